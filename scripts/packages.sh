@@ -1,0 +1,20 @@
+# The Debian packages the project builds, tests and runs with.
+KESTRUNE_PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config python3
+  clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libflac-dev libmad0-dev libglew-dev libfftw3-dev
+  unicode-data libexpat1-dev libxml2-utils openssl
+)
+
+install_missing_packages() {
+  local missing=()
+  for package in "${KESTRUNE_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+  fi
+}
