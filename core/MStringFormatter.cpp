@@ -1,0 +1,274 @@
+#include "core/MStringFormatter.h"
+
+#include "core/MException.h"
+#include "core/MTranslate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using Slot = MStringFormatterData::Slot;
+
+// Reads the pattern and collects literal characters in runs, so that each
+// run is appended at once.
+class PatternParser {
+public:
+    PatternParser(const MString& pattern, MStringFormatterData& record) : fPattern(pattern), fRecord(record) {}
+
+    void Parse()
+    {
+        const int32_t length = fPattern.GetLength();
+        int32_t index = 0;
+        while (index < length) {
+            const char16_t unit = fPattern[index];
+            if (unit == u'{' && fPattern[index + 1] != u'{') {
+                Flush();
+                index = ParsePlaceholder(index + 1);
+            } else if (unit == u'{' || unit == u'}') {
+                // "{{" gives '{'; '}' takes the character after it as a
+                // literal whatever it is, and a final '}' ends the text.
+                Flush();
+                if (index + 1 < length) {
+                    fRunStart = index + 1;
+                    fRunLength = 1;
+                }
+                index += 2;
+            } else {
+                if (fRunLength == 0)
+                    fRunStart = index;
+                ++fRunLength;
+                ++index;
+            }
+        }
+        Flush();
+    }
+
+private:
+    void Flush()
+    {
+        if (fRunLength == 0)
+            return;
+        if (const char* bytes = fPattern.Get8BitText())
+            fRecord.text.Append(bytes + fRunStart, fRunLength);
+        else
+            fRecord.text.Append(fPattern.GetUnits() + fRunStart, fRunLength);
+        fRunLength = 0;
+    }
+
+    // Reads a decimal number of at most `count` characters from index;
+    // `consumed` receives the characters used (0 when no digit is there).
+    int64_t ReadNumber(int32_t index, int32_t count, int32_t& consumed) const
+    {
+        consumed = 0;
+        return fPattern.Mid(index, count).ToInteger(10, &consumed);
+    }
+
+    // Reads a width or precision of at most two digits after index.
+    int32_t ReadModifierNumber(int32_t& index) const
+    {
+        int32_t consumed = 0;
+        const int64_t value = ReadNumber(index + 1, 2, consumed);
+        if (value < 0)
+            MThrowUntranslated("Formatting string has a negative width or precision.");
+        index += 1 + consumed;
+        return static_cast<int32_t>(value);
+    }
+
+    // Parses the placeholder whose '{' stands before index; returns the index
+    // after its closing '}'.
+    int32_t ParsePlaceholder(int32_t index)
+    {
+        int32_t consumed = 0;
+        const int64_t number = ReadNumber(index, 3, consumed);
+        if (number < 0 || number >= MStringFormatterData::kSlotCount)
+            MThrowUntranslated("Formatting string has an argument number outside 0 to 31.");
+        index += consumed;
+
+        Slot& slot = fRecord.slots[number];
+        fRecord.slotCount = std::max(fRecord.slotCount, static_cast<int32_t>(number) + 1);
+        slot.position = fRecord.text.GetLength();
+        // A number named twice keeps its last position; its order grows by
+        // the slots it meets there.
+        int32_t order = slot.order;
+        for (int32_t other = 0; other < fRecord.slotCount; ++other) {
+            if (other != number && fRecord.slots[other].position == slot.position)
+                ++order;
+        }
+        slot.order = static_cast<int8_t>(std::min<int32_t>(order, INT8_MAX));
+
+        const int32_t length = fPattern.GetLength();
+        for (;;) {
+            if (index >= length)
+                MThrowUntranslated("Formatting string ends in an argument specification.");
+            switch (fPattern[index] & 0xFF) {
+            case '}':
+                return index + 1;
+            case 'x':
+                slot.flags |= MStringFormatterData::HexadecimalFlag;
+                ++index;
+                break;
+            case '+':
+                slot.flags |= MStringFormatterData::SignFlag;
+                ++index;
+                break;
+            case '.':
+                slot.precision = static_cast<int8_t>(ReadModifierNumber(index));
+                break;
+            case '0':
+            case ' ': {
+                slot.fill = static_cast<char>(fPattern[index] & 0xFF);
+                const int32_t width = ReadModifierNumber(index);
+                slot.width = static_cast<uint8_t>(std::min<int32_t>(width, MStringFormatterData::kMaximumWidth));
+                break;
+            }
+            default:
+                // ':' and ';' separate for the reader; anything else is ignored.
+                ++index;
+                break;
+            }
+        }
+    }
+
+    const MString& fPattern;
+    MStringFormatterData& fRecord;
+    int32_t fRunStart = 0;
+    int32_t fRunLength = 0;
+};
+
+} // namespace
+
+MStringFormatter::MStringFormatter(const MString& pattern) : MRefCountedObject(new MStringFormatterData)
+{
+    PatternParser(pattern, *data).Parse();
+}
+
+MStringFormatter::~MStringFormatter() = default;
+
+const MStringFormatterData::Slot* MStringFormatter::CurrentSlot() const
+{
+    const int32_t current = data->currentArgument;
+    if (current >= data->slotCount || data->slots[current].position < 0)
+        return nullptr;
+    return &data->slots[current];
+}
+
+MStringFormatter& MStringFormatter::Supply(const MString& text)
+{
+    if (const Slot* slot = CurrentSlot()) {
+        data->text.Insert(slot->position, text);
+        // Later arguments behind this one, and those queued at the same
+        // position after it, move on by the inserted length.
+        const int32_t length = text.GetLength();
+        for (int32_t other = data->currentArgument + 1; other < data->slotCount; ++other) {
+            Slot& later = data->slots[other];
+            if (later.position > slot->position || (later.position == slot->position && later.order > slot->order))
+                later.position += length;
+        }
+    }
+    if (data->currentArgument < MStringFormatterData::kSlotCount)
+        ++data->currentArgument;
+    return *this;
+}
+
+MStringFormatter& MStringFormatter::AddArgument(const MString& text)
+{
+    return Supply(text);
+}
+
+MStringFormatter& MStringFormatter::operator<<(long long value)
+{
+    const Slot* slot = CurrentSlot();
+    if (!slot)
+        return Supply(MString());
+    const int32_t radix = (slot->flags & MStringFormatterData::HexadecimalFlag) ? 16 : 10;
+    MString text = MString::FromInteger(value, radix, static_cast<int8_t>(slot->width), char16_t(slot->fill));
+    if ((slot->flags & MStringFormatterData::SignFlag) && value >= 1)
+        text.InsertChar(0, u'+');
+    return Supply(text);
+}
+
+MStringFormatter& MStringFormatter::operator<<(unsigned long long value)
+{
+    const Slot* slot = CurrentSlot();
+    if (!slot)
+        return Supply(MString());
+    const int32_t radix = (slot->flags & MStringFormatterData::HexadecimalFlag) ? 16 : 10;
+    MString text = MString::FromUnsigned(value, radix, static_cast<int8_t>(slot->width), char16_t(slot->fill));
+    if ((slot->flags & MStringFormatterData::SignFlag) && value != 0)
+        text.InsertChar(0, u'+');
+    return Supply(text);
+}
+
+MStringFormatter& MStringFormatter::operator<<(double value)
+{
+    const Slot* slot = CurrentSlot();
+    return AddReal(slot ? slot->precision : 0, value);
+}
+
+MStringFormatter& MStringFormatter::AddDouble(int32_t digits, double value)
+{
+    return AddReal(digits, value);
+}
+
+MStringFormatter& MStringFormatter::AddReal(int32_t digits, double value)
+{
+    const Slot* slot = CurrentSlot();
+    if (!slot)
+        return Supply(MString());
+    MString text = MString::FromDouble(value, digits);
+    if ((slot->flags & MStringFormatterData::SignFlag) && value > 1e-20)
+        text.InsertChar(0, u'+');
+    return Supply(text);
+}
+
+MString MStringFormatter::GetText() const
+{
+    return data->text;
+}
+
+MString FormatDuration(long long seconds)
+{
+    const long long days = seconds / 86400;
+    const long long remainder = seconds - days * 86400;
+    const long long hours = remainder / 3600;
+    // Negative durations mirror positive ones, so a day or more still shows
+    // days and hours.
+    if (seconds >= 86400 || seconds <= -86400)
+        return MStringFormatter::Format(MTranslateMessage("{0} days, {1} hours"), days, hours);
+    if (remainder >= 3600 || remainder <= -3600)
+        return MStringFormatter::Format(MTranslateMessage("{0} hours, {1} min"), hours, (remainder - hours * 3600) / 60);
+    const long long minutes = remainder / 60;
+    return MStringFormatter::Format(MTranslateMessage("{0} min, {1} sec"), minutes, remainder - 60 * minutes);
+}
+
+MString FormatMilliseconds(double seconds)
+{
+    const double magnitude = std::fabs(seconds);
+    if (magnitude < 1e-20)
+        return "0 ms";
+    const double milliseconds = seconds * 1000;
+    MString text;
+    if (magnitude < 0.0001) {
+        text = MString::FromDouble(milliseconds, 3);
+    } else if (magnitude < 0.001) {
+        text = MString::FromDouble(milliseconds, 2);
+    } else if (magnitude < 0.01) {
+        text = MString::FromDouble(milliseconds, 1);
+    } else {
+        // Halves round up; a whole double prints exactly with no decimals,
+        // whatever its size.
+        double whole = std::floor(milliseconds);
+        if (milliseconds - whole >= 0.5)
+            whole += 1;
+        text = MString::FromDouble(whole, 0);
+    }
+    text += " ms";
+    return text;
+}
+
+MString FormatPercent(double fraction)
+{
+    const char* pattern = std::fabs(fraction) < 0.01 ? "{0.2}%" : "{0.1}%";
+    return MStringFormatter::Format(pattern, fraction * 100);
+}
