@@ -1,5 +1,6 @@
 #include "core/MException.h"
 
+#include "core/MStringFormatter.h"
 #include "core/MTranslate.h"
 
 #include <atomic>
@@ -7,19 +8,6 @@
 namespace {
 
 std::atomic<MDebugReportHook> gDebugReportHook{nullptr};
-
-// Puts the one argument in place of "{0}". The entry-point report is the
-// only text formatted here, before the string formatter is at hand.
-MString FormatWithArgument(const MString& pattern, const MString& argument)
-{
-    MString text(pattern);
-    const int32_t at = text.FindExact("{0}");
-    if (at >= 0) {
-        text.Delete(at, 3);
-        text.Insert(at, argument);
-    }
-    return text;
-}
 
 } // namespace
 
@@ -62,7 +50,7 @@ void MReportSystemException(const char* fullName) noexcept
     try {
         MString name;
         name.CopyFrom8Bit(fullName);
-        DebugReport(FormatWithArgument("SYSTEM EXCEPTION! {0}", name));
+        DebugReport(MStringFormatter::Format("SYSTEM EXCEPTION! {0}", name));
     } catch (...) {
         // The report is diagnosis only; nothing may leave an entry point.
     }

@@ -56,12 +56,20 @@ private:
         fRunLength = 0;
     }
 
-    // Reads a decimal number of at most `count` characters from index;
-    // `consumed` receives the characters used (0 when no digit is there).
+    // Reads a decimal number of at most `count` (up to 3) characters from
+    // index; `consumed` receives the characters used (0 when no digit is
+    // there). The characters are copied to a borrowed field on the stack, so
+    // reading costs no allocation; only ASCII digits and '-' matter to the
+    // number, any other unit stands as '?'.
     int64_t ReadNumber(int32_t index, int32_t count, int32_t& consumed) const
     {
+        char field[4] = {};
+        for (int32_t offset = 0; offset < count && index + offset < fPattern.GetLength(); ++offset) {
+            const char16_t unit = fPattern[index + offset];
+            field[offset] = unit != 0 && unit < 128 ? static_cast<char>(unit) : '?';
+        }
         consumed = 0;
-        return fPattern.Mid(index, count).ToInteger(10, &consumed);
+        return MString(field).ToInteger(10, &consumed);
     }
 
     // Reads a width or precision of at most two digits after index.
