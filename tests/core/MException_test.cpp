@@ -74,6 +74,21 @@ TEST_F(DebugReportTest, ABodyThatReturnsGivesItsResult)
     EXPECT_TRUE(sReports.empty());
 }
 
+TEST_F(DebugReportTest, GuiCommandsShowTheMessageOfAnMException)
+{
+    std::vector<std::string> shown;
+    auto show = [&](const MString& message) { shown.push_back(Bytes(message)); };
+    MEntryPointShowingMessage("MPresetManager::Save", [] { MThrow("Could not save."); }, show);
+    MEntryPointShowingMessage("MPresetManager::Load", [] { throw std::logic_error("x"); }, show);
+    MEntryPointShowingMessage("MPresetManager::Rename", [] {}, show);
+    EXPECT_EQ(shown, std::vector<std::string>{"Could not save."});
+    EXPECT_EQ(sReports, std::vector<std::string>{"SYSTEM EXCEPTION! MPresetManager::Load"});
+    // A failing error box is handled by the same rule.
+    MEntryPointShowingMessage("MPresetManager::Delete", [] { MThrow("Could not delete."); },
+                              [](const MString&) { throw std::runtime_error("no window"); });
+    EXPECT_EQ(sReports.back(), "SYSTEM EXCEPTION! MPresetManager::Delete");
+}
+
 TEST(MExceptionTest, CopiesShareTheTextsAndKeepCodeAndContext)
 {
     const MString message(u"Index out of range.");
