@@ -1,0 +1,768 @@
+#include "core/MString.h"
+
+#include "core/MException.h"
+#include "core/MNumberText.h"
+#include "core/MStringDiacritics.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+// Owned blocks come from the system allocator directly: the replaceable
+// memory table serves only MReallocate and the loaders.
+
+namespace {
+
+constexpr uint32_t kHeaderBytes = 8;
+// Largest block the 32-bit capacity word can describe as a power of two.
+constexpr uint64_t kMaximumBlockBytes = uint64_t(1) << 31;
+
+[[noreturn]] void ThrowOutOfMemory()
+{
+    MThrow("Out of memory.");
+}
+
+// A block for n units (terminator counted) takes 2n + 8 bytes rounded up to a
+// power of two.
+uint32_t BlockBytesFor(int64_t units)
+{
+    const uint64_t bytes = 2 * static_cast<uint64_t>(units) + kHeaderBytes;
+    if (units < 0 || bytes > kMaximumBlockBytes)
+        ThrowOutOfMemory();
+    uint64_t capacity = 1;
+    while (capacity < bytes)
+        capacity <<= 1;
+    return static_cast<uint32_t>(capacity);
+}
+
+bool IsBlank(char16_t unit) noexcept { return unit < 33; }
+bool IsDigit(char16_t unit) noexcept { return unit >= u'0' && unit <= u'9'; }
+bool IsUpper(char16_t unit) noexcept { return unit >= u'A' && unit <= u'Z'; }
+bool IsLower(char16_t unit) noexcept { return unit >= u'a' && unit <= u'z'; }
+char16_t LowerAscii(char16_t unit) noexcept { return IsUpper(unit) ? char16_t(unit + 32) : unit; }
+char16_t UpperAscii(char16_t unit) noexcept { return IsLower(unit) ? char16_t(unit - 32) : unit; }
+
+void WidenInto(char16_t* target, const char* bytes, int32_t count) noexcept
+{
+    for (int32_t i = 0; i < count; ++i)
+        target[i] = MString::Widen(bytes[i]);
+}
+
+// Read access to either representation without a branch per unit.
+struct Units8 {
+    const char* text;
+    char16_t operator[](int32_t i) const noexcept { return MString::Widen(text[i]); }
+};
+struct Units16 {
+    const char16_t* text;
+    char16_t operator[](int32_t i) const noexcept { return text[i]; }
+};
+
+template <typename Function>
+decltype(auto) WithUnits(const MString& text, Function&& function)
+{
+    if (text.IsBorrowed())
+        return function(Units8{text.Get8BitText()});
+    return function(Units16{text.GetUnits()});
+}
+
+template <bool NoCase, typename A, typename B>
+int64_t CompareUnits(A a, int32_t aStart, int32_t aLength, B b, int32_t bStart, int32_t bLength,
+                     int32_t count) noexcept
+{
+    for (int64_t step = 0; step < count; ++step) {
+        const int64_t ai = aStart + step;
+        const int64_t bi = bStart + step;
+        char16_t ua = (ai >= 0 && ai < aLength) ? a[static_cast<int32_t>(ai)] : 0;
+        char16_t ub = (bi >= 0 && bi < bLength) ? b[static_cast<int32_t>(bi)] : 0;
+        if (ua > 191)
+            ua = MFoldDiacritic(ua);
+        if (ub > 191)
+            ub = MFoldDiacritic(ub);
+        if constexpr (NoCase) {
+            ua = LowerAscii(ua);
+            ub = LowerAscii(ub);
+        }
+        if (ua != ub)
+            return int64_t(ua) - int64_t(ub);
+        if (ua == 0)
+            return 0;
+    }
+    return 0;
+}
+
+template <bool NoCase>
+int64_t CompareTexts(const MString& a, int32_t aStart, const MString& b, int32_t bStart, int32_t count) noexcept
+{
+    return WithUnits(a, [&](auto unitsA) {
+        return WithUnits(b, [&](auto unitsB) {
+            return CompareUnits<NoCase>(unitsA, aStart, a.GetLength(), unitsB, bStart, b.GetLength(), count);
+        });
+    });
+}
+
+template <bool NoCase>
+int32_t FindText(const MString& text, const MString& pattern, int32_t from) noexcept
+{
+    const int32_t length = text.GetLength();
+    const int32_t patternLength = pattern.GetLength();
+    if (from < 0)
+        from = 0;
+    if (patternLength == 0 || from > length)
+        return -1;
+    return WithUnits(text, [&](auto units) {
+        return WithUnits(pattern, [&](auto patternUnits) {
+            for (int32_t i = from; i <= length - patternLength; ++i) {
+                int32_t k = 0;
+                if constexpr (NoCase) {
+                    while (k < patternLength && LowerAscii(units[i + k]) == LowerAscii(patternUnits[k]))
+                        ++k;
+                } else {
+                    while (k < patternLength && units[i + k] == patternUnits[k])
+                        ++k;
+                }
+                if (k == patternLength)
+                    return i;
+            }
+            return int32_t(-1);
+        });
+    });
+}
+
+// Digits least significant first into the end of a field; returns the text.
+MString NumberText(uint64_t magnitude, bool negative, int32_t radix, int8_t width, char16_t fill)
+{
+    if (radix < 2 || radix > 16)
+        MThrow("Invalid radix.", MException::kInvalidArgument);
+    static const char digits[] = "0123456789ABCDEF";
+    // 64 binary digits, 127 fill units at most and the sign.
+    char16_t field[64 + 127 + 1];
+    int32_t start = static_cast<int32_t>(sizeof(field) / sizeof(field[0]));
+    const int32_t end = start;
+    do {
+        field[--start] = static_cast<char16_t>(digits[magnitude % static_cast<uint64_t>(radix)]);
+        magnitude /= static_cast<uint64_t>(radix);
+    } while (magnitude != 0);
+    while (end - start < width)
+        field[--start] = fill;
+    if (negative)
+        field[--start] = u'-';
+    return MString(field + start, end - start);
+}
+
+} // namespace
+
+char16_t MFoldDiacritic(char16_t unit) noexcept
+{
+    if (unit <= 191)
+        return unit;
+    int32_t low = 0;
+    int32_t high = kDiacriticPairCount - 1;
+    while (low <= high) {
+        const int32_t middle = (low + high) / 2;
+        if (kDiacriticPairs[middle].character < unit)
+            low = middle + 1;
+        else if (kDiacriticPairs[middle].character > unit)
+            high = middle - 1;
+        else
+            return kDiacriticPairs[middle].base;
+    }
+    return unit;
+}
+
+// --- Construction, lifetime and assignment -----------------------------------
+
+MString::MString(const char16_t* text) : MString()
+{
+    if (!text)
+        return;
+    int32_t count = 0;
+    while (text[count] != 0)
+        ++count;
+    Append(text, count);
+}
+
+MString::MString(const char16_t* units, int32_t count) : MString()
+{
+    if (units && count > 0)
+        Append(units, count);
+}
+
+MString::MString(char16_t unit) : MString()
+{
+    Append(&unit, 1);
+}
+
+MString::MString(const MString& other) noexcept : fText8(other.fText8), fLength(other.fLength), fFlags(other.fFlags)
+{
+    Retain();
+}
+
+MString::MString(MString&& other) noexcept : fText8(other.fText8), fLength(other.fLength), fFlags(other.fFlags)
+{
+    other.fText8 = "";
+    other.fLength = 0;
+    other.fFlags = kBorrowed;
+}
+
+MString::~MString()
+{
+    Release();
+}
+
+MString& MString::operator=(const MString& other) noexcept
+{
+    other.Retain();
+    Release();
+    fText8 = other.fText8;
+    fLength = other.fLength;
+    fFlags = other.fFlags;
+    return *this;
+}
+
+MString& MString::operator=(MString&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        fText8 = other.fText8;
+        fLength = other.fLength;
+        fFlags = other.fFlags;
+        other.fText8 = "";
+        other.fLength = 0;
+        other.fFlags = kBorrowed;
+    }
+    return *this;
+}
+
+MString& MString::operator=(const char* text) noexcept
+{
+    return *this = MString(text);
+}
+
+MString& MString::CopyFrom8Bit(const char* text)
+{
+    return *this = From8Bit(text, text ? static_cast<int32_t>(std::strlen(text)) : 0);
+}
+
+MString MString::From8Bit(const char* bytes, int32_t count)
+{
+    MString result;
+    if (bytes && count > 0)
+        result.Append(bytes, count);
+    return result;
+}
+
+void MString::Retain() const noexcept
+{
+    if (!IsBorrowed())
+        ++Header()->referenceCount;
+}
+
+void MString::Release() noexcept
+{
+    if (!IsBorrowed() && --Header()->referenceCount == 0)
+        std::free(Header());
+}
+
+void MString::Clear() noexcept
+{
+    Release();
+    fText8 = "";
+    fLength = 0;
+    fFlags = kBorrowed;
+}
+
+int32_t MString::GetReferenceCount() const noexcept
+{
+    return IsBorrowed() ? 0 : static_cast<int32_t>(Header()->referenceCount);
+}
+
+int32_t MString::GetCapacity() const noexcept
+{
+    return IsBorrowed() ? 0 : static_cast<int32_t>((Header()->capacityBytes - kHeaderBytes) / 2);
+}
+
+void MString::Reserve(int32_t n)
+{
+    if (n < fLength + 1)
+        n = fLength + 1;
+    const uint32_t bytes = BlockBytesFor(n);
+    if (!IsBorrowed() && Header()->referenceCount < 2) {
+        if (Header()->capacityBytes < bytes) {
+            void* moved = std::realloc(Header(), bytes);
+            if (!moved)
+                ThrowOutOfMemory();
+            auto* header = static_cast<BlockHeader*>(moved);
+            header->capacityBytes = bytes;
+            fUnits = reinterpret_cast<char16_t*>(header + 1);
+        }
+        return;
+    }
+    auto* header = static_cast<BlockHeader*>(std::malloc(bytes));
+    if (!header)
+        ThrowOutOfMemory();
+    header->capacityBytes = bytes;
+    header->referenceCount = 1;
+    auto* units = reinterpret_cast<char16_t*>(header + 1);
+    if (IsBorrowed())
+        WidenInto(units, fText8, fLength);
+    else
+        std::memcpy(units, fUnits, sizeof(char16_t) * static_cast<size_t>(fLength));
+    units[fLength] = 0;
+    Release();
+    fUnits = units;
+    fFlags = 0;
+}
+
+char16_t* MString::GetWritableUnits()
+{
+    Reserve(fLength + 1);
+    return fUnits;
+}
+
+void MString::SetLength(int32_t length)
+{
+    if (length < 0)
+        length = 0;
+    Reserve((length > fLength ? length : fLength) + 1);
+    fLength = length;
+    fUnits[length] = 0;
+}
+
+// --- Editing -------------------------------------------------------------------
+
+char16_t* MString::InsertGap(int32_t position, int32_t count)
+{
+    if (position < 0)
+        position = 0;
+    if (position > fLength)
+        position = fLength;
+    if (static_cast<int64_t>(fLength) + count + 1 > kWholeText)
+        ThrowOutOfMemory();
+    Reserve(fLength + count + 1);
+    std::memmove(fUnits + position + count, fUnits + position,
+                 sizeof(char16_t) * static_cast<size_t>(fLength - position + 1));
+    fLength += count;
+    return fUnits + position;
+}
+
+void MString::InsertText(int32_t position, const MString& text)
+{
+    if (text.IsEmpty())
+        return;
+    // Holding a reference keeps the source alive (and unchanged) when it is
+    // this string's own block.
+    const MString source(text);
+    char16_t* gap = InsertGap(position, source.fLength);
+    if (source.IsBorrowed())
+        WidenInto(gap, source.fText8, source.fLength);
+    else
+        std::memcpy(gap, source.fUnits, sizeof(char16_t) * static_cast<size_t>(source.fLength));
+}
+
+MString& MString::operator+=(const MString& text)
+{
+    InsertText(fLength, text);
+    return *this;
+}
+
+MString& MString::operator+=(const char* text)
+{
+    if (text)
+        Append(text, static_cast<int32_t>(std::strlen(text)));
+    return *this;
+}
+
+MString& MString::operator+=(char16_t unit)
+{
+    *InsertGap(fLength, 1) = unit;
+    return *this;
+}
+
+void MString::Append(const char* bytes, int32_t count)
+{
+    if (bytes && count > 0)
+        WidenInto(InsertGap(fLength, count), bytes, count);
+}
+
+void MString::Append(const char16_t* units, int32_t count)
+{
+    if (!units || count <= 0)
+        return;
+    if (!IsBorrowed() && units >= fUnits && units < fUnits + GetCapacity()) {
+        // The units are this string's own, which growing may move.
+        InsertText(fLength, MString(units, count));
+        return;
+    }
+    std::memcpy(InsertGap(fLength, count), units, sizeof(char16_t) * static_cast<size_t>(count));
+}
+
+void MString::AppendRepeated(char16_t unit, int32_t count)
+{
+    if (count <= 0)
+        return;
+    char16_t* gap = InsertGap(fLength, count);
+    for (int32_t i = 0; i < count; ++i)
+        gap[i] = unit;
+}
+
+void MString::AppendNewLine()
+{
+    *this += u'\n';
+}
+
+void MString::Insert(int32_t index, const MString& text)
+{
+    InsertText(index, text);
+}
+
+void MString::InsertChar(int32_t index, char16_t unit)
+{
+    *InsertGap(index, 1) = unit;
+}
+
+void MString::Delete(int32_t index, int32_t count)
+{
+    if (index < 0 || index >= fLength || count <= 0)
+        return;
+    if (count > fLength - index)
+        count = fLength - index;
+    Reserve(fLength + 1);
+    std::memmove(fUnits + index, fUnits + index + count,
+                 sizeof(char16_t) * static_cast<size_t>(fLength - index - count + 1));
+    fLength -= count;
+}
+
+MString MString::Mid(int32_t index, int32_t count) const
+{
+    if (index < 0 || index >= fLength || count <= 0)
+        return MString();
+    if (count > fLength - index)
+        count = fLength - index;
+    if (index == 0 && count == fLength)
+        return *this;
+    if (IsBorrowed())
+        return From8Bit(fText8 + index, count);
+    return MString(fUnits + index, count);
+}
+
+int32_t MString::Replace(const MString& pattern, const MString& replacement)
+{
+    const MString kept(pattern);
+    int32_t replaced = 0;
+    int32_t at = Find(kept, 0);
+    while (at >= 0) {
+        Delete(at, kept.fLength);
+        InsertText(at, replacement);
+        ++replaced;
+        at = Find(kept, at + replacement.fLength);
+    }
+    return replaced;
+}
+
+int32_t MString::ReplaceChar(char16_t unit, const MString& replacement)
+{
+    int32_t replaced = 0;
+    int32_t at = FindChar(unit, 0);
+    while (at >= 0) {
+        Delete(at, 1);
+        InsertText(at, replacement);
+        ++replaced;
+        at = FindChar(unit, at + replacement.fLength);
+    }
+    return replaced;
+}
+
+void MString::MapUnits(char16_t (*map)(char16_t) noexcept)
+{
+    int32_t first = 0;
+    while (first < fLength && map(GetChar(first)) == GetChar(first))
+        ++first;
+    if (first == fLength)
+        return;
+    Reserve(fLength + 1);
+    for (int32_t i = first; i < fLength; ++i)
+        fUnits[i] = map(fUnits[i]);
+}
+
+MString MString::ToUpper() const
+{
+    MString copy(*this);
+    copy.MapUnits(UpperAscii);
+    return copy;
+}
+
+MString MString::ToLower() const
+{
+    MString copy(*this);
+    copy.MapUnits(LowerAscii);
+    return copy;
+}
+
+void ToLowerInPlace(MString& text)
+{
+    text = text.ToLower();
+}
+
+MString MString::Capitalize() const
+{
+    MString result(*this);
+    result.Trim();
+    if (result.IsEmpty())
+        return result;
+    if (IsLower(result.GetChar(0))) {
+        result.Reserve(result.fLength + 1);
+        result.fUnits[0] = UpperAscii(result.fUnits[0]);
+    }
+    for (int32_t i = 1; i < result.fLength; ++i) {
+        const char16_t unit = result.GetChar(i);
+        if (IsLower(unit))
+            return result;
+        if (IsUpper(unit) || IsDigit(unit))
+            break;
+    }
+    const char16_t first = result.GetChar(0);
+    result.MapUnits(LowerAscii);
+    if (first != result.GetChar(0))
+        result.fUnits[0] = first;
+    return result;
+}
+
+void MString::StripDiacritics()
+{
+    MapUnits(MFoldDiacritic);
+}
+
+void MString::TrimEnds(bool start, bool end, bool digits)
+{
+    auto trimmed = [digits](char16_t unit) { return IsBlank(unit) || (digits && IsDigit(unit)); };
+    int32_t first = 0;
+    int32_t last = fLength;
+    if (start)
+        while (first < last && trimmed(GetChar(first)))
+            ++first;
+    if (end)
+        while (last > first && trimmed(GetChar(last - 1)))
+            --last;
+    if (first == 0 && last == fLength)
+        return;
+    Delete(last, fLength - last);
+    Delete(0, first);
+}
+
+void MString::TrimLeft() { TrimEnds(true, false, false); }
+void MString::TrimRight() { TrimEnds(false, true, false); }
+void MString::Trim() { TrimEnds(true, true, false); }
+void MString::TrimLeftDigits() { TrimEnds(true, false, true); }
+void MString::TrimRightDigits() { TrimEnds(false, true, true); }
+
+template <typename Keep>
+void MString::KeepUnits(Keep keep)
+{
+    int32_t first = 0;
+    while (first < fLength && keep(GetChar(first)))
+        ++first;
+    if (first == fLength)
+        return;
+    Reserve(fLength + 1);
+    int32_t written = first;
+    for (int32_t i = first; i < fLength; ++i)
+        if (keep(fUnits[i]))
+            fUnits[written++] = fUnits[i];
+    fLength = written;
+    fUnits[written] = 0;
+}
+
+void MString::KeepOnly(bool (*accept)(const void* context, char16_t unit), const void* context)
+{
+    KeepUnits([accept, context](char16_t unit) { return accept(context, unit); });
+}
+
+void MString::RemoveBlanks()
+{
+    KeepUnits([](char16_t unit) { return !IsBlank(unit); });
+}
+
+void MString::RemoveControlCharacters()
+{
+    KeepUnits([](char16_t unit) { return unit == 0 || unit == 9 || unit == 10 || unit >= 32; });
+}
+
+void MString::BlankControlCharacters()
+{
+    MapUnits([](char16_t unit) noexcept { return IsBlank(unit) ? u' ' : unit; });
+}
+
+// --- Searching -------------------------------------------------------------------
+
+int32_t MString::FindChar(char16_t unit, int32_t from) const noexcept
+{
+    for (int32_t i = from < 0 ? 0 : from; i < fLength; ++i)
+        if (GetChar(i) == unit)
+            return i;
+    return -1;
+}
+
+int32_t MString::ReverseFindChar(char16_t unit, int32_t from) const noexcept
+{
+    if (from >= fLength)
+        from = fLength - 1;
+    for (int32_t i = from; i >= 0; --i)
+        if (GetChar(i) == unit)
+            return i;
+    return -1;
+}
+
+int32_t MString::Find(const MString& pattern, int32_t from) const noexcept
+{
+    return FindText<true>(*this, pattern, from);
+}
+
+int32_t MString::FindExact(const MString& pattern, int32_t from) const noexcept
+{
+    return FindText<false>(*this, pattern, from);
+}
+
+bool MString::IsAllDigits() const noexcept
+{
+    for (int32_t i = 0; i < fLength; ++i)
+        if (!IsDigit(GetChar(i)))
+            return false;
+    return true;
+}
+
+// --- Comparison and hash -------------------------------------------------------------
+
+int64_t MString::Compare(const MString& a, int32_t aStart, const MString& b, int32_t bStart, int32_t count) noexcept
+{
+    return CompareTexts<false>(a, aStart, b, bStart, count);
+}
+
+int64_t MString::CompareNoCase(const MString& a, int32_t aStart, const MString& b, int32_t bStart,
+                               int32_t count) noexcept
+{
+    return CompareTexts<true>(a, aStart, b, bStart, count);
+}
+
+bool MString::operator==(const MString& other) const noexcept
+{
+    if (fLength != other.fLength)
+        return false;
+    if (!IsBorrowed() && !other.IsBorrowed())
+        return std::memcmp(fUnits, other.fUnits, sizeof(char16_t) * static_cast<size_t>(fLength)) == 0;
+    for (int32_t i = 0; i < fLength; ++i)
+        if (GetChar(i) != other.GetChar(i))
+            return false;
+    return true;
+}
+
+int32_t MString::Hash() const noexcept
+{
+    // Short texts hash every unit; longer ones only positions 0 and 4, which
+    // keeps hashing cheap for the long texts of the translation dictionary.
+    int32_t step = 1;
+    int32_t end = fLength;
+    if (fLength > 15) {
+        step = 4;
+        end = fLength / 4 < 8 ? fLength / 4 : 8;
+    }
+    uint32_t hash = 0;
+    for (int32_t i = 0; i < end; i += step) {
+        const char16_t unit = LowerAscii(GetChar(i));
+        const int32_t low = static_cast<int8_t>(static_cast<uint8_t>(unit & 0xFF));
+        hash ^= static_cast<uint32_t>(low) << (i % 32);
+    }
+    return static_cast<int32_t>(hash);
+}
+
+// --- Numbers -----------------------------------------------------------------------------
+
+int64_t MString::ToInteger(int32_t radix, int32_t* consumed) const noexcept
+{
+    int32_t i = 0;
+    const bool negative = GetChar(0) == u'-';
+    if (negative)
+        i = 1;
+    const int32_t firstDigit = i;
+    uint64_t value = 0;
+    for (; i < fLength; ++i) {
+        const char16_t unit = GetChar(i);
+        int32_t digit;
+        if (IsDigit(unit))
+            digit = unit - u'0';
+        else if (radix != 10 && unit >= u'A' && unit <= u'F')
+            digit = unit - u'A' + 10;
+        else if (radix != 10 && unit >= u'a' && unit <= u'f')
+            digit = unit - u'a' + 10;
+        else
+            break;
+        if (radix != 10 && digit >= radix)
+            break;
+        value = value * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit);
+    }
+    if (consumed)
+        *consumed = i;
+    if (i == firstDigit)
+        return 0;
+    return static_cast<int64_t>(negative ? 0 - value : value);
+}
+
+double MString::ToDouble() const noexcept
+{
+    // The text is read as bytes (accents folded), like the 8-bit reduction;
+    // numbers are short, so only the first 511 bytes matter.
+    char bytes[512];
+    const int32_t count = fLength < 511 ? fLength : 511;
+    for (int32_t i = 0; i < count; ++i) {
+        char16_t unit = GetChar(i);
+        if (unit > 191)
+            unit = MFoldDiacritic(unit);
+        bytes[i] = static_cast<char>(unit & 0xFF);
+    }
+    bytes[count] = 0;
+    return MParseDouble(bytes);
+}
+
+MString MString::FromInteger(int64_t value, int32_t radix, int8_t width, char16_t fill)
+{
+    const bool negative = value < 0;
+    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    return NumberText(magnitude, negative, radix, width, fill);
+}
+
+MString MString::FromUnsigned(uint64_t value, int32_t radix, int8_t width, char16_t fill)
+{
+    return NumberText(value, false, radix, width, fill);
+}
+
+MString MString::FromDouble(double value, int32_t digits)
+{
+    char text[400];
+    MFormatDouble(text, sizeof(text), value, digits);
+    return From8Bit(text, static_cast<int32_t>(std::strlen(text)));
+}
+
+MString MString::Format(const char* format, ...)
+{
+    char text[8191];
+    va_list arguments;
+    va_start(arguments, format);
+    const int32_t written = MFormatPrintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    if (written < 0)
+        text[0] = 0;
+    MString result;
+    result.CopyFrom8Bit(text);
+    return result;
+}
+
+int32_t HexDigitValue(char16_t unit)
+{
+    if (IsDigit(unit))
+        return unit - u'0';
+    if (unit >= u'A' && unit <= u'F')
+        return unit - u'A' + 10;
+    if (unit >= u'a' && unit <= u'f')
+        return unit - u'a' + 10;
+    MThrow("Invalid character to be converted to a number.");
+}
