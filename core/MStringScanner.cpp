@@ -133,6 +133,14 @@ MStringScanner& MStringScanner::operator>>(long long& value)
     return *this;
 }
 
+MStringScanner& MStringScanner::operator>>(long& value)
+{
+    long long wide = value;
+    *this >> wide;
+    value = static_cast<long>(wide);
+    return *this;
+}
+
 bool MStringScanner::ReadCountedInteger(int64_t& value)
 {
     const Capture* capture = NextCapture();

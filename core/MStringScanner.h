@@ -41,6 +41,8 @@ public:
     // Always delivers while captures are left: a capture without digits reads
     // as 0. Radix 16 for a placeholder with 'x'.
     MStringScanner& operator>>(long long& value);
+    // int64_t is long here: the same read.
+    MStringScanner& operator>>(long& value);
     // Delivers only a capture that starts with a number (a lone '-' reads as
     // 0); otherwise stores 0 and stops every later read.
     MStringScanner& operator>>(int& value);

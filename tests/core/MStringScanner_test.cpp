@@ -257,9 +257,12 @@ TEST(ScannerRead, IntegerWiderThanIntIsCut)
 {
     int value = 0;
     long long wide = 0;
-    MStringScanner("{0} {1}", "4294967297 4294967297") >> value >> wide;
+    int64_t fixed = 0, untouched = -1;
+    MStringScanner("{0} {1} {2}", "4294967297 4294967297 -9223372036854775807") >> value >> wide >> fixed >> untouched;
     EXPECT_EQ(value, 1);
     EXPECT_EQ(wide, 4294967297LL);
+    EXPECT_EQ(fixed, -9223372036854775807LL);
+    EXPECT_EQ(untouched, -1);
 }
 
 TEST(ScannerRead, ExplicitSignPlaceholderReadsItsPlus)
