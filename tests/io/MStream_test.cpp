@@ -75,16 +75,7 @@ TEST(MStreamTest, WriteFillWritesZerosInBlocksOf1024)
 
 TEST(MStreamTest, DefaultReadLineSplitsLinesAndReportsStatus)
 {
-    struct Line {
-        std::string text;
-        int32_t status;
-    };
-    struct Case {
-        std::string input;
-        int32_t size;
-        std::vector<Line> lines;
-    };
-    const Case cases[] = {
+    const LineCase cases[] = {
         {"ab\r\ncd", 256, {{"ab", 0}, {"cd", 0}, {"", 2}}},
         {"abc", 1, {{"", 1}, {"", 1}}},
         {"abc\n", 2, {{"a", 1}, {"b", 1}, {"c", 1}, {"", 0}, {"", 2}}},
@@ -96,13 +87,9 @@ TEST(MStreamTest, DefaultReadLineSplitsLinesAndReportsStatus)
         {"\n\n", 256, {{"", 0}, {"", 0}, {"", 2}}},
         {"", 256, {{"", 2}, {"", 2}}},
     };
-    for (const Case& c : cases) {
+    for (const LineCase& c : cases) {
         RecordingStream stream(c.input);
-        for (const Line& line : c.lines) {
-            std::vector<char> buffer(size_t(c.size), '#');
-            EXPECT_EQ(stream.ReadLine(buffer.data(), c.size), line.status) << c.input << " / " << line.text;
-            EXPECT_EQ(std::string(buffer.data()), line.text);
-        }
+        ExpectLines(stream, c);
     }
     // One byte a Read.
     RecordingStream stream("ab\n");

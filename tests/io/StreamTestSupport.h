@@ -4,6 +4,7 @@
 #include "core/MBuffer.h"
 #include "core/MException.h"
 #include "core/MString.h"
+#include "io/MMemoryStream.h"
 #include "io/MStream.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,34 @@ MException Thrown(Call&& call)
     }
     ADD_FAILURE() << "no MException was thrown";
     return MException(MString(), MString(), -1);
+}
+
+// The valid bytes of a memory stream.
+inline std::string Contents(MMemoryStream& stream)
+{
+    return std::string(stream.GetBytes() ? stream.GetBytes() : "", size_t(stream.GetSize()));
+}
+
+// ReadLine cases: the lines successive calls deliver, with their statuses.
+struct ExpectedLine {
+    std::string text;
+    int32_t status;
+};
+struct LineCase {
+    std::string input;
+    int32_t size;
+    std::vector<ExpectedLine> lines;
+};
+
+// Reads the case's lines from the stream and checks text, terminator and
+// status of each.
+inline void ExpectLines(MStream& stream, const LineCase& c)
+{
+    for (const ExpectedLine& line : c.lines) {
+        std::vector<char> buffer(size_t(c.size) + 1, '#');
+        EXPECT_EQ(stream.ReadLine(buffer.data(), c.size), line.status) << c.input << " / " << line.text;
+        EXPECT_EQ(std::string(buffer.data(), line.text.size() + 1), line.text + '\0') << c.input;
+    }
 }
 
 // A stream over byte vectors that implements only Read and Write and records
