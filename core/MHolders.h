@@ -88,17 +88,17 @@ public:
 
     bool Contains(int32_t flag) const
     {
-        MCheckIndex(flag, kFlagCount);
+        CheckFlag(flag);
         return (fWords[flag / kBitsPerWord] & Bit(flag)) != 0;
     }
     void Include(int32_t flag)
     {
-        MCheckIndex(flag, kFlagCount);
+        CheckFlag(flag);
         fWords[flag / kBitsPerWord] |= Bit(flag);
     }
     void Exclude(int32_t flag)
     {
-        MCheckIndex(flag, kFlagCount);
+        CheckFlag(flag);
         fWords[flag / kBitsPerWord] &= static_cast<Word>(~Bit(flag));
     }
     void Set(int32_t flag, bool on)
@@ -129,6 +129,11 @@ public:
     }
 
 protected:
+    static void CheckFlag(int32_t flag)
+    {
+        if (flag < 0 || flag >= kFlagCount)
+            MThrowUntranslated("Index out of range.");
+    }
     static Word Bit(int32_t flag) noexcept { return static_cast<Word>(Word{1} << (flag % kBitsPerWord)); }
 
     Word fWords[WordCount] = {};

@@ -58,6 +58,9 @@ void* operator new(size_t size)
     throw std::bad_alloc();
 }
 
+// The replacement new takes its blocks from malloc, so they go back to free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* pointer) noexcept
 {
     std::free(pointer);
@@ -67,6 +70,7 @@ void operator delete(void* pointer, size_t) noexcept
 {
     std::free(pointer);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
