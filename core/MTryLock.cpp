@@ -1,3 +1,4 @@
+// Runs on the audio thread: takes the lock only within the caller's timeout and lets nothing escape.
 #include "core/MTryLock.h"
 
 #include "core/MSynchronizer.h"
