@@ -117,10 +117,15 @@ void WriterBuffer::WritePending()
     }
 }
 
+void WriterBuffer::ThrowNotOpen()
+{
+    MThrow("Text writer has not been opened.", MException::kStreamNotInitialized);
+}
+
 void WriterBuffer::MakeRoom(int32_t needed)
 {
     if (!fBlock.bytes)
-        MThrow("Text writer has not been opened.", MException::kStreamNotInitialized);
+        ThrowNotOpen();
     if (fBlock.capacity - fPending < needed)
         WritePending();
 }

@@ -127,6 +127,8 @@ protected:
     // dropped: write them first).
     void AllocateBlock(int32_t size);
     void FreeBlock() noexcept;
+    // "Text writer has not been opened." (code 258).
+    [[noreturn]] static void ThrowNotOpen();
 
 private:
     void MakeRoom(int32_t needed);
