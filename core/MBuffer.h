@@ -73,6 +73,8 @@ template <class Element>
 class MBufferT : public MBuffer {
 public:
     using MBuffer::MBuffer;
+    MBufferT() = default;
+    explicit MBufferT(const MBuffer& other) : MBuffer(other) {}
     const Element* GetPointer() const { return reinterpret_cast<const Element*>(GetBytes()); }
     Element* GetWritablePointer() { return reinterpret_cast<Element*>(GetWritableBytes()); }
     std::int32_t GetCount() const { return GetSize() / std::int32_t(sizeof(Element)); }
@@ -82,10 +84,16 @@ public:
 class MCHARBuffer : public MBufferT<char> {
 public:
     using MBufferT::MBufferT;
+    MCHARBuffer() = default;
+    // Shares any buffer's record, read as 8-bit characters.
+    explicit MCHARBuffer(const MBuffer& other) : MBufferT(other) {}
 };
 
 // UTF-16 units.
 class MWCHARBuffer : public MBufferT<char16_t> {
 public:
     using MBufferT::MBufferT;
+    MWCHARBuffer() = default;
+    // Shares any buffer's record, read as UTF-16 units.
+    explicit MWCHARBuffer(const MBuffer& other) : MBufferT(other) {}
 };

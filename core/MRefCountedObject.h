@@ -83,7 +83,10 @@ private:
     static void Release(T* record)
     {
         if (record && --record->referenceCount <= 0)
-            delete record;
+            Destroy(record);
     }
+    // Kept out of line: the last release is rare, and an inlined delete makes
+    // the compiler warn about every later use of a handle it cannot follow.
+    [[gnu::noinline]] static void Destroy(T* record) { delete record; }
     void Release() { Release(data); data = nullptr; }
 };

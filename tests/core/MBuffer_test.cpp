@@ -250,6 +250,11 @@ TEST(BufferTest, TypedBuffersCountElements)
     char16_t* units = wide.GetWritablePointer();
     units[0] = u'Ж';
     EXPECT_EQ(wide.GetPointer()[0], u'Ж');
+
+    // A plain buffer can be shared as a typed one.
+    MCHARBuffer bytes(static_cast<const MBuffer&>(wide));
+    EXPECT_EQ(bytes.GetBytes(), wide.GetBytes());
+    EXPECT_EQ(wide.GetReferenceCount(), 2);
 }
 
 } // namespace
