@@ -1,0 +1,48 @@
+#include "platform/ipp/Ipp.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+IppStatus CheckVector(const Ipp32f* pSrc, const Ipp32f* pDst, int len)
+{
+    if (pSrc == nullptr || pDst == nullptr)
+        return ippStsNullPtrErr;
+    if (len <= 0)
+        return ippStsSizeErr;
+    return ippStsNoErr;
+}
+
+} // namespace
+
+IppStatus ippsCopy_32f(const Ipp32f* pSrc, Ipp32f* pDst, int len)
+{
+    const IppStatus status = CheckVector(pSrc, pDst, len);
+    if (status != ippStsNoErr)
+        return status;
+    // Callers copy over overlapping ranges (a ring queue moves its samples to
+    // the front of its own storage), where memcpy is undefined; memmove is not.
+    std::memmove(pDst, pSrc, static_cast<size_t>(len) * sizeof(Ipp32f));
+    return ippStsNoErr;
+}
+
+IppStatus ippsMove_32f(const Ipp32f* pSrc, Ipp32f* pDst, int len)
+{
+    return ippsCopy_32f(pSrc, pDst, len);
+}
+
+IppStatus ippSetFlushToZero(int value, unsigned int* pUMask)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _MM_SET_FLUSH_ZERO_MODE(value != 0 ? _MM_FLUSH_ZERO_ON : _MM_FLUSH_ZERO_OFF);
+#else
+    (void)value;
+#endif
+    if (pUMask != nullptr)
+        *pUMask = 1;
+    return ippStsNoErr;
+}
