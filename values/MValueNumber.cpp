@@ -87,10 +87,10 @@ MVALUENUMBER::MValueNumber(const MValueBinding<TValue>& binding, TValue minimum,
     fDefault = binding.KeepsOwnStorage() ? binding.initialValue : *fVariable;
     const long double range = static_cast<long double>(fMaximum) - static_cast<long double>(fMinimum);
     if constexpr (isInteger) {
-        const TValue increment = Saturate<TValue>(std::trunc(range * 0.0005L));
+        const TValue increment = Saturate<TValue>(std::trunc(static_cast<double>(range) * 0.0005));
         fIncrement = increment < 1 ? 1 : increment;
     } else {
-        const TValue increment = static_cast<TValue>(range * 0.0005L);
+        const TValue increment = static_cast<TValue>(static_cast<double>(range) * 0.0005);
         fIncrement = increment > 0 ? increment : 1;
     }
     fMaximalIncrement = Saturate<TValue>(static_cast<long double>(fIncrement) * 10);
@@ -137,7 +137,8 @@ TValue MVALUENUMBER::ReadNumber(const MString& text)
         int32_t consumed = 0;
         return Saturate<TValue>(static_cast<long double>(ReadSaturatedInteger(text, 10, consumed)));
     } else {
-        return static_cast<TValue>(text.ToDouble());
+        const double number = text.ToDouble();
+        return std::isnan(number) ? 0 : static_cast<TValue>(number);
     }
 }
 
@@ -153,6 +154,10 @@ MString MVALUENUMBER::GetValueText()
 MVALUENUMBER_TEMPLATE
 void MVALUENUMBER::SetValueText(const MString& text)
 {
+    if constexpr (!isInteger) {
+        if (std::isnan(text.ToDouble()))
+            return;
+    }
     *fVariable = ReadNumber(text);
 }
 
@@ -195,7 +200,11 @@ bool MVALUENUMBER::ReadTypedField(const MString& pattern, const MString& text, T
             return false;
         number = Saturate<TValue>(static_cast<long double>(read));
     } else {
-        number = static_cast<TValue>(field.ToDouble());
+        // "nan" is no number a user or a file can mean.
+        const double read = field.ToDouble();
+        if (std::isnan(read))
+            return false;
+        number = static_cast<TValue>(read);
     }
     return true;
 }
@@ -299,6 +308,8 @@ bool MVALUENUMBER::ParseText(const MString& text)
 MVALUENUMBER_TEMPLATE
 bool MVALUENUMBER::StoreTypedNumber(double number)
 {
+    if (std::isnan(number))
+        return false;
     const TValue old = *fVariable;
     if constexpr (isInteger)
         *fVariable = Saturate<TValue>(number);
