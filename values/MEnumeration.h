@@ -22,8 +22,13 @@ struct MEnumDescription {
     int32_t count;
     int32_t fallbackIndex;
     MNameHashTable* table;
+    // For a table its owner keeps: the owner's lookup instead of table.
+    int32_t (*lookup)(const MString& name) = nullptr;
 
-    int32_t EnumFromName(const MString& name) const { return ::EnumFromName(*table, name, fallbackIndex); }
+    int32_t EnumFromName(const MString& name) const
+    {
+        return lookup ? lookup(name) : ::EnumFromName(*table, name, fallbackIndex);
+    }
     // The name at an index; the empty text outside the table.
     const char* GetName(int32_t index) const { return index >= 0 && index < count ? names[index] : ""; }
 };
@@ -43,6 +48,13 @@ struct MEnumeration {
     static const char* const* GetNames() { return Enumeration::Description().names; }
     static const char* GetName(int32_t index) { return Enumeration::Description().GetName(index); }
     static int32_t EnumFromName(const MString& name) { return Enumeration::Description().EnumFromName(name); }
+};
+
+// The description of an enumeration type; types whose owner keeps the
+// table elsewhere specialise this.
+template <class Enumeration>
+struct MEnumDescriptionOf {
+    static const MEnumDescription& Get() { return Enumeration::Description(); }
 };
 
 // Defines Type::Description() over the names given, in index order.

@@ -3,6 +3,7 @@
 // number, with the class's initial value and range, which the definition
 // element then overrides.
 
+#include "values/MLocaleEnumerations.h"
 #include "values/MValueEnum.h"
 #include "values/MValueUnits.h"
 #include "values/MXmlLoader.h"

@@ -32,7 +32,7 @@ template <class Enumeration>
 class MValueEnum : public MValueEnumBase {
 public:
     explicit MValueEnum(const MValueBinding<int32_t>& binding)
-        : MValueEnumBase(Enumeration::Description(), binding)
+        : MValueEnumBase(MEnumDescriptionOf<Enumeration>::Get(), binding)
     {
     }
 };

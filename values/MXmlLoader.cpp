@@ -75,6 +75,8 @@ void MXmlLoader::RegisterValueTypes()
     RegisterValue<MValueEnum<MCaptionType>>("captiontype");
     RegisterValue<MValueEnum<MControlType>>("controltype");
     RegisterValue<MValueEnum<MThreadPriority>>("threadpriority");
+    RegisterValue<MValueEnum<MLocale::Country>>("country");
+    RegisterValue<MValueEnum<MLocale::Language>>("language");
     RegisterValue<MValueEnum<MVerticalObjectLayout>>("verticalobjectlayout");
     RegisterValue<MValueEnum<MHorizontalObjectLayout>>("horizontalobjectlayout");
     RegisterValue<MValueEnum<MStdColor>>("stdcolor");

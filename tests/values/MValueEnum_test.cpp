@@ -7,6 +7,7 @@
 #include "values/MContent.h"
 #include "values/MDrawingEnumerations.h"
 #include "values/MGUIEnumerations.h"
+#include "values/MLocaleEnumerations.h"
 #include "values/MModulationEnumerations.h"
 #include "values/MThreadEnumerations.h"
 
@@ -49,6 +50,8 @@ const Family kFamilies[] = {
     {"MAxisRendererLevelGeneralizedType", MAxisRendererLevelGeneralizedType::Description(), 7, "None", "EBU +27", 0},
     {"MTempoSync", MTempoSync::Description(), 25, "Off", "1/64 T", 0},
     {"MHarmonicDetectionMode", MHarmonicDetectionMode::Description(), 3, "Quick", "Accurate by pitch", 2},
+    {"MLocale::Country", MEnumDescriptionOf<MLocale::Country>::Get(), 241, "Default", "Zimbabwe", 0},
+    {"MLocale::Language", MEnumDescriptionOf<MLocale::Language>::Get(), 142, "Default", "Nynorsk", 0},
 };
 
 std::string Upper(std::string text)
@@ -127,6 +130,18 @@ TEST(ValueEnum, DefinitionFromXml)
     EXPECT_EQ(Text(state.GetName()), "state");
     EXPECT_EQ(state.GetIndex(), 1);
     EXPECT_EQ(state.GetDefaultIndex(), 1);
+}
+
+TEST(ValueEnum, LocaleNamesThroughTheLocaleLookup)
+{
+    MValueEnum<MLocale::Country> country(MValueBinding<int32_t>::Own(0));
+    EXPECT_TRUE(country.SetFromUserText("germany"));
+    EXPECT_EQ(country.GetIndex(), 82);
+    EXPECT_EQ(Text(country.FormatValue()), "Germany");
+    EXPECT_TRUE(country.SetFromUserText("Atlantis"));
+    EXPECT_EQ(country.GetIndex(), 0);
+    MValueEnum<MLocale::Language> language(MValueBinding<int32_t>::Own(42));
+    EXPECT_EQ(Text(language.FormatValue()), "German");
 }
 
 TEST(ValueEnum, UnknownNamesSelectTheFallback)

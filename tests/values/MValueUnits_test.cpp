@@ -171,8 +171,9 @@ TEST(ValueUnits, NoteKeyboardOfferedInsideTheAudibleRange)
         MValueFrequencyLog log(MValueBinding<double>::Own(0), std::log10(c.minimum), std::log10(c.maximum));
         log.CreateTextEditorExtras(editor);
         EXPECT_EQ(gRequest.count, c.offered ? 3 : 0) << c.minimum;
-        if (c.offered)
+        if (c.offered) {
             EXPECT_NEAR(gRequest.maximum, c.maximum, 1e-9);
+        }
     }
     SetFrequencyKeyboardMaker(nullptr);
 }

@@ -92,6 +92,10 @@ TEST(XmlLoader, DefinitionsOverrideTheTable)
     EXPECT_EQ(state->GetIndex(), 1);
     EXPECT_EQ(state->GetDefaultIndex(), 1);
     EXPECT_EQ(Text(state->GetName()), "enabled");
+    auto country = Create(loader, {{"type", "country"}, {"value", "UnitedStates"}});
+    EXPECT_EQ(static_cast<MValueEnumBase*>(country.get())->GetIndex(), 225);
+    auto language = Create(loader, {{"type", "language"}, {"default", "english"}});
+    EXPECT_EQ(static_cast<MValueEnumBase*>(language.get())->GetIndex(), 31);
     auto icon = Create(loader, {{"type", "stdicon"}});
     EXPECT_EQ(static_cast<MValueEnumBase*>(icon.get())->GetCount(), 145);
 }
