@@ -9,31 +9,39 @@
 #include "values/MValueNumber.h"
 #include "values/MValueTexts.h"
 
+// Typed numbers in a unit, to the stored number.
+namespace MTypedUnit {
+inline double Percent(double typed) { return typed * 0.01; }
+inline double Milliseconds(double typed) { return typed * 0.001; }
+inline double Degrees(double typed) { return typed * 0.002777777777777778; } // 1/360
+inline double Same(double typed) { return typed; }
+} // namespace MTypedUnit
+
 // A number shown in a unit and typed in it: the typed text's leading number
 // (0 when there is none) times the unit factor is stored and clamped.
-template <class Base, double factor, MString (*formatNumber)(double)>
+template <class Base, double (*fromTyped)(double), MString (*formatNumber)(double)>
 class MValueUnitT : public Base {
 public:
     using Base::Base;
-    bool ParseText(const MString& text) override { return this->StoreTypedNumber(text.ToDouble() * factor); }
+    bool ParseText(const MString& text) override { return this->StoreTypedNumber(fromTyped(text.ToDouble())); }
 
 protected:
     MString FormatNumber(typename Base::ValueType number) override { return formatNumber(number); }
 };
 
 // A fraction shown and typed in percent.
-class MValuePercents : public MValueUnitT<MValueDouble, 0.01, FormatPercent> {
+class MValuePercents : public MValueUnitT<MValueDouble, MTypedUnit::Percent, FormatPercent> {
 public:
     using MValueUnitT::MValueUnitT;
 };
 
-class MValuePercentsF : public MValueUnitT<MValueFloat, 0.01, FormatPercent> {
+class MValuePercentsF : public MValueUnitT<MValueFloat, MTypedUnit::Percent, FormatPercent> {
 public:
     using MValueUnitT::MValueUnitT;
 };
 
 // Seconds shown and typed in milliseconds.
-class MValueTimeMS : public MValueUnitT<MValueDouble, 0.001, FormatMilliseconds> {
+class MValueTimeMS : public MValueUnitT<MValueDouble, MTypedUnit::Milliseconds, FormatMilliseconds> {
 public:
     using MValueUnitT::MValueUnitT;
 };
@@ -47,7 +55,7 @@ void SetFrequencyKeyboardMaker(MFrequencyKeyboardMaker maker);
 void OfferFrequencyKeyboard(MObject& textEditor, double minimumHertz, double maximumHertz);
 
 // Hertz on a logarithmic scale.
-class MValueFrequency : public MValueUnitT<MValueNumber<double, double, 0, 1>, 1.0, FormatFrequency> {
+class MValueFrequency : public MValueUnitT<MValueNumber<double, double, 0, 1>, MTypedUnit::Same, FormatFrequency> {
 public:
     MValueFrequency(const MValueBinding<double>& binding, double minimum, double maximum);
     double GetNormalized() override;
@@ -94,7 +102,7 @@ protected:
 };
 
 // Pan from -1 (full left) to 1 (full right), typed in percent.
-class MValuePan : public MValueUnitT<MValueDouble, 0.01, FormatPan> {
+class MValuePan : public MValueUnitT<MValueDouble, MTypedUnit::Percent, FormatPan> {
 public:
     using MValueUnitT::MValueUnitT;
 };
@@ -114,7 +122,7 @@ public:
 };
 
 // A fraction of a cycle shown and typed in degrees.
-class MValueDegreesFrom01 : public MValueUnitT<MValueDouble, 0.002777777777777778, FormatPhaseDegrees> {
+class MValueDegreesFrom01 : public MValueUnitT<MValueDouble, MTypedUnit::Degrees, FormatPhaseDegrees> {
 public:
     using MValueUnitT::MValueUnitT;
 };
