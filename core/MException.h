@@ -79,3 +79,20 @@ void MEntryPoint(const char* fullName, Body&& body) noexcept
         MReportSystemException(fullName);
     }
 }
+
+// The rule for GUI commands: an MException's message is handed to
+// showMessage (the GUI's error box) before it is dropped.
+template <typename Body, typename ShowMessage>
+void MEntryPointShowingMessage(const char* fullName, Body&& body, ShowMessage&& showMessage) noexcept
+{
+    try {
+        try {
+            body();
+        } catch (const MException& exception) {
+            showMessage(exception.GetMessage());
+        }
+    } catch (const MException&) {
+    } catch (...) {
+        MReportSystemException(fullName);
+    }
+}

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 
 namespace {
@@ -13,25 +14,23 @@ locale_t CLocale() noexcept
     return locale;
 }
 
-int32_t Terminate(char* text, size_t size, std::to_chars_result result) noexcept
-{
-    if (size == 0)
-        return 0;
-    // to_chars writes nothing useful when the field is too small; such
-    // fields are a caller's mistake, the text is then empty.
-    const size_t length = result.ec == std::errc() ? static_cast<size_t>(result.ptr - text) : 0;
-    const size_t kept = length < size ? length : size - 1;
-    text[kept] = 0;
-    return static_cast<int32_t>(kept);
-}
-
 int32_t Format(char* text, size_t size, double value, std::chars_format format, int32_t precision) noexcept
 {
     if (size == 0)
         return 0;
     if (precision < 0)
         precision = 0;
-    return Terminate(text, size, std::to_chars(text, text + size - 1, value, format, precision));
+    if (precision > 99)
+        precision = 99;
+    // Enough for the longest text: sign, 309 integer digits, point, 99 decimals.
+    char whole[512];
+    const std::to_chars_result result = std::to_chars(whole, whole + sizeof(whole), value, format, precision);
+    size_t length = result.ec == std::errc() ? static_cast<size_t>(result.ptr - whole) : 0;
+    if (length > size - 1)
+        length = size - 1;
+    std::memcpy(text, whole, length);
+    text[length] = 0;
+    return static_cast<int32_t>(length);
 }
 
 } // namespace

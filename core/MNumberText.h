@@ -11,8 +11,9 @@
 // optional exponent; 0 when the text starts with no number.
 double MParseDouble(const char* text) noexcept;
 
-// printf's "%.<precision>f" and "%.<precision>g" in the C locale. They write a
-// zero-terminated text (cut to size - 1 characters) and return its length.
+// printf's "%.<precision>f" and "%.<precision>g" in the C locale, precision
+// clamped to 0-99. They write a zero-terminated text (cut to size - 1
+// characters) and return its length.
 int32_t MFormatFixed(char* text, size_t size, double value, int32_t precision) noexcept;
 int32_t MFormatGeneral(char* text, size_t size, double value, int32_t precision) noexcept;
 

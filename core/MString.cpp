@@ -4,6 +4,7 @@
 #include "core/MNumberText.h"
 #include "core/MStringDiacritics.h"
 
+#include <bit>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -29,10 +30,7 @@ uint32_t BlockBytesFor(int64_t units)
     const uint64_t bytes = 2 * static_cast<uint64_t>(units) + kHeaderBytes;
     if (units < 0 || bytes > kMaximumBlockBytes)
         ThrowOutOfMemory();
-    uint64_t capacity = 1;
-    while (capacity < bytes)
-        capacity <<= 1;
-    return static_cast<uint32_t>(capacity);
+    return static_cast<uint32_t>(std::bit_ceil(bytes));
 }
 
 bool IsBlank(char16_t unit) noexcept { return unit < 33; }
@@ -66,23 +64,33 @@ decltype(auto) WithUnits(const MString& text, Function&& function)
     return function(Units16{text.GetUnits()});
 }
 
+template <bool NoCase>
+char16_t FoldForCompare(char16_t unit) noexcept
+{
+    if (unit > 191)
+        unit = MFoldDiacritic(unit);
+    if constexpr (NoCase)
+        unit = LowerAscii(unit);
+    return unit;
+}
+
+// Positions outside a text read as 0, the terminator.
 template <bool NoCase, typename A, typename B>
 int64_t CompareUnits(A a, int32_t aStart, int32_t aLength, B b, int32_t bStart, int32_t bLength,
                      int32_t count) noexcept
 {
-    for (int64_t step = 0; step < count; ++step) {
-        const int64_t ai = aStart + step;
-        const int64_t bi = bStart + step;
-        char16_t ua = (ai >= 0 && ai < aLength) ? a[static_cast<int32_t>(ai)] : 0;
-        char16_t ub = (bi >= 0 && bi < bLength) ? b[static_cast<int32_t>(bi)] : 0;
-        if (ua > 191)
-            ua = MFoldDiacritic(ua);
-        if (ub > 191)
-            ub = MFoldDiacritic(ub);
-        if constexpr (NoCase) {
-            ua = LowerAscii(ua);
-            ub = LowerAscii(ub);
+    int64_t ai = aStart;
+    int64_t bi = bStart;
+    for (int64_t step = 0; step < count; ++step, ++ai, ++bi) {
+        const char16_t rawA = (ai >= 0 && ai < aLength) ? a[static_cast<int32_t>(ai)] : 0;
+        const char16_t rawB = (bi >= 0 && bi < bLength) ? b[static_cast<int32_t>(bi)] : 0;
+        if (rawA == rawB) {
+            if (rawA == 0)
+                return 0;
+            continue;
         }
+        const char16_t ua = FoldForCompare<NoCase>(rawA);
+        const char16_t ub = FoldForCompare<NoCase>(rawB);
         if (ua != ub)
             return int64_t(ua) - int64_t(ub);
         if (ua == 0)
@@ -286,6 +294,10 @@ void MString::Reserve(int32_t n)
 {
     if (n < fLength + 1)
         n = fLength + 1;
+    // The common case of appending: an unshared block with room.
+    if (!IsBorrowed() && Header()->referenceCount < 2 &&
+        Header()->capacityBytes >= 2 * static_cast<uint64_t>(n) + kHeaderBytes)
+        return;
     const uint32_t bytes = BlockBytesFor(n);
     if (!IsBorrowed() && Header()->referenceCount < 2) {
         if (Header()->capacityBytes < bytes) {
@@ -346,6 +358,20 @@ char16_t* MString::InsertGap(int32_t position, int32_t count)
     return fUnits + position;
 }
 
+char16_t* MString::AppendGap(int32_t count)
+{
+    // Appending to an unshared block with room is the hot path of text
+    // building: no moves, no reallocation.
+    if (!IsBorrowed() && Header()->referenceCount < 2 &&
+        Header()->capacityBytes >= 2 * (static_cast<uint64_t>(fLength) + static_cast<uint64_t>(count) + 1) + kHeaderBytes) {
+        char16_t* gap = fUnits + fLength;
+        fLength += count;
+        fUnits[fLength] = 0;
+        return gap;
+    }
+    return InsertGap(fLength, count);
+}
+
 void MString::InsertText(int32_t position, const MString& text)
 {
     if (text.IsEmpty())
@@ -353,7 +379,7 @@ void MString::InsertText(int32_t position, const MString& text)
     // Holding a reference keeps the source alive (and unchanged) when it is
     // this string's own block.
     const MString source(text);
-    char16_t* gap = InsertGap(position, source.fLength);
+    char16_t* gap = position >= fLength ? AppendGap(source.fLength) : InsertGap(position, source.fLength);
     if (source.IsBorrowed())
         WidenInto(gap, source.fText8, source.fLength);
     else
@@ -375,14 +401,14 @@ MString& MString::operator+=(const char* text)
 
 MString& MString::operator+=(char16_t unit)
 {
-    *InsertGap(fLength, 1) = unit;
+    *AppendGap(1) = unit;
     return *this;
 }
 
 void MString::Append(const char* bytes, int32_t count)
 {
     if (bytes && count > 0)
-        WidenInto(InsertGap(fLength, count), bytes, count);
+        WidenInto(AppendGap(count), bytes, count);
 }
 
 void MString::Append(const char16_t* units, int32_t count)
@@ -394,14 +420,14 @@ void MString::Append(const char16_t* units, int32_t count)
         InsertText(fLength, MString(units, count));
         return;
     }
-    std::memcpy(InsertGap(fLength, count), units, sizeof(char16_t) * static_cast<size_t>(count));
+    std::memcpy(AppendGap(count), units, sizeof(char16_t) * static_cast<size_t>(count));
 }
 
 void MString::AppendRepeated(char16_t unit, int32_t count)
 {
     if (count <= 0)
         return;
-    char16_t* gap = InsertGap(fLength, count);
+    char16_t* gap = AppendGap(count);
     for (int32_t i = 0; i < count; ++i)
         gap[i] = unit;
 }
@@ -448,27 +474,30 @@ MString MString::Mid(int32_t index, int32_t count) const
 
 int32_t MString::Replace(const MString& pattern, const MString& replacement)
 {
+    // Copies keep both texts as they were when either is this string.
     const MString kept(pattern);
+    const MString with(replacement);
     int32_t replaced = 0;
     int32_t at = Find(kept, 0);
     while (at >= 0) {
         Delete(at, kept.fLength);
-        InsertText(at, replacement);
+        InsertText(at, with);
         ++replaced;
-        at = Find(kept, at + replacement.fLength);
+        at = Find(kept, at + with.fLength);
     }
     return replaced;
 }
 
 int32_t MString::ReplaceChar(char16_t unit, const MString& replacement)
 {
+    const MString with(replacement);
     int32_t replaced = 0;
     int32_t at = FindChar(unit, 0);
     while (at >= 0) {
         Delete(at, 1);
-        InsertText(at, replacement);
+        InsertText(at, with);
         ++replaced;
-        at = FindChar(unit, at + replacement.fLength);
+        at = FindChar(unit, at + with.fLength);
     }
     return replaced;
 }
@@ -666,13 +695,15 @@ int32_t MString::Hash() const noexcept
         step = 4;
         end = fLength / 4 < 8 ? fLength / 4 : 8;
     }
-    uint32_t hash = 0;
-    for (int32_t i = 0; i < end; i += step) {
-        const char16_t unit = LowerAscii(GetChar(i));
-        const int32_t low = static_cast<int8_t>(static_cast<uint8_t>(unit & 0xFF));
-        hash ^= static_cast<uint32_t>(low) << (i % 32);
-    }
-    return static_cast<int32_t>(hash);
+    return WithUnits(*this, [&](auto units) {
+        uint32_t hash = 0;
+        for (int32_t i = 0; i < end; i += step) {
+            const char16_t unit = LowerAscii(units[i]);
+            const int32_t low = static_cast<int8_t>(static_cast<uint8_t>(unit & 0xFF));
+            hash ^= static_cast<uint32_t>(low) << (i % 32);
+        }
+        return static_cast<int32_t>(hash);
+    });
 }
 
 // --- Numbers -----------------------------------------------------------------------------
@@ -709,18 +740,24 @@ int64_t MString::ToInteger(int32_t radix, int32_t* consumed) const noexcept
 
 double MString::ToDouble() const noexcept
 {
-    // The text is read as bytes (accents folded), like the 8-bit reduction;
-    // numbers are short, so only the first 511 bytes matter.
-    char bytes[512];
-    const int32_t count = fLength < 511 ? fLength : 511;
-    for (int32_t i = 0; i < count; ++i) {
+    // The text is read as bytes (accents folded), like the 8-bit reduction.
+    char shortText[128];
+    char* bytes = fLength < static_cast<int32_t>(sizeof(shortText))
+                      ? shortText
+                      : static_cast<char*>(std::malloc(static_cast<size_t>(fLength) + 1));
+    if (!bytes)
+        return 0;
+    for (int32_t i = 0; i < fLength; ++i) {
         char16_t unit = GetChar(i);
         if (unit > 191)
             unit = MFoldDiacritic(unit);
         bytes[i] = static_cast<char>(unit & 0xFF);
     }
-    bytes[count] = 0;
-    return MParseDouble(bytes);
+    bytes[fLength] = 0;
+    const double value = MParseDouble(bytes);
+    if (bytes != shortText)
+        std::free(bytes);
+    return value;
 }
 
 MString MString::FromInteger(int64_t value, int32_t radix, int8_t width, char16_t fill)

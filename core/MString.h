@@ -227,6 +227,7 @@ private:
     void Release() noexcept;
     void Retain() const noexcept;
     char16_t* InsertGap(int32_t position, int32_t count);
+    char16_t* AppendGap(int32_t count);
     void InsertText(int32_t position, const MString& text);
     void MapUnits(char16_t (*map)(char16_t) noexcept);
     void TrimEnds(bool start, bool end, bool digits);
