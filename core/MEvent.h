@@ -30,14 +30,20 @@
 class MEventBase;
 class MEventProcessor;
 
-// Scoped hold of the global event lock, taken through the replaceable
-// global event-lock pointer at each use (without a time limit).
+class MSynchronizer;
+
+// Scoped hold of the global event lock, taken (without a time limit) through
+// the replaceable event-lock pointer, read afresh by every guard. The guard
+// unlocks the lock it took, even if the pointer changed meanwhile.
 class MEventLock {
 public:
     MEventLock();
     ~MEventLock();
     MEventLock(const MEventLock&) = delete;
     MEventLock& operator=(const MEventLock&) = delete;
+
+private:
+    MSynchronizer* fLock;
 };
 
 // Records of one width in posting order: handler records, queued parameter
@@ -205,7 +211,10 @@ private:
     MHandlerCore* HandlerAt(int32_t index) const { return static_cast<MHandlerCore*>(fHandlers.At(index)); }
     int32_t LiveHandlerCountLocked() const { return fHandlers.GetCount() - fRemovedHandlers; }
     bool HasAcceptingHandlerLocked(const void* params) const;
-    void LinkFrameLocked(DispatchFrame& frame, bool fixedCount);
+    // Registers a dispatch and copies its first handler into it; false
+    // (and unregistered again) when there is none.
+    bool LinkFrameLocked(DispatchFrame& frame, bool fixedCount);
+    bool NextHandlerLocked(DispatchFrame& frame);
     void UnlinkFrameLocked(DispatchFrame& frame);
     void RemoveTargetLocked(MEventTarget* target);
     bool TakeQueuedLocked(MEventProcessor* from, void* out);
