@@ -397,16 +397,11 @@ MEventProcessor::~MEventProcessor()
     fPending.Free();
 }
 
-void MEventProcessor::AddEvent(MEventBase* event)
-{
-    MEventLock lock;
-    *static_cast<MEventBase**>(fPending.Append()) = event;
-}
-
 void MEventProcessor::RemoveEvent(MEventBase* event)
 {
     MEventLock lock;
     fPending.Retain([event](void* entry) { return *static_cast<MEventBase**>(entry) != event; });
+    event->DropQueuedLocked(this); // the records of those calls go with them
 }
 
 int32_t MEventProcessor::GetPendingCount() const

@@ -243,7 +243,9 @@ public:
     // dead processor.
     ~MEventProcessor() override;
 
-    void AddEvent(MEventBase* event);
+    // Entries come only from posts (MEvent::Post), which queue the record
+    // and the entry together; this drops every call of the event waiting
+    // here, entries and records.
     void RemoveEvent(MEventBase* event);
     // Runs the waiting calls in posting order until none is left, including
     // calls posted meanwhile. A handler's exception passes out; the calls
@@ -292,7 +294,9 @@ public:
     }
 
     // Queues one call on the processor; false (nothing queued) without
-    // handlers or without a processor.
+    // handlers or without a processor. Safe on the audio thread in the way
+    // the framework needs: the lock is held only to append a record and an
+    // entry, and memory is taken only when those arrays grow.
     bool Post(MEventProcessor* processor, const P& params) { return PostRecord(processor, &params, false); }
     // As Post, but queues nothing when a call of this event already waits;
     // true then too.
