@@ -57,7 +57,7 @@ MEventTarget::~MEventTarget()
         // destructor on another thread, waiting for the lock.
         MEventBase* event = fEvents[0];
         event->RemoveTargetLocked(this);
-        if (fEvents.GetCount() > 0 && fEvents[0] == event)
+        if (fEvents.GetCount() > 0 && fEvents[0] == event) // never, while the list is exact
             fEvents.RemovePointerAt(0, true, false);
     }
     fEvents.Clear(true, true);

@@ -92,7 +92,9 @@ private:
 };
 
 // Every object that has handlers in events. It knows those events, so that
-// its death removes its handlers from all of them.
+// its death removes its handlers from all of them. The list changes only with
+// the handlers (AddHandler, RemoveTarget, an event's death), which keeps it
+// exact: an event is listed once exactly while it holds a handler of ours.
 class MEventTarget : public MObject {
 public:
     MEventTarget() = default;
@@ -101,15 +103,16 @@ public:
     MEventTarget& operator=(const MEventTarget&) { return *this; }
     ~MEventTarget() override;
 
-    // Lists the event once, however many handlers the target has in it.
-    void AddEvent(MEventBase* event);
-    // Forgets the first listing of the event, if any.
-    void RemoveEvent(MEventBase* event);
     // How many events this target has handlers in.
     int32_t GetEventCount() const;
 
 private:
     friend class MEventBase;
+    // Lists the event once, however many handlers the target has in it.
+    void AddEvent(MEventBase* event);
+    // Forgets the first listing of the event, if any.
+    void RemoveEvent(MEventBase* event);
+
     MPointerList<MEventBase> fEvents;
 };
 
