@@ -129,6 +129,18 @@ struct MOnNotifyParams : MEventParams {
     void* sender = nullptr;
 };
 
+// A notification about one item (an index, a pointer, a point).
+template <class T>
+struct MOnItemParams : MEventParams {
+    MOnItemParams() = default;
+    MOnItemParams(MEventProcessor* deliveredBy, void* from, const T& what) : sender(from), item(what)
+    {
+        processor = deliveredBy;
+    }
+    void* sender = nullptr;
+    T item{};
+};
+
 // The handler policy of nearly every event: no data beside the method. A
 // policy may add fields, and the two operations below: Accepts (the handler
 // wants this record; posts without any accepting handler queue nothing) and

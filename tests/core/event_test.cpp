@@ -539,6 +539,21 @@ TEST_F(EventFixture, RecordsWithTextsSurviveTheQueue)
     EXPECT_EQ(reader.texts, (std::vector<int>{10, 7}));
 }
 
+TEST_F(EventFixture, ItemRecordsKeepTheirItemsInOrder)
+{
+    struct Items : MEventTarget {
+        void On(MOnItemParams<int>* params) { seen.push_back(params->item); }
+        std::vector<int> seen;
+    } items;
+    MEvent<MOnItemParams<int>> event;
+    event.AddHandler(&items, &Items::On);
+    for (int item : {3, 1, 2})
+        event.Post(&processor, MOnItemParams<int>(nullptr, &items, item));
+    event.Fire(MOnItemParams<int>(nullptr, &items, 9));
+    processor.ProcessEvents();
+    EXPECT_EQ(items.seen, (std::vector<int>{9, 3, 1, 2}));
+}
+
 // Base-class methods, virtual methods and secondary bases reach the right
 // object.
 struct Base {
