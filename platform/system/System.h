@@ -64,9 +64,16 @@ inline void OSMemoryBarrier()
 
 // ---- Threads ---------------------------------------------------------------
 
+uint32_t AssignCurrentThreadId(); // the first call on a thread
+extern constinit thread_local uint32_t gCurrentThreadId;
+
 // A non-zero id of the calling thread, unique among the threads of the
 // process: ids are handed out from a counter and not reused by later threads.
-uint32_t CurrentThreadId();
+inline uint32_t CurrentThreadId()
+{
+    const uint32_t id = gCurrentThreadId;
+    return id != 0 ? id : AssignCurrentThreadId();
+}
 
 // Gives the rest of the time slice to any other ready thread.
 void YieldToAnyThread();

@@ -4,15 +4,16 @@
 #include <chrono>
 #include <thread>
 
-uint32_t CurrentThreadId()
+constinit thread_local uint32_t gCurrentThreadId = 0;
+
+uint32_t AssignCurrentThreadId()
 {
     static std::atomic<uint32_t> lastId{0};
-    thread_local uint32_t id = 0;
-    if (id == 0) {
-        do
-            id = lastId.fetch_add(1, std::memory_order_relaxed) + 1;
-        while (id == 0); // after 2^32 threads the counter wraps; 0 stays "nobody"
-    }
+    uint32_t id;
+    do
+        id = lastId.fetch_add(1, std::memory_order_relaxed) + 1;
+    while (id == 0); // after 2^32 threads the counter wraps; 0 stays "nobody"
+    gCurrentThreadId = id;
     return id;
 }
 

@@ -1,0 +1,23 @@
+#include "core/MTryLock.h"
+
+#include "core/MSynchronizer.h"
+
+MTryLock::MTryLock(const MLockable* owner, int32_t timeout) noexcept : fLock(nullptr), fOwner(owner)
+{
+    MSynchronizer* lock = owner ? owner->GetLockPointer() : nullptr;
+    if (!lock)
+        return;
+    // A lock that cannot be had is simply not held; whatever the lock reports
+    // stays here.
+    try {
+        if (lock->Lock(timeout) == 0)
+            fLock = lock;
+    } catch (...) {
+    }
+}
+
+MTryLock::~MTryLock()
+{
+    if (fLock)
+        fLock->Unlock();
+}

@@ -1,0 +1,204 @@
+#include "core/MException.h"
+#include "core/MSynchronizer.h"
+#include "tests/core/TestActor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kForever = MSynchronizer::kWaitForever;
+constexpr int kThreads = 6;
+
+// The synchronizers that honour the timeout rule, each made fresh for a case.
+struct Kind {
+    const char* name;
+    std::unique_ptr<MSynchronizer, void (*)(MSynchronizer*)> (*make)();
+};
+
+template <typename Synchronizer, typename... Arguments>
+std::unique_ptr<MSynchronizer, void (*)(MSynchronizer*)> Make(Arguments... arguments)
+{
+    return {new Synchronizer(arguments...), [](MSynchronizer* s) { delete static_cast<Synchronizer*>(s); }};
+}
+
+const Kind kinds[] = {
+    {"MLock", [] { return Make<MLock>(); }},
+    {"MMutex", [] { return Make<MMutex>(); }},
+    {"MSemaphore", [] { return Make<MSemaphore>(1u, 1u); }},
+};
+
+struct HeldCase {
+    int32_t timeout;
+    std::chrono::milliseconds minimumWait; // a bounded wait retries for about its timeout
+};
+
+const HeldCase heldCases[] = {
+    {MSynchronizer::kTryOnce, std::chrono::milliseconds(0)},
+    {-1, std::chrono::milliseconds(0)},
+    {1, std::chrono::milliseconds(1)},
+    {5, std::chrono::milliseconds(5)},
+};
+
+TEST(LockGuardConcurrency, EveryTimeoutOnALockHeldElsewhereThrowsAfterItsWait)
+{
+    for (const Kind& kind : kinds) {
+        for (const HeldCase& c : heldCases) {
+            SCOPED_TRACE(testing::Message() << kind.name << ", timeout " << c.timeout);
+            auto synchronizer = kind.make();
+            TestActor holder;
+            ASSERT_EQ(holder.Do([&] { return synchronizer->Lock(kForever); }), MSynchronizer::kAcquired);
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_THROW({ MLockGuard guard(*synchronizer, c.timeout); }, MException);
+            EXPECT_GE(std::chrono::steady_clock::now() - start, c.minimumWait);
+            holder.Do([&] { synchronizer->Unlock(); });
+            // Released, the same guard succeeds, and leaves the lock free again.
+            { MLockGuard guard(*synchronizer, c.timeout < 0 ? 0 : c.timeout); }
+            EXPECT_EQ(holder.Do([&] { return synchronizer->Lock(MSynchronizer::kTryOnce); }),
+                      MSynchronizer::kAcquired);
+            holder.Do([&] { synchronizer->Unlock(); });
+        }
+    }
+}
+
+TEST(LockGuardConcurrency, WaitsForeverUntilTheHolderReleases)
+{
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        auto synchronizer = kind.make();
+        TestActor holder;
+        TestActor waiter;
+        ASSERT_EQ(holder.Do([&] { return synchronizer->Lock(kForever); }), MSynchronizer::kAcquired);
+        auto waiting = waiter.Start([&] { MLockGuard guard(*synchronizer, kForever); });
+        EXPECT_TRUE(StillWaiting(waiting));
+        holder.Do([&] { synchronizer->Unlock(); });
+        EXPECT_NO_THROW(waiting.get());
+    }
+}
+
+TEST(LockConcurrency, OwnerReentersWhileOthersAreTurnedAway)
+{
+    MLock lock;
+    TestActor owner;
+    ASSERT_EQ(owner.Do([&] { return lock.Lock(MSynchronizer::kTryOnce); }), MSynchronizer::kAcquired);
+    ASSERT_EQ(owner.Do([&] { return lock.Lock(MSynchronizer::kTryOnce); }), MSynchronizer::kAcquired);
+    EXPECT_EQ(lock.GetLockCount(), 2);
+    EXPECT_EQ(lock.GetOwner(), owner.Do([] { return CurrentThreadId(); }));
+
+    EXPECT_EQ(lock.Lock(MSynchronizer::kTryOnce), MSynchronizer::kNotAcquired);
+    EXPECT_EQ(lock.Lock(-1), MSynchronizer::kNotAcquired);
+    EXPECT_EQ(lock.Lock(5), MSynchronizer::kNotAcquired);
+    // Another thread's unlock does not release the owner's holds.
+    lock.Unlock();
+    EXPECT_EQ(lock.GetLockCount(), 2);
+
+    owner.Do([&] { lock.Unlock(); });
+    EXPECT_EQ(lock.Lock(MSynchronizer::kTryOnce), MSynchronizer::kNotAcquired);
+    owner.Do([&] { lock.Unlock(); });
+    EXPECT_EQ(lock.Lock(MSynchronizer::kTryOnce), MSynchronizer::kAcquired);
+    EXPECT_EQ(lock.GetOwner(), CurrentThreadId());
+    lock.Unlock();
+}
+
+TEST(LockConcurrency, BoundedWaitSucceedsWhenReleasedInTime)
+{
+    MLock lock;
+    TestActor holder;
+    ASSERT_EQ(holder.Do([&] { return lock.Lock(kForever); }), MSynchronizer::kAcquired);
+    auto release = holder.Start([&] {
+        SleepMilliseconds(2);
+        lock.Unlock();
+    });
+    EXPECT_EQ(lock.Lock(60000), MSynchronizer::kAcquired);
+    release.get();
+    lock.Unlock();
+}
+
+TEST(SpinLockConcurrency, TryOnceStillWaitsForAHeldLock)
+{
+    MSpinLock lock;
+    std::atomic<bool> returned{false};
+    TestActor holder;
+    TestActor waiter;
+    holder.Do([&] { lock.Lock(kForever); });
+    auto waiting = waiter.Start([&] {
+        lock.Lock(MSynchronizer::kTryOnce);
+        returned = true;
+        lock.Unlock();
+    });
+    EXPECT_TRUE(StillWaiting(waiting));
+    EXPECT_FALSE(returned);
+    holder.Do([&] { lock.Unlock(); });
+    waiting.get();
+    EXPECT_TRUE(returned);
+}
+
+// Each thread increments a plain counter under the synchronizer; lost updates
+// or a race (under ThreadSanitizer) show a broken lock.
+template <typename Synchronizer>
+void Stress(Synchronizer& synchronizer, int32_t timeout, bool reenter)
+{
+    constexpr int rounds = 3000;
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < rounds; ++i) {
+                while (synchronizer.Lock(timeout) != MSynchronizer::kAcquired) {
+                }
+                if (reenter) {
+                    MLockGuard again(synchronizer, MSynchronizer::kTryOnce);
+                    ++counter;
+                } else {
+                    ++counter;
+                }
+                synchronizer.Unlock();
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(counter, long{kThreads} * rounds);
+}
+
+TEST(LockConcurrency, StressWaitingForever)
+{
+    MLock lock;
+    Stress(lock, kForever, true);
+    EXPECT_EQ(lock.GetLockCount(), 0);
+}
+
+TEST(LockConcurrency, StressTryingOnce)
+{
+    MLock lock;
+    Stress(lock, MSynchronizer::kTryOnce, true);
+}
+
+TEST(LockConcurrency, StressWithBoundedWaits)
+{
+    MLock lock;
+    Stress(lock, 1, false);
+}
+
+TEST(MutexConcurrency, Stress)
+{
+    MMutex mutex;
+    Stress(mutex, kForever, true);
+}
+
+TEST(SpinLockConcurrency, Stress)
+{
+    MSpinLock lock;
+    Stress(lock, MSynchronizer::kTryOnce, false);
+}
+
+TEST(SemaphoreConcurrency, StressAsABinaryLock)
+{
+    MSemaphore semaphore(1, 1);
+    Stress(semaphore, kForever, false);
+}
+
+} // namespace
