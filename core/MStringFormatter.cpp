@@ -56,45 +56,14 @@ private:
         fRunLength = 0;
     }
 
-    // Reads a decimal number of at most `count` (up to 3) characters from
-    // index; `consumed` receives the characters used (0 when no digit is
-    // there). The characters are copied to a borrowed field on the stack, so
-    // reading costs no allocation; only ASCII digits and '-' matter to the
-    // number, any other unit stands as '?'.
-    int64_t ReadNumber(int32_t index, int32_t count, int32_t& consumed) const
-    {
-        char field[4] = {};
-        for (int32_t offset = 0; offset < count && index + offset < fPattern.GetLength(); ++offset) {
-            const char16_t unit = fPattern[index + offset];
-            field[offset] = unit != 0 && unit < 128 ? static_cast<char>(unit) : '?';
-        }
-        consumed = 0;
-        return MString(field).ToInteger(10, &consumed);
-    }
-
-    // Reads a width or precision of at most two digits after index.
-    int32_t ReadModifierNumber(int32_t& index) const
-    {
-        int32_t consumed = 0;
-        const int64_t value = ReadNumber(index + 1, 2, consumed);
-        if (value < 0)
-            MThrowUntranslated("Formatting string has a negative width or precision.");
-        index += 1 + consumed;
-        return static_cast<int32_t>(value);
-    }
-
     // Parses the placeholder whose '{' stands before index; returns the index
     // after its closing '}'.
     int32_t ParsePlaceholder(int32_t index)
     {
-        int32_t consumed = 0;
-        const int64_t number = ReadNumber(index, 3, consumed);
-        if (number < 0 || number >= MStringFormatterData::kSlotCount)
-            MThrowUntranslated("Formatting string has an argument number outside 0 to 31.");
-        index += consumed;
+        const int32_t number = MReadPlaceholderNumber(fPattern, index);
 
         Slot& slot = fRecord.slots[number];
-        fRecord.slotCount = std::max(fRecord.slotCount, static_cast<int32_t>(number) + 1);
+        fRecord.slotCount = std::max(fRecord.slotCount, number + 1);
         slot.position = fRecord.text.GetLength();
         // A number named twice keeps its last position; its order grows by
         // the slots it meets there.
@@ -105,37 +74,8 @@ private:
         }
         slot.order = static_cast<int8_t>(std::min<int32_t>(order, INT8_MAX));
 
-        const int32_t length = fPattern.GetLength();
-        for (;;) {
-            if (index >= length)
-                MThrowUntranslated("Formatting string ends in an argument specification.");
-            switch (fPattern[index] & 0xFF) {
-            case '}':
-                return index + 1;
-            case 'x':
-                slot.flags |= MStringFormatterData::HexadecimalFlag;
-                ++index;
-                break;
-            case '+':
-                slot.flags |= MStringFormatterData::SignFlag;
-                ++index;
-                break;
-            case '.':
-                slot.precision = static_cast<int8_t>(ReadModifierNumber(index));
-                break;
-            case '0':
-            case ' ': {
-                slot.fill = static_cast<char>(fPattern[index] & 0xFF);
-                const int32_t width = ReadModifierNumber(index);
-                slot.width = static_cast<uint8_t>(std::min<int32_t>(width, MStringFormatterData::kMaximumWidth));
-                break;
-            }
-            default:
-                // ':' and ';' separate for the reader; anything else is ignored.
-                ++index;
-                break;
-            }
-        }
+        MReadPlaceholderModifiers(fPattern, index, slot);
+        return index;
     }
 
     const MString& fPattern;

@@ -6,28 +6,25 @@
 // may come from outside (translations, XML): a malformed one throws
 // MException, never reads or writes outside its text.
 
+#include "core/MFormatPlaceholder.h"
 #include "core/MRefCountedObject.h"
 #include "core/MString.h"
 
 #include <cstdint>
 
 struct MStringFormatterData {
-    static constexpr int32_t kSlotCount = 32;
-    // A two-digit width can reach 99, an integer text holds 62 characters
-    // besides its sign.
-    static constexpr uint8_t kMaximumWidth = 62;
+    static constexpr int32_t kSlotCount = kFormatPlaceholderCount;
+    static constexpr uint8_t kMaximumWidth = MFormatModifiers::kMaximumWidth;
 
     enum : uint8_t {
-        HexadecimalFlag = 0x01, // 'x'
-        SignFlag = 0x02,        // '+': "+" before positive numbers
+        HexadecimalFlag = MFormatModifiers::HexadecimalFlag,
+        SignFlag = MFormatModifiers::SignFlag, // "+" before positive numbers
     };
 
-    struct Slot {
+    // The placeholder's modifiers (width and fill apply to integers only),
+    // where it stands and its rank there.
+    struct Slot : MFormatModifiers {
         int32_t position = -1; // insert position in the result; -1 while the pattern has not named the slot
-        uint8_t flags = 0;
-        uint8_t width = 0;     // 0 = none; integers only
-        char fill = ' ';       // ' ' or '0'
-        int8_t precision = 4;  // digits after the point (significant digits from 10 up)
         int8_t order = 0;      // rank among the slots that share one insert position
     };
 
