@@ -317,6 +317,7 @@ bool MMLParser::Parse(MMLSource& source)
         const MString name = source.ReadName();
         if (name.IsEmpty())
             ThrowMarkupError("No element name found.");
+        const bool isInstruction = name.GetChar(0) == u'?';
         MAttributeList attributes;
         bool closing = false;
         for (;;) {
@@ -326,7 +327,9 @@ bool MMLParser::Parse(MMLSource& source)
             if (special == u'/') {
                 if (source.ReadSpecial() != u'>')
                     ThrowMarkupError("Invalid element finishing sequence.");
-                if (OnElement(name, attributes, false))
+                // "<?name .../>" is a processing instruction like "<?name ...?>",
+                // never an element that would stay open.
+                if (!isInstruction && OnElement(name, attributes, false))
                     return true;
                 closing = true;
                 break;
@@ -352,7 +355,7 @@ bool MMLParser::Parse(MMLSource& source)
                 throw;
             }
         }
-        if (name.GetChar(0) != u'?') {
+        if (!isInstruction) {
             if (OnElement(name, attributes, closing))
                 return true;
         } else if (MEncoding::TextReader* reader = source.GetLineSupplier()) {
