@@ -172,11 +172,16 @@ MString MMLSource::ReadCollapsed(char16_t delimiter, bool failAtEnd)
         }
         if (fUnits[fPosition] == delimiter) {
             ++fPosition;
-            if (blankSeen)
+            if (blankSeen) {
+                if (result.IsEmpty())
+                    return MString(" ");  // the usual run between two tags: no allocation
                 result += u' ';
+            }
             return result;
         }
         const int32_t end = RunEnd(delimiter, false);
+        if (result.IsEmpty())
+            result.Reserve(end - fPosition + 3);  // the run and its blanks, in one block
         // Runs on two lines are kept apart too: a line break is a blank.
         if (blankSeen || !result.IsEmpty())
             result += u' ';
@@ -402,15 +407,24 @@ bool MXMLParser::OnElement(const MString& name, MAttributeList& attributes, bool
 
 bool MXMLParser::OnText(const MString& text)
 {
-    MString trimmed = text;
-    trimmed.Trim();
-    if (trimmed.IsEmpty())
+    const int32_t length = text.GetLength();
+    int32_t first = 0;
+    while (first < length && text.GetChar(first) < 33)
+        ++first;
+    if (first == length)  // most runs are the blanks between two tags
         return false;
+    int32_t last = length;
+    while (text.GetChar(last - 1) < 33)
+        --last;
     if (!fCurrent)
         MThrow("Text outside of any element.");
-    if (!fCurrent->text.IsEmpty())
+    const MString trimmed = first == 0 && last == length ? text : text.Mid(first, last - first);
+    if (fCurrent->text.IsEmpty()) {
+        fCurrent->text = trimmed;
+    } else {
         fCurrent->text += u' ';
-    fCurrent->text += trimmed;
+        fCurrent->text += trimmed;
+    }
     return false;
 }
 
