@@ -2,9 +2,9 @@
 // codecs by encoding name.
 #include "core/MEncoding.h"
 
-#include "core/MArray.h"
 #include "core/MCodePages.h"
 #include "core/MException.h"
+#include "core/MHashedDictionary.h"
 #include "core/MStringFormatter.h"
 
 #include <algorithm>
@@ -163,48 +163,19 @@ namespace {
 // by name ignoring case, with the table codecs they lead to. Built on the
 // first lookup of a name that is neither empty nor UTF; never destroyed, as
 // codecs live for the whole run.
-class CodePageIndex {
-public:
-    static constexpr int32_t kBucketCount = 32;
+using CodePageIndex = MHashedDictionary<32, TableCodec*>;
 
-    CodePageIndex()
-    {
-        for (const CodePage& page : kCodePages) {
-            auto* codec = new TableCodec(page);
-            for (const char* name : page.names) {
-                if (!name)
-                    break;
-                const Entry entry{MString(name), codec};
-                BucketOf(entry.name).InsertSorted(entry, &CompareEntries);
-            }
-        }
+const CodePageIndex* BuildCodePageIndex()
+{
+    auto* index = new CodePageIndex;
+    for (const CodePage& page : kCodePages) {
+        auto* codec = new TableCodec(page);
+        for (const char* name : page.names)
+            if (name)
+                index->Insert(MString(name), codec);
     }
-
-    Codec* Find(const MString& name) const
-    {
-        const MArray<Entry>& bucket = BucketOf(name);
-        const int32_t index = bucket.FindSorted(name, [](const Entry& entry, const MString& key) {
-            return MString::CompareNoCase(entry.name, key);
-        });
-        return index < 0 ? nullptr : bucket[index].codec;
-    }
-
-private:
-    struct Entry {
-        MString name;
-        TableCodec* codec;
-    };
-
-    static int64_t CompareEntries(const Entry& a, const Entry& b) { return MString::CompareNoCase(a.name, b.name); }
-
-    MArray<Entry>& BucketOf(const MString& name) { return fBuckets[name.Hash() & (kBucketCount - 1)]; }
-    const MArray<Entry>& BucketOf(const MString& name) const
-    {
-        return fBuckets[name.Hash() & (kBucketCount - 1)];
-    }
-
-    MArray<Entry> fBuckets[kBucketCount];
-};
+    return index;
+}
 
 bool IsName(const MString& name, const char* a, const char* b)
 {
@@ -227,9 +198,9 @@ Codec& FindCodec(const MString& name)
     if (IsName(name, "utf16", "utf-16"))
         return gUTF16Codec;
 
-    static const CodePageIndex* const index = new CodePageIndex;
-    if (Codec* codec = index->Find(name))
-        return *codec;
+    static const CodePageIndex* const index = BuildCodePageIndex();
+    if (TableCodec* const* codec = index->Find(name))
+        return **codec;
     MThrowUntranslated(MStringFormatter::Format("No codec found for encoding {0}.", name));
 }
 

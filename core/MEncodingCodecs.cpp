@@ -1,8 +1,8 @@
 // The four codecs: UTF-8, UTF-16, plain 8-bit and the code-page tables.
-#include "core/MArray.h"
 #include "core/MCodePages.h"
 #include "core/MEncoding.h"
 #include "core/MException.h"
+#include "core/MSortedArray.h"
 #include "core/MUTF8.h"
 
 #include <algorithm>
@@ -296,7 +296,7 @@ void ASCIICodec::WriteText(WriterBuffer& writer, const MString& text) const
 // (U+FFFD) encodes to whichever of them the binary search meets first.
 struct TableCodec::EncodeMap {
     struct Pair {
-        char16_t unit;
+        char16_t key; // the character
         uint8_t byte;
     };
     static constexpr int32_t kBucketCount = 32;
@@ -318,8 +318,7 @@ const TableCodec::EncodeMap& TableCodec::GetEncodeMap() const
     std::call_once(fEncodeMap->built, [this] {
         for (int32_t byte = 0x80; byte <= 0xFF; ++byte) {
             const EncodeMap::Pair pair{fPage.decode[byte - 0x80], uint8_t(byte)};
-            fEncodeMap->buckets[pair.unit & (EncodeMap::kBucketCount - 1)].InsertSorted(
-                pair, [](const EncodeMap::Pair& a, const EncodeMap::Pair& b) { return int(a.unit) - int(b.unit); });
+            fEncodeMap->buckets[pair.key & (EncodeMap::kBucketCount - 1)].InsertSorted(pair, MNumericOrder{});
         }
         fEncodeMap->count = 128;
     });
@@ -331,8 +330,7 @@ int32_t TableCodec::EncodeUnit(char16_t unit) const
     if (unit < 0x80)
         return unit;
     const MArray<EncodeMap::Pair>& bucket = GetEncodeMap().buckets[unit & (EncodeMap::kBucketCount - 1)];
-    const int32_t index =
-        bucket.FindSorted(unit, [](const EncodeMap::Pair& pair, char16_t key) { return int(pair.unit) - int(key); });
+    const int32_t index = bucket.FindSorted(unit, MNumericOrder{});
     return index < 0 ? -1 : bucket[index].byte;
 }
 
