@@ -1,5 +1,6 @@
 // Splitting texts into lists and joining them, shortening names for host
 // displays, and scoring how well two names match word for word.
+#include "core/MCharFilter.h"
 #include "core/MException.h"
 #include "core/MString.h"
 #include "core/MStringList.h"
@@ -125,11 +126,6 @@ MString JoinWithDash(const MString& a, const MString& b)
 
 namespace {
 
-bool IsAlphaStrict(const void*, char16_t unit)
-{
-    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9');
-}
-
 // The words at ' ', reduced to letters and digits, empty ones dropped, a
 // number joined to the word before it ("Band", "1" become "Band 1").
 MStringList MatchWords(const MString& text)
@@ -138,7 +134,7 @@ MStringList MatchWords(const MString& text)
     text.Split(u' ', pieces);
     MStringList words;
     for (MString& piece : pieces) {
-        piece.KeepOnly(IsAlphaStrict, nullptr);
+        piece.Filter(MCharFilter::AlphaStrictFilter::Get());
         if (piece.IsEmpty())
             continue;
         if (!words.IsEmpty() && piece.IsAllDigits()) {
