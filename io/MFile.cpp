@@ -1,0 +1,267 @@
+// Folders, attributes, deleting, renaming, copying and folder icons.
+#include "io/MFile.h"
+
+#include "core/MDateTime.h"
+#include "core/MStringList.h"
+#include "io/MFilePlatform.h"
+#include "io/MFileStream.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int64_t kSecondsPerDay = 86400;
+
+// The platform's seconds since 1904-01-01 (UTC) as a date and time; the
+// fraction is dropped.
+MDateTime DateTimeOf(const UTCDateTime& time)
+{
+    const int64_t seconds = int64_t((uint64_t(time.highSeconds) << 32) | time.lowSeconds);
+    const int64_t days = seconds / kSecondsPerDay;
+    const int64_t rest = seconds - days * kSecondsPerDay;
+    MDateTime result;
+    result.time.hours = uint8_t(rest / 3600);
+    result.time.minutes = uint8_t(rest / 60 % 60);
+    result.time.seconds = uint8_t(rest % 60);
+    result.time.microseconds = 0;
+    MDateTime::SetFromYearAndDays(result.date, days, 1904);
+    return result;
+}
+
+// FSPathMakeRef's result for a path.
+OSStatus ResolveStatus(const MString& path, FSRef& ref)
+{
+    std::string bytes;
+    if (!MFilePlatform::ToUTF8(path, bytes))
+        return bdNamErr;
+    return FSPathMakeRef(reinterpret_cast<const uint8_t*>(bytes.c_str()), &ref, nullptr);
+}
+
+// Recreates the link beside its new place and lets it take the name there,
+// replacing what had it.
+void CopyLink(const std::string& linkText, const MString& to)
+{
+    const MString target = ExpandHomePath(to);
+    MString made;
+    const bool created = MFilePlatform::MakeFreshObject(
+        MFile::GetDirectory(target),
+        [&linkText](const FSRef& folder, const MFilePlatform::Name& name) {
+            return FSCreateSymbolicLinkUnicode(&folder, name.length, name.units, linkText, nullptr);
+        },
+        made);
+    FSRef link;
+    if (created && MFilePlatform::Resolve(made, link)) {
+        const MFilePlatform::Name name(MFile::GetFileName(target));
+        if (FSRenameReplacingUnicode(&link, name.length, name.units, nullptr) == noErr)
+            return;
+        FSDeleteObject(&link);
+    }
+    MFilePlatform::ThrowOpenFailure(to, true);
+}
+
+std::atomic<MFile::IconLoader> gIconLoader{nullptr};
+
+}  // namespace
+
+namespace MFile {
+
+MString GetCurrentDirectory()
+{
+    const std::unique_ptr<char, decltype(&std::free)> folder(getcwd(nullptr, 0), &std::free);
+    MString text;
+    if (folder) {
+        MCHARBuffer bytes;
+        bytes.SetBorrowed(folder.get(), int32_t(std::strlen(folder.get())), true);
+        text.AssignFromUTF8(bytes);
+    }
+    return ExpandHomePath(text);
+}
+
+bool Exists(const MString& path)
+{
+    FSRef ref;
+    return !path.IsEmpty() && MFilePlatform::Resolve(ExpandHomePath(path), ref);
+}
+
+bool IsDirectory(const MString& path)
+{
+    FSRef ref;
+    bool isDirectory = false;
+    return MFilePlatform::Resolve(ExpandHomePath(path), ref, &isDirectory) && isDirectory;
+}
+
+int64_t GetFileSize(const MString& path)
+{
+    try {
+        MFileStream stream(path, MFileStream::kRead);
+        return stream.GetSize();
+    } catch (const MException&) {
+        return -1;
+    }
+}
+
+void GetFileTimes(const MString& path, MDateTime* creation, MDateTime* modification, MDateTime* access)
+{
+    FSCatalogInfoBitmap wanted = kFSCatInfoNone;
+    if (creation)
+        wanted |= kFSCatInfoCreateDate;
+    if (modification)
+        wanted |= kFSCatInfoContentMod;
+    if (access)
+        wanted |= kFSCatInfoAccessDate;
+    FSRef ref;
+    FSCatalogInfo info{};
+    if (!MFilePlatform::Resolve(ExpandHomePath(path), ref) ||
+        FSGetCatalogInfo(&ref, wanted, &info, nullptr, nullptr, nullptr) != noErr)
+        MThrowFormatted(MException::kGeneral, "Cannot retrieve file time of  \"{0}\".", path);
+    if (creation)
+        *creation = DateTimeOf(info.createDate);
+    if (modification)
+        *modification = DateTimeOf(info.contentModDate);
+    if (access)
+        *access = DateTimeOf(info.accessDate);
+}
+
+void SetFileAttributes(const MString& path, int32_t mode)
+{
+    FSRef ref;
+    if (!MFilePlatform::Resolve(ExpandHomePath(path), ref))
+        return;
+    FSCatalogInfo info{};
+    info.permissions.mode = uint16_t(mode & 07777);
+    if (FSSetCatalogInfo(&ref, kFSCatInfoPermissions, &info) != noErr)
+        MThrowFormatted(MException::kGeneral, "Cannot change file attributes for \"{0}\".", path);
+}
+
+void CreateDir(const MString& path)
+{
+    const MString folder = ExpandHomePath(path);
+    if (IsDirectory(folder))
+        return;
+    // The folder gets the usual permissions (0777 less the umask): a folder
+    // that anyone may write into is never made here.
+    FSRef parent;
+    const MFilePlatform::Name name(GetFileName(folder));
+    if (!MFilePlatform::Resolve(GetDirectory(folder), parent) ||
+        FSCreateDirectoryUnicode(&parent, name.length, name.units, kFSCatInfoNone, nullptr, nullptr) != noErr)
+        MThrowFormatted(MException::kGeneral, "Could not create path \"{0}\".", path);
+}
+
+void RemoveDirectory(const MString& path)
+{
+    FSRef ref;
+    bool isDirectory = false;
+    if (!MFilePlatform::Resolve(ExpandHomePath(path), ref, &isDirectory) || !isDirectory ||
+        FSDeleteObject(&ref) != noErr)
+        MThrowFormatted(MException::kGeneral, "Could not remove directory \"{0}\".", path);
+}
+
+void DeleteDirectory(const MString& path)
+{
+    MString folder = ExpandHomePath(path);
+    MStringList entries;
+    entries.Add(folder);
+    // A link, even to a folder, is removed itself: what it points to lies
+    // outside the tree.
+    if (IsDirectory(folder)) {
+        MString base;
+        GetFileList(true, true, base, folder, true, entries, nullptr);
+    }
+    for (int32_t i = entries.GetCount() - 1; i >= 0; --i) {
+        if (IsDirectory(entries[i]))
+            RemoveDirectory(entries[i]);
+        else
+            DeleteFile(entries[i]);
+    }
+}
+
+void DeleteFile(const MString& path)
+{
+    FSRef ref;
+    if (!MFilePlatform::Resolve(ExpandHomePath(path), ref) || FSDeleteObject(&ref) != noErr)
+        MThrowFormatted(MException::kGeneral, "Could not delete file \"{0}\".", path);
+}
+
+void Rename(const MString& from, const MString& to)
+{
+    if (from == to)
+        return;
+    const MString source = ExpandHomePath(from);
+    const MString target = ExpandHomePath(to);
+    FSRef ref;
+    OSStatus result = ResolveStatus(source, ref);
+    // Linux names are case-sensitive: folders and names are compared
+    // exactly, so a change of letter case is carried out.
+    bool moved = false;
+    if (result == noErr && GetDirectory(source) != GetDirectory(target)) {
+        FSRef folder;
+        result = ResolveStatus(GetDirectory(target), folder);
+        if (result == noErr)
+            result = FSMoveObject(&ref, &folder, &ref);
+        moved = result == noErr;
+    }
+    if (result == noErr && GetFileName(source) != GetFileName(target)) {
+        const MFilePlatform::Name name(GetFileName(target));
+        result = FSRenameUnicode(&ref, name.length, name.units, kTextEncodingUnknown, &ref);
+        // A rename that fails after the move puts the object back, so that a
+        // failure leaves it where it was.
+        FSRef folder;
+        if (result != noErr && moved && ResolveStatus(GetDirectory(source), folder) == noErr)
+            FSMoveObject(&ref, &folder, nullptr);
+    }
+    if (result != noErr)
+        MThrowFormatted(MException::kGeneral, "Could not rename file \"{0}\" to \"{1}\" (code {2}).", from, to,
+                        int(int16_t(result)));
+}
+
+void CopyFile(const MString& from, const MString& to)
+{
+    FSRef ref;
+    std::string linkText;
+    if (MFilePlatform::Resolve(ExpandHomePath(from), ref) && FSReadSymbolicLink(&ref, &linkText) == noErr) {
+        CopyLink(linkText, to);
+        return;
+    }
+    MFileStream source(from, MFileStream::kRead);
+    MFileStream target(to, MFileStream::kWrite | MFileStream::kCreate);
+    MStream::Copy(source, target);
+    target.Close();
+    source.Close();
+    // The copy keeps the permissions a new file gets (0666 less the umask).
+}
+
+void SetDirectoryIconLoader(IconLoader loader)
+{
+    gIconLoader.store(loader);
+}
+
+void GetDirectoryIcon(const MString& path, MBitmap& bitmap)
+{
+    MString folder = ExpandHomePath(path);
+    if (!IsDirectory(folder))
+        return;
+    const IconLoader loader = gIconLoader.load();
+    while (folder != MString("/")) {
+        const MString icon = JoinPath(folder, ".directoryicon");
+        if (loader && Exists(icon)) {
+            try {
+                MFileStream stream(icon, MFileStream::kRead);
+                loader(stream, bitmap);
+                return;
+            } catch (const MException&) {
+                // Not loadable: the folders above may have one.
+            }
+        }
+        const MString parent = GetDirectory(folder);
+        if (parent == folder)
+            return;
+        folder = parent;
+    }
+}
+
+}  // namespace MFile

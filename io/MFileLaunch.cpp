@@ -1,0 +1,150 @@
+// Starting programs, opening web addresses and mail.
+#include "io/MFile.h"
+
+#include "core/MStringList.h"
+#include "io/MFilePlatform.h"
+
+#include <cerrno>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+// 'Psi ': the signature the system starts Internet Config with.
+constexpr OSType kInternetConfigSignature = 0x50736920;
+
+[[noreturn]] void ThrowCannotExecute(const MString& path)
+{
+    MThrowFormatted(MException::kGeneral, "Could not execute file \"{0}\".", path);
+}
+
+// The text as UTF-8 for the new process; a zero unit cannot be passed on.
+std::string ProcessText(const MString& text, const MString& path)
+{
+    std::string bytes;
+    if (!MFilePlatform::ToUTF8(text, bytes))
+        ThrowCannotExecute(path);
+    return bytes;
+}
+
+// Characters of a mail subject that stay as they are; every other byte of
+// its UTF-8 form is written as %XX, so that no subject adds fields of its
+// own ("&attach=...") to the address.
+bool IsUnreserved(unsigned char byte)
+{
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+           byte == '-' || byte == '.' || byte == '_' || byte == '~';
+}
+
+MString EscapedForURL(const MString& text)
+{
+    const MCHARBuffer bytes = text.ToUTF8(false);
+    MString escaped;
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (int32_t i = 0; i < bytes.GetSize(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes.GetBytes()[i]);
+        if (IsUnreserved(byte)) {
+            escaped += char16_t(byte);
+        } else {
+            escaped += u'%';
+            escaped += char16_t(kDigits[byte >> 4]);
+            escaped += char16_t(kDigits[byte & 15]);
+        }
+    }
+    return escaped;
+}
+
+}  // namespace
+
+namespace MFile {
+
+int32_t ExecuteFile(const MString& path, const MStringList* arguments, const MString& workingFolder, bool wait)
+{
+    const MString normalised = ExpandHomePath(path);
+    if (IsDirectory(normalised)) {
+        FSRef ref;
+        if (!MFilePlatform::Resolve(normalised, ref))
+            return 0;
+        if (LSOpenFSRef(&ref, nullptr) != noErr)
+            ThrowCannotExecute(path);
+        return 0;
+    }
+
+    // The argument vector is made before the new process starts. The
+    // program is started directly (posix_spawnp): unlike execvp, it never
+    // hands a file that is no program to the shell, and no shell ever reads
+    // the path or an argument.
+    std::vector<std::string> texts;
+    texts.push_back(ProcessText(path, path));
+    if (arguments) {
+        for (const MString& argument : *arguments)
+            texts.push_back(ProcessText(argument, path));
+    }
+    std::vector<char*> vector;
+    for (std::string& text : texts)
+        vector.push_back(text.data());
+    vector.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string folder = workingFolder.IsEmpty() ? std::string() : ProcessText(workingFolder, path);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t child = 0;
+    const int started = texts[0].empty() ? ENOENT
+                                         : posix_spawnp(&child, texts[0].c_str(), &actions, nullptr, vector.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        ThrowCannotExecute(path);
+
+    if (!wait) {
+        // Collected when it ends, so that it leaves no zombie behind.
+        std::thread([child] {
+            int status = 0;
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+        return 0;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return status;
+}
+
+void OpenURL(const MString& address)
+{
+    if (address.IsEmpty())
+        return;
+    ICInstance instance = nullptr;
+    if (ICStart(&instance, kInternetConfigSignature) != noErr)
+        return;
+    const MString url = address.GetChar(0) == u'/' ? MString("file://") + address : address;
+    // UTF-8, so that no character of a path is reduced to another one.
+    const MCHARBuffer bytes = url.ToUTF8(false);
+    int32_t selectionStart = 0;
+    int32_t selectionEnd = bytes.GetSize();
+    ICLaunchURL(instance, nullptr, bytes.GetBytes() ? bytes.GetBytes() : "", bytes.GetSize(), &selectionStart,
+                &selectionEnd);
+    ICStop(instance);
+}
+
+void ExecuteMail(const MString& address, const MString& subject)
+{
+    MEntryPoint("MFile::ExecuteMail", [&] {
+        MString url = MString("mailto: ") + address;
+        if (!subject.IsEmpty())
+            url += MString("?subject=") + EscapedForURL(subject);
+        OpenURL(url);
+    });
+}
+
+}  // namespace MFile
