@@ -6,14 +6,14 @@
 
 // ---- The global event lock -----------------------------------------------------
 
-MEventLock::MEventLock()
+MEventLock::MEventLock() : fLock(MGetEventLockPointer())
 {
-    MGetEventLockPointer()->Lock(MSynchronizer::kWaitForever);
+    fLock->Lock(MSynchronizer::kWaitForever);
 }
 
 MEventLock::~MEventLock()
 {
-    MGetEventLockPointer()->Unlock();
+    fLock->Unlock();
 }
 
 // ---- Record arrays --------------------------------------------------------------
@@ -21,6 +21,8 @@ MEventLock::~MEventLock()
 void* MEventRecordArray::Append()
 {
     const size_t width = static_cast<size_t>(fWidth);
+    if (fCount < fCapacity) // the usual case once the block has grown
+        return SlotAt(width, fCount++);
     // Slots taken from the front are reused before the block grows.
     if (fHead > 0 && fCount == fCapacity) {
         CloseSlots(width, 0, fHead, false);
@@ -55,7 +57,7 @@ MEventTarget::~MEventTarget()
         // destructor on another thread, waiting for the lock.
         MEventBase* event = fEvents[0];
         event->RemoveTargetLocked(this);
-        if (fEvents.GetCount() > 0 && fEvents[0] == event)
+        if (fEvents.GetCount() > 0 && fEvents[0] == event) // never, while the list is exact
             fEvents.RemovePointerAt(0, true, false);
     }
     fEvents.Clear(true, true);
@@ -92,12 +94,17 @@ int32_t MEventTarget::GetEventCount() const
 
 // One running dispatch of an event, on the dispatching thread's stack. The
 // event knows its running dispatches: removals are only marked while one runs,
-// and the event's destructor tells them it is gone.
+// and the event's destructor tells them it is gone. The frame also holds a
+// copy of the handler to call next, taken under the lock.
 struct MEventBase::DispatchFrame {
     DispatchFrame* next = nullptr;
     const MEventRecordOps* ops = nullptr;
+    int32_t index = 0;     // the next handler to look at
     int32_t fixedEnd = -1; // handlers to consider; -1 re-reads the count each step
     bool eventGone = false;
+    bool linked = false;     // registered with the event
+    bool hasHandler = false; // handler below is to be called
+    alignas(std::max_align_t) unsigned char handler[kMaxHandlerSize];
 };
 
 MEventBase::~MEventBase()
@@ -185,16 +192,41 @@ bool MEventBase::HasAcceptingHandlerLocked(const void* params) const
     return false;
 }
 
-void MEventBase::LinkFrameLocked(DispatchFrame& frame, bool fixedCount)
+bool MEventBase::LinkFrameLocked(DispatchFrame& frame, bool fixedCount)
 {
     frame.ops = fOps;
     frame.fixedEnd = fixedCount ? fHandlers.GetCount() : -1;
     frame.next = fDispatches;
     fDispatches = &frame;
+    frame.linked = true;
+    return NextHandlerLocked(frame);
+}
+
+bool MEventBase::NextHandlerLocked(DispatchFrame& frame)
+{
+    const int32_t end = frame.fixedEnd >= 0 ? frame.fixedEnd : fHandlers.GetCount();
+    frame.hasHandler = false;
+    while (frame.index < end) {
+        const MHandlerCore* handler = HandlerAt(frame.index++);
+        if (handler->target) {
+            std::memcpy(frame.handler, handler, static_cast<size_t>(fOps->handlerSize));
+            frame.hasHandler = true;
+            break;
+        }
+    }
+    // A dispatch over a fixed range that has copied its last handler reads
+    // nothing of the event any more: it need not stay registered.
+    bool more = frame.hasHandler && frame.fixedEnd < 0;
+    for (int32_t i = frame.index; !more && frame.hasHandler && i < end; ++i)
+        more = HandlerAt(i)->target != nullptr;
+    if (!more)
+        UnlinkFrameLocked(frame);
+    return frame.hasHandler;
 }
 
 void MEventBase::UnlinkFrameLocked(DispatchFrame& frame)
 {
+    frame.linked = false;
     for (DispatchFrame** link = &fDispatches; *link; link = &(*link)->next) {
         if (*link == &frame) {
             *link = frame.next;
@@ -209,41 +241,39 @@ void MEventBase::UnlinkFrameLocked(DispatchFrame& frame)
 
 bool MEventBase::RunDispatch(MEventBase* event, DispatchFrame& frame, void* params)
 {
+    // When a handler throws, the frame is still linked.
     struct Leave {
         MEventBase* event;
         DispatchFrame& frame;
         ~Leave()
         {
-            MEventLock lock;
-            if (!frame.eventGone)
-                event->UnlinkFrameLocked(frame);
+            if (frame.linked) {
+                MEventLock lock;
+                if (!frame.eventGone)
+                    event->UnlinkFrameLocked(frame);
+            }
         }
     } leave{event, frame};
 
     const MEventRecordOps& ops = *frame.ops;
-    alignas(std::max_align_t) unsigned char record[kMaxHandlerSize];
     bool called = false;
-    for (int32_t index = 0;;) {
-        {
-            MEventLock lock;
-            if (frame.eventGone)
-                return called;
-            const int32_t end = frame.fixedEnd >= 0 ? frame.fixedEnd : event->fHandlers.GetCount();
-            while (index < end && !event->HandlerAt(index)->target)
-                ++index;
-            if (index >= end)
-                return called;
-            std::memcpy(record, event->HandlerAt(index), static_cast<size_t>(ops.handlerSize));
-            ++index;
+    while (frame.hasHandler) {
+        if (!ops.accepts || ops.accepts(frame.handler, params)) {
+            if (ops.prepare)
+                ops.prepare(frame.handler, params);
+            const MHandlerCore& handler = *reinterpret_cast<const MHandlerCore*>(frame.handler);
+            handler.invoker(handler.target, handler.method, params);
+            called = true;
         }
-        if (ops.accepts && !ops.accepts(record, params))
-            continue;
-        if (ops.prepare)
-            ops.prepare(record, params);
-        const MHandlerCore& handler = *reinterpret_cast<const MHandlerCore*>(record);
-        handler.invoker(handler.target, handler.method, params);
-        called = true;
+        if (!frame.linked)
+            break;
+        MEventLock lock;
+        if (frame.eventGone)
+            frame.linked = frame.hasHandler = false; // touch nothing of the dead event
+        else
+            event->NextHandlerLocked(frame);
     }
+    return called;
 }
 
 bool MEventBase::DispatchNow(void* params)
@@ -367,16 +397,11 @@ MEventProcessor::~MEventProcessor()
     fPending.Free();
 }
 
-void MEventProcessor::AddEvent(MEventBase* event)
-{
-    MEventLock lock;
-    *static_cast<MEventBase**>(fPending.Append()) = event;
-}
-
 void MEventProcessor::RemoveEvent(MEventBase* event)
 {
     MEventLock lock;
     fPending.Retain([event](void* entry) { return *static_cast<MEventBase**>(entry) != event; });
+    event->DropQueuedLocked(this); // the records of those calls go with them
 }
 
 int32_t MEventProcessor::GetPendingCount() const

@@ -30,14 +30,20 @@
 class MEventBase;
 class MEventProcessor;
 
-// Scoped hold of the global event lock, taken through the replaceable
-// global event-lock pointer at each use (without a time limit).
+class MSynchronizer;
+
+// Scoped hold of the global event lock, taken (without a time limit) through
+// the replaceable event-lock pointer, read afresh by every guard. The guard
+// unlocks the lock it took, even if the pointer changed meanwhile.
 class MEventLock {
 public:
     MEventLock();
     ~MEventLock();
     MEventLock(const MEventLock&) = delete;
     MEventLock& operator=(const MEventLock&) = delete;
+
+private:
+    MSynchronizer* fLock;
 };
 
 // Records of one width in posting order: handler records, queued parameter
@@ -86,7 +92,9 @@ private:
 };
 
 // Every object that has handlers in events. It knows those events, so that
-// its death removes its handlers from all of them.
+// its death removes its handlers from all of them. The list changes only with
+// the handlers (AddHandler, RemoveTarget, an event's death), which keeps it
+// exact: an event is listed once exactly while it holds a handler of ours.
 class MEventTarget : public MObject {
 public:
     MEventTarget() = default;
@@ -95,15 +103,16 @@ public:
     MEventTarget& operator=(const MEventTarget&) { return *this; }
     ~MEventTarget() override;
 
-    // Lists the event once, however many handlers the target has in it.
-    void AddEvent(MEventBase* event);
-    // Forgets the first listing of the event, if any.
-    void RemoveEvent(MEventBase* event);
     // How many events this target has handlers in.
     int32_t GetEventCount() const;
 
 private:
     friend class MEventBase;
+    // Lists the event once, however many handlers the target has in it.
+    void AddEvent(MEventBase* event);
+    // Forgets the first listing of the event, if any.
+    void RemoveEvent(MEventBase* event);
+
     MPointerList<MEventBase> fEvents;
 };
 
@@ -118,6 +127,18 @@ struct MOnNotifyParams : MEventParams {
     MOnNotifyParams() = default;
     MOnNotifyParams(MEventProcessor* deliveredBy, void* from) : sender(from) { processor = deliveredBy; }
     void* sender = nullptr;
+};
+
+// A notification about one item (an index, a pointer, a point).
+template <class T>
+struct MOnItemParams : MEventParams {
+    MOnItemParams() = default;
+    MOnItemParams(MEventProcessor* deliveredBy, void* from, const T& what) : sender(from), item(what)
+    {
+        processor = deliveredBy;
+    }
+    void* sender = nullptr;
+    T item{};
 };
 
 // The handler policy of nearly every event: no data beside the method. A
@@ -205,7 +226,10 @@ private:
     MHandlerCore* HandlerAt(int32_t index) const { return static_cast<MHandlerCore*>(fHandlers.At(index)); }
     int32_t LiveHandlerCountLocked() const { return fHandlers.GetCount() - fRemovedHandlers; }
     bool HasAcceptingHandlerLocked(const void* params) const;
-    void LinkFrameLocked(DispatchFrame& frame, bool fixedCount);
+    // Registers a dispatch and copies its first handler into it; false
+    // (and unregistered again) when there is none.
+    bool LinkFrameLocked(DispatchFrame& frame, bool fixedCount);
+    bool NextHandlerLocked(DispatchFrame& frame);
     void UnlinkFrameLocked(DispatchFrame& frame);
     void RemoveTargetLocked(MEventTarget* target);
     bool TakeQueuedLocked(MEventProcessor* from, void* out);
@@ -234,7 +258,9 @@ public:
     // dead processor.
     ~MEventProcessor() override;
 
-    void AddEvent(MEventBase* event);
+    // Entries come only from posts (MEvent::Post), which queue the record
+    // and the entry together; this drops every call of the event waiting
+    // here, entries and records.
     void RemoveEvent(MEventBase* event);
     // Runs the waiting calls in posting order until none is left, including
     // calls posted meanwhile. A handler's exception passes out; the calls
@@ -283,7 +309,9 @@ public:
     }
 
     // Queues one call on the processor; false (nothing queued) without
-    // handlers or without a processor.
+    // handlers or without a processor. Safe on the audio thread in the way
+    // the framework needs: the lock is held only to append a record and an
+    // entry, and memory is taken only when those arrays grow.
     bool Post(MEventProcessor* processor, const P& params) { return PostRecord(processor, &params, false); }
     // As Post, but queues nothing when a call of this event already waits;
     // true then too.

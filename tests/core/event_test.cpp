@@ -147,15 +147,20 @@ TEST_F(EventFixture, RecordsCarryTheirProcessor)
     EXPECT_EQ(probe.seen, (std::vector<MEventProcessor*>{nullptr, &processor}));
 }
 
-// Destroying an event or clearing its queue takes its calls off the
-// processor; other events' calls stay.
+// Destroying an event, clearing its queue or removing it from the processor
+// drops its calls, record and entry alike; other events' calls stay.
 TEST_F(EventFixture, DroppedQueuedCallsLeaveTheProcessor)
 {
+    enum class Drop { Destroy, ClearQueue, RemoveFromProcessor };
     struct Case {
         const char* name;
-        bool destroy;
+        Drop drop;
     };
-    const Case cases[] = {{"destroyed", true}, {"cleared", false}};
+    const Case cases[] = {
+        {"destroyed", Drop::Destroy},
+        {"queue cleared", Drop::ClearQueue},
+        {"removed from the processor", Drop::RemoveFromProcessor},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
@@ -168,14 +173,20 @@ TEST_F(EventFixture, DroppedQueuedCallsLeaveTheProcessor)
         keep.Post(&processor, From("k"));
         dropping->Post(&processor, From("2"));
         EXPECT_EQ(processor.GetPendingCount(), 3);
-        if (c.destroy) {
+        if (c.drop == Drop::Destroy)
             dropping.reset();
-        } else {
+        else if (c.drop == Drop::ClearQueue)
             dropping->ClearQueue();
+        else
+            processor.RemoveEvent(dropping.get());
+        if (dropping) {
             EXPECT_EQ(dropping->GetQueuedCount(), 0);
+            EXPECT_TRUE(dropping->PostIfIdle(&processor, From("again")));
+            EXPECT_EQ(dropping->GetQueuedCount(), 1) << "nothing stale blocks the next call";
+            dropping->ClearQueue();
         }
         EXPECT_EQ(processor.GetPendingCount(), 1);
-        EXPECT_EQ(target.GetEventCount(), c.destroy ? 1 : 2);
+        EXPECT_EQ(target.GetEventCount(), c.drop == Drop::Destroy ? 1 : 2);
         processor.ProcessEvents();
         EXPECT_EQ(log, (std::vector<std::string>{"t2:k"}));
     }
@@ -526,6 +537,21 @@ TEST_F(EventFixture, RecordsWithTextsSurviveTheQueue)
     last.text = MString(u"dies with the event");
     event.Post(&processor, last);
     EXPECT_EQ(reader.texts, (std::vector<int>{10, 7}));
+}
+
+TEST_F(EventFixture, ItemRecordsKeepTheirItemsInOrder)
+{
+    struct Items : MEventTarget {
+        void On(MOnItemParams<int>* params) { seen.push_back(params->item); }
+        std::vector<int> seen;
+    } items;
+    MEvent<MOnItemParams<int>> event;
+    event.AddHandler(&items, &Items::On);
+    for (int item : {3, 1, 2})
+        event.Post(&processor, MOnItemParams<int>(nullptr, &items, item));
+    event.Fire(MOnItemParams<int>(nullptr, &items, 9));
+    processor.ProcessEvents();
+    EXPECT_EQ(items.seen, (std::vector<int>{9, 3, 1, 2}));
 }
 
 // Base-class methods, virtual methods and secondary bases reach the right
