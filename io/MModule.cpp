@@ -37,18 +37,12 @@ MModule* CreateDefaultModule()
     return new MWindowsModule();
 }
 
-void ExitHandler()
-{
-    gUnloading.store(true);
-    ReleaseModuleInstance();
-}
-
 // The exit handler runs when this library's image goes (its own exit list
 // runs at dlclose, the program's at exit). It is registered once a module
 // exists, so it runs before the static objects the module uses are gone.
 void RegisterExitHandler()
 {
-    static const bool registered = (std::atexit(&ExitHandler), true);
+    static const bool registered = (std::atexit(&MLibraryExitHandler), true);
     (void)registered;
 }
 
@@ -189,6 +183,12 @@ void EnsureModuleInstance()
         MLoadGlobalResources();
         InitializeModule(*gModule);
     }
+}
+
+void MLibraryExitHandler() noexcept
+{
+    gUnloading.store(true);
+    ReleaseModuleInstance();
 }
 
 void ReleaseModuleInstance() noexcept

@@ -145,6 +145,10 @@ void EnsureModuleInstance();
 // Destroys the module (under the module lock, except while the library is
 // being unloaded). Never throws.
 void ReleaseModuleInstance() noexcept;
+// The library's exit handler, run when its image is unloaded (registered
+// when the first module is made): from then on the library is unloading,
+// and a module still present is destroyed without the module lock.
+void MLibraryExitHandler() noexcept;
 // Creates the module through the installed factory and makes it the
 // process's module; a failure leaves none. Never throws.
 void MCreateModuleInstance() noexcept;
