@@ -1,0 +1,87 @@
+#include "values/MXmlLoader.h"
+
+#include "io/MXMLItem.h"
+#include "values/MDrawingEnumerations.h"
+#include "values/MGUIEnumerations.h"
+#include "values/MThreadEnumerations.h"
+#include "values/MValueCreators.h"
+
+MXmlLoader::MXmlLoader()
+{
+    RegisterValueTypes();
+}
+
+MXmlLoader::~MXmlLoader() = default;
+
+int32_t MXmlLoader::BucketOf(const MString& typeName)
+{
+    return typeName.Hash() & (kBucketCount - 1);
+}
+
+bool MXmlLoader::RegisterValueCreator(ValueCreator* creator)
+{
+    std::unique_ptr<ValueCreator> owned(creator);
+    MList<ValueCreator>& bucket = fBuckets[BucketOf(creator->GetTypeName())];
+    int32_t position = 0;
+    while (position < bucket.GetCount()) {
+        const int64_t order = MString::CompareNoCase(bucket[position]->GetTypeName(), creator->GetTypeName());
+        if (order == 0)
+            return false;
+        if (order > 0)
+            break;
+        ++position;
+    }
+    bucket.InsertAt(position, owned.get());
+    owned.release();
+    return true;
+}
+
+MXmlLoader::ValueCreator* MXmlLoader::FindValueCreator(const MString& typeName) const
+{
+    const MList<ValueCreator>& bucket = fBuckets[BucketOf(typeName)];
+    for (int32_t i = 0; i < bucket.GetCount(); ++i) {
+        if (MString::CompareNoCase(bucket[i]->GetTypeName(), typeName) == 0)
+            return bucket[i];
+    }
+    return nullptr;
+}
+
+MValue* MXmlLoader::CreateValue(MXMLItem& item) const
+{
+    ValueCreator* creator = FindValueCreator(item.GetRequiredAttribute("type"));
+    return creator ? creator->Create(item) : nullptr;
+}
+
+void MXmlLoader::RegisterValueTypes()
+{
+    RegisterValue<MValueInt>("int");
+    RegisterValue<MValueInt>("int32");
+    RegisterValue<MValueInt64>("int64");
+    RegisterValue<MValueInt16>("int16");
+    RegisterValue<MValueFloat>("float");
+    RegisterValue<MValueDouble>("double");
+    RegisterValue<MValueStepDouble>("stepdouble");
+    RegisterValue<MValuePercents>("percents");
+    RegisterValue<MValueSignalGeneratorShape>("signalgeneratorshape");
+    RegisterValue<MValueFrequency>("frequency");
+    RegisterValue<MValueFrequencyLog>("frequencylog");
+    RegisterValue<MValueFrequencyLinear>("frequencylinear");
+    RegisterValue<MValueVolume>("volume");
+    RegisterValue<MValuePan>("panorama");
+    RegisterValue<MValuePitch>("pitch");
+    RegisterValue<MValueTimeMS>("timems");
+    RegisterValue<MValueEnum<MCheckBoxState>>("checkboxstate");
+    RegisterValue<MValueEnum<MModalValue>>("modalvalue");
+    RegisterValue<MValueEnum<MCaptionType>>("captiontype");
+    RegisterValue<MValueEnum<MControlType>>("controltype");
+    RegisterValue<MValueEnum<MThreadPriority>>("threadpriority");
+    RegisterValue<MValueEnum<MLocale::Country>>("country");
+    RegisterValue<MValueEnum<MLocale::Language>>("language");
+    RegisterValue<MValueEnum<MVerticalObjectLayout>>("verticalobjectlayout");
+    RegisterValue<MValueEnum<MHorizontalObjectLayout>>("horizontalobjectlayout");
+    RegisterValue<MValueEnum<MStdColor>>("stdcolor");
+    RegisterValue<MValueEnum<MStdFont>>("stdfont");
+    RegisterValue<MValueEnum<MStdCursor>>("stdcursor");
+    RegisterValue<MValueEnum<MStdBitmap>>("stdbitmap");
+    RegisterValue<MValueEnum<MStdIcon>>("stdicon");
+}
