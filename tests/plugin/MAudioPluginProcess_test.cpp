@@ -417,8 +417,9 @@ TEST_F(SubBlocks, MusicalPositionAdvancesPerSubBlock)
     plugin.ScheduleParameterChange(100, 0, 0.1);
     RunBlock(512);
     for (const Happening& h : journal.entries) {
-        if (h.kind == Happening::kProcess)
+        if (h.kind == Happening::kProcess) {
             EXPECT_EQ(h.value, 8.0);
+        }
     }
 }
 
