@@ -371,3 +371,5 @@ private:
 };
 
 using MOnNotifyEvent = MEvent<MOnNotifyParams, MHandlerNoAdditionals>;
+template <class T>
+using MOnItemEvent = MEvent<MOnItemParams<T>, MHandlerNoAdditionals>;

@@ -4,7 +4,7 @@
 
 #include "core/MArray.h"
 #include "core/MEvent.h"
-#include "core/MItemEvent.h"
+#include "core/MEvent.h"
 #include "core/MString.h"
 #include "core/MStringList.h"
 #include "core/MSynchronizer.h"
