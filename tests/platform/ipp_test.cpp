@@ -108,36 +108,68 @@ const int vectorLengths[] = {1, 2, 7, 64, 1001};
 
 // One element-wise operation: run applies it through IPP to a (in place or
 // into a) with b as the second operand; reference computes one element.
+using Vector = std::vector<Ipp32f>;
+
 struct ElementCase {
     const char* name;
-    std::function<IppStatus(std::vector<Ipp32f>& a, const std::vector<Ipp32f>& b)> run;
+    std::function<IppStatus(Vector& a, const Vector& b)> run;
     std::function<Ipp32f(Ipp32f a, Ipp32f b)> reference;
 };
 
+int Length(const Vector& values)
+{
+    return static_cast<int>(values.size());
+}
+
+// For the operations with a separate destination: its result replaces a.
+IppStatus Replace(Vector& a, const std::function<IppStatus(Ipp32f* destination)>& operation)
+{
+    Vector destination(a.size());
+    const IppStatus status = operation(destination.data());
+    a = destination;
+    return status;
+}
+
 const ElementCase elementCases[] = {
-    {"Add", [](auto& a, const auto& b) { std::vector<Ipp32f> out(a.size()); IppStatus s = ippsAdd_32f(a.data(), b.data(), out.data(), int(a.size())); a = out; return s; },
+    {"Add",
+     [](Vector& a, const Vector& b) {
+         return Replace(a, [&](Ipp32f* out) { return ippsAdd_32f(a.data(), b.data(), out, Length(a)); });
+     },
      [](Ipp32f a, Ipp32f b) { return a + b; }},
-    {"Add_I", [](auto& a, const auto& b) { return ippsAdd_32f_I(b.data(), a.data(), int(a.size())); },
+    {"Add_I", [](Vector& a, const Vector& b) { return ippsAdd_32f_I(b.data(), a.data(), Length(a)); },
      [](Ipp32f a, Ipp32f b) { return a + b; }},
-    {"AddC_I", [](auto& a, const auto&) { return ippsAddC_32f_I(1e-15f, a.data(), int(a.size())); },
+    {"AddC_I", [](Vector& a, const Vector&) { return ippsAddC_32f_I(1e-15f, a.data(), Length(a)); },
      [](Ipp32f a, Ipp32f) { return a + 1e-15f; }},
-    {"Sub subtracts the first operand", [](auto& a, const auto& b) { std::vector<Ipp32f> out(a.size()); IppStatus s = ippsSub_32f(b.data(), a.data(), out.data(), int(a.size())); a = out; return s; },
+    {"Sub subtracts the first operand",
+     [](Vector& a, const Vector& b) {
+         return Replace(a, [&](Ipp32f* out) { return ippsSub_32f(b.data(), a.data(), out, Length(a)); });
+     },
      [](Ipp32f a, Ipp32f b) { return a - b; }},
-    {"Mul", [](auto& a, const auto& b) { std::vector<Ipp32f> out(a.size()); IppStatus s = ippsMul_32f(a.data(), b.data(), out.data(), int(a.size())); a = out; return s; },
+    {"Mul",
+     [](Vector& a, const Vector& b) {
+         return Replace(a, [&](Ipp32f* out) { return ippsMul_32f(a.data(), b.data(), out, Length(a)); });
+     },
      [](Ipp32f a, Ipp32f b) { return a * b; }},
-    {"Mul_I", [](auto& a, const auto& b) { return ippsMul_32f_I(b.data(), a.data(), int(a.size())); },
+    {"Mul_I", [](Vector& a, const Vector& b) { return ippsMul_32f_I(b.data(), a.data(), Length(a)); },
      [](Ipp32f a, Ipp32f b) { return a * b; }},
-    {"MulC", [](auto& a, const auto&) { std::vector<Ipp32f> out(a.size()); IppStatus s = ippsMulC_32f(a.data(), 0.3f, out.data(), int(a.size())); a = out; return s; },
+    {"MulC",
+     [](Vector& a, const Vector&) {
+         return Replace(a, [&](Ipp32f* out) { return ippsMulC_32f(a.data(), 0.3f, out, Length(a)); });
+     },
      [](Ipp32f a, Ipp32f) { return a * 0.3f; }},
-    {"MulC_I", [](auto& a, const auto&) { return ippsMulC_32f_I(-3.0f, a.data(), int(a.size())); },
+    {"MulC_I", [](Vector& a, const Vector&) { return ippsMulC_32f_I(-3.0f, a.data(), Length(a)); },
      [](Ipp32f a, Ipp32f) { return a * -3.0f; }},
-    {"Div_A24 divides the first operand", [](auto& a, const auto& b) { std::vector<Ipp32f> out(a.size()); IppStatus s = ippsDiv_32f_A24(a.data(), b.data(), out.data(), int(a.size())); a = out; return s; },
+    {"Div_A24 divides the first operand",
+     [](Vector& a, const Vector& b) {
+         return Replace(a, [&](Ipp32f* out) { return ippsDiv_32f_A24(a.data(), b.data(), out, Length(a)); });
+     },
      [](Ipp32f a, Ipp32f b) { return a / b; }},
-    {"Threshold_LTVal", [](auto& a, const auto&) { return ippsThreshold_LTVal_32f_I(a.data(), int(a.size()), 0.25f, 9.0f); },
+    {"Threshold_LTVal",
+     [](Vector& a, const Vector&) { return ippsThreshold_LTVal_32f_I(a.data(), Length(a), 0.25f, 9.0f); },
      [](Ipp32f a, Ipp32f) { return a < 0.25f ? 9.0f : a; }},
-    {"Set", [](auto& a, const auto&) { return ippsSet_32f(-7.5f, a.data(), int(a.size())); },
+    {"Set", [](Vector& a, const Vector&) { return ippsSet_32f(-7.5f, a.data(), Length(a)); },
      [](Ipp32f, Ipp32f) { return -7.5f; }},
-    {"Zero", [](auto& a, const auto&) { return ippsZero_32f(a.data(), int(a.size())); },
+    {"Zero", [](Vector& a, const Vector&) { return ippsZero_32f(a.data(), Length(a)); },
      [](Ipp32f, Ipp32f) { return 0.0f; }},
 };
 
@@ -165,7 +197,8 @@ TEST(Ipp, ComplexProductIsNotConjugated)
     Ipp32fc product[4];
     ASSERT_EQ(ippsMul_32fc(a, b, product, 4), ippStsNoErr);
     for (int i = 0; i < 4; ++i) {
-        const std::complex<double> expected = std::complex<double>(a[i].re, a[i].im) * std::complex<double>(b[i].re, b[i].im);
+        const std::complex<double> expected =
+            std::complex<double>(a[i].re, a[i].im) * std::complex<double>(b[i].re, b[i].im);
         EXPECT_EQ(product[i].re, expected.real()) << i;
         EXPECT_EQ(product[i].im, expected.imag()) << i;
     }
@@ -178,7 +211,8 @@ TEST(Ipp, MagnitudeOfComplexPairs)
     Ipp32f magnitudes[6];
     ASSERT_EQ(ippsMagnitude_32fc(values, magnitudes, 6), ippStsNoErr);
     for (int i = 0; i < 6; ++i)
-        EXPECT_FLOAT_EQ(magnitudes[i], static_cast<Ipp32f>(std::hypot(double(values[i].re), double(values[i].im)))) << i;
+        EXPECT_FLOAT_EQ(magnitudes[i], static_cast<Ipp32f>(std::hypot(double(values[i].re), double(values[i].im))))
+            << i;
     EXPECT_EQ(magnitudes[0], 5.0f);
     EXPECT_EQ(magnitudes[1], 13.0f);
 }
