@@ -132,6 +132,12 @@ MXMLItem* MXMLItem::GetOrCreateSubItemByAttribute(const MString& subItemName, co
 
 // --- Attributes ----------------------------------------------------------------
 
+const MAttribute* MXMLItem::FindAttribute(const MString& attributeName) const
+{
+    const int32_t index = fAttributes.FindSorted(attributeName, MNoCaseOrder{});
+    return index < 0 ? nullptr : fAttributes[index];
+}
+
 MString MXMLItem::GetAttribute(const MString& attributeName, const MString& defaultText) const
 {
     const int32_t index = fAttributes.FindSorted(attributeName, MNoCaseOrder{});

@@ -3,6 +3,7 @@
 #include "core/MException.h"
 #include "core/MObject.h"
 #include "tests/core/MStringTestSupport.h"
+#include "tests/io/XMLTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,39 +14,18 @@
 
 namespace {
 
-std::string Narrow(const MString& text)
-{
-    std::string result;
-    for (char16_t unit : Units(text))
-        result += static_cast<char>(unit);
-    return result;
-}
-
-// The message of the MException that body throws ("" when none).
+// The message of the MException that body throws.
 template <typename Body>
 std::string ThrownMessage(Body&& body)
 {
-    try {
-        body();
-    } catch (const MException& exception) {
-        return Narrow(exception.GetMessage());
-    }
-    return "";
+    return Text(Thrown(body).GetMessage());
 }
 
 std::vector<std::string> AttributeNames(const MXMLItem& item)
 {
     std::vector<std::string> names;
     for (const MAttribute* attribute : item.GetAttributes())
-        names.push_back(Narrow(attribute->name));
-    return names;
-}
-
-std::vector<std::string> SubItemNames(const MXMLItem& item)
-{
-    std::vector<std::string> names;
-    for (const MXMLItem* sub : item.GetSubItems())
-        names.push_back(Narrow(sub->name));
+        names.push_back(Text(attribute->name));
     return names;
 }
 
@@ -157,11 +137,11 @@ TEST(MXMLItemTest, NumbersAreWrittenLikePrintfInTheCLocale)
     MXMLItem item;
     for (size_t i = 0; i < std::size(doubles); ++i) {
         item.SetAttribute("d", doubles[i]);
-        EXPECT_EQ(Narrow(item.GetAttribute("d", "")), expectedDoubles[i]);
+        EXPECT_EQ(Text(item.GetAttribute("d", "")), expectedDoubles[i]);
     }
     for (size_t i = 0; i < std::size(floats); ++i) {
         item.SetAttribute("f", floats[i]);
-        EXPECT_EQ(Narrow(item.GetAttribute("f", "")), expectedFloats[i]);
+        EXPECT_EQ(Text(item.GetAttribute("f", "")), expectedFloats[i]);
     }
     std::setlocale(LC_NUMERIC, "C");
 
@@ -407,7 +387,7 @@ TEST(MXMLItemTest, TreeIteratorSurvivesRemovalOfTheCurrentItem)
     std::vector<std::string> visited;
     MXMLTreeIterator iterator(&root);
     while (MXMLItem* item = iterator.Next()) {
-        visited.push_back(Narrow(item->name));
+        visited.push_back(Text(item->name));
         if (item->name == "drop") {
             iterator.currentRemoved = true;
             MXMLItem::Delete(item);

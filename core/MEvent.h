@@ -1,0 +1,358 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+
+#include "core/MArray.h"
+#include "core/MList.h"
+#include "core/MObject.h"
+
+// Typed events. An event holds an ordered list of handlers (methods of
+// target objects); it is either fired at once on the caller's thread or
+// posted: the parameters are queued and an MEventProcessor later calls the
+// handlers, normally the global deferred event queue on the main thread.
+// Every list change happens under the global event lock, which is never held
+// while a handler runs.
+//
+// The bookkeeping lives once in MEventBase over type-erased records; MEvent
+// only adds the typed front end, so the many event types of the GUI share one
+// compiled implementation.
+//
+// Dispatch rules: handlers added during a dispatch are called by the same
+// Fire; handlers removed during a dispatch (their target destroyed by an
+// earlier handler, or a handler removing itself) are not called any more; an
+// event destroyed by one of its own handlers ends the dispatch without being
+// touched again. A target must not be destroyed on another thread while one
+// of its handlers runs.
+
+class MEventBase;
+class MEventProcessor;
+
+class MSynchronizer;
+
+// Scoped hold of the global event lock, taken (without a time limit) through
+// the replaceable event-lock pointer, read afresh by every guard. The guard
+// unlocks the lock it took, even if the pointer changed meanwhile.
+class MEventLock {
+public:
+    MEventLock();
+    ~MEventLock();
+    MEventLock(const MEventLock&) = delete;
+    MEventLock& operator=(const MEventLock&) = delete;
+
+private:
+    MSynchronizer* fLock;
+};
+
+// Records of one width in posting order: handler records, queued parameter
+// records, the pending calls of a processor. Taking the oldest is cheap (a
+// head index moves), since processors and queues are drained from the front.
+// Records move as bytes, like every list's elements. Used under the global
+// event lock only.
+class MEventRecordArray : private MArrayBase {
+public:
+    explicit constexpr MEventRecordArray(int32_t width) noexcept : fWidth(width) {}
+    ~MEventRecordArray() { FreeStorage(); }
+
+    int32_t GetCount() const noexcept { return fCount - fHead; }
+    void* At(int32_t index) const noexcept { return SlotAt(static_cast<size_t>(fWidth), fHead + index); }
+    // A new raw slot at the end; the caller fills it.
+    void* Append();
+    // Drops the slot at index (the caller has released it).
+    void RemoveAt(int32_t index) noexcept;
+    // Keeps the slots for which keep(slot) is true, in order.
+    template <class Keep>
+    void Retain(Keep keep)
+    {
+        int32_t kept = 0;
+        for (int32_t i = 0; i < GetCount(); ++i) {
+            if (keep(At(i))) {
+                if (kept != i)
+                    __builtin_memcpy(At(kept), At(i), static_cast<size_t>(fWidth));
+                ++kept;
+            }
+        }
+        fCount = fHead + kept;
+        Reset();
+    }
+    // No slots, no storage.
+    void Free() noexcept
+    {
+        FreeStorage();
+        fCount = fHead = 0;
+    }
+
+private:
+    void Reset() noexcept;
+
+    int32_t fWidth;
+    int32_t fHead = 0; // slots before it were taken from the front
+};
+
+// Every object that has handlers in events. It knows those events, so that
+// its death removes its handlers from all of them.
+class MEventTarget : public MObject {
+public:
+    MEventTarget() = default;
+    // A copy has no handlers of its own yet.
+    MEventTarget(const MEventTarget&) : MObject() {}
+    MEventTarget& operator=(const MEventTarget&) { return *this; }
+    ~MEventTarget() override;
+
+    // Lists the event once, however many handlers the target has in it.
+    void AddEvent(MEventBase* event);
+    // Forgets the first listing of the event, if any.
+    void RemoveEvent(MEventBase* event);
+    // How many events this target has handlers in.
+    int32_t GetEventCount() const;
+
+private:
+    friend class MEventBase;
+    MPointerList<MEventBase> fEvents;
+};
+
+// The first field of every parameter record: the processor that delivered a
+// posted call, or null for a call fired at once.
+struct MEventParams {
+    MEventProcessor* processor = nullptr;
+};
+
+// The notification record: who sent it.
+struct MOnNotifyParams : MEventParams {
+    MOnNotifyParams() = default;
+    MOnNotifyParams(MEventProcessor* deliveredBy, void* from) : sender(from) { processor = deliveredBy; }
+    void* sender = nullptr;
+};
+
+// The handler policy of nearly every event: no data beside the method. A
+// policy may add fields, and the two operations below: Accepts (the handler
+// wants this record; posts without any accepting handler queue nothing) and
+// Prepare (fills the record before this handler is called).
+struct MHandlerNoAdditionals {
+    template <class P>
+    static constexpr bool Accepts(const P&) { return true; }
+    template <class P>
+    static constexpr void Prepare(P&) {}
+};
+
+// The part of a handler record that every event shares.
+struct MHandlerCore {
+    // The bytes of a member function pointer of the target's class (both of
+    // its words, so virtual methods and secondary bases work); the invoker
+    // knows the class and calls through it.
+    using Invoker = void (*)(MEventTarget* target, const void* method, void* params);
+    static constexpr size_t kMethodSize = sizeof(void (MEventTarget::*)());
+
+    MEventTarget* target; // null marks a handler removed during a dispatch
+    alignas(void*) unsigned char method[kMethodSize];
+    Invoker invoker;
+};
+
+// A handler record: the target, its method and the policy's data.
+template <class P, class Target, class H>
+struct MHandler {
+    MHandlerCore core;
+    [[no_unique_address]] H additionals;
+};
+
+// What MEventBase needs to know of one event type's records.
+struct MEventRecordOps {
+    int32_t handlerSize;
+    int32_t paramsSize;
+    void (*copyParams)(void* destination, const void* source);
+    void (*destroyParams)(void* params);
+    MEventParams* (*asParams)(void* params);
+    bool (*accepts)(const void* handler, const void* params); // null: always
+    void (*prepare)(const void* handler, void* params);       // null: nothing
+};
+
+// The common base of all events: handler list, queue of posted records and
+// the dispatch bookkeeping. An event is itself a target, so one event's
+// method (Forward) can listen to another event.
+class MEventBase : public MEventTarget {
+public:
+    static constexpr int32_t kMaxHandlerSize = 128;
+    static constexpr int32_t kMaxParamsSize = 256;
+
+    explicit MEventBase(const MEventRecordOps& ops) noexcept
+        : fOps(&ops), fHandlers(ops.handlerSize), fQueue(ops.paramsSize) {}
+    MEventBase(const MEventBase&) = delete;
+    MEventBase& operator=(const MEventBase&) = delete;
+    ~MEventBase() override;
+
+    // Calls the oldest queued call's handlers (whichever processor it waits
+    // on, and takes it off that processor).
+    virtual void ProcessQueued();
+    // Drops every queued call of this event.
+    virtual void ClearQueue();
+    // Removes every handler of the target, keeping the others in order.
+    virtual void RemoveTarget(MEventTarget* target);
+
+    // Handlers still registered (removed ones excluded).
+    int32_t GetHandlerCount() const;
+    // Calls waiting to be processed.
+    int32_t GetQueuedCount() const;
+    // The last processor posted to (null before the first post).
+    MEventProcessor* GetProcessor() const;
+
+protected:
+    // record: an MHandler of this event's type (its core first).
+    void AddHandlerRecord(const MHandlerCore* record);
+    bool DispatchNow(void* params);
+    bool PostRecord(MEventProcessor* processor, const void* params, bool onlyWhenIdle);
+
+private:
+    friend class MEventProcessor;
+    friend class MEventTarget;
+    struct DispatchFrame;
+
+    MHandlerCore* HandlerAt(int32_t index) const { return static_cast<MHandlerCore*>(fHandlers.At(index)); }
+    int32_t LiveHandlerCountLocked() const { return fHandlers.GetCount() - fRemovedHandlers; }
+    bool HasAcceptingHandlerLocked(const void* params) const;
+    // Registers a dispatch and copies its first handler into it; false
+    // (and unregistered again) when there is none.
+    bool LinkFrameLocked(DispatchFrame& frame, bool fixedCount);
+    bool NextHandlerLocked(DispatchFrame& frame);
+    void UnlinkFrameLocked(DispatchFrame& frame);
+    void RemoveTargetLocked(MEventTarget* target);
+    bool TakeQueuedLocked(MEventProcessor* from, void* out);
+    void DropQueuedLocked(MEventProcessor* only);
+    // These two may find the event destroyed meanwhile: they are static and
+    // touch it only after checking the frame under the lock.
+    static bool RunDispatch(MEventBase* event, DispatchFrame& frame, void* params);
+    static void ProcessTaken(MEventBase* event, DispatchFrame& frame, void* params);
+
+    const MEventRecordOps* fOps;
+    MEventProcessor* fProcessor = nullptr;
+    MEventRecordArray fHandlers; // in the order of registration
+    int32_t fRemovedHandlers = 0; // marked during a dispatch, dropped after it
+    MEventRecordArray fQueue;    // posted records, oldest first
+    DispatchFrame* fDispatches = nullptr; // dispatches running now
+};
+
+// A queue of events with pending calls, one entry per call, in posting
+// order. It is not a target.
+class MEventProcessor : public MObject {
+public:
+    constexpr MEventProcessor() noexcept = default;
+    MEventProcessor(const MEventProcessor&) = delete;
+    MEventProcessor& operator=(const MEventProcessor&) = delete;
+    // Drops the calls still waiting here, so no event is left pointing at a
+    // dead processor.
+    ~MEventProcessor() override;
+
+    // Entries come only from posts (MEvent::Post), which queue the record
+    // and the entry together; this drops every call of the event waiting
+    // here, entries and records.
+    void RemoveEvent(MEventBase* event);
+    // Runs the waiting calls in posting order until none is left, including
+    // calls posted meanwhile. A handler's exception passes out; the calls
+    // behind it stay queued.
+    void ProcessEvents();
+    // Calls waiting here.
+    int32_t GetPendingCount() const;
+
+private:
+    friend class MEventBase;
+    MEventRecordArray fPending{sizeof(MEventBase*)};
+};
+
+// The global deferred event queue: the process's one processor, which the
+// main thread runs (module tick, modal waits, editor mouse presses).
+MEventProcessor* MGetGlobalEventProcessor() noexcept;
+
+// A typed event over parameter record P (derived from MEventParams) and
+// handler policy H.
+template <class P, class H = MHandlerNoAdditionals>
+class MEvent : public MEventBase {
+public:
+    using Params = P;
+    using Handler = MHandler<P, MEventTarget, H>;
+
+    MEvent() noexcept : MEventBase(kOps) {}
+
+    // Appends a handler: target's method, called with a pointer to the
+    // record. The same method added twice is called twice.
+    template <class T, class C, class R>
+    void AddHandler(T* target, R (C::*method)(P*), const H& additionals = H())
+    {
+        R (T::*own)(P*) = method;
+        static_assert(sizeof(own) == MHandlerCore::kMethodSize);
+        Handler record{{target, {}, &Invoke<T, R>}, additionals};
+        __builtin_memcpy(record.core.method, &own, sizeof(own));
+        AddHandlerRecord(&record.core);
+    }
+
+    // Calls the handlers at once on this thread, in order; true when any was
+    // called. A handler's exception passes out at once.
+    bool Fire(P params)
+    {
+        params.processor = nullptr;
+        return DispatchNow(&params);
+    }
+
+    // Queues one call on the processor; false (nothing queued) without
+    // handlers or without a processor. Safe on the audio thread in the way
+    // the framework needs: the lock is held only to append a record and an
+    // entry, and memory is taken only when those arrays grow.
+    bool Post(MEventProcessor* processor, const P& params) { return PostRecord(processor, &params, false); }
+    // As Post, but queues nothing when a call of this event already waits;
+    // true then too.
+    bool PostIfIdle(MEventProcessor* processor, const P& params) { return PostRecord(processor, &params, true); }
+    // The names the plug-in side uses for the same two operations.
+    bool Call(MEventProcessor* processor, const P& params) { return Post(processor, params); }
+    bool CallIfIdle(MEventProcessor* processor, const P& params) { return PostIfIdle(processor, params); }
+
+    // As a handler of another event: passes a call on, queued to the same
+    // processor when it was queued, at once when it was fired.
+    bool Forward(P* params)
+    {
+        if (params->processor)
+            return Post(params->processor, *params);
+        return Fire(*params);
+    }
+
+private:
+    static_assert(sizeof(Handler) <= kMaxHandlerSize && std::is_trivially_copyable_v<Handler> &&
+                      std::is_standard_layout_v<Handler>,
+                  "handler records are copied as bytes and begin with their core");
+    static_assert(sizeof(P) <= kMaxParamsSize && alignof(P) <= alignof(std::max_align_t),
+                  "parameter record too large");
+
+    template <class T, class R>
+    static void Invoke(MEventTarget* target, const void* method, void* params)
+    {
+        R (T::*own)(P*);
+        __builtin_memcpy(&own, method, sizeof(own));
+        (static_cast<T*>(target)->*own)(static_cast<P*>(params));
+    }
+    static void CopyParams(void* destination, const void* source)
+    {
+        new (destination) P(*static_cast<const P*>(source));
+    }
+    static void DestroyParams(void* params) { static_cast<P*>(params)->~P(); }
+    static MEventParams* AsParams(void* params) { return static_cast<P*>(params); }
+    static bool Accepts(const void* handler, const void* params)
+    {
+        return static_cast<const Handler*>(handler)->additionals.Accepts(*static_cast<const P*>(params));
+    }
+    static void Prepare(const void* handler, void* params)
+    {
+        static_cast<const Handler*>(handler)->additionals.Prepare(*static_cast<P*>(params));
+    }
+
+    static constexpr bool kPlainPolicy = std::is_same_v<H, MHandlerNoAdditionals>;
+    static inline const MEventRecordOps kOps = {
+        static_cast<int32_t>(sizeof(Handler)),
+        static_cast<int32_t>(sizeof(P)),
+        &CopyParams,
+        &DestroyParams,
+        &AsParams,
+        kPlainPolicy ? nullptr : &Accepts,
+        kPlainPolicy ? nullptr : &Prepare,
+    };
+};
+
+using MOnNotifyEvent = MEvent<MOnNotifyParams, MHandlerNoAdditionals>;
