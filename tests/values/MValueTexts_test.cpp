@@ -141,7 +141,7 @@ TEST(ValueTexts, ConvertersStoreTypedTextInBothValueFields)
         c.converter(output, record, c.input);
         const double expected = std::isnan(c.stored) ? c.before : c.stored;
         EXPECT_NEAR(record.value, expected, 1e-12) << c.input;
-        EXPECT_EQ(record.value, record.secondValue) << c.input;
+        EXPECT_EQ(record.value, record.backupValue) << c.input;
         EXPECT_EQ(Utf8(output), "untouched") << c.input;
     }
 }
@@ -151,7 +151,7 @@ TEST(ValueTexts, ConvertersShowTheCurrentValue)
     MPluginParameterInfo record;
     record.SetFloat("Cut-off", "cutoff", "Hz", "", ConvertLogFrequencyOffAtMinimumText, 1.30103, 4.30103, 3);
     EXPECT_EQ(record.kind, MPluginParameterInfo::KindFloat);
-    EXPECT_EQ(record.secondValue, 3);
+    EXPECT_EQ(record.backupValue, 3);
     MString output;
     ConvertLogFrequencyOffAtMinimumText(output, record, "");
     EXPECT_EQ(Utf8(output), "1000 Hz");
