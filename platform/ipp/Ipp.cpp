@@ -35,6 +35,45 @@ IppStatus ippsMove_32f(const Ipp32f* pSrc, Ipp32f* pDst, int len)
     return ippsCopy_32f(pSrc, pDst, len);
 }
 
+IppStatus ippsZero_32f(Ipp32f* pDst, int len)
+{
+    const IppStatus status = CheckVector(pDst, pDst, len);
+    if (status != ippStsNoErr)
+        return status;
+    std::memset(pDst, 0, static_cast<size_t>(len) * sizeof(Ipp32f));
+    return ippStsNoErr;
+}
+
+IppStatus ippsAdd_32f_I(const Ipp32f* pSrc, Ipp32f* pSrcDst, int len)
+{
+    const IppStatus status = CheckVector(pSrc, pSrcDst, len);
+    if (status != ippStsNoErr)
+        return status;
+    for (int i = 0; i < len; ++i)
+        pSrcDst[i] += pSrc[i];
+    return ippStsNoErr;
+}
+
+IppStatus ippsAddC_32f_I(Ipp32f val, Ipp32f* pSrcDst, int len)
+{
+    const IppStatus status = CheckVector(pSrcDst, pSrcDst, len);
+    if (status != ippStsNoErr)
+        return status;
+    for (int i = 0; i < len; ++i)
+        pSrcDst[i] += val;
+    return ippStsNoErr;
+}
+
+IppStatus ippsMulC_32f_I(Ipp32f val, Ipp32f* pSrcDst, int len)
+{
+    const IppStatus status = CheckVector(pSrcDst, pSrcDst, len);
+    if (status != ippStsNoErr)
+        return status;
+    for (int i = 0; i < len; ++i)
+        pSrcDst[i] *= val;
+    return ippStsNoErr;
+}
+
 IppStatus ippSetFlushToZero(int value, unsigned int* pUMask)
 {
 #if defined(__x86_64__) || defined(__i386__)
