@@ -311,6 +311,16 @@ MString ParameterBoolT<Base>::GetParameterValueNameFrom01(int32_t, double value)
 }
 
 template <class Base>
+double ParameterBoolT<Base>::ParseParameterValueName(int32_t, const MString& text)
+{
+    if (MString::CompareNoCase(text, MString("On")) == 0)
+        return 1.0;
+    if (MString::CompareNoCase(text, MString("Off")) == 0)
+        return 0.0;
+    return text.ToDouble() >= 0.5 ? 1.0 : 0.0;
+}
+
+template <class Base>
 int32_t ParameterBoolT<Base>::GetParameterType(int32_t)
 {
     return 4;

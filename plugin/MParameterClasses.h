@@ -134,6 +134,8 @@ public:
     double GetParameter(int32_t index) override;
     MString GetParameterValueName(int32_t index) override;
     MString GetParameterValueNameFrom01(int32_t index, double value) override;
+    // "On" and "Off" (any letter case) as well as numbers.
+    double ParseParameterValueName(int32_t index, const MString& text) override;
     int32_t GetParameterType(int32_t index) override;
     double GetParameterDefaultValue(int32_t index) override;
 

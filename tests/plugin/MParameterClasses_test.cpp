@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/TextUnits.h"
+
 #include "core/MStringList.h"
 #include "values/MValueTexts.h"
 
@@ -15,10 +17,7 @@ using Info = MPluginParameterInfo;
 
 std::string Utf8(const MString& text)
 {
-    std::string out;
-    for (int32_t i = 0; i < text.GetLength(); ++i)
-        out += char(text[i]);
-    return out;
+    return Bytes(text.ToCHARBuffer(false));
 }
 
 struct RecordingOwner : MAutomationAdapterOwner {
@@ -175,7 +174,7 @@ TEST(Parameters, ParsingAValueTextGivesTheValueBack)
         Info record;
         double tolerance; // in the record's own units
     };
-    Case cases[7];
+    Case cases[8];
     DeclareFloat(cases[0].record, 0, 10, 0, Info::CurveFourthPower);
     cases[0].tolerance = 5.1e-7; // six digits after the point
     DeclareFloat(cases[1].record, 0.001, 1, 0.1, Info::CurveLinear, ConvertMillisecondsText);
@@ -187,6 +186,7 @@ TEST(Parameters, ParsingAValueTextGivesTheValueBack)
     cases[4].record.SetInteger("Delay", "Delay", "", 0, 512, 0, "{0} samples", nullptr);
     cases[5].record.SetEnum("Shape", "Shape", "", kShapes, 3, 0, nullptr, 0);
     cases[6].record.SetInteger("Transpose", "Transpose", "", -24, 24, 0, "", nullptr);
+    cases[7].record.SetBool("Sync", "Sync", "", false, 0);
     for (Case& c : cases) {
         const Info& r = c.record;
         const auto own = [&r](double x) {
@@ -195,6 +195,8 @@ TEST(Parameters, ParsingAValueTextGivesTheValueBack)
                 return double(MParameterMapping::IntegerOf(x, r.integer.minimum, r.integer.maximum));
             case Info::KindEnum:
                 return double(MParameterMapping::EnumIndex(x, r.enumeration.count));
+            case Info::KindBool:
+                return x >= 0.5 ? 1.0 : 0.0;
             default:
                 return MParameterMapping::CurveValue(x, r.minimum, r.maximum, r.curve);
             }
@@ -287,6 +289,9 @@ TEST(Parameters, IntegerAndOnOffTexts)
     EXPECT_EQ(Utf8(onOff->GetParameterValueNameFrom01(0, 0.5)), "On");
     EXPECT_EQ(onOff->GetParameterType(0), 4);
     EXPECT_EQ(onOff->ParseParameterValueName(0, "1"), 1.0);
+    EXPECT_EQ(onOff->ParseParameterValueName(0, "on"), 1.0);
+    EXPECT_EQ(onOff->ParseParameterValueName(0, "OFF"), 0.0);
+    EXPECT_EQ(onOff->ParseParameterValueName(0, "7"), 1.0); // host texts stay in 0..1
 }
 
 // The host's default is the declared default, normalised.
