@@ -69,6 +69,13 @@ void MAudioPlugin::ProcessFallback(float** inputs, float** outputs, int32_t samp
 {
     if (outputs == nullptr || outputs[0] == nullptr)
         return;
+    // The pass-through reads the channel counts and the delay lines that a
+    // reconfiguration rewrites under the processing lock: it takes that lock
+    // too (alone, so the lock order holds), which the main thread keeps only
+    // for the moment it changes them.
+    MHeldLock processing(fProcessingLock, MSynchronizer::kWaitForever);
+    if (!processing.IsHeld())
+        return;
     const int32_t hostOutputs = fHostOutputChannelsPerBus;
     if (fInputChannelNames.GetCount() == 0) {
         for (int32_t c = 0; c < hostOutputs; ++c)
@@ -194,6 +201,19 @@ void MAudioPlugin::ProcessBlock(float** inputs, float** outputs, int32_t samples
         for (int32_t b = 0; b < outputBuses; ++b) {
             for (int32_t c = hostOutputs; c < hostOutputSlots; ++c)
                 ZeroChannel(outputs[kSlotsPerBus * b + c], samples);
+        }
+    }
+
+    // The pass-through lines take their full storage now, so that a later
+    // bypassed or busy block does not allocate.
+    if (fPassThroughDelayLength > 0) {
+        const int32_t passedBuses = std::min(inputBuses, outputBuses);
+        for (int32_t b = 0; b < passedBuses; ++b) {
+            for (int32_t c = 0; c < hostOutputs; ++c) {
+                MArrayQueue<float>& line = fPassThroughDelay.GetLine(b, c);
+                if (line.GetStorageCount() < line.GetLength() + samples)
+                    line.ReserveStorage(line.GetLength() + samples);
+            }
         }
     }
 

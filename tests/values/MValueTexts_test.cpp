@@ -129,6 +129,8 @@ TEST(ValueTexts, ConvertersStoreTypedTextInBothValueFields)
         {ConvertLogFrequencyText, "-5", 2, NAN},
         {ConvertLogFrequencyOffAtMinimumText, "100 Hz", 3, 2},
         {ConvertFrequencyText, "440", 1, 440},
+        {ConvertFrequencyText, "2.5 kHz", 1, 2500},
+        {ConvertLogFrequencyText, "10.0 KHZ", 2, 4},
         {ConvertFrequencyText, "0", 1, NAN},
         {ConvertGainDecibelText, "-6 dB", 1, std::pow(10.0, -0.3)},
         {ConvertSqrtGainDecibelText, "-6", 1, std::sqrt(std::pow(10.0, -0.3))},
