@@ -359,6 +359,16 @@ TEST_F(AutomationAdapters, SendOperationsReachTheHostUnlessItIsBeingSent)
     TestAdapter orphan(1);
     orphan.SendAutomation(0); // no plug-in: nothing, no crash
     EXPECT_TRUE(host.automation.empty());
+    MAudioPlugin hostless; // a plug-in not yet given to a host
+    TestAdapter early(1);
+    early.fOwned = 0;
+    early.fPlugin = &hostless;
+    hostless.AddAutomationAdapter(&early);
+    hostless.InitializeAutomationAdapters();
+    early.SendAutomation(0);
+    early.SendAllAutomation();
+    hostless.SendAllAutomation();
+    EXPECT_TRUE(gReports.empty());
 }
 
 TEST_F(AutomationAdapters, RandomizeMovesValuesByTheAmount)
