@@ -287,13 +287,14 @@ int32_t MAudioPlugin::GetParameterCount()
 
 void MAudioPlugin::SendAutomation(int32_t index, double value)
 {
-    if (fSendingAutomation < 1)
+    if (fSendingAutomation < 1 && fAdapter)
         fAdapter->SendAutomation(index, value);
 }
 
 void MAudioPlugin::SendAllAutomation()
 {
-    fAdapter->SendAllAutomation();
+    if (fAdapter)
+        fAdapter->SendAllAutomation();
 }
 
 int32_t MAudioPlugin::GetFormatIndex() const

@@ -252,8 +252,10 @@ void MAudioPluginParameters::BuildTable(IDTable& table, bool normalised)
     for (int32_t index = 0; index < fTotalCount; ++index) {
         const MString id = normalised ? NormalisedID(GetParameterID(index)) : GetParameterID(index);
         MArray<IDEntry>& bucket = table.buckets[id.Hash() & 31];
-        const IDEntry* at = std::lower_bound(bucket.begin(), bucket.end(), id, [](const IDEntry& e, const MString& t) {
-            return MString::CompareNoCase(e.text, t) < 0;
+        // After equal texts: of several parameters with one identifier, the
+        // lowest index is found.
+        const IDEntry* at = std::upper_bound(bucket.begin(), bucket.end(), id, [](const MString& t, const IDEntry& e) {
+            return MString::CompareNoCase(t, e.text) < 0;
         });
         bucket.InsertAt(int32_t(at - bucket.begin()), IDEntry{id, index});
         ++table.count;

@@ -1,6 +1,7 @@
 #include "plugin/MParameterClasses.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "core/MException.h"
 #include "core/MObject.h"
@@ -595,3 +596,42 @@ template class ParameterEnumT<ParameterBase>;
 template class ParameterIntT<ParameterBase>;
 template class ParameterFloatT<ParameterBase>;
 template class ParameterGroupT<ParameterBase>;
+
+namespace {
+
+// The family's classes by kind; the group exists only in the effect family.
+template <class Base>
+Base* CreateOfKind(uint32_t kind)
+{
+    switch (kind) {
+    case Info::KindFloat:
+        return new ParameterFloatT<Base>();
+    case Info::KindInteger:
+        return new ParameterIntT<Base>();
+    case Info::KindEnum:
+        return new ParameterEnumT<Base>();
+    case Info::KindBool:
+        return new ParameterBoolT<Base>();
+    default:
+        if constexpr (std::is_same_v<Base, ParameterBase>) {
+            if (kind == Info::KindGroup)
+                return new ParameterGroupT<Base>();
+        }
+        return nullptr;
+    }
+}
+
+} // namespace
+
+ParameterBaseCustom* MCreateCustomParameter(MPluginParameterInfo& record, MAutomationAdapterOwner* plugin)
+{
+    ParameterBaseCustom* parameter = CreateOfKind<ParameterBaseCustom>(record.kind);
+    if (parameter)
+        parameter->Bind(&record, plugin);
+    return parameter;
+}
+
+ParameterBase* MCreateEffectParameter(uint32_t kind)
+{
+    return CreateOfKind<ParameterBase>(kind);
+}

@@ -197,6 +197,13 @@ protected:
     bool OnOffDefault() override;
 };
 
+// A custom parameter of the record's kind (continuous, integer, enumeration
+// or on/off), bound to the record and the plug-in; null for other kinds.
+ParameterBaseCustom* MCreateCustomParameter(MPluginParameterInfo& record, MAutomationAdapterOwner* plugin);
+// An unbound effect parameter of the kind (continuous, integer, enumeration,
+// on/off or group); null for kinds that make no host parameter.
+ParameterBase* MCreateEffectParameter(uint32_t kind);
+
 extern template class ParameterBoolT<ParameterBaseCustom>;
 extern template class ParameterEnumT<ParameterBaseCustom>;
 extern template class ParameterIntT<ParameterBaseCustom>;

@@ -234,12 +234,16 @@ TEST_F(AutomationAdapters, IdentifiersResolveBackToTheirIndices)
 
 TEST_F(AutomationAdapters, BandOneIsTriedInFrontOfAnIdentifier)
 {
-    TestAdapter first(1), band(1);
+    TestAdapter first(1), band(1), twin(2);
     first.names = {"Mix"};
     band.names = {"Band 1 Gain"};
-    Add(first), Add(band);
+    twin.names = {"MIX", "Band 1 Gain"};
+    Add(first), Add(band), Add(twin);
     plugin.InitializeAutomationAdapters();
     EXPECT_EQ(plugin.GetParameterIndexFromID("Gain"), 1);
+    // Of several parameters with one identifier the lowest index is found.
+    EXPECT_EQ(plugin.GetParameterIndexFromID("mix"), 0);
+    EXPECT_EQ(plugin.GetParameterIndexFromID("Band 1 Gain"), 1);
 }
 
 TEST_F(AutomationAdapters, FindParameterIndexResolvesOlderNames)
@@ -355,6 +359,16 @@ TEST_F(AutomationAdapters, SendOperationsReachTheHostUnlessItIsBeingSent)
     TestAdapter orphan(1);
     orphan.SendAutomation(0); // no plug-in: nothing, no crash
     EXPECT_TRUE(host.automation.empty());
+    MAudioPlugin hostless; // a plug-in not yet given to a host
+    TestAdapter early(1);
+    early.fOwned = 0;
+    early.fPlugin = &hostless;
+    hostless.AddAutomationAdapter(&early);
+    hostless.InitializeAutomationAdapters();
+    early.SendAutomation(0);
+    early.SendAllAutomation();
+    hostless.SendAllAutomation();
+    EXPECT_TRUE(gReports.empty());
 }
 
 TEST_F(AutomationAdapters, RandomizeMovesValuesByTheAmount)

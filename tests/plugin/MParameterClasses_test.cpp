@@ -49,23 +49,7 @@ const char* const kShapes[] = {"Sine", "Square", "Saw"};
 // A custom-family parameter of the record's kind.
 std::unique_ptr<ParameterBaseCustom> MakeCustom(Info& record, MAutomationAdapterOwner* owner = nullptr)
 {
-    std::unique_ptr<ParameterBaseCustom> parameter;
-    switch (record.kind) {
-    case Info::KindFloat:
-        parameter = std::make_unique<ParameterFloatT<ParameterBaseCustom>>();
-        break;
-    case Info::KindInteger:
-        parameter = std::make_unique<ParameterIntT<ParameterBaseCustom>>();
-        break;
-    case Info::KindEnum:
-        parameter = std::make_unique<ParameterEnumT<ParameterBaseCustom>>();
-        break;
-    default:
-        parameter = std::make_unique<ParameterBoolT<ParameterBaseCustom>>();
-        break;
-    }
-    parameter->Bind(&record, owner);
-    return parameter;
+    return std::unique_ptr<ParameterBaseCustom>(MCreateCustomParameter(record, owner));
 }
 
 void DeclareFloat(Info& record, double minimum, double maximum, double defaultValue, int32_t curve,
@@ -452,4 +436,33 @@ TEST(Parameters, GroupSwitch)
     EXPECT_EQ(group.GetParameterDefaultValue(0), 1.0);
     group.UpdateEditor();
     EXPECT_EQ(panel.refreshes, 1);
+}
+
+TEST(Parameters, CreatorsMakeHostParametersOfTheirKindsOnly)
+{
+    struct Case {
+        uint32_t kind;
+        bool custom, effect;
+        int32_t type;
+    };
+    const Case cases[] = {
+        {Info::KindNone, false, false, 0},  {Info::KindFloat, true, true, 1},  {Info::KindInteger, true, true, 2},
+        {Info::KindEnum, true, true, 3},    {Info::KindBool, true, true, 4},   {Info::KindReserved, false, false, 0},
+        {Info::KindText, false, false, 0},  {Info::KindGroup, false, true, 4}, {Info::KindGroupBoundary, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        Info record;
+        record.kind = MPluginParameterInfo::Kind(c.kind);
+        std::unique_ptr<ParameterBaseCustom> custom(MCreateCustomParameter(record, nullptr));
+        std::unique_ptr<ParameterBase> effect(MCreateEffectParameter(c.kind));
+        EXPECT_EQ(custom != nullptr, c.custom) << c.kind;
+        EXPECT_EQ(effect != nullptr, c.effect) << c.kind;
+        if (custom) {
+            EXPECT_EQ(custom->GetParameterType(0), c.type);
+            EXPECT_EQ(record.parameter, custom.get());
+        }
+        if (effect) {
+            EXPECT_EQ(effect->GetParameterType(0), c.type);
+        }
+    }
 }
