@@ -172,11 +172,16 @@ MString MMLSource::ReadCollapsed(char16_t delimiter, bool failAtEnd)
         }
         if (fUnits[fPosition] == delimiter) {
             ++fPosition;
-            if (blankSeen)
+            if (blankSeen) {
+                if (result.IsEmpty())
+                    return MString(" ");  // the usual run between two tags: no allocation
                 result += u' ';
+            }
             return result;
         }
         const int32_t end = RunEnd(delimiter, false);
+        if (result.IsEmpty())
+            result.Reserve(end - fPosition + 3);  // the run and its blanks, in one block
         // Runs on two lines are kept apart too: a line break is a blank.
         if (blankSeen || !result.IsEmpty())
             result += u' ';
@@ -317,6 +322,7 @@ bool MMLParser::Parse(MMLSource& source)
         const MString name = source.ReadName();
         if (name.IsEmpty())
             ThrowMarkupError("No element name found.");
+        const bool isInstruction = name.GetChar(0) == u'?';
         MAttributeList attributes;
         bool closing = false;
         for (;;) {
@@ -326,7 +332,9 @@ bool MMLParser::Parse(MMLSource& source)
             if (special == u'/') {
                 if (source.ReadSpecial() != u'>')
                     ThrowMarkupError("Invalid element finishing sequence.");
-                if (OnElement(name, attributes, false))
+                // "<?name .../>" is a processing instruction like "<?name ...?>",
+                // never an element that would stay open.
+                if (!isInstruction && OnElement(name, attributes, false))
                     return true;
                 closing = true;
                 break;
@@ -352,7 +360,7 @@ bool MMLParser::Parse(MMLSource& source)
                 throw;
             }
         }
-        if (name.GetChar(0) != u'?') {
+        if (!isInstruction) {
             if (OnElement(name, attributes, closing))
                 return true;
         } else if (MEncoding::TextReader* reader = source.GetLineSupplier()) {
@@ -399,15 +407,24 @@ bool MXMLParser::OnElement(const MString& name, MAttributeList& attributes, bool
 
 bool MXMLParser::OnText(const MString& text)
 {
-    MString trimmed = text;
-    trimmed.Trim();
-    if (trimmed.IsEmpty())
+    const int32_t length = text.GetLength();
+    int32_t first = 0;
+    while (first < length && text.GetChar(first) < 33)
+        ++first;
+    if (first == length)  // most runs are the blanks between two tags
         return false;
+    int32_t last = length;
+    while (text.GetChar(last - 1) < 33)
+        --last;
     if (!fCurrent)
         MThrow("Text outside of any element.");
-    if (!fCurrent->text.IsEmpty())
+    const MString trimmed = first == 0 && last == length ? text : text.Mid(first, last - first);
+    if (fCurrent->text.IsEmpty()) {
+        fCurrent->text = trimmed;
+    } else {
         fCurrent->text += u' ';
-    fCurrent->text += trimmed;
+        fCurrent->text += trimmed;
+    }
     return false;
 }
 

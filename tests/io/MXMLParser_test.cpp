@@ -70,6 +70,7 @@ TEST(MXMLParserTest, Documents)
         {"<a><b>", "a", "", {}, {"b"}},
         {"<?xml version=\"1.0\"?>\n<!DOCTYPE a>\n<a>\n\t<b/>\n\t<c>\n\t\ttext\n\t</c>\n</a>\n", "a", "", {}, {"b", "c"}},
         {"< a >< / a >", "a", "", {}, {}},
+        {"<?xml version=\"1.0\"/>\n<a/>", "a", "", {}, {}},
         {"<a><<>=\"t</a>", "a", ">=\"t", {}, {}},
     };
     for (const DocumentCase& c : cases) {
