@@ -7,6 +7,7 @@
 #include "io/MFilePlatform.h"
 #include "io/MFileStream.h"
 #include "io/MMLParser.h"
+#include "io/MModule.h"
 #include "io/MXMLItem.h"
 #include "io/MZLibStream.h"
 
@@ -151,10 +152,12 @@ int32_t MCategorizer::FindItem(const MString& name) const
     return fItems.FindSorted(name, MNoCaseOrder{});
 }
 
-const MString& MCategorizer::RequireFolder() const
+MString MCategorizer::RequireFolder() const
 {
+    // Never the current folder: without a folder of its own the categorizer
+    // keeps its files in the user's data folder.
     if (fFolder.IsEmpty())
-        MThrow("The categorizer has no folder for its files.");
+        return MModule::GetDataPath_User(MString(), false);
     const bool home = fFolder[0] == u'~' && (fFolder.GetLength() == 1 || fFolder[1] == u'/');
     if (fFolder[0] != u'/' && !home)
         MThrowFormatted(MException::kGeneral, "The categorizer's folder \"{0}\" is not an absolute path.", fFolder);
@@ -163,7 +166,7 @@ const MString& MCategorizer::RequireFolder() const
 
 MString MCategorizer::ItemPath(const MString& name) const
 {
-    const MString& folder = RequireFolder();
+    const MString folder = RequireFolder();
     if (!IsInsideFolder(name))
         MThrowFormatted(MException::kGeneral,
                         "Invalid item name \"{0}\": an item must be a file inside the categorizer's folder.", name);

@@ -10,8 +10,8 @@
 // compact XML, root "Cache" with "Version" and one "Item" per record ("Name",
 // "Time", and the masks as "C0", "C1", ...).
 //
-// Every file lies inside the folder given at construction (the user data
-// folder, never the current one): an item name is a relative path that stays
+// Every file lies inside the folder given at construction (by default the
+// user's data folder, never the current one): an item name is a relative path that stays
 // inside it. Files are saved whole or not at all (written aside, then
 // renamed), and every failure reaches the caller as an MException.
 
@@ -72,9 +72,10 @@ public:
         bool visible = false;
     };
 
-    // folder: where the item files and the index live, an absolute path
-    // (the user data folder). A categorizer without a folder refuses to save
-    // or load. An empty key stores item files as plain XML.
+    // folder: where the item files and the index live, an absolute path;
+    // empty means the user's data folder (MModule::GetDataPath_User), found
+    // when a file is first needed. A relative folder is refused when used.
+    // An empty key stores item files as plain XML.
     explicit MCategorizer(const MString& folder = MString(), const MString& key = MString(),
                           const MString& version = MString());
     MCategorizer(const MCategorizer&) = delete;
@@ -126,8 +127,9 @@ public:
     void FilterItems(const MCategoryMasks& selection);
 
 private:
-    // The folder, checked to be set and absolute.
-    const MString& RequireFolder() const;
+    // The folder, checked to be absolute; the user's data folder when none
+    // was given.
+    MString RequireFolder() const;
     // The item file's path; throws for a name that would leave the folder.
     MString ItemPath(const MString& name) const;
     void WriteItemFile(const MString& path, const MXMLItem& element) const;

@@ -1,4 +1,4 @@
-#include "FileTestSupport.h"
+#include "ModuleTestSupport.h"
 #include "XMLTestSupport.h"
 
 #include "core/MStringList.h"
@@ -87,6 +87,23 @@ MXMLItem& Settings(MXMLItem& element, const char* name)
     element.AddSubItem("Parameter")->SetAttribute("Gain", 0.5);
     return element;
 }
+
+// Runs a test from inside a folder, so that a file saved into the current
+// folder would show there.
+class ScopedCurrentFolder {
+public:
+    explicit ScopedCurrentFolder(const std::string& folder)
+    {
+        EXPECT_NE(getcwd(fPrevious, sizeof fPrevious), nullptr);
+        EXPECT_EQ(chdir(folder.c_str()), 0);
+    }
+    ~ScopedCurrentFolder() { EXPECT_EQ(chdir(fPrevious), 0); }
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+private:
+    char fPrevious[4096] = {};
+};
 
 class CategorizerTest : public TemporaryFolderTest {
 protected:
@@ -465,7 +482,24 @@ TEST_F(CategorizerTest, HostileItemNamesAreRejected)
     EXPECT_EQ(ItemNames(categorizer), std::vector<std::string>{"kept.xml"});
 }
 
-TEST_F(CategorizerTest, WithoutAnAbsoluteFolderNothingIsSavedOrLoaded)
+TEST_F(CategorizerTest, WithoutAFolderFilesGoToTheUserDataFolder)
+{
+    const ScopedEnvironment dataHome("XDG_DATA_HOME", Path("data").c_str());
+    MakeFolder("current");
+    {
+        const ScopedCurrentFolder current(Path("current"));
+        MCategorizer categorizer;
+        Save(categorizer, "Default.xml", {});
+        MXMLItem loaded;
+        categorizer.LoadItem("Default.xml", loaded);
+        EXPECT_EQ(Text(loaded.GetAttribute("Preset", "")), "Default.xml");
+        EXPECT_EQ(Text(categorizer.GetCachePath()), Path("data/Vantrel/cache.dat"));
+    }
+    EXPECT_EQ(Names("data/Vantrel"), (std::vector<std::string>{"Default.xml", "cache.dat"}));
+    EXPECT_TRUE(Names("current").empty());
+}
+
+TEST_F(CategorizerTest, RelativeFolderIsRefused)
 {
     struct Case {
         const char* label;
@@ -473,15 +507,10 @@ TEST_F(CategorizerTest, WithoutAnAbsoluteFolderNothingIsSavedOrLoaded)
         std::string message;
     };
     const Case cases[] = {
-        {"no folder", "", "The categorizer has no folder for its files."},
         {"relative folder", "presets", "The categorizer's folder \"presets\" is not an absolute path."},
         {"dot folder", ".", "The categorizer's folder \".\" is not an absolute path."},
     };
-    // Run from inside the temporary folder, so that a save into the current
-    // folder would show.
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(root.c_str()), 0);
+    const ScopedCurrentFolder current(root);
     for (const Case& c : cases) {
         MCategorizer categorizer(c.folder);
         MXMLItem element;
@@ -494,9 +523,8 @@ TEST_F(CategorizerTest, WithoutAnAbsoluteFolderNothingIsSavedOrLoaded)
             << c.label;
         EXPECT_EQ(Text(Thrown([&] { categorizer.SaveCache(); }).GetMessage()), c.message) << c.label;
         EXPECT_EQ(categorizer.GetItemCount(), 0) << c.label;
+        EXPECT_TRUE(Names(".").empty()) << c.label;
     }
-    EXPECT_EQ(chdir(previous), 0);
-    EXPECT_TRUE(Names(".").empty());
 }
 
 // ---- Failed saves ----------------------------------------------------------------------------
