@@ -317,29 +317,6 @@ TEST_P(FileStreamTest, AnExceptionWhileWritingKeepsTheOldFile)
     EXPECT_EQ(Names("."), std::vector<std::string>{"a"});
 }
 
-// The process's file-size limit makes the disk refuse bytes as a full disk
-// would, for the code under test and nothing else.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &fOld);
-        fOldHandler = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = fOld;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &fOld);
-        signal(SIGXFSZ, fOldHandler);
-    }
-
-private:
-    rlimit fOld;
-    void (*fOldHandler)(int);
-};
-
 TEST_P(FileStreamTest, AFailedWriteKeepsTheOldFileAndIsReported)
 {
     const std::string old(1000, 'o');
