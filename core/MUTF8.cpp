@@ -62,17 +62,18 @@ int EncodeUTF8(const Element* text, std::int32_t count, char* bytes, Widen widen
         std::uint32_t codePoint = unit;
         bool isHigh = unit >= 0xD800 && unit <= 0xDBFF;
         bool isLow = unit >= 0xDC00 && unit <= 0xDFFF;
-        if (pendingHigh) {
-            std::uint32_t high = pendingHigh;
+        if (pendingHigh && isLow) {
+            codePoint = 0x10000 + (pendingHigh - 0xD800) * 0x400 + (unit - 0xDC00);
             pendingHigh = 0;
-            if (!isLow)
-                continue;
-            codePoint = 0x10000 + (high - 0xD800) * 0x400 + (unit - 0xDC00);
         } else if (isLow) {
             continue;
         } else if (isHigh) {
+            // A high surrogate without its pair is dropped alone; the unit
+            // after it is a character of its own and must not be lost.
             pendingHigh = unit;
             continue;
+        } else {
+            pendingHigh = 0;
         }
 
         if (codePoint < 0x80) {

@@ -344,8 +344,8 @@ TEST(UTF8Codec, EncodesLiteralsWidened)
     const MEncoding::Codec& utf8 = FindCodec("utf8");
     EXPECT_EQ(Bytes(utf8.Encode("a\xE9", false)), "a\xEF\xBF\xA9");
     EXPECT_EQ(Bytes(utf8.Encode("", true)), std::string(1, '\0'));
-    // Unpaired surrogates are dropped.
-    EXPECT_EQ(Bytes(utf8.Encode(Text(u"a\xDC00" "b\xD800" "cd"), false)), "abd");
+    // Unpaired surrogates are dropped; the characters around them are kept.
+    EXPECT_EQ(Bytes(utf8.Encode(Text(u"a\xDC00" "b\xD800" "cd"), false)), "abcd");
 }
 
 } // namespace
