@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <numbers>
 #include <numeric>
 #include <vector>
 
@@ -87,5 +91,231 @@ TEST(Ipp, FlushToZeroTurnsTinyResultsIntoZero)
     EXPECT_EQ(mask, 1u);
 }
 #endif
+
+// Deterministic values in [-2, 2) with a few exact ties and zeros.
+std::vector<Ipp32f> Values(int length, unsigned seed)
+{
+    std::vector<Ipp32f> values(length);
+    unsigned state = seed;
+    for (Ipp32f& value : values) {
+        state = state * 1103515245u + 12345u;
+        value = static_cast<Ipp32f>((state >> 8) % 4096) / 1024.0f - 2.0f;
+    }
+    return values;
+}
+
+const int vectorLengths[] = {1, 2, 7, 64, 1001};
+
+// One element-wise operation: run applies it through IPP to a (in place or
+// into a) with b as the second operand; reference computes one element.
+struct ElementCase {
+    const char* name;
+    std::function<IppStatus(std::vector<Ipp32f>& a, const std::vector<Ipp32f>& b)> run;
+    std::function<Ipp32f(Ipp32f a, Ipp32f b)> reference;
+};
+
+const ElementCase elementCases[] = {
+    {"Add", [](auto& a, const auto& b) { std::vector<Ipp32f> out(a.size()); IppStatus s = ippsAdd_32f(a.data(), b.data(), out.data(), int(a.size())); a = out; return s; },
+     [](Ipp32f a, Ipp32f b) { return a + b; }},
+    {"Add_I", [](auto& a, const auto& b) { return ippsAdd_32f_I(b.data(), a.data(), int(a.size())); },
+     [](Ipp32f a, Ipp32f b) { return a + b; }},
+    {"AddC_I", [](auto& a, const auto&) { return ippsAddC_32f_I(1e-15f, a.data(), int(a.size())); },
+     [](Ipp32f a, Ipp32f) { return a + 1e-15f; }},
+    {"Sub subtracts the first operand", [](auto& a, const auto& b) { std::vector<Ipp32f> out(a.size()); IppStatus s = ippsSub_32f(b.data(), a.data(), out.data(), int(a.size())); a = out; return s; },
+     [](Ipp32f a, Ipp32f b) { return a - b; }},
+    {"Mul", [](auto& a, const auto& b) { std::vector<Ipp32f> out(a.size()); IppStatus s = ippsMul_32f(a.data(), b.data(), out.data(), int(a.size())); a = out; return s; },
+     [](Ipp32f a, Ipp32f b) { return a * b; }},
+    {"Mul_I", [](auto& a, const auto& b) { return ippsMul_32f_I(b.data(), a.data(), int(a.size())); },
+     [](Ipp32f a, Ipp32f b) { return a * b; }},
+    {"MulC", [](auto& a, const auto&) { std::vector<Ipp32f> out(a.size()); IppStatus s = ippsMulC_32f(a.data(), 0.3f, out.data(), int(a.size())); a = out; return s; },
+     [](Ipp32f a, Ipp32f) { return a * 0.3f; }},
+    {"MulC_I", [](auto& a, const auto&) { return ippsMulC_32f_I(-3.0f, a.data(), int(a.size())); },
+     [](Ipp32f a, Ipp32f) { return a * -3.0f; }},
+    {"Div_A24 divides the first operand", [](auto& a, const auto& b) { std::vector<Ipp32f> out(a.size()); IppStatus s = ippsDiv_32f_A24(a.data(), b.data(), out.data(), int(a.size())); a = out; return s; },
+     [](Ipp32f a, Ipp32f b) { return a / b; }},
+    {"Threshold_LTVal", [](auto& a, const auto&) { return ippsThreshold_LTVal_32f_I(a.data(), int(a.size()), 0.25f, 9.0f); },
+     [](Ipp32f a, Ipp32f) { return a < 0.25f ? 9.0f : a; }},
+    {"Set", [](auto& a, const auto&) { return ippsSet_32f(-7.5f, a.data(), int(a.size())); },
+     [](Ipp32f, Ipp32f) { return -7.5f; }},
+    {"Zero", [](auto& a, const auto&) { return ippsZero_32f(a.data(), int(a.size())); },
+     [](Ipp32f, Ipp32f) { return 0.0f; }},
+};
+
+TEST(Ipp, ElementWiseOperationsMatchPlainLoops)
+{
+    for (const ElementCase& c : elementCases) {
+        for (int length : vectorLengths) {
+            SCOPED_TRACE(testing::Message() << c.name << ", length " << length);
+            std::vector<Ipp32f> a = Values(length, 1);
+            const std::vector<Ipp32f> original = a;
+            std::vector<Ipp32f> b = Values(length, 2);
+            for (Ipp32f& value : b)
+                value = value == 0.0f ? 0.5f : value; // no division by zero
+            ASSERT_EQ(c.run(a, b), ippStsNoErr);
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ(a[i], c.reference(original[i], b[i])) << "index " << i;
+        }
+    }
+}
+
+TEST(Ipp, ComplexProductIsNotConjugated)
+{
+    const Ipp32fc a[] = {{1, 2}, {0, 1}, {3, -1}, {0.5f, 0.25f}};
+    const Ipp32fc b[] = {{3, 4}, {0, 1}, {-2, 5}, {4, -8}};
+    Ipp32fc product[4];
+    ASSERT_EQ(ippsMul_32fc(a, b, product, 4), ippStsNoErr);
+    for (int i = 0; i < 4; ++i) {
+        const std::complex<double> expected = std::complex<double>(a[i].re, a[i].im) * std::complex<double>(b[i].re, b[i].im);
+        EXPECT_EQ(product[i].re, expected.real()) << i;
+        EXPECT_EQ(product[i].im, expected.imag()) << i;
+    }
+    EXPECT_EQ(product[1].re, -1.0f); // i x i, not i x conj(i)
+}
+
+TEST(Ipp, MagnitudeOfComplexPairs)
+{
+    const Ipp32fc values[] = {{3, 4}, {-5, 12}, {0, 0}, {1e-30f, 1e-30f}, {3e30f, 4e30f}, {-2, 0}};
+    Ipp32f magnitudes[6];
+    ASSERT_EQ(ippsMagnitude_32fc(values, magnitudes, 6), ippStsNoErr);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(magnitudes[i], static_cast<Ipp32f>(std::hypot(double(values[i].re), double(values[i].im)))) << i;
+    EXPECT_EQ(magnitudes[0], 5.0f);
+    EXPECT_EQ(magnitudes[1], 13.0f);
+}
+
+struct ExtremeCase {
+    std::vector<Ipp32f> values;
+    Ipp32f max;
+    int maxIndex;
+    Ipp32f min;
+    int minIndex;
+};
+
+const ExtremeCase extremeCases[] = {
+    {{4}, 4, 0, 4, 0},
+    {{1, 5, 5, -2, -2}, 5, 1, -2, 3},   // ties: the first occurrence
+    {{-1, -1, -1}, -1, 0, -1, 0},
+    {{0, 3, -7, 2, 9, -7, 9}, 9, 4, -7, 2},
+};
+
+TEST(Ipp, ExtremesGiveTheFirstIndex)
+{
+    for (const ExtremeCase& c : extremeCases) {
+        const int length = static_cast<int>(c.values.size());
+        Ipp32f value = 0;
+        int index = -1;
+        ASSERT_EQ(ippsMaxIndx_32f(c.values.data(), length, &value, &index), ippStsNoErr);
+        EXPECT_EQ(value, c.max);
+        EXPECT_EQ(index, c.maxIndex);
+        ASSERT_EQ(ippsMinIndx_32f(c.values.data(), length, &value, &index), ippStsNoErr);
+        EXPECT_EQ(value, c.min);
+        EXPECT_EQ(index, c.minIndex);
+        ASSERT_EQ(ippsMax_32f(c.values.data(), length, &value), ippStsNoErr);
+        EXPECT_EQ(value, c.max);
+        ASSERT_EQ(ippsMin_32f(c.values.data(), length, &value), ippStsNoErr);
+        EXPECT_EQ(value, c.min);
+    }
+}
+
+TEST(Ipp, SumsAndDotProductsMatchDoubleLoops)
+{
+    for (int length : vectorLengths) {
+        const std::vector<Ipp32f> a = Values(length, 3);
+        const std::vector<Ipp32f> b = Values(length, 4);
+        double sum = 0, dot = 0;
+        for (int i = 0; i < length; ++i) {
+            sum += a[i];
+            dot += double(a[i]) * b[i];
+        }
+        Ipp32f result = 0;
+        ASSERT_EQ(ippsSum_32f(a.data(), length, &result, ippAlgHintNone), ippStsNoErr);
+        EXPECT_EQ(result, static_cast<Ipp32f>(sum)) << length;
+        ASSERT_EQ(ippsDotProd_32f(a.data(), b.data(), length, &result), ippStsNoErr);
+        EXPECT_EQ(result, static_cast<Ipp32f>(dot)) << length;
+    }
+}
+
+TEST(Ipp, FlipReversesInPlace)
+{
+    for (int length : vectorLengths) {
+        std::vector<Ipp32f> values = Ramp(length);
+        std::vector<Ipp32f> expected(values.rbegin(), values.rend());
+        ASSERT_EQ(ippsFlip_32f_I(values.data(), length), ippStsNoErr);
+        EXPECT_EQ(values, expected) << length;
+    }
+}
+
+struct WindowCase {
+    const char* name;
+    IppStatus (*window)(Ipp32f*, int);
+    double (*formula)(int n, int length);
+};
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+const WindowCase windowCases[] = {
+    {"Hann", ippsWinHann_32f_I, [](int n, int length) { return 0.5 - 0.5 * std::cos(kTwoPi * n / (length - 1)); }},
+    {"Bartlett", ippsWinBartlett_32f_I,
+     [](int n, int length) {
+         const double m = length - 1;
+         return n <= m / 2 ? 2 * n / m : 2 - 2 * n / m;
+     }},
+    {"Blackman", ippsWinBlackmanStd_32f_I,
+     [](int n, int length) {
+         const double x = kTwoPi * n / (length - 1);
+         return 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x);
+     }},
+};
+
+TEST(Ipp, WindowsFollowTheirFormulas)
+{
+    for (const WindowCase& c : windowCases) {
+        for (int length : {3, 4, 5, 8, 257, 4096}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", length " << length);
+            std::vector<Ipp32f> values = Values(length, 5);
+            const std::vector<Ipp32f> original = values;
+            ASSERT_EQ(c.window(values.data(), length), ippStsNoErr);
+            for (int n = 0; n < length; ++n)
+                ASSERT_NEAR(values[n], original[n] * c.formula(n, length), 1e-6) << "index " << n;
+            std::vector<Ipp32f> ones(length, 1.0f);
+            c.window(ones.data(), length);
+            EXPECT_NEAR(ones[(length - 1) / 2], ones[length / 2], 1e-6); // symmetric around the middle
+            EXPECT_NEAR(ones[0], 0.0, 1e-7);
+        }
+    }
+}
+
+TEST(Ipp, WindowsOfFiveOnes)
+{
+    std::vector<Ipp32f> hann(5, 1.0f), bartlett(5, 1.0f);
+    ippsWinHann_32f_I(hann.data(), 5);
+    ippsWinBartlett_32f_I(bartlett.data(), 5);
+    const std::vector<Ipp32f> expected = {0.0f, 0.5f, 1.0f, 0.5f, 0.0f};
+    for (int n = 0; n < 5; ++n) {
+        EXPECT_NEAR(hann[n], expected[n], 1e-7);
+        EXPECT_NEAR(bartlett[n], expected[n], 1e-7);
+    }
+}
+
+TEST(Ipp, ShortWindowsAndBadVectorsAreRefused)
+{
+    for (const WindowCase& c : windowCases) {
+        std::vector<Ipp32f> two(2, 1.0f);
+        EXPECT_EQ(c.window(two.data(), 2), ippStsSizeErr) << c.name;
+        EXPECT_EQ(two, std::vector<Ipp32f>(2, 1.0f)) << c.name;
+        EXPECT_EQ(c.window(nullptr, 8), ippStsNullPtrErr) << c.name;
+    }
+    Ipp32f value = 3.0f;
+    int index = 7;
+    EXPECT_EQ(ippsMaxIndx_32f(&value, 0, &value, &index), ippStsSizeErr);
+    EXPECT_EQ(ippsMinIndx_32f(&value, 1, nullptr, &index), ippStsNullPtrErr);
+    EXPECT_EQ(ippsDotProd_32f(&value, nullptr, 1, &value), ippStsNullPtrErr);
+    EXPECT_EQ(ippsSum_32f(&value, 1, nullptr, ippAlgHintFast), ippStsNullPtrErr);
+    EXPECT_EQ(ippsMul_32fc(nullptr, nullptr, nullptr, 1), ippStsNullPtrErr);
+    EXPECT_EQ(ippsFlip_32f_I(&value, 0), ippStsSizeErr);
+    EXPECT_EQ(ippsAddC_32f_I(1.0f, &value, -1), ippStsSizeErr);
+    EXPECT_EQ(value, 3.0f);
+    EXPECT_EQ(index, 7);
+}
 
 } // namespace

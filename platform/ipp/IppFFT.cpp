@@ -1,0 +1,226 @@
+#include "platform/ipp/IppFFT.h"
+
+#include <fftw3.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+
+struct IppsFFTSpec_R_32f {
+    int length;
+    Ipp32f forwardScale;
+    Ipp32f inverseScale;
+    // Out-of-place plans made on aligned arrays; executed on the caller's
+    // arrays with the new-array functions, which are thread-safe.
+    fftwf_plan forward;
+    fftwf_plan inverse;
+};
+
+namespace {
+
+constexpr int kMaxOrder = 27;
+constexpr int kFlagCount = 4;
+constexpr size_t kAlignment = 64;
+
+struct PlanPair {
+    fftwf_plan forward = nullptr;
+    fftwf_plan inverse = nullptr;
+};
+
+// Guards FFTW's planner and the creation of specs.
+std::mutex gPlanningLock;
+// Written only under the lock; the pairs are published through the specs.
+PlanPair gPlans[kMaxOrder + 1];
+std::atomic<IppsFFTSpec_R_32f*> gSpecs[kMaxOrder + 1][kFlagCount];
+
+int FlagIndex(int flag)
+{
+    switch (flag) {
+    case IPP_FFT_DIV_FWD_BY_N: return 0;
+    case IPP_FFT_DIV_INV_BY_N: return 1;
+    case IPP_FFT_DIV_BY_SQRTN: return 2;
+    case IPP_FFT_NODIV_BY_ANY: return 3;
+    default: return -1;
+    }
+}
+
+bool MakePlans(int order, PlanPair& plans)
+{
+    if (plans.forward != nullptr)
+        return true;
+    const int length = 1 << order;
+    // FFTW_ESTIMATE leaves the arrays alone and plans in microseconds; the
+    // arrays only tell the planner the alignment the callers will bring.
+    float* real = fftwf_alloc_real(static_cast<size_t>(length));
+    fftwf_complex* spectrum = fftwf_alloc_complex(static_cast<size_t>(length / 2 + 1));
+    if (real != nullptr && spectrum != nullptr) {
+        plans.forward = fftwf_plan_dft_r2c_1d(length, real, spectrum, FFTW_ESTIMATE);
+        plans.inverse = fftwf_plan_dft_c2r_1d(length, spectrum, real, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+        if (plans.forward == nullptr || plans.inverse == nullptr) {
+            if (plans.forward != nullptr)
+                fftwf_destroy_plan(plans.forward);
+            if (plans.inverse != nullptr)
+                fftwf_destroy_plan(plans.inverse);
+            plans = PlanPair{};
+        }
+    }
+    fftwf_free(real);
+    fftwf_free(spectrum);
+    return plans.forward != nullptr;
+}
+
+IppsFFTSpec_R_32f* CreateSpec(int order, int flag)
+{
+    PlanPair& plans = gPlans[order];
+    if (!MakePlans(order, plans))
+        return nullptr;
+    const int length = 1 << order;
+    const Ipp32f byN = 1.0f / static_cast<Ipp32f>(length);
+    const Ipp32f bySqrtN = static_cast<Ipp32f>(1.0 / std::sqrt(static_cast<double>(length)));
+    auto* spec = new (std::nothrow) IppsFFTSpec_R_32f{length, 1.0f, 1.0f, plans.forward, plans.inverse};
+    if (spec == nullptr)
+        return nullptr;
+    if (flag == IPP_FFT_DIV_FWD_BY_N)
+        spec->forwardScale = byN;
+    else if (flag == IPP_FFT_DIV_INV_BY_N)
+        spec->inverseScale = byN;
+    else if (flag == IPP_FFT_DIV_BY_SQRTN)
+        spec->forwardScale = spec->inverseScale = bySqrtN;
+    return spec;
+}
+
+// The work buffer: the half spectrum of N / 2 + 1 complex values, then a
+// real array of N values for callers whose array lacks the plans' alignment;
+// both start on a 64-byte boundary, whatever the buffer's own alignment.
+size_t AlignUp(size_t bytes)
+{
+    return (bytes + kAlignment - 1) & ~(kAlignment - 1);
+}
+
+size_t SpectrumBytes(int length)
+{
+    return AlignUp(static_cast<size_t>(length / 2 + 1) * sizeof(fftwf_complex));
+}
+
+size_t BufferBytes(int length)
+{
+    return kAlignment + SpectrumBytes(length) + static_cast<size_t>(length) * sizeof(float);
+}
+
+struct WorkArea {
+    fftwf_complex* spectrum;
+    float* real;
+};
+
+WorkArea LayOut(Ipp8u* buffer, int length)
+{
+    const auto address = reinterpret_cast<uintptr_t>(buffer);
+    Ipp8u* aligned = buffer + (AlignUp(address) - address);
+    return {reinterpret_cast<fftwf_complex*>(aligned), reinterpret_cast<float*>(aligned + SpectrumBytes(length))};
+}
+
+bool HasPlanAlignment(const float* values)
+{
+    return fftwf_alignment_of(const_cast<float*>(values)) == 0;
+}
+
+// Runs transform(work area) with the caller's buffer, or with one of its own
+// when the caller passes none.
+template <typename Transform>
+IppStatus WithBuffer(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* spec, Ipp8u* pBuffer, Transform transform)
+{
+    if (pSrcDst == nullptr || spec == nullptr)
+        return ippStsNullPtrErr;
+    if (spec->length == 1)
+        return ippStsNoErr; // one point: the value is its own transform, every scale 1
+    Ipp8u* owned = nullptr;
+    if (pBuffer == nullptr) {
+        owned = static_cast<Ipp8u*>(fftwf_malloc(BufferBytes(spec->length)));
+        if (owned == nullptr)
+            return ippStsMemAllocErr;
+        pBuffer = owned;
+    }
+    transform(LayOut(pBuffer, spec->length));
+    fftwf_free(owned);
+    return ippStsNoErr;
+}
+
+} // namespace
+
+IppStatus ippsFFTInitAlloc_R_32f(IppsFFTSpec_R_32f** ppFFTSpec, int order, int flag, IppHintAlgorithm)
+{
+    if (ppFFTSpec == nullptr)
+        return ippStsNullPtrErr;
+    if (order < 0 || order > kMaxOrder)
+        return ippStsFftOrderErr;
+    const int flagIndex = FlagIndex(flag);
+    if (flagIndex < 0)
+        return ippStsFftFlagErr;
+    std::atomic<IppsFFTSpec_R_32f*>& slot = gSpecs[order][flagIndex];
+    IppsFFTSpec_R_32f* spec = slot.load(std::memory_order_acquire);
+    if (spec == nullptr) {
+        const std::lock_guard<std::mutex> lock(gPlanningLock);
+        spec = slot.load(std::memory_order_relaxed);
+        if (spec == nullptr) {
+            spec = CreateSpec(order, flag);
+            if (spec == nullptr)
+                return ippStsMemAllocErr;
+            slot.store(spec, std::memory_order_release);
+        }
+    }
+    *ppFFTSpec = spec;
+    return ippStsNoErr;
+}
+
+IppStatus ippsFFTFree_R_32f(IppsFFTSpec_R_32f* pFFTSpec)
+{
+    return pFFTSpec == nullptr ? ippStsNullPtrErr : ippStsNoErr;
+}
+
+IppStatus ippsFFTGetBufSize_R_32f(const IppsFFTSpec_R_32f* pFFTSpec, int* pBufferSize)
+{
+    if (pFFTSpec == nullptr || pBufferSize == nullptr)
+        return ippStsNullPtrErr;
+    *pBufferSize = static_cast<int>(BufferBytes(pFFTSpec->length));
+    return ippStsNoErr;
+}
+
+IppStatus ippsFFTFwd_RToPerm_32f_I(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
+{
+    return WithBuffer(pSrcDst, pFFTSpec, pBuffer, [&](WorkArea work) {
+        const int length = pFFTSpec->length;
+        const Ipp32f scale = pFFTSpec->forwardScale;
+        float* input = pSrcDst;
+        if (!HasPlanAlignment(pSrcDst)) {
+            std::memcpy(work.real, pSrcDst, static_cast<size_t>(length) * sizeof(float));
+            input = work.real;
+        }
+        fftwf_execute_dft_r2c(pFFTSpec->forward, input, work.spectrum);
+        // Perm: the two real bins first, then the complex ones in order.
+        const float* bins = &work.spectrum[0][0];
+        pSrcDst[0] = bins[0] * scale;
+        pSrcDst[1] = bins[length] * scale;
+        for (int i = 2; i < length; ++i)
+            pSrcDst[i] = bins[i] * scale;
+    });
+}
+
+IppStatus ippsFFTInv_PermToR_32f_I(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
+{
+    return WithBuffer(pSrcDst, pFFTSpec, pBuffer, [&](WorkArea work) {
+        const int length = pFFTSpec->length;
+        const Ipp32f scale = pFFTSpec->inverseScale;
+        float* bins = &work.spectrum[0][0];
+        bins[0] = pSrcDst[0];
+        bins[1] = 0.0f;
+        std::memcpy(bins + 2, pSrcDst + 2, static_cast<size_t>(length - 2) * sizeof(float));
+        bins[length] = pSrcDst[1];
+        bins[length + 1] = 0.0f;
+        float* output = HasPlanAlignment(pSrcDst) ? pSrcDst : work.real;
+        fftwf_execute_dft_c2r(pFFTSpec->inverse, work.spectrum, output);
+        for (int i = 0; i < length; ++i)
+            pSrcDst[i] = output[i] * scale;
+    });
+}

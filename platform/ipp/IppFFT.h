@@ -1,0 +1,36 @@
+// Stands in for Intel IPP's real FFT of power-of-two sizes in the packed Perm format, computed by FFTW in single precision; leaves out the CCS and Pack formats, the out-of-place forms and the size-and-init forms of the spec.
+#pragma once
+
+#include "platform/ipp/Ipp.h"
+
+// Normalisation flags: exactly one of them.
+enum {
+    IPP_FFT_DIV_FWD_BY_N = 1,
+    IPP_FFT_DIV_INV_BY_N = 2,
+    IPP_FFT_DIV_BY_SQRTN = 4,
+    IPP_FFT_NODIV_BY_ANY = 8,
+};
+
+// The transform of one size and normalisation. Specs are shared and kept for
+// the life of the process: the first request of an order plans it (under a
+// process-wide lock, since FFTW's planner is not thread-safe); every later
+// request of that order and flag returns the same spec without locking or
+// allocating, so a real-time caller only plans the first time.
+typedef struct IppsFFTSpec_R_32f IppsFFTSpec_R_32f;
+
+// Supported orders: 0 .. 27 (1 .. 2^27 points). The hint is accepted and
+// changes nothing.
+IppStatus ippsFFTInitAlloc_R_32f(IppsFFTSpec_R_32f** ppFFTSpec, int order, int flag, IppHintAlgorithm hint);
+// Releases the caller's use of a spec; the shared spec itself stays.
+IppStatus ippsFFTFree_R_32f(IppsFFTSpec_R_32f* pFFTSpec);
+// The bytes of work buffer a transform needs; any alignment will do.
+IppStatus ippsFFTGetBufSize_R_32f(const IppsFFTSpec_R_32f* pFFTSpec, int* pBufferSize);
+
+// Forward transform of N = 2^order real values in place, X[k] = sum over n of
+// x[n] e^(-2 pi i k n / N), packed as Perm: X[0].re, X[N/2].re, then X[k].re,
+// X[k].im for k = 1 .. N/2 - 1 (a single value for N = 1). A null buffer
+// makes the call allocate its own.
+IppStatus ippsFFTFwd_RToPerm_32f_I(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer);
+// Inverse transform of a Perm spectrum in place, x[n] = sum over k of X[k]
+// e^(2 pi i k n / N), scaled by the spec's flag.
+IppStatus ippsFFTInv_PermToR_32f_I(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer);

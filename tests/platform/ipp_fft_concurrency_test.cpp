@@ -1,0 +1,98 @@
+#include "platform/ipp/IppFFT.h"
+#include "tests/platform/IppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Forward then inverse with a buffer of the thread's own; returns the
+// spectrum and leaves the round trip in values.
+std::vector<Ipp32f> RoundTrip(const IppsFFTSpec_R_32f* spec, std::vector<Ipp32f>& values)
+{
+    int bytes = 0;
+    ippsFFTGetBufSize_R_32f(spec, &bytes);
+    std::vector<Ipp8u> buffer(bytes);
+    ippsFFTFwd_RToPerm_32f_I(values.data(), spec, buffer.data());
+    std::vector<Ipp32f> spectrum = values;
+    ippsFFTInv_PermToR_32f_I(values.data(), spec, buffer.data());
+    return spectrum;
+}
+
+TEST(IppFFTConcurrency, ThreadsShareAPlannedSize)
+{
+    constexpr int kOrder = 10, kLength = 1 << kOrder, kThreads = 4, kRounds = 50;
+    IppsFFTSpec_R_32f* spec = nullptr;
+    ASSERT_EQ(ippsFFTInitAlloc_R_32f(&spec, kOrder, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast), ippStsNoErr);
+    // Each thread's answer, worked out before any thread starts.
+    std::vector<std::vector<Ipp32f>> signals, spectra, roundTrips;
+    for (int t = 0; t < kThreads; ++t) {
+        signals.push_back(Noise(kLength, 100 + t));
+        roundTrips.push_back(signals.back());
+        spectra.push_back(RoundTrip(spec, roundTrips.back()));
+    }
+    std::atomic<int> mismatches{0};
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int round = 0; round < kRounds; ++round) {
+                std::vector<Ipp32f> values = signals[t];
+                if (RoundTrip(spec, values) != spectra[t] || values != roundTrips[t])
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    ippsFFTFree_R_32f(spec);
+}
+
+TEST(IppFFTConcurrency, FirstPlanningFromTwoThreadsAtOnce)
+{
+    // Orders no other test of this program asks for, each planned first by
+    // both threads together, with every normalisation.
+    constexpr int kFirstOrder = 11, kLastOrder = 15;
+    const int flags[] = {IPP_FFT_DIV_INV_BY_N, IPP_FFT_DIV_FWD_BY_N, IPP_FFT_DIV_BY_SQRTN, IPP_FFT_NODIV_BY_ANY};
+    struct Outcome {
+        IppsFFTSpec_R_32f* spec = nullptr;
+        IppStatus status = ippStsNoErr;
+        std::vector<Ipp32f> spectrum;
+    };
+    constexpr int kCount = (kLastOrder - kFirstOrder + 1) * 4;
+    Outcome outcomes[2][kCount];
+    std::latch start(2);
+    auto plan = [&](int thread) {
+        start.arrive_and_wait();
+        int i = 0;
+        for (int order = kFirstOrder; order <= kLastOrder; ++order) {
+            for (int flag : flags) {
+                Outcome& outcome = outcomes[thread][i++];
+                outcome.status = ippsFFTInitAlloc_R_32f(&outcome.spec, order, flag, ippAlgHintNone);
+                if (outcome.status != ippStsNoErr)
+                    continue;
+                std::vector<Ipp32f> values = Noise(1 << order, order);
+                outcome.spectrum = RoundTrip(outcome.spec, values);
+            }
+        }
+    };
+    std::thread other(plan, 1);
+    plan(0);
+    other.join();
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(outcomes[0][i].status, ippStsNoErr);
+        ASSERT_EQ(outcomes[1][i].status, ippStsNoErr);
+        EXPECT_EQ(outcomes[0][i].spec, outcomes[1][i].spec) << i; // planned once, shared
+        EXPECT_EQ(outcomes[0][i].spectrum, outcomes[1][i].spectrum) << i;
+        ippsFFTFree_R_32f(outcomes[0][i].spec);
+        ippsFFTFree_R_32f(outcomes[1][i].spec);
+    }
+}
+
+} // namespace
