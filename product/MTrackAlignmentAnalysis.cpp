@@ -120,7 +120,7 @@ void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack
                 incomplete = true;
                 continue;
             }
-            ippsMul_32f(member.fFrame.data(), runner.fWindow.data(), member.fFrame.data(), kFrame);
+            ippsMul_32f(member.fFrame.data(), runner.fWindow.values.GetData(), member.fFrame.data(), kFrame);
             fft.Forward(member.fFrame.data());
             ippsAddC_32f_I(1e-15f, member.fFrame.data(), kFrame);
         }

@@ -132,8 +132,14 @@ int32_t SyncGroupBlock(MTrackAlignmentTrack* instance, double position)
             collected[count++] = other;
         }
     }
-    if (count > 0)
-        instance->ProcessGroup(collected, count);
+    if (count > 0) {
+        try {
+            instance->ProcessGroup(collected, count);
+        } catch (...) {
+            // Only a failed allocation gets here; the step is skipped, the audio goes on.
+            MReportSystemException("MTrackAlignmentTrack::ProcessGroup");
+        }
+    }
     shared.lastPosition[group] = position;
     instance->fProcessed = true;
     return ++shared.counter[group];

@@ -12,9 +12,9 @@ const int32_t kDefaultGroup = 0;
 }
 
 MTrackAlignmentTrack::MTrackAlignmentTrack()
-    : fFrame(kFrameSize, 0.0f), fWindow(kFrameSize, 1.0f), fGroupReference(&fGroupValue)
+    : fFrame(kFrameSize, 0.0f), fGroupReference(&fGroupValue)
 {
-    ippsWinHann_32f_I(fWindow.data(), kFrameSize);
+    CreateSignalWindow(fWindow, kFrameSize, kSignalWindowHann, false);
 }
 
 MTrackAlignmentTrack::~MTrackAlignmentTrack()

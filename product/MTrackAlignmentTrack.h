@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MSynchronizer.h"
+#include "dsp/MSignalWindow.h"
 
 #include <atomic>
 #include <cstdint>
@@ -117,7 +118,7 @@ public:
     int32_t fLastBlockSize = 0;
     std::vector<float> fFrame;
     int32_t fFrameFill = 0;
-    std::vector<float> fWindow;
+    MSignalWindow fWindow;  // 4096-point Hann
     double fGraphCoefficients[2] = {0.0, 0.0};
     // Recording (global lock).
     std::vector<float> fRecording[kMaxChannels];
