@@ -7,7 +7,24 @@
 #include <cstdint>
 #include <vector>
 
+class MString;
 class MTrackAlignmentTrack;
+
+// What the analysis commands need of an open editor: the progress window, the
+// message box, the log control and the two switch buttons. Without a window
+// system the default waits and shows nothing.
+class MTrackAlignmentUI {
+public:
+    virtual ~MTrackAlignmentUI() = default;
+    virtual void ShowProgress(const MString& /*message*/, double /*stages*/) {}
+    virtual void AdvanceProgress(double /*step*/) {}
+    virtual void CloseProgress() {}
+    virtual void ShowInformationMessage(const MString& /*message*/) {}
+    // The log row (STML markup) and the states of "INV", "Bypass all" and "Main track".
+    virtual void SetLog(const MString& /*row*/, bool /*invertPhase*/, bool /*groupBypass*/, bool /*mainTrack*/) {}
+    // One poll interval of "Analyse".
+    virtual void Wait(int32_t milliseconds);
+};
 
 // The process-wide registry of the track alignment instances: the instance
 // list, the global lock and the per-group block cycle, counter, bypass switch
@@ -82,6 +99,21 @@ public:
     int32_t GetGroup() const;
     virtual int32_t GetDelayValue() const { return fDelayValue; }
     virtual double GetNoiseFloorValue() const { return fNoiseFloorValue; }
+    virtual double GetMaximumDelayValue() const { return fMaximumDelayValue; }
+    virtual int32_t GetAlgorithmValue() const { return fAlgorithmValue; }
+
+    // The commands of the editor's buttons (main thread). Analyse arms every
+    // member of the group, waits up to 80 polls for the group step to evaluate
+    // the recording and returns whether it did.
+    bool Analyse();
+    void ToggleGroupBypass();
+    void ToggleMainTrack();
+    // Rebuilds the open editor's log and switch states; nothing without an editor.
+    void UpdateLog();
+    // The log row of a delay: centimetres and inches up to 1 m, else metres and feet.
+    static MString FormatLogRow(int32_t totalDelay, double sampleRate);
+    // The open editor, or null.
+    MTrackAlignmentUI* fEditor = nullptr;
 
     virtual void InstanceAdded(MTrackAlignmentTrack* /*instance*/) {}
     virtual void InstanceRemoved(MTrackAlignmentTrack* /*instance*/, int32_t /*index*/) {}
@@ -107,6 +139,8 @@ public:
     int32_t fGroupValue = 0;
     int32_t fDelayValue = 0;
     double fNoiseFloorValue = 0.01;
+    double fMaximumDelayValue = 0.01;
+    int32_t fAlgorithmValue = 1;
 
     // Format (InitTrack).
     int32_t fChannels = 0;
