@@ -9,6 +9,7 @@
 
 class MString;
 class MTrackAlignmentTrack;
+class MXMLItem;
 
 // What the analysis commands need of an open editor: the progress window, the
 // message box, the log control and the two switch buttons. Without a window
@@ -112,6 +113,15 @@ public:
     void UpdateLog();
     // The log row of a delay: centimetres and inches up to 1 m, else metres and feet.
     static MString FormatLogRow(int32_t totalDelay, double sampleRate);
+    // The latency a host is told: sample rate x Latency, truncated toward zero.
+    static int32_t GetLatencySamples(double sampleRate, double latencySeconds);
+    // The tail: the total delay, never negative.
+    int32_t GetTailSamples() const { return GetTotalDelay(); }
+    // "RequestedDelay", "MainTrack", "InvertPhase" and "GroupBypass" (the
+    // group's shared flag) after the parameters of the effect's settings.
+    void SaveExtraState(MXMLItem& settings) const;
+    // Reads the four keys, a missing one as 0, then refreshes the log.
+    void LoadExtraState(MXMLItem& settings);
     // The open editor, or null.
     MTrackAlignmentUI* fEditor = nullptr;
 

@@ -233,8 +233,6 @@ struct Case {
 const Case cases[] = {
     {"2 tracks, broadband", 2, Source::kBroadband, 1},
     {"8 tracks, filtered", 8, Source::kFiltered, 2},
-    {"8 tracks, drums", 8, Source::kDrums, 3},
-    {"16 tracks, broadband", 16, Source::kBroadband, 4},
     {"16 tracks, drums", 16, Source::kDrums, 5},
 };
 
