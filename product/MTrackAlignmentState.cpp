@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 int32_t MTrackAlignmentTrack::GetLatencySamples(double sampleRate, double latencySeconds)
 {
@@ -12,6 +13,20 @@ int32_t MTrackAlignmentTrack::GetLatencySamples(double sampleRate, double latenc
     if (!std::isfinite(samples))
         return 0;
     return static_cast<int32_t>(std::clamp(samples, 0.0, 2147483647.0));
+}
+
+void MTrackAlignmentTrack::ShareLatency()
+{
+    // The index of the Latency declaration.
+    constexpr int32_t kLatencyIndex = 4;
+    const double latency = GetLatencyValue();
+    std::vector<MTrackAlignmentTrack*> members;
+    MTrackAlignmentGroups::GetGroupMembers(this, members);
+    MLockGuard global(MTrackAlignmentGroups::GetGlobalLock());
+    for (MTrackAlignmentTrack* member : members) {
+        member->SetLatencyValue(latency);
+        member->NotifyParameterChange(kLatencyIndex);
+    }
 }
 
 void MTrackAlignmentTrack::SaveExtraState(MXMLItem& settings) const

@@ -102,6 +102,13 @@ public:
     virtual double GetNoiseFloorValue() const { return fNoiseFloorValue; }
     virtual double GetMaximumDelayValue() const { return fMaximumDelayValue; }
     virtual int32_t GetAlgorithmValue() const { return fAlgorithmValue; }
+    virtual double GetLatencyValue() const { return fLatencyValue; }
+    virtual void SetLatencyValue(double seconds) { fLatencyValue = seconds; }
+    // Tells the host that a parameter changed (the effect calls its host callback).
+    virtual void NotifyParameterChange(int32_t /*index*/) {}
+    // Gives every member of the group this instance's Latency, each telling
+    // its host, so that the whole group reports one latency.
+    void ShareLatency();
 
     // The commands of the editor's buttons (main thread). Analyse arms every
     // member of the group, waits up to 80 polls for the group step to evaluate
@@ -151,6 +158,7 @@ public:
     double fNoiseFloorValue = 0.01;
     double fMaximumDelayValue = 0.01;
     int32_t fAlgorithmValue = 1;
+    double fLatencyValue = 0.0;
 
     // Format (InitTrack).
     int32_t fChannels = 0;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(TrackAlignmentState, LatencyIsTruncatedAndTheTailNeverNegative)
@@ -54,6 +56,31 @@ TEST(TrackAlignmentState, ExtraKeysRoundTripAndBypassIsTheGroups)
     EXPECT_FALSE(loaded.fMainTrack);
     EXPECT_FALSE(loaded.fInvertPhase);
     EXPECT_FALSE(MTrackAlignmentGroups::GetGroupBypass(2));
+}
+
+class MNotifyingTrack : public MTrackAlignmentTrack {
+public:
+    explicit MNotifyingTrack(int32_t group)
+    {
+        fGroupValue = group;
+        Register();
+    }
+    ~MNotifyingTrack() override { Unregister(); }
+    void NotifyParameterChange(int32_t index) override { notified.push_back(index); }
+    std::vector<int32_t> notified;
+};
+
+TEST(TrackAlignmentState, LatencyIsSharedByTheGroupOnly)
+{
+    MNotifyingTrack b1(1), a(0), b2(1), b3(1);
+    b2.fLatencyValue = 0.02;
+    b2.ShareLatency();
+    for (MNotifyingTrack* track : {&b1, &b2, &b3}) {
+        EXPECT_EQ(track->fLatencyValue, 0.02);
+        EXPECT_EQ(track->notified, std::vector<int32_t>{4});
+    }
+    EXPECT_EQ(a.fLatencyValue, 0.0);
+    EXPECT_TRUE(a.notified.empty());
 }
 
 }  // namespace
