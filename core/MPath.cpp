@@ -8,9 +8,7 @@
 #include <memory>
 #include <unistd.h>
 
-namespace {
-
-MString FromUTF8(const char* bytes)
+MString MStringFromPlatformText(const char* bytes)
 {
     MString text;
     if (!bytes || !*bytes)
@@ -20,6 +18,8 @@ MString FromUTF8(const char* bytes)
     text.AssignFromUTF8(buffer);
     return text;
 }
+
+namespace {
 
 bool EndsWithSlash(const MString& text) noexcept
 {
@@ -39,7 +39,7 @@ MString NormaliseSeparators(MString path)
 // the rest of a "~/..." path can follow it directly.
 MString HomeFolder()
 {
-    MString home = FromUTF8(std::getenv("HOME"));
+    MString home = MStringFromPlatformText(std::getenv("HOME"));
     home.ReplaceChar(u'\\', "/");
     while (EndsWithSlash(home))
         home.Delete(home.GetLength() - 1, 1);
@@ -53,7 +53,7 @@ MString CurrentFolder()
     // one folder that always exists.
     if (!folder || folder.get()[0] != '/')
         return MString("/");
-    return NormaliseSeparators(FromUTF8(folder.get()));
+    return NormaliseSeparators(MStringFromPlatformText(folder.get()));
 }
 
 // The last component of a folder text that ends with "/" is "..".

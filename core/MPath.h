@@ -6,6 +6,10 @@
 // when a path is normalised. These functions only work on text; they touch
 // no file.
 
+// A text of the platform (a path, an environment value) read as UTF-8;
+// null gives the empty text.
+MString MStringFromPlatformText(const char* bytes);
+
 // The normalised absolute form every file operation uses: "\" becomes "/",
 // one trailing "/" is dropped, "~" alone or a leading "~/" stands for $HOME,
 // and a relative path is put under the current folder. Empty gives "/".

@@ -2,6 +2,7 @@
 
 #include "core/MException.h"
 #include "core/MObject.h"
+#include "core/MRandom.h"
 #include "core/MSortedArray.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslate.h"
@@ -131,6 +132,12 @@ MXMLItem* MXMLItem::GetOrCreateSubItemByAttribute(const MString& subItemName, co
 }
 
 // --- Attributes ----------------------------------------------------------------
+
+const MAttribute* MXMLItem::FindAttribute(const MString& attributeName) const
+{
+    const int32_t index = fAttributes.FindSorted(attributeName, MNoCaseOrder{});
+    return index < 0 ? nullptr : fAttributes[index];
+}
 
 MString MXMLItem::GetAttribute(const MString& attributeName, const MString& defaultText) const
 {
@@ -400,14 +407,6 @@ void MXMLItem::SetAttachedObject(MObject* object, int32_t mode) noexcept
 
 namespace {
 
-// TODO(words): step the process-wide seed of the core library once it lands.
-uint32_t gRandomSeed = 0;
-uint32_t MXMLRandomStep() noexcept
-{
-    gRandomSeed = gRandomSeed * 214013u + 2531011u;
-    return gRandomSeed;
-}
-
 bool RandomBit16(uint32_t value) noexcept
 {
     return (value & 0x10000u) != 0;
@@ -426,14 +425,14 @@ struct MergeFrame {
 void FinishMerge(MXMLItem& self, MXMLItem& other)
 {
     for (const MXMLItem* left : other.GetSubItems()) {
-        if (RandomBit16(MXMLRandomStep())) {
+        if (RandomBit16(MRandom::Next())) {
             MXMLItem* added = self.AddSubItem(left->name);
             added->text = left->text;
             CopyAttributes(*added, *left);
         }
     }
     for (const MAttribute* attribute : other.GetAttributes()) {
-        if ((MXMLRandomStep() >> 16) % 3 == 0)
+        if ((MRandom::Next() >> 16) % 3 == 0)
             self.SetAttribute(attribute->name, attribute->value);
     }
 }
@@ -446,7 +445,7 @@ void MXMLItem::RandomMerge(MXMLItem& other, bool recurse)
         MThrow("An XML tree cannot be merged with a part of itself.");
     MArray<MergeFrame> frames;
     auto begin = [&frames](MXMLItem& self, MXMLItem& from) {
-        if (RandomBit16(MXMLRandomStep()))
+        if (RandomBit16(MRandom::Next()))
             self.text = from.text;
         frames.Add(MergeFrame{&self, &from, 0, nullptr});
     };
@@ -477,11 +476,11 @@ void MXMLItem::RandomMerge(MXMLItem& other, bool recurse)
             frames[top].index = i + 1;
             continue;
         }
-        const uint32_t k = (MXMLRandomStep() >> 16) & 7;
+        const uint32_t k = (MRandom::Next() >> 16) & 7;
         if (k == 1) {
             XMLNodeCopy(*s, *o);
         } else if (k == 2 && sameAsNext) {
-            if (RandomBit16(MXMLRandomStep())) {
+            if (RandomBit16(MRandom::Next())) {
                 Delete(s);
                 --i;
             } else {

@@ -82,6 +82,8 @@ public:
 
     // --- Attributes --------------------------------------------------------
 
+    // The attribute, or null. The cache is untouched.
+    const MAttribute* FindAttribute(const MString& attributeName) const;
     // The value, or defaultText when there is none. The cache is untouched.
     MString GetAttribute(const MString& attributeName, const MString& defaultText) const;
     // Binary search; the attribute cache is set to the hit or emptied.
@@ -209,6 +211,8 @@ private:
     friend MXMLItem* RemoveXMLNodeAt(MXMLItem& owner, int32_t index, bool keep, bool shrink);
 
     void InsertAttribute(MAttribute* attribute);
+    // Load, telling whether the root's end tag was read.
+    bool LoadDocument(MStream& stream, bool& rootClosed);
     void RelinkSubItems() noexcept;
     void ForgetSubItemCaches() noexcept;
     void ReleaseSubTree() noexcept;
@@ -238,6 +242,15 @@ void XMLNodeCopy(MXMLItem& destination, const MXMLItem& source);
 // An index outside the list throws "Index out of range." before anything
 // changes.
 MXMLItem* RemoveXMLNodeAt(MXMLItem& owner, int32_t index, bool keep, bool shrink);
+
+// The text with every character of the XML entity table replaced by its
+// entity (ampersands first), as the writer escapes values and texts.
+MString EscapeXMLText(const MString& text);
+
+// Fills target from a stored element: an element with an attribute
+// "compressed" holds hexadecimal bytes of compressed (or plain) XML, which
+// are loaded as LoadCompressed does; any other element is copied.
+void LoadCompressedSubtree(const MXMLItem& element, MXMLItem& target);
 
 // The direct sub-items of one name, in order.
 class MXMLItemIterator {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <algorithm>
@@ -16,61 +14,7 @@
 
 #include "core/MException.h"
 
-// Counting allocation check: the list storage grows through the system's
-// realloc and everything else through operator new, so counting both while a
-// scope is active shows whether it allocated.
-namespace {
-
-std::atomic<int> gAllocations{0};
-thread_local bool tCounting = false;
-
-void CountAllocation()
-{
-    if (tCounting)
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-struct AllocationCounter {
-    AllocationCounter()
-    {
-        gAllocations = 0;
-        tCounting = true;
-    }
-    ~AllocationCounter() { tCounting = false; }
-    int Count() const { return gAllocations.load(); }
-};
-
-}  // namespace
-
-extern "C" void* realloc(void* pointer, size_t size)
-{
-    using Realloc = void* (*)(void*, size_t);
-    static Realloc next = reinterpret_cast<Realloc>(dlsym(RTLD_NEXT, "realloc"));
-    CountAllocation();
-    return next(pointer, size);
-}
-
-void* operator new(size_t size)
-{
-    CountAllocation();
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-// The replacement new takes its blocks from malloc, so they go back to free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* pointer) noexcept
-{
-    std::free(pointer);
-}
-
-void operator delete(void* pointer, size_t) noexcept
-{
-    std::free(pointer);
-}
-#pragma GCC diagnostic pop
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 

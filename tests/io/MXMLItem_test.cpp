@@ -2,7 +2,9 @@
 
 #include "core/MException.h"
 #include "core/MObject.h"
+#include "core/MRandom.h"
 #include "tests/core/MStringTestSupport.h"
+#include "tests/io/XMLTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,39 +15,18 @@
 
 namespace {
 
-std::string Narrow(const MString& text)
-{
-    std::string result;
-    for (char16_t unit : Units(text))
-        result += static_cast<char>(unit);
-    return result;
-}
-
-// The message of the MException that body throws ("" when none).
+// The message of the MException that body throws.
 template <typename Body>
 std::string ThrownMessage(Body&& body)
 {
-    try {
-        body();
-    } catch (const MException& exception) {
-        return Narrow(exception.GetMessage());
-    }
-    return "";
+    return Text(Thrown(body).GetMessage());
 }
 
 std::vector<std::string> AttributeNames(const MXMLItem& item)
 {
     std::vector<std::string> names;
     for (const MAttribute* attribute : item.GetAttributes())
-        names.push_back(Narrow(attribute->name));
-    return names;
-}
-
-std::vector<std::string> SubItemNames(const MXMLItem& item)
-{
-    std::vector<std::string> names;
-    for (const MXMLItem* sub : item.GetSubItems())
-        names.push_back(Narrow(sub->name));
+        names.push_back(Text(attribute->name));
     return names;
 }
 
@@ -157,11 +138,11 @@ TEST(MXMLItemTest, NumbersAreWrittenLikePrintfInTheCLocale)
     MXMLItem item;
     for (size_t i = 0; i < std::size(doubles); ++i) {
         item.SetAttribute("d", doubles[i]);
-        EXPECT_EQ(Narrow(item.GetAttribute("d", "")), expectedDoubles[i]);
+        EXPECT_EQ(Text(item.GetAttribute("d", "")), expectedDoubles[i]);
     }
     for (size_t i = 0; i < std::size(floats); ++i) {
         item.SetAttribute("f", floats[i]);
-        EXPECT_EQ(Narrow(item.GetAttribute("f", "")), expectedFloats[i]);
+        EXPECT_EQ(Text(item.GetAttribute("f", "")), expectedFloats[i]);
     }
     std::setlocale(LC_NUMERIC, "C");
 
@@ -407,7 +388,7 @@ TEST(MXMLItemTest, TreeIteratorSurvivesRemovalOfTheCurrentItem)
     std::vector<std::string> visited;
     MXMLTreeIterator iterator(&root);
     while (MXMLItem* item = iterator.Next()) {
-        visited.push_back(Narrow(item->name));
+        visited.push_back(Text(item->name));
         if (item->name == "drop") {
             iterator.currentRemoved = true;
             MXMLItem::Delete(item);
@@ -558,6 +539,157 @@ TEST(MXMLItemTest, StoreXMLListRoundTrip)
     XMLStoreContext writeNone{1, &none};
     StoreXMLList(writeNone, empty, "Point", false);
     EXPECT_EQ(none.GetSubItemCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The first seed from 0 up whose next draws satisfy the predicate; the
+// draws are the global seed's steps.
+template <typename Predicate>
+uint32_t FindSeed(int count, Predicate predicate)
+{
+    for (uint32_t seed = 0;; ++seed) {
+        std::vector<uint32_t> draws;
+        uint32_t state = seed;
+        for (int i = 0; i < count; ++i)
+            draws.push_back(state = MRandom::Step(state));
+        if (predicate(draws))
+            return seed;
+    }
+}
+
+bool Bit16(uint32_t draw)
+{
+    return (draw & 0x10000) != 0;
+}
+
+uint32_t Choice(uint32_t draw)
+{
+    return (draw >> 16) & 7;
+}
+
+MXMLItem* AddWithValue(MXMLItem& parent, const char* itemName, const char* value)
+{
+    MXMLItem* item = parent.AddSubItem(itemName);
+    item->SetAttribute("v", value);
+    return item;
+}
+
+class RandomMergeTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        mine.text = "mine";
+        theirs.text = "theirs";
+    }
+    void Merge(uint32_t seed, bool recurse)
+    {
+        MRandom::SetSeeds(seed, 0);
+        mine.RandomMerge(theirs, recurse);
+    }
+    MXMLItem mine;
+    MXMLItem theirs;
+};
+
+TEST_F(RandomMergeTest, CopyTextAndSubItem)
+{
+    AddWithValue(mine, "x", "1");
+    AddWithValue(theirs, "x", "2")->AddSubItem("y");
+    Merge(FindSeed(2, [](auto& d) { return Bit16(d[0]) && Choice(d[1]) == 1; }), false);
+    EXPECT_EQ(mine.text, "theirs");
+    ASSERT_EQ(SubItemNames(mine), (std::vector<std::string>{"x"}));
+    EXPECT_EQ(mine.GetSubItem(0)->GetAttribute("v", ""), "2");
+    EXPECT_EQ(SubItemNames(*mine.GetSubItem(0)), (std::vector<std::string>{"y"}));
+    EXPECT_EQ(theirs.GetSubItemCount(), 0);
+}
+
+TEST_F(RandomMergeTest, KeepOwnSubItem)
+{
+    AddWithValue(mine, "x", "1");
+    AddWithValue(theirs, "x", "2");
+    Merge(FindSeed(2, [](auto& d) { return !Bit16(d[0]) && Choice(d[1]) == 0; }), true);
+    EXPECT_EQ(mine.text, "mine");
+    EXPECT_EQ(mine.GetSubItem(0)->GetAttribute("v", ""), "1");
+    EXPECT_EQ(theirs.GetSubItemCount(), 0);
+}
+
+TEST_F(RandomMergeTest, RepeatedNameDeletesOrAppends)
+{
+    for (bool remove : {true, false}) {
+        MXMLItem self, other;
+        AddWithValue(self, "x", "1");
+        AddWithValue(self, "x", "3");
+        AddWithValue(other, "x", "2");
+        MRandom::SetSeeds(FindSeed(3, [remove](auto& d) { return Choice(d[1]) == 2 && Bit16(d[2]) == remove; }), 0);
+        self.RandomMerge(other, false);
+        std::vector<std::string> values;
+        for (const MXMLItem* item : self.GetSubItems())
+            values.push_back(Text(item->GetAttribute("v", "")));
+        const std::vector<std::string> expected =
+            remove ? std::vector<std::string>{"3"} : std::vector<std::string>{"1", "3", "2"};
+        EXPECT_EQ(values, expected);
+        EXPECT_EQ(other.GetSubItemCount(), 0);
+        ExpectLinksFollowLists(self);
+    }
+}
+
+TEST_F(RandomMergeTest, LeftoverSubItemsAndAttributes)
+{
+    AddWithValue(theirs, "p", "1")->AddSubItem("q");
+    theirs.AddSubItem("r");
+    theirs.SetAttribute("k1", "a");
+    theirs.SetAttribute("k2", "b");
+    Merge(FindSeed(5, [](auto& d) {
+              return Bit16(d[1]) && !Bit16(d[2]) && (d[3] >> 16) % 3 == 0 && (d[4] >> 16) % 3 != 0;
+          }),
+          true);
+    ASSERT_EQ(SubItemNames(mine), (std::vector<std::string>{"p"}));
+    EXPECT_EQ(mine.GetSubItem(0)->GetAttribute("v", ""), "1");
+    EXPECT_EQ(mine.GetSubItem(0)->GetSubItemCount(), 0);  // not copied deeply
+    EXPECT_EQ(AttributeNames(mine), (std::vector<std::string>{"k1"}));
+    EXPECT_EQ(SubItemNames(theirs), (std::vector<std::string>{"p", "r"}));
+}
+
+TEST_F(RandomMergeTest, Recursion)
+{
+    for (bool recurse : {true, false}) {
+        MXMLItem self, other;
+        AddWithValue(*self.AddSubItem("x"), "y", "1");
+        AddWithValue(*other.AddSubItem("x"), "y", "2");
+        MRandom::SetSeeds(FindSeed(4, [](auto& d) { return Choice(d[1]) == 3 && Choice(d[3]) == 1; }), 0);
+        self.RandomMerge(other, recurse);
+        EXPECT_EQ(self.GetSubItem(0)->GetSubItem(0)->GetAttribute("v", ""), recurse ? "2" : "1");
+        EXPECT_EQ(other.GetSubItemCount(), 0);
+    }
+}
+
+// Only the first sub-item of a name is matched; the second x of the other
+// tree stays there and may then be appended.
+TEST_F(RandomMergeTest, OneMatchPerVisitedSubItem)
+{
+    for (uint32_t seed = 0; seed < 64; ++seed) {
+        MXMLItem self, other;
+        AddWithValue(self, "x", "1");
+        AddWithValue(other, "x", "2");
+        AddWithValue(other, "x", "3");
+        MRandom::SetSeeds(seed, 0);
+        self.RandomMerge(other, true);
+        ASSERT_EQ(SubItemNames(other), (std::vector<std::string>{"x"})) << seed;
+        EXPECT_EQ(other.GetSubItem(0)->GetAttribute("v", ""), "3");
+        EXPECT_GE(self.GetSubItemCount(), 1);
+        EXPECT_LE(self.GetSubItemCount(), 2);
+    }
+}
+
+TEST_F(RandomMergeTest, ATreeCannotBeMergedWithItsOwnPart)
+{
+    MXMLItem* child = mine.AddSubItem("x");
+    EXPECT_EQ(ThrownMessage([&] { mine.RandomMerge(*child, true); }),
+              "An XML tree cannot be merged with a part of itself.");
+    EXPECT_THROW(child->RandomMerge(mine, true), MException);
+    EXPECT_THROW(mine.RandomMerge(mine, true), MException);
 }
 
 } // namespace

@@ -319,3 +319,44 @@ TEST(Ipp, ShortWindowsAndBadVectorsAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+struct InPlaceCase {
+    const char* name;
+    IppStatus (*apply)(Ipp32f* values, int length);
+    Ipp32f (*expected)(Ipp32f value, Ipp32f other);
+};
+
+const InPlaceCase inPlaceCases[] = {
+    {"zero", [](Ipp32f* v, int n) { return ippsZero_32f(v, n); }, [](Ipp32f, Ipp32f) { return 0.0f; }},
+    {"add", [](Ipp32f* v, int n) { const std::vector<Ipp32f> other = Ramp(n > 0 ? n : 1); return ippsAdd_32f_I(other.data(), v, n); },
+     [](Ipp32f value, Ipp32f other) { return value + other; }},
+    {"add constant", [](Ipp32f* v, int n) { return ippsAddC_32f_I(0.5f, v, n); },
+     [](Ipp32f value, Ipp32f) { return value + 0.5f; }},
+    {"multiply by constant", [](Ipp32f* v, int n) { return ippsMulC_32f_I(-2.0f, v, n); },
+     [](Ipp32f value, Ipp32f) { return value * -2.0f; }},
+};
+
+TEST(Ipp, InPlaceOperationsTouchExactlyTheirRange)
+{
+    for (const InPlaceCase& c : inPlaceCases) {
+        SCOPED_TRACE(c.name);
+        for (int length : {1, 3, 17, 1000}) {
+            std::vector<Ipp32f> values = Ramp(length + 1);
+            for (Ipp32f& value : values)
+                value *= 3.0f;
+            const std::vector<Ipp32f> before = values;
+            const std::vector<Ipp32f> other = Ramp(length);
+            EXPECT_EQ(c.apply(values.data(), length), ippStsNoErr);
+            for (int i = 0; i < length; ++i)
+                EXPECT_EQ(values[i], c.expected(before[i], other[i])) << i;
+            EXPECT_EQ(values[length], before[length]);  // one past the range stays
+        }
+        Ipp32f one = 1.0f;
+        EXPECT_EQ(c.apply(&one, 0), ippStsSizeErr);
+        EXPECT_EQ(c.apply(nullptr, 4), ippStsNullPtrErr);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,431 @@
+#include "io/MMLParser.h"
+
+#include "core/MEncoding.h"
+#include "core/MException.h"
+#include "core/MSortedArray.h"
+#include "core/MTranslate.h"
+#include "io/MTextReaderWriter.h"
+
+#include <cstring>
+
+const MXMLEntity kXMLEntities[kXMLEntityCount] = {
+    {u'&', "amp"}, {u'<', "lt"}, {u'>', "gt"}, {u'\'', "apos"}, {u'"', "quot"}, {u'\n', "#10"},
+};
+
+void ThrowMarkupError(const char* specific)
+{
+    MString message = MTranslateMessage("Invalid file contents. ");
+    message += MTranslateMessage(specific);
+    throw MException(MString(), message, MException::kStreamData);
+}
+
+MString DecodeXMLEntities(const MString& text)
+{
+    int32_t ampersand = text.FindChar(u'&');
+    if (ampersand < 0)
+        return text;
+    const int32_t length = text.GetLength();
+    MString result;
+    int32_t copied = 0;
+    while (ampersand >= 0) {
+        int32_t next = ampersand + 1;
+        for (const MXMLEntity& entity : kXMLEntities) {
+            const MString entityName(entity.name);
+            const int32_t nameLength = entityName.GetLength();
+            // A reference ends with ';'; without it the text stays as written.
+            if (MString::CompareNoCase(text, ampersand + 1, entityName, 0, nameLength) == 0 &&
+                text.GetChar(ampersand + 1 + nameLength) == u';') {
+                result += text.Mid(copied, ampersand - copied);
+                result += entity.character;
+                copied = ampersand + nameLength + 2;
+                next = copied;
+                break;
+            }
+        }
+        ampersand = next < length ? text.FindChar(u'&', next) : -1;
+    }
+    if (copied == 0)
+        return text;
+    result += text.Mid(copied, length - copied);
+    return result;
+}
+
+// --- Source ----------------------------------------------------------------------
+
+MMLSource::MMLSource(MEncoding::TextReader* lineSupplier) : fLineSupplier(lineSupplier), fUnits(u"")
+{
+    BuildCharacterClasses();
+}
+
+MMLSource::MMLSource(const MString& text) : fLineSupplier(nullptr), fUnits(u"")
+{
+    BuildCharacterClasses();
+    SetLine(text);
+}
+
+void MMLSource::BuildCharacterClasses() noexcept
+{
+    std::memset(fClasses, kOrdinary, sizeof fClasses);
+    std::memset(fClasses, kBlank, 33);
+    for (char special : {'<', '>', '"', '/', '!', '='})
+        fClasses[static_cast<unsigned char>(special)] = kSpecial;
+}
+
+void MMLSource::SetLine(const MString& line)
+{
+    fLine = line;
+    fLength = line.GetLength();
+    fPosition = 0;
+    if (fLength == 0) {
+        fUnits = u"";
+        return;
+    }
+    if (fLine.IsBorrowed())
+        fLine.Reserve(fLength + 1);
+    fUnits = fLine.GetUnits();
+}
+
+bool MMLSource::FillLine()
+{
+    if (fPosition < fLength)
+        return true;
+    if (fLineSupplier && !fEnd) {
+        MString line;
+        if (fLineSupplier->ReadLine(line)) {
+            SetLine(line);
+            return true;
+        }
+    }
+    fEnd = true;
+    return false;
+}
+
+bool MMLSource::SkipBlanks()
+{
+    for (;;) {
+        while (fPosition < fLength && ClassAt(fPosition) == kBlank)
+            ++fPosition;
+        if (fPosition < fLength)
+            return true;
+        // The line's end is a blank too: go on with the next line.
+        if (!FillLine())
+            return false;
+    }
+}
+
+int32_t MMLSource::RunEnd(char16_t stop, bool specialsStop) const noexcept
+{
+    int32_t end = fPosition;
+    while (end < fLength) {
+        const uint8_t characterClass = ClassAt(end);
+        if (characterClass == kBlank || (specialsStop && characterClass == kSpecial) || fUnits[end] == stop)
+            break;
+        ++end;
+    }
+    return end;
+}
+
+char16_t MMLSource::ReadSpecial()
+{
+    if (!SkipBlanks())
+        return 0;
+    if (ClassAt(fPosition) != kSpecial)
+        return 0;
+    return fUnits[fPosition++];
+}
+
+char16_t MMLSource::ReadNonBlank()
+{
+    if (!SkipBlanks())
+        return 0;
+    return fUnits[fPosition++];
+}
+
+MString MMLSource::ReadName()
+{
+    if (!SkipBlanks())
+        return MString();
+    if (ClassAt(fPosition) == kSpecial)
+        return MString(fUnits[fPosition]);
+    const int32_t end = RunEnd(0, true);
+    MString name(fUnits + fPosition, end - fPosition);
+    fPosition = end;
+    if (ClassAt(end) == kBlank)  // the line's end included
+        ++fPosition;
+    return name;
+}
+
+MString MMLSource::ReadCollapsed(char16_t delimiter, bool failAtEnd)
+{
+    MString result;
+    bool blankSeen = false;
+    for (;;) {
+        if (!FillLine()) {
+            if (failAtEnd)
+                ThrowMarkupError("No ending delimiter found.");
+            return result;
+        }
+        if (ClassAt(fPosition) == kBlank) {
+            ++fPosition;
+            blankSeen = true;
+            continue;
+        }
+        if (fUnits[fPosition] == delimiter) {
+            ++fPosition;
+            if (blankSeen) {
+                if (result.IsEmpty())
+                    return MString(" ");  // the usual run between two tags: no allocation
+                result += u' ';
+            }
+            return result;
+        }
+        const int32_t end = RunEnd(delimiter, false);
+        if (result.IsEmpty())
+            result.Reserve(end - fPosition + 3);  // the run and its blanks, in one block
+        // Runs on two lines are kept apart too: a line break is a blank.
+        if (blankSeen || !result.IsEmpty())
+            result += u' ';
+        result.Append(fUnits + fPosition, end - fPosition);
+        blankSeen = false;
+        fPosition = end;
+        if (end < fLength && fUnits[end] == delimiter) {
+            ++fPosition;
+            return result;
+        }
+    }
+}
+
+MString MMLSource::ReadText(char16_t delimiter)
+{
+    return ReadCollapsed(delimiter, false);
+}
+
+MString MMLSource::ReadDelimited(char16_t delimiter, bool collapse)
+{
+    if (collapse)
+        return ReadCollapsed(delimiter, true);
+    MString result;
+    for (;;) {
+        if (!FillLine())
+            ThrowMarkupError("No ending delimiter found.");
+        int32_t end = fPosition;
+        while (end < fLength && fUnits[end] != delimiter)
+            ++end;
+        result.Append(fUnits + fPosition, end - fPosition);
+        if (end < fLength) {
+            fPosition = end + 1;
+            return result;
+        }
+        fPosition = fLength;
+    }
+}
+
+namespace {
+
+char16_t FoldAscii(char16_t unit) noexcept
+{
+    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 32) : unit;
+}
+
+// MString::Find over a run of units: 'A'-'Z' folded, an empty pattern never found.
+int32_t FindFolded(const char16_t* units, int32_t count, const MString& pattern) noexcept
+{
+    const int32_t patternLength = pattern.GetLength();
+    if (patternLength == 0)
+        return -1;
+    for (int32_t i = 0; i + patternLength <= count; ++i) {
+        int32_t k = 0;
+        while (k < patternLength && FoldAscii(units[i + k]) == FoldAscii(pattern.GetChar(k)))
+            ++k;
+        if (k == patternLength)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+MString MMLSource::ReadUntilString(const MString& terminator)
+{
+    MString result;
+    for (;;) {
+        if (!SkipBlanks())
+            ThrowMarkupError("No ending delimiter found.");
+        int32_t end = fPosition;
+        while (end < fLength && ClassAt(end) != kBlank)
+            ++end;
+        const int32_t found = FindFolded(fUnits + fPosition, end - fPosition, terminator);
+        const int32_t taken = found < 0 ? end - fPosition : found;
+        if (taken > 0) {
+            if (!result.IsEmpty())
+                result += u' ';
+            result.Append(fUnits + fPosition, taken);
+        }
+        if (found >= 0) {
+            fPosition += found + terminator.GetLength();
+            return result;
+        }
+        fPosition = end;
+    }
+}
+
+// --- Tokenizer ---------------------------------------------------------------------------
+
+MMLParser::~MMLParser() = default;
+
+bool MMLParser::Parse(MMLSource& source)
+{
+    source.BuildCharacterClasses();
+    int32_t count = 0;
+    for (;;) {
+        const MString text = DecodeXMLEntities(source.ReadText(u'<'));
+        if (!text.IsEmpty() && OnText(text))
+            return count != 0;
+        if (source.IsAtEnd())
+            return count != 0;
+
+        const char16_t first = source.ReadSpecial();
+        if (first == u'/') {
+            const MString name = source.ReadName();
+            if (source.ReadSpecial() != u'>')
+                ThrowMarkupError("Invalid closing element syntax.");
+            MAttributeList none;
+            if (OnElement(name, none, true))
+                return true;
+            ++count;
+            continue;
+        }
+        if (first == u'!') {
+            const char16_t kind = source.ReadNonBlank();
+            if (kind == u'[') {
+                const MString sectionKind = source.ReadText(u'[');
+                MString content = source.ReadUntilString("]]>");
+                if (MString::CompareNoCase(sectionKind, "CDATA") == 0) {
+                    content.Trim();
+                    if (!content.IsEmpty())
+                        OnText(content);
+                }
+            } else if (kind == u'-') {
+                source.ReadUntilString("-->");
+            } else {
+                source.ReadDelimited(u'>', true);
+            }
+            ++count;
+            continue;
+        }
+        if (first != 0) {  // "<<", "<>", "<\"", "<=": dropped
+            ++count;
+            continue;
+        }
+
+        // A start tag or a processing instruction.
+        const MString name = source.ReadName();
+        if (name.IsEmpty())
+            ThrowMarkupError("No element name found.");
+        const bool isInstruction = name.GetChar(0) == u'?';
+        MAttributeList attributes;
+        bool closing = false;
+        for (;;) {
+            const char16_t special = source.ReadSpecial();
+            if (special == u'>')
+                break;
+            if (special == u'/') {
+                if (source.ReadSpecial() != u'>')
+                    ThrowMarkupError("Invalid element finishing sequence.");
+                // "<?name .../>" is a processing instruction like "<?name ...?>",
+                // never an element that would stay open.
+                if (!isInstruction && OnElement(name, attributes, false))
+                    return true;
+                closing = true;
+                break;
+            }
+            if (special != 0)
+                ThrowMarkupError("Special character found where attribute expected.");
+            const MString attributeName = source.ReadName();
+            if (attributeName == "?") {
+                if (source.ReadSpecial() != u'>')
+                    ThrowMarkupError("Invalid special element sequence.");
+                closing = true;
+                break;
+            }
+            if (source.ReadSpecial() != u'=')
+                ThrowMarkupError("Invalid character found where attribute expected.");
+            const MString value =
+                source.ReadSpecial() == u'"' ? source.ReadDelimited(u'"', false) : source.ReadName();
+            MAttribute* attribute = new MAttribute{attributeName, DecodeXMLEntities(value)};
+            try {
+                attributes.InsertSorted(attribute, MNoCaseOrder{});
+            } catch (...) {
+                delete attribute;
+                throw;
+            }
+        }
+        if (!isInstruction) {
+            if (OnElement(name, attributes, closing))
+                return true;
+        } else if (MEncoding::TextReader* reader = source.GetLineSupplier()) {
+            const int32_t index = attributes.FindSorted(MString("encoding"), MNoCaseOrder{});
+            if (index >= 0)
+                reader->SetCodec(MEncoding::FindCodec(attributes[index]->value));
+        }
+        ++count;
+    }
+}
+
+// --- Tree builder ----------------------------------------------------------------------
+
+namespace MLibraryInternals {
+
+MXMLParser::~MXMLParser() = default;
+
+bool MXMLParser::OnElement(const MString& name, MAttributeList& attributes, bool closing)
+{
+    if (closing) {
+        if (!fCurrent || MString::CompareNoCase(fCurrent->name, name) != 0)
+            ThrowMarkupError("Invalid closing element name.");
+        // The target may be a sub-item of a larger tree: its end tag ends
+        // the document, whatever lies above it.
+        if (fCurrent == &fTarget) {
+            fCurrent = nullptr;
+            fRootClosed = true;
+            return true;
+        }
+        fCurrent = fCurrent->GetParent();
+        return false;
+    }
+    if (fCurrent) {
+        if (fCurrent->GetLevel() >= MXMLItem::kMaxLevel)
+            ThrowMarkupError("XML elements are nested too deeply.");
+        fCurrent = fCurrent->AddSubItem(name);
+    } else {
+        fCurrent = &fTarget;
+        fTarget.name = name;
+    }
+    fCurrent->TakeAttributes(attributes);
+    return false;
+}
+
+bool MXMLParser::OnText(const MString& text)
+{
+    const int32_t length = text.GetLength();
+    int32_t first = 0;
+    while (first < length && text.GetChar(first) < 33)
+        ++first;
+    if (first == length)  // most runs are the blanks between two tags
+        return false;
+    int32_t last = length;
+    while (text.GetChar(last - 1) < 33)
+        --last;
+    if (!fCurrent)
+        MThrow("Text outside of any element.");
+    const MString trimmed = first == 0 && last == length ? text : text.Mid(first, last - first);
+    if (fCurrent->text.IsEmpty()) {
+        fCurrent->text = trimmed;
+    } else {
+        fCurrent->text += u' ';
+        fCurrent->text += trimmed;
+    }
+    return false;
+}
+
+} // namespace MLibraryInternals

@@ -1,0 +1,150 @@
+#pragma once
+// The markup tokenizer that reads both of the system's markup languages: XML
+// (configuration, presets, state, resources) and the GUI's STML rich text.
+// It walks a text line by line and hands each element and each text run to
+// the two handler operations of a subclass. The reader is lenient: runs of
+// blanks become one blank, end tags match ignoring letter case, only double
+// quotes delimit values and only the six entities of the XML entity table
+// are decoded.
+
+#include "io/MXMLItem.h"
+
+#include <cstdint>
+
+namespace MEncoding {
+class TextReader;
+}
+
+// One entry of the XML entity table: the character and the name written
+// between '&' and ';'.
+struct MXMLEntity {
+    char16_t character;
+    const char* name;
+};
+
+// The six entities in the order the parser tries them and EscapeXMLText
+// applies them: amp, lt, gt, apos, quot, #10 (line feed).
+inline constexpr int32_t kXMLEntityCount = 6;
+extern const MXMLEntity kXMLEntities[kXMLEntityCount];
+
+// Each '&' followed by an entity name of the table (letters compared ignoring
+// case) and one more character (the ';', not checked) becomes the entity's
+// character; the result is never decoded again. Anything else, other
+// character references included, stays as written.
+MString DecodeXMLEntities(const MString& text);
+
+// The text the tokenizer reads: lines from a text reader, or one given text.
+class MMLSource {
+public:
+    enum : uint8_t {
+        kOrdinary = 0,
+        kBlank = 1,   // codes 0 to 32
+        kSpecial = 2, // < > " / ! =
+    };
+
+    // Lines come from the reader (not owned), which may get another codec
+    // between two lines.
+    explicit MMLSource(MEncoding::TextReader* lineSupplier);
+    // The whole text is the only line; line feeds in it are blanks.
+    explicit MMLSource(const MString& text);
+    MMLSource(const MMLSource&) = delete;
+    MMLSource& operator=(const MMLSource&) = delete;
+
+    MEncoding::TextReader* GetLineSupplier() const noexcept { return fLineSupplier; }
+    bool IsAtEnd() const noexcept { return fEnd; }
+    void BuildCharacterClasses() noexcept;
+
+    // True when the current line has a character at the position; otherwise
+    // fetches the next line (true even for an empty one) or, at the end of
+    // the input, sets the end flag and returns false.
+    bool FillLine();
+    // Skips blanks; consumes and returns a special character, returns 0 for
+    // an ordinary one (left in place) and at the end.
+    char16_t ReadSpecial();
+    // Skips blanks; consumes and returns the next character; 0 at the end.
+    char16_t ReadNonBlank();
+    // Skips blanks; a special character comes back as a one-character text
+    // without being consumed; otherwise the run of ordinary characters (a
+    // blank that ends it is consumed). Empty at the end.
+    MString ReadName();
+    // Up to and including the delimiter; runs of blanks (line breaks
+    // included) become one blank. The end of the input ends the text.
+    MString ReadText(char16_t delimiter);
+    // Up to and including the delimiter: unchanged, lines joined without
+    // anything between them, or with collapse as ReadText. The end of the
+    // input first fails ("No ending delimiter found.").
+    MString ReadDelimited(char16_t delimiter, bool collapse);
+    // Blank-separated words up to the terminator (sought inside each word,
+    // 'A'-'Z' folded), joined with one blank; the position moves past the
+    // terminator. The end of the input first fails.
+    MString ReadUntilString(const MString& terminator);
+
+private:
+    uint8_t ClassAt(int32_t position) const noexcept
+    {
+        const char16_t unit = fUnits[position];
+        return unit < 256 ? fClasses[unit] : uint8_t(kOrdinary);
+    }
+    bool SkipBlanks();
+    // The end of the run of characters from the position that are neither
+    // blank nor the stop character (the line's end counts as a blank).
+    int32_t RunEnd(char16_t stop, bool specialsStop) const noexcept;
+    void SetLine(const MString& line);
+    MString ReadCollapsed(char16_t delimiter, bool failAtEnd);
+
+    MEncoding::TextReader* fLineSupplier;
+    uint8_t fClasses[256];
+    MString fLine;
+    int32_t fPosition = 0;
+    bool fEnd = false;
+    const char16_t* fUnits;  // fLine's units, zero-terminated
+    int32_t fLength = 0;
+};
+
+// The tokenizer. Subclasses supply the two handlers; a handler that returns
+// true stops the parse.
+class MMLParser {
+public:
+    MMLParser() = default;
+    virtual ~MMLParser();
+    MMLParser(const MMLParser&) = delete;
+    MMLParser& operator=(const MMLParser&) = delete;
+
+    // A start tag (closing false; an empty-element tag gives a second call
+    // with closing true) or an end tag (closing true, no attributes). The
+    // handler may take the attributes out of the list.
+    virtual bool OnElement(const MString& name, MAttributeList& attributes, bool closing) = 0;
+    virtual bool OnText(const MString& text) = 0;
+
+    // Tokenizes the whole source. True when a handler stopped the parse or at
+    // least one markup construct was met; false when the source held none.
+    // Malformed markup throws MException "Invalid file contents. ..." (code
+    // 256).
+    bool Parse(MMLSource& source);
+};
+
+// Parse errors: "Invalid file contents. " and the specific text, both
+// translated, code 256.
+[[noreturn]] void ThrowMarkupError(const char* specific);
+
+namespace MLibraryInternals {
+
+// Builds an MXMLItem tree: the target becomes the root element.
+class MXMLParser : public MMLParser {
+public:
+    explicit MXMLParser(MXMLItem& target) : fTarget(target) {}
+    ~MXMLParser() override;
+
+    bool OnElement(const MString& name, MAttributeList& attributes, bool closing) override;
+    bool OnText(const MString& text) override;
+
+    // True once the root's end tag has been read.
+    bool IsRootClosed() const noexcept { return fRootClosed; }
+
+private:
+    MXMLItem& fTarget;
+    MXMLItem* fCurrent = nullptr;
+    bool fRootClosed = false;
+};
+
+} // namespace MLibraryInternals

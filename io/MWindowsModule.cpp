@@ -1,0 +1,90 @@
+#include "io/MWindowsModule.h"
+
+#include "core/MException.h"
+#include "io/MDynamicLibrary.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<MWindows*> gWindowManager{nullptr};
+std::atomic<void (*)(MWindows*)> gWindowStepper{nullptr};
+
+void StepWindows(void*)
+{
+    MWindows* manager = gWindowManager.load();
+    void (*step)(MWindows*) = gWindowStepper.load();
+    if (manager && step)
+        step(manager);
+}
+
+}  // namespace
+
+MWindows* MGetWindowManager() noexcept
+{
+    return gWindowManager.load();
+}
+
+void MSetWindowManager(MWindows* manager) noexcept
+{
+    gWindowManager.store(manager);
+}
+
+void MSetWindowStepper(void (*step)(MWindows* manager)) noexcept
+{
+    gWindowStepper.store(step);
+}
+
+MWindowsModule::MWindowsModule() = default;
+
+MWindowsModule::~MWindowsModule()
+{
+    Stop();
+}
+
+void MWindowsModule::Initialize()
+{
+    MModule::Initialize();
+    MEntryPoint("MWindowsModule::Initialize", [this] {
+        AddService("MWindowsConfiguration", static_cast<ServiceMethod>(&MWindowsModule::WindowsConfiguration));
+        AddService("MWindowsRegisterStyle", static_cast<ServiceMethod>(&MWindowsModule::WindowsRegisterStyle));
+        AddService("MWindowsCreateStyle", static_cast<ServiceMethod>(&MWindowsModule::WindowsCreateStyle));
+        Start(kTickMilliseconds);
+    });
+}
+
+void MWindowsModule::DLLLoaded(MDynamicLibrary& library)
+{
+    MModule::DLLLoaded(library);
+    MEntryPoint("MWindowsModule::DLLLoaded", [&library] {
+        MWindows* manager = MGetWindowManager();
+        if (!manager || !library.GetModule())
+            return;
+        MServiceArgument arguments[kServiceArgumentCount] = {
+            {MServiceArgument::kValue, reinterpret_cast<intptr_t>(manager)}, {0, 0}, {0, 0}, {0, 0}};
+        library.CallService("MWindowsConfiguration", arguments);
+    });
+}
+
+void MWindowsModule::OnTimer()
+{
+    MRunModuleTick(*this, &StepWindows, nullptr);
+}
+
+int32_t MWindowsModule::WindowsConfiguration(MServiceArgument* arguments)
+{
+    // A library loaded by another shares its loader's window manager.
+    if (arguments[0].kind == MServiceArgument::kValue && arguments[0].value && !MGetWindowManager())
+        MSetWindowManager(reinterpret_cast<MWindows*>(arguments[0].value));
+    return 0;
+}
+
+int32_t MWindowsModule::WindowsRegisterStyle(MServiceArgument*)
+{
+    return -1;
+}
+
+int32_t MWindowsModule::WindowsCreateStyle(MServiceArgument*)
+{
+    return -1;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The module class between MModule and the product's module: it publishes
+// the window services and runs the 25 ms module timer, whose tick runs the
+// global deferred event queue on the main thread. The window manager is
+// made by the GUI when the first editor needs it; until then (and in a
+// process without a GUI) there is none, which is a valid state: the tick
+// then only runs the queue.
+
+#include "core/MTimer.h"
+#include "io/MModule.h"
+
+class MWindows;
+
+class MWindowsModule : public MModule, public MTimer {
+public:
+    static constexpr int32_t kTickMilliseconds = 25;
+
+    MWindowsModule();
+    ~MWindowsModule() override;
+
+    // MModule::Initialize, then the services "MWindowsConfiguration",
+    // "MWindowsRegisterStyle" and "MWindowsCreateStyle", then the timer.
+    void Initialize() override;
+    // MModule::DLLLoaded, then, when a window manager exists, hands it to
+    // the loaded library through its "MWindowsConfiguration".
+    void DLLLoaded(MDynamicLibrary& library) override;
+    // The module tick (MRunModuleTick), stepping the windows when a window
+    // manager exists.
+    void OnTimer() override;
+
+    // Takes the window manager of the first argument as the process's when
+    // there is none yet (a loaded library shares its loader's); returns 0.
+    virtual int32_t WindowsConfiguration(MServiceArgument* arguments);
+    // The style services belong to the style system; without one they
+    // answer -1, as a library without the service does.
+    virtual int32_t WindowsRegisterStyle(MServiceArgument* arguments);
+    virtual int32_t WindowsCreateStyle(MServiceArgument* arguments);
+};
+
+// The process's window manager, or null (the state at load).
+MWindows* MGetWindowManager() noexcept;
+void MSetWindowManager(MWindows* manager) noexcept;
+// How the module tick steps every open window; installed by the GUI.
+void MSetWindowStepper(void (*step)(MWindows* manager)) noexcept;

@@ -1,0 +1,535 @@
+#include "plugin/MAudioPlugin.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+
+#include "core/MBuffer.h"
+#include "core/MException.h"
+#include "io/MXMLItem.h"
+#include "plugin/MChannelModes.h"
+
+namespace {
+
+// The three plug-in locks in their order, released in reverse.
+class MPluginLocksGuard {
+public:
+    explicit MPluginLocksGuard(MAudioPlugin& plugin)
+        : fSetup(plugin.GetSetupLock()), fEditor(plugin.GetEditorLock()), fProcessing(plugin.GetProcessingLock())
+    {
+    }
+
+private:
+    MLockGuard fSetup;
+    MLockGuard fEditor;
+    MLockGuard fProcessing;
+};
+
+bool FileExists(const MString& path)
+{
+    const MCHARBuffer name = path.ToUTF8(true);
+    struct stat status;
+    return name.GetPointer() != nullptr && stat(name.GetPointer(), &status) == 0;
+}
+
+}  // namespace
+
+MAudioPlugin::MAudioPlugin() : fMakerName("Vantrel"), fFactoryPresets(new MXMLItem())
+{
+    // The factory presets come from the embedded "mpresets" resource, which
+    // this build has none of: the list stays empty.
+    fSettingsReadyEvent.AddHandler(this, &MAudioPlugin::OnSettingsReady);
+    fSettingsLoadedEvent.AddHandler(this, &MAudioPlugin::OnSettingsLoaded);
+    fReinitializeEvent.AddHandler(this, &MAudioPlugin::OnReinitialize);
+    fProgramChangeEvent.AddHandler(this, &MAudioPlugin::OnProgramChangeEvent);
+}
+
+MAudioPlugin::~MAudioPlugin()
+{
+    DestroyEditor();
+    delete fFactoryPresets;
+}
+
+// --- Events ---------------------------------------------------------------
+
+void MAudioPlugin::OnSettingsReady(MOnNotifyParams*)
+{
+    InitProcessingGUI();
+}
+
+void MAudioPlugin::OnSettingsLoaded(MOnNotifyParams*)
+{
+    ActualiseGUIAfterStore();
+}
+
+void MAudioPlugin::OnReinitialize(MOnNotifyParams*)
+{
+    ReinitializeProcessing();
+}
+
+void MAudioPlugin::OnProgramChangeEvent(MOnItemParams<int32_t>* params)
+{
+    OnProgramChange(params->item);
+}
+
+// --- Virtual operations -----------------------------------------------------
+
+void MAudioPlugin::Store(XMLStoreContext& context)
+{
+    if (!context.IsWriting() && fEditorPrepared)
+        fSettingsLoadedEvent.CallIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
+}
+
+void MAudioPlugin::ActualiseGUIAfterStore()
+{
+    if (fEditorShown && fEditor != nullptr)
+        fEditor->Refresh();
+}
+
+int32_t MAudioPlugin::GetChannelCount() const noexcept
+{
+    return fMaxChannelCount >= 0 ? fMaxChannelCount : fChannelsPerBus;
+}
+
+int32_t MAudioPlugin::GetProcessingInputChannels()
+{
+    if (fInputChannelNames.GetCount() == 0)
+        return 0;
+    return std::min(fModeEffectLimit, GetChannelCount());
+}
+
+int32_t MAudioPlugin::GetProcessingOutputChannels()
+{
+    return std::min(fModeEffectLimit, GetChannelCount());
+}
+
+int32_t MAudioPlugin::GetInputChannels()
+{
+    if (fInputChannelNames.GetCount() == 0)
+        return 0;
+    return std::min(fModeHostLimit, GetChannelCount());
+}
+
+int32_t MAudioPlugin::GetOutputChannels()
+{
+    return std::min(fModeHostLimit, GetChannelCount());
+}
+
+int32_t MAudioPlugin::GetInputBusCount()
+{
+    if (fChannelsPerBus <= 0)
+        return 0;
+    return std::min(fInputChannelNames.GetCount() / fChannelsPerBus, kMaxBuses);
+}
+
+int32_t MAudioPlugin::GetOutputBusCount()
+{
+    if (fChannelsPerBus <= 0)
+        return 0;
+    return std::min(fOutputChannelNames.GetCount() / fChannelsPerBus, kMaxBuses);
+}
+
+void MAudioPlugin::GenerateMIDIEvent(const MMIDIEvent& event)
+{
+    fAdapter->GenerateMIDIEvent(event);
+}
+
+void MAudioPlugin::SendMIDIEvent(const MMIDIEvent& event)
+{
+    GenerateMIDIEvent(event);
+}
+
+void MAudioPlugin::SetBypass(int32_t bypass)
+{
+    fBypass = bypass != 0 ? 1 : 0;
+}
+
+void MAudioPlugin::InitProcessingGUI() {}
+
+void MAudioPlugin::ReinitializeProcessing()
+{
+    MPluginLocksGuard locks(*this);
+    InitProcessing();
+    fInterpolationRestart = 1;
+}
+
+void MAudioPlugin::OnProgramChange(int32_t) {}
+
+void MAudioPlugin::ProcessProgramChange(int32_t sampleOffset, int32_t channel, int32_t program)
+{
+    MMIDIProcessor::ProcessProgramChange(sampleOffset, channel, program);
+    fProgramChangeEvent.Call(MGetGlobalEventProcessor(), MOnItemParams<int32_t>(nullptr, this, program));
+}
+
+int32_t MAudioPlugin::GetInternalLatency()
+{
+    return 0;
+}
+
+int32_t MAudioPlugin::GetInternalTailSize()
+{
+    return -1;
+}
+
+int32_t MAudioPlugin::UpdateLatency()
+{
+    const int32_t latency = GetLatency();
+    if (latency != fReportedLatency) {
+        fReportedLatency = latency;
+        fAdapter->ReportLatency();
+    }
+    return latency;
+}
+
+double MAudioPlugin::GetOutputClipLevel()
+{
+    return -1.0;
+}
+
+void MAudioPlugin::ProcessPassedChannel(float*, int32_t, int32_t) {}
+void MAudioPlugin::Process(float**, float**, int32_t) {}
+void MAudioPlugin::ProcessUpdate() {}
+void MAudioPlugin::BeginBlockProcessing(float**, float**, int32_t, int32_t) {}
+void MAudioPlugin::EndBlockProcessing(float**, float**, int32_t) {}
+void MAudioPlugin::PrepareForProcessingOnce(float**, float**, int32_t) {}
+
+bool MAudioPlugin::ApplyOutputGain(double*)
+{
+    return false;
+}
+
+// --- Editor -------------------------------------------------------------------
+
+bool MAudioPlugin::InitializeMWindows()
+{
+    return false;
+}
+
+MAudioPluginEditor* MAudioPlugin::CreateEditorWindow()
+{
+    return nullptr;
+}
+
+void MAudioPlugin::CreateEditorContents() {}
+void MAudioPlugin::DestroyEditorContents() {}
+void MAudioPlugin::OnEditorPlacement() {}
+void MAudioPlugin::OnEditorResetState() {}
+void MAudioPlugin::OnEditorDocumentation(void*) {}
+
+bool MAudioPlugin::CreateEditor()
+{
+    return MEntryPoint(
+        "MAudioPlugin::CreateEditor",
+        [&] {
+            if (fEditor != nullptr)
+                return true;
+            MLockGuard lock(fEditorLock);
+            if (!InitializeMWindows())
+                return false;
+            fEditor = CreateEditorWindow();
+            if (fEditor == nullptr)
+                return false;
+            CreateEditorContents();
+            Start(100);
+            fEditorPrepared = 1;
+            fEditor->SetSize(fEditorSize);
+            return true;
+        },
+        false);
+}
+
+void MAudioPlugin::DestroyEditor()
+{
+    MEntryPoint("MAudioPlugin::DestroyEditor", [&] {
+        Stop();
+        MLockGuard lock(fEditorLock);
+        if (fEditor != nullptr) {
+            DestroyEditorContents();
+            delete fEditor;
+            fEditor = nullptr;
+        }
+    });
+}
+
+bool MAudioPlugin::ChangeEditorSize(const MEditorSize& size)
+{
+    if (!fAdapter->ChangeEditorSize(size))
+        return false;
+    if (fEditor != nullptr)
+        fEditor->SetSize(size);
+    return true;
+}
+
+void MAudioPlugin::SetEditorShown(bool shown)
+{
+    fEditorShown = shown ? 1 : 0;
+}
+
+void MAudioPlugin::OnTimer()
+{
+    OnEditorTimer();
+}
+
+void MAudioPlugin::OnEditorTimer()
+{
+    fAutomationAdapters.OnEditorTimer();
+    MTimer::OnTimer();
+}
+
+void MAudioPlugin::OnInterpolationStep() {}
+
+// --- Host link ------------------------------------------------------------------
+
+int32_t MAudioPlugin::GetParameterCount()
+{
+    return fVisibleParameterCount;
+}
+
+void MAudioPlugin::SendAutomation(int32_t index, double value)
+{
+    if (fSendingAutomation < 1)
+        fAdapter->SendAutomation(index, value);
+}
+
+void MAudioPlugin::SendAllAutomation()
+{
+    fAdapter->SendAllAutomation();
+}
+
+int32_t MAudioPlugin::GetFormatIndex() const
+{
+    if (fFormatName == MString("VST"))
+        return 0;
+    if (fFormatName == MString("VST3"))
+        return 1;
+    if (fFormatName == MString("AU"))
+        return 2;
+    return -1;
+}
+
+void MAudioPlugin::LoadFactoryPresets(const MString& path)
+{
+    if (!FileExists(path))
+        return;
+    // Read into a new document first, so a file that does not parse leaves
+    // the presets there were.
+    MXMLItem* document = new MXMLItem();
+    try {
+        document->LoadFromFile(path);
+    } catch (...) {
+        delete document;
+        throw;
+    }
+    delete fFactoryPresets;
+    fFactoryPresets = document;
+    fFactoryPresetList.Clear(false, false);
+    for (int32_t i = 0; i < document->GetSubItemCount(); ++i) {
+        MXMLItem* item = document->GetSubItem(i);
+        if (item->name == "preset")
+            fFactoryPresetList.Add(item);
+    }
+}
+
+// --- Parameters -------------------------------------------------------------------
+
+MAudioPluginParameterRegistry& MAudioPlugin::Parameters()
+{
+    if (fParameterRegistry == nullptr)
+        MThrow("Undefined automation adapter.");
+    return *fParameterRegistry;
+}
+
+namespace {
+
+// Host values are normalised: clamp into 0..1; a NaN cannot be placed and
+// is not applied.
+bool ClampNormalised(double& value)
+{
+    if (std::isnan(value))
+        return false;
+    value = value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value;
+    return true;
+}
+
+}  // namespace
+
+void MAudioPlugin::SetParameter(int32_t index, uint8_t quiet, double value)
+{
+    MEntryPoint("MAudioPlugin::SetParameter", [&] {
+        if (ClampNormalised(value))
+            Parameters().SetParameter(index, quiet, value);
+    });
+}
+
+void MAudioPlugin::SetParameterIfChanged(int32_t index, uint8_t quiet, double value)
+{
+    MEntryPoint("MAudioPlugin::SetParameterIfChanged", [&] {
+        if (ClampNormalised(value))
+            Parameters().SetParameterIfChanged(index, quiet, value);
+    });
+}
+
+double MAudioPlugin::GetParameter(int32_t index)
+{
+    return MEntryPoint("MAudioPlugin::GetParameter", [&] { return Parameters().GetParameter(index); }, 0.0);
+}
+
+MString MAudioPlugin::GetParameterName(int32_t index)
+{
+    return MEntryPoint("MAudioPlugin::GetParameterName", [&] { return Parameters().GetParameterName(index); },
+                       MString());
+}
+
+MString MAudioPlugin::GetParameterID(int32_t index)
+{
+    return MEntryPoint("MAudioPlugin::GetParameterID", [&] { return Parameters().GetParameterID(index); },
+                       MString());
+}
+
+MString MAudioPlugin::GetParameterValueName(int32_t index)
+{
+    return MEntryPoint("MAudioPlugin::GetParameterValueName",
+                       [&] { return Parameters().GetParameterValueName(index); }, MString());
+}
+
+MString MAudioPlugin::GetParameterValueNameFrom01(int32_t index, double value)
+{
+    return MEntryPoint(
+        "MAudioPlugin::GetParameterValueNameFrom01",
+        [&] { return ClampNormalised(value) ? Parameters().GetParameterValueNameFrom01(index, value) : MString(); },
+        MString());
+}
+
+double MAudioPlugin::ParseParameterValueName(int32_t index, const MString& text)
+{
+    return MEntryPoint("MAudioPlugin::ParseParameterValueName",
+                       [&] { return Parameters().ParseParameterValueName(index, text); }, 0.0);
+}
+
+MString MAudioPlugin::GetParameterUnitsName(int32_t index)
+{
+    return MEntryPoint("MAudioPlugin::GetParameterUnitsName",
+                       [&] { return Parameters().GetParameterUnitsName(index); }, MString());
+}
+
+int32_t MAudioPlugin::GetParameterType(int32_t index)
+{
+    return MEntryPoint("MAudioPlugin::GetParameterType", [&] { return Parameters().GetParameterType(index); },
+                       int32_t(1));
+}
+
+double MAudioPlugin::GetParameterDefaultValue(int32_t index)
+{
+    return MEntryPoint("MAudioPlugin::GetParameterDefaultValue",
+                       [&] { return Parameters().GetParameterDefaultValue(index); }, 0.5);
+}
+
+bool MAudioPlugin::IsParameterSelectable()
+{
+    return true;
+}
+
+MString MAudioPlugin::GetParameterGroupName(int32_t)
+{
+    return MString();
+}
+
+// --- Processing set-up ----------------------------------------------------------------
+
+void MAudioPlugin::SetChannels(int32_t inputs, int32_t outputs)
+{
+    fHostInputChannelCount = inputs;
+    fHostOutputChannelCount = outputs;
+    const int32_t maximum = std::max(inputs, outputs);
+    if (maximum != fMaxChannelCount) {
+        fMaxChannelCount = maximum;
+        InitProcessing();
+    }
+}
+
+void MAudioPlugin::SetSampleRate(double rate)
+{
+    fHostSampleRate = rate;
+    processingSampleRate = rate;
+}
+
+int32_t MAudioPlugin::GetLatency()
+{
+    return GetInternalLatency();
+}
+
+int32_t MAudioPlugin::GetTailSize()
+{
+    const int32_t tail = GetInternalTailSize();
+    return tail < 0 ? -1 : tail;
+}
+
+void MAudioPlugin::InitProcessing()
+{
+    MEntryPoint("MAudioPlugin::InitProcessing", [&] {
+        MPluginLocksGuard locks(*this);
+        processingSampleRate = fHostSampleRate;
+
+        fChannelMode = fChannelModeRequested >= 0 && fChannelModeRequested < kChannelModeCount
+                           ? fChannelModeRequested : kChannelModeLeftRight;
+        const MChannelModeInfo& mode = GetChannelModeInfo(fChannelMode);
+        fModeEffectLimit = mode.effectLimit;
+        fModeHostLimit = mode.hostLimit;
+        if (fChannelMode == kChannelModeSurround) {
+            fSurroundEnabledCount = 0;
+            for (int32_t c = 0; c < kSlotsPerBus; ++c) {
+                fSurroundEnabled[c] = fSurroundEnabledRequested[c] != 0 ? 1 : 0;
+                fSurroundEnabledCount += fSurroundEnabled[c];
+            }
+            fModeEffectLimit = std::min(fModeEffectLimit, fSurroundEnabledCount);
+        }
+
+        fHostInputChannelsPerBus = std::min(GetInputChannels(), int32_t(kSlotsPerBus));
+        fHostOutputChannelsPerBus = std::min(GetOutputChannels(), int32_t(kSlotsPerBus));
+        fProcessingInputChannels = GetProcessingInputChannels();
+        fProcessingOutputChannels = GetProcessingOutputChannels();
+        const int32_t width = std::max(fHostInputChannelsPerBus, fHostOutputChannelsPerBus);
+        const int32_t inputBuses = GetInputBusCount();
+        const int32_t outputBuses = GetOutputBusCount();
+        const int32_t buses = std::max(inputBuses, outputBuses);
+
+        fChannelModeDelayLength = 0;
+        if (fModeEffectLimit < 2) {
+            // The channel a single-channel mode passes: one line per bus.
+            fChannelModeDelayLength = std::max(GetInternalLatency(), int32_t(0));
+            for (int32_t b = 0; b < std::max(buses, int32_t(1)); ++b)
+                MDelayLineTable::HoldZeros(fChannelModeDelay.GetLine(b, 0), fChannelModeDelayLength);
+        } else if (fChannelMode == kChannelModeSurround && fSurroundEnabledCount != width) {
+            fChannelModeDelayLength = std::max(GetInternalLatency(), int32_t(0));
+            for (int32_t b = 0; b < buses; ++b) {
+                for (int32_t c = 0; c < width; ++c)
+                    MDelayLineTable::HoldZeros(fChannelModeDelay.GetLine(b, c), fChannelModeDelayLength);
+            }
+        }
+
+        fPassThroughDelayLength = GetLatency();
+        if (fPassThroughDelayLength > 0) {
+            const int32_t passedBuses = std::min(inputBuses, outputBuses);
+            for (int32_t b = 0; b < passedBuses; ++b) {
+                for (int32_t c = 0; c < width; ++c)
+                    MDelayLineTable::BringToLength(fPassThroughDelay.GetLine(b, c), fPassThroughDelayLength);
+            }
+        }
+
+        // The output-gain analyser belongs to the audio DSP library; until it
+        // exists the measurement flag is only carried into force.
+        fOutputGainMeasurement = fOutputGainMeasurementRequested;
+
+        ResetMIDIProcessor();
+        if (fEditorPrepared)
+            fSettingsReadyEvent.CallIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
+    });
+}
+
+void MAudioPlugin::ProcessPanic()
+{
+    MEntryPoint("MAudioPlugin::ProcessPanic", [&] {
+        PanicMIDIProcessor();
+        fReinitializeEvent.CallIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
+    });
+}

@@ -1,0 +1,267 @@
+// The host's block entry and the block body. Runs on the audio thread: no
+// waiting on the set-up lock, no allocation once the buffers have reached
+// the block size, no exception out except those that are not MException
+// (the adapter's entry catches them).
+#include <cmath>
+
+#include "core/MException.h"
+#include "plugin/MAudioPlugin.h"
+#include "plugin/MChannelModes.h"
+#include "platform/ipp/Ipp.h"
+
+namespace {
+
+// Holds a lock taken by the caller until the scope ends, also when an
+// exception passes.
+class MHeldLock {
+public:
+    MHeldLock(MLock& lock, int32_t timeout) noexcept
+        : fLock(lock), fHeld(lock.Lock(timeout) == MSynchronizer::kAcquired) {}
+    ~MHeldLock()
+    {
+        if (fHeld)
+            fLock.Unlock();
+    }
+    MHeldLock(const MHeldLock&) = delete;
+    MHeldLock& operator=(const MHeldLock&) = delete;
+    bool IsHeld() const noexcept { return fHeld; }
+
+private:
+    MLock& fLock;
+    bool fHeld;
+};
+
+void ZeroChannel(float* channel, int32_t samples)
+{
+    if (channel != nullptr)
+        ippsZero_32f(channel, samples);
+}
+
+}  // namespace
+
+void MAudioPlugin::Process(float** inputs, float** outputs, int32_t samples, bool replacing)
+{
+    if (samples <= 0)
+        return;
+    bool done = false;
+    {
+        // The set-up lock is only tried: a reconfiguration on the main
+        // thread makes this block pass through instead of waiting. The
+        // lock's return code is read rather than the guard's exception, so
+        // the busy path allocates nothing.
+        MHeldLock setup(fSetupLock, MSynchronizer::kTryOnce);
+        if (setup.IsHeld()) {
+            MHeldLock processing(fProcessingLock, MSynchronizer::kWaitForever);
+            if (processing.IsHeld()) {
+                try {
+                    ProcessBlock(inputs, outputs, samples, replacing);
+                    done = true;
+                } catch (const MException&) {
+                }
+            }
+        }
+    }
+    if (!done)
+        ProcessFallback(inputs, outputs, samples);
+}
+
+void MAudioPlugin::ProcessFallback(float** inputs, float** outputs, int32_t samples)
+{
+    if (outputs == nullptr || outputs[0] == nullptr)
+        return;
+    // The pass-through reads the channel counts and the delay lines that a
+    // reconfiguration rewrites under the processing lock: it takes that lock
+    // too (alone, so the lock order holds), which the main thread keeps only
+    // for the moment it changes them.
+    MHeldLock processing(fProcessingLock, MSynchronizer::kWaitForever);
+    if (!processing.IsHeld())
+        return;
+    const int32_t hostOutputs = fHostOutputChannelsPerBus;
+    if (fInputChannelNames.GetCount() == 0) {
+        for (int32_t c = 0; c < hostOutputs; ++c)
+            ZeroChannel(outputs[c], samples);
+        return;
+    }
+    const int32_t width = std::max(fHostInputChannelsPerBus, hostOutputs);
+    const int32_t inputBuses = GetInputBusCount();
+    if (inputBuses > 0 && inputs != nullptr)
+        FixAudioBuffers(inputs, fHostInputChannelCount, width, inputBuses, true, samples);
+    FixAudioBuffers(outputs, fHostOutputChannelCount, width, GetOutputBusCount(), false, samples);
+    PassThrough(inputs, outputs, samples);
+}
+
+void MAudioPlugin::PassThrough(float** inputs, float** outputs, int32_t samples)
+{
+    const int32_t outputBuses = GetOutputBusCount();
+    // Without an input array every output bus is one without input.
+    const int32_t passedBuses = inputs != nullptr ? std::min(GetInputBusCount(), outputBuses) : 0;
+    const int32_t channels = fHostOutputChannelsPerBus;
+    for (int32_t b = 0; b < passedBuses; ++b) {
+        for (int32_t c = 0; c < channels; ++c) {
+            const float* input = inputs[kSlotsPerBus * b + c];
+            float* output = outputs[kSlotsPerBus * b + c];
+            if (output == nullptr)
+                continue;
+            if (input == nullptr)
+                ippsZero_32f(output, samples);
+            else if (fPassThroughDelayLength > 0)
+                MDelayLineTable::DelayedCopy(fPassThroughDelay.GetLine(b, c), input, output, samples);
+            else if (input != output)
+                ippsCopy_32f(input, output, samples);
+        }
+    }
+    for (int32_t b = passedBuses; b < outputBuses; ++b) {
+        for (int32_t c = 0; c < channels; ++c)
+            ZeroChannel(outputs[kSlotsPerBus * b + c], samples);
+    }
+}
+
+void MAudioPlugin::FixAudioBuffers(float** channels, int32_t hostChannels, int32_t channelCount, int32_t buses,
+                                   bool input, int32_t samples)
+{
+    MEntryPoint("MAudioPlugin::FixAudioBuffers", [&] {
+        if (hostChannels == 0 || channels == nullptr || channelCount <= 0 || samples <= 0)
+            return;
+        channelCount = std::min(channelCount, int32_t(kSlotsPerBus));
+        buses = std::min(buses, int32_t(kMaxBuses));
+        float* fill = input ? fSilentInput.Ensure(samples, true) : fDiscardOutput.Ensure(samples, false);
+        const int32_t given = hostChannels < 0 || hostChannels >= channelCount ? channelCount : hostChannels;
+        for (int32_t b = 0; b < buses; ++b) {
+            float** bus = channels + kSlotsPerBus * b;
+            if (bus[0] == nullptr) {
+                for (int32_t c = 0; c < channelCount; ++c)
+                    bus[c] = fill;
+                continue;
+            }
+            for (int32_t c = 1; c < given; ++c) {
+                if (bus[c] == nullptr)
+                    bus[c] = bus[c - 1];
+            }
+            for (int32_t c = given; c < channelCount; ++c)
+                bus[c] = fill;
+            if (input && channelCount == 2 && hostChannels == 1) {
+                // A mono input feeds both processing channels.
+                float* copy = fMonoCopies[b].Ensure(samples, false);
+                ippsCopy_32f(bus[0], copy, samples);
+                bus[1] = copy;
+            }
+        }
+    });
+}
+
+float** MAudioPlugin::PrepareInternalBuffers(int32_t buses, int32_t channels, int32_t samples)
+{
+    buses = std::min(buses, int32_t(kMaxBuses));
+    channels = std::min(channels, int32_t(kSlotsPerBus));
+    for (int32_t b = 0; b < buses; ++b) {
+        for (int32_t c = 0; c < channels; ++c)
+            fInternalPointers[kSlotsPerBus * b + c] = fInternalBuffers[b][c].Ensure(samples, false);
+    }
+    return fInternalPointers;
+}
+
+void MAudioPlugin::ProcessBlock(float** inputs, float** outputs, int32_t samples, bool replacing)
+{
+    const int32_t hostInputs = fHostInputChannelsPerBus;
+    const int32_t hostOutputs = fHostOutputChannelsPerBus;
+    const int32_t width = std::max(hostInputs, hostOutputs);
+    const int32_t inputBuses = inputs != nullptr ? GetInputBusCount() : 0;
+    const int32_t outputBuses = GetOutputBusCount();
+    if (outputs == nullptr || outputs[0] == nullptr)
+        return;
+
+    if (inputBuses > 0) {
+        FixAudioBuffers(inputs, fHostInputChannelCount, width, inputBuses, true, samples);
+        FixAudioBuffers(outputs, fHostOutputChannelCount, width, outputBuses, false, samples);
+        for (int32_t b = 0; b < inputBuses; ++b) {
+            for (int32_t c = 0; c < hostInputs; ++c) {
+                float* channel = inputs[kSlotsPerBus * b + c];
+                // Garbage (or NaN) at the start of a channel silences the
+                // whole channel for this block.
+                if (channel != nullptr && !(std::fabs(channel[0]) <= kAbsurdInputLevel))
+                    ippsZero_32f(channel, samples);
+            }
+        }
+    } else {
+        FixAudioBuffers(outputs, fHostOutputChannelCount, width, outputBuses, false, samples);
+    }
+
+    ippSetFlushToZero(1, nullptr);
+    for (int32_t b = 0; b < inputBuses; ++b) {
+        for (int32_t c = 0; c < hostInputs; ++c) {
+            if (float* channel = inputs[kSlotsPerBus * b + c])
+                ippsAddC_32f_I(kDenormalGuard, channel, samples);
+        }
+    }
+
+    // Host channels past the ones the plug-in handles are cleared rather
+    // than left with whatever the host had there.
+    const int32_t hostOutputSlots = std::min(fHostOutputChannelCount, int32_t(kSlotsPerBus));
+    if (hostOutputSlots > hostOutputs && (replacing || fBypass)) {
+        for (int32_t b = 0; b < outputBuses; ++b) {
+            for (int32_t c = hostOutputs; c < hostOutputSlots; ++c)
+                ZeroChannel(outputs[kSlotsPerBus * b + c], samples);
+        }
+    }
+
+    // The pass-through lines take their full storage now, so that a later
+    // bypassed or busy block does not allocate.
+    if (fPassThroughDelayLength > 0) {
+        const int32_t passedBuses = std::min(inputBuses, outputBuses);
+        for (int32_t b = 0; b < passedBuses; ++b) {
+            for (int32_t c = 0; c < hostOutputs; ++c) {
+                MArrayQueue<float>& line = fPassThroughDelay.GetLine(b, c);
+                if (line.GetStorageCount() < line.GetLength() + samples)
+                    line.ReserveStorage(line.GetLength() + samples);
+            }
+        }
+    }
+
+    if (fBypass) {
+        PassThrough(inputs, outputs, samples);
+        return;
+    }
+
+    BeginBlockProcessing(inputs, outputs, samples, replacing ? 1 : 0);
+    const int32_t buses = std::max(inputBuses, outputBuses);
+
+    if (!replacing) {
+        float** internal = PrepareInternalBuffers(buses, width, samples);
+        // The effect's output is added to the host's: start from silence so
+        // a channel the effect leaves alone adds nothing.
+        for (int32_t b = 0; b < outputBuses; ++b) {
+            for (int32_t c = 0; c < hostOutputs; ++c)
+                ippsZero_32f(internal[kSlotsPerBus * b + c], samples);
+        }
+        ProcessSubBlocks(inputs, internal, samples);
+        for (int32_t b = 0; b < outputBuses; ++b) {
+            for (int32_t c = 0; c < hostOutputs; ++c) {
+                if (float* output = outputs[kSlotsPerBus * b + c])
+                    ippsAdd_32f_I(internal[kSlotsPerBus * b + c], output, samples);
+            }
+        }
+        FinalizeOutput(inputs, outputs, samples);
+        return;
+    }
+
+    float** chosen = inputs;
+    if (inputs != nullptr && (inputs[0] == outputs[0] || fChannelMode != kChannelModeLeftRight)) {
+        chosen = PrepareInternalBuffers(buses, width, samples);
+        for (int32_t b = 0; b < inputBuses; ++b) {
+            for (int32_t c = 0; c < width; ++c) {
+                if (const float* input = inputs[kSlotsPerBus * b + c])
+                    ippsCopy_32f(input, chosen[kSlotsPerBus * b + c], samples);
+                else
+                    ippsZero_32f(chosen[kSlotsPerBus * b + c], samples);
+            }
+        }
+    }
+    ProcessSubBlocks(chosen, outputs, samples);
+    FinalizeOutput(chosen, outputs, samples);
+}
+
+void MAudioPlugin::FinalizeOutput(float**, float**, int32_t)
+{
+    // The output-gain analyser (audio DSP library) is fed here while the
+    // output gain is measured; without that library there is nothing to do.
+}

@@ -1,0 +1,263 @@
+#include "io/MMLParser.h"
+
+#include "tests/io/XMLTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+TEST(MXMLParserTest, EmptyInputHoldsNoMarkup)
+{
+    MXMLItem item;
+    item.name = "old";
+    item.text = "t";
+    item.SetAttribute("a", "1");
+    item.AddSubItem("s");
+    EXPECT_FALSE(LoadText(item, ""));
+    EXPECT_FALSE(LoadText(item, "  \n\t\n"));
+    EXPECT_EQ(item.name, "old");
+    EXPECT_TRUE(item.text.IsEmpty());
+    EXPECT_EQ(item.GetAttributeCount(), 0);
+    EXPECT_EQ(item.GetSubItemCount(), 0);
+}
+
+TEST(MXMLParserTest, OnlyDeclarations)
+{
+    const std::string declarations = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- c --><!DOCTYPE x>\n";
+    MXMLItem unnamed;
+    const MException failure = Thrown([&] { LoadText(unnamed, declarations); });
+    EXPECT_EQ(Text(failure.GetMessage()), "The XML does not contain any elements.");
+    EXPECT_EQ(failure.GetCode(), 0);
+
+    MXMLItem named;
+    named.name = "keep";
+    named.AddSubItem("gone");
+    EXPECT_TRUE(LoadText(named, declarations));
+    EXPECT_EQ(named.name, "keep");
+    EXPECT_EQ(named.GetSubItemCount(), 0);
+}
+
+struct DocumentCase {
+    const char* input;
+    const char* rootName;
+    const char* rootText;
+    std::vector<std::string> attributes;
+    std::vector<std::string> subItems;
+};
+
+TEST(MXMLParserTest, Documents)
+{
+    const DocumentCase cases[] = {
+        {"\xEF\xBB\xBF<a x=\"1\"/>", "a", "", {"x=1"}, {}},
+        {"<a>  x   y  </a>", "a", "x y", {}, {}},
+        {"<a> x <b/> y </a>", "a", "x y", {}, {"b"}},
+        {"<a>one\r\n  two\n\tthree</a>", "a", "one two three", {}, {}},
+        {"<A></a>", "A", "", {}, {}},
+        {"<a v='1' w=1 />", "a", "", {"v='1'", "w=1"}, {}},
+        {"<a v=\"first\nsecond\"/>", "a", "", {"v=firstsecond"}, {}},
+        {"<a v=\"1&#10;2\"/>", "a", "", {"v=1\n2"}, {}},
+        {"<a>&lt;&amp;gt;</a>", "a", "<&gt;", {}, {}},
+        {"<a>&#13;&Amp;&QUOT;&apos;</a>", "a", "&#13;&\"'", {}, {}},
+        {"<a>&amp &ampx; &unknown;</a>", "a", "&amp &ampx; &unknown;", {}, {}},
+        {"<a><![CDATA[ a &amp; <b> ]]></a>", "a", "a &amp; <b>", {}, {}},
+        {"<a><![other[x]]></a>", "a", "", {}, {}},
+        {"<a><!-- a -- b --><!DOCTYPE x><!---->t</a>", "a", "t", {}, {}},
+        {"<a b=\"1\" B=\"2\" c=\"3\"/>", "a", "", {"B=2", "b=1", "c=3"}, {}},
+        {"<a/><b>never read</c>", "a", "", {}, {}},
+        {"<a><b>", "a", "", {}, {"b"}},
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE a>\n<a>\n\t<b/>\n\t<c>\n\t\ttext\n\t</c>\n</a>\n", "a", "", {}, {"b", "c"}},
+        {"< a >< / a >", "a", "", {}, {}},
+        {"<?xml version=\"1.0\"/>\n<a/>", "a", "", {}, {}},
+        {"<a><<>=\"t</a>", "a", ">=\"t", {}, {}},
+    };
+    for (const DocumentCase& c : cases) {
+        MXMLItem item;
+        ASSERT_TRUE(LoadText(item, c.input)) << c.input;
+        EXPECT_EQ(Text(item.name), c.rootName) << c.input;
+        EXPECT_EQ(Text(item.text), c.rootText) << c.input;
+        EXPECT_EQ(AttributeTexts(item), c.attributes) << c.input;
+        EXPECT_EQ(SubItemNames(item), c.subItems) << c.input;
+    }
+}
+
+TEST(MXMLParserTest, SubItemsAndTheirTexts)
+{
+    MXMLItem item;
+    ASSERT_TRUE(LoadText(item, "<r><p n=\"1\">x<q/>y</p><p n=\"2\"/></r>"));
+    ASSERT_EQ(item.GetSubItemCount(), 2);
+    const MXMLItem* first = item.GetSubItem(0);
+    EXPECT_EQ(first->text, "x y");
+    EXPECT_EQ(first->GetLevel(), 1);
+    EXPECT_EQ(first->GetSubItem(0)->name, "q");
+    EXPECT_EQ(item.GetSubItem(1)->GetAttribute("n", ""), "2");
+    EXPECT_EQ(first->GetNextSibling(), item.GetSubItem(1));
+}
+
+struct ErrorCase {
+    const char* input;
+    const char* message;
+    int32_t code;
+};
+
+TEST(MXMLParserTest, Errors)
+{
+    const ErrorCase cases[] = {
+        {"<a></b>", "Invalid file contents. Invalid closing element name.", 256},
+        {"</a>", "Invalid file contents. Invalid closing element name.", 256},
+        {"<a></a x>", "Invalid file contents. Invalid closing element syntax.", 256},
+        {"<a><", "Invalid file contents. No element name found.", 256},
+        {"<a/ x>", "Invalid file contents. Invalid element finishing sequence.", 256},
+        {"<a !>", "Invalid file contents. Special character found where attribute expected.", 256},
+        {"<a b c>", "Invalid file contents. Invalid character found where attribute expected.", 256},
+        {"<a b", "Invalid file contents. Invalid character found where attribute expected.", 256},
+        {"<?xml ? x>", "Invalid file contents. Invalid special element sequence.", 256},
+        {"<a b=\"never\n ends", "Invalid file contents. No ending delimiter found.", 256},
+        {"<a><!-- never ends", "Invalid file contents. No ending delimiter found.", 256},
+        {"<a><![CDATA[ x ]]", "Invalid file contents. No ending delimiter found.", 256},
+        {"<!DOCTYPE x", "Invalid file contents. No ending delimiter found.", 256},
+        {"hello<a/>", "Text outside of any element.", 0},
+        {"<?xml version=\"1.0\" encoding=\"klingon\"?>\n<a/>", "No codec found for encoding klingon.", 0},
+    };
+    for (const ErrorCase& c : cases) {
+        MXMLItem item;
+        const MException failure = Thrown([&] { LoadText(item, c.input); });
+        EXPECT_EQ(Text(failure.GetMessage()), c.message) << c.input;
+        EXPECT_EQ(failure.GetCode(), c.code) << c.input;
+        EXPECT_TRUE(failure.GetContext().IsEmpty());
+    }
+}
+
+TEST(MXMLParserTest, FailureKeepsWhatWasBuilt)
+{
+    MXMLItem item;
+    EXPECT_THROW(LoadText(item, "<a x=\"1\"><b/><c></d>"), MException);
+    EXPECT_EQ(item.name, "a");
+    EXPECT_EQ(SubItemNames(item), (std::vector<std::string>{"b", "c"}));
+}
+
+TEST(MXMLParserTest, DeclaredEncodingAppliesFromTheNextLine)
+{
+    MXMLItem item;
+    ASSERT_TRUE(LoadText(item, "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<a v=\"\xE9\x80\"/>"));
+    EXPECT_EQ(item.GetAttribute("v", ""), MString(u"\u00E9\u20AC"));
+
+    // Without the declaration the bytes are UTF-8.
+    MXMLItem utf8;
+    ASSERT_TRUE(LoadText(utf8, "<a v=\"\xC3\xA9\"/>"));
+    EXPECT_EQ(utf8.GetAttribute("v", ""), MString(u"\u00E9"));
+}
+
+// A document nested deeper than an item may be fails cleanly instead of
+// exhausting the stack.
+TEST(MXMLParserTest, NestingIsBounded)
+{
+    std::string allowed;
+    for (int32_t i = 0; i <= MXMLItem::kMaxLevel; ++i)
+        allowed += "<n>";
+    MXMLItem item;
+    ASSERT_TRUE(LoadText(item, allowed));
+    EXPECT_EQ(item.CountSubItems("n"), MXMLItem::kMaxLevel);
+
+    std::string deep;
+    for (int32_t i = 0; i < 200000; ++i)
+        deep += "<n>";
+    const MException failure = Thrown([&] { LoadText(item, deep); });
+    EXPECT_EQ(Text(failure.GetMessage()), "Invalid file contents. XML elements are nested too deeply.");
+    EXPECT_EQ(failure.GetCode(), 256);
+}
+
+// Loading into a sub-item ends at that item's end tag: nothing is attached
+// to the tree above it.
+TEST(MXMLParserTest, LoadIntoASubItemStopsAtItsEndTag)
+{
+    MXMLItem root;
+    MXMLItem* target = root.AddSubItem("slot");
+    root.AddSubItem("after");
+    ASSERT_TRUE(LoadText(*target, "<doc><x/></doc><late/>"));
+    EXPECT_EQ(SubItemNames(root), (std::vector<std::string>{"doc", "after"}));
+    EXPECT_EQ(SubItemNames(*target), (std::vector<std::string>{"x"}));
+    EXPECT_EQ(target->GetSubItem(0)->GetLevel(), 2);
+}
+
+TEST(MXMLParserTest, LoadFromFile)
+{
+    const std::string path = testing::TempDir() + "kestrune_parser_test.xml";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings Version=\"8\"/>\n";
+    }
+    MXMLItem item;
+    item.LoadFromFile(MString::From8Bit(path.data(), int32_t(path.size())));
+    EXPECT_EQ(item.name, "settings");
+    EXPECT_EQ(item.GetAttribute("version", ""), "8");
+    std::remove(path.c_str());
+
+    const MException failure = Thrown([&] { item.LoadFromFile(MString::From8Bit(path.data(), int32_t(path.size()))); });
+    EXPECT_EQ(Text(failure.GetMessage()), "File \"" + path + "\" could not be open. Make sure it exists.");
+    EXPECT_EQ(failure.GetCode(), 257);
+}
+
+TEST(MXMLParserTest, DecodeEntities)
+{
+    struct Case {
+        const char16_t* text;
+        const char16_t* decoded;
+    };
+    const Case cases[] = {
+        {u"", u""},
+        {u"plain", u"plain"},
+        {u"&amp;&lt;&gt;&apos;&quot;&#10;", u"&<>'\"\n"},
+        {u"&amp;amp;", u"&amp;"},
+        {u"&LT;x&", u"<x&"},
+        {u"&#105;", u"&#105;"},
+        {u"&amp", u"&amp"},
+        {u"&&lt;", u"&<"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecodeXMLEntities(MString(c.text)), MString(c.decoded)) << Text(MString(c.text));
+}
+
+// The tokenizer over one given text, as the GUI's markup uses it.
+class RecordingParser : public MMLParser {
+public:
+    bool OnElement(const MString& name, MAttributeList& attributes, bool closing) override
+    {
+        std::string event = (closing ? "/" : "") + Text(name);
+        for (const MAttribute* attribute : attributes)
+            event += " " + Text(attribute->name) + "=" + Text(attribute->value);
+        events.push_back(event);
+        return stopAt == events.size();
+    }
+    bool OnText(const MString& text) override
+    {
+        events.push_back("'" + Text(text) + "'");
+        return false;
+    }
+    std::vector<std::string> events;
+    size_t stopAt = 0;
+};
+
+TEST(MMLParserTest, OneTextWithoutLines)
+{
+    RecordingParser parser;
+    MMLSource source(MString("Some <b>bold\ntext</b><br/> <font size=\"3\">x</FONT>"));
+    EXPECT_TRUE(parser.Parse(source));
+    EXPECT_EQ(parser.events, (std::vector<std::string>{"'Some '", "b", "'bold text'", "/b", "br", "/br", "' '",
+                                                       "font size=3", "'x'", "/FONT"}));
+
+    RecordingParser plain;
+    MMLSource text(MString("just text"));
+    EXPECT_FALSE(plain.Parse(text));
+    EXPECT_EQ(plain.events, (std::vector<std::string>{"'just text'"}));
+
+    RecordingParser stopping;
+    stopping.stopAt = 2;
+    MMLSource stopped(MString("<a><b><c>"));
+    EXPECT_TRUE(stopping.Parse(stopped));
+    EXPECT_EQ(stopping.events, (std::vector<std::string>{"a", "b"}));
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+// The block road allocates nothing once its buffers have reached the block
+// size: every allocation of the test thread is counted through a replaced
+// operator new and an interposed realloc (through which every growable
+// array of the framework takes its memory).
+#include "plugin/MAudioPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "plugin/MChannelModes.h"
+#include "tests/plugin/PluginTestSupport.h"
+
+#include "tests/support/AllocationCounter.h"
+
+using namespace plugin_test;
+
+namespace {
+
+struct Scenario {
+    const char* name;
+    int32_t mode;
+    bool bypass;
+    bool replacing;
+    int32_t surroundChannels;  // 0: stereo
+};
+
+const Scenario scenarios[] = {
+    {"normal", kChannelModeLeftRight, false, true, 0},
+    {"bypass", kChannelModeLeftRight, true, true, 0},
+    {"mid", kChannelModeMid, false, true, 0},
+    {"side and zero mid", kChannelModeSideZeroMid, false, true, 0},
+    {"accumulating", kChannelModeLeftRight, false, false, 0},
+    {"surround, 6 of 8", kChannelModeSurround, false, true, 8},
+};
+
+TEST(AudioThreadAllocation, NoneAfterTheFirstBlock)
+{
+    for (const Scenario& s : scenarios) {
+        SCOPED_TRACE(s.name);
+        Journal journal;
+        FakeAdapter adapter;
+        FakeRegistry registry(journal);
+        const int32_t channels = s.surroundChannels > 0 ? s.surroundChannels : 2;
+        FakeEffect plugin(journal, 48, 1, channels);
+        plugin.SetParameterRegistry(&registry);
+        plugin.fChannelModeRequested = s.mode;
+        plugin.fSurroundEnabledRequested[3] = 0;
+        plugin.fSurroundEnabledRequested[6] = 0;
+        Prepare(plugin, adapter, channels, channels);
+        plugin.SetBypass(s.bypass ? 1 : 0);
+        HostBuffers host(1, channels, 512);
+
+        const auto block = [&](int32_t round) {
+            for (int32_t e = 0; e < 16; ++e) {
+                plugin.ScheduleParameterChange(e * 31 + 1, e % 8, (round % 7) / 7.0);
+                plugin.ScheduleMIDIEvent(e * 29 + 2, MMIDIEvent{0x90, static_cast<uint8_t>(e), 100, 0, 0});
+                plugin.ScheduleMIDIEvent(e * 29 + 3, MMIDIEvent{0x80, static_cast<uint8_t>(e), 0, 0, 0});
+            }
+            host.Repoint();
+            plugin.Process(host.inputs, host.outputs, 512, s.replacing);
+        };
+        block(0);
+        journal.Clear();
+        AllocationCounter counter;
+        for (int32_t round = 1; round < 40; ++round)
+            block(round);
+        EXPECT_EQ(counter.Count(), 0);
+    }
+}
+
+TEST(AudioThreadAllocation, NoneOnTheBusyPath)
+{
+    Journal journal;
+    FakeAdapter adapter;
+    FakeEffect plugin(journal, 48);
+    Prepare(plugin, adapter, 2, 2);
+    HostBuffers host(1, 2, 256);
+    plugin.Process(host.inputs, host.outputs, 256, true);
+
+    std::atomic<int> stage{0};
+    std::thread setup([&] {
+        MLockGuard lock(plugin.GetSetupLock());
+        stage = 1;
+        while (stage.load() != 2)
+            std::this_thread::yield();
+    });
+    while (stage.load() != 1)
+        std::this_thread::yield();
+    {
+        AllocationCounter counter;
+        for (int32_t round = 0; round < 10; ++round) {
+            host.Repoint();
+            plugin.Process(host.inputs, host.outputs, 256, true);
+        }
+        EXPECT_EQ(counter.Count(), 0);
+    }
+    stage = 2;
+    setup.join();
+    EXPECT_EQ(journal.processCalls, 1);  // only the block before the lock was taken
+}
+
+TEST(AudioThreadAllocation, TheCounterSeesAllocations)
+{
+    AllocationCounter counter;
+    MSampleBuffer buffer;
+    buffer.Ensure(100, true);
+    EXPECT_GT(counter.Count(), 0);
+}
+
+}  // namespace

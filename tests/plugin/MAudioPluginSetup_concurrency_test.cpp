@@ -1,0 +1,111 @@
+// Blocks on the audio thread while the main thread reconfigures: a held
+// set-up lock sends every block down the pass-through, and reconfigurations
+// never run inside a block.
+#include "plugin/MAudioPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "plugin/MChannelModes.h"
+#include "tests/plugin/PluginTestSupport.h"
+
+using namespace plugin_test;
+
+namespace {
+
+TEST(PluginSetupConcurrency, BlocksPassThroughDelayedWhileTheSetupLockIsHeld)
+{
+    Journal journal;
+    FakeAdapter adapter;
+    FakeEffect plugin(journal, 70);
+    Prepare(plugin, adapter, 2, 2);
+
+    std::atomic<int> stage{0};
+    std::thread presetLoad([&] {
+        MLockGuard setup(plugin.GetSetupLock());
+        stage = 1;
+        while (stage.load() != 2)
+            std::this_thread::yield();
+    });
+    while (stage.load() != 1)
+        std::this_thread::yield();
+
+    HostBuffers host(1, 2, 64);
+    int32_t found = -1;
+    for (int32_t block = 0; block < 4; ++block) {
+        host.ClearInputs();
+        if (block == 0) {
+            host.In(0, 0, 9) = 1.0f;
+            host.In(0, 1, 9) = -0.5f;
+        }
+        host.Repoint();
+        plugin.Process(host.inputs, host.outputs, 64, true);
+        for (int32_t i = 0; i < 64; ++i) {
+            if (std::fabs(host.Out(0, 0, i)) > 1e-6f) {
+                EXPECT_EQ(found, -1);
+                found = block * 64 + i;
+                EXPECT_FLOAT_EQ(host.Out(0, 1, i), -0.5f);
+            }
+        }
+    }
+    stage = 2;
+    presetLoad.join();
+    EXPECT_EQ(found, 9 + 70);
+    EXPECT_EQ(journal.processCalls, 0);
+}
+
+TEST(PluginSetupConcurrency, ReconfigurationsNeverRunInsideABlock)
+{
+    class Checking : public FakeEffect {
+    public:
+        using FakeEffect::FakeEffect;
+        using FakeEffect::Process;
+        void Process(float** inputs, float** outputs, int32_t samples) override
+        {
+            inBlock.store(true);
+            FakeEffect::Process(inputs, outputs, samples);
+            inBlock.store(false);
+        }
+        void InitProcessing() override
+        {
+            MLockGuard processing(GetProcessingLock());
+            if (inBlock.load())
+                overlaps.fetch_add(1);
+            MAudioPlugin::InitProcessing();
+        }
+        std::atomic<bool> inBlock{false};
+        std::atomic<int> overlaps{0};
+    };
+
+    Journal journal;
+    FakeAdapter adapter;
+    Checking plugin(journal, 16);
+    Prepare(plugin, adapter, 2, 2);
+    std::atomic<bool> done{false};
+    std::thread main([&] {
+        for (int32_t i = 0; !done.load(); ++i) {
+            {
+                MLockGuard setup(plugin.GetSetupLock());
+                plugin.fChannelModeRequested = i % 6;
+            }
+            plugin.ReinitializeProcessing();
+        }
+    });
+    HostBuffers host(1, 2, 128);
+    for (int32_t block = 0; block < 2000; ++block) {
+        host.Repoint();
+        plugin.Process(host.inputs, host.outputs, 128, true);
+        for (int32_t c = 0; c < 2; ++c)
+            ASSERT_TRUE(std::isfinite(host.Out(0, c, 127)));
+        if (journal.entries.size() > 60000)
+            journal.Clear();
+    }
+    done = true;
+    main.join();
+    EXPECT_EQ(plugin.overlaps.load(), 0);
+}
+
+}  // namespace
