@@ -1,0 +1,89 @@
+// The alignment group step at 48 kHz (N = 262144) for 2, 8 and 16 tracks,
+// beside the same number of forward and inverse real FFTs of that size called
+// directly through FFTW (the step's floor).
+#include "product/MTrackAlignmentTrack.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+
+struct Recordings {
+    std::vector<std::unique_ptr<MTrackAlignmentTrack>> tracks;
+    std::vector<std::vector<float>> saved;
+};
+
+Recordings MakeRecordings(int32_t count)
+{
+    Recordings r;
+    std::mt19937 generator(5);
+    std::normal_distribution<float> normal(0.0f, 0.3f);
+    for (int32_t i = 0; i < count; ++i) {
+        auto track = std::make_unique<MTrackAlignmentTrack>();
+        track->InitTrack(1, kRate);
+        track->AllocateRecordingBuffers();
+        for (size_t s = 0; s < track->fRecording[0].size() / 2; ++s)
+            track->fRecording[0][s] = normal(generator);
+        track->fMaximumDelay = 480;
+        r.saved.push_back(track->fRecording[0]);
+        r.tracks.push_back(std::move(track));
+    }
+    r.tracks[0]->fMainTrack = true;
+    return r;
+}
+
+void BM_AlignmentGroupStep(benchmark::State& state)
+{
+    const int32_t count = static_cast<int32_t>(state.range(0));
+    Recordings r = MakeRecordings(count);
+    std::vector<MTrackAlignmentTrack*> members;
+    for (auto& track : r.tracks)
+        members.push_back(track.get());
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int32_t i = 0; i < count; ++i) {
+            r.tracks[i]->fRecording[0] = r.saved[i];
+            r.tracks[i]->fRecordingFill = static_cast<int32_t>(r.saved[i].size() / 2);
+            r.tracks[i]->fStartMark = 0;
+        }
+        state.ResumeTiming();
+        r.tracks[0]->ProcessGroup(members.data(), count);
+    }
+    benchmark::DoNotOptimize(r.tracks[1]->fRequestedDelay.load());
+}
+BENCHMARK(BM_AlignmentGroupStep)->Arg(2)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// One forward transform per track and one inverse per track but the reference.
+void BM_FFTWSameTransforms(benchmark::State& state)
+{
+    const int32_t count = static_cast<int32_t>(state.range(0));
+    const int n = 262144;
+    float* real = fftwf_alloc_real(n);
+    fftwf_complex* spectrum = fftwf_alloc_complex(n / 2 + 1);
+    fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, real, spectrum, FFTW_ESTIMATE);
+    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(n, spectrum, real, FFTW_ESTIMATE);
+    std::mt19937 generator(5);
+    std::normal_distribution<float> normal(0.0f, 0.3f);
+    for (int i = 0; i < n; ++i)
+        real[i] = normal(generator);
+    for (auto _ : state) {
+        for (int32_t i = 0; i < count; ++i)
+            fftwf_execute(forward);
+        for (int32_t i = 1; i < count; ++i)
+            fftwf_execute(inverse);
+        benchmark::DoNotOptimize(real[0]);
+    }
+    fftwf_destroy_plan(forward);
+    fftwf_destroy_plan(inverse);
+    fftwf_free(spectrum);
+    fftwf_free(real);
+}
+BENCHMARK(BM_FFTWSameTransforms)->Arg(2)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The editor's commands; they run on the main thread while the members' audio
+// threads record and run the group steps.
+#include "product/MTrackAlignmentTrack.h"
+
+#include "core/MString.h"
+#include "core/MStringFormatter.h"
+#include "core/MThread.h"
+#include "core/MTranslate.h"
+
+#include <algorithm>
+#include <cmath>
+
+void MTrackAlignmentUI::Wait(int32_t milliseconds)
+{
+    MThread::Sleep(milliseconds);
+}
+
+namespace {
+MTrackAlignmentUI gNoEditor;
+
+// Sound travels 34.32 cm per millisecond (343.2 m/s).
+constexpr double kCentimetresPerMillisecond = 34.32;
+}  // namespace
+
+bool MTrackAlignmentTrack::Analyse()
+{
+    const double samples = GetMaximumDelayValue() * fSampleRate;
+    std::vector<MTrackAlignmentTrack*> members;
+    MTrackAlignmentGroups::GetGroupMembers(this, members);
+    {
+        MLockGuard global(MTrackAlignmentGroups::GetGlobalLock());
+        const int32_t counter = MTrackAlignmentGroups::GetCounter(GetGroup());
+        const int32_t algorithm = GetAlgorithmValue();
+        const int32_t maximumDelay = std::isfinite(samples) ? static_cast<int32_t>(std::clamp(samples, -1e9, 1e9)) : 0;
+        for (MTrackAlignmentTrack* member : members) {
+            member->AllocateRecordingBuffers();
+            member->fStartMark.store(counter, std::memory_order_relaxed);
+            member->fAnalysisAlgorithm = algorithm;
+            member->fMaximumDelay = maximumDelay;
+        }
+    }
+    MTrackAlignmentUI& ui = fEditor ? *fEditor : gNoEditor;
+    ui.ShowProgress(MTranslateMessage(MString("Analysing audio...")), 40.0);
+    for (int32_t poll = 0; poll < 80 && fStartMark.load(std::memory_order_relaxed) != kIdle; ++poll) {
+        ui.Wait(100);
+        ui.AdvanceProgress(1.0);
+    }
+    ui.CloseProgress();
+    if (fStartMark.load(std::memory_order_relaxed) != kIdle) {
+        // The members stay armed: a later group step can still evaluate them.
+        ui.ShowInformationMessage(MTranslateMessage(MString(
+            "Analysis has not been done. Typical reasons:\n- The playback wasn't active\n- The plugin is bypassed, "
+            "so that it doesn't receive any signal from the host.")));
+        return false;
+    }
+    for (MTrackAlignmentTrack* member : members) {
+        member->UpdateLog();
+        member->fStartMark.store(kIdle, std::memory_order_relaxed);
+    }
+    return true;
+}
+
+void MTrackAlignmentTrack::ToggleGroupBypass()
+{
+    const int32_t group = GetGroup();
+    MTrackAlignmentGroups::SetGroupBypass(group, !MTrackAlignmentGroups::GetGroupBypass(group));
+    std::vector<MTrackAlignmentTrack*> members;
+    MTrackAlignmentGroups::GetGroupMembers(this, members);
+    MLockGuard global(MTrackAlignmentGroups::GetGlobalLock());
+    for (MTrackAlignmentTrack* member : members)
+        member->UpdateLog();
+}
+
+void MTrackAlignmentTrack::ToggleMainTrack()
+{
+    std::vector<MTrackAlignmentTrack*> members;
+    MTrackAlignmentGroups::GetGroupMembers(this, members);
+    const bool set = !fMainTrack.load(std::memory_order_relaxed);
+    fMainTrack.store(set, std::memory_order_relaxed);
+    if (!set)
+        return;
+    MLockGuard global(MTrackAlignmentGroups::GetGlobalLock());
+    for (MTrackAlignmentTrack* member : members)
+        if (member != this)
+            member->fMainTrack.store(false, std::memory_order_relaxed);
+    for (MTrackAlignmentTrack* member : members)
+        member->UpdateLog();
+}
+
+MString MTrackAlignmentTrack::FormatLogRow(int32_t totalDelay, double sampleRate)
+{
+    // Before the first InitProcessing there is no rate: the time and distance show 0.
+    const double milliseconds = sampleRate > 0.0 ? totalDelay / (sampleRate * 0.001) : 0.0;
+    const double centimetres = kCentimetresPerMillisecond * milliseconds;
+    const bool near = centimetres <= 100.0;
+    MStringFormatter formatter(MString(near
+            ? "<tr><td width=25%><center><l3>{0}</l3> samples</td><td width=25%><l3>{1}</l3> ms</td>"
+              "<td width=25%><l3>{2}</l3> cm</td><td width=25%><l3>{3}</l3> inch</td></tr>"
+            : "<tr><td width=25%><center><l3>{0}</l3> samples</td><td width=25%><l3>{1}</l3> ms</td>"
+              "<td width=25%><l3>{2}</l3> m</td><td width=25%><l3>{3}</l3> ft</td></tr>"));
+    formatter << static_cast<long long>(totalDelay);
+    formatter.AddDouble(1, milliseconds);
+    if (near) {
+        formatter.AddDouble(1, centimetres);
+        formatter.AddDouble(1, centimetres * 0.393700787);
+    } else {
+        const double metres = centimetres * 0.01;
+        formatter.AddDouble(1, metres);
+        formatter.AddDouble(1, metres * 3.2808399);
+    }
+    return formatter.GetText();
+}
+
+void MTrackAlignmentTrack::UpdateLog()
+{
+    if (!fEditor)
+        return;
+    fEditor->SetLog(FormatLogRow(GetTotalDelay(), fSampleRate), fInvertPhase.load(std::memory_order_relaxed),
+        MTrackAlignmentGroups::GetGroupBypass(GetGroup()), fMainTrack.load(std::memory_order_relaxed));
+}

@@ -1,0 +1,40 @@
+// Runs on the track's audio thread.
+#include "product/MTrackAlignmentProcessor.h"
+
+#include "core/MException.h"
+#include "platform/ipp/Ipp.h"
+
+void MTrackAlignmentProcessor::ProcessBlock(double position, const float* const* inputs, float* const* outputs,
+    int32_t n) noexcept
+{
+    if (n < 1)
+        return;
+    const int32_t counter = MTrackAlignmentGroups::SyncGroupBlock(this, position);
+    RecordBlock(counter, inputs, n);
+    const int32_t total = GetTotalDelay();
+    const bool bypass = MTrackAlignmentGroups::GetGroupBypass(GetGroup());
+    for (int32_t c = 0; c < fChannels; ++c) {
+        bool delayed = false;
+        if (total > 0) {
+            try {
+                fDelayLines[c].SetDelay(total);
+                delayed = true;
+            } catch (const MException&) {
+                // No memory for a longer line: the track passes unaligned.
+            }
+        }
+        if (delayed && !bypass) {
+            fDelayLines[c].Process(inputs[c], outputs[c], n);
+            continue;
+        }
+        // Bypassed lines keep the latest input, so switching back continues without a gap.
+        if (delayed)
+            fDelayLines[c].Write(inputs[c], n);
+        if (inputs[c] != outputs[c])
+            ippsCopy_32f(inputs[c], outputs[c], n);
+    }
+    if (!bypass && fInvertPhase.load(std::memory_order_relaxed))
+        for (int32_t c = 0; c < fChannels; ++c)
+            ippsMulC_32f_I(-1.0f, outputs[c], n);
+    KeepOutputCopy(outputs, n);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "dsp/MDelay.h"
+#include "product/MTrackAlignmentTrack.h"
+
+// A track with its block processing: group synchronisation, recording while
+// armed, the delay by the found delay plus the manual offset (or a pass-through
+// while the group is bypassed), the polarity, and the output kept for the
+// group's cancellation curves.
+class MTrackAlignmentProcessor : public MTrackAlignmentTrack {
+public:
+    // One block on the audio thread; `position` is the host's position in
+    // quarter notes (negative when it gives none). Inputs and outputs may be
+    // the same buffers.
+    void ProcessBlock(double position, const float* const* inputs, float* const* outputs, int32_t n) noexcept;
+
+    MAudioFilters::Delay<float> fDelayLines[kMaxChannels];
+};

@@ -1,0 +1,218 @@
+#include "product/MTrackAlignmentTrack.h"
+
+#include "core/MRandom.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+// 8192 Hz records 32768 samples per track (N = 65536): the same analysis as
+// at 48 kHz on a quarter of the data.
+constexpr double kRate = 8192.0;
+
+std::vector<float> Noise(int32_t count, uint32_t seed)
+{
+    std::mt19937 generator(seed);
+    std::normal_distribution<float> normal(0.0f, 0.3f);
+    std::vector<float> noise(static_cast<size_t>(count));
+    for (float& value : noise)
+        value = normal(generator);
+    return noise;
+}
+
+// A track armed for an analysis whose recording is complete: source delayed
+// by `lag` samples (negative: earlier) and multiplied by `gain`.
+std::unique_ptr<MTrackAlignmentTrack> CompleteTrack(const std::vector<float>& source, int32_t lag, float gain,
+    double rate = kRate)
+{
+    auto track = std::make_unique<MTrackAlignmentTrack>();
+    track->InitTrack(1, rate);
+    track->AllocateRecordingBuffers();
+    const int32_t half = static_cast<int32_t>(track->fRecording[0].size()) / 2;
+    const int32_t margin = 2048;
+    for (int32_t i = 0; i < half; ++i)
+        track->fRecording[0][i] = gain * source[static_cast<size_t>(margin + i - lag)];
+    track->fRecordingFill = half;
+    track->fStartMark = 0;
+    return track;
+}
+
+struct Result {
+    int32_t requestedDelay;
+    bool invertPhase;
+};
+
+struct AlignmentCase {
+    const char* name;
+    int32_t lag;         // second track against the main track
+    float gain;          // of the second track
+    int32_t algorithm;
+    int32_t maximumDelay;
+    Result main, second;
+};
+
+const AlignmentCase alignmentCases[] = {
+    {"second later by 20", 20, 1.0f, 1, 441, {20, false}, {0, false}},
+    {"second earlier by 20", -20, 1.0f, 1, 441, {0, false}, {20, false}},
+    {"negated, with phase", 0, -1.0f, 1, 441, {0, false}, {0, true}},
+    {"negated, standard", 0, -1.0f, 0, 441, {0, false}, {0, false}},
+    {"negated and later, standard", 7, -0.5f, 0, 441, {7, false}, {0, false}},
+    // The window reaches exactly the maximum delay both ways.
+    {"later by the maximum", 4, 1.0f, 1, 4, {4, false}, {0, false}},
+    {"earlier by the maximum", -4, 1.0f, 1, 4, {0, false}, {4, false}},
+};
+
+TEST(TrackAlignmentAnalysis, FindsDelayAndPolarityAgainstTheMainTrack)
+{
+    const std::vector<float> source = Noise(40000, 1);
+    for (const AlignmentCase& c : alignmentCases) {
+        auto main = CompleteTrack(source, 0, 1.0f);
+        auto second = CompleteTrack(source, c.lag, c.gain);
+        main->fMainTrack = true;
+        second->fRequestedDelay = 99;
+        second->fInvertPhase = true;
+        main->fAnalysisAlgorithm = c.algorithm;
+        main->fMaximumDelay = c.maximumDelay;
+        MTrackAlignmentTrack* members[] = {second.get(), main.get()};
+        main->ProcessGroup(members, 2);
+        EXPECT_EQ(main->fRequestedDelay, c.main.requestedDelay) << c.name;
+        EXPECT_EQ(main->fInvertPhase, c.main.invertPhase) << c.name;
+        EXPECT_EQ(second->fRequestedDelay, c.second.requestedDelay) << c.name;
+        EXPECT_EQ(second->fInvertPhase, c.second.invertPhase) << c.name;
+        EXPECT_EQ(second->fFoundDelay, -c.lag) << c.name;
+        for (MTrackAlignmentTrack* track : members) {
+            EXPECT_EQ(track->fStartMark, MTrackAlignmentTrack::kIdle) << c.name;
+            EXPECT_EQ(track->fRecordingFill, 0) << c.name;
+        }
+    }
+}
+
+TEST(TrackAlignmentAnalysis, ALagBeyondTheMaximumIsNotFound)
+{
+    const std::vector<float> source = Noise(40000, 2);
+    for (int32_t lag : {5, -5}) {
+        auto main = CompleteTrack(source, 0, 1.0f);
+        auto second = CompleteTrack(source, lag, 1.0f);
+        main->fMainTrack = true;
+        main->fMaximumDelay = 4;
+        MTrackAlignmentTrack* members[] = {main.get(), second.get()};
+        main->ProcessGroup(members, 2);
+        EXPECT_LE(std::abs(second->fFoundDelay), 4) << lag;
+    }
+}
+
+TEST(TrackAlignmentAnalysis, WithoutAMainTrackOneDrawPicksTheReference)
+{
+    const std::vector<float> source = Noise(40000, 3);
+    for (uint32_t seed : {0u, 1u, 7u, 12345u, 99999u}) {
+        std::vector<std::unique_ptr<MTrackAlignmentTrack>> tracks;
+        const int32_t lags[] = {0, 10, -6};
+        for (int32_t lag : lags)
+            tracks.push_back(CompleteTrack(source, lag, 1.0f));
+        tracks[0]->fMaximumDelay = 50;
+        MTrackAlignmentTrack* members[] = {tracks[0].get(), tracks[1].get(), tracks[2].get()};
+        MRandom::SetSeeds(seed, 1);
+        const uint32_t drawn = MRandom::Step(seed);
+        tracks[0]->ProcessGroup(members, 3);
+        EXPECT_EQ(MRandom::gSeed, drawn) << "one draw";
+        const size_t reference = (drawn >> 16) % 3;
+        // Whichever track is the reference, everyone lines up with the latest.
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(tracks[i]->fRequestedDelay, 10 - lags[i]) << seed << " " << i;
+        EXPECT_FALSE(tracks[reference]->fInvertPhase);
+    }
+}
+
+TEST(TrackAlignmentAnalysis, AMemberRecordedAtAnotherRateIsLeftOutAndStaysArmed)
+{
+    const std::vector<float> source = Noise(80000, 4);
+    auto main = CompleteTrack(source, 0, 1.0f);
+    auto second = CompleteTrack(source, 12, 1.0f);
+    auto other = CompleteTrack(source, 30, 1.0f, 2 * kRate);
+    main->fMainTrack = true;
+    main->fMaximumDelay = 100;
+    other->fRequestedDelay = 77;
+    other->fStartMark = 5;
+    MTrackAlignmentTrack* members[] = {main.get(), other.get(), second.get()};
+    main->ProcessGroup(members, 3);
+    EXPECT_EQ(main->fRequestedDelay, 12);
+    EXPECT_EQ(second->fRequestedDelay, 0);
+    EXPECT_EQ(other->fRequestedDelay, 77);
+    EXPECT_EQ(other->fStartMark, 5);
+    EXPECT_EQ(other->fRecordingFill, 0);
+}
+
+TEST(TrackAlignmentAnalysis, ASingleCompleteMemberOnlyBecomesIdle)
+{
+    const std::vector<float> source = Noise(40000, 5);
+    auto alone = CompleteTrack(source, 0, 1.0f);
+    alone->fRequestedDelay = 8;
+    alone->fInvertPhase = true;
+    MTrackAlignmentTrack* members[] = {alone.get()};
+    alone->ProcessGroup(members, 1);
+    EXPECT_EQ(alone->fStartMark, MTrackAlignmentTrack::kIdle);
+    EXPECT_EQ(alone->fRequestedDelay, 8);
+    EXPECT_TRUE(alone->fInvertPhase);
+}
+
+TEST(TrackAlignmentAnalysis, AnIncompleteRecordingIsNotEvaluated)
+{
+    const std::vector<float> source = Noise(40000, 6);
+    auto main = CompleteTrack(source, 0, 1.0f);
+    auto second = CompleteTrack(source, 3, 1.0f);
+    main->fRecordingFill -= 1;
+    MTrackAlignmentTrack* members[] = {main.get(), second.get()};
+    main->ProcessGroup(members, 2);
+    EXPECT_EQ(main->fStartMark, 0);
+    EXPECT_EQ(second->fStartMark, 0);
+    EXPECT_EQ(second->fRecordingFill, static_cast<int32_t>(second->fRecording[0].size()) / 2);
+}
+
+// Blocks of output fed to the group step until the curves settle.
+void FeedCurves(MTrackAlignmentTrack& first, MTrackAlignmentTrack& second, float secondGain, int32_t frames)
+{
+    const std::vector<float> source = Noise(4096 * frames, 7);
+    for (int32_t offset = 0; offset + 512 <= static_cast<int32_t>(source.size()); offset += 512) {
+        for (MTrackAlignmentTrack* track : {&first, &second}) {
+            std::vector<float> block(source.begin() + offset, source.begin() + offset + 512);
+            if (track == &second)
+                for (float& value : block)
+                    value *= secondGain;
+            const float* outputs[] = {block.data()};
+            track->KeepOutputCopy(outputs, 512);
+        }
+        MTrackAlignmentTrack* members[] = {&first, &second};
+        first.ProcessGroup(members, 2);
+    }
+}
+
+TEST(TrackAlignmentAnalysis, CancellationCurvesFollowThePhaseOfTheTracks)
+{
+    struct Case {
+        float secondGain;
+        float low, high;  // bounds of both curves after settling
+    };
+    const Case cases[] = {{1.0f, 0.999f, 1.001f}, {-1.0f, 0.0f, 0.01f}};
+    for (const Case& c : cases) {
+        MTrackAlignmentTrack first, second;
+        first.fGroupValue = second.fGroupValue = 12;
+        first.InitTrack(1, 48000.0);
+        second.InitTrack(1, 48000.0);
+        FeedCurves(first, second, c.secondGain, 60);
+        MTrackAlignmentGroups::MGroupRecord& record = MTrackAlignmentGroups::GetRecord(12);
+        for (int32_t bin = 10; bin < MTrackAlignmentGroups::kCurveSize; bin += 97) {
+            EXPECT_GE(record.curveA[bin], c.low) << bin;
+            EXPECT_LE(record.curveA[bin], c.high) << bin;
+            EXPECT_GE(record.curveB[bin], c.secondGain > 0 ? c.low : 0.0f) << bin;
+            EXPECT_LE(record.curveB[bin], c.high > 0.5f ? c.high : 1.0f) << bin;
+        }
+        EXPECT_EQ(first.fFrameFill, 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+#include "product/MTrackAlignmentProcessor.h"
+
+#include "core/MString.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+TEST(TrackAlignmentCommands, LogRowsInCentimetresUpToAMetreThenInMetres)
+{
+    struct Case {
+        int32_t samples;
+        double rate;
+        const char* values[4];
+        bool metres;
+    };
+    const Case cases[] = {
+        {11, 44100.0, {"11", "0.2", "8.6", "3.4"}, false},
+        {301, 48000.0, {"301", "6.3", "2.2", "7.1"}, true},
+        {139, 48000.0, {"139", "2.9", "99.4", "39.1"}, false},
+        {140, 48000.0, {"140", "2.9", "1.0", "3.3"}, true},
+        {0, 48000.0, {"0", "0.0", "0.0", "0.0"}, false},
+        {25, 0.0, {"25", "0.0", "0.0", "0.0"}, false},
+    };
+    for (const Case& c : cases) {
+        const char* units[4] = {"samples", "ms", c.metres ? "m" : "cm", c.metres ? "ft" : "inch"};
+        MString expected("<tr>");
+        for (int i = 0; i < 4; ++i) {
+            expected += i == 0 ? "<td width=25%><center><l3>" : "<td width=25%><l3>";
+            expected += c.values[i];
+            expected += "</l3> ";
+            expected += units[i];
+            expected += "</td>";
+        }
+        expected += "</tr>";
+        EXPECT_EQ(MTrackAlignmentTrack::FormatLogRow(c.samples, c.rate), expected) << c.samples;
+    }
+}
+
+// An editor whose poll interval plays blocks of the whole group instead of sleeping.
+class MFakeEditor : public MTrackAlignmentUI {
+public:
+    void ShowProgress(const MString& message, double stages) override
+    {
+        progressMessage = message;
+        progressStages = stages;
+    }
+    void AdvanceProgress(double step) override { progress += step; }
+    void ShowInformationMessage(const MString& message) override { messages.push_back(message); }
+    void SetLog(const MString& row, bool invert, bool bypass, bool main) override
+    {
+        log = row;
+        invertPhase = invert;
+        groupBypass = bypass;
+        mainTrack = main;
+        ++logUpdates;
+    }
+    void Wait(int32_t milliseconds) override
+    {
+        EXPECT_EQ(milliseconds, 100);
+        ++waits;
+        if (onWait)
+            onWait();
+    }
+
+    std::function<void()> onWait;
+    MString progressMessage, log;
+    double progressStages = 0.0, progress = 0.0;
+    std::vector<MString> messages;
+    bool invertPhase = false, groupBypass = false, mainTrack = false;
+    int32_t logUpdates = 0, waits = 0;
+};
+
+// A group of one-channel tracks at 8192 Hz (recordings of 32768 samples).
+class TrackAlignmentCommandsGroup : public ::testing::Test {
+protected:
+    static constexpr int32_t kGroup = 20;
+    static constexpr int32_t kBlock = 1024;
+
+    void SetUp() override
+    {
+        for (int i = 0; i < 3; ++i) {
+            tracks.push_back(std::make_unique<MTrackAlignmentProcessor>());
+            tracks.back()->fGroupValue = kGroup;
+            tracks.back()->Register();
+            tracks.back()->InitTrack(1, 8192.0);
+            tracks.back()->fEditor = &editors[i];
+        }
+        std::mt19937 generator(11);
+        std::normal_distribution<float> normal(0.0f, 0.3f);
+        source.resize(1 << 20);
+        for (float& value : source)
+            value = normal(generator);
+    }
+    void TearDown() override { MTrackAlignmentGroups::SetGroupBypass(kGroup, false); }
+
+    // One block of every track; track i hears the source `lags[i]` samples late.
+    void PlayBlock(bool moving)
+    {
+        const int32_t lags[] = {0, 9, -3};
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            std::vector<float> in(kBlock), out(kBlock);
+            for (int32_t s = 0; s < kBlock; ++s)
+                in[s] = source[static_cast<size_t>(1000 + position + s - lags[i])];
+            const float* inputs[] = {in.data()};
+            float* outputs[] = {out.data()};
+            tracks[i]->ProcessBlock(position / 1000.0, inputs, outputs, kBlock);
+        }
+        if (moving)
+            position += kBlock;
+    }
+
+    std::vector<std::unique_ptr<MTrackAlignmentProcessor>> tracks;
+    MFakeEditor editors[3];
+    std::vector<float> source;
+    int32_t position = 0;
+};
+
+TEST_F(TrackAlignmentCommandsGroup, AnalyseArmsWaitsAndRefreshesEveryLog)
+{
+    tracks[0]->fMainTrack = true;
+    tracks[1]->fMaximumDelayValue = 0.0001;  // only the pressed instance's values count
+    tracks[2]->fAlgorithmValue = 0;
+    editors[2].onWait = [this] {
+        for (int i = 0; i < 8; ++i)
+            PlayBlock(true);
+    };
+    ASSERT_TRUE(tracks[2]->Analyse());
+    EXPECT_EQ(editors[2].progressMessage, MString("Analysing audio..."));
+    EXPECT_EQ(editors[2].progressStages, 40.0);
+    EXPECT_TRUE(editors[2].messages.empty());
+    EXPECT_LT(editors[2].waits, 80);
+    const int32_t expected[] = {9, 0, 12};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(tracks[i]->fRequestedDelay, expected[i]) << i;
+        EXPECT_EQ(tracks[i]->fMaximumDelay, 81) << i;
+        EXPECT_EQ(tracks[i]->fAnalysisAlgorithm, 0) << i;
+        EXPECT_EQ(tracks[i]->fStartMark, MTrackAlignmentTrack::kIdle) << i;
+        EXPECT_EQ(editors[i].log, MTrackAlignmentTrack::FormatLogRow(expected[i], 8192.0)) << i;
+    }
+}
+
+TEST_F(TrackAlignmentCommandsGroup, AStoppedTransportFailsAndTheGroupStaysArmed)
+{
+    tracks[0]->fMainTrack = true;
+    PlayBlock(true);
+    editors[0].onWait = [this] { PlayBlock(false); };
+    EXPECT_FALSE(tracks[0]->Analyse());
+    EXPECT_EQ(editors[0].waits, 80);
+    EXPECT_EQ(editors[0].progress, 80.0);
+    ASSERT_EQ(editors[0].messages.size(), 1u);
+    EXPECT_EQ(editors[0].messages[0],
+        MString("Analysis has not been done. Typical reasons:\n- The playback wasn't active\n- The plugin is bypassed, "
+                "so that it doesn't receive any signal from the host."));
+    for (auto& track : tracks)
+        EXPECT_NE(track->fStartMark, MTrackAlignmentTrack::kIdle);
+    // Playback later completes the analysis without a new click.
+    for (int i = 0; i < 40 && tracks[0]->fStartMark != MTrackAlignmentTrack::kIdle; ++i)
+        PlayBlock(true);
+    EXPECT_EQ(tracks[0]->fRequestedDelay, 9);
+    EXPECT_EQ(tracks[2]->fRequestedDelay, 12);
+}
+
+TEST_F(TrackAlignmentCommandsGroup, MainTrackIsExclusiveAndBypassIsShared)
+{
+    tracks[0]->ToggleMainTrack();
+    tracks[1]->ToggleMainTrack();
+    EXPECT_FALSE(tracks[0]->fMainTrack);
+    EXPECT_TRUE(tracks[1]->fMainTrack);
+    EXPECT_TRUE(editors[1].mainTrack);
+    EXPECT_FALSE(editors[0].mainTrack);
+    tracks[1]->ToggleMainTrack();
+    EXPECT_FALSE(tracks[1]->fMainTrack);
+
+    tracks[2]->ToggleGroupBypass();
+    EXPECT_TRUE(MTrackAlignmentGroups::GetGroupBypass(kGroup));
+    for (const MFakeEditor& editor : editors)
+        EXPECT_TRUE(editor.groupBypass);
+    tracks[0]->ToggleGroupBypass();
+    EXPECT_FALSE(editors[1].groupBypass);
+
+    tracks[1]->fRequestedDelay = 3;
+    tracks[1]->fDelayValue = -5;
+    tracks[1]->UpdateLog();
+    EXPECT_EQ(editors[1].log, MTrackAlignmentTrack::FormatLogRow(0, 8192.0));
+}
+
+}  // namespace

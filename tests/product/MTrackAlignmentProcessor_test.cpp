@@ -1,0 +1,133 @@
+#include "product/MTrackAlignmentProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A registered two-channel track at 48 kHz in a group of its own.
+class MTestTrack : public MTrackAlignmentProcessor {
+public:
+    explicit MTestTrack(int32_t group, int32_t channels = 2)
+    {
+        fGroupValue = group;
+        Register();
+        InitTrack(channels, 48000.0);
+    }
+    ~MTestTrack() override { Unregister(); }
+
+    // Processes `in` (the same signal on every channel, the second scaled by 0.5)
+    // and returns channel 0's output.
+    std::vector<float> Run(const std::vector<float>& in, double position = 0.0)
+    {
+        std::vector<std::vector<float>> inputs(fChannels, in), outputs(fChannels, std::vector<float>(in.size()));
+        for (size_t c = 1; c < inputs.size(); ++c)
+            for (float& value : inputs[c])
+                value *= 0.5f;
+        std::vector<const float*> inPointers;
+        std::vector<float*> outPointers;
+        for (int32_t c = 0; c < fChannels; ++c) {
+            inPointers.push_back(inputs[c].data());
+            outPointers.push_back(outputs[c].data());
+        }
+        ProcessBlock(position, inPointers.data(), outPointers.data(), static_cast<int32_t>(in.size()));
+        if (fChannels > 1) {
+            for (size_t i = 0; i < in.size(); ++i)
+                EXPECT_FLOAT_EQ(outputs[1][i], 0.5f * outputs[0][i]);
+        }
+        return outputs[0];
+    }
+};
+
+std::vector<float> Ramp(int32_t count, float start)
+{
+    std::vector<float> ramp(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        ramp[i] = start + static_cast<float>(i);
+    return ramp;
+}
+
+TEST(TrackAlignmentProcessor, DelaysByTheFoundDelayPlusTheOffset)
+{
+    struct Case {
+        int32_t requested, offset;
+        bool invert;
+        int32_t expectedDelay;
+        float sign;
+    };
+    const Case cases[] = {
+        {0, 0, false, 0, 1.0f},   {3, -5, false, 0, 1.0f}, {10, 2, false, 12, 1.0f},
+        {0, 0, true, 0, -1.0f},   {4, 0, true, 4, -1.0f},  {0, 7, false, 7, 1.0f},
+    };
+    for (const Case& c : cases) {
+        MTestTrack track(13);
+        track.fRequestedDelay = c.requested;
+        track.fDelayValue = c.offset;
+        track.fInvertPhase = c.invert;
+        const std::vector<float> out = track.Run(Ramp(64, 1.0f));
+        for (int32_t i = 0; i < 64; ++i) {
+            const float expected = i < c.expectedDelay ? 0.0f : c.sign * (1.0f + static_cast<float>(i - c.expectedDelay));
+            ASSERT_EQ(out[i], expected) << c.requested << " " << c.offset << " at " << i;
+        }
+    }
+}
+
+TEST(TrackAlignmentProcessor, BypassPassesTheInputAndKeepsTheLineFilled)
+{
+    MTestTrack track(14);
+    track.fRequestedDelay = 12;
+    track.fInvertPhase = true;
+    MTrackAlignmentGroups::SetGroupBypass(14, true);
+    EXPECT_EQ(track.Run(Ramp(64, 1.0f), 0.0), Ramp(64, 1.0f));
+    MTrackAlignmentGroups::SetGroupBypass(14, false);
+    const std::vector<float> out = track.Run(Ramp(64, 65.0f), 1.0);
+    for (int32_t i = 0; i < 64; ++i)
+        EXPECT_EQ(out[i], -(53.0f + static_cast<float>(i))) << i;
+}
+
+TEST(TrackAlignmentProcessor, RecordsOnlyAfterTheCounterPassesTheStartMark)
+{
+    MTestTrack track(15);
+    {
+        MLockGuard global(MTrackAlignmentGroups::GetGlobalLock());
+        track.AllocateRecordingBuffers();
+        track.fStartMark = MTrackAlignmentGroups::GetCounter(15);
+    }
+    ASSERT_EQ(track.fRecording[0].size(), 262144u);
+    track.Run(Ramp(256, 1.0f), 0.0);
+    EXPECT_EQ(track.fRecordingFill, 0) << "the counter equal to the start mark records nothing";
+    track.Run(Ramp(256, 1.0f), 1.0);
+    EXPECT_EQ(track.fRecordingFill, 256);
+    EXPECT_EQ(track.fRecording[1][255], 128.0f);
+    // A block larger than the room left records only what fits.
+    track.fRecordingFill = 131072 - 100;
+    track.Run(Ramp(1024, 1.0f), 2.0);
+    EXPECT_EQ(track.fRecordingFill, 131072);
+    EXPECT_EQ(track.fRecording[0][131071], 100.0f);
+}
+
+TEST(TrackAlignmentProcessor, RecordingBuffersNeverShrinkAndAddedChannelsStayOut)
+{
+    MTestTrack track(16, 1);
+    track.InitTrack(1, 96000.0);
+    {
+        MLockGuard global(MTrackAlignmentGroups::GetGlobalLock());
+        track.AllocateRecordingBuffers();
+        track.fStartMark = -1;
+    }
+    track.InitTrack(2, 48000.0);
+    EXPECT_EQ(track.fRecording[0].size(), 524288u);
+    // The second channel came after arming: it has no buffer for this recording.
+    track.Run(Ramp(64, 1.0f), 0.0);
+    EXPECT_EQ(track.fRecordingFill, 64);
+    EXPECT_TRUE(track.fRecording[1].empty());
+    {
+        MLockGuard global(MTrackAlignmentGroups::GetGlobalLock());
+        track.AllocateRecordingBuffers();
+    }
+    EXPECT_EQ(track.fRecording[0].size(), 524288u);
+    EXPECT_EQ(track.fRecording[1].size(), 262144u);
+}
+
+}  // namespace

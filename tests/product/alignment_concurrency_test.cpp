@@ -1,0 +1,278 @@
+// Tracks of one group processed each on its own thread, as a host runs them,
+// with "Analyse" pressed on the main thread.
+#include "product/MTrackAlignmentProcessor.h"
+
+#include "core/MString.h"
+#include "core/MThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <barrier>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int32_t kBlock = 512;
+constexpr int32_t kMaximumDelay = 480;  // 0.01 s at 48 kHz
+constexpr int32_t kBlocks = 420;        // arming, 131072 recorded samples, then the aligned sound
+constexpr int32_t kMargin = 4096;
+
+enum class Source { kBroadband, kFiltered, kDrums };
+
+std::vector<float> MakeSource(Source kind, int32_t count, std::mt19937& generator)
+{
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    std::vector<float> s(static_cast<size_t>(count));
+    switch (kind) {
+    case Source::kBroadband:
+        for (float& v : s)
+            v = 0.3f * normal(generator);
+        break;
+    case Source::kFiltered: {
+        float state = 0.0f;
+        for (float& v : s)
+            v = state = 0.9f * state + 0.1f * normal(generator);
+        break;
+    }
+    case Source::kDrums: {
+        std::uniform_int_distribution<int32_t> gap(800, 4000);
+        for (float& v : s)
+            v = 0.01f * normal(generator);
+        for (int32_t start = gap(generator); start < count; start += gap(generator)) {
+            float envelope = 1.0f;
+            for (int32_t i = start; i < std::min(count, start + 900); ++i, envelope *= 0.994f)
+                s[static_cast<size_t>(i)] += envelope * normal(generator);
+        }
+        break;
+    }
+    }
+    return s;
+}
+
+float Rms(const std::vector<float>& s)
+{
+    double sum = 0.0;
+    for (float v : s)
+        sum += double(v) * v;
+    return static_cast<float>(std::sqrt(sum / static_cast<double>(s.size())));
+}
+
+// A microphone: the source `lag` samples late (negative: early), with gain,
+// polarity, an early reflection and its own noise at the given SNR.
+struct Microphone {
+    int32_t lag;
+    float gain, polarity, reflectionGain;
+    int32_t reflectionDelay;
+    float snrDecibels;
+    std::vector<float> signal;
+};
+
+std::vector<Microphone> MakeMicrophones(const std::vector<float>& source, int32_t count, std::mt19937& generator)
+{
+    std::uniform_int_distribution<int32_t> lag(-kMaximumDelay, kMaximumDelay);
+    std::uniform_real_distribution<float> gain(0.3f, 1.5f);
+    std::uniform_int_distribution<int32_t> coin(0, 1), reflection(37, 160);
+    const float snrs[] = {0.0f, 6.0f, 20.0f, 40.0f};
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    const float sourceRms = Rms(source);
+    std::vector<Microphone> microphones;
+    for (int32_t i = 0; i < count; ++i) {
+        Microphone m;
+        const bool main = i == 0;
+        m.lag = main ? 0 : lag(generator);
+        m.gain = main ? 1.0f : gain(generator);
+        m.polarity = main || coin(generator) ? 1.0f : -1.0f;
+        m.reflectionGain = main ? 0.0f : 0.35f * static_cast<float>(coin(generator));
+        m.reflectionDelay = reflection(generator);
+        m.snrDecibels = snrs[i % 4];
+        const float noise = sourceRms * m.gain * std::pow(10.0f, -m.snrDecibels / 20.0f);
+        m.signal.resize(source.size() - 2 * kMargin);
+        for (size_t t = 0; t < m.signal.size(); ++t) {
+            const size_t at = kMargin + t - m.lag;
+            m.signal[t] = m.polarity * m.gain * (source[at] + m.reflectionGain * source[at - m.reflectionDelay]) +
+                noise * normal(generator);
+        }
+        microphones.push_back(std::move(m));
+    }
+    return microphones;
+}
+
+// The editor of the instance whose "Analyse" is pressed: the poll returns as
+// soon as the result is there, and tells the tracks when the group is armed.
+class MHarnessEditor : public MTrackAlignmentUI {
+public:
+    explicit MHarnessEditor(MTrackAlignmentTrack& track, int32_t pollMilliseconds)
+        : fTrack(track), fPoll(pollMilliseconds)
+    {
+    }
+    void ShowProgress(const MString&, double) override { armed = true; }
+    void ShowInformationMessage(const MString&) override { failed = true; }
+    void Wait(int32_t) override
+    {
+        for (int32_t i = 0; i < fPoll && fTrack.fStartMark != MTrackAlignmentTrack::kIdle; ++i)
+            MThread::Sleep(1);
+    }
+    std::atomic<bool> armed{false};
+    bool failed = false;
+
+private:
+    MTrackAlignmentTrack& fTrack;
+    int32_t fPoll;
+};
+
+struct Group {
+    int32_t index;
+    std::vector<Microphone> microphones;
+    std::vector<std::unique_ptr<MTrackAlignmentProcessor>> tracks;
+    std::vector<std::vector<float>> outputs;
+};
+
+Group MakeGroup(int32_t index, Source kind, int32_t count, uint32_t seed)
+{
+    std::mt19937 generator(seed);
+    Group group;
+    group.index = index;
+    const std::vector<float> source = MakeSource(kind, kBlocks * kBlock + 2 * kMargin, generator);
+    group.microphones = MakeMicrophones(source, count, generator);
+    for (int32_t i = 0; i < count; ++i) {
+        auto track = std::make_unique<MTrackAlignmentProcessor>();
+        track->fGroupValue = index;
+        track->Register();
+        track->InitTrack(1, kRate);
+        group.tracks.push_back(std::move(track));
+        group.outputs.emplace_back(static_cast<size_t>(kBlocks * kBlock));
+    }
+    group.tracks[0]->fMainTrack = true;
+    return group;
+}
+
+// Every track on its own thread, block by block in step as a host runs them;
+// `moving` false holds the transport at one position.
+void Play(std::vector<Group*> groups, bool moving, std::vector<MHarnessEditor*> editors)
+{
+    size_t threads = 0;
+    for (Group* group : groups)
+        threads += group->tracks.size();
+    std::barrier step(static_cast<std::ptrdiff_t>(threads));
+    std::vector<std::thread> workers;
+    for (Group* group : groups) {
+        for (size_t i = 0; i < group->tracks.size(); ++i) {
+            workers.emplace_back([&, group, i] {
+                MTrackAlignmentProcessor& track = *group->tracks[i];
+                const std::vector<float>& in = group->microphones[i].signal;
+                std::vector<float>& out = group->outputs[i];
+                for (int32_t b = 0; b < kBlocks; ++b) {
+                    if (b == 8)
+                        for (MHarnessEditor* editor : editors)
+                            while (!editor->armed)
+                                std::this_thread::yield();
+                    const float* inputs[] = {in.data() + b * kBlock};
+                    float* outputs[] = {out.data() + b * kBlock};
+                    const double position = moving ? b * kBlock / 24000.0 : 3.0;
+                    track.ProcessBlock(position, inputs, outputs, kBlock);
+                    step.arrive_and_wait();
+                }
+            });
+        }
+    }
+    std::vector<std::thread> pressers;
+    for (size_t g = 0; g < groups.size(); ++g)
+        pressers.emplace_back([&, g] { groups[g]->tracks.back()->Analyse(); });
+    for (std::thread& presser : pressers)
+        presser.join();
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+double EnergyDecibels(const std::vector<double>& sum)
+{
+    double energy = 0.0;
+    for (double v : sum)
+        energy += v * v;
+    return 10.0 * std::log10(energy + 1e-30);
+}
+
+// Every track delayed to the latest one with the right polarity, and the
+// summed output equal to the coherent sum of the aligned microphones.
+void ExpectAligned(const Group& group, const char* name)
+{
+    int32_t latest = 0;
+    for (const Microphone& m : group.microphones)
+        latest = std::max(latest, m.lag);
+    for (size_t i = 0; i < group.tracks.size(); ++i) {
+        const Microphone& m = group.microphones[i];
+        EXPECT_EQ(group.tracks[i]->fRequestedDelay, latest - m.lag) << name << " track " << i;
+        EXPECT_EQ(group.tracks[i]->fInvertPhase, m.polarity < 0.0f) << name << " track " << i;
+    }
+    // The last 40 blocks, long after the delays settled.
+    const size_t from = static_cast<size_t>((kBlocks - 40) * kBlock), to = static_cast<size_t>(kBlocks * kBlock);
+    std::vector<double> aligned(to - from, 0.0), coherent(to - from, 0.0);
+    for (size_t i = 0; i < group.tracks.size(); ++i) {
+        const Microphone& m = group.microphones[i];
+        const int32_t delay = latest - m.lag;
+        for (size_t t = from; t < to; ++t) {
+            aligned[t - from] += group.outputs[i][t];
+            coherent[t - from] += m.polarity * m.signal[t - static_cast<size_t>(delay)];
+        }
+    }
+    EXPECT_NEAR(EnergyDecibels(aligned), EnergyDecibels(coherent), 0.1) << name;
+}
+
+struct Case {
+    const char* name;
+    int32_t tracks;
+    Source source;
+    uint32_t seed;
+};
+const Case cases[] = {
+    {"2 tracks, broadband", 2, Source::kBroadband, 1},
+    {"8 tracks, filtered", 8, Source::kFiltered, 2},
+    {"16 tracks, drums", 16, Source::kDrums, 5},
+};
+
+TEST(AlignmentConcurrency, EveryTrackIsAlignedWhileTheHostPlays)
+{
+    for (const Case& c : cases) {
+        Group group = MakeGroup(8, c.source, c.tracks, c.seed);
+        MHarnessEditor editor(*group.tracks.back(), 100);
+        group.tracks.back()->fEditor = &editor;
+        Play({&group}, true, {&editor});
+        EXPECT_FALSE(editor.failed) << c.name;
+        ExpectAligned(group, c.name);
+    }
+}
+
+TEST(AlignmentConcurrency, GroupsAnalysedAtOnceNeverSeeEachOther)
+{
+    Group a = MakeGroup(0, Source::kBroadband, 4, 21);
+    Group b = MakeGroup(1, Source::kFiltered, 4, 22);
+    MHarnessEditor editorA(*a.tracks.back(), 100), editorB(*b.tracks.back(), 100);
+    a.tracks.back()->fEditor = &editorA;
+    b.tracks.back()->fEditor = &editorB;
+    Play({&a, &b}, true, {&editorA, &editorB});
+    ExpectAligned(a, "group A");
+    ExpectAligned(b, "group B");
+}
+
+TEST(AlignmentConcurrency, AStoppedTransportNeverRunsAGroupStep)
+{
+    Group group = MakeGroup(9, Source::kBroadband, 4, 31);
+    MHarnessEditor editor(*group.tracks.back(), 1);
+    group.tracks.back()->fEditor = &editor;
+    const int32_t counter = MTrackAlignmentGroups::GetCounter(9);
+    Play({&group}, false, {&editor});
+    EXPECT_TRUE(editor.failed);
+    EXPECT_EQ(MTrackAlignmentGroups::GetCounter(9), counter);
+    for (auto& track : group.tracks) {
+        EXPECT_EQ(track->fRequestedDelay, 0);
+        EXPECT_NE(track->fStartMark, MTrackAlignmentTrack::kIdle);
+    }
+}
+
+}  // namespace
