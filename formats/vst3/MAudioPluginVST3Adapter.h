@@ -181,5 +181,7 @@ private:
 
 // The VST3 creation path of the one class: the plug-in object and its
 // adapter, answered as the adapter's audio processor interface (one
-// reference), or null when creation failed.
-Vst3::FUnknown* MCreateVST3Instance();
+// reference), or null when creation failed. `create` makes the plug-in
+// object (CreatePluginInstance unless given).
+using MPluginObjectCreator = MAudioPlugin* (*)();
+Vst3::FUnknown* MCreateVST3Instance(MPluginObjectCreator create = nullptr);

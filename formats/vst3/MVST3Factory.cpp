@@ -143,13 +143,13 @@ std::atomic<int32_t> gModuleEntries{0};
 
 // A failed creation takes back its count of the instance count, so the
 // library module does not outlive the last real instance.
-FUnknown* MCreateVST3Instance()
+FUnknown* MCreateVST3Instance(MPluginObjectCreator create)
 {
     bool counted = false;
     try {
         MAddPluginInstance();
         counted = true;
-        MAudioPlugin* plugin = CreatePluginInstance();
+        MAudioPlugin* plugin = create != nullptr ? create() : CreatePluginInstance();
         MAudioPluginVST3Adapter* adapter;
         try {
             adapter = new MAudioPluginVST3Adapter(plugin);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <thread>
 
+#include "core/MException.h"
 #include "formats/vst3/MAudioPluginVST3Adapter.h"
 #include "formats/vst3/MPluginInstanceStandIn.h"
 #include "io/MModule.h"
@@ -408,6 +409,25 @@ TEST(VST3Adapter, EachAdapterHoldsOneInstanceCount)
     EXPECT_NE(MGetModule(), nullptr);
     first->release();
     EXPECT_EQ(MGetPluginInstanceCount(), before);
+}
+
+TEST(VST3Adapter, AFailedCreationGivesItsCountBack)
+{
+    struct Case {
+        MPluginObjectCreator create;
+    };
+    const Case cases[] = {
+        {[]() -> MAudioPlugin* { MThrow("Error creating plugin."); }},
+        {[]() -> MAudioPlugin* { throw 7; }},
+    };
+    const int32_t before = MGetPluginInstanceCount();
+    for (const Case& c : cases) {
+        EXPECT_EQ(MCreateVST3Instance(c.create), nullptr);
+        EXPECT_EQ(MGetPluginInstanceCount(), before);
+    }
+    if (before == 0) {
+        EXPECT_EQ(MGetModule(), nullptr);
+    }
 }
 
 TEST(VST3Adapter, ViewWithoutEditorAndSizeRequests)
