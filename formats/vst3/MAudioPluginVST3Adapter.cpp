@@ -1,0 +1,619 @@
+// The component and processing side of the VST3 adapter. process() and the
+// helpers it calls run on the host's audio thread: they never allocate and
+// only try the set-up lock.
+#include "formats/vst3/MAudioPluginVST3Adapter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/MException.h"
+#include "formats/vst3/MPluginInstanceStandIn.h"
+#include "io/MMemoryStream.h"
+#include "io/MXMLItem.h"
+#include "plugin/MAudioPlugin.h"
+
+using namespace Vst3;
+
+namespace {
+
+// Rounds to the nearest integer with a fraction of one half going up.
+int32_t RoundHalfUp(double value)
+{
+    return int32_t(std::floor(value + 0.5));
+}
+
+MString Text(const char16_t* text)
+{
+    return MString(text);
+}
+
+}  // namespace
+
+MAudioPluginVST3Adapter::MAudioPluginVST3Adapter(MAudioPlugin* plugin) : fPlugin(plugin)
+{
+    fMIDIOutputEvents.reserve(1024);
+    fTouchedParameters.reserve(256);
+}
+
+MAudioPluginVST3Adapter::~MAudioPluginVST3Adapter()
+{
+    if (fView != nullptr)
+        fView->fAdapter = nullptr;
+    MEntryPoint("MAudioPluginVST3Adapter::~MAudioPluginVST3Adapter", [&] {
+        MAudioPlugin* plugin = fPlugin;
+        fPlugin = nullptr;
+        delete plugin;
+        MRemovePluginInstance();
+    });
+}
+
+// --- FUnknown ----------------------------------------------------------------------
+
+tresult MAudioPluginVST3Adapter::queryInterface(const TUID iid, void** object)
+{
+    if (object == nullptr)
+        return kInvalidArgument;
+    void* found = nullptr;
+    if (IComponent::iid.Matches(iid))
+        found = static_cast<IComponent*>(this);
+    else if (IAudioProcessor::iid.Matches(iid))
+        found = static_cast<IAudioProcessor*>(this);
+    else if (IMidiMapping::iid.Matches(iid))
+        found = static_cast<IMidiMapping*>(this);
+    else if (IConnectionPoint::iid.Matches(iid)) {
+        *object = nullptr;
+        return kNoInterface;
+    }
+    if (found == nullptr)
+        return EditControllerEx1::queryInterface(iid, object);
+    *object = found;
+    addRef();
+    return kResultOk;
+}
+
+uint32_t MAudioPluginVST3Adapter::addRef()
+{
+    return EditControllerEx1::addRef();
+}
+
+uint32_t MAudioPluginVST3Adapter::release()
+{
+    return EditControllerEx1::release();
+}
+
+// --- Initialise ----------------------------------------------------------------------
+
+tresult MAudioPluginVST3Adapter::initialize(FUnknown* context)
+{
+    const tresult result = EditControllerEx1::initialize(context);
+    if (result == kResultFalse)
+        return kResultOk; // the second role's call
+    if (result != kResultOk)
+        return result;
+    MEntryPoint("MAudioPluginVST3Adapter::initialize", [&] {
+        IHostApplication* host = nullptr;
+        if (context != nullptr && context->queryInterface(IHostApplication::iid.Data(), (void**)&host) == kResultOk &&
+            host != nullptr) {
+            String128 name = {};
+            if (host->getName(name) == kResultOk) {
+                name[127] = 0;
+                fPlugin->fHostName = Text(name);
+            }
+            host->release();
+        }
+        fPlugin->fFormatName = "VST3";
+        fPlugin->SetAdapter(this);
+        fResizing = 0;
+        fActivating = 0;
+        fRunningPosition = 0.0;
+        fLastPosition = 0.0;
+        fInputArrangement = SpeakerArr::kStereo;
+        fOutputArrangement = SpeakerArr::kStereo;
+        fPlugin->SetChannels(2, 2);
+        BuildAudioBuses();
+        fEventInputs.clear();
+        fEventOutputs.clear();
+        if (fPlugin->fAcceptsMIDIInput)
+            fEventInputs.push_back(Bus{u"Midi In", kMain, BusInfo::kDefaultActive, 0, 16, true});
+        if (fPlugin->fProducesMIDIOutput)
+            fEventOutputs.push_back(Bus{u"Midi Out", kMain, BusInfo::kDefaultActive, 0, 16, true});
+        BuildParameters();
+        fPendingChanges.clear();
+        fPendingChanges.reserve(size_t(parameters.GetCount()));
+        fPlugin->SetSampleRate(44100.0);
+        fPlugin->InitProcessing();
+    });
+    return kResultOk;
+}
+
+tresult MAudioPluginVST3Adapter::terminate()
+{
+    return EditControllerEx1::terminate();
+}
+
+void MAudioPluginVST3Adapter::BuildAudioBuses()
+{
+    fAudioInputs.clear();
+    fAudioOutputs.clear();
+    const int32_t inputs = fPlugin->GetInputBusCount();
+    const int32_t outputs = fPlugin->GetOutputBusCount();
+    if (inputs == 1 || inputs == 2)
+        fAudioInputs.push_back(Bus{u"Stereo In", kMain, BusInfo::kDefaultActive, fInputArrangement, 0, true});
+    if (inputs == 2)
+        fAudioInputs.push_back(Bus{u"Sidechain", kAux, 0, fInputArrangement, 0, false});
+    if (outputs == 1) {
+        fAudioOutputs.push_back(Bus{u"Stereo Out", kMain, BusInfo::kDefaultActive, fOutputArrangement, 0, true});
+    } else {
+        for (int32_t k = 1; k <= outputs; ++k) {
+            std::u16string name = u"Stereo Out ";
+            for (char digit : std::to_string(k))
+                name += char16_t(digit);
+            fAudioOutputs.push_back(Bus{name, kMain, BusInfo::kDefaultActive, fOutputArrangement, 0, true});
+        }
+    }
+}
+
+// --- IComponent ------------------------------------------------------------------------
+
+tresult MAudioPluginVST3Adapter::getControllerClassId(TUID)
+{
+    return kNotImplemented;
+}
+
+tresult MAudioPluginVST3Adapter::setIoMode(int32_t)
+{
+    return kNotImplemented;
+}
+
+tresult MAudioPluginVST3Adapter::getRoutingInfo(RoutingInfo&, RoutingInfo&)
+{
+    return kNotImplemented;
+}
+
+BusList* MAudioPluginVST3Adapter::GetBusList(int32_t type, int32_t dir) noexcept
+{
+    if (type == kAudio)
+        return dir == kInput ? &fAudioInputs : dir == kOutput ? &fAudioOutputs : nullptr;
+    if (type == kEvent)
+        return dir == kInput ? &fEventInputs : dir == kOutput ? &fEventOutputs : nullptr;
+    return nullptr;
+}
+
+int32_t MAudioPluginVST3Adapter::getBusCount(int32_t type, int32_t dir)
+{
+    const BusList* list = GetBusList(type, dir);
+    return list == nullptr ? 0 : int32_t(list->size());
+}
+
+tresult MAudioPluginVST3Adapter::getBusInfo(int32_t type, int32_t dir, int32_t index, BusInfo& bus)
+{
+    const BusList* list = GetBusList(type, dir);
+    if (list == nullptr || index < 0 || index >= int32_t(list->size()))
+        return kResultFalse;
+    bus.mediaType = type;
+    bus.direction = dir;
+    (*list)[size_t(index)].GetInfo(bus, type == kAudio);
+    return kResultOk;
+}
+
+tresult MAudioPluginVST3Adapter::activateBus(int32_t type, int32_t dir, int32_t index, TBool state)
+{
+    BusList* list = GetBusList(type, dir);
+    if (list == nullptr || index < 0 || index >= int32_t(list->size()))
+        return kResultFalse;
+    (*list)[size_t(index)].active = state != 0;
+    return kResultOk;
+}
+
+tresult MAudioPluginVST3Adapter::setActive(TBool state)
+{
+    fActivating = 1;
+    if (state)
+        MEntryPoint("MAudioPluginVST3Adapter::setActive", [&] { fPlugin->InitProcessing(); });
+    fActivating = 0;
+    fRunningPosition = 0.0;
+    return kResultOk;
+}
+
+// --- State -------------------------------------------------------------------------------
+
+// A failure is answered as one (kResultFalse), so a host knows the state
+// was neither written nor read.
+tresult MAudioPluginVST3Adapter::getState(IBStream* state)
+{
+    return MEntryPoint(
+        "MAudioPluginVST3Adapter::getState",
+        [&]() -> tresult {
+            if (state == nullptr)
+                return kResultFalse;
+            MXMLItem settings;
+            settings.name = "settings";
+            XMLStoreContext context{1, &settings};
+            fPlugin->Store(context);
+            MMemoryStream memory;
+            settings.SaveCompressed(memory, "utf-8");
+            const int32_t size = int32_t(memory.GetSize());
+            int32_t written = 0;
+            const tresult result = state->write(memory.GetWritableBytes(), size, &written);
+            if (result == kResultOk && written != size)
+                return kResultFalse;
+            return result;
+        },
+        tresult(kResultFalse));
+}
+
+tresult MAudioPluginVST3Adapter::setState(IBStream* state)
+{
+    return MEntryPoint(
+        "MAudioPluginVST3Adapter::setState",
+        [&]() -> tresult {
+            if (state == nullptr)
+                return kResultFalse;
+            MMemoryStream memory;
+            char piece[1024];
+            for (;;) {
+                int32_t read = 0;
+                if (state->read(piece, int32_t(sizeof(piece)), &read) != kResultOk || read <= 0)
+                    break;
+                memory.Write(piece, std::min(read, int32_t(sizeof(piece))));
+            }
+            memory.Seek(0, 0);
+            // Read completely before anything changes: unreadable data
+            // leaves the plug-in as it was.
+            MXMLItem settings;
+            settings.LoadCompressed(memory);
+            XMLStoreContext context{0, &settings};
+            fPlugin->Store(context);
+            return kResultOk;
+        },
+        tresult(kResultFalse));
+}
+
+// --- IAudioProcessor -----------------------------------------------------------------------
+
+// The host's arrangements are taken on both sides or not at all: a side
+// with more channels than a bus holds is replaced by the nearest offer
+// (stereo, or 8 channels), the offer is applied to buses and plug-in alike
+// and the answer is kResultFalse, so the host reads back what holds.
+tresult MAudioPluginVST3Adapter::setBusArrangements(SpeakerArrangement* inputs, int32_t numIns,
+                                                    SpeakerArrangement* outputs, int32_t numOuts)
+{
+    return MEntryPoint(
+        "MAudioPluginVST3Adapter::setBusArrangements",
+        [&]() -> tresult {
+            if ((numIns > 0 && inputs == nullptr) || (numOuts > 0 && outputs == nullptr))
+                return kResultFalse;
+            const int32_t perBus = fPlugin->fChannelsPerBus;
+            bool refused = false;
+            auto supported = [&](SpeakerArrangement arrangement) {
+                if (GetChannelCount(arrangement) <= perBus)
+                    return arrangement;
+                refused = true;
+                return perBus == 2 ? SpeakerArr::kStereo : SpeakerArr::k80Music;
+            };
+            fInputArrangement = supported(numIns > 0 ? inputs[0] : fInputArrangement);
+            fOutputArrangement = supported(numOuts > 0 ? outputs[0] : fOutputArrangement);
+            BuildAudioBuses();
+            int32_t in = 0;
+            for (size_t i = 0; i < fAudioInputs.size(); ++i) {
+                if (int32_t(i) < numIns)
+                    fAudioInputs[i].arrangement = supported(inputs[i]);
+                in = std::max(in, GetChannelCount(fAudioInputs[i].arrangement));
+            }
+            int32_t out = 0;
+            for (size_t i = 0; i < fAudioOutputs.size(); ++i) {
+                if (int32_t(i) < numOuts)
+                    fAudioOutputs[i].arrangement = supported(outputs[i]);
+                out = std::max(out, GetChannelCount(fAudioOutputs[i].arrangement));
+            }
+            // Host entries beyond the buses are still checked.
+            for (int32_t i = int32_t(fAudioInputs.size()); i < numIns; ++i)
+                supported(inputs[i]);
+            for (int32_t i = int32_t(fAudioOutputs.size()); i < numOuts; ++i)
+                supported(outputs[i]);
+            fPlugin->SetChannels(in, out);
+            return refused ? kResultFalse : kResultOk;
+        },
+        tresult(kResultFalse));
+}
+
+tresult MAudioPluginVST3Adapter::getBusArrangement(int32_t dir, int32_t index, SpeakerArrangement& arr)
+{
+    const BusList& list = dir == kOutput ? fAudioOutputs : fAudioInputs;
+    if (index < 0 || index >= int32_t(list.size()))
+        return kResultFalse;
+    arr = list[size_t(index)].arrangement;
+    return kResultOk;
+}
+
+tresult MAudioPluginVST3Adapter::canProcessSampleSize(int32_t symbolicSampleSize)
+{
+    return symbolicSampleSize == kSample32 ? kResultOk : kResultFalse;
+}
+
+uint32_t MAudioPluginVST3Adapter::getLatencySamples()
+{
+    return uint32_t(std::max(fPlugin->GetLatency(), int32_t(0)));
+}
+
+uint32_t MAudioPluginVST3Adapter::getTailSamples()
+{
+    const int32_t tail = fPlugin->GetTailSize();
+    return tail < 0 ? kInfiniteTail : uint32_t(tail);
+}
+
+tresult MAudioPluginVST3Adapter::setupProcessing(ProcessSetup& setup)
+{
+    if (canProcessSampleSize(setup.symbolicSampleSize) != kResultOk)
+        return kResultFalse;
+    MEntryPoint("MAudioPluginVST3Adapter::setupProcessing", [&] {
+        if (setup.sampleRate > 100.0) {
+            fPlugin->SetSampleRate(RoundHalfUp(setup.sampleRate));
+            fPlugin->InitProcessing();
+        }
+    });
+    return kResultOk;
+}
+
+tresult MAudioPluginVST3Adapter::setProcessing(TBool)
+{
+    return kNotImplemented;
+}
+
+// --- The block (audio thread) ---------------------------------------------------------------
+
+tresult MAudioPluginVST3Adapter::process(ProcessData& data)
+{
+    MEntryPoint("MAudioPluginVST3Adapter::process", [&] {
+        const int32_t samples = data.numSamples;
+        if (samples < 1)
+            return;
+        FinishAutomation(samples);
+        ApplyPendingChanges();
+        if (IParameterChanges* changes = data.inputParameterChanges) {
+            const int32_t count = changes->getParameterCount();
+            for (int32_t i = 0; i < count; ++i) {
+                IParamValueQueue* queue = changes->getParameterData(i);
+                if (queue == nullptr)
+                    continue;
+                const int32_t points = queue->getPointCount();
+                int32_t offset = 0;
+                double value = 0.0;
+                if (points < 1 || queue->getPoint(points - 1, offset, value) != kResultOk)
+                    continue;
+                const ParamID id = queue->getParameterId();
+                if (!ApplyParameterChange(id, offset, value))
+                    KeepPendingChange(id, value);
+            }
+        }
+        if (data.processContext != nullptr)
+            ReadTransport(*data.processContext, samples);
+        if (data.inputEvents != nullptr)
+            ReadInputEvents(*data.inputEvents);
+        if (data.numInputs <= 0 && data.numOutputs <= 0)
+            return;
+
+        float* inputs[kMaxBuses * kSlotsPerBus] = {};
+        float* outputs[kMaxBuses * kSlotsPerBus] = {};
+        auto fill = [](float** table, int32_t buses, const AudioBusBuffers* host, int32_t hostBuses) {
+            for (int32_t b = 0; b < std::min(buses, int32_t(kMaxBuses)); ++b) {
+                if (host == nullptr || b >= hostBuses || host[b].channelBuffers32 == nullptr)
+                    continue;
+                const int32_t channels = std::min(host[b].numChannels, int32_t(kSlotsPerBus));
+                for (int32_t c = 0; c < channels; ++c)
+                    table[kSlotsPerBus * b + c] = host[b].channelBuffers32[c];
+            }
+        };
+        fill(inputs, fPlugin->GetInputBusCount(), data.inputs, data.numInputs);
+        fill(outputs, fPlugin->GetOutputBusCount(), data.outputs, data.numOutputs);
+        fPlugin->Process(inputs, outputs, samples, true);
+
+        if (data.outputEvents != nullptr)
+            HandOverMIDIOutput(*data.outputEvents);
+    });
+    return kResultOk;
+}
+
+namespace {
+
+// Holds the set-up lock when it was free (one try) and the processing lock.
+class MParameterChangeLocks {
+public:
+    explicit MParameterChangeLocks(MAudioPlugin& plugin) : fPlugin(plugin)
+    {
+        fHeld = plugin.GetSetupLock().Lock(MSynchronizer::kTryOnce) == MSynchronizer::kAcquired;
+        if (fHeld)
+            plugin.GetProcessingLock().Lock(MSynchronizer::kWaitForever);
+    }
+    ~MParameterChangeLocks()
+    {
+        if (fHeld) {
+            fPlugin.GetProcessingLock().Unlock();
+            fPlugin.GetSetupLock().Unlock();
+        }
+    }
+    bool IsHeld() const noexcept { return fHeld; }
+
+private:
+    MAudioPlugin& fPlugin;
+    bool fHeld;
+};
+
+}  // namespace
+
+bool MAudioPluginVST3Adapter::ApplyParameterChange(ParamID id, int32_t sampleOffset, double value)
+{
+    MParameterChangeLocks locks(*fPlugin);
+    if (!locks.IsHeld())
+        return false;
+    MEntryPoint("MAudioPluginVST3Adapter::ApplyParameterChange", [&] {
+        if (id == kBypassID) {
+            fPlugin->SetBypass(value > 0.5 ? 1 : 0);
+        } else if (id < kControllerBaseID) {
+            if (fPlugin->fSendingAutomation < 1)
+                fPlugin->ScheduleParameterChange(sampleOffset, int32_t(id), value);
+        } else if (id < kControllerBaseID + kControllerCount) {
+            const int32_t controller = int32_t(id - kControllerBaseID);
+            MMIDIEvent midi;
+            midi.data3 = 1;
+            if (controller == 129) {
+                const int32_t bend = RoundHalfUp(value * 16383.0);
+                midi.status = 0xE0;
+                midi.data1 = uint8_t(bend & 127);
+                midi.data2 = uint8_t((bend >> 7) & 127);
+            } else {
+                const int32_t level = RoundHalfUp(value * 127.0);
+                if (controller == 128) {
+                    midi.status = 0xD0;
+                    midi.data1 = uint8_t(level & 127);
+                } else {
+                    midi.status = 0xB0;
+                    midi.data1 = uint8_t(controller);
+                    midi.data2 = uint8_t(level & 127);
+                }
+            }
+            fPlugin->ScheduleMIDIEvent(sampleOffset, midi);
+        }
+    });
+    return true;
+}
+
+void MAudioPluginVST3Adapter::KeepPendingChange(ParamID id, double value) noexcept
+{
+    for (PendingChange& change : fPendingChanges) {
+        if (change.id == id) {
+            change.value = value;
+            return;
+        }
+    }
+    // Room for every registered id was reserved; an unknown id beyond it
+    // is not worth an allocation on the audio thread.
+    if (fPendingChanges.size() < fPendingChanges.capacity())
+        fPendingChanges.push_back(PendingChange{id, value});
+}
+
+void MAudioPluginVST3Adapter::ApplyPendingChanges()
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < fPendingChanges.size(); ++i) {
+        const PendingChange change = fPendingChanges[i];
+        if (!ApplyParameterChange(change.id, 0, change.value))
+            fPendingChanges[kept++] = change;
+    }
+    fPendingChanges.resize(kept);
+}
+
+void MAudioPluginVST3Adapter::ReadTransport(const ProcessContext& context, int32_t samples)
+{
+    MAudioPlugin& plugin = *fPlugin;
+    plugin.transportUpdated = 1;
+    plugin.transportIdle = 1;
+    if (!plugin.fAdvanceMusicalPosition)
+        return;
+    plugin.positionJumped = 0;
+    const uint8_t wasPlaying = plugin.playing;
+    plugin.hostSamplePosition = double(context.projectTimeSamples);
+    plugin.tempo = (context.state & ProcessContext::kTempoValid) != 0 ? context.tempo : 120.0;
+    if ((context.state & ProcessContext::kProjectTimeMusicValid) != 0) {
+        plugin.musicalPosition = context.projectTimeMusic;
+    } else {
+        plugin.musicalPosition = fRunningPosition;
+        fRunningPosition += samples * plugin.tempo / (plugin.fHostSampleRate * 60.0);
+    }
+    if ((context.state & ProcessContext::kTimeSigValid) != 0) {
+        plugin.timeSignatureNumerator = context.timeSigNumerator;
+        plugin.timeSignatureDenominator = context.timeSigDenominator;
+    } else {
+        plugin.timeSignatureNumerator = 4;
+        plugin.timeSignatureDenominator = 4;
+    }
+    if ((context.state & ProcessContext::kBarPositionValid) != 0) {
+        const int32_t q = plugin.timeSignatureDenominator >= 4 ? plugin.timeSignatureDenominator / 4 : 1;
+        plugin.barStartPosition = double(RoundHalfUp(context.barPositionMusic * q)) / q;
+    } else {
+        const int64_t position = int64_t(plugin.musicalPosition);
+        const int32_t numerator = plugin.timeSignatureNumerator;
+        plugin.barStartPosition = double(numerator > 0 ? position - position % numerator : position);
+    }
+    if ((context.state & ProcessContext::kCycleActive) != 0 && context.cycleEndMusic - 1e-20 > context.cycleStartMusic) {
+        plugin.cycleStart = context.cycleStartMusic;
+        plugin.cycleEnd = context.cycleEndMusic;
+    } else {
+        plugin.cycleStart = -1.0;
+        plugin.cycleEnd = -1.0;
+    }
+    plugin.playing = (context.state & ProcessContext::kPlaying) != 0 ? 1 : 0;
+    if (plugin.playing && std::fabs(fLastPosition - plugin.musicalPosition) > 2.0)
+        plugin.positionJumped = 1;
+    fLastPosition = plugin.musicalPosition;
+    plugin.playingStateChanged = plugin.playing != wasPlaying ? 1 : 0;
+}
+
+void MAudioPluginVST3Adapter::ReadInputEvents(IEventList& events)
+{
+    const int32_t count = events.getEventCount();
+    for (int32_t i = 0; i < count; ++i) {
+        Event event = {};
+        if (events.getEvent(i, event) != kResultOk)
+            continue;
+        MMIDIEvent midi;
+        midi.data3 = 1;
+        if (event.type == Event::kNoteOnEvent) {
+            const NoteOnEvent& note = event.noteOn;
+            midi.status = uint8_t((note.velocity == 0.0f ? 0x80 : 0x90) + (note.channel & 15));
+            midi.data1 = uint8_t(note.pitch);
+            midi.data2 = uint8_t(int32_t(note.velocity * 127.0f));
+        } else if (event.type == Event::kNoteOffEvent) {
+            const NoteOffEvent& note = event.noteOff;
+            midi.status = uint8_t(0x80 + (note.channel & 15));
+            midi.data1 = uint8_t(note.pitch);
+            midi.data2 = uint8_t(int32_t(note.velocity * 127.0f));
+        } else if (event.type == Event::kDataEvent) {
+            uint8_t bytes[4] = {0, 0, 0, 0};
+            const DataEvent& dataEvent = event.data;
+            for (uint32_t b = 0; b < std::min(dataEvent.size, uint32_t(4)) && dataEvent.bytes != nullptr; ++b)
+                bytes[b] = dataEvent.bytes[b];
+            midi.status = bytes[0];
+            midi.data1 = bytes[1];
+            midi.data2 = bytes[2];
+            midi.data3 = bytes[3];
+        } else {
+            continue;
+        }
+        midi.sampleOffset = event.sampleOffset;
+        fPlugin->ScheduleMIDIEvent(event.sampleOffset, midi);
+    }
+}
+
+void MAudioPluginVST3Adapter::HandOverMIDIOutput(IEventList& events)
+{
+    MLockGuard lock(fMIDIOutputLock);
+    for (Event& event : fMIDIOutputEvents)
+        events.addEvent(event);
+    fMIDIOutputEvents.clear();
+}
+
+void MAudioPluginVST3Adapter::FinishAutomation(int32_t samples)
+{
+    if (componentHandler == nullptr)
+        return;
+    MEntryPoint("MAudioPluginVST3Adapter::FinishAutomation", [&] {
+        MLockGuard lock(fGestureLock);
+        size_t kept = 0;
+        for (size_t i = 0; i < fTouchedParameters.size(); ++i) {
+            TouchedParameter entry = fTouchedParameters[i];
+            entry.countdown -= samples;
+            if (entry.countdown <= 0)
+                componentHandler->endEdit(entry.id);
+            else
+                fTouchedParameters[kept++] = entry;
+        }
+        fTouchedParameters.resize(kept);
+    });
+}
+
+int32_t MAudioPluginVST3Adapter::GetTouchedCount()
+{
+    MLockGuard lock(fGestureLock);
+    return int32_t(fTouchedParameters.size());
+}

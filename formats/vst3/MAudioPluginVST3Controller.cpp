@@ -1,0 +1,382 @@
+// The edit-controller side of the VST3 adapter: the parameters the host
+// sees, value texts, MIDI mapping, automation and latency reports back to
+// the host, MIDI output, and the editor view.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/MException.h"
+#include "formats/vst3/MAudioPluginVST3Adapter.h"
+#include "plugin/MAudioPlugin.h"
+
+using namespace Vst3;
+
+namespace {
+
+std::u16string ToUTF16(const MString& text)
+{
+    std::u16string result;
+    result.reserve(size_t(text.GetLength()));
+    for (int32_t i = 0; i < text.GetLength(); ++i)
+        result += text.GetChar(i);
+    return result;
+}
+
+std::u16string DecimalUTF16(int32_t value)
+{
+    std::u16string result;
+    for (char digit : std::to_string(value))
+        result += char16_t(digit);
+    return result;
+}
+
+ParameterInfo MakeParameterInfo(ParamID id, const std::u16string& title, int32_t stepCount, double defaultValue,
+                                int32_t flags)
+{
+    ParameterInfo info;
+    std::memset(&info, 0, sizeof(info));
+    info.id = id;
+    CopyString16(info.title, 128, title);
+    info.stepCount = stepCount;
+    info.defaultNormalizedValue = defaultValue;
+    info.unitId = kRootUnitId;
+    info.flags = flags;
+    return info;
+}
+
+}  // namespace
+
+// Raises the plug-in object's sending-automation counter for a scope and
+// lowers it again (never below 0) on every path.
+class MAudioPluginVST3Adapter::MSendingAutomation {
+public:
+    explicit MSendingAutomation(MAudioPlugin& plugin) noexcept : fPlugin(plugin) { ++fPlugin.fSendingAutomation; }
+    ~MSendingAutomation()
+    {
+        if (fPlugin.fSendingAutomation > 0)
+            --fPlugin.fSendingAutomation;
+    }
+
+private:
+    MAudioPlugin& fPlugin;
+};
+
+void MAudioPluginVST3Adapter::BuildParameters()
+{
+    parameters.RemoveAll();
+    const int32_t count = std::min(fPlugin->GetParameterCount(), int32_t(kControllerBaseID));
+    for (int32_t id = 0; id < count; ++id) {
+        parameters.Add(MakeParameterInfo(ParamID(id), ToUTF16(fPlugin->GetParameterID(id)),
+                                         fPlugin->GetParameterType(id) == 4 ? 1 : 0,
+                                         float(fPlugin->GetParameterDefaultValue(id)), ParameterInfo::kCanAutomate));
+    }
+    parameters.Add(MakeParameterInfo(kBypassID, u"Bypass", 1, 0.0,
+                                     ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass));
+    for (int32_t c = 0; c < kControllerCount; ++c) {
+        parameters.Add(MakeParameterInfo(kControllerBaseID + ParamID(c), u"Controller " + DecimalUTF16(c + 1), 0, 0.0,
+                                         ParameterInfo::kNoFlags));
+    }
+}
+
+// --- Edit controller -----------------------------------------------------------------------
+
+tresult MAudioPluginVST3Adapter::setComponentHandler(IComponentHandler* handler)
+{
+    return EditControllerEx1::setComponentHandler(handler);
+}
+
+ParamValue MAudioPluginVST3Adapter::getParamNormalized(ParamID id)
+{
+    if (id == kBypassID)
+        return fPlugin->fBypass ? 1.0 : 0.0;
+    if (id < kControllerBaseID)
+        return fPlugin->GetParameter(int32_t(id));
+    return 0.0;
+}
+
+tresult MAudioPluginVST3Adapter::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string)
+{
+    return MEntryPoint(
+        "MAudioPluginVST3Adapter::getParamStringByValue",
+        [&]() -> tresult {
+            if (string == nullptr)
+                return kResultFalse;
+            if (id == kBypassID) {
+                CopyString16(string, 128, fPlugin->fBypass ? u"On" : u"Off");
+                return kResultOk;
+            }
+            if (id >= kControllerBaseID)
+                return kResultFalse;
+            CopyString16(string, 128, ToUTF16(fPlugin->GetParameterValueNameFrom01(int32_t(id), valueNormalized)));
+            return kResultOk;
+        },
+        tresult(kResultFalse));
+}
+
+tresult MAudioPluginVST3Adapter::getParamValueByString(ParamID id, char16* string, ParamValue& valueNormalized)
+{
+    return MEntryPoint(
+        "MAudioPluginVST3Adapter::getParamValueByString",
+        [&]() -> tresult {
+            if (id >= kControllerBaseID || string == nullptr)
+                return kResultFalse;
+            const std::u16string text = ReadString16(string);
+            valueNormalized = fPlugin->ParseParameterValueName(int32_t(id), MString(text.c_str()));
+            return kResultOk;
+        },
+        tresult(kResultFalse));
+}
+
+IPlugView* MAudioPluginVST3Adapter::createView(FIDString name)
+{
+    if (name == nullptr || std::strcmp(name, kEditorViewName) != 0)
+        return nullptr;
+    MEditor* view = new MEditor(this);
+    fView = view;
+    return view;
+}
+
+tresult MAudioPluginVST3Adapter::getMidiControllerAssignment(int32_t, int16_t, int16_t midiControllerNumber,
+                                                             ParamID& id)
+{
+    id = kControllerBaseID + ParamID(midiControllerNumber);
+    return kResultOk;
+}
+
+// --- Automation back to the host --------------------------------------------------------------
+
+void MAudioPluginVST3Adapter::SendAutomation(int32_t index, double value)
+{
+    IComponentHandler* handler = componentHandler;
+    if (index < 0 || index >= fPlugin->GetParameterCount() || handler == nullptr)
+        return;
+    MSendingAutomation sending(*fPlugin);
+    MEntryPoint("MAudioPluginVST3Adapter::SendAutomation", [&] {
+        bool begin = true;
+        {
+            MLockGuard lock(fGestureLock);
+            const int32_t countdown = int32_t(fPlugin->fHostSampleRate);
+            for (TouchedParameter& entry : fTouchedParameters) {
+                if (entry.id == uint32_t(index)) {
+                    entry.countdown = countdown;
+                    begin = false;
+                }
+            }
+            if (begin) {
+                fTouchedParameters.push_back(TouchedParameter{uint32_t(index), countdown});
+                handler->beginEdit(ParamID(index));
+            }
+        }
+        handler->performEdit(ParamID(index), value);
+    });
+}
+
+void MAudioPluginVST3Adapter::SendAllAutomation()
+{
+    IComponentHandler* handler = componentHandler;
+    if (handler == nullptr)
+        return;
+    MSendingAutomation sending(*fPlugin);
+    MEntryPoint("MAudioPluginVST3Adapter::SendAllAutomation", [&] {
+        const int32_t count = fPlugin->GetParameterCount();
+        for (int32_t i = 0; i < count; ++i)
+            handler->performEdit(ParamID(i), fPlugin->GetParameter(i));
+        MLockGuard lock(fGestureLock);
+        for (const TouchedParameter& entry : fTouchedParameters)
+            handler->endEdit(entry.id);
+        fTouchedParameters.clear();
+    });
+}
+
+void MAudioPluginVST3Adapter::SendBypassAutomation(bool bypass)
+{
+    IComponentHandler* handler = componentHandler;
+    if (handler == nullptr)
+        return;
+    MSendingAutomation sending(*fPlugin);
+    MEntryPoint("MAudioPluginVST3Adapter::SendBypassAutomation",
+                [&] { handler->performEdit(kBypassID, bypass ? 1.0 : 0.0); });
+}
+
+void MAudioPluginVST3Adapter::GenerateMIDIEvent(const MMIDIEvent& midi)
+{
+    const int32_t kind = midi.status & 0xF0;
+    if (kind != 0x90 && kind != 0x80)
+        return;
+    Event event;
+    std::memset(&event, 0, sizeof(event));
+    event.busIndex = 0;
+    event.sampleOffset = midi.sampleOffset;
+    if (kind == 0x90) {
+        event.type = Event::kNoteOnEvent;
+        event.noteOn.channel = int16_t(midi.status & 15);
+        event.noteOn.pitch = midi.data1;
+        event.noteOn.velocity = float(midi.data2) / 127.0f;
+        event.noteOn.noteId = -1;
+    } else {
+        event.type = Event::kNoteOffEvent;
+        event.noteOff.channel = int16_t(midi.status & 15);
+        event.noteOff.pitch = midi.data1;
+        event.noteOff.velocity = float(midi.data2) / 127.0f;
+        event.noteOff.noteId = -1;
+    }
+    MLockGuard lock(fMIDIOutputLock);
+    fMIDIOutputEvents.push_back(event);
+}
+
+void MAudioPluginVST3Adapter::ReportLatency()
+{
+    if (!fActivating && componentHandler != nullptr)
+        componentHandler->restartComponent(kLatencyChanged);
+}
+
+bool MAudioPluginVST3Adapter::ChangeEditorSize(const MEditorSize& size)
+{
+    return MEntryPoint(
+        "MAudioPluginVST3Adapter::ChangeEditorSize",
+        [&] {
+            if (fResizing)
+                return true;
+            if (fPlugin->GetEditor() == nullptr || fPlugFrame == nullptr || fView == nullptr)
+                return false;
+            fResizing = 1;
+            ViewRect rect{0, 0, size.width, size.height};
+            fPlugFrame->resizeView(fView, &rect);
+            fResizing = 0;
+            return true;
+        },
+        false);
+}
+
+// --- The editor view ----------------------------------------------------------------------------
+
+MAudioPluginVST3Adapter::MEditor::~MEditor()
+{
+    if (fAdapter != nullptr && fAdapter->fView == this)
+        fAdapter->fView = nullptr;
+}
+
+tresult MAudioPluginVST3Adapter::MEditor::queryInterface(const TUID iid, void** object)
+{
+    if (object == nullptr)
+        return kInvalidArgument;
+    if (IPlugView::iid.Matches(iid) || FUnknown::iid.Matches(iid)) {
+        *object = static_cast<IPlugView*>(this);
+        addRef();
+        return kResultOk;
+    }
+    *object = nullptr;
+    return kNoInterface;
+}
+
+uint32_t MAudioPluginVST3Adapter::MEditor::addRef()
+{
+    return fReferences.fetch_add(1) + 1;
+}
+
+uint32_t MAudioPluginVST3Adapter::MEditor::release()
+{
+    const uint32_t count = fReferences.fetch_sub(1) - 1;
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+tresult MAudioPluginVST3Adapter::MEditor::isPlatformTypeSupported(FIDString type)
+{
+    return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultOk : kResultFalse;
+}
+
+// The editor window cannot be embedded in a host's X11 window until the
+// GUI library exists: the view declines to attach.
+tresult MAudioPluginVST3Adapter::MEditor::attached(void*, FIDString type)
+{
+    return MEntryPoint(
+        "MAudioPluginVST3Adapter::MEditor::attached",
+        [&]() -> tresult {
+            if (fAdapter == nullptr || !fAdapter->fPlugin->CreateEditor())
+                return kResultFalse;
+            if (isPlatformTypeSupported(type) != kResultOk)
+                return kResultFalse;
+            return kResultFalse;
+        },
+        tresult(kResultFalse));
+}
+
+tresult MAudioPluginVST3Adapter::MEditor::removed()
+{
+    if (fAdapter != nullptr && fAdapter->fPlugin->IsEditorPrepared())
+        fAdapter->fPlugin->SetEditorShown(false);
+    return kResultFalse;
+}
+
+tresult MAudioPluginVST3Adapter::MEditor::onWheel(float)
+{
+    return kResultFalse;
+}
+
+tresult MAudioPluginVST3Adapter::MEditor::onKeyDown(char16, int16_t, int16_t)
+{
+    return kResultFalse;
+}
+
+tresult MAudioPluginVST3Adapter::MEditor::onKeyUp(char16, int16_t, int16_t)
+{
+    return kResultFalse;
+}
+
+tresult MAudioPluginVST3Adapter::MEditor::getSize(ViewRect* size)
+{
+    if (size == nullptr)
+        return kInvalidArgument;
+    if (fAdapter == nullptr || !fAdapter->fPlugin->CreateEditor())
+        return kResultOk;
+    MAudioPlugin& plugin = *fAdapter->fPlugin;
+    MLockGuard lock(plugin.GetEditorLock());
+    const MEditorSize editorSize = plugin.fEditorSize;
+    *size = ViewRect{0, 0, editorSize.width <= 4 ? 0 : editorSize.width, editorSize.height <= 4 ? 0 : editorSize.height};
+    return kResultOk;
+}
+
+tresult MAudioPluginVST3Adapter::MEditor::onSize(ViewRect* newSize)
+{
+    if (newSize != nullptr && fAdapter != nullptr && fAdapter->fPlugin->IsEditorPrepared()) {
+        MAudioPlugin& plugin = *fAdapter->fPlugin;
+        const MEditorSize size{newSize->right - newSize->left, newSize->bottom - newSize->top};
+        MLockGuard lock(plugin.GetEditorLock());
+        plugin.fEditorSize = size;
+        if (MAudioPluginEditor* editor = plugin.GetEditor()) {
+            editor->SetSize(size);
+            editor->Refresh();
+        }
+    }
+    return kResultFalse;
+}
+
+tresult MAudioPluginVST3Adapter::MEditor::onFocus(TBool)
+{
+    return kResultFalse;
+}
+
+tresult MAudioPluginVST3Adapter::MEditor::setFrame(IPlugFrame* frame)
+{
+    if (fAdapter != nullptr)
+        fAdapter->fPlugFrame = frame;
+    return kResultFalse;
+}
+
+tresult MAudioPluginVST3Adapter::MEditor::canResize()
+{
+    return kResultFalse;
+}
+
+// The editor has no minimal size of its own yet: a prepared editor accepts
+// any rectangle with a non-negative extent.
+tresult MAudioPluginVST3Adapter::MEditor::checkSizeConstraint(ViewRect* rect)
+{
+    if (rect == nullptr || fAdapter == nullptr || !fAdapter->fPlugin->IsEditorPrepared())
+        return kResultFalse;
+    rect->right = std::max(rect->right, rect->left);
+    rect->bottom = std::max(rect->bottom, rect->top);
+    return kResultOk;
+}

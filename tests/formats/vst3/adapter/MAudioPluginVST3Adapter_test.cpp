@@ -1,0 +1,447 @@
+// The VST3 adapter over plug-in objects of chosen shapes: bus layouts,
+// MIDI controller parameters, transport, edit gestures, latency reports
+// and the set-up lock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "core/MException.h"
+#include "formats/vst3/MAudioPluginVST3Adapter.h"
+#include "formats/vst3/MPluginInstanceStandIn.h"
+#include "io/MModule.h"
+#include "plugin/MAudioPlugin.h"
+#include "tests/formats/vst3/Vst3TestHost.h"
+
+using namespace Vst3;
+using namespace Vst3Test;
+
+namespace {
+
+// Parameters 0..n-1; the last one is an on/off switch.
+class TestParameters : public MAutomationAdapter {
+public:
+    explicit TestParameters(int32_t count) : fValues(size_t(count), 0.0) { fParameterCount = count; }
+    void SetParameter(int32_t index, uint8_t, double value) override { fValues[size_t(index)] = value; }
+    double GetParameter(int32_t index) override { return fValues[size_t(index)]; }
+    MString GetParameterName(int32_t index) override { return MString("P") + MString::FromInteger(index); }
+    int32_t GetParameterType(int32_t index) override { return index == fParameterCount - 1 ? 4 : 1; }
+    double GetParameterDefaultValue(int32_t) override { return 0.0; }
+
+private:
+    std::vector<double> fValues;
+};
+
+struct MIDIRecord {
+    char kind; // 'c' controller, 'b' pitch bend, 'a' aftertouch
+    int32_t channel;
+    int32_t number;
+    double value;
+};
+
+class TestPlugin : public MAudioPlugin {
+public:
+    TestPlugin(int32_t inputBuses, int32_t outputBuses, int32_t channelsPerBus = 2, int32_t parameters = 5)
+    {
+        fChannelsPerBus = channelsPerBus;
+        for (int32_t i = 0; i < inputBuses * channelsPerBus; ++i)
+            fInputChannelNames.Add(MString("In"));
+        for (int32_t i = 0; i < outputBuses * channelsPerBus; ++i)
+            fOutputChannelNames.Add(MString("Out"));
+        AddAutomationAdapter(new TestParameters(parameters));
+        InitializeAutomationAdapters();
+    }
+    int32_t GetInternalLatency() override { return latency; }
+    void ProcessController(int32_t, int32_t channel, int32_t controller, double value) override
+    {
+        midi.push_back(MIDIRecord{'c', channel, controller, value});
+    }
+    void ProcessPitchBend(int32_t, int32_t channel, double value) override
+    {
+        midi.push_back(MIDIRecord{'b', channel, 0, value});
+    }
+    void ProcessAftertouch(int32_t, int32_t channel, int32_t note, double value) override
+    {
+        midi.push_back(MIDIRecord{'a', channel, note, value});
+    }
+
+    int32_t latency = 0;
+    std::vector<MIDIRecord> midi;
+};
+
+// The adapter counts itself in the instance count, as the creation path does.
+struct Instance {
+    explicit Instance(TestPlugin* object) : plugin(object)
+    {
+        MAddPluginInstance();
+        adapter = new MAudioPluginVST3Adapter(plugin);
+        EXPECT_EQ(adapter->initialize(&host), kResultOk);
+    }
+    ~Instance()
+    {
+        adapter->terminate();
+        EXPECT_EQ(adapter->release(), 0u);
+    }
+    void Setup(double rate)
+    {
+        ProcessSetup setup{kRealtime, kSample32, 4800, rate};
+        EXPECT_EQ(adapter->setupProcessing(setup), kResultOk);
+        EXPECT_EQ(adapter->setActive(1), kResultOk);
+    }
+    // A block without buses: changes, transport and gestures only.
+    void Block(int32_t samples, IParameterChanges* changes = nullptr, ProcessContext* context = nullptr)
+    {
+        ProcessData data = {};
+        data.numSamples = samples;
+        data.inputParameterChanges = changes;
+        data.processContext = context;
+        EXPECT_EQ(adapter->process(data), kResultOk);
+    }
+
+    HostApplication host;
+    TestPlugin* plugin;
+    MAudioPluginVST3Adapter* adapter;
+};
+
+std::u16string BusName(MAudioPluginVST3Adapter& adapter, int32_t dir, int32_t index, BusInfo& info)
+{
+    EXPECT_EQ(adapter.getBusInfo(kAudio, dir, index, info), kResultOk);
+    return ReadString16(info.name, 128);
+}
+
+TEST(VST3Adapter, AudioBusesFollowThePluginsBusCounts)
+{
+    struct Case {
+        int32_t inputs, outputs;
+        std::vector<std::u16string> inputNames, outputNames;
+    };
+    const Case cases[] = {
+        {0, 1, {}, {u"Stereo Out"}},
+        {1, 1, {u"Stereo In"}, {u"Stereo Out"}},
+        {2, 1, {u"Stereo In", u"Sidechain"}, {u"Stereo Out"}},
+        {3, 1, {}, {u"Stereo Out"}},
+        {1, 3, {u"Stereo In"}, {u"Stereo Out 1", u"Stereo Out 2", u"Stereo Out 3"}},
+        {1, 0, {u"Stereo In"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.inputs) + " in, " + std::to_string(c.outputs) + " out");
+        Instance instance(new TestPlugin(c.inputs, c.outputs));
+        MAudioPluginVST3Adapter& adapter = *instance.adapter;
+        ASSERT_EQ(adapter.getBusCount(kAudio, kInput), int32_t(c.inputNames.size()));
+        ASSERT_EQ(adapter.getBusCount(kAudio, kOutput), int32_t(c.outputNames.size()));
+        for (size_t i = 0; i < c.inputNames.size(); ++i) {
+            BusInfo info;
+            EXPECT_EQ(BusName(adapter, kInput, int32_t(i), info), c.inputNames[i]);
+            EXPECT_EQ(info.busType, i == 0 ? kMain : kAux);
+            EXPECT_EQ(info.flags, i == 0 ? BusInfo::kDefaultActive : 0u);
+            EXPECT_EQ(info.channelCount, 2);
+        }
+        for (size_t i = 0; i < c.outputNames.size(); ++i) {
+            BusInfo info;
+            EXPECT_EQ(BusName(adapter, kOutput, int32_t(i), info), c.outputNames[i]);
+            EXPECT_EQ(info.busType, kMain);
+            EXPECT_EQ(info.flags, BusInfo::kDefaultActive);
+        }
+        // No MIDI declared: no event buses.
+        EXPECT_EQ(adapter.getBusCount(kEvent, kInput), 0);
+        EXPECT_EQ(adapter.getBusCount(kEvent, kOutput), 0);
+    }
+}
+
+TEST(VST3Adapter, EightChannelBusesTakeSurroundAndOfferTheEightChannelLayout)
+{
+    struct Case {
+        SpeakerArrangement in, out;
+        tresult result;
+        SpeakerArrangement readIn, readOut;
+        int32_t pluginIn, pluginOut;
+    };
+    const Case cases[] = {
+        {SpeakerArr::k51, SpeakerArr::k51, kResultOk, SpeakerArr::k51, SpeakerArr::k51, 6, 6},
+        {SpeakerArr::k71Cine, SpeakerArr::kStereo, kResultOk, SpeakerArr::k71Cine, SpeakerArr::kStereo, 8, 2},
+        {0xFFFF, SpeakerArr::k51, kResultFalse, SpeakerArr::k80Music, SpeakerArr::k51, 8, 6},
+    };
+    for (const Case& c : cases) {
+        Instance instance(new TestPlugin(1, 1, 8));
+        SpeakerArrangement in = c.in;
+        SpeakerArrangement out = c.out;
+        EXPECT_EQ(instance.adapter->setBusArrangements(&in, 1, &out, 1), c.result);
+        SpeakerArrangement read = 0;
+        instance.adapter->getBusArrangement(kInput, 0, read);
+        EXPECT_EQ(read, c.readIn);
+        instance.adapter->getBusArrangement(kOutput, 0, read);
+        EXPECT_EQ(read, c.readOut);
+        // The plug-in object always holds what the buses report.
+        EXPECT_EQ(instance.plugin->fHostInputChannelCount, c.pluginIn);
+        EXPECT_EQ(instance.plugin->fHostOutputChannelCount, c.pluginOut);
+    }
+}
+
+TEST(VST3Adapter, MonoInputBesideAnUnchangedStereoOutputReachesThePlugin)
+{
+    Instance instance(new TestPlugin(1, 1));
+    SpeakerArrangement in = SpeakerArr::kMono;
+    SpeakerArrangement out = SpeakerArr::kStereo;
+    EXPECT_EQ(instance.adapter->setBusArrangements(&in, 1, &out, 1), kResultOk);
+    EXPECT_EQ(instance.adapter->GetInputArrangement(), SpeakerArr::kMono);
+    EXPECT_EQ(instance.plugin->fHostInputChannelCount, 1);
+    EXPECT_EQ(instance.plugin->fHostOutputChannelCount, 2);
+}
+
+TEST(VST3Adapter, FiveParametersShowTheHost136)
+{
+    Instance instance(new TestPlugin(1, 1));
+    MAudioPluginVST3Adapter& adapter = *instance.adapter;
+    ASSERT_EQ(adapter.getParameterCount(), 136);
+    struct Case {
+        int32_t index;
+        ParamID id;
+        int32_t stepCount;
+    };
+    const Case cases[] = {{0, 0, 0}, {3, 3, 0}, {4, 4, 1}, {5, 32767, 1}, {6, 10000, 0}, {135, 10129, 0}};
+    for (const Case& c : cases) {
+        ParameterInfo info;
+        ASSERT_EQ(adapter.getParameterInfo(c.index, info), kResultOk);
+        EXPECT_EQ(info.id, c.id) << c.index;
+        EXPECT_EQ(info.stepCount, c.stepCount) << c.index;
+    }
+    ParameterInfo last;
+    adapter.getParameterInfo(135, last);
+    EXPECT_EQ(ReadString16(last.title, 128), u"Controller 130");
+}
+
+TEST(VST3Adapter, ControllerParametersBecomeMIDIOnChannelOne)
+{
+    struct Case {
+        ParamID id;
+        double value;
+        MIDIRecord expected;
+    };
+    const Case cases[] = {
+        // 0.5 * 16383 rounds up to 8192: bytes 0x00, 0x40.
+        {10129, 0.5, {'b', 0, 0, 8192 / 8191.5 - 1.0}},
+        {10129, 0.0, {'b', 0, 0, -1.0}},
+        {10128, 0.5, {'a', 0, -1, 63 / 127.0}},
+        {10007, 1.0, {'c', 0, 7, 1.0}},
+        {10007, 0.5, {'c', 0, 7, 64 / 127.0}},
+        {10000, 0.0, {'c', 0, 0, 0.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Instance instance(new TestPlugin(1, 1));
+        instance.Setup(48000.0);
+        ParameterChanges changes;
+        changes.Add(c.id, 0, c.value);
+        instance.Block(64, &changes);
+        ASSERT_EQ(instance.plugin->midi.size(), 1u);
+        const MIDIRecord& got = instance.plugin->midi[0];
+        EXPECT_EQ(got.kind, c.expected.kind);
+        EXPECT_EQ(got.channel, 0);
+        EXPECT_EQ(got.number, c.expected.number);
+        EXPECT_NEAR(got.value, c.expected.value, 1e-12);
+    }
+}
+
+TEST(VST3Adapter, WithoutMusicalPositionTheAdapterCountsItOwn)
+{
+    Instance instance(new TestPlugin(1, 1));
+    instance.Setup(48000.0);
+    ProcessContext context = {};
+    context.state = ProcessContext::kPlaying | ProcessContext::kTempoValid;
+    context.tempo = 120.0;
+    for (int32_t block = 0; block < 3; ++block) {
+        instance.Block(480, nullptr, &context);
+        EXPECT_NEAR(instance.plugin->musicalPosition, 0.02 * block, 1e-12) << block;
+    }
+    EXPECT_EQ(instance.plugin->timeSignatureNumerator, 4);
+    EXPECT_EQ(instance.plugin->playing, 1);
+    EXPECT_EQ(instance.plugin->positionJumped, 0);
+    // Activation starts the count again.
+    instance.adapter->setActive(1);
+    instance.Block(480, nullptr, &context);
+    EXPECT_EQ(instance.plugin->musicalPosition, 0.0);
+}
+
+TEST(VST3Adapter, TransportFromTheHost)
+{
+    Instance instance(new TestPlugin(1, 1));
+    instance.Setup(48000.0);
+    ProcessContext context = {};
+    context.state = ProcessContext::kPlaying | ProcessContext::kProjectTimeMusicValid | ProcessContext::kTimeSigValid |
+                    ProcessContext::kBarPositionValid | ProcessContext::kCycleActive;
+    context.projectTimeMusic = 10.0;
+    context.barPositionMusic = 9.0;
+    context.timeSigNumerator = 6;
+    context.timeSigDenominator = 8;
+    context.cycleStartMusic = 4.0;
+    context.cycleEndMusic = 12.0;
+    context.projectTimeSamples = 12345;
+    instance.Block(64, nullptr, &context);
+    MAudioPlugin& plugin = *instance.plugin;
+    EXPECT_EQ(plugin.tempo, 120.0);
+    EXPECT_EQ(plugin.musicalPosition, 10.0);
+    EXPECT_EQ(plugin.barStartPosition, 9.0);
+    EXPECT_EQ(plugin.timeSignatureNumerator, 6);
+    EXPECT_EQ(plugin.hostSamplePosition, 12345.0);
+    EXPECT_EQ(plugin.cycleStart, 4.0);
+    EXPECT_EQ(plugin.cycleEnd, 12.0);
+    EXPECT_EQ(plugin.positionJumped, 1);
+    EXPECT_EQ(plugin.playingStateChanged, 1);
+
+    context.projectTimeMusic = 11.0;
+    context.state &= ~uint32_t(ProcessContext::kBarPositionValid | ProcessContext::kCycleActive);
+    instance.Block(64, nullptr, &context);
+    EXPECT_EQ(plugin.positionJumped, 0);
+    EXPECT_EQ(plugin.playingStateChanged, 0);
+    EXPECT_EQ(plugin.barStartPosition, 6.0);
+    EXPECT_EQ(plugin.cycleStart, -1.0);
+}
+
+TEST(VST3Adapter, EditGesturesCloseAfterASecondOfAudio)
+{
+    Instance instance(new TestPlugin(1, 1));
+    ComponentHandler handler;
+    instance.adapter->setComponentHandler(&handler);
+    instance.Setup(48000.0);
+    instance.plugin->SendAutomation(3, 0.25);
+    instance.plugin->SendAutomation(3, 0.5);
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 3", "perform 3", "perform 3"}));
+    EXPECT_EQ(handler.values, (std::vector<double>{0.25, 0.5}));
+    EXPECT_EQ(instance.plugin->fSendingAutomation, 0);
+    for (int32_t block = 0; block < 9; ++block)
+        instance.Block(4800);
+    EXPECT_EQ(handler.calls.size(), 3u);
+    instance.Block(4800);
+    EXPECT_EQ(handler.calls.back(), "end 3");
+    EXPECT_EQ(instance.adapter->GetTouchedCount(), 0);
+    // Indices the host does not know are not sent.
+    instance.plugin->SendAutomation(5, 0.5);
+    EXPECT_EQ(handler.calls.size(), 4u);
+}
+
+TEST(VST3Adapter, AllAndBypassAutomation)
+{
+    Instance instance(new TestPlugin(1, 1, 2, 2));
+    ComponentHandler handler;
+    instance.adapter->SendAllAutomation(); // no handler yet: nothing
+    instance.adapter->setComponentHandler(&handler);
+    instance.plugin->SendAutomation(1, 1.0);
+    instance.adapter->SendAllAutomation();
+    instance.adapter->SendBypassAutomation(true);
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 1", "perform 1", "perform 0", "perform 1", "end 1",
+                                                       "perform 32767"}));
+    EXPECT_EQ(handler.values.back(), 1.0);
+    EXPECT_EQ(instance.plugin->fSendingAutomation, 0);
+}
+
+TEST(VST3Adapter, LatencyReportsReachTheHostOutsideActivation)
+{
+    Instance instance(new TestPlugin(1, 1));
+    ComponentHandler handler;
+    instance.adapter->ReportLatency(); // no handler: nothing
+    instance.adapter->setComponentHandler(&handler);
+    instance.plugin->latency = 64;
+    instance.plugin->UpdateLatency();
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{"restart 8"}));
+    EXPECT_EQ(instance.adapter->getLatencySamples(), 64u);
+}
+
+TEST(VST3Adapter, OnlyNotesLeaveAsMIDIOutput)
+{
+    Instance instance(new TestPlugin(1, 1));
+    instance.Setup(48000.0);
+    struct Case {
+        uint8_t status;
+        bool leaves;
+    };
+    const Case cases[] = {{0xB0, false}, {0xE0, false}, {0xC3, false}, {0x91, true}, {0x82, true}};
+    EventList output;
+    for (const Case& c : cases) {
+        MMIDIEvent event;
+        event.status = c.status;
+        event.data1 = 60;
+        event.data2 = 127;
+        instance.adapter->GenerateMIDIEvent(event);
+    }
+    StereoBlock block(16);
+    block.data.outputEvents = &output;
+    instance.adapter->process(block.data);
+    ASSERT_EQ(output.events.size(), 2u);
+    EXPECT_EQ(output.events[0].type, Event::kNoteOnEvent);
+    EXPECT_EQ(output.events[0].noteOn.channel, 1);
+    EXPECT_EQ(output.events[0].noteOn.velocity, 1.0f);
+    EXPECT_EQ(output.events[1].type, Event::kNoteOffEvent);
+    EXPECT_EQ(output.events[1].noteOff.channel, 2);
+}
+
+TEST(VST3Adapter, AChangeMetByABusySetUpIsAppliedWithTheNextBlock)
+{
+    Instance instance(new TestPlugin(1, 1));
+    instance.Setup(48000.0);
+    std::atomic<int> stage{0};
+    std::thread reconfiguring([&] {
+        MLockGuard lock(instance.plugin->GetSetupLock());
+        stage = 1;
+        while (stage.load() != 2)
+            std::this_thread::yield();
+    });
+    while (stage.load() != 1)
+        std::this_thread::yield();
+    ParameterChanges changes;
+    changes.Add(2, 0, 0.75);
+    instance.Block(64, &changes);
+    EXPECT_EQ(instance.plugin->GetParameter(2), 0.0);
+    EXPECT_EQ(instance.adapter->GetPendingChangeCount(), 1);
+    stage = 2;
+    reconfiguring.join();
+    instance.Block(64);
+    EXPECT_EQ(instance.plugin->GetParameter(2), 0.75);
+    EXPECT_EQ(instance.adapter->GetPendingChangeCount(), 0);
+}
+
+TEST(VST3Adapter, EachAdapterHoldsOneInstanceCount)
+{
+    const int32_t before = MGetPluginInstanceCount();
+    FUnknown* first = MCreateVST3Instance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(MGetPluginInstanceCount(), before + 1);
+    EXPECT_NE(MGetModule(), nullptr);
+    first->release();
+    EXPECT_EQ(MGetPluginInstanceCount(), before);
+}
+
+TEST(VST3Adapter, AFailedCreationGivesItsCountBack)
+{
+    struct Case {
+        MPluginObjectCreator create;
+    };
+    const Case cases[] = {
+        {[]() -> MAudioPlugin* { MThrow("Error creating plugin."); }},
+        {[]() -> MAudioPlugin* { throw 7; }},
+    };
+    const int32_t before = MGetPluginInstanceCount();
+    for (const Case& c : cases) {
+        EXPECT_EQ(MCreateVST3Instance(c.create), nullptr);
+        EXPECT_EQ(MGetPluginInstanceCount(), before);
+    }
+    if (before == 0) {
+        EXPECT_EQ(MGetModule(), nullptr);
+    }
+}
+
+TEST(VST3Adapter, ViewWithoutEditorAndSizeRequests)
+{
+    Instance instance(new TestPlugin(1, 1));
+    EXPECT_FALSE(instance.adapter->ChangeEditorSize(MEditorSize{200, 100}));
+    IPlugView* view = instance.adapter->createView("editor");
+    ASSERT_NE(view, nullptr);
+    PlugFrame frame;
+    view->setFrame(&frame);
+    // Without an editor window the host is not asked.
+    EXPECT_FALSE(instance.adapter->ChangeEditorSize(MEditorSize{200, 100}));
+    EXPECT_TRUE(frame.sizes.empty());
+    view->release();
+}
+
+}  // namespace
