@@ -17,6 +17,18 @@ IppStatus CheckVector(const Ipp32f* pSrc, const Ipp32f* pDst, int len)
     return ippStsNoErr;
 }
 
+// Checks the vectors, then applies apply(pSrcDst[i], i) to each sample.
+template <typename Apply>
+IppStatus ApplyInPlace(const Ipp32f* pSrc, Ipp32f* pSrcDst, int len, Apply apply)
+{
+    const IppStatus status = CheckVector(pSrc, pSrcDst, len);
+    if (status != ippStsNoErr)
+        return status;
+    for (int i = 0; i < len; ++i)
+        apply(pSrcDst[i], i);
+    return ippStsNoErr;
+}
+
 } // namespace
 
 IppStatus ippsCopy_32f(const Ipp32f* pSrc, Ipp32f* pDst, int len)
@@ -46,32 +58,17 @@ IppStatus ippsZero_32f(Ipp32f* pDst, int len)
 
 IppStatus ippsAdd_32f_I(const Ipp32f* pSrc, Ipp32f* pSrcDst, int len)
 {
-    const IppStatus status = CheckVector(pSrc, pSrcDst, len);
-    if (status != ippStsNoErr)
-        return status;
-    for (int i = 0; i < len; ++i)
-        pSrcDst[i] += pSrc[i];
-    return ippStsNoErr;
+    return ApplyInPlace(pSrc, pSrcDst, len, [pSrc](Ipp32f& sample, int i) { sample += pSrc[i]; });
 }
 
 IppStatus ippsAddC_32f_I(Ipp32f val, Ipp32f* pSrcDst, int len)
 {
-    const IppStatus status = CheckVector(pSrcDst, pSrcDst, len);
-    if (status != ippStsNoErr)
-        return status;
-    for (int i = 0; i < len; ++i)
-        pSrcDst[i] += val;
-    return ippStsNoErr;
+    return ApplyInPlace(pSrcDst, pSrcDst, len, [val](Ipp32f& sample, int) { sample += val; });
 }
 
 IppStatus ippsMulC_32f_I(Ipp32f val, Ipp32f* pSrcDst, int len)
 {
-    const IppStatus status = CheckVector(pSrcDst, pSrcDst, len);
-    if (status != ippStsNoErr)
-        return status;
-    for (int i = 0; i < len; ++i)
-        pSrcDst[i] *= val;
-    return ippStsNoErr;
+    return ApplyInPlace(pSrcDst, pSrcDst, len, [val](Ipp32f& sample, int) { sample *= val; });
 }
 
 IppStatus ippSetFlushToZero(int value, unsigned int* pUMask)
