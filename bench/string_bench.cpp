@@ -16,17 +16,23 @@ const char16_t* const kNames[] = {u"Master Bypass", u"Delay Time",    u"delay ti
                                   u"Stereo Width",  u"Output Gain",   u"OUTPUT GAIN",    u"Low Cut Frequency",
                                   u"High Cut",      u"Mix",           u"Modulation Rate", u"Modulation Depth"};
 
-std::vector<MString> MakeNames()
+// Names whose differing units lie above U+00BF, so that the case-insensitive
+// order looks each of them up in the accent-folding table.
+const char16_t* const kAccentedNames[] = {
+    u"R\u00E9verb\u00E9ration", u"REVERBERATION", u"Gr\u00F6\u00DFe",    u"Gr\u00D6SSE",
+    u"\u00C9cho Diff\u00E9r\u00E9",  u"echo differe",  u"Temp\u00EAte",        u"TEMPETE",
+    u"\u00C5ngstr\u00F6m",         u"Angstrom",      u"\u00DCberblendung", u"uberblendung"};
+
+template <size_t N>
+std::vector<MString> MakeNames(const char16_t* const (&table)[N])
 {
-    std::vector<MString> names;
-    for (const char16_t* name : kNames)
-        names.emplace_back(name);
-    return names;
+    return std::vector<MString>(std::begin(table), std::end(table));
 }
 
-std::vector<std::u16string> MakeStdNames()
+template <size_t N>
+std::vector<std::u16string> MakeStdNames(const char16_t* const (&table)[N])
 {
-    return std::vector<std::u16string>(std::begin(kNames), std::end(kNames));
+    return std::vector<std::u16string>(std::begin(table), std::end(table));
 }
 
 char16_t LowerAscii(char16_t unit)
@@ -74,7 +80,7 @@ BENCHMARK(AppendUnits_u16string)->Arg(16)->Arg(1024)->Arg(65536);
 
 void AppendTexts_MString(benchmark::State& state)
 {
-    const std::vector<MString> names = MakeNames();
+    const std::vector<MString> names = MakeNames(kNames);
     for (auto _ : state) {
         MString text;
         for (int64_t i = 0; i < state.range(0); ++i) {
@@ -89,7 +95,7 @@ BENCHMARK(AppendTexts_MString)->Arg(8)->Arg(1024);
 
 void AppendTexts_u16string(benchmark::State& state)
 {
-    const std::vector<std::u16string> names = MakeStdNames();
+    const std::vector<std::u16string> names = MakeStdNames(kNames);
     for (auto _ : state) {
         std::u16string text;
         for (int64_t i = 0; i < state.range(0); ++i) {
@@ -102,9 +108,9 @@ void AppendTexts_u16string(benchmark::State& state)
 }
 BENCHMARK(AppendTexts_u16string)->Arg(8)->Arg(1024);
 
-void CompareNoCase_MString(benchmark::State& state)
+void CompareNoCase_MString(benchmark::State& state, bool accented)
 {
-    const std::vector<MString> names = MakeNames();
+    const std::vector<MString> names = accented ? MakeNames(kAccentedNames) : MakeNames(kNames);
     for (auto _ : state) {
         int64_t sum = 0;
         for (const MString& a : names)
@@ -114,11 +120,12 @@ void CompareNoCase_MString(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(names.size() * names.size()));
 }
-BENCHMARK(CompareNoCase_MString);
+BENCHMARK_CAPTURE(CompareNoCase_MString, ascii, false);
+BENCHMARK_CAPTURE(CompareNoCase_MString, accented, true);
 
-void CompareNoCase_u16string(benchmark::State& state)
+void CompareNoCase_u16string(benchmark::State& state, bool accented)
 {
-    const std::vector<std::u16string> names = MakeStdNames();
+    const std::vector<std::u16string> names = accented ? MakeStdNames(kAccentedNames) : MakeStdNames(kNames);
     for (auto _ : state) {
         int64_t sum = 0;
         for (const std::u16string& a : names)
@@ -128,11 +135,12 @@ void CompareNoCase_u16string(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * int64_t(names.size() * names.size()));
 }
-BENCHMARK(CompareNoCase_u16string);
+BENCHMARK_CAPTURE(CompareNoCase_u16string, ascii, false);
+BENCHMARK_CAPTURE(CompareNoCase_u16string, accented, true);
 
 void Hash_MString(benchmark::State& state)
 {
-    const std::vector<MString> names = MakeNames();
+    const std::vector<MString> names = MakeNames(kNames);
     for (auto _ : state) {
         int32_t combined = 0;
         for (const MString& name : names)
@@ -145,7 +153,7 @@ BENCHMARK(Hash_MString);
 
 void Hash_u16string(benchmark::State& state)
 {
-    const std::vector<std::u16string> names = MakeStdNames();
+    const std::vector<std::u16string> names = MakeStdNames(kNames);
     const std::hash<std::u16string> hash;
     for (auto _ : state) {
         size_t combined = 0;

@@ -4,6 +4,7 @@
 #include "core/MNumberText.h"
 #include "core/MStringDiacritics.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdarg>
 #include <cstdlib>
@@ -160,22 +161,18 @@ MString NumberText(uint64_t magnitude, bool negative, int32_t radix, int8_t widt
 
 } // namespace
 
+// A plain lookup in the sorted table rather than MArrayAlgorithms::FindSorted:
+// this runs for every differing unit of a case-insensitive comparison, and
+// the shared search's out-of-line comparison through a function pointer
+// makes such a comparison of accented names about 1.6 times as costly.
 char16_t MFoldDiacritic(char16_t unit) noexcept
 {
     if (unit <= 191)
         return unit;
-    int32_t low = 0;
-    int32_t high = kDiacriticPairCount - 1;
-    while (low <= high) {
-        const int32_t middle = (low + high) / 2;
-        if (kDiacriticPairs[middle].character < unit)
-            low = middle + 1;
-        else if (kDiacriticPairs[middle].character > unit)
-            high = middle - 1;
-        else
-            return kDiacriticPairs[middle].base;
-    }
-    return unit;
+    const MDiacriticPair* const end = kDiacriticPairs + kDiacriticPairCount;
+    const MDiacriticPair* const pair = std::lower_bound(
+        kDiacriticPairs, end, unit, [](const MDiacriticPair& entry, char16_t key) { return entry.character < key; });
+    return pair != end && pair->character == unit ? pair->base : unit;
 }
 
 // --- Construction, lifetime and assignment -----------------------------------

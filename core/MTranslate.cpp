@@ -1,7 +1,8 @@
 #include "core/MTranslate.h"
 
+#include "core/MArray.h"
+
 #include <atomic>
-#include <vector>
 
 namespace {
 
@@ -11,37 +12,30 @@ struct Entry {
     MString translation;
 };
 
+struct Key {
+    const MString& text;
+    const MString& context;
+};
+
 // Orders entries by text, then context, both case-insensitively.
-int64_t CompareKeys(const Entry& entry, const MString& text, const MString& context) noexcept
+int64_t CompareKeys(const Entry& entry, const Key& key) noexcept
 {
-    const int64_t byText = MString::CompareNoCase(entry.text, text);
-    return byText != 0 ? byText : MString::CompareNoCase(entry.context, context);
+    const int64_t byText = MString::CompareNoCase(entry.text, key.text);
+    return byText != 0 ? byText : MString::CompareNoCase(entry.context, key.context);
+}
+
+int64_t CompareEntries(const Entry& a, const Entry& b) noexcept
+{
+    return CompareKeys(a, Key{b.text, b.context});
 }
 
 std::atomic<MTranslationDictionary*> gInstalledDictionary{nullptr};
 
 } // namespace
 
+// Entries in key order, each key once.
 struct MTranslationDictionary::Bucket {
-    std::vector<Entry> entries;
-
-    // The index of the entry with the key, or of the place it belongs.
-    size_t LowerBound(const MString& text, const MString& context, bool& found) const noexcept
-    {
-        size_t low = 0;
-        size_t high = entries.size();
-        found = false;
-        while (low < high) {
-            const size_t middle = low + (high - low) / 2;
-            const int64_t order = CompareKeys(entries[middle], text, context);
-            if (order < 0)
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        found = low < entries.size() && CompareKeys(entries[low], text, context) == 0;
-        return low;
-    }
+    MArray<Entry> entries;
 };
 
 MTranslationDictionary::MTranslationDictionary()
@@ -64,29 +58,27 @@ int32_t MTranslationDictionary::BucketOf(const MString& text, const MString& con
 
 void MTranslationDictionary::Add(const MString& text, const MString& context, const MString& translation)
 {
-    Bucket& bucket = fBuckets[BucketOf(text, context)];
-    bool found = false;
-    const size_t at = bucket.LowerBound(text, context, found);
-    if (found)
-        bucket.entries[at].translation = translation;
+    MArray<Entry>& entries = fBuckets[BucketOf(text, context)].entries;
+    const int32_t at = entries.FindSorted(Key{text, context}, &CompareKeys);
+    if (at >= 0)
+        entries[at].translation = translation;
     else
-        bucket.entries.insert(bucket.entries.begin() + static_cast<std::ptrdiff_t>(at), Entry{text, context, translation});
+        entries.InsertSorted(Entry{text, context, translation}, &CompareEntries);
 }
 
 const MString* MTranslationDictionary::Find(const MString& text, const MString& context) const noexcept
 {
-    const Bucket& bucket = fBuckets[BucketOf(text, context)];
-    bool found = false;
-    const size_t at = bucket.LowerBound(text, context, found);
-    return found ? &bucket.entries[at].translation : nullptr;
+    const MArray<Entry>& entries = fBuckets[BucketOf(text, context)].entries;
+    const int32_t at = entries.FindSorted(Key{text, context}, &CompareKeys);
+    return at >= 0 ? &entries[at].translation : nullptr;
 }
 
 int32_t MTranslationDictionary::GetCount() const noexcept
 {
-    size_t count = 0;
+    int32_t count = 0;
     for (int32_t i = 0; i < kBucketCount; ++i)
-        count += fBuckets[i].entries.size();
-    return static_cast<int32_t>(count);
+        count += fBuckets[i].entries.GetCount();
+    return count;
 }
 
 void MTranslationDictionary::SetAttachedObject(MObject* object, int32_t mode) noexcept

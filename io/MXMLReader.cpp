@@ -1,10 +1,10 @@
 #include "io/MXMLItem.h"
 
 #include "core/MException.h"
+#include "io/MFileStream.h"
 #include "io/MMLParser.h"
 #include "io/MMemoryStream.h"
 #include "io/MTextReaderWriter.h"
-#include "io/MXMLFiles.h"
 #include "io/MZLibStream.h"
 
 bool MXMLItem::LoadDocument(MStream& stream, bool& rootClosed)
@@ -28,8 +28,8 @@ bool MXMLItem::Load(MStream& stream)
 
 void MXMLItem::LoadFromFile(const MString& path)
 {
-    const std::unique_ptr<MStream> file = MOpenXMLFileForReading(path);
-    Load(*file);
+    MFileStream file(path, MFileStream::kRead);
+    Load(file);
 }
 
 void MXMLItem::LoadCompressed(MStream& stream)

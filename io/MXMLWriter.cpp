@@ -1,9 +1,9 @@
 #include "io/MXMLItem.h"
 
 #include "core/MException.h"
+#include "io/MFileStream.h"
 #include "io/MMLParser.h"
 #include "io/MTextReaderWriter.h"
-#include "io/MXMLFiles.h"
 #include "io/MXMLTreeWalk.h"
 #include "io/MZLibStream.h"
 
@@ -230,9 +230,11 @@ void MXMLItem::Write(MStream& stream, bool compact, const MString& encoding) con
 
 void MXMLItem::SaveToFile(const MString& path, bool compact, const MString& encoding) const
 {
-    MXMLFileWriter file(path);
-    Write(file.GetStream(), compact, encoding);
-    file.Commit();
+    // Close finishes the safe save and reports a failed one; a throw before
+    // it leaves the old file in place.
+    MFileStream file(path, MFileStream::kWrite | MFileStream::kCreate);
+    Write(file, compact, encoding);
+    file.Close();
 }
 
 void MXMLItem::SaveCompressed(MStream& stream, const MString& encoding) const
@@ -246,7 +248,7 @@ void MXMLItem::SaveCompressed(MStream& stream, const MString& encoding) const
 
 void MXMLItem::SaveCompressedToFile(const MString& path, const MString& encoding) const
 {
-    MXMLFileWriter file(path);
-    SaveCompressed(file.GetStream(), encoding);
-    file.Commit();
+    MFileStream file(path, MFileStream::kWrite | MFileStream::kCreate);
+    SaveCompressed(file, encoding);
+    file.Close();
 }

@@ -249,29 +249,43 @@ int DescriptorOf(FSIORefNum forkRefNum)
     return found == gForks.end() ? -1 : found->second;
 }
 
-// The absolute position the mode and offset name, or an error.
-OSErr TargetPosition(int descriptor, uint16_t positionMode, int64_t positionOffset, int64_t& target)
+// An open fork, the absolute position a mode and offset name in it, and its
+// size.
+struct ForkTarget {
+    int descriptor = -1;
+    int64_t position = 0;
+    int64_t size = 0;
+};
+
+// Finds the fork and the position; rfNumErr for an unknown fork, posErr for
+// a position before the start.
+OSErr FindForkTarget(FSIORefNum forkRefNum, uint16_t positionMode, int64_t positionOffset, ForkTarget& target)
 {
-    const off_t mark = lseek(descriptor, 0, SEEK_CUR);
+    target.descriptor = DescriptorOf(forkRefNum);
+    if (target.descriptor < 0)
+        return rfNumErr;
+    const off_t mark = lseek(target.descriptor, 0, SEEK_CUR);
     struct stat status;
-    if (mark < 0 || fstat(descriptor, &status) != 0)
+    if (mark < 0 || fstat(target.descriptor, &status) != 0)
         return ErrorOf(errno);
+    target.size = status.st_size;
     switch (positionMode) {
     case fsAtMark:
-        target = mark;
-        return noErr;
+        target.position = mark;
+        break;
     case fsFromStart:
-        target = positionOffset;
-        return noErr;
+        target.position = positionOffset;
+        break;
     case fsFromLEOF:
-        target = status.st_size + positionOffset;
-        return noErr;
+        target.position = status.st_size + positionOffset;
+        break;
     case fsFromMark:
-        target = mark + positionOffset;
-        return noErr;
+        target.position = mark + positionOffset;
+        break;
     default:
         return paramErr;
     }
+    return target.position < 0 ? posErr : noErr;
 }
 
 // ---- Launch records ---------------------------------------------------------------
@@ -585,21 +599,13 @@ OSErr FSWriteFork(FSIORefNum forkRefNum, uint16_t positionMode, int64_t position
 
 OSErr FSSetForkPosition(FSIORefNum forkRefNum, uint16_t positionMode, int64_t positionOffset)
 {
-    const int descriptor = DescriptorOf(forkRefNum);
-    if (descriptor < 0)
-        return rfNumErr;
-    int64_t target = 0;
-    const OSErr result = TargetPosition(descriptor, positionMode, positionOffset, target);
+    ForkTarget target;
+    const OSErr result = FindForkTarget(forkRefNum, positionMode, positionOffset, target);
     if (result != noErr)
         return result;
-    struct stat status;
-    if (fstat(descriptor, &status) != 0)
-        return ErrorOf(errno);
-    if (target < 0)
-        return posErr;
-    if (target > status.st_size)
+    if (target.position > target.size)
         return eofErr;
-    return lseek(descriptor, target, SEEK_SET) < 0 ? ErrorOf(errno) : noErr;
+    return lseek(target.descriptor, target.position, SEEK_SET) < 0 ? ErrorOf(errno) : noErr;
 }
 
 OSErr FSGetForkPosition(FSIORefNum forkRefNum, int64_t* position)
@@ -628,20 +634,15 @@ OSErr FSGetForkSize(FSIORefNum forkRefNum, int64_t* forkSize)
 
 OSErr FSSetForkSize(FSIORefNum forkRefNum, uint16_t positionMode, int64_t positionOffset)
 {
-    const int descriptor = DescriptorOf(forkRefNum);
-    if (descriptor < 0)
-        return rfNumErr;
-    int64_t target = 0;
-    const OSErr result = TargetPosition(descriptor, positionMode, positionOffset, target);
+    ForkTarget target;
+    const OSErr result = FindForkTarget(forkRefNum, positionMode, positionOffset, target);
     if (result != noErr)
         return result;
-    if (target < 0)
-        return posErr;
-    if (ftruncate(descriptor, target) != 0)
+    if (ftruncate(target.descriptor, target.position) != 0)
         return errno == EBADF || errno == EINVAL ? wrPermErr : ErrorOf(errno);
     // As on the Mac, a mark beyond the new end moves to the end.
-    if (lseek(descriptor, 0, SEEK_CUR) > target)
-        lseek(descriptor, target, SEEK_SET);
+    if (lseek(target.descriptor, 0, SEEK_CUR) > target.position)
+        lseek(target.descriptor, target.position, SEEK_SET);
     return noErr;
 }
 

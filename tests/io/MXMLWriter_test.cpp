@@ -253,4 +253,24 @@ TEST(MXMLWriterTest, SaveToFileReplacesOnlyOnSuccess)
     EXPECT_EQ(failure.GetCode(), 257);
 }
 
+TEST(MXMLWriterTest, SaveCompressedToFileReplacesOnlyOnSuccess)
+{
+    const std::string path = testing::TempDir() + "kestrune_writer_compressed_test.bin";
+    MXMLItem root;
+    root.name = "settings";
+    root.SetAttribute("Version", 8);
+    root.SaveCompressedToFile(Path(path), "utf-8");
+    MMemoryStream expected;
+    root.SaveCompressed(expected, "utf-8");
+    const std::string saved = ReadFile(path);
+    EXPECT_EQ(saved, Contents(expected));
+
+    MXMLItem broken;
+    broken.name = "settings";
+    broken.AddSubItem("");
+    EXPECT_THROW(broken.SaveCompressedToFile(Path(path), "utf-8"), MException);
+    EXPECT_EQ(ReadFile(path), saved);
+    std::remove(path.c_str());
+}
+
 } // namespace
