@@ -1,0 +1,682 @@
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/MException.h"
+#include "core/MStringScanner.h"
+#include "core/MWordUtilities.h"
+#include "io/MXMLItem.h"
+#include "plugin/MChannelModes.h"
+#include "values/MPluginParameterInfo.h"
+
+// What the parameter classes need of the effect, over the effect object.
+class MAudioEffectPluginToAudioPluginAdapter::EffectLink final : public MParameterEffect {
+public:
+    explicit EffectLink(MPlugin* effect) : fEffect(effect) {}
+    void ParameterChanged(int32_t parameterIndex) override { fEffect->ParameterChanged(parameterIndex); }
+    void SetChangePending() override { fEffect->SetChangePending(); }
+    void RandomizeDeclaration(MPluginParameterInfo& record, bool force, double amount) override
+    {
+        MPlugin::RandomizeDeclaration(record, force, amount);
+    }
+
+private:
+    MPlugin* fEffect;
+};
+
+// --- Parameter map ------------------------------------------------------------
+
+void MAudioEffectPluginToAudioPluginAdapter::ParameterMap::Add(int32_t index, MAutomationAdapter* adapter)
+{
+    MArray<Entry>& bucket = fBuckets[index & 7];
+    int32_t position = 0;
+    while (position < bucket.GetCount() && bucket[position].index < index)
+        ++position;
+    bucket.InsertAt(position, Entry{index, adapter});
+    ++fCount;
+}
+
+MAutomationAdapter* MAudioEffectPluginToAudioPluginAdapter::ParameterMap::Find(int32_t index) const
+{
+    for (const Entry& entry : fBuckets[index & 7]) {
+        if (entry.index == index)
+            return entry.adapter;
+    }
+    return nullptr;
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::ParameterMap::Clear()
+{
+    for (MArray<Entry>& bucket : fBuckets)
+        bucket.Clear(false, true);
+    fCount = 0;
+}
+
+// --- Construction and teardown ----------------------------------------------------
+
+MAudioEffectPluginToAudioPluginAdapter::MAudioEffectPluginToAudioPluginAdapter()
+{
+    fProcessInfo = MPluginProcessInfo();
+}
+
+MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter()
+{
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter", [&] {
+        if (fEffectHost)
+            DestroyEditor();
+        // The adapters refer to the effect's declarations: they go before it.
+        GetAutomationAdapters().DestroyTemporaryAutomationAdapters();
+        delete fEffectHost;
+        fEffectHost = nullptr;
+        fEffect = nullptr;
+    });
+    delete fEffectLink;
+}
+
+// --- Initialisation -------------------------------------------------------------------
+
+namespace {
+
+MAudioEffectPluginToAudioPluginAdapter* PluginOf(MPluginHost* host)
+{
+    return host ? static_cast<MAudioEffectPluginToAudioPluginAdapter*>(host->FindListener(0)) : nullptr;
+}
+
+void OnHostCode4(MPluginHost* host, int64_t, MPluginArguments*)
+{
+    if (auto* plugin = PluginOf(host))
+        plugin->GetAutomationAdapters().DestroyTemporaryAutomationAdapters();
+}
+
+void OnHostCode5(MPluginHost* host, int64_t, MPluginArguments*)
+{
+    if (auto* plugin = PluginOf(host); plugin && plugin->fDynamicParameters) {
+        MLockGuard setup(plugin->GetSetupLock());
+        MLockGuard editor(plugin->GetEditorLock());
+        MLockGuard processing(plugin->GetProcessingLock());
+        plugin->GetAutomationAdapters().DestroyTemporaryAutomationAdapters();
+        plugin->RebuildHostParameters();
+        plugin->InitializeAutomationAdapters();
+    }
+}
+
+void OnHostCode6(MPluginHost* host, int64_t, MPluginArguments*)
+{
+    if (auto* plugin = PluginOf(host); plugin && plugin->fDynamicParameters) {
+        MAudioPluginParameters& adapters = plugin->GetAutomationAdapters();
+        for (int32_t i = 0; i < adapters.GetAdapterCount(); ++i)
+            adapters.GetAdapterAt(i)->UpdateEditor();
+    }
+}
+
+void OnHostCode7(MPluginHost* host, int64_t, MPluginArguments*)
+{
+    if (auto* plugin = PluginOf(host))
+        plugin->UpdateEffectBlockLimit();
+}
+
+// Forwards the effect's reports to the plug-in object; the meters that show
+// them are not part of this library, so the report ends here.
+class GainReport final : public MPluginReport {
+public:
+    void ReportChannel(int32_t, const float*, int32_t) override {}
+    void ReportChannels(const float* const*, int32_t, int32_t) override {}
+};
+
+}  // namespace
+
+void MAudioEffectPluginToAudioPluginAdapter::Initialize(const MString& pluginName, const MString& secondName,
+                                                        const MString& presetNameBase, const MString& makerName,
+                                                        MPluginInterfaceFunction interface,
+                                                        const MEditorSize* defaultEditorSize)
+{
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::Initialize", [&] {
+        MPluginSystem system;
+        MAudioEffectPluginHost* host = nullptr;
+        if (system.Load(pluginName, interface, &host) != MPluginSystem::kLoaded)
+            MThrow("Error creating plugin.");
+        fEffectHost = host;
+        fEffect = static_cast<MAudioEffectPlugin*>(static_cast<MPlugin*>(host->GetPluginObject()));
+        fEffectLink = new EffectLink(fEffect);
+
+        if (defaultEditorSize)
+            fDefaultEditorSize = *defaultEditorSize;
+        fPluginName = pluginName;
+        fProductName = pluginName;
+        fSecondName = secondName;
+        fPresetNameBase = presetNameBase;
+        fMakerName = makerName;
+
+        MPluginDescription& description = *host->fDescription;
+        NameChannels(description.inputBusCount);
+        if (description.HasFlag(MPluginDescription::FlagGainReport))
+            fEffectReportsGain = 1;
+        ConnectReports();
+
+        CreateEffectParameters(MString(), 0);
+        CreateEffectParameters(MString(), 1);
+        InitializeAutomationAdapters();
+        fTotalParameterCount = GetAutomationAdapters().GetTotalParameterCount();
+        fVisibleParameterCount = GetAutomationAdapters().GetVisibleParameterCount();
+
+        fDefaultSettingsLoaded = LoadDefaultSettings() ? 1 : 0;
+        UpdateEffectBlockLimit();
+    });
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::NameChannels(int32_t inputBuses)
+{
+    const int32_t n = kMaxChannelsPerBus;
+    const int32_t b = std::max(inputBuses, int32_t(1));
+    auto number = [](int32_t i) { return MString::FromInteger(i); };
+    if (n >= 3 && GetSurroundMode()) {
+        for (int32_t i = 0; i < n; ++i) {
+            fInputChannelNames.Add(MString("In ") + number(i));
+            fOutputChannelNames.Add(MString("Out ") + number(i));
+        }
+        if (b == 2) {
+            for (int32_t i = 0; i < n; ++i)
+                fInputChannelNames.Add(MString("Sidechain ") + number(i));
+        }
+        for (int32_t k = 1; b >= 3 && k < b; ++k) {
+            for (int32_t i = 0; i < n; ++i)
+                fInputChannelNames.Add(MString("Sidechain ") + number(k) + " " + number(i));
+        }
+        fChannelsPerBus = n;
+        return;
+    }
+    fInputChannelNames.Add("In L");
+    fInputChannelNames.Add("In R");
+    fOutputChannelNames.Add("Out L");
+    fOutputChannelNames.Add("Out R");
+    if (b == 2) {
+        fInputChannelNames.Add("Sidechain L");
+        fInputChannelNames.Add("Sidechain R");
+    }
+    for (int32_t k = 1; b >= 3 && k < b; ++k) {
+        fInputChannelNames.Add(MString("Sidechain L ") + number(k));
+        fInputChannelNames.Add(MString("Sidechain R ") + number(k));
+    }
+    fChannelsPerBus = 2;
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::ConnectReports()
+{
+    fEffectHost->SetHandler(4, &OnHostCode4);
+    fEffectHost->SetHandler(5, &OnHostCode5);
+    fEffectHost->SetHandler(6, &OnHostCode6);
+    fEffectHost->SetHandler(7, &OnHostCode7);
+    fEffectHost->AddListener(0, MPluginArguments::KindValue, this);
+    MPluginDescription& description = *fEffectHost->fDescription;
+    if (description.HasFlag(MPluginDescription::FlagGainReport)) {
+        delete description.gainReport;
+        description.gainReport = new GainReport();
+    }
+    if (description.HasFlag(MPluginDescription::FlagLevelDetectorReport)) {
+        delete description.levelDetectorReport;
+        description.levelDetectorReport = new GainReport();
+    }
+}
+
+// --- Effect parameters as host parameters ---------------------------------------------------
+
+namespace {
+
+template <class Adapter>
+MAutomationAdapter* MakeAdapter()
+{
+    return new Adapter();
+}
+
+MAutomationAdapter* AdapterForKind(const MPluginParameterInfo& record)
+{
+    switch (record.kind) {
+    case MPluginParameterInfo::KindFloat:
+        return MakeAdapter<ParameterFloatT<ParameterBase>>();
+    case MPluginParameterInfo::KindInteger:
+        return MakeAdapter<ParameterIntT<ParameterBase>>();
+    case MPluginParameterInfo::KindEnum:
+        return MakeAdapter<ParameterEnumT<ParameterBase>>();
+    case MPluginParameterInfo::KindBool:
+        return MakeAdapter<ParameterBoolT<ParameterBase>>();
+    case MPluginParameterInfo::KindGroup:
+        return record.groupSwitch.onOff ? MakeAdapter<ParameterGroupT<ParameterBase>>() : nullptr;
+    case MPluginParameterInfo::KindNone:
+    case MPluginParameterInfo::KindText:
+    case MPluginParameterInfo::KindGroupBoundary:
+        return nullptr;
+    default:
+        MThrow("Invalid plugin parameter type.");
+    }
+}
+
+MString JoinGroup(const MString& a, const MString& b)
+{
+    if (a.IsEmpty())
+        return b;
+    if (b.IsEmpty())
+        return a;
+    return a + " - " + b;
+}
+
+}  // namespace
+
+void MAudioEffectPluginToAudioPluginAdapter::CreateEffectParameters(const MString& namePrefix, int32_t pass)
+{
+    MPluginDescription& description = *fEffectHost->fDescription;
+    fTransportNeeded = description.HasFlag(MPluginDescription::FlagWantsTransport) ? 1 : 0;
+    fEffect->SetLockPointer(&GetProcessingLock());
+    description.context = &fSharedContext;
+    fDynamicMap.Clear();
+    const bool dynamicRange = description.HasFlag(MPluginDescription::FlagDynamicRange);
+    if (description.HasFlag(MPluginDescription::FlagDynamicParameters) && dynamicRange)
+        fDynamicParameters = 1;
+    if (pass == 1 && !description.HasFlag(MPluginDescription::FlagDynamicParameters))
+        return;
+
+    ParameterMap& map = pass == 0 || !dynamicRange ? fStaticMap : fDynamicMap;
+    const int32_t firstIndex = pass == 1 && dynamicRange ? description.parameterCount : 0;
+    const uint8_t temporary = pass == 1 && dynamicRange ? 1 : 0;
+    const int32_t count = pass == 0 ? description.parameterCount : description.dynamicParameters.GetCount();
+
+    MString groupPath;
+    MString topLevel;
+    for (int32_t i = 0; i < count; ++i) {
+        MPluginParameterInfo* record =
+            pass == 0 ? &description.parameters[i] : description.dynamicParameters[i];
+        if (!record)
+            continue;
+        if (record->HasFlag(MPluginParameterInfo::FlagResetsGroupPrefix)) {
+            groupPath = MString();
+            topLevel = MString();
+        }
+        if (!record->HasFlag(MPluginParameterInfo::FlagAutomatable))
+            continue;
+        if (record->kind == MPluginParameterInfo::KindGroup) {
+            if (record->HasFlag(MPluginParameterInfo::FlagGroupEnd)) {
+                if (record->HasFlag(MPluginParameterInfo::FlagTopLevelGroup)) {
+                    groupPath = MString();
+                    topLevel = MString();
+                }
+                continue;
+            }
+            if (record->HasFlag(MPluginParameterInfo::FlagTopLevelGroup)) {
+                topLevel = record->name;
+                groupPath = record->name;
+            } else {
+                groupPath = JoinGroup(topLevel, record->name);
+            }
+        }
+        std::unique_ptr<MAutomationAdapter> adapter(AdapterForKind(*record));
+        if (!adapter)
+            continue;
+        static_cast<ParameterBase*>(adapter.get())
+            ->Bind(fEffectLink, record, firstIndex + i, &fParametersPanel, this, groupPath);
+        adapter->fIDPrefix = namePrefix;
+        adapter->fTemporary = temporary;
+        map.Add(firstIndex + i, adapter.get());
+        AddAutomationAdapter(adapter.release());
+    }
+
+    // Compound objects: only the effect's ready-made adapters exist in this
+    // library; the other kinds get their adapters with their object classes.
+    const int32_t specialCount =
+        pass == 0 ? description.specialParameterCount : description.dynamicSpecialParameters.GetCount();
+    for (int32_t i = 0; i < specialCount; ++i) {
+        MPluginSpecialParameterInfo* special =
+            pass == 0 ? &description.specialParameters[i] : description.dynamicSpecialParameters[i];
+        if (!special || special->kind != MPluginSpecialParameterInfo::KindCustomAdapter || !special->object)
+            continue;
+        auto* adapter = static_cast<MAutomationAdapter*>(special->object);
+        adapter->fPlugin = this;
+        adapter->fOwned = 0;
+        adapter->fGroupName = JoinGroup(special->groupName, special->subGroupName);
+        adapter->fIDPrefix = namePrefix;
+        adapter->fTemporary = temporary;
+        adapter->fOrderKey = special->orderKey;
+        AddAutomationAdapter(adapter);
+    }
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::RebuildHostParameters()
+{
+    if (fEffect)
+        CreateEffectParameters(MString(), 1);
+}
+
+// --- Channel queries, bypass, latency -----------------------------------------------------------
+
+int32_t MAudioEffectPluginToAudioPluginAdapter::GetProcessingInputChannels()
+{
+    return std::max(MAudioPlugin::GetProcessingInputChannels(), fSecondChannelMinimum);
+}
+
+int32_t MAudioEffectPluginToAudioPluginAdapter::GetProcessingOutputChannels()
+{
+    return std::max(MAudioPlugin::GetProcessingOutputChannels(), fSecondChannelMinimum);
+}
+
+int32_t MAudioEffectPluginToAudioPluginAdapter::GetInputChannels()
+{
+    return std::max(MAudioPlugin::GetInputChannels(), fSecondChannelMinimum);
+}
+
+int32_t MAudioEffectPluginToAudioPluginAdapter::GetOutputChannels()
+{
+    return std::max(MAudioPlugin::GetOutputChannels(), fSecondChannelMinimum);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::SetBypass(int32_t bypass)
+{
+    fBypass = bypass != 0 ? 1 : 0;
+    if (GetEditor())
+        GetEditor()->Refresh();
+}
+
+int32_t MAudioEffectPluginToAudioPluginAdapter::GetInternalLatency()
+{
+    return fEffect ? fEffect->GetLatency() : 0;
+}
+
+int32_t MAudioEffectPluginToAudioPluginAdapter::GetInternalTailSize()
+{
+    return fEffect ? fEffect->GetTailSize() : 0;
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::UpdateEffectBlockLimit()
+{
+    fEffectBlockLimit = fEffectHost && fEffectHost->fDescription
+                            ? std::max(fEffectHost->fDescription->maximumBlockSize, int32_t(1))
+                            : 1;
+}
+
+// --- Processing -------------------------------------------------------------------------------------
+
+void MAudioEffectPluginToAudioPluginAdapter::InitProcessing()
+{
+    {
+        MLockGuard setup(GetSetupLock());
+        MLockGuard editor(GetEditorLock());
+        MLockGuard processing(GetProcessingLock());
+        InitProcessing_LockedPart();
+    }
+    UpdateLatency();
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart()
+{
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart", [&] {
+        MAudioPlugin::InitProcessing();
+        if (fEffect) {
+            fEffect->InitProcessing(static_cast<uint32_t>(std::max(fProcessingOutputChannels, int32_t(0))),
+                                    processingSampleRate);
+            fEffect->ApplyParameterChanges();
+            fEffect->BackupParameterValues();
+        }
+    });
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::InitProcessingGUI()
+{
+    if (fEffect)
+        fEffect->UpdateGroupPresetButtons();
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::BeginBlockProcessing(float**, float**, int32_t, int32_t)
+{
+    // No modulator or multiparameter exists yet, so none is active.
+    fModulatorsActive = 0;
+    const int32_t modulationLimit = fModulatorsActive ? fMaxLFOBlockSize : 0x7fffffff;
+    fLargestSubBlock = std::max(std::min(fEffectBlockLimit > 0 ? fEffectBlockLimit : 0x7fffffff, modulationLimit),
+                                int32_t(1));
+    fInterpolationSubBlock = std::max(fMaxLFOBlockSize, int32_t(1));
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessingOnce(float**, float**, int32_t) {}
+
+void MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing(float** /*inputs*/, int32_t /*samples*/)
+{
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing", [&] {
+        if (!fTransportNeeded)
+            return;
+        MTransportInfo transport;
+        GetTransportInfo(transport);
+        fProcessInfo.tempo = transport.tempo;
+        if (transport.playing) {
+            fProcessInfo.musicalPosition = transport.musicalPosition;
+            fProcessInfo.barStart = transport.barStartPosition;
+            fProcessInfo.samplePosition = transport.hostSamplePosition;
+            fProcessInfo.timeSignatureNumerator = transport.timeSignatureNumerator;
+            fProcessInfo.timeSignatureDenominator = transport.timeSignatureDenominator;
+        } else {
+            fProcessInfo.musicalPosition = fProcessInfo.barStart = fProcessInfo.samplePosition = -1.0;
+            fProcessInfo.timeSignatureNumerator = fProcessInfo.timeSignatureDenominator = -1;
+        }
+        fProcessInfo.playing = transport.playing;
+        fProcessInfo.positionJumped = transport.positionJumped;
+        fProcessInfo.playStateChanged = transport.playingStateChanged;
+        fProcessInfo.transportUpdated = transport.transportUpdated;
+    });
+    // Modulators, multiparameters and the arpeggiator step here.
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::Process(float** inputs, float** outputs, int32_t samples)
+{
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::Process", [&] {
+        PrepareForProcessing(inputs, samples);
+        if (!fEffect)
+            return;
+        fEffect->ApplyPendingChanges();
+        fEffect->Process(&fProcessInfo, inputs, outputs, static_cast<uint32_t>(samples));
+    });
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate()
+{
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate", [&] {
+        if (GetEditor() && fEffect)
+            fEffect->ProcessUpdate();
+    });
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::OnInterpolationStep()
+{
+    if (fEffect)
+        fEffect->ApplyParameterChanges();
+}
+
+bool MAudioEffectPluginToAudioPluginAdapter::ApplyOutputGain(double* gain)
+{
+    if (!fEffect || !gain || !(*gain > 0.0))
+        return false;
+    MPluginDescription& description = fEffect->GetDescription();
+    for (int32_t i = 0; i < description.parameterCount; ++i) {
+        MPluginParameterInfo& record = description.parameters[i];
+        if (!(record.flags & (1u << 17)))
+            continue;
+        record.value = std::clamp(record.value + 20.0 * std::log10(*gain), record.minimum, record.maximum);
+        fEffect->ParameterChanged(i);
+        fEffect->ApplyParameterChanges();
+        if (GetEditor())
+            GetEditor()->Refresh();
+        return true;
+    }
+    return false;
+}
+
+// --- State ----------------------------------------------------------------------------------------------
+
+namespace {
+
+// One attribute, both directions: written when the member differs from the
+// read default (or always), read back with the default when absent.
+void StoreFlag(XMLStoreContext& context, const char* name, uint8_t& member, uint8_t readDefault)
+{
+    if (context.IsWriting()) {
+        if (member != readDefault)
+            context.item->SetAttribute(name, static_cast<int>(member));
+        else
+            context.item->RemoveAttribute(name);
+        return;
+    }
+    const MAttribute* attribute = context.item->FindAttribute(name);
+    member = attribute ? static_cast<uint8_t>(attribute->value.ToInteger()) : readDefault;
+}
+
+void StoreInteger(XMLStoreContext& context, const char* name, int32_t& member, int32_t readDefault, bool always)
+{
+    if (context.IsWriting()) {
+        if (always || member != readDefault)
+            context.item->SetAttribute(name, static_cast<int>(member));
+        else
+            context.item->RemoveAttribute(name);
+        return;
+    }
+    const MAttribute* attribute = context.item->FindAttribute(name);
+    member = attribute ? static_cast<int32_t>(attribute->value.ToInteger()) : readDefault;
+}
+
+void StoreSize(XMLStoreContext& context, const char* name, MEditorSize& size)
+{
+    if (context.IsWriting()) {
+        context.item->SetAttribute(name, MString::FromInteger(size.width) + "," + MString::FromInteger(size.height));
+        return;
+    }
+    if (const MAttribute* attribute = context.item->FindAttribute(name)) {
+        const auto pair = ScanIntPair(attribute->value);
+        size.width = pair.first;
+        size.height = pair.second;
+    }
+}
+
+int32_t ChannelModeFromName(const MString& name)
+{
+    for (int32_t mode = 0; mode < kChannelModeCount; ++mode) {
+        if (MString::CompareNoCase(name, MString(GetChannelModeInfo(mode).storedName)) == 0)
+            return mode;
+    }
+    return kChannelModeLeftRight;
+}
+
+}  // namespace
+
+void MAudioEffectPluginToAudioPluginAdapter::Store(XMLStoreContext& context)
+{
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::Store", [&] {
+        MXMLItem& item = *context.item;
+        StoreInteger(context, "Version", fVersion, kReadVersion, true);
+        if (context.IsWriting()) {
+            item.SetAttribute("ChannelMode", GetChannelModeInfo(fChannelModeRequested).storedName);
+            if (fChannelModeRequested == kChannelModeSurround) {
+                MString enables;
+                for (uint8_t enabled : fSurroundEnabledRequested)
+                    enables += enabled ? u'1' : u'0';
+                item.SetAttribute("SurroundChannelsEnable", enables);
+            }
+        } else {
+            if (const MAttribute* mode = item.FindAttribute("ChannelMode"))
+                fChannelModeRequested = ChannelModeFromName(mode->value);
+            if (fChannelModeRequested == kChannelModeSurround) {
+                if (const MAttribute* enables = item.FindAttribute("SurroundChannelsEnable")) {
+                    for (int32_t i = 0; i < kSlotsPerBus && i < enables->value.GetLength(); ++i)
+                        fSurroundEnabledRequested[i] = enables->value[i] != u'0' ? 1 : 0;
+                }
+            }
+            if (const MAttribute* surround = item.FindAttribute("EnableSurroundProcessing"))
+                fChannelModeRequested = surround->value.ToInteger() != 0 ? kChannelModeSurround : kChannelModeLeftRight;
+        }
+        if (fChannelModeRequested == kChannelModeSurround && fChannelsPerBus <= 2)
+            fChannelModeRequested = kChannelModeLeftRight;
+        if (fPreviousNextPresetControllerOffered) {
+            XMLStoreContext controller{context.mode, item.GetOrCreateSubItem("PreviousNextPresetController")};
+            StoreFlag(controller, "Enabled", fPreviousNextPresetEnabled, 0);
+            StoreInteger(controller, "Controller", fPreviousNextPresetController, 0, false);
+            StoreInteger(controller, "Channel", fPreviousNextPresetChannel, 0, false);
+            // A controller number and a channel outside MIDI's range mean nothing.
+            fPreviousNextPresetController = std::clamp(fPreviousNextPresetController, int32_t(0), int32_t(131));
+            fPreviousNextPresetChannel = std::clamp(fPreviousNextPresetChannel, int32_t(0), int32_t(15));
+            XMLStoreContext program{context.mode, item.GetOrCreateSubItem("ProgramChange")};
+            StoreFlag(program, "Enabled", fProgramChangeEnabled, 0);
+            if (fProgramChangeEnabled) {
+                if (program.IsWriting())
+                    program.item->SetAttribute("Folder", fProgramFolder);
+                else if (const MAttribute* folder = program.item->FindAttribute("Folder"))
+                    fProgramFolder = folder->value;
+            }
+        }
+        StoreFlag(context, "Bypass", fBypass, 0);
+        StoreInteger(context, "MaxLFOBlockSize", fMaxLFOBlockSize, kStoredMaxLFOBlockSize, false);
+        fMaxLFOBlockSize = std::clamp(fMaxLFOBlockSize, int32_t(1), int32_t(1) << 20);
+        if (!context.IsWriting())
+            fEditorSizePending = 1;
+        StoreSize(context, "EditorSizeEasy", fEditorSizeEasy);
+        StoreSize(context, "EditorSize", fEditorSizeStored);
+        StoreSettings(context);
+    });
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::StoreSettings(XMLStoreContext& context)
+{
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::StoreSettings", [&] {
+        if (context.IsWriting()) {
+            if (fEffect)
+                fEffect->SaveParameters(context.item);
+            StoreStandardSettings(context);
+            MAudioPlugin::Store(context);
+            return;
+        }
+        {
+            MLockGuard setup(GetSetupLock());
+            MLockGuard editor(GetEditorLock());
+            MLockGuard processing(GetProcessingLock());
+            if (fEffect)
+                fEffect->LoadParameters(context.item);
+            StoreStandardSettings(context);
+            fInterpolationRestart = 1;
+            InitProcessing();
+        }
+        MAudioPlugin::Store(context);
+    });
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::StoreStandardSettings(XMLStoreContext& context)
+{
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::StoreStandardSettings", [&] {
+        MXMLItem& item = *context.item;
+        // No modulator, controller slot, multiparameter or arpeggiator exists
+        // yet: their elements are neither written nor read.
+        StoreFlag(context, "NoteControllersEnabled", fNoteControllersEnabled, 0);
+        StoreFlag(context, "ControllersEnabled", fMIDIControllersEnabled, 1);
+        if (context.IsWriting()) {
+            if (!fCurrentPresetID.IsEmpty())
+                item.SetAttribute("CurrentPresetID", fCurrentPresetID);
+            item.GetOrCreateSubItem("Meters");
+        } else {
+            fCurrentPresetID = item.GetAttribute("CurrentPresetID", MString());
+            fCurrentPresetName = item.GetAttribute("CurrentPresetName", MString());
+            if (!item.FindAttribute("CurrentPresetName")) {
+                const int32_t tilde = fCurrentPresetID.ReverseFindChar(u'~');
+                fCurrentPresetName = tilde >= 0 ? fCurrentPresetID.Mid(tilde + 1, fCurrentPresetID.GetLength())
+                                                : fCurrentPresetID;
+            }
+        }
+        StoreFlag(context, "CollapsedRightPanel", fCollapsedRightPanel, 1);
+        StoreFlag(context, "CollapsedMultiParamLFOPanel", fCollapsedMultiParamLFOPanel, 0);
+    });
+}
+
+int32_t MAudioEffectPluginToAudioPluginAdapter::LoadPreset(MXMLItem* element)
+{
+    ++fLoadingPreset;
+    MEntryPoint("Adapter::LoadPreset", [&] {
+        if (element) {
+            XMLStoreContext context{0, element};
+            StoreSettings(context);
+            SendAllAutomation();
+        }
+    });
+    --fLoadingPreset;
+    return 1;
+}

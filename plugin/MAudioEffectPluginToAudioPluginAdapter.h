@@ -1,0 +1,209 @@
+#pragma once
+// The effect bridge: the plug-in object that holds the product's effect
+// through its effect host, turns the effect's declarations into host
+// parameters, drives the effect per sub-block and stores the complete state.
+// Modulators, multiparameters, MIDI assignments, the arpeggiator and the
+// meters are not part of this library yet: the bridge runs with none, along
+// the same paths that will carry them.
+
+#include <cstdint>
+
+#include "core/MArray.h"
+#include "core/MString.h"
+#include "plugin/MAudioPlugin.h"
+#include "plugin/MParameterClasses.h"
+#include "plugin/MPluginSystem.h"
+
+class MXMLItem;
+
+class MAudioEffectPluginToAudioPluginAdapter : public MAudioPlugin {
+public:
+    static constexpr int32_t kMaxChannelsPerBus = 8;
+    static constexpr int32_t kDefaultMaxLFOBlockSize = 32;
+    static constexpr int32_t kStoredMaxLFOBlockSize = 256;
+    static constexpr int32_t kVersion = 0x080a00;
+    static constexpr int32_t kReadVersion = 0x050300;
+
+    // Effect parameter index -> automation adapter, 8 buckets by index & 7,
+    // each sorted by index.
+    class ParameterMap {
+    public:
+        struct Entry {
+            int32_t index;
+            MAutomationAdapter* adapter;
+        };
+        void Add(int32_t index, MAutomationAdapter* adapter);
+        MAutomationAdapter* Find(int32_t index) const;
+        void Clear();
+        int32_t GetCount() const noexcept { return fCount; }
+
+    private:
+        MArray<Entry> fBuckets[8];
+        int32_t fCount = 0;
+    };
+
+    MAudioEffectPluginToAudioPluginAdapter();
+    ~MAudioEffectPluginToAudioPluginAdapter() override;
+
+    // Loads the effect and builds everything a host sees. Every exception
+    // ends the sequence quietly; HasEffect tells whether the effect loaded.
+    virtual void Initialize(const MString& pluginName, const MString& secondName, const MString& presetNameBase,
+                            const MString& makerName, MPluginInterfaceFunction interface,
+                            const MEditorSize* defaultEditorSize);
+
+    bool HasEffect() const noexcept { return fEffect != nullptr; }
+    MAudioEffectPlugin* GetEffect() const noexcept { return fEffect; }
+    MAudioEffectPluginHost* GetEffectHost() const noexcept { return fEffectHost; }
+    const ParameterMap& GetStaticMap() const noexcept { return fStaticMap; }
+    const ParameterMap& GetDynamicMap() const noexcept { return fDynamicMap; }
+    const MPluginProcessInfo& GetProcessInfo() const noexcept { return fProcessInfo; }
+
+    // --- Overrides of the plug-in object -----------------------------------
+    void Store(XMLStoreContext& context) override;
+    int32_t GetProcessingInputChannels() override;
+    int32_t GetProcessingOutputChannels() override;
+    int32_t GetInputChannels() override;
+    int32_t GetOutputChannels() override;
+    void SetBypass(int32_t bypass) override;
+    void InitProcessing() override;
+    void InitProcessingGUI() override;
+    int32_t GetInternalLatency() override;
+    int32_t GetInternalTailSize() override;
+    void Process(float** inputs, float** outputs, int32_t samples) override;
+    using MAudioPlugin::Process;
+    void ProcessUpdate() override;
+    void BeginBlockProcessing(float** inputs, float** outputs, int32_t samples, int32_t replacing) override;
+    void PrepareForProcessingOnce(float** inputs, float** outputs, int32_t samples) override;
+    bool ApplyOutputGain(double* gain) override;
+    void OnInterpolationStep() override;
+    bool IsParameterSelectable() override { return true; }
+
+    // --- Operations the bridge adds ------------------------------------------
+    virtual void StoreSettings(XMLStoreContext& context);
+    void StoreStandardSettings(XMLStoreContext& context);
+    virtual void InitProcessing_LockedPart();
+    void UpdateEffectBlockLimit();
+    // Reruns the second creation pass (the effect's dynamic declarations).
+    void RebuildHostParameters();
+    // Raises the loading counter around a settings read; always 1.
+    int32_t LoadPreset(MXMLItem* element);
+
+    // The effect's declarations as host parameters; pass 0 static, 1 dynamic.
+    // Throws "Invalid plugin parameter type." for an automatable declaration
+    // of no host kind.
+    void CreateEffectParameters(const MString& namePrefix, int32_t pass);
+
+    // --- Configuration files and default settings ----------------------------
+    static MString GetGlobalConfigurationPath();
+    static MString GetConfigurationPath();
+    // A missing or unreadable file gives an empty "Configuration" item.
+    static void LoadGlobalConfiguration(MXMLItem& item);
+    static void SaveGlobalConfiguration(MXMLItem& item);
+    static void LoadConfiguration(MXMLItem& item);
+    static void SaveConfiguration(MXMLItem& item);
+    static bool GetSurroundMode();
+    static void SetSurroundMode(bool on);
+    static bool IsConfirmationEnabled();
+    static void SetConfirmationEnabled(bool on);
+    static bool& TabletMode();
+    static void GetEditorMode();
+    static void SetEditorMode();
+    bool LoadDefaultSettings();
+    void SetDefaultSettingsToCurrent();
+    MEditorSize GetDefaultEditorSize();
+    void SetDefaultEditorSize(const MEditorSize& size);
+    void ResetDefaultEditorSize();
+
+    // --- State members (stored by Store and StoreSettings) --------------------
+    int32_t fVersion = kVersion;
+    int32_t fMaxLFOBlockSize = kDefaultMaxLFOBlockSize;
+    uint8_t fModulatorsEnabled = 0;
+    uint8_t fMIDIControllersEnabled = 0;
+    uint8_t fNoteControllersEnabled = 0;
+    uint8_t fPreviousNextPresetControllerOffered = 1;
+    uint8_t fPreviousNextPresetEnabled = 0;
+    int32_t fPreviousNextPresetController = 0;
+    int32_t fPreviousNextPresetChannel = 0;
+    uint8_t fProgramChangeEnabled = 0;
+    MString fProgramFolder = "PROGRAMS";
+    MString fCurrentPresetID;
+    MString fCurrentPresetName;
+    uint8_t fCollapsedRightPanel = 0;
+    uint8_t fCollapsedMultiParamLFOPanel = 0;
+    MEditorSize fEditorSizeStored;
+    MEditorSize fEditorSizeEasy;
+    uint8_t fEditorSizePending = 0;
+    int32_t fLoadingPreset = 0;
+
+    // --- Initialisation results ------------------------------------------------
+    MString fPluginName;
+    MString fSecondName;
+    MString fPresetNameBase;
+    MEditorSize fDefaultEditorSize;
+    uint8_t fSideChainForModulators = 0;
+    uint8_t fEffectReportsGain = 0;
+    uint8_t fDynamicParameters = 0;
+    uint8_t fTransportNeeded = 0;
+    int32_t fEffectBlockLimit = 0;
+    uint8_t fModulatorsActive = 0;
+    int32_t fSecondChannelMinimum = 8;
+    uint8_t fDefaultSettingsLoaded = 0;
+
+protected:
+    // Named channels from the description's input bus count.
+    void NameChannels(int32_t inputBuses);
+    void ConnectReports();
+    void PrepareForProcessing(float** inputs, int32_t samples);
+
+    MAudioEffectPluginHost* fEffectHost = nullptr;
+    MAudioEffectPlugin* fEffect = nullptr;
+    ParameterMap fStaticMap;
+    ParameterMap fDynamicMap;
+    MParameterPanel* fParametersPanel = nullptr;
+    MPluginSharedContext fSharedContext;
+    MPluginProcessInfo fProcessInfo;
+
+private:
+    class EffectLink;
+    EffectLink* fEffectLink = nullptr;
+};
+
+// The maker's plug-in class: the A-H settings slots over the bridge.
+class MVantrelAudioEffectPlugin : public MAudioEffectPluginToAudioPluginAdapter {
+public:
+    static constexpr int32_t kSlotCount = 8;
+
+    MVantrelAudioEffectPlugin();
+    ~MVantrelAudioEffectPlugin() override;
+
+    void Initialize(const MString& pluginName, const MString& secondName, const MString& presetNameBase,
+                    const MString& makerName, MPluginInterfaceFunction interface,
+                    const MEditorSize* defaultEditorSize) override;
+    void Store(XMLStoreContext& context) override;
+    void StoreSettings(XMLStoreContext& context) override;
+    void OnProgramChange(int32_t program) override;
+
+    // Switches the live settings to the requested slot.
+    void PerformChangeAHPreset();
+    void RequestSlot(int32_t slot) { fRequestedSlot = slot; }
+    int32_t GetCurrentSlot() const noexcept { return fCurrentSlot; }
+    int32_t GetPreviousSlot() const noexcept { return fPreviousSlot; }
+    MXMLItem& GetSlot(int32_t slot) { return *fSlots[slot]; }
+    MXMLItem& GetDefaultSlot() { return *fDefaultSlot; }
+    static bool IsSlotEmpty(const MXMLItem& slot);
+
+    // The host's state chunk: the "settings" element, zlib-compressed XML.
+    void SaveStateChunk(MStream& stream);
+    // Parses and checks the whole chunk before anything changes; false (and
+    // the state untouched) for a chunk that does not parse or holds values
+    // out of range.
+    bool LoadStateChunk(const void* data, int32_t size);
+
+private:
+    MXMLItem* fSlots[kSlotCount] = {};
+    MXMLItem* fDefaultSlot = nullptr;
+    MXMLItem* fDefSettings = nullptr;
+    int32_t fCurrentSlot = 0;
+    int32_t fRequestedSlot = 0;
+    int32_t fPreviousSlot = -1;
+};

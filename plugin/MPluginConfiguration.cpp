@@ -1,0 +1,216 @@
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+
+#include "core/MException.h"
+#include "core/MStringScanner.h"
+#include "io/MFile.h"
+#include "io/MMemoryStream.h"
+#include "io/MModule.h"
+#include "io/MXMLFiles.h"
+#include "io/MXMLItem.h"
+
+namespace {
+
+enum class ReadResult { kMissing, kLoaded, kUnreadable };
+
+ReadResult ReadConfiguration(const MString& path, MXMLItem& item)
+{
+    ReadResult result = ReadResult::kMissing;
+    if (MFile::Exists(path)) {
+        try {
+            // A file without any markup is as unreadable as one that does not open.
+            result = item.Load(*MOpenXMLFileForReading(path)) ? ReadResult::kLoaded : ReadResult::kUnreadable;
+        } catch (const MException&) {
+            result = ReadResult::kUnreadable;
+        }
+    }
+    if (result != ReadResult::kLoaded)
+        item.name = "Configuration";
+    return result;
+}
+
+// Reads the file for a change; a file that exists but cannot be read is
+// refused, so that writing the change back never replaces it with an empty
+// configuration (and its default settings survive).
+void ReadForChange(const MString& path, MXMLItem& item)
+{
+    if (ReadConfiguration(path, item) == ReadResult::kUnreadable)
+        MThrow("The configuration file could not be read.");
+}
+
+void WriteConfiguration(const MString& path, MXMLItem& item)
+{
+    item.name = "Configuration";
+    item.SaveToFile(path, false, "utf-8");
+}
+
+bool ReadSwitch(const char* name, bool absent)
+{
+    MXMLItem item;
+    ReadConfiguration(MAudioEffectPluginToAudioPluginAdapter::GetConfigurationPath(), item);
+    const MAttribute* attribute = item.FindAttribute(name);
+    return attribute ? static_cast<uint8_t>(attribute->value.ToInteger()) != 0 : absent;
+}
+
+void WriteSwitch(const char* name, int value)
+{
+    const MString path = MAudioEffectPluginToAudioPluginAdapter::GetConfigurationPath();
+    MXMLItem item;
+    ReadForChange(path, item);
+    item.SetAttribute(name, value);
+    WriteConfiguration(path, item);
+}
+
+}  // namespace
+
+MString MAudioEffectPluginToAudioPluginAdapter::GetGlobalConfigurationPath()
+{
+    return MModule::GetDataPath_File_User(MGetModule(), "GlobalConfiguration.xml", true);
+}
+
+MString MAudioEffectPluginToAudioPluginAdapter::GetConfigurationPath()
+{
+    return MModule::GetDataPath_File_User(MGetModule(), "MPluginConfiguration.xml", false);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::LoadGlobalConfiguration(MXMLItem& item)
+{
+    ReadConfiguration(GetGlobalConfigurationPath(), item);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::SaveGlobalConfiguration(MXMLItem& item)
+{
+    WriteConfiguration(GetGlobalConfigurationPath(), item);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::LoadConfiguration(MXMLItem& item)
+{
+    ReadConfiguration(GetConfigurationPath(), item);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::SaveConfiguration(MXMLItem& item)
+{
+    WriteConfiguration(GetConfigurationPath(), item);
+}
+
+bool MAudioEffectPluginToAudioPluginAdapter::GetSurroundMode()
+{
+    return ReadSwitch("Surround", false);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::SetSurroundMode(bool on)
+{
+    WriteSwitch("Surround", on ? 1 : 0);
+}
+
+bool MAudioEffectPluginToAudioPluginAdapter::IsConfirmationEnabled()
+{
+    return ReadSwitch("ConfirmationEnabled", true);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::SetConfirmationEnabled(bool on)
+{
+    WriteSwitch("ConfirmationEnabled", on ? 1 : 0);
+}
+
+bool& MAudioEffectPluginToAudioPluginAdapter::TabletMode()
+{
+    static bool tablet = false;
+    return tablet;
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::GetEditorMode()
+{
+    MEntryPoint("MAudioPlugin::GetEditorMode", [] {
+        MXMLItem item;
+        LoadConfiguration(item);
+        if (const MAttribute* attribute = item.FindAttribute("TabletMode"))
+            TabletMode() = static_cast<uint8_t>(attribute->value.ToInteger()) != 0;
+    });
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::SetEditorMode()
+{
+    WriteSwitch("TabletMode", TabletMode() ? 1 : 0);
+}
+
+bool MAudioEffectPluginToAudioPluginAdapter::LoadDefaultSettings()
+{
+    return MEntryPoint<bool>(
+        "MAudioPlugin::LoadDefaultSettings",
+        [&] {
+            MXMLItem configuration;
+            LoadGlobalConfiguration(configuration);
+            const MXMLItem* stored = configuration.FindFirstSubItem("DefaultSettings");
+            if (!stored)
+                return false;
+            MMemoryStream stream;
+            stored->ReadBinaryText(stream, true);
+            MXMLItem settings;
+            if (!settings.Load(stream))
+                return false;
+            XMLStoreContext context{0, &settings};
+            Store(context);
+            return true;
+        },
+        false);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::SetDefaultSettingsToCurrent()
+{
+    MEntryPoint("MAudioPlugin::SetDefaultSettingsToCurrent", [&] {
+        const MString path = GetGlobalConfigurationPath();
+        MXMLItem configuration;
+        ReadForChange(path, configuration);
+        MXMLItem settings;
+        settings.name = "Settings";
+        XMLStoreContext context{1, &settings};
+        Store(context);
+        MMemoryStream text;
+        settings.Write(text, true, "utf-8");
+        configuration.GetOrCreateSubItem("DefaultSettings")->WriteBinaryText(text, true);
+        WriteConfiguration(path, configuration);
+    });
+}
+
+namespace {
+
+MString DefaultSizeName(const MString& productName)
+{
+    MString name = productName;
+    name.RemoveBlanks();
+    return name + "DefaultSize";
+}
+
+}  // namespace
+
+MEditorSize MAudioEffectPluginToAudioPluginAdapter::GetDefaultEditorSize()
+{
+    MXMLItem configuration;
+    LoadGlobalConfiguration(configuration);
+    MEditorSize size;
+    if (const MAttribute* attribute = configuration.FindAttribute(DefaultSizeName(fProductName))) {
+        const auto pair = ScanIntPair(attribute->value);
+        size.width = pair.first;
+        size.height = pair.second;
+    }
+    return size;
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::SetDefaultEditorSize(const MEditorSize& size)
+{
+    const MString path = GetGlobalConfigurationPath();
+    MXMLItem configuration;
+    ReadForChange(path, configuration);
+    configuration.SetAttribute(DefaultSizeName(fProductName),
+                               MString::FromInteger(size.width) + "," + MString::FromInteger(size.height));
+    WriteConfiguration(path, configuration);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::ResetDefaultEditorSize()
+{
+    const MString path = GetGlobalConfigurationPath();
+    MXMLItem configuration;
+    ReadForChange(path, configuration);
+    configuration.RemoveAttribute(DefaultSizeName(fProductName));
+    WriteConfiguration(path, configuration);
+}

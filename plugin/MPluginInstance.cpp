@@ -1,0 +1,56 @@
+#include "plugin/MPluginInstance.h"
+
+#include "core/MException.h"
+#include "io/MModule.h"
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+
+namespace {
+
+// Hosts create and destroy instances on their main thread.
+int32_t gInstanceCount = 0;
+
+void ReleaseInstanceCount() noexcept
+{
+    if (--gInstanceCount <= 0)
+        ReleaseModuleInstance();
+}
+
+}  // namespace
+
+MVantrelAudioEffectPlugin* CreatePluginInstance(MPluginInterfaceFunction interface)
+{
+    auto* plugin = new MVantrelAudioEffectPlugin();
+    const MEditorSize size{100, 100};
+    plugin->Initialize("Kestrune", "Kestrune", "Kestrune", "Vantrel", interface, &size);
+    if (!plugin->HasEffect()) {
+        delete plugin;
+        MThrow("Error creating plugin.");
+    }
+    plugin->fVersionText = "8.10";
+    plugin->fVersionNumber = 0x080a00;
+    plugin->fProductPage = "https://www.vantrel.com/kestrune";
+    return plugin;
+}
+
+int32_t GetPluginInstanceCount() noexcept
+{
+    return gInstanceCount;
+}
+
+MPluginInstance::MPluginInstance(MPluginInterfaceFunction interface)
+{
+    EnsureModuleInstance();
+    ++gInstanceCount;
+    try {
+        fPlugin = CreatePluginInstance(interface);
+    } catch (...) {
+        ReleaseInstanceCount();
+        throw;
+    }
+}
+
+MPluginInstance::~MPluginInstance()
+{
+    MEntryPoint("MPluginInstance::~MPluginInstance", [&] { delete fPlugin; });
+    ReleaseInstanceCount();
+}

@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/MMemoryStream.h"
+#include "io/MModule.h"
+#include "io/MXMLItem.h"
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/MPluginInstance.h"
+#include "tests/io/ModuleTestSupport.h"
+#include "tests/plugin/PluginTestSupport.h"
+#include "tests/plugin/TestEffect.h"
+
+namespace {
+
+std::string XMLText(const MXMLItem& item)
+{
+    MMemoryStream stream;
+    item.Write(stream, true, "utf-8");
+    std::string bytes(static_cast<size_t>(stream.GetSize()), '\0');
+    stream.Seek(0, MStream::kFromStart);
+    stream.Read(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return bytes;
+}
+
+// Every test runs under its own HOME and data folders.
+class Bridge : public DataFoldersTest {
+protected:
+    std::unique_ptr<MVantrelAudioEffectPlugin> Make()
+    {
+        std::unique_ptr<MVantrelAudioEffectPlugin> plugin(CreatePluginInstance(&TestEffectInterface));
+        plugin->SetAdapter(&adapter);
+        return plugin;
+    }
+    plugin_test::FakeAdapter adapter;
+    static MTestEffect& EffectOf(MAudioEffectPluginToAudioPluginAdapter& plugin)
+    {
+        return *static_cast<MTestEffect*>(static_cast<MPlugin*>(plugin.GetEffect()));
+    }
+    static std::string Saved(MVantrelAudioEffectPlugin& plugin)
+    {
+        MXMLItem settings;
+        settings.name = "settings";
+        XMLStoreContext context{1, &settings};
+        plugin.Store(context);
+        return XMLText(settings);
+    }
+};
+
+TEST_F(Bridge, GoldenHostParameterList)
+{
+    auto plugin = Make();
+    struct Case {
+        const char* name;
+        const char* id;
+        int32_t type;
+        double defaultValue;
+    };
+    const Case golden[] = {
+        {"Gain", "Gain", 1, 0.5},
+        {"Mix", "Mix", 1, 1.0},
+        {"Steps", "Steps", 2, 0.2},
+        {"Mode", "Mode", 3, 0.5},
+        {"Filter", "Filter - Filter", 4, 1.0},
+        {"Cutoff", "Filter - Cutoff", 1, (1000.0 - 20.0) / (20000.0 - 20.0)},
+        {"Band", "Filter - Band", 4, 0.0},
+        {"Drive", "Drive", 1, 0.5},
+    };
+    ASSERT_EQ(plugin->fTotalParameterCount, int32_t(std::size(golden)));
+    for (int32_t i = 0; i < int32_t(std::size(golden)); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Text(plugin->GetParameterName(i)), golden[i].name);
+        EXPECT_EQ(Text(plugin->GetParameterID(i)), golden[i].id);
+        EXPECT_EQ(plugin->GetParameterType(i), golden[i].type);
+        EXPECT_NEAR(plugin->GetParameterDefaultValue(i), golden[i].defaultValue, 1e-9);
+    }
+    // Effect indices consumed by every declaration: Drive is declaration 10.
+    EXPECT_NE(plugin->GetStaticMap().Find(MTestEffect::kDrive), nullptr);
+    EXPECT_EQ(plugin->GetStaticMap().Find(MTestEffect::kHidden), nullptr);
+    EXPECT_EQ(plugin->GetStaticMap().GetCount(), 8);
+    EXPECT_EQ(EffectOf(*plugin).GetLockPointer(), &plugin->GetProcessingLock());
+    EXPECT_EQ(plugin->fVersionText, MString("8.10"));
+    EXPECT_EQ(plugin->fVersionNumber, 0x080a00);
+}
+
+TEST_F(Bridge, ChannelNamesFollowSurroundSetting)
+{
+    auto stereo = Make();
+    ASSERT_EQ(stereo->fInputChannelNames.GetCount(), 2);
+    EXPECT_EQ(Text(stereo->fInputChannelNames[0]), "In L");
+    EXPECT_EQ(Text(stereo->fOutputChannelNames[1]), "Out R");
+    EXPECT_EQ(stereo->fChannelsPerBus, 2);
+
+    MAudioEffectPluginToAudioPluginAdapter::SetSurroundMode(true);
+    auto surround = Make();
+    ASSERT_EQ(surround->fInputChannelNames.GetCount(), 8);
+    EXPECT_EQ(Text(surround->fInputChannelNames[7]), "In 7");
+    EXPECT_EQ(surround->fChannelsPerBus, 8);
+}
+
+TEST_F(Bridge, HostSetReachesTheEffectAndItsAudio)
+{
+    auto plugin = Make();
+    plugin->SetChannels(2, 2);
+    plugin->SetSampleRate(48000.0);
+    plugin->InitProcessing();
+    MTestEffect& effect = EffectOf(*plugin);
+    EXPECT_EQ(effect.fSampleRate, 48000.0);
+    plugin->SetParameter(0, 0, 0.75);  // Gain 12 dB
+    EXPECT_DOUBLE_EQ(effect.fParameters[MTestEffect::kGain].value, 12.0);
+
+    std::vector<float> in(64, 0.5f), out(64, 0.0f);
+    float* inputs[MAudioPlugin::kChannelSlots] = {in.data(), in.data()};
+    float* outputs[MAudioPlugin::kChannelSlots] = {out.data(), out.data()};
+    plugin->Process(inputs, outputs, 64, true);
+    EXPECT_EQ(effect.fProcessedSamples, 64);
+    EXPECT_NEAR(out[10], 0.5 * std::pow(10.0, 12.0 / 20.0), 1e-5);
+}
+
+TEST_F(Bridge, StoreNewInstanceLoadStoreGivesEqualXML)
+{
+    auto first = Make();
+    first->SetParameter(0, 0, 0.25);
+    first->SetParameter(3, 0, 1.0);
+    first->SetParameter(6, 0, 1.0);
+    first->fBypass = 1;
+    first->fMaxLFOBlockSize = 64;
+    first->fChannelModeRequested = 3;
+    EffectOf(*first).fParameters[MTestEffect::kComment].textValue = "notes & more";
+    const std::string saved = Saved(*first);
+
+    auto second = Make();
+    MXMLItem settings;
+    MMemoryStream stream;
+    stream.Write(saved.data(), int32_t(saved.size()));
+    stream.Seek(0, MStream::kFromStart);
+    ASSERT_TRUE(settings.Load(stream));
+    XMLStoreContext read{0, &settings};
+    second->Store(read);
+    EXPECT_EQ(Saved(*second), saved);
+    EXPECT_EQ(second->fBypass, 1);
+    EXPECT_EQ(second->fMaxLFOBlockSize, 64);
+    EXPECT_DOUBLE_EQ(EffectOf(*second).fParameters[MTestEffect::kGain].value, -12.0);
+}
+
+TEST_F(Bridge, ReadingAnEmptyElementGivesTheReadDefaults)
+{
+    auto plugin = Make();
+    plugin->fChannelModeRequested = 2;
+    MXMLItem empty;
+    XMLStoreContext read{0, &empty};
+    plugin->Store(read);
+    EXPECT_EQ(plugin->fVersion, 0x050300);
+    EXPECT_EQ(plugin->fMaxLFOBlockSize, 256);
+    EXPECT_EQ(plugin->fSampleAccurateEvents, 1);
+    EXPECT_EQ(plugin->fMIDIControllersEnabled, 1);
+    EXPECT_EQ(plugin->fCollapsedRightPanel, 1);
+    EXPECT_EQ(plugin->fChannelModeRequested, 2);
+}
+
+TEST_F(Bridge, ChannelModeNames)
+{
+    auto plugin = Make();
+    struct Case {
+        const char* mode;
+        const char* surround;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"mono", nullptr, 3}, {"Quad", nullptr, 0}, {"Left", "1", 11}, {"Stereo", "0", 0},
+    };
+    plugin->fChannelsPerBus = 8;
+    for (const Case& c : cases) {
+        MXMLItem item;
+        item.SetAttribute("ChannelMode", c.mode);
+        if (c.surround)
+            item.SetAttribute("EnableSurroundProcessing", c.surround);
+        XMLStoreContext read{0, &item};
+        plugin->MAudioEffectPluginToAudioPluginAdapter::Store(read);
+        EXPECT_EQ(plugin->fChannelModeRequested, c.expected) << c.mode;
+    }
+}
+
+TEST_F(Bridge, SettingsSlotsAToH)
+{
+    auto plugin = Make();
+    MTestEffect& effect = EffectOf(*plugin);
+    plugin->SetParameter(0, 0, 1.0);  // slot A: +24 dB
+    plugin->RequestSlot(1);
+    plugin->PerformChangeAHPreset();
+    EXPECT_EQ(plugin->GetCurrentSlot(), 1);
+    EXPECT_EQ(plugin->GetPreviousSlot(), 0);
+    // B was empty: the settings of right after initialisation.
+    EXPECT_DOUBLE_EQ(effect.fParameters[MTestEffect::kGain].value, 0.0);
+    plugin->SetParameter(0, 0, 0.0);  // slot B: -24 dB
+    plugin->RequestSlot(0);
+    plugin->PerformChangeAHPreset();
+    EXPECT_DOUBLE_EQ(effect.fParameters[MTestEffect::kGain].value, 24.0);
+    plugin->OnProgramChange(9);  // 9 mod 8: slot B
+    EXPECT_EQ(plugin->GetCurrentSlot(), 1);
+    EXPECT_DOUBLE_EQ(effect.fParameters[MTestEffect::kGain].value, -24.0);
+    EXPECT_EQ(adapter.sendAllCount, 3);
+
+    // The full state carries the other slots; the current one is live.
+    const std::string saved = Saved(*plugin);
+    EXPECT_NE(saved.find("PresetIndex=\"1\""), std::string::npos);
+    auto other = Make();
+    ASSERT_TRUE(other->LoadStateChunk(saved.data(), int32_t(saved.size())));
+    EXPECT_EQ(other->GetCurrentSlot(), 1);
+    EXPECT_FALSE(MVantrelAudioEffectPlugin::IsSlotEmpty(other->GetSlot(0)));
+    EXPECT_TRUE(MVantrelAudioEffectPlugin::IsSlotEmpty(other->GetSlot(5)));
+    other->RequestSlot(0);
+    other->PerformChangeAHPreset();
+    EXPECT_DOUBLE_EQ(EffectOf(*other).fParameters[MTestEffect::kGain].value, 24.0);
+}
+
+TEST_F(Bridge, CompressedChunkRoundTripAndRejectedChunksLeaveTheState)
+{
+    auto plugin = Make();
+    plugin->SetParameter(0, 0, 0.25);
+    MMemoryStream chunk;
+    plugin->SaveStateChunk(chunk);
+    std::string bytes(static_cast<size_t>(chunk.GetSize()), '\0');
+    chunk.Seek(0, MStream::kFromStart);
+    chunk.Read(bytes.data(), int32_t(bytes.size()));
+
+    auto other = Make();
+    other->SetParameter(0, 0, 1.0);
+    const std::string before = Saved(*other);
+    const std::string bad[] = {
+        "",
+        "not xml at all",
+        "<settings PresetIndex=\"9\"/>",
+        "<settings PresetIndex=\"-1\"/>",
+        "<settings PresetIndex=\"2x\"/>",
+        "<settings MaxLFOBlockSize=\"-5\"/>",
+        "<other/>",
+        bytes.substr(0, bytes.size() / 2),
+    };
+    for (const std::string& b : bad) {
+        EXPECT_FALSE(other->LoadStateChunk(b.data(), int32_t(b.size()))) << b.size();
+        EXPECT_EQ(Saved(*other), before);
+    }
+    ASSERT_TRUE(other->LoadStateChunk(bytes.data(), int32_t(bytes.size())));
+    EXPECT_DOUBLE_EQ(EffectOf(*other).fParameters[MTestEffect::kGain].value, -12.0);
+}
+
+TEST_F(Bridge, DefaultSettingsWrittenAndLoadedByNewInstances)
+{
+    {
+        auto plugin = Make();
+        EXPECT_EQ(plugin->fDefaultSettingsLoaded, 0);
+        plugin->SetParameter(0, 0, 0.75);
+        plugin->SetDefaultSettingsToCurrent();
+        plugin->SetDefaultEditorSize(MEditorSize{900, 600});
+    }
+    const MString path = MAudioEffectPluginToAudioPluginAdapter::GetGlobalConfigurationPath();
+    MXMLItem configuration;
+    configuration.LoadFromFile(path);
+    EXPECT_EQ(configuration.name, MString("Configuration"));
+    ASSERT_NE(configuration.FindFirstSubItem("DefaultSettings"), nullptr);
+    EXPECT_EQ(configuration.GetAttribute("KestruneDefaultSize", ""), MString("900,600"));
+
+    auto fresh = Make();
+    EXPECT_EQ(fresh->fDefaultSettingsLoaded, 1);
+    EXPECT_DOUBLE_EQ(EffectOf(*fresh).fParameters[MTestEffect::kGain].value, 12.0);
+    EXPECT_EQ(fresh->GetDefaultEditorSize().width, 900);
+    fresh->ResetDefaultEditorSize();
+    EXPECT_EQ(fresh->GetDefaultEditorSize().width, 0);
+}
+
+TEST_F(Bridge, PluginConfigurationSwitches)
+{
+    EXPECT_FALSE(MAudioEffectPluginToAudioPluginAdapter::GetSurroundMode());
+    EXPECT_TRUE(MAudioEffectPluginToAudioPluginAdapter::IsConfirmationEnabled());
+    MAudioEffectPluginToAudioPluginAdapter::SetSurroundMode(true);
+    MAudioEffectPluginToAudioPluginAdapter::TabletMode() = true;
+    MAudioEffectPluginToAudioPluginAdapter::SetEditorMode();
+    MAudioEffectPluginToAudioPluginAdapter::SetConfirmationEnabled(false);
+    MXMLItem item;
+    MAudioEffectPluginToAudioPluginAdapter::LoadConfiguration(item);
+    EXPECT_EQ(item.GetAttribute("Surround", ""), MString("1"));
+    EXPECT_EQ(item.GetAttribute("TabletMode", ""), MString("1"));
+    EXPECT_EQ(item.GetAttribute("ConfirmationEnabled", ""), MString("0"));
+    MAudioEffectPluginToAudioPluginAdapter::TabletMode() = false;
+    MAudioEffectPluginToAudioPluginAdapter::GetEditorMode();
+    EXPECT_TRUE(MAudioEffectPluginToAudioPluginAdapter::TabletMode());
+    MAudioEffectPluginToAudioPluginAdapter::TabletMode() = false;
+}
+
+TEST_F(Bridge, UnreadableConfigurationIsNeverOverwritten)
+{
+    const MString path = MAudioEffectPluginToAudioPluginAdapter::GetGlobalConfigurationPath();
+    const std::string damaged = std::string("\x01\x02 no markup here", 18);
+    FILE* file = fopen(Text(path).c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fwrite(damaged.data(), 1, damaged.size(), file);
+    fclose(file);
+    auto plugin = Make();
+    EXPECT_EQ(plugin->fDefaultSettingsLoaded, 0);
+    plugin->SetDefaultSettingsToCurrent();
+    EXPECT_THROW(plugin->SetDefaultEditorSize(MEditorSize{1, 1}), MException);
+    FILE* again = fopen(Text(path).c_str(), "rb");
+    ASSERT_NE(again, nullptr);
+    std::string kept(damaged.size() + 10, '\0');
+    kept.resize(fread(kept.data(), 1, kept.size(), again));
+    fclose(again);
+    EXPECT_EQ(kept, damaged);
+}
+
+TEST_F(Bridge, FailedEffectLoadFailsCreationAndGivesTheCountBack)
+{
+    const int32_t before = GetPluginInstanceCount();
+    MTestEffect::FailCreation() = true;
+    EXPECT_THROW(MPluginInstance instance(&TestEffectInterface), MException);
+    MTestEffect::FailCreation() = false;
+    EXPECT_EQ(GetPluginInstanceCount(), before);
+    EXPECT_EQ(MGetModule(), nullptr);
+}
+
+TEST_F(Bridge, ModuleStartsOnceAndEndsWithTheLastInstance)
+{
+    ASSERT_EQ(MGetModule(), nullptr);
+    const int live = MTestEffect::LiveCount();
+    std::vector<std::unique_ptr<MPluginInstance>> instances;
+    MModule* module = nullptr;
+    for (int i = 0; i < 12; ++i) {
+        instances.push_back(std::make_unique<MPluginInstance>(&TestEffectInterface));
+        if (i == 0)
+            module = MGetModule();
+        ASSERT_NE(MGetModule(), nullptr);
+        EXPECT_EQ(MGetModule(), module);
+    }
+    EXPECT_EQ(GetPluginInstanceCount(), 12);
+    EXPECT_EQ(MTestEffect::LiveCount(), live + 12);
+    while (instances.size() > 1) {
+        instances.pop_back();
+        EXPECT_EQ(MGetModule(), module);
+    }
+    instances.clear();
+    EXPECT_EQ(GetPluginInstanceCount(), 0);
+    EXPECT_EQ(MGetModule(), nullptr);
+    EXPECT_EQ(MTestEffect::LiveCount(), live);
+    // Creating again builds a new module.
+    {
+        MPluginInstance again(&TestEffectInterface);
+        EXPECT_NE(MGetModule(), nullptr);
+    }
+    EXPECT_EQ(MGetModule(), nullptr);
+}
+
+}  // namespace
