@@ -2,8 +2,10 @@
 
 #include "core/MException.h"
 #include "formats/vst2/MAudioPluginVSTAdapter.h"
-#include "formats/vst2/library/MPassThroughPlugin.h"
+#include "formats/vst2/library/MPassThroughEffect.h"
 #include "io/MModule.h"
+#include "plugin/MPluginInstance.h"
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 
 using namespace Vst2;
 
@@ -13,7 +15,8 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
         return nullptr;
     try {
         EnsureModuleInstance();
-        auto* adapter = new MAudioPluginVSTAdapter(master, new MPassThroughPlugin());
+        MAudioPlugin* plugin = CreatePluginInstance(PassThroughEffectInterface);
+        auto* adapter = new MAudioPluginVSTAdapter(master, plugin);
         return adapter->getAeffect();
     } catch (const MException&) {
     } catch (...) {

@@ -230,8 +230,8 @@ TEST_F(VSTHost, TextsStayWithinTheirLimits)
         const char* text;
     };
     const Case cases[] = {
-        {effGetParamName, 1, "Polarit"}, {effGetParamName, 2, "Delay"},   {effGetParamLabel, 0, "dB"},
-        {effGetParamLabel, 2, "smp"},    {effGetParamDisplay, 0, "0.0"}, {effGetParamDisplay, 1, "Off"},
+        {effGetParamName, 1, "Invert"},   {effGetParamName, 2, "Delay"},     {effGetParamLabel, 0, ""},
+        {effGetParamDisplay, 0, "0.00000"}, {effGetParamDisplay, 1, "Off"}, {effGetParamDisplay, 2, "0"},
         {effGetParamName, 3, ""},        {effGetParamName, -1, ""},       {effGetParamDisplay, 99, ""},
         {effGetProgramName, 0, ""},
     };
@@ -248,7 +248,8 @@ TEST_F(VSTHost, ParametersAndAutomation)
     EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), 0.5f);
     effect->setParameter(effect, 0, 1.0f);
     EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), 1.0f);
-    EXPECT_EQ(Text(effect, effGetParamDisplay, 0), "24.0");
+    // "24.00000" does not fit the host's eight bytes.
+    EXPECT_EQ(Text(effect, effGetParamDisplay, 0), "24.0000");
     effect->setParameter(effect, 1, 1.0f);
     EXPECT_EQ(Text(effect, effGetParamDisplay, 1), "On");
     // Indices outside the range are refused, never passed on.
@@ -316,6 +317,7 @@ TEST_F(VSTHost, ChunkRoundTripAcrossInstances)
     EXPECT_EQ(Dispatch(second, effSetChunk, 0, VstIntPtr(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
     for (VstInt32 index = 0; index < 3; ++index)
         EXPECT_FLOAT_EQ(second->getParameter(second, index), first->getParameter(first, index)) << index;
+    // Loading a state sets processing up again, which reports the latency.
     EXPECT_EQ(second->initialDelay, 250);
     // A program chunk (index 1) is the same state.
     EXPECT_EQ(Dispatch(second, effSetChunk, 1, VstIntPtr(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
@@ -354,16 +356,17 @@ TEST_F(VSTHost, LatencyReachesTheHost)
     AEffect* effect = host.effect;
     ASSERT_NE(effect, nullptr);
     const int changesBefore = host.ioChanges;
+    const std::vector<float> input = Ramp(300);
+    // The effect's latency is taken when processing is set up again.
     effect->setParameter(effect, 2, 0.1f);
+    Dispatch(effect, effMainsChanged, 0, 0);
+    Dispatch(effect, effMainsChanged, 0, 1);
     EXPECT_EQ(effect->initialDelay, 100);
     EXPECT_EQ(host.ioChanges, changesBefore + 1);
     // The same latency again is no change.
-    effect->setParameter(effect, 2, 0.1f);
+    Dispatch(effect, effMainsChanged, 0, 1);
     EXPECT_EQ(host.ioChanges, changesBefore + 1);
     // And the audio is late by exactly that much.
-    Dispatch(effect, effMainsChanged, 0, 0);
-    Dispatch(effect, effMainsChanged, 0, 1);
-    const std::vector<float> input = Ramp(300);
     const std::vector<float> output = Run(effect, input);
     for (size_t i = 0; i < 100; ++i)
         ASSERT_EQ(output[i], 0.0f) << i;
