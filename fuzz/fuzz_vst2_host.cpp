@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Requests whose pointer must be a real record are left to their own tests.
         if (opcode == effProcessEvents || opcode == effSetSpeakerArrangement || opcode == effGetSpeakerArrangement ||
             opcode == effSetChunk || opcode == effGetChunk || opcode == effEditGetRect || opcode == effClose ||
-            opcode == effGetParameterProperties || (opcode >= 38 && opcode <= 41) || (opcode >= 62 && opcode <= 66) ||
+            (opcode >= 38 && opcode <= 41) || (opcode >= 62 && opcode <= 66) ||
             opcode == 75 || opcode == 76 || opcode == effVendorSpecific || opcode == effEditOpen)
             continue;
         char buffer[512];

@@ -231,6 +231,24 @@ void MAudioPluginVSTAdapter::getParameterName(VstInt32 index, char* text)
     });
 }
 
+bool MAudioPluginVSTAdapter::getParameterProperties(VstInt32 index, VstParameterProperties* properties)
+{
+    return MEntryPoint(
+        "MAudioPluginVSTAdapter::getParameterProperties",
+        [&] {
+            if (index < 0 || index >= fPlugin->GetParameterCount())
+                return false;
+            const MString name = fPlugin->GetParameterID(index);
+            std::memset(properties, 0, sizeof(*properties));
+            CopyText(name, properties->label, kVstMaxLabelLen);
+            CopyText(name, properties->shortLabel, kVstMaxShortLabelLen);
+            if (fPlugin->GetParameterType(index) == 4)
+                properties->flags = kVstParameterIsSwitch;
+            return true;
+        },
+        false);
+}
+
 bool MAudioPluginVSTAdapter::canParameterBeAutomated(VstInt32 index)
 {
     return MEntryPoint(

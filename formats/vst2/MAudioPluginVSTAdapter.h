@@ -49,6 +49,9 @@ public:
     VstInt32 getChunk(void** data, bool preset) override;
     VstInt32 setChunk(void* data, VstInt32 size, bool preset) override;
     bool getProgramNameIndexed(VstInt32, VstInt32, char*) override { return false; }
+    // The whole parameter name, which the eight bytes of the name request
+    // cannot carry.
+    bool getParameterProperties(VstInt32 index, VstParameterProperties* properties) override;
     bool getInputProperties(VstInt32 index, VstPinProperties* properties) override;
     bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
     bool setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) override;

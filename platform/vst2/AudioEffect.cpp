@@ -341,6 +341,10 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         return string2parameter(index, text) ? 1 : 0;
     case effGetProgramNameIndexed:
         return text != nullptr && getProgramNameIndexed(VstInt32(value), index, text) ? 1 : 0;
+    case effGetParameterProperties:
+        if (ptr == nullptr || index < 0 || index >= numParams)
+            return 0;
+        return getParameterProperties(index, static_cast<VstParameterProperties*>(ptr)) ? 1 : 0;
     case effGetInputProperties:
         return ptr != nullptr && getInputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
     case effGetOutputProperties:

@@ -117,6 +117,7 @@ public:
     virtual bool canParameterBeAutomated(VstInt32 index) { return index >= 0 && index < numParams; }
     virtual bool string2parameter(VstInt32, char*) { return false; }
     virtual bool getProgramNameIndexed(VstInt32, VstInt32, char*) { return false; }
+    virtual bool getParameterProperties(VstInt32, VstParameterProperties*) { return false; }
     virtual bool getInputProperties(VstInt32, VstPinProperties*) { return false; }
     virtual bool getOutputProperties(VstInt32, VstPinProperties*) { return false; }
     virtual VstPlugCategory getPlugCategory();

@@ -239,6 +239,32 @@ TEST_F(VSTHost, TextsStayWithinTheirLimits)
         EXPECT_EQ(Text(effect, c.opcode, c.index), c.text) << c.opcode << " " << c.index;
 }
 
+TEST_F(VSTHost, WholeParameterNamesThroughTheProperties)
+{
+    AEffect* effect = Create().effect;
+    ASSERT_NE(effect, nullptr);
+    struct Case {
+        VstInt32 index;
+        VstIntPtr answer;
+        const char* label;
+        const char* shortLabel;
+        VstInt32 flags;
+    };
+    const Case cases[] = {
+        {0, 1, "Output gain", "Output ", 0},
+        {1, 1, "Invert", "Invert", kVstParameterIsSwitch},
+        {3, 0, "", "", 0},
+        {-1, 0, "", "", 0},
+    };
+    for (const Case& c : cases) {
+        VstParameterProperties properties{};
+        EXPECT_EQ(Dispatch(effect, effGetParameterProperties, c.index, 0, &properties), c.answer) << c.index;
+        EXPECT_STREQ(properties.label, c.label);
+        EXPECT_STREQ(properties.shortLabel, c.shortLabel);
+        EXPECT_EQ(properties.flags, c.flags);
+    }
+}
+
 TEST_F(VSTHost, ParametersAndAutomation)
 {
     AEffect* effect = Create().effect;
