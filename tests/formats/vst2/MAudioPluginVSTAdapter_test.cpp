@@ -55,11 +55,20 @@ struct TestPlugin : MAudioPlugin {
         ++blocks;
     }
     void ProcessUpdate() override { ++updates; }
+    // Only with eight channels per bus does a bus hold eight slots.
+    void Process(float** inputs, float**, int32_t) override
+    {
+        if (fChannelsPerBus != kSlotsPerBus)
+            return;
+        for (int32_t i = 0; i < kSlotsPerBus; ++i)
+            firstBusInputs[i] = inputs[i];
+    }
 
     bool windows = true;
     MEditorSize editorSize{300, 200};
     FakeEditor* editor = nullptr;
     MMIDIState seen;
+    float* firstBusInputs[kSlotsPerBus] = {};
     int blocks = 0;
     int updates = 0;
 };
@@ -272,6 +281,11 @@ TEST_F(VSTAdapter, SpeakerArrangements)
     float* outputs[2] = {buffers.data() + 128, buffers.data() + 192};
     adapter.processReplacing(inputs, outputs, 64);
     EXPECT_EQ(Plugin(adapter).blocks, 1);
+    // A stereo host on eight channels per bus: the second channel fills the bus.
+    const TestPlugin& plugin = Plugin(adapter);
+    EXPECT_EQ(plugin.firstBusInputs[0], inputs[0]);
+    for (int32_t slot = 1; slot < MAudioPlugin::kSlotsPerBus; ++slot)
+        EXPECT_EQ(plugin.firstBusInputs[slot], inputs[1]) << slot;
 
     VstPinProperties pin;
     ASSERT_TRUE(adapter.getInputProperties(7, &pin));
