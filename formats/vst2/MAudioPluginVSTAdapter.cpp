@@ -1,7 +1,6 @@
 #include "formats/vst2/MAudioPluginVSTAdapter.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -12,12 +11,11 @@
 #include "io/MModule.h"
 #include "io/MXMLItem.h"
 #include "plugin/MAudioPlugin.h"
+#include "plugin/MPluginInstance.h"
 
 namespace Vst2 {
 
 namespace {
-
-std::atomic<int32_t> gInstanceCount{0};
 
 // Copies a text of ours into a host buffer of `size` bytes as 8-bit text.
 void CopyText(const MString& text, char* destination, VstInt32 size)
@@ -82,7 +80,7 @@ VstMidiEvent MakeMIDIEvent(int32_t sampleOffset, const uint8_t bytes[4])
 MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(audioMasterCallback master, MAudioPlugin* plugin)
     : AudioEffectX(master, 0, plugin != nullptr ? plugin->GetParameterCount() : 0), fPlugin(plugin)
 {
-    ++gInstanceCount;
+    RaisePluginInstanceCount();
     if (fPlugin != nullptr)
         MEntryPoint("MAudioPluginVSTAdapter::MAudioPluginVSTAdapter", [&] { Construct(); });
 }
@@ -145,13 +143,8 @@ MAudioPluginVSTAdapter::~MAudioPluginVSTAdapter()
         }
         fPlugin = nullptr;
     }
-    if (deleted && --gInstanceCount <= 0)
-        ReleaseModuleInstance();
-}
-
-int32_t MAudioPluginVSTAdapter::GetInstanceCount() noexcept
-{
-    return gInstanceCount.load();
+    if (deleted)
+        LowerPluginInstanceCount();
 }
 
 // --- Set-up ---------------------------------------------------------------------------

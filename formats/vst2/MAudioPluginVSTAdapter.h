@@ -28,8 +28,6 @@ public:
     ~MAudioPluginVSTAdapter() override;
 
     MAudioPlugin* GetPlugin() const noexcept { return fPlugin; }
-    // The process-wide count of live adapters.
-    static int32_t GetInstanceCount() noexcept;
 
     // --- Host requests -------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plugin/MAudioPlugin.h"
+#include "plugin/MPluginInstance.h"
 
 using namespace Vst2;
 
@@ -449,14 +450,14 @@ TEST_F(VSTAdapter, NoWindowManagerNoEditor)
 
 TEST_F(VSTAdapter, InstancesAreCounted)
 {
-    const int32_t before = MAudioPluginVSTAdapter::GetInstanceCount();
+    const int32_t before = GetPluginInstanceCount();
     {
         MAudioPluginVSTAdapter adapter(HostCallback, new TestPlugin(2, 2, 2));
-        EXPECT_EQ(MAudioPluginVSTAdapter::GetInstanceCount(), before + 1);
+        EXPECT_EQ(GetPluginInstanceCount(), before + 1);
         EXPECT_EQ(adapter.GetPlugin()->fFormatName, MString("VST"));
         EXPECT_EQ(adapter.GetPlugin()->GetAdapter(), &adapter);
     }
-    EXPECT_EQ(MAudioPluginVSTAdapter::GetInstanceCount(), before);
+    EXPECT_EQ(GetPluginInstanceCount(), before);
 }
 
 }  // namespace
