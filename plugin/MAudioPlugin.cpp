@@ -260,9 +260,21 @@ bool MAudioPlugin::ChangeEditorSize(const MEditorSize& size)
     return true;
 }
 
+void MAudioPlugin::PrepareEditorWindow()
+{
+    MLockGuard lock(fEditorLock);
+    if (fEditor != nullptr)
+        fEditor->PrepareWindow();
+}
+
 void MAudioPlugin::SetEditorShown(bool shown)
 {
     fEditorShown = shown ? 1 : 0;
+    if (!shown) {
+        MLockGuard lock(fEditorLock);
+        if (fEditor != nullptr)
+            fEditor->CloseWindow();
+    }
 }
 
 void MAudioPlugin::OnTimer()

@@ -174,6 +174,8 @@ public:
     // --- Editor (main thread) ------------------------------------------------
 
     bool CreateEditor();
+    // Creates the editor's native window before an adapter embeds it.
+    void PrepareEditorWindow();
     void DestroyEditor();
     MAudioPluginEditor* GetEditor() const noexcept { return fEditor; }
     bool IsEditorPrepared() const noexcept { return fEditorPrepared != 0; }

@@ -41,4 +41,17 @@ public:
     virtual void SetSize(const MEditorSize& size) = 0;
     // Re-lays out and repaints after the settings changed.
     virtual void Refresh() = 0;
+
+    // The window's size as a host shows it: the collapsed size when the
+    // window is collapsed and has one, else its normal size.
+    virtual MEditorSize GetDisplayedSize() { return {}; }
+    // Creates the native window, hidden and without a parent.
+    virtual void PrepareWindow() {}
+    // Embeds the window in the host's view; the view is opaque here (an X11
+    // window id on Linux).
+    virtual void AttachToHostView(void*) {}
+    virtual void Show() {}
+    // Closes the window, detaches it from the host's view and releases the
+    // native window; the editor and its contents stay.
+    virtual void CloseWindow() {}
 };

@@ -5,7 +5,7 @@
 #include "io/MFile.h"
 #include "io/MMemoryStream.h"
 #include "io/MModule.h"
-#include "io/MXMLFiles.h"
+#include "io/MFileStream.h"
 #include "io/MXMLItem.h"
 
 namespace {
@@ -18,7 +18,8 @@ ReadResult ReadConfiguration(const MString& path, MXMLItem& item)
     if (MFile::Exists(path)) {
         try {
             // A file without any markup is as unreadable as one that does not open.
-            result = item.Load(*MOpenXMLFileForReading(path)) ? ReadResult::kLoaded : ReadResult::kUnreadable;
+            MFileStream file(path, MFileStream::kRead);
+            result = item.Load(file) ? ReadResult::kLoaded : ReadResult::kUnreadable;
         } catch (const MException&) {
             result = ReadResult::kUnreadable;
         }

@@ -9,13 +9,18 @@ namespace {
 // Hosts create and destroy instances on their main thread.
 int32_t gInstanceCount = 0;
 
-void ReleaseInstanceCount() noexcept
+}  // namespace
+
+void RaisePluginInstanceCount() noexcept
+{
+    ++gInstanceCount;
+}
+
+void LowerPluginInstanceCount() noexcept
 {
     if (--gInstanceCount <= 0)
         ReleaseModuleInstance();
 }
-
-}  // namespace
 
 MVantrelAudioEffectPlugin* CreatePluginInstance(MPluginInterfaceFunction interface)
 {
@@ -40,11 +45,11 @@ int32_t GetPluginInstanceCount() noexcept
 MPluginInstance::MPluginInstance(MPluginInterfaceFunction interface)
 {
     EnsureModuleInstance();
-    ++gInstanceCount;
+    RaisePluginInstanceCount();
     try {
         fPlugin = CreatePluginInstance(interface);
     } catch (...) {
-        ReleaseInstanceCount();
+        LowerPluginInstanceCount();
         throw;
     }
 }
@@ -52,5 +57,5 @@ MPluginInstance::MPluginInstance(MPluginInterfaceFunction interface)
 MPluginInstance::~MPluginInstance()
 {
     MEntryPoint("MPluginInstance::~MPluginInstance", [&] { delete fPlugin; });
-    ReleaseInstanceCount();
+    LowerPluginInstanceCount();
 }

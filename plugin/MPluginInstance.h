@@ -16,6 +16,10 @@ MVantrelAudioEffectPlugin* CreatePluginInstance(MPluginInterfaceFunction interfa
 
 // Adapters that exist in this process.
 int32_t GetPluginInstanceCount() noexcept;
+// For adapters that own their plug-in object themselves: one count from
+// creation to destruction. Lowering it to 0 ends the library module.
+void RaisePluginInstanceCount() noexcept;
+void LowerPluginInstanceCount() noexcept;
 
 // What every format adapter holds: one instance count and its plug-in object
 // from creation to destruction. A failed creation gives the count back.

@@ -1,0 +1,654 @@
+#include "formats/vst2/MAudioPluginVSTAdapter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "core/MException.h"
+#include "io/MMemoryStream.h"
+#include "io/MModule.h"
+#include "io/MXMLItem.h"
+#include "plugin/MAudioPlugin.h"
+#include "plugin/MPluginInstance.h"
+
+namespace Vst2 {
+
+namespace {
+
+// Copies a text of ours into a host buffer of `size` bytes as 8-bit text.
+void CopyText(const MString& text, char* destination, VstInt32 size)
+{
+    const MCHARBuffer bytes = text.ToCHARBuffer(true);
+    CopyBounded(destination, bytes.GetPointer(), size);
+}
+
+// One identity text into the host's buffer under the entry-point rule.
+bool CopyIdentity(const char* request, const MString& identity, char* text, VstInt32 size) noexcept
+{
+    *text = 0;
+    return MEntryPoint(
+        request,
+        [&] {
+            CopyText(identity, text, size);
+            return true;
+        },
+        false);
+}
+
+// Cuts a list of names to its first n entries.
+void ClearStringArray(MStringList& list, int32_t n)
+{
+    while (list.GetCount() > std::max(n, int32_t(0)))
+        list.RemoveAt(list.GetCount() - 1, false, false);
+}
+
+// One bus table of 8 slots per bus from the host's flat channel array: a
+// host with fewer channels than the bus repeats its last one, slots past the
+// bus width repeat the bus's last channel, a missing bus stays null.
+void BuildBusTable(float** table, float** host, int32_t hostChannels, int32_t buses, int32_t width)
+{
+    int32_t first = 0;
+    for (int32_t b = 0; b < buses; ++b, first += width) {
+        float** slots = table + MAudioPlugin::kSlotsPerBus * b;
+        if (host == nullptr || first >= hostChannels || host[first] == nullptr)
+            continue;
+        for (int32_t j = 0; j < width; ++j)
+            slots[j] = host[std::min(first + j, hostChannels - 1)];
+        for (int32_t j = width; j < MAudioPlugin::kSlotsPerBus; ++j)
+            slots[j] = slots[width - 1];
+    }
+}
+
+VstMidiEvent MakeMIDIEvent(int32_t sampleOffset, const uint8_t bytes[4])
+{
+    VstMidiEvent event;
+    std::memset(&event, 0, sizeof(event));
+    event.type = kVstMidiType;
+    event.byteSize = sizeof(VstMidiEvent);
+    event.deltaFrames = sampleOffset;
+    for (int32_t i = 0; i < 4; ++i)
+        event.midiData[i] = char(bytes[i]);
+    return event;
+}
+
+}  // namespace
+
+// --- Construction ----------------------------------------------------------------
+
+MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(audioMasterCallback master, MAudioPlugin* plugin)
+    : AudioEffectX(master, 0, plugin != nullptr ? plugin->GetParameterCount() : 0), fPlugin(plugin)
+{
+    RaisePluginInstanceCount();
+    if (fPlugin != nullptr)
+        MEntryPoint("MAudioPluginVSTAdapter::MAudioPluginVSTAdapter", [&] { Construct(); });
+}
+
+void MAudioPluginVSTAdapter::Construct()
+{
+    fPlugin->fFormatName = "VST";
+    fPlugin->SetAdapter(this);
+
+    const int32_t inputs = fPlugin->fInputChannelNames.GetCount();
+    const int32_t outputs = fPlugin->fOutputChannelNames.GetCount();
+    fHostInputChannels = inputs;
+    fHostOutputChannels = outputs;
+    fFullArrangement = 1;
+
+    if (audioMaster != nullptr) {
+        const VstInt32 hostVersion = getMasterVersion();
+        char product[256] = {};
+        getHostProductString(product);
+        product[sizeof(product) - 1] = 0;
+        fPlugin->fHostName = MString::From8Bit(product, int32_t(std::strlen(product)));
+
+        int32_t declaredInputs = inputs;
+        int32_t declaredOutputs = outputs;
+        if (hostVersion <= 2299 && inputs > 0) {
+            // Hosts before VST 2.3 know no buses: stereo per bus.
+            declaredInputs = std::min(inputs, 2 * fPlugin->GetInputBusCount());
+            declaredOutputs = outputs < 3 ? outputs : 2;
+            ClearStringArray(fPlugin->fInputChannelNames, declaredInputs);
+            ClearStringArray(fPlugin->fOutputChannelNames, declaredOutputs);
+            fPlugin->fChannelsPerBus = 2;
+            // The host hands over only the declared channels.
+            fHostInputChannels = declaredInputs;
+            fHostOutputChannels = declaredOutputs;
+        }
+        setNumInputs(hostVersion <= 99 ? std::max(declaredInputs, int32_t(2)) : declaredInputs);
+        setNumOutputs(declaredOutputs);
+        setUniqueID(kUniqueID);
+        canProcessReplacing();
+        programsAreChunks();
+        isSynth(fPlugin->fAcceptsMIDIInput != 0 && fPlugin->fInputChannelNames.GetCount() == 0);
+        ReportLatency();
+        resume();
+    }
+    setEditor(new MEditor(this));
+    fPlugin->InitProcessing();
+}
+
+MAudioPluginVSTAdapter::~MAudioPluginVSTAdapter()
+{
+    bool deleted = true;
+    if (fPlugin != nullptr) {
+        try {
+            delete fPlugin;
+        } catch (const MException&) {
+            deleted = false;
+        } catch (...) {
+            MReportSystemException("MAudioPluginVSTAdapter::~MAudioPluginVSTAdapter");
+            deleted = false;
+        }
+        fPlugin = nullptr;
+    }
+    if (deleted)
+        LowerPluginInstanceCount();
+}
+
+// --- Set-up ---------------------------------------------------------------------------
+
+void MAudioPluginVSTAdapter::resume()
+{
+    MEntryPoint("MAudioPluginVSTAdapter::resume", [&] {
+        AudioEffectX::resume();
+        fPlugin->InitProcessing();
+        fRunningMusicalPosition = 0.0;
+    });
+}
+
+void MAudioPluginVSTAdapter::setSampleRate(float rate)
+{
+    MEntryPoint("MAudioPluginVSTAdapter::setSampleRate", [&] {
+        AudioEffectX::setSampleRate(rate);
+        if (rate > 100.0f) {
+            fPlugin->SetSampleRate(rate);
+            fPlugin->InitProcessing();
+        }
+    });
+}
+
+// --- Parameters -----------------------------------------------------------------
+
+void MAudioPluginVSTAdapter::setParameter(VstInt32 index, float value)
+{
+    MEntryPoint("MAudioPluginVSTAdapter::setParameter", [&] {
+        if (fPlugin->fSendingAutomation > 0 || index < 0 || index >= fPlugin->GetParameterCount())
+            return;
+        fPlugin->SetParameter(index, 0, double(value));
+    });
+}
+
+float MAudioPluginVSTAdapter::getParameter(VstInt32 index)
+{
+    return MEntryPoint(
+        "MAudioPluginVSTAdapter::getParameter",
+        [&] {
+            if (index < 0 || index >= fPlugin->GetParameterCount())
+                return 0.0f;
+            return float(fPlugin->GetParameter(index));
+        },
+        0.0f);
+}
+
+void MAudioPluginVSTAdapter::getProgramName(char* name)
+{
+    *name = 0;
+}
+
+void MAudioPluginVSTAdapter::getParameterLabel(VstInt32 index, char* text)
+{
+    *text = 0;
+    MEntryPoint("MAudioPluginVSTAdapter::getParameterLabel", [&] {
+        if (index >= 0 && index < fPlugin->GetParameterCount())
+            CopyText(fPlugin->GetParameterUnitsName(index), text, kVstMaxParamStrLen);
+    });
+}
+
+void MAudioPluginVSTAdapter::getParameterDisplay(VstInt32 index, char* text)
+{
+    *text = 0;
+    MEntryPoint("MAudioPluginVSTAdapter::getParameterDisplay", [&] {
+        if (index >= 0 && index < fPlugin->GetParameterCount())
+            CopyText(fPlugin->GetParameterValueName(index), text, kVstMaxParamStrLen);
+    });
+}
+
+void MAudioPluginVSTAdapter::getParameterName(VstInt32 index, char* text)
+{
+    *text = 0;
+    MEntryPoint("MAudioPluginVSTAdapter::getParameterName", [&] {
+        if (index >= 0 && index < fPlugin->GetParameterCount())
+            CopyText(fPlugin->GetParameterID(index).Mid(0, 24), text, kVstMaxParamStrLen);
+    });
+}
+
+bool MAudioPluginVSTAdapter::getParameterProperties(VstInt32 index, VstParameterProperties* properties)
+{
+    return MEntryPoint(
+        "MAudioPluginVSTAdapter::getParameterProperties",
+        [&] {
+            if (index < 0 || index >= fPlugin->GetParameterCount())
+                return false;
+            const MString name = fPlugin->GetParameterID(index);
+            std::memset(properties, 0, sizeof(*properties));
+            CopyText(name, properties->label, kVstMaxLabelLen);
+            CopyText(name, properties->shortLabel, kVstMaxShortLabelLen);
+            if (fPlugin->GetParameterType(index) == 4)
+                properties->flags = kVstParameterIsSwitch;
+            return true;
+        },
+        false);
+}
+
+bool MAudioPluginVSTAdapter::canParameterBeAutomated(VstInt32 index)
+{
+    return MEntryPoint(
+        "MAudioPluginVSTAdapter::canParameterBeAutomated",
+        [&] { return index >= 0 && index < fPlugin->GetParameterCount(); }, false);
+}
+
+bool MAudioPluginVSTAdapter::string2parameter(VstInt32, char*)
+{
+    return false;
+}
+
+// --- Chunks -------------------------------------------------------------------------
+
+VstInt32 MAudioPluginVSTAdapter::getChunk(void** data, bool)
+{
+    *data = nullptr;
+    try {
+        MXMLItem settings;
+        settings.name = "settings";
+        XMLStoreContext context{1, &settings};
+        fPlugin->Store(context);
+        MMemoryStream stream;
+        settings.SaveCompressed(stream, "utf-8");
+        if (stream.GetSize() <= 0)
+            MThrowUntranslated("The state is empty.");
+        MBuffer chunk(stream.GetBuffer());
+        chunk.Resize(int32_t(stream.GetSize()));
+        fChunk = chunk;
+        *data = const_cast<char*>(fChunk.GetBytes());
+        return fChunk.GetSize();
+    } catch (const MException& exception) {
+        // The host would store nothing and believe the state saved.
+        DebugReport("MAudioPluginVSTAdapter::getChunk: " + exception.GetMessage());
+    } catch (...) {
+        MReportSystemException("MAudioPluginVSTAdapter::getChunk");
+    }
+    *data = nullptr;
+    return 0;
+}
+
+VstInt32 MAudioPluginVSTAdapter::setChunk(void* data, VstInt32 size, bool)
+{
+    return MEntryPoint(
+        "MAudioPluginVSTAdapter::setChunk",
+        [&] {
+            if (data == nullptr || size <= 0)
+                return 0;
+            MMemoryStream stream;
+            stream.Write(data, size);
+            stream.Seek(0, 0);
+            MXMLItem settings;
+            settings.LoadCompressed(stream);
+            // Anything but a state of ours is refused before it touches the plug-in.
+            if (settings.name != "settings")
+                return 0;
+            XMLStoreContext context{0, &settings};
+            fPlugin->Store(context);
+            return 1;
+        },
+        0);
+}
+
+// --- Pins and arrangements -------------------------------------------------------
+
+bool MAudioPluginVSTAdapter::GetPinProperties(VstInt32 index, VstPinProperties* properties, bool input)
+{
+    return MEntryPoint(
+        input ? "MAudioPluginVSTAdapter::getInputProperties" : "MAudioPluginVSTAdapter::getOutputProperties",
+        [&] {
+            const MStringList& names = input ? fPlugin->fInputChannelNames : fPlugin->fOutputChannelNames;
+            if (index < 0 || index >= names.GetCount())
+                return false;
+            std::memset(properties, 0, sizeof(*properties));
+            CopyText(names[index], properties->label, kVstMaxLabelLen);
+            switch (fPlugin->fChannelsPerBus) {
+            case 1:
+                properties->flags = kVstPinIsActive;
+                properties->arrangementType = kSpeakerArrMono;
+                break;
+            case 2:
+                properties->flags = kVstPinIsActive | kVstPinIsStereo;
+                properties->arrangementType = kSpeakerArrStereo;
+                break;
+            default:
+                properties->flags = kVstPinIsActive | kVstPinUseSpeaker;
+                properties->arrangementType = kSpeakerArr81Music;
+                break;
+            }
+            return true;
+        },
+        false);
+}
+
+bool MAudioPluginVSTAdapter::getInputProperties(VstInt32 index, VstPinProperties* properties)
+{
+    return GetPinProperties(index, properties, true);
+}
+
+bool MAudioPluginVSTAdapter::getOutputProperties(VstInt32 index, VstPinProperties* properties)
+{
+    return GetPinProperties(index, properties, false);
+}
+
+bool MAudioPluginVSTAdapter::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output)
+{
+    return MEntryPoint(
+        "MAudioPluginVSTAdapter::setSpeakerArrangement",
+        [&] {
+            // A missing side keeps what the host has now.
+            const int32_t inputCount = input != nullptr ? input->numChannels : fHostInputChannels;
+            const int32_t outputCount = output != nullptr ? output->numChannels : fHostOutputChannels;
+            if (inputCount < 0 || outputCount < 0 || inputCount > fPlugin->fInputChannelNames.GetCount() ||
+                outputCount > fPlugin->fOutputChannelNames.GetCount())
+                return false;
+            const int32_t width = fPlugin->fChannelsPerBus;
+            int32_t processedInputs = 0;
+            if (fPlugin->GetInputBusCount() >= 1) {
+                fHostInputChannels = inputCount;
+                processedInputs = std::min(width, inputCount);
+            } else {
+                fHostInputChannels = 0;
+            }
+            fHostOutputChannels = outputCount;
+            const int32_t processedOutputs = std::min(width, outputCount);
+            fFullArrangement = fHostInputChannels == fPlugin->fInputChannelNames.GetCount() &&
+                               fHostOutputChannels == fPlugin->fOutputChannelNames.GetCount();
+            fPlugin->SetChannels(processedInputs, std::max(processedOutputs, int32_t(1)));
+            return true;
+        },
+        false);
+}
+
+// --- Texts and capabilities -----------------------------------------------------------
+
+bool MAudioPluginVSTAdapter::getEffectName(char* text)
+{
+    return CopyIdentity("MAudioPluginVSTAdapter::getEffectName", fPlugin->fProductName, text, kVstMaxEffectNameLen);
+}
+
+bool MAudioPluginVSTAdapter::getProductString(char* text)
+{
+    return CopyIdentity("MAudioPluginVSTAdapter::getProductString", fPlugin->fProductName, text,
+                        kVstMaxProductStrLen);
+}
+
+bool MAudioPluginVSTAdapter::getVendorString(char* text)
+{
+    return CopyIdentity("MAudioPluginVSTAdapter::getVendorString", fPlugin->fMakerName, text, kVstMaxVendorStrLen);
+}
+
+VstInt32 MAudioPluginVSTAdapter::canDo(char* text)
+{
+    struct Answer {
+        const char* text;
+        int8_t kind;  // 0 MIDI in, 1 MIDI out, 2 yes, 3 no
+    };
+    static const Answer answers[] = {
+        {"receiveVstEvents", 0},   {"receiveVstEvent", 0},     {"receiveVstMidiEvents", 0},
+        {"receiveVstMidiEvent", 0}, {"sendVstEvents", 1},       {"sendVstEvent", 1},
+        {"sendVstMidiEvents", 1},  {"sendVstMidiEvent", 1},    {"plugAsChannelInsert", 2},
+        {"canMono", 2},            {"plugAsSend", 2},          {"receiveVstTimeInfo", 2},
+        {"bypass", 3},
+    };
+    for (const Answer& answer : answers) {
+        if (std::strcmp(text, answer.text) != 0)
+            continue;
+        switch (answer.kind) {
+        case 0:
+            return fPlugin->fAcceptsMIDIInput ? 1 : -1;
+        case 1:
+            return fPlugin->fProducesMIDIOutput ? 1 : -1;
+        case 2:
+            return 1;
+        default:
+            return -1;
+        }
+    }
+    return 0;
+}
+
+// --- MIDI ----------------------------------------------------------------------------
+
+VstInt32 MAudioPluginVSTAdapter::processEvents(VstEvents* events)
+{
+    MEntryPoint("MAudioPluginVSTAdapter::processEvents", [&] {
+        if (events->numEvents <= 0)
+            return;
+        MLockGuard lock(fMIDIInputLock);
+        for (VstInt32 i = 0; i < events->numEvents; ++i) {
+            const VstEvent* event = events->events[i];
+            if (event != nullptr && event->type == kVstMidiType)
+                fMIDIInput.Add(*reinterpret_cast<const VstMidiEvent*>(event));
+        }
+    });
+    return 1;
+}
+
+void MAudioPluginVSTAdapter::GenerateMIDIEvent(const MMIDIEvent& event)
+{
+    const uint8_t bytes[4] = {event.status, event.data1, event.data2, event.data3};
+    MLockGuard lock(fMIDIOutputLock);
+    fMIDIOutput.Add(MakeMIDIEvent(event.sampleOffset, bytes));
+}
+
+void MAudioPluginVSTAdapter::DeliverMIDIInput()
+{
+    {
+        MLockGuard lock(fMIDIInputLock);
+        std::swap(fMIDIInputTaken, fMIDIInput);
+    }
+    for (const VstMidiEvent& hostEvent : fMIDIInputTaken) {
+        MMIDIEvent event;
+        event.status = uint8_t(hostEvent.midiData[0]);
+        event.data1 = uint8_t(hostEvent.midiData[1]);
+        event.data2 = uint8_t(hostEvent.midiData[2]);
+        event.data3 = uint8_t(hostEvent.midiData[3]);
+        event.sampleOffset = hostEvent.deltaFrames;
+        fPlugin->ScheduleMIDIEvent(hostEvent.deltaFrames, event);
+    }
+    fMIDIInputTaken.Clear(false, false);
+}
+
+void MAudioPluginVSTAdapter::DeliverMIDIOutput()
+{
+    {
+        MLockGuard lock(fMIDIOutputLock);
+        std::swap(fMIDIOutputTaken, fMIDIOutput);
+    }
+    const int32_t count = fMIDIOutputTaken.GetCount();
+    if (count == 0)
+        return;
+    const size_t bytes = sizeof(VstEvents) + sizeof(VstEvent*) * size_t(count);
+    auto* block = static_cast<VstEvents*>(::operator new(bytes, std::nothrow));
+    if (block != nullptr) {
+        std::memset(block, 0, bytes);
+        block->numEvents = count;
+        for (int32_t i = 0; i < count; ++i)
+            block->events[i] = reinterpret_cast<VstEvent*>(&fMIDIOutputTaken[i]);
+        sendVstEventsToHost(block);
+        ::operator delete(block);
+    }
+    fMIDIOutputTaken.Clear(false, false);
+}
+
+// --- Processing (audio thread) ------------------------------------------------------------
+
+void MAudioPluginVSTAdapter::process(float** inputs, float** outputs, VstInt32 frames)
+{
+    PerformProcessing(inputs, outputs, frames, false);
+}
+
+void MAudioPluginVSTAdapter::processReplacing(float** inputs, float** outputs, VstInt32 frames)
+{
+    PerformProcessing(inputs, outputs, frames, true);
+}
+
+void MAudioPluginVSTAdapter::AdvanceRunningPosition(VstInt32 frames)
+{
+    fPlugin->musicalPosition = fRunningMusicalPosition;
+    const double rate = sampleRate > 0.0f ? double(sampleRate) : 44100.0;
+    fRunningMusicalPosition += double(frames) * fPlugin->tempo / (rate * 60.0);
+}
+
+void MAudioPluginVSTAdapter::ReadTransport(VstInt32 frames)
+{
+    MMIDIState& state = *fPlugin;
+    state.transportUpdated = 1;
+    state.transportIdle = 1;
+    if (!fPlugin->fAdvanceMusicalPosition)
+        return;
+
+    const VstTimeInfo* info = getTimeInfo(kTimeInfoRequest);
+    if (info == nullptr) {
+        state.hostSamplePosition = -1.0;
+        state.tempo = 120.0;
+        AdvanceRunningPosition(frames);
+        state.timeSignatureNumerator = 4;
+        state.timeSignatureDenominator = 4;
+        const double whole = std::trunc(state.musicalPosition);
+        state.barStartPosition = whole - std::fmod(whole, 4.0);
+        state.cycleStart = -1.0;
+        state.cycleEnd = -1.0;
+        state.positionJumped = 0;
+        state.playing = 0;
+        state.playingStateChanged = 0;
+        return;
+    }
+
+    const VstInt32 flags = info->flags;
+    state.hostSamplePosition = info->samplePos;
+    // A tempo that is not a positive number would stall or reverse time.
+    const bool tempoUsable = (flags & kVstTempoValid) != 0 && std::isfinite(info->tempo) && info->tempo > 0.0;
+    state.tempo = tempoUsable ? info->tempo : 120.0;
+    const bool positionValid = (flags & kVstPpqPosValid) != 0 && std::isfinite(info->ppqPos);
+    if (positionValid)
+        state.musicalPosition = info->ppqPos;
+    else
+        AdvanceRunningPosition(frames);
+
+    // A signature with a zero or negative part counts as none: 4/4.
+    if ((flags & kVstTimeSigValid) != 0 && info->timeSigNumerator > 0 && info->timeSigDenominator > 0) {
+        state.timeSignatureNumerator = info->timeSigNumerator;
+        state.timeSignatureDenominator = info->timeSigDenominator;
+    } else {
+        state.timeSignatureNumerator = 4;
+        state.timeSignatureDenominator = 4;
+    }
+
+    if ((flags & kVstBarsValid) != 0 && std::isfinite(info->barStartPos)) {
+        const double factor =
+            state.timeSignatureDenominator >= 4 ? double(state.timeSignatureDenominator / 4) : 1.0;
+        const double x = info->barStartPos * factor;
+        const double whole = std::floor(x);
+        state.barStartPosition = (x - whole >= 0.5 ? whole + 1.0 : whole) / factor;
+    } else {
+        const double whole = std::trunc(state.musicalPosition);
+        state.barStartPosition = whole - std::fmod(whole, double(state.timeSignatureNumerator));
+    }
+
+    if (info->cycleEndPos - 1e-20 > info->cycleStartPos) {
+        state.cycleStart = info->cycleStartPos;
+        state.cycleEnd = info->cycleEndPos;
+    } else {
+        state.cycleStart = -1.0;
+        state.cycleEnd = -1.0;
+    }
+
+    const uint8_t wasPlaying = state.playing;
+    state.positionJumped = 0;
+    if ((flags & kVstTransportPlaying) != 0) {
+        const double hostPosition = positionValid ? info->ppqPos : state.musicalPosition;
+        state.playing = 1;
+        state.positionJumped = std::fabs(fLastMusicalPosition - hostPosition) > 2.0 ? 1 : 0;
+        fLastMusicalPosition = hostPosition;
+    } else {
+        state.playing = 0;
+    }
+    state.playingStateChanged = state.playing != wasPlaying ? 1 : 0;
+}
+
+void MAudioPluginVSTAdapter::PerformProcessing(float** inputs, float** outputs, VstInt32 frames, bool replacing)
+{
+    if (frames <= 0 || outputs == nullptr || fPlugin == nullptr)
+        return;
+    MEntryPoint("MAudioPluginVSTAdapter::PerformProcessing", [&] {
+        ReadTransport(frames);
+        DeliverMIDIInput();
+
+        const int32_t width = std::clamp(fPlugin->fChannelsPerBus, int32_t(1), MAudioPlugin::kSlotsPerBus);
+        const int32_t inputBuses =
+            std::min(fPlugin->fInputChannelNames.GetCount() / width, MAudioPlugin::kMaxBuses);
+        const int32_t outputBuses =
+            std::min(fPlugin->fOutputChannelNames.GetCount() / width, MAudioPlugin::kMaxBuses);
+        if (fFullArrangement && (width == 8 || (inputBuses == 1 && outputBuses == 1))) {
+            fPlugin->Process(inputs, outputs, frames, replacing);
+        } else {
+            float* inputTable[MAudioPlugin::kChannelSlots] = {};
+            float* outputTable[MAudioPlugin::kChannelSlots] = {};
+            BuildBusTable(inputTable, inputs, fHostInputChannels, inputBuses, width);
+            BuildBusTable(outputTable, outputs, fHostOutputChannels, outputBuses, width);
+            fPlugin->Process(inputTable, outputTable, frames, replacing);
+        }
+        DeliverMIDIOutput();
+    });
+}
+
+// --- The plug-in object's callbacks ---------------------------------------------------------
+
+void MAudioPluginVSTAdapter::LowerSendingAutomation() noexcept
+{
+    if (fPlugin->fSendingAutomation > 0)
+        --fPlugin->fSendingAutomation;
+}
+
+void MAudioPluginVSTAdapter::SendAutomation(int32_t index, double value)
+{
+    if (index < 0 || index >= fPlugin->GetParameterCount())
+        return;
+    ++fPlugin->fSendingAutomation;
+    MEntryPoint("MAudioPluginVSTAdapter::SendAutomation", [&] { setParameterAutomated(index, float(value)); });
+    LowerSendingAutomation();
+}
+
+void MAudioPluginVSTAdapter::SendAllAutomation()
+{
+    ++fPlugin->fSendingAutomation;
+    MEntryPoint("MAudioPluginVSTAdapter::SendAllAutomation", [&] {
+        const int32_t count = fPlugin->GetParameterCount();
+        for (int32_t index = 0; index < count; ++index)
+            setParameterAutomated(index, float(fPlugin->GetParameter(index)));
+    });
+    LowerSendingAutomation();
+}
+
+void MAudioPluginVSTAdapter::ReportLatency()
+{
+    setInitialDelay(fPlugin->GetLatency());
+    ioChanged();
+}
+
+bool MAudioPluginVSTAdapter::ChangeEditorSize(const MEditorSize& size)
+{
+    if (fPlugin->GetEditor() == nullptr || !fPlugin->IsEditorShown())
+        return false;
+    sizeWindow(size.width, size.height);
+    return true;
+}
+
+}  // namespace Vst2

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/MArray.h"
+#include "core/MBuffer.h"
+#include "core/MSynchronizer.h"
+#include "plugin/MAudioPluginAdapter.h"
+#include "platform/vst2/AudioEffect.h"
+
+class MAudioPlugin;
+
+namespace Vst2 {
+
+// One plug-in object presented to a VST 2 host: the host's requests become
+// calls of the plug-in object, and the object's callbacks reach the host.
+// The adapter owns the plug-in object.
+class MAudioPluginVSTAdapter : public AudioEffectX, public MAudioPluginAdapter {
+public:
+    class MEditor;
+
+    static constexpr VstInt32 kUniqueID = FourCharacters('K', 's', 't', 'n');
+    static constexpr VstInt32 kVendorVersion = 0x80a00;
+    // The request mask of the time information the adapter reads.
+    static constexpr VstInt32 kTimeInfoRequest = 0x3ec7;
+
+    MAudioPluginVSTAdapter(audioMasterCallback master, MAudioPlugin* plugin);
+    ~MAudioPluginVSTAdapter() override;
+
+    MAudioPlugin* GetPlugin() const noexcept { return fPlugin; }
+
+    // --- Host requests -------------------------------------------------------
+
+    void resume() override;
+    void setSampleRate(float rate) override;
+    void process(float** inputs, float** outputs, VstInt32 frames) override;
+    void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
+    void setParameter(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    void setProgram(VstInt32) override {}
+    void setProgramName(char*) override {}
+    VstInt32 getProgram() override { return 0; }
+    void getProgramName(char* name) override;
+    void getParameterLabel(VstInt32 index, char* text) override;
+    void getParameterDisplay(VstInt32 index, char* text) override;
+    void getParameterName(VstInt32 index, char* text) override;
+    VstInt32 getChunk(void** data, bool preset) override;
+    VstInt32 setChunk(void* data, VstInt32 size, bool preset) override;
+    bool getProgramNameIndexed(VstInt32, VstInt32, char*) override { return false; }
+    // The whole parameter name, which the eight bytes of the name request
+    // cannot carry.
+    bool getParameterProperties(VstInt32 index, VstParameterProperties* properties) override;
+    bool getInputProperties(VstInt32 index, VstPinProperties* properties) override;
+    bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+    bool setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) override;
+    bool setBypass(bool) override { return false; }
+    VstInt32 processEvents(VstEvents* events) override;
+    bool canParameterBeAutomated(VstInt32 index) override;
+    bool string2parameter(VstInt32 index, char* text) override;
+    bool getEffectName(char* text) override;
+    bool getProductString(char* text) override;
+    bool getVendorString(char* text) override;
+    VstInt32 getVendorVersion() override { return kVendorVersion; }
+    VstInt32 canDo(char* text) override;
+
+    // --- The plug-in object's callbacks -------------------------------------------
+
+    void SendAutomation(int32_t index, double value) override;
+    void SendAllAutomation() override;
+    void SendBypassAutomation(bool) override {}
+    void GenerateMIDIEvent(const MMIDIEvent& event) override;
+    void ReportLatency() override;
+    bool ChangeEditorSize(const MEditorSize& size) override;
+
+private:
+    void Construct();
+    void PerformProcessing(float** inputs, float** outputs, VstInt32 frames, bool replacing);
+    void ReadTransport(VstInt32 frames);
+    void AdvanceRunningPosition(VstInt32 frames);
+    void DeliverMIDIInput();
+    void DeliverMIDIOutput();
+    bool GetPinProperties(VstInt32 index, VstPinProperties* properties, bool input);
+    void LowerSendingAutomation() noexcept;
+
+    MAudioPlugin* fPlugin;
+    MBuffer fChunk;
+    double fLastMusicalPosition = 0.0;
+    double fRunningMusicalPosition = 0.0;
+    MLock fMIDIOutputLock;
+    MArray<VstMidiEvent> fMIDIOutput;
+    MLock fMIDIInputLock;
+    MArray<VstMidiEvent> fMIDIInput;
+    // Spare lists swapped with the shared ones under their locks, so the
+    // audio thread holds a lock only for the swap.
+    MArray<VstMidiEvent> fMIDIInputTaken;
+    MArray<VstMidiEvent> fMIDIOutputTaken;
+    int32_t fHostInputChannels = 0;
+    int32_t fHostOutputChannels = 0;
+    uint8_t fFullArrangement = 1;
+};
+
+// The editor a VST 2 host talks to: it asks the plug-in object for its
+// editor window, reports its size and embeds it in the host's view. On
+// Linux the view is an X11 window id, kept opaque.
+class MAudioPluginVSTAdapter::MEditor : public AEffEditor {
+public:
+    explicit MEditor(MAudioPluginVSTAdapter* adapter) noexcept;
+
+    bool getRect(ERect** rect) override;
+    bool open(void* parent) override;
+    void close() override;
+    void idle() override;
+    bool onKeyDown(VstInt32, VstInt32, VstInt32) override { return false; }
+    bool onKeyUp(VstInt32, VstInt32, VstInt32) override { return false; }
+    virtual void OnIdle() {}
+
+private:
+    MAudioPluginVSTAdapter* fAdapter;
+};
+
+}  // namespace Vst2

@@ -1,0 +1,91 @@
+#include "formats/vst2/MAudioPluginVSTAdapter.h"
+
+#include <algorithm>
+
+#include "core/MException.h"
+#include "plugin/MAudioPlugin.h"
+
+namespace Vst2 {
+
+namespace {
+
+// One rectangle for every instance: hosts copy it right after the call.
+ERect gEditorRect = {0, 0, 0, 0};
+
+int16_t RectangleExtent(int32_t pixels)
+{
+    // A window this small is not yet laid out: report nothing.
+    if (pixels <= 4)
+        return 0;
+    return int16_t(std::min(pixels, int32_t(32767)));
+}
+
+}  // namespace
+
+MAudioPluginVSTAdapter::MEditor::MEditor(MAudioPluginVSTAdapter* adapter) noexcept
+    : AEffEditor(adapter), fAdapter(adapter)
+{
+}
+
+bool MAudioPluginVSTAdapter::MEditor::getRect(ERect** rect)
+{
+    return MEntryPoint(
+        "MAudioPluginVSTAdapter::MEditor::getRect",
+        [&] {
+            *rect = nullptr;
+            MAudioPlugin& plugin = *fAdapter->GetPlugin();
+            if (!plugin.CreateEditor())
+                return false;
+            MLockGuard lock(plugin.GetEditorLock());
+            MAudioPluginEditor* editor = plugin.GetEditor();
+            if (editor == nullptr)
+                return false;
+            const MEditorSize size = editor->GetDisplayedSize();
+            gEditorRect.top = 0;
+            gEditorRect.left = 0;
+            gEditorRect.right = RectangleExtent(size.width);
+            gEditorRect.bottom = RectangleExtent(size.height);
+            *rect = &gEditorRect;
+            return true;
+        },
+        false);
+}
+
+bool MAudioPluginVSTAdapter::MEditor::open(void* parent)
+{
+    return MEntryPoint(
+        "MAudioPluginVSTAdapter::MEditor::open",
+        [&] {
+            systemWindow = parent;
+            MAudioPlugin& plugin = *fAdapter->GetPlugin();
+            if (!plugin.CreateEditor())
+                return false;
+            plugin.PrepareEditorWindow();
+            MAudioPluginEditor* editor = plugin.GetEditor();
+            editor->AttachToHostView(parent);
+            plugin.SetEditorShown(true);
+            editor->Show();
+            return true;
+        },
+        false);
+}
+
+void MAudioPluginVSTAdapter::MEditor::close()
+{
+    MEntryPoint("MAudioPluginVSTAdapter::MEditor::close", [&] {
+        MAudioPlugin& plugin = *fAdapter->GetPlugin();
+        if (plugin.IsEditorPrepared())
+            plugin.SetEditorShown(false);
+        systemWindow = nullptr;
+    });
+}
+
+void MAudioPluginVSTAdapter::MEditor::idle()
+{
+    MEntryPoint("MAudioPluginVSTAdapter::MEditor::idle", [&] {
+        fAdapter->GetPlugin()->ProcessUpdate();
+        OnIdle();
+    });
+}
+
+}  // namespace Vst2

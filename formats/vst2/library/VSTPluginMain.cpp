@@ -1,0 +1,31 @@
+// The library's entry points: the host calls them by name through dlsym.
+
+#include "core/MException.h"
+#include "formats/vst2/MAudioPluginVSTAdapter.h"
+#include "formats/vst2/library/MPassThroughEffect.h"
+#include "io/MModule.h"
+#include "plugin/MPluginInstance.h"
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+
+using namespace Vst2;
+
+extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback master)
+{
+    if (master == nullptr || master(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
+        return nullptr;
+    try {
+        EnsureModuleInstance();
+        MAudioPlugin* plugin = CreatePluginInstance(PassThroughEffectInterface);
+        auto* adapter = new MAudioPluginVSTAdapter(master, plugin);
+        return adapter->getAeffect();
+    } catch (const MException&) {
+    } catch (...) {
+        MReportSystemException("VST Plugin main");
+    }
+    return nullptr;
+}
+
+// Hosts from before VST 2.4 look for "main". C++ reserves the name, so the
+// symbol is an alias of the real entry under an assembler name.
+extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMainLegacy(audioMasterCallback master)
+    __asm__("main") __attribute__((alias("VSTPluginMain")));

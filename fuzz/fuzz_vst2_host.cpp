@@ -1,0 +1,91 @@
+// A VST 2 host gone wrong: random opcodes, indices and values through the
+// effect record, and random state chunks. Nothing may crash, and no text
+// the effect writes may pass the limit of its request.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "formats/vst2/MAudioPluginVSTAdapter.h"
+#include "io/MModule.h"
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/MPluginInstance.h"
+#include "tests/plugin/TestEffect.h"
+
+using namespace Vst2;
+
+namespace {
+
+VstIntPtr HostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+AEffect* gEffect = nullptr;
+
+// The bytes each text request may write, the terminating zero included.
+int32_t TextLimit(VstInt32 opcode)
+{
+    switch (opcode) {
+    case effGetProgramName:
+    case effGetProgramNameIndexed:
+        return kVstMaxProgNameLen;
+    case effGetParamLabel:
+    case effGetParamDisplay:
+    case effGetParamName:
+        return kVstMaxParamStrLen;
+    case effGetEffectName:
+        return kVstMaxEffectNameLen;
+    case effGetVendorString:
+    case effGetProductString:
+        return kVstMaxVendorStrLen;
+    default:
+        return -1;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (gEffect == nullptr) {
+        EnsureModuleInstance();
+        auto* adapter = new MAudioPluginVSTAdapter(HostCallback, CreatePluginInstance(TestEffectInterface));
+        gEffect = adapter->getAeffect();
+    }
+    if (size == 0)
+        return 0;
+    // First byte 0: the rest is a state chunk.
+    if (data[0] == 0) {
+        gEffect->dispatcher(gEffect, effSetChunk, 0, VstIntPtr(size - 1), const_cast<uint8_t*>(data + 1), 0.0f);
+        return 0;
+    }
+    // Otherwise records of 6 bytes: opcode, index, value.
+    for (size_t at = 1; at + 6 <= size; at += 6) {
+        const VstInt32 opcode = data[at] % 80;
+        const VstInt32 index = int16_t(data[at + 1] | (data[at + 2] << 8));
+        const VstIntPtr value = int16_t(data[at + 3] | (data[at + 4] << 8));
+        const float parameter = float(data[at + 5]) / 200.0f;
+        // Requests whose pointer must be a real record are left to their own tests.
+        if (opcode == effProcessEvents || opcode == effSetSpeakerArrangement || opcode == effGetSpeakerArrangement ||
+            opcode == effSetChunk || opcode == effGetChunk || opcode == effEditGetRect || opcode == effClose ||
+            (opcode >= 38 && opcode <= 41) || (opcode >= 62 && opcode <= 66) ||
+            opcode == 75 || opcode == 76 || opcode == effVendorSpecific || opcode == effEditOpen)
+            continue;
+        char buffer[512];
+        std::memset(buffer, 0x5a, sizeof(buffer));
+        buffer[sizeof(buffer) - 1] = 0;
+        // A request may rightly write nothing.
+        if (TextLimit(opcode) > 0)
+            buffer[0] = 0;
+        if (opcode == effCanDo || opcode == effString2Parameter || opcode == effSetProgramName)
+            std::memcpy(buffer, "receiveVstEvents", 17);
+        gEffect->dispatcher(gEffect, opcode, index, value, buffer, parameter);
+        const int32_t limit = TextLimit(opcode);
+        if (limit > 0 && strnlen(buffer, sizeof(buffer)) >= size_t(limit))
+            std::abort();
+        gEffect->setParameter(gEffect, index, parameter);
+        (void)gEffect->getParameter(gEffect, index);
+    }
+    return 0;
+}
