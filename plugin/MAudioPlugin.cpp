@@ -272,6 +272,7 @@ void MAudioPlugin::OnTimer()
 
 void MAudioPlugin::OnEditorTimer()
 {
+    fAutomationAdapters.OnEditorTimer();
     MTimer::OnTimer();
 }
 

@@ -11,6 +11,8 @@
 #include "core/MTimer.h"
 #include "plugin/MAudioPluginAdapter.h"
 #include "plugin/MAudioPluginParameterRegistry.h"
+#include "plugin/MAudioPluginParameters.h"
+#include "plugin/MAutomationAdapter.h"
 #include "plugin/MMIDIProcessor.h"
 #include "plugin/MPassThroughDelay.h"
 #include "plugin/MTimedEventQueue.h"
@@ -30,8 +32,10 @@ struct XMLStoreContext;
 // Lock order, whenever more than one is needed: set-up, editor, processing;
 // released in reverse. The audio thread only tries the set-up lock and
 // passes the block through when it is busy.
-class MAudioPlugin : public MEventTarget, public MMIDIProcessor, public MTimer {
+class MAudioPlugin : public MEventTarget, public MMIDIProcessor, public MTimer, public MAutomationAdapterOwner {
 public:
+    using AutomationAdapter = MAutomationAdapter;
+
     static constexpr int32_t kMaxBuses = 16;
     static constexpr int32_t kSlotsPerBus = 8;
     static constexpr int32_t kChannelSlots = kMaxBuses * kSlotsPerBus;
@@ -88,14 +92,14 @@ public:
     virtual void OnEditorResetState();
     virtual void OnEditorDocumentation(void* arguments);
     virtual int32_t GetParameterCount();
-    virtual void SendAutomation(int32_t index, double value);
+    void SendAutomation(int32_t index, double value) override;
     virtual void OnEditorTimer();
     virtual void OnInterpolationStep();
     // The host parameter operations, by global index. Values are normalised;
     // a value a host sends outside 0..1 is clamped, a NaN is ignored.
     virtual void SetParameter(int32_t index, uint8_t quiet, double value);
     virtual void SetParameterIfChanged(int32_t index, uint8_t quiet, double value);
-    virtual double GetParameter(int32_t index);
+    double GetParameter(int32_t index) override;
     virtual MString GetParameterName(int32_t index);
     virtual MString GetParameterID(int32_t index);
     virtual MString GetParameterValueName(int32_t index);
@@ -142,10 +146,30 @@ public:
     int32_t GetFactoryPresetCount() const noexcept { return fFactoryPresetList.GetCount(); }
     MXMLItem* GetFactoryPreset(int32_t index) const { return fFactoryPresetList[index]; }
 
-    // The parameter road; not owned. Without one the parameter operations
+    // The parameter road: the plug-in's own automation adapters unless
+    // another is set (not owned). Without one the parameter operations
     // answer their neutral values.
     void SetParameterRegistry(MAudioPluginParameterRegistry* registry) noexcept { fParameterRegistry = registry; }
     MAudioPluginParameterRegistry* GetParameterRegistry() const noexcept { return fParameterRegistry; }
+
+    // --- Automation adapters (MAudioPluginAutomation.cpp) -------------------
+
+    // Set-up code only, with no block running: adapters are added, then
+    // numbered; the temporary ones are removed and the rest renumbered
+    // when the modulation set-up changes.
+    void AddAutomationAdapter(AutomationAdapter* adapter);
+    void InitializeAutomationAdapters();
+    void DestroyTemporaryAutomationAdapters();
+    // The adapter of a global index; throws when no adapter serves it.
+    AutomationAdapter* GetAutomationAdapter(int32_t index);
+    // Stored references: -1 when nothing matches.
+    int32_t GetParameterIndexFromID(const MString& id);
+    int32_t FindParameterIndex(MString& name, MString* id = nullptr);
+    bool IsParameterRandomizable(int32_t index);
+    int32_t GetRandomParameterIndex(const MStringList& excluded);
+    void NeedUpdateEditor(AutomationAdapter* adapter) override;
+    int32_t GetSendingAutomationCount() override { return fSendingAutomation; }
+    MAudioPluginParameters& GetAutomationAdapters() noexcept { return fAutomationAdapters; }
 
     // --- Editor (main thread) ------------------------------------------------
 
@@ -268,7 +292,8 @@ private:
     void SurroundRemap(float** inputs, float** outputs, int32_t samples);
 
     MAudioPluginAdapter* fAdapter = nullptr;
-    MAudioPluginParameterRegistry* fParameterRegistry = nullptr;
+    MAudioPluginParameters fAutomationAdapters;
+    MAudioPluginParameterRegistry* fParameterRegistry = &fAutomationAdapters;
 
     MTimedEventQueue fTimedEvents;
     int32_t fTimedEventOverflowCount = 0;

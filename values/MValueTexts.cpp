@@ -75,11 +75,12 @@ constexpr FrequencyPatterns kSeparatedFrequency{"0{0}Hz",      "{0;.4}{1}Hz", "{
 
 const char* const kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
-// Reads the typed number and, unless it is empty, stores what make gives.
+// Reads a typed frequency in hertz (kilohertz when the text says "kHz", as
+// the displayed texts do) and stores what make gives, unless it refuses.
 template <typename Make>
-void StoreTyped(MPluginParameterInfo& record, const MString& input, Make make)
+void StoreTypedHertz(MPluginParameterInfo& record, const MString& input, Make make)
 {
-    const double typed = input.ToDouble();
+    const double typed = input.ToDouble() * (input.Find("khz") >= 0 ? 1000 : 1);
     double number;
     if (make(typed, number))
         record.StoreValue(number);
@@ -98,7 +99,7 @@ void ConvertNumberText(MString& output, MPluginParameterInfo& record, const MStr
 void LogFrequencyText(MString& output, MPluginParameterInfo& record, const MString& input, const double* offAt)
 {
     if (!input.IsEmpty()) {
-        StoreTyped(record, input, [](double typed, double& number) {
+        StoreTypedHertz(record, input, [](double typed, double& number) {
             number = std::log10(typed);
             return typed > 0;
         });
@@ -217,7 +218,7 @@ void ConvertFrequencyText(MString& output, MPluginParameterInfo& record, const M
         output = FormatFrequencySeparated(record.value, " ");
         return;
     }
-    StoreTyped(record, input, [](double typed, double& number) {
+    StoreTypedHertz(record, input, [](double typed, double& number) {
         number = typed;
         return typed > 0;
     });

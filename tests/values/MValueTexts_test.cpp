@@ -129,6 +129,8 @@ TEST(ValueTexts, ConvertersStoreTypedTextInBothValueFields)
         {ConvertLogFrequencyText, "-5", 2, NAN},
         {ConvertLogFrequencyOffAtMinimumText, "100 Hz", 3, 2},
         {ConvertFrequencyText, "440", 1, 440},
+        {ConvertFrequencyText, "2.5 kHz", 1, 2500},
+        {ConvertLogFrequencyText, "10.0 KHZ", 2, 4},
         {ConvertFrequencyText, "0", 1, NAN},
         {ConvertGainDecibelText, "-6 dB", 1, std::pow(10.0, -0.3)},
         {ConvertSqrtGainDecibelText, "-6", 1, std::sqrt(std::pow(10.0, -0.3))},
@@ -141,7 +143,7 @@ TEST(ValueTexts, ConvertersStoreTypedTextInBothValueFields)
         c.converter(output, record, c.input);
         const double expected = std::isnan(c.stored) ? c.before : c.stored;
         EXPECT_NEAR(record.value, expected, 1e-12) << c.input;
-        EXPECT_EQ(record.value, record.secondValue) << c.input;
+        EXPECT_EQ(record.value, record.backupValue) << c.input;
         EXPECT_EQ(Utf8(output), "untouched") << c.input;
     }
 }
@@ -151,7 +153,7 @@ TEST(ValueTexts, ConvertersShowTheCurrentValue)
     MPluginParameterInfo record;
     record.SetFloat("Cut-off", "cutoff", "Hz", "", ConvertLogFrequencyOffAtMinimumText, 1.30103, 4.30103, 3);
     EXPECT_EQ(record.kind, MPluginParameterInfo::KindFloat);
-    EXPECT_EQ(record.secondValue, 3);
+    EXPECT_EQ(record.backupValue, 3);
     MString output;
     ConvertLogFrequencyOffAtMinimumText(output, record, "");
     EXPECT_EQ(Utf8(output), "1000 Hz");
