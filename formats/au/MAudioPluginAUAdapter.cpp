@@ -73,15 +73,7 @@ MAudioPluginAUAdapter::MAudioPluginAUAdapter() : MusicDeviceBase(0, 0)
 MAudioPluginAUAdapter::~MAudioPluginAUAdapter()
 {
     Cleanup();
-    try {
-        delete fPlugin;
-        fPlugin = nullptr;
-        if (fCountRaised)
-            LowerFormatInstanceCount();
-    } catch (const MException&) {
-    } catch (...) {
-        MReportSystemException("MAudioPluginAUAdapter::~MAudioPluginAUAdapter");
-    }
+    ReleasePluginObject(fPlugin, fCountRaised, "MAudioPluginAUAdapter::~MAudioPluginAUAdapter");
 }
 
 double MAudioPluginAUAdapter::HostRate() const

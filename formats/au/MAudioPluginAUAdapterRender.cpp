@@ -6,6 +6,8 @@
 
 #include "core/MException.h"
 #include "formats/au/MAudioPluginAUAdapter.h"
+#include "formats/instance/MFormatInstance.h"
+#include "formats/instance/MFormatTransport.h"
 #include "plugin/MAudioPlugin.h"
 
 namespace {
@@ -76,12 +78,7 @@ OSStatus MAudioPluginAUAdapter::Render(AudioUnitRenderActionFlags& flags, const 
     // Events that arrive while bypassed are dropped, not kept for later.
     if (fPlugin->fBypass == 0) {
         for (const MIDIEntry& entry : fMIDIInputTaken) {
-            MMIDIEvent event;
-            event.status = entry.bytes[0];
-            event.data1 = entry.bytes[1];
-            event.data2 = entry.bytes[2];
-            event.data3 = entry.bytes[3];
-            event.sampleOffset = static_cast<int32_t>(entry.sampleOffset);
+            const MMIDIEvent event = MakeMIDIEvent(entry.sampleOffset, entry.bytes);
             MEntryPoint("MAudioPluginAUAdapter::Render",
                         [&] { fPlugin->ScheduleMIDIEvent(event.sampleOffset, event); return 0; }, 0);
         }
@@ -115,19 +112,7 @@ void MAudioPluginAUAdapter::ReadTransport()
 
     float numerator = 4.0f;
     UInt32 denominator = 4;
-    int32_t barNumerator = 4;
-    int32_t barDenominator = 4;
-    if (CallHostMusicalTimeLocation(&numerator, &denominator) != -1) {
-        barNumerator = static_cast<int32_t>(numerator);
-        barDenominator = static_cast<int32_t>(denominator);
-    }
-    // A meter without beats or note value has no bar: count in 4/4.
-    if (barNumerator <= 0 || barDenominator <= 0) {
-        barNumerator = 4;
-        barDenominator = 4;
-    }
-    state.timeSignatureNumerator = barNumerator;
-    state.timeSignatureDenominator = barDenominator;
+    const bool meterKnown = CallHostMusicalTimeLocation(&numerator, &denominator) != -1;
 
     bool playing = false;
     bool changed = false;
@@ -161,9 +146,10 @@ void MAudioPluginAUAdapter::ReadTransport()
         state.hostSamplePosition = -1.0;
     }
 
-    // The start of the bar the position lies in.
-    const double barLength = barNumerator * 4.0 / barDenominator;
-    state.barStartPosition = barLength * std::floor(state.musicalPosition / barLength);
+    if (meterKnown)
+        SetMeterAndBarStart(state, static_cast<int32_t>(numerator), static_cast<int32_t>(denominator));
+    else
+        SetMeterAndBarStart(state, 4, 4);
 }
 
 // --- Automation --------------------------------------------------------------------

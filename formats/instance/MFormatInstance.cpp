@@ -4,6 +4,7 @@
 
 #include "core/MException.h"
 #include "io/MModule.h"
+#include "plugin/MAudioPlugin.h"
 
 namespace {
 std::atomic<MPluginObjectFactory> gFactory{nullptr};
@@ -38,4 +39,29 @@ void LowerFormatInstanceCount() noexcept
 int32_t GetFormatInstanceCount() noexcept
 {
     return gInstanceCount.load();
+}
+
+void ReleasePluginObject(MAudioPlugin*& plugin, bool& countRaised, const char* destructorName) noexcept
+{
+    try {
+        delete plugin;
+        plugin = nullptr;
+        if (countRaised)
+            LowerFormatInstanceCount();
+        countRaised = false;
+    } catch (const MException&) {
+    } catch (...) {
+        MReportSystemException(destructorName);
+    }
+}
+
+MMIDIEvent MakeMIDIEvent(uint32_t sampleOffset, const uint8_t bytes[4]) noexcept
+{
+    MMIDIEvent event;
+    event.status = bytes[0];
+    event.data1 = bytes[1];
+    event.data2 = bytes[2];
+    event.data3 = bytes[3];
+    event.sampleOffset = static_cast<int32_t>(sampleOffset);
+    return event;
 }

@@ -22,3 +22,12 @@ void RaiseFormatInstanceCount() noexcept;
 // At 0 or below the library module is released.
 void LowerFormatInstanceCount() noexcept;
 int32_t GetFormatInstanceCount() noexcept;
+
+// An adapter's release: deletes the plug-in object, then gives back the
+// count the adapter raised. A failure is reported under the destructor's
+// name and leaves the count as it is.
+void ReleasePluginObject(MAudioPlugin*& plugin, bool& countRaised, const char* destructorName) noexcept;
+
+// One MIDI event from its sample offset and four bytes.
+struct MMIDIEvent;
+MMIDIEvent MakeMIDIEvent(uint32_t sampleOffset, const uint8_t bytes[4]) noexcept;
