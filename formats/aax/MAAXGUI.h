@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/aax/AAX.h"
+
+class MAudioPluginAAXAdapter;
+
+// The AAX editor object: embeds the plug-in object's editor window into
+// the host's view. It links itself to its effect-parameters object when the
+// view contents are created.
+class MAAXGUI : public AAX_CEffectGUI {
+public:
+    static AAX_CEffectGUI* Create();
+
+    MAAXGUI() = default;
+    ~MAAXGUI() override;
+
+    AAX_Result GetViewSize(AAX_Point* size) const override;
+    AAX_Result ParameterUpdated(AAX_CParamID) override { return AAX_SUCCESS; }
+    AAX_Result SetControlHighlightInfo(AAX_CParamID, bool, int32_t) override { return AAX_SUCCESS; }
+    void CreateViewContents() override;
+    void CreateViewContainer() override;
+    void DeleteViewContainer() override;
+
+    MAudioPluginAAXAdapter* GetAdapter() const noexcept { return fAdapter; }
+
+private:
+    MAudioPluginAAXAdapter* fAdapter = nullptr;
+};
+
+// The library's description for the host: one effect with its nine
+// channel layouts.
+AAX_Result GetEffectDescriptions(AAX_ICollection* collection);

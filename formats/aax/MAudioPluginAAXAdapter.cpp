@@ -1,0 +1,466 @@
+#include "formats/aax/MAudioPluginAAXAdapter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <memory>
+
+#include "core/MBuffer.h"
+#include "core/MException.h"
+#include "formats/aax/MAAXGUI.h"
+#include "formats/instance/MFormatInstance.h"
+#include "formats/instance/MFormatState.h"
+#include "io/MModule.h"
+#include "plugin/MAudioPlugin.h"
+
+namespace {
+
+// The id of a plug-in parameter: its index in decimal.
+struct ParameterID {
+    explicit ParameterID(int32_t index)
+    {
+        const auto result = std::to_chars(text, text + sizeof text - 1, index);
+        *result.ptr = '\0';
+    }
+    char text[16] = {};
+};
+
+std::string EightBit(const MString& text, int32_t maximum = -1)
+{
+    const MCHARBuffer bytes = text.ToCHARBuffer(false);
+    std::string result(bytes.GetPointer() != nullptr ? bytes.GetPointer() : "", static_cast<size_t>(bytes.GetCount()));
+    if (maximum >= 0 && result.size() > static_cast<size_t>(maximum))
+        result.resize(static_cast<size_t>(maximum));
+    return result;
+}
+
+template <typename Body>
+AAX_Result Guarded(const char* name, Body&& body, AAX_Result failure = AAX_ERROR_NULL_OBJECT)
+{
+    return MEntryPoint(name, [&]() -> AAX_Result { body(); return AAX_SUCCESS; }, failure);
+}
+
+}  // namespace
+
+AAX_CEffectParameters* MAudioPluginAAXAdapter::Create()
+{
+    return MEntryPoint(
+        "MAudioPluginAAXAdapter::Create",
+        []() -> AAX_CEffectParameters* {
+            EnsureModuleInstance();
+            std::unique_ptr<MAudioPlugin> plugin(CreatePluginObject());
+            auto* adapter = new MAudioPluginAAXAdapter(plugin.get());
+            plugin.release();
+            return adapter;
+        },
+        static_cast<AAX_CEffectParameters*>(nullptr));
+}
+
+MAudioPluginAAXAdapter::MAudioPluginAAXAdapter(MAudioPlugin* plugin) : fPlugin(plugin)
+{
+    fMIDIOutput.reserve(256);
+    AAX_CEffectParameters::GetNumberOfChunks(&fBaseChunkCount);
+    try {
+        fPlugin->fFormatName = "AAX";
+        fPlugin->fHostName = "ProTools";
+        RaiseFormatInstanceCount();
+        fCountRaised = true;
+        fPlugin->SetAdapter(this);
+        fPlugin->SetSampleRate(44100.0);
+        fPlugin->InitProcessing();
+        fInitialised = 1;
+    } catch (const MException&) {
+    } catch (...) {
+        MReportSystemException("MAudioPluginAAXAdapter::MAudioPluginAAXAdapter");
+    }
+}
+
+MAudioPluginAAXAdapter::~MAudioPluginAAXAdapter()
+{
+    ReleasePluginObject(fPlugin, fCountRaised, "MAudioPluginAAXAdapter::~MAudioPluginAAXAdapter");
+}
+
+int32_t MAudioPluginAAXAdapter::IndexOf(AAX_CParamID id)
+{
+    if (id == nullptr)
+        return -2;
+    if (std::strcmp(id, kBypassID) == 0)
+        return -1;
+    int32_t index = -2;
+    const char* end = id + std::strlen(id);
+    const auto result = std::from_chars(id, end, index);
+    return result.ec == std::errc() && index >= 0 ? index : -2;
+}
+
+int32_t MAudioPluginAAXAdapter::CheckedIndexOf(AAX_CParamID id) const
+{
+    const int32_t index = IndexOf(id);
+    if (index < -1 || index >= fPlugin->GetParameterCount())
+        MThrow("Unknown parameter.");
+    return index;
+}
+
+int32_t MAudioPluginAAXAdapter::ChannelsOfStemFormat(AAX_EStemFormat format)
+{
+    switch (format) {
+    case 0x00001:
+        return 1;
+    case 0x10002:
+        return 2;
+    case 0x20003:
+        return 3;
+    case 0x30004:
+    case 0x40004:
+        return 4;
+    case 0x50005:
+        return 5;
+    case 0x60006:
+    case 0x70006:
+        return 6;
+    case 0x80007:
+    case 0x90007:
+    case 0xb0007:
+        return 7;
+    case 0xa0008:
+    case 0xc0008:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// --- Initialisation ----------------------------------------------------------------------
+
+AAX_Result MAudioPluginAAXAdapter::EffectInit()
+{
+    return Guarded("MAudioPluginAAXAdapter::EffectInit", [&] {
+        float rate = 44100.0f;
+        if (Controller() != nullptr)
+            Controller()->GetSampleRate(&rate);
+        fPlugin->SetSampleRate(rate);
+        fPlugin->InitProcessing();
+
+        auto* bypass = new AAX_CParameter<bool>(kBypassID, "Master Bypass", false, AAX_CBinaryTaperDelegate<bool>(),
+                                                AAX_CBinaryDisplayDelegate<bool>("bypass", "on"), true);
+        bypass->SetNumberOfSteps(2);
+        bypass->SetType(0);
+        fParameterManager.AddParameter(bypass);
+        const int32_t count = fPlugin->GetParameterCount();
+        for (int32_t i = 0; i < count; ++i) {
+            const ParameterID id(i);
+            const std::string name = EightBit(fPlugin->GetParameterName(i), 32);
+            // The declared default, so that a host's reset goes where the
+            // effect says, not to whatever value was current at creation.
+            const float defaultValue = static_cast<float>(fPlugin->GetParameterDefaultValue(i));
+            fParameterManager.AddParameter(new AAX_CParameter<float>(id.text, name.c_str(), defaultValue,
+                                                                     AAX_CLinearTaperDelegate<float, 0>(0.0f, 1.0f),
+                                                                     AAX_CNumberDisplayDelegate<float, 3u, 0u>(), true));
+        }
+        fPacketDispatcher.RegisterPacket(kBypassID, kAAXFieldBypass);
+        PreparePlugin();
+    });
+}
+
+void MAudioPluginAAXAdapter::PreparePlugin()
+{
+    Guarded("MAudioPluginAAXAdapter::PreparePlugin", [&] {
+        AAX_EStemFormat input = AAX_eStemFormat_None;
+        AAX_EStemFormat output = AAX_eStemFormat_None;
+        if (Controller() != nullptr) {
+            Controller()->GetInputStemFormat(&input);
+            Controller()->GetOutputStemFormat(&output);
+        }
+        fInputChannels = ChannelsOfStemFormat(input);
+        fOutputChannels = ChannelsOfStemFormat(output);
+        fPlugin->SetChannels(fInputChannels, fOutputChannels);
+        fPlugin->InitProcessing();
+        if (Controller() != nullptr)
+            Controller()->SetSignalLatency(fPlugin->GetLatency());
+    });
+}
+
+// --- Parameters ------------------------------------------------------------------------
+
+AAX_Result MAudioPluginAAXAdapter::GetParameterName(AAX_CParamID id, std::string* name) const
+{
+    return Guarded("MAudioPluginAAXAdapter::GetParameterName", [&] {
+        const int32_t index = CheckedIndexOf(id);
+        *name = index == -1 ? std::string("Master Bypass")
+                            : EightBit(MString::Abbreviate(fPlugin->GetParameterID(index), 32));
+    });
+}
+
+AAX_Result MAudioPluginAAXAdapter::GetParameterNameOfLength(AAX_CParamID id, std::string* name, int32_t length) const
+{
+    return Guarded("MAudioPluginAAXAdapter::GetParameterNameOfLength", [&] {
+        const int32_t index = CheckedIndexOf(id);
+        if (index != -1)
+            *name = EightBit(MString::Abbreviate(fPlugin->GetParameterID(index), length));
+        else if (length > 12)
+            *name = "Master Bypass";
+        else if (length >= 8)
+            *name = "Mast Byp";
+        else if (length >= 6)
+            *name = "MstByp";
+        else
+            *name = "MByp";
+    });
+}
+
+AAX_Result MAudioPluginAAXAdapter::GetParameterDefaultNormalizedValue(AAX_CParamID id, double* value) const
+{
+    return Guarded("MAudioPluginAAXAdapter::GetParameterDefaultNormalizedValue", [&] {
+        const int32_t index = CheckedIndexOf(id);
+        *value = index == -1 ? 0.0 : fPlugin->GetParameterDefaultValue(index);
+    });
+}
+
+AAX_Result MAudioPluginAAXAdapter::GetParameterStringFromValue(AAX_CParamID id, double value, std::string* text,
+                                                               int32_t maxLength) const
+{
+    return Guarded("MAudioPluginAAXAdapter::GetParameterStringFromValue", [&] {
+        const int32_t index = CheckedIndexOf(id);
+        if (index == -1)
+            *text = value == 0.0 ? "Off" : (maxLength > 7 ? "Bypassed" : "Byp");
+        else
+            *text = EightBit(fPlugin->GetParameterValueNameFrom01(index, value), std::max(0, maxLength));
+    });
+}
+
+AAX_Result MAudioPluginAAXAdapter::GetParameterNormalizedValue(AAX_CParamID id, double* value) const
+{
+    const int32_t index = IndexOf(id);
+    if (index == -1)
+        return AAX_CEffectParameters::GetParameterNormalizedValue(id, value);
+    return Guarded("MAudioPluginAAXAdapter::GetParameterNormalizedValue",
+                   [&] { *value = fPlugin->GetParameter(CheckedIndexOf(id)); });
+}
+
+AAX_Result MAudioPluginAAXAdapter::SetParameterNormalizedValue(AAX_CParamID id, double value)
+{
+    return Guarded("MAudioPluginAAXAdapter::SetParameterNormalizedValue", [&] {
+        const int32_t index = CheckedIndexOf(id);
+        if (index == -1) {
+            fPlugin->SetBypass(value >= 0.5 ? 1 : 0);
+            return;
+        }
+        if (AAX_IParameter* parameter = fParameterManager.GetParameterByID(id))
+            parameter->SetNormalizedValue(static_cast<float>(value));
+        fPlugin->SetParameterIfChanged(index, 0, value);
+    });
+}
+
+AAX_Result MAudioPluginAAXAdapter::SetParameterNormalizedRelative(AAX_CParamID id, double delta)
+{
+    const int32_t index = IndexOf(id);
+    if (index == -1)
+        return AAX_SUCCESS;
+    return Guarded("MAudioPluginAAXAdapter::SetParameterNormalizedRelative", [&] {
+        CheckedIndexOf(id);
+        const double value = std::min(fPlugin->GetParameter(index) + delta, 1.0);
+        fPlugin->SetParameter(index, 0, std::max(value, 0.0));
+        if (AAX_IParameter* parameter = fParameterManager.GetParameterByID(id))
+            parameter->SetNormalizedValue(static_cast<float>(std::clamp(value, 0.0, 1.0)));
+    });
+}
+
+AAX_Result MAudioPluginAAXAdapter::UpdateParameterNormalizedValue(AAX_CParamID id, double value,
+                                                                  AAX_EUpdateSource source)
+{
+    const AAX_Result result = AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
+    // The host's echo of the plug-in's own automation is not applied again.
+    if (fPlugin->GetSendingAutomationCount() > 0)
+        return AAX_SUCCESS;
+    Guarded("MAudioPluginAAXAdapter::UpdateParameterNormalizedValue", [&] {
+        const int32_t index = CheckedIndexOf(id);
+        if (index == -1)
+            fPlugin->SetBypass(value >= 0.5 ? 1 : 0);
+        else
+            fPlugin->SetParameterIfChanged(index, 0, value);
+    });
+    return result;
+}
+
+AAX_Result MAudioPluginAAXAdapter::ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t size) const
+{
+    if (field == kAAXFieldPrivateData && data != nullptr && size >= sizeof(void*)) {
+        std::memset(data, 0, size);
+        const MAudioPluginAAXAdapter* self = this;
+        std::memcpy(data, &self, sizeof self);
+    }
+    return AAX_SUCCESS;
+}
+
+// --- State chunks --------------------------------------------------------------------
+
+AAX_Result MAudioPluginAAXAdapter::GetNumberOfChunks(int32_t* count) const
+{
+    *count = fBaseChunkCount + 1;
+    return AAX_SUCCESS;
+}
+
+AAX_Result MAudioPluginAAXAdapter::GetChunkIDFromIndex(int32_t index, AAX_CTypeID* id) const
+{
+    if (index == fBaseChunkCount) {
+        *id = kChunkID;
+        return AAX_SUCCESS;
+    }
+    return AAX_CEffectParameters::GetChunkIDFromIndex(index, id);
+}
+
+void MAudioPluginAAXAdapter::BuildState() const
+{
+    fChunkCache.ReleaseBuffer();
+    WritePluginState(*fPlugin, fChunkCache);
+}
+
+AAX_Result MAudioPluginAAXAdapter::GetChunkSize(AAX_CTypeID id, uint32_t* size) const
+{
+    if (id != kChunkID)
+        return AAX_CEffectParameters::GetChunkSize(id, size);
+    return Guarded("MAudioPluginAAXAdapter::GetChunkSize", [&] {
+        fAnnouncedChunkSize = -1;
+        BuildState();
+        fAnnouncedChunkSize = fChunkCache.GetSize();
+        *size = static_cast<uint32_t>(fChunkCache.GetSize());
+    });
+}
+
+AAX_Result MAudioPluginAAXAdapter::GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) const
+{
+    if (id != kChunkID)
+        return AAX_CEffectParameters::GetChunk(id, chunk);
+    if (chunk == nullptr)
+        return AAX_ERROR_NULL_OBJECT;
+    const AAX_Result result = Guarded("MAudioPluginAAXAdapter::MAudioPluginAAXAdapter", [&] {
+        if (fChunkCache.GetSize() == 0)
+            BuildState();
+        // Without a size query the host's chunk tells its room itself.
+        const int64_t room = fAnnouncedChunkSize >= 0 ? fAnnouncedChunkSize : std::max<int32_t>(chunk->fSize, 0);
+        const int64_t length = fChunkCache.GetSize();
+        if (length > room)
+            MThrow("The state does not fit the chunk.");
+        fChunkCache.Seek(0, MStream::kFromStart);
+        chunk->fSize = static_cast<int32_t>(length);
+        fChunkCache.Read(chunk->Data(), static_cast<int32_t>(length));
+    });
+    fChunkCache.ReleaseBuffer();
+    fAnnouncedChunkSize = -1;
+    return result;
+}
+
+AAX_Result MAudioPluginAAXAdapter::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk)
+{
+    if (id != kChunkID)
+        return AAX_CEffectParameters::SetChunk(id, chunk);
+    return Guarded(
+        "MAudioPluginAAXAdapter::SetChunk",
+        [&] {
+            if (chunk == nullptr || chunk->fSize <= 0)
+                MThrow("Empty state chunk.");
+            ReadPluginState(*fPlugin, chunk->Data(), chunk->fSize);
+        },
+        AAX_ERROR_CHUNK_LOAD);
+}
+
+// --- Callbacks of the plug-in object ------------------------------------------------------
+
+void MAudioPluginAAXAdapter::LowerSendingCount()
+{
+    fPlugin->fSendingAutomation = std::max(0, fPlugin->fSendingAutomation - 1);
+}
+
+void MAudioPluginAAXAdapter::SendAutomation(int32_t index, double value)
+{
+    if (index < 0 || index >= fPlugin->GetParameterCount())
+        return;
+    ++fPlugin->fSendingAutomation;
+    const ParameterID id(index);
+    Guarded("MAudioPluginAAXAdapter::SendAutomation", [&] {
+        {
+            MLockGuard lock(fGestureLock);
+            const int32_t second = static_cast<int32_t>(fPlugin->fHostSampleRate);
+            auto touched = std::find_if(fTouched.begin(), fTouched.end(),
+                                        [&](const TouchedParameter& entry) { return entry.index == index; });
+            if (touched != fTouched.end()) {
+                touched->remaining = second;
+            } else {
+                fTouched.push_back({index, second});
+                TouchParameter(id.text);
+            }
+        }
+        AAX_CEffectParameters::SetParameterNormalizedValue(id.text, value);
+    });
+    LowerSendingCount();
+}
+
+void MAudioPluginAAXAdapter::FinishAutomation(int32_t samples)
+{
+    MLockGuard lock(fGestureLock);
+    auto entry = fTouched.begin();
+    while (entry != fTouched.end()) {
+        entry->remaining -= samples;
+        if (entry->remaining <= 0) {
+            ReleaseParameter(ParameterID(entry->index).text);
+            entry = fTouched.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+}
+
+void MAudioPluginAAXAdapter::SendAllAutomation()
+{
+    ++fPlugin->fSendingAutomation;
+    Guarded("MAudioPluginAAXAdapter::SendAllAutomation", [&] {
+        const int32_t count = fPlugin->GetParameterCount();
+        for (int32_t i = 0; i < count; ++i)
+            AAX_CEffectParameters::SetParameterNormalizedValue(ParameterID(i).text, fPlugin->GetParameter(i));
+        MLockGuard lock(fGestureLock);
+        for (const TouchedParameter& entry : fTouched)
+            ReleaseParameter(ParameterID(entry.index).text);
+        fTouched.clear();
+        fTouched.shrink_to_fit();
+    });
+    LowerSendingCount();
+}
+
+void MAudioPluginAAXAdapter::SendBypassAutomation(bool on)
+{
+    ++fPlugin->fSendingAutomation;
+    Guarded("MAudioPluginAAXAdapter::SendBypassAutomation",
+            [&] { AAX_CEffectParameters::SetParameterNormalizedValue(kBypassID, on ? 1.0 : 0.0); });
+    LowerSendingCount();
+}
+
+void MAudioPluginAAXAdapter::GenerateMIDIEvent(const MMIDIEvent& event)
+{
+    AAX_CMidiPacket packet;
+    packet.mTimestamp = static_cast<uint32_t>(event.sampleOffset);
+    packet.mLength = 4;
+    packet.mData[0] = event.status;
+    packet.mData[1] = event.data1;
+    packet.mData[2] = event.data2;
+    packet.mData[3] = event.data3;
+    MLockGuard lock(fMIDIOutputLock);
+    fMIDIOutput.push_back(packet);
+}
+
+void MAudioPluginAAXAdapter::ReportLatency()
+{
+    if (fInitialised && Controller() != nullptr)
+        Controller()->SetSignalLatency(fPlugin->GetLatency());
+}
+
+bool MAudioPluginAAXAdapter::ChangeEditorSize(const MEditorSize& size)
+{
+    if (fEditor != nullptr && fPlugin->GetEditor() != nullptr) {
+        if (AAX_IViewContainer* container = fEditor->GetViewContainer()) {
+            AAX_Point point;
+            point.vert = static_cast<float>(size.height);
+            point.horz = static_cast<float>(size.width);
+            container->SetViewSize(point);
+        }
+    }
+    return false;
+}

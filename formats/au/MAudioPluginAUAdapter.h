@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/MString.h"
+#include "core/MSynchronizer.h"
+#include "plugin/MAudioPluginAdapter.h"
+#include "platform/audiounit/AUBase.h"
+
+class MAudioPlugin;
+
+// One plug-in object presented to an Audio Unit host as a music device:
+// stream formats, renders, parameters, the class-info state and MIDI go to
+// the plug-in object; its automation, latency and MIDI output come back.
+// The adapter owns the plug-in object.
+class MAudioPluginAUAdapter : public MusicDeviceBase, public MAudioPluginAdapter {
+public:
+    static constexpr OSStatus kVersion = 0x080a00;
+
+    // Builds the plug-in object through the installed factory; a failed
+    // creation leaves the adapter without one, and it then answers every
+    // host call with an error or a neutral value.
+    MAudioPluginAUAdapter();
+    ~MAudioPluginAUAdapter() override;
+
+    MAudioPlugin* GetPlugin() const noexcept { return fPlugin; }
+    const MString& GetPresetName() const noexcept { return fPresetName; }
+
+    // --- Audio Unit operations -----------------------------------------------
+    OSStatus Version() override { return kVersion; }
+    OSStatus Initialize() override;
+    void Cleanup() override;
+    OSStatus Reset(AudioUnitScope scope, AudioUnitElement element) override;
+    OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, UInt32& size,
+                             bool& writable) override;
+    OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                         void* data) override;
+    OSStatus SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, const void* data,
+                         UInt32 size) override;
+    OSStatus GetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
+                          float& value) override;
+    OSStatus SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element, float value,
+                          UInt32 offset) override;
+    OSStatus Render(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& time, UInt32 frames) override;
+    OSStatus GetParameterList(AudioUnitScope scope, AudioUnitParameterID* ids, UInt32& count) override;
+    OSStatus GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id, AudioUnitParameterInfo& info) override;
+    OSStatus SaveState(CFPropertyListRef* state) override;
+    OSStatus RestoreState(CFPropertyListRef state) override;
+    double GetLatency() override;
+    double GetTailTime() override;
+    bool SupportsTail() override { return true; }
+    bool StreamFormatWritable(AudioUnitScope, AudioUnitElement) override { return !IsInitialized(); }
+    UInt32 SupportedNumChannels(const AUChannelInfo** configurations) override;
+    OSStatus MIDIEvent(UInt32 status, UInt32 data1, UInt32 data2, UInt32 offset) override;
+    OSStatus StartNote(UInt32 instrument, UInt32 group, UInt32* noteID, UInt32 offset,
+                       const MusicDeviceNoteParams& parameters) override;
+    OSStatus StopNote(UInt32 group, UInt32 noteID, UInt32 offset) override;
+
+    // --- The plug-in object's callbacks -------------------------------------------
+    void SendAutomation(int32_t index, double value) override;
+    void SendAllAutomation() override;
+    void SendBypassAutomation(bool) override {}
+    void GenerateMIDIEvent(const MMIDIEvent& event) override;
+    void ReportLatency() override;
+    bool ChangeEditorSize(const MEditorSize&) override { return false; }
+
+private:
+    struct MIDIEntry {
+        uint32_t sampleOffset;
+        uint8_t bytes[4];
+    };
+    struct TouchedParameter {
+        uint32_t index;
+        int32_t countdown;
+    };
+
+    void ReadTransport();
+    void CountDownGestures(UInt32 frames);
+    void DeliverMIDIOutput(const AudioTimeStamp& time);
+    void QueueMIDIInput(uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2);
+    void SetHostIdentifier(const AUHostIdentifier& identifier);
+    void NotifyParameter(AudioUnitEventType type, uint32_t index);
+    double HostRate() const;
+
+    uint8_t fInPlaceProcessing = 0;
+    std::vector<AUIOElement*> fOutputElements;
+    std::vector<AUIOElement*> fInputElements;
+    std::vector<AUIOElement*> fInputsInUse;
+    std::vector<AUChannelInfo> fChannelConfigurations;
+    float* fInputTable[128] = {};
+    float* fOutputTable[128] = {};
+    MAudioPlugin* fPlugin = nullptr;
+    bool fCountRaised = false;
+    double fLastPositionWhilePlaying = -1.0;
+    MLock fMIDIOutputLock;
+    std::vector<MIDIEntry> fMIDIOutput;
+    MIDIPacketList fMIDIPackets;
+    MLock fMIDIInputLock;
+    std::vector<MIDIEntry> fMIDIInput;
+    std::vector<MIDIEntry> fMIDIInputTaken;
+    MString fPresetName;
+    AUMIDIOutputCallbackStruct fMIDIOutputCallback;
+    MLock fGestureLock;
+    std::vector<TouchedParameter> fTouchedParameters;
+};
