@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/MXMLItem.h"
@@ -30,6 +31,17 @@ public:
     std::function<void()> onWait;
     int32_t waits = 0;
 };
+
+// Host notifications of changed parameters: which host, which index.
+std::vector<std::pair<MPluginHost*, int64_t>>& Notifications()
+{
+    static std::vector<std::pair<MPluginHost*, int64_t>> list;
+    return list;
+}
+void RecordNotification(MPluginHost* host, int64_t index, MPluginArguments*)
+{
+    Notifications().push_back({host, index});
+}
 
 // Instances made as a host makes them, under their own HOME and data folders.
 class KestruneEffect : public DataFoldersTest {
@@ -102,6 +114,15 @@ TEST_F(KestruneEffect, DeclarationsAndANewInstance)
     EXPECT_STREQ(effect.fParameters[0].enumeration.itemNames[25], "Z");
     EXPECT_STREQ(effect.fParameters[1].enumeration.itemNames[1], "Standard with phase");
 
+    // Typed texts: Maximum delay in milliseconds, Noise floor in decibels of the gate level.
+    MString unused;
+    MPluginParameterInfo maxDelay(effect.fParameters[KestruneAudioEffectPlugin::kMaxDelay]);
+    maxDelay.converter(unused, maxDelay, MString("5"));
+    EXPECT_NEAR(maxDelay.value, 0.005, 1e-12);
+    MPluginParameterInfo noiseFloor(effect.fParameters[KestruneAudioEffectPlugin::kNoiseFloor]);
+    noiseFloor.converter(unused, noiseFloor, MString("-40"));
+    EXPECT_NEAR(noiseFloor.value, 0.1, 1e-9);
+
     // The host sees only Delay: an integer of 65 steps at its middle.
     ASSERT_EQ(plugin->fTotalParameterCount, 1);
     EXPECT_EQ(Text(plugin->GetParameterName(0)), "Delay");
@@ -133,9 +154,19 @@ TEST_F(KestruneEffect, LatencyIsSharedByTheGroupAndReportedTruncated)
         plugin->SetSampleRate(48000.0);
         plugin->InitProcessing();
     }
+    for (auto* plugin : {first.get(), second.get(), other.get()})
+        plugin->GetEffectHost()->SetHandler(3, &RecordNotification);
+    Notifications().clear();
     KestruneAudioEffectPlugin& effect = EffectOf(*first);
     effect.fParameters[KestruneAudioEffectPlugin::kLatency].value = 0.0104;
     effect.ParameterChanged(KestruneAudioEffectPlugin::kLatency);
+    // Each member of group "B" tells its own host; the instance of "A" is left alone.
+    ASSERT_EQ(Notifications().size(), 2u);
+    for (const auto& [host, index] : Notifications()) {
+        EXPECT_TRUE(host == first->GetEffectHost() || host == second->GetEffectHost());
+        EXPECT_EQ(index, KestruneAudioEffectPlugin::kLatency);
+    }
+    EXPECT_NE(Notifications()[0].first, Notifications()[1].first);
     EXPECT_DOUBLE_EQ(EffectOf(*second).GetLatencyValue(), 0.0104);
     EXPECT_DOUBLE_EQ(EffectOf(*other).GetLatencyValue(), 0.0);
     EXPECT_EQ(first->GetLatency(), 499);
