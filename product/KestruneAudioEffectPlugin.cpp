@@ -1,0 +1,150 @@
+#include "product/KestruneAudioEffectPlugin.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/MException.h"
+#include "values/MValueTexts.h"
+
+namespace {
+
+const char* const kGroupNames[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+                                   "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
+const char* const kAlgorithmNames[] = {"Standard", "Standard with phase"};
+
+// Values read by the track, never shown to the host as parameters.
+void KeepFromHost(MPluginParameterInfo& record, bool refreshAfterChange)
+{
+    record.SetFlag(MPluginParameterInfo::FlagAutomatable, false);
+    if (!refreshAfterChange)
+        record.SetFlag(MPluginParameterInfo::FlagMarksEffect, false);
+}
+
+}  // namespace
+
+KestruneAudioEffectPlugin::KestruneAudioEffectPlugin()
+{
+    MPluginParameterInfo& group = fParameters[kGroup];
+    group.SetEnum("Group", "Group",
+                  "<name>Group</name> lets you use multiple sets of tracks to synchronize with each other. All tracks "
+                  "with the same group are analysed together.",
+                  kGroupNames, MTrackAlignmentGroups::kGroupCount, 0, nullptr, 0);
+    KeepFromHost(group, false);
+    SetGroupReference(&group.enumeration.index);
+
+    MPluginParameterInfo& algorithm = fParameters[kAlgorithm];
+    algorithm.SetEnum("Algorithm", "Algorithm",
+                      "<name>Algorithm</name> controls detection algorithm. <value>Standard</value> detects delays "
+                      "between tracks. <value>Standard with phase</value> detects also potential phase rotation and "
+                      "inverts channels if necessary.Note that this parameter is relevant only in the instance you "
+                      "click the <reference>Analyse button</reference> in.",
+                      kAlgorithmNames, 2, 1, nullptr, 0);
+    KeepFromHost(algorithm, false);
+
+    MPluginParameterInfo& maxDelay = fParameters[kMaxDelay];
+    maxDelay.SetFloat("Maximum delay", "MaxDelay",
+                      "<name>Maximum delay</name> defines maximum time offset to be detected. In most cases the delay "
+                      "between microphones is lower than 10ms and making this value higher can make the plugin "
+                      "generate higher delays due repeating sequences in the audio. Note that this parameter is "
+                      "relevant only in the instance you click the <reference>Analyse button</reference> in.",
+                      "", ConvertMillisecondsText, 0.0001, 1.0, 0.01);
+    maxDelay.curve = MPluginParameterInfo::CurveSquare;
+    KeepFromHost(maxDelay, true);
+
+    fParameters[kDelay].SetInteger(
+        "Delay", "Delay",
+        "<name>Delay</name> lets you manually move the computed offset. You can use this to fix the results if you "
+        "are not satisfied with them. What you do is immediately updated in the log. You cannot have negative delay, "
+        "since it is impossible without inducing latency. But note that the meters showing better values may not "
+        "mean the results are actually better. You should always trust your ears.",
+        -32, 32, 0, "{0.2} samples", nullptr);
+
+    MPluginParameterInfo& latency = fParameters[kLatency];
+    latency.SetFloat("Latency", "Latency",
+                     "<name>Latency</name> lets all of them instances in the group report this latency. Since the "
+                     "process of aligning delays the tracks, they slightly shift in time, always forwards. You may "
+                     "therefore experience a feeling of different timing. To compensate for it, the plugin can report "
+                     "latency, which the host compensates for, which in effects moves the audio backwards in time. It "
+                     "is usually necessary to restart playback after changing this value.",
+                     "", ConvertMillisecondsText, 0.0, 0.1, 0.0);
+    latency.curve = MPluginParameterInfo::CurveSquare;
+    KeepFromHost(latency, true);
+
+    MPluginParameterInfo& noiseFloor = fParameters[kNoiseFloor];
+    noiseFloor.SetFloat("Noise floor", "NoiseFloor",
+                        "<name>Noise floor</name> controls the input volume considered noise floor, which helps the "
+                        "plugin distinguish between useful signal and noise during analysis. It has no effect on the "
+                        "audio or metering.",
+                        "", ConvertSqrtGainDecibelText, 0.0, 1.0, 0.01);
+    noiseFloor.curve = MPluginParameterInfo::CurveFourthPower;
+    KeepFromHost(noiseFloor, false);
+
+    fDescription.parameters = fParameters;
+    fDescription.parameterCount = kParameterCount;
+    // The group cycle follows the host's position.
+    fDescription.SetFlag(MPluginDescription::FlagWantsTransport, true);
+    Register();
+}
+
+KestruneAudioEffectPlugin::~KestruneAudioEffectPlugin()
+{
+    Unregister();
+}
+
+void KestruneAudioEffectPlugin::NotifyParameterChange(int32_t index)
+{
+    MPluginArguments arguments(static_cast<uint64_t>(index), 0, 0);
+    CallHost(3, &arguments);
+}
+
+void KestruneAudioEffectPlugin::ParameterChanged(int32_t index)
+{
+    if (index == kLatency)
+        ShareLatency();
+}
+
+bool KestruneAudioEffectPlugin::SaveParameters(MXMLItem* element)
+{
+    const bool result = MAudioEffectMultiPlugin::SaveParameters(element);
+    if (element)
+        SaveExtraState(*element);
+    return result;
+}
+
+bool KestruneAudioEffectPlugin::LoadParameters(MXMLItem* element)
+{
+    const bool result = MAudioEffectMultiPlugin::LoadParameters(element);
+    if (element)
+        LoadExtraState(*element);
+    return result;
+}
+
+int32_t KestruneAudioEffectPlugin::InitProcessing(uint32_t channels, double sampleRate)
+{
+    InitTrack(static_cast<int32_t>(std::min<uint32_t>(channels, kMaxChannels)), sampleRate);
+    return 0;
+}
+
+void KestruneAudioEffectPlugin::Process(MPluginProcessInfo* info, float** inputs, float** outputs, uint32_t samples)
+{
+    if (!inputs || !outputs)
+        return;
+    const double position = info ? info->musicalPosition : -1.0;
+    ProcessBlock(position, inputs, outputs, static_cast<int32_t>(std::min<uint32_t>(samples, 0x7fffffff)));
+}
+
+int64_t KestruneAudioEffectPluginInterface(void* object, int64_t code, MPluginArguments* arguments)
+{
+    if (!object) {
+        try {
+            object = static_cast<MPlugin*>(new KestruneAudioEffectPlugin());
+        } catch (const std::bad_alloc&) {
+            return 0;
+        } catch (const MException&) {
+            return 0;
+        }
+    }
+    if (code == 8)
+        return reinterpret_cast<intptr_t>(object);
+    return static_cast<MPlugin*>(object)->Dispatch(code, arguments);
+}

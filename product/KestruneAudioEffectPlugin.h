@@ -1,0 +1,43 @@
+#pragma once
+// The product's effect: one track of the alignment group behind the product
+// interface function. Its six declarations are the values the track reads;
+// the group work is the track's own.
+
+#include <cstdint>
+
+#include "plugin/MPluginSystem.h"
+#include "product/MTrackAlignmentProcessor.h"
+#include "values/MPluginParameterInfo.h"
+
+class KestruneAudioEffectPlugin : public MAudioEffectMultiPlugin, public MTrackAlignmentProcessor {
+public:
+    enum Index : int32_t { kGroup = 0, kAlgorithm, kMaxDelay, kDelay, kLatency, kNoiseFloor, kParameterCount };
+
+    KestruneAudioEffectPlugin();
+    ~KestruneAudioEffectPlugin() override;
+
+    // The track shares the effect's lock, so the group never waits on a second one.
+    MLock& GetOwnLock() override { return MPlugin::GetOwnLock(); }
+    int32_t GetDelayValue() const override { return fParameters[kDelay].integer.value; }
+    double GetNoiseFloorValue() const override { return fParameters[kNoiseFloor].value; }
+    double GetMaximumDelayValue() const override { return fParameters[kMaxDelay].value; }
+    int32_t GetAlgorithmValue() const override { return fParameters[kAlgorithm].enumeration.index; }
+    double GetLatencyValue() const override { return fParameters[kLatency].value; }
+    void SetLatencyValue(double seconds) override { fParameters[kLatency].StoreValue(seconds); }
+    void NotifyParameterChange(int32_t index) override;
+
+    void ParameterChanged(int32_t index) override;
+    bool SaveParameters(MXMLItem* element) override;
+    bool LoadParameters(MXMLItem* element) override;
+    int32_t InitProcessing(uint32_t channels, double sampleRate) override;
+    void Process(MPluginProcessInfo* info, float** inputs, float** outputs, uint32_t samples) override;
+    int32_t QueryCode102() override { return 1; }
+    int32_t GetTailSize() override { return GetTailSamples(); }
+    int32_t GetLatency() override { return GetLatencySamples(fSampleRate, GetLatencyValue()); }
+
+    MPluginParameterInfo fParameters[kParameterCount];
+};
+
+// The product interface function: a null object creates the effect, code 8
+// gives the object, every other code goes to its dispatcher.
+int64_t KestruneAudioEffectPluginInterface(void* object, int64_t code, MPluginArguments* arguments);
