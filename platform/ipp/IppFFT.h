@@ -1,4 +1,4 @@
-// Stands in for Intel IPP's real FFT of power-of-two sizes in the packed Perm format, computed by FFTW in single precision; leaves out the CCS and Pack formats, the out-of-place forms and the size-and-init forms of the spec.
+// Stands in for Intel IPP's real FFT of power-of-two sizes in the packed Perm format, computed by FFTW in single precision; leaves out the CCS and Pack formats, the out-of-place forms and the size-and-init forms of the FFT set-up record.
 #pragma once
 
 #include "platform/ipp/Ipp.h"
@@ -32,5 +32,5 @@ IppStatus ippsFFTGetBufSize_R_32f(const IppsFFTSpec_R_32f* pFFTSpec, int* pBuffe
 // makes the call allocate its own.
 IppStatus ippsFFTFwd_RToPerm_32f_I(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer);
 // Inverse transform of a Perm spectrum in place, x[n] = sum over k of X[k]
-// e^(2 pi i k n / N), scaled by the spec's flag.
+// e^(2 pi i k n / N), scaled by the set-up record's flag.
 IppStatus ippsFFTInv_PermToR_32f_I(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer);
