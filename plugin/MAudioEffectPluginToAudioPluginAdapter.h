@@ -192,12 +192,8 @@ public:
     MXMLItem& GetDefaultSlot() { return *fDefaultSlot; }
     static bool IsSlotEmpty(const MXMLItem& slot);
 
-    // The host's state chunk: the "settings" element, zlib-compressed XML.
-    void SaveStateChunk(MStream& stream);
-    // Parses and checks the whole chunk before anything changes; false (and
-    // the state untouched) for a chunk that does not parse or holds values
-    // out of range.
-    bool LoadStateChunk(const void* data, int32_t size);
+    // A state chunk is refused when it holds values out of range.
+    bool IsStateUsable(const MXMLItem& settings) override;
 
 private:
     MXMLItem* fSlots[kSlotCount] = {};

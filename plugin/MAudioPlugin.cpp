@@ -6,6 +6,7 @@
 
 #include "core/MBuffer.h"
 #include "core/MException.h"
+#include "io/MMemoryStream.h"
 #include "io/MXMLItem.h"
 #include "plugin/MChannelModes.h"
 
@@ -78,6 +79,41 @@ void MAudioPlugin::Store(XMLStoreContext& context)
 {
     if (!context.IsWriting() && fEditorPrepared)
         fSettingsLoadedEvent.CallIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
+}
+
+bool MAudioPlugin::IsStateUsable(const MXMLItem& settings)
+{
+    return MString::CompareNoCase(settings.name, MString("settings")) == 0;
+}
+
+void MAudioPlugin::SaveStateChunk(MStream& stream)
+{
+    MXMLItem settings;
+    settings.name = "settings";
+    XMLStoreContext context{1, &settings};
+    Store(context);
+    settings.SaveCompressed(stream, "utf-8");
+}
+
+bool MAudioPlugin::LoadStateChunk(const void* data, int32_t size)
+{
+    return MEntryPoint<bool>(
+        "MAudioPlugin::LoadStateChunk",
+        [&] {
+            if (!data || size <= 0)
+                return false;
+            MMemoryStream stream;
+            stream.Write(data, size);
+            stream.Seek(0, MStream::kFromStart);
+            MXMLItem settings;
+            settings.LoadCompressed(stream);
+            if (!IsStateUsable(settings))
+                return false;
+            XMLStoreContext context{0, &settings};
+            Store(context);
+            return true;
+        },
+        false);
 }
 
 void MAudioPlugin::ActualiseGUIAfterStore()

@@ -17,6 +17,7 @@
 #include "plugin/MPassThroughDelay.h"
 #include "plugin/MTimedEventQueue.h"
 
+class MStream;
 class MXMLItem;
 struct XMLStoreContext;
 
@@ -46,10 +47,21 @@ public:
     MAudioPlugin();
     ~MAudioPlugin() override;
 
+    // The host's state chunk, the same for every format: the "settings"
+    // element as zlib-compressed XML, appended to the stream.
+    void SaveStateChunk(MStream& stream);
+    // Parses and checks the whole chunk before anything changes; false (and
+    // the state untouched) for a chunk that does not parse or is refused by
+    // IsStateUsable.
+    bool LoadStateChunk(const void* data, int32_t size);
+
     // --- Virtual operations, in the order of the class's table ------------
 
     virtual void Store(XMLStoreContext& context);
     virtual void ActualiseGUIAfterStore();
+    // Whether a loaded "settings" element may replace the live state; checked
+    // before anything changes.
+    virtual bool IsStateUsable(const MXMLItem& settings);
     virtual int32_t GetProcessingInputChannels();
     virtual int32_t GetProcessingOutputChannels();
     virtual int32_t GetInputChannels();

@@ -123,15 +123,6 @@ void MVantrelAudioEffectPlugin::OnProgramChange(int32_t program)
     });
 }
 
-void MVantrelAudioEffectPlugin::SaveStateChunk(MStream& stream)
-{
-    MXMLItem settings;
-    settings.name = "settings";
-    XMLStoreContext context{1, &settings};
-    Store(context);
-    settings.SaveCompressed(stream, "utf-8");
-}
-
 namespace {
 
 // The values a state must hold in range before it may replace the live one.
@@ -155,23 +146,7 @@ bool StateIsUsable(const MXMLItem& settings)
 
 }  // namespace
 
-bool MVantrelAudioEffectPlugin::LoadStateChunk(const void* data, int32_t size)
+bool MVantrelAudioEffectPlugin::IsStateUsable(const MXMLItem& settings)
 {
-    return MEntryPoint<bool>(
-        "MVantrelAudioEffectPlugin::LoadStateChunk",
-        [&] {
-            if (!data || size <= 0)
-                return false;
-            MMemoryStream stream;
-            stream.Write(data, size);
-            stream.Seek(0, MStream::kFromStart);
-            MXMLItem settings;
-            settings.LoadCompressed(stream);
-            if (!StateIsUsable(settings))
-                return false;
-            XMLStoreContext context{0, &settings};
-            Store(context);
-            return true;
-        },
-        false);
+    return StateIsUsable(settings);
 }

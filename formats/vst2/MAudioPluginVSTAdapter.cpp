@@ -260,12 +260,8 @@ VstInt32 MAudioPluginVSTAdapter::getChunk(void** data, bool)
 {
     *data = nullptr;
     try {
-        MXMLItem settings;
-        settings.name = "settings";
-        XMLStoreContext context{1, &settings};
-        fPlugin->Store(context);
         MMemoryStream stream;
-        settings.SaveCompressed(stream, "utf-8");
+        fPlugin->SaveStateChunk(stream);
         if (stream.GetSize() <= 0)
             MThrowUntranslated("The state is empty.");
         MBuffer chunk(stream.GetBuffer());
@@ -287,21 +283,8 @@ VstInt32 MAudioPluginVSTAdapter::setChunk(void* data, VstInt32 size, bool)
 {
     return MEntryPoint(
         "MAudioPluginVSTAdapter::setChunk",
-        [&] {
-            if (data == nullptr || size <= 0)
-                return 0;
-            MMemoryStream stream;
-            stream.Write(data, size);
-            stream.Seek(0, 0);
-            MXMLItem settings;
-            settings.LoadCompressed(stream);
-            // Anything but a state of ours is refused before it touches the plug-in.
-            if (settings.name != "settings")
-                return 0;
-            XMLStoreContext context{0, &settings};
-            fPlugin->Store(context);
-            return 1;
-        },
+        // Anything but a state of ours is refused before it touches the plug-in.
+        [&] { return fPlugin->LoadStateChunk(data, size) ? 1 : 0; },
         0);
 }
 

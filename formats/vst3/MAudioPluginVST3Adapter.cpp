@@ -226,12 +226,8 @@ tresult MAudioPluginVST3Adapter::getState(IBStream* state)
         [&]() -> tresult {
             if (state == nullptr)
                 return kResultFalse;
-            MXMLItem settings;
-            settings.name = "settings";
-            XMLStoreContext context{1, &settings};
-            fPlugin->Store(context);
             MMemoryStream memory;
-            settings.SaveCompressed(memory, "utf-8");
+            fPlugin->SaveStateChunk(memory);
             const int32_t size = int32_t(memory.GetSize());
             int32_t written = 0;
             const tresult result = state->write(memory.GetWritableBytes(), size, &written);
@@ -257,14 +253,10 @@ tresult MAudioPluginVST3Adapter::setState(IBStream* state)
                     break;
                 memory.Write(piece, std::min(read, int32_t(sizeof(piece))));
             }
-            memory.Seek(0, 0);
             // Read completely before anything changes: unreadable data
             // leaves the plug-in as it was.
-            MXMLItem settings;
-            settings.LoadCompressed(memory);
-            XMLStoreContext context{0, &settings};
-            fPlugin->Store(context);
-            return kResultOk;
+            const int32_t size = int32_t(memory.GetSize());
+            return fPlugin->LoadStateChunk(memory.GetWritableBytes(), size) ? kResultOk : kResultFalse;
         },
         tresult(kResultFalse));
 }
