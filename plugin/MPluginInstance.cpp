@@ -1,15 +1,29 @@
 #include "plugin/MPluginInstance.h"
 
+#include <atomic>
+
 #include "core/MException.h"
 #include "io/MModule.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 
 namespace {
 
-// Hosts create and destroy instances on their main thread.
-int32_t gInstanceCount = 0;
+// Hosts create and destroy instances on their main thread; the atomics only
+// keep test hosts that create from several threads honest.
+std::atomic<int32_t> gInstanceCount{0};
+std::atomic<MPluginInterfaceFunction> gInterface{nullptr};
 
 }  // namespace
+
+MPluginInterfaceFunction SetPluginInterface(MPluginInterfaceFunction interface) noexcept
+{
+    return gInterface.exchange(interface);
+}
+
+MPluginInterfaceFunction GetPluginInterface() noexcept
+{
+    return gInterface.load();
+}
 
 void RaisePluginInstanceCount() noexcept
 {
@@ -22,8 +36,15 @@ void LowerPluginInstanceCount() noexcept
         ReleaseModuleInstance();
 }
 
+int32_t GetPluginInstanceCount() noexcept
+{
+    return gInstanceCount.load();
+}
+
 MVantrelAudioEffectPlugin* CreatePluginInstance(MPluginInterfaceFunction interface)
 {
+    if (interface == nullptr)
+        MThrow("Error creating plugin.");
     auto* plugin = new MVantrelAudioEffectPlugin();
     const MEditorSize size{100, 100};
     plugin->Initialize("Kestrune", "Kestrune", "Kestrune", "Vantrel", interface, &size);
@@ -37,9 +58,23 @@ MVantrelAudioEffectPlugin* CreatePluginInstance(MPluginInterfaceFunction interfa
     return plugin;
 }
 
-int32_t GetPluginInstanceCount() noexcept
+MVantrelAudioEffectPlugin* CreatePluginInstance()
 {
-    return gInstanceCount;
+    return CreatePluginInstance(GetPluginInterface());
+}
+
+void ReleasePluginInstance(MAudioPlugin*& plugin, bool& countRaised, const char* destructorName) noexcept
+{
+    try {
+        delete plugin;
+        plugin = nullptr;
+        if (countRaised)
+            LowerPluginInstanceCount();
+        countRaised = false;
+    } catch (const MException&) {
+    } catch (...) {
+        MReportSystemException(destructorName);
+    }
 }
 
 MPluginInstance::MPluginInstance(MPluginInterfaceFunction interface)
@@ -53,6 +88,8 @@ MPluginInstance::MPluginInstance(MPluginInterfaceFunction interface)
         throw;
     }
 }
+
+MPluginInstance::MPluginInstance() : MPluginInstance(GetPluginInterface()) {}
 
 MPluginInstance::~MPluginInstance()
 {

@@ -320,6 +320,26 @@ TEST_F(Bridge, FailedEffectLoadFailsCreationAndGivesTheCountBack)
     EXPECT_EQ(MGetModule(), nullptr);
 }
 
+TEST_F(Bridge, InstalledInterfaceMakesTheInstancesAndNoneFailsCleanly)
+{
+    const MPluginInterfaceFunction previous = SetPluginInterface(nullptr);
+    const int32_t before = GetPluginInstanceCount();
+    EXPECT_THROW(MPluginInstance instance, MException);
+    EXPECT_EQ(GetPluginInstanceCount(), before);
+    EXPECT_EQ(MGetModule(), nullptr);
+
+    EXPECT_EQ(SetPluginInterface(&TestEffectInterface), nullptr);
+    const int live = MTestEffect::LiveCount();
+    {
+        MPluginInstance instance;
+        EXPECT_TRUE(instance.GetPlugin().HasEffect());
+        EXPECT_EQ(MTestEffect::LiveCount(), live + 1);
+        EXPECT_EQ(GetPluginInstanceCount(), before + 1);
+    }
+    EXPECT_EQ(GetPluginInstanceCount(), before);
+    EXPECT_EQ(SetPluginInterface(previous), &TestEffectInterface);
+}
+
 TEST_F(Bridge, ModuleStartsOnceAndEndsWithTheLastInstance)
 {
     ASSERT_EQ(MGetModule(), nullptr);
