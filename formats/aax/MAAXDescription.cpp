@@ -4,9 +4,9 @@
 #include "core/MException.h"
 #include "formats/aax/MAAXGUI.h"
 #include "formats/aax/MAudioPluginAAXAdapter.h"
-#include "formats/instance/MFormatInstance.h"
 #include "io/MModule.h"
-#include "plugin/MAudioPlugin.h"
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/MPluginInstance.h"
 
 namespace {
 
@@ -72,10 +72,10 @@ void DescribeComponent(AAX_IEffectDescriptor& effect, MAudioPlugin& plugin, int3
     effect.AddComponent(component);
 }
 
-void DescribeEffect(AAX_IEffectDescriptor& effect)
+}  // namespace
+
+void DescribeEffect(AAX_IEffectDescriptor& effect, MAudioPlugin& plugin)
 {
-    // Read only for its buses and MIDI flags.
-    std::unique_ptr<MAudioPlugin> plugin(CreatePluginObject());
     effect.AddName("Kestrune AAX (UI)");
     effect.AddName("Kestrune (UI)");
     effect.AddName("Kestrune");
@@ -88,12 +88,10 @@ void DescribeEffect(AAX_IEffectDescriptor& effect)
     for (int32_t output = 1; output <= 8; ++output) {
         for (int32_t input = 1; input <= output; ++input, ++layout) {
             if (output <= 2 || input == output)
-                DescribeComponent(effect, *plugin, input, output, layout);
+                DescribeComponent(effect, plugin, input, output, layout);
         }
     }
 }
-
-}  // namespace
 
 AAX_Result GetEffectDescriptions(AAX_ICollection* collection)
 {
@@ -104,7 +102,10 @@ AAX_Result GetEffectDescriptions(AAX_ICollection* collection)
             AAX_IEffectDescriptor* effect = collection != nullptr ? collection->NewDescriptor() : nullptr;
             if (effect == nullptr)
                 return AAX_ERROR_NULL_OBJECT;
-            DescribeEffect(*effect);
+            // Read only for its buses and MIDI flags; no adapter holds it, so
+            // it raises no instance count.
+            std::unique_ptr<MVantrelAudioEffectPlugin> plugin(CreatePluginInstance());
+            DescribeEffect(*effect, *plugin);
             collection->AddEffect("Kestrune", effect);
             collection->SetManufacturerName("Vantrel");
             collection->AddPackageName("Kestrune");

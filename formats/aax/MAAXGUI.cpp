@@ -1,6 +1,7 @@
 #include "formats/aax/MAAXGUI.h"
 
 #include "core/MException.h"
+#include "core/MSynchronizer.h"
 #include "formats/aax/MAudioPluginAAXAdapter.h"
 #include "io/MModule.h"
 #include "plugin/MAudioPlugin.h"
@@ -23,34 +24,42 @@ MAAXGUI::~MAAXGUI()
             fAdapter->SetEditorLink(nullptr);
             fAdapter->GetPlugin()->DestroyEditor();
         }
-        return 0;
-    }, 0);
+    });
 }
 
 AAX_Result MAAXGUI::GetViewSize(AAX_Point* size) const
 {
     if (fAdapter == nullptr || size == nullptr)
         return AAX_ERROR_NULL_OBJECT;
-    // The plug-in object keeps the size its editor window takes.
-    const MEditorSize& editor = fAdapter->GetPlugin()->fEditorSize;
-    size->horz = static_cast<float>(editor.width);
-    size->vert = static_cast<float>(editor.height);
-    return AAX_SUCCESS;
+    return MEntryPoint(
+        "MAAXGUI::GetViewSize",
+        [&]() -> AAX_Result {
+            MAudioPlugin& plugin = *fAdapter->GetPlugin();
+            MLockGuard lock(plugin.GetEditorLock());
+            // Without a window manager there is no editor, so no view to size.
+            MAudioPluginEditor* editor = plugin.GetEditor();
+            if (editor == nullptr)
+                return AAX_ERROR_NULL_OBJECT;
+            const MEditorSize shown = editor->GetDisplayedSize();
+            size->horz = static_cast<float>(shown.width);
+            size->vert = static_cast<float>(shown.height);
+            return AAX_SUCCESS;
+        },
+        AAX_ERROR_NULL_OBJECT);
 }
 
 void MAAXGUI::CreateViewContents()
 {
     MEntryPoint("MAAXGUI::CreateViewContents", [&] {
         if (fAdapter != nullptr)
-            return 0;
+            return;
         auto* adapter = dynamic_cast<MAudioPluginAAXAdapter*>(GetEffectParameters());
         if (adapter == nullptr)
-            return 0;
+            return;
         fAdapter = adapter;
         adapter->SetEditorLink(this);
         adapter->GetPlugin()->CreateEditor();
-        return 0;
-    }, 0);
+    });
 }
 
 void MAAXGUI::CreateViewContainer()
@@ -58,12 +67,19 @@ void MAAXGUI::CreateViewContainer()
     MEntryPoint("MAAXGUI::CreateViewContainer", [&] {
         CreateViewContents();
         AAX_IViewContainer* container = GetViewContainer();
-        if (fAdapter == nullptr || fAdapter->GetPlugin()->GetEditor() == nullptr || container == nullptr ||
-            container->GetPtr() == nullptr || container->GetType() != AAX_eViewContainer_Type_NSView)
-            return 0;
-        fAdapter->GetPlugin()->SetEditorShown(true);
-        return 0;
-    }, 0);
+        void* view = container != nullptr ? container->GetPtr() : nullptr;
+        if (fAdapter == nullptr || view == nullptr || container->GetType() != AAX_eViewContainer_Type_NSView)
+            return;
+        MAudioPlugin& plugin = *fAdapter->GetPlugin();
+        MLockGuard lock(plugin.GetEditorLock());
+        MAudioPluginEditor* editor = plugin.GetEditor();
+        if (editor == nullptr)
+            return;
+        plugin.PrepareEditorWindow();
+        editor->AttachToHostView(view);
+        plugin.SetEditorShown(true);
+        editor->Show();
+    });
 }
 
 void MAAXGUI::DeleteViewContainer()
@@ -71,6 +87,5 @@ void MAAXGUI::DeleteViewContainer()
     MEntryPoint("MAAXGUI::DeleteViewContainer", [&] {
         if (fAdapter != nullptr && fAdapter->GetPlugin()->IsEditorPrepared())
             fAdapter->GetPlugin()->SetEditorShown(false);
-        return 0;
-    }, 0);
+    });
 }

@@ -27,6 +27,11 @@ private:
     MAudioPluginAAXAdapter* fAdapter = nullptr;
 };
 
+class MAudioPlugin;
+
 // The library's description for the host: one effect with its nine
-// channel layouts.
+// channel layouts, read from a temporary plug-in object.
 AAX_Result GetEffectDescriptions(AAX_ICollection* collection);
+// The effect's names, factories and components as the plug-in object's
+// buses and MIDI flags make them.
+void DescribeEffect(AAX_IEffectDescriptor& effect, MAudioPlugin& plugin);

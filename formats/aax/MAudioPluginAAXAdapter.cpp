@@ -8,10 +8,10 @@
 #include "core/MBuffer.h"
 #include "core/MException.h"
 #include "formats/aax/MAAXGUI.h"
-#include "formats/instance/MFormatInstance.h"
 #include "formats/instance/MFormatState.h"
 #include "io/MModule.h"
-#include "plugin/MAudioPlugin.h"
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/MPluginInstance.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ AAX_CEffectParameters* MAudioPluginAAXAdapter::Create()
         "MAudioPluginAAXAdapter::Create",
         []() -> AAX_CEffectParameters* {
             EnsureModuleInstance();
-            std::unique_ptr<MAudioPlugin> plugin(CreatePluginObject());
+            std::unique_ptr<MVantrelAudioEffectPlugin> plugin(CreatePluginInstance());
             auto* adapter = new MAudioPluginAAXAdapter(plugin.get());
             plugin.release();
             return adapter;
@@ -63,7 +63,7 @@ MAudioPluginAAXAdapter::MAudioPluginAAXAdapter(MAudioPlugin* plugin) : fPlugin(p
     try {
         fPlugin->fFormatName = "AAX";
         fPlugin->fHostName = "ProTools";
-        RaiseFormatInstanceCount();
+        RaisePluginInstanceCount();
         fCountRaised = true;
         fPlugin->SetAdapter(this);
         fPlugin->SetSampleRate(44100.0);
@@ -77,7 +77,7 @@ MAudioPluginAAXAdapter::MAudioPluginAAXAdapter(MAudioPlugin* plugin) : fPlugin(p
 
 MAudioPluginAAXAdapter::~MAudioPluginAAXAdapter()
 {
-    ReleasePluginObject(fPlugin, fCountRaised, "MAudioPluginAAXAdapter::~MAudioPluginAAXAdapter");
+    ReleasePluginInstance(fPlugin, fCountRaised, "MAudioPluginAAXAdapter::~MAudioPluginAAXAdapter");
 }
 
 int32_t MAudioPluginAAXAdapter::IndexOf(AAX_CParamID id)

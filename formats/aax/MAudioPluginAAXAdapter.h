@@ -50,6 +50,8 @@ public:
     // The process procedure: one call for every instance of a block.
     static void MAAXProcessCallback(void* const instancesBegin[], const void* instancesEnd);
 
+    // Owns the plug-in object from here on and holds one instance count
+    // until it is destroyed.
     explicit MAudioPluginAAXAdapter(MAudioPlugin* plugin);
     ~MAudioPluginAAXAdapter() override;
 

@@ -6,7 +6,7 @@
 
 #include "core/MException.h"
 #include "formats/aax/MAudioPluginAAXAdapter.h"
-#include "formats/instance/MFormatInstance.h"
+#include "formats/instance/MFormatMIDI.h"
 #include "formats/instance/MFormatTransport.h"
 #include "plugin/MAudioPlugin.h"
 

@@ -6,12 +6,12 @@
 
 #include "core/MBuffer.h"
 #include "core/MException.h"
-#include "formats/instance/MFormatInstance.h"
 #include "formats/instance/MFormatState.h"
 #include "io/MMemoryStream.h"
 #include "io/MModule.h"
 #include "platform/bundle/Bundle.h"
-#include "plugin/MAudioPlugin.h"
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/MPluginInstance.h"
 
 namespace {
 
@@ -48,10 +48,10 @@ MAudioPluginAUAdapter::MAudioPluginAUAdapter() : MusicDeviceBase(0, 0)
     fMIDIPackets.packet.reserve(1024);
     EnsureModuleInstance();
     try {
-        fPlugin = CreatePluginObject();
+        fPlugin = CreatePluginInstance();
         fPlugin->fFormatName = "AU";
         fPlugin->SetAdapter(this);
-        RaiseFormatInstanceCount();
+        RaisePluginInstanceCount();
         fCountRaised = true;
         const int32_t inputs = fPlugin->GetInputBusCount();
         const int32_t outputs = fPlugin->GetOutputBusCount();
@@ -73,7 +73,7 @@ MAudioPluginAUAdapter::MAudioPluginAUAdapter() : MusicDeviceBase(0, 0)
 MAudioPluginAUAdapter::~MAudioPluginAUAdapter()
 {
     Cleanup();
-    ReleasePluginObject(fPlugin, fCountRaised, "MAudioPluginAUAdapter::~MAudioPluginAUAdapter");
+    ReleasePluginInstance(fPlugin, fCountRaised, "MAudioPluginAUAdapter::~MAudioPluginAUAdapter");
 }
 
 double MAudioPluginAUAdapter::HostRate() const

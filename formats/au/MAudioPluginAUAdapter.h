@@ -18,9 +18,10 @@ class MAudioPluginAUAdapter : public MusicDeviceBase, public MAudioPluginAdapter
 public:
     static constexpr OSStatus kVersion = 0x080a00;
 
-    // Builds the plug-in object through the installed factory; a failed
-    // creation leaves the adapter without one, and it then answers every
-    // host call with an error or a neutral value.
+    // Builds the plug-in object over the installed product interface
+    // function; a failed creation leaves the adapter without one (and the
+    // instance count unraised), and it then answers every host call with an
+    // error or a neutral value.
     MAudioPluginAUAdapter();
     ~MAudioPluginAUAdapter() override;
 

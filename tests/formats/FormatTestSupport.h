@@ -1,95 +1,74 @@
 #pragma once
 
-// The plug-in object that the format harnesses create through the installed
-// factory: the fake effect of the plug-in tests with four parameters, a
-// stored "gain" for state round trips and switches for failures.
+// What the format harnesses share: the library's product interface installed
+// for one test (the plug-in tests' gain effect, or the product itself), the
+// effect behind a plug-in object, and HOME and data folders of the test's
+// own, where the plug-in object's configuration files go.
 
-#include <memory>
-#include <stdexcept>
+#include <cstdint>
 
-#include "formats/instance/MFormatInstance.h"
-#include "io/MXMLItem.h"
-#include "tests/plugin/PluginTestSupport.h"
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/MPluginInstance.h"
+#include "tests/io/ModuleTestSupport.h"
+#include "tests/plugin/TestEffect.h"
 
 namespace format_test {
 
-struct Options {
-    int32_t buses = 1;
-    int32_t channelsPerBus = 2;
-    int32_t latency = 0;
-    int32_t parameters = 4;
-    bool midiIn = false;
-    bool midiOut = false;
-    bool failCreation = false;
-};
-
-inline Options& CurrentOptions()
+// Input buses of the next effect made: two give the plug-in object a
+// side-chain.
+inline int32_t& NextInputBuses()
 {
-    static Options options;
-    return options;
+    static int32_t buses = 1;
+    return buses;
 }
 
-inline plugin_test::Journal& SharedJournal()
-{
-    static plugin_test::Journal journal;
-    return journal;
-}
-
-class TestEffect : public plugin_test::FakeEffect {
+class MFormatTestEffect : public MTestEffect {
 public:
-    TestEffect(const Options& options)
-        : FakeEffect(SharedJournal(), options.latency, options.buses, options.channelsPerBus),
-          registry(SharedJournal(), options.parameters)
-    {
-        SetParameterRegistry(&registry);
-        fVisibleParameterCount = options.parameters;
-        fTotalParameterCount = options.parameters;
-        fAcceptsMIDIInput = options.midiIn ? 1 : 0;
-        fProducesMIDIOutput = options.midiOut ? 1 : 0;
-    }
+    MFormatTestEffect() { fDescription.inputBusCount = NextInputBuses(); }
+    int32_t GetTailSize() override { return fTailSize; }
 
-    void Store(XMLStoreContext& context) override
-    {
-        if (context.IsWriting()) {
-            context.item->SetAttribute("gain", MString::FromDouble(gain, 6));
-        } else {
-            gain = context.item->GetAttribute("gain", "0").ToDouble();
-            ++loads;
-        }
-    }
-
-    void Process(float** inputs, float** outputs, int32_t samples) override
-    {
-        ++processCalls;
-        if (throwInProcess)
-            throw std::runtime_error("effect failed");
-        FakeEffect::Process(inputs, outputs, samples);
-    }
-
-    plugin_test::FakeRegistry registry;
-    double gain = 0.5;
-    int loads = 0;
-    int processCalls = 0;
-    bool throwInProcess = false;
+    // Negative: the tail never ends.
+    int32_t fTailSize = 7;
 };
 
-inline MAudioPlugin* CreateTestEffect()
+inline int64_t FormatTestEffectInterface(void* object, int64_t code, MPluginArguments* arguments)
 {
-    if (CurrentOptions().failCreation)
-        throw std::runtime_error("no effect");
-    return new TestEffect(CurrentOptions());
+    if (object == nullptr && !MTestEffect::FailCreation())
+        object = static_cast<MPlugin*>(new MFormatTestEffect());
+    return TestEffectInterface(object, code, arguments);
 }
 
-// Installs the factory with the given options for one test.
-struct FactoryScope {
-    explicit FactoryScope(const Options& options = Options())
+// The effect of a plug-in object made over either interface function.
+template <class Effect = MTestEffect>
+Effect& EffectOf(MAudioPlugin& plugin)
+{
+    auto& bridge = static_cast<MAudioEffectPluginToAudioPluginAdapter&>(plugin);
+    return *static_cast<Effect*>(static_cast<MPlugin*>(bridge.GetEffect()));
+}
+
+// Installs an interface function for one test and puts back the one before.
+template <MPluginInterfaceFunction Interface>
+class InstalledInterfaceTest : public DataFoldersTest {
+protected:
+    void SetUp() override
     {
-        CurrentOptions() = options;
-        SharedJournal().Clear();
-        previous = SetPluginObjectFactory(&CreateTestEffect);
+        DataFoldersTest::SetUp();
+        NextInputBuses() = 1;
+        MTestEffect::FailCreation() = false;
+        fPrevious = SetPluginInterface(Interface);
     }
-    ~FactoryScope() { SetPluginObjectFactory(previous); }
-    MPluginObjectFactory previous;
+    void TearDown() override
+    {
+        SetPluginInterface(fPrevious);
+        MTestEffect::FailCreation() = false;
+        NextInputBuses() = 1;
+        DataFoldersTest::TearDown();
+    }
+
+private:
+    MPluginInterfaceFunction fPrevious = nullptr;
 };
+
+using FormatTest = InstalledInterfaceTest<&FormatTestEffectInterface>;
 
 }  // namespace format_test

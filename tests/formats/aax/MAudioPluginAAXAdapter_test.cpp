@@ -1,22 +1,26 @@
 // A host-role harness: drives the AAX adapter the way an AAX host does
 // (description, creation, initialisation, parameters, chunks, the process
-// procedure with transport and MIDI) over the fake effect.
+// procedure with transport and MIDI, the editor) over the plug-in tests'
+// gain effect and over the product itself, each installed as the library's
+// product interface.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "formats/aax/MAAXGUI.h"
 #include "formats/aax/MAudioPluginAAXAdapter.h"
+#include "formats/au/MAudioPluginAUAdapter.h"
+#include "io/MModule.h"
+#include "product/KestruneAudioEffectPlugin.h"
 #include "tests/formats/FormatTestSupport.h"
 
-using format_test::FactoryScope;
-using format_test::Options;
-using format_test::TestEffect;
+using format_test::EffectOf;
 
 namespace {
 
@@ -79,8 +83,11 @@ struct MIDINode : AAX_IMIDINode {
     AAX_CMidiStream stream;
     std::vector<AAX_CMidiPacket> incoming;
     std::vector<AAX_CMidiPacket> posted;
+    bool fails = false;
     AAX_CMidiStream* GetNodeBuffer() override
     {
+        if (fails)
+            throw std::runtime_error("host node failed");
         stream.mBufferSize = static_cast<uint32_t>(incoming.size());
         stream.mBuffer = incoming.data();
         return &stream;
@@ -93,16 +100,16 @@ struct MIDINode : AAX_IMIDINode {
 };
 
 // One instance as the host holds it: the effect-parameters object, its
-// algorithm context and the buffers behind it.
+// algorithm context and the buffers behind it. The host's input array holds
+// the main stem and then one side-chain key channel.
 struct Instance {
-    Instance(Controller& controller, Transport& transport, int32_t channels, int32_t samples)
+    Instance(Controller& controller, Transport& transport, int32_t channels, int32_t samples,
+             MAudioPluginAAXAdapter* made = nullptr)
         : input(static_cast<size_t>(channels) + 1, std::vector<float>(static_cast<size_t>(samples))),
-          // The main stem, then the stereo auxiliary stems of the further buses.
-          output(static_cast<size_t>(channels + 2 * (format_test::CurrentOptions().buses - 1)),
-                 std::vector<float>(static_cast<size_t>(samples))),
+          output(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(samples))),
           length(samples)
     {
-        parameters.reset(MAudioPluginAAXAdapter::Create());
+        parameters.reset(made != nullptr ? made : MAudioPluginAAXAdapter::Create());
         adapter = dynamic_cast<MAudioPluginAAXAdapter*>(parameters.get());
         if (adapter == nullptr)
             return;
@@ -124,7 +131,14 @@ struct Instance {
         context.midiOutput = nullptr;
         context.privateData = privateData;
     }
-    TestEffect& Effect() { return static_cast<TestEffect&>(*adapter->GetPlugin()); }
+    MAudioPlugin& Plugin() { return *adapter->GetPlugin(); }
+    MTestEffect& Effect() { return EffectOf(Plugin()); }
+    double Value(const char* id)
+    {
+        double value = -1.0;
+        EXPECT_EQ(adapter->GetParameterNormalizedValue(id, &value), AAX_SUCCESS) << id;
+        return value;
+    }
 
     std::unique_ptr<AAX_CEffectParameters> parameters;
     MAudioPluginAAXAdapter* adapter = nullptr;
@@ -145,59 +159,120 @@ void ProcessAll(std::vector<Instance*> instances)
     MAudioPluginAAXAdapter::MAAXProcessCallback(contexts.data(), contexts.data() + contexts.size());
 }
 
-struct Fixture : ::testing::Test {
-    explicit Fixture(const Options& options = Options()) : factory(options) {}
-    FactoryScope factory;
+std::vector<uint8_t> ReadChunk(MAudioPluginAAXAdapter& adapter)
+{
+    uint32_t size = 0;
+    EXPECT_EQ(adapter.GetChunkSize(MAudioPluginAAXAdapter::kChunkID, &size), AAX_SUCCESS);
+    std::vector<uint8_t> memory(sizeof(AAX_SPlugInChunkHeader) + size);
+    auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(memory.data());
+    EXPECT_EQ(adapter.GetChunk(MAudioPluginAAXAdapter::kChunkID, chunk), AAX_SUCCESS);
+    EXPECT_EQ(chunk->fSize, static_cast<int32_t>(size));
+    return memory;
+}
+
+AAX_Result WriteChunk(MAudioPluginAAXAdapter& adapter, std::vector<uint8_t>& memory)
+{
+    return adapter.SetChunk(MAudioPluginAAXAdapter::kChunkID, reinterpret_cast<AAX_SPlugInChunk*>(memory.data()));
+}
+
+// The gain effect's host parameters by id.
+constexpr const char* kGain = "0";
+constexpr const char* kMix = "1";
+constexpr const char* kMode = "3";
+constexpr const char* kDrive = "7";
+constexpr int32_t kParameterCount = 8;
+
+struct AAXAdapter : format_test::FormatTest {
     Controller controller;
     Transport transport;
 };
-
-struct AAXAdapter : Fixture {};
 
 }  // namespace
 
 TEST_F(AAXAdapter, CreationAndInitialisation)
 {
-    const int32_t before = GetFormatInstanceCount();
+    ASSERT_EQ(GetPluginInstanceCount(), 0);
     {
         controller.input = 0x00001;
         controller.output = 0x10002;
         Instance instance(controller, transport, 2, 64);
         ASSERT_NE(instance.adapter, nullptr);
-        MAudioPlugin& plugin = *instance.adapter->GetPlugin();
+        MAudioPlugin& plugin = instance.Plugin();
         EXPECT_EQ(plugin.fFormatName, "AAX");
         EXPECT_EQ(plugin.fHostName, "ProTools");
+        EXPECT_EQ(plugin.fVersionNumber, 0x080a00);
+        EXPECT_EQ(plugin.GetAdapter(), static_cast<MAudioPluginAdapter*>(instance.adapter));
         EXPECT_EQ(plugin.fHostSampleRate, 48000.0);
+        EXPECT_EQ(instance.Effect().fSampleRate, 48000.0);
         EXPECT_EQ(instance.adapter->GetInputChannels(), 1);
         EXPECT_EQ(instance.adapter->GetOutputChannels(), 2);
-        EXPECT_EQ(GetFormatInstanceCount(), before + 1);
+        EXPECT_EQ(instance.Effect().fChannels, 2u);
+        EXPECT_EQ(GetPluginInstanceCount(), 1);
+        EXPECT_NE(MGetModule(), nullptr);
         ASSERT_EQ(controller.latencies.size(), 1u);
         EXPECT_EQ(controller.latencies[0], 0);
-        // The bypass first, then one parameter per plug-in parameter.
+
+        // The bypass first, then one parameter per plug-in parameter with its
+        // declared default.
+        struct Case {
+            const char* id;
+            const char* name;
+            double defaultValue;
+        };
+        const Case cases[] = {{"MasterBypassID", "Master Bypass", 0.0}, {"0", "Gain", 0.5}, {"1", "Mix", 1.0},
+                              {"4", "Filter", 1.0},  {"6", "Band", 0.0},   {"7", "Drive", 0.5}};
         AAX_CParameterManager& manager = instance.adapter->ParameterManager();
-        ASSERT_EQ(manager.NumParameters(), 5);
+        ASSERT_EQ(manager.NumParameters(), kParameterCount + 1);
         EXPECT_EQ(manager.GetParameter(0)->Identifier(), "MasterBypassID");
+        EXPECT_EQ(manager.GetParameter(kParameterCount)->Identifier(), "7");
+        for (const Case& c : cases) {
+            const AAX_IParameter* parameter = manager.GetParameterByID(c.id);
+            ASSERT_NE(parameter, nullptr) << c.id;
+            EXPECT_EQ(parameter->Name(), c.name);
+            EXPECT_DOUBLE_EQ(parameter->GetNormalizedDefaultValue(), c.defaultValue) << c.id;
+            EXPECT_TRUE(parameter->Automatable()) << c.id;
+        }
         EXPECT_EQ(manager.GetParameter(0)->GetNumberOfSteps(), 2u);
+        EXPECT_EQ(manager.GetParameter(0)->GetType(), 0);
+        EXPECT_EQ(manager.GetParameter(0)->fFalseText, "bypass");
         EXPECT_EQ(manager.GetParameter(0)->fTrueText, "on");
-        EXPECT_EQ(manager.GetParameter(4)->Identifier(), "3");
-        EXPECT_DOUBLE_EQ(manager.GetParameter(4)->GetNormalizedDefaultValue(), 0.25);
         ASSERT_EQ(instance.adapter->PacketDispatcher().Registrations().size(), 1u);
+        EXPECT_EQ(instance.adapter->PacketDispatcher().Registrations()[0].parameter, "MasterBypassID");
         EXPECT_EQ(instance.adapter->PacketDispatcher().Registrations()[0].field, 4);
         void* stored = nullptr;
         std::memcpy(&stored, instance.privateData, sizeof stored);
         EXPECT_EQ(stored, static_cast<void*>(instance.adapter));
     }
-    EXPECT_EQ(GetFormatInstanceCount(), before);
+    EXPECT_EQ(GetPluginInstanceCount(), 0);
+    EXPECT_EQ(MGetModule(), nullptr);
 }
 
-TEST(AAXAdapterCreation, FailedCreationAnswersNull)
+TEST_F(AAXAdapter, FailedCreationAnswersNull)
 {
-    Options options;
-    options.failCreation = true;
-    FactoryScope factory(options);
-    const int32_t before = GetFormatInstanceCount();
+    MTestEffect::FailCreation() = true;
     EXPECT_EQ(MAudioPluginAAXAdapter::Create(), nullptr);
-    EXPECT_EQ(GetFormatInstanceCount(), before);
+    EXPECT_EQ(GetPluginInstanceCount(), 0);
+    ReleaseModuleInstance();
+}
+
+TEST_F(AAXAdapter, AnAudioUnitAndAnAAXInstanceShareOneModule)
+{
+    auto unit = std::make_unique<MAudioPluginAUAdapter>();
+    MModule* module = MGetModule();
+    ASSERT_NE(module, nullptr);
+    std::unique_ptr<AAX_CEffectParameters> aax(MAudioPluginAAXAdapter::Create());
+    ASSERT_NE(aax, nullptr);
+    EXPECT_EQ(MGetModule(), module);
+    EXPECT_EQ(GetPluginInstanceCount(), 2);
+    unit.reset();
+    EXPECT_EQ(MGetModule(), module);
+    aax.reset();
+    EXPECT_EQ(MGetModule(), nullptr);
+    // A later instance starts a module of its own.
+    aax.reset(MAudioPluginAAXAdapter::Create());
+    EXPECT_NE(MGetModule(), nullptr);
+    aax.reset();
+    EXPECT_EQ(MGetModule(), nullptr);
 }
 
 TEST(AAXAdapterCreation, StemFormatsToChannels)
@@ -213,27 +288,41 @@ TEST(AAXAdapterCreation, StemFormatsToChannels)
         EXPECT_EQ(MAudioPluginAAXAdapter::ChannelsOfStemFormat(c.format), c.channels) << std::hex << c.format;
 }
 
+TEST_F(AAXAdapter, ProcessRunsTheEffect)
+{
+    Instance instance(controller, transport, 2, 64);
+    ASSERT_EQ(instance.adapter->SetParameterNormalizedValue(kGain, 0.75), AAX_SUCCESS);  // +12 dB
+    ProcessAll({&instance});
+    EXPECT_EQ(instance.Effect().fProcessedSamples, 64);
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t n = 0; n < 64; ++n)
+            ASSERT_NEAR(instance.output[c][n], instance.input[c][n] * 3.9810717f, 1e-5f) << c << " " << n;
+}
+
 TEST_F(AAXAdapter, ProcessRendersEveryInstanceEvenWhenOneFails)
 {
     Instance first(controller, transport, 2, 64);
     Instance second(controller, transport, 2, 64);
-    first.Effect().throwInProcess = true;
+    MIDINode failing;
+    failing.fails = true;
+    first.Plugin().fAcceptsMIDIInput = 1;
+    first.context.midiInput = &failing;
     ProcessAll({&first, &second});
-    EXPECT_GT(second.Effect().processCalls, 0);
+    EXPECT_EQ(first.Effect().fProcessedSamples, 0);
+    EXPECT_EQ(second.Effect().fProcessedSamples, 64);
     for (size_t n = 0; n < 64; ++n)
         ASSERT_NEAR(second.output[1][n], second.input[1][n], 1e-6f) << n;
 }
 
 TEST_F(AAXAdapter, SideChainTakesNoMoreThanTheHostGives)
 {
-    Options options;
-    options.buses = 2;
-    FactoryScope twoBuses(options);
+    format_test::NextInputBuses() = 2;
     Instance instance(controller, transport, 2, 32);
-    int32_t sideChainIndex = 2;  // the third channel of the host's input array
+    ASSERT_EQ(instance.Plugin().GetInputBusCount(), 2);
+    int32_t sideChainIndex = 2;  // the last channel of the host's input array
     instance.context.sideChain = &sideChainIndex;
     ProcessAll({&instance});
-    EXPECT_GT(instance.Effect().processCalls, 0);
+    EXPECT_EQ(instance.Effect().fProcessedSamples, 32);
     for (size_t n = 0; n < 32; ++n)
         ASSERT_NEAR(instance.output[0][n], instance.input[0][n], 1e-6f) << n;
 }
@@ -245,8 +334,8 @@ TEST_F(AAXAdapter, ParameterCallsByID)
     std::string text;
     EXPECT_EQ(adapter.GetParameterName("MasterBypassID", &text), AAX_SUCCESS);
     EXPECT_EQ(text, "Master Bypass");
-    EXPECT_EQ(adapter.GetParameterName("2", &text), AAX_SUCCESS);
-    EXPECT_EQ(text, "P");
+    EXPECT_EQ(adapter.GetParameterName("5", &text), AAX_SUCCESS);
+    EXPECT_EQ(text, "Filter - Cutoff");
 
     struct NameCase {
         int32_t length;
@@ -259,49 +348,63 @@ TEST_F(AAXAdapter, ParameterCallsByID)
     }
 
     struct TextCase {
+        const char* id;
         double value;
         int32_t maximum;
         const char* expected;
     };
-    const TextCase texts[] = {{0.0, 7, "Off"}, {0.3, 7, "Byp"}, {0.3, 8, "Bypassed"}, {1.0, 20, "Bypassed"}};
+    const TextCase texts[] = {{"MasterBypassID", 0.0, 7, "Off"},     {"MasterBypassID", 0.3, 7, "Byp"},
+                              {"MasterBypassID", 0.3, 8, "Bypassed"}, {"MasterBypassID", 1.0, 20, "Bypassed"},
+                              {kMode, 1.0, 20, "Hot"},                 {kMode, 0.0, 3, "Cle"}};
     for (const TextCase& c : texts) {
-        ASSERT_EQ(adapter.GetParameterStringFromValue("MasterBypassID", c.value, &text, c.maximum), AAX_SUCCESS);
-        EXPECT_EQ(text, c.expected) << c.value << " " << c.maximum;
+        ASSERT_EQ(adapter.GetParameterStringFromValue(c.id, c.value, &text, c.maximum), AAX_SUCCESS);
+        EXPECT_EQ(text, c.expected) << c.id << " " << c.value << " " << c.maximum;
     }
 
-    ASSERT_EQ(adapter.SetParameterNormalizedValue("1", 0.6), AAX_SUCCESS);
-    double value = 0.0;
-    ASSERT_EQ(adapter.GetParameterNormalizedValue("1", &value), AAX_SUCCESS);
-    EXPECT_DOUBLE_EQ(value, 0.6);
-    EXPECT_NEAR(adapter.ParameterManager().GetParameterByID("1")->GetNormalizedValue(), 0.6, 1e-6);
+    ASSERT_EQ(adapter.SetParameterNormalizedValue(kGain, 0.6), AAX_SUCCESS);
+    EXPECT_DOUBLE_EQ(instance.Value(kGain), 0.6);
+    EXPECT_NEAR(adapter.ParameterManager().GetParameterByID(kGain)->GetNormalizedValue(), 0.6, 1e-6);
     // The declared default, not the current value.
-    ASSERT_EQ(adapter.GetParameterDefaultNormalizedValue("1", &value), AAX_SUCCESS);
-    EXPECT_DOUBLE_EQ(value, 0.25);
+    double value = 0.0;
+    ASSERT_EQ(adapter.GetParameterDefaultNormalizedValue(kGain, &value), AAX_SUCCESS);
+    EXPECT_DOUBLE_EQ(value, 0.5);
 
-    ASSERT_EQ(adapter.SetParameterNormalizedRelative("1", 0.7), AAX_SUCCESS);
-    ASSERT_EQ(adapter.GetParameterNormalizedValue("1", &value), AAX_SUCCESS);
-    EXPECT_DOUBLE_EQ(value, 1.0);
+    struct RelativeCase {
+        double delta;
+        double expected;
+    };
+    const RelativeCase relative[] = {{0.7, 1.0}, {-0.25, 0.75}, {-3.0, 0.0}};
+    for (const RelativeCase& c : relative) {
+        ASSERT_EQ(adapter.SetParameterNormalizedRelative(kGain, c.delta), AAX_SUCCESS);
+        EXPECT_DOUBLE_EQ(instance.Value(kGain), c.expected) << c.delta;
+        EXPECT_NEAR(adapter.ParameterManager().GetParameterByID(kGain)->GetNormalizedValue(), c.expected, 1e-6);
+    }
     EXPECT_EQ(adapter.SetParameterNormalizedRelative("MasterBypassID", 0.7), AAX_SUCCESS);
-    EXPECT_EQ(instance.Effect().fBypass, 0);
+    EXPECT_EQ(instance.Plugin().fBypass, 0);
 
     ASSERT_EQ(adapter.SetParameterNormalizedValue("MasterBypassID", 0.7), AAX_SUCCESS);
-    EXPECT_EQ(instance.Effect().fBypass, 1);
-    EXPECT_EQ(adapter.GetParameterNormalizedValue("17", &value), AAX_ERROR_NULL_OBJECT);
+    EXPECT_EQ(instance.Plugin().fBypass, 1);
+    for (const char* unknown : {"8", "17", "-1", "x", ""}) {
+        EXPECT_EQ(adapter.GetParameterNormalizedValue(unknown, &value), AAX_ERROR_NULL_OBJECT) << unknown;
+        EXPECT_EQ(adapter.SetParameterNormalizedValue(unknown, 0.5), AAX_ERROR_NULL_OBJECT) << unknown;
+        EXPECT_EQ(adapter.GetParameterName(unknown, &text), AAX_ERROR_NULL_OBJECT) << unknown;
+    }
 }
 
 TEST_F(AAXAdapter, HostUpdatesAreIgnoredWhileThePluginSendsAutomation)
 {
     Instance instance(controller, transport, 2, 16);
     MAudioPluginAAXAdapter& adapter = *instance.adapter;
-    ++instance.Effect().fSendingAutomation;
-    ASSERT_EQ(adapter.UpdateParameterNormalizedValue("0", 0.8, AAX_eUpdateSource_Unspecified), AAX_SUCCESS);
-    EXPECT_DOUBLE_EQ(instance.Effect().GetParameter(0), 0.0);
-    EXPECT_NEAR(adapter.ParameterManager().GetParameterByID("0")->GetNormalizedValue(), 0.8, 1e-6);
-    --instance.Effect().fSendingAutomation;
-    ASSERT_EQ(adapter.UpdateParameterNormalizedValue("0", 0.8, AAX_eUpdateSource_Unspecified), AAX_SUCCESS);
-    EXPECT_DOUBLE_EQ(instance.Effect().GetParameter(0), 0.8);
+    ++instance.Plugin().fSendingAutomation;
+    ASSERT_EQ(adapter.UpdateParameterNormalizedValue(kDrive, 0.8, AAX_eUpdateSource_Unspecified), AAX_SUCCESS);
+    EXPECT_DOUBLE_EQ(instance.Value(kDrive), 0.5);
+    EXPECT_NEAR(adapter.ParameterManager().GetParameterByID(kDrive)->GetNormalizedValue(), 0.8, 1e-6);
+    --instance.Plugin().fSendingAutomation;
+    ASSERT_EQ(adapter.UpdateParameterNormalizedValue(kDrive, 0.8, AAX_eUpdateSource_Unspecified), AAX_SUCCESS);
+    EXPECT_DOUBLE_EQ(instance.Value(kDrive), 0.8);
+    EXPECT_DOUBLE_EQ(instance.Effect().fParameters[MTestEffect::kDrive].value, 0.8);
     ASSERT_EQ(adapter.UpdateParameterNormalizedValue("MasterBypassID", 1.0, AAX_eUpdateSource_Unspecified), AAX_SUCCESS);
-    EXPECT_EQ(instance.Effect().fBypass, 1);
+    EXPECT_EQ(instance.Plugin().fBypass, 1);
 }
 
 TEST_F(AAXAdapter, GesturesTouchOnceAndReleaseAfterASecond)
@@ -315,7 +418,7 @@ TEST_F(AAXAdapter, GesturesTouchOnceAndReleaseAfterASecond)
     ASSERT_GE(controller.values.size(), 2u);
     EXPECT_EQ(controller.values.back().first, "2");
     EXPECT_DOUBLE_EQ(controller.values.back().second, 0.4);
-    EXPECT_EQ(instance.Effect().fSendingAutomation, 0);
+    EXPECT_EQ(instance.Plugin().fSendingAutomation, 0);
     ProcessAll({&instance});
     ProcessAll({&instance});
     EXPECT_TRUE(controller.releases.empty());
@@ -326,8 +429,8 @@ TEST_F(AAXAdapter, GesturesTouchOnceAndReleaseAfterASecond)
     adapter.SendAutomation(3, 0.1);
     adapter.SendAllAutomation();
     EXPECT_EQ(controller.releases.size(), 3u);
-    EXPECT_EQ(instance.Effect().fSendingAutomation, 0);
-    adapter.SendAutomation(4, 0.1);  // beyond the parameters
+    EXPECT_EQ(instance.Plugin().fSendingAutomation, 0);
+    adapter.SendAutomation(kParameterCount, 0.1);  // beyond the parameters
     EXPECT_EQ(controller.touches.size(), 3u);
 }
 
@@ -342,18 +445,17 @@ TEST_F(AAXAdapter, ChunkRoundTrip)
     ASSERT_EQ(adapter.GetChunkIDFromIndex(0, &id), AAX_SUCCESS);
     EXPECT_EQ(id, AAX_FourCharacters('V', 'n', 't', 'l'));
 
-    instance.Effect().gain = 0.375;
-    uint32_t size = 0;
-    ASSERT_EQ(adapter.GetChunkSize(id, &size), AAX_SUCCESS);
-    ASSERT_GT(size, 0u);
-    std::vector<uint8_t> memory(sizeof(AAX_SPlugInChunkHeader) + size);
-    auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(memory.data());
-    ASSERT_EQ(adapter.GetChunk(id, chunk), AAX_SUCCESS);
-    EXPECT_EQ(chunk->fSize, static_cast<int32_t>(size));
+    ASSERT_EQ(adapter.SetParameterNormalizedValue(kGain, 0.375), AAX_SUCCESS);
+    std::vector<uint8_t> chunk = ReadChunk(adapter);
+    ASSERT_EQ(adapter.SetParameterNormalizedValue(kGain, 0.9), AAX_SUCCESS);
+    ASSERT_EQ(WriteChunk(adapter, chunk), AAX_SUCCESS);
+    EXPECT_DOUBLE_EQ(instance.Value(kGain), 0.375);
+    EXPECT_DOUBLE_EQ(instance.Effect().fParameters[MTestEffect::kGain].value, -6.0);
 
-    instance.Effect().gain = 0.9;
-    ASSERT_EQ(adapter.SetChunk(id, chunk), AAX_SUCCESS);
-    EXPECT_DOUBLE_EQ(instance.Effect().gain, 0.375);
+    // Another instance takes the same chunk.
+    Instance other(controller, transport, 2, 16);
+    ASSERT_EQ(WriteChunk(*other.adapter, chunk), AAX_SUCCESS);
+    EXPECT_DOUBLE_EQ(other.Value(kGain), 0.375);
 }
 
 TEST_F(AAXAdapter, ReadOutNeverWritesMoreThanAnnounced)
@@ -364,7 +466,7 @@ TEST_F(AAXAdapter, ReadOutNeverWritesMoreThanAnnounced)
     uint32_t size = 0;
     ASSERT_EQ(adapter.GetChunkSize(id, &size), AAX_SUCCESS);
     // The state grows between the size query and the read-out.
-    instance.Effect().gain = 0.123456789;
+    ASSERT_EQ(adapter.SetParameterNormalizedValue(kGain, 0.123456789), AAX_SUCCESS);
     const uint8_t guard = 0xa5;
     std::vector<uint8_t> memory(sizeof(AAX_SPlugInChunkHeader) + size + 64, guard);
     auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(memory.data());
@@ -382,6 +484,7 @@ TEST_F(AAXAdapter, ReadOutNeverWritesMoreThanAnnounced)
         ASSERT_EQ(memory[i], guard) << i;
     chunk->fSize = static_cast<int32_t>(size + 64);
     EXPECT_EQ(adapter.GetChunk(id, chunk), AAX_SUCCESS);
+    EXPECT_GT(chunk->fSize, 0);
 }
 
 TEST_F(AAXAdapter, BadChunksReportFailure)
@@ -389,24 +492,38 @@ TEST_F(AAXAdapter, BadChunksReportFailure)
     Instance instance(controller, transport, 2, 16);
     MAudioPluginAAXAdapter& adapter = *instance.adapter;
     const AAX_CTypeID id = MAudioPluginAAXAdapter::kChunkID;
-    std::vector<uint8_t> memory(sizeof(AAX_SPlugInChunkHeader) + 8, 0x07);
-    auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(memory.data());
-    chunk->fSize = 8;
-    instance.Effect().gain = 0.2;
-    EXPECT_EQ(adapter.SetChunk(id, chunk), AAX_ERROR_CHUNK_LOAD);
-    chunk->fSize = -5;
-    EXPECT_EQ(adapter.SetChunk(id, chunk), AAX_ERROR_CHUNK_LOAD);
-    EXPECT_DOUBLE_EQ(instance.Effect().gain, 0.2);
-    EXPECT_EQ(instance.Effect().loads, 0);
-    EXPECT_EQ(adapter.SetChunk(AAX_FourCharacters('x', 'x', 'x', 'x'), chunk), AAX_ERROR_INVALID_CHUNK_ID);
+    ASSERT_EQ(adapter.SetParameterNormalizedValue(kGain, 0.2), AAX_SUCCESS);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int32_t size;  // the size field; the data holds the bytes
+    };
+    const Case cases[] = {
+        {"garbage", std::string(8, '\x07'), 8},
+        {"negative size", "<settings/>", -5},
+        {"empty", "", 0},
+        {"another element", "<x/>", 4},
+        {"truncated XML", "<settings G", 11},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> memory(sizeof(AAX_SPlugInChunkHeader) + c.bytes.size());
+        auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(memory.data());
+        chunk->fSize = c.size;
+        std::memcpy(chunk->Data(), c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(adapter.SetChunk(id, chunk), AAX_ERROR_CHUNK_LOAD) << c.what;
+        EXPECT_DOUBLE_EQ(instance.Value(kGain), 0.2) << c.what;
+    }
+    std::vector<uint8_t> memory(sizeof(AAX_SPlugInChunkHeader));
+    EXPECT_EQ(adapter.SetChunk(AAX_FourCharacters('x', 'x', 'x', 'x'), reinterpret_cast<AAX_SPlugInChunk*>(memory.data())),
+              AAX_ERROR_INVALID_CHUNK_ID);
 }
 
 TEST_F(AAXAdapter, LatencyReportsReachTheController)
 {
-    Options options;
-    options.latency = 64;
-    FactoryScope withLatency(options);
     Instance instance(controller, transport, 2, 16);
+    controller.latencies.clear();
+    instance.Effect().fLatency = 64;
+    instance.adapter->PreparePlugin();
     ASSERT_FALSE(controller.latencies.empty());
     EXPECT_EQ(controller.latencies.back(), 64);
     controller.latencies.clear();
@@ -431,6 +548,7 @@ TEST_F(AAXAdapter, TransportMapping)
         {"4/4 at 7", 7 * 960000, 4, 4, 7.0, 4.0, 4},
         {"4/4 late in bar 2", 7 * 960000 + 900000, 4, 4, 7.9375, 4.0, 4},
         {"3/4 at 7", 7 * 960000, 3, 4, 7.0, 6.0, 3},
+        {"6/8 bars are three quarter notes", 4 * 960000, 6, 8, 4.0, 3.0, 6},
         {"numerator 0 counts in 4/4", 5 * 960000, 0, 4, 5.0, 4.0, 4},
     };
     for (const Case& c : cases) {
@@ -439,7 +557,7 @@ TEST_F(AAXAdapter, TransportMapping)
         transport.denominator = c.denominator;
         Instance instance(controller, transport, 2, 16);
         ProcessAll({&instance});
-        MAudioPlugin& plugin = *instance.adapter->GetPlugin();
+        MAudioPlugin& plugin = instance.Plugin();
         EXPECT_DOUBLE_EQ(plugin.musicalPosition, c.position) << c.what;
         EXPECT_DOUBLE_EQ(plugin.barStartPosition, c.barStart) << c.what;
         EXPECT_EQ(plugin.timeSignatureNumerator, c.storedNumerator) << c.what;
@@ -458,7 +576,7 @@ TEST_F(AAXAdapter, TransportLoopJumpAndMissingSample)
     transport.sampleFails = true;
     Instance instance(controller, transport, 2, 16);
     ProcessAll({&instance});
-    MAudioPlugin& plugin = *instance.adapter->GetPlugin();
+    MAudioPlugin& plugin = instance.Plugin();
     EXPECT_DOUBLE_EQ(plugin.cycleStart, 1.0);
     EXPECT_DOUBLE_EQ(plugin.cycleEnd, 4.0);
     EXPECT_DOUBLE_EQ(plugin.hostSamplePosition, -1.0);
@@ -473,11 +591,9 @@ TEST_F(AAXAdapter, TransportLoopJumpAndMissingSample)
 
 TEST_F(AAXAdapter, MIDIInAndOut)
 {
-    Options options;
-    options.midiIn = true;
-    options.midiOut = true;
-    FactoryScope withMIDI(options);
     Instance instance(controller, transport, 2, 64);
+    instance.Plugin().fAcceptsMIDIInput = 1;
+    instance.Plugin().fProducesMIDIOutput = 1;
     MIDINode in;
     MIDINode out;
     AAX_CMidiPacket note;
@@ -494,16 +610,14 @@ TEST_F(AAXAdapter, MIDIInAndOut)
     event.data1 = 62;
     event.sampleOffset = 5;
     instance.adapter->GenerateMIDIEvent(event);
-    format_test::SharedJournal().Clear();
     ProcessAll({&instance});
-    int notes = 0;
-    for (const plugin_test::Happening& h : format_test::SharedJournal().entries)
-        notes += h.kind == plugin_test::Happening::kNote && h.index == 62 ? 1 : 0;
-    EXPECT_EQ(notes, 1);
+    EXPECT_EQ(instance.Plugin().GetHeldNoteCount(0, 62), 1);
+    EXPECT_EQ(instance.Effect().fProcessCalls, 2);  // cut at the note
     ASSERT_EQ(out.posted.size(), 1u);
     EXPECT_EQ(out.posted[0].mTimestamp, 5u);
     EXPECT_EQ(out.posted[0].mLength, 4u);
     EXPECT_EQ(out.posted[0].mData[0], 0x80);
+    EXPECT_FALSE(out.posted[0].mIsImmediate);
     out.posted.clear();
     in.incoming.clear();
     ProcessAll({&instance});
@@ -595,11 +709,13 @@ struct Collection : AAX_ICollection {
     AAX_Result SetPackageVersion(uint32_t v) override { version = v; return AAX_SUCCESS; }
 };
 
+struct AAXDescription : format_test::FormatTest {};
+
 }  // namespace
 
-TEST(AAXDescription, NineComponentsWithTheirTypeIDs)
+TEST_F(AAXDescription, NineComponentsWithTheirTypeIDs)
 {
-    FactoryScope factory;
+    const int live = MTestEffect::LiveCount();
     Collection collection;
     ASSERT_EQ(GetEffectDescriptions(&collection), AAX_SUCCESS);
     EXPECT_EQ(collection.effectID, "Kestrune");
@@ -608,6 +724,12 @@ TEST(AAXDescription, NineComponentsWithTheirTypeIDs)
     EXPECT_EQ(collection.effect.names, (std::vector<std::string>{"Kestrune AAX (UI)", "Kestrune (UI)", "Kestrune"}));
     EXPECT_EQ(collection.effect.procedures[0], reinterpret_cast<void*>(&MAudioPluginAAXAdapter::Create));
     EXPECT_EQ(collection.effect.procedures[1], reinterpret_cast<void*>(&MAAXGUI::Create));
+    // The temporary plug-in object is gone and held no instance count; the
+    // module it started stays.
+    EXPECT_EQ(MTestEffect::LiveCount(), live);
+    EXPECT_EQ(GetPluginInstanceCount(), 0);
+    EXPECT_NE(MGetModule(), nullptr);
+    ReleaseModuleInstance();
 
     struct Layout {
         int32_t input;
@@ -622,9 +744,16 @@ TEST(AAXDescription, NineComponentsWithTheirTypeIDs)
     ASSERT_EQ(collection.effect.components.size(), 9u);
     const int32_t vntl = static_cast<int32_t>(AAX_FourCharacters('V', 'n', 't', 'l'));
     const int32_t vatl = static_cast<int32_t>(AAX_FourCharacters('V', 'a', 't', 'l'));
+    const std::vector<int32_t> propertyOrder = {11, 12, 60, 51, 52, 13, 14, 304};
     for (size_t i = 0; i < 9; ++i) {
         const Component& component = *collection.effect.components[i];
         const Layout& layout = layouts[i];
+        // k counts every pair with input <= output up to this one.
+        EXPECT_EQ(layout.k, layout.output * (layout.output - 1) / 2 + layout.input - 1) << i;
+        std::vector<int32_t> order;
+        for (const auto& property : component.properties)
+            order.push_back(property.first);
+        EXPECT_EQ(order, propertyOrder) << i;
         EXPECT_EQ(component.Property(11), vntl) << i;
         EXPECT_EQ(component.Property(12), static_cast<int32_t>(AAX_FourCharacters('K', 's', 't', 'n'))) << i;
         EXPECT_EQ(component.Property(51), layout.inputStem) << i;
@@ -634,78 +763,244 @@ TEST(AAXDescription, NineComponentsWithTheirTypeIDs)
         EXPECT_EQ(component.Property(60), 1) << i;
         EXPECT_EQ(component.Property(304), 1) << i;
         EXPECT_EQ(component.fields, (std::vector<int32_t>{0, 2, 3, 4, 7})) << i;
+        EXPECT_TRUE(component.auxiliaryNames.empty()) << i;
         EXPECT_EQ(component.process, &MAudioPluginAAXAdapter::MAAXProcessCallback) << i;
     }
 }
 
-TEST(AAXDescription, SideChainAuxiliaryStemsAndMIDINodes)
+TEST_F(AAXDescription, ASideChainEffectDescribesTheSideChainInput)
 {
-    Options options;
-    options.buses = 3;
-    options.midiIn = true;
-    options.midiOut = true;
-    FactoryScope factory(options);
+    format_test::NextInputBuses() = 2;
     Collection collection;
     ASSERT_EQ(GetEffectDescriptions(&collection), AAX_SUCCESS);
-    const Component& component = *collection.effect.components[0];
-    EXPECT_EQ(component.fields, (std::vector<int32_t>{0, 1, 2, 3, 4, 7, 5, 6}));
-    EXPECT_EQ(component.auxiliaryNames, (std::vector<std::string>{"Output 02", "Output 03"}));
-    EXPECT_EQ(component.midiNodes, (std::vector<std::string>{"Kestrune", "Kestrune Out"}));
+    ASSERT_EQ(collection.effect.components.size(), 9u);
+    for (const Component* component : collection.effect.components)
+        EXPECT_EQ(component->fields, (std::vector<int32_t>{0, 1, 2, 3, 4, 7}));
+    ReleaseModuleInstance();
 }
 
-TEST(AAXDescription, NoDescriptorFails)
+TEST_F(AAXDescription, AuxiliaryStemsAndMIDINodesFollowThePluginObject)
 {
-    FactoryScope factory;
+    std::unique_ptr<MVantrelAudioEffectPlugin> plugin(CreatePluginInstance());
+    // Three output buses and MIDI both ways.
+    for (const char* name : {"Out 2 L", "Out 2 R", "Out 3 L", "Out 3 R"})
+        plugin->fOutputChannelNames.Add(name);
+    plugin->fAcceptsMIDIInput = 1;
+    plugin->fProducesMIDIOutput = 1;
+    Effect effect;
+    DescribeEffect(effect, *plugin);
+    ASSERT_EQ(effect.components.size(), 9u);
+    const Component& component = *effect.components[0];
+    EXPECT_EQ(component.fields, (std::vector<int32_t>{0, 2, 3, 4, 7, 5, 6}));
+    EXPECT_EQ(component.auxiliaryNames, (std::vector<std::string>{"Output 02", "Output 03"}));
+    EXPECT_EQ(component.midiNodes, (std::vector<std::string>{"Kestrune", "Kestrune Out"}));
+    ReleaseModuleInstance();
+}
+
+TEST_F(AAXDescription, NoDescriptorFails)
+{
     Collection collection;
     collection.giveDescriptor = false;
     EXPECT_EQ(GetEffectDescriptions(&collection), AAX_ERROR_NULL_OBJECT);
+    EXPECT_EQ(GetEffectDescriptions(nullptr), AAX_ERROR_NULL_OBJECT);
+    MTestEffect::FailCreation() = true;
+    Collection noEffect;
+    EXPECT_EQ(GetEffectDescriptions(&noEffect), AAX_ERROR_NULL_OBJECT);
+    ReleaseModuleInstance();
 }
 
 // --- Editor ------------------------------------------------------------------------------------
 
 namespace {
+
 struct ViewContainer : AAX_IViewContainer {
     int32_t type = AAX_eViewContainer_Type_NSView;
     int view = 0;
+    bool hasView = true;
     std::vector<AAX_Point> sizes;
     int32_t GetType() override { return type; }
-    void* GetPtr() override { return &view; }
+    void* GetPtr() override { return hasView ? &view : nullptr; }
     AAX_Result SetViewSize(AAX_Point& size) override
     {
         sizes.push_back(size);
         return AAX_SUCCESS;
     }
 };
+
+// An editor that writes down what the adapter asks of it.
+struct RecordingEditor : MAudioPluginEditor {
+    explicit RecordingEditor(std::vector<std::string>& calls) : calls(calls) {}
+    void SetSize(const MEditorSize&) override {}
+    void Refresh() override {}
+    MEditorSize GetDisplayedSize() override { return displayed; }
+    void PrepareWindow() override { calls.push_back("prepare"); }
+    void AttachToHostView(void* view) override
+    {
+        calls.push_back("attach");
+        attachedTo = view;
+    }
+    void Show() override { calls.push_back("show"); }
+    void CloseWindow() override { calls.push_back("close"); }
+
+    std::vector<std::string>& calls;
+    MEditorSize displayed{320, 240};
+    void* attachedTo = nullptr;
+};
+
+// The plug-in object of a library with a window manager.
+class WindowedPlugin : public MVantrelAudioEffectPlugin {
+public:
+    explicit WindowedPlugin(std::vector<std::string>& calls) : calls(calls)
+    {
+        const MEditorSize size{100, 100};
+        Initialize("Kestrune", "Kestrune", "Kestrune", "Vantrel", &TestEffectInterface, &size);
+    }
+    bool InitializeMWindows() override { return true; }
+    MAudioPluginEditor* CreateEditorWindow() override { return editor = new RecordingEditor(calls); }
+
+    std::vector<std::string>& calls;
+    RecordingEditor* editor = nullptr;
+};
+
+struct AAXEditor : AAXAdapter {
+    std::unique_ptr<AAX_CEffectGUI> OpenGUI(Instance& instance)
+    {
+        std::unique_ptr<AAX_CEffectGUI> gui(MAAXGUI::Create());
+        EXPECT_NE(gui, nullptr);
+        gui->SetEffectParameters(instance.adapter);
+        gui->SetViewContainer(&container);
+        return gui;
+    }
+    ViewContainer container;
+    std::vector<std::string> calls;
+};
+
 }  // namespace
 
-TEST_F(AAXAdapter, EditorLinksBothWaysAndUnlinks)
+TEST_F(AAXEditor, WithoutAWindowManagerThereIsNoViewAndNothingBreaks)
 {
     Instance instance(controller, transport, 2, 16);
-    std::unique_ptr<AAX_CEffectGUI> gui(MAAXGUI::Create());
-    ASSERT_NE(gui, nullptr);
+    std::unique_ptr<AAX_CEffectGUI> gui = OpenGUI(instance);
     AAX_Point size;
-    EXPECT_EQ(gui->GetViewSize(&size), AAX_ERROR_NULL_OBJECT);
-    ViewContainer container;
-    gui->SetEffectParameters(instance.adapter);
-    gui->SetViewContainer(&container);
+    EXPECT_EQ(gui->GetViewSize(&size), AAX_ERROR_NULL_OBJECT);  // no view contents yet
     gui->CreateViewContainer();
     EXPECT_EQ(instance.adapter->GetEditorLink(), gui.get());
-    instance.adapter->GetPlugin()->fEditorSize = {300, 200};
-    ASSERT_EQ(gui->GetViewSize(&size), AAX_SUCCESS);
-    EXPECT_FLOAT_EQ(size.horz, 300.0f);
-    EXPECT_FLOAT_EQ(size.vert, 200.0f);
+    EXPECT_EQ(instance.Plugin().GetEditor(), nullptr);
+    EXPECT_FALSE(instance.Plugin().IsEditorShown());
+    EXPECT_EQ(gui->GetViewSize(&size), AAX_ERROR_NULL_OBJECT);
     EXPECT_FALSE(instance.adapter->ChangeEditorSize({400, 250}));
+    EXPECT_TRUE(container.sizes.empty());
     gui->DeleteViewContainer();
     gui.reset();
     EXPECT_EQ(instance.adapter->GetEditorLink(), nullptr);
+    ProcessAll({&instance});
+    EXPECT_EQ(instance.Effect().fProcessedSamples, 16);
 }
 
-TEST(AAXEditor, OtherEffectParametersAreNotLinked)
+TEST_F(AAXEditor, AttachesPreparesShowsAndClosesTheEditorWindow)
 {
-    FactoryScope factory;
+    auto* plugin = new WindowedPlugin(calls);
+    Instance instance(controller, transport, 2, 16, new MAudioPluginAAXAdapter(plugin));
+    std::unique_ptr<AAX_CEffectGUI> gui = OpenGUI(instance);
+    gui->CreateViewContainer();
+    ASSERT_NE(plugin->editor, nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"prepare", "attach", "show"}));
+    EXPECT_EQ(plugin->editor->attachedTo, container.GetPtr());
+    EXPECT_TRUE(plugin->IsEditorShown());
+
+    AAX_Point size;
+    ASSERT_EQ(gui->GetViewSize(&size), AAX_SUCCESS);
+    EXPECT_FLOAT_EQ(size.horz, 320.0f);
+    EXPECT_FLOAT_EQ(size.vert, 240.0f);
+
+    // The host is asked for the new size; the plug-in object hears no.
+    EXPECT_FALSE(instance.adapter->ChangeEditorSize({400, 250}));
+    ASSERT_EQ(container.sizes.size(), 1u);
+    EXPECT_FLOAT_EQ(container.sizes[0].horz, 400.0f);
+    EXPECT_FLOAT_EQ(container.sizes[0].vert, 250.0f);
+
+    gui->DeleteViewContainer();
+    EXPECT_FALSE(plugin->IsEditorShown());
+    EXPECT_EQ(calls.back(), "close");
+    gui.reset();
+    EXPECT_EQ(plugin->GetEditor(), nullptr);
+    EXPECT_EQ(instance.adapter->GetEditorLink(), nullptr);
+    EXPECT_FALSE(instance.adapter->ChangeEditorSize({400, 250}));
+    EXPECT_EQ(container.sizes.size(), 1u);
+}
+
+TEST_F(AAXEditor, NoViewOrAnotherViewTypeIsNotAttached)
+{
+    struct Case {
+        const char* what;
+        int32_t type;
+        bool hasView;
+    };
+    const Case cases[] = {{"another view type", 2, true}, {"no view", AAX_eViewContainer_Type_NSView, false}};
+    for (const Case& c : cases) {
+        calls.clear();
+        auto* plugin = new WindowedPlugin(calls);
+        Instance instance(controller, transport, 2, 16, new MAudioPluginAAXAdapter(plugin));
+        container.type = c.type;
+        container.hasView = c.hasView;
+        std::unique_ptr<AAX_CEffectGUI> gui = OpenGUI(instance);
+        gui->CreateViewContainer();
+        EXPECT_NE(plugin->GetEditor(), nullptr) << c.what;  // created, not attached
+        EXPECT_TRUE(calls.empty()) << c.what;
+        EXPECT_FALSE(plugin->IsEditorShown()) << c.what;
+    }
+}
+
+TEST_F(AAXEditor, OtherEffectParametersAreNotLinked)
+{
     AAX_CEffectParameters other;
     MAAXGUI gui;
     gui.SetEffectParameters(&other);
-    gui.CreateViewContents();
+    gui.CreateViewContainer();
     EXPECT_EQ(gui.GetAdapter(), nullptr);
+    AAX_Point size;
+    EXPECT_EQ(gui.GetViewSize(&size), AAX_ERROR_NULL_OBJECT);
+}
+
+// --- The product ---------------------------------------------------------------------------------
+
+namespace {
+struct AAXProduct : format_test::InstalledInterfaceTest<&KestruneAudioEffectPluginInterface> {
+    Controller controller;
+    Transport transport;
+};
+}  // namespace
+
+TEST_F(AAXProduct, ParametersLatencyAndStateOfTheProduct)
+{
+    Instance instance(controller, transport, 2, 256);
+    ASSERT_NE(instance.adapter, nullptr);
+    KestruneAudioEffectPlugin& effect = EffectOf<KestruneAudioEffectPlugin>(instance.Plugin());
+
+    // The bypass and one parameter: "Delay", an integer from -32 to 32 at its middle.
+    AAX_CParameterManager& manager = instance.adapter->ParameterManager();
+    ASSERT_EQ(manager.NumParameters(), 2);
+    EXPECT_EQ(manager.GetParameter(1)->Identifier(), "0");
+    EXPECT_EQ(manager.GetParameter(1)->Name(), "Delay");
+    EXPECT_DOUBLE_EQ(manager.GetParameter(1)->GetNormalizedDefaultValue(), 0.5);
+    ASSERT_EQ(instance.adapter->SetParameterNormalizedValue("0", 0.625), AAX_SUCCESS);
+    EXPECT_EQ(effect.GetDelayValue(), 8);
+
+    // Latency: the effect's Latency value in seconds, as whole samples.
+    effect.SetLatencyValue(0.01);
+    controller.latencies.clear();
+    instance.adapter->PreparePlugin();
+    ASSERT_FALSE(controller.latencies.empty());
+    EXPECT_EQ(controller.latencies.back(), 480);
+    ProcessAll({&instance});
+    EXPECT_EQ(instance.Plugin().GetLatency(), 480);
+
+    // The whole state, host parameter and the effect's own values, comes back.
+    effect.fParameters[KestruneAudioEffectPlugin::kNoiseFloor].value = 0.25;
+    std::vector<uint8_t> chunk = ReadChunk(*instance.adapter);
+    ASSERT_EQ(instance.adapter->SetParameterNormalizedValue("0", 0.0), AAX_SUCCESS);
+    effect.fParameters[KestruneAudioEffectPlugin::kNoiseFloor].value = 0.5;
+    ASSERT_EQ(WriteChunk(*instance.adapter, chunk), AAX_SUCCESS);
+    EXPECT_EQ(effect.GetDelayValue(), 8);
+    EXPECT_DOUBLE_EQ(effect.GetNoiseFloorValue(), 0.25);
 }

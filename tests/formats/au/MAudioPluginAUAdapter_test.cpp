@@ -1,6 +1,8 @@
 // A host-role harness: drives the Audio Unit adapter the way an Audio Unit
 // host does (formats, initialise, render with pulled inputs, parameters,
-// properties, class-info state, MIDI) over the fake effect.
+// properties, class-info state, MIDI) over the plug-in tests' gain effect
+// and over the product itself, each installed as the library's product
+// interface.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,11 +10,11 @@
 #include <vector>
 
 #include "formats/au/MAudioPluginAUAdapter.h"
+#include "io/MModule.h"
+#include "product/KestruneAudioEffectPlugin.h"
 #include "tests/formats/FormatTestSupport.h"
 
-using format_test::FactoryScope;
-using format_test::Options;
-using format_test::TestEffect;
+using format_test::EffectOf;
 
 namespace {
 
@@ -22,7 +24,7 @@ struct RecordedEvent {
 };
 
 struct Host {
-    explicit Host(const Options& options = Options()) : factory(options)
+    Host()
     {
         SetAUEventHook([this](const AudioUnitEvent& event) {
             events.push_back({event.mEventType, event.mParameter.mParameterID});
@@ -80,9 +82,9 @@ struct Host {
 
     float Input(UInt32 channel, uint64_t at) const { return 0.001f * static_cast<float>(at + 1) * static_cast<float>(channel + 1); }
     float Output(UInt32 channel, UInt32 n) { return unit->GetOutput(0)->GetChannelData(channel)[n]; }
-    TestEffect& Effect() { return static_cast<TestEffect&>(*unit->GetPlugin()); }
+    MAudioPlugin& Plugin() { return *unit->GetPlugin(); }
+    MTestEffect& Effect() { return EffectOf(Plugin()); }
 
-    FactoryScope factory;
     std::unique_ptr<MAudioPluginAUAdapter> unit;
     std::vector<RecordedEvent> events;
     std::vector<AudioUnitPropertyID> changedProperties;
@@ -98,57 +100,88 @@ int CountEvents(const std::vector<RecordedEvent>& events, AudioUnitEventType typ
     return count;
 }
 
+// The gain effect's host parameters.
+enum : AudioUnitParameterID { kGain = 0, kMix = 1, kSteps = 2, kFilter = 4, kBand = 6, kDrive = 7, kParameterCount = 8 };
+
+double Decibels(double gain)
+{
+    return std::pow(10.0, gain / 20.0);
+}
+
+struct AUAdapter : format_test::FormatTest {};
+
 }  // namespace
 
-TEST(AUAdapter, CreationSetsFormatElementsAndCount)
+TEST_F(AUAdapter, CreationSetsFormatElementsAndCount)
 {
-    const int32_t before = GetFormatInstanceCount();
+    ASSERT_EQ(GetPluginInstanceCount(), 0);
+    format_test::NextInputBuses() = 2;
     {
-        Options options;
-        options.buses = 2;
-        Host host(options);
+        Host host;
         ASSERT_NE(host.unit->GetPlugin(), nullptr);
-        EXPECT_EQ(host.unit->GetPlugin()->fFormatName, "AU");
-        EXPECT_EQ(host.unit->GetPlugin()->GetAdapter(), host.unit.get());
+        EXPECT_EQ(host.Plugin().fFormatName, "AU");
+        EXPECT_EQ(host.Plugin().fVersionText, "8.10");
+        EXPECT_EQ(host.Plugin().GetAdapter(), host.unit.get());
         EXPECT_EQ(host.unit->GetNumberOfElements(kAudioUnitScope_Input), 2u);
-        EXPECT_EQ(host.unit->GetNumberOfElements(kAudioUnitScope_Output), 2u);
+        EXPECT_EQ(host.unit->GetNumberOfElements(kAudioUnitScope_Output), 1u);
         EXPECT_EQ(host.unit->GetInput(0)->GetName(), "Input");
         EXPECT_EQ(host.unit->GetInput(1)->GetName(), "Side-chain");
         EXPECT_EQ(host.unit->GetPresetName(), "Default");
         EXPECT_EQ(host.unit->Version(), 0x080a00);
-        EXPECT_EQ(GetFormatInstanceCount(), before + 1);
+        EXPECT_EQ(host.Plugin().fHostSampleRate, 44100.0);
+        EXPECT_EQ(GetPluginInstanceCount(), 1);
+        EXPECT_NE(MGetModule(), nullptr);
     }
-    EXPECT_EQ(GetFormatInstanceCount(), before);
+    EXPECT_EQ(GetPluginInstanceCount(), 0);
+    EXPECT_EQ(MGetModule(), nullptr);
 }
 
-TEST(AUAdapter, FailedCreationLeavesNoPluginAndNoCount)
+TEST_F(AUAdapter, FailedCreationLeavesNoPluginAndNoCount)
 {
-    const int32_t before = GetFormatInstanceCount();
-    Options options;
-    options.failCreation = true;
-    Host host(options);
-    EXPECT_EQ(host.unit->GetPlugin(), nullptr);
-    EXPECT_EQ(GetFormatInstanceCount(), before);
-    float value = 0.0f;
-    EXPECT_EQ(host.unit->GetParameter(0, kAudioUnitScope_Global, 0, value), kAudioUnitErr_InvalidParameter);
-    EXPECT_NE(host.unit->DoInitialize(), noErr);
-}
-
-TEST(AUAdapter, ChannelConfigurationsInEnumerationOrder)
-{
-    Options options;
-    options.channelsPerBus = 3;
-    Host host(options);
-    const AUChannelInfo* configurations = nullptr;
-    ASSERT_EQ(host.unit->SupportedNumChannels(&configurations), 6u);
-    const AUChannelInfo expected[] = {{1, 1}, {1, 2}, {2, 2}, {1, 3}, {2, 3}, {3, 3}};
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(configurations[i].inChannels, expected[i].inChannels) << i;
-        EXPECT_EQ(configurations[i].outChannels, expected[i].outChannels) << i;
+    ASSERT_EQ(GetPluginInstanceCount(), 0);
+    MTestEffect::FailCreation() = true;
+    {
+        Host host;
+        EXPECT_EQ(host.unit->GetPlugin(), nullptr);
+        EXPECT_EQ(GetPluginInstanceCount(), 0);
+        float value = 0.0f;
+        EXPECT_EQ(host.unit->GetParameter(0, kAudioUnitScope_Global, 0, value), kAudioUnitErr_InvalidParameter);
+        EXPECT_NE(host.unit->DoInitialize(), noErr);
+        EXPECT_NE(host.Render(16), noErr);
+        CFPropertyListRef state = nullptr;
+        EXPECT_NE(host.unit->SaveState(&state), noErr);
+        EXPECT_EQ(state, nullptr);
     }
+    // The module the creation started stays until an instance gives it back.
+    EXPECT_EQ(GetPluginInstanceCount(), 0);
+    ReleaseModuleInstance();
 }
 
-TEST(AUAdapter, StreamFormatRefusals)
+TEST_F(AUAdapter, ChannelConfigurationsInEnumerationOrder)
+{
+    struct Case {
+        bool surround;
+        UInt32 count;  // channels per bus (N + 1) N / 2
+    };
+    const Case cases[] = {{false, 3}, {true, 36}};
+    for (const Case& c : cases) {
+        MAudioEffectPluginToAudioPluginAdapter::SetSurroundMode(c.surround);
+        Host host;
+        const AUChannelInfo* configurations = nullptr;
+        ASSERT_EQ(host.unit->SupportedNumChannels(&configurations), c.count) << c.surround;
+        // Outputs rising, and for each output every narrower-or-equal input.
+        UInt32 k = 0;
+        for (int16_t out = 1; k < c.count; ++out) {
+            for (int16_t in = 1; in <= out; ++in, ++k) {
+                EXPECT_EQ(configurations[k].inChannels, in) << k;
+                EXPECT_EQ(configurations[k].outChannels, out) << k;
+            }
+        }
+    }
+    MAudioEffectPluginToAudioPluginAdapter::SetSurroundMode(false);
+}
+
+TEST_F(AUAdapter, StreamFormatRefusals)
 {
     struct Case {
         const char* what;
@@ -160,6 +193,7 @@ TEST(AUAdapter, StreamFormatRefusals)
     const Case cases[] = {
         {"stereo", 2, 2, false, noErr},
         {"mono in stereo out", 1, 2, false, noErr},
+        {"mono", 1, 1, false, noErr},
         {"wider than the bus", 3, 3, false, kAudioUnitErr_FormatNotSupported},
         {"input wider than output", 2, 1, false, kAudioUnitErr_FormatNotSupported},
         {"no channels", 0, 2, false, kAudioUnitErr_FormatNotSupported},
@@ -176,30 +210,35 @@ TEST(AUAdapter, StreamFormatRefusals)
             host.unit->ChangeStreamFormat(kAudioUnitScope_Output, 0, format);
         }
         EXPECT_EQ(host.unit->DoInitialize(), c.expected) << c.what;
+        if (c.expected == noErr) {
+            EXPECT_EQ(host.Effect().fChannels, std::max(c.in, c.out)) << c.what;
+        }
     }
 }
 
-TEST(AUAdapter, FormatsAreFixedWhileInitialised)
+TEST_F(AUAdapter, FormatsAreFixedWhileInitialised)
 {
     Host host;
     ASSERT_EQ(host.Start(), noErr);
     EXPECT_EQ(host.unit->ChangeStreamFormat(kAudioUnitScope_Output, 0, MakeCommonFloatFormat(48000.0, 1)),
               kAudioUnitErr_PropertyNotWritable);
-    EXPECT_EQ(host.unit->GetPlugin()->fHostSampleRate, 48000.0);
+    EXPECT_EQ(host.Plugin().fHostSampleRate, 48000.0);
+    EXPECT_EQ(host.Effect().fSampleRate, 48000.0);
 }
 
-TEST(AUAdapter, RenderPassesInputsThroughTheEffect)
+TEST_F(AUAdapter, RenderRunsTheEffectOverTheInputs)
 {
     Host host;
     ASSERT_EQ(host.Start(), noErr);
+    ASSERT_EQ(host.unit->SetParameter(kGain, kAudioUnitScope_Global, 0, 0.75f, 0), noErr);  // +12 dB
     ASSERT_EQ(host.Render(64), noErr);
-    EXPECT_GT(host.Effect().processCalls, 0);
+    EXPECT_EQ(host.Effect().fProcessedSamples, 64);
     for (UInt32 c = 0; c < 2; ++c)
         for (UInt32 n = 0; n < 64; ++n)
-            ASSERT_NEAR(host.Output(c, n), host.Input(c, n), 1e-6) << c << " " << n;
+            ASSERT_NEAR(host.Output(c, n), host.Input(c, n) * Decibels(12.0), 1e-5) << c << " " << n;
 }
 
-TEST(AUAdapter, RenderWithoutConnectionOrInitialiseFails)
+TEST_F(AUAdapter, RenderWithoutConnectionOrInitialiseFails)
 {
     Host host;
     ASSERT_EQ(host.SetFormats(2, 2), noErr);
@@ -207,25 +246,27 @@ TEST(AUAdapter, RenderWithoutConnectionOrInitialiseFails)
     ASSERT_EQ(host.unit->DoInitialize(), noErr);
     host.unit->GetInput(0)->SetInputSource(nullptr);
     EXPECT_EQ(host.Render(16), kAudioUnitErr_NoConnection);
+    EXPECT_EQ(host.Effect().fProcessCalls, 0);
 }
 
-TEST(AUAdapter, FailingSideChainIsFedFromTheMainInput)
+TEST_F(AUAdapter, FailingSideChainIsFedFromTheMainInput)
 {
-    Options options;
-    options.buses = 2;
-    Host host(options);
+    format_test::NextInputBuses() = 2;
+    Host host;
     ASSERT_EQ(host.Start(), noErr);
     host.sideChainFails = true;
     EXPECT_EQ(host.Render(32), noErr);
+    EXPECT_EQ(host.Effect().fProcessedSamples, 32);
+    for (UInt32 n = 0; n < 32; ++n)
+        ASSERT_NEAR(host.Output(0, n), host.Input(0, n), 1e-6) << n;
 }
 
-TEST(AUAdapter, BypassKeepsLatencyAlignmentAndDropsMIDI)
+TEST_F(AUAdapter, BypassKeepsLatencyAlignmentAndDropsMIDI)
 {
-    Options options;
-    options.latency = 10;
-    Host host(options);
+    Host host;
+    host.Effect().fLatency = 10;
     ASSERT_EQ(host.Start(), noErr);
-    ASSERT_EQ(host.unit->GetPlugin()->GetLatency(), 10);
+    ASSERT_EQ(host.Plugin().GetLatency(), 10);
     const UInt32 on = 1;
     ASSERT_EQ(host.unit->SetProperty(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, &on, 4), noErr);
     UInt32 value = 0;
@@ -234,6 +275,7 @@ TEST(AUAdapter, BypassKeepsLatencyAlignmentAndDropsMIDI)
 
     host.unit->MIDIEvent(0x90, 60, 100, 0);
     ASSERT_EQ(host.Render(64), noErr);
+    EXPECT_EQ(host.Effect().fProcessCalls, 0);
     // The bypassed output is the input delayed by the reported latency.
     for (UInt32 n = 10; n < 64; ++n)
         ASSERT_NEAR(host.Output(0, n), host.Input(0, n - 10), 1e-6) << n;
@@ -242,34 +284,35 @@ TEST(AUAdapter, BypassKeepsLatencyAlignmentAndDropsMIDI)
 
     const UInt32 off = 0;
     ASSERT_EQ(host.unit->SetProperty(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, &off, 4), noErr);
-    format_test::SharedJournal().Clear();
     ASSERT_EQ(host.Render(64), noErr);
-    for (const plugin_test::Happening& h : format_test::SharedJournal().entries)
-        EXPECT_NE(h.kind, plugin_test::Happening::kNote) << "a note queued while bypassed reached the effect";
+    EXPECT_GT(host.Effect().fProcessCalls, 0);
+    EXPECT_EQ(host.Plugin().GetHeldNoteCount(0, 60), 0) << "a note queued while bypassed reached the plug-in";
 }
 
-TEST(AUAdapter, ShortBypassDataIsRefused)
+TEST_F(AUAdapter, ShortBypassDataIsRefused)
 {
     Host host;
     const UInt32 on = 1;
     EXPECT_EQ(host.unit->SetProperty(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, &on, 2),
               kAudioUnitErr_InvalidPropertyValue);
+    EXPECT_EQ(host.Plugin().fBypass, 0);
 }
 
-TEST(AUAdapter, InPlaceProcessingRendersIntoTheInputs)
+TEST_F(AUAdapter, InPlaceProcessingRendersIntoTheInputs)
 {
     Host host;
     ASSERT_EQ(host.SetFormats(2, 2), noErr);
     const UInt32 on = 1;
     ASSERT_EQ(host.unit->SetProperty(kAudioUnitProperty_InPlaceProcessing, kAudioUnitScope_Global, 0, &on, 4), noErr);
     ASSERT_EQ(host.unit->DoInitialize(), noErr);
+    ASSERT_EQ(host.unit->SetParameter(kGain, kAudioUnitScope_Global, 0, 0.25f, 0), noErr);  // -12 dB
     ASSERT_EQ(host.Render(32), noErr);
     EXPECT_EQ(host.unit->GetOutput(0)->GetChannelData(0), host.unit->GetInput(0)->GetChannelData(0));
     for (UInt32 n = 0; n < 32; ++n)
-        ASSERT_NEAR(host.Output(1, n), host.Input(1, n), 1e-6);
+        ASSERT_NEAR(host.Output(1, n), host.Input(1, n) * Decibels(-12.0), 1e-6);
 }
 
-TEST(AUAdapter, MIDIAndNotesReachTheEffectAtTheirOffsets)
+TEST_F(AUAdapter, MIDIAndNotesReachThePluginAtTheirOffsets)
 {
     Host host;
     ASSERT_EQ(host.Start(), noErr);
@@ -280,55 +323,90 @@ TEST(AUAdapter, MIDIAndNotesReachTheEffectAtTheirOffsets)
     ASSERT_EQ(host.unit->StartNote(0, 0, &id, 16, note), noErr);
     EXPECT_EQ(id, 60u);
     ASSERT_EQ(host.unit->MIDIEvent(0x90, 64, 90, 0), noErr);
-    format_test::SharedJournal().Clear();
     ASSERT_EQ(host.Render(64), noErr);
-    std::vector<std::pair<int32_t, double>> notes;
-    for (const plugin_test::Happening& h : format_test::SharedJournal().entries)
-        if (h.kind == plugin_test::Happening::kNote)
-            notes.emplace_back(h.index, h.value);
-    ASSERT_EQ(notes.size(), 2u);
-    EXPECT_EQ(notes[0].first, 64);
-    EXPECT_EQ(notes[1].first, 60);
+    EXPECT_EQ(host.Plugin().GetHeldNoteCount(0, 60), 1);
+    EXPECT_EQ(host.Plugin().GetHeldNoteCount(0, 64), 1);
+    // The note at 16 cuts the block there.
+    EXPECT_EQ(host.Effect().fProcessCalls, 2);
+    EXPECT_EQ(host.Effect().fProcessedSamples, 64);
+
+    ASSERT_EQ(host.unit->StopNote(0, id, 0), noErr);
+    ASSERT_EQ(host.Render(64), noErr);
+    EXPECT_EQ(host.Plugin().GetHeldNoteCount(0, 60), 0);
+    EXPECT_EQ(host.Plugin().GetHeldNoteCount(0, 64), 1);
 }
 
-TEST(AUAdapter, ParameterSetGetAndErrors)
+TEST_F(AUAdapter, ParameterSetGetAndErrors)
 {
     Host host;
     ASSERT_EQ(host.Start(), noErr);
-    ASSERT_EQ(host.unit->SetParameter(2, kAudioUnitScope_Global, 0, 0.75f, 0), noErr);
+    ASSERT_EQ(host.unit->SetParameter(kGain, kAudioUnitScope_Global, 0, 0.75f, 0), noErr);
     float value = 0.0f;
-    ASSERT_EQ(host.unit->GetParameter(2, kAudioUnitScope_Global, 0, value), noErr);
+    ASSERT_EQ(host.unit->GetParameter(kGain, kAudioUnitScope_Global, 0, value), noErr);
     EXPECT_FLOAT_EQ(value, 0.75f);
-    EXPECT_EQ(host.unit->GetParameter(4, kAudioUnitScope_Global, 0, value), kAudioUnitErr_InvalidParameter);
-    EXPECT_EQ(host.unit->GetParameter(0, kAudioUnitScope_Input, 0, value), kAudioUnitErr_InvalidParameter);
-    EXPECT_EQ(host.unit->SetParameter(9, kAudioUnitScope_Global, 0, 0.1f, 0), kAudioUnitErr_InvalidParameter);
+    EXPECT_DOUBLE_EQ(host.Effect().fParameters[MTestEffect::kGain].value, 12.0);
+    // A change at a positive offset waits for its sample in the next render.
+    ASSERT_EQ(host.unit->SetParameter(kDrive, kAudioUnitScope_Global, 0, 0.9f, 20), noErr);
+    EXPECT_DOUBLE_EQ(host.Effect().fParameters[MTestEffect::kDrive].value, 0.5);
+    ASSERT_EQ(host.Render(64), noErr);
+    EXPECT_NEAR(host.Effect().fParameters[MTestEffect::kDrive].value, 0.9, 1e-6);
+
+    struct Case {
+        AudioUnitParameterID id;
+        AudioUnitScope scope;
+    };
+    const Case refused[] = {{kParameterCount, kAudioUnitScope_Global}, {0, kAudioUnitScope_Input},
+                            {0, kAudioUnitScope_Output}, {0xffffffffu, kAudioUnitScope_Global}};
+    for (const Case& c : refused) {
+        EXPECT_EQ(host.unit->GetParameter(c.id, c.scope, 0, value), kAudioUnitErr_InvalidParameter) << c.id;
+        EXPECT_EQ(host.unit->SetParameter(c.id, c.scope, 0, 0.1f, 0), kAudioUnitErr_InvalidParameter) << c.id;
+        AudioUnitParameterInfo info;
+        EXPECT_EQ(host.unit->GetParameterInfo(c.scope, c.id, info), kAudioUnitErr_InvalidParameter) << c.id;
+    }
     UInt32 count = 0;
-    AudioUnitParameterID ids[8] = {};
+    AudioUnitParameterID ids[16] = {};
     ASSERT_EQ(host.unit->GetParameterList(kAudioUnitScope_Global, ids, count), noErr);
-    EXPECT_EQ(count, 4u);
-    EXPECT_EQ(ids[3], 3u);
+    ASSERT_EQ(count, static_cast<UInt32>(kParameterCount));
+    for (UInt32 i = 0; i < count; ++i)
+        EXPECT_EQ(ids[i], i);
     ASSERT_EQ(host.unit->GetParameterList(kAudioUnitScope_Output, ids, count), noErr);
     EXPECT_EQ(count, 0u);
 }
 
-TEST(AUAdapter, ParameterInfoCarriesTheDeclaredDefault)
+TEST_F(AUAdapter, ParameterInfoCarriesTheDeclaredDefault)
 {
+    struct Case {
+        AudioUnitParameterID id;
+        const char* name;
+        UInt32 unit;
+        float defaultValue;
+    };
+    // Switches keep their declared default: the host's reset leaves "Band" off.
+    const Case cases[] = {
+        {kGain, "Gain", kAudioUnitParameterUnit_CustomUnit, 0.5f},
+        {kMix, "Mix", kAudioUnitParameterUnit_CustomUnit, 1.0f},
+        {kFilter, "Filter - Filter", kAudioUnitParameterUnit_Boolean, 1.0f},
+        {kBand, "Filter - Band", kAudioUnitParameterUnit_Boolean, 0.0f},
+    };
     Host host;
-    AudioUnitParameterInfo info;
-    ASSERT_EQ(host.unit->GetParameterInfo(kAudioUnitScope_Global, 1, info), noErr);
-    EXPECT_EQ(info.flags, 0xe8200010u);
-    EXPECT_STREQ(info.name, "P");
-    EXPECT_EQ(CFStringGetUTF8(info.cfNameString), "P");
-    EXPECT_EQ(info.unit, kAudioUnitParameterUnit_CustomUnit);
-    EXPECT_FLOAT_EQ(info.minValue, 0.0f);
-    EXPECT_FLOAT_EQ(info.maxValue, 1.0f);
-    EXPECT_FLOAT_EQ(info.defaultValue, 0.25f);
-    CFRelease(info.cfNameString);
-    CFRelease(info.unitName);
-    EXPECT_EQ(host.unit->GetParameterInfo(kAudioUnitScope_Global, 4, info), kAudioUnitErr_InvalidParameter);
+    host.unit->SetParameter(kGain, kAudioUnitScope_Global, 0, 0.9f, 0);  // the current value is not the default
+    for (const Case& c : cases) {
+        AudioUnitParameterInfo info;
+        ASSERT_EQ(host.unit->GetParameterInfo(kAudioUnitScope_Global, c.id, info), noErr) << c.name;
+        EXPECT_EQ(info.flags, 0xe8200010u) << c.name;
+        EXPECT_STREQ(info.name, c.name);
+        EXPECT_EQ(CFStringGetUTF8(info.cfNameString), c.name);
+        EXPECT_EQ(info.unit, c.unit) << c.name;
+        EXPECT_NE(info.unitName, nullptr) << c.name;
+        EXPECT_FLOAT_EQ(info.minValue, 0.0f) << c.name;
+        EXPECT_FLOAT_EQ(info.maxValue, 1.0f) << c.name;
+        EXPECT_FLOAT_EQ(info.defaultValue, c.defaultValue) << c.name;
+        CFRelease(info.cfNameString);
+        CFRelease(info.unitName);
+    }
 }
 
-TEST(AUAdapter, GesturesOpenOnceAndCloseAfterASecondOfAudio)
+TEST_F(AUAdapter, GesturesOpenOnceAndCloseAfterASecondOfAudio)
 {
     Host host;
     ASSERT_EQ(host.Start(1000.0), noErr);
@@ -340,25 +418,28 @@ TEST(AUAdapter, GesturesOpenOnceAndCloseAfterASecondOfAudio)
     EXPECT_EQ(CountEvents(host.events, kAudioUnitEvent_EndParameterChangeGesture, 1), 0);
     host.Render(400);
     EXPECT_EQ(CountEvents(host.events, kAudioUnitEvent_EndParameterChangeGesture, 1), 1);
-    host.unit->SendAutomation(7, 0.3);  // beyond the parameters: nothing
-    EXPECT_EQ(CountEvents(host.events, kAudioUnitEvent_ParameterValueChange, 7), 0);
+    host.unit->SendAutomation(kParameterCount, 0.3);  // beyond the parameters: nothing
+    EXPECT_EQ(CountEvents(host.events, kAudioUnitEvent_ParameterValueChange, kParameterCount), 0);
 }
 
-TEST(AUAdapter, SendAllAutomationClosesOpenGestures)
+TEST_F(AUAdapter, SendAllAutomationClosesOpenGestures)
 {
     Host host;
     host.unit->SendAutomation(0, 0.2);
     host.unit->SendAutomation(3, 0.2);
     host.events.clear();
     host.unit->SendAllAutomation();
-    for (uint32_t i = 0; i < 4; ++i)
+    for (uint32_t i = 0; i < kParameterCount; ++i)
         EXPECT_EQ(CountEvents(host.events, kAudioUnitEvent_ParameterValueChange, i), 1) << i;
     EXPECT_EQ(CountEvents(host.events, kAudioUnitEvent_EndParameterChangeGesture, 0), 1);
     EXPECT_EQ(CountEvents(host.events, kAudioUnitEvent_EndParameterChangeGesture, 3), 1);
-    EXPECT_EQ(host.unit->GetPlugin()->fSendingAutomation, 0);
+    EXPECT_EQ(host.Plugin().fSendingAutomation, 0);
+    host.events.clear();
+    host.Render(100000);
+    EXPECT_TRUE(host.events.empty());
 }
 
-TEST(AUAdapter, ClassInfoRoundTrip)
+TEST_F(AUAdapter, ClassInfoRoundTrip)
 {
     Host host;
     ComponentDescription description;
@@ -366,42 +447,66 @@ TEST(AUAdapter, ClassInfoRoundTrip)
     description.componentSubType = 0x4b73746e;
     description.componentManufacturer = 0x566e746c;
     host.unit->SetComponentDescription(description);
-    host.Effect().gain = 0.125;
+    ASSERT_EQ(host.unit->SetParameter(kGain, kAudioUnitScope_Global, 0, 0.125f, 0), noErr);
     CFPropertyListRef state = nullptr;
     ASSERT_EQ(host.unit->SaveState(&state), noErr);
     CFDictionaryRef dictionary = CFCast<CFDictionary>(state);
     ASSERT_NE(dictionary, nullptr);
-    int32_t number = 0;
-    ASSERT_TRUE(CFNumberGetSInt32(CFCast<CFNumber>(CFDictionaryGetValue(dictionary, "version")), &number));
-    EXPECT_EQ(number, 0x080a00);
-    ASSERT_TRUE(CFNumberGetSInt32(CFCast<CFNumber>(CFDictionaryGetValue(dictionary, "subtype")), &number));
-    EXPECT_EQ(number, 0x4b73746e);
-    ASSERT_TRUE(CFNumberGetSInt32(CFCast<CFNumber>(CFDictionaryGetValue(dictionary, "manufacturer")), &number));
-    EXPECT_EQ(number, 0x566e746c);
+    struct Case {
+        const char* key;
+        int32_t value;
+    };
+    const Case numbers[] = {{"version", 0x080a00}, {"type", 0x61756678}, {"subtype", 0x4b73746e},
+                            {"manufacturer", 0x566e746c}};
+    for (const Case& c : numbers) {
+        int32_t number = 0;
+        ASSERT_TRUE(CFNumberGetSInt32(CFCast<CFNumber>(CFDictionaryGetValue(dictionary, c.key)), &number)) << c.key;
+        EXPECT_EQ(number, c.value) << c.key;
+    }
     EXPECT_EQ(CFStringGetUTF8(CFCast<CFString>(CFDictionaryGetValue(dictionary, "name"))), "Default");
     ASSERT_NE(CFCast<CFData>(CFDictionaryGetValue(dictionary, "data")), nullptr);
 
-    host.Effect().gain = 0.9;
+    ASSERT_EQ(host.unit->SetParameter(kGain, kAudioUnitScope_Global, 0, 0.9f, 0), noErr);
     ASSERT_EQ(host.unit->RestoreState(state), noErr);
-    EXPECT_DOUBLE_EQ(host.Effect().gain, 0.125);
+    float value = 0.0f;
+    ASSERT_EQ(host.unit->GetParameter(kGain, kAudioUnitScope_Global, 0, value), noErr);
+    EXPECT_FLOAT_EQ(value, 0.125f);
+    EXPECT_DOUBLE_EQ(host.Effect().fParameters[MTestEffect::kGain].value, -18.0);
+
+    // Another instance takes the same state.
+    Host other;
+    ASSERT_EQ(other.unit->RestoreState(state), noErr);
+    EXPECT_DOUBLE_EQ(other.Effect().fParameters[MTestEffect::kGain].value, -18.0);
     CFRelease(state);
 }
 
-TEST(AUAdapter, RestoreWithoutNameClearsItAndBadDataFails)
+TEST_F(AUAdapter, RestoreWithoutNameClearsItAndBadDataFails)
 {
     Host host;
     CFMutableDictionaryRef dictionary = CFDictionaryCreateMutable();
     EXPECT_EQ(host.unit->RestoreState(dictionary), kAudioUnitErr_InvalidPropertyValue);
     EXPECT_TRUE(host.unit->GetPresetName().IsEmpty());
 
-    const uint8_t garbage[] = {0x01, 0x02, 0x03, 0xff};
-    CFDataRef data = CFDataCreate(garbage, sizeof garbage);
-    CFDictionarySetValue(dictionary, "data", data);
-    CFRelease(data);
-    host.Effect().gain = 0.4;
-    EXPECT_EQ(host.unit->RestoreState(dictionary), kAudioUnitErr_InvalidFile);
-    EXPECT_DOUBLE_EQ(host.Effect().gain, 0.4);
-    EXPECT_EQ(host.Effect().loads, 0);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"garbage", {0x01, 0x02, 0x03, 0xff}},
+        {"empty", {}},
+        {"another element", {'<', 'x', '/', '>'}},
+        {"truncated XML", {'<', 's', 'e', 't', 't', 'i', 'n', 'g', 's', ' ', 'G'}},
+    };
+    host.unit->SetParameter(kGain, kAudioUnitScope_Global, 0, 0.4f, 0);
+    for (const Case& c : cases) {
+        CFDataRef data = CFDataCreate(c.bytes.data(), static_cast<int64_t>(c.bytes.size()));
+        CFDictionarySetValue(dictionary, "data", data);
+        CFRelease(data);
+        EXPECT_EQ(host.unit->RestoreState(dictionary), kAudioUnitErr_InvalidFile) << c.what;
+        float value = 0.0f;
+        ASSERT_EQ(host.unit->GetParameter(kGain, kAudioUnitScope_Global, 0, value), noErr);
+        EXPECT_FLOAT_EQ(value, 0.4f) << c.what;
+    }
 
     CFPropertyListRef saved = nullptr;
     ASSERT_EQ(host.unit->SaveState(&saved), noErr);
@@ -413,25 +518,35 @@ TEST(AUAdapter, RestoreWithoutNameClearsItAndBadDataFails)
     EXPECT_EQ(host.unit->SaveState(&saved), -50);
 }
 
-TEST(AUAdapter, LatencyAndTailInSeconds)
+TEST_F(AUAdapter, LatencyAndTailInSeconds)
 {
-    Options options;
-    options.latency = 480;
-    Host host(options);
+    Host host;
+    host.Effect().fLatency = 480;
     ASSERT_EQ(host.Start(), noErr);
     double seconds = 0.0;
     ASSERT_EQ(host.unit->GetProperty(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, &seconds), noErr);
     EXPECT_DOUBLE_EQ(seconds, 0.01);
-    EXPECT_DOUBLE_EQ(host.unit->GetTailTime(), 1e10);
-    host.Effect().fTail = 4800;
-    EXPECT_DOUBLE_EQ(host.unit->GetTailTime(), 0.1);
+    EXPECT_TRUE(host.unit->SupportsTail());
+    struct Case {
+        int32_t samples;
+        double seconds;
+    };
+    const Case tails[] = {{7, 7.0 / 48000.0}, {0, 0.0}, {-1, 1e10}};
+    for (const Case& c : tails) {
+        EffectOf<format_test::MFormatTestEffect>(host.Plugin()).fTailSize = c.samples;
+        EXPECT_DOUBLE_EQ(host.unit->GetTailTime(), c.seconds) << c.samples;
+    }
+
+    // A changed latency is told to the host when processing is set up again.
     host.changedProperties.clear();
-    host.unit->ReportLatency();
+    host.Effect().fLatency = 96;
+    ASSERT_EQ(host.unit->Reset(kAudioUnitScope_Global, 0), noErr);
     ASSERT_EQ(host.changedProperties.size(), 1u);
     EXPECT_EQ(host.changedProperties[0], kAudioUnitProperty_Latency);
+    EXPECT_DOUBLE_EQ(host.unit->GetLatency(), 0.002);
 }
 
-TEST(AUAdapter, HostIdentifierNames)
+TEST_F(AUAdapter, HostIdentifierNames)
 {
     struct Case {
         const char* identifier;
@@ -454,25 +569,35 @@ TEST(AUAdapter, HostIdentifierNames)
         EXPECT_EQ(host.unit->SetProperty(kAudioUnitProperty_AUHostIdentifier, kAudioUnitScope_Global, 0, &identifier,
                                          sizeof identifier),
                   noErr);
-        EXPECT_EQ(host.unit->GetPlugin()->fHostName, c.expected) << c.identifier;
+        EXPECT_EQ(host.Plugin().fHostName, c.expected) << c.identifier;
         CFRelease(identifier.hostName);
     }
 }
 
-TEST(AUAdapter, ParameterTextsAndNamesAsCFStrings)
+TEST_F(AUAdapter, ParameterTextsAndNamesAsCFStrings)
 {
+    constexpr AudioUnitParameterID kMode = 3;  // "Clean", "Warm", "Hot"; "Warm" now
+    struct Case {
+        AudioUnitParameterID id;
+        bool withValue;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {{kMode, true, 1.0f, "Hot"}, {kMode, true, 0.0f, "Clean"}, {kMode, false, 0.0f, "Warm"}};
     Host host;
-    AudioUnitParameterStringFromValue request;
-    request.inParamID = 1;
-    const float value = 0.5f;
-    request.inValue = &value;
-    ASSERT_EQ(host.unit->GetProperty(kAudioUnitProperty_ParameterStringFromValue, kAudioUnitScope_Global, 0, &request), noErr);
-    EXPECT_EQ(CFStringGetUTF8(request.outString), "P");
-    CFRelease(request.outString);
+    for (const Case& c : cases) {
+        AudioUnitParameterStringFromValue request;
+        request.inParamID = c.id;
+        request.inValue = c.withValue ? &c.value : nullptr;
+        ASSERT_EQ(host.unit->GetProperty(kAudioUnitProperty_ParameterStringFromValue, kAudioUnitScope_Global, 0, &request),
+                  noErr);
+        EXPECT_EQ(CFStringGetUTF8(request.outString), c.text);
+        CFRelease(request.outString);
+    }
     AudioUnitParameterIDName name;
-    name.inID = 0;
+    name.inID = 5;
     ASSERT_EQ(host.unit->GetProperty(kAudioUnitProperty_ParameterIDName, kAudioUnitScope_Global, 0, &name), noErr);
-    EXPECT_EQ(CFStringGetUTF8(name.outName), "P");
+    EXPECT_EQ(CFStringGetUTF8(name.outName), "Filter - Cutoff");
     CFRelease(name.outName);
 }
 
@@ -488,11 +613,10 @@ struct MIDISink {
 };
 }  // namespace
 
-TEST(AUAdapter, MIDIOutputGoesToTheHostCallbackAfterRender)
+TEST_F(AUAdapter, MIDIOutputGoesToTheHostCallbackAfterRender)
 {
-    Options options;
-    options.midiOut = true;
-    Host host(options);
+    Host host;
+    host.Plugin().fProducesMIDIOutput = 1;
     ASSERT_EQ(host.Start(), noErr);
     UInt32 size = 0;
     bool writable = true;
@@ -532,7 +656,7 @@ struct Transport {
 };
 }  // namespace
 
-TEST(AUAdapter, TransportMapping)
+TEST_F(AUAdapter, TransportMapping)
 {
     struct Case {
         const char* what;
@@ -573,7 +697,7 @@ TEST(AUAdapter, TransportMapping)
         ASSERT_EQ(host.SetFormats(2, 2), noErr);
         ASSERT_EQ(host.unit->DoInitialize(), noErr);
         ASSERT_EQ(host.Render(16), noErr);
-        MAudioPlugin& plugin = *host.unit->GetPlugin();
+        MAudioPlugin& plugin = host.Plugin();
         EXPECT_DOUBLE_EQ(plugin.barStartPosition, c.barStart) << c.what;
         EXPECT_EQ(plugin.timeSignatureNumerator, c.numerator) << c.what;
         EXPECT_EQ(plugin.timeSignatureDenominator, c.denominator) << c.what;
@@ -584,15 +708,60 @@ TEST(AUAdapter, TransportMapping)
     }
 }
 
-TEST(AUAdapter, TransportWithoutHostCallbacks)
+TEST_F(AUAdapter, TransportWithoutHostCallbacks)
 {
     Host host;
     ASSERT_EQ(host.Start(), noErr);
     ASSERT_EQ(host.Render(16), noErr);
-    MAudioPlugin& plugin = *host.unit->GetPlugin();
+    MAudioPlugin& plugin = host.Plugin();
     EXPECT_DOUBLE_EQ(plugin.tempo, 120.0);
     EXPECT_EQ(plugin.playing, 0);
     EXPECT_DOUBLE_EQ(plugin.hostSamplePosition, -1.0);
     EXPECT_DOUBLE_EQ(plugin.cycleStart, -1.0);
     EXPECT_EQ(plugin.timeSignatureNumerator, 4);
+}
+
+// --- The product ---------------------------------------------------------------------
+
+namespace {
+struct AUProduct : format_test::InstalledInterfaceTest<&KestruneAudioEffectPluginInterface> {};
+}  // namespace
+
+TEST_F(AUProduct, ParametersLatencyAndStateOfTheProduct)
+{
+    Host host;
+    ASSERT_NE(host.unit->GetPlugin(), nullptr);
+    KestruneAudioEffectPlugin& effect = EffectOf<KestruneAudioEffectPlugin>(host.Plugin());
+
+    // The host sees one parameter: "Delay", an integer from -32 to 32 at its middle.
+    UInt32 count = 0;
+    AudioUnitParameterID ids[4] = {};
+    ASSERT_EQ(host.unit->GetParameterList(kAudioUnitScope_Global, ids, count), noErr);
+    ASSERT_EQ(count, 1u);
+    AudioUnitParameterInfo info;
+    ASSERT_EQ(host.unit->GetParameterInfo(kAudioUnitScope_Global, 0, info), noErr);
+    EXPECT_EQ(CFStringGetUTF8(info.cfNameString), "Delay");
+    EXPECT_FLOAT_EQ(info.defaultValue, 0.5f);
+    CFRelease(info.cfNameString);
+    CFRelease(info.unitName);
+    ASSERT_EQ(host.unit->SetParameter(0, kAudioUnitScope_Global, 0, 0.625f, 0), noErr);
+    EXPECT_EQ(effect.GetDelayValue(), 8);
+
+    // Latency: the effect's Latency value in seconds, as whole samples.
+    effect.SetLatencyValue(0.01);
+    ASSERT_EQ(host.Start(), noErr);
+    EXPECT_EQ(host.Plugin().GetLatency(), 480);
+    EXPECT_DOUBLE_EQ(host.unit->GetLatency(), 0.01);
+    ASSERT_EQ(host.Render(256), noErr);
+
+    // The whole state, host parameter and the effect's own values, comes back.
+    effect.fParameters[KestruneAudioEffectPlugin::kNoiseFloor].value = 0.25;
+    CFPropertyListRef state = nullptr;
+    ASSERT_EQ(host.unit->SaveState(&state), noErr);
+    ASSERT_EQ(host.unit->SetParameter(0, kAudioUnitScope_Global, 0, 0.0f, 0), noErr);
+    effect.fParameters[KestruneAudioEffectPlugin::kNoiseFloor].value = 0.5;
+    ASSERT_EQ(host.unit->RestoreState(state), noErr);
+    EXPECT_EQ(effect.GetDelayValue(), 8);
+    EXPECT_DOUBLE_EQ(effect.GetNoiseFloorValue(), 0.25);
+    CFRelease(state);
 }
