@@ -11,6 +11,7 @@
 
 #include "formats/aax/MAudioPluginAAXAdapter.h"
 #include "formats/au/MAudioPluginAUAdapter.h"
+#include "plugin/MAudioPlugin.h"
 #include "plugin/MPluginInstance.h"
 #include "tests/plugin/TestEffect.h"
 

@@ -22,6 +22,8 @@ public:
     void DeleteViewContainer() override;
 
     MAudioPluginAAXAdapter* GetAdapter() const noexcept { return fAdapter; }
+    // The adapter is going first: this object must not reach it any more.
+    void ForgetAdapter() noexcept { fAdapter = nullptr; }
 
 private:
     MAudioPluginAAXAdapter* fAdapter = nullptr;

@@ -77,6 +77,10 @@ MAudioPluginAAXAdapter::MAudioPluginAAXAdapter(MAudioPlugin* plugin) : fPlugin(p
 
 MAudioPluginAAXAdapter::~MAudioPluginAAXAdapter()
 {
+    // A host may release this object before its editor object; the editor
+    // window goes with the plug-in object.
+    if (fEditor != nullptr)
+        fEditor->ForgetAdapter();
     ReleasePluginInstance(fPlugin, fCountRaised, "MAudioPluginAAXAdapter::~MAudioPluginAAXAdapter");
 }
 

@@ -929,6 +929,22 @@ TEST_F(AAXEditor, AttachesPreparesShowsAndClosesTheEditorWindow)
     EXPECT_EQ(container.sizes.size(), 1u);
 }
 
+TEST_F(AAXEditor, TheEffectParametersMayGoBeforeTheEditorObject)
+{
+    auto* plugin = new WindowedPlugin(calls);
+    auto instance = std::make_unique<Instance>(controller, transport, 2, 16, new MAudioPluginAAXAdapter(plugin));
+    std::unique_ptr<AAX_CEffectGUI> gui = OpenGUI(*instance);
+    gui->CreateViewContainer();
+    ASSERT_TRUE(plugin->IsEditorShown());
+    instance.reset();
+    EXPECT_EQ(static_cast<MAAXGUI&>(*gui).GetAdapter(), nullptr);
+    AAX_Point size;
+    EXPECT_EQ(gui->GetViewSize(&size), AAX_ERROR_NULL_OBJECT);
+    gui->DeleteViewContainer();
+    gui.reset();
+    EXPECT_EQ(GetPluginInstanceCount(), 0);
+}
+
 TEST_F(AAXEditor, NoViewOrAnotherViewTypeIsNotAttached)
 {
     struct Case {
