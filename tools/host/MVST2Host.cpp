@@ -122,10 +122,11 @@ MVST2Instance::MVST2Instance(const MVST2Library& library, MVST2Transport& transp
     if (fEffect == nullptr || fEffect->magic != kEffectMagic)
         Fail("The plug-in did not create an effect.");
     fEffect->resvd1 = reinterpret_cast<VstIntPtr>(this);
-    if (channels < 1 || channels > fEffect->numInputs || channels > fEffect->numOutputs) {
+    const int32_t most = std::min(fEffect->numInputs, fEffect->numOutputs);
+    if (channels < 1 || channels > most) {
         Dispatch(effClose);
-        Fail("The effect takes at most " + std::to_string(std::min(fEffect->numInputs, fEffect->numOutputs)) +
-             " channels, the track has " + std::to_string(channels) + ".");
+        Fail("The effect takes at most " + std::to_string(most) + " channels, the track has " +
+             std::to_string(channels) + ".");
     }
     Dispatch(effOpen);
     Dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
