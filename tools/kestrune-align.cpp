@@ -2,18 +2,17 @@
 // polarity through the Kestrune plug-in, loaded as a VST 2 host loads it.
 // With no files it writes a demonstration set and checks what it finds.
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <sys/stat.h>
 
 #include "core/MException.h"
 #include "tools/host/MAlignmentJob.h"
@@ -104,8 +103,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
 std::string MakeDemonstrationFolder(const std::string& outputDirectory)
 {
     if (!outputDirectory.empty()) {
-        if (mkdir(outputDirectory.c_str(), 0755) != 0 && errno != EEXIST)
-            throw std::runtime_error("cannot create " + outputDirectory);
+        std::error_code error;
+        std::filesystem::create_directories(outputDirectory, error);
+        if (error)
+            throw std::runtime_error(outputDirectory + ": the folder cannot be created.");
         return outputDirectory;
     }
     const char* temporary = std::getenv("TMPDIR");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,11 +57,20 @@ TEST_F(AlignmentThroughTheLibrary, RenderedTracksLineUp)
 {
     struct Case {
         int32_t algorithm;
+        double maxDelayMilliseconds;  // negative: the effect's 10 ms
+        double noiseFloorDecibels;    // 0: the effect's own
         bool inverted;
     };
-    const Case cases[] = {{1, true}, {0, false}};
+    const Case cases[] = {
+        {1, -1.0, 0.0, true},
+        {0, -1.0, 0.0, false},
+        {1, 3.0, -60.0, true},  // 24 samples: the lag of 23 is just inside
+    };
     for (const Case& c : cases) {
         options.algorithm = c.algorithm;
+        options.maxDelayMilliseconds = c.maxDelayMilliseconds;
+        options.noiseFloorSet = c.noiseFloorDecibels != 0.0;
+        options.noiseFloorDecibels = c.noiseFloorDecibels;
         std::vector<MWaveAudio> aligned;
         const MAlignmentResult result = Align(aligned);
         ASSERT_EQ(result.tracks.size(), 2u);
@@ -84,6 +94,18 @@ TEST_F(AlignmentThroughTheLibrary, RenderedTracksLineUp)
         for (size_t i = kLag; i < length - kLag; ++i)
             ASSERT_EQ(aligned[0].channels[0][i], sign * aligned[1].channels[0][i]) << i;
     }
+}
+
+// The options reach the instance where "Analyse" is pressed: a search
+// shorter than the lag cannot find it.
+TEST_F(AlignmentThroughTheLibrary, MaximumDelayLimitsTheSearch)
+{
+    options.maxDelayMilliseconds = 1.0;  // 8 samples
+    std::vector<MWaveAudio> aligned;
+    const MAlignmentResult result = Align(aligned);
+    ASSERT_EQ(result.tracks.size(), 2u);
+    // Lags of -7 to 9 samples are searched.
+    EXPECT_LE(std::max(result.tracks[0].totalDelay, result.tracks[1].totalDelay), 9);
 }
 
 TEST_F(AlignmentThroughTheLibrary, RefusesWhatItCannotAlign)

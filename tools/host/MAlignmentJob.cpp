@@ -4,8 +4,10 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <thread>
 
 #include "core/MBuffer.h"
@@ -243,6 +245,17 @@ MAlignmentResult AlignTracks(const MAlignmentOptions& options, const std::vector
 
 MAlignmentResult AlignFiles(const MAlignmentOptions& options, std::ostream& log)
 {
+    // Two tracks of one name would overwrite each other's aligned file.
+    std::set<std::string> outputs;
+    for (const std::string& file : options.files)
+        if (!outputs.insert(OutputPath(options, file)).second)
+            Fail(file + ": another track is written to " + OutputPath(options, file) + " as well.");
+    if (!options.outputDirectory.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.outputDirectory, error);
+        if (error)
+            Fail(options.outputDirectory + ": the folder cannot be created.");
+    }
     std::vector<MWaveAudio> tracks;
     for (const std::string& file : options.files) {
         try {

@@ -1,10 +1,21 @@
 #include "tools/host/MKestruneState.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "core/MException.h"
 #include "io/MMemoryStream.h"
 #include "io/MXMLItem.h"
+
+namespace {
+
+// The keys and values come from the caller's buffers: the string keeps a copy.
+MString Copied(const char* text)
+{
+    return MString::From8Bit(text, static_cast<int32_t>(std::strlen(text)));
+}
+
+}  // namespace
 
 MKestruneState::MKestruneState(const std::vector<uint8_t>& chunk) : fRoot(std::make_unique<MXMLItem>())
 {
@@ -29,26 +40,28 @@ MKestruneState::~MKestruneState() = default;
 
 int64_t MKestruneState::GetInteger(const char* key, int64_t fallback) const
 {
-    if (fEffect->FindAttribute(MString(key)) == nullptr)
+    const MString name = Copied(key);
+    if (fEffect->FindAttribute(name) == nullptr)
         return fallback;
-    return fEffect->GetAttribute(MString(key), MString("")).ToInteger(10);
+    return fEffect->GetAttribute(name, MString()).ToInteger(10);
 }
 
 double MKestruneState::GetNumber(const char* key, double fallback) const
 {
-    if (fEffect->FindAttribute(MString(key)) == nullptr)
+    const MString name = Copied(key);
+    if (fEffect->FindAttribute(name) == nullptr)
         return fallback;
-    return fEffect->GetAttribute(MString(key), MString("")).ToDouble();
+    return fEffect->GetAttribute(name, MString()).ToDouble();
 }
 
 void MKestruneState::SetInteger(const char* key, int64_t value)
 {
-    fEffect->SetAttribute(MString(key), MString::FromInteger(value));
+    fEffect->SetAttribute(Copied(key), MString::FromInteger(value));
 }
 
 void MKestruneState::SetText(const char* key, const char* value)
 {
-    fEffect->SetAttribute(MString(key), MString(value));
+    fEffect->SetAttribute(Copied(key), Copied(value));
 }
 
 void MKestruneState::SetNumber(const char* key, double value)
@@ -56,7 +69,7 @@ void MKestruneState::SetNumber(const char* key, double value)
     char text[64];
     const auto result = std::to_chars(text, text + sizeof(text) - 1, value, std::chars_format::fixed, 12);
     *result.ptr = 0;
-    fEffect->SetAttribute(MString(key), MString(text));
+    fEffect->SetAttribute(Copied(key), Copied(text));
 }
 
 std::vector<uint8_t> MKestruneState::Encode() const

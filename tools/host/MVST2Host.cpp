@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/MException.h"
+#include "tools/wav/MWaveFile.h"
 
 using namespace Vst2;
 
@@ -187,22 +188,18 @@ int32_t MVST2Instance::GetTailSamples() const
 
 void MVST2Instance::Process(float* const* channels, int32_t frames)
 {
-    float* outputs[64] = {};
-    float* inputs[64] = {};
-    const int32_t count = std::min<int32_t>(static_cast<int32_t>(fOutputs.size()), 64);
+    // A longer call would pass the block size the effect was set up with.
+    if (frames < 1 || frames > static_cast<int32_t>(fOutputs[0].size()))
+        Fail("A block must hold 1 to " + std::to_string(fOutputs[0].size()) + " frames.");
+    float* inputs[kMaxWaveChannels] = {};
+    float* outputs[kMaxWaveChannels] = {};
+    const int32_t count = std::min<int32_t>(static_cast<int32_t>(fOutputs.size()), kMaxWaveChannels);
     for (int32_t c = 0; c < count; ++c) {
         // Channels past the track's repeat its last one, as a host with fewer channels does.
         inputs[c] = channels[std::min(c, fChannels - 1)];
         outputs[c] = fOutputs[static_cast<size_t>(c)].data();
     }
-    for (int32_t done = 0; done < frames;) {
-        const int32_t n = std::min<int32_t>(frames - done, static_cast<int32_t>(fOutputs[0].size()));
-        float* blockInputs[64] = {};
-        for (int32_t c = 0; c < count; ++c)
-            blockInputs[c] = inputs[c] + done;
-        fEffect->processReplacing(fEffect, blockInputs, outputs, n);
-        for (int32_t c = 0; c < fChannels; ++c)
-            std::copy_n(outputs[c], n, channels[c] + done);
-        done += n;
-    }
+    fEffect->processReplacing(fEffect, inputs, outputs, frames);
+    for (int32_t c = 0; c < fChannels; ++c)
+        std::copy_n(outputs[c], frames, channels[c]);
 }

@@ -75,8 +75,8 @@ public:
     // The effect's tail in samples, 0 when it has none or does not say.
     int32_t GetTailSamples() const;
 
-    // One block in place: channels[c] holds `frames` samples for each of the
-    // instance's channels.
+    // One block in place: channels[c] holds `frames` samples (up to the
+    // block size) for each of the instance's channels.
     void Process(float* const* channels, int32_t frames);
 
     // Answers of the host callback.
