@@ -361,7 +361,14 @@ TEST_F(VSTHost, ProcessingDelaysAndInvertsWithTheHostsTransport)
     VstTimeInfo info = PlayingTransport(48000.0);
     host.timeInfo = &info;
     std::vector<float> played, heard;
-    for (int block = 0; block < 3; ++block) {
+    for (int block = 0; block < 4; ++block) {
+        if (block == 3) {
+            // A host whose signature and tempo are zero, yet flagged valid.
+            info.tempo = 0.0;
+            info.timeSigNumerator = 0;
+            info.timeSigDenominator = 0;
+            info.flags |= kVstBarsValid;
+        }
         const std::vector<float> output = Run(effect, input);
         played.insert(played.end(), input.begin(), input.end());
         heard.insert(heard.end(), output.begin(), output.end());
