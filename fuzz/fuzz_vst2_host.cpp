@@ -1,6 +1,7 @@
 // A VST 2 host gone wrong: random opcodes, indices and values through the
-// effect record, and random state chunks. Nothing may crash, and no text
-// the effect writes may pass the limit of its request.
+// effect record, and random state chunks, each to an effect of every
+// parameter kind and to the product's own effect. Nothing may crash, and no
+// text the effect writes may pass the limit of its request.
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "io/MModule.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MPluginInstance.h"
+#include "product/KestruneAudioEffectPlugin.h"
 #include "tests/plugin/TestEffect.h"
 
 using namespace Vst2;
@@ -20,8 +22,6 @@ VstIntPtr HostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, fl
 {
     return opcode == audioMasterVersion ? 2400 : 0;
 }
-
-AEffect* gEffect = nullptr;
 
 // The bytes each text request may write, the terminating zero included.
 int32_t TextLimit(VstInt32 opcode)
@@ -44,21 +44,12 @@ int32_t TextLimit(VstInt32 opcode)
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void Drive(AEffect* effect, const uint8_t* data, size_t size)
 {
-    if (gEffect == nullptr) {
-        EnsureModuleInstance();
-        auto* adapter = new MAudioPluginVSTAdapter(HostCallback, CreatePluginInstance(TestEffectInterface));
-        gEffect = adapter->getAeffect();
-    }
-    if (size == 0)
-        return 0;
     // First byte 0: the rest is a state chunk.
     if (data[0] == 0) {
-        gEffect->dispatcher(gEffect, effSetChunk, 0, VstIntPtr(size - 1), const_cast<uint8_t*>(data + 1), 0.0f);
-        return 0;
+        effect->dispatcher(effect, effSetChunk, 0, VstIntPtr(size - 1), const_cast<uint8_t*>(data + 1), 0.0f);
+        return;
     }
     // Otherwise records of 6 bytes: opcode, index, value.
     for (size_t at = 1; at + 6 <= size; at += 6) {
@@ -70,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (opcode == effProcessEvents || opcode == effSetSpeakerArrangement || opcode == effGetSpeakerArrangement ||
             opcode == effSetChunk || opcode == effGetChunk || opcode == effEditGetRect || opcode == effClose ||
             (opcode >= 38 && opcode <= 41) || (opcode >= 62 && opcode <= 66) ||
-            opcode == 75 || opcode == 76 || opcode == effVendorSpecific || opcode == effEditOpen)
+            opcode == 75 || opcode == 76 || opcode == effEditOpen)
             continue;
         char buffer[512];
         std::memset(buffer, 0x5a, sizeof(buffer));
@@ -80,12 +71,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             buffer[0] = 0;
         if (opcode == effCanDo || opcode == effString2Parameter || opcode == effSetProgramName)
             std::memcpy(buffer, "receiveVstEvents", 17);
-        gEffect->dispatcher(gEffect, opcode, index, value, buffer, parameter);
+        const VstIntPtr answer = effect->dispatcher(effect, opcode, index, value, buffer, parameter);
         const int32_t limit = TextLimit(opcode);
         if (limit > 0 && strnlen(buffer, sizeof(buffer)) >= size_t(limit))
             std::abort();
-        gEffect->setParameter(gEffect, index, parameter);
-        (void)gEffect->getParameter(gEffect, index);
+        // Only the product's own vendor request hands out an object.
+        if (opcode == effVendorSpecific && answer != 0 && index != MAudioPluginVSTAdapter::kUniqueID)
+            std::abort();
+        effect->setParameter(effect, index, parameter);
+        (void)effect->getParameter(effect, index);
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static AEffect* effects[2] = {};
+    if (effects[0] == nullptr) {
+        EnsureModuleInstance();
+        const MPluginInterfaceFunction interfaces[2] = {TestEffectInterface, KestruneAudioEffectPluginInterface};
+        for (int32_t i = 0; i < 2; ++i)
+            effects[i] = (new MAudioPluginVSTAdapter(HostCallback, CreatePluginInstance(interfaces[i])))->getAeffect();
+    }
+    if (size == 0)
+        return 0;
+    for (AEffect* effect : effects)
+        Drive(effect, data, size);
     return 0;
 }

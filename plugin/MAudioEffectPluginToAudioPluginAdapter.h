@@ -53,6 +53,7 @@ public:
 
     bool HasEffect() const noexcept { return fEffect != nullptr; }
     MAudioEffectPlugin* GetEffect() const noexcept { return fEffect; }
+    MPlugin* GetEffectObject() const noexcept override { return fEffect; }
     MAudioEffectPluginHost* GetEffectHost() const noexcept { return fEffectHost; }
     const ParameterMap& GetStaticMap() const noexcept { return fStaticMap; }
     const ParameterMap& GetDynamicMap() const noexcept { return fDynamicMap; }

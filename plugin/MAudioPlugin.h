@@ -17,6 +17,7 @@
 #include "plugin/MPassThroughDelay.h"
 #include "plugin/MTimedEventQueue.h"
 
+class MPlugin;
 class MStream;
 class MXMLItem;
 struct XMLStoreContext;
@@ -149,6 +150,11 @@ public:
     int32_t GetTailSize();
 
     // --- Host link and the rest ---------------------------------------------
+
+    // The effect object behind this plug-in object, as its interface function
+    // takes it (host tools call the product's commands through it); null when
+    // the object holds no effect.
+    virtual MPlugin* GetEffectObject() const noexcept { return nullptr; }
 
     void SetAdapter(MAudioPluginAdapter* adapter) noexcept { fAdapter = adapter; }
     MAudioPluginAdapter* GetAdapter() const noexcept { return fAdapter; }

@@ -119,6 +119,28 @@ bool KestruneAudioEffectPlugin::LoadParameters(MXMLItem* element)
     return result;
 }
 
+int64_t KestruneAudioEffectPlugin::HandleCode20(uint64_t command, uint64_t /*argument*/)
+{
+    // A button's command never lets an exception out to the caller.
+    return MEntryPoint(
+        "KestruneAudioEffectPlugin::HandleCode20",
+        [&]() -> int64_t {
+            switch (command) {
+            case kCommandAnalyse:
+                return Analyse() ? 1 : 0;
+            case kCommandToggleGroupBypass:
+                ToggleGroupBypass();
+                return MTrackAlignmentGroups::GetGroupBypass(GetGroup()) ? 1 : 0;
+            case kCommandToggleMainTrack:
+                ToggleMainTrack();
+                return fMainTrack.load() ? 1 : 0;
+            default:
+                return -1;
+            }
+        },
+        int64_t(command == kCommandAnalyse ? 0 : -1));
+}
+
 int32_t KestruneAudioEffectPlugin::InitProcessing(uint32_t channels, double sampleRate)
 {
     InitTrack(static_cast<int32_t>(std::min<uint32_t>(channels, kMaxChannels)), sampleRate);

@@ -31,6 +31,11 @@ public:
     bool LoadParameters(MXMLItem* element) override;
     int32_t InitProcessing(uint32_t channels, double sampleRate) override;
     void Process(MPluginProcessInfo* info, float** inputs, float** outputs, uint32_t samples) override;
+    // The editor's buttons through the interface function (code 20): 1
+    // "Analyse" answers 1 when the group was analysed, else 0; 2 "Bypass all"
+    // and 3 "Main track" answer the switch's new state; other commands -1.
+    enum Command : uint64_t { kCommandAnalyse = 1, kCommandToggleGroupBypass = 2, kCommandToggleMainTrack = 3 };
+    int64_t HandleCode20(uint64_t command, uint64_t argument) override;
     int32_t QueryCode102() override { return 1; }
     int32_t GetTailSize() override { return GetTailSamples(); }
     int32_t GetLatency() override { return GetLatencySamples(fSampleRate, GetLatencyValue()); }

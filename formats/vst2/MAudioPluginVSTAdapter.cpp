@@ -406,6 +406,27 @@ VstInt32 MAudioPluginVSTAdapter::canDo(char* text)
     return 0;
 }
 
+VstInt32 MAudioPluginVSTAdapter::getGetTailSize()
+{
+    return MEntryPoint(
+        "MAudioPluginVSTAdapter::getGetTailSize",
+        [&] {
+            // A delaying track must not be cut where its input ends.
+            const int32_t tail = fPlugin->GetTailSize();
+            return tail < 0 ? VstInt32(0) : std::max(tail, int32_t(1));
+        },
+        VstInt32(0));
+}
+
+VstIntPtr MAudioPluginVSTAdapter::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    if (opcode != effVendorSpecific)
+        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    if (index != kUniqueID || fPlugin == nullptr)
+        return 0;
+    return reinterpret_cast<VstIntPtr>(fPlugin->GetEffectObject());
+}
+
 // --- MIDI ----------------------------------------------------------------------------
 
 VstInt32 MAudioPluginVSTAdapter::processEvents(VstEvents* events)

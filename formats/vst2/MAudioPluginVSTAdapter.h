@@ -31,6 +31,10 @@ public:
 
     // --- Host requests -------------------------------------------------------
 
+    // Adds one vendor-specific request: with index kUniqueID it answers the
+    // effect object that the product's interface function takes, so a host
+    // tool can reach the product's commands; every other one answers 0.
+    VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
     void resume() override;
     void setSampleRate(float rate) override;
     void process(float** inputs, float** outputs, VstInt32 frames) override;
@@ -62,6 +66,8 @@ public:
     bool getVendorString(char* text) override;
     VstInt32 getVendorVersion() override { return kVendorVersion; }
     VstInt32 canDo(char* text) override;
+    // The plug-in object's tail: 1 for none, 0 (the host's default) when unknown.
+    VstInt32 getGetTailSize() override;
 
     // --- The plug-in object's callbacks -------------------------------------------
 

@@ -2,10 +2,10 @@
 
 #include "core/MException.h"
 #include "formats/vst2/MAudioPluginVSTAdapter.h"
-#include "formats/vst2/library/MPassThroughEffect.h"
 #include "io/MModule.h"
 #include "plugin/MPluginInstance.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "product/KestruneAudioEffectPlugin.h"
 
 using namespace Vst2;
 
@@ -15,7 +15,10 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
         return nullptr;
     try {
         EnsureModuleInstance();
-        MAudioPlugin* plugin = CreatePluginInstance(PassThroughEffectInterface);
+        // The product's effect, unless a test installed its own first.
+        if (GetPluginInterface() == nullptr)
+            SetPluginInterface(KestruneAudioEffectPluginInterface);
+        MAudioPlugin* plugin = CreatePluginInstance();
         auto* adapter = new MAudioPluginVSTAdapter(master, plugin);
         return adapter->getAeffect();
     } catch (const MException&) {
@@ -29,3 +32,14 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
 // symbol is an alias of the real entry under an assembler name.
 extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMainLegacy(audioMasterCallback master)
     __asm__("main") __attribute__((alias("VSTPluginMain")));
+
+// The product interface function under its plain name, for host tools that
+// reach an instance's effect object (vendor-specific request 'Kstn') and
+// press the editor's buttons through it.
+extern "C" __attribute__((visibility("default"))) int64_t KestruneAudioEffectPluginInterfaceExport(
+    void* object, int64_t code, MPluginArguments* arguments) __asm__("KestruneAudioEffectPluginInterface");
+
+int64_t KestruneAudioEffectPluginInterfaceExport(void* object, int64_t code, MPluginArguments* arguments)
+{
+    return KestruneAudioEffectPluginInterface(object, code, arguments);
+}

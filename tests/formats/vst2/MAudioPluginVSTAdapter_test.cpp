@@ -4,8 +4,12 @@
 
 #include <cstring>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "core/MBuffer.h"
+#include "core/MException.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MPluginInstance.h"
 
@@ -15,14 +19,31 @@ namespace {
 
 struct FakeEditor : MAudioPluginEditor {
     MEditorSize size;
+    // What a failing window system throws: 0 nothing, 1 an MException, 2 anything else.
+    int failure = 0;
     void* attachedView = nullptr;
     int prepares = 0;
     int shows = 0;
     int closes = 0;
     void SetSize(const MEditorSize&) override {}
     void Refresh() override {}
-    MEditorSize GetDisplayedSize() override { return size; }
-    void PrepareWindow() override { ++prepares; }
+    MEditorSize GetDisplayedSize() override
+    {
+        Fail();
+        return size;
+    }
+    void PrepareWindow() override
+    {
+        Fail();
+        ++prepares;
+    }
+    void Fail() const
+    {
+        if (failure == 1)
+            MThrowUntranslated("The window is gone.");
+        if (failure == 2)
+            throw std::runtime_error("window system");
+    }
     void AttachToHostView(void* view) override { attachedView = view; }
     void Show() override { ++shows; }
     void CloseWindow() override
@@ -382,10 +403,12 @@ TEST_F(VSTAdapter, EditorLifecycle)
     editor->close();
     EXPECT_EQ(plugin.editor, nullptr);
 
-    // The rectangle comes first and creates the editor.
+    // The rectangle comes first and creates the editor, which starts the editor timer.
+    EXPECT_FALSE(plugin.IsRunning());
     ERect* rect = nullptr;
     ASSERT_TRUE(editor->getRect(&rect));
     ASSERT_NE(plugin.editor, nullptr);
+    EXPECT_TRUE(plugin.IsRunning());
     EXPECT_EQ(rect->top, 0);
     EXPECT_EQ(rect->left, 0);
     EXPECT_EQ(rect->right, 300);
@@ -445,9 +468,58 @@ TEST_F(VSTAdapter, NoWindowManagerNoEditor)
     EXPECT_FALSE(adapter.getEditor()->getRect(&rect));
     EXPECT_EQ(rect, nullptr);
     EXPECT_FALSE(adapter.getEditor()->open(reinterpret_cast<void*>(uintptr_t(77))));
+    EXPECT_FALSE(Plugin(adapter).IsRunning());
     // A later call tries again.
     Plugin(adapter).windows = true;
     EXPECT_TRUE(adapter.getEditor()->getRect(&rect));
+}
+
+std::vector<std::string>& EditorReports()
+{
+    static std::vector<std::string> reports;
+    return reports;
+}
+
+void RecordEditorReport(const MString& text)
+{
+    const MCHARBuffer bytes = text.ToUTF8(true);
+    EditorReports().push_back(bytes.GetPointer());
+}
+
+// A window system that fails answers the host "no" and never throws at it;
+// only a failure that is not ours is reported, under the request's name.
+TEST_F(VSTAdapter, FailingEditorWindowAnswersFalse)
+{
+    struct Case {
+        int failure;
+        const char* report;
+    };
+    const Case cases[] = {
+        {1, nullptr},
+        {2, "MAudioPluginVSTAdapter::MEditor::"},
+    };
+    const MDebugReportHook previous = SetDebugReportHook(RecordEditorReport);
+    for (const Case& c : cases) {
+        MAudioPluginVSTAdapter& adapter = Make();
+        TestPlugin& plugin = Plugin(adapter);
+        AEffEditor* editor = adapter.getEditor();
+        ERect* rect = nullptr;
+        ASSERT_TRUE(editor->getRect(&rect));
+        plugin.editor->failure = c.failure;
+        EditorReports().clear();
+        EXPECT_FALSE(editor->getRect(&rect)) << c.failure;
+        EXPECT_EQ(rect, nullptr);
+        EXPECT_FALSE(editor->open(reinterpret_cast<void*>(uintptr_t(0x600001)))) << c.failure;
+        EXPECT_FALSE(plugin.IsEditorShown());
+        if (c.report == nullptr) {
+            EXPECT_TRUE(EditorReports().empty());
+        } else {
+            ASSERT_EQ(EditorReports().size(), 2u);
+            EXPECT_NE(EditorReports()[0].find(std::string(c.report) + "getRect"), std::string::npos) << EditorReports()[0];
+            EXPECT_NE(EditorReports()[1].find(std::string(c.report) + "open"), std::string::npos) << EditorReports()[1];
+        }
+    }
+    SetDebugReportHook(previous);
 }
 
 TEST_F(VSTAdapter, InstancesAreCounted)

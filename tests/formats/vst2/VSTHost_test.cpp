@@ -1,17 +1,22 @@
-// A small VST 2 host: loads the built library with dlopen, creates effects
-// through the exported entry and drives them only through the effect record.
+// A small VST 2 host: loads the built library with dlopen, creates the
+// product's effects through the exported entry and drives them only through
+// the effect record and the exported product interface function.
 
 #include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/vst2/Vst2ABI.h"
+#include "plugin/MPluginSystem.h"
+#include "tools/host/MKestruneState.h"
 
 using namespace Vst2;
 
@@ -63,6 +68,7 @@ public:
         if (fHandle != nullptr) {
             fEntry = reinterpret_cast<EntryProc>(dlsym(fHandle, "VSTPluginMain"));
             fLegacyEntry = reinterpret_cast<EntryProc>(dlsym(fHandle, "main"));
+            fInterface = reinterpret_cast<MPluginInterfaceFunction>(dlsym(fHandle, "KestruneAudioEffectPluginInterface"));
         }
     }
     ~Library()
@@ -73,6 +79,7 @@ public:
     void* fHandle = nullptr;
     EntryProc fEntry = nullptr;
     EntryProc fLegacyEntry = nullptr;
+    MPluginInterfaceFunction fInterface = nullptr;
 };
 
 class VSTHost : public ::testing::Test {
@@ -86,7 +93,7 @@ protected:
         }
     }
 
-    Host& Create(VstIntPtr version = 2400)
+    Host& Create(VstIntPtr version = 2400, float sampleRate = 48000.0f)
     {
         fHosts.push_back(std::make_unique<Host>());
         Host& host = *fHosts.back();
@@ -96,7 +103,7 @@ protected:
         gConstructing = nullptr;
         if (host.effect != nullptr) {
             host.effect->resvd1 = reinterpret_cast<VstIntPtr>(&host);
-            Dispatch(host.effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+            Dispatch(host.effect, effSetSampleRate, 0, 0, nullptr, sampleRate);
             Dispatch(host.effect, effSetBlockSize, 0, 512);
             Dispatch(host.effect, effOpen);
             Dispatch(host.effect, effMainsChanged, 0, 1);
@@ -144,6 +151,33 @@ protected:
         return std::vector<uint8_t>(bytes, bytes + size);
     }
 
+    static void SetChunk(AEffect* effect, const std::vector<uint8_t>& chunk)
+    {
+        std::vector<uint8_t> copy(chunk);
+        ASSERT_EQ(Dispatch(effect, effSetChunk, 0, VstIntPtr(copy.size()), copy.data()), 1);
+    }
+
+    // Changes keys of the effect's stored state and loads it back.
+    void ChangeState(AEffect* effect, const std::vector<std::pair<const char*, const char*>>& keys)
+    {
+        MKestruneState state(Chunk(effect));
+        for (const auto& [key, value] : keys)
+            state.SetText(key, value);
+        SetChunk(effect, state.Encode());
+    }
+
+    int64_t StateKey(AEffect* effect, const char* key) { return MKestruneState(Chunk(effect)).GetInteger(key, -999); }
+
+    // One of the editor's buttons pressed in the effect's instance.
+    int64_t Command(AEffect* effect, uint64_t command)
+    {
+        void* object = reinterpret_cast<void*>(Dispatch(effect, effVendorSpecific, kUniqueID));
+        EXPECT_NE(object, nullptr);
+        MPluginArguments arguments(command, 0);
+        return fLibrary.fInterface(object, 20, &arguments);
+    }
+
+    static constexpr VstInt32 kUniqueID = ('K' << 24) | ('s' << 16) | ('t' << 8) | 'n';
     Library fLibrary;
     std::vector<std::unique_ptr<Host>> fHosts;
 };
@@ -156,11 +190,31 @@ std::vector<float> Ramp(size_t n)
     return samples;
 }
 
-TEST_F(VSTHost, BothEntryNamesAreTheSameFunction)
+// The host's transport while playing, advanced block by block.
+VstTimeInfo PlayingTransport(double sampleRate)
+{
+    VstTimeInfo info{};
+    info.sampleRate = sampleRate;
+    info.tempo = 120.0;
+    info.timeSigNumerator = 4;
+    info.timeSigDenominator = 4;
+    info.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid;
+    return info;
+}
+
+void AdvanceTransport(VstTimeInfo& info, int frames)
+{
+    info.samplePos += frames;
+    info.ppqPos = info.samplePos / info.sampleRate * info.tempo / 60.0;
+}
+
+TEST_F(VSTHost, EntryNamesAndTheProductInterfaceFunction)
 {
     EXPECT_EQ(fLibrary.fEntry, fLibrary.fLegacyEntry);
+    EXPECT_NE(fLibrary.fInterface, nullptr);
     // Nothing else of the library is visible to the host.
     EXPECT_EQ(dlsym(fLibrary.fHandle, "EnsureModuleInstance"), nullptr);
+    EXPECT_EQ(dlsym(fLibrary.fHandle, "KestruneAudioEffectPluginInterfaceExport"), nullptr);
 }
 
 TEST_F(VSTHost, HostWithoutVersionGetsNoEffect)
@@ -174,16 +228,15 @@ TEST_F(VSTHost, EffectRecord)
     AEffect* effect = Create().effect;
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->magic, 0x56737450);
-    EXPECT_EQ(std::memcmp(&effect->magic, "PtsV", 4), 0);
-    EXPECT_EQ(effect->uniqueID, ('K' << 24) | ('s' << 16) | ('t' << 8) | 'n');
+    EXPECT_EQ(effect->uniqueID, kUniqueID);
     EXPECT_EQ(effect->numPrograms, 0);
-    EXPECT_EQ(effect->numParams, 3);
+    // Of the six declarations only Delay is a host parameter.
+    EXPECT_EQ(effect->numParams, 1);
     EXPECT_EQ(effect->numInputs, 2);
     EXPECT_EQ(effect->numOutputs, 2);
     EXPECT_EQ(effect->flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks);
     EXPECT_EQ(effect->initialDelay, 0);
     EXPECT_EQ(effect->ioRatio, 1.0f);
-    EXPECT_EQ(effect->user, nullptr);
     EXPECT_NE(effect->processReplacing, nullptr);
     EXPECT_EQ(effect->processDoubleReplacing, nullptr);
     EXPECT_EQ(Dispatch(effect, effGetVstVersion), 2400);
@@ -221,8 +274,8 @@ TEST_F(VSTHost, TextsStayWithinTheirLimits)
     // Parameter texts: 8 bytes with the terminating zero, the rest untouched.
     char buffer[32];
     std::memset(buffer, 'X', sizeof(buffer));
-    Dispatch(effect, effGetParamName, 0, 0, buffer);
-    EXPECT_STREQ(buffer, "Output ");
+    Dispatch(effect, effGetParamDisplay, 0, 0, buffer);
+    EXPECT_STREQ(buffer, "0 sampl");
     EXPECT_EQ(buffer[8], 'X');
     struct Case {
         VstInt32 opcode;
@@ -230,16 +283,14 @@ TEST_F(VSTHost, TextsStayWithinTheirLimits)
         const char* text;
     };
     const Case cases[] = {
-        {effGetParamName, 1, "Invert"},   {effGetParamName, 2, "Delay"},     {effGetParamLabel, 0, ""},
-        {effGetParamDisplay, 0, "0.00000"}, {effGetParamDisplay, 1, "Off"}, {effGetParamDisplay, 2, "0"},
-        {effGetParamName, 3, ""},        {effGetParamName, -1, ""},       {effGetParamDisplay, 99, ""},
-        {effGetProgramName, 0, ""},
+        {effGetParamName, 0, "Delay"}, {effGetParamLabel, 0, ""},    {effGetParamName, 1, ""},
+        {effGetParamName, -1, ""},     {effGetParamDisplay, 5, ""}, {effGetProgramName, 0, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Text(effect, c.opcode, c.index), c.text) << c.opcode << " " << c.index;
 }
 
-TEST_F(VSTHost, WholeParameterNamesThroughTheProperties)
+TEST_F(VSTHost, ParameterProperties)
 {
     AEffect* effect = Create().effect;
     ASSERT_NE(effect, nullptr);
@@ -247,21 +298,14 @@ TEST_F(VSTHost, WholeParameterNamesThroughTheProperties)
         VstInt32 index;
         VstIntPtr answer;
         const char* label;
-        const char* shortLabel;
-        VstInt32 flags;
     };
-    const Case cases[] = {
-        {0, 1, "Output gain", "Output ", 0},
-        {1, 1, "Invert", "Invert", kVstParameterIsSwitch},
-        {3, 0, "", "", 0},
-        {-1, 0, "", "", 0},
-    };
+    const Case cases[] = {{0, 1, "Delay"}, {1, 0, ""}, {-1, 0, ""}};
     for (const Case& c : cases) {
         VstParameterProperties properties{};
         EXPECT_EQ(Dispatch(effect, effGetParameterProperties, c.index, 0, &properties), c.answer) << c.index;
         EXPECT_STREQ(properties.label, c.label);
-        EXPECT_STREQ(properties.shortLabel, c.shortLabel);
-        EXPECT_EQ(properties.flags, c.flags);
+        EXPECT_STREQ(properties.shortLabel, c.label);
+        EXPECT_EQ(properties.flags, 0);
     }
 }
 
@@ -270,60 +314,88 @@ TEST_F(VSTHost, ParametersAndAutomation)
     AEffect* effect = Create().effect;
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(Dispatch(effect, effCanBeAutomated, 0), 1);
-    EXPECT_EQ(Dispatch(effect, effCanBeAutomated, 3), 0);
+    EXPECT_EQ(Dispatch(effect, effCanBeAutomated, 1), 0);
+    // Delay runs from -32 to 32 samples; its default 0 sits in the middle.
     EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), 0.5f);
-    effect->setParameter(effect, 0, 1.0f);
-    EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), 1.0f);
-    // "24.00000" does not fit the host's eight bytes.
-    EXPECT_EQ(Text(effect, effGetParamDisplay, 0), "24.0000");
-    effect->setParameter(effect, 1, 1.0f);
-    EXPECT_EQ(Text(effect, effGetParamDisplay, 1), "On");
+    struct Case {
+        float value;
+        float stored;
+        const char* display;
+    };
+    const Case cases[] = {
+        {1.0f, 1.0f, "32 samp"},
+        {0.25f, 0.25f, "-16 sam"},
+        {3.0f, 1.0f, "32 samp"},     // clamped
+        {std::nanf(""), 1.0f, "32 samp"},  // changes nothing
+        {0.0f, 0.0f, "-32 sam"},
+    };
+    for (const Case& c : cases) {
+        effect->setParameter(effect, 0, c.value);
+        EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), c.stored) << c.value;
+        EXPECT_EQ(Text(effect, effGetParamDisplay, 0), c.display) << c.value;
+    }
     // Indices outside the range are refused, never passed on.
-    effect->setParameter(effect, 3, 0.25f);
+    effect->setParameter(effect, 1, 0.25f);
     effect->setParameter(effect, -1, 0.25f);
-    EXPECT_EQ(effect->getParameter(effect, 3), 0.0f);
+    EXPECT_EQ(effect->getParameter(effect, 1), 0.0f);
     EXPECT_EQ(effect->getParameter(effect, -7), 0.0f);
-    // A host value outside 0..1 is clamped; NaN changes nothing.
-    effect->setParameter(effect, 0, 3.0f);
-    EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), 1.0f);
-    effect->setParameter(effect, 0, std::nanf(""));
-    EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), 1.0f);
+    EXPECT_EQ(StateKey(effect, "parameterDelay"), -32);
     // Host sets never come back to the host as automation.
     EXPECT_TRUE(fHosts.back()->automation.empty());
 }
 
-TEST_F(VSTHost, ProcessingWithAndWithoutTimeInfo)
+TEST_F(VSTHost, ProcessingDelaysAndInvertsWithTheHostsTransport)
 {
     Host& host = Create();
     AEffect* effect = host.effect;
     ASSERT_NE(effect, nullptr);
-    const std::vector<float> input = Ramp(256);
-    // Unity gain passes the input through unchanged.
+    constexpr size_t kBlock = 256;
+    const std::vector<float> input = Ramp(kBlock);
+    // Without time information and without a found delay the track passes.
     EXPECT_EQ(Run(effect, input), input);
 
-    VstTimeInfo info{};
-    info.sampleRate = 48000.0;
-    info.tempo = 0.0;
-    info.timeSigNumerator = 0;
-    info.timeSigDenominator = 0;
-    info.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid;
+    // A found delay of 5 and a manual Delay of 2 samples, inverted.
+    ChangeState(effect, {{"RequestedDelay", "5"}, {"InvertPhase", "1"}});
+    effect->setParameter(effect, 0, 34.0f / 64.0f);
+    EXPECT_EQ(StateKey(effect, "parameterDelay"), 2);
+    VstTimeInfo info = PlayingTransport(48000.0);
     host.timeInfo = &info;
-    effect->setParameter(effect, 1, 1.0f);
-    for (int block = 0; block < 3; ++block) {
+    std::vector<float> played, heard;
+    for (int block = 0; block < 4; ++block) {
+        if (block == 3) {
+            // A host whose signature and tempo are zero, yet flagged valid.
+            info.tempo = 0.0;
+            info.timeSigNumerator = 0;
+            info.timeSigDenominator = 0;
+            info.flags |= kVstBarsValid;
+        }
         const std::vector<float> output = Run(effect, input);
-        for (size_t i = 0; i < input.size(); ++i)
-            ASSERT_FLOAT_EQ(output[i], -input[i]);
-        info.samplePos += 256.0;
-        info.ppqPos += 256.0 * 2.0 / 48000.0;
+        played.insert(played.end(), input.begin(), input.end());
+        heard.insert(heard.end(), output.begin(), output.end());
+        AdvanceTransport(info, kBlock);
     }
-    // The accumulating entry adds to what the host's buffers hold.
-    const std::vector<float> added = Run(effect, input, true, 1.0f);
-    for (size_t i = 0; i < input.size(); ++i)
-        ASSERT_FLOAT_EQ(added[i], 1.0f - input[i]);
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_FLOAT_EQ(heard[i], i < 7 ? 0.0f : -played[i - 7]) << i;
+
+    // "Bypass all" passes the track as it comes, neither late nor inverted.
+    EXPECT_EQ(Command(effect, 2), 1);
+    EXPECT_EQ(Run(effect, input), input);
+    EXPECT_EQ(Command(effect, 2), 0);
+
     // Zero frames and missing outputs are no blocks at all.
     effect->processReplacing(effect, nullptr, nullptr, 64);
     float* none[2] = {nullptr, nullptr};
     effect->processReplacing(effect, none, none, 0);
+}
+
+TEST_F(VSTHost, AccumulatingEntryAddsToTheHostsBuffers)
+{
+    AEffect* effect = Create().effect;
+    ASSERT_NE(effect, nullptr);
+    const std::vector<float> input = Ramp(128);
+    const std::vector<float> added = Run(effect, input, true, 1.0f);
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_FLOAT_EQ(added[i], 1.0f + input[i]) << i;
 }
 
 TEST_F(VSTHost, ChunkRoundTripAcrossInstances)
@@ -333,20 +405,34 @@ TEST_F(VSTHost, ChunkRoundTripAcrossInstances)
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     first->setParameter(first, 0, 0.75f);
-    first->setParameter(first, 1, 1.0f);
-    first->setParameter(first, 2, 0.25f);
+    ChangeState(first, {{"RequestedDelay", "12"},
+                        {"InvertPhase", "1"},
+                        {"MainTrack", "1"},
+                        {"parameterMaxDelay", "0.02"},
+                        {"parameterAlgorithmEnum", "Standard"},
+                        {"parameterNoiseFloor", "0.5"}});
     const std::vector<uint8_t> chunk = Chunk(first);
     ASSERT_FALSE(chunk.empty());
     // The pointer stays valid until the next call; a second call gives the same state.
     EXPECT_EQ(Chunk(first), chunk);
 
-    EXPECT_EQ(Dispatch(second, effSetChunk, 0, VstIntPtr(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
-    for (VstInt32 index = 0; index < 3; ++index)
-        EXPECT_FLOAT_EQ(second->getParameter(second, index), first->getParameter(first, index)) << index;
-    // Loading a state sets processing up again, which reports the latency.
-    EXPECT_EQ(second->initialDelay, 250);
+    SetChunk(second, chunk);
+    EXPECT_FLOAT_EQ(second->getParameter(second, 0), 0.75f);
+    EXPECT_EQ(Chunk(second), chunk);
+    MKestruneState loaded(Chunk(second));
+    struct Case {
+        const char* key;
+        double value;
+    };
+    const Case cases[] = {
+        {"RequestedDelay", 12}, {"InvertPhase", 1},   {"MainTrack", 1},
+        {"parameterDelay", 16}, {"parameterMaxDelay", 0.02}, {"parameterNoiseFloor", 0.5},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(loaded.GetNumber(c.key, -1.0), c.value) << c.key;
     // A program chunk (index 1) is the same state.
-    EXPECT_EQ(Dispatch(second, effSetChunk, 1, VstIntPtr(chunk.size()), const_cast<uint8_t*>(chunk.data())), 1);
+    std::vector<uint8_t> copy(chunk);
+    EXPECT_EQ(Dispatch(second, effSetChunk, 1, VstIntPtr(copy.size()), copy.data()), 1);
 }
 
 TEST_F(VSTHost, ChunksThatDoNotLoadAreRefused)
@@ -358,18 +444,19 @@ TEST_F(VSTHost, ChunksThatDoNotLoadAreRefused)
         const char* name;
         std::string bytes;
         VstIntPtr answer;
+        float delay;
     };
     const Case cases[] = {
-        {"garbage", std::string("\x01\x02\x03", 3) + " not xml at all", 0},
-        {"foreign element", "<preset gain=\"1\"/>", 0},
-        {"truncated XML", "<settings gain=\"1\"", 0},
-        {"plain XML state", "<settings gain=\"0.5\"/>", 1},
+        {"garbage", std::string("\x01\x02\x03", 3) + " not xml at all", 0, 0.25f},
+        {"foreign element", "<preset parameterDelay=\"16\"/>", 0, 0.25f},
+        {"truncated XML", "<settings parameterDelay=\"16\"", 0, 0.25f},
+        {"plain XML state", "<settings parameterDelay=\"16\"/>", 1, 0.75f},
     };
     for (const Case& c : cases) {
         std::string bytes = c.bytes;
         EXPECT_EQ(Dispatch(effect, effSetChunk, 0, VstIntPtr(bytes.size()), bytes.data()), c.answer) << c.name;
+        EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), c.delay) << c.name;
     }
-    EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), 0.5f);
     char byte = 0;
     EXPECT_EQ(Dispatch(effect, effSetChunk, 0, 0, &byte), 0);
     EXPECT_EQ(Dispatch(effect, effSetChunk, 0, 4, nullptr), 0);
@@ -382,29 +469,25 @@ TEST_F(VSTHost, LatencyReachesTheHost)
     AEffect* effect = host.effect;
     ASSERT_NE(effect, nullptr);
     const int changesBefore = host.ioChanges;
-    const std::vector<float> input = Ramp(300);
-    // The effect's latency is taken when processing is set up again.
-    effect->setParameter(effect, 2, 0.1f);
-    Dispatch(effect, effMainsChanged, 0, 0);
-    Dispatch(effect, effMainsChanged, 0, 1);
-    EXPECT_EQ(effect->initialDelay, 100);
+    // Latency is no host parameter: it comes with the state.
+    ChangeState(effect, {{"parameterLatency", "0.01"}});
+    EXPECT_EQ(effect->initialDelay, 480);
     EXPECT_EQ(host.ioChanges, changesBefore + 1);
     // The same latency again is no change.
+    Dispatch(effect, effMainsChanged, 0, 0);
     Dispatch(effect, effMainsChanged, 0, 1);
     EXPECT_EQ(host.ioChanges, changesBefore + 1);
-    // And the audio is late by exactly that much.
-    const std::vector<float> output = Run(effect, input);
-    for (size_t i = 0; i < 100; ++i)
-        ASSERT_EQ(output[i], 0.0f) << i;
-    for (size_t i = 100; i < input.size(); ++i)
-        ASSERT_FLOAT_EQ(output[i], input[i - 100]) << i;
+    // A new sample rate is a new latency in samples.
+    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    EXPECT_EQ(effect->initialDelay, 441);
+    EXPECT_EQ(host.ioChanges, changesBefore + 2);
 }
 
 TEST_F(VSTHost, ProgramsAreNotThere)
 {
     AEffect* effect = Create().effect;
     ASSERT_NE(effect, nullptr);
-    effect->setParameter(effect, 0, 0.8f);
+    effect->setParameter(effect, 0, 0.75f);
     Dispatch(effect, effSetProgram, 0, 3);
     EXPECT_EQ(Dispatch(effect, effGetProgram), 0);
     char name[] = "Renamed";
@@ -413,7 +496,122 @@ TEST_F(VSTHost, ProgramsAreNotThere)
     char buffer[64] = "unchanged";
     EXPECT_EQ(Dispatch(effect, effGetProgramNameIndexed, 0, -1, buffer), 0);
     EXPECT_STREQ(buffer, "unchanged");
-    EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), 0.8f);
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), 0.75f);
+}
+
+TEST_F(VSTHost, TailIsTheTracksDelay)
+{
+    AEffect* effect = Create().effect;
+    ASSERT_NE(effect, nullptr);
+    struct Case {
+        const char* requested;
+        float delay;  // the host's value of Delay (-32 .. 32 samples)
+        VstIntPtr tail;
+    };
+    const Case cases[] = {
+        {"0", 0.5f, 1},    // no tail
+        {"12", 0.5f, 12},  // the found delay
+        {"12", 0.75f, 28}, // plus the manual one
+        {"3", 0.0f, 1},    // never below none
+    };
+    for (const Case& c : cases) {
+        ChangeState(effect, {{"RequestedDelay", c.requested}});
+        effect->setParameter(effect, 0, c.delay);
+        EXPECT_EQ(Dispatch(effect, effGetTailSize), c.tail) << c.requested << " " << c.delay;
+    }
+}
+
+TEST_F(VSTHost, EffectObjectOnlyForTheProductsVendorRequest)
+{
+    AEffect* first = Create().effect;
+    AEffect* second = Create().effect;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const VstIntPtr object = Dispatch(first, effVendorSpecific, kUniqueID);
+    EXPECT_NE(object, 0);
+    EXPECT_EQ(Dispatch(first, effVendorSpecific, kUniqueID), object);
+    EXPECT_NE(Dispatch(second, effVendorSpecific, kUniqueID), object);
+    struct Case {
+        VstInt32 index;
+        VstIntPtr value;
+    };
+    const Case cases[] = {{0, 0}, {kUniqueID + 1, 0}, {-1, 0}, {0, kUniqueID}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Dispatch(first, effVendorSpecific, c.index, c.value), 0) << c.index;
+}
+
+TEST_F(VSTHost, EditorCommandsThroughTheInterfaceFunction)
+{
+    AEffect* first = Create().effect;
+    AEffect* second = Create().effect;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    // "Main track": setting it in one member clears it in the other.
+    EXPECT_EQ(Command(first, 3), 1);
+    EXPECT_EQ(StateKey(first, "MainTrack"), 1);
+    EXPECT_EQ(Command(second, 3), 1);
+    EXPECT_EQ(StateKey(first, "MainTrack"), 0);
+    EXPECT_EQ(StateKey(second, "MainTrack"), 1);
+    EXPECT_EQ(Command(second, 3), 0);
+    EXPECT_EQ(StateKey(second, "MainTrack"), 0);
+    // "Bypass all" switches the whole group.
+    EXPECT_EQ(Command(first, 2), 1);
+    EXPECT_EQ(StateKey(second, "GroupBypass"), 1);
+    EXPECT_EQ(Command(second, 2), 0);
+    EXPECT_EQ(StateKey(first, "GroupBypass"), 0);
+    // Commands the editor does not have.
+    for (uint64_t command : {uint64_t(0), uint64_t(4), uint64_t(99)})
+        EXPECT_EQ(Command(first, command), -1) << command;
+}
+
+TEST_F(VSTHost, AnalyseFindsTheDelayAndPolarityWhilePlaying)
+{
+    // A low rate keeps the recording short.
+    constexpr float kRate = 8000.0f;
+    constexpr int kBlock = 256;
+    constexpr size_t kLag = 9;
+    Host& mainHost = Create(2400, kRate);
+    Host& otherHost = Create(2400, kRate);
+    ASSERT_NE(mainHost.effect, nullptr);
+    ASSERT_NE(otherHost.effect, nullptr);
+    EXPECT_EQ(Command(mainHost.effect, 3), 1);
+
+    // Noise; the other microphone hears it 9 samples later and inverted.
+    std::vector<float> source(1 << 16);
+    uint32_t state = 1;
+    for (float& sample : source) {
+        state = state * 1664525u + 1013904223u;
+        sample = float(int32_t(state >> 8) - 0x800000) / 8388608.0f * 0.5f;
+    }
+    VstTimeInfo info = PlayingTransport(kRate);
+    mainHost.timeInfo = otherHost.timeInfo = &info;
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        std::vector<float> a(kBlock), b(kBlock), out1(kBlock), out2(kBlock);
+        for (size_t position = kLag; !stop.load(); position += kBlock) {
+            for (int i = 0; i < kBlock; ++i) {
+                const size_t at = (position + size_t(i)) % (source.size() - kLag);
+                a[size_t(i)] = source[at + kLag];
+                b[size_t(i)] = -source[at];
+            }
+            float* mainIn[2] = {a.data(), a.data()};
+            float* otherIn[2] = {b.data(), b.data()};
+            float* mainOut[2] = {out1.data(), out2.data()};
+            float* otherOut[2] = {out1.data(), out2.data()};
+            mainHost.effect->processReplacing(mainHost.effect, mainIn, mainOut, kBlock);
+            otherHost.effect->processReplacing(otherHost.effect, otherIn, otherOut, kBlock);
+            AdvanceTransport(info, kBlock);
+        }
+    });
+    const int64_t analysed = Command(mainHost.effect, 1);
+    stop.store(true);
+    audio.join();
+    ASSERT_EQ(analysed, 1);
+    // The main track waits for the later one; only the other is inverted.
+    EXPECT_EQ(StateKey(mainHost.effect, "RequestedDelay"), int64_t(kLag));
+    EXPECT_EQ(StateKey(mainHost.effect, "InvertPhase"), 0);
+    EXPECT_EQ(StateKey(otherHost.effect, "RequestedDelay"), 0);
+    EXPECT_EQ(StateKey(otherHost.effect, "InvertPhase"), 1);
 }
 
 TEST_F(VSTHost, EditorWithoutWindowManager)
