@@ -49,7 +49,7 @@ int64_t ReadInteger(MXMLItem& settings, const char* key)
 void MTrackAlignmentTrack::LoadExtraState(MXMLItem& settings)
 {
     const int64_t requested = ReadInteger(settings, "RequestedDelay");
-    fRequestedDelay.store(static_cast<int32_t>(std::clamp<int64_t>(requested, INT32_MIN, INT32_MAX)));
+    fRequestedDelay.store(static_cast<int32_t>(std::clamp<int64_t>(requested, -kMaxStoredDelay, kMaxStoredDelay)));
     fMainTrack.store(ReadInteger(settings, "MainTrack") != 0);
     fInvertPhase.store(ReadInteger(settings, "InvertPhase") != 0);
     MTrackAlignmentGroups::SetGroupBypass(GetGroup(), ReadInteger(settings, "GroupBypass") != 0);

@@ -80,6 +80,10 @@ public:
     static constexpr int32_t kMaxChannels = 8;
     static constexpr int32_t kFrameSize = 4096;
     static constexpr int32_t kIdle = 2147483647;
+    // The longest delay a stored state may ask for: the top Maximum delay
+    // (1 s) at 384 kHz. A larger stored value would have the audio thread
+    // allocate a delay line of any size.
+    static constexpr int32_t kMaxStoredDelay = 384000;
 
     MTrackAlignmentTrack();
     // Leaves the registry when still registered; never throws.

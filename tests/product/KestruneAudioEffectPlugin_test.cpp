@@ -288,4 +288,30 @@ TEST_F(KestruneEffect, StateRoundTripKeepsTheExtraKeys)
     MTrackAlignmentGroups::SetGroupBypass(kGroupC, false);
 }
 
+TEST_F(KestruneEffect, StoredDelayIsBoundedWhenTheStateLoads)
+{
+    struct Case {
+        const char* stored;
+        int32_t loaded;
+    };
+    const Case cases[] = {
+        {"384000", 384000},
+        {"384001", 384000},
+        {"100000000", 384000},
+        {"99999999999999", 384000},
+        {"-384000", -384000},
+        {"-100000000", -384000},
+        {"211", 211},
+    };
+    auto plugin = Make();
+    KestruneAudioEffectPlugin& effect = EffectOf(*plugin);
+    for (const Case& c : cases) {
+        MXMLItem settings;
+        ASSERT_TRUE(LoadText(settings, std::string("<settings RequestedDelay=\"") + c.stored + "\"/>"));
+        XMLStoreContext read{0, &settings};
+        plugin->Store(read);
+        EXPECT_EQ(effect.fRequestedDelay, c.loaded) << c.stored;
+    }
+}
+
 }  // namespace
