@@ -111,9 +111,10 @@ public:
     static void SetEditorMode();
     bool LoadDefaultSettings();
     void SetDefaultSettingsToCurrent();
-    MEditorSize GetDefaultEditorSize();
+    MEditorSize GetDefaultEditorSize() override;
     void SetDefaultEditorSize(const MEditorSize& size);
-    void ResetDefaultEditorSize();
+    void ResetDefaultEditorSize() override;
+    void ReadEditorMode() override { GetEditorMode(); }
 
     // --- State members (stored by Store and StoreSettings) --------------------
     int32_t fVersion = kVersion;

@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/MBuffer.h"
 #include "core/MException.h"
 #include "io/MMemoryStream.h"
+#include "io/MWindowsModule.h"
 #include "io/MXMLItem.h"
 #include "plugin/MChannelModes.h"
 
@@ -260,18 +262,76 @@ bool MAudioPlugin::CreateEditor()
             if (fEditor != nullptr)
                 return true;
             MLockGuard lock(fEditorLock);
-            if (!InitializeMWindows())
+            if (MGetWindowManager() == nullptr && !InitializeMWindows())
                 return false;
+            ReadEditorMode();
             fEditor = CreateEditorWindow();
             if (fEditor == nullptr)
                 return false;
-            CreateEditorContents();
+            BuildEditorContents();
             Start(100);
-            fEditorPrepared = 1;
-            fEditor->SetSize(fEditorSize);
+            InitializeEditor();
             return true;
         },
         false);
+}
+
+bool MAudioPlugin::CreateEditor(bool reopen)
+{
+    return MEntryPoint(
+        "MAudioPlugin::CreateEditor",
+        [&] {
+            MLockGuard lock(fEditorLock);
+            if (fEditor == nullptr)
+                return CreateEditor();
+            DestroyEditorContents();
+            fEditor->DeleteChildren();
+            fEditor->ClearRegisteredItems();
+            fEditor->LinkToParent();
+            BuildEditorContents();
+            fEditor->Relayout();
+            if (reopen)
+                InitializeEditor();
+            return true;
+        },
+        false);
+}
+
+void MAudioPlugin::BuildEditorContents()
+{
+    const bool laidOut = fEditor->SetLaidOut(false);
+    try {
+        CreateEditorContents();
+    } catch (...) {
+        fEditor->SetLaidOut(laidOut);
+        throw;
+    }
+    fEditor->SetLaidOut(laidOut);
+}
+
+void MAudioPlugin::InitializeEditor()
+{
+    MLockGuard lock(fEditorLock);
+    fEditorPrepared = 1;
+    fEditor->ResetOpeningState();
+    fEditor->SetHelpFlags(8);
+    fEditor->SetSize(fEditorSize);
+    const MEditorSize stored = GetDefaultEditorSize();
+    if (stored.width > 0) {
+        const MEditorSize minimal = fEditor->ComputeMinimalSizes();
+        fEditor->MarkDefaultSized();
+        fEditor->SetSize({std::max(stored.width, minimal.width), std::max(stored.height, minimal.height)});
+    }
+    // Only the first editor of the process is fitted to the screen.
+    MEditorScreenFit* screenFit = MGetEditorScreenFit();
+    if (screenFit != nullptr && screenFit->IsEnabled() && screenFit->fRunCount == 0) {
+        screenFit->fRunCount = 1;
+        MAudioPluginEditorModeHandler handler(*this);
+        if (screenFit->EnsureWindowFitsTheScreen(*fEditor, 1, 0, 50, handler))
+            ResetDefaultEditorSize();
+    }
+    fEditor->LinkToParent();
+    fEditor->Refresh();
 }
 
 void MAudioPlugin::DestroyEditor()
@@ -320,8 +380,9 @@ void MAudioPlugin::OnTimer()
 
 void MAudioPlugin::OnEditorTimer()
 {
-    fAutomationAdapters.OnEditorTimer();
+    // Controls of the editor hear the tick before the parameter refreshes.
     MTimer::OnTimer();
+    fAutomationAdapters.OnEditorTimer();
 }
 
 void MAudioPlugin::OnInterpolationStep() {}

@@ -104,6 +104,11 @@ public:
     virtual void SetEditorShown(bool shown);
     virtual void OnEditorResetState();
     virtual void OnEditorDocumentation(void* arguments);
+    // The editor settings of the configuration; the maker's plug-in class
+    // reads them, the base has none.
+    virtual void ReadEditorMode() {}
+    virtual MEditorSize GetDefaultEditorSize() { return {}; }
+    virtual void ResetDefaultEditorSize() {}
     virtual int32_t GetParameterCount();
     void SendAutomation(int32_t index, double value) override;
     virtual void OnEditorTimer();
@@ -191,7 +196,14 @@ public:
 
     // --- Editor (main thread) ------------------------------------------------
 
+    // The editor control every editor of the framework derives from.
+    class MEditor;
+
+    // Creates the editor once; true when there is one.
     bool CreateEditor();
+    // Creates the editor when there is none; otherwise rebuilds its contents
+    // in place and, with reopen, prepares it again.
+    bool CreateEditor(bool reopen);
     // Creates the editor's native window before an adapter embeds it.
     void PrepareEditorWindow();
     void DestroyEditor();
@@ -286,6 +298,10 @@ protected:
 
 private:
     void OnTimer() override;
+    // Contents built with the editor's laid-out flag cleared.
+    void BuildEditorContents();
+    // Preparing an opening: size, stored default size, screen fit, parent.
+    void InitializeEditor();
     void SendMIDIEvent(const MMIDIEvent& event) override;
 
     void OnSettingsReady(MOnNotifyParams* params);

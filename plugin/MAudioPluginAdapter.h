@@ -54,4 +54,55 @@ public:
     // Closes the window, detaches it from the host's view and releases the
     // native window; the editor and its contents stay.
     virtual void CloseWindow() {}
+
+    // Preparing an opening: an editor opened again starts without the
+    // hidden, collapsed or in-progress state of its previous opening.
+    virtual void ResetOpeningState() {}
+    virtual void SetHelpFlags(int32_t /*flags*/) {}
+    // The smallest size its contents fit in.
+    virtual MEditorSize ComputeMinimalSizes() { return {}; }
+    // Marks the size as taken from the stored default size.
+    virtual void MarkDefaultSized() {}
+    // Links the control to its parent (none: a top-level window).
+    virtual void LinkToParent() {}
+    // Cleared while contents are built, so that refreshes made while
+    // controls are added do not re-lay out the window one control at a
+    // time. Returns the previous value.
+    virtual bool SetLaidOut(bool laidOut) { return laidOut; }
+    // Rebuilding in place: children and layouts go, registered items are
+    // forgotten, the rebuilt contents are laid out again.
+    virtual void DeleteChildren() {}
+    virtual void ClearRegisteredItems() {}
+    virtual void Relayout() {}
 };
+
+// Rebuilds a plug-in's editor in place (CreateEditor with reopen) when the
+// window manager changed the zoom or style to fit the screen. Lives for one
+// screen-fit check.
+class MAudioPluginEditorModeHandler {
+public:
+    explicit MAudioPluginEditorModeHandler(class MAudioPlugin& plugin) : fPlugin(plugin) {}
+    void Invoke();
+
+private:
+    class MAudioPlugin& fPlugin;
+};
+
+// What an editor's first opening asks of the process's window manager: the
+// screen-fit check, which runs once per process. The window manager of the
+// GUI installs it; without one nothing is checked.
+class MEditorScreenFit {
+public:
+    virtual ~MEditorScreenFit() = default;
+    // The process-wide setting.
+    virtual bool IsEnabled() = 0;
+    // May change the zoom or style and call the handler; answers true when
+    // it changed the editor.
+    virtual bool EnsureWindowFitsTheScreen(MAudioPluginEditor& editor, int32_t mode, int32_t low, int32_t high,
+                                           MAudioPluginEditorModeHandler& handler) = 0;
+    // Runs of the check in this process.
+    int32_t fRunCount = 0;
+};
+
+MEditorScreenFit* MGetEditorScreenFit() noexcept;
+void MSetEditorScreenFit(MEditorScreenFit* screenFit) noexcept;

@@ -327,6 +327,27 @@ TEST_F(AutomationAdapters, EditorRefreshesAreQueuedOnceAndDrainedOnTheTimer)
     EXPECT_EQ(b.refreshes, 1);
 }
 
+// Listens to the editor timer the way a control of the editor does.
+struct TickProbe : MEventTarget {
+    void OnTick(MOnNotifyParams*) { refreshesSeen = adapter->refreshes; }
+    TestAdapter* adapter = nullptr;
+    int refreshesSeen = -1;
+};
+
+TEST_F(AutomationAdapters, EditorControlsHearTheTickBeforeTheRefreshes)
+{
+    TestAdapter a(1);
+    Add(a);
+    plugin.InitializeAutomationAdapters();
+    TickProbe probe;
+    probe.adapter = &a;
+    plugin.OnTick.AddHandler(&probe, &TickProbe::OnTick);
+    plugin.NeedUpdateEditor(&a);
+    plugin.OnEditorTimer();
+    EXPECT_EQ(probe.refreshesSeen, 0);
+    EXPECT_EQ(a.refreshes, 1);
+}
+
 TEST_F(AutomationAdapters, SendOperationsReachTheHostUnlessItIsBeingSent)
 {
     TestAdapter a(2), b(2);

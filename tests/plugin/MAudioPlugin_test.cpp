@@ -4,8 +4,12 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "io/MXMLItem.h"
+#include "core/MTimer.h"
+#include "io/MModule.h"
+#include "plugin/MAudioPluginEditorControl.h"
 #include "plugin/MChannelModes.h"
 #include "tests/plugin/PluginTestSupport.h"
 
@@ -155,6 +159,206 @@ TEST_F(PluginObject, EditorIsCreatedOnceAndFollowsAcceptedSizes)
     EXPECT_TRUE(plugin.IsEditorPrepared());
 }
 
+// An editor control that records what its plug-in asks of it.
+struct ControlRecord {
+    int contentsBuilt = 0;
+    int contentsDestroyed = 0;
+    int openings = 0;
+    int childrenDeleted = 0;
+    int relayouts = 0;
+    int refreshes = 0;
+    int helpFlags = 0;
+    bool laidOutWhileBuilding = true;
+    bool markedDefaultSized = false;
+    int32_t updates = 0;
+};
+
+struct RecordingControl : MAudioPlugin::MEditor {
+    RecordingControl(MAudioPlugin& plugin, ControlRecord& record) : MEditor(plugin), record(record) {}
+    void SetSize(const MEditorSize& newSize) override { size = newSize; }
+    void Refresh() override { ++record.refreshes; }
+    void ResetOpeningState() override { ++record.openings; }
+    void SetHelpFlags(int32_t flags) override { record.helpFlags = flags; }
+    MEditorSize ComputeMinimalSizes() override { return minimal; }
+    void MarkDefaultSized() override { record.markedDefaultSized = true; }
+    bool SetLaidOut(bool value) override
+    {
+        const bool previous = laidOut;
+        laidOut = value;
+        return previous;
+    }
+    void DeleteChildren() override { ++record.childrenDeleted; }
+    void Relayout() override { ++record.relayouts; }
+
+    ControlRecord& record;
+    MEditorSize size;
+    MEditorSize minimal{300, 200};
+    bool laidOut = true;
+};
+
+class PluginWithControl : public FakeEffect {
+public:
+    using FakeEffect::FakeEffect;
+    bool InitializeMWindows() override { return true; }
+    MAudioPluginEditor* CreateEditorWindow() override { return control = new RecordingControl(*this, record); }
+    void CreateEditorContents() override
+    {
+        ++record.contentsBuilt;
+        record.laidOutWhileBuilding = control->laidOut;
+    }
+    void DestroyEditorContents() override { ++record.contentsDestroyed; }
+    MEditorSize GetDefaultEditorSize() override { return storedDefault; }
+    void ResetDefaultEditorSize() override
+    {
+        storedDefault = {};
+        ++defaultsRemoved;
+    }
+    void ProcessUpdate() override { ++record.updates; }
+
+    RecordingControl* control = nullptr;
+    ControlRecord record;
+    MEditorSize storedDefault;
+    int defaultsRemoved = 0;
+};
+
+TEST_F(PluginObject, OpeningSizeIsTheStoredDefaultButNeverBelowTheMinimal)
+{
+    struct Case {
+        MEditorSize stored;
+        MEditorSize opened;
+        bool markedDefault;
+    };
+    const Case cases[] = {
+        {{0, 0}, {100, 100}, false},      // nothing stored: the plug-in's size
+        {{50, 50}, {300, 200}, true},     // the minimal size wins
+        {{640, 150}, {640, 200}, true},   // each dimension on its own
+        {{800, 600}, {800, 600}, true},
+    };
+    for (const Case& c : cases) {
+        PluginWithControl plugin(journal);
+        plugin.SetAdapter(&adapter);
+        plugin.fEditorSize = {100, 100};
+        plugin.storedDefault = c.stored;
+        ASSERT_TRUE(plugin.CreateEditor());
+        EXPECT_EQ(plugin.control->size.width, c.opened.width) << c.stored.width;
+        EXPECT_EQ(plugin.control->size.height, c.opened.height) << c.stored.width;
+        EXPECT_EQ(plugin.record.markedDefaultSized, c.markedDefault) << c.stored.width;
+        EXPECT_EQ(plugin.record.helpFlags, 8);
+        EXPECT_FALSE(plugin.record.laidOutWhileBuilding);
+        EXPECT_TRUE(plugin.control->laidOut);
+        EXPECT_TRUE(plugin.IsRunning());  // the 100 ms editor timer
+        plugin.DestroyEditor();
+        EXPECT_FALSE(plugin.IsRunning());
+    }
+}
+
+TEST_F(PluginObject, ReopeningRebuildsTheContentsOfTheSameEditor)
+{
+    PluginWithControl plugin(journal);
+    plugin.SetAdapter(&adapter);
+    // Without an editor, reopening creates one.
+    ASSERT_TRUE(plugin.CreateEditor(true));
+    RecordingControl* control = plugin.control;
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(plugin.record.contentsBuilt, 1);
+    EXPECT_EQ(plugin.record.openings, 1);
+
+    ASSERT_TRUE(plugin.CreateEditor(false));
+    EXPECT_EQ(plugin.control, control);
+    EXPECT_EQ(plugin.record.contentsDestroyed, 1);
+    EXPECT_EQ(plugin.record.childrenDeleted, 1);
+    EXPECT_EQ(plugin.record.contentsBuilt, 2);
+    EXPECT_FALSE(plugin.record.laidOutWhileBuilding);
+    EXPECT_EQ(plugin.record.relayouts, 1);
+    EXPECT_EQ(plugin.record.openings, 1);  // not prepared again
+
+    ASSERT_TRUE(plugin.CreateEditor(true));
+    EXPECT_EQ(plugin.control, control);
+    EXPECT_EQ(plugin.record.contentsBuilt, 3);
+    EXPECT_EQ(plugin.record.openings, 2);
+    plugin.DestroyEditor();
+    EXPECT_EQ(plugin.record.contentsDestroyed, 3);
+}
+
+// A window manager whose screen is too small: it rebuilds the editor through
+// the handler and reports the change.
+struct SmallScreen : MEditorScreenFit {
+    bool IsEnabled() override { return enabled; }
+    bool EnsureWindowFitsTheScreen(MAudioPluginEditor&, int32_t mode, int32_t low, int32_t high,
+                                   MAudioPluginEditorModeHandler& handler) override
+    {
+        ++checks;
+        arguments = {mode, low, high};
+        handler.Invoke();
+        return true;
+    }
+    bool enabled = true;
+    int checks = 0;
+    std::vector<int32_t> arguments;
+};
+
+TEST_F(PluginObject, ScreenFitRunsForTheFirstEditorOfTheProcessOnly)
+{
+    SmallScreen screen;
+    MSetEditorScreenFit(&screen);
+    PluginWithControl first(journal);
+    first.SetAdapter(&adapter);
+    first.storedDefault = {640, 480};
+    ASSERT_TRUE(first.CreateEditor());
+    EXPECT_EQ(screen.checks, 1);
+    EXPECT_EQ(screen.arguments, (std::vector<int32_t>{1, 0, 50}));
+    EXPECT_EQ(first.record.contentsBuilt, 2);  // rebuilt by the handler
+    EXPECT_EQ(first.defaultsRemoved, 1);
+
+    PluginWithControl second(journal);
+    second.SetAdapter(&adapter);
+    ASSERT_TRUE(second.CreateEditor());
+    first.DestroyEditor();
+    ASSERT_TRUE(first.CreateEditor());
+    EXPECT_EQ(screen.checks, 1);
+    EXPECT_EQ(second.record.contentsBuilt, 1);
+
+    // A disabled check never counts as run.
+    SmallScreen disabled;
+    disabled.enabled = false;
+    MSetEditorScreenFit(&disabled);
+    PluginWithControl third(journal);
+    ASSERT_TRUE(third.CreateEditor());
+    EXPECT_EQ(disabled.checks, 0);
+    EXPECT_EQ(disabled.fRunCount, 0);
+    MSetEditorScreenFit(nullptr);
+}
+
+TEST_F(PluginObject, ShownEditorIsUpdatedOnEveryModuleTickAndSurvivesTheModule)
+{
+    EnsureModuleInstance();
+    auto* moduleTimer = dynamic_cast<MTimer*>(MGetModule());
+    ASSERT_NE(moduleTimer, nullptr);
+    PluginWithControl plugin(journal);
+    plugin.SetAdapter(&adapter);
+    ASSERT_TRUE(plugin.CreateEditor());
+    moduleTimer->OnTimer();
+    EXPECT_EQ(plugin.record.updates, 0);  // hidden
+    plugin.SetEditorShown(true);
+    moduleTimer->OnTimer();
+    moduleTimer->OnTimer();
+    EXPECT_EQ(plugin.record.updates, 2);
+    plugin.SetEditorShown(false);
+    moduleTimer->OnTimer();
+    EXPECT_EQ(plugin.record.updates, 2);
+
+    // A size asked for inside the editor reaches the host.
+    plugin.control->RequestSize({420, 300});
+    ASSERT_FALSE(adapter.sizes.empty());
+    EXPECT_EQ(adapter.sizes.back().width, 420);
+
+    // The module may go first; the editor then outlives its event.
+    ReleaseModuleInstance();
+    plugin.SetEditorShown(true);
+    plugin.DestroyEditor();
+    EXPECT_EQ(plugin.GetEditor(), nullptr);
+}
+
 TEST_F(PluginObject, StoreQueuesSettingsLoadedOnlyWhenReadingAfterAnEditor)
 {
     PluginWithEditor plugin(journal);
@@ -168,20 +372,21 @@ TEST_F(PluginObject, StoreQueuesSettingsLoadedOnlyWhenReadingAfterAnEditor)
     EXPECT_EQ(plugin.refreshes, 0);
 
     ASSERT_TRUE(plugin.CreateEditor());
+    const int opened = plugin.refreshes;  // the opening's own refresh
     plugin.SetEditorShown(true);
     plugin.Store(writing);
     RunDeferredEvents();
-    EXPECT_EQ(plugin.refreshes, 0);
+    EXPECT_EQ(plugin.refreshes, opened);
 
     plugin.Store(reading);
     plugin.Store(reading);  // one call while one is pending
     RunDeferredEvents();
-    EXPECT_EQ(plugin.refreshes, 1);
+    EXPECT_EQ(plugin.refreshes, opened + 1);
 
     plugin.SetEditorShown(false);
     plugin.Store(reading);
     RunDeferredEvents();
-    EXPECT_EQ(plugin.refreshes, 1);  // not shown: nothing to refresh
+    EXPECT_EQ(plugin.refreshes, opened + 1);  // not shown: nothing to refresh
 }
 
 TEST_F(PluginObject, ProgramChangesAreQueuedOnePerCallInOrder)
