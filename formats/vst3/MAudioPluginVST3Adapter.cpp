@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "core/MException.h"
-#include "formats/vst3/MPluginInstanceStandIn.h"
 #include "io/MMemoryStream.h"
 #include "io/MXMLItem.h"
 #include "plugin/MAudioPlugin.h"
+#include "plugin/MPluginInstance.h"
 
 using namespace Vst3;
 
@@ -39,12 +39,7 @@ MAudioPluginVST3Adapter::~MAudioPluginVST3Adapter()
 {
     if (fView != nullptr)
         fView->fAdapter = nullptr;
-    MEntryPoint("MAudioPluginVST3Adapter::~MAudioPluginVST3Adapter", [&] {
-        MAudioPlugin* plugin = fPlugin;
-        fPlugin = nullptr;
-        delete plugin;
-        MRemovePluginInstance();
-    });
+    ReleasePluginInstance(fPlugin, fCountRaised, "MAudioPluginVST3Adapter::~MAudioPluginVST3Adapter");
 }
 
 // --- FUnknown ----------------------------------------------------------------------

@@ -31,7 +31,8 @@ public:
 
     class MEditor;
 
-    // Takes ownership of the plug-in object.
+    // Takes ownership of the plug-in object and of the one instance count
+    // its creator raised for it (given back at destruction).
     explicit MAudioPluginVST3Adapter(MAudioPlugin* plugin);
     ~MAudioPluginVST3Adapter() override;
 
@@ -127,6 +128,7 @@ private:
     class MSendingAutomation;
 
     MAudioPlugin* fPlugin;
+    bool fCountRaised = true;
     Vst3::SpeakerArrangement fInputArrangement = Vst3::SpeakerArr::kStereo;
     Vst3::SpeakerArrangement fOutputArrangement = Vst3::SpeakerArr::kStereo;
     double fLastPosition = 0.0;
@@ -178,10 +180,3 @@ private:
     MAudioPluginVST3Adapter* fAdapter;
     std::atomic<uint32_t> fReferences{1};
 };
-
-// The VST3 creation path of the one class: the plug-in object and its
-// adapter, answered as the adapter's audio processor interface (one
-// reference), or null when creation failed. `create` makes the plug-in
-// object (CreatePluginInstance unless given).
-using MPluginObjectCreator = MAudioPlugin* (*)();
-Vst3::FUnknown* MCreateVST3Instance(MPluginObjectCreator create = nullptr);

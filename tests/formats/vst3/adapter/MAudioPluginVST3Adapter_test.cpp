@@ -9,10 +9,13 @@
 
 #include "core/MException.h"
 #include "formats/vst3/MAudioPluginVST3Adapter.h"
-#include "formats/vst3/MPluginInstanceStandIn.h"
+#include "formats/vst3/MVST3Factory.h"
 #include "io/MModule.h"
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MAudioPlugin.h"
+#include "plugin/MPluginInstance.h"
 #include "tests/formats/vst3/Vst3TestHost.h"
+#include "tests/plugin/TestEffect.h"
 
 using namespace Vst3;
 using namespace Vst3Test;
@@ -70,11 +73,12 @@ public:
     std::vector<MIDIRecord> midi;
 };
 
-// The adapter counts itself in the instance count, as the creation path does.
+// The adapter takes over an instance count, as from the creation path.
 struct Instance {
     explicit Instance(TestPlugin* object) : plugin(object)
     {
-        MAddPluginInstance();
+        EnsureModuleInstance();
+        RaisePluginInstanceCount();
         adapter = new MAudioPluginVST3Adapter(plugin);
         EXPECT_EQ(adapter->initialize(&host), kResultOk);
     }
@@ -400,34 +404,192 @@ TEST(VST3Adapter, AChangeMetByABusySetUpIsAppliedWithTheNextBlock)
     EXPECT_EQ(instance.adapter->GetPendingChangeCount(), 0);
 }
 
-TEST(VST3Adapter, EachAdapterHoldsOneInstanceCount)
+// Installs a product interface function for one test and puts the previous
+// one and the test effect's switches back.
+struct InterfaceScope {
+    explicit InterfaceScope(MPluginInterfaceFunction function) : previous(SetPluginInterface(function)) {}
+    ~InterfaceScope()
+    {
+        SetPluginInterface(previous);
+        MTestEffect::FailCreation() = false;
+        MTestEffect::HideDescription() = false;
+    }
+    MPluginInterfaceFunction previous;
+};
+
+// What the creation path had done when the effect was asked for.
+struct CreationSeen {
+    int32_t count = -1;
+    bool module = false;
+};
+CreationSeen gSeen;
+
+int64_t ObservingInterface(void* object, int64_t code, MPluginArguments* arguments)
 {
-    const int32_t before = MGetPluginInstanceCount();
-    FUnknown* first = MCreateVST3Instance();
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(MGetPluginInstanceCount(), before + 1);
-    EXPECT_NE(MGetModule(), nullptr);
-    first->release();
-    EXPECT_EQ(MGetPluginInstanceCount(), before);
+    if (object == nullptr) {
+        gSeen.count = GetPluginInstanceCount();
+        gSeen.module = MGetModule() != nullptr;
+    }
+    return TestEffectInterface(object, code, arguments);
 }
 
-TEST(VST3Adapter, AFailedCreationGivesItsCountBack)
+MAudioPluginVST3Adapter& AdapterOf(FUnknown* object)
+{
+    return *static_cast<MAudioPluginVST3Adapter*>(static_cast<IAudioProcessor*>(object));
+}
+
+TEST(VST3Creation, ModuleAndCountComeBeforeThePluginObjectAndGoWithTheAdapter)
+{
+    InterfaceScope scope(&ObservingInterface);
+    // Every other test gives its instances back: no module is left.
+    ASSERT_EQ(GetPluginInstanceCount(), 0);
+    ASSERT_EQ(MGetModule(), nullptr);
+    gSeen = CreationSeen();
+    FUnknown* object = MCreateVST3Instance();
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(gSeen.count, 1);
+    EXPECT_TRUE(gSeen.module);
+    EXPECT_EQ(GetPluginInstanceCount(), 1);
+    EXPECT_EQ(MTestEffect::LiveCount(), 1);
+
+    MAudioPluginVST3Adapter& adapter = AdapterOf(object);
+    HostApplication host;
+    ASSERT_EQ(adapter.initialize(&host), kResultOk);
+    MAudioPlugin& plugin = *adapter.GetPlugin();
+    EXPECT_EQ(plugin.fFormatName, MString("VST3"));
+    EXPECT_EQ(plugin.fHostName, MString("Test Host"));
+    EXPECT_EQ(plugin.fVersionText, MString("8.10"));
+    EXPECT_EQ(plugin.fVersionNumber, 0x080a00);
+    // The host sees the test effect's parameters before the bypass.
+    ParameterInfo first;
+    ASSERT_EQ(adapter.getParameterInfo(0, first), kResultOk);
+    EXPECT_EQ(ReadString16(first.title, 128), u"Gain");
+    ParameterInfo bypass;
+    ASSERT_EQ(adapter.getParameterInfo(adapter.getParameterCount() - 131, bypass), kResultOk);
+    EXPECT_EQ(bypass.id, MAudioPluginVST3Adapter::kBypassID);
+
+    adapter.terminate();
+    EXPECT_EQ(object->release(), 0u);
+    EXPECT_EQ(GetPluginInstanceCount(), 0);
+    EXPECT_EQ(MTestEffect::LiveCount(), 0);
+    EXPECT_EQ(MGetModule(), nullptr);
+}
+
+TEST(VST3Creation, AFailedCreationGivesItsCountAndTheModuleBack)
 {
     struct Case {
-        MPluginObjectCreator create;
+        const char* name;
+        MPluginInterfaceFunction function;
+        bool failCreation;
+        bool hideDescription;
     };
     const Case cases[] = {
-        {[]() -> MAudioPlugin* { MThrow("Error creating plugin."); }},
-        {[]() -> MAudioPlugin* { throw 7; }},
+        {"no interface function installed", nullptr, false, false},
+        {"the effect is not made", &TestEffectInterface, true, false},
+        {"the effect has no description", &TestEffectInterface, false, true},
     };
-    const int32_t before = MGetPluginInstanceCount();
     for (const Case& c : cases) {
-        EXPECT_EQ(MCreateVST3Instance(c.create), nullptr);
-        EXPECT_EQ(MGetPluginInstanceCount(), before);
-    }
-    if (before == 0) {
+        SCOPED_TRACE(c.name);
+        InterfaceScope scope(c.function);
+        MTestEffect::FailCreation() = c.failCreation;
+        MTestEffect::HideDescription() = c.hideDescription;
+        ASSERT_EQ(GetPluginInstanceCount(), 0);
+        EXPECT_EQ(MCreateVST3Instance(), nullptr);
+        EXPECT_EQ(GetPluginInstanceCount(), 0);
         EXPECT_EQ(MGetModule(), nullptr);
+        EXPECT_EQ(MTestEffect::LiveCount(), 0);
     }
+}
+
+TEST(VST3Creation, TwoInstancesShareOneModule)
+{
+    InterfaceScope scope(&TestEffectInterface);
+    FUnknown* first = MCreateVST3Instance();
+    FUnknown* second = MCreateVST3Instance();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(GetPluginInstanceCount(), 2);
+    MModule* module = MGetModule();
+    first->release();
+    EXPECT_EQ(MGetModule(), module);
+    second->release();
+    EXPECT_EQ(MGetModule(), nullptr);
+}
+
+// --- The factory ---------------------------------------------------------------------------
+
+IPluginFactory3* Factory3(IPluginFactory* factory)
+{
+    void* found = nullptr;
+    EXPECT_EQ(factory->queryInterface(IPluginFactory3::iid.Data(), &found), kResultOk);
+    return static_cast<IPluginFactory3*>(found);
+}
+
+TEST(VST3Factory, CreateInstanceOverTheInstalledEffect)
+{
+    IPluginFactory* factory = MGetVST3Factory();
+    struct Case {
+        bool failCreation;
+        tresult result;
+        int32_t liveEffects;
+    };
+    const Case cases[] = {{false, kResultOk, 1}, {true, kOutOfMemory, 0}};
+    for (const Case& c : cases) {
+        InterfaceScope scope(&TestEffectInterface);
+        MTestEffect::FailCreation() = c.failCreation;
+        void* object = reinterpret_cast<void*>(1);
+        EXPECT_EQ(factory->createInstance("VantrelpKstnKstn", IEditController::iid.Data(), &object), c.result);
+        EXPECT_EQ(GetPluginInstanceCount(), c.liveEffects);
+        EXPECT_EQ(MTestEffect::LiveCount(), c.liveEffects);
+        if (object != nullptr) {
+            EXPECT_EQ(static_cast<IEditController*>(object)->release(), 0u);
+        }
+        EXPECT_EQ(GetPluginInstanceCount(), 0);
+    }
+    factory->release();
+}
+
+TEST(VST3Factory, TheHostContextIsKeptUntilTheHostLetsGoOfTheFactory)
+{
+    IPluginFactory* factory = MGetVST3Factory();
+    IPluginFactory3* factory3 = Factory3(factory);
+    ASSERT_NE(factory3, nullptr);
+    HostApplication first;
+    HostApplication second;
+    EXPECT_EQ(factory3->setHostContext(nullptr), kInvalidArgument);
+    EXPECT_EQ(MGetVST3HostContext(), nullptr);
+    ASSERT_EQ(factory3->setHostContext(&first), kResultOk);
+    EXPECT_EQ(first.references, 2u);
+    EXPECT_EQ(MGetVST3HostContext(), static_cast<FUnknown*>(&first));
+    // A second context replaces the first, which is given back.
+    ASSERT_EQ(factory3->setHostContext(&second), kResultOk);
+    EXPECT_EQ(first.references, 1u);
+    EXPECT_EQ(second.references, 2u);
+    factory3->release();
+    EXPECT_EQ(second.references, 2u);
+    factory->release();
+    EXPECT_EQ(second.references, 1u);
+    EXPECT_EQ(MGetVST3HostContext(), nullptr);
+}
+
+TEST(VST3Factory, LeavingTheModuleLetsGoOfTheHostContext)
+{
+    EXPECT_FALSE(MVST3ModuleExit()); // no entry to balance
+    ASSERT_TRUE(MVST3ModuleEntry());
+    ASSERT_TRUE(MVST3ModuleEntry());
+    IPluginFactory* factory = MGetVST3Factory();
+    IPluginFactory3* factory3 = Factory3(factory);
+    ASSERT_NE(factory3, nullptr);
+    HostApplication host;
+    ASSERT_EQ(factory3->setHostContext(&host), kResultOk);
+    factory3->release();
+    EXPECT_TRUE(MVST3ModuleExit());
+    EXPECT_EQ(host.references, 2u);
+    EXPECT_TRUE(MVST3ModuleExit());
+    EXPECT_EQ(host.references, 1u);
+    EXPECT_FALSE(MVST3ModuleExit());
+    factory->release();
+    EXPECT_EQ(host.references, 1u);
 }
 
 TEST(VST3Adapter, ViewWithoutEditorAndSizeRequests)
