@@ -1,10 +1,16 @@
 #pragma once
 // The host side of the VST3 interfaces for tests: a host application,
 // memory streams, parameter change queues, event lists, a component
-// handler and a plug frame that record what the plug-in asks of them.
+// handler and a plug frame that record what the plug-in asks of them, and
+// a temporary home for the library's data folders.
+
+#include <ftw.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
@@ -254,6 +260,40 @@ struct StereoBlock {
     AudioBusBuffers inBus;
     AudioBusBuffers outBus;
     ProcessData data;
+};
+
+// A temporary folder that stands for the user's home and the machine-wide
+// data folder while it lives, so the library's module makes its folders
+// there and never in the real home. Removed with its contents at the end.
+class TemporaryHome {
+public:
+    TemporaryHome()
+    {
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern = std::string(temporary != nullptr && *temporary != 0 ? temporary : "/tmp") +
+                              "/kestrune-vst3-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            return;
+        fRoot = pattern;
+        const std::string machine = fRoot + "/machine";
+        mkdir(machine.c_str(), 0700);
+        setenv("HOME", fRoot.c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        setenv("VANTREL_MACHINE_DATA", machine.c_str(), 1);
+    }
+    ~TemporaryHome()
+    {
+        if (!fRoot.empty())
+            nftw(fRoot.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); },
+                 16, FTW_DEPTH | FTW_PHYS);
+    }
+    TemporaryHome(const TemporaryHome&) = delete;
+    TemporaryHome& operator=(const TemporaryHome&) = delete;
+
+    const std::string& GetRoot() const noexcept { return fRoot; }
+
+private:
+    std::string fRoot;
 };
 
 }  // namespace Vst3Test

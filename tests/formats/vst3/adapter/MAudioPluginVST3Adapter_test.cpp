@@ -22,6 +22,9 @@ using namespace Vst3Test;
 
 namespace {
 
+// The modules the tests make keep their data folders here.
+TemporaryHome gHome;
+
 // Parameters 0..n-1; the last one is an on/off switch.
 class TestParameters : public MAutomationAdapter {
 public:
