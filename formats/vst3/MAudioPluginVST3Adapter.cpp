@@ -244,7 +244,11 @@ tresult MAudioPluginVST3Adapter::setState(IBStream* state)
             char piece[1024];
             for (;;) {
                 int32_t read = 0;
-                if (state->read(piece, int32_t(sizeof(piece)), &read) != kResultOk || read <= 0)
+                // A failed read is no end of the data: what came before it
+                // may be a state of its own, and must not load.
+                if (state->read(piece, int32_t(sizeof(piece)), &read) != kResultOk)
+                    return kResultFalse;
+                if (read <= 0)
                     break;
                 memory.Write(piece, std::min(read, int32_t(sizeof(piece))));
             }

@@ -718,16 +718,22 @@ TEST_F(Vst3Host, StateFailuresAreAnsweredAsFailures)
     struct Case {
         const char* name;
         std::string bytes;
+        int32_t failReadsFrom;
     };
+    // A stream that fails after its first piece: what was read would load.
+    const std::string padded = "<settings parameterDelay=\"0\"/>" + std::string(2000, ' ');
     const Case cases[] = {
-        {"not XML", std::string("\x01\x02not xml at all", 16)},
-        {"nothing", std::string()},
-        {"cut compressed data", before.substr(0, before.size() / 2)},
+        {"not XML", std::string("\x01\x02not xml at all", 16), -1},
+        {"nothing", std::string(), -1},
+        {"cut compressed data", before.substr(0, before.size() / 2), -1},
+        {"a read fails part way", padded, 1024},
+        {"the first read fails", before, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryStream stream;
         stream.bytes = c.bytes;
+        stream.failReadsFrom = c.failReadsFrom;
         EXPECT_EQ(component->setState(&stream), kResultFalse);
         EXPECT_DOUBLE_EQ(controller->getParamNormalized(kDelayID), 0.75);
         EXPECT_EQ(instance.SaveState(), before);

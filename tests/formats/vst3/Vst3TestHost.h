@@ -60,6 +60,8 @@ class MemoryStream : public StackObject<IBStream> {
 public:
     tresult read(void* buffer, int32_t numBytes, int32_t* numBytesRead) override
     {
+        if (failReadsFrom >= 0 && position >= failReadsFrom)
+            return kResultFalse;
         const int32_t count = std::max(0, std::min(numBytes, int32_t(bytes.size()) - position));
         std::copy(bytes.begin() + position, bytes.begin() + position + count, static_cast<char*>(buffer));
         position += count;
@@ -93,6 +95,8 @@ public:
     std::string bytes;
     int32_t position = 0;
     bool failWrites = false;
+    // Reads starting at or after this position fail (none when negative).
+    int32_t failReadsFrom = -1;
 };
 
 class ParamValueQueue : public StackObject<IParamValueQueue> {

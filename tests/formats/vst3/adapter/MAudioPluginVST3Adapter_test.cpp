@@ -46,10 +46,22 @@ struct MIDIRecord {
     double value;
 };
 
+// A note as the plug-in object played it: where in the block, and what.
+struct NoteRecord {
+    int32_t position;
+    int32_t channel;
+    int32_t note;
+    bool on;
+    double velocity;
+};
+
 class TestPlugin : public MAudioPlugin {
 public:
-    TestPlugin(int32_t inputBuses, int32_t outputBuses, int32_t channelsPerBus = 2, int32_t parameters = 5)
+    TestPlugin(int32_t inputBuses, int32_t outputBuses, int32_t channelsPerBus = 2, int32_t parameters = 5,
+               bool midiIn = false, bool midiOut = false)
     {
+        fAcceptsMIDIInput = midiIn ? 1 : 0;
+        fProducesMIDIOutput = midiOut ? 1 : 0;
         fChannelsPerBus = channelsPerBus;
         for (int32_t i = 0; i < inputBuses * channelsPerBus; ++i)
             fInputChannelNames.Add(MString("In"));
@@ -72,8 +84,21 @@ public:
         midi.push_back(MIDIRecord{'a', channel, note, value});
     }
 
+    int32_t GetInternalTailSize() override { return tail; }
+    void BeginBlockProcessing(float**, float**, int32_t, int32_t) override { fBlockPosition = 0; }
+    void Process(float**, float**, int32_t samples) override { fBlockPosition += samples; }
+    void ProcessNote(const MMIDINoteEvent& note) override
+    {
+        notes.push_back(NoteRecord{fBlockPosition, note.channel, note.note, note.on, note.velocity});
+    }
+
     int32_t latency = 0;
+    int32_t tail = -1;
     std::vector<MIDIRecord> midi;
+    std::vector<NoteRecord> notes;
+
+private:
+    int32_t fBlockPosition = 0;
 };
 
 // The adapter takes over an instance count, as from the creation path.
@@ -352,6 +377,120 @@ TEST(VST3Adapter, LatencyReportsReachTheHostOutsideActivation)
     instance.plugin->UpdateLatency();
     EXPECT_EQ(handler.calls, (std::vector<std::string>{"restart 8"}));
     EXPECT_EQ(instance.adapter->getLatencySamples(), 64u);
+}
+
+TEST(VST3Adapter, EventBusesFollowTheMIDIFlags)
+{
+    struct Case {
+        bool midiIn, midiOut;
+    };
+    const Case cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.midiIn) + " " + std::to_string(c.midiOut));
+        Instance instance(new TestPlugin(1, 1, 2, 5, c.midiIn, c.midiOut));
+        MAudioPluginVST3Adapter& adapter = *instance.adapter;
+        const bool present[] = {c.midiIn, c.midiOut};
+        const char16_t* names[] = {u"Midi In", u"Midi Out"};
+        for (int32_t direction : {kInput, kOutput}) {
+            ASSERT_EQ(adapter.getBusCount(kEvent, direction), present[direction] ? 1 : 0);
+            BusInfo info;
+            EXPECT_EQ(adapter.getBusInfo(kEvent, direction, 1, info), kResultFalse);
+            if (!present[direction])
+                continue;
+            ASSERT_EQ(adapter.getBusInfo(kEvent, direction, 0, info), kResultOk);
+            EXPECT_EQ(info.mediaType, kEvent);
+            EXPECT_EQ(info.direction, direction);
+            EXPECT_EQ(ReadString16(info.name, 128), names[direction]);
+            EXPECT_EQ(info.channelCount, 16);
+            EXPECT_EQ(info.busType, kMain);
+            EXPECT_EQ(info.flags, BusInfo::kDefaultActive);
+        }
+    }
+}
+
+// Notes and raw MIDI data reach the plug-in object at their offsets; a
+// note-on without velocity is a note-off, and velocities become bytes by
+// truncation (0.5 and the raw byte 63 arrive alike).
+TEST(VST3Adapter, InputEventsReachThePluginAtTheirOffsets)
+{
+    Instance instance(new TestPlugin(1, 1, 2, 5, true, false));
+    instance.Setup(48000.0);
+    EventList input;
+    input.AddNoteOn(32, 2, 60, 1.0f);
+    input.AddNoteOn(64, 0, 61, 0.0f);
+    uint8_t bytes[] = {0x93, 70, 63, 0};
+    Event data = {};
+    data.sampleOffset = 100;
+    data.type = Event::kDataEvent;
+    data.data.size = 4;
+    data.data.bytes = bytes;
+    input.events.push_back(data);
+    Event other = {};
+    other.sampleOffset = 150;
+    other.type = 5; // none of the three kinds: ignored
+    input.events.push_back(other);
+    input.AddNoteOff(200, 1, 62, 0.5f);
+    StereoBlock block(256);
+    block.data.inputEvents = &input;
+    ASSERT_EQ(instance.adapter->process(block.data), kResultOk);
+
+    struct Expected {
+        int32_t position, channel, note;
+        bool on;
+    };
+    const Expected expected[] = {{32, 2, 60, true}, {64, 0, 61, false}, {100, 3, 70, true}, {200, 1, 62, false}};
+    const std::vector<NoteRecord>& notes = instance.plugin->notes;
+    ASSERT_EQ(notes.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(notes[i].position, expected[i].position);
+        EXPECT_EQ(notes[i].channel, expected[i].channel);
+        EXPECT_EQ(notes[i].note, expected[i].note);
+        EXPECT_EQ(notes[i].on, expected[i].on);
+    }
+    EXPECT_EQ(notes[1].velocity, 0.0);
+    EXPECT_EQ(notes[3].velocity, notes[2].velocity);
+    EXPECT_GT(notes[0].velocity, notes[2].velocity);
+}
+
+TEST(VST3Adapter, MIDIOutputWaitsForABlockWithAnOutputList)
+{
+    Instance instance(new TestPlugin(1, 1, 2, 5, false, true));
+    instance.Setup(48000.0);
+    MMIDIEvent note;
+    note.status = 0x90;
+    note.data1 = 60;
+    note.data2 = 127;
+    note.sampleOffset = 12;
+    instance.adapter->GenerateMIDIEvent(note);
+    StereoBlock first(64);
+    ASSERT_EQ(instance.adapter->process(first.data), kResultOk);
+    StereoBlock next(64);
+    EventList output;
+    next.data.outputEvents = &output;
+    ASSERT_EQ(instance.adapter->process(next.data), kResultOk);
+    ASSERT_EQ(output.events.size(), 1u);
+    EXPECT_EQ(output.events[0].noteOn.pitch, 60);
+    EXPECT_EQ(output.events[0].sampleOffset, 12);
+    // Handed over once.
+    EventList later;
+    next.data.outputEvents = &later;
+    ASSERT_EQ(instance.adapter->process(next.data), kResultOk);
+    EXPECT_TRUE(later.events.empty());
+}
+
+TEST(VST3Adapter, TailSamples)
+{
+    struct Case {
+        int32_t tail;
+        uint32_t answer;
+    };
+    const Case cases[] = {{-1, kInfiniteTail}, {-20, kInfiniteTail}, {0, 0}, {7, 7}, {0x7FFFFFFF, 0x7FFFFFFF}};
+    Instance instance(new TestPlugin(1, 1));
+    for (const Case& c : cases) {
+        instance.plugin->tail = c.tail;
+        EXPECT_EQ(instance.adapter->getTailSamples(), c.answer) << c.tail;
+    }
 }
 
 TEST(VST3Adapter, OnlyNotesLeaveAsMIDIOutput)
