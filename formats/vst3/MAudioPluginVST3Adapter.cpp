@@ -22,6 +22,20 @@ int32_t RoundHalfUp(double value)
     return int32_t(std::floor(value + 0.5));
 }
 
+// Host offsets outside the block come to its first or last sample, so a
+// note is neither lost nor kept for a block that may never come.
+int32_t InsideBlock(int32_t offset, int32_t samples) noexcept
+{
+    return std::clamp(offset, int32_t(0), samples - 1);
+}
+
+// A normalised value or velocity from the host, kept to 0..1 before it
+// becomes an integer (NaN counts as 0).
+double Unit(double value) noexcept
+{
+    return value > 0.0 ? (value < 1.0 ? value : 1.0) : 0.0;
+}
+
 MString Text(const char16_t* text)
 {
     return MString(text);
@@ -372,15 +386,19 @@ tresult MAudioPluginVST3Adapter::process(ProcessData& data)
                 double value = 0.0;
                 if (points < 1 || queue->getPoint(points - 1, offset, value) != kResultOk)
                     continue;
+                // A value that is not a number changes nothing.
+                if (std::isnan(value))
+                    continue;
                 const ParamID id = queue->getParameterId();
-                if (!ApplyParameterChange(id, offset, value))
+                value = Unit(value);
+                if (!ApplyParameterChange(id, InsideBlock(offset, samples), value))
                     KeepPendingChange(id, value);
             }
         }
         if (data.processContext != nullptr)
             ReadTransport(*data.processContext, samples);
         if (data.inputEvents != nullptr)
-            ReadInputEvents(*data.inputEvents);
+            ReadInputEvents(*data.inputEvents, samples);
         if (data.numInputs <= 0 && data.numOutputs <= 0)
             return;
 
@@ -540,7 +558,7 @@ void MAudioPluginVST3Adapter::ReadTransport(const ProcessContext& context, int32
     plugin.playingStateChanged = plugin.playing != wasPlaying ? 1 : 0;
 }
 
-void MAudioPluginVST3Adapter::ReadInputEvents(IEventList& events)
+void MAudioPluginVST3Adapter::ReadInputEvents(IEventList& events, int32_t samples)
 {
     const int32_t count = events.getEventCount();
     for (int32_t i = 0; i < count; ++i) {
@@ -549,16 +567,22 @@ void MAudioPluginVST3Adapter::ReadInputEvents(IEventList& events)
             continue;
         MMIDIEvent midi;
         midi.data3 = 1;
+        // A pitch outside 0..127 names no MIDI note.
         if (event.type == Event::kNoteOnEvent) {
             const NoteOnEvent& note = event.noteOn;
-            midi.status = uint8_t((note.velocity == 0.0f ? 0x80 : 0x90) + (note.channel & 15));
+            if (note.pitch < 0 || note.pitch > 127)
+                continue;
+            const float velocity = float(Unit(note.velocity));
+            midi.status = uint8_t((velocity == 0.0f ? 0x80 : 0x90) + (note.channel & 15));
             midi.data1 = uint8_t(note.pitch);
-            midi.data2 = uint8_t(int32_t(note.velocity * 127.0f));
+            midi.data2 = uint8_t(int32_t(velocity * 127.0f));
         } else if (event.type == Event::kNoteOffEvent) {
             const NoteOffEvent& note = event.noteOff;
+            if (note.pitch < 0 || note.pitch > 127)
+                continue;
             midi.status = uint8_t(0x80 + (note.channel & 15));
             midi.data1 = uint8_t(note.pitch);
-            midi.data2 = uint8_t(int32_t(note.velocity * 127.0f));
+            midi.data2 = uint8_t(int32_t(float(Unit(note.velocity)) * 127.0f));
         } else if (event.type == Event::kDataEvent) {
             uint8_t bytes[4] = {0, 0, 0, 0};
             const DataEvent& dataEvent = event.data;
@@ -571,8 +595,8 @@ void MAudioPluginVST3Adapter::ReadInputEvents(IEventList& events)
         } else {
             continue;
         }
-        midi.sampleOffset = event.sampleOffset;
-        fPlugin->ScheduleMIDIEvent(event.sampleOffset, midi);
+        midi.sampleOffset = InsideBlock(event.sampleOffset, samples);
+        fPlugin->ScheduleMIDIEvent(midi.sampleOffset, midi);
     }
 }
 

@@ -121,7 +121,7 @@ private:
     void KeepPendingChange(Vst3::ParamID id, double value) noexcept;
     void ApplyPendingChanges();
     void ReadTransport(const Vst3::ProcessContext& context, int32_t samples);
-    void ReadInputEvents(Vst3::IEventList& events);
+    void ReadInputEvents(Vst3::IEventList& events, int32_t samples);
     void HandOverMIDIOutput(Vst3::IEventList& events);
     Vst3::BusList* GetBusList(int32_t type, int32_t dir) noexcept;
     // Raises the sending-automation counter for a scope.

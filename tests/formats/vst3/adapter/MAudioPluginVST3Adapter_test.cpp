@@ -85,7 +85,8 @@ public:
     }
 
     int32_t GetInternalTailSize() override { return tail; }
-    void BeginBlockProcessing(float**, float**, int32_t, int32_t) override { fBlockPosition = 0; }
+    // Events at a block's first sample are played before the block starts.
+    void EndBlockProcessing(float**, float**, int32_t) override { fBlockPosition = 0; }
     void Process(float**, float**, int32_t samples) override { fBlockPosition += samples; }
     void ProcessNote(const MMIDINoteEvent& note) override
     {
@@ -451,6 +452,88 @@ TEST(VST3Adapter, InputEventsReachThePluginAtTheirOffsets)
     EXPECT_EQ(notes[1].velocity, 0.0);
     EXPECT_EQ(notes[3].velocity, notes[2].velocity);
     EXPECT_GT(notes[0].velocity, notes[2].velocity);
+}
+
+// Host offsets outside the block reach the plug-in at the block's first or
+// last sample, in the same block: none is lost or left for later.
+TEST(VST3Adapter, OffsetsOutsideTheBlockComeToItsEdges)
+{
+    struct Case {
+        int32_t offset;
+        int32_t position;
+    };
+    const Case cases[] = {{10, 10},        {63, 63},          {64, 63},        {1000, 63},
+                          {-5, 0},         {INT32_MIN, 0},    {INT32_MAX, 63}};
+    Instance instance(new TestPlugin(1, 1, 2, 5, true, false));
+    instance.Setup(48000.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        instance.plugin->notes.clear();
+        instance.plugin->midi.clear();
+        ParameterChanges changes;
+        changes.Add(10007, c.offset, 1.0);
+        EventList input;
+        input.AddNoteOn(c.offset, 0, 60, 1.0f);
+        StereoBlock block(64);
+        block.data.inputParameterChanges = &changes;
+        block.data.inputEvents = &input;
+        ASSERT_EQ(instance.adapter->process(block.data), kResultOk);
+        ASSERT_EQ(instance.plugin->notes.size(), 1u);
+        EXPECT_EQ(instance.plugin->notes[0].position, c.position);
+        EXPECT_EQ(instance.plugin->midi.size(), 1u);
+    }
+}
+
+// Values the host should never send are kept to their ranges before they
+// become MIDI bytes; a pitch that names no note is dropped.
+TEST(VST3Adapter, HostValuesOutsideTheirRangesAreKeptInside)
+{
+    struct Case {
+        const char* name;
+        ParamID controller;
+        double value;
+        int16_t pitch;
+        float velocity;
+        // What the plug-in gets: a controller value and a note.
+        size_t controllers;
+        double controllerValue;
+        size_t notes;
+        bool on;
+        float sameVelocityAs;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"above one", 10129, 1.5, 60, 2.0f, 1, 1.0, 1, true, 1.0f},
+        {"below zero", 10007, -0.5, 60, -1.0f, 1, 0.0, 1, false, 0.0f},
+        {"not a number", 10007, nan, 60, float(nan), 0, 0.0, 1, false, 0.0f},
+        {"no MIDI pitch above", 10007, 0.5, 128, 1.0f, 1, 64 / 127.0, 0, false, 0.0f},
+        {"no MIDI pitch below", 10007, 0.5, -1, 1.0f, 1, 64 / 127.0, 0, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Instance instance(new TestPlugin(1, 1, 2, 5, true, false));
+        instance.Setup(48000.0);
+        ParameterChanges changes;
+        changes.Add(c.controller, 0, c.value);
+        EventList input;
+        input.AddNoteOn(8, 0, c.pitch, c.velocity);
+        input.AddNoteOn(16, 0, 61, c.sameVelocityAs);
+        StereoBlock block(32);
+        block.data.inputParameterChanges = &changes;
+        block.data.inputEvents = &input;
+        ASSERT_EQ(instance.adapter->process(block.data), kResultOk);
+        ASSERT_EQ(instance.plugin->midi.size(), c.controllers);
+        if (c.controllers > 0) {
+            EXPECT_NEAR(instance.plugin->midi[0].value, c.controllerValue, 1e-12);
+        }
+        const std::vector<NoteRecord>& notes = instance.plugin->notes;
+        ASSERT_EQ(notes.size(), c.notes + 1);
+        if (c.notes > 0) {
+            EXPECT_EQ(notes[0].note, c.pitch);
+            EXPECT_EQ(notes[0].on, c.on);
+            EXPECT_EQ(notes[0].velocity, notes[1].velocity);
+        }
+    }
 }
 
 TEST(VST3Adapter, MIDIOutputWaitsForABlockWithAnOutputList)
