@@ -277,7 +277,7 @@ tresult MAudioPluginVST3Adapter::setState(IBStream* state)
 // --- IAudioProcessor -----------------------------------------------------------------------
 
 // The host's arrangements are taken on both sides or not at all: a side
-// with more channels than a bus holds is replaced by the nearest offer
+// with no channels or more than a bus holds is replaced by the nearest offer
 // (stereo, or 8 channels), the offer is applied to buses and plug-in alike
 // and the answer is kResultFalse, so the host reads back what holds.
 tresult MAudioPluginVST3Adapter::setBusArrangements(SpeakerArrangement* inputs, int32_t numIns,
@@ -290,8 +290,11 @@ tresult MAudioPluginVST3Adapter::setBusArrangements(SpeakerArrangement* inputs, 
                 return kResultFalse;
             const int32_t perBus = fPlugin->fChannelsPerBus;
             bool refused = false;
+            // A bus without speakers carries nothing the plug-in could
+            // process: it is refused like one of too many.
             auto supported = [&](SpeakerArrangement arrangement) {
-                if (GetChannelCount(arrangement) <= perBus)
+                const int32_t channels = GetChannelCount(arrangement);
+                if (channels > 0 && channels <= perBus)
                     return arrangement;
                 refused = true;
                 return perBus == 2 ? SpeakerArr::kStereo : SpeakerArr::k80Music;

@@ -350,9 +350,9 @@ TEST_F(Vst3Host, BusesOfTheProduct)
     }
 }
 
-// Two channels per bus: an arrangement of more channels on either side is
-// refused and stereo offered on that side, both sides holding what the
-// host reads back.
+// Two channels per bus: an arrangement of more channels, or of none, on
+// either side is refused and stereo offered on that side, both sides
+// holding what the host reads back.
 TEST_F(Vst3Host, SpeakerArrangementTable)
 {
     struct Case {
@@ -368,6 +368,9 @@ TEST_F(Vst3Host, SpeakerArrangementTable)
         {SpeakerArr::k51, SpeakerArr::kStereo, kResultFalse, SpeakerArr::kStereo, SpeakerArr::kStereo},
         {SpeakerArr::kMono, SpeakerArr::k71Cine, kResultFalse, SpeakerArr::kMono, SpeakerArr::kStereo},
         {SpeakerArr::k71Cine, SpeakerArr::k51, kResultFalse, SpeakerArr::kStereo, SpeakerArr::kStereo},
+        // A bus without speakers is refused as well.
+        {SpeakerArr::kEmpty, SpeakerArr::kMono, kResultFalse, SpeakerArr::kStereo, SpeakerArr::kMono},
+        {SpeakerArr::kMono, SpeakerArr::kEmpty, kResultFalse, SpeakerArr::kMono, SpeakerArr::kStereo},
         {SpeakerArr::kMono, SpeakerArr::kMono, kResultOk, SpeakerArr::kMono, SpeakerArr::kMono},
     };
     for (const Case& c : cases) {

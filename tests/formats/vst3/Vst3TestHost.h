@@ -99,7 +99,7 @@ public:
     int32_t failReadsFrom = -1;
 };
 
-class ParamValueQueue : public StackObject<IParamValueQueue> {
+class ParamValueQueue final : public StackObject<IParamValueQueue> {
 public:
     explicit ParamValueQueue(ParamID parameter) : id(parameter) {}
     ParamID getParameterId() override { return id; }

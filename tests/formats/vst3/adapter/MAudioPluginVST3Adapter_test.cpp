@@ -194,6 +194,7 @@ TEST(VST3Adapter, EightChannelBusesTakeSurroundAndOfferTheEightChannelLayout)
         {SpeakerArr::k51, SpeakerArr::k51, kResultOk, SpeakerArr::k51, SpeakerArr::k51, 6, 6},
         {SpeakerArr::k71Cine, SpeakerArr::kStereo, kResultOk, SpeakerArr::k71Cine, SpeakerArr::kStereo, 8, 2},
         {0xFFFF, SpeakerArr::k51, kResultFalse, SpeakerArr::k80Music, SpeakerArr::k51, 8, 6},
+        {SpeakerArr::kEmpty, SpeakerArr::k51, kResultFalse, SpeakerArr::k80Music, SpeakerArr::k51, 8, 6},
     };
     for (const Case& c : cases) {
         Instance instance(new TestPlugin(1, 1, 8));
