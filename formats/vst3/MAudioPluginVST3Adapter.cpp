@@ -129,6 +129,8 @@ tresult MAudioPluginVST3Adapter::initialize(FUnknown* context)
         BuildParameters();
         fPendingChanges.clear();
         fPendingChanges.reserve(size_t(parameters.GetCount()));
+        fPendingEvents.clear();
+        fPendingEvents.reserve(kPendingEventRoom);
         fPlugin->SetSampleRate(44100.0);
         fPlugin->InitProcessing();
     });
@@ -370,6 +372,36 @@ tresult MAudioPluginVST3Adapter::setProcessing(TBool)
 
 // --- The block (audio thread) ---------------------------------------------------------------
 
+namespace {
+
+// Holds the plug-in object's set-up lock for a whole block when it is free
+// at the block's start (one try, never waiting). The lock is re-entrant, so
+// the plug-in's own processing takes it again: what the block schedules can
+// never meet a set-up begun halfway through the block and be played a block
+// later, after newer changes. A busy set-up leaves the block's changes and
+// events to the adapter until the next block.
+class MBlockSetupHold {
+public:
+    explicit MBlockSetupHold(MAudioPlugin& plugin) noexcept
+        : fLock(plugin.GetSetupLock()), fHeld(fLock.Lock(MSynchronizer::kTryOnce) == MSynchronizer::kAcquired)
+    {
+    }
+    ~MBlockSetupHold()
+    {
+        if (fHeld)
+            fLock.Unlock();
+    }
+    MBlockSetupHold(const MBlockSetupHold&) = delete;
+    MBlockSetupHold& operator=(const MBlockSetupHold&) = delete;
+    bool IsHeld() const noexcept { return fHeld; }
+
+private:
+    MLock& fLock;
+    bool fHeld;
+};
+
+}  // namespace
+
 tresult MAudioPluginVST3Adapter::process(ProcessData& data)
 {
     MEntryPoint("MAudioPluginVST3Adapter::process", [&] {
@@ -377,7 +409,9 @@ tresult MAudioPluginVST3Adapter::process(ProcessData& data)
         if (samples < 1)
             return;
         FinishAutomation(samples);
-        ApplyPendingChanges();
+        MBlockSetupHold setup(*fPlugin);
+        if (setup.IsHeld())
+            ApplyPendingChanges();
         if (IParameterChanges* changes = data.inputParameterChanges) {
             const int32_t count = changes->getParameterCount();
             for (int32_t i = 0; i < count; ++i) {
@@ -394,14 +428,16 @@ tresult MAudioPluginVST3Adapter::process(ProcessData& data)
                     continue;
                 const ParamID id = queue->getParameterId();
                 value = Unit(value);
-                if (!ApplyParameterChange(id, InsideBlock(offset, samples), value))
+                if (setup.IsHeld())
+                    ApplyParameterChange(id, InsideBlock(offset, samples), value);
+                else
                     KeepPendingChange(id, value);
             }
         }
         if (data.processContext != nullptr)
             ReadTransport(*data.processContext, samples);
         if (data.inputEvents != nullptr)
-            ReadInputEvents(*data.inputEvents, samples);
+            ReadInputEvents(*data.inputEvents, samples, setup.IsHeld());
         if (data.numInputs <= 0 && data.numOutputs <= 0)
             return;
 
@@ -426,38 +462,9 @@ tresult MAudioPluginVST3Adapter::process(ProcessData& data)
     return kResultOk;
 }
 
-namespace {
-
-// Holds the set-up lock when it was free (one try) and the processing lock.
-class MParameterChangeLocks {
-public:
-    explicit MParameterChangeLocks(MAudioPlugin& plugin) : fPlugin(plugin)
-    {
-        fHeld = plugin.GetSetupLock().Lock(MSynchronizer::kTryOnce) == MSynchronizer::kAcquired;
-        if (fHeld)
-            plugin.GetProcessingLock().Lock(MSynchronizer::kWaitForever);
-    }
-    ~MParameterChangeLocks()
-    {
-        if (fHeld) {
-            fPlugin.GetProcessingLock().Unlock();
-            fPlugin.GetSetupLock().Unlock();
-        }
-    }
-    bool IsHeld() const noexcept { return fHeld; }
-
-private:
-    MAudioPlugin& fPlugin;
-    bool fHeld;
-};
-
-}  // namespace
-
-bool MAudioPluginVST3Adapter::ApplyParameterChange(ParamID id, int32_t sampleOffset, double value)
+void MAudioPluginVST3Adapter::ApplyParameterChange(ParamID id, int32_t sampleOffset, double value)
 {
-    MParameterChangeLocks locks(*fPlugin);
-    if (!locks.IsHeld())
-        return false;
+    MLockGuard processing(fPlugin->GetProcessingLock());
     MEntryPoint("MAudioPluginVST3Adapter::ApplyParameterChange", [&] {
         if (id == kBypassID) {
             fPlugin->SetBypass(value > 0.5 ? 1 : 0);
@@ -487,7 +494,6 @@ bool MAudioPluginVST3Adapter::ApplyParameterChange(ParamID id, int32_t sampleOff
             fPlugin->ScheduleMIDIEvent(sampleOffset, midi);
         }
     });
-    return true;
 }
 
 void MAudioPluginVST3Adapter::KeepPendingChange(ParamID id, double value) noexcept
@@ -504,15 +510,23 @@ void MAudioPluginVST3Adapter::KeepPendingChange(ParamID id, double value) noexce
         fPendingChanges.push_back(PendingChange{id, value});
 }
 
+void MAudioPluginVST3Adapter::KeepPendingEvent(const MMIDIEvent& event) noexcept
+{
+    // Room was reserved at initialisation; beyond it the audio thread does
+    // not allocate.
+    if (fPendingEvents.size() < fPendingEvents.capacity())
+        fPendingEvents.push_back(event);
+}
+
+// Kept changes, then kept events in their order, at the block's start.
 void MAudioPluginVST3Adapter::ApplyPendingChanges()
 {
-    size_t kept = 0;
-    for (size_t i = 0; i < fPendingChanges.size(); ++i) {
-        const PendingChange change = fPendingChanges[i];
-        if (!ApplyParameterChange(change.id, 0, change.value))
-            fPendingChanges[kept++] = change;
-    }
-    fPendingChanges.resize(kept);
+    for (const PendingChange& change : fPendingChanges)
+        ApplyParameterChange(change.id, 0, change.value);
+    fPendingChanges.clear();
+    for (const MMIDIEvent& event : fPendingEvents)
+        fPlugin->ScheduleMIDIEvent(0, event);
+    fPendingEvents.clear();
 }
 
 void MAudioPluginVST3Adapter::ReadTransport(const ProcessContext& context, int32_t samples)
@@ -561,7 +575,7 @@ void MAudioPluginVST3Adapter::ReadTransport(const ProcessContext& context, int32
     plugin.playingStateChanged = plugin.playing != wasPlaying ? 1 : 0;
 }
 
-void MAudioPluginVST3Adapter::ReadInputEvents(IEventList& events, int32_t samples)
+void MAudioPluginVST3Adapter::ReadInputEvents(IEventList& events, int32_t samples, bool schedule)
 {
     const int32_t count = events.getEventCount();
     for (int32_t i = 0; i < count; ++i) {
@@ -599,7 +613,10 @@ void MAudioPluginVST3Adapter::ReadInputEvents(IEventList& events, int32_t sample
             continue;
         }
         midi.sampleOffset = InsideBlock(event.sampleOffset, samples);
-        fPlugin->ScheduleMIDIEvent(midi.sampleOffset, midi);
+        if (schedule)
+            fPlugin->ScheduleMIDIEvent(midi.sampleOffset, midi);
+        else
+            KeepPendingEvent(midi);
     }
 }
 

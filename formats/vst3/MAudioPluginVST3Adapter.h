@@ -6,6 +6,7 @@
 
 #include "core/MSynchronizer.h"
 #include "plugin/MAudioPluginAdapter.h"
+#include "plugin/MMIDIState.h"
 #include "platform/vst3/Vst3EditController.h"
 
 class MAudioPlugin;
@@ -100,6 +101,7 @@ public:
     Vst3::SpeakerArrangement GetOutputArrangement() const noexcept { return fOutputArrangement; }
     int32_t GetTouchedCount();
     int32_t GetPendingChangeCount() const noexcept { return int32_t(fPendingChanges.size()); }
+    int32_t GetPendingEventCount() const noexcept { return int32_t(fPendingEvents.size()); }
 
 private:
     friend class MEditor;
@@ -115,13 +117,15 @@ private:
 
     void BuildAudioBuses();
     void BuildParameters();
-    // Applies one host change; false when the set-up lock was busy.
-    bool ApplyParameterChange(Vst3::ParamID id, int32_t sampleOffset, double value);
-    // Keeps a change the set-up lock turned away for the next block.
+    // Applies one host change; the block holds the set-up lock.
+    void ApplyParameterChange(Vst3::ParamID id, int32_t sampleOffset, double value);
+    // Keep what a busy set-up lock turned away for the next block.
     void KeepPendingChange(Vst3::ParamID id, double value) noexcept;
+    void KeepPendingEvent(const MMIDIEvent& event) noexcept;
     void ApplyPendingChanges();
     void ReadTransport(const Vst3::ProcessContext& context, int32_t samples);
-    void ReadInputEvents(Vst3::IEventList& events, int32_t samples);
+    // Schedules the events, or keeps them when the set-up lock is busy.
+    void ReadInputEvents(Vst3::IEventList& events, int32_t samples, bool schedule);
     void HandOverMIDIOutput(Vst3::IEventList& events);
     Vst3::BusList* GetBusList(int32_t type, int32_t dir) noexcept;
     // Raises the sending-automation counter for a scope.
@@ -148,6 +152,9 @@ private:
     // Changes that met a busy set-up lock: one entry per id, latest value,
     // room reserved for every id at initialisation (audio thread only).
     std::vector<PendingChange> fPendingChanges;
+    // Events that met a busy set-up lock, in their order.
+    static constexpr size_t kPendingEventRoom = 1024;
+    std::vector<MMIDIEvent> fPendingEvents;
 };
 
 // The editor view. It lives from createView until the host's last release.

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <thread>
 
+#include "core/MSynchronizer.h"
 #include "formats/vst3/MAudioPluginVST3Adapter.h"
 #include "formats/vst3/MVST3Factory.h"
+#include "plugin/MAudioPlugin.h"
 #include "plugin/MMIDIState.h"
 #include "plugin/MPluginInstance.h"
 #include "tests/formats/vst3/Vst3TestHost.h"
@@ -54,9 +56,10 @@ private:
     MPluginInterfaceFunction fPrevious;
 };
 
-// The main thread keeps reconfiguring (each set-up holds the plug-in's
-// set-up lock) while every block brings a new value: the last value is
-// the one that holds in the end, whichever blocks met a busy set-up.
+// The main thread keeps taking the plug-in's set-up lock, as every
+// reconfiguration does, while every block brings a new value: the last
+// value is the one that holds in the end, whichever blocks met a busy
+// set-up and whichever met it halfway.
 TEST(VST3AdapterConcurrency, ChangesMetByASetUpInProgressAreNotLost)
 {
     ActiveInstance instance;
@@ -67,23 +70,24 @@ TEST(VST3AdapterConcurrency, ChangesMetByASetUpInProgressAreNotLost)
         for (int32_t k = 1; k <= kBlocks; ++k) {
             ParameterChanges changes;
             changes.Add(0, k % 32, double(k) / kBlocks);
-            ProcessData data = {};
-            data.numSamples = 32;
-            data.inputParameterChanges = &changes;
-            adapter.process(data);
+            StereoBlock block(32);
+            block.data.inputParameterChanges = &changes;
+            adapter.process(block.data);
         }
         done = true;
     });
     int32_t setups = 0;
+    MLock& setupLock = adapter.GetPlugin()->GetSetupLock();
     while (!done.load()) {
-        ProcessSetup setup{kRealtime, kSample32, 512, setups % 2 == 0 ? 44100.0 : 48000.0};
-        adapter.setupProcessing(setup);
+        MLockGuard reconfiguring(setupLock);
         ++setups;
+        std::this_thread::yield();
     }
     audio.join();
-    ProcessData data = {};
-    data.numSamples = 32;
-    adapter.process(data);
+    // The next block brings what the set-up turned away, or what a block
+    // that met it left for later.
+    StereoBlock last(32);
+    adapter.process(last.data);
     EXPECT_EQ(adapter.GetPendingChangeCount(), 0);
     EXPECT_DOUBLE_EQ(adapter.getParamNormalized(0), 1.0);
     EXPECT_GT(setups, 0);

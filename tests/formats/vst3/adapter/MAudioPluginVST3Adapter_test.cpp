@@ -605,9 +605,12 @@ TEST(VST3Adapter, OnlyNotesLeaveAsMIDIOutput)
     EXPECT_EQ(output.events[1].noteOff.channel, 2);
 }
 
-TEST(VST3Adapter, AChangeMetByABusySetUpIsAppliedWithTheNextBlock)
+// A block that meets a reconfiguration (the set-up lock held elsewhere)
+// keeps its changes and notes; the next block plays them at its start, in
+// their order and before its own.
+TEST(VST3Adapter, WhatMeetsABusySetUpIsPlayedFirstInTheNextBlock)
 {
-    Instance instance(new TestPlugin(1, 1));
+    Instance instance(new TestPlugin(1, 1, 2, 5, true, false));
     instance.Setup(48000.0);
     std::atomic<int> stage{0};
     std::thread reconfiguring([&] {
@@ -619,15 +622,41 @@ TEST(VST3Adapter, AChangeMetByABusySetUpIsAppliedWithTheNextBlock)
     while (stage.load() != 1)
         std::this_thread::yield();
     ParameterChanges changes;
-    changes.Add(2, 0, 0.75);
-    instance.Block(64, &changes);
+    changes.Add(2, 30, 0.75);
+    EventList busyNotes;
+    busyNotes.AddNoteOn(40, 0, 60, 1.0f);
+    busyNotes.AddNoteOff(50, 0, 60, 0.0f);
+    StereoBlock busy(64);
+    busy.data.inputParameterChanges = &changes;
+    busy.data.inputEvents = &busyNotes;
+    ASSERT_EQ(instance.adapter->process(busy.data), kResultOk);
     EXPECT_EQ(instance.plugin->GetParameter(2), 0.0);
+    EXPECT_TRUE(instance.plugin->notes.empty());
     EXPECT_EQ(instance.adapter->GetPendingChangeCount(), 1);
+    EXPECT_EQ(instance.adapter->GetPendingEventCount(), 2);
     stage = 2;
     reconfiguring.join();
-    instance.Block(64);
+
+    EventList nextNotes;
+    nextNotes.AddNoteOn(5, 1, 62, 1.0f);
+    StereoBlock next(64);
+    next.data.inputEvents = &nextNotes;
+    ASSERT_EQ(instance.adapter->process(next.data), kResultOk);
     EXPECT_EQ(instance.plugin->GetParameter(2), 0.75);
     EXPECT_EQ(instance.adapter->GetPendingChangeCount(), 0);
+    EXPECT_EQ(instance.adapter->GetPendingEventCount(), 0);
+    struct Expected {
+        int32_t position, note;
+        bool on;
+    };
+    const Expected expected[] = {{0, 60, true}, {0, 60, false}, {5, 62, true}};
+    const std::vector<NoteRecord>& notes = instance.plugin->notes;
+    ASSERT_EQ(notes.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(notes[i].position, expected[i].position) << i;
+        EXPECT_EQ(notes[i].note, expected[i].note) << i;
+        EXPECT_EQ(notes[i].on, expected[i].on) << i;
+    }
 }
 
 // Installs a product interface function for one test and puts the previous
