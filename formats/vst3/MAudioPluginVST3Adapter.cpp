@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "core/MException.h"
-#include "formats/vst3/MPluginInstanceStandIn.h"
 #include "io/MMemoryStream.h"
 #include "io/MXMLItem.h"
 #include "plugin/MAudioPlugin.h"
+#include "plugin/MPluginInstance.h"
 
 using namespace Vst3;
 
@@ -20,6 +20,20 @@ namespace {
 int32_t RoundHalfUp(double value)
 {
     return int32_t(std::floor(value + 0.5));
+}
+
+// Host offsets outside the block come to its first or last sample, so a
+// note is neither lost nor kept for a block that may never come.
+int32_t InsideBlock(int32_t offset, int32_t samples) noexcept
+{
+    return std::clamp(offset, int32_t(0), samples - 1);
+}
+
+// A normalised value or velocity from the host, kept to 0..1 before it
+// becomes an integer (NaN counts as 0).
+double Unit(double value) noexcept
+{
+    return value > 0.0 ? (value < 1.0 ? value : 1.0) : 0.0;
 }
 
 MString Text(const char16_t* text)
@@ -39,12 +53,7 @@ MAudioPluginVST3Adapter::~MAudioPluginVST3Adapter()
 {
     if (fView != nullptr)
         fView->fAdapter = nullptr;
-    MEntryPoint("MAudioPluginVST3Adapter::~MAudioPluginVST3Adapter", [&] {
-        MAudioPlugin* plugin = fPlugin;
-        fPlugin = nullptr;
-        delete plugin;
-        MRemovePluginInstance();
-    });
+    ReleasePluginInstance(fPlugin, fCountRaised, "MAudioPluginVST3Adapter::~MAudioPluginVST3Adapter");
 }
 
 // --- FUnknown ----------------------------------------------------------------------
@@ -120,6 +129,8 @@ tresult MAudioPluginVST3Adapter::initialize(FUnknown* context)
         BuildParameters();
         fPendingChanges.clear();
         fPendingChanges.reserve(size_t(parameters.GetCount()));
+        fPendingEvents.clear();
+        fPendingEvents.reserve(kPendingEventRoom);
         fPlugin->SetSampleRate(44100.0);
         fPlugin->InitProcessing();
     });
@@ -249,7 +260,11 @@ tresult MAudioPluginVST3Adapter::setState(IBStream* state)
             char piece[1024];
             for (;;) {
                 int32_t read = 0;
-                if (state->read(piece, int32_t(sizeof(piece)), &read) != kResultOk || read <= 0)
+                // A failed read is no end of the data: what came before it
+                // may be a state of its own, and must not load.
+                if (state->read(piece, int32_t(sizeof(piece)), &read) != kResultOk)
+                    return kResultFalse;
+                if (read <= 0)
                     break;
                 memory.Write(piece, std::min(read, int32_t(sizeof(piece))));
             }
@@ -264,7 +279,7 @@ tresult MAudioPluginVST3Adapter::setState(IBStream* state)
 // --- IAudioProcessor -----------------------------------------------------------------------
 
 // The host's arrangements are taken on both sides or not at all: a side
-// with more channels than a bus holds is replaced by the nearest offer
+// with no channels or more than a bus holds is replaced by the nearest offer
 // (stereo, or 8 channels), the offer is applied to buses and plug-in alike
 // and the answer is kResultFalse, so the host reads back what holds.
 tresult MAudioPluginVST3Adapter::setBusArrangements(SpeakerArrangement* inputs, int32_t numIns,
@@ -277,8 +292,11 @@ tresult MAudioPluginVST3Adapter::setBusArrangements(SpeakerArrangement* inputs, 
                 return kResultFalse;
             const int32_t perBus = fPlugin->fChannelsPerBus;
             bool refused = false;
+            // A bus without speakers carries nothing the plug-in could
+            // process: it is refused like one of too many.
             auto supported = [&](SpeakerArrangement arrangement) {
-                if (GetChannelCount(arrangement) <= perBus)
+                const int32_t channels = GetChannelCount(arrangement);
+                if (channels > 0 && channels <= perBus)
                     return arrangement;
                 refused = true;
                 return perBus == 2 ? SpeakerArr::kStereo : SpeakerArr::k80Music;
@@ -354,6 +372,36 @@ tresult MAudioPluginVST3Adapter::setProcessing(TBool)
 
 // --- The block (audio thread) ---------------------------------------------------------------
 
+namespace {
+
+// Holds the plug-in object's set-up lock for a whole block when it is free
+// at the block's start (one try, never waiting). The lock is re-entrant, so
+// the plug-in's own processing takes it again: what the block schedules can
+// never meet a set-up begun halfway through the block and be played a block
+// later, after newer changes. A busy set-up leaves the block's changes and
+// events to the adapter until the next block.
+class MBlockSetupHold {
+public:
+    explicit MBlockSetupHold(MAudioPlugin& plugin) noexcept
+        : fLock(plugin.GetSetupLock()), fHeld(fLock.Lock(MSynchronizer::kTryOnce) == MSynchronizer::kAcquired)
+    {
+    }
+    ~MBlockSetupHold()
+    {
+        if (fHeld)
+            fLock.Unlock();
+    }
+    MBlockSetupHold(const MBlockSetupHold&) = delete;
+    MBlockSetupHold& operator=(const MBlockSetupHold&) = delete;
+    bool IsHeld() const noexcept { return fHeld; }
+
+private:
+    MLock& fLock;
+    bool fHeld;
+};
+
+}  // namespace
+
 tresult MAudioPluginVST3Adapter::process(ProcessData& data)
 {
     MEntryPoint("MAudioPluginVST3Adapter::process", [&] {
@@ -361,7 +409,9 @@ tresult MAudioPluginVST3Adapter::process(ProcessData& data)
         if (samples < 1)
             return;
         FinishAutomation(samples);
-        ApplyPendingChanges();
+        MBlockSetupHold setup(*fPlugin);
+        if (setup.IsHeld())
+            ApplyPendingChanges();
         if (IParameterChanges* changes = data.inputParameterChanges) {
             const int32_t count = changes->getParameterCount();
             for (int32_t i = 0; i < count; ++i) {
@@ -373,15 +423,21 @@ tresult MAudioPluginVST3Adapter::process(ProcessData& data)
                 double value = 0.0;
                 if (points < 1 || queue->getPoint(points - 1, offset, value) != kResultOk)
                     continue;
+                // A value that is not a number changes nothing.
+                if (std::isnan(value))
+                    continue;
                 const ParamID id = queue->getParameterId();
-                if (!ApplyParameterChange(id, offset, value))
+                value = Unit(value);
+                if (setup.IsHeld())
+                    ApplyParameterChange(id, InsideBlock(offset, samples), value);
+                else
                     KeepPendingChange(id, value);
             }
         }
         if (data.processContext != nullptr)
             ReadTransport(*data.processContext, samples);
         if (data.inputEvents != nullptr)
-            ReadInputEvents(*data.inputEvents);
+            ReadInputEvents(*data.inputEvents, samples, setup.IsHeld());
         if (data.numInputs <= 0 && data.numOutputs <= 0)
             return;
 
@@ -406,38 +462,9 @@ tresult MAudioPluginVST3Adapter::process(ProcessData& data)
     return kResultOk;
 }
 
-namespace {
-
-// Holds the set-up lock when it was free (one try) and the processing lock.
-class MParameterChangeLocks {
-public:
-    explicit MParameterChangeLocks(MAudioPlugin& plugin) : fPlugin(plugin)
-    {
-        fHeld = plugin.GetSetupLock().Lock(MSynchronizer::kTryOnce) == MSynchronizer::kAcquired;
-        if (fHeld)
-            plugin.GetProcessingLock().Lock(MSynchronizer::kWaitForever);
-    }
-    ~MParameterChangeLocks()
-    {
-        if (fHeld) {
-            fPlugin.GetProcessingLock().Unlock();
-            fPlugin.GetSetupLock().Unlock();
-        }
-    }
-    bool IsHeld() const noexcept { return fHeld; }
-
-private:
-    MAudioPlugin& fPlugin;
-    bool fHeld;
-};
-
-}  // namespace
-
-bool MAudioPluginVST3Adapter::ApplyParameterChange(ParamID id, int32_t sampleOffset, double value)
+void MAudioPluginVST3Adapter::ApplyParameterChange(ParamID id, int32_t sampleOffset, double value)
 {
-    MParameterChangeLocks locks(*fPlugin);
-    if (!locks.IsHeld())
-        return false;
+    MLockGuard processing(fPlugin->GetProcessingLock());
     MEntryPoint("MAudioPluginVST3Adapter::ApplyParameterChange", [&] {
         if (id == kBypassID) {
             fPlugin->SetBypass(value > 0.5 ? 1 : 0);
@@ -467,7 +494,6 @@ bool MAudioPluginVST3Adapter::ApplyParameterChange(ParamID id, int32_t sampleOff
             fPlugin->ScheduleMIDIEvent(sampleOffset, midi);
         }
     });
-    return true;
 }
 
 void MAudioPluginVST3Adapter::KeepPendingChange(ParamID id, double value) noexcept
@@ -484,15 +510,23 @@ void MAudioPluginVST3Adapter::KeepPendingChange(ParamID id, double value) noexce
         fPendingChanges.push_back(PendingChange{id, value});
 }
 
+void MAudioPluginVST3Adapter::KeepPendingEvent(const MMIDIEvent& event) noexcept
+{
+    // Room was reserved at initialisation; beyond it the audio thread does
+    // not allocate.
+    if (fPendingEvents.size() < fPendingEvents.capacity())
+        fPendingEvents.push_back(event);
+}
+
+// Kept changes, then kept events in their order, at the block's start.
 void MAudioPluginVST3Adapter::ApplyPendingChanges()
 {
-    size_t kept = 0;
-    for (size_t i = 0; i < fPendingChanges.size(); ++i) {
-        const PendingChange change = fPendingChanges[i];
-        if (!ApplyParameterChange(change.id, 0, change.value))
-            fPendingChanges[kept++] = change;
-    }
-    fPendingChanges.resize(kept);
+    for (const PendingChange& change : fPendingChanges)
+        ApplyParameterChange(change.id, 0, change.value);
+    fPendingChanges.clear();
+    for (const MMIDIEvent& event : fPendingEvents)
+        fPlugin->ScheduleMIDIEvent(0, event);
+    fPendingEvents.clear();
 }
 
 void MAudioPluginVST3Adapter::ReadTransport(const ProcessContext& context, int32_t samples)
@@ -541,7 +575,7 @@ void MAudioPluginVST3Adapter::ReadTransport(const ProcessContext& context, int32
     plugin.playingStateChanged = plugin.playing != wasPlaying ? 1 : 0;
 }
 
-void MAudioPluginVST3Adapter::ReadInputEvents(IEventList& events)
+void MAudioPluginVST3Adapter::ReadInputEvents(IEventList& events, int32_t samples, bool schedule)
 {
     const int32_t count = events.getEventCount();
     for (int32_t i = 0; i < count; ++i) {
@@ -550,16 +584,22 @@ void MAudioPluginVST3Adapter::ReadInputEvents(IEventList& events)
             continue;
         MMIDIEvent midi;
         midi.data3 = 1;
+        // A pitch outside 0..127 names no MIDI note.
         if (event.type == Event::kNoteOnEvent) {
             const NoteOnEvent& note = event.noteOn;
-            midi.status = uint8_t((note.velocity == 0.0f ? 0x80 : 0x90) + (note.channel & 15));
+            if (note.pitch < 0 || note.pitch > 127)
+                continue;
+            const float velocity = float(Unit(note.velocity));
+            midi.status = uint8_t((velocity == 0.0f ? 0x80 : 0x90) + (note.channel & 15));
             midi.data1 = uint8_t(note.pitch);
-            midi.data2 = uint8_t(int32_t(note.velocity * 127.0f));
+            midi.data2 = uint8_t(int32_t(velocity * 127.0f));
         } else if (event.type == Event::kNoteOffEvent) {
             const NoteOffEvent& note = event.noteOff;
+            if (note.pitch < 0 || note.pitch > 127)
+                continue;
             midi.status = uint8_t(0x80 + (note.channel & 15));
             midi.data1 = uint8_t(note.pitch);
-            midi.data2 = uint8_t(int32_t(note.velocity * 127.0f));
+            midi.data2 = uint8_t(int32_t(float(Unit(note.velocity)) * 127.0f));
         } else if (event.type == Event::kDataEvent) {
             uint8_t bytes[4] = {0, 0, 0, 0};
             const DataEvent& dataEvent = event.data;
@@ -572,8 +612,11 @@ void MAudioPluginVST3Adapter::ReadInputEvents(IEventList& events)
         } else {
             continue;
         }
-        midi.sampleOffset = event.sampleOffset;
-        fPlugin->ScheduleMIDIEvent(event.sampleOffset, midi);
+        midi.sampleOffset = InsideBlock(event.sampleOffset, samples);
+        if (schedule)
+            fPlugin->ScheduleMIDIEvent(midi.sampleOffset, midi);
+        else
+            KeepPendingEvent(midi);
     }
 }
 

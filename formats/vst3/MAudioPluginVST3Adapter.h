@@ -6,6 +6,7 @@
 
 #include "core/MSynchronizer.h"
 #include "plugin/MAudioPluginAdapter.h"
+#include "plugin/MMIDIState.h"
 #include "platform/vst3/Vst3EditController.h"
 
 class MAudioPlugin;
@@ -31,7 +32,8 @@ public:
 
     class MEditor;
 
-    // Takes ownership of the plug-in object.
+    // Takes ownership of the plug-in object and of the one instance count
+    // its creator raised for it (given back at destruction).
     explicit MAudioPluginVST3Adapter(MAudioPlugin* plugin);
     ~MAudioPluginVST3Adapter() override;
 
@@ -99,6 +101,7 @@ public:
     Vst3::SpeakerArrangement GetOutputArrangement() const noexcept { return fOutputArrangement; }
     int32_t GetTouchedCount();
     int32_t GetPendingChangeCount() const noexcept { return int32_t(fPendingChanges.size()); }
+    int32_t GetPendingEventCount() const noexcept { return int32_t(fPendingEvents.size()); }
 
 private:
     friend class MEditor;
@@ -114,19 +117,22 @@ private:
 
     void BuildAudioBuses();
     void BuildParameters();
-    // Applies one host change; false when the set-up lock was busy.
-    bool ApplyParameterChange(Vst3::ParamID id, int32_t sampleOffset, double value);
-    // Keeps a change the set-up lock turned away for the next block.
+    // Applies one host change; the block holds the set-up lock.
+    void ApplyParameterChange(Vst3::ParamID id, int32_t sampleOffset, double value);
+    // Keep what a busy set-up lock turned away for the next block.
     void KeepPendingChange(Vst3::ParamID id, double value) noexcept;
+    void KeepPendingEvent(const MMIDIEvent& event) noexcept;
     void ApplyPendingChanges();
     void ReadTransport(const Vst3::ProcessContext& context, int32_t samples);
-    void ReadInputEvents(Vst3::IEventList& events);
+    // Schedules the events, or keeps them when the set-up lock is busy.
+    void ReadInputEvents(Vst3::IEventList& events, int32_t samples, bool schedule);
     void HandOverMIDIOutput(Vst3::IEventList& events);
     Vst3::BusList* GetBusList(int32_t type, int32_t dir) noexcept;
     // Raises the sending-automation counter for a scope.
     class MSendingAutomation;
 
     MAudioPlugin* fPlugin;
+    bool fCountRaised = true;
     Vst3::SpeakerArrangement fInputArrangement = Vst3::SpeakerArr::kStereo;
     Vst3::SpeakerArrangement fOutputArrangement = Vst3::SpeakerArr::kStereo;
     double fLastPosition = 0.0;
@@ -146,6 +152,9 @@ private:
     // Changes that met a busy set-up lock: one entry per id, latest value,
     // room reserved for every id at initialisation (audio thread only).
     std::vector<PendingChange> fPendingChanges;
+    // Events that met a busy set-up lock, in their order.
+    static constexpr size_t kPendingEventRoom = 1024;
+    std::vector<MMIDIEvent> fPendingEvents;
 };
 
 // The editor view. It lives from createView until the host's last release.
@@ -178,10 +187,3 @@ private:
     MAudioPluginVST3Adapter* fAdapter;
     std::atomic<uint32_t> fReferences{1};
 };
-
-// The VST3 creation path of the one class: the plug-in object and its
-// adapter, answered as the adapter's audio processor interface (one
-// reference), or null when creation failed. `create` makes the plug-in
-// object (CreatePluginInstance unless given).
-using MPluginObjectCreator = MAudioPlugin* (*)();
-Vst3::FUnknown* MCreateVST3Instance(MPluginObjectCreator create = nullptr);

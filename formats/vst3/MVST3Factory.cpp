@@ -1,12 +1,15 @@
-// The library's VST3 factory with its one class, the creation path and the
-// module entries a Linux host looks up.
+// The library's VST3 factory with its one class and the creation path.
+#include "formats/vst3/MVST3Factory.h"
+
+#include <atomic>
 #include <cstring>
 #include <type_traits>
 
 #include "core/MException.h"
 #include "formats/vst3/MAudioPluginVST3Adapter.h"
-#include "formats/vst3/MPluginInstanceStandIn.h"
-#include "plugin/MAudioPlugin.h"
+#include "io/MModule.h"
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/MPluginInstance.h"
 
 using namespace Vst3;
 
@@ -49,11 +52,14 @@ public:
         return kNoInterface;
     }
     uint32_t addRef() override { return fReferences.fetch_add(1) + 1; }
+    // The host's last release lets go of its context too.
     uint32_t release() override
     {
         uint32_t count = fReferences.load();
         while (count > 0 && !fReferences.compare_exchange_weak(count, count - 1)) {
         }
+        if (count == 1)
+            ReleaseHostContext();
         return count > 0 ? count - 1 : 0;
     }
 
@@ -109,7 +115,26 @@ public:
         instance->release();
         return result;
     }
-    tresult setHostContext(FUnknown*) override { return kNotImplemented; }
+    // The context is kept with a reference of its own until the host lets
+    // go of the factory or leaves the module.
+    tresult setHostContext(FUnknown* context) override
+    {
+        if (context == nullptr)
+            return kInvalidArgument;
+        void* kept = nullptr;
+        if (context->queryInterface(FUnknown::iid.Data(), &kept) != kResultOk || kept == nullptr)
+            return kInvalidArgument;
+        if (FUnknown* previous = fHostContext.exchange(static_cast<FUnknown*>(kept)))
+            previous->release();
+        return kResultOk;
+    }
+
+    FUnknown* GetHostContext() const noexcept { return fHostContext.load(); }
+    void ReleaseHostContext() noexcept
+    {
+        if (FUnknown* context = fHostContext.exchange(nullptr))
+            context->release();
+    }
 
 private:
     // The fields every class record shares; false for a missing class.
@@ -129,6 +154,7 @@ private:
     }
 
     std::atomic<uint32_t> fReferences{0};
+    std::atomic<FUnknown*> fHostContext{nullptr};
 };
 
 MVST3Factory& TheFactory()
@@ -141,15 +167,29 @@ std::atomic<int32_t> gModuleEntries{0};
 
 }  // namespace
 
-// A failed creation takes back its count of the instance count, so the
-// library module does not outlive the last real instance.
-FUnknown* MCreateVST3Instance(MPluginObjectCreator create)
+IPluginFactory* MGetVST3Factory() noexcept
+{
+    MVST3Factory& factory = TheFactory();
+    factory.addRef();
+    return &factory;
+}
+
+FUnknown* MGetVST3HostContext() noexcept
+{
+    return TheFactory().GetHostContext();
+}
+
+// The count is raised before the plug-in object exists and given back when
+// anything after it fails, so the library module does not outlive the last
+// real instance.
+FUnknown* MCreateVST3Instance() noexcept
 {
     bool counted = false;
     try {
-        MAddPluginInstance();
+        EnsureModuleInstance();
+        RaisePluginInstanceCount();
         counted = true;
-        MAudioPlugin* plugin = create != nullptr ? create() : CreatePluginInstance();
+        MAudioPlugin* plugin = CreatePluginInstance();
         MAudioPluginVST3Adapter* adapter;
         try {
             adapter = new MAudioPluginVST3Adapter(plugin);
@@ -163,38 +203,25 @@ FUnknown* MCreateVST3Instance(MPluginObjectCreator create)
         MReportSystemException("VST3 Plugin main");
     }
     if (counted)
-        MRemovePluginInstance();
+        LowerPluginInstanceCount();
     return nullptr;
 }
 
-#define KESTRUNE_EXPORT extern "C" __attribute__((visibility("default")))
-
-// The first call makes the factory with its first reference; later calls
-// add one to the same factory.
-KESTRUNE_EXPORT IPluginFactory* GetPluginFactory()
-{
-    MVST3Factory& factory = TheFactory();
-    factory.addRef();
-    return &factory;
-}
-
-KESTRUNE_EXPORT bool ModuleEntry(void*)
+bool MVST3ModuleEntry() noexcept
 {
     ++gModuleEntries;
     return true;
 }
 
-KESTRUNE_EXPORT bool ModuleExit()
+// An exit without its entry is refused and changes nothing.
+bool MVST3ModuleExit() noexcept
 {
-    return gModuleEntries.fetch_sub(1) > 0;
-}
-
-KESTRUNE_EXPORT bool bundleEntry(void* bundle)
-{
-    return ModuleEntry(bundle);
-}
-
-KESTRUNE_EXPORT bool bundleExit()
-{
-    return ModuleExit();
+    int32_t count = gModuleEntries.load();
+    do {
+        if (count <= 0)
+            return false;
+    } while (!gModuleEntries.compare_exchange_weak(count, count - 1));
+    if (count == 1)
+        TheFactory().ReleaseHostContext();
+    return true;
 }

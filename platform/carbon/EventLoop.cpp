@@ -1,5 +1,6 @@
 #include "platform/carbon/EventLoop.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -224,12 +225,27 @@ private:
     Nanoseconds clockOffset;
 };
 
-// Never destroyed: timers owned by static objects are removed after every
-// other static of the image has gone.
+// Made on first use and deleted only when the image goes, after every static
+// destructor and exit handler of the image has run: timers owned by static
+// objects may still be removed on the way out.
+std::atomic<MainLoop*> gLoop{nullptr};
+
 MainLoop& TheMainLoop()
 {
-    static MainLoop* loop = new MainLoop;
+    static MainLoop* const loop = [] {
+        MainLoop* made = new MainLoop;
+        gLoop.store(made);
+        return made;
+    }();
     return *loop;
+}
+
+// A prioritised destructor runs after the image's own static destructors
+// (which its unnamed destructor list runs), so a library that hosts load and
+// unload leaves nothing behind.
+__attribute__((destructor(101))) void DeleteMainLoop()
+{
+    delete gLoop.exchange(nullptr);
 }
 
 } // namespace

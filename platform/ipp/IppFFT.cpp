@@ -1,5 +1,6 @@
 #include "platform/ipp/IppFFT.h"
 
+#include <dlfcn.h>
 #include <fftw3.h>
 
 #include <atomic>
@@ -71,8 +72,41 @@ bool MakePlans(int order, PlanPair& plans)
     return plans.forward != nullptr;
 }
 
+// FFTW's planner and wisdom belong to the FFTW library, which the host may
+// share and which outlives any one of its users: it stays loaded for the
+// rest of the process, so what it keeps is never orphaned when this image
+// is unloaded (and reloaded) by a host.
+void KeepFFTWLoaded()
+{
+    static const bool kept = [] {
+        Dl_info info;
+        if (dladdr(reinterpret_cast<void*>(&fftwf_execute), &info) != 0 && info.dli_fname != nullptr)
+            dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return true;
+    }();
+    (void)kept;
+}
+
+// The plans and specs of this image go with it. A prioritised destructor
+// runs after the image's static destructors, when nothing of the image runs
+// any more, and before FFTW itself is finalised.
+__attribute__((destructor(101))) void ReleasePlans()
+{
+    for (auto& specs : gSpecs)
+        for (auto& slot : specs)
+            delete slot.exchange(nullptr);
+    for (PlanPair& plans : gPlans) {
+        if (plans.forward != nullptr)
+            fftwf_destroy_plan(plans.forward);
+        if (plans.inverse != nullptr)
+            fftwf_destroy_plan(plans.inverse);
+        plans = PlanPair{};
+    }
+}
+
 IppsFFTSpec_R_32f* CreateSpec(int order, int flag)
 {
+    KeepFFTWLoaded();
     PlanPair& plans = gPlans[order];
     if (!MakePlans(order, plans))
         return nullptr;

@@ -1,5 +1,7 @@
-// The host's view of the built VST3 bundle: everything goes through dlopen,
-// the exported module entries and the factory, as in a real host.
+// The host's view of the built VST3 bundle with the product inside:
+// everything goes through dlopen, the exported module entries and the
+// factory, as in a real host. The module is closed at the end, so
+// LeakSanitizer checks its whole life.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +20,8 @@ using EntryFunction = bool (*)(void*);
 using ExitFunction = bool (*)();
 
 constexpr char kClassID[] = "VantrelpKstnKstn";
+constexpr ParamID kDelayID = 0;
+constexpr ParamID kBypassID = 32767;
 
 class Module {
 public:
@@ -38,9 +42,8 @@ public:
             factory->release();
         if (exit != nullptr)
             exit();
-        // The module stays mapped: one process-wide allocation of the
-        // library (176 bytes, made with the first instance) is not freed at
-        // unload, and LeakSanitizer would report it after dlclose.
+        if (handle != nullptr)
+            dlclose(handle);
     }
 
     void* handle = nullptr;
@@ -50,10 +53,23 @@ public:
     IPluginFactory* factory = nullptr;
 };
 
+// What lives as long as the process: the home the library writes into,
+// the host context the factory is given and the module, closed first.
+struct Process {
+    TemporaryHome home;
+    HostApplication context;
+    Module module;
+};
+
+Process& TheProcess()
+{
+    static Process process;
+    return process;
+}
+
 Module& TheModule()
 {
-    static Module module;
-    return module;
+    return TheProcess().module;
 }
 
 template <class Interface>
@@ -70,56 +86,102 @@ std::u16string Title(const ParameterInfo& info)
     return ReadString16(info.title, 128);
 }
 
+std::u16string Decimal(int32_t value)
+{
+    std::u16string text;
+    for (char digit : std::to_string(value))
+        text += char16_t(digit);
+    return text;
+}
+
 // One instance as a host drives it: created through the factory,
 // initialised twice (once per role), terminated twice.
-class Vst3Host : public ::testing::Test {
-protected:
-    void SetUp() override
+class Instance {
+public:
+    explicit Instance(HostApplication& host) : fHost(host)
     {
-        factory = TheModule().factory;
-        ASSERT_NE(factory, nullptr) << dlerror();
+        IPluginFactory* factory = TheModule().factory;
+        if (factory == nullptr)
+            return;
         void* object = nullptr;
-        ASSERT_EQ(factory->createInstance(kClassID, IComponent::iid.Data(), &object), kResultOk);
+        if (factory->createInstance(kClassID, IComponent::iid.Data(), &object) != kResultOk)
+            return;
         component = static_cast<IComponent*>(object);
         processor = Query<IAudioProcessor>(component);
         controller = Query<IEditController>(component);
-        ASSERT_NE(processor, nullptr);
-        ASSERT_NE(controller, nullptr);
-        ASSERT_EQ(component->initialize(&host), kResultOk);
-        ASSERT_EQ(controller->initialize(&host), kResultOk);
+        if (component->initialize(&host) != kResultOk || controller->initialize(&host) != kResultOk)
+            Release();
     }
-    void TearDown() override
-    {
-        if (component == nullptr)
-            return;
-        controller->terminate();
-        component->terminate();
-        controller->release();
-        processor->release();
-        EXPECT_EQ(component->release(), 0u);
-        EXPECT_EQ(host.references, 1u);
-    }
+    ~Instance() { Release(); }
+
+    bool IsMade() const noexcept { return component != nullptr && processor != nullptr && controller != nullptr; }
 
     void Activate(double sampleRate = 48000.0)
     {
         ProcessSetup setup{kRealtime, kSample32, 512, sampleRate};
-        ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
-        ASSERT_EQ(component->setActive(1), kResultOk);
+        EXPECT_EQ(processor->setupProcessing(setup), kResultOk);
+        EXPECT_EQ(component->setActive(1), kResultOk);
     }
 
-    int32_t FindParameter(const std::u16string& title)
+    // Loads a state given as plain XML text, as the component.
+    tresult LoadState(const std::string& xml)
     {
-        for (int32_t i = 0; i < controller->getParameterCount(); ++i) {
-            ParameterInfo info;
-            controller->getParameterInfo(i, info);
-            if (Title(info) == title)
-                return int32_t(info.id);
+        MemoryStream stream;
+        stream.bytes = xml;
+        return component->setState(&stream);
+    }
+
+    std::string SaveState()
+    {
+        MemoryStream stream;
+        EXPECT_EQ(component->getState(&stream), kResultOk);
+        return stream.bytes;
+    }
+
+    // Ends the instance as a host does; the last release deletes it.
+    void Release()
+    {
+        if (component == nullptr)
+            return;
+        if (controller != nullptr) {
+            controller->terminate();
+            controller->release();
         }
-        return -1;
+        component->terminate();
+        if (processor != nullptr)
+            processor->release();
+        EXPECT_EQ(component->release(), 0u);
+        component = nullptr;
+        processor = nullptr;
+        controller = nullptr;
+    }
+
+    IComponent* component = nullptr;
+    IAudioProcessor* processor = nullptr;
+    IEditController* controller = nullptr;
+
+private:
+    HostApplication& fHost;
+};
+
+class Vst3Host : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(TheModule().factory, nullptr) << dlerror();
+        ASSERT_TRUE(instance.IsMade());
+        component = instance.component;
+        processor = instance.processor;
+        controller = instance.controller;
+    }
+    void TearDown() override
+    {
+        instance.Release();
+        EXPECT_EQ(host.references, 1u);
     }
 
     HostApplication host;
-    IPluginFactory* factory = nullptr;
+    Instance instance{host};
     IComponent* component = nullptr;
     IAudioProcessor* processor = nullptr;
     IEditController* controller = nullptr;
@@ -127,15 +189,16 @@ protected:
 
 // --- Module and factory ---------------------------------------------------------------------
 
-TEST(Vst3Module, ExportsTheLinuxAndBundleEntries)
+TEST(Vst3Module, ExportsOnlyTheLinuxAndBundleEntries)
 {
     Module& module = TheModule();
     ASSERT_NE(module.handle, nullptr) << dlerror();
     for (const char* name : {"ModuleEntry", "ModuleExit", "GetPluginFactory", "bundleEntry", "bundleExit"})
         EXPECT_NE(dlsym(module.handle, name), nullptr) << name;
-    // Nothing else of the library is visible to the host.
-    EXPECT_EQ(dlsym(module.handle, "MCreateVST3Instance"), nullptr);
-    EXPECT_EQ(dlsym(module.handle, "_Z20MCreateVST3Instancev"), nullptr);
+    // Nothing else of the library or the product is visible to the host.
+    for (const char* name : {"KestruneAudioEffectPluginInterface", "_Z19MCreateVST3Instancev",
+                             "_Z34KestruneAudioEffectPluginInterfacePvlP16MPluginArguments", "MLibraryDLLInitialize"})
+        EXPECT_EQ(dlsym(module.handle, name), nullptr) << name;
 }
 
 TEST(Vst3Module, GetPluginFactoryAnswersTheSameFactoryWithAReferenceEachTime)
@@ -208,6 +271,23 @@ TEST(Vst3Module, CreateInstanceRefusesAnotherClassOrInterface)
     EXPECT_EQ(object, nullptr);
 }
 
+// The context stays with the factory until the host lets go of it at the
+// end of the process (checked in the library's own tests).
+TEST(Vst3Module, TheFactoryKeepsTheHostContext)
+{
+    auto* factory3 = Query<IPluginFactory3>(TheModule().factory);
+    ASSERT_NE(factory3, nullptr);
+    HostApplication& context = TheProcess().context;
+    HostApplication passing;
+    EXPECT_EQ(factory3->setHostContext(nullptr), kInvalidArgument);
+    ASSERT_EQ(factory3->setHostContext(&passing), kResultOk);
+    EXPECT_EQ(passing.references, 2u);
+    ASSERT_EQ(factory3->setHostContext(&context), kResultOk);
+    EXPECT_EQ(passing.references, 1u);
+    EXPECT_EQ(context.references, 2u);
+    factory3->release();
+}
+
 // --- One object, every role ---------------------------------------------------------------------
 
 TEST_F(Vst3Host, OneObjectIsComponentProcessorAndController)
@@ -235,42 +315,45 @@ TEST_F(Vst3Host, TerminateAndInitialiseAgainKeepsOneParameterSet)
 
 // --- Buses and arrangements --------------------------------------------------------------------------
 
-TEST_F(Vst3Host, BusesOfAStereoEffectWithMIDI)
+// The product is a stereo effect without MIDI: one audio bus each way and
+// no event bus.
+TEST_F(Vst3Host, BusesOfTheProduct)
 {
     struct Case {
-        int32_t type, direction, index;
+        int32_t type, direction;
+        int32_t count;
         const char16_t* name;
-        int32_t channels, busType;
-        uint32_t flags;
     };
     const Case cases[] = {
-        {kAudio, kInput, 0, u"Stereo In", 2, kMain, BusInfo::kDefaultActive},
-        {kAudio, kOutput, 0, u"Stereo Out", 2, kMain, BusInfo::kDefaultActive},
-        {kEvent, kInput, 0, u"Midi In", 16, kMain, BusInfo::kDefaultActive},
-        {kEvent, kOutput, 0, u"Midi Out", 16, kMain, BusInfo::kDefaultActive},
+        {kAudio, kInput, 1, u"Stereo In"},
+        {kAudio, kOutput, 1, u"Stereo Out"},
+        {kEvent, kInput, 0, nullptr},
+        {kEvent, kOutput, 0, nullptr},
+        {2, kInput, 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.direction));
-        EXPECT_EQ(component->getBusCount(c.type, c.direction), 1);
+        EXPECT_EQ(component->getBusCount(c.type, c.direction), c.count);
         BusInfo info;
-        ASSERT_EQ(component->getBusInfo(c.type, c.direction, c.index, info), kResultOk);
+        EXPECT_EQ(component->getBusInfo(c.type, c.direction, c.count, info), kResultFalse);
+        EXPECT_EQ(component->activateBus(c.type, c.direction, c.count, 1), kResultFalse);
+        if (c.count == 0)
+            continue;
+        ASSERT_EQ(component->getBusInfo(c.type, c.direction, 0, info), kResultOk);
         EXPECT_EQ(info.mediaType, c.type);
         EXPECT_EQ(info.direction, c.direction);
         EXPECT_EQ(ReadString16(info.name, 128), c.name);
-        EXPECT_EQ(info.channelCount, c.channels);
-        EXPECT_EQ(info.busType, c.busType);
-        EXPECT_EQ(info.flags, c.flags);
-        EXPECT_EQ(component->getBusInfo(c.type, c.direction, 1, info), kResultFalse);
+        EXPECT_EQ(info.channelCount, 2);
+        EXPECT_EQ(info.busType, kMain);
+        EXPECT_EQ(info.flags, BusInfo::kDefaultActive);
         EXPECT_EQ(component->activateBus(c.type, c.direction, 0, 0), kResultOk);
-        EXPECT_EQ(component->activateBus(c.type, c.direction, 1, 1), kResultFalse);
     }
-    BusInfo info;
-    EXPECT_EQ(component->getBusCount(2, kInput), 0);
-    EXPECT_EQ(component->getBusInfo(2, kInput, 0, info), kResultFalse);
-    EXPECT_EQ(component->activateBus(2, kInput, 0, 1), kResultFalse);
 }
 
-TEST_F(Vst3Host, SpeakerArrangementsAreTakenOnBothSidesOrOffered)
+// Two channels per bus: an arrangement of more channels, or of none, on
+// either side is refused and stereo offered on that side, both sides
+// holding what the host reads back.
+TEST_F(Vst3Host, SpeakerArrangementTable)
 {
     struct Case {
         SpeakerArrangement in, out;
@@ -282,9 +365,13 @@ TEST_F(Vst3Host, SpeakerArrangementsAreTakenOnBothSidesOrOffered)
         {SpeakerArr::kMono, SpeakerArr::kMono, kResultOk, SpeakerArr::kMono, SpeakerArr::kMono},
         {SpeakerArr::kStereo, SpeakerArr::kMono, kResultOk, SpeakerArr::kStereo, SpeakerArr::kMono},
         {SpeakerArr::kStereo, SpeakerArr::kStereo, kResultOk, SpeakerArr::kStereo, SpeakerArr::kStereo},
-        // More channels than a bus holds: stereo is offered on that side.
         {SpeakerArr::k51, SpeakerArr::kStereo, kResultFalse, SpeakerArr::kStereo, SpeakerArr::kStereo},
         {SpeakerArr::kMono, SpeakerArr::k71Cine, kResultFalse, SpeakerArr::kMono, SpeakerArr::kStereo},
+        {SpeakerArr::k71Cine, SpeakerArr::k51, kResultFalse, SpeakerArr::kStereo, SpeakerArr::kStereo},
+        // A bus without speakers is refused as well.
+        {SpeakerArr::kEmpty, SpeakerArr::kMono, kResultFalse, SpeakerArr::kStereo, SpeakerArr::kMono},
+        {SpeakerArr::kMono, SpeakerArr::kEmpty, kResultFalse, SpeakerArr::kMono, SpeakerArr::kStereo},
+        {SpeakerArr::kMono, SpeakerArr::kMono, kResultOk, SpeakerArr::kMono, SpeakerArr::kMono},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.in) + " -> " + std::to_string(c.out));
@@ -297,66 +384,61 @@ TEST_F(Vst3Host, SpeakerArrangementsAreTakenOnBothSidesOrOffered)
         ASSERT_EQ(processor->getBusArrangement(kOutput, 0, read), kResultOk);
         EXPECT_EQ(read, c.readOut);
         BusInfo info;
-        component->getBusInfo(kAudio, kInput, 0, info);
+        ASSERT_EQ(component->getBusInfo(kAudio, kInput, 0, info), kResultOk);
         EXPECT_EQ(info.channelCount, GetChannelCount(c.readIn));
+        ASSERT_EQ(component->getBusInfo(kAudio, kOutput, 0, info), kResultOk);
+        EXPECT_EQ(info.channelCount, GetChannelCount(c.readOut));
     }
     SpeakerArrangement read = 0;
     EXPECT_EQ(processor->getBusArrangement(kOutput, 1, read), kResultFalse);
+    EXPECT_EQ(processor->getBusArrangement(kInput, 1, read), kResultFalse);
 }
 
 // --- Parameters ------------------------------------------------------------------------------------------
 
-TEST_F(Vst3Host, ParameterIdentifiers)
-{
-    const int32_t count = controller->getParameterCount();
-    const int32_t pluginParameters = count - 131;
-    ASSERT_GE(pluginParameters, 0);
-    for (int32_t i = 0; i < count; ++i) {
-        ParameterInfo info;
-        ASSERT_EQ(controller->getParameterInfo(i, info), kResultOk);
-        EXPECT_EQ(info.unitId, kRootUnitId);
-        if (i < pluginParameters) {
-            EXPECT_EQ(info.id, ParamID(i));
-            EXPECT_EQ(info.flags, ParameterInfo::kCanAutomate);
-            EXPECT_TRUE(info.stepCount == 0 || info.stepCount == 1);
-        } else if (i == pluginParameters) {
-            EXPECT_EQ(info.id, 32767u);
-            EXPECT_EQ(Title(info), u"Bypass");
-            EXPECT_EQ(info.stepCount, 1);
-            EXPECT_EQ(info.defaultNormalizedValue, 0.0);
-            EXPECT_EQ(info.flags, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass);
-        } else {
-            const int32_t c = i - pluginParameters - 1;
-            EXPECT_EQ(info.id, ParamID(10000 + c));
-            std::u16string expected = u"Controller ";
-            for (char digit : std::to_string(c + 1))
-                expected += char16_t(digit);
-            EXPECT_EQ(Title(info), expected);
-            EXPECT_EQ(info.stepCount, 0);
-            EXPECT_EQ(info.flags, ParameterInfo::kNoFlags);
-        }
-    }
-    ParameterInfo info;
-    EXPECT_EQ(controller->getParameterInfo(count, info), kResultFalse);
-}
-
-TEST_F(Vst3Host, PassThroughParametersAsTheHostSeesThem)
+// The product shows the host its one automatable declaration, then the
+// bypass and the 130 MIDI controllers.
+TEST_F(Vst3Host, ParameterIdentifierTable)
 {
     struct Case {
+        int32_t index;
+        ParamID id;
         const char16_t* title;
         int32_t stepCount;
         double defaultValue;
+        int32_t flags;
     };
-    const Case cases[] = {{u"Level", 0, 1.0}, {u"Phase Invert", 1, 0.0}};
-    ASSERT_EQ(controller->getParameterCount(), 2 + 131);
-    for (int32_t i = 0; i < 2; ++i) {
+    const Case cases[] = {
+        {0, kDelayID, u"Delay", 0, 0.5, ParameterInfo::kCanAutomate},
+        {1, kBypassID, u"Bypass", 1, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass},
+        {2, 10000, u"Controller 1", 0, 0.0, ParameterInfo::kNoFlags},
+        {9, 10007, u"Controller 8", 0, 0.0, ParameterInfo::kNoFlags},
+        {129, 10127, u"Controller 128", 0, 0.0, ParameterInfo::kNoFlags},
+        {131, 10129, u"Controller 130", 0, 0.0, ParameterInfo::kNoFlags},
+    };
+    ASSERT_EQ(controller->getParameterCount(), 132);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        ParameterInfo info;
+        ASSERT_EQ(controller->getParameterInfo(c.index, info), kResultOk);
+        EXPECT_EQ(info.id, c.id);
+        EXPECT_EQ(Title(info), c.title);
+        EXPECT_EQ(info.stepCount, c.stepCount);
+        EXPECT_EQ(info.defaultNormalizedValue, c.defaultValue);
+        EXPECT_EQ(info.flags, c.flags);
+        EXPECT_EQ(info.unitId, kRootUnitId);
+    }
+    // Every controller in between: its id and number in order.
+    for (int32_t i = 2; i < 132; ++i) {
         ParameterInfo info;
         ASSERT_EQ(controller->getParameterInfo(i, info), kResultOk);
-        EXPECT_EQ(Title(info), cases[i].title);
-        EXPECT_EQ(info.stepCount, cases[i].stepCount);
-        EXPECT_EQ(info.defaultNormalizedValue, cases[i].defaultValue);
-        EXPECT_EQ(controller->getParamNormalized(ParamID(i)), cases[i].defaultValue);
+        EXPECT_EQ(info.id, ParamID(10000 + i - 2));
+        EXPECT_EQ(Title(info), u"Controller " + Decimal(i - 1));
     }
+    ParameterInfo info;
+    EXPECT_EQ(controller->getParameterInfo(132, info), kResultFalse);
+    EXPECT_EQ(controller->getParamNormalized(kDelayID), 0.5);
+    EXPECT_EQ(controller->getParamNormalized(kBypassID), 0.0);
 }
 
 TEST_F(Vst3Host, MIDIControllersMapToTheirParameters)
@@ -373,23 +455,34 @@ TEST_F(Vst3Host, MIDIControllersMapToTheirParameters)
     mapping->release();
 }
 
-TEST_F(Vst3Host, ValueTexts)
+// Delay runs from -32 to 32 samples over the normalised range.
+TEST_F(Vst3Host, DelayValueTexts)
 {
+    struct Case {
+        double value;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {0.0, u"-32 samples"}, {0.25, u"-16 samples"}, {0.5, u"0 samples"}, {0.75, u"16 samples"}, {1.0, u"32 samples"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        String128 text;
+        ASSERT_EQ(controller->getParamStringByValue(kDelayID, c.value, text), kResultOk);
+        EXPECT_EQ(ReadString16(text), c.text);
+        std::u16string typed = c.text;
+        double value = -1.0;
+        ASSERT_EQ(controller->getParamValueByString(kDelayID, typed.data(), value), kResultOk);
+        EXPECT_DOUBLE_EQ(value, c.value);
+    }
     String128 text;
-    ASSERT_EQ(controller->getParamStringByValue(0, 0.5, text), kResultOk);
-    EXPECT_EQ(ReadString16(text), u"50 %");
-    ASSERT_EQ(controller->getParamStringByValue(1, 1.0, text), kResultOk);
-    EXPECT_EQ(ReadString16(text), u"On");
     // The bypass text follows the plug-in's state, not the value given.
-    ASSERT_EQ(controller->getParamStringByValue(32767, 1.0, text), kResultOk);
+    ASSERT_EQ(controller->getParamStringByValue(kBypassID, 1.0, text), kResultOk);
     EXPECT_EQ(ReadString16(text), u"Off");
     EXPECT_EQ(controller->getParamStringByValue(10000, 0.5, text), kResultFalse);
-
-    char16_t input[] = u"25 %";
+    char16_t input[] = u"16 samples";
     double value = -1.0;
-    ASSERT_EQ(controller->getParamValueByString(0, input, value), kResultOk);
-    EXPECT_DOUBLE_EQ(value, 0.25);
-    EXPECT_EQ(controller->getParamValueByString(32767, input, value), kResultFalse);
+    EXPECT_EQ(controller->getParamValueByString(kBypassID, input, value), kResultFalse);
     EXPECT_EQ(controller->getParamValueByString(10007, input, value), kResultFalse);
 }
 
@@ -404,178 +497,216 @@ TEST_F(Vst3Host, ProcessingSetUpRefuses64BitSamples)
     EXPECT_EQ(processor->setProcessing(1), kNotImplemented);
 }
 
-TEST_F(Vst3Host, LatencyAndTail)
+// Only the last point of a queue counts: Delay jumps to 32 samples at
+// offset 100, so the line starts empty there and the input comes out 32
+// samples later.
+TEST_F(Vst3Host, AParameterQueueTakesEffectAtItsLastOffset)
 {
-    Activate();
-    EXPECT_EQ(processor->getLatencySamples(), 0u);
-    // The pass-through effect names no tail of its own: infinite.
-    EXPECT_EQ(processor->getTailSamples(), kInfiniteTail);
-}
-
-TEST_F(Vst3Host, AParameterChangeTakesEffectAtItsOffset)
-{
-    Activate();
+    instance.Activate();
     StereoBlock block(256);
     ParameterChanges changes;
-    // Only the last point of a queue counts.
-    changes.Add(0, 10, 0.1);
-    changes.Add(0, 50, 0.9);
-    changes.Add(0, 100, 0.5);
+    changes.Add(kDelayID, 10, 0.0);
+    changes.Add(kDelayID, 50, 0.25);
+    changes.Add(kDelayID, 100, 1.0);
     block.data.inputParameterChanges = &changes;
     ASSERT_EQ(processor->process(block.data), kResultOk);
-    for (int32_t i : {0, 10, 50, 99})
-        EXPECT_FLOAT_EQ(block.out[0][size_t(i)], block.in[0][size_t(i)]) << i;
-    for (int32_t i : {100, 101, 255}) {
-        EXPECT_FLOAT_EQ(block.out[0][size_t(i)], 0.5f * block.in[0][size_t(i)]) << i;
-        EXPECT_FLOAT_EQ(block.out[1][size_t(i)], 0.5f * block.in[1][size_t(i)]) << i;
+    for (size_t c = 0; c < 2; ++c) {
+        for (size_t i = 0; i < 100; ++i)
+            ASSERT_EQ(block.out[c][i], block.in[c][i]) << c << " " << i;
+        for (size_t i = 100; i < 132; ++i)
+            ASSERT_EQ(block.out[c][i], 0.0f) << c << " " << i;
+        for (size_t i = 132; i < 256; ++i)
+            ASSERT_EQ(block.out[c][i], block.in[c][i - 32]) << c << " " << i;
     }
-    EXPECT_DOUBLE_EQ(controller->getParamNormalized(0), 0.5);
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(kDelayID), 1.0);
+    // The delay the track adds is its tail.
+    EXPECT_EQ(processor->getTailSamples(), 32u);
 }
 
 TEST_F(Vst3Host, AnEmptyBlockReadsNoChanges)
 {
-    Activate();
+    instance.Activate();
     StereoBlock block(0);
     ParameterChanges changes;
-    changes.Add(0, 0, 0.25);
+    changes.Add(kDelayID, 0, 0.25);
     block.data.inputParameterChanges = &changes;
     EXPECT_EQ(processor->process(block.data), kResultOk);
-    EXPECT_DOUBLE_EQ(controller->getParamNormalized(0), 1.0);
-}
-
-TEST_F(Vst3Host, BypassParameter)
-{
-    Activate();
-    StereoBlock block(64);
-    ParameterChanges changes;
-    changes.Add(32767, 0, 1.0);
-    block.data.inputParameterChanges = &changes;
-    ASSERT_EQ(processor->process(block.data), kResultOk);
-    EXPECT_EQ(controller->getParamNormalized(32767), 1.0);
-    String128 text;
-    ASSERT_EQ(controller->getParamStringByValue(32767, 0.0, text), kResultOk);
-    EXPECT_EQ(ReadString16(text), u"On");
-}
-
-TEST_F(Vst3Host, NotesReachTheEffectAtTheirOffsets)
-{
-    Activate();
-    StereoBlock block(256);
-    EventList input;
-    input.AddNoteOn(32, 2, 60, 100.0f / 127.0f);
-    input.AddNoteOn(64, 0, 61, 0.0f); // a note-on without velocity is a note-off
-    input.AddNoteOff(200, 1, 62, 0.5f);
-    EventList output;
-    block.data.inputEvents = &input;
-    block.data.outputEvents = &output;
-    ASSERT_EQ(processor->process(block.data), kResultOk);
-    ASSERT_EQ(output.events.size(), 3u);
-    struct Expected {
-        int32_t offset;
-        uint16_t type;
-        int16_t channel, pitch;
-        float velocity;
-    };
-    const Expected expected[] = {
-        {32, Event::kNoteOnEvent, 2, 60, 100.0f / 127.0f},
-        {64, Event::kNoteOffEvent, 0, 61, 0.0f},
-        {200, Event::kNoteOffEvent, 1, 62, 63.0f / 127.0f},
-    };
-    for (size_t i = 0; i < 3; ++i) {
-        const Event& e = output.events[i];
-        EXPECT_EQ(e.sampleOffset, expected[i].offset) << i;
-        EXPECT_EQ(e.type, expected[i].type) << i;
-        EXPECT_EQ(e.busIndex, 0);
-        const int16_t channel = e.type == Event::kNoteOnEvent ? e.noteOn.channel : e.noteOff.channel;
-        const int16_t pitch = e.type == Event::kNoteOnEvent ? e.noteOn.pitch : e.noteOff.pitch;
-        const float velocity = e.type == Event::kNoteOnEvent ? e.noteOn.velocity : e.noteOff.velocity;
-        const int32_t noteId = e.type == Event::kNoteOnEvent ? e.noteOn.noteId : e.noteOff.noteId;
-        EXPECT_EQ(channel, expected[i].channel) << i;
-        EXPECT_EQ(pitch, expected[i].pitch) << i;
-        EXPECT_FLOAT_EQ(velocity, expected[i].velocity) << i;
-        EXPECT_EQ(noteId, -1);
-    }
-}
-
-TEST_F(Vst3Host, MIDIOutputWaitsForABlockWithAnOutputList)
-{
-    Activate();
-    StereoBlock block(128);
-    EventList input;
-    input.AddNoteOn(0, 0, 60, 1.0f);
-    block.data.inputEvents = &input;
-    ASSERT_EQ(processor->process(block.data), kResultOk);
-    StereoBlock next(128);
-    EventList output;
-    next.data.outputEvents = &output;
-    ASSERT_EQ(processor->process(next.data), kResultOk);
-    ASSERT_EQ(output.events.size(), 1u);
-    EXPECT_EQ(output.events[0].noteOn.pitch, 60);
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(kDelayID), 0.5);
 }
 
 TEST_F(Vst3Host, ABlockWithoutBusesStillTakesItsChanges)
 {
-    Activate();
+    instance.Activate();
     ProcessData data = {};
     data.numSamples = 64;
     ParameterChanges changes;
-    changes.Add(1, 0, 1.0);
+    changes.Add(kDelayID, 0, 0.75);
     data.inputParameterChanges = &changes;
     EXPECT_EQ(processor->process(data), kResultOk);
-    EXPECT_EQ(controller->getParamNormalized(1), 1.0);
+    EXPECT_EQ(controller->getParamNormalized(kDelayID), 0.75);
+}
+
+// The product takes no MIDI: notes in a block change nothing of its audio
+// and nothing comes back, while the block's parameter change still holds.
+TEST_F(Vst3Host, EventsBesideAChangeLeaveTheAudioToTheChange)
+{
+    instance.Activate();
+    StereoBlock block(128);
+    EventList input;
+    input.AddNoteOn(0, 0, 60, 1.0f);
+    input.AddNoteOn(20, 2, 61, 0.0f);
+    input.AddNoteOff(40, 1, 62, 0.5f);
+    EventList output;
+    ParameterChanges changes;
+    changes.Add(kDelayID, 0, 0.5 + 8.0 / 64.0);
+    block.data.inputEvents = &input;
+    block.data.outputEvents = &output;
+    block.data.inputParameterChanges = &changes;
+    ASSERT_EQ(processor->process(block.data), kResultOk);
+    EXPECT_TRUE(output.events.empty());
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(block.out[0][i], 0.0f) << i;
+    for (size_t i = 8; i < 128; ++i)
+        ASSERT_EQ(block.out[0][i], block.in[0][i - 8]) << i;
+}
+
+// The stored polarity and found delay of a track shape its output.
+TEST_F(Vst3Host, StoredPolarityAndDelayShapeTheOutput)
+{
+    struct Case {
+        int invert;
+        int requestedDelay;
+    };
+    const Case cases[] = {{0, 0}, {1, 0}, {0, 7}, {1, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.invert) + " " + std::to_string(c.requestedDelay));
+        Instance track(host);
+        ASSERT_TRUE(track.IsMade());
+        track.Activate();
+        ASSERT_EQ(track.LoadState("<settings InvertPhase=\"" + std::to_string(c.invert) + "\" RequestedDelay=\"" +
+                                  std::to_string(c.requestedDelay) + "\"/>"),
+                  kResultOk);
+        EXPECT_EQ(track.processor->getTailSamples(), uint32_t(c.requestedDelay));
+        StereoBlock block(64);
+        ASSERT_EQ(track.processor->process(block.data), kResultOk);
+        const float sign = c.invert ? -1.0f : 1.0f;
+        for (size_t channel = 0; channel < 2; ++channel) {
+            for (size_t i = 0; i < 64; ++i) {
+                const float expected = i < size_t(c.requestedDelay) ? 0.0f : sign * block.in[channel][i - c.requestedDelay];
+                ASSERT_EQ(block.out[channel][i], expected) << channel << " " << i;
+            }
+        }
+    }
+}
+
+// The bypass parameter passes the input unchanged, polarity and all.
+TEST_F(Vst3Host, BypassParameter)
+{
+    instance.Activate();
+    ASSERT_EQ(instance.LoadState("<settings InvertPhase=\"1\"/>"), kResultOk);
+    StereoBlock block(64);
+    ParameterChanges changes;
+    changes.Add(kBypassID, 0, 1.0);
+    block.data.inputParameterChanges = &changes;
+    ASSERT_EQ(processor->process(block.data), kResultOk);
+    EXPECT_EQ(controller->getParamNormalized(kBypassID), 1.0);
+    String128 text;
+    ASSERT_EQ(controller->getParamStringByValue(kBypassID, 0.0, text), kResultOk);
+    EXPECT_EQ(ReadString16(text), u"On");
+    StereoBlock next(64);
+    ASSERT_EQ(processor->process(next.data), kResultOk);
+    for (size_t i = 0; i < 64; ++i)
+        ASSERT_EQ(next.out[1][i], next.in[1][i]) << i;
 }
 
 TEST_F(Vst3Host, AProcessContextIsRead)
 {
-    Activate();
+    instance.Activate();
     ProcessContext context = {};
     context.state = ProcessContext::kPlaying | ProcessContext::kTempoValid | ProcessContext::kProjectTimeMusicValid |
                     ProcessContext::kTimeSigValid;
     context.sampleRate = 48000.0;
     context.tempo = 90.0;
-    context.projectTimeMusic = 17.5;
     context.timeSigNumerator = 3;
     context.timeSigDenominator = 4;
-    StereoBlock block(64);
-    block.data.processContext = &context;
-    EXPECT_EQ(processor->process(block.data), kResultOk);
-    EXPECT_FLOAT_EQ(block.out[0][10], block.in[0][10]);
+    for (int32_t b = 0; b < 3; ++b) {
+        context.projectTimeMusic = 17.5 + b * 0.1;
+        StereoBlock block(64);
+        block.data.processContext = &context;
+        EXPECT_EQ(processor->process(block.data), kResultOk);
+        EXPECT_EQ(block.out[0][10], block.in[0][10]);
+    }
+}
+
+// --- Latency ---------------------------------------------------------------------------------------------------
+
+// The Latency value (seconds, up to 0.1) is reported in whole samples of
+// the host's rate. A changed value tells the host to read it again; a new
+// rate comes with activation, when the host reads it anyway.
+TEST_F(Vst3Host, LatencyTable)
+{
+    struct Case {
+        const char* stored;
+        double sampleRate;
+        uint32_t samples;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"0.0104", 48000.0, 499, true}, {"0.0025", 44100.0, 110, true}, {"0.1", 96000.0, 9600, true},
+        {"0.5", 48000.0, 4800, false},  {"-1", 48000.0, 0, true},       {"0", 44100.0, 0, false},
+    };
+    ComponentHandler handler;
+    ASSERT_EQ(controller->setComponentHandler(&handler), kResultOk);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        instance.Activate(c.sampleRate);
+        handler.calls.clear();
+        ASSERT_EQ(instance.LoadState(std::string("<settings parameterLatency=\"") + c.stored + "\"/>"), kResultOk);
+        EXPECT_EQ(processor->getLatencySamples(), c.samples);
+        EXPECT_EQ(handler.calls, c.reported ? std::vector<std::string>{"restart 8"} : std::vector<std::string>{});
+    }
+    // The tail of a track that adds no delay is none.
+    EXPECT_EQ(processor->getTailSamples(), 0u);
 }
 
 // --- State ---------------------------------------------------------------------------------------------------
 
-TEST_F(Vst3Host, StateRoundTrip)
+TEST_F(Vst3Host, StateRoundTripAcrossInstances)
 {
-    Activate();
+    instance.Activate();
+    ASSERT_EQ(instance.LoadState("<settings parameterGroupEnum=\"C\" InvertPhase=\"1\" RequestedDelay=\"3\" "
+                                 "parameterMaxDelay=\"0.02\"/>"),
+              kResultOk);
     StereoBlock block(32);
     ParameterChanges changes;
-    changes.Add(0, 0, 0.25);
-    changes.Add(1, 0, 1.0);
+    changes.Add(kDelayID, 0, 0.5 + 4.0 / 64.0);
     block.data.inputParameterChanges = &changes;
     ASSERT_EQ(processor->process(block.data), kResultOk);
 
-    MemoryStream componentState;
+    const std::string saved = instance.SaveState();
     MemoryStream controllerState;
-    ASSERT_EQ(component->getState(&componentState), kResultOk);
     ASSERT_EQ(controller->getState(&controllerState), kResultOk);
-    EXPECT_FALSE(componentState.bytes.empty());
-    EXPECT_EQ(componentState.bytes, controllerState.bytes);
+    EXPECT_FALSE(saved.empty());
+    EXPECT_EQ(saved, controllerState.bytes);
 
-    void* object = nullptr;
-    ASSERT_EQ(factory->createInstance(kClassID, IComponent::iid.Data(), &object), kResultOk);
-    auto* second = static_cast<IComponent*>(object);
-    ASSERT_EQ(second->initialize(&host), kResultOk);
-    auto* secondController = Query<IEditController>(second);
-    EXPECT_DOUBLE_EQ(secondController->getParamNormalized(0), 1.0);
-    componentState.position = 0;
-    EXPECT_EQ(second->setState(&componentState), kResultOk);
-    EXPECT_EQ(secondController->setComponentState(&controllerState), kNotImplemented);
-    EXPECT_EQ(secondController->setState(&controllerState), kResultOk);
-    EXPECT_DOUBLE_EQ(secondController->getParamNormalized(0), 0.25);
-    EXPECT_DOUBLE_EQ(secondController->getParamNormalized(1), 1.0);
-    secondController->release();
-    second->terminate();
-    EXPECT_EQ(second->release(), 0u);
+    Instance second(host);
+    ASSERT_TRUE(second.IsMade());
+    second.Activate();
+    EXPECT_DOUBLE_EQ(second.controller->getParamNormalized(kDelayID), 0.5);
+    MemoryStream componentState;
+    componentState.bytes = saved;
+    EXPECT_EQ(second.component->setState(&componentState), kResultOk);
+    EXPECT_EQ(second.controller->setComponentState(&controllerState), kNotImplemented);
+    controllerState.position = 0;
+    EXPECT_EQ(second.controller->setState(&controllerState), kResultOk);
+    EXPECT_DOUBLE_EQ(second.controller->getParamNormalized(kDelayID), 0.5 + 4.0 / 64.0);
+    EXPECT_EQ(second.SaveState(), saved);
+    // It aligns as the first did: inverted, 3 found plus 4 manual samples.
+    EXPECT_EQ(second.processor->getTailSamples(), 7u);
+    StereoBlock next(32);
+    ASSERT_EQ(second.processor->process(next.data), kResultOk);
+    for (size_t i = 7; i < 32; ++i)
+        ASSERT_EQ(next.out[0][i], -next.in[0][i - 7]) << i;
 }
 
 TEST_F(Vst3Host, StateFailuresAreAnsweredAsFailures)
@@ -585,11 +716,32 @@ TEST_F(Vst3Host, StateFailuresAreAnsweredAsFailures)
     EXPECT_NE(component->getState(&refusing), kResultOk);
     EXPECT_NE(component->getState(nullptr), kResultOk);
 
-    MemoryStream garbage;
-    garbage.bytes = std::string("\x01\x02not xml at all", 16);
-    EXPECT_EQ(component->setState(&garbage), kResultFalse);
+    ASSERT_EQ(instance.LoadState("<settings parameterDelay=\"16\"/>"), kResultOk);
+    const std::string before = instance.SaveState();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int32_t failReadsFrom;
+    };
+    // A stream that fails after its first piece: what was read would load.
+    const std::string padded = "<settings parameterDelay=\"0\"/>" + std::string(2000, ' ');
+    const Case cases[] = {
+        {"not XML", std::string("\x01\x02not xml at all", 16), -1},
+        {"nothing", std::string(), -1},
+        {"cut compressed data", before.substr(0, before.size() / 2), -1},
+        {"a read fails part way", padded, 1024},
+        {"the first read fails", before, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryStream stream;
+        stream.bytes = c.bytes;
+        stream.failReadsFrom = c.failReadsFrom;
+        EXPECT_EQ(component->setState(&stream), kResultFalse);
+        EXPECT_DOUBLE_EQ(controller->getParamNormalized(kDelayID), 0.75);
+        EXPECT_EQ(instance.SaveState(), before);
+    }
     EXPECT_EQ(component->setState(nullptr), kResultFalse);
-    EXPECT_DOUBLE_EQ(controller->getParamNormalized(0), 1.0);
 }
 
 // --- The editor view -------------------------------------------------------------------------------------------
@@ -606,6 +758,8 @@ TEST_F(Vst3Host, ViewSizeNegotiationWithoutAGUI)
     // No editor can be made: the rectangle stays as the host gave it.
     ViewRect rect{1, 2, 300, 200};
     EXPECT_EQ(view->getSize(&rect), kResultOk);
+    EXPECT_EQ(rect.left, 1);
+    EXPECT_EQ(rect.top, 2);
     EXPECT_EQ(rect.right, 300);
     EXPECT_EQ(rect.bottom, 200);
     EXPECT_EQ(view->canResize(), kResultFalse);
@@ -615,6 +769,7 @@ TEST_F(Vst3Host, ViewSizeNegotiationWithoutAGUI)
     PlugFrame frame;
     EXPECT_EQ(view->setFrame(&frame), kResultFalse);
     EXPECT_EQ(view->attached(reinterpret_cast<void*>(0x1234), "X11EmbedWindowID"), kResultFalse);
+    EXPECT_TRUE(frame.sizes.empty());
     EXPECT_EQ(view->onFocus(1), kResultFalse);
     EXPECT_EQ(view->onWheel(1.0f), kResultFalse);
     EXPECT_EQ(view->onKeyDown(u'a', 0, 0), kResultFalse);
@@ -634,12 +789,7 @@ TEST_F(Vst3Host, AViewMayOutliveItsController)
 {
     IPlugView* view = controller->createView("editor");
     ASSERT_NE(view, nullptr);
-    controller->terminate();
-    component->terminate();
-    controller->release();
-    processor->release();
-    EXPECT_EQ(component->release(), 0u);
-    component = nullptr;
+    instance.Release();
     ViewRect rect{0, 0, 10, 10};
     EXPECT_EQ(view->getSize(&rect), kResultOk);
     EXPECT_EQ(view->removed(), kResultFalse);

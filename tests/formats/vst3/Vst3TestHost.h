@@ -1,10 +1,16 @@
 #pragma once
 // The host side of the VST3 interfaces for tests: a host application,
 // memory streams, parameter change queues, event lists, a component
-// handler and a plug frame that record what the plug-in asks of them.
+// handler and a plug frame that record what the plug-in asks of them, and
+// a temporary home for the library's data folders.
+
+#include <ftw.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
@@ -54,6 +60,8 @@ class MemoryStream : public StackObject<IBStream> {
 public:
     tresult read(void* buffer, int32_t numBytes, int32_t* numBytesRead) override
     {
+        if (failReadsFrom >= 0 && position >= failReadsFrom)
+            return kResultFalse;
         const int32_t count = std::max(0, std::min(numBytes, int32_t(bytes.size()) - position));
         std::copy(bytes.begin() + position, bytes.begin() + position + count, static_cast<char*>(buffer));
         position += count;
@@ -87,9 +95,11 @@ public:
     std::string bytes;
     int32_t position = 0;
     bool failWrites = false;
+    // Reads starting at or after this position fail (none when negative).
+    int32_t failReadsFrom = -1;
 };
 
-class ParamValueQueue : public StackObject<IParamValueQueue> {
+class ParamValueQueue final : public StackObject<IParamValueQueue> {
 public:
     explicit ParamValueQueue(ParamID parameter) : id(parameter) {}
     ParamID getParameterId() override { return id; }
@@ -254,6 +264,40 @@ struct StereoBlock {
     AudioBusBuffers inBus;
     AudioBusBuffers outBus;
     ProcessData data;
+};
+
+// A temporary folder that stands for the user's home and the machine-wide
+// data folder while it lives, so the library's module makes its folders
+// there and never in the real home. Removed with its contents at the end.
+class TemporaryHome {
+public:
+    TemporaryHome()
+    {
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern = std::string(temporary != nullptr && *temporary != 0 ? temporary : "/tmp") +
+                              "/kestrune-vst3-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            return;
+        fRoot = pattern;
+        const std::string machine = fRoot + "/machine";
+        mkdir(machine.c_str(), 0700);
+        setenv("HOME", fRoot.c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        setenv("VANTREL_MACHINE_DATA", machine.c_str(), 1);
+    }
+    ~TemporaryHome()
+    {
+        if (!fRoot.empty())
+            nftw(fRoot.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); },
+                 16, FTW_DEPTH | FTW_PHYS);
+    }
+    TemporaryHome(const TemporaryHome&) = delete;
+    TemporaryHome& operator=(const TemporaryHome&) = delete;
+
+    const std::string& GetRoot() const noexcept { return fRoot; }
+
+private:
+    std::string fRoot;
 };
 
 }  // namespace Vst3Test

@@ -9,15 +9,21 @@
 
 #include "core/MException.h"
 #include "formats/vst3/MAudioPluginVST3Adapter.h"
-#include "formats/vst3/MPluginInstanceStandIn.h"
+#include "formats/vst3/MVST3Factory.h"
 #include "io/MModule.h"
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MAudioPlugin.h"
+#include "plugin/MPluginInstance.h"
 #include "tests/formats/vst3/Vst3TestHost.h"
+#include "tests/plugin/TestEffect.h"
 
 using namespace Vst3;
 using namespace Vst3Test;
 
 namespace {
+
+// The modules the tests make keep their data folders here.
+TemporaryHome gHome;
 
 // Parameters 0..n-1; the last one is an on/off switch.
 class TestParameters : public MAutomationAdapter {
@@ -40,10 +46,22 @@ struct MIDIRecord {
     double value;
 };
 
+// A note as the plug-in object played it: where in the block, and what.
+struct NoteRecord {
+    int32_t position;
+    int32_t channel;
+    int32_t note;
+    bool on;
+    double velocity;
+};
+
 class TestPlugin : public MAudioPlugin {
 public:
-    TestPlugin(int32_t inputBuses, int32_t outputBuses, int32_t channelsPerBus = 2, int32_t parameters = 5)
+    TestPlugin(int32_t inputBuses, int32_t outputBuses, int32_t channelsPerBus = 2, int32_t parameters = 5,
+               bool midiIn = false, bool midiOut = false)
     {
+        fAcceptsMIDIInput = midiIn ? 1 : 0;
+        fProducesMIDIOutput = midiOut ? 1 : 0;
         fChannelsPerBus = channelsPerBus;
         for (int32_t i = 0; i < inputBuses * channelsPerBus; ++i)
             fInputChannelNames.Add(MString("In"));
@@ -66,15 +84,30 @@ public:
         midi.push_back(MIDIRecord{'a', channel, note, value});
     }
 
+    int32_t GetInternalTailSize() override { return tail; }
+    // Events at a block's first sample are played before the block starts.
+    void EndBlockProcessing(float**, float**, int32_t) override { fBlockPosition = 0; }
+    void Process(float**, float**, int32_t samples) override { fBlockPosition += samples; }
+    void ProcessNote(const MMIDINoteEvent& note) override
+    {
+        notes.push_back(NoteRecord{fBlockPosition, note.channel, note.note, note.on, note.velocity});
+    }
+
     int32_t latency = 0;
+    int32_t tail = -1;
     std::vector<MIDIRecord> midi;
+    std::vector<NoteRecord> notes;
+
+private:
+    int32_t fBlockPosition = 0;
 };
 
-// The adapter counts itself in the instance count, as the creation path does.
+// The adapter takes over an instance count, as from the creation path.
 struct Instance {
     explicit Instance(TestPlugin* object) : plugin(object)
     {
-        MAddPluginInstance();
+        EnsureModuleInstance();
+        RaisePluginInstanceCount();
         adapter = new MAudioPluginVST3Adapter(plugin);
         EXPECT_EQ(adapter->initialize(&host), kResultOk);
     }
@@ -161,6 +194,7 @@ TEST(VST3Adapter, EightChannelBusesTakeSurroundAndOfferTheEightChannelLayout)
         {SpeakerArr::k51, SpeakerArr::k51, kResultOk, SpeakerArr::k51, SpeakerArr::k51, 6, 6},
         {SpeakerArr::k71Cine, SpeakerArr::kStereo, kResultOk, SpeakerArr::k71Cine, SpeakerArr::kStereo, 8, 2},
         {0xFFFF, SpeakerArr::k51, kResultFalse, SpeakerArr::k80Music, SpeakerArr::k51, 8, 6},
+        {SpeakerArr::kEmpty, SpeakerArr::k51, kResultFalse, SpeakerArr::k80Music, SpeakerArr::k51, 8, 6},
     };
     for (const Case& c : cases) {
         Instance instance(new TestPlugin(1, 1, 8));
@@ -347,6 +381,202 @@ TEST(VST3Adapter, LatencyReportsReachTheHostOutsideActivation)
     EXPECT_EQ(instance.adapter->getLatencySamples(), 64u);
 }
 
+TEST(VST3Adapter, EventBusesFollowTheMIDIFlags)
+{
+    struct Case {
+        bool midiIn, midiOut;
+    };
+    const Case cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.midiIn) + " " + std::to_string(c.midiOut));
+        Instance instance(new TestPlugin(1, 1, 2, 5, c.midiIn, c.midiOut));
+        MAudioPluginVST3Adapter& adapter = *instance.adapter;
+        const bool present[] = {c.midiIn, c.midiOut};
+        const char16_t* names[] = {u"Midi In", u"Midi Out"};
+        for (int32_t direction : {kInput, kOutput}) {
+            ASSERT_EQ(adapter.getBusCount(kEvent, direction), present[direction] ? 1 : 0);
+            BusInfo info;
+            EXPECT_EQ(adapter.getBusInfo(kEvent, direction, 1, info), kResultFalse);
+            if (!present[direction])
+                continue;
+            ASSERT_EQ(adapter.getBusInfo(kEvent, direction, 0, info), kResultOk);
+            EXPECT_EQ(info.mediaType, kEvent);
+            EXPECT_EQ(info.direction, direction);
+            EXPECT_EQ(ReadString16(info.name, 128), names[direction]);
+            EXPECT_EQ(info.channelCount, 16);
+            EXPECT_EQ(info.busType, kMain);
+            EXPECT_EQ(info.flags, BusInfo::kDefaultActive);
+        }
+    }
+}
+
+// Notes and raw MIDI data reach the plug-in object at their offsets; a
+// note-on without velocity is a note-off, and velocities become bytes by
+// truncation (0.5 and the raw byte 63 arrive alike).
+TEST(VST3Adapter, InputEventsReachThePluginAtTheirOffsets)
+{
+    Instance instance(new TestPlugin(1, 1, 2, 5, true, false));
+    instance.Setup(48000.0);
+    EventList input;
+    input.AddNoteOn(32, 2, 60, 1.0f);
+    input.AddNoteOn(64, 0, 61, 0.0f);
+    uint8_t bytes[] = {0x93, 70, 63, 0};
+    Event data = {};
+    data.sampleOffset = 100;
+    data.type = Event::kDataEvent;
+    data.data.size = 4;
+    data.data.bytes = bytes;
+    input.events.push_back(data);
+    Event other = {};
+    other.sampleOffset = 150;
+    other.type = 5; // none of the three kinds: ignored
+    input.events.push_back(other);
+    input.AddNoteOff(200, 1, 62, 0.5f);
+    StereoBlock block(256);
+    block.data.inputEvents = &input;
+    ASSERT_EQ(instance.adapter->process(block.data), kResultOk);
+
+    struct Expected {
+        int32_t position, channel, note;
+        bool on;
+    };
+    const Expected expected[] = {{32, 2, 60, true}, {64, 0, 61, false}, {100, 3, 70, true}, {200, 1, 62, false}};
+    const std::vector<NoteRecord>& notes = instance.plugin->notes;
+    ASSERT_EQ(notes.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(notes[i].position, expected[i].position);
+        EXPECT_EQ(notes[i].channel, expected[i].channel);
+        EXPECT_EQ(notes[i].note, expected[i].note);
+        EXPECT_EQ(notes[i].on, expected[i].on);
+    }
+    EXPECT_EQ(notes[1].velocity, 0.0);
+    EXPECT_EQ(notes[3].velocity, notes[2].velocity);
+    EXPECT_GT(notes[0].velocity, notes[2].velocity);
+}
+
+// Host offsets outside the block reach the plug-in at the block's first or
+// last sample, in the same block: none is lost or left for later.
+TEST(VST3Adapter, OffsetsOutsideTheBlockComeToItsEdges)
+{
+    struct Case {
+        int32_t offset;
+        int32_t position;
+    };
+    const Case cases[] = {{10, 10},        {63, 63},          {64, 63},        {1000, 63},
+                          {-5, 0},         {INT32_MIN, 0},    {INT32_MAX, 63}};
+    Instance instance(new TestPlugin(1, 1, 2, 5, true, false));
+    instance.Setup(48000.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        instance.plugin->notes.clear();
+        instance.plugin->midi.clear();
+        ParameterChanges changes;
+        changes.Add(10007, c.offset, 1.0);
+        EventList input;
+        input.AddNoteOn(c.offset, 0, 60, 1.0f);
+        StereoBlock block(64);
+        block.data.inputParameterChanges = &changes;
+        block.data.inputEvents = &input;
+        ASSERT_EQ(instance.adapter->process(block.data), kResultOk);
+        ASSERT_EQ(instance.plugin->notes.size(), 1u);
+        EXPECT_EQ(instance.plugin->notes[0].position, c.position);
+        EXPECT_EQ(instance.plugin->midi.size(), 1u);
+    }
+}
+
+// Values the host should never send are kept to their ranges before they
+// become MIDI bytes; a pitch that names no note is dropped.
+TEST(VST3Adapter, HostValuesOutsideTheirRangesAreKeptInside)
+{
+    struct Case {
+        const char* name;
+        ParamID controller;
+        double value;
+        int16_t pitch;
+        float velocity;
+        // What the plug-in gets: a controller value and a note.
+        size_t controllers;
+        double controllerValue;
+        size_t notes;
+        bool on;
+        float sameVelocityAs;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"above one", 10129, 1.5, 60, 2.0f, 1, 1.0, 1, true, 1.0f},
+        {"below zero", 10007, -0.5, 60, -1.0f, 1, 0.0, 1, false, 0.0f},
+        {"not a number", 10007, nan, 60, float(nan), 0, 0.0, 1, false, 0.0f},
+        {"no MIDI pitch above", 10007, 0.5, 128, 1.0f, 1, 64 / 127.0, 0, false, 0.0f},
+        {"no MIDI pitch below", 10007, 0.5, -1, 1.0f, 1, 64 / 127.0, 0, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Instance instance(new TestPlugin(1, 1, 2, 5, true, false));
+        instance.Setup(48000.0);
+        ParameterChanges changes;
+        changes.Add(c.controller, 0, c.value);
+        EventList input;
+        input.AddNoteOn(8, 0, c.pitch, c.velocity);
+        input.AddNoteOn(16, 0, 61, c.sameVelocityAs);
+        StereoBlock block(32);
+        block.data.inputParameterChanges = &changes;
+        block.data.inputEvents = &input;
+        ASSERT_EQ(instance.adapter->process(block.data), kResultOk);
+        ASSERT_EQ(instance.plugin->midi.size(), c.controllers);
+        if (c.controllers > 0) {
+            EXPECT_NEAR(instance.plugin->midi[0].value, c.controllerValue, 1e-12);
+        }
+        const std::vector<NoteRecord>& notes = instance.plugin->notes;
+        ASSERT_EQ(notes.size(), c.notes + 1);
+        if (c.notes > 0) {
+            EXPECT_EQ(notes[0].note, c.pitch);
+            EXPECT_EQ(notes[0].on, c.on);
+            EXPECT_EQ(notes[0].velocity, notes[1].velocity);
+        }
+    }
+}
+
+TEST(VST3Adapter, MIDIOutputWaitsForABlockWithAnOutputList)
+{
+    Instance instance(new TestPlugin(1, 1, 2, 5, false, true));
+    instance.Setup(48000.0);
+    MMIDIEvent note;
+    note.status = 0x90;
+    note.data1 = 60;
+    note.data2 = 127;
+    note.sampleOffset = 12;
+    instance.adapter->GenerateMIDIEvent(note);
+    StereoBlock first(64);
+    ASSERT_EQ(instance.adapter->process(first.data), kResultOk);
+    StereoBlock next(64);
+    EventList output;
+    next.data.outputEvents = &output;
+    ASSERT_EQ(instance.adapter->process(next.data), kResultOk);
+    ASSERT_EQ(output.events.size(), 1u);
+    EXPECT_EQ(output.events[0].noteOn.pitch, 60);
+    EXPECT_EQ(output.events[0].sampleOffset, 12);
+    // Handed over once.
+    EventList later;
+    next.data.outputEvents = &later;
+    ASSERT_EQ(instance.adapter->process(next.data), kResultOk);
+    EXPECT_TRUE(later.events.empty());
+}
+
+TEST(VST3Adapter, TailSamples)
+{
+    struct Case {
+        int32_t tail;
+        uint32_t answer;
+    };
+    const Case cases[] = {{-1, kInfiniteTail}, {-20, kInfiniteTail}, {0, 0}, {7, 7}, {0x7FFFFFFF, 0x7FFFFFFF}};
+    Instance instance(new TestPlugin(1, 1));
+    for (const Case& c : cases) {
+        instance.plugin->tail = c.tail;
+        EXPECT_EQ(instance.adapter->getTailSamples(), c.answer) << c.tail;
+    }
+}
+
 TEST(VST3Adapter, OnlyNotesLeaveAsMIDIOutput)
 {
     Instance instance(new TestPlugin(1, 1));
@@ -375,9 +605,12 @@ TEST(VST3Adapter, OnlyNotesLeaveAsMIDIOutput)
     EXPECT_EQ(output.events[1].noteOff.channel, 2);
 }
 
-TEST(VST3Adapter, AChangeMetByABusySetUpIsAppliedWithTheNextBlock)
+// A block that meets a reconfiguration (the set-up lock held elsewhere)
+// keeps its changes and notes; the next block plays them at its start, in
+// their order and before its own.
+TEST(VST3Adapter, WhatMeetsABusySetUpIsPlayedFirstInTheNextBlock)
 {
-    Instance instance(new TestPlugin(1, 1));
+    Instance instance(new TestPlugin(1, 1, 2, 5, true, false));
     instance.Setup(48000.0);
     std::atomic<int> stage{0};
     std::thread reconfiguring([&] {
@@ -389,45 +622,229 @@ TEST(VST3Adapter, AChangeMetByABusySetUpIsAppliedWithTheNextBlock)
     while (stage.load() != 1)
         std::this_thread::yield();
     ParameterChanges changes;
-    changes.Add(2, 0, 0.75);
-    instance.Block(64, &changes);
+    changes.Add(2, 30, 0.75);
+    EventList busyNotes;
+    busyNotes.AddNoteOn(40, 0, 60, 1.0f);
+    busyNotes.AddNoteOff(50, 0, 60, 0.0f);
+    StereoBlock busy(64);
+    busy.data.inputParameterChanges = &changes;
+    busy.data.inputEvents = &busyNotes;
+    ASSERT_EQ(instance.adapter->process(busy.data), kResultOk);
     EXPECT_EQ(instance.plugin->GetParameter(2), 0.0);
+    EXPECT_TRUE(instance.plugin->notes.empty());
     EXPECT_EQ(instance.adapter->GetPendingChangeCount(), 1);
+    EXPECT_EQ(instance.adapter->GetPendingEventCount(), 2);
     stage = 2;
     reconfiguring.join();
-    instance.Block(64);
+
+    EventList nextNotes;
+    nextNotes.AddNoteOn(5, 1, 62, 1.0f);
+    StereoBlock next(64);
+    next.data.inputEvents = &nextNotes;
+    ASSERT_EQ(instance.adapter->process(next.data), kResultOk);
     EXPECT_EQ(instance.plugin->GetParameter(2), 0.75);
     EXPECT_EQ(instance.adapter->GetPendingChangeCount(), 0);
+    EXPECT_EQ(instance.adapter->GetPendingEventCount(), 0);
+    struct Expected {
+        int32_t position, note;
+        bool on;
+    };
+    const Expected expected[] = {{0, 60, true}, {0, 60, false}, {5, 62, true}};
+    const std::vector<NoteRecord>& notes = instance.plugin->notes;
+    ASSERT_EQ(notes.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(notes[i].position, expected[i].position) << i;
+        EXPECT_EQ(notes[i].note, expected[i].note) << i;
+        EXPECT_EQ(notes[i].on, expected[i].on) << i;
+    }
 }
 
-TEST(VST3Adapter, EachAdapterHoldsOneInstanceCount)
+// Installs a product interface function for one test and puts the previous
+// one and the test effect's switches back.
+struct InterfaceScope {
+    explicit InterfaceScope(MPluginInterfaceFunction function) : previous(SetPluginInterface(function)) {}
+    ~InterfaceScope()
+    {
+        SetPluginInterface(previous);
+        MTestEffect::FailCreation() = false;
+        MTestEffect::HideDescription() = false;
+    }
+    MPluginInterfaceFunction previous;
+};
+
+// What the creation path had done when the effect was asked for.
+struct CreationSeen {
+    int32_t count = -1;
+    bool module = false;
+};
+CreationSeen gSeen;
+
+int64_t ObservingInterface(void* object, int64_t code, MPluginArguments* arguments)
 {
-    const int32_t before = MGetPluginInstanceCount();
-    FUnknown* first = MCreateVST3Instance();
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(MGetPluginInstanceCount(), before + 1);
-    EXPECT_NE(MGetModule(), nullptr);
-    first->release();
-    EXPECT_EQ(MGetPluginInstanceCount(), before);
+    if (object == nullptr) {
+        gSeen.count = GetPluginInstanceCount();
+        gSeen.module = MGetModule() != nullptr;
+    }
+    return TestEffectInterface(object, code, arguments);
 }
 
-TEST(VST3Adapter, AFailedCreationGivesItsCountBack)
+MAudioPluginVST3Adapter& AdapterOf(FUnknown* object)
+{
+    return *static_cast<MAudioPluginVST3Adapter*>(static_cast<IAudioProcessor*>(object));
+}
+
+TEST(VST3Creation, ModuleAndCountComeBeforeThePluginObjectAndGoWithTheAdapter)
+{
+    InterfaceScope scope(&ObservingInterface);
+    // Every other test gives its instances back: no module is left.
+    ASSERT_EQ(GetPluginInstanceCount(), 0);
+    ASSERT_EQ(MGetModule(), nullptr);
+    gSeen = CreationSeen();
+    FUnknown* object = MCreateVST3Instance();
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(gSeen.count, 1);
+    EXPECT_TRUE(gSeen.module);
+    EXPECT_EQ(GetPluginInstanceCount(), 1);
+    EXPECT_EQ(MTestEffect::LiveCount(), 1);
+
+    MAudioPluginVST3Adapter& adapter = AdapterOf(object);
+    HostApplication host;
+    ASSERT_EQ(adapter.initialize(&host), kResultOk);
+    MAudioPlugin& plugin = *adapter.GetPlugin();
+    EXPECT_EQ(plugin.fFormatName, MString("VST3"));
+    EXPECT_EQ(plugin.fHostName, MString("Test Host"));
+    EXPECT_EQ(plugin.fVersionText, MString("8.10"));
+    EXPECT_EQ(plugin.fVersionNumber, 0x080a00);
+    // The host sees the test effect's parameters before the bypass.
+    ParameterInfo first;
+    ASSERT_EQ(adapter.getParameterInfo(0, first), kResultOk);
+    EXPECT_EQ(ReadString16(first.title, 128), u"Gain");
+    ParameterInfo bypass;
+    ASSERT_EQ(adapter.getParameterInfo(adapter.getParameterCount() - 131, bypass), kResultOk);
+    EXPECT_EQ(bypass.id, MAudioPluginVST3Adapter::kBypassID);
+
+    adapter.terminate();
+    EXPECT_EQ(object->release(), 0u);
+    EXPECT_EQ(GetPluginInstanceCount(), 0);
+    EXPECT_EQ(MTestEffect::LiveCount(), 0);
+    EXPECT_EQ(MGetModule(), nullptr);
+}
+
+TEST(VST3Creation, AFailedCreationGivesItsCountAndTheModuleBack)
 {
     struct Case {
-        MPluginObjectCreator create;
+        const char* name;
+        MPluginInterfaceFunction function;
+        bool failCreation;
+        bool hideDescription;
     };
     const Case cases[] = {
-        {[]() -> MAudioPlugin* { MThrow("Error creating plugin."); }},
-        {[]() -> MAudioPlugin* { throw 7; }},
+        {"no interface function installed", nullptr, false, false},
+        {"the effect is not made", &TestEffectInterface, true, false},
+        {"the effect has no description", &TestEffectInterface, false, true},
     };
-    const int32_t before = MGetPluginInstanceCount();
     for (const Case& c : cases) {
-        EXPECT_EQ(MCreateVST3Instance(c.create), nullptr);
-        EXPECT_EQ(MGetPluginInstanceCount(), before);
-    }
-    if (before == 0) {
+        SCOPED_TRACE(c.name);
+        InterfaceScope scope(c.function);
+        MTestEffect::FailCreation() = c.failCreation;
+        MTestEffect::HideDescription() = c.hideDescription;
+        ASSERT_EQ(GetPluginInstanceCount(), 0);
+        EXPECT_EQ(MCreateVST3Instance(), nullptr);
+        EXPECT_EQ(GetPluginInstanceCount(), 0);
         EXPECT_EQ(MGetModule(), nullptr);
+        EXPECT_EQ(MTestEffect::LiveCount(), 0);
     }
+}
+
+TEST(VST3Creation, TwoInstancesShareOneModule)
+{
+    InterfaceScope scope(&TestEffectInterface);
+    FUnknown* first = MCreateVST3Instance();
+    FUnknown* second = MCreateVST3Instance();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(GetPluginInstanceCount(), 2);
+    MModule* module = MGetModule();
+    first->release();
+    EXPECT_EQ(MGetModule(), module);
+    second->release();
+    EXPECT_EQ(MGetModule(), nullptr);
+}
+
+// --- The factory ---------------------------------------------------------------------------
+
+IPluginFactory3* Factory3(IPluginFactory* factory)
+{
+    void* found = nullptr;
+    EXPECT_EQ(factory->queryInterface(IPluginFactory3::iid.Data(), &found), kResultOk);
+    return static_cast<IPluginFactory3*>(found);
+}
+
+TEST(VST3Factory, CreateInstanceOverTheInstalledEffect)
+{
+    IPluginFactory* factory = MGetVST3Factory();
+    struct Case {
+        bool failCreation;
+        tresult result;
+        int32_t liveEffects;
+    };
+    const Case cases[] = {{false, kResultOk, 1}, {true, kOutOfMemory, 0}};
+    for (const Case& c : cases) {
+        InterfaceScope scope(&TestEffectInterface);
+        MTestEffect::FailCreation() = c.failCreation;
+        void* object = reinterpret_cast<void*>(1);
+        EXPECT_EQ(factory->createInstance("VantrelpKstnKstn", IEditController::iid.Data(), &object), c.result);
+        EXPECT_EQ(GetPluginInstanceCount(), c.liveEffects);
+        EXPECT_EQ(MTestEffect::LiveCount(), c.liveEffects);
+        if (object != nullptr) {
+            EXPECT_EQ(static_cast<IEditController*>(object)->release(), 0u);
+        }
+        EXPECT_EQ(GetPluginInstanceCount(), 0);
+    }
+    factory->release();
+}
+
+TEST(VST3Factory, TheHostContextIsKeptUntilTheHostLetsGoOfTheFactory)
+{
+    IPluginFactory* factory = MGetVST3Factory();
+    IPluginFactory3* factory3 = Factory3(factory);
+    ASSERT_NE(factory3, nullptr);
+    HostApplication first;
+    HostApplication second;
+    EXPECT_EQ(factory3->setHostContext(nullptr), kInvalidArgument);
+    EXPECT_EQ(MGetVST3HostContext(), nullptr);
+    ASSERT_EQ(factory3->setHostContext(&first), kResultOk);
+    EXPECT_EQ(first.references, 2u);
+    EXPECT_EQ(MGetVST3HostContext(), static_cast<FUnknown*>(&first));
+    // A second context replaces the first, which is given back.
+    ASSERT_EQ(factory3->setHostContext(&second), kResultOk);
+    EXPECT_EQ(first.references, 1u);
+    EXPECT_EQ(second.references, 2u);
+    factory3->release();
+    EXPECT_EQ(second.references, 2u);
+    factory->release();
+    EXPECT_EQ(second.references, 1u);
+    EXPECT_EQ(MGetVST3HostContext(), nullptr);
+}
+
+TEST(VST3Factory, LeavingTheModuleLetsGoOfTheHostContext)
+{
+    EXPECT_FALSE(MVST3ModuleExit()); // no entry to balance
+    ASSERT_TRUE(MVST3ModuleEntry());
+    ASSERT_TRUE(MVST3ModuleEntry());
+    IPluginFactory* factory = MGetVST3Factory();
+    IPluginFactory3* factory3 = Factory3(factory);
+    ASSERT_NE(factory3, nullptr);
+    HostApplication host;
+    ASSERT_EQ(factory3->setHostContext(&host), kResultOk);
+    factory3->release();
+    EXPECT_TRUE(MVST3ModuleExit());
+    EXPECT_EQ(host.references, 2u);
+    EXPECT_TRUE(MVST3ModuleExit());
+    EXPECT_EQ(host.references, 1u);
+    EXPECT_FALSE(MVST3ModuleExit());
+    factory->release();
+    EXPECT_EQ(host.references, 1u);
 }
 
 TEST(VST3Adapter, ViewWithoutEditorAndSizeRequests)

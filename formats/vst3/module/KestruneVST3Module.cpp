@@ -1,0 +1,46 @@
+// The entries a VST3 host looks up in Kestrune.so. Whichever comes first
+// installs the product's interface function, unless one is installed
+// already, so every instance the factory makes carries the product.
+#include "formats/vst3/MVST3Factory.h"
+#include "plugin/MPluginInstance.h"
+#include "product/KestruneAudioEffectPlugin.h"
+
+namespace {
+
+void InstallProduct() noexcept
+{
+    if (GetPluginInterface() == nullptr)
+        SetPluginInterface(&KestruneAudioEffectPluginInterface);
+}
+
+}  // namespace
+
+#define KESTRUNE_EXPORT extern "C" __attribute__((visibility("default")))
+
+// Every call answers the same factory with one more reference.
+KESTRUNE_EXPORT Vst3::IPluginFactory* GetPluginFactory()
+{
+    InstallProduct();
+    return MGetVST3Factory();
+}
+
+KESTRUNE_EXPORT bool ModuleEntry(void*)
+{
+    InstallProduct();
+    return MVST3ModuleEntry();
+}
+
+KESTRUNE_EXPORT bool ModuleExit()
+{
+    return MVST3ModuleExit();
+}
+
+KESTRUNE_EXPORT bool bundleEntry(void* bundle)
+{
+    return ModuleEntry(bundle);
+}
+
+KESTRUNE_EXPORT bool bundleExit()
+{
+    return ModuleExit();
+}

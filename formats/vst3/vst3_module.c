@@ -1,1 +1,0 @@
-/* The module is the adapter library; this file only gives the shared library target a source. */
