@@ -131,3 +131,26 @@ public:
     {
     }
 };
+
+// Tries a synchronizer for its scope without throwing: the lock's return
+// code is read instead of a guard's exception, so the audio thread's busy
+// path allocates nothing. Releases only what it took.
+class MHeldLock {
+public:
+    MHeldLock(MSynchronizer& lock, int32_t timeout) noexcept
+        : fLock(lock), fHeld(lock.Lock(timeout) == MSynchronizer::kAcquired)
+    {
+    }
+    ~MHeldLock()
+    {
+        if (fHeld)
+            fLock.Unlock();
+    }
+    MHeldLock(const MHeldLock&) = delete;
+    MHeldLock& operator=(const MHeldLock&) = delete;
+    bool IsHeld() const noexcept { return fHeld; }
+
+private:
+    MSynchronizer& fLock;
+    bool fHeld;
+};

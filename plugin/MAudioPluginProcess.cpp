@@ -11,26 +11,6 @@
 
 namespace {
 
-// Holds a lock taken by the caller until the scope ends, also when an
-// exception passes.
-class MHeldLock {
-public:
-    MHeldLock(MLock& lock, int32_t timeout) noexcept
-        : fLock(lock), fHeld(lock.Lock(timeout) == MSynchronizer::kAcquired) {}
-    ~MHeldLock()
-    {
-        if (fHeld)
-            fLock.Unlock();
-    }
-    MHeldLock(const MHeldLock&) = delete;
-    MHeldLock& operator=(const MHeldLock&) = delete;
-    bool IsHeld() const noexcept { return fHeld; }
-
-private:
-    MLock& fLock;
-    bool fHeld;
-};
-
 void ZeroChannel(float* channel, int32_t samples)
 {
     if (channel != nullptr)

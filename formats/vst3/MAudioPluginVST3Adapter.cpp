@@ -380,24 +380,9 @@ namespace {
 // never meet a set-up begun halfway through the block and be played a block
 // later, after newer changes. A busy set-up leaves the block's changes and
 // events to the adapter until the next block.
-class MBlockSetupHold {
+class MBlockSetupHold : public MHeldLock {
 public:
-    explicit MBlockSetupHold(MAudioPlugin& plugin) noexcept
-        : fLock(plugin.GetSetupLock()), fHeld(fLock.Lock(MSynchronizer::kTryOnce) == MSynchronizer::kAcquired)
-    {
-    }
-    ~MBlockSetupHold()
-    {
-        if (fHeld)
-            fLock.Unlock();
-    }
-    MBlockSetupHold(const MBlockSetupHold&) = delete;
-    MBlockSetupHold& operator=(const MBlockSetupHold&) = delete;
-    bool IsHeld() const noexcept { return fHeld; }
-
-private:
-    MLock& fLock;
-    bool fHeld;
+    explicit MBlockSetupHold(MAudioPlugin& plugin) noexcept : MHeldLock(plugin.GetSetupLock(), MSynchronizer::kTryOnce) {}
 };
 
 }  // namespace
