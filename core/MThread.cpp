@@ -39,20 +39,26 @@ void MThread::Start()
 void MThread::Resume()
 {
     MLockGuard guard(fControlMutex, MSynchronizer::kWaitForever);
-    bool ended;
     {
         MLockGuard stopGuard(fStopLock, MSynchronizer::kWaitForever);
         fStopRequest = false;
         if (fHasThread && fPhase == kRunning)
             return;
-        ended = fHasThread && fPhase == kEnded;
+        if (fHasThread && fPhase == kWaiting) {
+            // The state is reset in the same hold that signals: a thread that
+            // already took a signal cannot end its body in between and have
+            // its result overwritten.
+            fState.store(kNotFinished, std::memory_order_release);
+            SignalLocked();
+            return;
+        }
+        fState.store(kNotFinished, std::memory_order_release);
     }
     // The body ran (or the thread was stopped): no thread is left to wake.
-    if (ended)
+    if (fHasThread)
         JoinLocked();
     Start();
     MLockGuard stopGuard(fStopLock, MSynchronizer::kWaitForever);
-    fState.store(kNotFinished, std::memory_order_release);
     SignalLocked();
 }
 
