@@ -50,6 +50,8 @@ public:
     // Embeds the window in the host's view; the view is opaque here (an X11
     // window id on Linux).
     virtual void AttachToHostView(void*) {}
+    // Recomputes the window's layout for display once it is attached.
+    virtual void SnapshotWindow() {}
     virtual void Show() {}
     // Closes the window, detaches it from the host's view and releases the
     // native window; the editor and its contents stay.

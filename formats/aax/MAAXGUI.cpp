@@ -77,6 +77,7 @@ void MAAXGUI::CreateViewContainer()
             return;
         plugin.PrepareEditorWindow();
         editor->AttachToHostView(view);
+        editor->SnapshotWindow();
         plugin.SetEditorShown(true);
         editor->Show();
     });

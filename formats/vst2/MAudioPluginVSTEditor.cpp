@@ -63,6 +63,7 @@ bool MAudioPluginVSTAdapter::MEditor::open(void* parent)
             plugin.PrepareEditorWindow();
             MAudioPluginEditor* editor = plugin.GetEditor();
             editor->AttachToHostView(parent);
+            editor->SnapshotWindow();
             plugin.SetEditorShown(true);
             editor->Show();
             return true;

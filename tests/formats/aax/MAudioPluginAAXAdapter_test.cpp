@@ -839,6 +839,7 @@ struct RecordingEditor : MAudioPluginEditor {
         calls.push_back("attach");
         attachedTo = view;
     }
+    void SnapshotWindow() override { calls.push_back("snapshot"); }
     void Show() override { calls.push_back("show"); }
     void CloseWindow() override { calls.push_back("close"); }
 
@@ -904,7 +905,7 @@ TEST_F(AAXEditor, AttachesPreparesShowsAndClosesTheEditorWindow)
     std::unique_ptr<AAX_CEffectGUI> gui = OpenGUI(instance);
     gui->CreateViewContainer();
     ASSERT_NE(plugin->editor, nullptr);
-    EXPECT_EQ(calls, (std::vector<std::string>{"prepare", "attach", "show"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"prepare", "attach", "snapshot", "show"}));
     EXPECT_EQ(plugin->editor->attachedTo, container.GetPtr());
     EXPECT_TRUE(plugin->IsEditorShown());
 

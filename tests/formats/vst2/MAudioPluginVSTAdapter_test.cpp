@@ -25,6 +25,7 @@ struct FakeEditor : MAudioPluginEditor {
     int prepares = 0;
     int shows = 0;
     int closes = 0;
+    int snapshotWasAttached = -1;
     void SetSize(const MEditorSize&) override {}
     void Refresh() override {}
     MEditorSize GetDisplayedSize() override
@@ -45,6 +46,8 @@ struct FakeEditor : MAudioPluginEditor {
             throw std::runtime_error("window system");
     }
     void AttachToHostView(void* view) override { attachedView = view; }
+    // The layout is taken once the window sits in the host's view.
+    void SnapshotWindow() override { snapshotWasAttached = attachedView != nullptr && shows == 0 ? 1 : 0; }
     void Show() override { ++shows; }
     void CloseWindow() override
     {
@@ -418,6 +421,7 @@ TEST_F(VSTAdapter, EditorLifecycle)
     void* window = reinterpret_cast<void*>(uintptr_t(0x4200011));
     ASSERT_TRUE(editor->open(window));
     EXPECT_EQ(created->attachedView, window);
+    EXPECT_EQ(created->snapshotWasAttached, 1);
     EXPECT_EQ(editor->getSystemWindow(), window);
     EXPECT_TRUE(plugin.IsEditorShown());
     EXPECT_EQ(created->shows, 1);
