@@ -56,6 +56,11 @@ void MAudioPlugin::ProcessFallback(float** inputs, float** outputs, int32_t samp
     MHeldLock processing(fProcessingLock, MSynchronizer::kWaitForever);
     if (!processing.IsHeld())
         return;
+    // The block's time passes for the waiting events too: what fell due in
+    // it comes first in the next processed block, ahead of newer events,
+    // instead of landing after them at its old offset.
+    fTimedEvents.Advance(samples);
+    fTimedEvents.EndBlock();
     const int32_t hostOutputs = fHostOutputChannelsPerBus;
     if (fInputChannelNames.GetCount() == 0) {
         for (int32_t c = 0; c < hostOutputs; ++c)

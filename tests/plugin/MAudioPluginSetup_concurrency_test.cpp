@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "plugin/MChannelModes.h"
 #include "tests/plugin/PluginTestSupport.h"
@@ -55,6 +56,43 @@ TEST(PluginSetupConcurrency, BlocksPassThroughDelayedWhileTheSetupLockIsHeld)
     presetLoad.join();
     EXPECT_EQ(found, 9 + 70);
     EXPECT_EQ(journal.processCalls, 0);
+}
+
+TEST(PluginSetupConcurrency, EventsOfAPassedThroughBlockComeBeforeNewerOnes)
+{
+    Journal journal;
+    FakeAdapter adapter;
+    FakeRegistry registry(journal);
+    FakeEffect plugin(journal);
+    plugin.SetParameterRegistry(&registry);
+    Prepare(plugin, adapter, 2, 2);
+
+    std::atomic<int> stage{0};
+    std::thread presetLoad([&] {
+        MLockGuard setup(plugin.GetSetupLock());
+        stage = 1;
+        while (stage.load() != 2)
+            std::this_thread::yield();
+    });
+    while (stage.load() != 1)
+        std::this_thread::yield();
+    HostBuffers host(1, 2, 128);
+    plugin.ScheduleParameterChange(100, 1, 0.2);  // falls in the passed-through block
+    plugin.ScheduleParameterChange(300, 2, 0.7);  // 172 samples into the next one
+    plugin.Process(host.inputs, host.outputs, 128, true);
+    stage = 2;
+    presetLoad.join();
+    EXPECT_TRUE(registry.sets.empty());
+
+    plugin.ScheduleParameterChange(50, 1, 0.8);
+    HostBuffers next(1, 2, 256);
+    plugin.Process(next.inputs, next.outputs, 256, true);
+    ASSERT_EQ(registry.sets.size(), 3u);
+    EXPECT_EQ(registry.sets[0].value, 0.2);
+    EXPECT_EQ(registry.sets[1].value, 0.8);
+    EXPECT_EQ(registry.sets[2].value, 0.7);
+    EXPECT_EQ(registry.values[1], 0.8);  // the newer change wins
+    EXPECT_EQ(journal.SubBlocks(), (std::vector<int32_t>{50, 122, 84}));
 }
 
 TEST(PluginSetupConcurrency, ReconfigurationsNeverRunInsideABlock)
