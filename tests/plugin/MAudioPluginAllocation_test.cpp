@@ -79,15 +79,7 @@ TEST(AudioThreadAllocation, NoneOnTheBusyPath)
     HostBuffers host(1, 2, 256);
     plugin.Process(host.inputs, host.outputs, 256, true);
 
-    std::atomic<int> stage{0};
-    std::thread setup([&] {
-        MLockGuard lock(plugin.GetSetupLock());
-        stage = 1;
-        while (stage.load() != 2)
-            std::this_thread::yield();
-    });
-    while (stage.load() != 1)
-        std::this_thread::yield();
+    SetupHeldElsewhere setup(plugin);
     {
         AllocationCounter counter;
         for (int32_t round = 0; round < 10; ++round) {
@@ -96,8 +88,7 @@ TEST(AudioThreadAllocation, NoneOnTheBusyPath)
         }
         EXPECT_EQ(counter.Count(), 0);
     }
-    stage = 2;
-    setup.join();
+    setup.Release();
     EXPECT_EQ(journal.processCalls, 1);  // only the block before the lock was taken
 }
 

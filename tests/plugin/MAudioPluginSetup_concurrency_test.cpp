@@ -24,15 +24,7 @@ TEST(PluginSetupConcurrency, BlocksPassThroughDelayedWhileTheSetupLockIsHeld)
     FakeEffect plugin(journal, 70);
     Prepare(plugin, adapter, 2, 2);
 
-    std::atomic<int> stage{0};
-    std::thread presetLoad([&] {
-        MLockGuard setup(plugin.GetSetupLock());
-        stage = 1;
-        while (stage.load() != 2)
-            std::this_thread::yield();
-    });
-    while (stage.load() != 1)
-        std::this_thread::yield();
+    SetupHeldElsewhere presetLoad(plugin);
 
     HostBuffers host(1, 2, 64);
     int32_t found = -1;
@@ -52,8 +44,7 @@ TEST(PluginSetupConcurrency, BlocksPassThroughDelayedWhileTheSetupLockIsHeld)
             }
         }
     }
-    stage = 2;
-    presetLoad.join();
+    presetLoad.Release();
     EXPECT_EQ(found, 9 + 70);
     EXPECT_EQ(journal.processCalls, 0);
 }
@@ -67,21 +58,12 @@ TEST(PluginSetupConcurrency, EventsOfAPassedThroughBlockComeBeforeNewerOnes)
     plugin.SetParameterRegistry(&registry);
     Prepare(plugin, adapter, 2, 2);
 
-    std::atomic<int> stage{0};
-    std::thread presetLoad([&] {
-        MLockGuard setup(plugin.GetSetupLock());
-        stage = 1;
-        while (stage.load() != 2)
-            std::this_thread::yield();
-    });
-    while (stage.load() != 1)
-        std::this_thread::yield();
+    SetupHeldElsewhere presetLoad(plugin);
     HostBuffers host(1, 2, 128);
     plugin.ScheduleParameterChange(100, 1, 0.2);  // falls in the passed-through block
     plugin.ScheduleParameterChange(300, 2, 0.7);  // 172 samples into the next one
     plugin.Process(host.inputs, host.outputs, 128, true);
-    stage = 2;
-    presetLoad.join();
+    presetLoad.Release();
     EXPECT_TRUE(registry.sets.empty());
 
     plugin.ScheduleParameterChange(50, 1, 0.8);

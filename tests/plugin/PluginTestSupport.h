@@ -4,8 +4,10 @@
 // passes its inputs to its outputs delayed by a chosen latency, for driving
 // the plug-in object block by block.
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "core/MException.h"
@@ -268,5 +270,34 @@ inline void Prepare(MAudioPlugin& plugin, FakeAdapter& adapter, int32_t inputs, 
     plugin.SetChannels(inputs, outputs);
     plugin.InitProcessing();
 }
+
+// A reconfiguration running on another thread: holds the plug-in's set-up
+// lock from construction until Release (or destruction).
+class SetupHeldElsewhere {
+public:
+    explicit SetupHeldElsewhere(MAudioPlugin& plugin)
+        : fThread([this, &plugin] {
+              MLockGuard setup(plugin.GetSetupLock());
+              fStage = 1;
+              while (fStage.load() != 2)
+                  std::this_thread::yield();
+          })
+    {
+        while (fStage.load() != 1)
+            std::this_thread::yield();
+    }
+    ~SetupHeldElsewhere() { Release(); }
+    void Release()
+    {
+        if (!fThread.joinable())
+            return;
+        fStage = 2;
+        fThread.join();
+    }
+
+private:
+    std::atomic<int> fStage{0};
+    std::thread fThread;
+};
 
 }  // namespace plugin_test
