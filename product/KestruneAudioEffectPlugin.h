@@ -44,5 +44,7 @@ public:
 };
 
 // The product interface function: a null object creates the effect, code 8
-// gives the object, every other code goes to its dispatcher.
-int64_t KestruneAudioEffectPluginInterface(void* object, int64_t code, MPluginArguments* arguments);
+// gives the object, every other code goes to its dispatcher. Its plain name
+// is exported by the plug-in libraries, for host tools that press the
+// editor's buttons through it.
+extern "C" int64_t KestruneAudioEffectPluginInterface(void* object, int64_t code, MPluginArguments* arguments);

@@ -32,14 +32,3 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
 // symbol is an alias of the real entry under an assembler name.
 extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMainLegacy(audioMasterCallback master)
     __asm__("main") __attribute__((alias("VSTPluginMain")));
-
-// The product interface function under its plain name, for host tools that
-// reach an instance's effect object (vendor-specific request 'Kstn') and
-// press the editor's buttons through it.
-extern "C" __attribute__((visibility("default"))) int64_t KestruneAudioEffectPluginInterfaceExport(
-    void* object, int64_t code, MPluginArguments* arguments) __asm__("KestruneAudioEffectPluginInterface");
-
-int64_t KestruneAudioEffectPluginInterfaceExport(void* object, int64_t code, MPluginArguments* arguments)
-{
-    return KestruneAudioEffectPluginInterface(object, code, arguments);
-}

@@ -189,15 +189,16 @@ protected:
 
 // --- Module and factory ---------------------------------------------------------------------
 
-TEST(Vst3Module, ExportsOnlyTheLinuxAndBundleEntries)
+TEST(Vst3Module, ExportsTheModuleEntriesAndTheProductInterfaceOnly)
 {
     Module& module = TheModule();
     ASSERT_NE(module.handle, nullptr) << dlerror();
-    for (const char* name : {"ModuleEntry", "ModuleExit", "GetPluginFactory", "bundleEntry", "bundleExit"})
+    for (const char* name : {"ModuleEntry", "ModuleExit", "GetPluginFactory", "bundleEntry", "bundleExit",
+                             "KestruneAudioEffectPluginInterface"})
         EXPECT_NE(dlsym(module.handle, name), nullptr) << name;
     // Nothing else of the library or the product is visible to the host.
-    for (const char* name : {"KestruneAudioEffectPluginInterface", "_Z19MCreateVST3Instancev",
-                             "_Z34KestruneAudioEffectPluginInterfacePvlP16MPluginArguments", "MLibraryDLLInitialize"})
+    for (const char* name : {"_Z19MCreateVST3Instancev", "MLibraryDLLInitialize", "EnsureModuleInstance",
+                             "_Z20EnsureModuleInstancev"})
         EXPECT_EQ(dlsym(module.handle, name), nullptr) << name;
 }
 
