@@ -3,6 +3,8 @@
 #include "tests/io/XMLTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +31,12 @@ std::string ReadFile(const std::string& path)
 // xmllint's verdict on a document ("" when it is well-formed).
 std::string XmllintErrors(const std::string& document)
 {
-    const std::string path = testing::TempDir() + "kestrune_writer_lint.xml";
+    // A file of its own: the tests of this file run in parallel processes.
+    std::string path = testing::TempDir() + "kestrune_writer_lint_XXXXXX";
+    const int descriptor = mkstemp(path.data());
+    if (descriptor < 0)
+        return "no temporary file";
+    close(descriptor);
     const std::string errors = path + ".errors";
     {
         std::ofstream file(path, std::ios::binary);
