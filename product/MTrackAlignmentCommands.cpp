@@ -6,6 +6,7 @@
 #include "core/MStringFormatter.h"
 #include "core/MThread.h"
 #include "core/MTranslate.h"
+#include "product/MTrackAlignmentDistance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +18,6 @@ void MTrackAlignmentUI::Wait(int32_t milliseconds)
 
 namespace {
 MTrackAlignmentUI gNoEditor;
-
-// Sound travels 34.32 cm per millisecond (343.2 m/s).
-constexpr double kCentimetresPerMillisecond = 34.32;
 }  // namespace
 
 bool MTrackAlignmentTrack::Analyse()
@@ -91,23 +89,16 @@ MString MTrackAlignmentTrack::FormatLogRow(int32_t totalDelay, double sampleRate
 {
     // Before the first InitProcessing there is no rate: the time and distance show 0.
     const double milliseconds = sampleRate > 0.0 ? totalDelay / (sampleRate * 0.001) : 0.0;
-    const double centimetres = kCentimetresPerMillisecond * milliseconds;
-    const bool near = centimetres <= 100.0;
-    MStringFormatter formatter(MString(near
+    const MLogDistance distance = ComputeLogDistance(milliseconds);
+    MStringFormatter formatter(MString(distance.near
             ? "<tr><td width=25%><center><l3>{0}</l3> samples</td><td width=25%><l3>{1}</l3> ms</td>"
               "<td width=25%><l3>{2}</l3> cm</td><td width=25%><l3>{3}</l3> inch</td></tr>"
             : "<tr><td width=25%><center><l3>{0}</l3> samples</td><td width=25%><l3>{1}</l3> ms</td>"
               "<td width=25%><l3>{2}</l3> m</td><td width=25%><l3>{3}</l3> ft</td></tr>"));
     formatter << static_cast<long long>(totalDelay);
     formatter.AddDouble(1, milliseconds);
-    if (near) {
-        formatter.AddDouble(1, centimetres);
-        formatter.AddDouble(1, centimetres * 0.393700787);
-    } else {
-        const double metres = centimetres * 0.01;
-        formatter.AddDouble(1, metres);
-        formatter.AddDouble(1, metres * 3.2808399);
-    }
+    formatter.AddDouble(1, distance.metric);
+    formatter.AddDouble(1, distance.imperial);
     return formatter.GetText();
 }
 

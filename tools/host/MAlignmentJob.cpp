@@ -12,13 +12,13 @@
 
 #include "core/MBuffer.h"
 #include "core/MException.h"
+#include "product/MTrackAlignmentDistance.h"
 #include "tools/host/MKestruneState.h"
 #include "tools/host/MVST2Host.h"
 
 namespace {
 
 constexpr double kTempo = 120.0;
-constexpr double kCentimetresPerMillisecond = 34.32;
 // The editor's "Analyse" button through the product interface function.
 constexpr int64_t kCommandCode = 20;
 constexpr uint64_t kAnalyse = 1;
@@ -291,11 +291,9 @@ std::string FormatFixed(double value, int32_t digits)
 
 std::string FormatDistance(double milliseconds)
 {
-    const double centimetres = kCentimetresPerMillisecond * milliseconds;
-    if (centimetres <= 100.0)
-        return FormatFixed(centimetres, 1) + " cm / " + FormatFixed(centimetres * 0.393700787, 1) + " inch";
-    const double metres = centimetres * 0.01;
-    return FormatFixed(metres, 1) + " m / " + FormatFixed(metres * 3.2808399, 1) + " ft";
+    const MLogDistance distance = ComputeLogDistance(milliseconds);
+    return FormatFixed(distance.metric, 1) + (distance.near ? " cm / " : " m / ") + FormatFixed(distance.imperial, 1) +
+           (distance.near ? " inch" : " ft");
 }
 
 void PrintResultTable(const MAlignmentResult& result, std::ostream& out)
