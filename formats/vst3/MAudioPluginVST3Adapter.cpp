@@ -372,21 +372,6 @@ tresult MAudioPluginVST3Adapter::setProcessing(TBool)
 
 // --- The block (audio thread) ---------------------------------------------------------------
 
-namespace {
-
-// Holds the plug-in object's set-up lock for a whole block when it is free
-// at the block's start (one try, never waiting). The lock is re-entrant, so
-// the plug-in's own processing takes it again: what the block schedules can
-// never meet a set-up begun halfway through the block and be played a block
-// later, after newer changes. A busy set-up leaves the block's changes and
-// events to the adapter until the next block.
-class MBlockSetupHold : public MHeldLock {
-public:
-    explicit MBlockSetupHold(MAudioPlugin& plugin) noexcept : MHeldLock(plugin.GetSetupLock(), MSynchronizer::kTryOnce) {}
-};
-
-}  // namespace
-
 tresult MAudioPluginVST3Adapter::process(ProcessData& data)
 {
     MEntryPoint("MAudioPluginVST3Adapter::process", [&] {
@@ -394,7 +379,13 @@ tresult MAudioPluginVST3Adapter::process(ProcessData& data)
         if (samples < 1)
             return;
         FinishAutomation(samples);
-        MBlockSetupHold setup(*fPlugin);
+        // The set-up lock is held for the whole block when it is free at the
+        // start (one try, never waiting); being re-entrant, the plug-in's own
+        // processing takes it again. So what the block schedules never meets a
+        // set-up begun halfway and plays a block late, after newer changes. A
+        // busy set-up leaves the block's changes and events to the adapter
+        // until the next block.
+        MHeldLock setup(fPlugin->GetSetupLock(), MSynchronizer::kTryOnce);
         if (setup.IsHeld())
             ApplyPendingChanges();
         if (IParameterChanges* changes = data.inputParameterChanges) {

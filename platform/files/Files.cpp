@@ -300,6 +300,32 @@ void Record(LaunchRecord record)
     gLaunches.push_back(std::move(record));
 }
 
+// The path of a new entry `name` in the folder `parentRef` names.
+OSErr ChildPath(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name, std::string& path)
+{
+    std::string utf8;
+    if (!parentRef)
+        return paramErr;
+    if (!NameToUTF8(name, nameLength, utf8))
+        return bdNamErr;
+    if (!IsFolder(parentRef->path))
+        return dirNFErr;
+    path = Join(parentRef->path, utf8);
+    return noErr;
+}
+
+// The path of `name` beside the entry `ref` names (a rename's target).
+OSErr SiblingPath(const FSRef* ref, UniCharCount nameLength, const UniChar* name, std::string& path)
+{
+    std::string utf8;
+    if (!ref)
+        return paramErr;
+    if (!NameToUTF8(name, nameLength, utf8))
+        return bdNamErr;
+    path = Join(FolderOf(ref->path), utf8);
+    return noErr;
+}
+
 }  // namespace
 
 struct OpaqueFSIterator {
@@ -362,14 +388,9 @@ OSErr FSSetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, const FS
 OSErr FSCreateFileUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name, FSCatalogInfoBitmap,
                           const FSCatalogInfo*, FSRef* newRef)
 {
-    std::string utf8;
-    if (!parentRef)
-        return paramErr;
-    if (!NameToUTF8(name, nameLength, utf8))
-        return bdNamErr;
-    if (!IsFolder(parentRef->path))
-        return dirNFErr;
-    const std::string path = Join(parentRef->path, utf8);
+    std::string path;
+    if (const OSErr error = ChildPath(parentRef, nameLength, name, path); error != noErr)
+        return error;
     const int descriptor = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor < 0)
         return ErrorOf(errno);
@@ -382,14 +403,9 @@ OSErr FSCreateFileUnicode(const FSRef* parentRef, UniCharCount nameLength, const
 OSErr FSCreateDirectoryUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
                                FSCatalogInfoBitmap, const FSCatalogInfo*, FSRef* newRef)
 {
-    std::string utf8;
-    if (!parentRef)
-        return paramErr;
-    if (!NameToUTF8(name, nameLength, utf8))
-        return bdNamErr;
-    if (!IsFolder(parentRef->path))
-        return dirNFErr;
-    const std::string path = Join(parentRef->path, utf8);
+    std::string path;
+    if (const OSErr error = ChildPath(parentRef, nameLength, name, path); error != noErr)
+        return error;
     if (mkdir(path.c_str(), 0777) != 0)
         return ErrorOf(errno);
     if (newRef)
@@ -426,12 +442,9 @@ OSErr FSMoveObject(const FSRef* ref, const FSRef* destinationDirectory, FSRef* n
 
 OSErr FSRenameUnicode(const FSRef* ref, UniCharCount nameLength, const UniChar* name, TextEncoding, FSRef* newRef)
 {
-    std::string utf8;
-    if (!ref)
-        return paramErr;
-    if (!NameToUTF8(name, nameLength, utf8))
-        return bdNamErr;
-    const std::string target = Join(FolderOf(ref->path), utf8);
+    std::string target;
+    if (const OSErr error = SiblingPath(ref, nameLength, name, target); error != noErr)
+        return error;
     const OSErr result = RenameWithoutReplacing(Trimmed(ref->path), target);
     if (result == noErr && newRef)
         newRef->path = target;
@@ -440,18 +453,14 @@ OSErr FSRenameUnicode(const FSRef* ref, UniCharCount nameLength, const UniChar* 
 
 OSErr FSRenameReplacingUnicode(const FSRef* ref, UniCharCount nameLength, const UniChar* name, FSRef* newRef)
 {
-    std::string utf8;
-    if (!ref)
-        return paramErr;
-    if (!NameToUTF8(name, nameLength, utf8))
-        return bdNamErr;
-    const std::string folder = FolderOf(ref->path);
-    const std::string target = Join(folder, utf8);
+    std::string target;
+    if (const OSErr error = SiblingPath(ref, nameLength, name, target); error != noErr)
+        return error;
     if (IsFolder(target))
         return notAFileErr;
     if (rename(Trimmed(ref->path).c_str(), target.c_str()) != 0)
         return ErrorOf(errno);
-    SyncFolder(folder);
+    SyncFolder(FolderOf(ref->path));
     if (newRef)
         newRef->path = target;
     return noErr;
@@ -484,14 +493,11 @@ OSErr FSReadSymbolicLink(const FSRef* ref, std::string* linkText)
 OSErr FSCreateSymbolicLinkUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
                                   const std::string& linkText, FSRef* newRef)
 {
-    std::string utf8;
-    if (!parentRef || linkText.empty() || linkText.find('\0') != std::string::npos)
+    if (linkText.empty() || linkText.find('\0') != std::string::npos)
         return paramErr;
-    if (!NameToUTF8(name, nameLength, utf8))
-        return bdNamErr;
-    if (!IsFolder(parentRef->path))
-        return dirNFErr;
-    const std::string path = Join(parentRef->path, utf8);
+    std::string path;
+    if (const OSErr error = ChildPath(parentRef, nameLength, name, path); error != noErr)
+        return error;
     if (symlink(linkText.c_str(), path.c_str()) != 0)
         return ErrorOf(errno);
     if (newRef)

@@ -1,6 +1,5 @@
 #include "tools/host/MKestruneState.h"
 
-#include <charconv>
 #include <cstring>
 
 #include "core/MException.h"
@@ -66,10 +65,8 @@ void MKestruneState::SetText(const char* key, const char* value)
 
 void MKestruneState::SetNumber(const char* key, double value)
 {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof(text) - 1, value, std::chars_format::fixed, 12);
-    *result.ptr = 0;
-    fEffect->SetAttribute(Copied(key), Copied(text));
+    // Written as the effect writes its numbers.
+    fEffect->SetAttribute(Copied(key), MString::Format("%.12f", value));
 }
 
 std::vector<uint8_t> MKestruneState::Encode() const
