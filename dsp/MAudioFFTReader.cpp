@@ -269,5 +269,5 @@ MString FormatFrequencyAsNote(double frequency)
         return MString();
     const int64_t note = static_cast<int64_t>(std::floor(position + 0.5));
     const int64_t cents = static_cast<int64_t>(std::floor((position - note) * 100 + 0.5));
-    return MStringFormatter::Format("{0}{1} ({+2} cents)", kNoteNames[note % 12], note / 12 - 100, cents);
+    return MStringFormatter::Format("{0}{1} ({2+} cents)", kNoteNames[note % 12], note / 12 - 100, cents);
 }
