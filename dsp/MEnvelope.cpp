@@ -262,7 +262,9 @@ void ValidateEnvelopePoints(MEnvelope& envelope)
                 continue;
             }
         }
-        if (i < points.GetCount() - 1 && point.x >= points[i + 1]->x) {
+        // Equal x were separated forward above; a later point below this one
+        // moves this one back.
+        if (i < points.GetCount() - 1 && point.x > points[i + 1]->x) {
             point.x = points[i + 1]->x - 1e-10;
             if (point.x < envelope.minX) {
                 points.RemoveAt(i, false, false);
