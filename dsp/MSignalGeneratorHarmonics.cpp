@@ -249,6 +249,9 @@ void MSignalGenerator::AnalyseSample()
         auto detector = std::make_unique<MPitchDetectorFFT>();
         detector->SetSampleRate(rate);
         detector->lowestFrequency = 20;
+        // With the threshold off, silence would climb to the lowest bin and
+        // be reported as its frequency: only blocks with some signal count.
+        detector->threshold = 1e-9;
         const double wanted = std::floor(rate + 0.5);
         const int32_t count = static_cast<int32_t>(std::max(8192.0, std::min(std::isfinite(wanted) ? wanted : 0.0,
                                                                             static_cast<double>(n))));
