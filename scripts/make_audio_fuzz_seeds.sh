@@ -18,8 +18,8 @@ sox -n -r 8000 -c 1 -b 32 $corpus/fuzz_audio_aiff/s32_mono.aiff synth 0.01 sine 
 sox -n -r 8000 -c 1 -b 32 -e floating-point $corpus/fuzz_audio_aiff/f32_mono.aifc synth 0.01 sine 440
 sox -n -r 22050 -c 1 -b 16 "$work/a.wav" synth 0.03 sine 440
 sox -n -r 22050 -c 2 -b 24 -t wavpcm "$work/b.wav" synth 0.01 sine 440
-flac -s -f -o $corpus/fuzz_audio_flac/s16_mono.flac "$work/a.wav"
-flac -s -f -o $corpus/fuzz_audio_flac/s24_stereo.flac "$work/b.wav"
+flac -s -f --no-padding -o $corpus/fuzz_audio_flac/s16_mono.flac "$work/a.wav"
+flac -s -f --no-padding -o $corpus/fuzz_audio_flac/s24_stereo.flac "$work/b.wav"
 lame --quiet -b 32 "$work/a.wav" $corpus/fuzz_audio_mp3/layer3_mono.mp3
 twolame --quiet -b 64 "$work/a.wav" $corpus/fuzz_audio_mp3/layer2_mono.mp2
 # MAF: "MAF1", 32 unread bytes, rate, channels, frames, scale, 8 unread bytes,
