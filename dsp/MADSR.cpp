@@ -3,6 +3,7 @@
 #include "core/MRandom.h"
 #include "core/MSynchronizer.h"
 #include "dsp/MSignalGenerator.h"
+#include "dsp/MSettingStore.h"
 #include "io/MXMLItem.h"
 #include "values/MModulationEnumerations.h"
 
@@ -12,40 +13,6 @@
 namespace {
 
 constexpr double kTremoloRateDefault = 0.7781512503836436;
-
-void StoreNumber(MXMLItem& item, bool writing, const char* name, double& value)
-{
-    if (writing)
-        item.SetAttribute(name, value);
-    else if (item.HasAttribute(name))
-        value = item.GetCachedAttribute().ToDouble();
-}
-
-// Written unless within 1e-20 of the default, read with it.
-void StoreOptional(MXMLItem& item, bool writing, const char* name, double& value, double defaultValue)
-{
-    if (writing) {
-        if (std::fabs(value - defaultValue) < 1e-20)
-            item.RemoveAttribute(name);
-        else
-            item.SetAttribute(name, value);
-    } else {
-        value = item.HasAttribute(name) ? item.GetCachedAttribute().ToDouble() : defaultValue;
-    }
-}
-
-// Written as the opposite of the default when it differs, read with it.
-void StoreBool(MXMLItem& item, bool writing, const char* name, bool& value, bool defaultValue)
-{
-    if (writing) {
-        if (value == defaultValue)
-            item.RemoveAttribute(name);
-        else
-            item.SetAttribute(name, value ? 1 : 0);
-    } else {
-        value = item.HasAttribute(name) ? item.GetCachedAttribute().ToInteger(10) != 0 : defaultValue;
-    }
-}
 
 void StoreEnvelopeElement(MXMLItem& item, bool writing, const char* name, MEnvelope& envelope)
 {
@@ -297,15 +264,15 @@ void MADSR::Store(XMLStoreContext& context)
     const bool writing = context.IsWriting();
     StoreNumber(item, writing, "Attack", attack);
     StoreNumber(item, writing, "Release", release);
-    StoreBool(item, writing, "CustomShape", customShape, false);
-    StoreBool(item, writing, "ImmediateRelease", immediateRelease, true);
+    StoreOptionalFlag(item, writing, "CustomShape", customShape, false);
+    StoreOptionalFlag(item, writing, "ImmediateRelease", immediateRelease, true);
     if (customShape) {
         StoreEnvelopeElement(item, writing, "EnvelopeAttack", attackEnvelope);
         StoreEnvelopeElement(item, writing, "EnvelopeRelease", releaseEnvelope);
     } else {
         StoreNumber(item, writing, "Delay", delay);
         StoreNumber(item, writing, "Hold", hold);
-        StoreOptional(item, writing, "HoldLevel", holdLevel, 1);
+        StoreOptionalNumber(item, writing, "HoldLevel", holdLevel, 1);
         StoreNumber(item, writing, "Decay", decay);
         StoreNumber(item, writing, "AttackShape", attackShape);
         StoreNumber(item, writing, "DecayShape", decayShape);
@@ -313,12 +280,12 @@ void MADSR::Store(XMLStoreContext& context)
         StoreNumber(item, writing, "Sustain", sustain);
         StoreNumber(item, writing, "Smoothing", smoothing);
     }
-    StoreOptional(item, writing, "Tremolo", tremolo, 0);
-    StoreOptional(item, writing, "TremoloRate", tremoloRate, kTremoloRateDefault);
-    StoreOptional(item, writing, "TremoloFadeIn", tremoloFadeIn, 0);
-    StoreBool(item, writing, "TremoloInDecayStage", tremoloInDecayStage, false);
-    StoreBool(item, writing, "TremoloInReleaseStage", tremoloInReleaseStage, false);
-    StoreBool(item, writing, "TremoloRandomPhase", tremoloRandomPhase, false);
+    StoreOptionalNumber(item, writing, "Tremolo", tremolo, 0);
+    StoreOptionalNumber(item, writing, "TremoloRate", tremoloRate, kTremoloRateDefault);
+    StoreOptionalNumber(item, writing, "TremoloFadeIn", tremoloFadeIn, 0);
+    StoreOptionalFlag(item, writing, "TremoloInDecayStage", tremoloInDecayStage, false);
+    StoreOptionalFlag(item, writing, "TremoloInReleaseStage", tremoloInReleaseStage, false);
+    StoreOptionalFlag(item, writing, "TremoloRandomPhase", tremoloRandomPhase, false);
     if (writing)
         item.SetAttribute("TempoSync", MTempoSync::GetName(tempoSync));
     else

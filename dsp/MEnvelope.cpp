@@ -2,6 +2,7 @@
 
 #include "core/MStringFormatter.h"
 #include "dsp/MEnvelopeComputer.h"
+#include "dsp/MSettingStore.h"
 #include "io/MXMLItem.h"
 #include "values/MEnumeration.h"
 
@@ -24,43 +25,6 @@ MDEFINE_ENUMERATION(MEnvelopeSmoothingTypeNames, 0, "Mode 1", "Mode 2")
 int64_t RoundHalfUpToInteger(double value)
 {
     return static_cast<int64_t>(std::floor(value + 0.5));
-}
-
-// A stored number outside the range (NaN included) comes to its nearer end.
-double Clamp(double value, double low, double high)
-{
-    if (!(value >= low))
-        return low;
-    return value > high ? high : value;
-}
-
-// Doubles written unless within 1e-20 of their default, read with it.
-void StoreDouble(XMLStoreContext& context, const char* name, double& value, double defaultValue)
-{
-    MXMLItem& item = *context.item;
-    if (context.IsWriting()) {
-        if (std::fabs(value - defaultValue) < 1e-20)
-            item.RemoveAttribute(name);
-        else
-            item.SetAttribute(name, value);
-    } else {
-        value = item.HasAttribute(name) ? item.GetCachedAttribute().ToDouble() : defaultValue;
-    }
-}
-
-// Integers written unless equal to their default, read with it.
-template <typename T>
-void StoreInteger(XMLStoreContext& context, const char* name, T& value, T defaultValue)
-{
-    MXMLItem& item = *context.item;
-    if (context.IsWriting()) {
-        if (value == defaultValue)
-            item.RemoveAttribute(name);
-        else
-            item.SetAttribute(name, static_cast<long long>(value));
-    } else {
-        value = item.HasAttribute(name) ? static_cast<T>(item.GetCachedAttribute().ToInteger(10)) : defaultValue;
-    }
 }
 
 } // namespace
@@ -95,13 +59,13 @@ void MEnvelopePoint::Store(XMLStoreContext& context)
 {
     MXMLItem& item = *context.item;
     const bool writing = context.IsWriting();
-    StoreDouble(context, "x", x, 0);
-    StoreDouble(context, "y", y, 0);
-    StoreDouble(context, "c", c, 0);
-    StoreDouble(context, "cx", cx, 0);
+    StoreOptionalNumber(item, writing, "x", x, 0);
+    StoreOptionalNumber(item, writing, "y", y, 0);
+    StoreOptionalNumber(item, writing, "c", c, 0);
+    StoreOptionalNumber(item, writing, "cx", cx, 0);
     if (!writing) {
-        c = Clamp(c, -1, 1);
-        cx = Clamp(cx, -1, 1);
+        c = ClampToRange(c, -1, 1);
+        cx = ClampToRange(cx, -1, 1);
     }
     const uint32_t defaultType = std::fabs(c) >= 1e-20 ? PointTypeMode3 : PointTypeMode2;
     if (writing) {
@@ -129,11 +93,11 @@ void MEnvelopePoint::Store(XMLStoreContext& context)
                             ? static_cast<uint32_t>(SmoothingTypeFromName(item.GetCachedAttribute()))
                             : SmoothingTypeMode1;
     }
-    StoreDouble(context, "SmoothX1", SmoothX1, 0);
+    StoreOptionalNumber(item, writing, "SmoothX1", SmoothX1, 0);
     if (flags & PointFlagLockSides)
         SmoothX2 = SmoothX1;
     else
-        StoreDouble(context, "SmoothX2", SmoothX2, 0);
+        StoreOptionalNumber(item, writing, "SmoothX2", SmoothX2, 0);
 }
 
 MString MEnvelopePoint::GetCurvatureText() const
@@ -163,7 +127,7 @@ MString MEnvelopePoint::GetCurvatureText() const
     }
 }
 
-MEnvelopePoint& MEnvelope::AddPoint(const MEnvelopePoint& point)
+MEnvelopePoint& AppendPoint(MEnvelopePointList& points, const MEnvelopePoint& point)
 {
     MEnvelopePoint* added = new MEnvelopePoint(point);
     try {
@@ -173,6 +137,11 @@ MEnvelopePoint& MEnvelope::AddPoint(const MEnvelopePoint& point)
         throw;
     }
     return *added;
+}
+
+MEnvelopePoint& MEnvelope::AddPoint(const MEnvelopePoint& point)
+{
+    return AppendPoint(points, point);
 }
 
 void MEnvelope::CopyPointsAndRanges(const MEnvelope& other)
@@ -188,16 +157,18 @@ void MEnvelope::CopyPointsAndRanges(const MEnvelope& other)
 
 void MEnvelope::Store(XMLStoreContext& context)
 {
-    StoreInteger<uint8_t>(context, "DrawingMode", drawingMode, 0);
-    StoreInteger<uint8_t>(context, "SnapToGridX", snapToGridX, 0);
-    StoreInteger<uint8_t>(context, "SnapToGridY", snapToGridY, 0);
-    StoreInteger<int32_t>(context, "OverrideUnitsX", overrideUnitsX, 0);
-    StoreInteger<int32_t>(context, "OverrideUnitsY", overrideUnitsY, 0);
+    MXMLItem& item = *context.item;
+    const bool writing = context.IsWriting();
+    StoreOptionalInteger<uint8_t>(item, writing, "DrawingMode", drawingMode, 0);
+    StoreOptionalInteger<uint8_t>(item, writing, "SnapToGridX", snapToGridX, 0);
+    StoreOptionalInteger<uint8_t>(item, writing, "SnapToGridY", snapToGridY, 0);
+    StoreOptionalInteger<int32_t>(item, writing, "OverrideUnitsX", overrideUnitsX, 0);
+    StoreOptionalInteger<int32_t>(item, writing, "OverrideUnitsY", overrideUnitsY, 0);
     if (rangesStored) {
-        StoreDouble(context, "MinX", minX, 0);
-        StoreDouble(context, "MinY", minY, 0);
-        StoreDouble(context, "MaxX", maxX, 1);
-        StoreDouble(context, "MaxY", maxY, 1);
+        StoreOptionalNumber(item, writing, "MinX", minX, 0);
+        StoreOptionalNumber(item, writing, "MinY", minY, 0);
+        StoreOptionalNumber(item, writing, "MaxX", maxX, 1);
+        StoreOptionalNumber(item, writing, "MaxY", maxY, 1);
     }
     StoreEnvelopePointList(context, points, "Point", true);
     if (!context.IsWriting())
@@ -221,13 +192,7 @@ void StoreEnvelopePointList(XMLStoreContext& context, MEnvelopePointList& points
         MEnvelopePoint point(0, 0, PointFlagLockSides | PointFlagProportional);
         XMLStoreContext pointContext{0, element};
         point.Store(pointContext);
-        MEnvelopePoint* added = new MEnvelopePoint(point);
-        try {
-            points.Add(added);
-        } catch (...) {
-            delete added;
-            throw;
-        }
+        AppendPoint(points, point);
     }
 }
 
@@ -244,8 +209,8 @@ void ValidateEnvelopePoints(MEnvelope& envelope)
     bool decreasing = false;
     for (int32_t i = 0; i < points.GetCount(); ++i) {
         MEnvelopePoint& point = *points[i];
-        point.x = Clamp(point.x, envelope.minX, envelope.maxX);
-        point.y = Clamp(point.y, envelope.minY, envelope.maxY);
+        point.x = ClampToRange(point.x, envelope.minX, envelope.maxX);
+        point.y = ClampToRange(point.y, envelope.minY, envelope.maxY);
         if (i > 0 && point.x < points[i - 1]->x)
             decreasing = true;
     }

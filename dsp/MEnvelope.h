@@ -75,6 +75,9 @@ const char* SmoothingTypeName(uint32_t type);
 
 using MEnvelopePointList = MList<MEnvelopePoint, MItemType::Owned>;
 
+// Appends a copy of the point to the list and returns it.
+MEnvelopePoint& AppendPoint(MEnvelopePointList& points, const MEnvelopePoint& point);
+
 // The envelope data the computer and the shape editors share.
 struct MEnvelope {
     MEnvelopePointList points;

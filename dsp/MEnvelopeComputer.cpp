@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -229,7 +230,8 @@ void MEnvelopeComputer::FindSegmentBackward(const double& x)
     fPosition = x;
 }
 
-void MEnvelopeComputer::RenderDouble(double* out, int n, double x, double dx)
+template <typename T>
+void MEnvelopeComputer::Render(T* out, int n, double x, double dx)
 {
     AdvanceTo(x);
     const int32_t last = fItems.GetCount() - 1;
@@ -238,44 +240,35 @@ void MEnvelopeComputer::RenderDouble(double* out, int n, double x, double dx)
         bool advance = false;
         if (fSegmentIndex < last) {
             const double m = std::ceil((fItems[fSegmentIndex]->end - x) / dx);
-            if (n > m) {
-                k = m > 0 ? static_cast<int>(m) : 0;
-                advance = true;
-            }
-        }
-        fItems[fSegmentIndex]->RenderDouble(out, k, x, dx);
-        x += k * dx;
-        out += k;
-        n -= k;
-        if (advance)
-            ++fSegmentIndex;
-    }
-    fPosition = x;
-}
-
-void MEnvelopeComputer::RenderFloat(float* out, int n, double x, double dx)
-{
-    AdvanceTo(x);
-    const int32_t last = fItems.GetCount() - 1;
-    while (n > 0) {
-        int k = n;
-        bool advance = false;
-        if (fSegmentIndex < last) {
-            const double end = fItems[fSegmentIndex]->end;
-            const double m = std::ceil((end - x) / dx);
             if (m < n) {
                 k = m > 0 ? static_cast<int>(m) : 0;
                 advance = true;
             }
         }
-        fItems[fSegmentIndex]->RenderFloat(out, k, x, dx);
+        if constexpr (std::is_same_v<T, float>)
+            fItems[fSegmentIndex]->RenderFloat(out, k, x, dx);
+        else
+            fItems[fSegmentIndex]->RenderDouble(out, k, x, dx);
         x += k * dx;
         out += k;
         n -= k;
         if (advance) {
-            x = std::max(x, fItems[fSegmentIndex]->end);
+            // The float form does not let rounding start the next item
+            // before its start.
+            if constexpr (std::is_same_v<T, float>)
+                x = std::max(x, fItems[fSegmentIndex]->end);
             ++fSegmentIndex;
         }
     }
     fPosition = x;
+}
+
+void MEnvelopeComputer::RenderDouble(double* out, int n, double x, double dx)
+{
+    Render(out, n, x, dx);
+}
+
+void MEnvelopeComputer::RenderFloat(float* out, int n, double x, double dx)
+{
+    Render(out, n, x, dx);
 }

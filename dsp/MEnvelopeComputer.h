@@ -87,6 +87,8 @@ private:
     void BuildItems(const MEnvelope& envelope);
     void SmoothCorners(const MEnvelope& envelope);
     void AdvanceTo(double x);
+    template <typename T>
+    void Render(T* out, int n, double x, double dx);
 
     MList<Item, MItemType::Owned> fItems;
     double fPosition = 0;

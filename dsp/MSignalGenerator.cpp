@@ -2,6 +2,7 @@
 
 #include "core/MException.h"
 #include "core/MRandom.h"
+#include "dsp/MSettingStore.h"
 #include "io/MXMLItem.h"
 #include "values/MAudioDSPNames.h"
 #include "values/MEnumeration.h"
@@ -16,15 +17,6 @@ struct MSignalGeneratorModeNames : MEnumeration<MSignalGeneratorModeNames> {
     static const MEnumDescription& Description();
 };
 MDEFINE_ENUMERATION(MSignalGeneratorModeNames, 0, "Normal", "Harmonics")
-
-// A stored number outside its range (NaN included) comes to the nearer end
-// before it can index a table.
-double ClampRange(double value, double low, double high)
-{
-    if (!(value >= low))
-        return low;
-    return value > high ? high : value;
-}
 
 int32_t ClampCount(int64_t value, int32_t low, int32_t high)
 {
@@ -48,40 +40,6 @@ bool FindIndexedText(MXMLItem& item, const MString& name, MString& text)
         return true;
     }
     return false;
-}
-
-void StoreDouble(MXMLItem& item, bool writing, const char* name, double& value)
-{
-    if (writing)
-        item.SetAttribute(name, value);
-    else if (item.HasAttribute(name))
-        value = item.GetCachedAttribute().ToDouble();
-}
-
-// Written unless within 1e-20 of the default; read with the default.
-void StoreOptionalDouble(MXMLItem& item, bool writing, const MString& name, double& value, double defaultValue)
-{
-    if (writing) {
-        if (std::fabs(value - defaultValue) >= 1e-20)
-            item.SetAttribute(name, value);
-        else
-            item.RemoveAttribute(name);
-    } else {
-        value = item.HasAttribute(name) ? item.GetCachedAttribute().ToDouble() : defaultValue;
-    }
-}
-
-// Written as 1 when set, removed when clear; read with the default false.
-void StoreFlag(MXMLItem& item, bool writing, const char* name, bool& value)
-{
-    if (writing) {
-        if (value)
-            item.SetAttribute(name, 1);
-        else
-            item.RemoveAttribute(name);
-    } else {
-        value = item.HasAttribute(name) && item.GetCachedAttribute().ToInteger(10) != 0;
-    }
 }
 
 void StoreEnvelopeOn(MXMLItem& parent, bool writing, const char* name, MEnvelope& envelope)
@@ -341,14 +299,14 @@ bool MSignalGenerator::Load(MXMLItem& item)
         StoreHarmonicsGenerator(harmonics);
     } else {
         if (item.HasAttribute("Smoothness"))
-            smoothness = ClampRange(item.GetCachedAttribute().ToDouble(), 0, 1);
-        StoreDouble(item, false, "value", shapePosition);
+            smoothness = ClampToRange(item.GetCachedAttribute().ToDouble(), 0, 1);
+        StoreNumber(item, false, "value", shapePosition);
         envelopeDepth = item.GetAttribute("EnvelopeDepth", "0").ToDouble();
         StoreEnvelopeOn(item, false, "Envelope", envelope);
         if (MXMLItem* step = item.FindFirstSubItem("Step")) {
             if (step->HasAttribute("StepItemCount"))
                 stepItemCount = ClampCount(step->GetCachedAttribute().ToInteger(10), 1, kMaxSteps);
-            StoreDouble(*step, false, "StepDepth", stepDepth);
+            StoreNumber(*step, false, "StepDepth", stepDepth);
             stepBaseLowest = step->HasAttribute("StepBaseLowest") ? step->GetCachedAttribute().ToInteger(10) != 0 : true;
             stepQuantization = step->HasAttribute("StepQuantization")
                                    ? static_cast<int32_t>(step->GetCachedAttribute().ToInteger(10))
@@ -375,17 +333,17 @@ void MSignalGenerator::StoreOperations(XMLStoreContext& context)
     const bool writing = context.IsWriting();
     MXMLItem& item = *context.item;
     MXMLItem& operations = *item.GetOrCreateSubItem("Operations");
-    StoreOptionalDouble(operations, writing, "Phase", phase, 0);
-    StoreOptionalDouble(operations, writing, "Skew", skew, 0);
-    StoreOptionalDouble(operations, writing, "FullSkew", fullSkew, 0);
-    StoreOptionalDouble(operations, writing, "Halve", halve, 0);
-    StoreFlag(operations, writing, "TransformEnable", transformEnabled);
-    StoreFlag(operations, writing, "AmplitudeTransformEnable", amplitudeTransformEnabled);
+    StoreOptionalNumber(operations, writing, "Phase", phase, 0);
+    StoreOptionalNumber(operations, writing, "Skew", skew, 0);
+    StoreOptionalNumber(operations, writing, "FullSkew", fullSkew, 0);
+    StoreOptionalNumber(operations, writing, "Halve", halve, 0);
+    StoreOptionalFlag(operations, writing, "TransformEnable", transformEnabled, false);
+    StoreOptionalFlag(operations, writing, "AmplitudeTransformEnable", amplitudeTransformEnabled, false);
     for (int32_t n = 2; n <= 8; ++n) {
-        StoreOptionalDouble(operations, writing, IndexedName("Harmonic", n), harmonicLevels[n - 2], 0);
-        StoreOptionalDouble(operations, writing, IndexedName("HarmonicPhase", n), harmonicPhases[n - 2], 0);
+        StoreOptionalNumber(operations, writing, IndexedName("Harmonic", n), harmonicLevels[n - 2], 0);
+        StoreOptionalNumber(operations, writing, IndexedName("HarmonicPhase", n), harmonicPhases[n - 2], 0);
     }
-    StoreOptionalDouble(operations, writing, "Fundamental", fundamental, 1);
+    StoreOptionalNumber(operations, writing, "Fundamental", fundamental, 1);
     if (writing) {
         if (customSampleEnabled && customSampleDepth > 1e-8) {
             MXMLItem* custom = item.GetOrCreateSubItem("CustomSample");
@@ -393,17 +351,17 @@ void MSignalGenerator::StoreOperations(XMLStoreContext& context)
             custom->WriteBinaryTextFromBuffer(customTable, sizeof(customTable), true);
         }
     } else {
-        phase = ClampRange(phase, -1, 1);
-        skew = ClampRange(skew, -1, 1);
-        fullSkew = ClampRange(fullSkew, -1, 1);
-        halve = ClampRange(halve, -1, 1);
+        phase = ClampToRange(phase, -1, 1);
+        skew = ClampToRange(skew, -1, 1);
+        fullSkew = ClampToRange(fullSkew, -1, 1);
+        halve = ClampToRange(halve, -1, 1);
         for (int32_t i = 0; i < 7; ++i) {
-            harmonicLevels[i] = ClampRange(harmonicLevels[i], -1, 1);
-            harmonicPhases[i] = ClampRange(harmonicPhases[i], 0, 1);
+            harmonicLevels[i] = ClampToRange(harmonicLevels[i], -1, 1);
+            harmonicPhases[i] = ClampToRange(harmonicPhases[i], 0, 1);
         }
         if (MXMLItem* custom = item.FindFirstSubItem("CustomSample")) {
             customSampleEnabled = true;
-            StoreDouble(*custom, false, "Depth", customSampleDepth);
+            StoreNumber(*custom, false, "Depth", customSampleDepth);
             float decoded[kTableSize];
             custom->ReadBinaryTextToBuffer(decoded, sizeof(decoded), true, 0);
             std::memcpy(customTable, decoded, sizeof(customTable));
@@ -440,17 +398,17 @@ void MSignalGenerator::StoreHarmonicsGenerator(XMLStoreContext& context)
 {
     MXMLItem& item = *context.item;
     const bool writing = context.IsWriting();
-    StoreDouble(item, writing, "Harmonicity", harmonicity);
-    StoreDouble(item, writing, "Slope", slope);
-    StoreDouble(item, writing, "Fullness", fullness);
-    StoreDouble(item, writing, "FundamentalMinimum", fundamentalMinimum);
+    StoreNumber(item, writing, "Harmonicity", harmonicity);
+    StoreNumber(item, writing, "Slope", slope);
+    StoreNumber(item, writing, "Fullness", fullness);
+    StoreNumber(item, writing, "FundamentalMinimum", fundamentalMinimum);
     if (writing)
         item.SetAttribute("Seed", static_cast<unsigned long long>(seed));
     else if (item.HasAttribute("Seed"))
         seed = static_cast<uint64_t>(item.GetCachedAttribute().ToInteger(10));
-    StoreDouble(item, writing, "SampleRatio", sampleRatio);
-    StoreDouble(item, writing, "SamplePosition", samplePosition);
-    StoreOptionalDouble(item, writing, "SampleAveraging", sampleAveraging, 1);
+    StoreNumber(item, writing, "SampleRatio", sampleRatio);
+    StoreNumber(item, writing, "SamplePosition", samplePosition);
+    StoreOptionalNumber(item, writing, "SampleAveraging", sampleAveraging, 1);
     if (writing)
         item.SetAttribute("DetectionMode", ::MHarmonicDetectionMode::GetName(detectionMode));
     else if (item.HasAttribute("DetectionMode"))
@@ -459,28 +417,28 @@ void MSignalGenerator::StoreHarmonicsGenerator(XMLStoreContext& context)
         item.SetAttribute("SampleFilePath", sampleFilePath);
     else if (item.HasAttribute("SampleFilePath"))
         sampleFilePath = item.GetCachedAttribute();
-    StoreFlag(item, writing, "SampleAvailable", sampleAvailable);
+    StoreOptionalFlag(item, writing, "SampleAvailable", sampleAvailable, false);
     if (sampleAvailable) {
         StoreSpectrum(*item.GetOrCreateSubItem("SampleMagnitudes"), writing, sampleMagnitudes, harmonicCount);
         StoreSpectrum(*item.GetOrCreateSubItem("SamplePhases"), writing, samplePhases, harmonicCount);
     }
-    StoreOptionalDouble(item, writing, "PostProcess.Sharpen", sharpen, 0);
-    StoreOptionalDouble(item, writing, "PostProcess.Noise", noise, 0);
-    StoreOptionalDouble(item, writing, "PostProcess.Clean", clean, 0);
-    StoreOptionalDouble(item, writing, "PostProcess.Compress", compress, 0);
-    StoreOptionalDouble(item, writing, "PostProcess.Harmonize", harmonize, 0);
+    StoreOptionalNumber(item, writing, "PostProcess.Sharpen", sharpen, 0);
+    StoreOptionalNumber(item, writing, "PostProcess.Noise", noise, 0);
+    StoreOptionalNumber(item, writing, "PostProcess.Clean", clean, 0);
+    StoreOptionalNumber(item, writing, "PostProcess.Compress", compress, 0);
+    StoreOptionalNumber(item, writing, "PostProcess.Harmonize", harmonize, 0);
     if (!writing) {
-        harmonicity = ClampRange(harmonicity, -1, 1);
-        slope = ClampRange(slope, -1, 1);
-        fullness = ClampRange(fullness, 0, 1);
-        fundamentalMinimum = ClampRange(fundamentalMinimum, 0, 1);
-        sampleRatio = ClampRange(sampleRatio, 0, 1);
-        samplePosition = ClampRange(samplePosition, 0, 1);
-        sharpen = ClampRange(sharpen, -1, 1);
-        noise = ClampRange(noise, 0, 1);
-        clean = ClampRange(clean, 0, 1);
-        compress = ClampRange(compress, 0, 1);
-        harmonize = ClampRange(harmonize, 0, 1);
+        harmonicity = ClampToRange(harmonicity, -1, 1);
+        slope = ClampToRange(slope, -1, 1);
+        fullness = ClampToRange(fullness, 0, 1);
+        fundamentalMinimum = ClampToRange(fundamentalMinimum, 0, 1);
+        sampleRatio = ClampToRange(sampleRatio, 0, 1);
+        samplePosition = ClampToRange(samplePosition, 0, 1);
+        sharpen = ClampToRange(sharpen, -1, 1);
+        noise = ClampToRange(noise, 0, 1);
+        clean = ClampToRange(clean, 0, 1);
+        compress = ClampToRange(compress, 0, 1);
+        harmonize = ClampToRange(harmonize, 0, 1);
     }
 }
 
