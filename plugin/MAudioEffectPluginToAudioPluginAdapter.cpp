@@ -59,6 +59,7 @@ void MAudioEffectPluginToAudioPluginAdapter::ParameterMap::Clear()
 MAudioEffectPluginToAudioPluginAdapter::MAudioEffectPluginToAudioPluginAdapter()
 {
     fProcessInfo = MPluginProcessInfo();
+    fEditorRefreshEvent.AddHandler(this, &MAudioEffectPluginToAudioPluginAdapter::OnEditorRefresh);
 }
 
 MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter()
@@ -371,8 +372,15 @@ int32_t MAudioEffectPluginToAudioPluginAdapter::GetOutputChannels()
 void MAudioEffectPluginToAudioPluginAdapter::SetBypass(int32_t bypass)
 {
     fBypass = bypass != 0 ? 1 : 0;
-    if (GetEditor())
-        GetEditor()->Refresh();
+    fEditorRefreshEvent.CallIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::OnEditorRefresh(MOnNotifyParams*)
+{
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::OnEditorRefresh", [&] {
+        if (GetEditor())
+            GetEditor()->Refresh();
+    });
 }
 
 int32_t MAudioEffectPluginToAudioPluginAdapter::GetInternalLatency()

@@ -166,8 +166,14 @@ protected:
     MPluginProcessInfo fProcessInfo;
 
 private:
+    // Runs on the main thread, posted by the bypass and by GUI refreshes.
+    void OnEditorRefresh(MOnNotifyParams* params);
+
     class EffectLink;
     EffectLink* fEffectLink = nullptr;
+    // Posted through the deferred event queue: a host may switch the bypass
+    // on its audio thread, where the editor must not be touched.
+    MOnNotifyEvent fEditorRefreshEvent;
 };
 
 // The maker's plug-in class: the A-H settings slots over the bridge.
