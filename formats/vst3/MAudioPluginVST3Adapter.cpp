@@ -615,24 +615,36 @@ void MAudioPluginVST3Adapter::ReadInputEvents(IEventList& events, int32_t sample
     }
 }
 
+// A busy lock (a note being made on another thread) leaves the notes for the
+// next block.
 void MAudioPluginVST3Adapter::HandOverMIDIOutput(IEventList& events)
 {
-    MLockGuard lock(fMIDIOutputLock);
+    MHeldLock lock(fMIDIOutputLock, MSynchronizer::kTryOnce);
+    if (!lock.IsHeld())
+        return;
     for (Event& event : fMIDIOutputEvents)
         events.addEvent(event);
     fMIDIOutputEvents.clear();
 }
 
+// The gesture lock is held by automation sent on another thread while it
+// calls the host; the block's samples then count toward the next block's
+// countdown instead of waiting.
 void MAudioPluginVST3Adapter::FinishAutomation(int32_t samples)
 {
     if (componentHandler == nullptr)
         return;
+    fGestureSamples = std::min(fGestureSamples + samples, int32_t(1) << 30);
     MEntryPoint("MAudioPluginVST3Adapter::FinishAutomation", [&] {
-        MLockGuard lock(fGestureLock);
+        MHeldLock lock(fGestureLock, MSynchronizer::kTryOnce);
+        if (!lock.IsHeld())
+            return;
+        const int32_t elapsed = fGestureSamples;
+        fGestureSamples = 0;
         size_t kept = 0;
         for (size_t i = 0; i < fTouchedParameters.size(); ++i) {
             TouchedParameter entry = fTouchedParameters[i];
-            entry.countdown -= samples;
+            entry.countdown -= elapsed;
             if (entry.countdown <= 0)
                 componentHandler->endEdit(entry.id);
             else

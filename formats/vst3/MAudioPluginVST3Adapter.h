@@ -151,6 +151,8 @@ private:
     uint8_t fActivating = 0;
     std::vector<TouchedParameter> fTouchedParameters;
     MLock fGestureLock;
+    // Samples played since the countdown last ran (audio thread only).
+    int32_t fGestureSamples = 0;
     MEditor* fView = nullptr;
     Vst3::BusList fAudioInputs;
     Vst3::BusList fAudioOutputs;
