@@ -11,6 +11,7 @@
 #include "io/MModule.h"
 #include "io/MXMLItem.h"
 #include "plugin/MAudioPlugin.h"
+#include "plugin/MPluginCodes.h"
 #include "plugin/MPluginInstance.h"
 
 namespace Vst2 {
@@ -239,7 +240,7 @@ bool MAudioPluginVSTAdapter::getParameterProperties(VstInt32 index, VstParameter
             const MString name = fPlugin->GetParameterID(index);
             CopyText(name, properties->label, kVstMaxLabelLen);
             CopyText(name, properties->shortLabel, kVstMaxShortLabelLen);
-            properties->flags = fPlugin->GetParameterType(index) == 4 ? kVstParameterIsSwitch : 0;
+            properties->flags = fPlugin->GetParameterType(index) == MParameterKind::kOnOff ? kVstParameterIsSwitch : 0;
             return true;
         },
         false);

@@ -8,6 +8,7 @@
 #include "core/MException.h"
 #include "formats/vst3/MAudioPluginVST3Adapter.h"
 #include "plugin/MAudioPlugin.h"
+#include "plugin/MPluginCodes.h"
 
 using namespace Vst3;
 
@@ -67,7 +68,7 @@ void MAudioPluginVST3Adapter::BuildParameters()
     const int32_t count = std::min(fPlugin->GetParameterCount(), int32_t(kControllerBaseID));
     for (int32_t id = 0; id < count; ++id) {
         parameters.Add(MakeParameterInfo(ParamID(id), ToUTF16(fPlugin->GetParameterID(id)),
-                                         fPlugin->GetParameterType(id) == 4 ? 1 : 0,
+                                         fPlugin->GetParameterType(id) == MParameterKind::kOnOff ? 1 : 0,
                                          float(fPlugin->GetParameterDefaultValue(id)), ParameterInfo::kCanAutomate));
     }
     parameters.Add(MakeParameterInfo(kBypassID, u"Bypass", 1, 0.0,

@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MPluginInstance.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
 #include "tests/io/ModuleTestSupport.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/AllocationCounter.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "io/MXMLItem.h"
-#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MPluginInstance.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
 #include "tests/io/ModuleTestSupport.h"
 #include "tests/io/XMLTestSupport.h"
 #include "tests/plugin/PluginTestSupport.h"

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "platform/vst2/Vst2ABI.h"
-#include "plugin/MPluginSystem.h"
+#include "plugin/MPluginArguments.h"
+#include "plugin/MPluginCodes.h"
 #include "tools/host/MKestruneState.h"
 
 using namespace Vst2;
@@ -174,7 +175,7 @@ protected:
         void* object = reinterpret_cast<void*>(Dispatch(effect, effVendorSpecific, kUniqueID));
         EXPECT_NE(object, nullptr);
         MPluginArguments arguments(command, 0);
-        return fLibrary.fInterface(object, 20, &arguments);
+        return fLibrary.fInterface(object, MPluginCode::kCommand, &arguments);
     }
 
     static constexpr VstInt32 kUniqueID = ('K' << 24) | ('s' << 16) | ('t' << 8) | 'n';
