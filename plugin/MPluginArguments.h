@@ -1,7 +1,8 @@
 #pragma once
-// The road between the plug-in object and an effect: the effect is never
-// called as an object of a known class but through its module's interface
-// function (object, code, argument block).
+// The road between the plug-in object and an effect. The effect is created,
+// attached to its host and released through its module's interface function
+// (object, code, argument block; the codes are in MPluginCodes.h); once it is
+// loaded, the plug-in object calls the effect's virtual operations directly.
 
 #include <cstdint>
 
