@@ -145,7 +145,7 @@ double ComputeStereoWidthValue(MStereoWidthMeasure& measure, const float* const*
                 scratch[i] = left[done + i] + sign * right[done + i];
             if (measure.prefiltering) {
                 for (int s = 0; s < 2; ++s)
-                    MAudioFilters::RunFilterSection(measure.states[s], measure.kWeighting.sections[s], scratch, scratch,
+                    MAudioFilters::RunFilterSection(measure.states[part][s], measure.kWeighting.sections[s], scratch, scratch,
                                                     count);
             }
             for (int i = 0; i < count; ++i)

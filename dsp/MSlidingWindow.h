@@ -45,14 +45,15 @@ void SetSlidingMaximumLength(MSlidingMaximum& maximum, double length);
 // Appends x and returns the maximum of x and the N - 1 values before it.
 float PushSlidingMaximum(MSlidingMaximum& maximum, float x) noexcept;
 
-// What the stereo meter source holds for its width value: K-weighting with
-// its two states (one chain shared by mid and side, as the meter has it).
+// What the stereo meter source holds for its width value: K-weighting and
+// its states, one pair for mid and one for side (a chain shared by both
+// would carry the mid's ringing into the side, so that mono read as wide).
 struct MStereoWidthMeasure {
     static constexpr int kChunk = 256;
 
     bool prefiltering = false;
     MKWeightingFilter kWeighting;
-    MAudioFilters::FilterState states[2];
+    MAudioFilters::FilterState states[2][2]; // [mid, side][section]
     float scratch[kChunk];
 };
 
