@@ -160,3 +160,36 @@ void StretchBlt(const MRowKernels& kernels, MBitmap& target, MRectT<int> destina
         kernels.blendRow(target.GetRow(y) + columns.first, samples.data(), width, color.alpha);
     }
 }
+
+void VerticalLine(const MRowKernels& kernels, MBitmap& target, int32_t x, int32_t y1, int32_t y2, const MColor& color)
+{
+    const MRectT<int>& clip = target.GetClip();
+    if (!CanDrawInto(target) || x < clip.x1 || x > clip.x2)
+        return;
+    const int32_t first = std::max(std::min(y1, y2), clip.y1);
+    const int32_t last = std::min(std::max(y1, y2), clip.y2);
+    for (int32_t y = first; y <= last; ++y)
+        kernels.fillRun(target.GetRow(y) + x, 1, color.ToWord());
+}
+
+void RectangleOutline(const MRowKernels& kernels, MBitmap& target, MRectT<int> rect, const MColor& color)
+{
+    if (!CanDrawInto(target))
+        return;
+    const MRectT<int>& clip = target.GetClip();
+    const int32_t left = std::min(rect.x1, rect.x2), right = std::max(rect.x1, rect.x2);
+    const int32_t top = std::min(rect.y1, rect.y2), bottom = std::max(rect.y1, rect.y2);
+    const int32_t first = std::max(left, clip.x1), last = std::min(right, clip.x2);
+    for (const int32_t y : {top, bottom}) {
+        if (first <= last && y >= clip.y1 && y <= clip.y2)
+            kernels.fillRun(target.GetRow(y) + first, last - first + 1, color.ToWord());
+        if (top == bottom)
+            break;  // one row, painted once
+    }
+    // Differences in 64 bits: the rows between far-apart edges cannot wrap.
+    if (int64_t(bottom) - top < 2)
+        return;
+    VerticalLine(kernels, target, left, top + 1, bottom - 1, color);
+    if (right != left)
+        VerticalLine(kernels, target, right, top + 1, bottom - 1, color);
+}

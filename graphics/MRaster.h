@@ -33,6 +33,14 @@ void BitBlt(const MRowKernels& kernels, MBitmap& target, MRectT<int> destination
 void StretchBlt(const MRowKernels& kernels, MBitmap& target, MRectT<int> destination, const MBitmap& source,
                 const MColor& color, float x1, float y1, float x2, float y2);
 
+// The outline of a rectangle: rows y1 and y2 from the smaller to the larger
+// of x1 and x2, and columns x1 and x2 over the rows strictly between,
+// clipped. Each pixel is combined once: a rectangle of one row or one column
+// is not painted twice.
+void RectangleOutline(const MRowKernels& kernels, MBitmap& target, MRectT<int> rect, const MColor& color);
+// Column x from the smaller to the larger of y1 and y2, clipped.
+void VerticalLine(const MRowKernels& kernels, MBitmap& target, int32_t x, int32_t y1, int32_t y2, const MColor& color);
+
 template <MColorOp Op>
 inline void PatBltOp(MBitmap& target, MRectT<int> destination, const MBitmap& pattern, MRectT<int> area,
                      const MColor& color, int32_t originX, int32_t originY)
@@ -56,4 +64,23 @@ inline void StretchBltOp(MBitmap& target, MRectT<int> destination, const MBitmap
 {
     static_assert(IsDrawingColorOp(Op), "one routine per operation 1..16");
     StretchBlt(*GetRowKernels(Op), target, destination, source, color, x1, y1, x2, y2);
+}
+
+template <MColorOp Op>
+inline void RectangleOp(MBitmap& target, MRectT<int> rect, const MColor& color)
+{
+    static_assert(IsDrawingColorOp(Op), "one routine per operation 1..16");
+    RectangleOutline(*GetRowKernels(Op), target, rect, color);
+}
+
+template <MColorOp Op>
+inline void VLineOp(MBitmap& target, int32_t x, int32_t y1, int32_t y2, const MColor& color)
+{
+    static_assert(IsDrawingColorOp(Op), "one routine per operation 1..16");
+    VerticalLine(*GetRowKernels(Op), target, x, y1, y2, color);
+}
+
+inline void VLineCopy(MBitmap& target, int32_t x, int32_t y1, int32_t y2, const MColor& color)
+{
+    VLineOp<MColorOp::Copy>(target, x, y1, y2, color);
 }
