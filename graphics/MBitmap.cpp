@@ -26,7 +26,9 @@ PalettedHeader* HeaderOf(uint8_t* block) { return reinterpret_cast<PalettedHeade
 // brought into [low, high] first.
 int32_t TruncateInto(double value, int32_t low, int32_t high)
 {
-    if (!(value >= low))
+    if (std::isnan(value))
+        return 0;
+    if (value < low)
         return low;
     if (value > high)
         return high;
