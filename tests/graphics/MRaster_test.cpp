@@ -296,6 +296,8 @@ TEST(RasterGolden, BlitsPatternsAndOutlines)
     RasterTest::ExpectMatchesGolden(scene, "raster_blits");
 
     // The harness itself: one changed pixel fails and leaves a diff image.
+    if (std::getenv("KESTRUNE_UPDATE_GOLDEN"))
+        return;
     scene.SetPixel(47, 31, MColor(0, 0, 0, 0));
     EXPECT_NONFATAL_FAILURE(RasterTest::ExpectMatchesGolden(scene, "raster_blits"), "differs from its golden image in 1 pixels");
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::temp_directory_path() / "raster_blits.diff.png"));
