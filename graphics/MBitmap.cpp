@@ -361,14 +361,31 @@ void MBitmap::CopyRect(MRectT<int> destination, const MBitmap& source, MVector2D
         return;
     const int32_t width = destination.x2 - destination.x1 + 1;
     const int32_t height = destination.y2 - destination.y1 + 1;
-    std::vector<uint32_t> scratch(source.IsPaletted() ? size_t(width) : 0);
-    // Within one image a target below its source is copied from the bottom
-    // up, and memmove takes care of overlap within a row.
-    const bool upwards = &source == this && destination.y1 > position.y;
-    for (int32_t i = 0; i < height; ++i) {
-        const int32_t row = upwards ? height - 1 - i : i;
-        const uint32_t* from = source.ReadRowRGBA(position.x, position.y + row, width, scratch.data());
-        std::memmove(GetRow(destination.y1 + row) + destination.x1, from, size_t(width) * 4);
+    if (source.IsPaletted()) {
+        for (int32_t row = 0; row < height; ++row)
+            source.ReadRowRGBA(position.x, position.y + row, width, GetRow(destination.y1 + row) + destination.x1);
+        SetModified(true);
+        return;
+    }
+    const size_t rowBytes = size_t(width) * 4;
+    if (width == GetWidth() && width == source.GetWidth()) {
+        // Whole rows of equal images: one block, which memmove copies right
+        // even when it overlaps itself.
+        std::memmove(GetRow(destination.y1), source.GetRow(position.y), rowBytes * size_t(height));
+    } else {
+        // Within one image a target below its source is copied from the
+        // bottom up, and memmove takes care of overlap within a row.
+        const bool sameImage = &source == this;
+        const bool upwards = sameImage && destination.y1 > position.y;
+        for (int32_t i = 0; i < height; ++i) {
+            const int32_t row = upwards ? height - 1 - i : i;
+            uint32_t* to = GetRow(destination.y1 + row) + destination.x1;
+            const uint32_t* from = source.GetRow(position.y + row) + position.x;
+            if (sameImage)
+                std::memmove(to, from, rowBytes);
+            else
+                CopyWords(to, from, width);
+        }
     }
     SetModified(true);
 }
@@ -377,8 +394,14 @@ void MBitmap::FillRect(MRectT<int> rect, const MColor& color)
 {
     if (fPaletted || !GetPixels() || ClipRect(rect))
         return;
-    for (int32_t y = rect.y1; y <= rect.y2; ++y)
-        FillWords(GetRow(y) + rect.x1, rect.x2 - rect.x1 + 1, color.ToWord());
+    const int32_t width = rect.x2 - rect.x1 + 1;
+    if (width == GetWidth()) {
+        // Whole rows: one run.
+        FillWords(GetRow(rect.y1), int32_t(int64_t(width) * (rect.y2 - rect.y1 + 1)), color.ToWord());
+    } else {
+        for (int32_t y = rect.y1; y <= rect.y2; ++y)
+            FillWords(GetRow(y) + rect.x1, width, color.ToWord());
+    }
     SetModified(true);
 }
 

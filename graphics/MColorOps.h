@@ -10,22 +10,17 @@
 //   kOp                         its MColorOp;
 //   Pixel(d, s, w) -> word      the exact formula;
 // and, where the formula works channel by channel in 16-bit lanes, a
-// vector form that the kernels use on SSE2:
+// vector form that the kernels use with each instruction set:
 //   kVector = true, kAlpha      what becomes of the alpha byte,
-//   Vector(s, d, w) -> lanes    the new red, green and blue of two pixels
-//                               held as eight 16-bit lanes.
+//   Vector<Simd>(s, d, w)       the new red, green and blue of pixels held
+//                               as 16-bit lanes (four lanes a pixel), written
+//                               with the lane operations of Simd (see
+//                               MRowKernelsBody.h).
 
 #include <algorithm>
 #include <cstdint>
 
 #include "graphics/MColor.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#define KESTRUNE_RASTER_SSE2 1
-#else
-#define KESTRUNE_RASTER_SSE2 0
-#endif
 
 namespace MColorOps {
 
@@ -55,46 +50,39 @@ struct PerChannel {
     }
 };
 
-#if KESTRUNE_RASTER_SSE2
-// 16-bit lane helpers for the vector forms: (x * w) >> 8 never leaves 16 bits
-// because every product here is at most 256 * 255.
-inline __m128i Mix16(__m128i t, __m128i d, __m128i w)
-{
-    const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), w);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, w), _mm_mullo_epi16(d, inverse)), 8);
-}
-inline __m128i AddOne16(__m128i v) { return _mm_add_epi16(v, _mm_set1_epi16(1)); }
-#endif
 
 struct Alphablend : PerChannel<Alphablend> {
     static constexpr MColorOp kOp = MColorOp::Alphablend;
     static uint32_t Channel(uint32_t s, uint32_t d, uint32_t w) { return Blend(s, d, w); }
-#if KESTRUNE_RASTER_SSE2
     static constexpr bool kVector = true;
-    static __m128i Vector(__m128i s, __m128i d, __m128i w) { return Mix16(s, d, w); }
-#endif
+    template <typename Simd, typename V>
+    static V Vector(V s, V d, V w)
+    {
+        return Simd::Mix(s, d, w);
+    }
 };
 
 struct Modulate : PerChannel<Modulate> {
     static constexpr MColorOp kOp = MColorOp::Modulate;
     static uint32_t Channel(uint32_t s, uint32_t d, uint32_t w) { return Blend((s * (d + 1)) >> 8, d, w); }
-#if KESTRUNE_RASTER_SSE2
     static constexpr bool kVector = true;
-    static __m128i Vector(__m128i s, __m128i d, __m128i w)
+    template <typename Simd, typename V>
+    static V Vector(V s, V d, V w)
     {
-        return Mix16(_mm_srli_epi16(_mm_mullo_epi16(s, AddOne16(d)), 8), d, w);
+        return Simd::Mix(Simd::MulShift(s, Simd::AddOne(d)), d, w);
     }
-#endif
 };
 
 // Copy writes all four bytes: the source's red, green and blue, alpha w.
 struct Copy : PerChannel<Copy, AlphaRule::Weight> {
     static constexpr MColorOp kOp = MColorOp::Copy;
     static uint32_t Channel(uint32_t s, uint32_t, uint32_t) { return s; }
-#if KESTRUNE_RASTER_SSE2
     static constexpr bool kVector = true;
-    static __m128i Vector(__m128i s, __m128i, __m128i) { return s; }
-#endif
+    template <typename Simd, typename V>
+    static V Vector(V s, V, V)
+    {
+        return s;
+    }
 };
 
 // Onto a transparent pixel Overlay copies; otherwise it blends and adds the
@@ -130,23 +118,23 @@ struct Color {
 struct Invert : PerChannel<Invert> {
     static constexpr MColorOp kOp = MColorOp::Invert;
     static uint32_t Channel(uint32_t, uint32_t d, uint32_t w) { return Blend(255 - d, d, w); }
-#if KESTRUNE_RASTER_SSE2
     static constexpr bool kVector = true;
-    static __m128i Vector(__m128i, __m128i d, __m128i w) { return Mix16(_mm_sub_epi16(_mm_set1_epi16(255), d), d, w); }
-#endif
+    template <typename Simd, typename V>
+    static V Vector(V, V d, V w)
+    {
+        return Simd::Mix(Simd::Complement(d), d, w);
+    }
 };
 
 struct Add : PerChannel<Add> {
     static constexpr MColorOp kOp = MColorOp::Add;
     static uint32_t Channel(uint32_t s, uint32_t d, uint32_t w) { return std::min<uint32_t>(255, d + (((s + 1) * w) >> 8)); }
-#if KESTRUNE_RASTER_SSE2
     static constexpr bool kVector = true;
-    static __m128i Vector(__m128i s, __m128i d, __m128i w)
+    template <typename Simd, typename V>
+    static V Vector(V s, V d, V w)
     {
-        const __m128i k = _mm_srli_epi16(_mm_mullo_epi16(AddOne16(s), w), 8);
-        return _mm_min_epi16(_mm_add_epi16(d, k), _mm_set1_epi16(255));
+        return Simd::AddSaturated(d, Simd::MulShift(Simd::AddOne(s), w));
     }
-#endif
 };
 
 struct Subtract : PerChannel<Subtract> {
@@ -155,13 +143,12 @@ struct Subtract : PerChannel<Subtract> {
     {
         return uint32_t(std::max<int32_t>(0, int32_t(d) - int32_t(((s + 1) * w) >> 8)));
     }
-#if KESTRUNE_RASTER_SSE2
     static constexpr bool kVector = true;
-    static __m128i Vector(__m128i s, __m128i d, __m128i w)
+    template <typename Simd, typename V>
+    static V Vector(V s, V d, V w)
     {
-        return _mm_subs_epu16(d, _mm_srli_epi16(_mm_mullo_epi16(AddOne16(s), w), 8));
+        return Simd::SubtractSaturated(d, Simd::MulShift(Simd::AddOne(s), w));
     }
-#endif
 };
 
 // Lighten and Darken move the brightest channel by the weight and scale the
@@ -199,10 +186,12 @@ struct Darken {
 struct Difference : PerChannel<Difference> {
     static constexpr MColorOp kOp = MColorOp::Difference;
     static uint32_t Channel(uint32_t s, uint32_t d, uint32_t w) { return Blend(s > d ? s - d : 0, d, w); }
-#if KESTRUNE_RASTER_SSE2
     static constexpr bool kVector = true;
-    static __m128i Vector(__m128i s, __m128i d, __m128i w) { return Mix16(_mm_subs_epu16(s, d), d, w); }
-#endif
+    template <typename Simd, typename V>
+    static V Vector(V s, V d, V w)
+    {
+        return Simd::Mix(Simd::SubtractSaturated(s, d), d, w);
+    }
 };
 
 // Gain around 127 from 17 (s = 0) down to 1 (s = 255); signed division.
@@ -253,15 +242,13 @@ struct AddAndOverflow {
         const uint32_t sum = ((d & 0x007F7F7Fu) + (s & 0x007F7F7Fu)) ^ ((d ^ s) & 0x00808080u);
         return sum | (d & 0xFF000000u);
     }
-#if KESTRUNE_RASTER_SSE2
-    static constexpr bool kVectorWords = true;
     // Whole pixels at once: byte-wise wrapping addition, alpha kept.
-    static __m128i Words(__m128i d, __m128i s)
+    static constexpr bool kVectorWords = true;
+    template <typename Simd, typename V>
+    static V Words(V d, V s)
     {
-        const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
-        return _mm_or_si128(_mm_andnot_si128(alpha, _mm_add_epi8(d, s)), _mm_and_si128(alpha, d));
+        return Simd::KeepAlpha(Simd::AddBytes(d, s), d);
     }
-#endif
 };
 
 // The one list of the operations 1..16, in their stored order: everything

@@ -24,18 +24,22 @@ struct MRowKernels {
     void (*maskRow)(uint32_t* d, const uint8_t* m, int32_t count, uint32_t color, uint32_t flip);
 };
 
-// The table of one colour operation; null for None and any value outside
-// 1..16, which draw nothing.
-const MRowKernels* GetRowKernels(MColorOp op) noexcept;
+// The instruction sets the kernels are made for: plain C++ everywhere, SSE2
+// and AVX2 on x86-64. All give the same pixels.
+enum class MRasterInstructionSet : int32_t { Portable = 0, Sse2 = 1, Avx2 = 2 };
 
-// The same kernels as function templates over a policy of MColorOps.h,
-// instantiated once for each of the sixteen operations in MRowKernels.cpp.
-template <typename Policy>
-void BlendRowT(uint32_t* d, const uint32_t* s, int32_t count, uint32_t opacity);
-template <typename Policy>
-void FillRunT(uint32_t* d, int32_t count, uint32_t color);
-template <typename Policy>
-void MaskRowT(uint32_t* d, const uint8_t* m, int32_t count, uint32_t color, uint32_t flip);
+// The best instruction set this processor runs.
+MRasterInstructionSet GetRasterInstructionSet() noexcept;
+
+// The table of one colour operation in the best instruction set; null for
+// None and any value outside 1..16, which draw nothing.
+const MRowKernels* GetRowKernels(MColorOp op) noexcept;
+// The same for one instruction set; null also when this build or processor
+// lacks it.
+const MRowKernels* GetRowKernelsFor(MColorOp op, MRasterInstructionSet set) noexcept;
 
 // Sets count words to the value (the Copy fill of whole rectangles).
 void FillWords(uint32_t* d, int32_t count, uint32_t value) noexcept;
+// Copies count words between rows that do not overlap (the Copy blit of
+// rectangles row by row; cheaper than a library call for short rows).
+void CopyWords(uint32_t* d, const uint32_t* s, int32_t count) noexcept;

@@ -3,14 +3,18 @@
 // policies) over the whole per-channel domain.
 //
 // The exhaustive sweeps cover all 2^24 (source channel, destination channel,
-// weight) cases of each per-channel operation in every kernel. Under the
-// sanitizers (and in unoptimised builds) the weight is strided by 15, which
-// keeps 0, 255 and every residue class of the sweep's layout while staying
-// well under a minute.
+// weight) cases of each per-channel operation in every kernel of every
+// instruction set. Under the sanitizers (and in unoptimised builds) the
+// weight is strided by 15 (0, 15, ..., 255), which keeps the sweep well
+// under a minute there.
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -149,6 +153,22 @@ const MRowKernels& KernelsOf(MColorOp op)
     return *kernels;
 }
 
+// Every instruction set this build and processor run.
+std::vector<MRasterInstructionSet> InstructionSets()
+{
+    std::vector<MRasterInstructionSet> sets;
+    for (const MRasterInstructionSet set :
+         {MRasterInstructionSet::Portable, MRasterInstructionSet::Sse2, MRasterInstructionSet::Avx2})
+        if (GetRowKernelsFor(MColorOp::Alphablend, set))
+            sets.push_back(set);
+    return sets;
+}
+
+const char* SetName(MRasterInstructionSet set)
+{
+    return set == MRasterInstructionSet::Portable ? "Portable" : set == MRasterInstructionSet::Sse2 ? "Sse2" : "Avx2";
+}
+
 // --- Example values ----------------------------------------------------------
 
 // One pixel under all sixteen operations: s = (200, 100, 50, 255) at full
@@ -171,21 +191,23 @@ TEST(ColorOpsExamples, OnePixelUnderEveryOperation)
     };
     const uint32_t s = MColor(200, 100, 50, 255).ToWord();
     const uint32_t d = MColor(60, 120, 180, 200).ToWord();
+    for (const MRasterInstructionSet set : InstructionSets())
     for (const Case& c : cases) {
-        SCOPED_TRACE(GetColorOpName(c.op));
-        const MRowKernels& kernels = KernelsOf(c.op);
-        // Five pixels: four through the vector path, one through the scalar one.
-        std::vector<uint32_t> row(5, d), sources(5, s);
-        kernels.blendRow(row.data(), sources.data(), 5, 255);
+        SCOPED_TRACE(std::string(GetColorOpName(c.op)) + " " + SetName(set));
+        const MRowKernels& kernels = *GetRowKernelsFor(c.op, set);
+        // Eleven pixels: through the vector paths and the scalar one.
+        constexpr int kCount = 11;
+        std::vector<uint32_t> row(kCount, d), sources(kCount, s);
+        kernels.blendRow(row.data(), sources.data(), kCount, 255);
         for (uint32_t pixel : row)
             EXPECT_EQ(MColor::FromWord(pixel), c.expected);
         std::fill(row.begin(), row.end(), d);
-        kernels.fillRun(row.data(), 5, s);
+        kernels.fillRun(row.data(), kCount, s);
         for (uint32_t pixel : row)
             EXPECT_EQ(MColor::FromWord(pixel), c.expected);
         std::fill(row.begin(), row.end(), d);
-        const std::vector<uint8_t> full(5, 255);
-        kernels.maskRow(row.data(), full.data(), 5, s, 0);
+        const std::vector<uint8_t> full(kCount, 255);
+        kernels.maskRow(row.data(), full.data(), kCount, s, 0);
         for (uint32_t pixel : row)
             EXPECT_EQ(MColor::FromWord(pixel), c.expected);
         EXPECT_EQ(ReferencePixel(c.op, d, s, 255), c.expected.ToWord());
@@ -270,6 +292,11 @@ TEST(ColorOpsExamples, NoTableOutsideTheDrawingOperations)
 }
 
 // --- Exhaustive sweeps -------------------------------------------------------
+//
+// The portable kernels (the policies' formulas alone, which also finish every
+// vector row) are compared with the reference over the whole domain; the SSE2
+// and AVX2 kernels then run on the same inputs and their rows are compared
+// with the portable rows whole (memcmp).
 
 const MColorOp kPerChannelOps[] = {
     MColorOp::Alphablend, MColorOp::Modulate,    MColorOp::Copy,        MColorOp::Overlay,
@@ -278,65 +305,134 @@ const MColorOp kPerChannelOps[] = {
     MColorOp::AddAndOverflow,
 };
 
-// The reference of one operation for all (weight, source, destination):
-// table[(w << 16) | (s << 8) | d].
-std::vector<uint8_t> ReferenceTable(MColorOp op)
+template <MColorOp Op>
+void FillReferenceTable(uint8_t* table)
 {
-    std::vector<uint8_t> table(size_t(1) << 24);
-    for (int w = 0; w < 256; w += 1)
+    for (int w = 0; w < 256; ++w)
         for (int s = 0; s < 256; ++s)
             for (int d = 0; d < 256; ++d)
-                table[size_t(w) << 16 | size_t(s) << 8 | size_t(d)] = uint8_t(ReferenceChannel(op, s, d, w));
+                table[size_t(w) << 16 | size_t(s) << 8 | size_t(d)] = uint8_t(ReferenceChannel(Op, s, d, w));
+}
+
+// The reference of one operation for all (weight, source, destination):
+// table[(w << 16) | (s << 8) | d].
+std::unique_ptr<uint8_t[]> ReferenceTable(MColorOp op)
+{
+    std::unique_ptr<uint8_t[]> table(new uint8_t[size_t(1) << 24]);  // every entry is written below
+    switch (op) {
+#define KESTRUNE_TABLE_CASE(Name) \
+    case MColorOp::Name: FillReferenceTable<MColorOp::Name>(table.get()); break;
+        KESTRUNE_TABLE_CASE(Alphablend) KESTRUNE_TABLE_CASE(Modulate) KESTRUNE_TABLE_CASE(Copy)
+        KESTRUNE_TABLE_CASE(Overlay) KESTRUNE_TABLE_CASE(Invert) KESTRUNE_TABLE_CASE(Add)
+        KESTRUNE_TABLE_CASE(Subtract) KESTRUNE_TABLE_CASE(Difference) KESTRUNE_TABLE_CASE(IncContrast)
+        KESTRUNE_TABLE_CASE(DecContrast) KESTRUNE_TABLE_CASE(LightenByContrast)
+        KESTRUNE_TABLE_CASE(DarkenByContrast) KESTRUNE_TABLE_CASE(AddAndOverflow)
+#undef KESTRUNE_TABLE_CASE
+    default: ADD_FAILURE() << "no reference table"; break;
+    }
     return table;
 }
 
 // Pair index p (0..65535) stands for source p >> 8 and destination p & 255;
 // pixel j of a sweep carries pairs j, j + 21846 and j + 43692 in red, green
 // and blue, so 21846 pixels hold all 65536 pairs.
-constexpr int kPairsPerPixel = 3;
-constexpr int kPixelsPerWeight = (65536 + kPairsPerPixel - 1) / kPairsPerPixel;
+constexpr int kPixelsPerWeight = (65536 + 2) / 3;
 int PairOf(int pixel, int channel) { return (pixel + channel * kPixelsPerWeight) & 0xFFFF; }
+
+// Destination alpha of sweep pixel j: every fifth one 0, so that Overlay's
+// copy branch is swept too.
+uint32_t SweepDestinationAlpha(int j) { return j % 5 == 0 ? 0u : uint32_t(1 + (j * 37) % 255); }
+
+// The weights of a sweep: all of them, or under the sanitizers every
+// kWeightStride-th and 255.
+std::vector<int> SweepWeights()
+{
+    std::vector<int> weights;
+    for (int w = 0; w < 256; w += kWeightStride)
+        weights.push_back(w);
+    if (weights.back() != 255)
+        weights.push_back(255);
+    return weights;
+}
+
+// One batch of a sweep: the pixels before, what each kernel is handed, and
+// the weight each pixel should get.
+struct Batch {
+    std::vector<uint32_t> before, sources;
+    std::vector<uint8_t> coverage;
+    std::vector<int> weights;
+    // Runs the kernel of the table on a copy of before.
+    std::function<void(const MRowKernels&, std::vector<uint32_t>&)> run;
+};
 
 class ColorOpsSweep : public ::testing::TestWithParam<MColorOp> {
 protected:
     void SetUp() override { fTable = ReferenceTable(GetParam()); }
 
-    // Compares the three channels and the alpha of every pixel.
-    void Check(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after,
-               const std::vector<uint32_t>& sources, const std::vector<int>& weights, const char* kernel)
+    // The portable kernel against the reference, then every other
+    // instruction set against the portable rows.
+    void CheckBatch(const Batch& batch, const char* kernel)
     {
+        const MColorOp op = GetParam();
+        std::vector<uint32_t>& portable = fPortable;  // kept between batches: no new pages each time
+        portable.assign(batch.before.begin(), batch.before.end());
+        batch.run(*GetRowKernelsFor(op, MRasterInstructionSet::Portable), portable);
         int64_t mismatches = 0;
-        for (size_t j = 0; j < after.size(); ++j) {
-            const RGBA d = Split(before[j]), s = Split(sources[j]), got = Split(after[j]);
-            const int w = weights[j];
+        for (size_t j = 0; j < portable.size(); ++j) {
+            const RGBA d = Split(batch.before[j]), s = Split(batch.sources[j]), got = Split(portable[j]);
+            const int w = batch.weights[j];
             const int ds[3] = {d.r, d.g, d.b}, ss[3] = {s.r, s.g, s.b}, gots[3] = {got.r, got.g, got.b};
-            bool ok = got.a == ReferenceAlpha(GetParam(), d.a, w);
+            bool ok = got.a == ReferenceAlpha(op, d.a, w);
             for (int c = 0; c < 3; ++c) {
-                const int expected = GetParam() == MColorOp::Overlay && d.a == 0
+                const int expected = op == MColorOp::Overlay && d.a == 0
                                          ? ss[c]
                                          : fTable[size_t(w) << 16 | size_t(ss[c]) << 8 | size_t(ds[c])];
                 ok = ok && gots[c] == expected;
             }
             if (!ok && mismatches++ < 3)
-                ADD_FAILURE() << kernel << ": s=" << std::hex << sources[j] << " d=" << before[j] << " w=" << std::dec
-                              << w << " gave " << std::hex << after[j];
+                ADD_FAILURE() << kernel << ": s=" << std::hex << batch.sources[j] << " d=" << batch.before[j]
+                              << std::dec << " w=" << w << " gave " << std::hex << portable[j];
         }
         EXPECT_EQ(mismatches, 0) << kernel;
+        for (const MRasterInstructionSet set : {MRasterInstructionSet::Sse2, MRasterInstructionSet::Avx2}) {
+            const MRowKernels* kernels = GetRowKernelsFor(op, set);
+            if (!kernels)
+                continue;
+            std::vector<uint32_t>& vector = fVector;
+            vector.assign(batch.before.begin(), batch.before.end());
+            batch.run(*kernels, vector);
+            if (std::memcmp(vector.data(), portable.data(), vector.size() * 4) != 0) {
+                const size_t j = size_t(std::mismatch(vector.begin(), vector.end(), portable.begin()).first - vector.begin());
+                ADD_FAILURE() << kernel << " " << SetName(set) << " differs at pixel " << j << ": s=" << std::hex
+                              << batch.sources[j] << " d=" << batch.before[j] << " gave " << vector[j] << " not "
+                              << portable[j];
+            }
+        }
     }
 
-    std::vector<uint8_t> fTable;
+    void SweepBlendRow();
+    void SweepFillRun();
+    void SweepMaskRow();
+
+    std::unique_ptr<uint8_t[]> fTable;
+    std::vector<uint32_t> fPortable, fVector;
 };
 
-// Destination alpha of sweep pixel j: mostly opaque-ish, every fifth one 0 so
-// that Overlay's copy branch is swept too.
-uint32_t SweepDestinationAlpha(int j) { return j % 5 == 0 ? 0u : uint32_t(1 + (j * 37) % 255); }
-
-TEST_P(ColorOpsSweep, BlendRowAndScalarPathMatchTheFormula)
+// The reference table is made once for the three kernels.
+TEST_P(ColorOpsSweep, EveryKernelOverTheWholeDomain)
 {
-    const MRowKernels& kernels = KernelsOf(GetParam());
-    std::vector<uint32_t> before(kPixelsPerWeight), sources(kPixelsPerWeight), after;
-    std::vector<int> weights(kPixelsPerWeight);
-    for (int w = 0; w < 256; w += (w == 255 - 255 % kWeightStride ? 1 : kWeightStride)) {
+    SweepBlendRow();
+    SweepFillRun();
+    SweepMaskRow();
+}
+
+void ColorOpsSweep::SweepBlendRow()
+{
+    Batch batch;
+    for (const int w : SweepWeights()) {
+        batch.before.resize(kPixelsPerWeight);
+        batch.sources.resize(kPixelsPerWeight);
+        batch.weights.assign(kPixelsPerWeight, w);
         for (int j = 0; j < kPixelsPerWeight; ++j) {
             RGBA d{}, s{};
             int* dc[3] = {&d.r, &d.g, &d.b};
@@ -347,75 +443,67 @@ TEST_P(ColorOpsSweep, BlendRowAndScalarPathMatchTheFormula)
             }
             s.a = w;  // at opacity 255 the weight is the source alpha
             d.a = int(SweepDestinationAlpha(j));
-            before[size_t(j)] = Join(d);
-            sources[size_t(j)] = Join(s);
-            weights[size_t(j)] = w;
+            batch.before[size_t(j)] = Join(d);
+            batch.sources[size_t(j)] = Join(s);
         }
-        after = before;
-        kernels.blendRow(after.data(), sources.data(), kPixelsPerWeight, 255);
-        Check(before, after, sources, weights, "blend row");
-        // Runs of three pixels go through the scalar formula alone.
-        after = before;
-        for (int j = 0; j < kPixelsPerWeight; j += 3)
-            kernels.blendRow(after.data() + j, sources.data() + j, std::min(3, kPixelsPerWeight - j), 255);
-        Check(before, after, sources, weights, "scalar");
+        batch.run = [&](const MRowKernels& kernels, std::vector<uint32_t>& row) {
+            kernels.blendRow(row.data(), batch.sources.data(), int32_t(row.size()), 255);
+        };
+        CheckBatch(batch, "blend row");
     }
 }
 
-TEST_P(ColorOpsSweep, FillRunMatchesTheFormula)
+void ColorOpsSweep::SweepFillRun()
 {
-    const MRowKernels& kernels = KernelsOf(GetParam());
     // One run per (weight, source triple); the triple (s, s + 86, s + 172)
     // with s = 0..85 covers every source value in one channel or another.
     constexpr int kTriples = 86;
-    std::vector<uint32_t> before(size_t(kTriples) * 256), sources(before.size()), after;
-    std::vector<int> weights(before.size());
-    for (int w = 0; w < 256; w += (w == 255 - 255 % kWeightStride ? 1 : kWeightStride)) {
-        for (int t = 0; t < kTriples; ++t) {
-            const uint32_t color = Join({t, t + 86, (t + 172) & 255, w});
+    Batch batch;
+    batch.before.resize(size_t(kTriples) * 256);
+    batch.sources.resize(batch.before.size());
+    for (const int w : SweepWeights()) {
+        batch.weights.assign(batch.before.size(), w);
+        for (int t = 0; t < kTriples; ++t)
             for (int d = 0; d < 256; ++d) {
                 const size_t j = size_t(t) * 256 + size_t(d);
-                before[j] = Join({d, (d + 37) & 255, (d + 101) & 255, int(SweepDestinationAlpha(int(j)))});
-                sources[j] = color;
-                weights[j] = w;
+                batch.before[j] = Join({d, (d + 37) & 255, (d + 101) & 255, int(SweepDestinationAlpha(int(j)))});
+                batch.sources[j] = Join({t, t + 86, (t + 172) & 255, w});
             }
-        }
-        after = before;
-        for (int t = 0; t < kTriples; ++t)
-            kernels.fillRun(after.data() + size_t(t) * 256, 256, sources[size_t(t) * 256]);
-        Check(before, after, sources, weights, "fill run");
+        batch.run = [&](const MRowKernels& kernels, std::vector<uint32_t>& row) {
+            for (int t = 0; t < kTriples; ++t)
+                kernels.fillRun(row.data() + size_t(t) * 256, 256, batch.sources[size_t(t) * 256]);
+        };
+        CheckBatch(batch, "fill run");
     }
 }
 
-TEST_P(ColorOpsSweep, MaskRowMatchesTheFormula)
+void ColorOpsSweep::SweepMaskRow()
 {
-    const MRowKernels& kernels = KernelsOf(GetParam());
     // Colour alpha 255 makes the weight the coverage byte itself: one row per
-    // source triple holds every (coverage, destination) pair.
+    // source triple holds every (coverage, destination) pair. The coverage
+    // goes in inverted and the kernel flips it back.
     constexpr int kTriples = 86;
-    const int coverageStride = kWeightStride;
-    std::vector<uint32_t> before(65536), sources(65536), after;
-    std::vector<int> weights(65536);
-    std::vector<uint8_t> coverage(65536);
+    const std::vector<int> coverages = SweepWeights();
+    Batch batch;
+    const size_t n = coverages.size() * 256;
+    batch.before.resize(n);
+    batch.sources.resize(n);
+    batch.weights.resize(n);
+    batch.coverage.resize(n);
     for (int t = 0; t < kTriples; ++t) {
         const uint32_t color = Join({t, t + 86, (t + 172) & 255, 255});
-        int n = 0;
-        for (int m = 0; m < 256; m += (m == 255 - 255 % coverageStride ? 1 : coverageStride))
-            for (int d = 0; d < 256; ++d, ++n) {
-                before[size_t(n)] = Join({d, (d + 37) & 255, (d + 101) & 255, int(SweepDestinationAlpha(n))});
-                coverage[size_t(n)] = uint8_t(255 - m);  // inverted below
-                sources[size_t(n)] = color;
-                weights[size_t(n)] = m;
+        size_t j = 0;
+        for (const int m : coverages)
+            for (int d = 0; d < 256; ++d, ++j) {
+                batch.before[j] = Join({d, (d + 37) & 255, (d + 101) & 255, int(SweepDestinationAlpha(int(j)))});
+                batch.coverage[j] = uint8_t(255 - m);
+                batch.sources[j] = color;
+                batch.weights[j] = m;
             }
-        before.resize(size_t(n));
-        sources.resize(size_t(n));
-        weights.resize(size_t(n));
-        after = before;
-        kernels.maskRow(after.data(), coverage.data(), n, color, 255);
-        Check(before, after, sources, weights, "mask row");
-        before.resize(65536);
-        sources.resize(65536);
-        weights.resize(65536);
+        batch.run = [&](const MRowKernels& kernels, std::vector<uint32_t>& row) {
+            kernels.maskRow(row.data(), batch.coverage.data(), int32_t(row.size()), color, 255);
+        };
+        CheckBatch(batch, "mask row");
     }
 }
 
@@ -424,27 +512,42 @@ INSTANTIATE_TEST_SUITE_P(PerChannel, ColorOpsSweep, ::testing::ValuesIn(kPerChan
                              return std::string(GetColorOpName(info.param));
                          });
 
-// Color, Lighten and Darken look at all three channels: random pixels.
+// Color, Lighten and Darken look at all three channels: 10^7 random pixels
+// in all (10^6 under the sanitizers) through the portable blend row, fill
+// run and mask row against the reference, and every other instruction set
+// against the portable rows.
 class ColorOpsRandom : public ::testing::TestWithParam<MColorOp> {};
 
 TEST_P(ColorOpsRandom, EveryKernelMatchesTheFormula)
 {
-    const MRowKernels& kernels = KernelsOf(GetParam());
-    std::mt19937 random(20260 + uint32_t(GetParam()));
+    const MColorOp op = GetParam();
+    std::mt19937 random(20260 + uint32_t(op));
     constexpr int kRow = 4099;  // vector blocks and a scalar tail
 #if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
-    const int rows = 250;
+    const int rows = 206;
 #else
-    const int rows = 2500;  // 10^7 pixels through the blend row
+    const int rows = 2036;  // 2036 * 4099 * 1.2 > 10^7
 #endif
-    std::vector<uint32_t> before(kRow), sources(kRow), after(kRow);
+    std::vector<uint32_t> before(kRow), sources(kRow), portable, vector;
     std::vector<uint8_t> coverage(kRow);
     int64_t mismatches = 0;
     auto expect = [&](size_t j, uint32_t source, int w, const char* kernel) {
-        const uint32_t expected = ReferencePixel(GetParam(), before[j], source, w);
-        if (after[j] != expected && mismatches++ < 3)
+        const uint32_t expected = ReferencePixel(op, before[j], source, w);
+        if (portable[j] != expected && mismatches++ < 3)
             ADD_FAILURE() << kernel << ": s=" << std::hex << source << " d=" << before[j] << std::dec << " w=" << w
-                          << " gave " << std::hex << after[j] << " expected " << expected;
+                          << " gave " << std::hex << portable[j] << " expected " << expected;
+    };
+    // Runs one kernel in every instruction set; true when all agree.
+    auto runAll = [&](auto&& kernel) {
+        portable = before;
+        kernel(*GetRowKernelsFor(op, MRasterInstructionSet::Portable), portable);
+        for (const MRasterInstructionSet set : InstructionSets()) {
+            if (set == MRasterInstructionSet::Portable)
+                continue;
+            vector = before;
+            kernel(*GetRowKernelsFor(op, set), vector);
+            EXPECT_TRUE(vector == portable) << SetName(set);
+        }
     };
     for (int r = 0; r < rows; ++r) {
         for (int j = 0; j < kRow; ++j) {
@@ -452,18 +555,17 @@ TEST_P(ColorOpsRandom, EveryKernelMatchesTheFormula)
             sources[size_t(j)] = random();
             coverage[size_t(j)] = uint8_t(random());
         }
-        after = before;
-        kernels.blendRow(after.data(), sources.data(), kRow, 255);
+        runAll([&](const MRowKernels& k, std::vector<uint32_t>& row) { k.blendRow(row.data(), sources.data(), kRow, 255); });
         for (size_t j = 0; j < size_t(kRow); ++j)
             expect(j, sources[j], int(sources[j] >> 24), "blend row");
         if (r % 5 == 0) {
-            after = before;
-            kernels.fillRun(after.data(), kRow, sources[0]);
+            runAll([&](const MRowKernels& k, std::vector<uint32_t>& row) { k.fillRun(row.data(), kRow, sources[0]); });
             for (size_t j = 0; j < size_t(kRow); ++j)
                 expect(j, sources[0], int(sources[0] >> 24), "fill run");
-            after = before;
             const uint32_t color = sources[1];
-            kernels.maskRow(after.data(), coverage.data(), kRow, color, 0);
+            runAll([&](const MRowKernels& k, std::vector<uint32_t>& row) {
+                k.maskRow(row.data(), coverage.data(), kRow, color, 0);
+            });
             for (size_t j = 0; j < size_t(kRow); ++j)
                 expect(j, color, int((coverage[j] * ((color >> 24) + 1)) >> 8), "mask row");
         }
