@@ -119,12 +119,10 @@ void MDrawerToMBitmap::DrawAlignedText(MFont&, MRectT<int>, const MString&, uint
 
 void MDrawerToMBitmap::LineTo(const MVector2DT<int>& point, const MDrawColor& color)
 {
-    if (fTarget) {
-        if (fLineCount <= 0)
-            fTarget->SetPen(point);
-        else if (IsDrawingColorOp(color.op))
-            fTarget->SetPen(point);  // the anti-aliased line itself is not built yet
-    }
+    // The first point places the pen; a later one moves it as the line
+    // primitive does (the anti-aliased line itself is not built yet).
+    if (fTarget && (fLineCount <= 0 || IsDrawingColorOp(color.op)))
+        fTarget->SetPen(point);
     ++fLineCount;
 }
 
@@ -135,12 +133,8 @@ void MDrawerToMBitmap::Line(const MVector2DT<int>&, const MVector2DT<int>&, cons
 
 void MDrawerToMBitmap::LineToF(const MVector2DT<double>& point, const MDrawColor& color)
 {
-    if (fTarget) {
-        if (fLineCount <= 0)
-            fTarget->SetPenF(point);
-        else if (IsDrawingColorOp(color.op))
-            fTarget->SetPenF(point);  // the anti-aliased line itself is not built yet
-    }
+    if (fTarget && (fLineCount <= 0 || IsDrawingColorOp(color.op)))
+        fTarget->SetPenF(point);
     ++fLineCount;
 }
 

@@ -120,6 +120,30 @@ TEST(RasterPatBlt, AreasAreCutToThePatternAndEmptyOnesDrawNothing)
     }
 }
 
+// At opacity 0 every weight is 0: Alphablend still lowers each non-zero
+// channel by one, Copy writes the pattern's colour with alpha 0, and
+// AddAndOverflow adds the pattern's colour as at any opacity.
+TEST(RasterPatBlt, OpacityZero)
+{
+    struct Case {
+        MColorOp op;
+        MColor expected;
+    };
+    const Case cases[] = {
+        {MColorOp::Alphablend, {199, 0, 0, 77}},
+        {MColorOp::Copy, {10, 20, 30, 0}},
+        {MColorOp::AddAndOverflow, {210, 21, 30, 77}},
+    };
+    MBitmap pattern({1, 1});
+    pattern.Fill(MColor(10, 20, 30, 255));
+    for (const Case& c : cases) {
+        MBitmap target({3, 3});
+        target.Fill(MColor(200, 1, 0, 77));
+        PatBlt(*GetRowKernels(c.op), target, {0, 0, 2, 2}, pattern, {0, 0, 0, 0}, MColor(255, 255, 255, 0), 0, 0);
+        EXPECT_EQ(target.GetPixel(2, 1), c.expected) << GetColorOpName(c.op);
+    }
+}
+
 TEST(RasterBitBlt, ClippingOfThePart)
 {
     struct Case {
