@@ -92,7 +92,8 @@ TEST(BitmapStorage, CopyFromAndTakeOver)
     EXPECT_EQ(copy.GetClip(), MRectT<int>(0, 0, 4, 3));
     EXPECT_EQ(copy.GetPixel(4, 3), NumberedPixel(4, 3));
     EXPECT_EQ(copy.GetPen(), MVector2DT<int>(0, 0));
-    copy = copy;  // self-assignment keeps the image
+    MBitmap& alias = copy;
+    copy = alias;  // self-assignment keeps the image
     EXPECT_EQ(copy.GetPixel(4, 3), NumberedPixel(4, 3));
 
     MBitmap taker({2, 2});

@@ -305,10 +305,13 @@ const MColorOp kPerChannelOps[] = {
     MColorOp::AddAndOverflow,
 };
 
+std::vector<int> SweepWeights();
+
+// Only the rows of the swept weights are filled.
 template <MColorOp Op>
 void FillReferenceTable(uint8_t* table)
 {
-    for (int w = 0; w < 256; ++w)
+    for (const int w : SweepWeights())
         for (int s = 0; s < 256; ++s)
             for (int d = 0; d < 256; ++d)
                 table[size_t(w) << 16 | size_t(s) << 8 | size_t(d)] = uint8_t(ReferenceChannel(Op, s, d, w));
