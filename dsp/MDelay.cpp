@@ -72,6 +72,13 @@ bool Delay<T>::SetDelay(int delay)
 }
 
 template <typename T>
+void Delay<T>::Reserve(int length)
+{
+    if (length > fStore.GetCapacity())
+        fStore.ReservePow2(length);
+}
+
+template <typename T>
 void Delay<T>::Read(T* out, int n) const noexcept
 {
     const T* ring = fStore.GetData();

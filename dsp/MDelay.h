@@ -30,6 +30,10 @@ public:
     // less bypasses the line while keeping its contents. Returns whether the
     // length changed. Throws "Out of memory." only when the line must grow.
     bool SetDelay(int delay);
+    // Gives the store room for a line of `length` samples; the line itself
+    // does not change, and later SetDelay calls up to that length do not
+    // allocate. Throws "Out of memory." when there is no room.
+    void Reserve(int length);
 
     // Copies the n oldest samples (n <= length) to out; the ring stays.
     void Read(T* out, int n) const noexcept;

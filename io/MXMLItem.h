@@ -166,7 +166,7 @@ public:
     MObject* GetAttachedObject() const noexcept { return fAttachedObject; }
     int32_t GetAttachedObjectMode() const noexcept { return fAttachedMode; }
 
-    // --- Reading XML text (MXMLParser.cpp) ----------------------------------
+    // --- Reading XML text (MXMLReader.cpp) ----------------------------------
 
     // Replaces the content with the document read from the stream at its
     // position ("utf-8" until the document declares another encoding).

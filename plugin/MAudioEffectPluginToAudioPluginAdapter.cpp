@@ -9,6 +9,8 @@
 #include "core/MWordUtilities.h"
 #include "io/MXMLItem.h"
 #include "plugin/MChannelModes.h"
+#include "plugin/MPluginCodes.h"
+#include "plugin/MPluginSystem.h"
 #include "values/MPluginParameterInfo.h"
 
 // What the parameter classes need of the effect, over the effect object.
@@ -59,6 +61,7 @@ void MAudioEffectPluginToAudioPluginAdapter::ParameterMap::Clear()
 MAudioEffectPluginToAudioPluginAdapter::MAudioEffectPluginToAudioPluginAdapter()
 {
     fProcessInfo = MPluginProcessInfo();
+    fEditorRefreshEvent.AddHandler(this, &MAudioEffectPluginToAudioPluginAdapter::OnEditorRefresh);
 }
 
 MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter()
@@ -84,13 +87,13 @@ MAudioEffectPluginToAudioPluginAdapter* PluginOf(MPluginHost* host)
     return host ? static_cast<MAudioEffectPluginToAudioPluginAdapter*>(host->FindListener(0)) : nullptr;
 }
 
-void OnHostCode4(MPluginHost* host, int64_t, MPluginArguments*)
+void OnDestroyTemporaryAdapters(MPluginHost* host, int64_t, MPluginArguments*)
 {
     if (auto* plugin = PluginOf(host))
         plugin->GetAutomationAdapters().DestroyTemporaryAutomationAdapters();
 }
 
-void OnHostCode5(MPluginHost* host, int64_t, MPluginArguments*)
+void OnRebuildParameters(MPluginHost* host, int64_t, MPluginArguments*)
 {
     if (auto* plugin = PluginOf(host); plugin && plugin->fDynamicParameters) {
         MLockGuard setup(plugin->GetSetupLock());
@@ -102,7 +105,7 @@ void OnHostCode5(MPluginHost* host, int64_t, MPluginArguments*)
     }
 }
 
-void OnHostCode6(MPluginHost* host, int64_t, MPluginArguments*)
+void OnUpdateParameterEditors(MPluginHost* host, int64_t, MPluginArguments*)
 {
     if (auto* plugin = PluginOf(host); plugin && plugin->fDynamicParameters) {
         MAudioPluginParameters& adapters = plugin->GetAutomationAdapters();
@@ -111,7 +114,7 @@ void OnHostCode6(MPluginHost* host, int64_t, MPluginArguments*)
     }
 }
 
-void OnHostCode7(MPluginHost* host, int64_t, MPluginArguments*)
+void OnUpdateBlockLimit(MPluginHost* host, int64_t, MPluginArguments*)
 {
     if (auto* plugin = PluginOf(host))
         plugin->UpdateEffectBlockLimit();
@@ -204,10 +207,10 @@ void MAudioEffectPluginToAudioPluginAdapter::NameChannels(int32_t inputBuses)
 
 void MAudioEffectPluginToAudioPluginAdapter::ConnectReports()
 {
-    fEffectHost->SetHandler(4, &OnHostCode4);
-    fEffectHost->SetHandler(5, &OnHostCode5);
-    fEffectHost->SetHandler(6, &OnHostCode6);
-    fEffectHost->SetHandler(7, &OnHostCode7);
+    fEffectHost->SetHandler(MPluginHostCode::kDestroyTemporaryAdapters, &OnDestroyTemporaryAdapters);
+    fEffectHost->SetHandler(MPluginHostCode::kRebuildParameters, &OnRebuildParameters);
+    fEffectHost->SetHandler(MPluginHostCode::kUpdateParameterEditors, &OnUpdateParameterEditors);
+    fEffectHost->SetHandler(MPluginHostCode::kUpdateBlockLimit, &OnUpdateBlockLimit);
     fEffectHost->AddListener(0, MPluginArguments::KindValue, this);
     MPluginDescription& description = *fEffectHost->fDescription;
     if (description.HasFlag(MPluginDescription::FlagGainReport)) {
@@ -371,8 +374,15 @@ int32_t MAudioEffectPluginToAudioPluginAdapter::GetOutputChannels()
 void MAudioEffectPluginToAudioPluginAdapter::SetBypass(int32_t bypass)
 {
     fBypass = bypass != 0 ? 1 : 0;
-    if (GetEditor())
-        GetEditor()->Refresh();
+    fEditorRefreshEvent.CallIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::OnEditorRefresh(MOnNotifyParams*)
+{
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::OnEditorRefresh", [&] {
+        if (GetEditor())
+            GetEditor()->Refresh();
+    });
 }
 
 int32_t MAudioEffectPluginToAudioPluginAdapter::GetInternalLatency()

@@ -12,7 +12,8 @@
 #include "core/MString.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MParameterClasses.h"
-#include "plugin/MPluginSystem.h"
+#include "plugin/MPlugin.h"
+#include "plugin/MPluginHost.h"
 
 class MXMLItem;
 
@@ -166,42 +167,12 @@ protected:
     MPluginProcessInfo fProcessInfo;
 
 private:
+    // Runs on the main thread, posted by the bypass and by GUI refreshes.
+    void OnEditorRefresh(MOnNotifyParams* params);
+
     class EffectLink;
     EffectLink* fEffectLink = nullptr;
-};
-
-// The maker's plug-in class: the A-H settings slots over the bridge.
-class MVantrelAudioEffectPlugin : public MAudioEffectPluginToAudioPluginAdapter {
-public:
-    static constexpr int32_t kSlotCount = 8;
-
-    MVantrelAudioEffectPlugin();
-    ~MVantrelAudioEffectPlugin() override;
-
-    void Initialize(const MString& pluginName, const MString& secondName, const MString& presetNameBase,
-                    const MString& makerName, MPluginInterfaceFunction interface,
-                    const MEditorSize* defaultEditorSize) override;
-    void Store(XMLStoreContext& context) override;
-    void StoreSettings(XMLStoreContext& context) override;
-    void OnProgramChange(int32_t program) override;
-
-    // Switches the live settings to the requested slot.
-    void PerformChangeAHPreset();
-    void RequestSlot(int32_t slot) { fRequestedSlot = slot; }
-    int32_t GetCurrentSlot() const noexcept { return fCurrentSlot; }
-    int32_t GetPreviousSlot() const noexcept { return fPreviousSlot; }
-    MXMLItem& GetSlot(int32_t slot) { return *fSlots[slot]; }
-    MXMLItem& GetDefaultSlot() { return *fDefaultSlot; }
-    static bool IsSlotEmpty(const MXMLItem& slot);
-
-    // A state chunk is refused when it holds values out of range.
-    bool IsStateUsable(const MXMLItem& settings) override;
-
-private:
-    MXMLItem* fSlots[kSlotCount] = {};
-    MXMLItem* fDefaultSlot = nullptr;
-    MXMLItem* fDefSettings = nullptr;
-    int32_t fCurrentSlot = 0;
-    int32_t fRequestedSlot = 0;
-    int32_t fPreviousSlot = -1;
+    // Posted through the deferred event queue: a host may switch the bypass
+    // on its audio thread, where the editor must not be touched.
+    MOnNotifyEvent fEditorRefreshEvent;
 };

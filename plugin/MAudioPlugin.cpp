@@ -629,6 +629,7 @@ void MAudioPlugin::InitProcessing()
         // The output-gain analyser belongs to the audio DSP library; until it
         // exists the measurement flag is only carried into force.
         fOutputGainMeasurement = fOutputGainMeasurementRequested;
+        PublishUnlockedLayout();
 
         ResetMIDIProcessor();
         if (fEditorPrepared)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/MArray.h"
-#include "core/MEvent.h"
 #include "core/MEvent.h"
 #include "core/MString.h"
 #include "core/MStringList.h"
@@ -43,7 +43,6 @@ public:
     static constexpr int32_t kChannelSlots = kMaxBuses * kSlotsPerBus;
     // An input whose first sample is beyond this is taken for garbage.
     static constexpr float kAbsurdInputLevel = 100000.0f;
-    static constexpr float kDenormalGuard = 1e-15f;
 
     MAudioPlugin();
     ~MAudioPlugin() override;
@@ -316,6 +315,10 @@ private:
     void ProcessBlock(float** inputs, float** outputs, int32_t samples, bool replacing);
     void ProcessFallback(float** inputs, float** outputs, int32_t samples);
     void PassThrough(float** inputs, float** outputs, int32_t samples);
+    // The pass-through of a block that met a busy processing lock.
+    void PassThroughUnlocked(float** inputs, float** outputs, int32_t samples) noexcept;
+    // Hands the layout of a finished set-up to PassThroughUnlocked.
+    void PublishUnlockedLayout();
     // Points the internal table at buffers of at least `samples` for the
     // first `buses` buses and `channels` channels.
     float** PrepareInternalBuffers(int32_t buses, int32_t channels, int32_t samples);
@@ -333,6 +336,17 @@ private:
 
     MTimedEventQueue fTimedEvents;
     int32_t fTimedEventOverflowCount = 0;
+
+    // The channel layout as the last set-up left it, for blocks that cannot
+    // take the processing lock; one word, so it is read whole.
+    struct MUnlockedLayout {
+        int8_t inputBuses = 0;
+        int8_t outputBuses = 0;
+        int8_t channels = 0;
+        bool delayed = false;
+    };
+    std::atomic<MUnlockedLayout> fUnlockedLayout{MUnlockedLayout{}};
+    static_assert(std::atomic<MUnlockedLayout>::is_always_lock_free);
 
     MDelayLineTable fPassThroughDelay;
     MDelayLineTable fChannelModeDelay;

@@ -2,14 +2,34 @@
 // waiting on the set-up lock, no allocation once the buffers have reached
 // the block size, no exception out except those that are not MException
 // (the adapter's entry catches them).
+#include <algorithm>
 #include <cmath>
 
 #include "core/MException.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MChannelModes.h"
 #include "platform/ipp/Ipp.h"
+#include "platform/system/System.h"
 
 namespace {
+
+// Keeps denormal numbers out of the effect's filters for one block: they
+// are flushed and read as zero, and the host's thread gets its own mode
+// back afterwards. (The signal itself is left exactly as it came.)
+class MDenormalsOff {
+public:
+    MDenormalsOff() noexcept : fHostMode(GetFloatingPointMode())
+    {
+        ippSetFlushToZero(1, nullptr);
+        ippSetDenormAreZeros(1);
+    }
+    ~MDenormalsOff() { SetFloatingPointMode(fHostMode); }
+    MDenormalsOff(const MDenormalsOff&) = delete;
+    MDenormalsOff& operator=(const MDenormalsOff&) = delete;
+
+private:
+    uint32_t fHostMode;
+};
 
 void ZeroChannel(float* channel, int32_t samples)
 {
@@ -23,15 +43,16 @@ void MAudioPlugin::Process(float** inputs, float** outputs, int32_t samples, boo
 {
     if (samples <= 0)
         return;
+    const MDenormalsOff denormalsOff;
     bool done = false;
     {
-        // The set-up lock is only tried: a reconfiguration on the main
-        // thread makes this block pass through instead of waiting. The
-        // lock's return code is read rather than the guard's exception, so
-        // the busy path allocates nothing.
+        // Both locks are only tried: a reconfiguration on the main thread
+        // makes this block pass through instead of waiting. The locks'
+        // return codes are read rather than the guard's exception, so the
+        // busy path allocates nothing.
         MHeldLock setup(fSetupLock, MSynchronizer::kTryOnce);
         if (setup.IsHeld()) {
-            MHeldLock processing(fProcessingLock, MSynchronizer::kWaitForever);
+            MHeldLock processing(fProcessingLock, MSynchronizer::kTryOnce);
             if (processing.IsHeld()) {
                 try {
                     ProcessBlock(inputs, outputs, samples, replacing);
@@ -49,18 +70,20 @@ void MAudioPlugin::ProcessFallback(float** inputs, float** outputs, int32_t samp
 {
     if (outputs == nullptr || outputs[0] == nullptr)
         return;
-    // The pass-through reads the channel counts and the delay lines that a
-    // reconfiguration rewrites under the processing lock: it takes that lock
-    // too (alone, so the lock order holds), which the main thread keeps only
-    // for the moment it changes them.
-    MHeldLock processing(fProcessingLock, MSynchronizer::kWaitForever);
-    if (!processing.IsHeld())
-        return;
-    // The block's time passes for the waiting events too: what fell due in
-    // it comes first in the next processed block, ahead of newer events,
-    // instead of landing after them at its old offset.
+    // The block's time passes for the waiting events too (they live on this
+    // thread alone): what fell due in it comes first in the next processed
+    // block, ahead of newer events, instead of landing after them at its old
+    // offset.
     fTimedEvents.Advance(samples);
     fTimedEvents.EndBlock();
+    // The pass-through reads the channel counts and the delay lines that a
+    // reconfiguration rewrites under the processing lock. When the lock is
+    // busy the block makes do with the layout published by the last set-up.
+    MHeldLock processing(fProcessingLock, MSynchronizer::kTryOnce);
+    if (!processing.IsHeld()) {
+        PassThroughUnlocked(inputs, outputs, samples);
+        return;
+    }
     const int32_t hostOutputs = fHostOutputChannelsPerBus;
     if (fInputChannelNames.GetCount() == 0) {
         for (int32_t c = 0; c < hostOutputs; ++c)
@@ -73,6 +96,37 @@ void MAudioPlugin::ProcessFallback(float** inputs, float** outputs, int32_t samp
         FixAudioBuffers(inputs, fHostInputChannelCount, width, inputBuses, true, samples);
     FixAudioBuffers(outputs, fHostOutputChannelCount, width, GetOutputBusCount(), false, samples);
     PassThrough(inputs, outputs, samples);
+}
+
+void MAudioPlugin::PublishUnlockedLayout()
+{
+    const int32_t channels = std::clamp(fHostOutputChannelsPerBus, int32_t(0), int32_t(kSlotsPerBus));
+    const int32_t inputBuses = fInputChannelNames.GetCount() == 0 ? 0 : GetInputBusCount();
+    fUnlockedLayout.store(MUnlockedLayout{int8_t(std::clamp(inputBuses, int32_t(0), int32_t(kMaxBuses))),
+                                          int8_t(std::clamp(GetOutputBusCount(), int32_t(0), int32_t(kMaxBuses))),
+                                          int8_t(channels), fPassThroughDelayLength > 0},
+                          std::memory_order_release);
+}
+
+// While a set-up holds the processing lock the delay lines may be resized,
+// so they are not read: an undelayed track copies its input, a delayed one
+// is silent for this block rather than early.
+void MAudioPlugin::PassThroughUnlocked(float** inputs, float** outputs, int32_t samples) noexcept
+{
+    const MUnlockedLayout layout = fUnlockedLayout.load(std::memory_order_acquire);
+    const bool copies = inputs != nullptr && !layout.delayed;
+    for (int32_t b = 0; b < layout.outputBuses; ++b) {
+        for (int32_t c = 0; c < layout.channels; ++c) {
+            float* output = outputs[kSlotsPerBus * b + c];
+            if (output == nullptr)
+                continue;
+            const float* input = copies && b < layout.inputBuses ? inputs[kSlotsPerBus * b + c] : nullptr;
+            if (input == nullptr)
+                ippsZero_32f(output, samples);
+            else if (input != output)
+                ippsCopy_32f(input, output, samples);
+        }
+    }
 }
 
 void MAudioPlugin::PassThrough(float** inputs, float** outputs, int32_t samples)
@@ -169,14 +223,6 @@ void MAudioPlugin::ProcessBlock(float** inputs, float** outputs, int32_t samples
         }
     } else {
         FixAudioBuffers(outputs, fHostOutputChannelCount, width, outputBuses, false, samples);
-    }
-
-    ippSetFlushToZero(1, nullptr);
-    for (int32_t b = 0; b < inputBuses; ++b) {
-        for (int32_t c = 0; c < hostInputs; ++c) {
-            if (float* channel = inputs[kSlotsPerBus * b + c])
-                ippsAddC_32f_I(kDenormalGuard, channel, samples);
-        }
     }
 
     // Host channels past the ones the plug-in handles are cleared rather

@@ -1,4 +1,5 @@
 #include "plugin/MAutomationAdapter.h"
+#include "plugin/MPluginCodes.h"
 
 #include <cmath>
 
@@ -70,7 +71,7 @@ void MAutomationAdapter::SetParameterInterpolation(int32_t, bool) {}
 
 int32_t MAutomationAdapter::GetParameterType(int32_t)
 {
-    return 1;
+    return MParameterKind::kContinuous;
 }
 
 double MAutomationAdapter::GetParameterDefaultValue(int32_t)

@@ -1,4 +1,5 @@
 #include "plugin/MParameterClasses.h"
+#include "plugin/MPluginCodes.h"
 
 #include <cmath>
 #include <type_traits>
@@ -324,7 +325,7 @@ double ParameterBoolT<Base>::ParseParameterValueName(int32_t, const MString& tex
 template <class Base>
 int32_t ParameterBoolT<Base>::GetParameterType(int32_t)
 {
-    return 4;
+    return MParameterKind::kOnOff;
 }
 
 template <class Base>
@@ -388,7 +389,7 @@ double ParameterEnumT<Base>::ParseParameterValueName(int32_t, const MString& tex
 template <class Base>
 int32_t ParameterEnumT<Base>::GetParameterType(int32_t)
 {
-    return 3;
+    return MParameterKind::kEnumeration;
 }
 
 template <class Base>
@@ -472,7 +473,7 @@ void ParameterIntT<Base>::SetParameterInterpolation(int32_t, bool on)
 template <class Base>
 int32_t ParameterIntT<Base>::GetParameterType(int32_t)
 {
-    return 2;
+    return MParameterKind::kInteger;
 }
 
 template <class Base>
@@ -556,7 +557,7 @@ void ParameterFloatT<Base>::SetParameterInterpolation(int32_t, bool on)
 template <class Base>
 int32_t ParameterFloatT<Base>::GetParameterType(int32_t)
 {
-    return 1;
+    return MParameterKind::kContinuous;
 }
 
 template <class Base>

@@ -1,4 +1,5 @@
-#include "plugin/MPluginSystem.h"
+#include "plugin/MPlugin.h"
+#include "plugin/MPluginCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,21 +59,21 @@ int64_t MPlugin::Dispatch(int64_t code, MPluginArguments* arguments)
     MPluginArguments empty;
     MPluginArguments& a = arguments ? *arguments : empty;
     switch (code) {
-    case 0:
+    case MPluginCode::kSetHost:
         return reinterpret_cast<intptr_t>(SetHost(a.Pointer<void>(0), reinterpret_cast<MPluginInterfaceFunction>(
                                                                           static_cast<uintptr_t>(a.Value(1)))));
-    case 1: {
+    case MPluginCode::kRelease: {
         // A block still running under the lock in use finishes first.
         { MTryLock wait(this, MSynchronizer::kWaitForever); }
         delete this;
         return 0;
     }
-    case 2:
+    case MPluginCode::kGetDescription:
         return reinterpret_cast<intptr_t>(&fDescription);
-    case 3:
+    case MPluginCode::kInitialize:
         Initialize();
         return 0;
-    case 4: {
+    case MPluginCode::kParameterChanged: {
         const int32_t index = static_cast<int32_t>(a.Value(0));
         ParameterChanged(index);
         if (index < 0 || index >= fDescription.parameterCount ||
@@ -80,29 +81,29 @@ int64_t MPlugin::Dispatch(int64_t code, MPluginArguments* arguments)
             ApplyParameterChanges();
         return 0;
     }
-    case 5:
+    case MPluginCode::kSetEditor:
         SetEditor(a.Pointer<void*>(0));
         return 0;
-    case 6:
+    case MPluginCode::kClearEditor:
         ClearEditor(a.Value(0));
         return 0;
-    case 7:
+    case MPluginCode::kUpdateGroupPresetButtons:
         UpdateGroupPresetButtons();
         return 0;
-    case 11:
+    case MPluginCode::kSaveParameters:
         return SaveParameters(a.Pointer<MXMLItem>(0)) ? 1 : 0;
-    case 12:
+    case MPluginCode::kLoadParameters:
         return LoadParameters(a.Pointer<MXMLItem>(0)) ? 1 : 0;
-    case 13:
+    case MPluginCode::kCode13:
         HandleCode13();
         return 0;
-    case 14:
+    case MPluginCode::kCode14:
         return HandleCode14(a.Value(0));
-    case 15: {
+    case MPluginCode::kRandomizeParameters: {
         const double* amount = a.Pointer<double>(0);
         return RandomizeParameters(amount ? *amount : 0.0);
     }
-    case 20:
+    case MPluginCode::kCommand:
         return HandleCode20(a.Value(0), a.Value(1));
     default:
         return -1;
@@ -404,7 +405,7 @@ void MPlugin::LoadParameterGroup(int32_t index, MXMLItem* element)
     ApplyParameterChanges();
     BackupParameterValues();
     MPluginArguments empty;
-    CallHost(2, &empty);
+    CallHost(MPluginHostCode::kParameterGroupLoaded, &empty);
 }
 
 // --- Randomisation -------------------------------------------------------------------
@@ -540,30 +541,30 @@ void MPlugin::RandomizeSpecialParameters()
 
 int64_t MAudioEffectPlugin::Dispatch(int64_t code, MPluginArguments* arguments)
 {
-    if (code < 100 || code > 106)
+    if (code < MPluginCode::kInitProcessing || code > MPluginCode::kProcessUpdate)
         return MPlugin::Dispatch(code, arguments);
     MPluginArguments empty;
     MPluginArguments& a = arguments ? *arguments : empty;
     switch (code) {
-    case 100: {
+    case MPluginCode::kInitProcessing: {
         const double* rate = a.Pointer<double>(1);
         const int32_t result = InitProcessing(static_cast<uint32_t>(a.Value(0)), rate ? *rate : 44100.0);
         ApplyParameterChanges();
         BackupParameterValues();
         return result;
     }
-    case 101:
+    case MPluginCode::kProcess:
         Process(a.Pointer<MPluginProcessInfo>(0), a.Pointer<float*>(1), a.Pointer<float*>(2),
                 static_cast<uint32_t>(a.Value(3)));
         return 0;
-    case 102:
+    case MPluginCode::kQuery102:
         return QueryCode102();
-    case 103:
+    case MPluginCode::kGetTailSize:
         return GetTailSize();
-    case 104:
+    case MPluginCode::kNotify104:
         NotifyCode104(static_cast<uint32_t>(a.Value(0)));
         return 0;
-    case 105:
+    case MPluginCode::kGetLatency:
         return GetLatency();
     default:
         ProcessUpdate();

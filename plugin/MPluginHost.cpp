@@ -1,3 +1,5 @@
+#include "plugin/MPluginHost.h"
+#include "plugin/MPluginCodes.h"
 #include "plugin/MPluginSystem.h"
 
 #include <memory>
@@ -22,12 +24,12 @@ void MPluginHost::OnLoaded() {}
 
 int64_t MPluginHost::HostDispatch(int64_t code, MPluginArguments* arguments)
 {
-    if (code == 0)
+    if (code == MPluginHostCode::kQuery)
         return HostQuery(arguments ? arguments->Value(0) : 0, arguments);
     if (code < 0 || code > kHandlerCount)
         return -1;
     if (Handler handler = fHandlers[code - 1]) {
-        if (code == 3)
+        if (code == MPluginHostCode::kParameterChanged)
             handler(this, arguments ? static_cast<uint32_t>(arguments->Value(0)) : 0, arguments);
         else
             handler(this, code, arguments);
@@ -50,14 +52,14 @@ int64_t MPluginHost::CallPlugin(int64_t code, MPluginArguments* arguments)
 void MPluginHost::Release()
 {
     MPluginArguments empty;
-    CallPlugin(1, &empty);
+    CallPlugin(MPluginCode::kRelease, &empty);
     fPlugin = nullptr;
 }
 
 void* MPluginHost::GetPluginObject()
 {
     MPluginArguments empty;
-    CallPlugin(8, &empty);
+    CallPlugin(MPluginCode::kGetObject, &empty);
     return fPlugin;
 }
 
@@ -105,20 +107,20 @@ bool MAudioEffectPluginHost::Create()
     arguments.SetPointer(1, reinterpret_cast<const void*>(&ForwardToHost));
     arguments.SetValue(2, 0);
     arguments.SetValue(3, 0);
-    fPlugin = reinterpret_cast<void*>(static_cast<intptr_t>(fInterface(fPlugin, 0, &arguments)));
+    fPlugin = reinterpret_cast<void*>(static_cast<intptr_t>(fInterface(fPlugin, MPluginCode::kSetHost, &arguments)));
     return fPlugin == nullptr;
 }
 
 uint32_t MAudioEffectPluginHost::GetLatency()
 {
     MPluginArguments empty;
-    return static_cast<uint32_t>(CallPlugin(105, &empty));
+    return static_cast<uint32_t>(CallPlugin(MPluginCode::kGetLatency, &empty));
 }
 
 void MAudioEffectPluginHost::ProcessUpdate()
 {
     MPluginArguments empty;
-    CallPlugin(106, &empty);
+    CallPlugin(MPluginCode::kProcessUpdate, &empty);
 }
 
 int32_t MPluginSystem::Load(const MString& moduleName, MPluginInterfaceFunction interface,
@@ -133,14 +135,14 @@ int32_t MPluginSystem::Load(const MString& moduleName, MPluginInterfaceFunction 
     if (loaded->Create())
         return kNotCreated;
     MPluginArguments empty;
-    loaded->fDescription = reinterpret_cast<MPluginDescription*>(static_cast<intptr_t>(loaded->CallPlugin(2, &empty)));
+    loaded->fDescription = reinterpret_cast<MPluginDescription*>(static_cast<intptr_t>(loaded->CallPlugin(MPluginCode::kGetDescription, &empty)));
     if (!loaded->fDescription) {
         // The effect is used by nothing; release it now rather than leak it.
         loaded->Release();
         return kNoDescription;
     }
     loaded->OnLoaded();
-    loaded->CallPlugin(3, &empty);
+    loaded->CallPlugin(MPluginCode::kInitialize, &empty);
     loaded->fOwner = this;
     loaded->fModuleName = moduleName;
     if (host)

@@ -4,7 +4,7 @@
 
 #include "core/MException.h"
 #include "io/MModule.h"
-#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
 
 namespace {
 

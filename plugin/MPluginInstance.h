@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "plugin/MPluginSystem.h"
+#include "plugin/MPluginArguments.h"
 
 class MAudioPlugin;
 class MVantrelAudioEffectPlugin;

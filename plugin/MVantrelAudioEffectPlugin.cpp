@@ -1,4 +1,4 @@
-#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
 
 #include "core/MException.h"
 #include "io/MMemoryStream.h"

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/MException.h"
+#include "plugin/MPluginCodes.h"
 #include "values/MValueTexts.h"
 
 namespace {
@@ -94,7 +95,7 @@ KestruneAudioEffectPlugin::~KestruneAudioEffectPlugin()
 void KestruneAudioEffectPlugin::NotifyParameterChange(int32_t index)
 {
     MPluginArguments arguments(static_cast<uint64_t>(index), 0, 0);
-    CallHost(3, &arguments);
+    CallHost(MPluginHostCode::kParameterChanged, &arguments);
 }
 
 void KestruneAudioEffectPlugin::ParameterChanged(int32_t index)
@@ -166,7 +167,7 @@ int64_t KestruneAudioEffectPluginInterface(void* object, int64_t code, MPluginAr
             return 0;
         }
     }
-    if (code == 8)
+    if (code == MPluginCode::kGetObject)
         return reinterpret_cast<intptr_t>(object);
     return static_cast<MPlugin*>(object)->Dispatch(code, arguments);
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "plugin/MPluginSystem.h"
+#include "plugin/MPlugin.h"
 #include "product/MTrackAlignmentProcessor.h"
 #include "values/MPluginParameterInfo.h"
 

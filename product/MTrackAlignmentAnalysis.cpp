@@ -4,56 +4,16 @@
 
 #include "core/MRandom.h"
 #include "platform/ipp/Ipp.h"
-#include "platform/ipp/IppFFT.h"
+#include "product/MTrackAlignmentWork.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace {
-
-constexpr int32_t kFrameOrder = 12;
-constexpr int32_t kBins = MTrackAlignmentTrack::kFrameSize / 2;
-
-// A real FFT specification with its work buffer, released on every path.
-class MRealFFT {
-public:
-    explicit MRealFFT(int32_t order)
-    {
-        ippsFFTInitAlloc_R_32f(&fSpec, order, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast);
-        int bytes = 0;
-        if (fSpec)
-            ippsFFTGetBufSize_R_32f(fSpec, &bytes);
-        fBuffer.reset(new Ipp8u[static_cast<size_t>(std::max(bytes, 1))]);
-    }
-    ~MRealFFT()
-    {
-        if (fSpec)
-            ippsFFTFree_R_32f(fSpec);
-    }
-    MRealFFT(const MRealFFT&) = delete;
-    MRealFFT& operator=(const MRealFFT&) = delete;
-
-    bool IsValid() const { return fSpec != nullptr; }
-    void Forward(float* data) const { ippsFFTFwd_RToPerm_32f_I(data, fSpec, fBuffer.get()); }
-    void Inverse(float* data) const { ippsFFTInv_PermToR_32f_I(data, fSpec, fBuffer.get()); }
-
-private:
-    IppsFFTSpec_R_32f* fSpec = nullptr;
-    std::unique_ptr<Ipp8u[]> fBuffer;
-};
 
 Ipp32fc* AsComplex(float* data)
 {
     return reinterpret_cast<Ipp32fc*>(data);
-}
-
-int32_t CeilLog2(int32_t n)
-{
-    int32_t order = 0;
-    while ((int32_t(1) << order) < n)
-        ++order;
-    return order;
 }
 
 // The track's recording as one gated mono signal in its first half, zeros
@@ -84,12 +44,10 @@ void PrepareRecordingSpectrum(MTrackAlignmentTrack& track, int32_t size, bool re
 // frame's measurement.
 void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* members, int32_t count)
 {
-    constexpr int32_t kFrame = MTrackAlignmentTrack::kFrameSize;
-    MRealFFT fft(kFrameOrder);
-    if (!fft.IsValid())
-        return;
-    std::unique_ptr<float[]> work(new float[kFrame + 4 * kBins]);
-    float* sum = work.get();
+    constexpr int32_t kFrame = MTrackAlignmentWork::kFrameSize;
+    constexpr int32_t kBins = MTrackAlignmentWork::kBins;
+    const MRealFFT& fft = runner.fWork->frameFFT;
+    float* sum = runner.fWork->curveWork.get();
     float* magnitudes = sum + kFrame;
     float* summedMagnitudes = magnitudes + kBins;
     float* ratio = summedMagnitudes + kBins;
@@ -202,10 +160,11 @@ void AlignRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* 
     MTrackAlignmentTrack& reference = *candidate;
     keptCount = static_cast<int32_t>(std::remove(kept, kept + keptCount, candidate) - kept);
 
-    MRealFFT fft(CeilLog2(size));
-    if (!fft.IsValid() || (int32_t(1) << CeilLog2(size)) != size)
+    // Made when the runner was armed for a recording of this size.
+    const MRealFFT* recordingFFT = runner.fWork->GetRecordingFFT(size);
+    if (recordingFFT == nullptr)
         return;
-    std::unique_ptr<float[]> correlation(new float[static_cast<size_t>(size)]);
+    const MRealFFT& fft = *recordingFFT;
     PrepareRecordingSpectrum(reference, size, true, fft);
     const float* referenceSpectrum = reference.fRecording[0].data();
 
@@ -219,7 +178,7 @@ void AlignRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* 
         MTrackAlignmentTrack& member = *kept[i];
         PrepareRecordingSpectrum(member, size, false, fft);
         const float* memberSpectrum = member.fRecording[0].data();
-        float* c = correlation.get();
+        float* c = runner.fWork->correlation.get();
         c[0] = referenceSpectrum[0] * memberSpectrum[0];
         if (size > 1)
             c[1] = referenceSpectrum[1] * memberSpectrum[1];

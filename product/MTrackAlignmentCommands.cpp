@@ -25,11 +25,17 @@ bool MTrackAlignmentTrack::Analyse()
     const double samples = GetMaximumDelayValue() * fSampleRate;
     std::vector<MTrackAlignmentTrack*> members;
     MTrackAlignmentGroups::GetGroupMembers(this, members);
+    const int32_t maximumDelay = std::isfinite(samples) ? static_cast<int32_t>(std::clamp(samples, -1e9, 1e9)) : 0;
+    // Every delay this analysis can find fits in the members' lines before
+    // it runs, so applying it allocates nothing on their audio threads.
+    for (MTrackAlignmentTrack* member : members) {
+        MLockGuard own(member->GetOwnLock());
+        member->ReserveDelay(GetLongestDelayFor(maximumDelay));
+    }
     {
         MLockGuard global(MTrackAlignmentGroups::GetGlobalLock());
         const int32_t counter = MTrackAlignmentGroups::GetCounter(GetGroup());
         const int32_t algorithm = GetAlgorithmValue();
-        const int32_t maximumDelay = std::isfinite(samples) ? static_cast<int32_t>(std::clamp(samples, -1e9, 1e9)) : 0;
         for (MTrackAlignmentTrack* member : members) {
             member->AllocateRecordingBuffers();
             member->fStartMark.store(counter, std::memory_order_relaxed);

@@ -1,4 +1,4 @@
-// Runs on the track's audio thread.
+// ProcessBlock runs on the track's audio thread.
 #include "product/MTrackAlignmentProcessor.h"
 
 #include "core/MException.h"
@@ -37,4 +37,10 @@ void MTrackAlignmentProcessor::ProcessBlock(double position, const float* const*
         for (int32_t c = 0; c < fChannels; ++c)
             ippsMulC_32f_I(-1.0f, outputs[c], n);
     KeepOutputCopy(outputs, n);
+}
+
+void MTrackAlignmentProcessor::ReserveDelay(int32_t samples)
+{
+    for (int32_t c = 0; c < fChannels; ++c)
+        fDelayLines[c].Reserve(samples);
 }

@@ -13,6 +13,7 @@ public:
     // quarter notes (negative when it gives none). Inputs and outputs may be
     // the same buffers.
     void ProcessBlock(double position, const float* const* inputs, float* const* outputs, int32_t n) noexcept;
+    void ReserveDelay(int32_t samples) override;
 
     MAudioFilters::Delay<float> fDelayLines[kMaxChannels];
 };

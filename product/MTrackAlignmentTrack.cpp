@@ -3,6 +3,7 @@
 
 #include "core/MException.h"
 #include "platform/ipp/Ipp.h"
+#include "product/MTrackAlignmentWork.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,7 @@ const int32_t kDefaultGroup = 0;
 }
 
 MTrackAlignmentTrack::MTrackAlignmentTrack()
-    : fFrame(kFrameSize, 0.0f), fGroupReference(&fGroupValue)
+    : fFrame(kFrameSize, 0.0f), fWork(std::make_unique<MTrackAlignmentWork>()), fGroupReference(&fGroupValue)
 {
     CreateSignalWindow(fWindow, kFrameSize, kSignalWindowHann, false);
 }
@@ -56,6 +57,14 @@ void MTrackAlignmentTrack::InitTrack(int32_t channels, double sampleRate)
     MLockGuard global(MTrackAlignmentGroups::GetGlobalLock());
     fChannels = std::clamp(channels, 0, kMaxChannels);
     fSampleRate = sampleRate;
+    // Blocks up to a frame long keep their output copy without allocating.
+    for (int32_t c = 0; c < fChannels; ++c)
+        fOutputCopies[c].reserve(kFrameSize);
+    // A stored result, the manual Delay and an analysis with this track's
+    // own search window fit in the delay as it is.
+    const double window = GetMaximumDelayValue() * sampleRate;
+    const int32_t d = std::isfinite(window) ? static_cast<int32_t>(std::clamp(window, 0.0, 1e9)) : 0;
+    ReserveDelay(std::max(GetLongestDelayFor(d), fRequestedDelay.load(std::memory_order_relaxed) + 32));
     MTrackAlignmentGroups::SetLastPosition(GetGroup(), -1.0);
     fProcessed = false;
     fFrameFill = 0;
@@ -87,6 +96,12 @@ void MTrackAlignmentTrack::AllocateRecordingBuffers()
             fRecording[c].resize(static_cast<size_t>(size), 0.0f);
     // Only the channels sized now take part in this recording.
     fRecordingChannels = fChannels;
+    fWork->PrepareRecording(static_cast<int32_t>(size));
+}
+
+int32_t MTrackAlignmentTrack::GetLongestDelayFor(int32_t d)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(2 * int64_t(std::max(d, 0)) + 2 + 32, 0, kMaxStoredDelay + 32));
 }
 
 void MTrackAlignmentTrack::RecordBlock(int32_t counter, const float* const* inputs, int32_t n)

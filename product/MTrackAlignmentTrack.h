@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class MString;
 class MTrackAlignmentTrack;
 class MXMLItem;
+struct MTrackAlignmentWork;
 
 // What the analysis commands need of an open editor: the progress window, the
 // message box, the log control and the two switch buttons. Without a window
@@ -80,10 +82,11 @@ public:
     static constexpr int32_t kMaxChannels = 8;
     static constexpr int32_t kFrameSize = 4096;
     static constexpr int32_t kIdle = 2147483647;
-    // The longest delay a stored state may ask for: the top Maximum delay
-    // (1 s) at 384 kHz. A larger stored value would have the audio thread
-    // allocate a delay line of any size.
-    static constexpr int32_t kMaxStoredDelay = 384000;
+    // The longest delay a stored state may ask for: the longest an analysis
+    // can find, two search windows of the top Maximum delay (1 s) at 384 kHz
+    // plus one. A larger stored value would have the audio thread allocate a
+    // delay line of any size.
+    static constexpr int32_t kMaxStoredDelay = 2 * 384000 + 2;
 
     MTrackAlignmentTrack();
     // Leaves the registry when still registered; never throws.
@@ -142,11 +145,21 @@ public:
     // curves, then the alignment of a complete recording.
     virtual void ProcessGroup(MTrackAlignmentTrack* const* members, int32_t count);
 
-    // Stores the format and starts a new block cycle and graph frame.
+    // Stores the format and starts a new block cycle and graph frame; the
+    // block's buffers get their room here, off the audio thread.
     void InitTrack(int32_t channels, double sampleRate);
     // Sizes the recording for the present sample rate (about 4 s, a power of
-    // two) and the present channels; called under the global lock.
+    // two) and the present channels, with the transform that evaluates it;
+    // called under the global lock.
     void AllocateRecordingBuffers();
+    // Gives the track's delay room for `samples` without changing it, so the
+    // audio thread does not allocate when a result arrives. Called with the
+    // track's own lock held (its audio thread is then not in a block).
+    virtual void ReserveDelay(int32_t /*samples*/) {}
+    // The longest total delay an analysis with a search window of d samples
+    // can give this track: found delays span 2 d + 2 samples, and the manual
+    // Delay adds up to 32.
+    static int32_t GetLongestDelayFor(int32_t d);
     // Records the block's inputs when armed and the counter has passed the
     // start mark; takes the global lock.
     void RecordBlock(int32_t counter, const float* const* inputs, int32_t n);
@@ -183,6 +196,8 @@ public:
     int32_t fFoundDelay = 0;
     int32_t fAnalysisAlgorithm = 1;
     int32_t fMaximumDelay = 0;
+    // The transforms and work buffers this track uses when it runs the step.
+    std::unique_ptr<MTrackAlignmentWork> fWork;
     // Results and switches.
     std::atomic<int32_t> fRequestedDelay{0};
     std::atomic<bool> fInvertPhase{false};

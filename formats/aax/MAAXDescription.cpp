@@ -5,8 +5,8 @@
 #include "formats/aax/MAAXGUI.h"
 #include "formats/aax/MAudioPluginAAXAdapter.h"
 #include "io/MModule.h"
-#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MPluginInstance.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "formats/aax/MAAXGUI.h"
 #include "formats/instance/MFormatState.h"
 #include "io/MModule.h"
-#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MPluginInstance.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
 
 namespace {
 

@@ -10,8 +10,9 @@
 #include "io/MMemoryStream.h"
 #include "io/MModule.h"
 #include "platform/bundle/Bundle.h"
-#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/MPluginCodes.h"
 #include "plugin/MPluginInstance.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
 
 namespace {
 
@@ -407,7 +408,7 @@ OSStatus MAudioPluginAUAdapter::GetParameterInfo(AudioUnitScope scope, AudioUnit
             // The declared default, also for switches: a host that resets a
             // switch must find it where the effect declared it.
             info.defaultValue = static_cast<float>(fPlugin->GetParameterDefaultValue(index));
-            if (fPlugin->GetParameterType(index) == 4)
+            if (fPlugin->GetParameterType(index) == MParameterKind::kOnOff)
                 info.unit = kAudioUnitParameterUnit_Boolean;
             return noErr;
         },

@@ -11,6 +11,7 @@
 #include "io/MModule.h"
 #include "io/MXMLItem.h"
 #include "plugin/MAudioPlugin.h"
+#include "plugin/MPluginCodes.h"
 #include "plugin/MPluginInstance.h"
 
 namespace Vst2 {
@@ -98,6 +99,9 @@ void MAudioPluginVSTAdapter::Construct()
 
     if (audioMaster != nullptr) {
         const VstInt32 hostVersion = getMasterVersion();
+        // Asked once here, not on the audio thread; a host that does not
+        // know the question is still asked for the time.
+        fHostSendsTimeInfo = canHostDoAnswer("sendVstTimeInfo") != -1;
         char product[256] = {};
         getHostProductString(product);
         product[sizeof(product) - 1] = 0;
@@ -220,7 +224,7 @@ void MAudioPluginVSTAdapter::getParameterName(VstInt32 index, char* text)
     *text = 0;
     MEntryPoint("MAudioPluginVSTAdapter::getParameterName", [&] {
         if (index >= 0 && index < fPlugin->GetParameterCount())
-            CopyText(fPlugin->GetParameterID(index).Mid(0, 24), text, kVstMaxParamStrLen);
+            CopyText(fPlugin->GetParameterID(index), text, kParameterNameLength + 1);
     });
 }
 
@@ -231,12 +235,12 @@ bool MAudioPluginVSTAdapter::getParameterProperties(VstInt32 index, VstParameter
         [&] {
             if (index < 0 || index >= fPlugin->GetParameterCount())
                 return false;
+            // Only the fields this answer sets are written: hosts built on
+            // other headers pass shorter records.
             const MString name = fPlugin->GetParameterID(index);
-            std::memset(properties, 0, sizeof(*properties));
             CopyText(name, properties->label, kVstMaxLabelLen);
             CopyText(name, properties->shortLabel, kVstMaxShortLabelLen);
-            if (fPlugin->GetParameterType(index) == 4)
-                properties->flags = kVstParameterIsSwitch;
+            properties->flags = fPlugin->GetParameterType(index) == MParameterKind::kOnOff ? kVstParameterIsSwitch : 0;
             return true;
         },
         false);
@@ -298,7 +302,8 @@ bool MAudioPluginVSTAdapter::GetPinProperties(VstInt32 index, VstPinProperties* 
             const MStringList& names = input ? fPlugin->fInputChannelNames : fPlugin->fOutputChannelNames;
             if (index < 0 || index >= names.GetCount())
                 return false;
-            std::memset(properties, 0, sizeof(*properties));
+            // Label, flags and arrangement only: a host's record may end
+            // after its short label.
             CopyText(names[index], properties->label, kVstMaxLabelLen);
             switch (fPlugin->fChannelsPerBus) {
             case 1:
@@ -518,7 +523,7 @@ void MAudioPluginVSTAdapter::ReadTransport(VstInt32 frames)
     if (!fPlugin->fAdvanceMusicalPosition)
         return;
 
-    const VstTimeInfo* info = getTimeInfo(kTimeInfoRequest);
+    const VstTimeInfo* info = fHostSendsTimeInfo ? getTimeInfo(kTimeInfoRequest) : nullptr;
     if (info == nullptr) {
         state.hostSamplePosition = -1.0;
         state.tempo = 120.0;

@@ -23,6 +23,9 @@ public:
     static constexpr VstInt32 kVendorVersion = 0x80a00;
     // The request mask of the time information the adapter reads.
     static constexpr VstInt32 kTimeInfoRequest = 0x3ec7;
+    // Parameter names are handed over whole up to this many characters
+    // (hosts pass far more than the protocol's eight bytes).
+    static constexpr VstInt32 kParameterNameLength = 24;
 
     MAudioPluginVSTAdapter(audioMasterCallback master, MAudioPlugin* plugin);
     ~MAudioPluginVSTAdapter() override;
@@ -103,6 +106,8 @@ private:
     int32_t fHostInputChannels = 0;
     int32_t fHostOutputChannels = 0;
     uint8_t fFullArrangement = 1;
+    // Whether the host said it cannot send time information.
+    bool fHostSendsTimeInfo = true;
 };
 
 // The editor a VST 2 host talks to: it asks the plug-in object for its

@@ -26,7 +26,7 @@ int32_t RoundHalfUp(double value)
 // note is neither lost nor kept for a block that may never come.
 int32_t InsideBlock(int32_t offset, int32_t samples) noexcept
 {
-    return std::clamp(offset, int32_t(0), samples - 1);
+    return samples > 0 ? std::clamp(offset, int32_t(0), samples - 1) : 0;
 }
 
 // A normalised value or velocity from the host, kept to 0..1 before it
@@ -271,7 +271,10 @@ tresult MAudioPluginVST3Adapter::setState(IBStream* state)
             // Read completely before anything changes: unreadable data
             // leaves the plug-in as it was.
             const int32_t size = int32_t(memory.GetSize());
-            return fPlugin->LoadStateChunk(memory.GetWritableBytes(), size) ? kResultOk : kResultFalse;
+            if (!fPlugin->LoadStateChunk(memory.GetWritableBytes(), size))
+                return kResultFalse;
+            FollowPluginInController();
+            return kResultOk;
         },
         tresult(kResultFalse));
 }
@@ -376,9 +379,14 @@ tresult MAudioPluginVST3Adapter::process(ProcessData& data)
 {
     MEntryPoint("MAudioPluginVST3Adapter::process", [&] {
         const int32_t samples = data.numSamples;
-        if (samples < 1)
+        if (samples < 0)
             return;
-        FinishAutomation(samples);
+        // A block of no samples is the host's flush: it carries parameter
+        // changes and events (a bypass switched while stopped, before the
+        // state is saved) and they apply at once.
+        const bool flush = samples == 0;
+        if (!flush)
+            FinishAutomation(samples);
         // The set-up lock is held for the whole block when it is free at the
         // start (one try, never waiting); being re-entrant, the plug-in's own
         // processing takes it again. So what the block schedules never meets a
@@ -404,34 +412,33 @@ tresult MAudioPluginVST3Adapter::process(ProcessData& data)
                     continue;
                 const ParamID id = queue->getParameterId();
                 value = Unit(value);
+                FollowInController(id, value);
                 if (setup.IsHeld())
-                    ApplyParameterChange(id, InsideBlock(offset, samples), value);
+                    ApplyParameterChange(id, flush ? 0 : InsideBlock(offset, samples), value);
                 else
                     KeepPendingChange(id, value);
             }
         }
-        if (data.processContext != nullptr)
+        if (data.processContext != nullptr && !flush)
             ReadTransport(*data.processContext, samples);
         if (data.inputEvents != nullptr)
             ReadInputEvents(*data.inputEvents, samples, setup.IsHeld());
-        if (data.numInputs <= 0 && data.numOutputs <= 0)
-            return;
-
-        float* inputs[kMaxBuses * kSlotsPerBus] = {};
-        float* outputs[kMaxBuses * kSlotsPerBus] = {};
-        auto fill = [](float** table, int32_t buses, const AudioBusBuffers* host, int32_t hostBuses) {
-            for (int32_t b = 0; b < std::min(buses, int32_t(kMaxBuses)); ++b) {
-                if (host == nullptr || b >= hostBuses || host[b].channelBuffers32 == nullptr)
-                    continue;
-                const int32_t channels = std::min(host[b].numChannels, int32_t(kSlotsPerBus));
-                for (int32_t c = 0; c < channels; ++c)
-                    table[kSlotsPerBus * b + c] = host[b].channelBuffers32[c];
-            }
-        };
-        fill(inputs, fPlugin->GetInputBusCount(), data.inputs, data.numInputs);
-        fill(outputs, fPlugin->GetOutputBusCount(), data.outputs, data.numOutputs);
-        fPlugin->Process(inputs, outputs, samples, true);
-
+        if (!flush && (data.numInputs > 0 || data.numOutputs > 0)) {
+            float* inputs[kMaxBuses * kSlotsPerBus] = {};
+            float* outputs[kMaxBuses * kSlotsPerBus] = {};
+            auto fill = [](float** table, int32_t buses, const AudioBusBuffers* host, int32_t hostBuses) {
+                for (int32_t b = 0; b < std::min(buses, int32_t(kMaxBuses)); ++b) {
+                    if (host == nullptr || b >= hostBuses || host[b].channelBuffers32 == nullptr)
+                        continue;
+                    const int32_t channels = std::min(host[b].numChannels, int32_t(kSlotsPerBus));
+                    for (int32_t c = 0; c < channels; ++c)
+                        table[kSlotsPerBus * b + c] = host[b].channelBuffers32[c];
+                }
+            };
+            fill(inputs, fPlugin->GetInputBusCount(), data.inputs, data.numInputs);
+            fill(outputs, fPlugin->GetOutputBusCount(), data.outputs, data.numOutputs);
+            fPlugin->Process(inputs, outputs, samples, true);
+        }
         if (data.outputEvents != nullptr)
             HandOverMIDIOutput(*data.outputEvents);
     });
@@ -440,7 +447,13 @@ tresult MAudioPluginVST3Adapter::process(ProcessData& data)
 
 void MAudioPluginVST3Adapter::ApplyParameterChange(ParamID id, int32_t sampleOffset, double value)
 {
-    MLockGuard processing(fPlugin->GetProcessingLock());
+    // The block holds the set-up lock, so only a short main-thread step can
+    // hold the processing lock; the change then waits for the next block.
+    MHeldLock processing(fPlugin->GetProcessingLock(), MSynchronizer::kTryOnce);
+    if (!processing.IsHeld()) {
+        KeepPendingChange(id, value);
+        return;
+    }
     MEntryPoint("MAudioPluginVST3Adapter::ApplyParameterChange", [&] {
         if (id == kBypassID) {
             fPlugin->SetBypass(value > 0.5 ? 1 : 0);
@@ -494,9 +507,15 @@ void MAudioPluginVST3Adapter::KeepPendingEvent(const MMIDIEvent& event) noexcept
         fPendingEvents.push_back(event);
 }
 
-// Kept changes, then kept events in their order, at the block's start.
+// Kept changes, then kept events in their order, at the block's start. While
+// the processing lock is busy they all stay kept.
 void MAudioPluginVST3Adapter::ApplyPendingChanges()
 {
+    if (fPendingChanges.empty() && fPendingEvents.empty())
+        return;
+    MHeldLock processing(fPlugin->GetProcessingLock(), MSynchronizer::kTryOnce);
+    if (!processing.IsHeld())
+        return;
     for (const PendingChange& change : fPendingChanges)
         ApplyParameterChange(change.id, 0, change.value);
     fPendingChanges.clear();
@@ -596,24 +615,36 @@ void MAudioPluginVST3Adapter::ReadInputEvents(IEventList& events, int32_t sample
     }
 }
 
+// A busy lock (a note being made on another thread) leaves the notes for the
+// next block.
 void MAudioPluginVST3Adapter::HandOverMIDIOutput(IEventList& events)
 {
-    MLockGuard lock(fMIDIOutputLock);
+    MHeldLock lock(fMIDIOutputLock, MSynchronizer::kTryOnce);
+    if (!lock.IsHeld())
+        return;
     for (Event& event : fMIDIOutputEvents)
         events.addEvent(event);
     fMIDIOutputEvents.clear();
 }
 
+// The gesture lock is held by automation sent on another thread while it
+// calls the host; the block's samples then count toward the next block's
+// countdown instead of waiting.
 void MAudioPluginVST3Adapter::FinishAutomation(int32_t samples)
 {
     if (componentHandler == nullptr)
         return;
+    fGestureSamples = std::min(fGestureSamples + samples, int32_t(1) << 30);
     MEntryPoint("MAudioPluginVST3Adapter::FinishAutomation", [&] {
-        MLockGuard lock(fGestureLock);
+        MHeldLock lock(fGestureLock, MSynchronizer::kTryOnce);
+        if (!lock.IsHeld())
+            return;
+        const int32_t elapsed = fGestureSamples;
+        fGestureSamples = 0;
         size_t kept = 0;
         for (size_t i = 0; i < fTouchedParameters.size(); ++i) {
             TouchedParameter entry = fTouchedParameters[i];
-            entry.countdown -= samples;
+            entry.countdown -= elapsed;
             if (entry.countdown <= 0)
                 componentHandler->endEdit(entry.id);
             else

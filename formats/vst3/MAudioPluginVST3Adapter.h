@@ -74,7 +74,10 @@ public:
 
     // IEditController (MAudioPluginVST3Controller.cpp)
     Vst3::tresult setComponentHandler(Vst3::IComponentHandler* handler) override;
-    Vst3::ParamValue getParamNormalized(Vst3::ParamID id) override;
+    // The controller's values are the SDK container's: they follow the
+    // host's setParamNormalized at once, and the plug-in object wherever it
+    // changes (host changes in process, state loads, its own automation).
+    Vst3::tresult setComponentState(Vst3::IBStream* state) override;
     Vst3::tresult getParamStringByValue(Vst3::ParamID id, Vst3::ParamValue valueNormalized,
                                         Vst3::String128 string) override;
     Vst3::tresult getParamValueByString(Vst3::ParamID id, Vst3::char16* string,
@@ -117,6 +120,10 @@ private:
 
     void BuildAudioBuses();
     void BuildParameters();
+    // Keeps the controller's copy of one value (any thread, no allocation)
+    // or of every value, read from the plug-in object.
+    void FollowInController(Vst3::ParamID id, double value) noexcept;
+    void FollowPluginInController();
     // Applies one host change; the block holds the set-up lock.
     void ApplyParameterChange(Vst3::ParamID id, int32_t sampleOffset, double value);
     // Keep what a busy set-up lock turned away for the next block.
@@ -144,6 +151,8 @@ private:
     uint8_t fActivating = 0;
     std::vector<TouchedParameter> fTouchedParameters;
     MLock fGestureLock;
+    // Samples played since the countdown last ran (audio thread only).
+    int32_t fGestureSamples = 0;
     MEditor* fView = nullptr;
     Vst3::BusList fAudioInputs;
     Vst3::BusList fAudioOutputs;

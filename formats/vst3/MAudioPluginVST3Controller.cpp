@@ -8,6 +8,7 @@
 #include "core/MException.h"
 #include "formats/vst3/MAudioPluginVST3Adapter.h"
 #include "plugin/MAudioPlugin.h"
+#include "plugin/MPluginCodes.h"
 
 using namespace Vst3;
 
@@ -67,7 +68,7 @@ void MAudioPluginVST3Adapter::BuildParameters()
     const int32_t count = std::min(fPlugin->GetParameterCount(), int32_t(kControllerBaseID));
     for (int32_t id = 0; id < count; ++id) {
         parameters.Add(MakeParameterInfo(ParamID(id), ToUTF16(fPlugin->GetParameterID(id)),
-                                         fPlugin->GetParameterType(id) == 4 ? 1 : 0,
+                                         fPlugin->GetParameterType(id) == MParameterKind::kOnOff ? 1 : 0,
                                          float(fPlugin->GetParameterDefaultValue(id)), ParameterInfo::kCanAutomate));
     }
     parameters.Add(MakeParameterInfo(kBypassID, u"Bypass", 1, 0.0,
@@ -76,6 +77,7 @@ void MAudioPluginVST3Adapter::BuildParameters()
         parameters.Add(MakeParameterInfo(kControllerBaseID + ParamID(c), u"Controller " + DecimalUTF16(c + 1), 0, 0.0,
                                          ParameterInfo::kNoFlags));
     }
+    FollowPluginInController();
 }
 
 // --- Edit controller -----------------------------------------------------------------------
@@ -85,13 +87,29 @@ tresult MAudioPluginVST3Adapter::setComponentHandler(IComponentHandler* handler)
     return EditControllerEx1::setComponentHandler(handler);
 }
 
-ParamValue MAudioPluginVST3Adapter::getParamNormalized(ParamID id)
+// The component already holds the state the host hands the controller: the
+// controller's values only catch up with it.
+tresult MAudioPluginVST3Adapter::setComponentState(IBStream* state)
 {
-    if (id == kBypassID)
-        return fPlugin->fBypass ? 1.0 : 0.0;
-    if (id < kControllerBaseID)
-        return fPlugin->GetParameter(int32_t(id));
-    return 0.0;
+    if (state == nullptr)
+        return kResultFalse;
+    FollowPluginInController();
+    return kResultOk;
+}
+
+void MAudioPluginVST3Adapter::FollowInController(ParamID id, double value) noexcept
+{
+    const int32_t index = parameters.Find(id);
+    if (index >= 0)
+        parameters.SetValue(index, value);
+}
+
+void MAudioPluginVST3Adapter::FollowPluginInController()
+{
+    const int32_t count = std::min(fPlugin->GetParameterCount(), int32_t(kControllerBaseID));
+    for (int32_t id = 0; id < count; ++id)
+        FollowInController(ParamID(id), fPlugin->GetParameter(id));
+    FollowInController(kBypassID, fPlugin->fBypass ? 1.0 : 0.0);
 }
 
 tresult MAudioPluginVST3Adapter::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string)
@@ -148,7 +166,10 @@ tresult MAudioPluginVST3Adapter::getMidiControllerAssignment(int32_t, int16_t, i
 void MAudioPluginVST3Adapter::SendAutomation(int32_t index, double value)
 {
     IComponentHandler* handler = componentHandler;
-    if (index < 0 || index >= fPlugin->GetParameterCount() || handler == nullptr)
+    if (index < 0 || index >= fPlugin->GetParameterCount())
+        return;
+    FollowInController(ParamID(index), value);
+    if (handler == nullptr)
         return;
     MSendingAutomation sending(*fPlugin);
     MEntryPoint("MAudioPluginVST3Adapter::SendAutomation", [&] {
@@ -173,6 +194,7 @@ void MAudioPluginVST3Adapter::SendAutomation(int32_t index, double value)
 
 void MAudioPluginVST3Adapter::SendAllAutomation()
 {
+    FollowPluginInController();
     IComponentHandler* handler = componentHandler;
     if (handler == nullptr)
         return;
@@ -190,6 +212,7 @@ void MAudioPluginVST3Adapter::SendAllAutomation()
 
 void MAudioPluginVST3Adapter::SendBypassAutomation(bool bypass)
 {
+    FollowInController(kBypassID, bypass ? 1.0 : 0.0);
     IComponentHandler* handler = componentHandler;
     if (handler == nullptr)
         return;

@@ -8,8 +8,8 @@
 #include "core/MException.h"
 #include "formats/vst3/MAudioPluginVST3Adapter.h"
 #include "io/MModule.h"
-#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MPluginInstance.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
 
 using namespace Vst3;
 

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <pmmintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -255,5 +256,15 @@ IppStatus ippSetFlushToZero(int value, unsigned int* pUMask)
 #endif
     if (pUMask != nullptr)
         *pUMask = 1;
+    return ippStsNoErr;
+}
+
+IppStatus ippSetDenormAreZeros(int value)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _MM_SET_DENORMALS_ZERO_MODE(value != 0 ? _MM_DENORMALS_ZERO_ON : _MM_DENORMALS_ZERO_OFF);
+#else
+    (void)value;
+#endif
     return ippStsNoErr;
 }

@@ -94,3 +94,6 @@ IppStatus ippsWinBlackmanStd_32f_I(Ipp32f* pSrcDst, int len);
 // calling thread; 0 restores gradual underflow. pUMask may be null; when
 // given it receives 1 (the underflow exception stays masked).
 IppStatus ippSetFlushToZero(int value, unsigned int* pUMask);
+// value non-zero: denormal operands are read as 0 in the calling thread; 0
+// reads them as they are.
+IppStatus ippSetDenormAreZeros(int value);

@@ -10,6 +10,13 @@ constexpr OSStatus paramErr = -50;
 constexpr OSStatus kMPTimeoutErr = -29296;
 constexpr OSStatus kMPInsufficientResourcesErr = -29298;
 
+// ---- The calling thread's floating-point mode (rounding, denormal
+// handling), saved and given back around work that changes it, so a host's
+// thread keeps its own.
+
+uint32_t GetFloatingPointMode() noexcept;
+void SetFloatingPointMode(uint32_t mode) noexcept;
+
 // ---- Spin lock: a 32-bit word, 0 = free ----------------------------------
 
 typedef int32_t OSSpinLock;

@@ -323,8 +323,12 @@ void AudioEffectX::resume()
 
 bool AudioEffectX::canHostDo(const char* text)
 {
-    return audioMaster != nullptr &&
-           audioMaster(&cEffect, audioMasterCanDo, 0, 0, const_cast<char*>(text), 0.0f) == 1;
+    return canHostDoAnswer(text) == 1;
+}
+
+VstIntPtr AudioEffectX::canHostDoAnswer(const char* text)
+{
+    return audioMaster != nullptr ? audioMaster(&cEffect, audioMasterCanDo, 0, 0, const_cast<char*>(text), 0.0f) : 0;
 }
 
 VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)

@@ -139,6 +139,8 @@ public:
     // The SDK's resume registers for MIDI with old hosts (audioMasterWantMidi).
     void resume() override;
     bool canHostDo(const char* text);
+    // The host's whole answer: 1 yes, -1 no, 0 it does not know.
+    VstIntPtr canHostDoAnswer(const char* text);
 };
 
 }  // namespace Vst2

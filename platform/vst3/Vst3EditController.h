@@ -44,8 +44,15 @@ public:
     const ParameterInfo* GetInfo(int32_t index) const noexcept;
     // The position of an id, or -1.
     int32_t Find(ParamID id) const noexcept;
-    double GetValue(int32_t index) const noexcept { return fValues[size_t(index)]; }
-    void SetValue(int32_t index, double value) noexcept { fValues[size_t(index)] = value; }
+    // Values may be read and written from several threads.
+    double GetValue(int32_t index) const noexcept
+    {
+        return std::atomic_ref<double>(const_cast<double&>(fValues[size_t(index)])).load(std::memory_order_relaxed);
+    }
+    void SetValue(int32_t index, double value) noexcept
+    {
+        std::atomic_ref<double>(fValues[size_t(index)]).store(value, std::memory_order_relaxed);
+    }
 
 private:
     std::vector<ParameterInfo> fInfos;

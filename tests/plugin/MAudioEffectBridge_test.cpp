@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "io/MMemoryStream.h"
 #include "io/MModule.h"
 #include "io/MXMLItem.h"
-#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MPluginInstance.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
 #include "tests/io/ModuleTestSupport.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/plugin/TestEffect.h"
@@ -369,6 +371,49 @@ TEST_F(Bridge, ModuleStartsOnceAndEndsWithTheLastInstance)
         EXPECT_NE(MGetModule(), nullptr);
     }
     EXPECT_EQ(MGetModule(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+struct CountingEditor : MAudioPluginEditor {
+    void SetSize(const MEditorSize&) override {}
+    void Refresh() override { ++refreshes; }
+    std::atomic<int> refreshes{0};
+};
+
+class BridgeWithEditor : public MVantrelAudioEffectPlugin {
+public:
+    bool InitializeMWindows() override { return true; }
+    MAudioPluginEditor* CreateEditorWindow() override { return editor = new CountingEditor(); }
+    void CreateEditorContents() override {}
+    CountingEditor* editor = nullptr;
+};
+
+// A host may switch the bypass on its audio thread: the editor is refreshed
+// later on the main thread, once however often the bypass changed meanwhile.
+TEST_F(Bridge, TheBypassRefreshesTheEditorOnTheMainThread)
+{
+    BridgeWithEditor plugin;
+    const MEditorSize size{100, 100};
+    plugin.Initialize("Kestrune", "Kestrune", "Kestrune", "Vantrel", &TestEffectInterface, &size);
+    plugin.SetAdapter(&adapter);
+    ASSERT_TRUE(plugin.CreateEditor());
+    ASSERT_NE(plugin.editor, nullptr);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    const int before = plugin.editor->refreshes.load();
+    std::thread audio([&] {
+        plugin.SetBypass(1);
+        plugin.SetBypass(0);
+        plugin.SetBypass(1);
+    });
+    audio.join();
+    EXPECT_EQ(plugin.editor->refreshes.load(), before);
+    EXPECT_EQ(plugin.fBypass, 1);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_EQ(plugin.editor->refreshes.load(), before + 1);
+    plugin.DestroyEditor();
 }
 
 }  // namespace

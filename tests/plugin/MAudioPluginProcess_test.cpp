@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "platform/system/System.h"
 #include "plugin/MChannelModes.h"
 #include "tests/plugin/PluginTestSupport.h"
 
@@ -120,6 +122,41 @@ TEST_F(BlockProcessing, ImpulseArrivesDelayedByTheReportedLatency)
             EXPECT_EQ(ImpulsePosition(run.right), -1);
         }
         journal.Clear();
+    }
+}
+
+// The effect runs with denormals switched off, yet the host's thread keeps
+// its own mode, and neither its input buffers nor the signal are touched:
+// a transparent pass gives back every bit, silence and the tiniest values
+// included.
+TEST_F(BlockProcessing, TheBlockKeepsTheHostsModeAndTheSignalsBits)
+{
+    struct Probe : FakeEffect {
+        using FakeEffect::FakeEffect;
+        using FakeEffect::Process;
+        void Process(float** inputs, float** outputs, int32_t samples) override
+        {
+            modeInBlock = GetFloatingPointMode();
+            FakeEffect::Process(inputs, outputs, samples);
+        }
+        uint32_t modeInBlock = 0;
+    };
+    Probe plugin(journal);
+    Prepare(plugin, adapter, 2, 2);
+    HostBuffers host(1, 2, 64);
+    const float values[] = {0.0f, 1e-40f, -1e-38f, 1.0f, -0.25f, 3e-30f};
+    for (int32_t i = 0; i < 64; ++i) {
+        host.In(0, 0, i) = values[i % 6];
+        host.In(0, 1, i) = -values[(i + 1) % 6];
+    }
+    const std::vector<std::vector<float>> inputs = host.inputData;
+    const uint32_t hostMode = GetFloatingPointMode();
+    plugin.Process(host.inputs, host.outputs, 64, true);
+    EXPECT_EQ(GetFloatingPointMode(), hostMode);
+    EXPECT_NE(plugin.modeInBlock, hostMode);  // flush-to-zero and denormals-are-zero
+    EXPECT_EQ(host.inputData, inputs);
+    for (int32_t c = 0; c < 2; ++c) {
+        EXPECT_EQ(std::memcmp(host.outputData[c].data(), inputs[c].data(), 64 * sizeof(float)), 0) << c;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -75,6 +76,53 @@ TEST(PluginSetupConcurrency, EventsOfAPassedThroughBlockComeBeforeNewerOnes)
     EXPECT_EQ(registry.sets[2].value, 0.7);
     EXPECT_EQ(registry.values[1], 0.8);  // the newer change wins
     EXPECT_EQ(journal.SubBlocks(), (std::vector<int32_t>{50, 122, 84}));
+}
+
+// A state load or set-up holds all three locks for as long as it takes; a
+// block meanwhile returns at once, passing its input through undelayed, or
+// staying silent where a delayed pass would have to read the lines being
+// rebuilt. (A block that waited would fail the deadline; the locks are let go
+// then, so the test never hangs.)
+TEST(PluginSetupConcurrency, ABlockNeverWaitsForASetUpHoldingEveryLock)
+{
+    struct Case {
+        int32_t latency;
+        bool passesInput;
+    };
+    const Case cases[] = {{0, true}, {64, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.latency);
+        Journal journal;
+        FakeAdapter adapter;
+        FakeEffect plugin(journal, c.latency);
+        Prepare(plugin, adapter, 2, 2);
+        HostBuffers host(1, 2, 128);
+        for (int32_t i = 0; i < 128; ++i) {
+            host.In(0, 0, i) = float(i + 1);
+            host.In(0, 1, i) = -float(i + 1);
+            host.Out(0, 0, i) = host.Out(0, 1, i) = 99.0f;
+        }
+
+        SetupHeldElsewhere setup(plugin, SetupHeldElsewhere::kAllThree);
+        std::atomic<bool> returned{false};
+        std::thread audio([&] {
+            host.Repoint();
+            plugin.Process(host.inputs, host.outputs, 128, true);
+            returned = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!returned.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool returnedWhileHeld = returned.load();
+        setup.Release();
+        audio.join();
+        ASSERT_TRUE(returnedWhileHeld);
+        EXPECT_EQ(journal.processCalls, 0);
+        for (int32_t i = 0; i < 128; ++i) {
+            ASSERT_EQ(host.Out(0, 0, i), c.passesInput ? float(i + 1) : 0.0f) << i;
+            ASSERT_EQ(host.Out(0, 1, i), c.passesInput ? -float(i + 1) : 0.0f) << i;
+        }
+    }
 }
 
 TEST(PluginSetupConcurrency, ReconfigurationsNeverRunInsideABlock)

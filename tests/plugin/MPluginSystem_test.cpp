@@ -6,6 +6,8 @@
 
 #include "core/MRandom.h"
 #include "io/MXMLItem.h"
+#include "plugin/MPlugin.h"
+#include "plugin/MPluginHost.h"
 #include "plugin/MPluginSystem.h"
 #include "tests/plugin/TestEffect.h"
 

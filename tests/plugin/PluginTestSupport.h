@@ -272,15 +272,22 @@ inline void Prepare(MAudioPlugin& plugin, FakeAdapter& adapter, int32_t inputs, 
 }
 
 // A reconfiguration running on another thread: holds the plug-in's set-up
-// lock from construction until Release (or destruction).
+// lock, or all three plug-in locks in their order (as a state load or
+// InitProcessing does), from construction until Release (or destruction).
 class SetupHeldElsewhere {
 public:
-    explicit SetupHeldElsewhere(MAudioPlugin& plugin)
-        : fThread([this, &plugin] {
+    enum Locks { kSetupOnly, kAllThree };
+
+    explicit SetupHeldElsewhere(MAudioPlugin& plugin, Locks locks = kSetupOnly)
+        : fThread([this, &plugin, locks] {
               MLockGuard setup(plugin.GetSetupLock());
-              fStage = 1;
-              while (fStage.load() != 2)
-                  std::this_thread::yield();
+              if (locks == kAllThree) {
+                  MLockGuard editor(plugin.GetEditorLock());
+                  MLockGuard processing(plugin.GetProcessingLock());
+                  Hold();
+              } else {
+                  Hold();
+              }
           })
     {
         while (fStage.load() != 1)
@@ -296,6 +303,13 @@ public:
     }
 
 private:
+    void Hold()
+    {
+        fStage = 1;
+        while (fStage.load() != 2)
+            std::this_thread::yield();
+    }
+
     std::atomic<int> fStage{0};
     std::thread fThread;
 };

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "plugin/MPluginSystem.h"
+#include "plugin/MPlugin.h"
 #include "values/MPluginParameterInfo.h"
 
 class MTestEffect : public MAudioEffectMultiPlugin {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "io/MXMLItem.h"
-#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MPluginInstance.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
 #include "tests/io/ModuleTestSupport.h"
 #include "tests/io/XMLTestSupport.h"
 #include "tests/plugin/PluginTestSupport.h"
@@ -295,12 +295,12 @@ TEST_F(KestruneEffect, StoredDelayIsBoundedWhenTheStateLoads)
         int32_t loaded;
     };
     const Case cases[] = {
-        {"384000", 384000},
-        {"384001", 384000},
-        {"100000000", 384000},
-        {"99999999999999", 384000},
-        {"-384000", -384000},
-        {"-100000000", -384000},
+        {"768001", 768001},  // two 1 s search windows at 384 kHz, the longest found
+        {"768003", 768002},
+        {"100000000", 768002},
+        {"99999999999999", 768002},
+        {"-768002", -768002},
+        {"-100000000", -768002},
         {"211", 211},
     };
     auto plugin = Make();

@@ -12,6 +12,7 @@
 
 #include "core/MBuffer.h"
 #include "core/MException.h"
+#include "plugin/MPluginCodes.h"
 #include "product/MTrackAlignmentDistance.h"
 #include "tools/host/MKestruneState.h"
 #include "tools/host/MVST2Host.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr double kTempo = 120.0;
 // The editor's "Analyse" button through the product interface function.
-constexpr int64_t kCommandCode = 20;
+constexpr int64_t kCommandCode = MPluginCode::kCommand;
 constexpr uint64_t kAnalyse = 1;
 
 [[noreturn]] void Fail(const std::string& message)

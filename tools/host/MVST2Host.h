@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/vst2/Vst2ABI.h"
-#include "plugin/MPluginSystem.h"
+#include "plugin/MPluginArguments.h"
 
 // The host's transport: every instance of a session reads the same one, so a
 // block of all tracks has one position.

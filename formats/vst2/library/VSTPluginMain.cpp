@@ -4,7 +4,7 @@
 #include "formats/vst2/MAudioPluginVSTAdapter.h"
 #include "io/MModule.h"
 #include "plugin/MPluginInstance.h"
-#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
 #include "product/KestruneAudioEffectPlugin.h"
 
 using namespace Vst2;

@@ -17,6 +17,7 @@
 #include "formats/aax/MAudioPluginAAXAdapter.h"
 #include "formats/au/MAudioPluginAUAdapter.h"
 #include "io/MModule.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
 #include "product/KestruneAudioEffectPlugin.h"
 #include "tests/formats/FormatTestSupport.h"
 

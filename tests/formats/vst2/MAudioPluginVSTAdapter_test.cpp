@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -89,6 +91,15 @@ struct TestPlugin : MAudioPlugin {
             firstBusInputs[i] = inputs[i];
     }
 
+    MString GetParameterID(int32_t index) override { return MString(parameterNames.at(size_t(index)).c_str()); }
+    int32_t GetParameterType(int32_t) override { return 0; }
+    void SetParameterNames(std::vector<std::string> names)
+    {
+        parameterNames = std::move(names);
+        fVisibleParameterCount = int32_t(parameterNames.size());
+    }
+
+    std::vector<std::string> parameterNames;
     bool windows = true;
     MEditorSize editorSize{300, 200};
     FakeEditor* editor = nullptr;
@@ -101,6 +112,9 @@ struct TestPlugin : MAudioPlugin {
 struct HostState {
     VstIntPtr version = 2400;
     VstTimeInfo* timeInfo = nullptr;
+    // The answer to "sendVstTimeInfo", and the time requests and questions in order.
+    VstIntPtr sendsTimeInfo = 1;
+    std::vector<std::string> asked;
     std::vector<VstMidiEvent> midiOut;
     std::vector<std::pair<VstInt32, float>> automation;
     std::vector<std::pair<VstInt32, VstIntPtr>> windowSizes;
@@ -114,7 +128,11 @@ VstIntPtr HostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr valu
     case audioMasterVersion:
         return gHost.version;
     case audioMasterGetTime:
+        gHost.asked.push_back("time");
         return reinterpret_cast<VstIntPtr>(gHost.timeInfo);
+    case audioMasterCanDo:
+        gHost.asked.push_back(static_cast<const char*>(ptr));
+        return std::strcmp(static_cast<const char*>(ptr), "sendVstTimeInfo") == 0 ? gHost.sendsTimeInfo : 0;
     case audioMasterProcessEvents: {
         auto* events = static_cast<VstEvents*>(ptr);
         for (VstInt32 i = 0; i < events->numEvents; ++i)
@@ -203,6 +221,94 @@ TEST_F(VSTAdapter, TransportFromTheHost)
         EXPECT_EQ(seen.hostSamplePosition, 1000.0) << c.name;
         EXPECT_EQ(seen.cycleStart, -1.0) << c.name;
     }
+}
+
+// The host is asked whether it sends time information before it is ever
+// asked for the time; one that says no is not asked and the transport runs
+// on its own at 120 BPM. One that does not know is still asked.
+TEST_F(VSTAdapter, TimeInformationIsRequestedOnlyFromHostsThatSendIt)
+{
+    struct Case {
+        VstIntPtr answer;
+        bool requested;
+    };
+    for (const Case& c : {Case{1, true}, Case{0, true}, Case{-1, false}}) {
+        SCOPED_TRACE(c.answer);
+        gHost = HostState();
+        gHost.sendsTimeInfo = c.answer;
+        VstTimeInfo info{};
+        info.flags = kVstTempoValid;
+        info.tempo = 90.0;
+        gHost.timeInfo = &info;
+        MAudioPluginVSTAdapter& adapter = Make();
+        Block(adapter);
+        Block(adapter);
+        ASSERT_FALSE(gHost.asked.empty());
+        EXPECT_EQ(gHost.asked.front(), "sendVstTimeInfo");
+        EXPECT_EQ(std::count(gHost.asked.begin(), gHost.asked.end(), "time"), c.requested ? 2 : 0);
+        EXPECT_EQ(Plugin(adapter).seen.tempo, c.requested ? 90.0 : 120.0);
+    }
+}
+
+// Names are handed over whole up to 24 characters, with their zero.
+TEST_F(VSTAdapter, ParameterNamesUpTo24Characters)
+{
+    MAudioPluginVSTAdapter& adapter = Make();
+    Plugin(adapter).SetParameterNames({"Delay", "Maximum delay of the group search", "Exactly twenty-four char"});
+    struct Case {
+        VstInt32 index;
+        const char* name;
+    };
+    const Case cases[] = {{0, "Delay"}, {1, "Maximum delay of the gro"}, {2, "Exactly twenty-four char"}, {3, ""}};
+    for (const Case& c : cases) {
+        char text[40];
+        std::memset(text, 'X', sizeof(text));
+        adapter.getParameterName(c.index, text);
+        EXPECT_STREQ(text, c.name) << c.index;
+        EXPECT_EQ(text[25], 'X') << c.index;
+    }
+}
+
+// Hosts built on other headers pass shorter records: an answer writes its
+// own fields and nothing else.
+TEST_F(VSTAdapter, PropertiesWriteOnlyTheFieldsTheySet)
+{
+    MAudioPluginVSTAdapter& adapter = Make();
+    Plugin(adapter).SetParameterNames({"Delay"});
+    constexpr unsigned char kUntouched = 0xAB;
+    auto untouchedOutside = [&](const unsigned char* bytes, size_t size, std::vector<std::pair<size_t, size_t>> set) {
+        for (size_t i = 0; i < size; ++i) {
+            bool inside = false;
+            for (const auto& [from, to] : set)
+                inside = inside || (i >= from && i < to);
+            if (!inside && bytes[i] != kUntouched)
+                return false;
+        }
+        return true;
+    };
+
+    alignas(VstPinProperties) unsigned char pin[sizeof(VstPinProperties)];
+    std::memset(pin, kUntouched, sizeof(pin));
+    auto* properties = reinterpret_cast<VstPinProperties*>(pin);
+    ASSERT_TRUE(adapter.getInputProperties(1, properties));
+    EXPECT_STREQ(properties->label, "2");
+    EXPECT_EQ(properties->flags, kVstPinIsActive | kVstPinIsStereo);
+    EXPECT_EQ(properties->arrangementType, kSpeakerArrStereo);
+    // The label with its zero, then flags and arrangement type.
+    EXPECT_TRUE(untouchedOutside(pin, sizeof(pin), {{0, 2}, {64, 72}}));
+
+    alignas(VstParameterProperties) unsigned char parameter[sizeof(VstParameterProperties)];
+    std::memset(parameter, kUntouched, sizeof(parameter));
+    auto* parameterProperties = reinterpret_cast<VstParameterProperties*>(parameter);
+    ASSERT_TRUE(adapter.getParameterProperties(0, parameterProperties));
+    EXPECT_STREQ(parameterProperties->label, "Delay");
+    EXPECT_STREQ(parameterProperties->shortLabel, "Delay");
+    EXPECT_EQ(parameterProperties->flags, 0);
+    const size_t label = offsetof(VstParameterProperties, label);
+    const size_t flags = offsetof(VstParameterProperties, flags);
+    const size_t shortLabel = offsetof(VstParameterProperties, shortLabel);
+    EXPECT_TRUE(untouchedOutside(parameter, sizeof(parameter),
+                                 {{label, label + 6}, {flags, flags + 4}, {shortLabel, shortLabel + 6}}));
 }
 
 TEST_F(VSTAdapter, WithoutTimeInfoTheTransportRunsAt120)

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "platform/vst2/Vst2ABI.h"
-#include "plugin/MPluginSystem.h"
+#include "plugin/MPluginArguments.h"
+#include "plugin/MPluginCodes.h"
 #include "tools/host/MKestruneState.h"
 
 using namespace Vst2;
@@ -174,7 +175,7 @@ protected:
         void* object = reinterpret_cast<void*>(Dispatch(effect, effVendorSpecific, kUniqueID));
         EXPECT_NE(object, nullptr);
         MPluginArguments arguments(command, 0);
-        return fLibrary.fInterface(object, 20, &arguments);
+        return fLibrary.fInterface(object, MPluginCode::kCommand, &arguments);
     }
 
     static constexpr VstInt32 kUniqueID = ('K' << 24) | ('s' << 16) | ('t' << 8) | 'n';
@@ -386,6 +387,42 @@ TEST_F(VSTHost, ProcessingDelaysAndInvertsWithTheHostsTransport)
     effect->processReplacing(effect, nullptr, nullptr, 64);
     float* none[2] = {nullptr, nullptr};
     effect->processReplacing(effect, none, none, 0);
+}
+
+// A track at default settings hands back every bit of an impulse train from
+// its first sample; with the Delay moved once before playing, the same bits
+// come shifted by it.
+TEST_F(VSTHost, AnImpulseTrainPassesBitExact)
+{
+    struct Case {
+        int32_t delay;
+    };
+    for (const Case c : {Case{0}, Case{5}, Case{32}}) {
+        SCOPED_TRACE(c.delay);
+        Host& host = Create();
+        AEffect* effect = host.effect;
+        ASSERT_NE(effect, nullptr);
+        if (c.delay != 0)
+            effect->setParameter(effect, 0, float(c.delay + 32) / 64.0f);
+        VstTimeInfo info = PlayingTransport(48000.0);
+        host.timeInfo = &info;
+        constexpr size_t kBlock = 128;
+        std::vector<float> played, heard;
+        for (size_t block = 0; block < 6; ++block) {
+            std::vector<float> input(kBlock, 0.0f);
+            for (size_t i = 0; i < kBlock; ++i) {
+                const size_t n = block * kBlock + i;
+                if (n % 50 == 0)
+                    input[i] = n % 100 == 0 ? 1.0f : -0.375f;
+            }
+            const std::vector<float> output = Run(effect, input);
+            played.insert(played.end(), input.begin(), input.end());
+            heard.insert(heard.end(), output.begin(), output.end());
+            AdvanceTransport(info, kBlock);
+        }
+        for (size_t i = 0; i < heard.size(); ++i)
+            ASSERT_EQ(heard[i], i < size_t(c.delay) ? 0.0f : played[i - size_t(c.delay)]) << i;
+    }
 }
 
 TEST_F(VSTHost, AccumulatingEntryAddsToTheHostsBuffers)

@@ -524,14 +524,55 @@ TEST_F(Vst3Host, AParameterQueueTakesEffectAtItsLastOffset)
     EXPECT_EQ(processor->getTailSamples(), 32u);
 }
 
-TEST_F(Vst3Host, AnEmptyBlockReadsNoChanges)
+// A block of no samples is a host's flush: its changes apply at once and
+// are in the state saved right after it, the bypass included; a new
+// instance loading that state plays bypassed.
+TEST_F(Vst3Host, AFlushAppliesItsChangesBeforeTheStateIsSaved)
 {
     instance.Activate();
-    StereoBlock block(0);
+    StereoBlock flush(0);
     ParameterChanges changes;
     changes.Add(kDelayID, 0, 0.25);
-    block.data.inputParameterChanges = &changes;
-    EXPECT_EQ(processor->process(block.data), kResultOk);
+    changes.Add(kBypassID, 0, 1.0);
+    flush.data.inputParameterChanges = &changes;
+    EXPECT_EQ(processor->process(flush.data), kResultOk);
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(kDelayID), 0.25);
+    EXPECT_EQ(controller->getParamNormalized(kBypassID), 1.0);
+
+    Instance second(host);
+    ASSERT_TRUE(second.IsMade());
+    second.Activate();
+    MemoryStream state;
+    state.bytes = instance.SaveState();
+    ASSERT_EQ(second.component->setState(&state), kResultOk);
+    EXPECT_DOUBLE_EQ(second.controller->getParamNormalized(kDelayID), 0.25);
+    EXPECT_EQ(second.controller->getParamNormalized(kBypassID), 1.0);
+    ASSERT_EQ(second.LoadState("<settings InvertPhase=\"1\" Bypass=\"1\"/>"), kResultOk);
+    StereoBlock block(64);
+    ASSERT_EQ(second.processor->process(block.data), kResultOk);
+    for (size_t i = 0; i < 64; ++i)
+        ASSERT_EQ(block.out[0][i], block.in[0][i]) << i;
+}
+
+// The controller answers what the host set, at once, and what the plug-in
+// itself holds after a state was loaded.
+TEST_F(Vst3Host, TheControllerFollowsTheHostAndTheState)
+{
+    instance.Activate();
+    EXPECT_EQ(controller->setParamNormalized(kDelayID, 0.75), kResultOk);
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(kDelayID), 0.75);
+    EXPECT_EQ(controller->setParamNormalized(kBypassID, 1.0), kResultOk);
+    EXPECT_EQ(controller->getParamNormalized(kBypassID), 1.0);
+    EXPECT_EQ(controller->setParamNormalized(kDelayID, 1.5), kResultFalse);
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(kDelayID), 0.75);
+
+    ASSERT_EQ(instance.LoadState("<settings/>"), kResultOk);
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(kDelayID), 0.5);
+    EXPECT_EQ(controller->getParamNormalized(kBypassID), 0.0);
+    EXPECT_EQ(controller->setParamNormalized(kDelayID, 0.125), kResultOk);
+    MemoryStream state;
+    state.bytes = instance.SaveState();
+    EXPECT_EQ(controller->setComponentState(&state), kResultOk);
     EXPECT_DOUBLE_EQ(controller->getParamNormalized(kDelayID), 0.5);
 }
 
@@ -597,6 +638,40 @@ TEST_F(Vst3Host, StoredPolarityAndDelayShapeTheOutput)
                 ASSERT_EQ(block.out[channel][i], expected) << channel << " " << i;
             }
         }
+    }
+}
+
+// A track at default settings hands back every bit of an impulse train from
+// its first sample; with the Delay changed once (here in the first block's
+// queue) the same bits come shifted by it.
+TEST_F(Vst3Host, AnImpulseTrainPassesBitExact)
+{
+    for (const int32_t delay : {0, 5, 32}) {
+        SCOPED_TRACE(delay);
+        Instance track(host);
+        ASSERT_TRUE(track.IsMade());
+        track.Activate();
+        constexpr int32_t kBlock = 128;
+        std::vector<float> played, heard;
+        for (int32_t block = 0; block < 6; ++block) {
+            StereoBlock data(kBlock);
+            for (int32_t i = 0; i < kBlock; ++i) {
+                const int32_t n = block * kBlock + i;
+                const float value = n % 50 != 0 ? 0.0f : n % 100 == 0 ? 1.0f : -0.375f;
+                data.in[0][size_t(i)] = data.in[1][size_t(i)] = value;
+            }
+            ParameterChanges changes;
+            if (block == 0 && delay != 0) {
+                changes.Add(kDelayID, 0, double(delay + 32) / 64.0);
+                data.data.inputParameterChanges = &changes;
+            }
+            ASSERT_EQ(track.processor->process(data.data), kResultOk);
+            EXPECT_EQ(data.out[0], data.out[1]);
+            played.insert(played.end(), data.in[0].begin(), data.in[0].end());
+            heard.insert(heard.end(), data.out[0].begin(), data.out[0].end());
+        }
+        for (size_t i = 0; i < heard.size(); ++i)
+            ASSERT_EQ(heard[i], i < size_t(delay) ? 0.0f : played[i - size_t(delay)]) << i;
     }
 }
 
@@ -697,7 +772,8 @@ TEST_F(Vst3Host, StateRoundTripAcrossInstances)
     MemoryStream componentState;
     componentState.bytes = saved;
     EXPECT_EQ(second.component->setState(&componentState), kResultOk);
-    EXPECT_EQ(second.controller->setComponentState(&controllerState), kNotImplemented);
+    EXPECT_EQ(second.controller->setComponentState(&controllerState), kResultOk);
+    EXPECT_DOUBLE_EQ(second.controller->getParamNormalized(kDelayID), 0.5 + 4.0 / 64.0);
     controllerState.position = 0;
     EXPECT_EQ(second.controller->setState(&controllerState), kResultOk);
     EXPECT_DOUBLE_EQ(second.controller->getParamNormalized(kDelayID), 0.5 + 4.0 / 64.0);

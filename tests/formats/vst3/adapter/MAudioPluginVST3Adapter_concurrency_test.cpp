@@ -66,7 +66,11 @@ TEST(VST3AdapterConcurrency, ChangesMetByASetUpInProgressAreNotLost)
     ASSERT_NE(instance.adapter, nullptr);
     MAudioPluginVST3Adapter& adapter = *instance.adapter;
     std::atomic<bool> done{false};
+    std::atomic<bool> reconfiguring{false};
     std::thread audio([&] {
+        // The blocks start once the main thread is at work, so they meet it.
+        while (!reconfiguring.load())
+            std::this_thread::yield();
         for (int32_t k = 1; k <= kBlocks; ++k) {
             ParameterChanges changes;
             changes.Add(0, k % 32, double(k) / kBlocks);
@@ -79,8 +83,9 @@ TEST(VST3AdapterConcurrency, ChangesMetByASetUpInProgressAreNotLost)
     int32_t setups = 0;
     MLock& setupLock = adapter.GetPlugin()->GetSetupLock();
     while (!done.load()) {
-        MLockGuard reconfiguring(setupLock);
+        MLockGuard held(setupLock);
         ++setups;
+        reconfiguring = true;
         std::this_thread::yield();
     }
     audio.join();

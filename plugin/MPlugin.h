@@ -1,0 +1,99 @@
+#pragma once
+// The effect's side of the road: code dispatch, parameter XML and
+// randomisation (MPlugin) and the processing codes (MAudioEffectPlugin).
+
+#include <cstdint>
+
+#include "core/MEvent.h"
+#include "core/MString.h"
+#include "core/MSynchronizer.h"
+#include "core/MTryLock.h"
+#include "plugin/MPluginArguments.h"
+#include "plugin/MPluginDescription.h"
+
+class MXMLItem;
+struct XMLStoreContext;
+struct MPluginParameterInfo;
+
+// The base of every effect object. Its lock pointer (MLockable) points at
+// its own lock after construction; the plug-in object points it at its
+// processing lock.
+class MPlugin : public MEventTarget, public MLockable {
+public:
+    MPlugin();
+    // Deletes the gain report, then the level-detector report.
+    ~MPlugin() override;
+    MPlugin(const MPlugin&) = delete;
+    MPlugin& operator=(const MPlugin&) = delete;
+
+    virtual int64_t Dispatch(int64_t code, MPluginArguments* arguments);
+    virtual MPlugin* SetHost(void* hostObject, MPluginInterfaceFunction callback);
+    virtual void Initialize();
+    virtual void BackupParameterValues();
+    virtual void ParameterChanged(int32_t index);
+    virtual void ApplyParameterChanges();
+    virtual void SetEditor(void** editor);
+    virtual void ClearEditor(uint64_t argument);
+    virtual bool SaveParameters(MXMLItem* element);
+    virtual bool LoadParameters(MXMLItem* element);
+    virtual void StoreSpecialParameters(XMLStoreContext& context);
+    virtual void UpdateGroupPresetButtons();
+    virtual int64_t SaveParameterGroup(int32_t index, MXMLItem* element);
+    virtual void LoadParameterGroup(int32_t index, MXMLItem* element);
+    virtual int64_t StoreParameterGroupExtra(int32_t index, XMLStoreContext& context);
+    virtual void AfterParametersLoaded();
+    virtual void HandleCode13();
+    virtual int32_t HandleCode14(uint64_t argument);
+    virtual int32_t RandomizeParameters(double amount);
+    virtual void RandomizeSpecialParameters();
+    virtual void LoadGroupPresetSettings();
+    virtual int64_t HandleCode20(uint64_t argument0, uint64_t argument1);
+
+    // The effect's own notifications to its host; -1 without host.
+    int64_t CallHost(int64_t code, MPluginArguments* arguments);
+    // Before each processed block: applies the changes a parameter marked.
+    void ApplyPendingChanges();
+    void SetChangePending() noexcept { fDescription.SetFlag(MPluginDescription::FlagChangePending, true); }
+
+    MPluginDescription& GetDescription() noexcept { return fDescription; }
+    MLock& GetOwnLock() noexcept { return fOwnLock; }
+    void* GetEditor() const noexcept { return fEditor; }
+
+    // One declaration's attributes in the element (group mode trims the
+    // digits of numbered group copies from its name).
+    static void SaveDeclaration(const MPluginParameterInfo& record, MXMLItem& element, bool groupMode);
+    static void LoadDeclaration(MPluginParameterInfo& record, MXMLItem& element, bool groupMode);
+    // Moves the value at random (amount 0..1; 1 the whole range); without
+    // force only randomisable declarations move.
+    static void RandomizeDeclaration(MPluginParameterInfo& record, bool force, double amount);
+    static void ClampDeclaration(MPluginParameterInfo& record);
+    // The attribute base name of a declaration.
+    static MString AttributeName(const MPluginParameterInfo& record, bool groupMode);
+
+protected:
+    // End (exclusive) of the group that starts at index.
+    int32_t GroupEnd(int32_t index) const;
+
+    MPluginInterfaceFunction fHostCallback = nullptr;
+    void* fHostObject = nullptr;
+    MLock fOwnLock;
+    void* fEditor = nullptr;
+    MPluginDescription fDescription;
+};
+
+// The audio layer of an effect: the processing codes 100 to 106.
+class MAudioEffectPlugin : public MPlugin {
+public:
+    int64_t Dispatch(int64_t code, MPluginArguments* arguments) override;
+
+    virtual int32_t InitProcessing(uint32_t channels, double sampleRate);
+    virtual void Process(MPluginProcessInfo* info, float** inputs, float** outputs, uint32_t samples);
+    virtual void ProcessUpdate();
+    virtual int32_t QueryCode102();
+    virtual int32_t GetTailSize();
+    virtual int32_t GetLatency();
+    virtual void NotifyCode104(uint32_t value);
+};
+
+// The layer the product's effect derives from.
+class MAudioEffectMultiPlugin : public MAudioEffectPlugin {};

@@ -1,0 +1,42 @@
+#include "product/MTrackAlignmentWork.h"
+
+#include <algorithm>
+
+#include "core/MException.h"
+
+MRealFFT::MRealFFT(int32_t order) : fOrder(order)
+{
+    ippsFFTInitAlloc_R_32f(&fSpec, order, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast);
+    if (fSpec == nullptr)
+        MThrowUntranslated("Out of memory.");
+    int bytes = 0;
+    ippsFFTGetBufSize_R_32f(fSpec, &bytes);
+    fBuffer.reset(new Ipp8u[static_cast<size_t>(std::max(bytes, 1))]);
+}
+
+MRealFFT::~MRealFFT()
+{
+    ippsFFTFree_R_32f(fSpec);
+}
+
+MTrackAlignmentWork::MTrackAlignmentWork() : curveWork(new float[kFrameSize + 4 * kBins]) {}
+
+void MTrackAlignmentWork::PrepareRecording(int32_t size)
+{
+    if (GetRecordingFFT(size) != nullptr)
+        return;
+    int32_t order = 0;
+    while ((int32_t(1) << order) < size)
+        ++order;
+    if ((int32_t(1) << order) != size)
+        return;
+    auto fft = std::make_unique<MRealFFT>(order);
+    std::unique_ptr<float[]> array(new float[static_cast<size_t>(size)]);
+    recordingFFT = std::move(fft);
+    correlation = std::move(array);
+}
+
+const MRealFFT* MTrackAlignmentWork::GetRecordingFFT(int32_t size) const noexcept
+{
+    return recordingFFT && recordingFFT->GetSize() == size ? recordingFFT.get() : nullptr;
+}
