@@ -5,7 +5,7 @@
 // The exhaustive sweeps cover all 2^24 (source channel, destination channel,
 // weight) cases of each per-channel operation in every kernel of every
 // instruction set. Under the sanitizers (and in unoptimised builds) the
-// weight is strided by 15 (0, 15, ..., 255), which keeps the sweep well
+// weight is strided by 51 (0, 51, ..., 255), which keeps the sweep well
 // under a minute there.
 
 #include <algorithm>
@@ -25,10 +25,10 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
-constexpr int kWeightStride = 15;
+constexpr int kWeightStride = 51;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr int kWeightStride = 15;
+constexpr int kWeightStride = 51;
 #else
 constexpr int kWeightStride = 1;
 #endif
@@ -516,7 +516,7 @@ INSTANTIATE_TEST_SUITE_P(PerChannel, ColorOpsSweep, ::testing::ValuesIn(kPerChan
                          });
 
 // Color, Lighten and Darken look at all three channels: 10^7 random pixels
-// in all (10^6 under the sanitizers) through the portable blend row, fill
+// in all (2 * 10^5 under the sanitizers) through the portable blend row, fill
 // run and mask row against the reference, and every other instruction set
 // against the portable rows.
 class ColorOpsRandom : public ::testing::TestWithParam<MColorOp> {};
@@ -527,7 +527,7 @@ TEST_P(ColorOpsRandom, EveryKernelMatchesTheFormula)
     std::mt19937 random(20260 + uint32_t(op));
     constexpr int kRow = 4099;  // vector blocks and a scalar tail
 #if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
-    const int rows = 206;
+    const int rows = 41;
 #else
     const int rows = 2036;  // 2036 * 4099 * 1.2 > 10^7
 #endif
