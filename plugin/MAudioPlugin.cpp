@@ -193,9 +193,9 @@ void MAudioPlugin::ReinitializeProcessing()
 
 void MAudioPlugin::OnProgramChange(int32_t) {}
 
-void MAudioPlugin::ProcessProgramChange(int32_t sampleOffset, int32_t channel, int32_t program)
+void MAudioPlugin::ProcessProgramChange(int32_t sampleOffset, int32_t channel, int32_t program, double position)
 {
-    MMIDIProcessor::ProcessProgramChange(sampleOffset, channel, program);
+    MMIDIProcessor::ProcessProgramChange(sampleOffset, channel, program, position);
     fProgramChangeEvent.Call(MGetGlobalEventProcessor(), MOnItemParams<int32_t>(nullptr, this, program));
 }
 
@@ -631,7 +631,7 @@ void MAudioPlugin::InitProcessing()
         fOutputGainMeasurement = fOutputGainMeasurementRequested;
         PublishUnlockedLayout();
 
-        ResetMIDIProcessor();
+        Reset();
         if (fEditorPrepared)
             fSettingsReadyEvent.CallIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
     });
@@ -640,7 +640,7 @@ void MAudioPlugin::InitProcessing()
 void MAudioPlugin::ProcessPanic()
 {
     MEntryPoint("MAudioPlugin::ProcessPanic", [&] {
-        PanicMIDIProcessor();
+        ProcessAllNotesOff(0, musicalPosition);
         fReinitializeEvent.CallIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
     });
 }

@@ -9,11 +9,11 @@
 #include "core/MStringList.h"
 #include "core/MSynchronizer.h"
 #include "core/MTimer.h"
+#include "dsp/MMIDIProcessor.h"
 #include "plugin/MAudioPluginAdapter.h"
 #include "plugin/MAudioPluginParameterRegistry.h"
 #include "plugin/MAudioPluginParameters.h"
 #include "plugin/MAutomationAdapter.h"
-#include "plugin/MMIDIProcessor.h"
 #include "plugin/MPassThroughDelay.h"
 #include "plugin/MTimedEventQueue.h"
 
@@ -76,7 +76,7 @@ public:
     virtual void OnProgramChange(int32_t program);
     // The MIDI processor tree's program change, then the program-change
     // event through the deferred event processor (every call is queued).
-    void ProcessProgramChange(int32_t sampleOffset, int32_t channel, int32_t program) override;
+    void ProcessProgramChange(int32_t sampleOffset, int32_t channel, int32_t program, double position) override;
     virtual void ProcessPanic();
     virtual int32_t GetInternalLatency();
     virtual int32_t GetInternalTailSize();

@@ -1,6 +1,6 @@
 #include "formats/instance/MFormatMIDI.h"
 
-#include "plugin/MMIDIState.h"
+#include "dsp/MMIDIState.h"
 
 MMIDIEvent MakeMIDIEvent(uint32_t sampleOffset, const uint8_t bytes[4]) noexcept
 {

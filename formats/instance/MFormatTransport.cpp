@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "plugin/MMIDIState.h"
+#include "dsp/MMIDIState.h"
 
 void SetMeterAndBarStart(MMIDIState& state, int32_t numerator, int32_t denominator)
 {

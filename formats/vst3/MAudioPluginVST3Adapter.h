@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/MSynchronizer.h"
+#include "dsp/MMIDIState.h"
 #include "plugin/MAudioPluginAdapter.h"
-#include "plugin/MMIDIState.h"
 #include "platform/vst3/Vst3EditController.h"
 
 class MAudioPlugin;

@@ -97,7 +97,7 @@ TEST_F(PluginObject, MIDIOutputAndEditorSizeGoThroughTheAdapter)
 {
     FakeEffect plugin(journal);
     plugin.SetAdapter(&adapter);
-    plugin.SendNote(5, 2, 60, true, 1.0);
+    plugin.GenerateNote(5, 2, 60, 1.0, true);
     ASSERT_EQ(adapter.midiOut.size(), 1u);
     EXPECT_EQ(adapter.midiOut[0].status, 0x92);
     EXPECT_EQ(adapter.midiOut[0].data1, 60);
@@ -394,7 +394,7 @@ TEST_F(PluginObject, ProgramChangesAreQueuedOnePerCallInOrder)
     FakeEffect plugin(journal);
     Prepare(plugin, adapter, 2, 2);
     plugin.ProcessMIDIEvent(0, MMIDIEvent{0xc0, 5, 0, 0, 0});
-    plugin.ProcessProgramChange(0, 0, 9);
+    plugin.ProcessProgramChange(0, 0, 9, 0.0);
     EXPECT_TRUE(plugin.programs.empty());
     RunDeferredEvents();
     EXPECT_EQ(plugin.programs, (std::vector<int32_t>{5, 9}));

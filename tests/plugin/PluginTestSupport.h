@@ -196,7 +196,7 @@ public:
         }
     }
 
-    void ProcessNote(const MMIDINoteEvent& note) override
+    void ProcessNotePerform(MMIDINoteEvent& note) override
     {
         fJournal.entries.push_back({Happening::kNote, fJournal.processCalls, note.note, note.velocity});
     }

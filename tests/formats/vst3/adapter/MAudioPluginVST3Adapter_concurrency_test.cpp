@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "core/MSynchronizer.h"
+#include "dsp/MMIDIState.h"
 #include "formats/vst3/MAudioPluginVST3Adapter.h"
 #include "formats/vst3/MVST3Factory.h"
 #include "plugin/MAudioPlugin.h"
-#include "plugin/MMIDIState.h"
 #include "plugin/MPluginInstance.h"
 #include "tests/formats/vst3/Vst3TestHost.h"
 #include "tests/plugin/TestEffect.h"

@@ -71,26 +71,28 @@ public:
         InitializeAutomationAdapters();
     }
     int32_t GetInternalLatency() override { return latency; }
-    void ProcessController(int32_t, int32_t channel, int32_t controller, double value) override
+    bool ProcessMIDIController(int32_t, int32_t channel, int32_t controller, double, double value) override
     {
         midi.push_back(MIDIRecord{'c', channel, controller, value});
+        return true;
     }
-    void ProcessPitchBend(int32_t, int32_t channel, double value) override
+    void ProcessPitchBend(int32_t, int32_t channel, int32_t, double, double bend) override
     {
-        midi.push_back(MIDIRecord{'b', channel, 0, value});
+        midi.push_back(MIDIRecord{'b', channel, 0, bend});
     }
-    void ProcessAftertouch(int32_t, int32_t channel, int32_t note, double value) override
+    void ProcessPressure(MMIDINoteEvent& event) override
     {
-        midi.push_back(MIDIRecord{'a', channel, note, value});
+        midi.push_back(MIDIRecord{'a', event.channel, event.note, event.velocity});
     }
 
     int32_t GetInternalTailSize() override { return tail; }
     // Events at a block's first sample are played before the block starts.
     void EndBlockProcessing(float**, float**, int32_t) override { fBlockPosition = 0; }
     void Process(float**, float**, int32_t samples) override { fBlockPosition += samples; }
-    void ProcessNote(const MMIDINoteEvent& note) override
+    void ProcessNotePerform(MMIDINoteEvent& note) override
     {
-        notes.push_back(NoteRecord{fBlockPosition, note.channel, note.note, note.on, note.velocity});
+        notes.push_back(NoteRecord{fBlockPosition, note.channel, note.note, note.kind == MMIDINoteEvent::kNoteOn,
+                                   note.velocity});
     }
 
     int32_t latency = 0;
@@ -256,7 +258,7 @@ TEST(VST3Adapter, ControllerParametersBecomeMIDIOnChannelOne)
         // 0.5 * 16383 rounds up to 8192: bytes 0x00, 0x40.
         {10129, 0.5, {'b', 0, 0, 8192 / 8191.5 - 1.0}},
         {10129, 0.0, {'b', 0, 0, -1.0}},
-        {10128, 0.5, {'a', 0, -1, 63 / 127.0}},
+        {10128, 0.5, {'a', 0, 255, 63 / 127.0}}, // channel pressure: note 255
         {10007, 1.0, {'c', 0, 7, 1.0}},
         {10007, 0.5, {'c', 0, 7, 64 / 127.0}},
         {10000, 0.0, {'c', 0, 0, 0.0}},
