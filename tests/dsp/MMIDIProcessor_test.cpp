@@ -1,10 +1,12 @@
 #include "dsp/MMIDIProcessor.h"
 
+#include "core/MException.h"
 #include "io/MXMLItem.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -101,7 +103,14 @@ TEST(MIDIProcessorTree, BytesBecomeCalls)
         {{0xB0, 7, 127}, 1, {"cc 0 7 1.000000"}},
         {{0xB2, 64, 63}, 1, {"cc 2 64 0.000000"}},
         {{0xB2, 64, 64}, 1, {"cc 2 64 1.000000"}},
+        {{0xB0, 10, 127}, 1, {"cc 0 10 1.000000"}},
+        // A stray high bit in a data byte never reaches a note or a scaling.
+        {{0x90, 0xBC, 0xE4}, 1, {"on 0 60 0.779528 held 1/1"}},
+        {{0xB1, 0x87, 0xFF}, 1, {"cc 1 7 1.000000"}},
+        {{0xB2, 0xC0, 0x3F}, 1, {"cc 2 64 0.000000"}},
+        {{0xE2, 0xFF, 0xFF}, 1, {"bend 2 16383 1.000000"}},
         {{0xF8}, 0, {}},
+        {{0xF0, 60, 100}, 0, {}},
     };
     for (const Case& c : cases) {
         Tree tree;
@@ -194,6 +203,53 @@ TEST(MIDIProcessorTree, AllNotesOffEndsEveryRow)
         EXPECT_EQ(tree.child.log[i], "reset");
     EXPECT_EQ(tree.root.GetHeldNoteCount(3, 40), 0);
     EXPECT_EQ(tree.child.GetHeldChannelCount(3), 0);
+}
+
+TEST(MIDIProcessorTree, MonoModeEndsEveryHeldNote)
+{
+    Tree tree;
+    tree.Send({0x90, 60, 100});
+    tree.Send({0x94, 40, 100});
+    EXPECT_EQ(tree.Send({0xB0, 126, 1}), 1);
+    for (const MMIDIProcessorBase* node : {static_cast<const MMIDIProcessorBase*>(&tree.root),
+                                           static_cast<const MMIDIProcessorBase*>(&tree.child)}) {
+        EXPECT_EQ(node->GetHeldNoteCount(0, 60), 0);
+        EXPECT_EQ(node->GetHeldNoteCount(4, 40), 0);
+        EXPECT_EQ(node->GetHeldChannelCount(4), 0);
+    }
+    EXPECT_EQ(std::count(tree.child.log.begin(), tree.child.log.end(), "made off 0 60 0.000000 held 0/0"), 1);
+    EXPECT_EQ(std::count(tree.child.log.begin(), tree.child.log.end(), "made off 4 40 0.000000 held 0/0"), 1);
+}
+
+TEST(MIDIProcessorTree, ThrowingChildrenNeverReachTheHost)
+{
+    struct Throwing : MMIDIProcessorBase {
+        bool message = false;
+        void ProcessNotePerform(MMIDINoteEvent&) override
+        {
+            if (message)
+                throw MException("", "refused", 1);
+            throw std::runtime_error("broken");
+        }
+        void ProcessPressure(MMIDINoteEvent&) override { throw std::runtime_error("broken"); }
+        void ProcessNoteOffPerform(MMIDINoteEvent&) override { throw MException("", "refused", 1); }
+    };
+    for (bool message : {false, true}) {
+        MMIDIProcessor root;
+        Throwing child;
+        child.message = message;
+        root.AddChild(&child);
+        // The bookkeeping of both nodes goes on around the failing note entry.
+        EXPECT_EQ(root.ProcessMIDIEvent(0, MMIDIEvent{0x90, 60, 100, 0, 0}), 1);
+        EXPECT_EQ(root.GetHeldNoteCount(0, 60), 1);
+        EXPECT_EQ(child.GetHeldNoteCount(0, 60), 1);
+        // A failure outside the bookkeeping ends the event with 0.
+        EXPECT_EQ(root.ProcessMIDIEvent(0, MMIDIEvent{0xD0, 10, 0, 0, 0}), 0);
+        // All notes off still ends the held note in every node.
+        EXPECT_EQ(root.ProcessMIDIEvent(0, MMIDIEvent{0xB0, 123, 0, 0, 0}), 1);
+        EXPECT_EQ(root.GetHeldNoteCount(0, 60), 0);
+        EXPECT_EQ(child.GetHeldNoteCount(0, 60), 0);
+    }
 }
 
 TEST(MIDIProcessorTree, ChannelMasksAndEnabledFlags)
