@@ -95,10 +95,15 @@ void MMIDIProcessorBase::ProcessNotePerformCore(MMIDINoteEvent& event, bool perf
             ++fHeld[c][n];
             ++fHeldPerChannel[c];
         } else if (sustainActive != 0) {
-            ++fDeferred[c][n];
+            // Deferred offs never outnumber the held notes they will end: a
+            // stray or repeated note-off must not end another note later.
+            if (fDeferred[c][n] < fHeld[c][n])
+                ++fDeferred[c][n];
         } else if (fHeld[c][n] > 0) {
             --fHeld[c][n];
             --fHeldPerChannel[c];
+            if (fDeferred[c][n] > fHeld[c][n])
+                fDeferred[c][n] = fHeld[c][n];
         }
         if (fHeld[c][n] < 0)
             fHeld[c][n] = 0;
@@ -131,19 +136,22 @@ void MMIDIProcessorBase::EndNote(int32_t sampleOffset, double position, int32_t 
     ProcessNoteOffPerform(off);
 }
 
-void MMIDIProcessorBase::ProcessSustain(int32_t sampleOffset, int32_t channel, bool down, double position)
+void MMIDIProcessorBase::ProcessSustain(int32_t sampleOffset, int32_t, bool down, double position)
 {
     MEntryPoint("MMIDIProcessorBase::ProcessSustain", [&] {
         sustainActive = down && sustainRespected != 0 ? 1 : 0;
         if (sustainActive != 0)
             return;
-        const int32_t c = channel & 15;
-        for (int32_t n = 0; n < 128; ++n) {
-            while (fDeferred[c][n] > 0) {
-                int32_t k = fDeferred[c][n];
-                fDeferred[c][n] = 0;
-                while (k-- > 0)
-                    EndNote(sampleOffset, position, c, n);
+        // One flag holds the pedal for every channel, so its release ends
+        // what it deferred on every channel.
+        for (int32_t c = 0; c < kRows; ++c) {
+            for (int32_t n = 0; n < 128; ++n) {
+                while (fDeferred[c][n] > 0) {
+                    int32_t k = fDeferred[c][n];
+                    fDeferred[c][n] = 0;
+                    while (k-- > 0)
+                        EndNote(sampleOffset, position, c, n);
+                }
             }
         }
     });

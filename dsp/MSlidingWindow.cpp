@@ -135,7 +135,7 @@ double ComputeStereoWidthValue(MStereoWidthMeasure& measure, const float* const*
     const float* left = channels[0];
     const float* right = channels[1];
     float peaks[2] = {0, 0};
-    // Mid, then side, through the same K-weighting chain.
+    // Mid, then side, each through its own K-weighting states.
     for (int part = 0; part < 2; ++part) {
         const float sign = part == 0 ? 1.0f : -1.0f;
         for (int done = 0; done < n; done += MStereoWidthMeasure::kChunk) {

@@ -183,6 +183,43 @@ TEST(MIDIProcessorTree, SustainDefersNoteOffsUntilReleased)
     EXPECT_EQ(ignoring.child.GetHeldNoteCount(0, 60), 0);
 }
 
+TEST(MIDIProcessorTree, SustainReleaseEndsOnlyNotesStillHeld)
+{
+    // A note-off with no held note left to end is not deferred, so the
+    // release makes no note-off for a note that is not on and the channel
+    // count stays the sum of its notes.
+    Tree tree;
+    tree.Send({0x90, 60, 100});
+    tree.Send({0x90, 62, 100});
+    tree.Send({0xB0, 64, 127});
+    tree.Send({0x80, 61, 0}); // never on
+    tree.Send({0x80, 60, 0});
+    tree.Send({0x80, 60, 0}); // the one 60 is already deferred
+    EXPECT_EQ(tree.root.GetDeferredNoteOffCount(0, 61), 0);
+    EXPECT_EQ(tree.root.GetDeferredNoteOffCount(0, 60), 1);
+    tree.child.log.clear();
+    tree.Send({0xB0, 64, 0});
+    EXPECT_EQ(tree.child.log,
+              (std::vector<std::string>{"cc 0 64 0.000000", "made off 0 60 0.000000 held 0/1"}));
+    EXPECT_EQ(tree.root.GetHeldNoteCount(0, 62), 1);
+    EXPECT_EQ(tree.root.GetHeldChannelCount(0), 1);
+    tree.child.log.clear();
+    tree.Send({0x80, 62, 0});
+    EXPECT_EQ(tree.child.log, std::vector<std::string>{"off 0 62 0.000000 held 0/0"});
+
+    // The pedal is one for all channels: its release ends the offs it
+    // deferred on every channel.
+    Tree channels;
+    channels.Send({0x91, 50, 100});
+    channels.Send({0xB0, 64, 127});
+    channels.Send({0x81, 50, 0});
+    EXPECT_EQ(channels.root.GetHeldNoteCount(1, 50), 1);
+    channels.Send({0xB0, 64, 0});
+    EXPECT_EQ(channels.root.GetHeldNoteCount(1, 50), 0);
+    EXPECT_EQ(channels.child.GetHeldNoteCount(1, 50), 0);
+    EXPECT_EQ(channels.root.GetDeferredNoteOffCount(1, 50), 0);
+}
+
 TEST(MIDIProcessorTree, AllNotesOffEndsEveryRow)
 {
     Tree tree;
