@@ -12,6 +12,7 @@
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MPluginInstance.h"
 #include "product/KestruneAudioEffectPlugin.h"
+#include "product/KestruneProduct.h"
 #include "tests/plugin/TestEffect.h"
 
 using namespace Vst2;
@@ -89,10 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static AEffect* effects[2] = {};
     if (effects[0] == nullptr) {
-        EnsureModuleInstance();
         const MPluginInterfaceFunction interfaces[2] = {TestEffectInterface, KestruneAudioEffectPluginInterface};
-        for (int32_t i = 0; i < 2; ++i)
-            effects[i] = (new MAudioPluginVSTAdapter(HostCallback, CreatePluginInstance(interfaces[i])))->getAeffect();
+        const MProductDescription* descriptions[2] = {&TestProductDescription(), &kKestruneDescription};
+        for (int32_t i = 0; i < 2; ++i) {
+            MPluginInstance instance = MPluginInstance::Create(interfaces[i], descriptions[i]);
+            effects[i] = (new MAudioPluginVSTAdapter(HostCallback, std::move(instance)))->getAeffect();
+        }
     }
     if (size == 0)
         return 0;

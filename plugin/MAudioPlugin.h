@@ -190,7 +190,7 @@ public:
     bool IsParameterRandomizable(int32_t index);
     int32_t GetRandomParameterIndex(const MStringList& excluded);
     void NeedUpdateEditor(AutomationAdapter* adapter) override;
-    int32_t GetSendingAutomationCount() override { return fSendingAutomation; }
+    int32_t GetSendingAutomationCount() override { return fSendingAutomation.load(); }
     MAudioPluginParameters& GetAutomationAdapters() noexcept { return fAutomationAdapters; }
 
     // --- Editor (main thread) ------------------------------------------------
@@ -240,8 +240,9 @@ public:
     MString fFormatName;
     MString fHostName;
 
-    // Host link.
-    int32_t fSendingAutomation = 0;
+    // Host link: raised through MSendingAutomationScope (any thread) while
+    // automation goes to the host.
+    std::atomic<int32_t> fSendingAutomation{0};
 
     // Channels and buses.
     MStringList fInputChannelNames;

@@ -14,6 +14,7 @@
 
 #include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
+#include "product/KestruneProduct.h"
 #include "tests/io/ModuleTestSupport.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/support/AllocationCounter.h"
@@ -43,7 +44,7 @@ TEST_F(KestruneAllocation, NoBlockTakesMemoryOnceTheGroupIsArmed)
     std::unique_ptr<MVantrelAudioEffectPlugin> plugins[kTracks];
     KestruneAudioEffectPlugin* effects[kTracks];
     for (int32_t t = 0; t < kTracks; ++t) {
-        plugins[t].reset(CreatePluginInstance(&KestruneAudioEffectPluginInterface));
+        plugins[t] = CreatePluginInstance(&KestruneAudioEffectPluginInterface, &kKestruneDescription);
         plugins[t]->SetAdapter(&adapter);
         plugins[t]->SetChannels(2, 2);
         plugins[t]->SetSampleRate(48000.0);

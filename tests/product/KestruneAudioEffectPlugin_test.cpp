@@ -13,6 +13,7 @@
 #include "io/MXMLItem.h"
 #include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
+#include "product/KestruneProduct.h"
 #include "tests/io/ModuleTestSupport.h"
 #include "tests/io/XMLTestSupport.h"
 #include "tests/plugin/PluginTestSupport.h"
@@ -48,7 +49,8 @@ class KestruneEffect : public DataFoldersTest {
 protected:
     std::unique_ptr<MVantrelAudioEffectPlugin> Make()
     {
-        std::unique_ptr<MVantrelAudioEffectPlugin> plugin(CreatePluginInstance(&KestruneAudioEffectPluginInterface));
+        std::unique_ptr<MVantrelAudioEffectPlugin> plugin =
+            CreatePluginInstance(&KestruneAudioEffectPluginInterface, &kKestruneDescription);
         plugin->SetAdapter(&adapter);
         return plugin;
     }

@@ -102,13 +102,13 @@ private:
     int32_t fBlockPosition = 0;
 };
 
-// The adapter takes over an instance count, as from the creation path.
+// The adapter takes over the plug-in object with an instance count, as from
+// the creation path.
 struct Instance {
     explicit Instance(TestPlugin* object) : plugin(object)
     {
         EnsureModuleInstance();
-        RaisePluginInstanceCount();
-        adapter = new MAudioPluginVST3Adapter(plugin);
+        adapter = new MAudioPluginVST3Adapter(MPluginInstance::Adopt(plugin));
         EXPECT_EQ(adapter->initialize(&host), kResultOk);
     }
     ~Instance()
@@ -328,7 +328,9 @@ TEST(VST3Adapter, TransportFromTheHost)
     instance.Block(64, nullptr, &context);
     EXPECT_EQ(plugin.positionJumped, 0);
     EXPECT_EQ(plugin.playingStateChanged, 0);
-    EXPECT_EQ(plugin.barStartPosition, 6.0);
+    // Without the host's bar start: the start of the bar the position lies
+    // in, bars of 6/8 being three quarter notes long.
+    EXPECT_EQ(plugin.barStartPosition, 9.0);
     EXPECT_EQ(plugin.cycleStart, -1.0);
 }
 
@@ -342,7 +344,7 @@ TEST(VST3Adapter, EditGesturesCloseAfterASecondOfAudio)
     instance.plugin->SendAutomation(3, 0.5);
     EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 3", "perform 3", "perform 3"}));
     EXPECT_EQ(handler.values, (std::vector<double>{0.25, 0.5}));
-    EXPECT_EQ(instance.plugin->fSendingAutomation, 0);
+    EXPECT_EQ(instance.plugin->fSendingAutomation.load(), 0);
     for (int32_t block = 0; block < 9; ++block)
         instance.Block(4800);
     EXPECT_EQ(handler.calls.size(), 3u);
@@ -366,7 +368,7 @@ TEST(VST3Adapter, AllAndBypassAutomation)
     EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 1", "perform 1", "perform 0", "perform 1", "end 1",
                                                        "perform 32767"}));
     EXPECT_EQ(handler.values.back(), 1.0);
-    EXPECT_EQ(instance.plugin->fSendingAutomation, 0);
+    EXPECT_EQ(instance.plugin->fSendingAutomation.load(), 0);
 }
 
 TEST(VST3Adapter, LatencyReportsReachTheHostOutsideActivation)
@@ -632,8 +634,8 @@ TEST(VST3Adapter, WhatMeetsABusySetUpIsPlayedFirstInTheNextBlock)
     ASSERT_EQ(instance.adapter->process(busy.data), kResultOk);
     EXPECT_EQ(instance.plugin->GetParameter(2), 0.0);
     EXPECT_TRUE(instance.plugin->notes.empty());
-    EXPECT_EQ(instance.adapter->GetPendingChangeCount(), 1);
-    EXPECT_EQ(instance.adapter->GetPendingEventCount(), 2);
+    EXPECT_EQ(instance.adapter->GetKeptChangeCount(), 1);
+    EXPECT_EQ(instance.adapter->GetKeptEventCount(), 2);
     stage = 2;
     reconfiguring.join();
 
@@ -643,8 +645,8 @@ TEST(VST3Adapter, WhatMeetsABusySetUpIsPlayedFirstInTheNextBlock)
     next.data.inputEvents = &nextNotes;
     ASSERT_EQ(instance.adapter->process(next.data), kResultOk);
     EXPECT_EQ(instance.plugin->GetParameter(2), 0.75);
-    EXPECT_EQ(instance.adapter->GetPendingChangeCount(), 0);
-    EXPECT_EQ(instance.adapter->GetPendingEventCount(), 0);
+    EXPECT_EQ(instance.adapter->GetKeptChangeCount(), 0);
+    EXPECT_EQ(instance.adapter->GetKeptEventCount(), 0);
     struct Expected {
         int32_t position, note;
         bool on;
@@ -659,17 +661,22 @@ TEST(VST3Adapter, WhatMeetsABusySetUpIsPlayedFirstInTheNextBlock)
     }
 }
 
-// Installs a product interface function for one test and puts the previous
-// one and the test effect's switches back.
+// Installs a product (an interface function with the tests' identity) for
+// one test and puts the previous one and the test effect's switches back.
 struct InterfaceScope {
-    explicit InterfaceScope(MPluginInterfaceFunction function) : previous(SetPluginInterface(function)) {}
+    explicit InterfaceScope(MPluginInterfaceFunction function)
+        : previous(SetPluginInterface(function)), previousDescription(SetProductDescription(&TestProductDescription()))
+    {
+    }
     ~InterfaceScope()
     {
         SetPluginInterface(previous);
+        SetProductDescription(previousDescription);
         MTestEffect::FailCreation() = false;
         MTestEffect::HideDescription() = false;
     }
     MPluginInterfaceFunction previous;
+    const MProductDescription* previousDescription;
 };
 
 // What the creation path had done when the effect was asked for.
@@ -713,8 +720,8 @@ TEST(VST3Creation, ModuleAndCountComeBeforeThePluginObjectAndGoWithTheAdapter)
     MAudioPlugin& plugin = *adapter.GetPlugin();
     EXPECT_EQ(plugin.fFormatName, MString("VST3"));
     EXPECT_EQ(plugin.fHostName, MString("Test Host"));
-    EXPECT_EQ(plugin.fVersionText, MString("8.10"));
-    EXPECT_EQ(plugin.fVersionNumber, 0x080a00);
+    EXPECT_EQ(plugin.fVersionText, MString("1.2"));
+    EXPECT_EQ(plugin.fVersionNumber, 0x010200);
     // The host sees the test effect's parameters before the bypass.
     ParameterInfo first;
     ASSERT_EQ(adapter.getParameterInfo(0, first), kResultOk);
@@ -793,7 +800,7 @@ TEST(VST3Factory, CreateInstanceOverTheInstalledEffect)
         InterfaceScope scope(&TestEffectInterface);
         MTestEffect::FailCreation() = c.failCreation;
         void* object = reinterpret_cast<void*>(1);
-        EXPECT_EQ(factory->createInstance("VantrelpKstnKstn", IEditController::iid.Data(), &object), c.result);
+        EXPECT_EQ(factory->createInstance("TestmakrTst1Tst1", IEditController::iid.Data(), &object), c.result);
         EXPECT_EQ(GetPluginInstanceCount(), c.liveEffects);
         EXPECT_EQ(MTestEffect::LiveCount(), c.liveEffects);
         if (object != nullptr) {
