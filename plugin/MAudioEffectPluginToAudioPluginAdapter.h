@@ -22,7 +22,7 @@ public:
     static constexpr int32_t kMaxChannelsPerBus = 8;
     static constexpr int32_t kDefaultMaxLFOBlockSize = 32;
     static constexpr int32_t kStoredMaxLFOBlockSize = 256;
-    static constexpr int32_t kVersion = 0x080a00;
+    // "Version" of a state that has none.
     static constexpr int32_t kReadVersion = 0x050300;
 
     // Effect parameter index -> automation adapter, 8 buckets by index & 7,
@@ -118,7 +118,9 @@ public:
     void ReadEditorMode() override { GetEditorMode(); }
 
     // --- State members (stored by Store and StoreSettings) --------------------
-    int32_t fVersion = kVersion;
+    // The state's version: the product's version number, which the creation
+    // path sets before the default settings load.
+    int32_t fVersion = kReadVersion;
     int32_t fMaxLFOBlockSize = kDefaultMaxLFOBlockSize;
     uint8_t fModulatorsEnabled = 0;
     uint8_t fMIDIControllersEnabled = 0;

@@ -60,6 +60,7 @@ std::unique_ptr<MVantrelAudioEffectPlugin> CreatePluginInstance(MPluginInterface
     if (interface == nullptr || description == nullptr)
         MThrow("Error creating plugin.");
     auto plugin = std::make_unique<MVantrelAudioEffectPlugin>();
+    plugin->fVersion = description->versionNumber;
     const MEditorSize size{100, 100};
     const MString name(description->name);
     plugin->Initialize(name, name, name, description->maker, interface, &size);

@@ -31,8 +31,10 @@ struct MProductDescription {
 
     // VST2: the effect's unique id.
     uint32_t vst2UniqueID = 0;
-    // VST3: the class id, its first 16 characters.
+    // VST3: the class id, its first 16 characters, and the sub-categories
+    // hosts sort the class under.
     const char* vst3ClassID = "";
+    const char* vst3SubCategories = "";
     // Audio Unit: the component's type, subtype and manufacturer, and the
     // class its Cocoa view factory is registered under.
     uint32_t auType = 0;

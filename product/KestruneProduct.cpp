@@ -14,6 +14,7 @@ constinit const MProductDescription kKestruneDescription{
     .vst2UniqueID = MFourCharacters("Kstn"),
     // The maker's prefix, then the product's code twice.
     .vst3ClassID = "VantrelpKstnKstn",
+    .vst3SubCategories = "Fx|Tools",
     .auType = MFourCharacters("aufx"),
     .auSubtype = MFourCharacters("Kstn"),
     .auManufacturer = MFourCharacters("Vntl"),

@@ -1,7 +1,6 @@
 #include "formats/au/MAudioPluginAUAdapter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "core/MBuffer.h"

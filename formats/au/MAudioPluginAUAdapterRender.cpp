@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "core/MException.h"
 #include "formats/au/MAudioPluginAUAdapter.h"
 #include "plugin/MAudioPlugin.h"
 

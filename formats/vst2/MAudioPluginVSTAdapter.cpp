@@ -1,15 +1,12 @@
 #include "formats/vst2/MAudioPluginVSTAdapter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <new>
 #include <utility>
 
 #include "core/MException.h"
 #include "io/MMemoryStream.h"
-#include "io/MModule.h"
-#include "io/MXMLItem.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MPluginCodes.h"
 #include "plugin/MProductDescription.h"
@@ -108,7 +105,7 @@ void MAudioPluginVSTAdapter::Construct()
 
         int32_t declaredInputs = inputs;
         int32_t declaredOutputs = outputs;
-        if (hostVersion <= 2299 && inputs > 0) {
+        if (hostVersion < kBusHostVersion && inputs > 0) {
             // Hosts before VST 2.3 know no buses: stereo per bus.
             declaredInputs = std::min(inputs, 2 * fPlugin->GetInputBusCount());
             declaredOutputs = outputs < 3 ? outputs : 2;
@@ -119,7 +116,7 @@ void MAudioPluginVSTAdapter::Construct()
             fHostInputChannels = declaredInputs;
             fHostOutputChannels = declaredOutputs;
         }
-        setNumInputs(hostVersion <= 99 ? std::max(declaredInputs, int32_t(2)) : declaredInputs);
+        setNumInputs(hostVersion < kNumberedHostVersion ? std::max(declaredInputs, int32_t(2)) : declaredInputs);
         setNumOutputs(declaredOutputs);
         setUniqueID(VstInt32(Product().vst2UniqueID));
         canProcessReplacing();
@@ -399,7 +396,7 @@ VstInt32 MAudioPluginVSTAdapter::canDo(char* text)
 
 VstInt32 MAudioPluginVSTAdapter::getVendorVersion()
 {
-    return fPlugin != nullptr ? fPlugin->fVersionNumber : 0;
+    return Product().versionNumber;
 }
 
 VstInt32 MAudioPluginVSTAdapter::getGetTailSize()

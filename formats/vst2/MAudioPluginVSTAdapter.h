@@ -17,6 +17,10 @@ class MAudioPluginVSTAdapter : public AudioEffectX, public MFormatAdapter {
 public:
     class MEditor;
 
+    // Host versions: from VST 2.3 on hosts know buses; below 100 a host
+    // answers only its major version (1 or 2).
+    static constexpr VstInt32 kBusHostVersion = 2300;
+    static constexpr VstInt32 kNumberedHostVersion = 100;
     // The request mask of the time information the adapter reads.
     static constexpr VstInt32 kTimeInfoRequest = 0x3ec7;
     // Parameter names are handed over whole up to this many characters

@@ -8,7 +8,6 @@
 
 #include "core/MException.h"
 #include "io/MMemoryStream.h"
-#include "io/MXMLItem.h"
 #include "plugin/MAudioPlugin.h"
 
 using namespace Vst3;

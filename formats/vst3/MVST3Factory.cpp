@@ -15,7 +15,6 @@ using namespace Vst3;
 namespace {
 
 constexpr const char* kCategory = "Audio Module Class";
-constexpr const char* kSubCategories = "Fx|Tools";
 constexpr const char* kSDKVersion = "VST 3.5.2";
 
 // The product's class id: its first 16 characters, a shorter one padded
@@ -161,7 +160,7 @@ private:
         CopyString8(info->category, sizeof(info->category), kCategory);
         if constexpr (!std::is_same_v<Info, PClassInfo>) {
             info->classFlags = 0;
-            CopyString8(info->subCategories, sizeof(info->subCategories), kSubCategories);
+            CopyString8(info->subCategories, sizeof(info->subCategories), product->vst3SubCategories);
         }
         return true;
     }

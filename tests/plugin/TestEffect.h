@@ -136,6 +136,7 @@ inline const MProductDescription& TestProductDescription()
         .makerEmail = "mailto:test@example.com",
         .vst2UniqueID = MFourCharacters("Tst1"),
         .vst3ClassID = "TestmakrTst1Tst1",
+        .vst3SubCategories = "Fx|Test",
         .auType = MFourCharacters("aufx"),
         .auSubtype = MFourCharacters("Tst1"),
         .auManufacturer = MFourCharacters("Tstm"),
