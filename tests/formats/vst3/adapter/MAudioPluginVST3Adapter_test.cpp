@@ -297,41 +297,70 @@ TEST(VST3Adapter, WithoutMusicalPositionTheAdapterCountsItOwn)
     EXPECT_EQ(instance.plugin->musicalPosition, 0.0);
 }
 
-TEST(VST3Adapter, TransportFromTheHost)
+// The process context as the plug-in object sees it, one block of a fresh
+// instance per row: each flag brings its fields, a field without its flag
+// takes the default.
+TEST(VST3Adapter, TransportFromTheProcessContext)
 {
-    Instance instance(new TestPlugin(1, 1));
-    instance.Setup(48000.0);
-    ProcessContext context = {};
-    context.state = ProcessContext::kPlaying | ProcessContext::kProjectTimeMusicValid | ProcessContext::kTimeSigValid |
-                    ProcessContext::kBarPositionValid | ProcessContext::kCycleActive;
-    context.projectTimeMusic = 10.0;
-    context.barPositionMusic = 9.0;
-    context.timeSigNumerator = 6;
-    context.timeSigDenominator = 8;
-    context.cycleStartMusic = 4.0;
-    context.cycleEndMusic = 12.0;
-    context.projectTimeSamples = 12345;
-    instance.Block(64, nullptr, &context);
-    MAudioPlugin& plugin = *instance.plugin;
-    EXPECT_EQ(plugin.tempo, 120.0);
-    EXPECT_EQ(plugin.musicalPosition, 10.0);
-    EXPECT_EQ(plugin.barStartPosition, 9.0);
-    EXPECT_EQ(plugin.timeSignatureNumerator, 6);
-    EXPECT_EQ(plugin.hostSamplePosition, 12345.0);
-    EXPECT_EQ(plugin.cycleStart, 4.0);
-    EXPECT_EQ(plugin.cycleEnd, 12.0);
-    EXPECT_EQ(plugin.positionJumped, 1);
-    EXPECT_EQ(plugin.playingStateChanged, 1);
-
-    context.projectTimeMusic = 11.0;
-    context.state &= ~uint32_t(ProcessContext::kBarPositionValid | ProcessContext::kCycleActive);
-    instance.Block(64, nullptr, &context);
-    EXPECT_EQ(plugin.positionJumped, 0);
-    EXPECT_EQ(plugin.playingStateChanged, 0);
-    // Without the host's bar start: the start of the bar the position lies
-    // in, bars of 6/8 being three quarter notes long.
-    EXPECT_EQ(plugin.barStartPosition, 9.0);
-    EXPECT_EQ(plugin.cycleStart, -1.0);
+    using Context = ProcessContext;
+    const uint32_t all = Context::kPlaying | Context::kTempoValid | Context::kProjectTimeMusicValid |
+                         Context::kTimeSigValid | Context::kBarPositionValid | Context::kCycleActive;
+    struct Row {
+        const char* what;
+        uint32_t state;
+        double tempo;
+        int32_t numerator, denominator;
+        double cycleStart, cycleEnd;
+        // Expected:
+        double expectedTempo, position, barStart;
+        int32_t expectedNumerator;
+        double expectedCycleStart;
+        uint8_t playing, jumped;
+    };
+    const Row rows[] = {
+        {"every flag", all, 90.0, 6, 8, 4.0, 12.0, 90.0, 10.0, 9.0, 6, 4.0, 1, 1},
+        {"no tempo: 120", all & ~uint32_t(Context::kTempoValid), 90.0, 6, 8, 4.0, 12.0, 120.0, 10.0, 9.0, 6, 4.0, 1, 1},
+        {"tempo 0: 120", all, 0.0, 6, 8, 4.0, 12.0, 120.0, 10.0, 9.0, 6, 4.0, 1, 1},
+        {"no musical position: the adapter's own, from 0", all & ~uint32_t(Context::kProjectTimeMusicValid), 90.0, 6, 8,
+         4.0, 12.0, 90.0, 0.0, 9.0, 6, 4.0, 1, 0},
+        {"no bar position: the bar 10 lies in, of 3 quarter notes", all & ~uint32_t(Context::kBarPositionValid), 90.0, 6,
+         8, 4.0, 12.0, 90.0, 10.0, 9.0, 6, 4.0, 1, 1},
+        {"no bar position in 4/4", all & ~uint32_t(Context::kBarPositionValid), 90.0, 4, 4, 4.0, 12.0, 90.0, 10.0, 8.0,
+         4, 4.0, 1, 1},
+        {"no meter: 4/4", all & ~uint32_t(Context::kTimeSigValid | Context::kBarPositionValid), 90.0, 6, 8, 4.0, 12.0,
+         90.0, 10.0, 8.0, 4, 4.0, 1, 1},
+        {"numerator 0: 4/4", all & ~uint32_t(Context::kBarPositionValid), 90.0, 0, 8, 4.0, 12.0, 90.0, 10.0, 8.0, 4, 4.0,
+         1, 1},
+        {"no cycle flag", all & ~uint32_t(Context::kCycleActive), 90.0, 6, 8, 4.0, 12.0, 90.0, 10.0, 9.0, 6, -1.0, 1, 1},
+        {"a cycle backwards", all, 90.0, 6, 8, 12.0, 4.0, 90.0, 10.0, 9.0, 6, -1.0, 1, 1},
+        {"stopped: no jump", all & ~uint32_t(Context::kPlaying), 90.0, 6, 8, 4.0, 12.0, 90.0, 10.0, 9.0, 6, 4.0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        Instance instance(new TestPlugin(1, 1));
+        instance.Setup(48000.0);
+        ProcessContext context = {};
+        context.state = row.state;
+        context.tempo = row.tempo;
+        context.projectTimeMusic = 10.0;
+        context.barPositionMusic = 9.0;
+        context.timeSigNumerator = row.numerator;
+        context.timeSigDenominator = row.denominator;
+        context.cycleStartMusic = row.cycleStart;
+        context.cycleEndMusic = row.cycleEnd;
+        context.projectTimeSamples = 12345;
+        instance.Block(64, nullptr, &context);
+        const MAudioPlugin& plugin = *instance.plugin;
+        EXPECT_EQ(plugin.transportUpdated, 1) << row.what;
+        EXPECT_EQ(plugin.tempo, row.expectedTempo) << row.what;
+        EXPECT_EQ(plugin.musicalPosition, row.position) << row.what;
+        EXPECT_EQ(plugin.barStartPosition, row.barStart) << row.what;
+        EXPECT_EQ(plugin.timeSignatureNumerator, row.expectedNumerator) << row.what;
+        EXPECT_EQ(plugin.hostSamplePosition, 12345.0) << row.what;
+        EXPECT_EQ(plugin.cycleStart, row.expectedCycleStart) << row.what;
+        EXPECT_EQ(plugin.playing, row.playing) << row.what;
+        EXPECT_EQ(plugin.positionJumped, row.jumped) << row.what;
+        EXPECT_EQ(plugin.playingStateChanged, row.playing) << row.what;
+    }
 }
 
 TEST(VST3Adapter, EditGesturesCloseAfterASecondOfAudio)
