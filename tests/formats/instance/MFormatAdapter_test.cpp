@@ -1,123 +1,23 @@
 // What every format adapter shares, through a small adapter of its own: the
-// edit gestures and their countdown on the audio thread (a busy gesture lock
-// included), the rules that make a block's transport of a host's record, the
-// changes and events a busy set-up keeps for the next block, and the plug-in
-// object with its instance count.
+// edit gestures and their countdown, the sending-automation count, the rules
+// that make a block's transport of a host's record, and the plug-in object
+// with its instance count. (What busy locks do: the concurrency tests.)
 #include "formats/instance/MFormatAdapter.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
-#include <string>
-#include <thread>
 #include <vector>
 
 #include "plugin/MAudioPlugin.h"
-#include "tests/support/AllocationCounter.h"
+#include "tests/formats/instance/FormatAdapterTestSupport.h"
+
+using namespace format_instance_test;
 
 namespace {
-
-// Eight parameters; records the notes it plays, in order.
-class NotePlugin : public MAudioPlugin {
-public:
-    NotePlugin()
-    {
-        fVisibleParameterCount = 8;
-        notes.reserve(4096);
-    }
-    void ProcessNote(const MMIDINoteEvent& note) override { notes.push_back(note.note); }
-    std::vector<int32_t> notes;
-};
-
-struct Call {
-    char kind;  // 'b' begin, 'e' end, 'c' change
-    int32_t index;
-    int32_t offset;
-    double value;
-    bool operator==(const Call&) const = default;
-};
-
-class TestAdapter final : public MFormatAdapter {
-public:
-    explicit TestAdapter(NotePlugin* plugin) : MFormatAdapter(MPluginInstance::Adopt(plugin)), fNotes(*plugin)
-    {
-        LinkPlugin("Test");
-        calls.reserve(4096);
-        ReserveKeptChanges(4);
-    }
-    ~TestAdapter() { ReleasePlugin("TestAdapter::~TestAdapter"); }
-
-    NotePlugin& Plugin() { return fNotes; }
-
-    void SendBypassAutomation(bool) override {}
-    void GenerateMIDIEvent(const MMIDIEvent&) override {}
-    void ReportLatency() override {}
-    bool ChangeEditorSize(const MEditorSize&) override { return false; }
-
-    void CountDown(int32_t samples) { CountDownGestures(samples); }
-
-    // One block's changes and notes (offset, id or note, value).
-    struct HostItem {
-        bool note;
-        int32_t offset;
-        int32_t id;
-        double value;
-    };
-    void Block(const std::vector<HostItem>& items)
-    {
-        MBlockSetup setup(*this);
-        for (const HostItem& item : items) {
-            if (item.note) {
-                const uint8_t bytes[4] = {0x90, uint8_t(item.id), 100, 0};
-                setup.Event(uint32_t(item.offset), bytes);
-            } else {
-                setup.Change(uint32_t(item.id), item.offset, item.value);
-            }
-        }
-    }
-    MSendingAutomationScope Sending() const { return SendingAutomation(); }
-    void Transport(const MHostTransport& host, int32_t samples) { HandTransport(host, samples); }
-
-    std::vector<Call> calls;
-    // The values sent, with the sending-automation count seen meanwhile.
-    std::vector<std::pair<int32_t, int32_t>> sent;
-    // Called while the gesture lock is held, before a gesture begins.
-    std::function<void()> whileBeginning;
-    int32_t failingEnd = -1;
-    int32_t failingSend = -1;
-
-protected:
-    void SendValue(int32_t index, double) override
-    {
-        sent.emplace_back(index, fNotes.fSendingAutomation.load());
-        if (index == failingSend)
-            throw std::runtime_error("the host refused");
-    }
-    void BeginGesture(int32_t index) override
-    {
-        if (whileBeginning)
-            whileBeginning();
-        calls.push_back(Call{'b', index, 0, 0.0});
-    }
-    void EndGesture(int32_t index) override
-    {
-        calls.push_back(Call{'e', index, 0, 0.0});
-        if (index == failingEnd)
-            throw std::runtime_error("the host refused");
-    }
-    void ApplyChange(uint32_t id, int32_t sampleOffset, double value) override
-    {
-        calls.push_back(Call{'c', int32_t(id), sampleOffset, value});
-    }
-
-private:
-    NotePlugin& fNotes;
-};
 
 // --- Gestures ------------------------------------------------------------------------------
 
@@ -161,43 +61,6 @@ TEST(FormatAdapterGestures, AGestureOpensOnceAndEndsASecondAfterItsLastChange)
     adapter.SendAllAutomation();
     EXPECT_EQ(adapter.calls.back(), (Call{'e', 3, 0, 0.0}));
     EXPECT_EQ(adapter.GetTouchedCount(), 0);
-}
-
-// Automation sent on another thread holds the gesture lock while it calls the
-// host: the block does not wait, and its samples count toward the next one.
-TEST(FormatAdapterGestures, ABusyGestureLockCarriesTheBlocksSamplesToTheNext)
-{
-    TestAdapter adapter(new NotePlugin());
-    adapter.Plugin().fHostSampleRate = 1000.0;
-    adapter.SendAutomation(1, 0.5);
-    // The second gesture lasts long, so only the first one can end here.
-    adapter.Plugin().fHostSampleRate = 100000.0;
-    std::atomic<bool> holding{false};
-    std::atomic<bool> release{false};
-    adapter.whileBeginning = [&] {
-        holding = true;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!release && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-    };
-    std::thread sender([&] { adapter.SendAutomation(2, 0.5); });
-    while (!holding)
-        std::this_thread::yield();
-
-    const auto start = std::chrono::steady_clock::now();
-    adapter.CountDown(600);
-    adapter.CountDown(300);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(waited, std::chrono::seconds(5));
-    release = true;
-    sender.join();
-    adapter.whileBeginning = nullptr;
-    EXPECT_EQ(adapter.calls, (std::vector<Call>{{'b', 1, 0, 0.0}, {'b', 2, 0, 0.0}}));
-
-    // 900 carried samples and 100 more end the first gesture.
-    adapter.CountDown(100);
-    EXPECT_EQ(adapter.calls.back(), (Call{'e', 1, 0, 0.0}));
-    EXPECT_EQ(adapter.GetTouchedCount(), 1);
 }
 
 // A host call that fails ends its gesture anyway, and the others still end.
@@ -430,96 +293,6 @@ TEST(FormatAdapterTransport, TheAdapterHandsTheBlockToThePlugin)
     adapter.Transport(host, 64);
     EXPECT_EQ(plugin.transportUpdated, 1);
     EXPECT_EQ(plugin.musicalPosition, 6.5);
-}
-
-// --- What a busy set-up keeps --------------------------------------------------------------------
-
-// Holds the plug-in's set-up lock on another thread, as a reconfiguration on
-// the main thread does.
-class SetupHolder {
-public:
-    explicit SetupHolder(MLock& lock)
-        : fThread([&] {
-              lock.Lock(MSynchronizer::kWaitForever);
-              fHeld = true;
-              while (!fRelease)
-                  std::this_thread::yield();
-              lock.Unlock();
-          })
-    {
-        while (!fHeld)
-            std::this_thread::yield();
-    }
-    ~SetupHolder()
-    {
-        fRelease = true;
-        fThread.join();
-    }
-
-private:
-    std::atomic<bool> fHeld{false};
-    std::atomic<bool> fRelease{false};
-    std::thread fThread;
-};
-
-TEST(FormatAdapterKept, ABusySetUpKeepsTheBlockForTheNextWithoutMemory)
-{
-    TestAdapter adapter(new NotePlugin());
-    const std::vector<TestAdapter::HostItem> block = {
-        {false, 10, 3, 0.2}, {true, 5, 60, 0.0}, {false, 20, 3, 0.4}, {false, 0, 5, 0.9}, {true, 9, 61, 0.0}};
-    {
-        SetupHolder setup(adapter.Plugin().GetSetupLock());
-        AllocationCounter counter;
-        adapter.Block(block);
-        EXPECT_EQ(counter.Count(), 0);
-    }
-    // Nothing reached the plug-in; the latest value per id and every note wait.
-    EXPECT_TRUE(adapter.calls.empty());
-    EXPECT_TRUE(adapter.Plugin().notes.empty());
-    EXPECT_EQ(adapter.GetKeptChangeCount(), 2);
-    EXPECT_EQ(adapter.GetKeptEventCount(), 2);
-
-    // The next block plays them first, at its start, then its own.
-    adapter.Block({{false, 7, 8, 0.1}, {true, 0, 62, 0.0}});
-    EXPECT_EQ(adapter.calls, (std::vector<Call>{{'c', 3, 0, 0.4}, {'c', 5, 0, 0.9}, {'c', 8, 7, 0.1}}));
-    EXPECT_EQ(adapter.Plugin().notes, (std::vector<int32_t>{60, 61, 62}));
-    EXPECT_EQ(adapter.GetKeptChangeCount(), 0);
-    EXPECT_EQ(adapter.GetKeptEventCount(), 0);
-}
-
-// Beyond the room made on the main thread nothing more is kept: the audio
-// thread never allocates for it.
-TEST(FormatAdapterKept, KeepingStopsAtItsRoom)
-{
-    TestAdapter adapter(new NotePlugin());
-    using Item = TestAdapter::HostItem;
-    std::vector<Item> block;
-    for (int32_t id = 0; id < 6; ++id)
-        block.push_back({false, 0, id, 0.5});
-    for (size_t n = 0; n < MFormatAdapter::kKeptEventRoom + 10; ++n)
-        block.push_back({true, 0, int32_t(n % 128), 0.0});
-    {
-        SetupHolder setup(adapter.Plugin().GetSetupLock());
-        AllocationCounter counter;
-        adapter.Block(block);
-        EXPECT_EQ(counter.Count(), 0);
-    }
-    EXPECT_EQ(adapter.GetKeptChangeCount(), 4);
-    EXPECT_EQ(adapter.GetKeptEventCount(), int32_t(MFormatAdapter::kKeptEventRoom));
-}
-
-// With the set-up free but the processing lock held by a short main-thread
-// step, a change waits for the next block.
-TEST(FormatAdapterKept, ABusyProcessingLockKeepsTheChange)
-{
-    TestAdapter adapter(new NotePlugin());
-    {
-        SetupHolder processing(adapter.Plugin().GetProcessingLock());
-        adapter.Block({{false, 3, 1, 0.25}});
-    }
-    EXPECT_TRUE(adapter.calls.empty());
-    adapter.Block({});
-    EXPECT_EQ(adapter.calls, (std::vector<Call>{{'c', 1, 0, 0.25}}));
 }
 
 // --- The plug-in object and its count ----------------------------------------------------------------
