@@ -33,8 +33,10 @@ int32_t TextLimit(VstInt32 opcode)
         return kVstMaxProgNameLen;
     case effGetParamLabel:
     case effGetParamDisplay:
-    case effGetParamName:
         return kVstMaxParamStrLen;
+    // Names go whole up to their limit: hosts pass far more than 8 bytes.
+    case effGetParamName:
+        return MAudioPluginVSTAdapter::kParameterNameLength + 1;
     case effGetEffectName:
         return kVstMaxEffectNameLen;
     case effGetVendorString:
@@ -77,7 +79,7 @@ void Drive(AEffect* effect, const uint8_t* data, size_t size)
         if (limit > 0 && strnlen(buffer, sizeof(buffer)) >= size_t(limit))
             std::abort();
         // Only the product's own vendor request hands out an object.
-        if (opcode == effVendorSpecific && answer != 0 && index != MAudioPluginVSTAdapter::kUniqueID)
+        if (opcode == effVendorSpecific && answer != 0 && index != effect->uniqueID)
             std::abort();
         effect->setParameter(effect, index, parameter);
         (void)effect->getParameter(effect, index);

@@ -19,6 +19,7 @@
 
 class MPlugin;
 class MStream;
+struct MProductDescription;
 class MXMLItem;
 struct XMLStoreContext;
 
@@ -235,6 +236,9 @@ public:
     MString fVersionText;
     int32_t fVersionNumber = 0;
     MString fProductPage;
+    // The record the creation path made the object with (names, version,
+    // the codes hosts know it by); null for an object made otherwise.
+    const MProductDescription* fProduct = nullptr;
     int32_t fTotalParameterCount = 0;
     int32_t fVisibleParameterCount = 0;
     MString fFormatName;

@@ -69,6 +69,7 @@ std::unique_ptr<MVantrelAudioEffectPlugin> CreatePluginInstance(MPluginInterface
     plugin->fVersionText = description->versionText;
     plugin->fVersionNumber = description->versionNumber;
     plugin->fProductPage = description->productPage;
+    plugin->fProduct = description;
     return plugin;
 }
 

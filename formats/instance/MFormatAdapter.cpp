@@ -40,9 +40,11 @@ void MFormatAdapter::LinkPlugin(const char* formatName)
     fPlugin->SetAdapter(this);
 }
 
-const MProductDescription& MFormatAdapter::Product() noexcept
+const MProductDescription& MFormatAdapter::Product() const noexcept
 {
     static constexpr MProductDescription kNone;
+    if (fPlugin != nullptr && fPlugin->fProduct != nullptr)
+        return *fPlugin->fProduct;
     const MProductDescription* installed = GetProductDescription();
     return installed != nullptr ? *installed : kNone;
 }

@@ -55,9 +55,10 @@ protected:
     void TakeInstance(MPluginInstance instance) noexcept;
     // Tells the plug-in object its format name and links it to this adapter.
     void LinkPlugin(const char* formatName);
-    // The installed product's identity: the codes a format registers the
-    // plug-in under. Empty (no names, codes 0) when none is installed.
-    static const MProductDescription& Product() noexcept;
+    // The product's identity, the codes a format registers the plug-in
+    // under: the one the plug-in object was made with, else the installed
+    // one; empty (no names, codes 0) without either.
+    const MProductDescription& Product() const noexcept;
     // Deletes the plug-in object, then gives the count back; each adapter's
     // destructor calls it while its own members still stand. A failure is
     // reported under the destructor's name.

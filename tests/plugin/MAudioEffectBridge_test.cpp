@@ -96,6 +96,7 @@ TEST_F(Bridge, TheIdentityComesFromTheProductDescription)
     EXPECT_EQ(plugin->fVersionText, MString(product.versionText));
     EXPECT_EQ(plugin->fVersionNumber, product.versionNumber);
     EXPECT_EQ(plugin->fProductPage, MString(product.productPage));
+    EXPECT_EQ(plugin->fProduct, &product);
     // The state's version is the product's.
     EXPECT_EQ(plugin->fVersion, product.versionNumber);
     // Without a description there is no plug-in object, as without an effect.
