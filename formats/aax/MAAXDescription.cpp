@@ -47,7 +47,8 @@ void DescribeComponent(AAX_IEffectDescriptor& effect, const MProductDescription&
     component->AddPrivateData(kAAXFieldPrivateData, kPrivateDataSize, AAX_ePrivateDataOptions_DefaultOptions);
     const std::string name(product.name);
     if (plugin.fAcceptsMIDIInput)
-        component->AddMIDINode(kAAXFieldMIDIInput, AAX_eMIDINodeType_LocalInput, name.c_str(), AAX_eMIDIChannelMask_All);
+        component->AddMIDINode(kAAXFieldMIDIInput, AAX_eMIDINodeType_LocalInput, name.c_str(),
+                               AAX_eMIDIChannelMask_All);
     if (plugin.fProducesMIDIOutput)
         component->AddMIDINode(kAAXFieldMIDIOutput, AAX_eMIDINodeType_LocalOutput, (name + " Out").c_str(),
                                AAX_eMIDIChannelMask_All);

@@ -2,9 +2,11 @@
 // A small adapter over the shared base, for the base's tests: it records the
 // host calls it is asked to make, and its plug-in object records its notes.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -108,6 +110,34 @@ protected:
 
 private:
     NotePlugin& fNotes;
+};
+
+// Holds one of the plug-in's locks on another thread, as a reconfiguration
+// on the main thread does.
+class LockHolder {
+public:
+    explicit LockHolder(MLock& lock)
+        : fThread([&] {
+              lock.Lock(MSynchronizer::kWaitForever);
+              fHeld = true;
+              while (!fRelease)
+                  std::this_thread::yield();
+              lock.Unlock();
+          })
+    {
+        while (!fHeld)
+            std::this_thread::yield();
+    }
+    ~LockHolder()
+    {
+        fRelease = true;
+        fThread.join();
+    }
+
+private:
+    std::atomic<bool> fHeld{false};
+    std::atomic<bool> fRelease{false};
+    std::thread fThread;
 };
 
 }  // namespace format_instance_test

@@ -1,7 +1,9 @@
 // The shared base between the host's audio thread and the threads that send
 // automation or reconfigure the plug-in object: the audio thread never waits
-// for the gesture lock or the set-up lock, and what a busy lock turns away
-// comes with the next block, without memory taken on the audio thread.
+// for the gesture lock or the processing lock, and what a busy lock turns
+// away comes with the next block. (The busy set-up with its allocation count
+// is in the base's other tests: the allocation counter and the thread
+// sanitizer do not go together.)
 #include "formats/instance/MFormatAdapter.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "tests/formats/instance/FormatAdapterTestSupport.h"
-#include "tests/support/AllocationCounter.h"
 
 using namespace format_instance_test;
 
@@ -57,87 +58,13 @@ TEST(FormatAdapterGestureLock, ABusyGestureLockCarriesTheBlocksSamplesToTheNext)
 
 // --- What a busy set-up keeps --------------------------------------------------------------------
 
-// Holds the plug-in's set-up lock on another thread, as a reconfiguration on
-// the main thread does.
-class SetupHolder {
-public:
-    explicit SetupHolder(MLock& lock)
-        : fThread([&] {
-              lock.Lock(MSynchronizer::kWaitForever);
-              fHeld = true;
-              while (!fRelease)
-                  std::this_thread::yield();
-              lock.Unlock();
-          })
-    {
-        while (!fHeld)
-            std::this_thread::yield();
-    }
-    ~SetupHolder()
-    {
-        fRelease = true;
-        fThread.join();
-    }
-
-private:
-    std::atomic<bool> fHeld{false};
-    std::atomic<bool> fRelease{false};
-    std::thread fThread;
-};
-
-TEST(FormatAdapterBusySetUp, ABusySetUpKeepsTheBlockForTheNextWithoutMemory)
-{
-    TestAdapter adapter(new NotePlugin());
-    const std::vector<TestAdapter::HostItem> block = {
-        {false, 10, 3, 0.2}, {true, 5, 60, 0.0}, {false, 20, 3, 0.4}, {false, 0, 5, 0.9}, {true, 9, 61, 0.0}};
-    {
-        SetupHolder setup(adapter.Plugin().GetSetupLock());
-        AllocationCounter counter;
-        adapter.Block(block);
-        EXPECT_EQ(counter.Count(), 0);
-    }
-    // Nothing reached the plug-in; the latest value per id and every note wait.
-    EXPECT_TRUE(adapter.calls.empty());
-    EXPECT_TRUE(adapter.Plugin().notes.empty());
-    EXPECT_EQ(adapter.GetKeptChangeCount(), 2);
-    EXPECT_EQ(adapter.GetKeptEventCount(), 2);
-
-    // The next block plays them first, at its start, then its own.
-    adapter.Block({{false, 7, 8, 0.1}, {true, 0, 62, 0.0}});
-    EXPECT_EQ(adapter.calls, (std::vector<Call>{{'c', 3, 0, 0.4}, {'c', 5, 0, 0.9}, {'c', 8, 7, 0.1}}));
-    EXPECT_EQ(adapter.Plugin().notes, (std::vector<int32_t>{60, 61, 62}));
-    EXPECT_EQ(adapter.GetKeptChangeCount(), 0);
-    EXPECT_EQ(adapter.GetKeptEventCount(), 0);
-}
-
-// Beyond the room made on the main thread nothing more is kept: the audio
-// thread never allocates for it.
-TEST(FormatAdapterBusySetUp, KeepingStopsAtItsRoom)
-{
-    TestAdapter adapter(new NotePlugin());
-    using Item = TestAdapter::HostItem;
-    std::vector<Item> block;
-    for (int32_t id = 0; id < 6; ++id)
-        block.push_back({false, 0, id, 0.5});
-    for (size_t n = 0; n < MFormatAdapter::kKeptEventRoom + 10; ++n)
-        block.push_back({true, 0, int32_t(n % 128), 0.0});
-    {
-        SetupHolder setup(adapter.Plugin().GetSetupLock());
-        AllocationCounter counter;
-        adapter.Block(block);
-        EXPECT_EQ(counter.Count(), 0);
-    }
-    EXPECT_EQ(adapter.GetKeptChangeCount(), 4);
-    EXPECT_EQ(adapter.GetKeptEventCount(), int32_t(MFormatAdapter::kKeptEventRoom));
-}
-
 // With the set-up free but the processing lock held by a short main-thread
 // step, a change waits for the next block.
-TEST(FormatAdapterBusySetUp, ABusyProcessingLockKeepsTheChange)
+TEST(FormatAdapterProcessingLock, ABusyProcessingLockKeepsTheChange)
 {
     TestAdapter adapter(new NotePlugin());
     {
-        SetupHolder processing(adapter.Plugin().GetProcessingLock());
+        LockHolder processing(adapter.Plugin().GetProcessingLock());
         adapter.Block({{false, 3, 1, 0.25}});
     }
     EXPECT_TRUE(adapter.calls.empty());

@@ -1,7 +1,9 @@
 // What every format adapter shares, through a small adapter of its own: the
 // edit gestures and their countdown, the sending-automation count, the rules
 // that make a block's transport of a host's record, and the plug-in object
-// with its instance count. (What busy locks do: the concurrency tests.)
+// with its instance count, and what a busy set-up keeps for the next block
+// without taking memory on the audio thread. (The busy gesture and
+// processing locks: the concurrency tests.)
 #include "formats/instance/MFormatAdapter.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 
 #include "plugin/MAudioPlugin.h"
 #include "tests/formats/instance/FormatAdapterTestSupport.h"
+#include "tests/support/AllocationCounter.h"
 
 using namespace format_instance_test;
 
@@ -293,6 +296,54 @@ TEST(FormatAdapterTransport, TheAdapterHandsTheBlockToThePlugin)
     adapter.Transport(host, 64);
     EXPECT_EQ(plugin.transportUpdated, 1);
     EXPECT_EQ(plugin.musicalPosition, 6.5);
+}
+
+// --- What a busy set-up keeps --------------------------------------------------------------------
+
+TEST(FormatAdapterKept, ABusySetUpKeepsTheBlockForTheNextWithoutMemory)
+{
+    TestAdapter adapter(new NotePlugin());
+    const std::vector<TestAdapter::HostItem> block = {
+        {false, 10, 3, 0.2}, {true, 5, 60, 0.0}, {false, 20, 3, 0.4}, {false, 0, 5, 0.9}, {true, 9, 61, 0.0}};
+    {
+        LockHolder setup(adapter.Plugin().GetSetupLock());
+        AllocationCounter counter;
+        adapter.Block(block);
+        EXPECT_EQ(counter.Count(), 0);
+    }
+    // Nothing reached the plug-in; the latest value per id and every note wait.
+    EXPECT_TRUE(adapter.calls.empty());
+    EXPECT_TRUE(adapter.Plugin().notes.empty());
+    EXPECT_EQ(adapter.GetKeptChangeCount(), 2);
+    EXPECT_EQ(adapter.GetKeptEventCount(), 2);
+
+    // The next block plays them first, at its start, then its own.
+    adapter.Block({{false, 7, 8, 0.1}, {true, 0, 62, 0.0}});
+    EXPECT_EQ(adapter.calls, (std::vector<Call>{{'c', 3, 0, 0.4}, {'c', 5, 0, 0.9}, {'c', 8, 7, 0.1}}));
+    EXPECT_EQ(adapter.Plugin().notes, (std::vector<int32_t>{60, 61, 62}));
+    EXPECT_EQ(adapter.GetKeptChangeCount(), 0);
+    EXPECT_EQ(adapter.GetKeptEventCount(), 0);
+}
+
+// Beyond the room made on the main thread nothing more is kept: the audio
+// thread never allocates for it.
+TEST(FormatAdapterKept, KeepingStopsAtItsRoom)
+{
+    TestAdapter adapter(new NotePlugin());
+    using Item = TestAdapter::HostItem;
+    std::vector<Item> block;
+    for (int32_t id = 0; id < 6; ++id)
+        block.push_back({false, 0, id, 0.5});
+    for (size_t n = 0; n < MFormatAdapter::kKeptEventRoom + 10; ++n)
+        block.push_back({true, 0, int32_t(n % 128), 0.0});
+    {
+        LockHolder setup(adapter.Plugin().GetSetupLock());
+        AllocationCounter counter;
+        adapter.Block(block);
+        EXPECT_EQ(counter.Count(), 0);
+    }
+    EXPECT_EQ(adapter.GetKeptChangeCount(), 4);
+    EXPECT_EQ(adapter.GetKeptEventCount(), int32_t(MFormatAdapter::kKeptEventRoom));
 }
 
 // --- The plug-in object and its count ----------------------------------------------------------------
