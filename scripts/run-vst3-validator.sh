@@ -11,6 +11,13 @@ if [ ! -x "$validator" ]; then
   echo "Skipped: the VST 3 validator is not at $validator"
   exit 77
 fi
+# A sanitizer build's bundle needs its runtime first in the process, and its
+# checks take the validator's own objects for ours: the normal build's
+# bundle is the one validated.
+if ldd "$bundle"/Contents/x86_64-linux/*.so 2>/dev/null | grep -qE 'lib(a|t|ub)san'; then
+  echo "Skipped: $bundle is built with sanitizers; the normal build's bundle is validated"
+  exit 77
+fi
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 output=$(HOME=$home timeout 300 "$validator" "$@" "$bundle" 2>&1)

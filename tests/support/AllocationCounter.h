@@ -42,12 +42,30 @@ extern "C" void* realloc(void* pointer, size_t size)
     return next(pointer, size);
 }
 
+// Every form of new and delete is replaced, so each block is freed by the
+// allocator that made it (the library's sorts take nothrow blocks).
 void* operator new(size_t size)
 {
     CountAllocation();
     if (void* block = std::malloc(size ? size : 1))
         return block;
     throw std::bad_alloc();
+}
+
+void* operator new[](size_t size)
+{
+    return operator new(size);
+}
+
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    CountAllocation();
+    return std::malloc(size ? size : 1);
+}
+
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    return operator new(size, std::nothrow);
 }
 
 #pragma GCC diagnostic push
@@ -58,6 +76,26 @@ void operator delete(void* pointer) noexcept
 }
 
 void operator delete(void* pointer, size_t) noexcept
+{
+    std::free(pointer);
+}
+
+void operator delete[](void* pointer) noexcept
+{
+    std::free(pointer);
+}
+
+void operator delete[](void* pointer, size_t) noexcept
+{
+    std::free(pointer);
+}
+
+void operator delete(void* pointer, const std::nothrow_t&) noexcept
+{
+    std::free(pointer);
+}
+
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept
 {
     std::free(pointer);
 }
