@@ -5,6 +5,7 @@
 #include "core/MString.h"
 #include "core/MStringFormatter.h"
 #include "core/MThread.h"
+#include "core/MTryLock.h"
 #include "core/MTranslate.h"
 #include "product/MTrackAlignmentDistance.h"
 
@@ -27,9 +28,11 @@ bool MTrackAlignmentTrack::Analyse()
     GetGroupMembers(this, members);
     const int32_t maximumDelay = std::isfinite(samples) ? static_cast<int32_t>(std::clamp(samples, -1e9, 1e9)) : 0;
     // Every delay this analysis can find fits in the members' lines before
-    // it runs, so applying it allocates nothing on their audio threads.
+    // it runs, so applying it allocates nothing on their audio threads. A
+    // member's blocks run under its lock pointer (in a plug-in, the
+    // processing lock): the lines grow between two blocks.
     for (MTrackAlignmentTrack* member : members) {
-        MLockGuard own(member->GetOwnLock());
+        MTryLock block(member, MSynchronizer::kWaitForever);
         member->ReserveDelay(GetLongestDelayFor(maximumDelay));
     }
     {

@@ -113,8 +113,8 @@ public:
     // the caller holds the global lock.
     void AllocateRecordingBuffers(const MSynchronizerGuard& global);
     // Gives the track's delay room for `samples` without changing it, so the
-    // audio thread does not allocate when a result arrives. Called with the
-    // track's own lock held (its audio thread is then not in a block).
+    // audio thread does not allocate when a result arrives. Called while no
+    // block of the track runs: under its lock pointer, or during set-up.
     virtual void ReserveDelay(int32_t /*samples*/) {}
     // The longest total delay an analysis with a search window of d samples
     // can give this track: found delays span 2 d + 2 samples, and the manual
