@@ -10,7 +10,7 @@
 #include "plugin/MProductDescription.h"
 #include "values/MPluginParameterInfo.h"
 
-class MTestEffect : public MAudioEffectMultiPlugin {
+class MTestEffect : public MAudioEffectPlugin {
 public:
     enum Index : int32_t {
         kGain = 0,

@@ -141,7 +141,7 @@ TEST_F(KestruneEffect, DeclarationsAndANewInstance)
     EXPECT_EQ(plugin->GetLatency(), 0);
     EXPECT_EQ(plugin->GetTailSize(), 0);
     std::vector<MTrackAlignmentTrack*> members;
-    MTrackAlignmentGroups::GetGroupMembers(&effect, members);
+    MTrackAlignmentTrack::GetGroupMembers(&effect, members);
     ASSERT_EQ(members.size(), 1u);
     EXPECT_EQ(members[0], static_cast<MTrackAlignmentTrack*>(&effect));
 }
@@ -178,8 +178,10 @@ TEST_F(KestruneEffect, LatencyIsSharedByTheGroupAndReportedTruncated)
     // Tail: the found delay plus the manual offset, never negative.
     effect.fRequestedDelay = 12;
     effect.fParameters[KestruneAudioEffectPlugin::kDelay].integer.value = -20;
+    effect.ParameterChanged(KestruneAudioEffectPlugin::kDelay);
     EXPECT_EQ(first->GetTailSize(), 0);
     effect.fParameters[KestruneAudioEffectPlugin::kDelay].integer.value = 5;
+    effect.ParameterChanged(KestruneAudioEffectPlugin::kDelay);
     EXPECT_EQ(first->GetTailSize(), 17);
 }
 
