@@ -50,6 +50,15 @@ void* operator new(size_t size)
     throw std::bad_alloc();
 }
 
+// The standard library takes its temporary buffers through the non-throwing
+// form: it must come from the same heap as the delete below, or a sanitizer
+// runtime's own form would pair with this free.
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    CountAllocation();
+    return std::malloc(size ? size : 1);
+}
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* pointer) noexcept
@@ -58,6 +67,11 @@ void operator delete(void* pointer) noexcept
 }
 
 void operator delete(void* pointer, size_t) noexcept
+{
+    std::free(pointer);
+}
+
+void operator delete(void* pointer, const std::nothrow_t&) noexcept
 {
     std::free(pointer);
 }
