@@ -32,8 +32,10 @@ int32_t TextLimit(VstInt32 opcode)
         return kVstMaxProgNameLen;
     case effGetParamLabel:
     case effGetParamDisplay:
-    case effGetParamName:
         return kVstMaxParamStrLen;
+    case effGetParamName:
+        // Names go to the length hosts show, past the record's eight.
+        return MAudioPluginVSTAdapter::kParameterNameLength + 1;
     case effGetEffectName:
         return kVstMaxEffectNameLen;
     case effGetVendorString:
