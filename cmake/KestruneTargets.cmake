@@ -51,6 +51,7 @@ function(kestrune_tests folder)
     file(WRITE ${label_file}
       "if(${concurrency_target}_TESTS)\n  set_tests_properties(\${${concurrency_target}_TESTS} PROPERTIES LABELS \"${folder};concurrency\")\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+    add_dependencies(concurrency_tests ${concurrency_target})
   endif()
 endfunction()
 
@@ -88,6 +89,9 @@ function(_kestrune_test_executable target folder sources libs)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${target} PRIVATE KESTRUNE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  # The tests' own code builds in two thirds of the time at -O1 as at -O2;
+  # the libraries under test keep the build's optimisation.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${folder})
 endfunction()
 
@@ -98,6 +102,8 @@ function(kestrune_fuzzer source)
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES KESTRUNE_FUZZER ON)
+  add_dependencies(fuzzers ${name})
 endfunction()
 
 # Benchmarks and fuzzers may reach any layer.
