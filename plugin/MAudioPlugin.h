@@ -344,8 +344,9 @@ private:
     int32_t fTimedEventOverflowCount = 0;
 
     // The channel layout as the last set-up left it, for blocks that cannot
-    // take the processing lock; one word, so it is read whole.
-    struct MUnlockedLayout {
+    // take the processing lock; one aligned word, which every compiler reads
+    // whole without a lock.
+    struct alignas(4) MUnlockedLayout {
         int8_t inputBuses = 0;
         int8_t outputBuses = 0;
         int8_t channels = 0;

@@ -429,8 +429,10 @@ VstInt32 MAudioPluginVSTAdapter::processEvents(VstEvents* events)
         if (events->numEvents <= 0)
             return;
         MLockGuard lock(fMIDIInputLock);
+        // The host allocates the list past the two entries the record declares.
+        VstEvent* const* list = events->events;
         for (VstInt32 i = 0; i < events->numEvents; ++i) {
-            const VstEvent* event = events->events[i];
+            const VstEvent* event = list[i];
             if (event != nullptr && event->type == kVstMidiType)
                 fMIDIInput.Add(*reinterpret_cast<const VstMidiEvent*>(event));
         }
@@ -477,8 +479,10 @@ void MAudioPluginVSTAdapter::DeliverMIDIOutput()
     if (block != nullptr) {
         std::memset(block, 0, bytes);
         block->numEvents = count;
+        // The list runs past the two entries the record declares.
+        VstEvent** list = block->events;
         for (int32_t i = 0; i < count; ++i)
-            block->events[i] = reinterpret_cast<VstEvent*>(&fMIDIOutputTaken[i]);
+            list[i] = reinterpret_cast<VstEvent*>(&fMIDIOutputTaken[i]);
         sendVstEventsToHost(block);
         ::operator delete(block);
     }

@@ -328,12 +328,16 @@ TEST_F(AutomationAdapters, EditorRefreshesAreQueuedOnceAndDrainedOnTheTimer)
     EXPECT_EQ(b.refreshes, 1);
 }
 
+namespace {
+
 // Listens to the editor timer the way a control of the editor does.
 struct TickProbe : MEventTarget {
     void OnTick(MOnNotifyParams*) { refreshesSeen = adapter->refreshes; }
     TestAdapter* adapter = nullptr;
     int refreshesSeen = -1;
 };
+
+} // namespace
 
 TEST_F(AutomationAdapters, EditorControlsHearTheTickBeforeTheRefreshes)
 {

@@ -7,6 +7,7 @@
 #include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "product/KestruneAudioEffectPlugin.h"
+#include "product/KestruneProduct.h"
 
 namespace kestrune_test {
 
@@ -21,7 +22,7 @@ inline PreparedPlugin MakePreparedPlugin(MAudioPluginAdapter* adapter, int32_t c
                                          int32_t group)
 {
     PreparedPlugin prepared;
-    prepared.plugin.reset(CreatePluginInstance(&KestruneAudioEffectPluginInterface));
+    prepared.plugin = CreatePluginInstance(&KestruneAudioEffectPluginInterface, &kKestruneDescription);
     prepared.plugin->SetAdapter(adapter);
     prepared.plugin->SetChannels(channels, channels);
     prepared.plugin->SetSampleRate(sampleRate);

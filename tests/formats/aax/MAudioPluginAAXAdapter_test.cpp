@@ -180,7 +180,6 @@ AAX_Result WriteChunk(MAudioPluginAAXAdapter& adapter, std::vector<uint8_t>& mem
 
 // The gain effect's host parameters by id.
 constexpr const char* kGain = "0";
-constexpr const char* kMix = "1";
 constexpr const char* kMode = "3";
 constexpr const char* kDrive = "7";
 constexpr int32_t kParameterCount = 8;
