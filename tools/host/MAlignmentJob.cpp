@@ -16,6 +16,7 @@
 #include "product/MTrackAlignmentDistance.h"
 #include "tools/host/MKestruneState.h"
 #include "tools/host/MVST2Host.h"
+#include "tools/wav/MWaveStream.h"
 
 namespace {
 

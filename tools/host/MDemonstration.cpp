@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "core/MException.h"
-#include "tools/wav/MWaveFile.h"
+#include "tools/wav/MWaveStream.h"
 
 namespace {
 
