@@ -133,7 +133,8 @@ public:
     {
         if (offset > fSize || count > fSize - offset)
             Fail("The WAVE file ends too early.");
-        std::memcpy(destination, fBytes + offset, count);
+        if (count > 0)
+            std::memcpy(destination, fBytes + offset, count);
     }
 
 private:

@@ -25,8 +25,10 @@ public:
     uint64_t GetSize() const override { return fSize; }
     void Read(uint64_t offset, void* destination, size_t count) const override
     {
-        if (offset > fSize || count > fSize - offset || fseeko(fFile, static_cast<off_t>(offset), SEEK_SET) != 0 ||
-            std::fread(destination, 1, count, fFile) != count)
+        if (offset > fSize || count > fSize - offset)
+            Fail("The file cannot be read.", MException::kStreamData);
+        if (count > 0 && (fseeko(fFile, static_cast<off_t>(offset), SEEK_SET) != 0 ||
+                          std::fread(destination, 1, count, fFile) != count))
             Fail("The file cannot be read.", MException::kStreamData);
     }
 
@@ -158,7 +160,7 @@ MWaveWriter::~MWaveWriter()
 
 void MWaveWriter::Put(const std::vector<uint8_t>& bytes)
 {
-    if (fFile == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), fFile) != bytes.size())
+    if (fFile == nullptr || (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), fFile) != bytes.size()))
         Fail("The file cannot be written.", MException::kStreamData);
 }
 
