@@ -4,7 +4,8 @@ KESTRUNE_PACKAGES=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libflac-dev libmad0-dev libglew-dev libfftw3-dev
-  unicode-data libexpat1-dev libxml2-utils openssl libssl-dev sox time
+  unicode-data libexpat1-dev libxml2-utils openssl libssl-dev
+  sox flac mpg123 lame twolame time
   locales-all
 )
 

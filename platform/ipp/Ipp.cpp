@@ -118,6 +118,16 @@ IppStatus ippsSet_32f(Ipp32f val, Ipp32f* pDst, int len)
     return ForEach({pDst}, len, [=](int i) { pDst[i] = val; });
 }
 
+IppStatus ippsSet_64f(Ipp64f val, Ipp64f* pDst, int len)
+{
+    return ForEach({pDst}, len, [=](int i) { pDst[i] = val; });
+}
+
+IppStatus ippsConvert_32s32f(const Ipp32s* pSrc, Ipp32f* pDst, int len)
+{
+    return ForEach({pSrc, pDst}, len, [=](int i) { pDst[i] = static_cast<Ipp32f>(pSrc[i]); });
+}
+
 IppStatus ippsAdd_32f(const Ipp32f* pSrc1, const Ipp32f* pSrc2, Ipp32f* pDst, int len)
 {
     return ForEach({pSrc1, pSrc2, pDst}, len, [=](int i) { pDst[i] = pSrc1[i] + pSrc2[i]; });
@@ -179,6 +189,29 @@ IppStatus ippsMagnitude_32fc(const Ipp32fc* pSrc, Ipp32f* pDst, int len)
         const double re = pSrc[i].re;
         const double im = pSrc[i].im;
         pDst[i] = static_cast<Ipp32f>(std::sqrt(re * re + im * im));
+    });
+}
+
+IppStatus ippsPhase_32fc(const Ipp32fc* pSrc, Ipp32f* pDst, int len)
+{
+    return ForEach({pSrc, pDst}, len, [=](int i) {
+        pDst[i] = static_cast<Ipp32f>(std::atan2(static_cast<double>(pSrc[i].im), static_cast<double>(pSrc[i].re)));
+    });
+}
+
+IppStatus ippsSinCos_32f_A24(const Ipp32f* pSrc, Ipp32f* pDst1, Ipp32f* pDst2, int len)
+{
+    return ForEach({pSrc, pDst1, pDst2}, len, [=](int i) {
+        const double x = pSrc[i];
+        pDst1[i] = static_cast<Ipp32f>(std::sin(x));
+        pDst2[i] = static_cast<Ipp32f>(std::cos(x));
+    });
+}
+
+IppStatus ippsPowx_32f_A24(const Ipp32f* pSrc, const Ipp32f val, Ipp32f* pDst, int len)
+{
+    return ForEach({pSrc, pDst}, len, [=](int i) {
+        pDst[i] = static_cast<Ipp32f>(std::pow(static_cast<double>(pSrc[i]), static_cast<double>(val)));
     });
 }
 

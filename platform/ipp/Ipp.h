@@ -39,6 +39,10 @@ IppStatus ippsMove_32f(const Ipp32f* pSrc, Ipp32f* pDst, int len);
 IppStatus ippsZero_32f(Ipp32f* pDst, int len);
 // pDst[i] = val.
 IppStatus ippsSet_32f(Ipp32f val, Ipp32f* pDst, int len);
+IppStatus ippsSet_64f(Ipp64f val, Ipp64f* pDst, int len);
+
+// Integers to floats, each rounded to the nearest float.
+IppStatus ippsConvert_32s32f(const Ipp32s* pSrc, Ipp32f* pDst, int len);
 
 // pDst[i] = pSrc1[i] + pSrc2[i].
 IppStatus ippsAdd_32f(const Ipp32f* pSrc1, const Ipp32f* pSrc2, Ipp32f* pDst, int len);
@@ -64,6 +68,14 @@ IppStatus ippsDiv_32f_A24(const Ipp32f* pSrc1, const Ipp32f* pSrc2, Ipp32f* pDst
 IppStatus ippsMul_32fc(const Ipp32fc* pSrc1, const Ipp32fc* pSrc2, Ipp32fc* pDst, int len);
 // pDst[i] = sqrt(re^2 + im^2) of pSrc[i].
 IppStatus ippsMagnitude_32fc(const Ipp32fc* pSrc, Ipp32f* pDst, int len);
+// pDst[i] = atan2(im, re) of pSrc[i], in (-pi, pi].
+IppStatus ippsPhase_32fc(const Ipp32fc* pSrc, Ipp32f* pDst, int len);
+
+// Vector math to within one unit of the last float place (computed in
+// double precision and rounded): pDst1[i] = sin(pSrc[i]), pDst2[i] =
+// cos(pSrc[i]); pDst[i] = pSrc[i] ^ val.
+IppStatus ippsSinCos_32f_A24(const Ipp32f* pSrc, Ipp32f* pDst1, Ipp32f* pDst2, int len);
+IppStatus ippsPowx_32f_A24(const Ipp32f* pSrc, const Ipp32f val, Ipp32f* pDst, int len);
 
 // The largest (smallest) value; with Indx also the index of its first
 // occurrence.

@@ -217,6 +217,48 @@ TEST(Ipp, MagnitudeOfComplexPairs)
     EXPECT_EQ(magnitudes[1], 13.0f);
 }
 
+TEST(Ipp, PhaseOfComplexPairs)
+{
+    const Ipp32fc values[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {-1, -1e-30f}, {3, -4}, {0, 0}};
+    Ipp32f phases[7];
+    ASSERT_EQ(ippsPhase_32fc(values, phases, 7), ippStsNoErr);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(phases[i], static_cast<Ipp32f>(std::atan2(double(values[i].im), double(values[i].re)))) << i;
+    EXPECT_FLOAT_EQ(phases[2], static_cast<Ipp32f>(std::numbers::pi)); // (-pi, pi]
+    EXPECT_EQ(ippsPhase_32fc(values, nullptr, 7), ippStsNullPtrErr);
+}
+
+TEST(Ipp, ConversionsFillsAndVectorMath)
+{
+    const Ipp32s integers[] = {0, 1, -1, 16777217, -2147483647 - 1, 2147483647};
+    Ipp32f converted[6];
+    ASSERT_EQ(ippsConvert_32s32f(integers, converted, 6), ippStsNoErr);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(converted[i], static_cast<Ipp32f>(integers[i])) << i;
+    EXPECT_EQ(converted[3], 16777216.0f); // rounded to the nearest float
+
+    std::vector<Ipp64f> doubles(9, 1.0);
+    ASSERT_EQ(ippsSet_64f(-0.25, doubles.data() + 2, 5), ippStsNoErr);
+    EXPECT_EQ(doubles, (std::vector<Ipp64f>{1, 1, -0.25, -0.25, -0.25, -0.25, -0.25, 1, 1}));
+    EXPECT_EQ(ippsSet_64f(0, doubles.data(), 0), ippStsSizeErr);
+
+    const Ipp32f angles[] = {0, 0.5f, -2, 3.14159265f, 100};
+    Ipp32f sines[5];
+    Ipp32f cosines[5];
+    ASSERT_EQ(ippsSinCos_32f_A24(angles, sines, cosines, 5), ippStsNoErr);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(sines[i], static_cast<Ipp32f>(std::sin(double(angles[i])))) << i;
+        EXPECT_EQ(cosines[i], static_cast<Ipp32f>(std::cos(double(angles[i])))) << i;
+    }
+    const Ipp32f bases[] = {0, 0.25f, 1, 2, 0.5f};
+    Ipp32f powers[5];
+    ASSERT_EQ(ippsPowx_32f_A24(bases, 0.5f, powers, 5), ippStsNoErr);
+    EXPECT_EQ(powers[1], 0.5f);
+    EXPECT_EQ(powers[2], 1.0f);
+    EXPECT_EQ(powers[3], static_cast<Ipp32f>(std::sqrt(2.0)));
+    EXPECT_EQ(ippsPowx_32f_A24(bases, 2, nullptr, 5), ippStsNullPtrErr);
+}
+
 struct ExtremeCase {
     std::vector<Ipp32f> values;
     Ipp32f max;

@@ -1,0 +1,31 @@
+#include "dsp/MPresetIdentity.h"
+
+#include "io/MXMLItem.h"
+
+void MPresetIdentity::SetOwner(void* object, const MString& domainName, int32_t flag)
+{
+    fOwner = object;
+    fFlag = flag;
+    if (MString::CompareNoCase(domainName, fDomainName) != 0) {
+        fDomainName = domainName;
+        currentPresetID.Clear();
+        currentPresetName.Clear();
+    }
+}
+
+void MPresetIdentity::StoreCurrentPresetID(XMLStoreContext& context)
+{
+    MXMLItem& item = *context.item;
+    const struct {
+        const char* name;
+        MString& value;
+    } fields[] = {{"CurrentPresetID", currentPresetID}, {"CurrentPresetName", currentPresetName}};
+    for (const auto& field : fields) {
+        if (!context.IsWriting())
+            field.value = item.GetAttribute(field.name, MString());
+        else if (field.value.IsEmpty())
+            item.RemoveAttribute(field.name);
+        else
+            item.SetAttribute(field.name, field.value);
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+// What the DSP objects keep of the preset manager that serves them: the
+// managed object, its domain name and the current preset's identity, stored
+// with the object's state. The preset engine attaches its manager to it.
+
+#include "core/MString.h"
+
+#include <cstdint>
+
+struct XMLStoreContext;
+
+class MPresetIdentity {
+public:
+    // Keeps the object and flag; a domain other than the stored one (case
+    // ignored) replaces it and forgets the current preset.
+    void SetOwner(void* object, const MString& domainName, int32_t flag);
+    // "CurrentPresetID" (folder path and name joined by '~') and
+    // "CurrentPresetName", each written only when set.
+    void StoreCurrentPresetID(XMLStoreContext& context);
+
+    void* GetOwner() const { return fOwner; }
+    const MString& GetDomainName() const { return fDomainName; }
+    int32_t GetFlag() const { return fFlag; }
+
+    MString currentPresetID;
+    MString currentPresetName;
+
+private:
+    void* fOwner = nullptr;
+    MString fDomainName;
+    int32_t fFlag = 0;
+};
+
+// The preset base of objects that store themselves whole: the preset
+// machinery stores them and lets them finish a random setting.
+class MPresetBaseWithStore {
+public:
+    virtual ~MPresetBaseWithStore() = default;
+    virtual void Store(XMLStoreContext& context) = 0;
+    virtual void AfterRandomize() = 0;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// A real FFT of one power-of-two size in IPP's packed Perm format with its
+// set-up and work buffer, made anew only when the size changes. Used on its
+// owner's thread; once prepared for a size it allocates nothing.
+
+#include "platform/ipp/IppFFT.h"
+
+#include <cstdint>
+#include <memory>
+
+class MRealFFT {
+public:
+    explicit MRealFFT(bool divideInverse = true) : fDivideInverse(divideInverse) {}
+    // Copies the settings; the set-up is made anew at the next Prepare.
+    MRealFFT(const MRealFFT& other) : fDivideInverse(other.fDivideInverse), fScale(other.fScale) {}
+    MRealFFT& operator=(const MRealFFT& other);
+    ~MRealFFT();
+
+    // Makes the set-up for 2^order points unless it exists; throws "Out of
+    // memory." when none can be made.
+    void Prepare(int32_t order);
+    // In place, not divided.
+    void Forward(float* values) const;
+    // In place, divided by the size when the holder divides, then
+    // multiplied by the scale unless it is 1.
+    void Inverse(float* values) const;
+
+    int32_t GetSize() const { return fSize; }
+    int32_t GetOrder() const { return fOrder; }
+    bool DividesInverse() const { return fDivideInverse; }
+    float GetScale() const { return fScale; }
+    void SetScale(float scale) { fScale = scale; }
+
+private:
+    void Release() noexcept;
+
+    int32_t fSize = 0;
+    bool fDivideInverse = true;
+    float fScale = 1.0f;
+    int32_t fOrder = 0;
+    IppsFFTSpec_R_32f* fSpec = nullptr;
+    std::unique_ptr<Ipp8u[]> fBuffer;
+};

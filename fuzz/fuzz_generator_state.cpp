@@ -1,0 +1,44 @@
+// Stored signal generator and ADSR settings from presets and states: any XML
+// must load (or throw MException) and rebuild the tables without reading or
+// writing outside them.
+
+#include "core/MException.h"
+#include "dsp/MADSR.h"
+#include "dsp/MSignalGenerator.h"
+#include "io/MMemoryStream.h"
+#include "io/MXMLItem.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    MMemoryStream stream;
+    if (size > 0)
+        stream.Attach(static_cast<const void*>(data), static_cast<int32_t>(size));
+    MXMLItem root;
+    try {
+        if (!root.Load(stream))
+            return 0;
+    } catch (const MException&) {
+        return 0;
+    }
+    static std::unique_ptr<MSignalGenerator> generator = std::make_unique<MSignalGenerator>();
+    static std::unique_ptr<MADSR> adsr = std::make_unique<MADSR>();
+    try {
+        generator->Load(root);
+        generator->Update();
+        generator->UpdateWaveTable();
+    } catch (const MException&) {
+    }
+    try {
+        XMLStoreContext context{0, &root};
+        adsr->Store(context);
+        MADSRVoiceState voice;
+        adsr->StartNote(voice, 0);
+        adsr->Release(voice, true, 0);
+    } catch (const MException&) {
+    }
+    return 0;
+}
