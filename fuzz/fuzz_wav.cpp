@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     // Float samples (bit for bit: NaN equals nothing) and PCM up to 24 bits
     // come back exactly; 32-bit PCM keeps 24 bits in a float.
-    if (audio.format.encoding == MWaveFormat::kPCM && audio.format.bitsPerSample == 32)
+    if ((audio.format.encoding == MWaveFormat::kPCM && audio.format.bitsPerSample == 32) || audio.GetFrameCount() == 0)
         return 0;
     for (int32_t c = 0; c < audio.GetChannelCount(); ++c)
         if (std::memcmp(audio.channels[size_t(c)].data(), back.channels[size_t(c)].data(),
