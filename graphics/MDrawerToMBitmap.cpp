@@ -1,0 +1,242 @@
+#include "graphics/MDrawerToMBitmap.h"
+
+#include <algorithm>
+
+#include "core/MException.h"
+#include "graphics/MBitmap.h"
+#include "graphics/MBitmapLayout.h"
+#include "graphics/MRaster.h"
+#include "graphics/MRowKernels.h"
+
+namespace {
+
+// Blit primitives take their opacity as the alpha of white.
+MColor OpacityColor(uint8_t opacity)
+{
+    return MColor(255, 255, 255, opacity);
+}
+
+// Shortens a point list back to its length when the scope ends, and lets it
+// give back storage above the next power of two.
+class RestoreLength {
+public:
+    RestoreLength(MPointListF& list, int32_t count) : fList(list), fCount(count) {}
+    ~RestoreLength()
+    {
+        if (fList.GetCount() > fCount)
+            fList.RemoveRange(fCount, fList.GetCount() - fCount, false, true);
+    }
+    RestoreLength(const RestoreLength&) = delete;
+    RestoreLength& operator=(const RestoreLength&) = delete;
+
+private:
+    MPointListF& fList;
+    int32_t fCount;
+};
+
+}  // namespace
+
+MDrawerToMBitmap::~MDrawerToMBitmap() = default;
+
+bool MDrawerToMBitmap::CanDraw() const noexcept
+{
+    return fTarget != nullptr;
+}
+
+int32_t MDrawerToMBitmap::GetWidth()
+{
+    return fTarget ? fTarget->GetWidth() : 0;
+}
+
+int32_t MDrawerToMBitmap::GetHeight()
+{
+    return fTarget ? fTarget->GetHeight() : 0;
+}
+
+MRectT<int> MDrawerToMBitmap::GetClipRect()
+{
+    return fTarget ? fTarget->GetClip() : MRectT<int>(0, 0, -1, -1);
+}
+
+void MDrawerToMBitmap::SetClipRect(const MRectT<int>& rect)
+{
+    if (fTarget)
+        fTarget->SetClip({std::max(rect.x1, 0), std::max(rect.y1, 0), std::min(rect.x2, fTarget->GetWidth() - 1),
+                          std::min(rect.y2, fTarget->GetHeight() - 1)});
+}
+
+void MDrawerToMBitmap::PatBlt(MRectT<int> destination, const MBitmap& pattern, MRectT<int> area, uint8_t opacity,
+                              MColorOp op)
+{
+    const MRowKernels* kernels = GetRowKernels(op);
+    if (!CanDraw() || !kernels || pattern.GetWidth() < 1 || pattern.GetHeight() < 1)
+        return;
+    ::PatBlt(*kernels, *fTarget, destination, pattern, area, OpacityColor(opacity), destination.x1, destination.y1);
+}
+
+void MDrawerToMBitmap::BitBlt(MRectT<int> destination, const MBitmap& source, MVector2DT<int> position,
+                              uint8_t opacity, MColorOp op)
+{
+    const MRowKernels* kernels = GetRowKernels(op);
+    if (!CanDraw() || !kernels)
+        return;
+    if (op == MColorOp::Copy) {
+        MEntryPoint("MDrawerToMBitmap::BitBlt", [&] { fTarget->CopyRect(destination, source, position); });
+        return;
+    }
+    ::BitBlt(*kernels, *fTarget, destination, source, position, OpacityColor(opacity));
+}
+
+void MDrawerToMBitmap::AlphaMask(MRectT<int>, const MAlphaMask&, MVector2DT<int>, const MColor&, MColorOp)
+{
+    // The alpha-mask primitive is not built yet: nothing is drawn.
+}
+
+void MDrawerToMBitmap::StretchBlt(MRectT<int> destination, const MBitmap& source, MRectT<int> area, uint8_t opacity,
+                                  MColorOp op)
+{
+    const MRowKernels* kernels = GetRowKernels(op);
+    if (!CanDraw() || !kernels)
+        return;
+    ::StretchBlt(*kernels, *fTarget, destination, source, OpacityColor(opacity), float(area.x1), float(area.y1),
+                 float(area.x2), float(area.y2));
+}
+
+void MDrawerToMBitmap::StretchBltH(MRectT<int>, const MBitmap&, MRectT<int>, uint8_t, MColorOp)
+{
+    // The one-way stretch primitives are not built yet: nothing is drawn.
+}
+
+void MDrawerToMBitmap::StretchBltV(MRectT<int>, const MBitmap&, MRectT<int>, uint8_t, MColorOp)
+{
+    // The one-way stretch primitives are not built yet: nothing is drawn.
+}
+
+void MDrawerToMBitmap::DrawAlignedText(MFont&, MRectT<int>, const MString&, uint8_t, const MColor&, MColorOp)
+{
+    // Text output is not built yet: nothing is drawn.
+}
+
+void MDrawerToMBitmap::LineTo(const MVector2DT<int>& point, const MDrawColor& color)
+{
+    // The first point places the pen; a later one moves it as the line
+    // primitive does (the anti-aliased line itself is not built yet).
+    if (fTarget && (fLineCount <= 0 || IsDrawingColorOp(color.op)))
+        fTarget->SetPen(point);
+    ++fLineCount;
+}
+
+void MDrawerToMBitmap::Line(const MVector2DT<int>&, const MVector2DT<int>&, const MDrawColor&)
+{
+    // The anti-aliased line primitive is not built yet: nothing is drawn.
+}
+
+void MDrawerToMBitmap::LineToF(const MVector2DT<double>& point, const MDrawColor& color)
+{
+    if (fTarget && (fLineCount <= 0 || IsDrawingColorOp(color.op)))
+        fTarget->SetPenF(point);
+    ++fLineCount;
+}
+
+void MDrawerToMBitmap::LineF(const MVector2DT<double>&, const MVector2DT<double>&, const MDrawColor&)
+{
+    // The anti-aliased line primitive is not built yet: nothing is drawn.
+}
+
+void MDrawerToMBitmap::EndLineTo()
+{
+    fLineCount = 0;
+}
+
+void MDrawerToMBitmap::Rectangle(MRectT<int> rect, const MColor& color, MColorOp op)
+{
+    if (const MRowKernels* kernels = GetRowKernels(op); kernels && CanDraw())
+        RectangleOutline(*kernels, *fTarget, rect, color);
+}
+
+void MDrawerToMBitmap::FillRectangle(MRectT<int> rect, const MColor& color, MColorOp op)
+{
+    const MRowKernels* kernels = GetRowKernels(op);
+    if (!CanDraw() || !kernels)
+        return;
+    // An exact fill, alpha included.
+    if (op == MColorOp::Copy || (op == MColorOp::Alphablend && color.alpha == 255)) {
+        MEntryPoint("MDrawerToMBitmap::FillRectangle", [&] { fTarget->FillRect(rect, color); });
+        return;
+    }
+    if (fTarget->IsPaletted() || !fTarget->GetPixels() || fTarget->ClipRect(rect))
+        return;
+    for (int32_t y = rect.y1; y <= rect.y2; ++y)
+        kernels->fillRun(fTarget->GetRow(y) + rect.x1, rect.x2 - rect.x1 + 1, color.ToWord());
+}
+
+void MDrawerToMBitmap::FillRectangleGradient(MRectT<int> rect, const MColor& first, const MColor& second,
+                                             int32_t direction, MColorOp op)
+{
+    if (!CanDraw() || !IsDrawingColorOp(op))
+        return;
+    MEntryPoint("MDrawerToMBitmap::FillRectangleGradient",
+                [&] { PaintLinearGradient(*this, rect, first, second, direction, op); });
+}
+
+// The shape primitives below are not built yet: nothing is drawn.
+
+void MDrawerToMBitmap::RoundRectangle(MRectT<int>, int32_t, const MColor&, MColorOp) {}
+void MDrawerToMBitmap::FillRoundRectangle(MRectT<int>, int32_t, const MColor&, MColorOp) {}
+void MDrawerToMBitmap::Circle(MVector2DT<int>, int32_t, const MColor&, MColorOp) {}
+void MDrawerToMBitmap::FillCircle(MVector2DT<int>, int32_t, const MColor&, MColorOp) {}
+void MDrawerToMBitmap::FillTriangle(MVector2DT<int>, MVector2DT<int>, MVector2DT<int>, const MColor&, MColorOp) {}
+void MDrawerToMBitmap::PolyLine(const MPointList&, const MDrawColor&, const MVector2DT<int>&) {}
+void MDrawerToMBitmap::PolyLineF(const MPointListF&, const MDrawColor&, const MVector2DT<int>&) {}
+void MDrawerToMBitmap::FillPolygon(const MPointList&, const MColor&, MColorOp, const MVector2DT<int>&) {}
+void MDrawerToMBitmap::FillPolygon(const MPointListF&, const MColor&, MColorOp, const MVector2DT<int>&) {}
+
+void MDrawerToMBitmap::PaintHorizontalPolyLine(const MPointListF& points, const MDrawColor& color,
+                                               const MVector2DT<int>& offset)
+{
+    PolyLineF(points, color, offset);
+}
+
+void MDrawerToMBitmap::PaintHorizontalGraph(MPointListF& points, int32_t baseline, const MColor& color, MColorOp op,
+                                            const MVector2DT<int>& offset)
+{
+    if (points.GetCount() < 2)
+        return;
+    MEntryPoint("MDrawerToMBitmap::PaintHorizontalGraph", [&] {
+        const int32_t count = points.GetCount();
+        const RestoreLength restore(points, count);
+        points.Add({points[count - 1].x, double(baseline)});
+        points.Add({points[0].x, double(baseline)});
+        FillPolygon(points, color, op, offset);
+    });
+}
+
+void MDrawerToMBitmap::PaintHorizontalIntervalGraph(MPointListF& upper, const MPointListF& lower, const MColor& color,
+                                                    MColorOp op, const MVector2DT<int>& offset)
+{
+    if (upper.GetCount() < 2)
+        return;
+    MEntryPoint("MDrawerToMBitmap::PaintHorizontalGraph", [&] {
+        const int32_t count = upper.GetCount();
+        // The lower list may be the upper one itself: read it before growing.
+        const MPointListF reversed = [&] {
+            MPointListF copy;
+            for (int32_t i = lower.GetCount() - 1; i >= 0; --i)
+                copy.Add(lower[i]);
+            return copy;
+        }();
+        const RestoreLength restore(upper, count);
+        for (const MVector2DT<double>& point : reversed)
+            upper.Add(point);
+        FillPolygon(upper, color, op, offset);
+    });
+}
+
+void MDrawerToMBitmap::SetPixel(const MVector2DT<int>& point, const MColor& color)
+{
+    if (!fTarget || fTarget->IsPaletted() || !fTarget->GetPixels())
+        return;
+    const MRectT<int>& clip = fTarget->GetClip();
+    if (point.x >= clip.x1 && point.x <= clip.x2 && point.y >= clip.y1 && point.y <= clip.y2)
+        fTarget->SetPixel(point.x, point.y, color);
+}

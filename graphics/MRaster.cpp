@@ -1,0 +1,195 @@
+#include "graphics/MRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A non-negative remainder, whatever the signs.
+int32_t PositiveModulo(int64_t value, int32_t modulus)
+{
+    const int64_t r = value % modulus;
+    return int32_t(r < 0 ? r + modulus : r);
+}
+
+bool CanDrawInto(const MBitmap& target)
+{
+    return !target.IsPaletted() && target.GetPixels() != nullptr;
+}
+
+}  // namespace
+
+void PatBlt(const MRowKernels& kernels, MBitmap& target, MRectT<int> destination, const MBitmap& pattern,
+            MRectT<int> area, const MColor& color, int32_t originX, int32_t originY)
+{
+    if (!CanDrawInto(target) || pattern.IsEmpty() || target.ClipRect(destination))
+        return;
+    // Only the part of the area that lies in the pattern can be read.
+    area = {std::max(area.x1, 0), std::max(area.y1, 0), std::min(area.x2, pattern.GetWidth() - 1),
+            std::min(area.y2, pattern.GetHeight() - 1)};
+    if (area.IsEmpty())
+        return;
+    const int32_t tileWidth = area.x2 - area.x1 + 1;
+    const int32_t tileHeight = area.y2 - area.y1 + 1;
+    const int32_t width = destination.x2 - destination.x1 + 1;
+    // The tiling is anchored at the origin, so clipping never shifts it.
+    const int32_t phase = PositiveModulo(int64_t(destination.x1) - originX, tileWidth);
+    int32_t tileRow = PositiveModulo(int64_t(destination.y1) - originY, tileHeight);
+    // A tile row read through the palette (or copied when the pattern is the
+    // target itself), and a row of repeated tiles when a row crosses tiles.
+    const bool copyTileRows = pattern.IsPaletted() || &pattern == &target;
+    std::vector<uint32_t> tileScratch(copyTileRows ? size_t(tileWidth) : 0);
+    const bool crossesTiles = phase + width > tileWidth;
+    std::vector<uint32_t> rowScratch(crossesTiles ? size_t(width) : 0);
+    for (int32_t y = destination.y1; y <= destination.y2; ++y) {
+        const uint32_t* tile = pattern.ReadRowRGBA(area.x1, area.y1 + tileRow, tileWidth, tileScratch.data());
+        if (copyTileRows && !pattern.IsPaletted()) {
+            std::memcpy(tileScratch.data(), tile, size_t(tileWidth) * 4);
+            tile = tileScratch.data();
+        }
+        const uint32_t* source = tile + phase;
+        if (crossesTiles) {
+            int32_t filled = tileWidth - phase;
+            std::memcpy(rowScratch.data(), tile + phase, size_t(filled) * 4);
+            while (filled < width) {
+                const int32_t n = std::min(tileWidth, width - filled);
+                std::memcpy(rowScratch.data() + filled, tile, size_t(n) * 4);
+                filled += n;
+            }
+            source = rowScratch.data();
+        }
+        kernels.blendRow(target.GetRow(y) + destination.x1, source, width, color.alpha);
+        if (++tileRow == tileHeight)
+            tileRow = 0;
+    }
+}
+
+void BitBlt(const MRowKernels& kernels, MBitmap& target, MRectT<int> destination, const MBitmap& source,
+            MVector2DT<int> position, const MColor& color)
+{
+    if (!CanDrawInto(target) || target.ClipBlit(destination, source, position))
+        return;
+    const int32_t width = destination.x2 - destination.x1 + 1;
+    const int32_t height = destination.y2 - destination.y1 + 1;
+    // Within one image every source row is taken before it is written: rows
+    // go bottom-up when the target lies below the source, and each row is
+    // copied out first.
+    const bool sameImage = &source == &target;
+    const bool upwards = sameImage && destination.y1 > position.y;
+    std::vector<uint32_t> scratch(sameImage || source.IsPaletted() ? size_t(width) : 0);
+    for (int32_t i = 0; i < height; ++i) {
+        const int32_t row = upwards ? height - 1 - i : i;
+        const uint32_t* from = source.ReadRowRGBA(position.x, position.y + row, width, scratch.data());
+        if (sameImage) {
+            std::memcpy(scratch.data(), from, size_t(width) * 4);
+            from = scratch.data();
+        }
+        kernels.blendRow(target.GetRow(destination.y1 + row) + destination.x1, from, width, color.alpha);
+    }
+}
+
+namespace {
+
+// One scaled axis: pixels first..last sample start + k * step.
+struct StretchAxis {
+    int32_t first = 0;
+    int32_t last = -1;
+    float start = 0;
+    float step = 0;
+};
+
+// Destination d0..d1, clip c0..c1, source s0..s1 on an axis of n pixels.
+bool MapStretchAxis(int32_t d0, int32_t d1, int32_t c0, int32_t c1, float s0, float s1, int32_t n, StretchAxis& axis)
+{
+    const float step = d1 != d0 ? (s1 - s0) / float(int64_t(d1) - d0) : 0.0f;
+    const float inverse = step != 0 ? 1.0f / step : 0.0f;
+    int64_t first = d0;
+    float start = s0;
+    if (c0 > d0) {
+        start = s0 + float(int64_t(c0) - d0) * step;
+        first = c0;
+    }
+    if (start < 0) {
+        // Skips the pixels that would sample below 0.
+        first -= int64_t(std::trunc(double(start) * double(inverse)));
+        start = 0;
+    }
+    int64_t last = d1;
+    float end = s1;
+    if (d1 > c1) {
+        end = s1 - float(int64_t(d1) - c1) * step;
+        last = c1;
+    }
+    if (last < first)
+        return false;
+    // The last sample stays on the last source pixel, not past it.
+    const float lastSource = float(n - 1);
+    if (end > lastSource)
+        last = std::min<int64_t>(last, first + int64_t(std::trunc(double(inverse) * double(lastSource - start))));
+    if (last < first)
+        return false;
+    axis = {int32_t(first), int32_t(last), start, step};
+    return true;
+}
+
+}  // namespace
+
+void StretchBlt(const MRowKernels& kernels, MBitmap& target, MRectT<int> destination, const MBitmap& source,
+                const MColor& color, float x1, float y1, float x2, float y2)
+{
+    if (!CanDrawInto(target) || source.IsEmpty() || destination.IsEmpty())
+        return;
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) || x1 > x2 || y1 > y2)
+        return;
+    const MRectT<int>& clip = target.GetClip();
+    StretchAxis columns, rows;
+    if (!MapStretchAxis(destination.x1, destination.x2, clip.x1, clip.x2, x1, x2, source.GetWidth(), columns) ||
+        !MapStretchAxis(destination.y1, destination.y2, clip.y1, clip.y2, y1, y2, source.GetHeight(), rows))
+        return;
+    const int32_t width = columns.last - columns.first + 1;
+    std::vector<float> sourceX(static_cast<size_t>(width));
+    for (int32_t k = 0; k < width; ++k)
+        sourceX[size_t(k)] = float(k) * columns.step + columns.start;
+    std::vector<uint32_t> samples(static_cast<size_t>(width));
+    for (int32_t y = rows.first; y <= rows.last; ++y) {
+        const float sourceY = float(y - rows.first) * rows.step + rows.start;
+        for (int32_t k = 0; k < width; ++k)
+            samples[size_t(k)] = source.GetPixelBilinear(sourceX[size_t(k)], sourceY).ToWord();
+        kernels.blendRow(target.GetRow(y) + columns.first, samples.data(), width, color.alpha);
+    }
+}
+
+void VerticalLine(const MRowKernels& kernels, MBitmap& target, int32_t x, int32_t y1, int32_t y2, const MColor& color)
+{
+    const MRectT<int>& clip = target.GetClip();
+    if (!CanDrawInto(target) || x < clip.x1 || x > clip.x2)
+        return;
+    const int32_t first = std::max(std::min(y1, y2), clip.y1);
+    const int32_t last = std::min(std::max(y1, y2), clip.y2);
+    for (int32_t y = first; y <= last; ++y)
+        kernels.fillRun(target.GetRow(y) + x, 1, color.ToWord());
+}
+
+void RectangleOutline(const MRowKernels& kernels, MBitmap& target, MRectT<int> rect, const MColor& color)
+{
+    if (!CanDrawInto(target))
+        return;
+    const MRectT<int>& clip = target.GetClip();
+    const int32_t left = std::min(rect.x1, rect.x2), right = std::max(rect.x1, rect.x2);
+    const int32_t top = std::min(rect.y1, rect.y2), bottom = std::max(rect.y1, rect.y2);
+    const int32_t first = std::max(left, clip.x1), last = std::min(right, clip.x2);
+    for (const int32_t y : {top, bottom}) {
+        if (first <= last && y >= clip.y1 && y <= clip.y2)
+            kernels.fillRun(target.GetRow(y) + first, last - first + 1, color.ToWord());
+        if (top == bottom)
+            break;  // one row, painted once
+    }
+    // Differences in 64 bits: the rows between far-apart edges cannot wrap.
+    if (int64_t(bottom) - top < 2)
+        return;
+    VerticalLine(kernels, target, left, top + 1, bottom - 1, color);
+    if (right != left)
+        VerticalLine(kernels, target, right, top + 1, bottom - 1, color);
+}

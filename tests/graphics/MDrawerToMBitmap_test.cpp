@@ -1,0 +1,286 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "RasterTestSupport.h"
+#include "core/MException.h"
+#include "graphics/MAlphaMask.h"
+#include "graphics/MDrawerToMBitmap.h"
+#include "graphics/MDrawerUsingStyle.h"
+
+namespace {
+
+using RasterTest::DrawingOps;
+using RasterTest::GuardedBitmap;
+
+const MColor kWhite(255, 255, 255, 255);
+
+TEST(SoftwareDrawerClip, SetClipRectCutsToTheTarget)
+{
+    MBitmap target({100, 50});
+    MDrawerToMBitmap drawer(&target);
+    drawer.SetClipRect({-10, -10, 1000, 1000});
+    EXPECT_EQ(drawer.GetClipRect(), MRectT<int>(0, 0, 99, 49));
+    drawer.SetClipRect({5, 6, 7, 8});
+    EXPECT_EQ(target.GetClip(), MRectT<int>(5, 6, 7, 8));
+    drawer.SetPixel({4, 6}, MColor(1, 2, 3, 4));
+    drawer.SetPixel({5, 6}, MColor(1, 2, 3, 4));
+    EXPECT_EQ(target.GetPixel(4, 6), kWhite);
+    EXPECT_EQ(target.GetPixel(5, 6), MColor(1, 2, 3, 4));
+    EXPECT_EQ(drawer.GetWidth(), 100);
+    EXPECT_EQ(drawer.GetHeight(), 50);
+}
+
+TEST(SoftwareDrawerFill, OpaqueAlphablendAndCopyAreExactFills)
+{
+    GuardedBitmap target(6, 4, 2, MColor(10, 20, 30, 40).ToWord());
+    MDrawerToMBitmap drawer(&target.Bitmap());
+    drawer.FillRectangle({-5, -5, 100, 100}, MColor(200, 100, 50, 255), MColorOp::Alphablend);
+    EXPECT_EQ(MColor::FromWord(target.At(3, 3)), MColor(200, 100, 50, 255));
+    EXPECT_TRUE(target.Bitmap().IsModified());
+    drawer.FillRectangle({0, 0, 100, 100}, MColor(200, 100, 50, 254), MColorOp::Alphablend);
+    EXPECT_EQ(MColor::FromWord(target.At(0, 0)), MColor(199, 99, 49, 255));  // blended, alpha kept
+    drawer.FillRectangle({2, 2, 2, 2}, MColor(1, 2, 3, 0), MColorOp::Copy);  // the clip starts at the guard
+    EXPECT_EQ(MColor::FromWord(target.At(0, 0)), MColor(1, 2, 3, 0));
+    target.ExpectGuardIntact();
+}
+
+// Every operation through the drawer: the kernel's formula inside the clip,
+// nothing outside it, and the modified flag untouched by the primitives.
+TEST(SoftwareDrawerFill, EveryOperationInsideTheClipOnly)
+{
+    const MColor color(200, 100, 50, 180);
+    const MColor start(60, 120, 180, 200);
+    MBitmap pattern({3, 2});
+    pattern.Fill(MColor(9, 99, 199, 120));
+    for (const MColorOp op : DrawingOps()) {
+        SCOPED_TRACE(GetColorOpName(op));
+        GuardedBitmap target(7, 5, 2, start.ToWord());
+        MDrawerToMBitmap drawer(&target.Bitmap());
+        drawer.FillRectangle({-3, 3, 3, 40}, color, op);  // bitmap row 3 is clip row 1
+        uint32_t expected = start.ToWord();
+        GetRowKernels(op)->fillRun(&expected, 1, color.ToWord());
+        EXPECT_EQ(target.At(0, 1), expected);
+        EXPECT_EQ(target.At(0, 0), start.ToWord());
+        drawer.Rectangle({-1, -1, 100, 3}, color, op);
+        drawer.PatBlt({-9, -9, 90, 90}, pattern, {0, 0, 2, 1}, 77, op);
+        drawer.BitBlt({-9, -9, 90, 90}, pattern, {0, 0}, 77, op);
+        drawer.StretchBlt({-9, -9, 90, 90}, pattern, {0, 0, 2, 1}, 77, op);
+        target.ExpectGuardIntact();
+    }
+}
+
+TEST(SoftwareDrawerFill, OperationsOutsideTheRangeDrawNothing)
+{
+    MBitmap pattern({2, 2});
+    pattern.Fill(MColor(1, 2, 3, 4));
+    for (const int32_t value : {0, -1, 17, 255, int32_t(0x80000000)}) {
+        const MColorOp op = MColorOp(value);
+        MBitmap target({8, 8});
+        target.Fill(MColor(5, 6, 7, 8));
+        target.SetModified(false);
+        MDrawerToMBitmap drawer(&target);
+        drawer.FillRectangle({0, 0, 7, 7}, kWhite, op);
+        drawer.Rectangle({0, 0, 7, 7}, kWhite, op);
+        drawer.FillRectangleGradient({0, 0, 7, 7}, kWhite, kWhite, 1, op);
+        drawer.PatBlt({0, 0, 7, 7}, pattern, {0, 0, 1, 1}, 255, op);
+        drawer.BitBlt({0, 0, 7, 7}, pattern, {0, 0}, 255, op);
+        drawer.StretchBlt({0, 0, 7, 7}, pattern, {0, 0, 1, 1}, 255, op);
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 8; ++x)
+                ASSERT_EQ(target.GetPixel(x, y), MColor(5, 6, 7, 8)) << value;
+        EXPECT_FALSE(target.IsModified());
+    }
+}
+
+TEST(SoftwareDrawerBlit, CopyIsExactAtAnyOpacityAndAlphablendFollowsItsFormula)
+{
+    MBitmap source({2, 2});
+    source.Fill(MColor(10, 20, 30, 40));
+    MBitmap target({4, 4});
+    target.Fill(MColor(200, 1, 0, 77));
+    target.SetModified(false);
+    MDrawerToMBitmap drawer(&target);
+    // Alphablend at opacity 0: weight 0, each non-zero channel one lower.
+    drawer.BitBlt({0, 0, 3, 3}, source, {0, 0}, 0, MColorOp::Alphablend);
+    EXPECT_EQ(target.GetPixel(1, 1), MColor(199, 0, 0, 77));
+    EXPECT_EQ(target.GetPixel(2, 2), MColor(200, 1, 0, 77));
+    EXPECT_FALSE(target.IsModified());
+    drawer.BitBlt({0, 0, 3, 3}, source, {0, 0}, 0, MColorOp::Copy);
+    EXPECT_EQ(target.GetPixel(1, 1), MColor(10, 20, 30, 40));
+    EXPECT_TRUE(target.IsModified());
+    // Opacity 100 with source alpha 255: weight 100.
+    source.SetAlpha(255);
+    drawer.BitBlt({0, 0, 0, 0}, source, {0, 0}, 100, MColorOp::Alphablend);
+    EXPECT_EQ(target.GetPixel(0, 0), MColor((10 * 100 + 10 * 155) >> 8, (20 * 100 + 20 * 155) >> 8,
+                                           (30 * 100 + 30 * 155) >> 8, 40));
+}
+
+TEST(SoftwareDrawerBlit, EmptyPatternsAndOneWayStretchesDrawNothing)
+{
+    MBitmap target({4, 4});
+    target.Fill(MColor(5, 6, 7, 8));
+    MDrawerToMBitmap drawer(&target);
+    const MBitmap empty;
+    drawer.PatBlt({0, 0, 3, 3}, empty, {0, 0, 0, 0}, 255, MColorOp::Copy);
+    drawer.StretchBlt({0, 0, 3, 3}, empty, {0, 0, 0, 0}, 255, MColorOp::Copy);
+    MBitmap source({2, 2});
+    drawer.StretchBltH({0, 0, 3, 3}, source, {0, 0, 1, 1}, 255, MColorOp::Copy);
+    drawer.StretchBltV({0, 0, 3, 3}, source, {0, 0, 1, 1}, 255, MColorOp::Copy);
+    MAlphaMask mask;
+    mask.SetSize({2, 2});
+    mask.Fill(255);
+    drawer.AlphaMask({0, 0, 3, 3}, mask, {0, 0}, kWhite, MColorOp::Copy);
+    EXPECT_EQ(target.GetPixel(0, 0), MColor(5, 6, 7, 8));
+    MDrawerToMBitmap noTarget;
+    noTarget.FillRectangle({0, 0, 3, 3}, kWhite, MColorOp::Copy);
+    EXPECT_EQ(noTarget.GetWidth(), 0);
+}
+
+TEST(SoftwareDrawerLines, CountAndPens)
+{
+    MBitmap target({10, 10});
+    target.SetPen({7, 7});
+    MDrawerToMBitmap drawer(&target);
+    const MDrawColor pen{kWhite, MColorOp::Alphablend, 1};
+    const MDrawColor none{kWhite, MColorOp::None, 1};
+    drawer.LineTo({1, 2}, pen);  // the first point only places the pen
+    EXPECT_EQ(target.GetPen(), MVector2DT<int>(1, 2));
+    EXPECT_EQ(drawer.GetLineCount(), 1);
+    drawer.LineTo({3, 4}, none);  // draws nothing, keeps the pen, counts
+    EXPECT_EQ(target.GetPen(), MVector2DT<int>(1, 2));
+    EXPECT_EQ(drawer.GetLineCount(), 2);
+    drawer.LineTo({5, 6}, pen);
+    EXPECT_EQ(target.GetPen(), MVector2DT<int>(5, 6));
+    drawer.LineToF({0.5, 0.25}, none);  // the count is shared: not a first point
+    EXPECT_EQ(target.GetPenF(), MVector2DT<double>(0.0, 0.0));
+    drawer.EndLineTo();
+    EXPECT_EQ(drawer.GetLineCount(), 0);
+    drawer.LineToF({0.5, 0.25}, none);  // a first point is placed whatever the operation
+    EXPECT_EQ(target.GetPenF(), MVector2DT<double>(0.5, 0.25));
+    drawer.Line({0, 0}, {9, 9}, pen);
+    EXPECT_EQ(target.GetPen(), MVector2DT<int>(5, 6));
+}
+
+TEST(SoftwareDrawerOutline, RectangleCases)
+{
+    struct Case {
+        MRectT<int> rect;
+        MColorOp op;
+        std::vector<std::pair<int, int>> drawn;
+    };
+    const Case cases[] = {
+        {{10, 10, 20, 10}, MColorOp::Copy, {}},  // row 10 from 10 to 20
+        {{10, 10, 20, 12}, MColorOp::Copy, {{10, 11}, {20, 11}}},
+        {{3, 3, 3, 6}, MColorOp::Invert, {{3, 3}, {3, 4}, {3, 5}, {3, 6}}},  // once: an inverted column shows
+    };
+    for (const Case& c : cases) {
+        MBitmap target({30, 30});
+        target.Fill(MColor(0, 0, 0, 255));
+        MDrawerToMBitmap drawer(&target);
+        drawer.Rectangle(c.rect, kWhite, c.op);
+        std::vector<std::pair<int, int>> drawn;
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 30; ++x)
+                if (target.GetPixel(x, y) != MColor(0, 0, 0, 255))
+                    drawn.push_back({x, y});
+        std::vector<std::pair<int, int>> expected = c.drawn;
+        if (c.op == MColorOp::Copy) {
+            for (int32_t x = 10; x <= 20; ++x) {
+                expected.push_back({x, 10});
+                if (c.rect.y2 == 12)
+                    expected.push_back({x, 12});
+            }
+        }
+        std::sort(expected.begin(), expected.end(), [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+        EXPECT_EQ(drawn, expected);
+    }
+    // AddAndOverflow adds the colour modulo 256 and keeps the alpha.
+    MBitmap target({3, 3});
+    target.Fill(MColor(200, 0, 0, 9));
+    MDrawerToMBitmap(&target).Rectangle({0, 0, 2, 2}, MColor(100, 1, 2, 0), MColorOp::AddAndOverflow);
+    EXPECT_EQ(target.GetPixel(0, 1), MColor(44, 1, 2, 9));
+    EXPECT_EQ(target.GetPixel(1, 1), MColor(200, 0, 0, 9));
+}
+
+// A software drawer whose polygon slot logs what it is given.
+class PolygonLog : public MDrawerToMBitmap {
+public:
+    using MDrawerToMBitmap::MDrawerToMBitmap;
+    std::vector<int32_t> counts;
+    std::vector<MVector2DT<double>> last;
+    bool fail = false;
+    void FillPolygon(const MPointListF& points, const MColor&, MColorOp, const MVector2DT<int>&) override
+    {
+        counts.push_back(points.GetCount());
+        last.assign(points.begin(), points.end());
+        if (fail)
+            throw 42;
+    }
+};
+
+TEST(SoftwareDrawerGraphs, ListsEndAsTheyWere)
+{
+    MBitmap target({10, 10});
+    PolygonLog drawer(&target);
+    MPointListF points;
+    points.Add({1, 5});
+    drawer.PaintHorizontalGraph(points, 9, kWhite, MColorOp::Add, {0, 0});
+    EXPECT_TRUE(drawer.counts.empty());  // one point draws nothing
+    points.Add({4, 2});
+    drawer.PaintHorizontalGraph(points, 9, kWhite, MColorOp::Add, {0, 0});
+    ASSERT_EQ(drawer.counts, std::vector<int32_t>{4});
+    EXPECT_EQ(drawer.last[2], MVector2DT<double>(4, 9));
+    EXPECT_EQ(drawer.last[3], MVector2DT<double>(1, 9));
+    EXPECT_EQ(points.GetCount(), 2);
+
+    MPointListF lower;
+    lower.Add({1, 8});
+    lower.Add({2, 8});
+    lower.Add({4, 8});
+    drawer.PaintHorizontalIntervalGraph(points, lower, kWhite, MColorOp::Add, {0, 0});
+    EXPECT_EQ(drawer.counts.back(), 5);
+    EXPECT_EQ(drawer.last[2], MVector2DT<double>(4, 8));  // the lower list reversed
+    EXPECT_EQ(points.GetCount(), 2);
+    drawer.PaintHorizontalIntervalGraph(points, points, kWhite, MColorOp::Add, {0, 0});
+    EXPECT_EQ(drawer.last, (std::vector<MVector2DT<double>>{{1, 5}, {4, 2}, {4, 2}, {1, 5}}));
+    EXPECT_EQ(points.GetCount(), 2);
+
+    // A failing fill is reported and the list still ends as it was.
+    drawer.fail = true;
+    static std::vector<MString> reports;
+    const MDebugReportHook previous = SetDebugReportHook([](const MString& text) { reports.push_back(text); });
+    drawer.PaintHorizontalGraph(points, 9, kWhite, MColorOp::Add, {0, 0});
+    SetDebugReportHook(previous);
+    EXPECT_EQ(points.GetCount(), 2);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], MString("SYSTEM EXCEPTION! MDrawerToMBitmap::PaintHorizontalGraph"));
+}
+
+TEST(SoftwareDrawerStyle, StyleDrawerOverTheSoftwareDrawer)
+{
+    MBitmap target({20, 10});
+    MDrawerUsingStyle<MDrawerToMBitmap> drawer(nullptr, nullptr);
+    drawer.SetTarget(&target);
+    EXPECT_EQ(drawer.GetWidth(), 20);
+    EXPECT_EQ(drawer.GetLineCount(), 0);
+    MDrawer view(&drawer, {5, 5});
+    view.FillRectangle({0, 0, 0, 0}, MColor(1, 2, 3, 4), MColorOp::Copy);
+    EXPECT_EQ(target.GetPixel(5, 5), MColor(1, 2, 3, 4));
+}
+
+TEST(SoftwareDrawerGradient, FillRectangleGradientIsTheLinearGradient)
+{
+    MBitmap target({4, 256});
+    MDrawerToMBitmap drawer(&target);
+    drawer.FillRectangleGradient({0, 0, 3, 255}, MColor(0, 0, 0, 255), MColor(255, 255, 255, 255), 2,
+                                 MColorOp::Copy);
+    for (int32_t y = 0; y < 256; ++y) {
+        const uint8_t v = uint8_t((255 * y) >> 8);
+        ASSERT_EQ(target.GetPixel(2, y), MColor(v, v, v, 254)) << y;  // t = y
+    }
+}
+
+}  // namespace
