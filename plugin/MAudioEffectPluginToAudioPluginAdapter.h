@@ -7,6 +7,7 @@
 // the same paths that will carry them.
 
 #include <cstdint>
+#include <memory>
 
 #include "core/MArray.h"
 #include "core/MString.h"
@@ -55,7 +56,7 @@ public:
     bool HasEffect() const noexcept { return fEffect != nullptr; }
     MAudioEffectPlugin* GetEffect() const noexcept { return fEffect; }
     MPlugin* GetEffectObject() const noexcept override { return fEffect; }
-    MAudioEffectPluginHost* GetEffectHost() const noexcept { return fEffectHost; }
+    MAudioEffectPluginHost* GetEffectHost() const noexcept { return fEffectHost.get(); }
     const ParameterMap& GetStaticMap() const noexcept { return fStaticMap; }
     const ParameterMap& GetDynamicMap() const noexcept { return fDynamicMap; }
     const MPluginProcessInfo& GetProcessInfo() const noexcept { return fProcessInfo; }
@@ -158,7 +159,7 @@ protected:
     void ConnectReports();
     void PrepareForProcessing(float** inputs, int32_t samples);
 
-    MAudioEffectPluginHost* fEffectHost = nullptr;
+    std::unique_ptr<MAudioEffectPluginHost> fEffectHost;
     MAudioEffectPlugin* fEffect = nullptr;
     ParameterMap fStaticMap;
     ParameterMap fDynamicMap;
@@ -171,7 +172,7 @@ private:
     void OnEditorRefresh(MOnNotifyParams* params);
 
     class EffectLink;
-    EffectLink* fEffectLink = nullptr;
+    std::unique_ptr<EffectLink> fEffectLink;
     // Posted through the deferred event queue: a host may switch the bypass
     // on its audio thread, where the editor must not be touched.
     MOnNotifyEvent fEditorRefreshEvent;

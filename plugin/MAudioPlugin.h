@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "core/MArray.h"
 #include "core/MEvent.h"
@@ -370,7 +371,7 @@ public:
 
 private:
     // Factory presets.
-    MXMLItem* fFactoryPresets = nullptr;
+    std::unique_ptr<MXMLItem> fFactoryPresets;
     MArray<MXMLItem*> fFactoryPresetList;
 
     MLock fProcessingLock;

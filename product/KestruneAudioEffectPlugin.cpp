@@ -30,9 +30,8 @@ KestruneAudioEffectPlugin::KestruneAudioEffectPlugin()
     group.SetEnum("Group", "Group",
                   "<name>Group</name> lets you use multiple sets of tracks to synchronize with each other. All tracks "
                   "with the same group are analysed together.",
-                  kGroupNames, MTrackAlignmentGroups::kGroupCount, 0, nullptr, 0);
+                  kGroupNames, Groups::kGroupCount, 0, nullptr, 0);
     KeepFromHost(group, false);
-    SetGroupReference(&group.enumeration.index);
 
     MPluginParameterInfo& algorithm = fParameters[kAlgorithm];
     algorithm.SetEnum("Algorithm", "Algorithm",
@@ -85,6 +84,7 @@ KestruneAudioEffectPlugin::KestruneAudioEffectPlugin()
     fDescription.parameterCount = kParameterCount;
     // The group cycle follows the host's position.
     fDescription.SetFlag(MPluginDescription::FlagWantsTransport, true);
+    PublishSettings();
     Register();
 }
 
@@ -101,13 +101,26 @@ void KestruneAudioEffectPlugin::NotifyParameterChange(int32_t index)
 
 void KestruneAudioEffectPlugin::ParameterChanged(int32_t index)
 {
+    PublishSettings();
     if (index == kLatency)
         ShareLatency();
 }
 
+void KestruneAudioEffectPlugin::ApplyParameterChanges()
+{
+    PublishSettings();
+}
+
+void KestruneAudioEffectPlugin::PublishSettings() noexcept
+{
+    SetGroup(fParameters[kGroup].enumeration.index);
+    fDelayValue.store(fParameters[kDelay].integer.value, std::memory_order_relaxed);
+    fNoiseFloorValue.store(fParameters[kNoiseFloor].value, std::memory_order_relaxed);
+}
+
 bool KestruneAudioEffectPlugin::SaveParameters(MXMLItem* element)
 {
-    const bool result = MAudioEffectMultiPlugin::SaveParameters(element);
+    const bool result = MTrackAlignmentProcessor::SaveParameters(element);
     if (element)
         SaveExtraState(*element);
     return result;
@@ -115,7 +128,7 @@ bool KestruneAudioEffectPlugin::SaveParameters(MXMLItem* element)
 
 bool KestruneAudioEffectPlugin::LoadParameters(MXMLItem* element)
 {
-    const bool result = MAudioEffectMultiPlugin::LoadParameters(element);
+    const bool result = MTrackAlignmentProcessor::LoadParameters(element);
     if (element)
         LoadExtraState(*element);
     return result;
@@ -155,6 +168,8 @@ int64_t KestruneAudioEffectPlugin::HandleCode20(uint64_t command, uint64_t /*arg
 
 int32_t KestruneAudioEffectPlugin::InitProcessing(uint32_t channels, double sampleRate)
 {
+    // No block runs during set-up: the track starts from the declarations as they are.
+    PublishSettings();
     InitTrack(static_cast<int32_t>(std::min<uint32_t>(channels, kMaxChannels)), sampleRate);
     return 0;
 }

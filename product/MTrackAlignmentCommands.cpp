@@ -5,6 +5,7 @@
 #include "core/MString.h"
 #include "core/MStringFormatter.h"
 #include "core/MThread.h"
+#include "core/MTryLock.h"
 #include "core/MTranslate.h"
 #include "product/MTrackAlignmentDistance.h"
 
@@ -22,24 +23,27 @@ MTrackAlignmentUI gNoEditor;
 
 void MTrackAlignmentTrack::ArmAnalysis(std::vector<MTrackAlignmentTrack*>& members)
 {
-    const double samples = GetMaximumDelayValue() * fSampleRate;
+    const double samples = GetMaximumDelayValue() * GetSampleRate();
     members.clear();
-    MTrackAlignmentGroups::GetGroupMembers(this, members);
+    GetGroupMembers(this, members);
     const int32_t maximumDelay = std::isfinite(samples) ? static_cast<int32_t>(std::clamp(samples, -1e9, 1e9)) : 0;
     // Every delay this analysis can find fits in the members' lines before
-    // it runs, so applying it allocates nothing on their audio threads.
+    // it runs, so applying it allocates nothing on their audio threads. A
+    // member's blocks run under its lock pointer (in a plug-in, the
+    // processing lock): the lines grow between two blocks.
     for (MTrackAlignmentTrack* member : members) {
-        MLockGuard own(member->GetOwnLock());
+        MTryLock block(member, MSynchronizer::kWaitForever);
         member->ReserveDelay(GetLongestDelayFor(maximumDelay));
     }
-    MLockGuard global(MTrackAlignmentGroups::GetGlobalLock());
-    const int32_t counter = MTrackAlignmentGroups::GetCounter(GetGroup());
+    MLockGuard global(GetGlobalLock());
+    const int32_t counter = GetCounter(GetGroup());
     const int32_t algorithm = GetAlgorithmValue();
     for (MTrackAlignmentTrack* member : members) {
-        member->AllocateRecordingBuffers();
+        member->AllocateRecordingBuffers(global);
         member->fStartMark.store(counter, std::memory_order_relaxed);
-        member->fAnalysisAlgorithm = algorithm;
-        member->fMaximumDelay = maximumDelay;
+        MStepState& step = member->fStep.Get(global);
+        step.analysisAlgorithm = algorithm;
+        step.maximumDelay = maximumDelay;
     }
 }
 
@@ -78,8 +82,8 @@ void MTrackAlignmentTrack::ToggleGroupBypass()
     const int32_t group = GetGroup();
     MTrackAlignmentGroups::SetGroupBypass(group, !MTrackAlignmentGroups::GetGroupBypass(group));
     std::vector<MTrackAlignmentTrack*> members;
-    MTrackAlignmentGroups::GetGroupMembers(this, members);
-    MLockGuard global(MTrackAlignmentGroups::GetGlobalLock());
+    GetGroupMembers(this, members);
+    MLockGuard global(GetGlobalLock());
     for (MTrackAlignmentTrack* member : members)
         member->UpdateLog();
 }
@@ -87,12 +91,12 @@ void MTrackAlignmentTrack::ToggleGroupBypass()
 void MTrackAlignmentTrack::ToggleMainTrack()
 {
     std::vector<MTrackAlignmentTrack*> members;
-    MTrackAlignmentGroups::GetGroupMembers(this, members);
+    GetGroupMembers(this, members);
     const bool set = !fMainTrack.load(std::memory_order_relaxed);
     fMainTrack.store(set, std::memory_order_relaxed);
     if (!set)
         return;
-    MLockGuard global(MTrackAlignmentGroups::GetGlobalLock());
+    MLockGuard global(GetGlobalLock());
     for (MTrackAlignmentTrack* member : members)
         if (member != this)
             member->fMainTrack.store(false, std::memory_order_relaxed);
@@ -121,6 +125,6 @@ void MTrackAlignmentTrack::UpdateLog()
 {
     if (!fEditor)
         return;
-    fEditor->SetLog(FormatLogRow(GetTotalDelay(), fSampleRate), fInvertPhase.load(std::memory_order_relaxed),
+    fEditor->SetLog(FormatLogRow(GetTotalDelay(), GetSampleRate()), fInvertPhase.load(std::memory_order_relaxed),
         MTrackAlignmentGroups::GetGroupBypass(GetGroup()), fMainTrack.load(std::memory_order_relaxed));
 }

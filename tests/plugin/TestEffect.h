@@ -9,7 +9,7 @@
 #include "plugin/MPlugin.h"
 #include "values/MPluginParameterInfo.h"
 
-class MTestEffect : public MAudioEffectMultiPlugin {
+class MTestEffect : public MAudioEffectPlugin {
 public:
     enum Index : int32_t {
         kGain = 0,

@@ -203,7 +203,7 @@ TEST_F(KestruneEffect, DeclarationsAndANewInstance)
     EXPECT_EQ(plugin->GetLatency(), 0);
     EXPECT_EQ(plugin->GetTailSize(), 0);
     std::vector<MTrackAlignmentTrack*> members;
-    MTrackAlignmentGroups::GetGroupMembers(&effect, members);
+    MTrackAlignmentTrack::GetGroupMembers(&effect, members);
     ASSERT_EQ(members.size(), 1u);
     EXPECT_EQ(members[0], static_cast<MTrackAlignmentTrack*>(&effect));
 }
@@ -240,8 +240,10 @@ TEST_F(KestruneEffect, LatencyIsSharedByTheGroupAndReportedTruncated)
     // Tail: the found delay plus the manual offset, never negative.
     effect.fRequestedDelay = 12;
     effect.fParameters[KestruneAudioEffectPlugin::kDelay].integer.value = -20;
+    effect.ParameterChanged(KestruneAudioEffectPlugin::kDelay);
     EXPECT_EQ(first->GetTailSize(), 0);
     effect.fParameters[KestruneAudioEffectPlugin::kDelay].integer.value = 5;
+    effect.ParameterChanged(KestruneAudioEffectPlugin::kDelay);
     EXPECT_EQ(first->GetTailSize(), 17);
 }
 
@@ -297,9 +299,10 @@ TEST_F(KestruneTwoTracks, ArmAndDoneCommandsLetAHostPlayTheBlocks)
         EXPECT_EQ(command(effects[1], step.command), step.answer) << step.what;
         if (step.command == KestruneAudioEffectPlugin::kCommandArmAnalysis) {
             // Every member is armed at the group's present counter, with the pressed instance's settings.
+            MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
             for (KestruneAudioEffectPlugin* effect : effects) {
-                EXPECT_EQ(effect->fStartMark, MTrackAlignmentGroups::GetCounter(0));
-                EXPECT_EQ(effect->fMaximumDelay, 81);
+                EXPECT_EQ(effect->fStartMark, MTrackAlignmentTrack::GetCounter(0));
+                EXPECT_EQ(effect->fStep.Get(global).maximumDelay, 81);
             }
         }
     }
