@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "core/MException.h"
 #include "plugin/MPluginCodes.h"
@@ -135,7 +136,10 @@ bool KestruneAudioEffectPlugin::LoadParameters(MXMLItem* element)
 
 int64_t KestruneAudioEffectPlugin::HandleCode20(uint64_t command, uint64_t /*argument*/)
 {
-    // A button's command never lets an exception out to the caller.
+    // A button's command never lets an exception out to the caller; a failed
+    // analysis command answers "not done".
+    const bool analysis =
+        command == kCommandAnalyse || command == kCommandArmAnalysis || command == kCommandIsAnalysisDone;
     return MEntryPoint(
         "KestruneAudioEffectPlugin::HandleCode20",
         [&]() -> int64_t {
@@ -148,11 +152,18 @@ int64_t KestruneAudioEffectPlugin::HandleCode20(uint64_t command, uint64_t /*arg
             case kCommandToggleMainTrack:
                 ToggleMainTrack();
                 return fMainTrack.load() ? 1 : 0;
+            case kCommandArmAnalysis: {
+                std::vector<MTrackAlignmentTrack*> members;
+                ArmAnalysis(members);
+                return 1;
+            }
+            case kCommandIsAnalysisDone:
+                return IsAnalysisDone() ? 1 : 0;
             default:
                 return -1;
             }
         },
-        int64_t(command == kCommandAnalyse ? 0 : -1));
+        int64_t(analysis ? 0 : -1));
 }
 
 int32_t KestruneAudioEffectPlugin::InitProcessing(uint32_t channels, double sampleRate)

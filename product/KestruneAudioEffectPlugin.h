@@ -33,8 +33,17 @@ public:
     void Process(MPluginProcessInfo* info, float** inputs, float** outputs, uint32_t samples) override;
     // The editor's buttons through the interface function (code 20): 1
     // "Analyse" answers 1 when the group was analysed, else 0; 2 "Bypass all"
-    // and 3 "Main track" answer the switch's new state; other commands -1.
-    enum Command : uint64_t { kCommandAnalyse = 1, kCommandToggleGroupBypass = 2, kCommandToggleMainTrack = 3 };
+    // and 3 "Main track" answer the switch's new state. For a host that
+    // plays the blocks itself, 4 arms the group as "Analyse" does and
+    // answers 1 at once, and 5 answers 1 when this instance has no analysis
+    // pending, else 0. Other commands answer -1.
+    enum Command : uint64_t {
+        kCommandAnalyse = 1,
+        kCommandToggleGroupBypass = 2,
+        kCommandToggleMainTrack = 3,
+        kCommandArmAnalysis = 4,
+        kCommandIsAnalysisDone = 5
+    };
     int64_t HandleCode20(uint64_t command, uint64_t argument) override;
     int32_t QueryCode102() override { return 1; }
     int32_t GetTailSize() override { return GetTailSamples(); }

@@ -21,10 +21,10 @@ namespace {
 MTrackAlignmentUI gNoEditor;
 }  // namespace
 
-bool MTrackAlignmentTrack::Analyse()
+void MTrackAlignmentTrack::ArmAnalysis(std::vector<MTrackAlignmentTrack*>& members)
 {
     const double samples = GetMaximumDelayValue() * GetSampleRate();
-    std::vector<MTrackAlignmentTrack*> members;
+    members.clear();
     GetGroupMembers(this, members);
     const int32_t maximumDelay = std::isfinite(samples) ? static_cast<int32_t>(std::clamp(samples, -1e9, 1e9)) : 0;
     // Every delay this analysis can find fits in the members' lines before
@@ -35,26 +35,35 @@ bool MTrackAlignmentTrack::Analyse()
         MTryLock block(member, MSynchronizer::kWaitForever);
         member->ReserveDelay(GetLongestDelayFor(maximumDelay));
     }
-    {
-        MLockGuard global(GetGlobalLock());
-        const int32_t counter = GetCounter(GetGroup());
-        const int32_t algorithm = GetAlgorithmValue();
-        for (MTrackAlignmentTrack* member : members) {
-            member->AllocateRecordingBuffers(global);
-            member->fStartMark.store(counter, std::memory_order_relaxed);
-            MStepState& step = member->fStep.Get(global);
-            step.analysisAlgorithm = algorithm;
-            step.maximumDelay = maximumDelay;
-        }
+    MLockGuard global(GetGlobalLock());
+    const int32_t counter = GetCounter(GetGroup());
+    const int32_t algorithm = GetAlgorithmValue();
+    for (MTrackAlignmentTrack* member : members) {
+        member->AllocateRecordingBuffers(global);
+        member->fStartMark.store(counter, std::memory_order_relaxed);
+        MStepState& step = member->fStep.Get(global);
+        step.analysisAlgorithm = algorithm;
+        step.maximumDelay = maximumDelay;
     }
+}
+
+bool MTrackAlignmentTrack::IsAnalysisDone() const
+{
+    return fStartMark.load(std::memory_order_relaxed) == kIdle;
+}
+
+bool MTrackAlignmentTrack::Analyse()
+{
+    std::vector<MTrackAlignmentTrack*> members;
+    ArmAnalysis(members);
     MTrackAlignmentUI& ui = fEditor ? *fEditor : gNoEditor;
     ui.ShowProgress(MTranslateMessage(MString("Analysing audio...")), 40.0);
-    for (int32_t poll = 0; poll < 80 && fStartMark.load(std::memory_order_relaxed) != kIdle; ++poll) {
+    for (int32_t poll = 0; poll < 80 && !IsAnalysisDone(); ++poll) {
         ui.Wait(100);
         ui.AdvanceProgress(1.0);
     }
     ui.CloseProgress();
-    if (fStartMark.load(std::memory_order_relaxed) != kIdle) {
+    if (!IsAnalysisDone()) {
         // The members stay armed: a later group step can still evaluate them.
         ui.ShowInformationMessage(MTranslateMessage(MString(
             "Analysis has not been done. Typical reasons:\n- The playback wasn't active\n- The plugin is bypassed, "

@@ -80,6 +80,12 @@ public:
     // member of the group, waits up to 80 polls for the group step to evaluate
     // the recording and returns whether it did.
     bool Analyse();
+    // The arming half of Analyse, for a host that plays the blocks itself:
+    // every member records from the first group step after this call.
+    // `members` receives the group, this instance included.
+    void ArmAnalysis(std::vector<MTrackAlignmentTrack*>& members);
+    // No analysis is pending in this instance (its start mark is idle).
+    bool IsAnalysisDone() const;
     void ToggleGroupBypass();
     void ToggleMainTrack();
     // Rebuilds the open editor's log and switch states; nothing without an editor.
