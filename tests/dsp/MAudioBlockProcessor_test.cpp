@@ -99,6 +99,22 @@ TEST(LoudnessIntegrated, TonesAgreeWithLibebur128)
     }
 }
 
+TEST(LoudnessIntegrated, TheRelativeGateLiesEightLUBelowTheMean)
+{
+    // A quiet half 11.5 dB below the loud one sits between 8 and 10 LU under
+    // the ungated mean: this gate leaves it out, BS.1770-4's -10 LU takes it.
+    const std::vector<float> both = Tone(1000, 48000, {{10, 0.1}, {10, 0.1 * std::pow(10.0, -11.5 / 20)}});
+    const std::vector<float> loud = Tone(1000, 48000, {{10, 0.1}});
+    MAudioIntegratedLoudnessComputer computer;
+    computer.channels = 2;
+    computer.sampleRate = 48000;
+    computer.Reset();
+    Feed(computer, both, 2, 512);
+    // The few blocks across the step still pass the gate.
+    EXPECT_NEAR(LUFS(computer.result), Measure(loud, 2, 48000).integrated, 0.15);
+    EXPECT_GT(LUFS(computer.result) - Measure(both, 2, 48000).integrated, 2);
+}
+
 TEST(LoudnessIntegrated, BlockTimingAndHostBlocksOfAnySize)
 {
     MAudioIntegratedLoudnessComputer computer;
