@@ -151,6 +151,10 @@ uint32_t RealLine(const MRectT<int>& clip, double ax, double ay, double bx, doub
         end2 = c2 == p2 ? end2 : 0;
         p1 = c1;
         p2 = c2;
+        if (p1.x > p2.x) {  // a cut end may land a rounding past the other
+            std::swap(p1, p2);
+            std::swap(end1, end2);
+        }
     }
     const double dx = p2.x - p1.x, dy = p2.y - p1.y;
     const double length = std::sqrt(dy * dy + dx * dx);
@@ -169,7 +173,12 @@ uint32_t RealLine(const MRectT<int>& clip, double ax, double ay, double bx, doub
     // Samples k = 0..last: the last one does not pass the far end.
     const double origin = alongX ? start.x : start.y, step = alongX ? stepX : stepY;
     const double limit = (alongX ? finish.x : finish.y) + kRealLineEndTolerance;
-    int64_t last = int64_t(std::floor((limit - origin) / step));
+    // Inside the guard square the walk holds at most 2^32 / 0.001 samples;
+    // anything else (a step that rounding turned) draws nothing.
+    const double span = std::floor((limit - origin) / step);
+    if (!(step > 0 && span >= 0 && span <= 1e13))
+        return 0;
+    int64_t last = int64_t(span);
     while (last > 0 && origin + double(last) * step > limit)
         --last;
     while (origin + double(last + 1) * step <= limit)

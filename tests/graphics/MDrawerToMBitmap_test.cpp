@@ -118,7 +118,7 @@ TEST(SoftwareDrawerBlit, CopyIsExactAtAnyOpacityAndAlphablendFollowsItsFormula)
                                            (30 * 100 + 30 * 155) >> 8, 40));
 }
 
-TEST(SoftwareDrawerBlit, EmptyPatternsAndOneWayStretchesDrawNothing)
+TEST(SoftwareDrawerBlit, EmptySourcesDrawNothing)
 {
     MBitmap target({4, 4});
     target.Fill(MColor(5, 6, 7, 8));
@@ -126,17 +126,58 @@ TEST(SoftwareDrawerBlit, EmptyPatternsAndOneWayStretchesDrawNothing)
     const MBitmap empty;
     drawer.PatBlt({0, 0, 3, 3}, empty, {0, 0, 0, 0}, 255, MColorOp::Copy);
     drawer.StretchBlt({0, 0, 3, 3}, empty, {0, 0, 0, 0}, 255, MColorOp::Copy);
-    MBitmap source({2, 2});
-    drawer.StretchBltH({0, 0, 3, 3}, source, {0, 0, 1, 1}, 255, MColorOp::Copy);
-    drawer.StretchBltV({0, 0, 3, 3}, source, {0, 0, 1, 1}, 255, MColorOp::Copy);
-    MAlphaMask mask;
-    mask.SetSize({2, 2});
-    mask.Fill(255);
-    drawer.AlphaMask({0, 0, 3, 3}, mask, {0, 0}, kWhite, MColorOp::Copy);
-    EXPECT_EQ(target.GetPixel(0, 0), MColor(5, 6, 7, 8));
+    drawer.StretchBltH({0, 0, 3, 3}, empty, {0, 0, 0, 0}, 255, MColorOp::Copy);
+    drawer.StretchBltV({0, 0, 3, 3}, empty, {0, 0, 0, 0}, 255, MColorOp::Copy);
+    drawer.AlphaMask({0, 0, 3, 3}, MAlphaMask(), {0, 0}, kWhite, MColorOp::Copy);
+    EXPECT_EQ(RasterTest::CountDifferences(target, [] {
+                  MBitmap untouched({4, 4});
+                  untouched.Fill(MColor(5, 6, 7, 8));
+                  return untouched;
+              }()),
+              0);
     MDrawerToMBitmap noTarget;
     noTarget.FillRectangle({0, 0, 3, 3}, kWhite, MColorOp::Copy);
     EXPECT_EQ(noTarget.GetWidth(), 0);
+}
+
+// The one-way stretches and the mask reach their primitives with the
+// opacity as the colour's alpha; operation None draws nothing.
+TEST(SoftwareDrawerBlit, OneWayStretchesAndMasksDraw)
+{
+    MBitmap source({2, 2});
+    source.Fill(MColor(100, 150, 200, 255));
+    MAlphaMask mask;
+    mask.SetSize({2, 2});
+    mask.Fill(255);
+    // A sample at a source pixel: each channel c comes back as ((c * 255) >> 8) * 255 >> 8.
+    const MColor sampled(98, 148, 198, 253);
+    const struct Case {
+        const char* name;
+        void (*draw)(MDrawerToMBitmap&, const MBitmap&, const MAlphaMask&, MColorOp);
+        MColor atOrigin;
+        MColor atFar;  // pixel (3, 3)
+    } cases[] = {
+        {"StretchBltH", [](MDrawerToMBitmap& d, const MBitmap& s, const MAlphaMask&,
+                           MColorOp op) { d.StretchBltH({0, 0, 3, 3}, s, {0, 0, 1, 1}, 255, op); },
+         sampled, sampled},
+        {"StretchBltV", [](MDrawerToMBitmap& d, const MBitmap& s, const MAlphaMask&,
+                           MColorOp op) { d.StretchBltV({0, 0, 3, 3}, s, {0, 0, 1, 1}, 255, op); },
+         sampled, sampled},
+        {"AlphaMask", [](MDrawerToMBitmap& d, const MBitmap&, const MAlphaMask& m,
+                         MColorOp op) { d.AlphaMask({0, 0, 3, 3}, m, {0, 0}, kWhite, op); },
+         MColor(255, 255, 255, 255), MColor(5, 6, 7, 8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MBitmap target({4, 4});
+        target.Fill(MColor(5, 6, 7, 8));
+        MDrawerToMBitmap drawer(&target);
+        c.draw(drawer, source, mask, MColorOp::None);
+        EXPECT_EQ(target.GetPixel(0, 0), MColor(5, 6, 7, 8));
+        c.draw(drawer, source, mask, MColorOp::Copy);
+        EXPECT_EQ(target.GetPixel(0, 0), c.atOrigin);
+        EXPECT_EQ(target.GetPixel(3, 3), c.atFar);
+    }
 }
 
 TEST(SoftwareDrawerLines, CountAndPens)
