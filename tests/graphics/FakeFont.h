@@ -4,7 +4,9 @@
 // same number of pixels; a printable character's glyph is a block one pixel
 // narrower than the advance whose coverage is the character's own code, so a
 // text drawn with Copy at alpha 255 can be read back from the alpha bytes.
-// Spaces and tabs have no mask. A character can be made to throw.
+// Spaces and tabs have no mask, nor has any glyph of a font whose advance is
+// above 256 (such fonts serve layouts that only measure). A character can be
+// made to throw.
 
 #include <map>
 #include <memory>
@@ -35,7 +37,7 @@ public:
         entry->glyph.valid = true;
         entry->glyph.advanceX = fAdvance;
         entry->glyph.top = 1;
-        if (character > 32) {
+        if (character > 32 && fAdvance <= 256) {
             entry->mask.SetSize({fAdvance - 1, fLineHeight - 2});
             entry->mask.Fill(uint8_t(character));
             entry->mask.BuildSpans();
