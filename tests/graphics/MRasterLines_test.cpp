@@ -528,7 +528,7 @@ TEST(RasterPolyLine, RealVertexSampledOnce)
     EXPECT_EQ(repeated, 0);
 }
 
-TEST(SoftwareDrawerLines, DrawerLinesDrawThroughTheOperation)
+TEST(SoftwareDrawerLineDrawing, DrawerLinesDrawThroughTheOperation)
 {
     MBitmap target({10, 10});
     target.Fill(MColor(0, 0, 0, 255));
