@@ -25,10 +25,13 @@ public:
         : fPixels(surface.pixels), fWidth(surface.width), fColor(color), fAlphaPlusOne((color >> 24) + 1)
     {
     }
-    void operator()(int64_t x, int64_t y, uint32_t coverage) const
+    void operator()(int64_t x, int64_t y, uint32_t coverage) const { At(Address(x, y), coverage); }
+    // The walks that stay inside the clip step a pixel pointer.
+    uint32_t* Address(int64_t x, int64_t y) const { return fPixels + (y * fWidth + x); }
+    ptrdiff_t RowLength() const { return ptrdiff_t(fWidth); }
+    void At(uint32_t* pixel, uint32_t coverage) const
     {
-        uint32_t& pixel = fPixels[y * fWidth + x];
-        pixel = PolicyOf<Op>::Type::Pixel(pixel, fColor, (coverage * fAlphaPlusOne) >> 8);
+        *pixel = PolicyOf<Op>::Type::Pixel(*pixel, fColor, (coverage * fAlphaPlusOne) >> 8);
     }
 
 private:

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -31,6 +32,80 @@ inline int64_t FloorDivide(int64_t a, int64_t b)  // b > 0
     const int64_t q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
+
+// The state of an integer line's walk at one step, and what a step adds.
+struct LineSteps {
+    int64_t d, twoD, stepQuotient, stepRemainder, majorDirection, minorDirection, minorLow, minorHigh;
+};
+
+struct LineWalk {
+    int64_t major = 0, minor = 0, e = 0, q = 0, r = 0;
+
+    // One step on: the error term and c's quotient and remainder move, and
+    // the minor coordinate follows the error term (no branches to mispredict).
+    void Advance(const LineSteps& s)
+    {
+        const int64_t minorStep = AdvanceError(s);
+        minor += s.minorDirection & -minorStep;
+        major += s.majorDirection;
+    }
+    // The error term and c's parts only; 1 when the minor coordinate steps.
+    int64_t AdvanceError(const LineSteps& s)
+    {
+        e += 2 * s.d;
+        q += s.stepQuotient;
+        r += s.stepRemainder;
+        const int64_t carry = r >= s.twoD;
+        r -= s.twoD & -carry;
+        q += carry;
+        const int64_t minorStep = e >= 0;
+        e -= s.twoD & -minorStep;
+        q -= 256 & -minorStep;
+        return minorStep;
+    }
+
+    // count steps, each painting the pixel nearest the line with 255 - |c|
+    // and, for c != 0, its neighbour across the line with |c|.
+    // Checked: the minor coordinate may leave the clip on the way; a walk
+    // that stays a pixel inside it is run unchecked.
+    template <bool XMajor, bool Checked, typename Paint>
+    void Run(const LineSteps& s, int64_t count, Paint& paint)
+    {
+        const auto plot = [&](int64_t minorAt, uint32_t coverage) {
+            if (Checked && (minorAt < s.minorLow || minorAt > s.minorHigh))
+                return;
+            if constexpr (XMajor)
+                paint(major, minorAt, coverage);
+            else
+                paint(minorAt, major, coverage);
+        };
+        if constexpr (!Checked && requires { paint.Address(major, minor); }) {
+            // Inside the clip with a painter that addresses pixels: the walk
+            // steps a pixel pointer instead of its coordinates.
+            uint32_t* pixel = XMajor ? paint.Address(major, minor) : paint.Address(minor, major);
+            const ptrdiff_t width = paint.RowLength();
+            const ptrdiff_t majorStride = XMajor ? s.majorDirection : s.majorDirection * width;
+            const ptrdiff_t minorStride = XMajor ? s.minorDirection * width : s.minorDirection;
+            for (; count > 0; --count) {
+                const int64_t c = q + ((q < 0) & (r != 0));
+                const int64_t share = c < 0 ? -c : c;
+                paint.At(pixel, uint32_t(255 - share));
+                if (c != 0)
+                    paint.At(c > 0 ? pixel + minorStride : pixel - minorStride, uint32_t(share));
+                pixel += majorStride + (minorStride & -ptrdiff_t(AdvanceError(s)));
+            }
+            return;
+        }
+        for (; count > 0; --count) {
+            const int64_t c = q + ((q < 0) & (r != 0));  // q is the floor; c truncates toward zero
+            const int64_t share = c < 0 ? -c : c;
+            plot(minor, uint32_t(255 - share));
+            if (c != 0)
+                plot(c > 0 ? minor + s.minorDirection : minor - s.minorDirection, uint32_t(share));
+            Advance(s);
+        }
+    }
+};
 
 // The integer anti-aliased line. The ends are ordered by x, so A to B and B
 // to A walk alike. The major coordinate steps once per pixel; at each step
@@ -70,52 +145,47 @@ void IntegerLine(const MRectT<int>& clip, int32_t ax, int32_t ay, int32_t bx, in
     kLast = std::min<int64_t>(kLast, D);
     if (kFirst > kLast)
         return;
-    const auto plot = [&](int64_t major, int64_t minor, uint32_t coverage) {
-        if (minor < minorLow || minor > minorHigh)
-            return;
-        if (xMajor)
-            paint(major, minor, coverage);
-        else
-            paint(minor, major, coverage);
-    };
-
     // Step k has taken floor((2dk + D) / 2D) minor steps; e = -D + 2dk - 2D * that.
     const int64_t twoD = 2 * D;
     const __int128 progress = __int128(2 * d) * kFirst;
     const int64_t minorSteps = int64_t((progress + D) / twoD);
-    int64_t e = int64_t(progress - __int128(twoD) * minorSteps) - D;
-    int64_t minor = minorStart + minorDirection * minorSteps;
+    LineWalk walk;
+    walk.e = int64_t(progress - __int128(twoD) * minorSteps) - D;
+    walk.minor = minorStart + minorDirection * minorSteps;
+    walk.major = majorStart + majorDirection * kFirst;
     // c's numerator N = (e + D) * 256 as floor quotient q and remainder r of
     // N / 2D; a step adds 512d to N, a minor step takes 256 * 2D away.
-    int64_t q = FloorDivide((e + D) * 256, twoD);
-    int64_t r = (e + D) * 256 - q * twoD;
-    const int64_t stepQuotient = (512 * d) / twoD, stepRemainder = (512 * d) % twoD;
-
-    for (int64_t k = kFirst; k <= kLast; ++k) {
-        const int64_t major = majorStart + majorDirection * k;
-        if (k == D) {
-            if (!omitEnd)
-                plot(major, minor, 255);
-            break;
-        }
-        if (k != 0 || !omitStart) {
-            const int64_t c = (q < 0 && r != 0) ? q + 1 : q;
-            const uint32_t share = uint32_t(c < 0 ? -c : c);
-            plot(major, minor, 255 - share);
-            if (c != 0)
-                plot(major, minor + (c > 0 ? minorDirection : -minorDirection), share);
-        }
-        e += 2 * d;
-        q += stepQuotient;
-        r += stepRemainder;
-        if (r >= twoD) {
-            r -= twoD;
-            ++q;
-        }
-        if (e >= 0) {
-            e -= twoD;
-            minor += minorDirection;
-            q -= 256;
+    walk.q = FloorDivide((walk.e + D) * 256, twoD);
+    walk.r = (walk.e + D) * 256 - walk.q * twoD;
+    const LineSteps steps{d, twoD, (512 * d) / twoD, (512 * d) % twoD, majorDirection, minorDirection, minorLow,
+                          minorHigh};
+    // The end pixel is painted apart: its coverage is 255 and it has no neighbour.
+    const int64_t walked = std::min(kLast, D - 1);
+    int64_t k = kFirst;
+    if (k == 0 && omitStart && walked >= 0) {
+        walk.Advance(steps);  // the start is left out: its pixel alone, no neighbour (c = 0)
+        ++k;
+    }
+    if (walked >= k) {
+        // The minor coordinate at the last walked step, and whether the
+        // walk with its neighbours stays inside the clip across.
+        const int64_t lastMinor =
+            minorStart + minorDirection * int64_t((__int128(2 * d) * walked + D) / twoD);
+        const bool inside = std::min(walk.minor, lastMinor) - 1 >= minorLow &&
+                            std::max(walk.minor, lastMinor) + 1 <= minorHigh;
+        const int64_t count = walked - k + 1;
+        if (xMajor)
+            inside ? walk.Run<true, false>(steps, count, paint) : walk.Run<true, true>(steps, count, paint);
+        else
+            inside ? walk.Run<false, false>(steps, count, paint) : walk.Run<false, true>(steps, count, paint);
+    }
+    if (kLast == D && !omitEnd) {
+        const int64_t endMinor = xMajor ? y2 : x2, endMajor = xMajor ? x2 : y2;
+        if (endMinor >= minorLow && endMinor <= minorHigh) {
+            if (xMajor)
+                paint(endMajor, endMinor, 255);
+            else
+                paint(endMinor, endMajor, 255);
         }
     }
 }

@@ -262,13 +262,21 @@ TEST(RasterIntegerLine, EveryOperationCombinesTheWalk)
         for (int32_t x = 0; x < 24; ++x)
             background.SetPixel(x, y, MColor(uint8_t(x * 10), uint8_t(y * 15), 90, uint8_t(x * y)));
     background.SetClip({1, 1, 22, 14});
-    MBitmap watched(background);
-    const Visits walk = IntegerVisits(watched, {-4, 2}, {30, 13});
-    for (const MColorOp op : RasterTest::DrawingOps()) {
-        MBitmap target(background);
-        DrawLine(*GetRowKernels(op), target, {-4, 2}, {30, 13}, color);
-        EXPECT_EQ(RasterTest::CountDifferences(target, RasterTest::ReplayVisits(background, walk, op, color)), 0)
-            << GetColorOpName(op);
+    // Both majors, both directions, walks that leave the clip across and
+    // walks that stay inside it (drawn by stepping a pixel pointer).
+    const std::pair<MVector2DT<int>, MVector2DT<int>> segments[] = {
+        {{-4, 2}, {30, 13}}, {{3, 12}, {20, 4}},  {{5, 2}, {9, 13}},  {{12, 13}, {6, 3}},
+        {{2, 7}, {21, 7}},   {{11, -5}, {11, 40}}, {{0, 0}, {23, 15}}, {{4, 3}, {5, 12}}, {{5, 13}, {9, 2}},
+    };
+    for (const auto& [from, to] : segments) {
+        MBitmap watched(background);
+        const Visits walk = IntegerVisits(watched, from, to);
+        for (const MColorOp op : RasterTest::DrawingOps()) {
+            MBitmap target(background);
+            DrawLine(*GetRowKernels(op), target, from, to, color);
+            EXPECT_EQ(RasterTest::CountDifferences(target, RasterTest::ReplayVisits(background, walk, op, color)), 0)
+                << GetColorOpName(op) << " " << from.x << "," << from.y << " " << to.x << "," << to.y;
+        }
     }
 }
 
