@@ -66,25 +66,14 @@ void SetPixels(benchmark::State& state)
 
 const MColor kPaint(40, 120, 230, 255);
 
+// Argument 1: 1 with the mask's span list (only covered runs visited).
 void BM_AlphaMaskFill(benchmark::State& state)
 {
     MBitmap target = OpaqueImage(Side(state), Side(state));
     MAlphaMask mask;
     MakeMask(mask, Side(state));
-    const MRowKernels& kernels = *GetRowKernels(MColorOp::Alphablend);
-    for (auto _ : state) {
-        AlphaMaskFill(kernels, target, target.GetWholeRect(), mask, {0, 0}, kPaint);
-        benchmark::ClobberMemory();
-    }
-    SetPixels(state);
-}
-
-void BM_AlphaMaskFillSpans(benchmark::State& state)
-{
-    MBitmap target = OpaqueImage(Side(state), Side(state));
-    MAlphaMask mask;
-    MakeMask(mask, Side(state));
-    mask.BuildSpans();
+    if (state.range(1) != 0)
+        mask.BuildSpans();
     const MRowKernels& kernels = *GetRowKernels(MColorOp::Alphablend);
     for (auto _ : state) {
         AlphaMaskFill(kernels, target, target.GetWholeRect(), mask, {0, 0}, kPaint);
@@ -196,9 +185,9 @@ void BM_CairoStroke(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_AlphaMaskFill)->Arg(256)->Arg(1024);
+BENCHMARK(BM_AlphaMaskFill)->Args({256, 0})->Args({1024, 0});
 BENCHMARK(BM_PixmanOverA8Mask)->Arg(256)->Arg(1024);
-BENCHMARK(BM_AlphaMaskFillSpans)->Arg(256)->Arg(1024);
+BENCHMARK(BM_AlphaMaskFill)->Args({256, 1})->Args({1024, 1});
 BENCHMARK(BM_IntegerLine);
 BENCHMARK(BM_CairoStroke);
 BENCHMARK(BM_RealLine);
