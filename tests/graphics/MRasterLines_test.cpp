@@ -130,6 +130,9 @@ TEST(RasterLineClip, IntegerClipOfThePart)
         // Far ends: the products need 64 bits, the results are exact.
         {{0, 0, 15, 11}, {INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}, true, {0, 0}, {11, 11}},
         {{0, 0, 15, 11}, {INT32_MIN, 0}, {INT32_MAX, 0}, true, {0, 0}, {15, 0}},
+        // Differences of 2^32 whose product passes 2^63: still exact.
+        {{INT32_MAX - 2, INT32_MIN, INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX - 1}, true,
+         {INT32_MAX - 2, 2147483644}, {INT32_MAX, INT32_MAX - 1}},
     };
     for (const Case& c : cases) {
         MVector2DT<int> p1 = c.p1, p2 = c.p2;
@@ -160,6 +163,9 @@ TEST(RasterLineClip, RealClipOfThePart)
         {{0, 4, 10, 4}, {-2, 4}, {12, 4}, true, {0, 4}, {10, 4}},
         {{0, 0, -1, 10}, {1, 1}, {2, 2}, false, {}, {}},
         {{0, 0, 10, 10}, {nan, 1}, {2, 2}, false, {}, {}},
+        // An end near the double range: the cut is formed quotient first and stays finite.
+        {{-2147483648.0, -2147483648.0, 2147483648.0, 2147483648.0}, {1, 1e300}, {2147483648.0, 2}, true,
+         {2147483648.0, 2147483648.0}, {2147483648.0, 2}},
     };
     for (const Case& c : cases) {
         MVector2DT<double> p1 = c.p1, p2 = c.p2;
