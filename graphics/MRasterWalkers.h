@@ -81,17 +81,19 @@ struct LineWalk {
         };
         if constexpr (!Checked && requires { paint.Address(major, minor); }) {
             // Inside the clip with a painter that addresses pixels: the walk
-            // steps a pixel pointer instead of its coordinates.
-            uint32_t* pixel = XMajor ? paint.Address(major, minor) : paint.Address(minor, major);
-            const ptrdiff_t width = paint.RowLength();
+            // steps a pixel pointer instead of its coordinates. The painter
+            // is copied so that no pixel written can alias its colour.
+            const Paint local = paint;
+            uint32_t* pixel = XMajor ? local.Address(major, minor) : local.Address(minor, major);
+            const ptrdiff_t width = local.RowLength();
             const ptrdiff_t majorStride = XMajor ? s.majorDirection : s.majorDirection * width;
             const ptrdiff_t minorStride = XMajor ? s.minorDirection * width : s.minorDirection;
             for (; count > 0; --count) {
                 const int64_t c = q + ((q < 0) & (r != 0));
                 const int64_t share = c < 0 ? -c : c;
-                paint.At(pixel, uint32_t(255 - share));
+                local.At(pixel, uint32_t(255 - share));
                 if (c != 0)
-                    paint.At(c > 0 ? pixel + minorStride : pixel - minorStride, uint32_t(share));
+                    local.At(c > 0 ? pixel + minorStride : pixel - minorStride, uint32_t(share));
                 pixel += majorStride + (minorStride & -ptrdiff_t(AdvanceError(s)));
             }
             return;
