@@ -115,6 +115,23 @@ TEST(DrawerOffsetView, TextRectangleMovedOnce)
     EXPECT_EQ(inner.log[0], "DrawAlignedText 10,20,19,29 5 #010203FF Alphablend");
 }
 
+// Positions moved by a far origin are held at the ends of the integer range
+// instead of wrapping to the other side of the image.
+TEST(DrawerOffsetView, FarOriginsHoldTheRange)
+{
+    LoggingDrawer inner(100, 100);
+    MDrawer right(&inner, {INT32_MAX - 5, INT32_MIN + 5});
+    const MDrawColor pen{MColor(1, 2, 3, 4), MColorOp::Add};
+    right.Line({2, -2}, {10, -10}, pen);
+    right.Rectangle({-10, 0, 10, 20}, MColor(1, 2, 3, 4), MColorOp::Add);
+    const std::vector<std::string> expected = {
+        "Line 2147483644,-2147483645 2147483647,-2147483648 #01020304 Add",
+        "Rectangle 2147483632,-2147483643,2147483647,-2147483623 #01020304 Add",
+    };
+    EXPECT_EQ(inner.log, expected);
+    EXPECT_EQ(right.GetWidth(), 100 - (INT32_MAX - 5));
+}
+
 // The shadow: for a font of line height 11 or more, the text first one
 // pixel right and down in the inverted colour at alpha (strength * (alpha +
 // 1)) >> 8; none for smaller fonts or a shadow alpha of 0.
