@@ -35,31 +35,32 @@ inline int64_t FloorDivide(int64_t a, int64_t b)  // b > 0
 
 // The state of an integer line's walk at one step, and what a step adds.
 struct LineSteps {
-    int64_t d, twoD, stepQuotient, stepRemainder, majorDirection, minorDirection, minorLow, minorHigh;
+    int64_t twoD, stepQuotient, stepRemainder, majorDirection, minorDirection, minorLow, minorHigh;
 };
 
+// c's numerator N = (e + D) * 256 is carried as floor quotient q and
+// remainder r of N / 2D. The error term itself is not needed: e >= 0 exactly
+// when N >= 256 D, that is when q >= 128, and a minor step (e -= 2D) takes
+// 256 from q and leaves r.
 struct LineWalk {
-    int64_t major = 0, minor = 0, e = 0, q = 0, r = 0;
+    int64_t major = 0, minor = 0, q = 0, r = 0;
 
-    // One step on: the error term and c's quotient and remainder move, and
-    // the minor coordinate follows the error term (no branches to mispredict).
     void Advance(const LineSteps& s)
     {
         const int64_t minorStep = AdvanceError(s);
         minor += s.minorDirection & -minorStep;
         major += s.majorDirection;
     }
-    // The error term and c's parts only; 1 when the minor coordinate steps.
+    // c's parts only; 1 when the minor coordinate steps (no branches to
+    // mispredict).
     int64_t AdvanceError(const LineSteps& s)
     {
-        e += 2 * s.d;
         q += s.stepQuotient;
         r += s.stepRemainder;
         const int64_t carry = r >= s.twoD;
         r -= s.twoD & -carry;
         q += carry;
-        const int64_t minorStep = e >= 0;
-        e -= s.twoD & -minorStep;
+        const int64_t minorStep = q >= 128;
         q -= 256 & -minorStep;
         return minorStep;
     }
@@ -151,16 +152,14 @@ void IntegerLine(const MRectT<int>& clip, int32_t ax, int32_t ay, int32_t bx, in
     const int64_t twoD = 2 * D;
     const __int128 progress = __int128(2 * d) * kFirst;
     const int64_t minorSteps = int64_t((progress + D) / twoD);
+    const int64_t e = int64_t(progress - __int128(twoD) * minorSteps) - D;
     LineWalk walk;
-    walk.e = int64_t(progress - __int128(twoD) * minorSteps) - D;
     walk.minor = minorStart + minorDirection * minorSteps;
     walk.major = majorStart + majorDirection * kFirst;
-    // c's numerator N = (e + D) * 256 as floor quotient q and remainder r of
-    // N / 2D; a step adds 512d to N, a minor step takes 256 * 2D away.
-    walk.q = FloorDivide((walk.e + D) * 256, twoD);
-    walk.r = (walk.e + D) * 256 - walk.q * twoD;
-    const LineSteps steps{d, twoD, (512 * d) / twoD, (512 * d) % twoD, majorDirection, minorDirection, minorLow,
-                          minorHigh};
+    // A step adds 512d to N = (e + D) * 256.
+    walk.q = FloorDivide((e + D) * 256, twoD);
+    walk.r = (e + D) * 256 - walk.q * twoD;
+    const LineSteps steps{twoD, (512 * d) / twoD, (512 * d) % twoD, majorDirection, minorDirection, minorLow, minorHigh};
     // The end pixel is painted apart: its coverage is 255 and it has no neighbour.
     const int64_t walked = std::min(kLast, D - 1);
     int64_t k = kFirst;
