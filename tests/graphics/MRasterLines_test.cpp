@@ -113,7 +113,7 @@ Visits ReferenceIntegerLine(MVector2DT<int> a, MVector2DT<int> b, const MRectT<i
     return visits;
 }
 
-TEST(RasterLineClip, IntegerClipOfThePart)
+TEST(RasterLineClip, IntegerClipTable)
 {
     struct Case {
         MRectT<int> rect;
@@ -144,7 +144,7 @@ TEST(RasterLineClip, IntegerClipOfThePart)
     }
 }
 
-TEST(RasterLineClip, RealClipOfThePart)
+TEST(RasterLineClip, RealClipTable)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
@@ -177,7 +177,7 @@ TEST(RasterLineClip, RealClipOfThePart)
     }
 }
 
-TEST(RasterIntegerLine, CoverageListsOfThePart)
+TEST(RasterIntegerLine, CoverageLists)
 {
     struct Case {
         MVector2DT<int> a, b;
@@ -206,7 +206,7 @@ TEST(RasterIntegerLine, CoverageListsOfThePart)
     }
 }
 
-// The walk is that of the whole segment whatever the clip: the Part's
+// The walk is that of the whole segment whatever the clip: the documented
 // example (-3, 0)-(9, 5) keeps (0, 1) at 191 and (0, 2) at 64 in the clip
 // (0, 0)-(15, 11), as with a clip holding all of it.
 TEST(RasterIntegerLine, ClippedLinesKeepTheWholeWalk)
@@ -303,9 +303,9 @@ TEST(RasterIntegerLine, FarAndDegenerateEndsStayInsideTheClip)
     EXPECT_TRUE(IntegerVisits(target, {0, 0}, {3, 3}).empty());
 }
 
-// The examples of the Part: opaque white under Alphablend on (10, 10, 10,
+// The documented examples: opaque white under Alphablend on (10, 10, 10,
 // 10), unless a case says otherwise.
-TEST(RasterRealLine, ExamplesOfThePart)
+TEST(RasterRealLine, DocumentedExamples)
 {
     struct Case {
         MVector2DT<double> a, b;

@@ -1,5 +1,5 @@
 // Rounded-rectangle outlines: the arc coverages and the sixteen operations
-// of the Part's worked examples, each pixel once (also for square corners,
+// of the documented worked example, each pixel once (also for square corners,
 // so an Invert outline never cancels itself), clipping and far input.
 
 #include <map>
@@ -18,7 +18,7 @@ using RasterTest::Recording;
 
 // Rectangle (2, 2)-(37, 33), radius 7: the coverages of the top-left corner
 // (columns and rows 2..9), row by row; the corner pixel itself is not painted.
-TEST(RasterRoundOutline, CornerCoveragesOfThePart)
+TEST(RasterRoundOutline, CornerCoveragesOfRadius7)
 {
     const std::map<std::pair<int, int>, uint32_t> expected = {
         {{6, 2}, 82},  {{7, 2}, 180}, {{8, 2}, 236}, {{9, 2}, 255}, {{5, 3}, 189}, {{6, 3}, 173},
@@ -46,7 +46,7 @@ TEST(RasterRoundOutline, CornerCoveragesOfThePart)
 // The same rectangle under all sixteen operations, colour (200, 100, 50,
 // 255) on pixels (60, 120, 180, 200): a run pixel and the outer and inner
 // pixel of arc column 1.
-TEST(RasterRoundOutline, EveryOperationOfThePart)
+TEST(RasterRoundOutline, EveryOperationOnTheWorkedExample)
 {
     struct Case {
         MColorOp op;
@@ -84,8 +84,9 @@ TEST(RasterRoundOutline, EveryOperationOfThePart)
 }
 
 // Effective radii and the closing columns: every pixel once, inside the
-// rectangle, for square corners too (where the Part paints the four corner
-// pixels twice and a one-row rectangle two or three times).
+// rectangle, for square corners too (where runs and run ends drawn apart
+// would paint the four corners twice and a one-row rectangle two or three
+// times).
 TEST(RasterRoundOutline, EachPixelOnce)
 {
     struct Case {

@@ -60,7 +60,7 @@ std::vector<Placed> Draw(const char* text, MRectT<int> rect, uint8_t flags)
     return GlyphsOf(recording);
 }
 
-TEST(RasterTextOutput, GlyphPlacesOfThePart)
+TEST(RasterTextOutput, GlyphPlaces)
 {
     struct Case {
         const char* name;

@@ -289,7 +289,7 @@ struct ColumnSample {
 
 // The scaled axis: which destination columns are drawn and where each
 // samples, including the cuts at the clip and at the source's edges.
-TEST(RasterStretch, ScaledAxisOfThePart)
+TEST(RasterStretch, ScaledAxisTable)
 {
     struct Case {
         const char* name;
@@ -333,7 +333,7 @@ TEST(RasterStretch, ScaledAxisOfThePart)
 
 // The repeated axis is anchored at the destination's own first row (or
 // column), cut to the source, and never shifted by the clip.
-TEST(RasterStretch, RepeatedAxisOfThePart)
+TEST(RasterStretch, RepeatedAxisTable)
 {
     struct Case {
         const char* name;
@@ -408,9 +408,9 @@ TEST(RasterStretch, BadInputDrawsNothing)
     EXPECT_LE(repeated, 17);  // the later calls may repeat pixels of the first
 }
 
-// The weights of the Part: the sampler darkens a little, and the blend adds
+// The weights: the sampler darkens a little, and the blend adds
 // its own shift.
-TEST(RasterStretch, WeightsOfThePart)
+TEST(RasterStretch, SampleWeights)
 {
     MBitmap source({2, 2});
     source.Fill(MColor(16, 255, 128, 255));
@@ -442,7 +442,7 @@ void MakeTestMask(MAlphaMask& mask, bool spans)
 
 // Which pixels the mask fill visits and with which mask byte, with and
 // without a span list, for clipped windows and moved positions.
-TEST(RasterAlphaMask, WindowsAndSpansOfThePart)
+TEST(RasterAlphaMask, WindowsAndSpans)
 {
     struct Case {
         const char* name;
@@ -487,7 +487,7 @@ TEST(RasterAlphaMask, WindowsAndSpansOfThePart)
 
 // The pixels: weight (m * (alpha + 1)) >> 8; a zero byte still runs the
 // formula without a span list and leaves the pixel with one.
-TEST(RasterAlphaMask, PixelsOfThePart)
+TEST(RasterAlphaMask, PixelsWithAndWithoutSpans)
 {
     MAlphaMask mask;
     mask.SetSize({3, 1});

@@ -48,7 +48,7 @@ Laid LayOut(const char* text, MRectT<int> rect, uint8_t flags, FakeFont& font)
 }
 
 // Advance 5, line height 10, ascent 8.
-TEST(TextLayoutLines, CasesOfThePart)
+TEST(TextLayoutLines, BreakingAndPlacing)
 {
     struct Case {
         const char* name;
