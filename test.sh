@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: a normal build, an
-# AddressSanitizer + UndefinedBehaviorSanitizer build, a ThreadSanitizer build
-# of the concurrency tests, and a bounded run of every fuzzer.
+# Installs what is missing, checks the includes, builds, and runs every test:
+#   build/       g++, RelWithDebInfo: every test and the VST 3 validator; the
+#                benchmarks are built (and run by hand)
+#   build-asan/  clang, -O1, AddressSanitizer + UndefinedBehaviorSanitizer and
+#                libFuzzer's coverage: every test, then every fuzzer for a
+#                bounded run (FUZZ_RUNS inputs each, 20000 by default)
+#   build-tsan/  g++, -O1, ThreadSanitizer: the tests labelled "concurrency"
+# Each step prints its wall and CPU seconds.
 set -euo pipefail
 cd "$(dirname "$0")"
 source ./scripts/packages.sh
@@ -10,23 +15,46 @@ install_missing_packages
 jobs=$(nproc)
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/kestrune-ccache}
 
-configure_build_test() {
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+cpu_seconds() {  # user + system of the processes this shell waited for, as `times` wrote them
+  awk 'END { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file"
+}
+step() {
+  local name=$1; shift
+  local start=$SECONDS before
+  times >"$times_file"; before=$(cpu_seconds)
+  "$@"
+  times >"$times_file"
+  echo "--- $name: $((SECONDS - start)) s wall, $(( $(cpu_seconds) - before )) s CPU"
+}
+configure() {
   local dir=$1; shift
-  local ctest_args=$1; shift
   echo "=== $dir"
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  # shellcheck disable=SC2086
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" $ctest_args
+}
+run_tests() {
+  local dir=$1; shift
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
 }
 
-configure_build_test build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-configure_build_test build-asan "" -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_SANITIZE=ON -DKESTRUNE_BENCH=OFF
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  configure_build_test build-tsan "-L concurrency --no-tests=ignore" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_TSAN=ON -DKESTRUNE_BENCH=OFF
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+step "include check" python3 scripts/check-includes.py build
+step "build: build" cmake --build build -j "$jobs"
+step "build: tests" run_tests build
 
-echo "=== fuzzers"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j "$jobs"
-./scripts/run-fuzzers.sh build-fuzz "${FUZZ_RUNS:-20000}"
+# Assertions stay on in the sanitizer builds (no NDEBUG).
+configure build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+  -DKESTRUNE_SANITIZE=ON -DKESTRUNE_FUZZ=ON -DKESTRUNE_BENCH=OFF
+step "build-asan: build" cmake --build build-asan -j "$jobs"
+step "build-asan: tests" run_tests build-asan
+step "build-asan: fuzzers" ./scripts/run-fuzzers.sh build-asan "${FUZZ_RUNS:-20000}"
+
+configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DKESTRUNE_TSAN=ON -DKESTRUNE_BENCH=OFF
+step "build-tsan: build" cmake --build build-tsan -j "$jobs" --target concurrency_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" step "build-tsan: tests" run_tests build-tsan -L concurrency
+
 echo "All test configurations passed."

@@ -27,11 +27,13 @@ Recordings MakeRecordings(int32_t count)
     for (int32_t i = 0; i < count; ++i) {
         auto track = std::make_unique<MTrackAlignmentTrack>();
         track->InitTrack(1, kRate);
-        track->AllocateRecordingBuffers();
-        for (size_t s = 0; s < track->fRecording[0].size() / 2; ++s)
-            track->fRecording[0][s] = normal(generator);
-        track->fMaximumDelay = 480;
-        r.saved.push_back(track->fRecording[0]);
+        MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
+        track->AllocateRecordingBuffers(global);
+        MTrackAlignmentTrack::MStepState& step = track->fStep.Get(global);
+        for (size_t s = 0; s < step.recording[0].size() / 2; ++s)
+            step.recording[0][s] = normal(generator);
+        step.maximumDelay = 480;
+        r.saved.push_back(step.recording[0]);
         r.tracks.push_back(std::move(track));
     }
     r.tracks[0]->fMainTrack = true;
@@ -45,15 +47,18 @@ void BM_AlignmentGroupStep(benchmark::State& state)
     std::vector<MTrackAlignmentTrack*> members;
     for (auto& track : r.tracks)
         members.push_back(track.get());
+    // The benchmark thread stands in for the registry, which runs the step under the global lock.
+    MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
     for (auto _ : state) {
         state.PauseTiming();
         for (int32_t i = 0; i < count; ++i) {
-            r.tracks[i]->fRecording[0] = r.saved[i];
-            r.tracks[i]->fRecordingFill = static_cast<int32_t>(r.saved[i].size() / 2);
+            MTrackAlignmentTrack::MStepState& step = r.tracks[i]->fStep.Get(global);
+            step.recording[0] = r.saved[i];
+            step.recordingFill = static_cast<int32_t>(r.saved[i].size() / 2);
             r.tracks[i]->fStartMark = 0;
         }
         state.ResumeTiming();
-        r.tracks[0]->ProcessGroup(members.data(), count);
+        r.tracks[0]->ProcessGroup(members.data(), count, global);
     }
     benchmark::DoNotOptimize(r.tracks[1]->fRequestedDelay.load());
 }

@@ -1,48 +1,98 @@
 # One library per folder. Sources are the folder's own .cpp files (not its
 # sub-folders, which are libraries of their own); includes are written from
 # the repository root.
+#
+#   kestrune_library(name [PUBLIC deps...] [PRIVATE deps...] [SYSTEM_DEPS deps...])
+#
+# PUBLIC: what the folder's headers include, so every user of the library
+# gets it too. PRIVATE: what only its .cpp files include. SYSTEM_DEPS are
+# libraries from outside the project (linked PUBLIC, as before). A folder
+# without .cpp files is a header-only (INTERFACE) library, whose
+# dependencies are all public. DEPS is the older spelling of PUBLIC.
+# scripts/check-includes.py holds these lists to what the files include.
 function(kestrune_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE;DEPS;SYSTEM_DEPS" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY KESTRUNE_LIBRARIES ${name})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_SYSTEM_DEPS})
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} ${ARG_DEPS} ${ARG_SYSTEM_DEPS} PRIVATE ${ARG_PRIVATE})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARG_DEPS} ${ARG_SYSTEM_DEPS})
+    target_link_libraries(${name} INTERFACE ${ARG_PUBLIC} ${ARG_DEPS} ${ARG_SYSTEM_DEPS} ${ARG_PRIVATE})
   endif()
 endfunction()
 
-# One GoogleTest executable per test file in the calling folder. Files named
-# *_concurrency_test.cpp carry the label "concurrency" (the ThreadSanitizer run
-# picks those).
+# The tests of one folder: one GoogleTest executable, <folder>_tests, holds
+# every *_test.cpp of the calling folder, and a second one,
+# <folder>_concurrency_tests, its *_concurrency_test.cpp files, whose tests
+# carry the label "concurrency" as well (the ThreadSanitizer build makes and
+# runs only those). Each test is still its own ctest entry, run in its own
+# process. LIBS are what the tests link.
 function(kestrune_tests folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  foreach(test_source ${tests})
-    get_filename_component(test_name ${test_source} NAME_WE)
-    # The ThreadSanitizer build runs only the concurrency tests: build no more.
-    if(KESTRUNE_TSAN AND NOT test_name MATCHES "_concurrency_test$")
-      continue()
-    endif()
-    set(target ${folder}_${test_name})
-    string(REPLACE "/" "_" target ${target})
-    add_executable(${target} ${test_source})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-    target_compile_definitions(${target} PRIVATE KESTRUNE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${folder})
-    if(test_name MATCHES "_concurrency_test$")
-      # Discovery hands each property a single value, so the list of two
-      # labels is set once the discovered tests are known.
-      set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
-      file(WRITE ${label_file}
-        "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${folder};concurrency\")\nendif()\n")
-      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+  set_property(DIRECTORY PROPERTY KESTRUNE_TEST_FOLDER ${folder})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  set(concurrency_sources ${sources})
+  list(FILTER concurrency_sources INCLUDE REGEX "_concurrency_test\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "_concurrency_test\\.cpp$")
+  string(REPLACE "/" "_" base ${folder})
+  set(concurrency_target ${base}_concurrency_tests)
+  if(sources AND NOT KESTRUNE_TSAN)
+    _kestrune_test_executable(${base}_tests ${folder} "${sources}" "${ARG_LIBS}")
+  endif()
+  if(concurrency_sources)
+    _kestrune_test_executable(${concurrency_target} ${folder} "${concurrency_sources}" "${ARG_LIBS}")
+    # Discovery hands each property a single value, so the list of two
+    # labels is set once the discovered tests are known.
+    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${concurrency_target}_labels.cmake)
+    file(WRITE ${label_file}
+      "if(${concurrency_target}_TESTS)\n  set_tests_properties(\${${concurrency_target}_TESTS} PROPERTIES LABELS \"${folder};concurrency\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+    add_dependencies(concurrency_tests ${concurrency_target})
+  endif()
+endfunction()
+
+# The name of the test executable that holds <file> of the test folder
+# <folder> (for what one file needs beyond the folder's LIBS: a library, a
+# definition); empty where this configuration does not build it (the
+# ThreadSanitizer build makes only the concurrency tests). Test it with
+# if(TARGET ...).
+function(kestrune_test_target out folder file)
+  string(REPLACE "/" "_" base ${folder})
+  if(file MATCHES "_concurrency_test\\.cpp$")
+    set(${out} ${base}_concurrency_tests PARENT_SCOPE)
+  elseif(KESTRUNE_TSAN)
+    set(${out} "" PARENT_SCOPE)
+  else()
+    set(${out} ${base}_tests PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(_kestrune_test_executable target folder sources libs)
+  # AllocationCounter.h replaces operator new and realloc for the whole
+  # executable: two files defining them would not link.
+  set(counting "")
+  foreach(source ${sources})
+    file(STRINGS ${source} lines REGEX "#include \"tests/support/AllocationCounter.h\"")
+    if(lines)
+      list(APPEND counting ${source})
     endif()
   endforeach()
+  list(LENGTH counting count)
+  if(count GREATER 1)
+    message(FATAL_ERROR "${target}: only one file of an executable may include tests/support/AllocationCounter.h, "
+      "but these do: ${counting}")
+  endif()
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${target} PRIVATE KESTRUNE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  # The tests' own code builds in two thirds of the time at -O1 as at -O2;
+  # the libraries under test keep the build's optimisation.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${folder})
 endfunction()
 
 # One libFuzzer target per file in fuzz/ named fuzz_<what>.cpp.
@@ -52,10 +102,68 @@ function(kestrune_fuzzer source)
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES KESTRUNE_FUZZER ON)
+  add_dependencies(fuzzers ${name})
 endfunction()
 
 # Benchmarks and fuzzers may reach any layer.
 function(kestrune_all_libraries out)
   get_property(libs GLOBAL PROPERTY KESTRUNE_LIBRARIES)
   set(${out} ${libs} PARENT_SCOPE)
+endfunction()
+
+# Writes what scripts/check-includes.py reads: every target of the project
+# with its folder, its sources and its dependencies, one fact a line
+# (tab-separated; paths from the repository root):
+#   target <name> <type> <folder>     library <name>  (made by kestrune_library)
+#   source <name> <file>              link <name> <dependency>  (LINK_LIBRARIES)
+#   interface <name> <dependency>     (INTERFACE_LINK_LIBRARIES)
+function(kestrune_write_target_manifest file)
+  get_property(libraries GLOBAL PROPERTY KESTRUNE_LIBRARIES)
+  set(lines "")
+  set(directories ${PROJECT_SOURCE_DIR})
+  while(directories)
+    list(POP_FRONT directories directory)
+    get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+    list(APPEND directories ${subdirectories})
+    get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "UTILITY")
+        continue()
+      endif()
+      get_target_property(source_dir ${target} SOURCE_DIR)
+      file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${source_dir})
+      string(APPEND lines "target\t${target}\t${type}\t${folder}\n")
+      if(target IN_LIST libraries)
+        string(APPEND lines "library\t${target}\n")
+      endif()
+      get_target_property(sources ${target} SOURCES)
+      if(NOT sources)
+        set(sources "")
+      endif()
+      foreach(source ${sources})
+        if(source MATCHES "^\\$<")
+          continue()
+        endif()
+        get_filename_component(source ${source} ABSOLUTE BASE_DIR ${source_dir})
+        file(RELATIVE_PATH source ${PROJECT_SOURCE_DIR} ${source})
+        string(APPEND lines "source\t${target}\t${source}\n")
+      endforeach()
+      set(link_property LINK_LIBRARIES)
+      set(interface_property INTERFACE_LINK_LIBRARIES)
+      foreach(kind link interface)
+        get_target_property(dependencies ${target} ${${kind}_property})
+        if(NOT dependencies)
+          set(dependencies "")
+        endif()
+        foreach(dependency ${dependencies})
+          string(APPEND lines "${kind}\t${target}\t${dependency}\n")
+        endforeach()
+      endforeach()
+    endforeach()
+  endwhile()
+  file(WRITE ${file}.new "${lines}")
+  file(COPY_FILE ${file}.new ${file} ONLY_IF_DIFFERENT)
+  file(REMOVE ${file}.new)
 endfunction()

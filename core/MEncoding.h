@@ -13,6 +13,7 @@
 #include "core/MString.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace MEncoding {
 
@@ -230,7 +231,7 @@ private:
     const EncodeMap& GetEncodeMap() const;
 
     const CodePage& fPage;
-    EncodeMap* fEncodeMap;
+    std::unique_ptr<EncodeMap> fEncodeMap;
 };
 
 // The codec of an encoding name: the empty name gives the ASCII codec;

@@ -306,12 +306,9 @@ struct TableCodec::EncodeMap {
     int32_t count = 0;
 };
 
-TableCodec::TableCodec(const CodePage& page) : fPage(page), fEncodeMap(new EncodeMap) {}
+TableCodec::TableCodec(const CodePage& page) : fPage(page), fEncodeMap(std::make_unique<EncodeMap>()) {}
 
-TableCodec::~TableCodec()
-{
-    delete fEncodeMap;
-}
+TableCodec::~TableCodec() = default;
 
 const TableCodec::EncodeMap& TableCodec::GetEncodeMap() const
 {

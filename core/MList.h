@@ -2,6 +2,8 @@
 
 #include "core/MArray.h"
 
+#include <memory>
+
 // The list classes over the one storage of MArray. They differ only in what
 // an element is, and so in what removing and clearing do to it:
 //   MPointerList<T>            pointers, not owned: nothing is deleted
@@ -114,6 +116,24 @@ public:
             AppendCopies(source);
         }
         return *this;
+    }
+
+    // An owning list takes the item only once it holds it: when the list
+    // cannot grow, the item is deleted and the exception passes on.
+    int32_t Add(std::unique_ptr<T> item)
+        requires kOwnsItems
+    {
+        const int32_t index = Base::Add(item.get());
+        item.release();
+        return index;
+    }
+    template <typename Compare>
+    int32_t InsertSorted(std::unique_ptr<T> item, Compare compare)
+        requires kOwnsItems
+    {
+        const int32_t index = Base::InsertSorted(item.get(), compare);
+        item.release();
+        return index;
     }
 
     // Moves every item of source (with its ownership) to the end of this list.

@@ -6,6 +6,7 @@
 #include "core/MObject.h"
 
 #include <cstdint>
+#include <memory>
 
 // T is a record type whose first member is `std::int32_t referenceCount`, set
 // to 1 by T's constructor. T's destructor releases what the record owns.
@@ -58,15 +59,10 @@ public:
     T* MakeUnshared()
     {
         if (data && data->referenceCount > 1) {
-            T* copy = new T;
-            try {
-                copy->CopyFrom(*data);
-            } catch (...) {
-                delete copy;
-                throw;
-            }
+            auto copy = std::make_unique<T>();
+            copy->CopyFrom(*data);
             --data->referenceCount;
-            data = copy;
+            data = copy.release();
         }
         return data;
     }

@@ -119,6 +119,9 @@ public:
     MSynchronizerGuard(const MSynchronizerGuard&) = delete;
     MSynchronizerGuard& operator=(const MSynchronizerGuard&) = delete;
 
+    // Whether this guard holds `synchronizer` (what guarded values ask for).
+    bool Holds(const MSynchronizer& synchronizer) const noexcept { return fSynchronizer == &synchronizer; }
+
 private:
     MSynchronizer* fSynchronizer;
 };

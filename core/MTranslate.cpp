@@ -39,13 +39,12 @@ struct MTranslationDictionary::Bucket {
 };
 
 MTranslationDictionary::MTranslationDictionary()
-    : fBuckets(new Bucket[kBucketCount]), fValid(1), fAttachedMode(0), fAttachedObject(nullptr)
+    : fBuckets(std::make_unique<Bucket[]>(kBucketCount)), fValid(1), fAttachedMode(0), fAttachedObject(nullptr)
 {
 }
 
 MTranslationDictionary::~MTranslationDictionary()
 {
-    delete[] fBuckets;
     fValid = 0;
     if (fAttachedMode == kOwnedObject)
         delete fAttachedObject;

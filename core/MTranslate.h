@@ -3,6 +3,8 @@
 #include "core/MObject.h"
 #include "core/MString.h"
 
+#include <memory>
+
 // A translation dictionary: 256 hashed buckets, each sorted by text and then
 // context (both case-insensitively). Nothing in the system installs one, so
 // messages read as written; the hook exists so that one can be installed.
@@ -32,7 +34,7 @@ public:
 
 private:
     struct Bucket;
-    Bucket* fBuckets;
+    std::unique_ptr<Bucket[]> fBuckets;
     uint32_t fValid;
     int32_t fAttachedMode;
     MObject* fAttachedObject;

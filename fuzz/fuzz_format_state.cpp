@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         unsetenv("XDG_DATA_HOME");
     }
     SetPluginInterface(&TestEffectInterface);
+    SetProductDescription(&TestProductDescription());
     gAAX.reset(MAudioPluginAAXAdapter::Create());
     gAU = std::make_unique<MAudioPluginAUAdapter>();
     Check(gAAX != nullptr && gAU->GetPlugin() != nullptr);

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         setenv("HOME", folder, 1);
         unsetenv("XDG_DATA_HOME");
     }
-    gPlugin = CreatePluginInstance(&TestEffectInterface);
+    gPlugin = CreatePluginInstance(&TestEffectInterface, &TestProductDescription()).release();
     return 0;
 }
 

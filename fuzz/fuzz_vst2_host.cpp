@@ -12,6 +12,7 @@
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MPluginInstance.h"
 #include "product/KestruneAudioEffectPlugin.h"
+#include "product/KestruneProduct.h"
 #include "tests/plugin/TestEffect.h"
 
 using namespace Vst2;
@@ -32,8 +33,10 @@ int32_t TextLimit(VstInt32 opcode)
         return kVstMaxProgNameLen;
     case effGetParamLabel:
     case effGetParamDisplay:
-    case effGetParamName:
         return kVstMaxParamStrLen;
+    // Names go whole up to their limit: hosts pass far more than 8 bytes.
+    case effGetParamName:
+        return MAudioPluginVSTAdapter::kParameterNameLength + 1;
     case effGetEffectName:
         return kVstMaxEffectNameLen;
     case effGetVendorString:
@@ -76,7 +79,7 @@ void Drive(AEffect* effect, const uint8_t* data, size_t size)
         if (limit > 0 && strnlen(buffer, sizeof(buffer)) >= size_t(limit))
             std::abort();
         // Only the product's own vendor request hands out an object.
-        if (opcode == effVendorSpecific && answer != 0 && index != MAudioPluginVSTAdapter::kUniqueID)
+        if (opcode == effVendorSpecific && answer != 0 && index != effect->uniqueID)
             std::abort();
         effect->setParameter(effect, index, parameter);
         (void)effect->getParameter(effect, index);
@@ -89,10 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static AEffect* effects[2] = {};
     if (effects[0] == nullptr) {
-        EnsureModuleInstance();
         const MPluginInterfaceFunction interfaces[2] = {TestEffectInterface, KestruneAudioEffectPluginInterface};
-        for (int32_t i = 0; i < 2; ++i)
-            effects[i] = (new MAudioPluginVSTAdapter(HostCallback, CreatePluginInstance(interfaces[i])))->getAeffect();
+        const MProductDescription* descriptions[2] = {&TestProductDescription(), &kKestruneDescription};
+        for (int32_t i = 0; i < 2; ++i) {
+            MPluginInstance instance = MPluginInstance::Create(interfaces[i], descriptions[i]);
+            effects[i] = (new MAudioPluginVSTAdapter(HostCallback, std::move(instance)))->getAeffect();
+        }
     }
     if (size == 0)
         return 0;

@@ -10,8 +10,7 @@
 
 #include "formats/vst3/MAudioPluginVST3Adapter.h"
 #include "formats/vst3/MVST3Factory.h"
-#include "plugin/MPluginInstance.h"
-#include "product/KestruneAudioEffectPlugin.h"
+#include "product/KestruneProduct.h"
 #include "tests/formats/vst3/Vst3TestHost.h"
 
 using namespace Vst3;
@@ -118,7 +117,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         setenv("HOME", folder, 1);
         unsetenv("XDG_DATA_HOME");
     }
-    SetPluginInterface(&KestruneAudioEffectPluginInterface);
+    InstallKestrune();
     FUnknown* object = MCreateVST3Instance();
     if (object == nullptr)
         std::abort();

@@ -64,7 +64,7 @@ void CheckDecompression(const uint8_t* data, size_t size)
     const int result = uncompress2(reference.data(), &referenceSize, data, &consumed);
     Check(complete == (result == Z_OK));
     if (complete)
-        Check(referenceSize == out.size() && std::memcmp(reference.data(), out.data(), out.size()) == 0);
+        Check(referenceSize == out.size() && (out.empty() || std::memcmp(reference.data(), out.data(), out.size()) == 0));
 }
 
 void CheckCompression(const uint8_t* data, size_t size)

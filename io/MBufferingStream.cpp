@@ -113,15 +113,11 @@ MBufferingStream::MBufferingStream(MStream* stream, int32_t direction)
 {
 }
 
-MBufferingStream::~MBufferingStream()
-{
-    delete fProcessor;
-}
+MBufferingStream::~MBufferingStream() = default;
 
-void MBufferingStream::SetProcessor(BlockModificationProcessor* processor)
+void MBufferingStream::SetProcessor(std::unique_ptr<BlockModificationProcessor> processor)
 {
-    delete fProcessor;
-    fProcessor = processor ? processor : new BlockModificationProcessor();
+    fProcessor = processor ? std::move(processor) : std::make_unique<BlockModificationProcessor>();
     if (HasBlockSizes())
         fProcessor->SetBlockSizes(fPlain.GetSize(), fEncoded.GetSize());
 }
@@ -134,7 +130,7 @@ void MBufferingStream::SetBlockSizes(int32_t plainSize, int32_t encodedSize)
     fRawOffset = 0;
     fRawCount = 0;
     if (!fProcessor)
-        fProcessor = new BlockModificationProcessor();
+        fProcessor = std::make_unique<BlockModificationProcessor>();
     fProcessor->SetBlockSizes(fPlain.GetSize(), fEncoded.GetSize());
 }
 

@@ -11,6 +11,8 @@
 //
 // A writer destroyed without Finish drops its pending partial block.
 
+#include <memory>
+
 #include "io/MByteBlock.h"
 #include "io/MStream.h"
 
@@ -99,8 +101,8 @@ public:
     // Turns one encoded block into one plain block.
     virtual void DecodeBlock(const uint8_t* encoded, uint8_t* plain) = 0;
 
-    // Takes ownership of the processor; null installs a pass-through one.
-    void SetProcessor(BlockModificationProcessor* processor);
+    // Null installs a pass-through processor.
+    void SetProcessor(std::unique_ptr<BlockModificationProcessor> processor);
     // Allocates both blocks, restarts the block state and passes the sizes
     // to the processor.
     void SetBlockSizes(int32_t plainSize, int32_t encodedSize);
@@ -131,5 +133,5 @@ private:
     // how many bytes that block held.
     int32_t fRawOffset = 0;
     int32_t fRawCount = 0;
-    BlockModificationProcessor* fProcessor = nullptr;
+    std::unique_ptr<BlockModificationProcessor> fProcessor;
 };

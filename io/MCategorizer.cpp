@@ -130,9 +130,7 @@ int32_t MCategorizer::AddCategory(const MString& name, const MStringList& values
     category->name = name;
     category->values = values;
     category->kind = kind;
-    const int32_t index = fCategories.Add(category.get());
-    category.release();
-    return index;
+    return fCategories.Add(std::move(category));
 }
 
 const MCategorizer::Category& MCategorizer::GetCategory(int32_t index) const
@@ -240,8 +238,7 @@ void MCategorizer::LoadCache(MStream& stream)
         const int32_t existing = items.FindSorted(item->name, MNoCaseOrder{});
         if (existing >= 0)
             items.RemoveAt(existing, false, false);
-        items.InsertSorted(item.get(), MNoCaseOrder{});
-        item.release();
+        items.InsertSorted(std::move(item), MNoCaseOrder{});
     }
     fItems = std::move(items);
 }
@@ -276,8 +273,8 @@ void MCategorizer::SaveItem(const MString& name, const MCategoryValues& values, 
     } else {
         auto created = std::make_unique<Item>();
         created->name = name;
-        fItems.InsertSorted(created.get(), MNoCaseOrder{});
-        record = created.release();
+        record = created.get();
+        fItems.InsertSorted(std::move(created), MNoCaseOrder{});
     }
     record->masks = values.masks;
     record->value = values.value;

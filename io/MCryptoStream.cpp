@@ -22,7 +22,7 @@ void MCryptoStream::SetKey(const MString&)
 
 MBlowfishStream::MBlowfishStream(MStream* stream, int32_t direction) : MCryptoStream(stream, direction)
 {
-    SetProcessor(new CBCBlockModification());
+    SetProcessor(std::make_unique<CBCBlockModification>());
     SetBlockSizes(kBlockSize, kBlockSize);
     // Until a key is set the tables hold the unkeyed initial values.
     std::memcpy(fP, kBlowfishInitialP, sizeof fP);

@@ -32,7 +32,7 @@ MString FreshHiddenName()
     static std::atomic<uint64_t> counter{0};
     const uint64_t ticks = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
     const uint64_t mixed = (ticks * 0x9E3779B97F4A7C15ull) ^ (uint64_t(getpid()) << 40) ^ counter.fetch_add(1);
-    return MString(".kestrune-save-") + MString::FromUnsigned(mixed, 16, 16, u'0');
+    return MString(".vantrel-save-") + MString::FromUnsigned(mixed, 16, 16, u'0');
 }
 
 Name::Name(const MString& name) : text(name), buffer(text.ToWCHARBuffer(false))

@@ -7,6 +7,7 @@
 #include "io/MTextReaderWriter.h"
 
 #include <cstring>
+#include <memory>
 
 const MXMLEntity kXMLEntities[kXMLEntityCount] = {
     {u'&', "amp"}, {u'<', "lt"}, {u'>', "gt"}, {u'\'', "apos"}, {u'"', "quot"}, {u'\n', "#10"},
@@ -352,13 +353,8 @@ bool MMLParser::Parse(MMLSource& source)
                 ThrowMarkupError("Invalid character found where attribute expected.");
             const MString value =
                 source.ReadSpecial() == u'"' ? source.ReadDelimited(u'"', false) : source.ReadName();
-            MAttribute* attribute = new MAttribute{attributeName, DecodeXMLEntities(value)};
-            try {
-                attributes.InsertSorted(attribute, MNoCaseOrder{});
-            } catch (...) {
-                delete attribute;
-                throw;
-            }
+            attributes.InsertSorted(std::make_unique<MAttribute>(MAttribute{attributeName, DecodeXMLEntities(value)}),
+                MNoCaseOrder{});
         }
         if (!isInstruction) {
             if (OnElement(name, attributes, closing))

@@ -55,7 +55,7 @@ void InitializeModule(MModule& module)
 
 // ---- MModule -----------------------------------------------------------------
 
-MModule::MModule() : fConsole(new MConsoleStream(stdin, stdout))
+MModule::MModule() : fConsole(std::make_unique<MConsoleStream>(stdin, stdout))
 {
     if (void (*start)() = gFontEngineStart.load())
         start();

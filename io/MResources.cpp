@@ -6,6 +6,7 @@
 #include "core/MTranslate.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -175,8 +176,9 @@ void MResources::BuildTable()
             MThrow(MStringFormatter::Format(MTranslateMessage("Resource ({0}) lies outside the resource data."), id),
                    MException::kStreamData);
 
-        MResource* resource = new MResource(id, entry, compressed);
-        fResources.Add(resource);
+        auto owned = std::make_unique<MResource>(id, entry, compressed);
+        MResource* resource = owned.get();
+        fResources.Add(std::move(owned));
         resource->fStoredSize = static_cast<int32_t>(size);
         resource->fMemoryStream.Attach(static_cast<const void*>(fData + offset), resource->fStoredSize);
     }

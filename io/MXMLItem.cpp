@@ -107,11 +107,12 @@ MXMLItem* MXMLItem::AddSubItem(const MString& subItemName)
     item->fParent = this;
     item->fLevel = fLevel + 1;
     MXMLItem* last = fSubItems.IsEmpty() ? nullptr : fSubItems[fSubItems.GetCount() - 1];
-    fSubItems.Add(item.get());
-    item->fPreviousSibling = last;
+    MXMLItem* added = item.get();
+    fSubItems.Add(std::move(item));
+    added->fPreviousSibling = last;
     if (last)
-        last->fNextSibling = item.get();
-    return item.release();
+        last->fNextSibling = added;
+    return added;
 }
 
 MXMLItem* MXMLItem::GetOrCreateSubItem(const MString& subItemName)
@@ -169,11 +170,9 @@ MString MXMLItem::GetRequiredAttribute(const MString& attributeName) const
     return fAttributes[index]->value;
 }
 
-void MXMLItem::InsertAttribute(MAttribute* attribute)
+void MXMLItem::InsertAttribute(std::unique_ptr<MAttribute> attribute)
 {
-    std::unique_ptr<MAttribute> owned(attribute);
-    fAttributes.InsertSorted(attribute, MNoCaseOrder{});
-    owned.release();
+    fAttributes.InsertSorted(std::move(attribute), MNoCaseOrder{});
 }
 
 void MXMLItem::SetAttribute(const MString& attributeName, const MString& value)
@@ -182,7 +181,7 @@ void MXMLItem::SetAttribute(const MString& attributeName, const MString& value)
     if (index >= 0)
         fAttributes[index]->value = value;
     else
-        InsertAttribute(new MAttribute{attributeName, value});
+        InsertAttribute(std::make_unique<MAttribute>(MAttribute{attributeName, value}));
 }
 
 void MXMLItem::SetAttribute(const MString& attributeName, int value)
@@ -235,7 +234,7 @@ void MXMLItem::TakeAttributes(MAttributeList& attributes)
     while (!attributes.IsEmpty()) {
         MAttribute* attribute = attributes[0];
         attributes.RemoveAt(0, true, false);
-        InsertAttribute(attribute);
+        InsertAttribute(std::unique_ptr<MAttribute>(attribute));
     }
 }
 

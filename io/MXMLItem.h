@@ -22,6 +22,7 @@
 #include "core/MString.h"
 
 #include <cstdint>
+#include <memory>
 
 class MObject;
 class MStream;
@@ -210,7 +211,7 @@ private:
     friend void XMLNodeCopy(MXMLItem& destination, const MXMLItem& source);
     friend MXMLItem* RemoveXMLNodeAt(MXMLItem& owner, int32_t index, bool keep, bool shrink);
 
-    void InsertAttribute(MAttribute* attribute);
+    void InsertAttribute(std::unique_ptr<MAttribute> attribute);
     // Load, telling whether the root's end tag was read.
     bool LoadDocument(MStream& stream, bool& rootClosed);
     void RelinkSubItems() noexcept;
@@ -333,14 +334,9 @@ void StoreXMLList(XMLStoreContext& context, MList<T, MItemType::Owned>& list, co
         list.ClearPointerArray(false, true);
     MXMLItemIterator iterator(context.item, elementName);
     while (MXMLItem* subItem = iterator.Next()) {
-        T* element = new T();
-        try {
-            XMLStoreContext elementContext{0, subItem};
-            element->Store(elementContext);
-            list.Add(element);
-        } catch (...) {
-            delete element;
-            throw;
-        }
+        auto element = std::make_unique<T>();
+        XMLStoreContext elementContext{0, subItem};
+        element->Store(elementContext);
+        list.Add(std::move(element));
     }
 }

@@ -39,11 +39,10 @@ void MZLibStream::ReleaseState() noexcept
     if (!fState)
         return;
     if (fCompress)
-        deflateEnd(fState);
+        deflateEnd(fState.get());
     else
-        inflateEnd(fState);
-    delete fState;
-    fState = nullptr;
+        inflateEnd(fState.get());
+    fState.reset();
 }
 
 void MZLibStream::RequireDirection(bool compress) const
@@ -63,14 +62,13 @@ void MZLibStream::Init(MStream* stream, bool compress, int32_t quality)
     if (!stream)
         return;
 
-    z_stream* state = new z_stream();
-    int result = compress ? deflateInit(state, CompressionLevel(quality)) : inflateInit(state);
+    auto state = std::make_unique<z_stream>();
+    int result = compress ? deflateInit(state.get(), CompressionLevel(quality)) : inflateInit(state.get());
     if (result != Z_OK) {
-        delete state;
         fStream = nullptr;
         MThrow(compress ? "Could not initialize deflating." : "Could not initialize inflating.", MException::kStreamSetup);
     }
-    fState = state;
+    fState = std::move(state);
 }
 
 bool MZLibStream::PassOutput()
@@ -91,7 +89,7 @@ void MZLibStream::Write(const void* bytes, int32_t count)
     do {
         fState->next_out = fOutput;
         fState->avail_out = kBlockSize;
-        deflate(fState, Z_NO_FLUSH);
+        deflate(fState.get(), Z_NO_FLUSH);
     } while (PassOutput());
     fUncompressedCount += count;
 }
@@ -105,7 +103,7 @@ void MZLibStream::Finish()
     do {
         fState->next_out = fOutput;
         fState->avail_out = kBlockSize;
-        deflate(fState, Z_FINISH);
+        deflate(fState.get(), Z_FINISH);
     } while (PassOutput());
     ReleaseState();
 }

@@ -9,6 +9,8 @@
 
 #include "io/MStream.h"
 
+#include <memory>
+
 struct z_stream_s;
 
 class MZLibStream : public MStream {
@@ -63,7 +65,7 @@ private:
 
     int32_t fCompress = 0;
     MStream* fStream = nullptr;
-    z_stream_s* fState = nullptr;
+    std::unique_ptr<z_stream_s> fState;
     // Decompressing: the end of the compressed data was reached, or the data
     // proved damaged (every later Read fails the same way).
     bool fEnded = false;

@@ -71,11 +71,9 @@ MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter(
             DestroyEditor();
         // The adapters refer to the effect's declarations: they go before it.
         GetAutomationAdapters().DestroyTemporaryAutomationAdapters();
-        delete fEffectHost;
-        fEffectHost = nullptr;
+        fEffectHost.reset();
         fEffect = nullptr;
     });
-    delete fEffectLink;
 }
 
 // --- Initialisation -------------------------------------------------------------------
@@ -140,9 +138,9 @@ void MAudioEffectPluginToAudioPluginAdapter::Initialize(const MString& pluginNam
         MAudioEffectPluginHost* host = nullptr;
         if (system.Load(pluginName, interface, &host) != MPluginSystem::kLoaded)
             MThrow("Error creating plugin.");
-        fEffectHost = host;
+        fEffectHost.reset(host);
         fEffect = static_cast<MAudioEffectPlugin*>(static_cast<MPlugin*>(host->GetPluginObject()));
-        fEffectLink = new EffectLink(fEffect);
+        fEffectLink = std::make_unique<EffectLink>(fEffect);
 
         if (defaultEditorSize)
             fDefaultEditorSize = *defaultEditorSize;
@@ -228,12 +226,12 @@ void MAudioEffectPluginToAudioPluginAdapter::ConnectReports()
 namespace {
 
 template <class Adapter>
-MAutomationAdapter* MakeAdapter()
+std::unique_ptr<MAutomationAdapter> MakeAdapter()
 {
-    return new Adapter();
+    return std::make_unique<Adapter>();
 }
 
-MAutomationAdapter* AdapterForKind(const MPluginParameterInfo& record)
+std::unique_ptr<MAutomationAdapter> AdapterForKind(const MPluginParameterInfo& record)
 {
     switch (record.kind) {
     case MPluginParameterInfo::KindFloat:
@@ -312,11 +310,11 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateEffectParameters(const MStrin
                 groupPath = JoinGroup(topLevel, record->name);
             }
         }
-        std::unique_ptr<MAutomationAdapter> adapter(AdapterForKind(*record));
+        std::unique_ptr<MAutomationAdapter> adapter = AdapterForKind(*record);
         if (!adapter)
             continue;
         static_cast<ParameterBase*>(adapter.get())
-            ->Bind(fEffectLink, record, firstIndex + i, &fParametersPanel, this, groupPath);
+            ->Bind(fEffectLink.get(), record, firstIndex + i, &fParametersPanel, this, groupPath);
         adapter->fIDPrefix = namePrefix;
         adapter->fTemporary = temporary;
         map.Add(firstIndex + i, adapter.get());

@@ -7,6 +7,7 @@
 // the same paths that will carry them.
 
 #include <cstdint>
+#include <memory>
 
 #include "core/MArray.h"
 #include "core/MString.h"
@@ -22,7 +23,7 @@ public:
     static constexpr int32_t kMaxChannelsPerBus = 8;
     static constexpr int32_t kDefaultMaxLFOBlockSize = 32;
     static constexpr int32_t kStoredMaxLFOBlockSize = 256;
-    static constexpr int32_t kVersion = 0x080a00;
+    // "Version" of a state that has none.
     static constexpr int32_t kReadVersion = 0x050300;
 
     // Effect parameter index -> automation adapter, 8 buckets by index & 7,
@@ -55,7 +56,7 @@ public:
     bool HasEffect() const noexcept { return fEffect != nullptr; }
     MAudioEffectPlugin* GetEffect() const noexcept { return fEffect; }
     MPlugin* GetEffectObject() const noexcept override { return fEffect; }
-    MAudioEffectPluginHost* GetEffectHost() const noexcept { return fEffectHost; }
+    MAudioEffectPluginHost* GetEffectHost() const noexcept { return fEffectHost.get(); }
     const ParameterMap& GetStaticMap() const noexcept { return fStaticMap; }
     const ParameterMap& GetDynamicMap() const noexcept { return fDynamicMap; }
     const MPluginProcessInfo& GetProcessInfo() const noexcept { return fProcessInfo; }
@@ -118,7 +119,9 @@ public:
     void ReadEditorMode() override { GetEditorMode(); }
 
     // --- State members (stored by Store and StoreSettings) --------------------
-    int32_t fVersion = kVersion;
+    // The state's version: the product's version number, which the creation
+    // path sets before the default settings load.
+    int32_t fVersion = kReadVersion;
     int32_t fMaxLFOBlockSize = kDefaultMaxLFOBlockSize;
     uint8_t fModulatorsEnabled = 0;
     uint8_t fMIDIControllersEnabled = 0;
@@ -158,7 +161,7 @@ protected:
     void ConnectReports();
     void PrepareForProcessing(float** inputs, int32_t samples);
 
-    MAudioEffectPluginHost* fEffectHost = nullptr;
+    std::unique_ptr<MAudioEffectPluginHost> fEffectHost;
     MAudioEffectPlugin* fEffect = nullptr;
     ParameterMap fStaticMap;
     ParameterMap fDynamicMap;
@@ -171,7 +174,7 @@ private:
     void OnEditorRefresh(MOnNotifyParams* params);
 
     class EffectLink;
-    EffectLink* fEffectLink = nullptr;
+    std::unique_ptr<EffectLink> fEffectLink;
     // Posted through the deferred event queue: a host may switch the bypass
     // on its audio thread, where the editor must not be touched.
     MOnNotifyEvent fEditorRefreshEvent;

@@ -37,7 +37,7 @@ bool FileExists(const MString& path)
 
 }  // namespace
 
-MAudioPlugin::MAudioPlugin() : fMakerName("Vantrel"), fFactoryPresets(new MXMLItem())
+MAudioPlugin::MAudioPlugin() : fMakerName("Vantrel"), fFactoryPresets(std::make_unique<MXMLItem>())
 {
     // The factory presets come from the embedded "mpresets" resource, which
     // this build has none of: the list stays empty.
@@ -50,7 +50,6 @@ MAudioPlugin::MAudioPlugin() : fMakerName("Vantrel"), fFactoryPresets(new MXMLIt
 MAudioPlugin::~MAudioPlugin()
 {
     DestroyEditor();
-    delete fFactoryPresets;
 }
 
 // --- Events ---------------------------------------------------------------
@@ -423,18 +422,12 @@ void MAudioPlugin::LoadFactoryPresets(const MString& path)
         return;
     // Read into a new document first, so a file that does not parse leaves
     // the presets there were.
-    MXMLItem* document = new MXMLItem();
-    try {
-        document->LoadFromFile(path);
-    } catch (...) {
-        delete document;
-        throw;
-    }
-    delete fFactoryPresets;
-    fFactoryPresets = document;
+    auto document = std::make_unique<MXMLItem>();
+    document->LoadFromFile(path);
+    fFactoryPresets = std::move(document);
     fFactoryPresetList.Clear(false, false);
-    for (int32_t i = 0; i < document->GetSubItemCount(); ++i) {
-        MXMLItem* item = document->GetSubItem(i);
+    for (int32_t i = 0; i < fFactoryPresets->GetSubItemCount(); ++i) {
+        MXMLItem* item = fFactoryPresets->GetSubItem(i);
         if (item->name == "preset")
             fFactoryPresetList.Add(item);
     }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "core/MArray.h"
 #include "core/MEvent.h"
@@ -19,6 +20,7 @@
 
 class MPlugin;
 class MStream;
+struct MProductDescription;
 class MXMLItem;
 struct XMLStoreContext;
 
@@ -190,7 +192,7 @@ public:
     bool IsParameterRandomizable(int32_t index);
     int32_t GetRandomParameterIndex(const MStringList& excluded);
     void NeedUpdateEditor(AutomationAdapter* adapter) override;
-    int32_t GetSendingAutomationCount() override { return fSendingAutomation; }
+    int32_t GetSendingAutomationCount() override { return fSendingAutomation.load(); }
     MAudioPluginParameters& GetAutomationAdapters() noexcept { return fAutomationAdapters; }
 
     // --- Editor (main thread) ------------------------------------------------
@@ -235,13 +237,17 @@ public:
     MString fVersionText;
     int32_t fVersionNumber = 0;
     MString fProductPage;
+    // The record the creation path made the object with (names, version,
+    // the codes hosts know it by); null for an object made otherwise.
+    const MProductDescription* fProduct = nullptr;
     int32_t fTotalParameterCount = 0;
     int32_t fVisibleParameterCount = 0;
     MString fFormatName;
     MString fHostName;
 
-    // Host link.
-    int32_t fSendingAutomation = 0;
+    // Host link: raised through MSendingAutomationScope (any thread) while
+    // automation goes to the host.
+    std::atomic<int32_t> fSendingAutomation{0};
 
     // Channels and buses.
     MStringList fInputChannelNames;
@@ -338,8 +344,9 @@ private:
     int32_t fTimedEventOverflowCount = 0;
 
     // The channel layout as the last set-up left it, for blocks that cannot
-    // take the processing lock; one word, so it is read whole.
-    struct MUnlockedLayout {
+    // take the processing lock; one aligned word, which every compiler reads
+    // whole without a lock.
+    struct alignas(4) MUnlockedLayout {
         int8_t inputBuses = 0;
         int8_t outputBuses = 0;
         int8_t channels = 0;
@@ -370,7 +377,7 @@ public:
 
 private:
     // Factory presets.
-    MXMLItem* fFactoryPresets = nullptr;
+    std::unique_ptr<MXMLItem> fFactoryPresets;
     MArray<MXMLItem*> fFactoryPresetList;
 
     MLock fProcessingLock;

@@ -201,13 +201,18 @@ void MAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int32_t sam
             if (remaining > 0) {
                 if (smoothing)
                     InterpolationProcess(n);
+                // A channel the host left unconnected stays null.
                 for (int32_t b = 0; b < inputBuses; ++b) {
-                    for (int32_t c = 0; c < hostInputs; ++c)
-                        workInputs[kSlotsPerBus * b + c] += n;
+                    for (int32_t c = 0; c < hostInputs; ++c) {
+                        if (workInputs[kSlotsPerBus * b + c] != nullptr)
+                            workInputs[kSlotsPerBus * b + c] += n;
+                    }
                 }
                 for (int32_t b = 0; b < outputBuses; ++b) {
-                    for (int32_t c = 0; c < hostOutputs; ++c)
-                        workOutputs[kSlotsPerBus * b + c] += n;
+                    for (int32_t c = 0; c < hostOutputs; ++c) {
+                        if (workOutputs[kSlotsPerBus * b + c] != nullptr)
+                            workOutputs[kSlotsPerBus * b + c] += n;
+                    }
                 }
                 position += n * quartersPerSample;
             }

@@ -30,11 +30,49 @@ struct MTransportInfo {
     uint8_t transportIdle = 0;
 };
 
-// The transport of the current block. The adapters write these fields before
-// each block; the sub-block driver advances the musical position per
-// sub-block.
+// One block's transport as an adapter hands it over, whole.
+struct MBlockTransport {
+    double tempo = 120.0;
+    double musicalPosition = 0.0;
+    double barStartPosition = 0.0;
+    double hostSamplePosition = -1.0;
+    int32_t timeSignatureNumerator = 4;
+    int32_t timeSignatureDenominator = 4;
+    double cycleStart = -1.0;
+    double cycleEnd = -1.0;
+    uint8_t playing = 0;
+    uint8_t positionJumped = 0;
+    uint8_t playingStateChanged = 0;
+};
+
+// The transport of the current block. The adapters hand it over before each
+// block; the sub-block driver advances the musical position per sub-block.
 struct MMIDIState : MTransportInfo {
     double processingSampleRate = 44100.0;
     double cycleStart = -1.0; // quarter notes; -1 without a cycle
     double cycleEnd = -1.0;
+
+    // The adapter's one hand-over of a block's transport; it marks the
+    // transport updated.
+    void SetBlockTransport(const MBlockTransport& transport) noexcept
+    {
+        tempo = transport.tempo;
+        musicalPosition = transport.musicalPosition;
+        barStartPosition = transport.barStartPosition;
+        hostSamplePosition = transport.hostSamplePosition;
+        timeSignatureNumerator = transport.timeSignatureNumerator;
+        timeSignatureDenominator = transport.timeSignatureDenominator;
+        cycleStart = transport.cycleStart;
+        cycleEnd = transport.cycleEnd;
+        playing = transport.playing;
+        positionJumped = transport.positionJumped;
+        playingStateChanged = transport.playingStateChanged;
+        MarkTransportUpdated();
+    }
+    // A block came; its transport was not read (the plug-in keeps its own).
+    void MarkTransportUpdated() noexcept
+    {
+        transportUpdated = 1;
+        transportIdle = 1;
+    }
 };

@@ -602,21 +602,21 @@ namespace {
 
 // The family's classes by kind; the group exists only in the effect family.
 template <class Base>
-Base* CreateOfKind(uint32_t kind)
+std::unique_ptr<Base> CreateOfKind(uint32_t kind)
 {
     switch (kind) {
     case Info::KindFloat:
-        return new ParameterFloatT<Base>();
+        return std::make_unique<ParameterFloatT<Base>>();
     case Info::KindInteger:
-        return new ParameterIntT<Base>();
+        return std::make_unique<ParameterIntT<Base>>();
     case Info::KindEnum:
-        return new ParameterEnumT<Base>();
+        return std::make_unique<ParameterEnumT<Base>>();
     case Info::KindBool:
-        return new ParameterBoolT<Base>();
+        return std::make_unique<ParameterBoolT<Base>>();
     default:
         if constexpr (std::is_same_v<Base, ParameterBase>) {
             if (kind == Info::KindGroup)
-                return new ParameterGroupT<Base>();
+                return std::make_unique<ParameterGroupT<Base>>();
         }
         return nullptr;
     }
@@ -624,15 +624,16 @@ Base* CreateOfKind(uint32_t kind)
 
 } // namespace
 
-ParameterBaseCustom* MCreateCustomParameter(MPluginParameterInfo& record, MAutomationAdapterOwner* plugin)
+std::unique_ptr<ParameterBaseCustom> MCreateCustomParameter(MPluginParameterInfo& record,
+                                                            MAutomationAdapterOwner* plugin)
 {
-    ParameterBaseCustom* parameter = CreateOfKind<ParameterBaseCustom>(record.kind);
+    std::unique_ptr<ParameterBaseCustom> parameter = CreateOfKind<ParameterBaseCustom>(record.kind);
     if (parameter)
         parameter->Bind(&record, plugin);
     return parameter;
 }
 
-ParameterBase* MCreateEffectParameter(uint32_t kind)
+std::unique_ptr<ParameterBase> MCreateEffectParameter(uint32_t kind)
 {
     return CreateOfKind<ParameterBase>(kind);
 }

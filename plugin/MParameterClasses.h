@@ -6,6 +6,7 @@
 // the effect family tells the effect and refreshes the generic panel.
 
 #include <cstdint>
+#include <memory>
 
 #include "core/MEvent.h"
 #include "core/MString.h"
@@ -199,10 +200,11 @@ protected:
 
 // A custom parameter of the record's kind (continuous, integer, enumeration
 // or on/off), bound to the record and the plug-in; null for other kinds.
-ParameterBaseCustom* MCreateCustomParameter(MPluginParameterInfo& record, MAutomationAdapterOwner* plugin);
+std::unique_ptr<ParameterBaseCustom> MCreateCustomParameter(MPluginParameterInfo& record,
+                                                            MAutomationAdapterOwner* plugin);
 // An unbound effect parameter of the kind (continuous, integer, enumeration,
 // on/off or group); null for kinds that make no host parameter.
-ParameterBase* MCreateEffectParameter(uint32_t kind);
+std::unique_ptr<ParameterBase> MCreateEffectParameter(uint32_t kind);
 
 extern template class ParameterBoolT<ParameterBaseCustom>;
 extern template class ParameterEnumT<ParameterBaseCustom>;

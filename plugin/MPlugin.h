@@ -94,6 +94,3 @@ public:
     virtual int32_t GetLatency();
     virtual void NotifyCode104(uint32_t value);
 };
-
-// The layer the product's effect derives from.
-class MAudioEffectMultiPlugin : public MAudioEffectPlugin {};

@@ -1,9 +1,11 @@
 #include "plugin/MPluginInstance.h"
 
 #include <atomic>
+#include <utility>
 
 #include "core/MException.h"
 #include "io/MModule.h"
+#include "plugin/MProductDescription.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 
 namespace {
@@ -12,6 +14,18 @@ namespace {
 // keep test hosts that create from several threads honest.
 std::atomic<int32_t> gInstanceCount{0};
 std::atomic<MPluginInterfaceFunction> gInterface{nullptr};
+std::atomic<const MProductDescription*> gDescription{nullptr};
+
+void RaiseInstanceCount() noexcept
+{
+    ++gInstanceCount;
+}
+
+void LowerInstanceCount() noexcept
+{
+    if (--gInstanceCount <= 0)
+        ReleaseModuleInstance();
+}
 
 }  // namespace
 
@@ -25,15 +39,14 @@ MPluginInterfaceFunction GetPluginInterface() noexcept
     return gInterface.load();
 }
 
-void RaisePluginInstanceCount() noexcept
+const MProductDescription* SetProductDescription(const MProductDescription* description) noexcept
 {
-    ++gInstanceCount;
+    return gDescription.exchange(description);
 }
 
-void LowerPluginInstanceCount() noexcept
+const MProductDescription* GetProductDescription() noexcept
 {
-    if (--gInstanceCount <= 0)
-        ReleaseModuleInstance();
+    return gDescription.load();
 }
 
 int32_t GetPluginInstanceCount() noexcept
@@ -41,58 +54,88 @@ int32_t GetPluginInstanceCount() noexcept
     return gInstanceCount.load();
 }
 
-MVantrelAudioEffectPlugin* CreatePluginInstance(MPluginInterfaceFunction interface)
+std::unique_ptr<MVantrelAudioEffectPlugin> CreatePluginInstance(MPluginInterfaceFunction interface,
+                                                                 const MProductDescription* description)
 {
-    if (interface == nullptr)
+    if (interface == nullptr || description == nullptr)
         MThrow("Error creating plugin.");
-    auto* plugin = new MVantrelAudioEffectPlugin();
+    auto plugin = std::make_unique<MVantrelAudioEffectPlugin>();
+    plugin->fVersion = description->versionNumber;
     const MEditorSize size{100, 100};
-    plugin->Initialize("Kestrune", "Kestrune", "Kestrune", "Vantrel", interface, &size);
-    if (!plugin->HasEffect()) {
-        delete plugin;
+    const MString name(description->name);
+    plugin->Initialize(name, name, name, description->maker, interface, &size);
+    if (!plugin->HasEffect())
         MThrow("Error creating plugin.");
-    }
-    plugin->fVersionText = "8.10";
-    plugin->fVersionNumber = 0x080a00;
-    plugin->fProductPage = "https://www.vantrel.com/kestrune";
+    plugin->fVersionText = description->versionText;
+    plugin->fVersionNumber = description->versionNumber;
+    plugin->fProductPage = description->productPage;
+    plugin->fProduct = description;
     return plugin;
 }
 
-MVantrelAudioEffectPlugin* CreatePluginInstance()
+std::unique_ptr<MVantrelAudioEffectPlugin> CreatePluginInstance()
 {
-    return CreatePluginInstance(GetPluginInterface());
+    return CreatePluginInstance(GetPluginInterface(), GetProductDescription());
 }
 
-void ReleasePluginInstance(MAudioPlugin*& plugin, bool& countRaised, const char* destructorName) noexcept
+// --- One instance --------------------------------------------------------------------
+
+MPluginInstance MPluginInstance::Create()
 {
-    try {
-        delete plugin;
-        plugin = nullptr;
-        if (countRaised)
-            LowerPluginInstanceCount();
-        countRaised = false;
-    } catch (const MException&) {
-    } catch (...) {
-        MReportSystemException(destructorName);
-    }
+    return Create(GetPluginInterface(), GetProductDescription());
 }
 
-MPluginInstance::MPluginInstance(MPluginInterfaceFunction interface)
+MPluginInstance MPluginInstance::Create(MPluginInterfaceFunction interface, const MProductDescription* description)
 {
     EnsureModuleInstance();
-    RaisePluginInstanceCount();
-    try {
-        fPlugin = CreatePluginInstance(interface);
-    } catch (...) {
-        LowerPluginInstanceCount();
-        throw;
-    }
+    MPluginInstance instance;
+    RaiseInstanceCount();
+    instance.fCounted = true;
+    instance.fPlugin = CreatePluginInstance(interface, description).release();
+    return instance;
 }
 
-MPluginInstance::MPluginInstance() : MPluginInstance(GetPluginInterface()) {}
+MPluginInstance MPluginInstance::Adopt(MAudioPlugin* plugin) noexcept
+{
+    MPluginInstance instance;
+    if (plugin != nullptr) {
+        RaiseInstanceCount();
+        instance.fCounted = true;
+        instance.fPlugin = plugin;
+    }
+    return instance;
+}
+
+MPluginInstance::MPluginInstance(MPluginInstance&& other) noexcept
+    : fPlugin(std::exchange(other.fPlugin, nullptr)), fCounted(std::exchange(other.fCounted, false))
+{
+}
+
+MPluginInstance& MPluginInstance::operator=(MPluginInstance&& other) noexcept
+{
+    if (this != &other) {
+        Release("MPluginInstance::operator=");
+        fPlugin = std::exchange(other.fPlugin, nullptr);
+        fCounted = std::exchange(other.fCounted, false);
+    }
+    return *this;
+}
 
 MPluginInstance::~MPluginInstance()
 {
-    MEntryPoint("MPluginInstance::~MPluginInstance", [&] { delete fPlugin; });
-    LowerPluginInstanceCount();
+    Release("MPluginInstance::~MPluginInstance");
+}
+
+void MPluginInstance::Release(const char* holderName) noexcept
+{
+    try {
+        delete std::exchange(fPlugin, nullptr);
+        if (std::exchange(fCounted, false))
+            LowerInstanceCount();
+    } catch (const MException&) {
+        fCounted = false;
+    } catch (...) {
+        MReportSystemException(holderName);
+        fCounted = false;
+    }
 }

@@ -1,54 +1,65 @@
 #pragma once
-// Instance creation shared by every host format: the product interface
-// function the library creates its effects with, the process-wide instance
-// count and the library module's life. The first instance starts the
-// module, the last one to go ends it.
+// Instance creation shared by every host format: the product this library
+// carries (its interface function and its description), the process-wide
+// instance count and the library module's life. The first instance starts
+// the module, the last one to go ends it.
 
 #include <cstdint>
+#include <memory>
 
 #include "plugin/MPluginArguments.h"
 
 class MAudioPlugin;
 class MVantrelAudioEffectPlugin;
+struct MProductDescription;
 
-// The product interface function of this library. The library that links
-// the product installs it at its entry, before any instance is made (tests
-// install their own effects). Returns the previous one.
+// The product of this library: the library that links it installs both at
+// its entry, before any instance is made (tests install their own). Each
+// setter returns what was installed before.
 MPluginInterfaceFunction SetPluginInterface(MPluginInterfaceFunction interface) noexcept;
 MPluginInterfaceFunction GetPluginInterface() noexcept;
+const MProductDescription* SetProductDescription(const MProductDescription* description) noexcept;
+const MProductDescription* GetProductDescription() noexcept;
 
 // Builds and initialises the plug-in object over the effect that the
-// interface function makes. Throws "Error creating plugin." when the effect
-// does not load: there is never a plug-in object without its effect.
-MVantrelAudioEffectPlugin* CreatePluginInstance(MPluginInterfaceFunction interface);
-// The same over the installed interface function; none installed fails the same way.
-MVantrelAudioEffectPlugin* CreatePluginInstance();
+// interface function makes, with the product's identity. Throws "Error
+// creating plugin." when there is no product or the effect does not load:
+// there is never a plug-in object without its effect and its identity.
+std::unique_ptr<MVantrelAudioEffectPlugin> CreatePluginInstance(MPluginInterfaceFunction interface,
+                                                                 const MProductDescription* description);
+// The same over the installed product.
+std::unique_ptr<MVantrelAudioEffectPlugin> CreatePluginInstance();
 
 // Adapters that exist in this process, whatever their format.
 int32_t GetPluginInstanceCount() noexcept;
-// For adapters that own their plug-in object themselves: one count from
-// creation to destruction. Lowering it to 0 ends the library module.
-void RaisePluginInstanceCount() noexcept;
-void LowerPluginInstanceCount() noexcept;
 
-// An adapter's release: deletes the plug-in object, then gives back the
-// count when the adapter raised it. A failure is reported under the
-// destructor's name and leaves the count as it is.
-void ReleasePluginInstance(MAudioPlugin*& plugin, bool& countRaised, const char* destructorName) noexcept;
-
-// What an adapter can hold instead: one instance count and its plug-in
-// object from creation to destruction. A failed creation gives the count back.
+// One plug-in object and the one instance count held for it, from creation
+// to release: what a format adapter owns. Lowering the count to 0 ends the
+// library module.
 class MPluginInstance {
 public:
-    explicit MPluginInstance(MPluginInterfaceFunction interface);
-    // Over the installed interface function.
-    MPluginInstance();
-    ~MPluginInstance();
-    MPluginInstance(const MPluginInstance&) = delete;
-    MPluginInstance& operator=(const MPluginInstance&) = delete;
+    // The creation path of every format: the library module, one count,
+    // then the plug-in object over the installed product. A failure gives
+    // the count back (the last one ends the module again) and throws.
+    static MPluginInstance Create();
+    static MPluginInstance Create(MPluginInterfaceFunction interface, const MProductDescription* description);
+    // An object made elsewhere (a test's plug-in object): one count is
+    // raised for it. Null gives an empty instance.
+    static MPluginInstance Adopt(MAudioPlugin* plugin) noexcept;
 
-    MVantrelAudioEffectPlugin& GetPlugin() const noexcept { return *fPlugin; }
+    MPluginInstance() noexcept = default;
+    MPluginInstance(MPluginInstance&& other) noexcept;
+    MPluginInstance& operator=(MPluginInstance&& other) noexcept;
+    ~MPluginInstance();
+
+    MAudioPlugin* Get() const noexcept { return fPlugin; }
+
+    // Deletes the plug-in object, then gives the count back. A failure is
+    // reported under the holder's name and keeps the count: a module that
+    // may still be in use is not ended.
+    void Release(const char* holderName) noexcept;
 
 private:
-    MVantrelAudioEffectPlugin* fPlugin = nullptr;
+    MAudioPlugin* fPlugin = nullptr;
+    bool fCounted = false;
 };

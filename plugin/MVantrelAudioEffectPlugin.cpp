@@ -6,10 +6,10 @@
 
 MVantrelAudioEffectPlugin::MVantrelAudioEffectPlugin()
 {
-    for (MXMLItem*& slot : fSlots)
-        slot = new MXMLItem();
-    fDefaultSlot = new MXMLItem();
-    fDefSettings = new MXMLItem();
+    for (std::unique_ptr<MXMLItem>& slot : fSlots)
+        slot = std::make_unique<MXMLItem>();
+    fDefaultSlot = std::make_unique<MXMLItem>();
+    fDefSettings = std::make_unique<MXMLItem>();
     fDefSettings->name = "DefSettings";
     fDefSettings->SetAttribute("ColorScheme", 7);
     fDefSettings->SetAttribute("SetDefaultColors", 1);
@@ -17,13 +17,7 @@ MVantrelAudioEffectPlugin::MVantrelAudioEffectPlugin()
     fCollapsedRightPanel = 1;
 }
 
-MVantrelAudioEffectPlugin::~MVantrelAudioEffectPlugin()
-{
-    delete fDefSettings;
-    delete fDefaultSlot;
-    for (int32_t i = kSlotCount - 1; i >= 0; --i)
-        delete fSlots[i];
-}
+MVantrelAudioEffectPlugin::~MVantrelAudioEffectPlugin() = default;
 
 void MVantrelAudioEffectPlugin::Initialize(const MString& pluginName, const MString& secondName,
                                            const MString& presetNameBase, const MString& makerName,
@@ -36,7 +30,7 @@ void MVantrelAudioEffectPlugin::Initialize(const MString& pluginName, const MStr
         fRequestedSlot = 0;
         fPreviousSlot = -1;
         fSlots[0]->Clear();
-        XMLStoreContext context{1, fSlots[0]};
+        XMLStoreContext context{1, fSlots[0].get()};
         StoreSettings(context);
         XMLNodeCopy(*fDefaultSlot, *fSlots[0]);
     });
@@ -106,7 +100,7 @@ void MVantrelAudioEffectPlugin::PerformChangeAHPreset()
         StoreSettings(save);
         fPreviousSlot = fCurrentSlot;
         fCurrentSlot = fRequestedSlot;
-        MXMLItem* source = IsSlotEmpty(*fSlots[fCurrentSlot]) ? fDefaultSlot : fSlots[fCurrentSlot];
+        MXMLItem* source = IsSlotEmpty(*fSlots[fCurrentSlot]) ? fDefaultSlot.get() : fSlots[fCurrentSlot].get();
         XMLStoreContext load{0, source};
         StoreSettings(load);
         SendAllAutomation();

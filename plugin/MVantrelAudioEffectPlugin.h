@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 
@@ -34,9 +35,9 @@ public:
     bool IsStateUsable(const MXMLItem& settings) override;
 
 private:
-    MXMLItem* fSlots[kSlotCount] = {};
-    MXMLItem* fDefaultSlot = nullptr;
-    MXMLItem* fDefSettings = nullptr;
+    std::unique_ptr<MXMLItem> fSlots[kSlotCount];
+    std::unique_ptr<MXMLItem> fDefaultSlot;
+    std::unique_ptr<MXMLItem> fDefSettings;
     int32_t fCurrentSlot = 0;
     int32_t fRequestedSlot = 0;
     int32_t fPreviousSlot = -1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "core/MException.h"
 #include "plugin/MPluginCodes.h"
@@ -29,9 +30,8 @@ KestruneAudioEffectPlugin::KestruneAudioEffectPlugin()
     group.SetEnum("Group", "Group",
                   "<name>Group</name> lets you use multiple sets of tracks to synchronize with each other. All tracks "
                   "with the same group are analysed together.",
-                  kGroupNames, MTrackAlignmentGroups::kGroupCount, 0, nullptr, 0);
+                  kGroupNames, Groups::kGroupCount, 0, nullptr, 0);
     KeepFromHost(group, false);
-    SetGroupReference(&group.enumeration.index);
 
     MPluginParameterInfo& algorithm = fParameters[kAlgorithm];
     algorithm.SetEnum("Algorithm", "Algorithm",
@@ -84,6 +84,7 @@ KestruneAudioEffectPlugin::KestruneAudioEffectPlugin()
     fDescription.parameterCount = kParameterCount;
     // The group cycle follows the host's position.
     fDescription.SetFlag(MPluginDescription::FlagWantsTransport, true);
+    PublishSettings();
     Register();
 }
 
@@ -100,13 +101,26 @@ void KestruneAudioEffectPlugin::NotifyParameterChange(int32_t index)
 
 void KestruneAudioEffectPlugin::ParameterChanged(int32_t index)
 {
+    PublishSettings();
     if (index == kLatency)
         ShareLatency();
 }
 
+void KestruneAudioEffectPlugin::ApplyParameterChanges()
+{
+    PublishSettings();
+}
+
+void KestruneAudioEffectPlugin::PublishSettings() noexcept
+{
+    SetGroup(fParameters[kGroup].enumeration.index);
+    fDelayValue.store(fParameters[kDelay].integer.value, std::memory_order_relaxed);
+    fNoiseFloorValue.store(fParameters[kNoiseFloor].value, std::memory_order_relaxed);
+}
+
 bool KestruneAudioEffectPlugin::SaveParameters(MXMLItem* element)
 {
-    const bool result = MAudioEffectMultiPlugin::SaveParameters(element);
+    const bool result = MTrackAlignmentProcessor::SaveParameters(element);
     if (element)
         SaveExtraState(*element);
     return result;
@@ -114,7 +128,7 @@ bool KestruneAudioEffectPlugin::SaveParameters(MXMLItem* element)
 
 bool KestruneAudioEffectPlugin::LoadParameters(MXMLItem* element)
 {
-    const bool result = MAudioEffectMultiPlugin::LoadParameters(element);
+    const bool result = MTrackAlignmentProcessor::LoadParameters(element);
     if (element)
         LoadExtraState(*element);
     return result;
@@ -122,7 +136,10 @@ bool KestruneAudioEffectPlugin::LoadParameters(MXMLItem* element)
 
 int64_t KestruneAudioEffectPlugin::HandleCode20(uint64_t command, uint64_t /*argument*/)
 {
-    // A button's command never lets an exception out to the caller.
+    // A button's command never lets an exception out to the caller; a failed
+    // analysis command answers "not done".
+    const bool analysis =
+        command == kCommandAnalyse || command == kCommandArmAnalysis || command == kCommandIsAnalysisDone;
     return MEntryPoint(
         "KestruneAudioEffectPlugin::HandleCode20",
         [&]() -> int64_t {
@@ -135,15 +152,24 @@ int64_t KestruneAudioEffectPlugin::HandleCode20(uint64_t command, uint64_t /*arg
             case kCommandToggleMainTrack:
                 ToggleMainTrack();
                 return fMainTrack.load() ? 1 : 0;
+            case kCommandArmAnalysis: {
+                std::vector<MTrackAlignmentTrack*> members;
+                ArmAnalysis(members);
+                return 1;
+            }
+            case kCommandIsAnalysisDone:
+                return IsAnalysisDone() ? 1 : 0;
             default:
                 return -1;
             }
         },
-        int64_t(command == kCommandAnalyse ? 0 : -1));
+        int64_t(analysis ? 0 : -1));
 }
 
 int32_t KestruneAudioEffectPlugin::InitProcessing(uint32_t channels, double sampleRate)
 {
+    // No block runs during set-up: the track starts from the declarations as they are.
+    PublishSettings();
     InitTrack(static_cast<int32_t>(std::min<uint32_t>(channels, kMaxChannels)), sampleRate);
     return 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The product's effect: one track of the alignment group behind the product
-// interface function. Its six declarations are the values the track reads;
-// the group work is the track's own.
+// interface function. Of its six declarations, those that other threads read
+// (Group, Delay, NoiseFloor) are published into the track whenever the
+// framework reports a change; the group work is the track's own.
 
 #include <cstdint>
 
@@ -9,38 +10,50 @@
 #include "product/MTrackAlignmentProcessor.h"
 #include "values/MPluginParameterInfo.h"
 
-class KestruneAudioEffectPlugin : public MAudioEffectMultiPlugin, public MTrackAlignmentProcessor {
+class KestruneAudioEffectPlugin : public MTrackAlignmentProcessor {
 public:
     enum Index : int32_t { kGroup = 0, kAlgorithm, kMaxDelay, kDelay, kLatency, kNoiseFloor, kParameterCount };
 
     KestruneAudioEffectPlugin();
     ~KestruneAudioEffectPlugin() override;
 
-    // The track shares the effect's lock, so the group never waits on a second one.
-    MLock& GetOwnLock() override { return MPlugin::GetOwnLock(); }
-    int32_t GetDelayValue() const override { return fParameters[kDelay].integer.value; }
-    double GetNoiseFloorValue() const override { return fParameters[kNoiseFloor].value; }
     double GetMaximumDelayValue() const override { return fParameters[kMaxDelay].value; }
     int32_t GetAlgorithmValue() const override { return fParameters[kAlgorithm].enumeration.index; }
     double GetLatencyValue() const override { return fParameters[kLatency].value; }
     void SetLatencyValue(double seconds) override { fParameters[kLatency].StoreValue(seconds); }
     void NotifyParameterChange(int32_t index) override;
 
+    // A change of one declaration (on the thread that made it).
     void ParameterChanged(int32_t index) override;
+    // After loads, randomisation and set-up: every declaration may have changed.
+    void ApplyParameterChanges() override;
     bool SaveParameters(MXMLItem* element) override;
     bool LoadParameters(MXMLItem* element) override;
     int32_t InitProcessing(uint32_t channels, double sampleRate) override;
     void Process(MPluginProcessInfo* info, float** inputs, float** outputs, uint32_t samples) override;
     // The editor's buttons through the interface function (code 20): 1
     // "Analyse" answers 1 when the group was analysed, else 0; 2 "Bypass all"
-    // and 3 "Main track" answer the switch's new state; other commands -1.
-    enum Command : uint64_t { kCommandAnalyse = 1, kCommandToggleGroupBypass = 2, kCommandToggleMainTrack = 3 };
+    // and 3 "Main track" answer the switch's new state. For a host that
+    // plays the blocks itself, 4 arms the group as "Analyse" does and
+    // answers 1 at once, and 5 answers 1 when this instance has no analysis
+    // pending, else 0. Other commands answer -1.
+    enum Command : uint64_t {
+        kCommandAnalyse = 1,
+        kCommandToggleGroupBypass = 2,
+        kCommandToggleMainTrack = 3,
+        kCommandArmAnalysis = 4,
+        kCommandIsAnalysisDone = 5
+    };
     int64_t HandleCode20(uint64_t command, uint64_t argument) override;
     int32_t QueryCode102() override { return 1; }
     int32_t GetTailSize() override { return GetTailSamples(); }
-    int32_t GetLatency() override { return GetLatencySamples(fSampleRate, GetLatencyValue()); }
+    int32_t GetLatency() override { return GetLatencySamples(GetSampleRate(), GetLatencyValue()); }
 
     MPluginParameterInfo fParameters[kParameterCount];
+
+private:
+    // The declarations that other threads read, into the track's atomics.
+    void PublishSettings() noexcept;
 };
 
 // The product interface function: a null object creates the effect, code 8

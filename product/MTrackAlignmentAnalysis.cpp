@@ -19,14 +19,15 @@ Ipp32fc* AsComplex(float* data)
 // The track's recording as one gated mono signal in its first half, zeros
 // after, transformed: the reference is reversed in time so that the product
 // of two spectra is their cross-correlation.
-void PrepareRecordingSpectrum(MTrackAlignmentTrack& track, int32_t size, bool reverse, const MRealFFT& fft)
+void PrepareRecordingSpectrum(MTrackAlignmentTrack& track, MTrackAlignmentTrack::MStepState& step, int32_t size,
+    bool reverse, const MRealFFT& fft)
 {
     const int32_t half = size / 2;
-    float* signal = track.fRecording[0].data();
-    const int32_t channels = std::min(track.fChannels, track.fRecordingChannels);
+    float* signal = step.recording[0].data();
+    const int32_t channels = std::min(track.GetChannels(), step.recordingChannels);
     for (int32_t c = 1; c < channels; ++c)
-        if (static_cast<int32_t>(track.fRecording[c].size()) >= size)
-            ippsAdd_32f_I(track.fRecording[c].data(), signal, half);
+        if (static_cast<int32_t>(step.recording[c].size()) >= size)
+            ippsAdd_32f_I(step.recording[c].data(), signal, half);
     const float noiseFloor = static_cast<float>(track.GetNoiseFloorValue());
     const float gate = noiseFloor * noiseFloor;
     for (int32_t i = 0; i < half; ++i)
@@ -42,12 +43,14 @@ void PrepareRecordingSpectrum(MTrackAlignmentTrack& track, int32_t size, bool re
 // Fills every member's graph frame from its last output and, each time all
 // frames are full, relaxes the group's two cancellation curves toward the
 // frame's measurement.
-void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* members, int32_t count)
+void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* members, int32_t count,
+    const MSynchronizerGuard& global)
 {
     constexpr int32_t kFrame = MTrackAlignmentWork::kFrameSize;
     constexpr int32_t kBins = MTrackAlignmentWork::kBins;
-    const MRealFFT& fft = runner.fWork->frameFFT;
-    float* sum = runner.fWork->curveWork.get();
+    MTrackAlignmentTrack::MStepState& runnerStep = runner.fStep.Get(global);
+    const MRealFFT& fft = runnerStep.work->frameFFT;
+    float* sum = runnerStep.work->curveWork.get();
     float* magnitudes = sum + kFrame;
     float* summedMagnitudes = magnitudes + kBins;
     float* ratio = summedMagnitudes + kBins;
@@ -55,32 +58,32 @@ void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack
     MTrackAlignmentGroups::MGroupRecord& record = MTrackAlignmentGroups::GetRecord(runner.GetGroup());
     int32_t offset = 0;
     for (;;) {
-        const int32_t fill = members[0]->fFrameFill;
+        const int32_t fill = members[0]->fStep.Get(global).frameFill;
         bool incomplete = false;
         int32_t lastTaken = 0;
         for (int32_t i = 0; i < count; ++i) {
-            MTrackAlignmentTrack& member = *members[i];
-            member.fFrameFill = fill;
-            const int32_t k = std::min(member.fLastBlockSize - offset, kFrame - fill);
+            MTrackAlignmentTrack::MStepState& member = members[i]->fStep.Get(global);
+            member.frameFill = fill;
+            const int32_t k = std::min(member.lastBlockSize - offset, kFrame - fill);
             lastTaken = k;
             if (k < 1) {
                 if (fill < kFrame)
                     return;
                 break;
             }
-            float* frame = member.fFrame.data() + fill;
-            const int32_t channels = std::max(member.fChannels, 1);
-            ippsCopy_32f(member.fOutputCopies[0].data() + offset, frame, k);
+            float* frame = member.frame.data() + fill;
+            const int32_t channels = std::max(members[i]->GetChannels(), 1);
+            ippsCopy_32f(member.outputCopies[0].data() + offset, frame, k);
             for (int32_t c = 1; c < channels; ++c)
-                ippsAdd_32f_I(member.fOutputCopies[c].data() + offset, frame, k);
-            member.fFrameFill = fill + k;
-            if (member.fFrameFill < kFrame) {
+                ippsAdd_32f_I(member.outputCopies[c].data() + offset, frame, k);
+            member.frameFill = fill + k;
+            if (member.frameFill < kFrame) {
                 incomplete = true;
                 continue;
             }
-            ippsMul_32f(member.fFrame.data(), runner.fWindow.values.GetData(), member.fFrame.data(), kFrame);
-            fft.Forward(member.fFrame.data());
-            ippsAddC_32f_I(1e-15f, member.fFrame.data(), kFrame);
+            ippsMul_32f(member.frame.data(), runner.fWindow.values.GetData(), member.frame.data(), kFrame);
+            fft.Forward(member.frame.data());
+            ippsAddC_32f_I(1e-15f, member.frame.data(), kFrame);
         }
         if (incomplete)
             return;
@@ -88,11 +91,11 @@ void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack
         ippsZero_32f(sum, kFrame);
         ippsZero_32f(summedMagnitudes, kBins);
         for (int32_t i = 0; i < count; ++i) {
-            MTrackAlignmentTrack& member = *members[i];
-            member.fFrameFill = 0;
-            ippsAdd_32f_I(member.fFrame.data(), sum, kFrame);
-            ippsMagnitude_32fc(AsComplex(member.fFrame.data()), magnitudes, kBins);
-            ippsCopy_32f(magnitudes, member.fFrame.data(), kBins);
+            MTrackAlignmentTrack::MStepState& member = members[i]->fStep.Get(global);
+            member.frameFill = 0;
+            ippsAdd_32f_I(member.frame.data(), sum, kFrame);
+            ippsMagnitude_32fc(AsComplex(member.frame.data()), magnitudes, kBins);
+            ippsCopy_32f(magnitudes, member.frame.data(), kBins);
             ippsAdd_32f_I(magnitudes, summedMagnitudes, kBins);
         }
         float* summed = magnitudes;
@@ -104,22 +107,24 @@ void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack
         // 1 where the tracks add up in phase, toward 0 where they cancel.
         ippsDiv_32f_A24(summed, summedMagnitudes, ratio, kBins);
 
-        const float a = static_cast<float>(runner.fGraphCoefficients[0]);
+        const float a = static_cast<float>(runnerStep.graphCoefficients[0]);
         {
-            MLockGuard curves(record.lock);
+            MLockGuard held(record.lock);
+            float* curveA = record.curves.Get(held).curveA;
             for (int32_t b = 0; b < kBins; ++b)
-                record.curveA[b] = record.curveA[b] * a + ratio[b] * (1.0f - a);
+                curveA[b] = curveA[b] * a + ratio[b] * (1.0f - a);
         }
         // Cancellation weighted by the bin's share of the loudest bin.
         const float inversePeak = peak < 1e-10f ? 1e10f : 1.0f / peak;
         ippsMulC_32f(summedMagnitudes, inversePeak, weighted, kBins);
         for (int32_t b = 0; b < kBins; ++b)
             weighted[b] = 1.0f - weighted[b] * (1.0f - ratio[b]);
-        const float c = static_cast<float>(runner.fGraphCoefficients[1]);
+        const float c = static_cast<float>(runnerStep.graphCoefficients[1]);
         {
-            MLockGuard curves(record.lock);
+            MLockGuard held(record.lock);
+            float* curveB = record.curves.Get(held).curveB;
             for (int32_t b = 0; b < kBins; ++b)
-                record.curveB[b] = record.curveB[b] * c + weighted[b] * (1.0f - c);
+                curveB[b] = curveB[b] * c + weighted[b] * (1.0f - c);
         }
         // A member whose block ended exactly with the frame adds nothing; a
         // negative step would go back over the same samples for ever.
@@ -129,26 +134,29 @@ void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack
 
 // Finds every member's delay and polarity against the reference once the
 // runner's recording is complete.
-void AlignRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* members, int32_t count)
+void AlignRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* members, int32_t count,
+    const MSynchronizerGuard& global)
 {
-    const int32_t size = static_cast<int32_t>(runner.fRecording[0].size());
+    MTrackAlignmentTrack::MStepState& runnerStep = runner.fStep.Get(global);
+    const int32_t size = static_cast<int32_t>(runnerStep.recording[0].size());
     const int32_t half = size / 2;
-    if (size < 1 || runner.fRecordingFill != half)
+    if (size < 1 || runnerStep.recordingFill != half)
         return;
 
-    MTrackAlignmentTrack* kept[MTrackAlignmentGroups::kMaxStepMembers];
+    MTrackAlignmentTrack* kept[MTrackAlignmentTrack::Groups::kMaxStepMembers];
     int32_t keptCount = 0;
-    count = std::min(count, MTrackAlignmentGroups::kMaxStepMembers);
+    count = std::min(count, MTrackAlignmentTrack::Groups::kMaxStepMembers);
     MTrackAlignmentTrack* candidate = nullptr;
     for (int32_t i = 0; i < count; ++i) {
         MTrackAlignmentTrack* member = members[i];
-        if (static_cast<int32_t>(member->fRecording[0].size()) == size && member->fRecordingFill == half) {
+        MTrackAlignmentTrack::MStepState& step = member->fStep.Get(global);
+        if (static_cast<int32_t>(step.recording[0].size()) == size && step.recordingFill == half) {
             kept[keptCount++] = member;
             if (member->fMainTrack.load(std::memory_order_relaxed))
                 candidate = member;
         }
         // A member recorded at another rate stays armed and records again.
-        member->fRecordingFill = 0;
+        step.recordingFill = 0;
     }
     if (keptCount < 2) {
         if (keptCount == 1)
@@ -161,24 +169,25 @@ void AlignRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* 
     keptCount = static_cast<int32_t>(std::remove(kept, kept + keptCount, candidate) - kept);
 
     // Made when the runner was armed for a recording of this size.
-    const MRealFFT* recordingFFT = runner.fWork->GetRecordingFFT(size);
+    const MRealFFT* recordingFFT = runnerStep.work->GetRecordingFFT(size);
     if (recordingFFT == nullptr)
         return;
     const MRealFFT& fft = *recordingFFT;
-    PrepareRecordingSpectrum(reference, size, true, fft);
-    const float* referenceSpectrum = reference.fRecording[0].data();
+    PrepareRecordingSpectrum(reference, reference.fStep.Get(global), size, true, fft);
+    const float* referenceSpectrum = reference.fStep.Get(global).recording[0].data();
 
     // Lags -d .. d: the peak of a track delayed by L lies at half - 1 + L.
-    const int32_t d = std::max(runner.fMaximumDelay, 0);
+    const int32_t d = std::max(runnerStep.maximumDelay, 0);
     const int32_t low = std::max(0, half - 1 - d);
     const int32_t high = std::min(size - 1, half - 1 + d);
     const int32_t width = high - low + 1;
     int32_t minimum = MTrackAlignmentTrack::kIdle;
     for (int32_t i = 0; i < keptCount; ++i) {
         MTrackAlignmentTrack& member = *kept[i];
-        PrepareRecordingSpectrum(member, size, false, fft);
-        const float* memberSpectrum = member.fRecording[0].data();
-        float* c = runner.fWork->correlation.get();
+        MTrackAlignmentTrack::MStepState& step = member.fStep.Get(global);
+        PrepareRecordingSpectrum(member, step, size, false, fft);
+        const float* memberSpectrum = step.recording[0].data();
+        float* c = runnerStep.work->correlation.get();
         c[0] = referenceSpectrum[0] * memberSpectrum[0];
         if (size > 1)
             c[1] = referenceSpectrum[1] * memberSpectrum[1];
@@ -195,9 +204,9 @@ void AlignRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* 
             chosen = std::fabs(smallest) > std::fabs(largest) ? smallestIndex : largestIndex;
         }
         const int32_t n = low + chosen;
-        member.fFoundDelay = half - n - 1;
-        minimum = std::min(minimum, member.fFoundDelay);
-        member.fInvertPhase.store(runner.fAnalysisAlgorithm == 1 && c[n] < 0.0f, std::memory_order_relaxed);
+        step.foundDelay = half - n - 1;
+        minimum = std::min(minimum, step.foundDelay);
+        member.fInvertPhase.store(runnerStep.analysisAlgorithm == 1 && c[n] < 0.0f, std::memory_order_relaxed);
     }
     reference.fInvertPhase.store(false, std::memory_order_relaxed);
     if (minimum >= 0) {
@@ -208,17 +217,18 @@ void AlignRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* 
     }
     reference.fStartMark.store(MTrackAlignmentTrack::kIdle, std::memory_order_relaxed);
     for (int32_t i = 0; i < keptCount; ++i) {
-        kept[i]->fRequestedDelay.store(kept[i]->fFoundDelay - minimum, std::memory_order_relaxed);
+        kept[i]->fRequestedDelay.store(kept[i]->fStep.Get(global).foundDelay - minimum, std::memory_order_relaxed);
         kept[i]->fStartMark.store(MTrackAlignmentTrack::kIdle, std::memory_order_relaxed);
     }
 }
 
 }  // namespace
 
-void MTrackAlignmentTrack::ProcessGroup(MTrackAlignmentTrack* const* members, int32_t count)
+void MTrackAlignmentTrack::ProcessGroup(MTrackAlignmentTrack* const* members, int32_t count,
+    const MSynchronizerGuard& global)
 {
     if (count < 1)
         return;
-    UpdateCancellationCurves(*this, members, count);
-    AlignRecordings(*this, members, count);
+    UpdateCancellationCurves(*this, members, count, global);
+    AlignRecordings(*this, members, count, global);
 }

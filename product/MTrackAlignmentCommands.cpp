@@ -5,6 +5,7 @@
 #include "core/MString.h"
 #include "core/MStringFormatter.h"
 #include "core/MThread.h"
+#include "core/MTryLock.h"
 #include "core/MTranslate.h"
 #include "product/MTrackAlignmentDistance.h"
 
@@ -20,37 +21,49 @@ namespace {
 MTrackAlignmentUI gNoEditor;
 }  // namespace
 
-bool MTrackAlignmentTrack::Analyse()
+void MTrackAlignmentTrack::ArmAnalysis(std::vector<MTrackAlignmentTrack*>& members)
 {
-    const double samples = GetMaximumDelayValue() * fSampleRate;
-    std::vector<MTrackAlignmentTrack*> members;
-    MTrackAlignmentGroups::GetGroupMembers(this, members);
+    const double samples = GetMaximumDelayValue() * GetSampleRate();
+    members.clear();
+    GetGroupMembers(this, members);
     const int32_t maximumDelay = std::isfinite(samples) ? static_cast<int32_t>(std::clamp(samples, -1e9, 1e9)) : 0;
     // Every delay this analysis can find fits in the members' lines before
-    // it runs, so applying it allocates nothing on their audio threads.
+    // it runs, so applying it allocates nothing on their audio threads. A
+    // member's blocks run under its lock pointer (in a plug-in, the
+    // processing lock): the lines grow between two blocks.
     for (MTrackAlignmentTrack* member : members) {
-        MLockGuard own(member->GetOwnLock());
+        MTryLock block(member, MSynchronizer::kWaitForever);
         member->ReserveDelay(GetLongestDelayFor(maximumDelay));
     }
-    {
-        MLockGuard global(MTrackAlignmentGroups::GetGlobalLock());
-        const int32_t counter = MTrackAlignmentGroups::GetCounter(GetGroup());
-        const int32_t algorithm = GetAlgorithmValue();
-        for (MTrackAlignmentTrack* member : members) {
-            member->AllocateRecordingBuffers();
-            member->fStartMark.store(counter, std::memory_order_relaxed);
-            member->fAnalysisAlgorithm = algorithm;
-            member->fMaximumDelay = maximumDelay;
-        }
+    MLockGuard global(GetGlobalLock());
+    const int32_t counter = GetCounter(GetGroup());
+    const int32_t algorithm = GetAlgorithmValue();
+    for (MTrackAlignmentTrack* member : members) {
+        member->AllocateRecordingBuffers(global);
+        member->fStartMark.store(counter, std::memory_order_relaxed);
+        MStepState& step = member->fStep.Get(global);
+        step.analysisAlgorithm = algorithm;
+        step.maximumDelay = maximumDelay;
     }
+}
+
+bool MTrackAlignmentTrack::IsAnalysisDone() const
+{
+    return fStartMark.load(std::memory_order_relaxed) == kIdle;
+}
+
+bool MTrackAlignmentTrack::Analyse()
+{
+    std::vector<MTrackAlignmentTrack*> members;
+    ArmAnalysis(members);
     MTrackAlignmentUI& ui = fEditor ? *fEditor : gNoEditor;
     ui.ShowProgress(MTranslateMessage(MString("Analysing audio...")), 40.0);
-    for (int32_t poll = 0; poll < 80 && fStartMark.load(std::memory_order_relaxed) != kIdle; ++poll) {
+    for (int32_t poll = 0; poll < 80 && !IsAnalysisDone(); ++poll) {
         ui.Wait(100);
         ui.AdvanceProgress(1.0);
     }
     ui.CloseProgress();
-    if (fStartMark.load(std::memory_order_relaxed) != kIdle) {
+    if (!IsAnalysisDone()) {
         // The members stay armed: a later group step can still evaluate them.
         ui.ShowInformationMessage(MTranslateMessage(MString(
             "Analysis has not been done. Typical reasons:\n- The playback wasn't active\n- The plugin is bypassed, "
@@ -69,8 +82,8 @@ void MTrackAlignmentTrack::ToggleGroupBypass()
     const int32_t group = GetGroup();
     MTrackAlignmentGroups::SetGroupBypass(group, !MTrackAlignmentGroups::GetGroupBypass(group));
     std::vector<MTrackAlignmentTrack*> members;
-    MTrackAlignmentGroups::GetGroupMembers(this, members);
-    MLockGuard global(MTrackAlignmentGroups::GetGlobalLock());
+    GetGroupMembers(this, members);
+    MLockGuard global(GetGlobalLock());
     for (MTrackAlignmentTrack* member : members)
         member->UpdateLog();
 }
@@ -78,12 +91,12 @@ void MTrackAlignmentTrack::ToggleGroupBypass()
 void MTrackAlignmentTrack::ToggleMainTrack()
 {
     std::vector<MTrackAlignmentTrack*> members;
-    MTrackAlignmentGroups::GetGroupMembers(this, members);
+    GetGroupMembers(this, members);
     const bool set = !fMainTrack.load(std::memory_order_relaxed);
     fMainTrack.store(set, std::memory_order_relaxed);
     if (!set)
         return;
-    MLockGuard global(MTrackAlignmentGroups::GetGlobalLock());
+    MLockGuard global(GetGlobalLock());
     for (MTrackAlignmentTrack* member : members)
         if (member != this)
             member->fMainTrack.store(false, std::memory_order_relaxed);
@@ -112,6 +125,6 @@ void MTrackAlignmentTrack::UpdateLog()
 {
     if (!fEditor)
         return;
-    fEditor->SetLog(FormatLogRow(GetTotalDelay(), fSampleRate), fInvertPhase.load(std::memory_order_relaxed),
+    fEditor->SetLog(FormatLogRow(GetTotalDelay(), GetSampleRate()), fInvertPhase.load(std::memory_order_relaxed),
         MTrackAlignmentGroups::GetGroupBypass(GetGroup()), fMainTrack.load(std::memory_order_relaxed));
 }

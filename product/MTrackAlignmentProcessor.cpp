@@ -9,11 +9,12 @@ void MTrackAlignmentProcessor::ProcessBlock(double position, const float* const*
 {
     if (n < 1)
         return;
-    const int32_t counter = MTrackAlignmentGroups::SyncGroupBlock(this, position);
+    const int32_t counter = SyncGroupBlock(this, position);
     RecordBlock(counter, inputs, n);
     const int32_t total = GetTotalDelay();
     const bool bypass = MTrackAlignmentGroups::GetGroupBypass(GetGroup());
-    for (int32_t c = 0; c < fChannels; ++c) {
+    const int32_t channels = GetChannels();
+    for (int32_t c = 0; c < channels; ++c) {
         bool delayed = false;
         if (total > 0) {
             try {
@@ -34,13 +35,14 @@ void MTrackAlignmentProcessor::ProcessBlock(double position, const float* const*
             ippsCopy_32f(inputs[c], outputs[c], n);
     }
     if (!bypass && fInvertPhase.load(std::memory_order_relaxed))
-        for (int32_t c = 0; c < fChannels; ++c)
+        for (int32_t c = 0; c < channels; ++c)
             ippsMulC_32f_I(-1.0f, outputs[c], n);
     KeepOutputCopy(outputs, n);
 }
 
 void MTrackAlignmentProcessor::ReserveDelay(int32_t samples)
 {
-    for (int32_t c = 0; c < fChannels; ++c)
+    const int32_t channels = GetChannels();
+    for (int32_t c = 0; c < channels; ++c)
         fDelayLines[c].Reserve(samples);
 }

@@ -21,8 +21,8 @@ void MTrackAlignmentTrack::ShareLatency()
     constexpr int32_t kLatencyIndex = 4;
     const double latency = GetLatencyValue();
     std::vector<MTrackAlignmentTrack*> members;
-    MTrackAlignmentGroups::GetGroupMembers(this, members);
-    MLockGuard global(MTrackAlignmentGroups::GetGlobalLock());
+    GetGroupMembers(this, members);
+    MLockGuard global(GetGlobalLock());
     for (MTrackAlignmentTrack* member : members) {
         member->SetLatencyValue(latency);
         member->NotifyParameterChange(kLatencyIndex);

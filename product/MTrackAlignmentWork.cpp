@@ -6,20 +6,19 @@
 
 MRealFFT::MRealFFT(int32_t order) : fOrder(order)
 {
-    ippsFFTInitAlloc_R_32f(&fSpec, order, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast);
-    if (fSpec == nullptr)
+    IppsFFTSpec_R_32f* spec = nullptr;
+    ippsFFTInitAlloc_R_32f(&spec, order, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast);
+    fSpec.reset(spec);
+    if (!fSpec)
         MThrowUntranslated("Out of memory.");
     int bytes = 0;
-    ippsFFTGetBufSize_R_32f(fSpec, &bytes);
-    fBuffer.reset(new Ipp8u[static_cast<size_t>(std::max(bytes, 1))]);
+    ippsFFTGetBufSize_R_32f(fSpec.get(), &bytes);
+    fBuffer = std::make_unique_for_overwrite<Ipp8u[]>(static_cast<size_t>(std::max(bytes, 1)));
 }
 
-MRealFFT::~MRealFFT()
+MTrackAlignmentWork::MTrackAlignmentWork() : curveWork(std::make_unique_for_overwrite<float[]>(kFrameSize + 4 * kBins))
 {
-    ippsFFTFree_R_32f(fSpec);
 }
-
-MTrackAlignmentWork::MTrackAlignmentWork() : curveWork(new float[kFrameSize + 4 * kBins]) {}
 
 void MTrackAlignmentWork::PrepareRecording(int32_t size)
 {
@@ -31,7 +30,7 @@ void MTrackAlignmentWork::PrepareRecording(int32_t size)
     if ((int32_t(1) << order) != size)
         return;
     auto fft = std::make_unique<MRealFFT>(order);
-    std::unique_ptr<float[]> array(new float[static_cast<size_t>(size)]);
+    auto array = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(size));
     recordingFFT = std::move(fft);
     correlation = std::move(array);
 }

@@ -13,18 +13,19 @@ class MRealFFT {
 public:
     // Throws "Out of memory." when the set-up cannot be made.
     explicit MRealFFT(int32_t order);
-    ~MRealFFT();
-    MRealFFT(const MRealFFT&) = delete;
-    MRealFFT& operator=(const MRealFFT&) = delete;
 
     int32_t GetOrder() const noexcept { return fOrder; }
     int32_t GetSize() const noexcept { return int32_t(1) << fOrder; }
-    void Forward(float* data) const noexcept { ippsFFTFwd_RToPerm_32f_I(data, fSpec, fBuffer.get()); }
-    void Inverse(float* data) const noexcept { ippsFFTInv_PermToR_32f_I(data, fSpec, fBuffer.get()); }
+    void Forward(float* data) const noexcept { ippsFFTFwd_RToPerm_32f_I(data, fSpec.get(), fBuffer.get()); }
+    void Inverse(float* data) const noexcept { ippsFFTInv_PermToR_32f_I(data, fSpec.get(), fBuffer.get()); }
 
 private:
+    struct MSpecRelease {
+        void operator()(IppsFFTSpec_R_32f* spec) const noexcept { ippsFFTFree_R_32f(spec); }
+    };
+
     int32_t fOrder;
-    IppsFFTSpec_R_32f* fSpec = nullptr;
+    std::unique_ptr<IppsFFTSpec_R_32f, MSpecRelease> fSpec;
     std::unique_ptr<Ipp8u[]> fBuffer;
 };
 

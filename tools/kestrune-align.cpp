@@ -16,7 +16,9 @@
 
 #include "core/MException.h"
 #include "tools/host/MAlignmentJob.h"
+#include "tools/host/MAlignmentReport.h"
 #include "tools/host/MDemonstration.h"
+#include "tools/host/MOutputPlan.h"
 
 namespace {
 
@@ -26,11 +28,16 @@ const char kUsage[] =
     "  --max-delay MS       the longest delay searched, in milliseconds (default 10)\n"
     "  --algorithm standard|phase   phase also inverts tracks (default phase)\n"
     "  --noise-floor DB     input level taken for noise (default -80)\n"
+    "  --analyse-from SECONDS  where the analysed stretch starts (default: where\n"
+    "                       the main track rises out of its pre-roll)\n"
     "  --output-dir DIR     where <name>-aligned.wav go (default: beside each input)\n"
+    "  --overwrite          replace existing files (never an input)\n"
     "  --json               print one JSON object instead of the table\n"
     "  --library PATH       the plug-in library (default: the built libkestrune.so)\n"
-    "With no tracks a demonstration set is written and aligned; the exit code\n"
-    "is 1 when a found delay or polarity differs from the truth.\n";
+    "With no tracks a demonstration set is written and aligned.\n"
+    "Exit codes: 0 done; 1 the demonstration found a value that differs from the\n"
+    "truth; 2 a bad option or command line; 3 an error; 4 done, but some tracks\n"
+    "could not be aligned (written as they are).\n";
 
 bool ParseNumber(std::string_view text, double& value)
 {
@@ -54,6 +61,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
         double number = 0.0;
         if (argument == "--json") {
             line.json = true;
+        } else if (argument == "--overwrite") {
+            line.options.overwrite = true;
         } else if (argument == "--help" || argument == "-h") {
             error.clear();
             return false;
@@ -86,6 +95,12 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
             }
             line.options.noiseFloorSet = true;
             line.options.noiseFloorDecibels = number;
+        } else if (argument == "--analyse-from") {
+            if (!ParseNumber(argv[++i], number) || number < 0.0 || number > 1e7) {
+                error = "--analyse-from takes seconds from 0";
+                return false;
+            }
+            line.options.analyseFromSeconds = number;
         } else if (argument == "--output-dir") {
             line.options.outputDirectory = argv[++i];
         } else if (argument == "--library") {
@@ -98,6 +113,34 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
         }
     }
     return true;
+}
+
+// What the command line alone shows to be wrong, before any file is read:
+// one message per problem.
+std::vector<std::string> CheckCommandLine(const CommandLine& line)
+{
+    const std::vector<std::string>& files = line.options.files;
+    if (files.size() == 1)
+        return {"alignment needs at least two tracks"};
+    const size_t tracks = files.empty() ? kDemonstrationTracks : files.size();
+    if (static_cast<size_t>(line.options.mainTrack) >= tracks)
+        return {"--main " + std::to_string(line.options.mainTrack + 1) + ": there are " + std::to_string(tracks) +
+                " tracks"};
+    std::vector<std::string> inputs = files;
+    std::vector<std::string> outputs;
+    if (files.empty()) {
+        // The demonstration writes its inputs too; a new folder holds nothing.
+        if (line.options.outputDirectory.empty())
+            return {};
+        inputs.clear();
+        outputs = GetDemonstrationFiles(line.options.outputDirectory);
+        for (const std::string& file : GetDemonstrationFiles(line.options.outputDirectory))
+            outputs.push_back(OutputPath(line.options.outputDirectory, file));
+    } else {
+        for (const std::string& file : files)
+            outputs.push_back(OutputPath(line.options.outputDirectory, file));
+    }
+    return FindOutputCollisions(inputs, outputs, line.options.overwrite);
 }
 
 std::string MakeDemonstrationFolder(const std::string& outputDirectory)
@@ -116,30 +159,33 @@ std::string MakeDemonstrationFolder(const std::string& outputDirectory)
     return pattern;
 }
 
+void PrintResult(const CommandLine& line, const MAlignmentResult& result)
+{
+    if (line.json)
+        PrintResultJSON(result, std::cout);
+    else
+        PrintResultTable(result, std::cout);
+}
+
 int Run(const CommandLine& line)
 {
     std::ostream& log = line.json ? std::cerr : std::cout;
     if (!line.options.files.empty()) {
         const MAlignmentResult result = AlignFiles(line.options, log);
-        if (line.json)
-            PrintResultJSON(result, std::cout);
-        else
-            PrintResultTable(result, std::cout);
-        return 0;
+        PrintResult(line, result);
+        return result.AllAligned() ? 0 : 4;
     }
     CommandLine demonstration = line;
     const std::string folder = MakeDemonstrationFolder(line.options.outputDirectory);
     log << "Demonstration set in " << folder << "\n";
-    const std::vector<MDemonstrationTrack> truth = WriteDemonstrationSet(folder, line.options.mainTrack);
+    const std::vector<MDemonstrationTrack> truth =
+        WriteDemonstrationSet(folder, line.options.mainTrack, line.options.overwrite);
     demonstration.options.files.clear();
     for (const MDemonstrationTrack& track : truth)
         demonstration.options.files.push_back(track.file);
     demonstration.options.outputDirectory = folder;
     const MAlignmentResult result = AlignFiles(demonstration.options, log);
-    if (line.json)
-        PrintResultJSON(result, std::cout);
-    else
-        PrintResultTable(result, std::cout);
+    PrintResult(line, result);
     std::ostringstream comparison;
     const bool allFound = CompareWithDemonstration(truth, result, comparison);
     log << comparison.str();
@@ -158,6 +204,11 @@ int main(int argc, char** argv)
         std::cerr << kUsage;
         return error.empty() ? 0 : 2;
     }
+    const std::vector<std::string> problems = CheckCommandLine(line);
+    for (const std::string& problem : problems)
+        std::cerr << "kestrune-align: " << problem << "\n";
+    if (!problems.empty())
+        return 2;
     try {
         return Run(line);
     } catch (const MException& exception) {

@@ -19,7 +19,7 @@ public:
     using ValueCreator::ValueCreator;
     MValue* Create(MXMLItem& item) override
     {
-        std::unique_ptr<T> value(MValueCreation<T>::Make());
+        std::unique_ptr<T> value = MValueCreation<T>::Make();
         value->LoadDefinitionFromXml(item);
         return value.release();
     }
@@ -28,16 +28,16 @@ public:
 template <class T>
 bool MXmlLoader::RegisterValue(const char* typeName)
 {
-    return RegisterValueCreator(new Value<T>(typeName));
+    return RegisterValueCreator(std::make_unique<Value<T>>(typeName));
 }
 
 // A number class made with an initial value and a range.
 template <class T, int initial, int minimum, int maximum>
 struct MNumberCreation {
-    static T* Make()
+    static std::unique_ptr<T> Make()
     {
         using Number = typename T::ValueType;
-        return new T(MValueBinding<Number>::Own(initial), minimum, maximum);
+        return std::make_unique<T>(MValueBinding<Number>::Own(initial), minimum, maximum);
     }
 };
 
@@ -56,9 +56,9 @@ template <> struct MValueCreation<MValueTimeMS> : MNumberCreation<MValueTimeMS, 
 
 template <>
 struct MValueCreation<MValueStepDouble> {
-    static MValueStepDouble* Make()
+    static std::unique_ptr<MValueStepDouble> Make()
     {
-        auto* value = new MValueStepDouble(MValueBinding<double>::Own(0), 0, 100);
+        auto value = std::make_unique<MValueStepDouble>(MValueBinding<double>::Own(0), 0, 100);
         value->SetStepSize(0.01);
         return value;
     }
@@ -67,18 +67,25 @@ struct MValueCreation<MValueStepDouble> {
 template <>
 struct MValueCreation<MValueFrequencyLog> {
     // log10 of 20 Hz and of 20 kHz; 2 is 100 Hz.
-    static MValueFrequencyLog* Make()
+    static std::unique_ptr<MValueFrequencyLog> Make()
     {
-        return new MValueFrequencyLog(MValueBinding<double>::Own(2), 1.3010299956639813, 4.301029995663981);
+        return std::make_unique<MValueFrequencyLog>(MValueBinding<double>::Own(2), 1.3010299956639813,
+                                                    4.301029995663981);
     }
 };
 
 template <>
 struct MValueCreation<MValuePitch> {
-    static MValuePitch* Make() { return new MValuePitch(MValueBinding<double>::Own(1), 0.25, 4); }
+    static std::unique_ptr<MValuePitch> Make()
+    {
+        return std::make_unique<MValuePitch>(MValueBinding<double>::Own(1), 0.25, 4);
+    }
 };
 
 template <class Enumeration>
 struct MValueCreation<MValueEnum<Enumeration>> {
-    static MValueEnum<Enumeration>* Make() { return new MValueEnum<Enumeration>(MValueBinding<int32_t>::Own(0)); }
+    static std::unique_ptr<MValueEnum<Enumeration>> Make()
+    {
+        return std::make_unique<MValueEnum<Enumeration>>(MValueBinding<int32_t>::Own(0));
+    }
 };

@@ -18,9 +18,8 @@ int32_t MXmlLoader::BucketOf(const MString& typeName)
     return typeName.Hash() & (kBucketCount - 1);
 }
 
-bool MXmlLoader::RegisterValueCreator(ValueCreator* creator)
+bool MXmlLoader::RegisterValueCreator(std::unique_ptr<ValueCreator> creator)
 {
-    std::unique_ptr<ValueCreator> owned(creator);
     MList<ValueCreator>& bucket = fBuckets[BucketOf(creator->GetTypeName())];
     int32_t position = 0;
     while (position < bucket.GetCount()) {
@@ -31,8 +30,8 @@ bool MXmlLoader::RegisterValueCreator(ValueCreator* creator)
             break;
         ++position;
     }
-    bucket.InsertAt(position, owned.get());
-    owned.release();
+    bucket.InsertAt(position, creator.get());
+    creator.release();
     return true;
 }
 

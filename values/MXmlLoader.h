@@ -8,6 +8,8 @@
 #include "core/MList.h"
 #include "core/MString.h"
 
+#include <memory>
+
 class MXMLItem;
 class MValue;
 
@@ -35,9 +37,9 @@ public:
     MXmlLoader(const MXmlLoader&) = delete;
     MXmlLoader& operator=(const MXmlLoader&) = delete;
 
-    // Takes the creator; a name already registered keeps its first creator
-    // (the new one is deleted). Returns whether it was added.
-    bool RegisterValueCreator(ValueCreator* creator);
+    // A name already registered keeps its first creator (the new one is
+    // deleted). Returns whether it was added.
+    bool RegisterValueCreator(std::unique_ptr<ValueCreator> creator);
     template <class T>
     bool RegisterValue(const char* typeName);
     // The creator registered under the name (case ignored), or null.

@@ -6,36 +6,29 @@
 #include "formats/aax/MAudioPluginAAXAdapter.h"
 #include "io/MModule.h"
 #include "plugin/MPluginInstance.h"
+#include "plugin/MProductDescription.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 
 namespace {
 
-constexpr AAX_CTypeID kManufacturerID = AAX_FourCharacters('V', 'n', 't', 'l');
-constexpr AAX_CTypeID kProductID = AAX_FourCharacters('K', 's', 't', 'n');
-constexpr AAX_CTypeID kNativeTypeID = AAX_FourCharacters('V', 'n', 't', 'l');
-constexpr AAX_CTypeID kSecondTypeID = AAX_FourCharacters('V', 'a', 't', 'l');
-constexpr uint32_t kPackageVersion = 0x80a00;
-
-enum : int32_t {
-    kPropertyManufacturerID = 11,
-    kPropertyProductID = 12,
-    kPropertyNativeTypeID = 13,
-    kPropertySecondTypeID = 14,
-    kPropertyInputStemFormat = 51,
-    kPropertyOutputStemFormat = 52,
-    kPropertyCanBypass = 60,
-    kPropertyUsesTransport = 304,
-};
+// The data-in port of the master bypass carries one 4-byte value; the
+// private data is the adapter's 8-byte address.
+constexpr uint32_t kBypassPacketSize = 4;
+constexpr int32_t kPrivateDataSize = 8;
+// Auxiliary output stems reach the process procedure through the outputs'
+// field; their own field index is 0.
+constexpr AAX_CFieldIndex kAuxiliaryStemField = 0;
 
 AAX_EStemFormat StemFormatOf(int32_t channels)
 {
-    static const AAX_EStemFormat kFormats[] = {AAX_eStemFormat_None, 0x00001, 0x10002, 0x20003, 0x40004,
-                                               0x50005, 0x60006, 0xb0007, 0xc0008};
+    static const AAX_EStemFormat kFormats[] = {AAX_eStemFormat_None, AAX_eStemFormat_Mono,    AAX_eStemFormat_Stereo,
+                                               AAX_eStemFormat_LCR,  AAX_eStemFormat_Quad,    AAX_eStemFormat_5_0,
+                                               AAX_eStemFormat_5_1,  AAX_eStemFormat_7_0_DTS, AAX_eStemFormat_7_1_DTS};
     return channels >= 0 && channels <= 8 ? kFormats[channels] : AAX_eStemFormat_None;
 }
 
-void DescribeComponent(AAX_IEffectDescriptor& effect, MAudioPlugin& plugin, int32_t inputs, int32_t outputs,
-                       int32_t layout)
+void DescribeComponent(AAX_IEffectDescriptor& effect, const MProductDescription& product, MAudioPlugin& plugin,
+                       int32_t inputs, int32_t outputs, int32_t layout)
 {
     AAX_IComponentDescriptor* component = effect.NewComponentDescriptor();
     if (component == nullptr)
@@ -47,26 +40,30 @@ void DescribeComponent(AAX_IEffectDescriptor& effect, MAudioPlugin& plugin, int3
     const int32_t outputBuses = plugin.GetOutputBusCount();
     for (int32_t bus = 2; bus <= outputBuses; ++bus) {
         const std::string name = std::string("Output ") + (bus < 10 ? "0" : "") + std::to_string(bus);
-        component->AddAuxOutputStem(0, 0x10002, name.c_str());
+        component->AddAuxOutputStem(kAuxiliaryStemField, AAX_eStemFormat_Stereo, name.c_str());
     }
     component->AddAudioBufferLength(kAAXFieldBufferLength);
-    component->AddDataInPort(kAAXFieldBypass, 4, 1);
-    component->AddPrivateData(kAAXFieldPrivateData, 8, 0);
+    component->AddDataInPort(kAAXFieldBypass, kBypassPacketSize, AAX_eDataInPortType_Buffered);
+    component->AddPrivateData(kAAXFieldPrivateData, kPrivateDataSize, AAX_ePrivateDataOptions_DefaultOptions);
+    const std::string name(product.name);
     if (plugin.fAcceptsMIDIInput)
-        component->AddMIDINode(kAAXFieldMIDIInput, 0, "Kestrune", 0xffff);
+        component->AddMIDINode(kAAXFieldMIDIInput, AAX_eMIDINodeType_LocalInput, name.c_str(),
+                               AAX_eMIDIChannelMask_All);
     if (plugin.fProducesMIDIOutput)
-        component->AddMIDINode(kAAXFieldMIDIOutput, 1, "Kestrune Out", 0xffff);
+        component->AddMIDINode(kAAXFieldMIDIOutput, AAX_eMIDINodeType_LocalOutput, (name + " Out").c_str(),
+                               AAX_eMIDIChannelMask_All);
 
     AAX_IPropertyMap* properties = component->NewPropertyMap();
     if (properties != nullptr) {
-        properties->AddProperty(kPropertyManufacturerID, static_cast<int32_t>(kManufacturerID));
-        properties->AddProperty(kPropertyProductID, static_cast<int32_t>(kProductID));
-        properties->AddProperty(kPropertyCanBypass, 1);
-        properties->AddProperty(kPropertyInputStemFormat, StemFormatOf(inputs));
-        properties->AddProperty(kPropertyOutputStemFormat, StemFormatOf(outputs));
-        properties->AddProperty(kPropertyNativeTypeID, static_cast<int32_t>(kNativeTypeID + static_cast<uint32_t>(layout)));
-        properties->AddProperty(kPropertySecondTypeID, static_cast<int32_t>(kSecondTypeID + static_cast<uint32_t>(layout)));
-        properties->AddProperty(kPropertyUsesTransport, 1);
+        const uint32_t k = static_cast<uint32_t>(layout);
+        properties->AddProperty(AAX_eProperty_ManufacturerID, static_cast<int32_t>(product.aaxManufacturerID));
+        properties->AddProperty(AAX_eProperty_ProductID, static_cast<int32_t>(product.aaxProductID));
+        properties->AddProperty(AAX_eProperty_CanBypass, 1);
+        properties->AddProperty(AAX_eProperty_InputStemFormat, StemFormatOf(inputs));
+        properties->AddProperty(AAX_eProperty_OutputStemFormat, StemFormatOf(outputs));
+        properties->AddProperty(AAX_eProperty_PlugInID_Native, static_cast<int32_t>(product.aaxNativeTypeID + k));
+        properties->AddProperty(AAX_eProperty_PlugInID_Second, static_cast<int32_t>(product.aaxSecondTypeID + k));
+        properties->AddProperty(AAX_eProperty_UsesTransport, 1);
     }
     component->AddProcessProc_Native(&MAudioPluginAAXAdapter::MAAXProcessCallback, properties, nullptr, nullptr);
     effect.AddComponent(component);
@@ -74,11 +71,12 @@ void DescribeComponent(AAX_IEffectDescriptor& effect, MAudioPlugin& plugin, int3
 
 }  // namespace
 
-void DescribeEffect(AAX_IEffectDescriptor& effect, MAudioPlugin& plugin)
+void DescribeEffect(AAX_IEffectDescriptor& effect, const MProductDescription& product, MAudioPlugin& plugin)
 {
-    effect.AddName("Kestrune AAX (UI)");
-    effect.AddName("Kestrune (UI)");
-    effect.AddName("Kestrune");
+    const std::string name(product.name);
+    effect.AddName((name + " AAX (UI)").c_str());
+    effect.AddName((name + " (UI)").c_str());
+    effect.AddName(name.c_str());
     effect.AddCategory(0);
     effect.AddProcPtr(reinterpret_cast<void*>(&MAudioPluginAAXAdapter::Create), 0);
     effect.AddProcPtr(reinterpret_cast<void*>(&MAAXGUI::Create), 1);
@@ -88,7 +86,7 @@ void DescribeEffect(AAX_IEffectDescriptor& effect, MAudioPlugin& plugin)
     for (int32_t output = 1; output <= 8; ++output) {
         for (int32_t input = 1; input <= output; ++input, ++layout) {
             if (output <= 2 || input == output)
-                DescribeComponent(effect, plugin, input, output, layout);
+                DescribeComponent(effect, product, plugin, input, output, layout);
         }
     }
 }
@@ -99,17 +97,19 @@ AAX_Result GetEffectDescriptions(AAX_ICollection* collection)
         "AAX::GetEffectDescriptions",
         [&]() -> AAX_Result {
             EnsureModuleInstance();
-            AAX_IEffectDescriptor* effect = collection != nullptr ? collection->NewDescriptor() : nullptr;
+            const MProductDescription* product = GetProductDescription();
+            AAX_IEffectDescriptor* effect =
+                collection != nullptr && product != nullptr ? collection->NewDescriptor() : nullptr;
             if (effect == nullptr)
                 return AAX_ERROR_NULL_OBJECT;
             // Read only for its buses and MIDI flags; no adapter holds it, so
             // it raises no instance count.
-            std::unique_ptr<MVantrelAudioEffectPlugin> plugin(CreatePluginInstance());
-            DescribeEffect(*effect, *plugin);
-            collection->AddEffect("Kestrune", effect);
-            collection->SetManufacturerName("Vantrel");
-            collection->AddPackageName("Kestrune");
-            collection->SetPackageVersion(kPackageVersion);
+            const std::unique_ptr<MVantrelAudioEffectPlugin> plugin = CreatePluginInstance();
+            DescribeEffect(*effect, *product, *plugin);
+            collection->AddEffect(product->name, effect);
+            collection->SetManufacturerName(product->maker);
+            collection->AddPackageName(product->name);
+            collection->SetPackageVersion(static_cast<uint32_t>(product->versionNumber));
             return AAX_SUCCESS;
         },
         AAX_ERROR_NULL_OBJECT);

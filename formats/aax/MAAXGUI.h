@@ -30,10 +30,11 @@ private:
 };
 
 class MAudioPlugin;
+struct MProductDescription;
 
-// The library's description for the host: one effect with its nine
-// channel layouts, read from a temporary plug-in object.
+// The library's description for the host: the installed product as one
+// effect with its nine channel layouts, read from a temporary plug-in object.
 AAX_Result GetEffectDescriptions(AAX_ICollection* collection);
-// The effect's names, factories and components as the plug-in object's
-// buses and MIDI flags make them.
-void DescribeEffect(AAX_IEffectDescriptor& effect, MAudioPlugin& plugin);
+// The effect's names, factories and components as the product and the
+// plug-in object's buses and MIDI flags make them.
+void DescribeEffect(AAX_IEffectDescriptor& effect, const MProductDescription& product, MAudioPlugin& plugin);

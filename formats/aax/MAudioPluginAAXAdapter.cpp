@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <memory>
 
 #include "core/MBuffer.h"
 #include "core/MException.h"
 #include "formats/aax/MAAXGUI.h"
-#include "formats/instance/MFormatState.h"
-#include "io/MModule.h"
-#include "plugin/MPluginInstance.h"
-#include "plugin/MVantrelAudioEffectPlugin.h"
+#include "plugin/MAudioPlugin.h"
 
 namespace {
 
@@ -46,26 +42,17 @@ AAX_CEffectParameters* MAudioPluginAAXAdapter::Create()
 {
     return MEntryPoint(
         "MAudioPluginAAXAdapter::Create",
-        []() -> AAX_CEffectParameters* {
-            EnsureModuleInstance();
-            std::unique_ptr<MVantrelAudioEffectPlugin> plugin(CreatePluginInstance());
-            auto* adapter = new MAudioPluginAAXAdapter(plugin.get());
-            plugin.release();
-            return adapter;
-        },
+        []() -> AAX_CEffectParameters* { return new MAudioPluginAAXAdapter(MPluginInstance::Create()); },
         static_cast<AAX_CEffectParameters*>(nullptr));
 }
 
-MAudioPluginAAXAdapter::MAudioPluginAAXAdapter(MAudioPlugin* plugin) : fPlugin(plugin)
+MAudioPluginAAXAdapter::MAudioPluginAAXAdapter(MPluginInstance instance) : MFormatAdapter(std::move(instance))
 {
     fMIDIOutput.reserve(256);
     AAX_CEffectParameters::GetNumberOfChunks(&fBaseChunkCount);
     try {
-        fPlugin->fFormatName = "AAX";
         fPlugin->fHostName = "ProTools";
-        RaisePluginInstanceCount();
-        fCountRaised = true;
-        fPlugin->SetAdapter(this);
+        LinkPlugin("AAX");
         fPlugin->SetSampleRate(44100.0);
         fPlugin->InitProcessing();
         fInitialised = 1;
@@ -81,7 +68,7 @@ MAudioPluginAAXAdapter::~MAudioPluginAAXAdapter()
     // window goes with the plug-in object.
     if (fEditor != nullptr)
         fEditor->ForgetAdapter();
-    ReleasePluginInstance(fPlugin, fCountRaised, "MAudioPluginAAXAdapter::~MAudioPluginAAXAdapter");
+    ReleasePlugin("MAudioPluginAAXAdapter::~MAudioPluginAAXAdapter");
 }
 
 int32_t MAudioPluginAAXAdapter::IndexOf(AAX_CParamID id)
@@ -107,26 +94,26 @@ int32_t MAudioPluginAAXAdapter::CheckedIndexOf(AAX_CParamID id) const
 int32_t MAudioPluginAAXAdapter::ChannelsOfStemFormat(AAX_EStemFormat format)
 {
     switch (format) {
-    case 0x00001:
+    case AAX_eStemFormat_Mono:
         return 1;
-    case 0x10002:
+    case AAX_eStemFormat_Stereo:
         return 2;
-    case 0x20003:
+    case AAX_eStemFormat_LCR:
         return 3;
-    case 0x30004:
-    case 0x40004:
+    case AAX_eStemFormat_LCRS:
+    case AAX_eStemFormat_Quad:
         return 4;
-    case 0x50005:
+    case AAX_eStemFormat_5_0:
         return 5;
-    case 0x60006:
-    case 0x70006:
+    case AAX_eStemFormat_5_1:
+    case AAX_eStemFormat_6_0:
         return 6;
-    case 0x80007:
-    case 0x90007:
-    case 0xb0007:
+    case AAX_eStemFormat_6_1:
+    case AAX_eStemFormat_7_0_SDDS:
+    case AAX_eStemFormat_7_0_DTS:
         return 7;
-    case 0xa0008:
-    case 0xc0008:
+    case AAX_eStemFormat_7_1_SDDS:
+    case AAX_eStemFormat_7_1_DTS:
         return 8;
     default:
         return 0;
@@ -315,7 +302,7 @@ AAX_Result MAudioPluginAAXAdapter::GetChunkIDFromIndex(int32_t index, AAX_CTypeI
 void MAudioPluginAAXAdapter::BuildState() const
 {
     fChunkCache.ReleaseBuffer();
-    WritePluginState(*fPlugin, fChunkCache);
+    WriteState(fChunkCache);
 }
 
 AAX_Result MAudioPluginAAXAdapter::GetChunkSize(AAX_CTypeID id, uint32_t* size) const
@@ -360,81 +347,34 @@ AAX_Result MAudioPluginAAXAdapter::SetChunk(AAX_CTypeID id, const AAX_SPlugInChu
     return Guarded(
         "MAudioPluginAAXAdapter::SetChunk",
         [&] {
-            if (chunk == nullptr || chunk->fSize <= 0)
-                MThrow("Empty state chunk.");
-            ReadPluginState(*fPlugin, chunk->Data(), chunk->fSize);
+            if (chunk == nullptr || !ReadState(chunk->Data(), chunk->fSize))
+                MThrow("Invalid settings data.");
         },
         AAX_ERROR_CHUNK_LOAD);
 }
 
 // --- Callbacks of the plug-in object ------------------------------------------------------
 
-void MAudioPluginAAXAdapter::LowerSendingCount()
+void MAudioPluginAAXAdapter::SendValue(int32_t index, double value)
 {
-    fPlugin->fSendingAutomation = std::max(0, fPlugin->fSendingAutomation - 1);
+    AAX_CEffectParameters::SetParameterNormalizedValue(ParameterID(index).text, value);
 }
 
-void MAudioPluginAAXAdapter::SendAutomation(int32_t index, double value)
+void MAudioPluginAAXAdapter::BeginGesture(int32_t index)
 {
-    if (index < 0 || index >= fPlugin->GetParameterCount())
-        return;
-    ++fPlugin->fSendingAutomation;
-    const ParameterID id(index);
-    Guarded("MAudioPluginAAXAdapter::SendAutomation", [&] {
-        {
-            MLockGuard lock(fGestureLock);
-            const int32_t second = static_cast<int32_t>(fPlugin->fHostSampleRate);
-            auto touched = std::find_if(fTouched.begin(), fTouched.end(),
-                                        [&](const TouchedParameter& entry) { return entry.index == index; });
-            if (touched != fTouched.end()) {
-                touched->remaining = second;
-            } else {
-                fTouched.push_back({index, second});
-                TouchParameter(id.text);
-            }
-        }
-        AAX_CEffectParameters::SetParameterNormalizedValue(id.text, value);
-    });
-    LowerSendingCount();
+    TouchParameter(ParameterID(index).text);
 }
 
-void MAudioPluginAAXAdapter::FinishAutomation(int32_t samples)
+void MAudioPluginAAXAdapter::EndGesture(int32_t index)
 {
-    MLockGuard lock(fGestureLock);
-    auto entry = fTouched.begin();
-    while (entry != fTouched.end()) {
-        entry->remaining -= samples;
-        if (entry->remaining <= 0) {
-            ReleaseParameter(ParameterID(entry->index).text);
-            entry = fTouched.erase(entry);
-        } else {
-            ++entry;
-        }
-    }
-}
-
-void MAudioPluginAAXAdapter::SendAllAutomation()
-{
-    ++fPlugin->fSendingAutomation;
-    Guarded("MAudioPluginAAXAdapter::SendAllAutomation", [&] {
-        const int32_t count = fPlugin->GetParameterCount();
-        for (int32_t i = 0; i < count; ++i)
-            AAX_CEffectParameters::SetParameterNormalizedValue(ParameterID(i).text, fPlugin->GetParameter(i));
-        MLockGuard lock(fGestureLock);
-        for (const TouchedParameter& entry : fTouched)
-            ReleaseParameter(ParameterID(entry.index).text);
-        fTouched.clear();
-        fTouched.shrink_to_fit();
-    });
-    LowerSendingCount();
+    ReleaseParameter(ParameterID(index).text);
 }
 
 void MAudioPluginAAXAdapter::SendBypassAutomation(bool on)
 {
-    ++fPlugin->fSendingAutomation;
+    const MSendingAutomationScope sending = SendingAutomation();
     Guarded("MAudioPluginAAXAdapter::SendBypassAutomation",
             [&] { AAX_CEffectParameters::SetParameterNormalizedValue(kBypassID, on ? 1.0 : 0.0); });
-    LowerSendingCount();
 }
 
 void MAudioPluginAAXAdapter::GenerateMIDIEvent(const MMIDIEvent& event)

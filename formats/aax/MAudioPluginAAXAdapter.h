@@ -4,11 +4,10 @@
 #include <vector>
 
 #include "core/MSynchronizer.h"
+#include "formats/instance/MFormatAdapter.h"
 #include "io/MMemoryStream.h"
-#include "plugin/MAudioPluginAdapter.h"
 #include "platform/aax/AAX.h"
 
-class MAudioPlugin;
 class MAAXGUI;
 
 // The algorithm context of every component, in field order.
@@ -38,8 +37,9 @@ enum MAAXField : AAX_CFieldIndex {
 // object: host parameters, the state chunk, processing with transport and
 // MIDI, and the plug-in's automation, latency and MIDI output back. The
 // adapter owns the plug-in object.
-class MAudioPluginAAXAdapter : public AAX_CEffectParameters, public MAudioPluginAdapter {
+class MAudioPluginAAXAdapter : public AAX_CEffectParameters, public MFormatAdapter {
 public:
+    // The maker's state chunk, the same for every product of the family.
     static constexpr AAX_CTypeID kChunkID = AAX_FourCharacters('V', 'n', 't', 'l');
     static constexpr double kTicksPerQuarterNote = 960000.0;
     static constexpr const char* kBypassID = "MasterBypassID";
@@ -50,12 +50,10 @@ public:
     // The process procedure: one call for every instance of a block.
     static void MAAXProcessCallback(void* const instancesBegin[], const void* instancesEnd);
 
-    // Owns the plug-in object from here on and holds one instance count
-    // until it is destroyed.
-    explicit MAudioPluginAAXAdapter(MAudioPlugin* plugin);
+    // Takes over the plug-in object with its instance count.
+    explicit MAudioPluginAAXAdapter(MPluginInstance instance);
     ~MAudioPluginAAXAdapter() override;
 
-    MAudioPlugin* GetPlugin() const noexcept { return fPlugin; }
     void SetEditorLink(MAAXGUI* editor) noexcept { fEditor = editor; }
     MAAXGUI* GetEditorLink() const noexcept { return fEditor; }
     int32_t GetInputChannels() const noexcept { return fInputChannels; }
@@ -79,13 +77,10 @@ public:
     AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) override;
 
     void PreparePlugin();
-    void GetPlaybackInfo();
-    void FinishAutomation(int32_t samples);
+    void GetPlaybackInfo(int32_t samples);
     void Process(MAAXAlgorithmContext& context);
 
     // --- The plug-in object's callbacks -------------------------------------------
-    void SendAutomation(int32_t index, double value) override;
-    void SendAllAutomation() override;
     void SendBypassAutomation(bool on) override;
     void GenerateMIDIEvent(const MMIDIEvent& event) override;
     void ReportLatency() override;
@@ -96,21 +91,19 @@ public:
 
 protected:
     AAX_Result EffectInit() override;
+    // Through the SDK base, which tells the host (recorded while touched).
+    void SendValue(int32_t index, double value) override;
+    // Gestures as the host's touch and release of the parameter.
+    void BeginGesture(int32_t index) override;
+    void EndGesture(int32_t index) override;
 
 private:
-    struct TouchedParameter {
-        int32_t index;
-        int32_t remaining;
-    };
-
     // The plug-in's index of a parameter id, or -1 for the bypass.
     static int32_t IndexOf(AAX_CParamID id);
     // The same, throwing MException for an id that names no parameter.
     int32_t CheckedIndexOf(AAX_CParamID id) const;
     void BuildState() const;
-    void LowerSendingCount();
 
-    MAudioPlugin* fPlugin;
     int32_t fBaseChunkCount = 0;
     mutable MMemoryStream fChunkCache;
     // The size told to the host by the last size query: a read-out never
@@ -118,12 +111,8 @@ private:
     mutable int64_t fAnnouncedChunkSize = -1;
     int32_t fInputChannels = 0;
     int32_t fOutputChannels = 0;
-    double fPreviousMusicalPosition = 0.0;
     uint8_t fInitialised = 0;
-    bool fCountRaised = false;
     MLock fMIDIOutputLock;
     std::vector<AAX_CMidiPacket> fMIDIOutput;
-    std::vector<TouchedParameter> fTouched;
-    MLock fGestureLock;
     MAAXGUI* fEditor = nullptr;
 };

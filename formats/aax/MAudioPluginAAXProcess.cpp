@@ -1,13 +1,10 @@
 // The process procedure, the transport and the MIDI exchange: these run on
 // the host's audio thread. The channel tables live on the stack.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "core/MException.h"
 #include "formats/aax/MAudioPluginAAXAdapter.h"
-#include "formats/instance/MFormatMIDI.h"
-#include "formats/instance/MFormatTransport.h"
 #include "plugin/MAudioPlugin.h"
 
 namespace {
@@ -36,44 +33,36 @@ void MAudioPluginAAXAdapter::MAAXProcessCallback(void* const instancesBegin[], c
     }
 }
 
-void MAudioPluginAAXAdapter::GetPlaybackInfo()
+// The host's transport interface as the transport record: positions in
+// ticks, the loop as the cycle.
+void MAudioPluginAAXAdapter::GetPlaybackInfo(int32_t samples)
 {
-    MAudioPlugin& state = *fPlugin;
     try {
-        state.transportUpdated = 1;
-        state.transportIdle = 1;
         AAX_ITransport* transport = Transport();
-        if (!state.fAdvanceMusicalPosition || transport == nullptr)
+        if (transport == nullptr) {
+            MarkTransport();
             return;
-        state.positionJumped = 0;
+        }
+        MHostTransport host;
         int64_t location = -1;
-        state.hostSamplePosition =
-            transport->GetCurrentNativeSampleLocation(&location) != AAX_SUCCESS ? -1.0 : static_cast<double>(location);
+        if (transport->GetCurrentNativeSampleLocation(&location) == AAX_SUCCESS)
+            host.samplePosition = static_cast<double>(location);
         double tempo = 0.0;
         transport->GetCurrentTempo(&tempo);
-        // A host without a tempo must not leave the effect dividing by 0.
-        state.tempo = tempo > 0.0 ? tempo : 120.0;
+        host.tempo = tempo;
         int64_t ticks = 0;
         transport->GetCurrentTickPosition(&ticks);
-        state.musicalPosition = static_cast<double>(ticks) / kTicksPerQuarterNote;
-        int32_t numerator = 4;
-        int32_t denominator = 4;
-        transport->GetCurrentMeter(&numerator, &denominator);
-        SetMeterAndBarStart(state, numerator, denominator);
-        bool looping = false;
+        host.musicalPosition = static_cast<double>(ticks) / kTicksPerQuarterNote;
+        host.numerator = 4;
+        host.denominator = 4;
+        transport->GetCurrentMeter(&host.numerator, &host.denominator);
         int64_t loopStart = 0;
         int64_t loopEnd = 0;
-        transport->GetCurrentLoopPosition(&looping, &loopStart, &loopEnd);
-        state.cycleStart = looping ? static_cast<double>(loopStart) / kTicksPerQuarterNote : -1.0;
-        state.cycleEnd = looping ? static_cast<double>(loopEnd) / kTicksPerQuarterNote : -1.0;
-        const uint8_t wasPlaying = state.playing;
-        bool playing = false;
-        transport->IsTransportPlaying(&playing);
-        state.playing = playing ? 1 : 0;
-        if (playing && std::fabs(fPreviousMusicalPosition - state.musicalPosition) > 2.0)
-            state.positionJumped = 1;
-        fPreviousMusicalPosition = state.musicalPosition;
-        state.playingStateChanged = state.playing != wasPlaying ? 1 : 0;
+        transport->GetCurrentLoopPosition(&host.cycling, &loopStart, &loopEnd);
+        host.cycleStart = static_cast<double>(loopStart) / kTicksPerQuarterNote;
+        host.cycleEnd = static_cast<double>(loopEnd) / kTicksPerQuarterNote;
+        transport->IsTransportPlaying(&host.playing);
+        HandTransport(host, samples);
     } catch (const MException&) {
     } catch (...) {
         MReportSystemException("MAudioPluginAAXAdapter::GetPlaybackInfo");
@@ -84,15 +73,13 @@ void MAudioPluginAAXAdapter::Process(MAAXAlgorithmContext& context)
 {
     try {
         const int32_t samples = context.bufferLength != nullptr ? *context.bufferLength : 0;
-        GetPlaybackInfo();
-        FinishAutomation(samples);
+        GetPlaybackInfo(samples);
+        CountDownGestures(samples);
+        MBlockSetup setup(*this);
         if (fPlugin->fAcceptsMIDIInput && context.midiInput != nullptr) {
             if (const AAX_CMidiStream* stream = context.midiInput->GetNodeBuffer()) {
-                for (uint32_t i = 0; i < stream->mBufferSize; ++i) {
-                    const AAX_CMidiPacket& packet = stream->mBuffer[i];
-                    const MMIDIEvent event = MakeMIDIEvent(packet.mTimestamp, packet.mData);
-                    fPlugin->ScheduleMIDIEvent(event.sampleOffset, event);
-                }
+                for (uint32_t i = 0; i < stream->mBufferSize; ++i)
+                    setup.Event(stream->mBuffer[i].mTimestamp, stream->mBuffer[i].mData);
             }
         }
 

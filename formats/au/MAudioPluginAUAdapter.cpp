@@ -1,23 +1,23 @@
 #include "formats/au/MAudioPluginAUAdapter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "core/MBuffer.h"
 #include "core/MException.h"
-#include "formats/instance/MFormatState.h"
 #include "io/MMemoryStream.h"
-#include "io/MModule.h"
 #include "platform/bundle/Bundle.h"
+#include "plugin/MAudioPlugin.h"
 #include "plugin/MPluginCodes.h"
-#include "plugin/MPluginInstance.h"
-#include "plugin/MVantrelAudioEffectPlugin.h"
+#include "plugin/MProductDescription.h"
 
 namespace {
 
-constexpr OSStatus kNoPlugin = -10867;  // kAudioUnitErr_Uninitialized
-constexpr UInt32 kParameterFlags = 0xe8200010;
+// What an adapter without a plug-in object answers.
+constexpr OSStatus kNoPlugin = kAudioUnitErr_Uninitialized;
+constexpr UInt32 kParameterFlags = kAudioUnitParameterFlag_IsWritable | kAudioUnitParameterFlag_IsReadable |
+                                   kAudioUnitParameterFlag_IsElementMeta | kAudioUnitParameterFlag_HasCFNameString |
+                                   kAudioUnitParameterFlag_ValuesHaveStrings | kAudioUnitParameterFlag_CFNameRelease;
 constexpr int32_t kMaxChannelsPerElement = 8;
 
 CFStringRef NewCFString(const MString& text)
@@ -47,13 +47,9 @@ MAudioPluginAUAdapter::MAudioPluginAUAdapter() : MusicDeviceBase(0, 0)
     fMIDIInputTaken.reserve(1024);
     fMIDIOutput.reserve(1024);
     fMIDIPackets.packet.reserve(1024);
-    EnsureModuleInstance();
     try {
-        fPlugin = CreatePluginInstance();
-        fPlugin->fFormatName = "AU";
-        fPlugin->SetAdapter(this);
-        RaisePluginInstanceCount();
-        fCountRaised = true;
+        TakeInstance(MPluginInstance::Create());
+        LinkPlugin("AU");
         const int32_t inputs = fPlugin->GetInputBusCount();
         const int32_t outputs = fPlugin->GetOutputBusCount();
         CreateElements(static_cast<UInt32>(inputs), static_cast<UInt32>(outputs));
@@ -61,7 +57,6 @@ MAudioPluginAUAdapter::MAudioPluginAUAdapter() : MusicDeviceBase(0, 0)
             GetInput(0)->SetName("Input");
             GetInput(1)->SetName("Side-chain");
         }
-        fLastPositionWhilePlaying = 0.0;
         fPresetName = "Default";
         fPlugin->SetSampleRate(44100.0);
         fPlugin->InitProcessing();
@@ -74,7 +69,12 @@ MAudioPluginAUAdapter::MAudioPluginAUAdapter() : MusicDeviceBase(0, 0)
 MAudioPluginAUAdapter::~MAudioPluginAUAdapter()
 {
     Cleanup();
-    ReleasePluginInstance(fPlugin, fCountRaised, "MAudioPluginAUAdapter::~MAudioPluginAUAdapter");
+    ReleasePlugin("MAudioPluginAUAdapter::~MAudioPluginAUAdapter");
+}
+
+OSStatus MAudioPluginAUAdapter::Version()
+{
+    return Product().versionNumber;
 }
 
 double MAudioPluginAUAdapter::HostRate() const
@@ -233,7 +233,7 @@ OSStatus MAudioPluginAUAdapter::GetProperty(AudioUnitPropertyID id, AudioUnitSco
         case kAudioUnitProperty_CocoaUI: {
             auto* info = static_cast<AudioUnitCocoaViewInfo*>(data);
             info->mCocoaAUViewBundleLocation = CFStringCreateWithCString(BundleGetLibraryPath().c_str());
-            info->mCocoaAUViewClass[0] = CFStringCreateWithCString("KestruneCocoaView");
+            info->mCocoaAUViewClass[0] = CFStringCreateWithCString(Product().auCocoaViewClass);
             return noErr;
         }
         case kAudioUnitProperty_ParameterStringFromValue: {
@@ -429,13 +429,13 @@ OSStatus MAudioPluginAUAdapter::SaveState(CFPropertyListRef* state)
         "MAudioPluginAUAdapter::SaveState",
         [&]() -> OSStatus {
             MMemoryStream stream;
-            WritePluginState(*fPlugin, stream);
+            WriteState(stream);
             CFMutableDictionaryRef dictionary = CFDictionaryCreateMutable();
             const auto set = [&](const char* key, CFTypeRef value) {
                 CFDictionarySetValue(dictionary, key, value);
                 CFRelease(value);
             };
-            set("version", CFNumberCreateSInt32(kVersion));
+            set("version", CFNumberCreateSInt32(Version()));
             set("type", CFNumberCreateSInt32(static_cast<int32_t>(description.componentType)));
             set("subtype", CFNumberCreateSInt32(static_cast<int32_t>(description.componentSubType)));
             set("manufacturer", CFNumberCreateSInt32(static_cast<int32_t>(description.componentManufacturer)));
@@ -472,8 +472,7 @@ OSStatus MAudioPluginAUAdapter::RestoreState(CFPropertyListRef state)
     return MEntryPoint(
         "MAudioPluginAUAdapter::RestoreState",
         [&]() -> OSStatus {
-            ReadPluginState(*fPlugin, CFDataGetBytePtr(data), static_cast<int32_t>(CFDataGetLength(data)));
-            return noErr;
+            return ReadState(CFDataGetBytePtr(data), CFDataGetLength(data)) ? noErr : kAudioUnitErr_InvalidFile;
         },
         kAudioUnitErr_InvalidFile);
 }

@@ -5,19 +5,15 @@
 
 #include "core/MString.h"
 #include "core/MSynchronizer.h"
-#include "plugin/MAudioPluginAdapter.h"
+#include "formats/instance/MFormatAdapter.h"
 #include "platform/audiounit/AUBase.h"
-
-class MAudioPlugin;
 
 // One plug-in object presented to an Audio Unit host as a music device:
 // stream formats, renders, parameters, the class-info state and MIDI go to
 // the plug-in object; its automation, latency and MIDI output come back.
 // The adapter owns the plug-in object.
-class MAudioPluginAUAdapter : public MusicDeviceBase, public MAudioPluginAdapter {
+class MAudioPluginAUAdapter : public MusicDeviceBase, public MFormatAdapter {
 public:
-    static constexpr OSStatus kVersion = 0x080a00;
-
     // Builds the plug-in object over the installed product interface
     // function; a failed creation leaves the adapter without one (and the
     // instance count unraised), and it then answers every host call with an
@@ -25,11 +21,11 @@ public:
     MAudioPluginAUAdapter();
     ~MAudioPluginAUAdapter() override;
 
-    MAudioPlugin* GetPlugin() const noexcept { return fPlugin; }
     const MString& GetPresetName() const noexcept { return fPresetName; }
 
     // --- Audio Unit operations -----------------------------------------------
-    OSStatus Version() override { return kVersion; }
+    // The product's version number.
+    OSStatus Version() override;
     OSStatus Initialize() override;
     void Cleanup() override;
     OSStatus Reset(AudioUnitScope scope, AudioUnitElement element) override;
@@ -59,25 +55,24 @@ public:
     OSStatus StopNote(UInt32 group, UInt32 noteID, UInt32 offset) override;
 
     // --- The plug-in object's callbacks -------------------------------------------
-    void SendAutomation(int32_t index, double value) override;
-    void SendAllAutomation() override;
     void SendBypassAutomation(bool) override {}
     void GenerateMIDIEvent(const MMIDIEvent& event) override;
     void ReportLatency() override;
     bool ChangeEditorSize(const MEditorSize&) override { return false; }
+
+protected:
+    // Values and gestures as parameter events to the host's listeners.
+    void SendValue(int32_t index, double value) override;
+    void BeginGesture(int32_t index) override;
+    void EndGesture(int32_t index) override;
 
 private:
     struct MIDIEntry {
         uint32_t sampleOffset;
         uint8_t bytes[4];
     };
-    struct TouchedParameter {
-        uint32_t index;
-        int32_t countdown;
-    };
 
-    void ReadTransport();
-    void CountDownGestures(UInt32 frames);
+    void ReadTransport(UInt32 frames);
     void DeliverMIDIOutput(const AudioTimeStamp& time);
     void QueueMIDIInput(uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2);
     void SetHostIdentifier(const AUHostIdentifier& identifier);
@@ -91,9 +86,6 @@ private:
     std::vector<AUChannelInfo> fChannelConfigurations;
     float* fInputTable[128] = {};
     float* fOutputTable[128] = {};
-    MAudioPlugin* fPlugin = nullptr;
-    bool fCountRaised = false;
-    double fLastPositionWhilePlaying = -1.0;
     MLock fMIDIOutputLock;
     std::vector<MIDIEntry> fMIDIOutput;
     MIDIPacketList fMIDIPackets;
@@ -102,6 +94,4 @@ private:
     std::vector<MIDIEntry> fMIDIInputTaken;
     MString fPresetName;
     AUMIDIOutputCallbackStruct fMIDIOutputCallback;
-    MLock fGestureLock;
-    std::vector<TouchedParameter> fTouchedParameters;
 };

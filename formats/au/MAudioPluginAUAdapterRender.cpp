@@ -1,13 +1,9 @@
-// The render road and the gesture countdown: these run on the host's
-// render thread. Nothing here allocates while the queues stay within their
-// reserved room.
+// The render road: it runs on the host's render thread. Nothing here
+// allocates while the queues stay within their reserved room.
 #include <algorithm>
-#include <cmath>
+#include <climits>
 
-#include "core/MException.h"
 #include "formats/au/MAudioPluginAUAdapter.h"
-#include "formats/instance/MFormatMIDI.h"
-#include "formats/instance/MFormatTransport.h"
 #include "plugin/MAudioPlugin.h"
 
 namespace {
@@ -35,8 +31,8 @@ void FillTable(float** table, const std::vector<AUIOElement*>& elements)
 OSStatus MAudioPluginAUAdapter::Render(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& time, UInt32 frames)
 {
     if (fPlugin == nullptr)
-        return -10867;
-    CountDownGestures(frames);
+        return kAudioUnitErr_Uninitialized;
+    CountDownGestures(static_cast<int32_t>(std::min<UInt32>(frames, INT_MAX)));
     const size_t inputCount = static_cast<size_t>(fPlugin->GetInputBusCount());
     const size_t outputCount = static_cast<size_t>(fPlugin->GetOutputBusCount());
     if (inputCount > 0 && !GetInput(0)->IsActive())
@@ -69,19 +65,17 @@ OSStatus MAudioPluginAUAdapter::Render(AudioUnitRenderActionFlags& flags, const 
     }
     FillTable(fInputTable, fInputsInUse);
     FillTable(fOutputTable, fOutputElements);
-    ReadTransport();
+    ReadTransport(frames);
 
     {
         MLockGuard lock(fMIDIInputLock);
         fMIDIInputTaken.swap(fMIDIInput);
     }
+    MBlockSetup setup(*this);
     // Events that arrive while bypassed are dropped, not kept for later.
     if (fPlugin->fBypass == 0) {
-        for (const MIDIEntry& entry : fMIDIInputTaken) {
-            const MMIDIEvent event = MakeMIDIEvent(entry.sampleOffset, entry.bytes);
-            MEntryPoint("MAudioPluginAUAdapter::Render",
-                        [&] { fPlugin->ScheduleMIDIEvent(event.sampleOffset, event); return 0; }, 0);
-        }
+        for (const MIDIEntry& entry : fMIDIInputTaken)
+            setup.Event(entry.sampleOffset, entry.bytes);
     }
     fMIDIInputTaken.clear();
 
@@ -91,65 +85,39 @@ OSStatus MAudioPluginAUAdapter::Render(AudioUnitRenderActionFlags& flags, const 
     return noErr;
 }
 
-void MAudioPluginAUAdapter::ReadTransport()
+// The host's callbacks as the transport record. Without the transport-state
+// callback the block is stopped at position 0; the bar start is the one the
+// position lies in.
+void MAudioPluginAUAdapter::ReadTransport(UInt32 frames)
 {
-    MAudioPlugin& state = *fPlugin;
-    if (!state.fAdvanceMusicalPosition)
-        return;
-    state.transportUpdated = 1;
-    state.transportIdle = 1;
-    state.positionJumped = 0;
-    state.tempo = 120.0;
-    state.musicalPosition = 0.0;
-
+    MHostTransport host;
+    host.musicalPosition = 0.0;
     double beat = 0.0;
     double tempo = 0.0;
     if (CallHostBeatAndTempo(&beat, &tempo) != -1) {
-        if (tempo > 0.0)
-            state.tempo = tempo;
-        state.musicalPosition = beat;
+        host.tempo = tempo;
+        host.musicalPosition = beat;
     }
-
     float numerator = 4.0f;
     UInt32 denominator = 4;
-    const bool meterKnown = CallHostMusicalTimeLocation(&numerator, &denominator) != -1;
-
+    if (CallHostMusicalTimeLocation(&numerator, &denominator) != -1) {
+        host.numerator = static_cast<int32_t>(numerator);
+        host.denominator = static_cast<int32_t>(std::min<UInt32>(denominator, INT_MAX));
+    }
     bool playing = false;
     bool changed = false;
     double sample = -1.0;
     bool cycling = false;
-    double cycleStart = -1.0;
-    double cycleEnd = -1.0;
-    if (CallHostTransportState(&playing, &changed, &sample, &cycling, &cycleStart, &cycleEnd) != -1) {
-        state.playing = playing ? 1 : 0;
-        state.playingStateChanged = changed ? 1 : 0;
-        if (cycling && cycleEnd - 1e-20 > cycleStart) {
-            state.cycleStart = cycleStart;
-            state.cycleEnd = cycleEnd;
-        } else {
-            state.cycleStart = -1.0;
-            state.cycleEnd = -1.0;
-        }
-        if (playing) {
-            if (std::fabs(fLastPositionWhilePlaying - state.musicalPosition) > 2.0)
-                state.positionJumped = 1;
-            fLastPositionWhilePlaying = state.musicalPosition;
-        }
-        state.hostSamplePosition = sample;
+    if (CallHostTransportState(&playing, &changed, &sample, &cycling, &host.cycleStart, &host.cycleEnd) != -1) {
+        host.playing = playing;
+        host.playingStateChanged = changed;
+        host.cycling = cycling;
+        host.samplePosition = sample;
     } else {
-        state.playing = 0;
-        state.playingStateChanged = 0;
-        state.positionJumped = 0;
-        state.cycleStart = -1.0;
-        state.cycleEnd = -1.0;
-        state.musicalPosition = 0.0;
-        state.hostSamplePosition = -1.0;
+        host.playingStateChanged = false;
+        host.musicalPosition = 0.0;
     }
-
-    if (meterKnown)
-        SetMeterAndBarStart(state, static_cast<int32_t>(numerator), static_cast<int32_t>(denominator));
-    else
-        SetMeterAndBarStart(state, 4, 4);
+    HandTransport(host, static_cast<int32_t>(std::min<UInt32>(frames, INT_MAX)));
 }
 
 // --- Automation --------------------------------------------------------------------
@@ -165,57 +133,18 @@ void MAudioPluginAUAdapter::NotifyParameter(AudioUnitEventType type, uint32_t in
     AUEventListenerNotify(nullptr, nullptr, &event);
 }
 
-void MAudioPluginAUAdapter::SendAutomation(int32_t index, double)
+// The listeners read the value from the unit.
+void MAudioPluginAUAdapter::SendValue(int32_t index, double)
 {
-    if (fPlugin == nullptr || index < 0 || index >= fPlugin->GetParameterCount())
-        return;
-    const uint32_t parameter = static_cast<uint32_t>(index);
-    const int32_t countdown = static_cast<int32_t>(fPlugin->fHostSampleRate);
-    {
-        MLockGuard lock(fGestureLock);
-        auto touched = std::find_if(fTouchedParameters.begin(), fTouchedParameters.end(),
-                                    [&](const TouchedParameter& entry) { return entry.index == parameter; });
-        if (touched != fTouchedParameters.end()) {
-            touched->countdown = countdown;
-        } else {
-            fTouchedParameters.push_back({parameter, countdown});
-            NotifyParameter(kAudioUnitEvent_BeginParameterChangeGesture, parameter);
-        }
-    }
-    NotifyParameter(kAudioUnitEvent_ParameterValueChange, parameter);
+    NotifyParameter(kAudioUnitEvent_ParameterValueChange, static_cast<uint32_t>(index));
 }
 
-void MAudioPluginAUAdapter::CountDownGestures(UInt32 frames)
+void MAudioPluginAUAdapter::BeginGesture(int32_t index)
 {
-    MLockGuard lock(fGestureLock);
-    auto entry = fTouchedParameters.begin();
-    while (entry != fTouchedParameters.end()) {
-        entry->countdown -= static_cast<int32_t>(std::min<UInt32>(frames, 0x7fffffff));
-        if (entry->countdown <= 0) {
-            NotifyParameter(kAudioUnitEvent_EndParameterChangeGesture, entry->index);
-            entry = fTouchedParameters.erase(entry);
-        } else {
-            ++entry;
-        }
-    }
+    NotifyParameter(kAudioUnitEvent_BeginParameterChangeGesture, static_cast<uint32_t>(index));
 }
 
-void MAudioPluginAUAdapter::SendAllAutomation()
+void MAudioPluginAUAdapter::EndGesture(int32_t index)
 {
-    if (fPlugin == nullptr)
-        return;
-    ++fPlugin->fSendingAutomation;
-    try {
-        const int32_t count = fPlugin->GetParameterCount();
-        for (int32_t i = 0; i < count; ++i)
-            NotifyParameter(kAudioUnitEvent_ParameterValueChange, static_cast<uint32_t>(i));
-        MLockGuard lock(fGestureLock);
-        for (const TouchedParameter& entry : fTouchedParameters)
-            NotifyParameter(kAudioUnitEvent_EndParameterChangeGesture, entry.index);
-        fTouchedParameters.clear();
-    } catch (const MException&) {
-    } catch (...) {
-        MReportSystemException("MAudioPluginAUAdapter::SendAllAutomation");
-    }
-    fPlugin->fSendingAutomation = std::max(0, fPlugin->fSendingAutomation - 1);
+    NotifyParameter(kAudioUnitEvent_EndParameterChangeGesture, static_cast<uint32_t>(index));
 }

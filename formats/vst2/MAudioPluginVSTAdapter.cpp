@@ -1,18 +1,15 @@
 #include "formats/vst2/MAudioPluginVSTAdapter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <new>
 #include <utility>
 
 #include "core/MException.h"
 #include "io/MMemoryStream.h"
-#include "io/MModule.h"
-#include "io/MXMLItem.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MPluginCodes.h"
-#include "plugin/MPluginInstance.h"
+#include "plugin/MProductDescription.h"
 
 namespace Vst2 {
 
@@ -78,18 +75,17 @@ VstMidiEvent MakeMIDIEvent(int32_t sampleOffset, const uint8_t bytes[4])
 
 // --- Construction ----------------------------------------------------------------
 
-MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(audioMasterCallback master, MAudioPlugin* plugin)
-    : AudioEffectX(master, 0, plugin != nullptr ? plugin->GetParameterCount() : 0), fPlugin(plugin)
+MAudioPluginVSTAdapter::MAudioPluginVSTAdapter(audioMasterCallback master, MPluginInstance instance)
+    : AudioEffectX(master, 0, instance.Get() != nullptr ? instance.Get()->GetParameterCount() : 0),
+      MFormatAdapter(std::move(instance))
 {
-    RaisePluginInstanceCount();
     if (fPlugin != nullptr)
         MEntryPoint("MAudioPluginVSTAdapter::MAudioPluginVSTAdapter", [&] { Construct(); });
 }
 
 void MAudioPluginVSTAdapter::Construct()
 {
-    fPlugin->fFormatName = "VST";
-    fPlugin->SetAdapter(this);
+    LinkPlugin("VST");
 
     const int32_t inputs = fPlugin->fInputChannelNames.GetCount();
     const int32_t outputs = fPlugin->fOutputChannelNames.GetCount();
@@ -109,7 +105,7 @@ void MAudioPluginVSTAdapter::Construct()
 
         int32_t declaredInputs = inputs;
         int32_t declaredOutputs = outputs;
-        if (hostVersion <= 2299 && inputs > 0) {
+        if (hostVersion < kBusHostVersion && inputs > 0) {
             // Hosts before VST 2.3 know no buses: stereo per bus.
             declaredInputs = std::min(inputs, 2 * fPlugin->GetInputBusCount());
             declaredOutputs = outputs < 3 ? outputs : 2;
@@ -120,9 +116,9 @@ void MAudioPluginVSTAdapter::Construct()
             fHostInputChannels = declaredInputs;
             fHostOutputChannels = declaredOutputs;
         }
-        setNumInputs(hostVersion <= 99 ? std::max(declaredInputs, int32_t(2)) : declaredInputs);
+        setNumInputs(hostVersion < kNumberedHostVersion ? std::max(declaredInputs, int32_t(2)) : declaredInputs);
         setNumOutputs(declaredOutputs);
-        setUniqueID(kUniqueID);
+        setUniqueID(VstInt32(Product().vst2UniqueID));
         canProcessReplacing();
         programsAreChunks();
         isSynth(fPlugin->fAcceptsMIDIInput != 0 && fPlugin->fInputChannelNames.GetCount() == 0);
@@ -135,20 +131,7 @@ void MAudioPluginVSTAdapter::Construct()
 
 MAudioPluginVSTAdapter::~MAudioPluginVSTAdapter()
 {
-    bool deleted = true;
-    if (fPlugin != nullptr) {
-        try {
-            delete fPlugin;
-        } catch (const MException&) {
-            deleted = false;
-        } catch (...) {
-            MReportSystemException("MAudioPluginVSTAdapter::~MAudioPluginVSTAdapter");
-            deleted = false;
-        }
-        fPlugin = nullptr;
-    }
-    if (deleted)
-        LowerPluginInstanceCount();
+    ReleasePlugin("MAudioPluginVSTAdapter::~MAudioPluginVSTAdapter");
 }
 
 // --- Set-up ---------------------------------------------------------------------------
@@ -158,7 +141,7 @@ void MAudioPluginVSTAdapter::resume()
     MEntryPoint("MAudioPluginVSTAdapter::resume", [&] {
         AudioEffectX::resume();
         fPlugin->InitProcessing();
-        fRunningMusicalPosition = 0.0;
+        RestartTransport();
     });
 }
 
@@ -265,7 +248,7 @@ VstInt32 MAudioPluginVSTAdapter::getChunk(void** data, bool)
     *data = nullptr;
     try {
         MMemoryStream stream;
-        fPlugin->SaveStateChunk(stream);
+        WriteState(stream);
         if (stream.GetSize() <= 0)
             MThrowUntranslated("The state is empty.");
         MBuffer chunk(stream.GetBuffer());
@@ -288,7 +271,7 @@ VstInt32 MAudioPluginVSTAdapter::setChunk(void* data, VstInt32 size, bool)
     return MEntryPoint(
         "MAudioPluginVSTAdapter::setChunk",
         // Anything but a state of ours is refused before it touches the plug-in.
-        [&] { return fPlugin->LoadStateChunk(data, size) ? 1 : 0; },
+        [&] { return ReadState(data, size) ? 1 : 0; },
         0);
 }
 
@@ -411,6 +394,11 @@ VstInt32 MAudioPluginVSTAdapter::canDo(char* text)
     return 0;
 }
 
+VstInt32 MAudioPluginVSTAdapter::getVendorVersion()
+{
+    return Product().versionNumber;
+}
+
 VstInt32 MAudioPluginVSTAdapter::getGetTailSize()
 {
     return MEntryPoint(
@@ -427,7 +415,8 @@ VstIntPtr MAudioPluginVSTAdapter::dispatcher(VstInt32 opcode, VstInt32 index, Vs
 {
     if (opcode != effVendorSpecific)
         return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
-    if (index != kUniqueID || fPlugin == nullptr)
+    const VstInt32 uniqueID = VstInt32(Product().vst2UniqueID);
+    if (uniqueID == 0 || index != uniqueID || fPlugin == nullptr)
         return 0;
     return reinterpret_cast<VstIntPtr>(fPlugin->GetEffectObject());
 }
@@ -440,8 +429,10 @@ VstInt32 MAudioPluginVSTAdapter::processEvents(VstEvents* events)
         if (events->numEvents <= 0)
             return;
         MLockGuard lock(fMIDIInputLock);
+        // The host allocates the list past the two entries the record declares.
+        VstEvent* const* list = events->events;
         for (VstInt32 i = 0; i < events->numEvents; ++i) {
-            const VstEvent* event = events->events[i];
+            const VstEvent* event = list[i];
             if (event != nullptr && event->type == kVstMidiType)
                 fMIDIInput.Add(*reinterpret_cast<const VstMidiEvent*>(event));
         }
@@ -456,7 +447,7 @@ void MAudioPluginVSTAdapter::GenerateMIDIEvent(const MMIDIEvent& event)
     fMIDIOutput.Add(MakeMIDIEvent(event.sampleOffset, bytes));
 }
 
-void MAudioPluginVSTAdapter::DeliverMIDIInput()
+void MAudioPluginVSTAdapter::DeliverMIDIInput(MBlockSetup& setup)
 {
     {
         MLockGuard lock(fMIDIInputLock);
@@ -469,7 +460,7 @@ void MAudioPluginVSTAdapter::DeliverMIDIInput()
         event.data2 = uint8_t(hostEvent.midiData[2]);
         event.data3 = uint8_t(hostEvent.midiData[3]);
         event.sampleOffset = hostEvent.deltaFrames;
-        fPlugin->ScheduleMIDIEvent(hostEvent.deltaFrames, event);
+        setup.Event(event);
     }
     fMIDIInputTaken.Clear(false, false);
 }
@@ -488,8 +479,10 @@ void MAudioPluginVSTAdapter::DeliverMIDIOutput()
     if (block != nullptr) {
         std::memset(block, 0, bytes);
         block->numEvents = count;
+        // The list runs past the two entries the record declares.
+        VstEvent** list = block->events;
         for (int32_t i = 0; i < count; ++i)
-            block->events[i] = reinterpret_cast<VstEvent*>(&fMIDIOutputTaken[i]);
+            list[i] = reinterpret_cast<VstEvent*>(&fMIDIOutputTaken[i]);
         sendVstEventsToHost(block);
         ::operator delete(block);
     }
@@ -508,88 +501,32 @@ void MAudioPluginVSTAdapter::processReplacing(float** inputs, float** outputs, V
     PerformProcessing(inputs, outputs, frames, true);
 }
 
-void MAudioPluginVSTAdapter::AdvanceRunningPosition(VstInt32 frames)
-{
-    fPlugin->musicalPosition = fRunningMusicalPosition;
-    const double rate = sampleRate > 0.0f ? double(sampleRate) : 44100.0;
-    fRunningMusicalPosition += double(frames) * fPlugin->tempo / (rate * 60.0);
-}
-
+// The host's time information as the transport record: VST 2 gives the
+// cycle without a flag of its own.
 void MAudioPluginVSTAdapter::ReadTransport(VstInt32 frames)
 {
-    MMIDIState& state = *fPlugin;
-    state.transportUpdated = 1;
-    state.transportIdle = 1;
-    if (!fPlugin->fAdvanceMusicalPosition)
-        return;
-
-    const VstTimeInfo* info = fHostSendsTimeInfo ? getTimeInfo(kTimeInfoRequest) : nullptr;
-    if (info == nullptr) {
-        state.hostSamplePosition = -1.0;
-        state.tempo = 120.0;
-        AdvanceRunningPosition(frames);
-        state.timeSignatureNumerator = 4;
-        state.timeSignatureDenominator = 4;
-        const double whole = std::trunc(state.musicalPosition);
-        state.barStartPosition = whole - std::fmod(whole, 4.0);
-        state.cycleStart = -1.0;
-        state.cycleEnd = -1.0;
-        state.positionJumped = 0;
-        state.playing = 0;
-        state.playingStateChanged = 0;
-        return;
+    MHostTransport host;
+    const VstTimeInfo* info =
+        fPlugin->fAdvanceMusicalPosition && fHostSendsTimeInfo ? getTimeInfo(kTimeInfoRequest) : nullptr;
+    if (info != nullptr) {
+        const VstInt32 flags = info->flags;
+        host.samplePosition = info->samplePos;
+        if ((flags & kVstTempoValid) != 0)
+            host.tempo = info->tempo;
+        if ((flags & kVstPpqPosValid) != 0)
+            host.musicalPosition = info->ppqPos;
+        if ((flags & kVstTimeSigValid) != 0) {
+            host.numerator = info->timeSigNumerator;
+            host.denominator = info->timeSigDenominator;
+        }
+        if ((flags & kVstBarsValid) != 0)
+            host.barStart = info->barStartPos;
+        host.cycling = true;
+        host.cycleStart = info->cycleStartPos;
+        host.cycleEnd = info->cycleEndPos;
+        host.playing = (flags & kVstTransportPlaying) != 0;
     }
-
-    const VstInt32 flags = info->flags;
-    state.hostSamplePosition = info->samplePos;
-    // A tempo that is not a positive number would stall or reverse time.
-    const bool tempoUsable = (flags & kVstTempoValid) != 0 && std::isfinite(info->tempo) && info->tempo > 0.0;
-    state.tempo = tempoUsable ? info->tempo : 120.0;
-    const bool positionValid = (flags & kVstPpqPosValid) != 0 && std::isfinite(info->ppqPos);
-    if (positionValid)
-        state.musicalPosition = info->ppqPos;
-    else
-        AdvanceRunningPosition(frames);
-
-    // A signature with a zero or negative part counts as none: 4/4.
-    if ((flags & kVstTimeSigValid) != 0 && info->timeSigNumerator > 0 && info->timeSigDenominator > 0) {
-        state.timeSignatureNumerator = info->timeSigNumerator;
-        state.timeSignatureDenominator = info->timeSigDenominator;
-    } else {
-        state.timeSignatureNumerator = 4;
-        state.timeSignatureDenominator = 4;
-    }
-
-    if ((flags & kVstBarsValid) != 0 && std::isfinite(info->barStartPos)) {
-        const double factor =
-            state.timeSignatureDenominator >= 4 ? double(state.timeSignatureDenominator / 4) : 1.0;
-        const double x = info->barStartPos * factor;
-        const double whole = std::floor(x);
-        state.barStartPosition = (x - whole >= 0.5 ? whole + 1.0 : whole) / factor;
-    } else {
-        const double whole = std::trunc(state.musicalPosition);
-        state.barStartPosition = whole - std::fmod(whole, double(state.timeSignatureNumerator));
-    }
-
-    if (info->cycleEndPos - 1e-20 > info->cycleStartPos) {
-        state.cycleStart = info->cycleStartPos;
-        state.cycleEnd = info->cycleEndPos;
-    } else {
-        state.cycleStart = -1.0;
-        state.cycleEnd = -1.0;
-    }
-
-    const uint8_t wasPlaying = state.playing;
-    state.positionJumped = 0;
-    if ((flags & kVstTransportPlaying) != 0) {
-        const double hostPosition = positionValid ? info->ppqPos : state.musicalPosition;
-        state.playing = 1;
-        state.positionJumped = std::fabs(fLastMusicalPosition - hostPosition) > 2.0 ? 1 : 0;
-        fLastMusicalPosition = hostPosition;
-    } else {
-        state.playing = 0;
-    }
-    state.playingStateChanged = state.playing != wasPlaying ? 1 : 0;
+    HandTransport(host, frames);
 }
 
 void MAudioPluginVSTAdapter::PerformProcessing(float** inputs, float** outputs, VstInt32 frames, bool replacing)
@@ -598,7 +535,8 @@ void MAudioPluginVSTAdapter::PerformProcessing(float** inputs, float** outputs, 
         return;
     MEntryPoint("MAudioPluginVSTAdapter::PerformProcessing", [&] {
         ReadTransport(frames);
-        DeliverMIDIInput();
+        MBlockSetup setup(*this);
+        DeliverMIDIInput(setup);
 
         const int32_t width = std::clamp(fPlugin->fChannelsPerBus, int32_t(1), MAudioPlugin::kSlotsPerBus);
         const int32_t inputBuses =
@@ -620,30 +558,11 @@ void MAudioPluginVSTAdapter::PerformProcessing(float** inputs, float** outputs, 
 
 // --- The plug-in object's callbacks ---------------------------------------------------------
 
-void MAudioPluginVSTAdapter::LowerSendingAutomation() noexcept
+// setParameterAutomated calls setParameter, which ignores the value while
+// the sending-automation count is raised.
+void MAudioPluginVSTAdapter::SendValue(int32_t index, double value)
 {
-    if (fPlugin->fSendingAutomation > 0)
-        --fPlugin->fSendingAutomation;
-}
-
-void MAudioPluginVSTAdapter::SendAutomation(int32_t index, double value)
-{
-    if (index < 0 || index >= fPlugin->GetParameterCount())
-        return;
-    ++fPlugin->fSendingAutomation;
-    MEntryPoint("MAudioPluginVSTAdapter::SendAutomation", [&] { setParameterAutomated(index, float(value)); });
-    LowerSendingAutomation();
-}
-
-void MAudioPluginVSTAdapter::SendAllAutomation()
-{
-    ++fPlugin->fSendingAutomation;
-    MEntryPoint("MAudioPluginVSTAdapter::SendAllAutomation", [&] {
-        const int32_t count = fPlugin->GetParameterCount();
-        for (int32_t index = 0; index < count; ++index)
-            setParameterAutomated(index, float(fPlugin->GetParameter(index)));
-    });
-    LowerSendingAutomation();
+    setParameterAutomated(index, float(value));
 }
 
 void MAudioPluginVSTAdapter::ReportLatency()

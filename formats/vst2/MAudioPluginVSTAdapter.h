@@ -5,37 +5,36 @@
 #include "core/MArray.h"
 #include "core/MBuffer.h"
 #include "core/MSynchronizer.h"
-#include "plugin/MAudioPluginAdapter.h"
+#include "formats/instance/MFormatAdapter.h"
 #include "platform/vst2/AudioEffect.h"
-
-class MAudioPlugin;
 
 namespace Vst2 {
 
 // One plug-in object presented to a VST 2 host: the host's requests become
 // calls of the plug-in object, and the object's callbacks reach the host.
-// The adapter owns the plug-in object.
-class MAudioPluginVSTAdapter : public AudioEffectX, public MAudioPluginAdapter {
+// The adapter owns the plug-in object. VST 2 has no edit gestures.
+class MAudioPluginVSTAdapter : public AudioEffectX, public MFormatAdapter {
 public:
     class MEditor;
 
-    static constexpr VstInt32 kUniqueID = FourCharacters('K', 's', 't', 'n');
-    static constexpr VstInt32 kVendorVersion = 0x80a00;
+    // Host versions: from VST 2.3 on hosts know buses; below 100 a host
+    // answers only its major version (1 or 2).
+    static constexpr VstInt32 kBusHostVersion = 2300;
+    static constexpr VstInt32 kNumberedHostVersion = 100;
     // The request mask of the time information the adapter reads.
     static constexpr VstInt32 kTimeInfoRequest = 0x3ec7;
     // Parameter names are handed over whole up to this many characters
     // (hosts pass far more than the protocol's eight bytes).
     static constexpr VstInt32 kParameterNameLength = 24;
 
-    MAudioPluginVSTAdapter(audioMasterCallback master, MAudioPlugin* plugin);
+    // Takes over the plug-in object with its instance count.
+    MAudioPluginVSTAdapter(audioMasterCallback master, MPluginInstance instance);
     ~MAudioPluginVSTAdapter() override;
-
-    MAudioPlugin* GetPlugin() const noexcept { return fPlugin; }
 
     // --- Host requests -------------------------------------------------------
 
-    // Adds one vendor-specific request: with index kUniqueID it answers the
-    // effect object that the product's interface function takes, so a host
+    // Adds one vendor-specific request: with the product's VST2 unique id as
+    // its index it answers the effect object that the product's interface function takes, so a host
     // tool can reach the product's commands; every other one answers 0.
     VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
     void resume() override;
@@ -67,34 +66,32 @@ public:
     bool getEffectName(char* text) override;
     bool getProductString(char* text) override;
     bool getVendorString(char* text) override;
-    VstInt32 getVendorVersion() override { return kVendorVersion; }
+    VstInt32 getVendorVersion() override;
     VstInt32 canDo(char* text) override;
     // The plug-in object's tail: 1 for none, 0 (the host's default) when unknown.
     VstInt32 getGetTailSize() override;
 
     // --- The plug-in object's callbacks -------------------------------------------
 
-    void SendAutomation(int32_t index, double value) override;
-    void SendAllAutomation() override;
     void SendBypassAutomation(bool) override {}
     void GenerateMIDIEvent(const MMIDIEvent& event) override;
     void ReportLatency() override;
     bool ChangeEditorSize(const MEditorSize& size) override;
 
+protected:
+    // The SDK's automated set, which tells the host.
+    void SendValue(int32_t index, double value) override;
+    bool HasEditGestures() const noexcept override { return false; }
+
 private:
     void Construct();
     void PerformProcessing(float** inputs, float** outputs, VstInt32 frames, bool replacing);
     void ReadTransport(VstInt32 frames);
-    void AdvanceRunningPosition(VstInt32 frames);
-    void DeliverMIDIInput();
+    void DeliverMIDIInput(MBlockSetup& setup);
     void DeliverMIDIOutput();
     bool GetPinProperties(VstInt32 index, VstPinProperties* properties, bool input);
-    void LowerSendingAutomation() noexcept;
 
-    MAudioPlugin* fPlugin;
     MBuffer fChunk;
-    double fLastMusicalPosition = 0.0;
-    double fRunningMusicalPosition = 0.0;
     MLock fMIDIOutputLock;
     MArray<VstMidiEvent> fMIDIOutput;
     MLock fMIDIInputLock;

@@ -8,9 +8,7 @@
 
 #include "core/MException.h"
 #include "io/MMemoryStream.h"
-#include "io/MXMLItem.h"
 #include "plugin/MAudioPlugin.h"
-#include "plugin/MPluginInstance.h"
 
 using namespace Vst3;
 
@@ -43,17 +41,16 @@ MString Text(const char16_t* text)
 
 }  // namespace
 
-MAudioPluginVST3Adapter::MAudioPluginVST3Adapter(MAudioPlugin* plugin) : fPlugin(plugin)
+MAudioPluginVST3Adapter::MAudioPluginVST3Adapter(MPluginInstance instance) : MFormatAdapter(std::move(instance))
 {
     fMIDIOutputEvents.reserve(1024);
-    fTouchedParameters.reserve(256);
 }
 
 MAudioPluginVST3Adapter::~MAudioPluginVST3Adapter()
 {
     if (fView != nullptr)
         fView->fAdapter = nullptr;
-    ReleasePluginInstance(fPlugin, fCountRaised, "MAudioPluginVST3Adapter::~MAudioPluginVST3Adapter");
+    ReleasePlugin("MAudioPluginVST3Adapter::~MAudioPluginVST3Adapter");
 }
 
 // --- FUnknown ----------------------------------------------------------------------
@@ -110,12 +107,10 @@ tresult MAudioPluginVST3Adapter::initialize(FUnknown* context)
             }
             host->release();
         }
-        fPlugin->fFormatName = "VST3";
-        fPlugin->SetAdapter(this);
+        LinkPlugin("VST3");
         fResizing = 0;
         fActivating = 0;
-        fRunningPosition = 0.0;
-        fLastPosition = 0.0;
+        RestartTransport();
         fInputArrangement = SpeakerArr::kStereo;
         fOutputArrangement = SpeakerArr::kStereo;
         fPlugin->SetChannels(2, 2);
@@ -127,10 +122,8 @@ tresult MAudioPluginVST3Adapter::initialize(FUnknown* context)
         if (fPlugin->fProducesMIDIOutput)
             fEventOutputs.push_back(Bus{u"Midi Out", kMain, BusInfo::kDefaultActive, 0, 16, true});
         BuildParameters();
-        fPendingChanges.clear();
-        fPendingChanges.reserve(size_t(parameters.GetCount()));
-        fPendingEvents.clear();
-        fPendingEvents.reserve(kPendingEventRoom);
+        ForgetKept();
+        ReserveKeptChanges(size_t(parameters.GetCount()));
         fPlugin->SetSampleRate(44100.0);
         fPlugin->InitProcessing();
     });
@@ -222,7 +215,7 @@ tresult MAudioPluginVST3Adapter::setActive(TBool state)
     if (state)
         MEntryPoint("MAudioPluginVST3Adapter::setActive", [&] { fPlugin->InitProcessing(); });
     fActivating = 0;
-    fRunningPosition = 0.0;
+    RestartTransport();
     return kResultOk;
 }
 
@@ -238,7 +231,7 @@ tresult MAudioPluginVST3Adapter::getState(IBStream* state)
             if (state == nullptr)
                 return kResultFalse;
             MMemoryStream memory;
-            fPlugin->SaveStateChunk(memory);
+            WriteState(memory);
             const int32_t size = int32_t(memory.GetSize());
             int32_t written = 0;
             const tresult result = state->write(memory.GetWritableBytes(), size, &written);
@@ -271,7 +264,7 @@ tresult MAudioPluginVST3Adapter::setState(IBStream* state)
             // Read completely before anything changes: unreadable data
             // leaves the plug-in as it was.
             const int32_t size = int32_t(memory.GetSize());
-            if (!fPlugin->LoadStateChunk(memory.GetWritableBytes(), size))
+            if (!ReadState(memory.GetWritableBytes(), size))
                 return kResultFalse;
             FollowPluginInController();
             return kResultOk;
@@ -385,17 +378,10 @@ tresult MAudioPluginVST3Adapter::process(ProcessData& data)
         // changes and events (a bypass switched while stopped, before the
         // state is saved) and they apply at once.
         const bool flush = samples == 0;
-        if (!flush)
-            FinishAutomation(samples);
-        // The set-up lock is held for the whole block when it is free at the
-        // start (one try, never waiting); being re-entrant, the plug-in's own
-        // processing takes it again. So what the block schedules never meets a
-        // set-up begun halfway and plays a block late, after newer changes. A
-        // busy set-up leaves the block's changes and events to the adapter
-        // until the next block.
-        MHeldLock setup(fPlugin->GetSetupLock(), MSynchronizer::kTryOnce);
-        if (setup.IsHeld())
-            ApplyPendingChanges();
+        // Gestures end through the component handler; without one they wait.
+        if (!flush && componentHandler != nullptr)
+            CountDownGestures(samples);
+        MBlockSetup setup(*this);
         if (IParameterChanges* changes = data.inputParameterChanges) {
             const int32_t count = changes->getParameterCount();
             for (int32_t i = 0; i < count; ++i) {
@@ -413,16 +399,13 @@ tresult MAudioPluginVST3Adapter::process(ProcessData& data)
                 const ParamID id = queue->getParameterId();
                 value = Unit(value);
                 FollowInController(id, value);
-                if (setup.IsHeld())
-                    ApplyParameterChange(id, flush ? 0 : InsideBlock(offset, samples), value);
-                else
-                    KeepPendingChange(id, value);
+                setup.Change(id, flush ? 0 : InsideBlock(offset, samples), value);
             }
         }
         if (data.processContext != nullptr && !flush)
             ReadTransport(*data.processContext, samples);
         if (data.inputEvents != nullptr)
-            ReadInputEvents(*data.inputEvents, samples, setup.IsHeld());
+            ReadInputEvents(*data.inputEvents, samples, setup);
         if (!flush && (data.numInputs > 0 || data.numOutputs > 0)) {
             float* inputs[kMaxBuses * kSlotsPerBus] = {};
             float* outputs[kMaxBuses * kSlotsPerBus] = {};
@@ -445,132 +428,63 @@ tresult MAudioPluginVST3Adapter::process(ProcessData& data)
     return kResultOk;
 }
 
-void MAudioPluginVST3Adapter::ApplyParameterChange(ParamID id, int32_t sampleOffset, double value)
+// The block holds the set-up and processing locks.
+void MAudioPluginVST3Adapter::ApplyChange(uint32_t id, int32_t sampleOffset, double value)
 {
-    // The block holds the set-up lock, so only a short main-thread step can
-    // hold the processing lock; the change then waits for the next block.
-    MHeldLock processing(fPlugin->GetProcessingLock(), MSynchronizer::kTryOnce);
-    if (!processing.IsHeld()) {
-        KeepPendingChange(id, value);
+    if (id == kBypassID) {
+        fPlugin->SetBypass(value > 0.5 ? 1 : 0);
         return;
     }
-    MEntryPoint("MAudioPluginVST3Adapter::ApplyParameterChange", [&] {
-        if (id == kBypassID) {
-            fPlugin->SetBypass(value > 0.5 ? 1 : 0);
-        } else if (id < kControllerBaseID) {
-            if (fPlugin->fSendingAutomation < 1)
-                fPlugin->ScheduleParameterChange(sampleOffset, int32_t(id), value);
-        } else if (id < kControllerBaseID + kControllerCount) {
-            const int32_t controller = int32_t(id - kControllerBaseID);
-            MMIDIEvent midi;
-            midi.data3 = 1;
-            if (controller == 129) {
-                const int32_t bend = RoundHalfUp(value * 16383.0);
-                midi.status = 0xE0;
-                midi.data1 = uint8_t(bend & 127);
-                midi.data2 = uint8_t((bend >> 7) & 127);
-            } else {
-                const int32_t level = RoundHalfUp(value * 127.0);
-                if (controller == 128) {
-                    midi.status = 0xD0;
-                    midi.data1 = uint8_t(level & 127);
-                } else {
-                    midi.status = 0xB0;
-                    midi.data1 = uint8_t(controller);
-                    midi.data2 = uint8_t(level & 127);
-                }
-            }
-            fPlugin->ScheduleMIDIEvent(sampleOffset, midi);
-        }
-    });
-}
-
-void MAudioPluginVST3Adapter::KeepPendingChange(ParamID id, double value) noexcept
-{
-    for (PendingChange& change : fPendingChanges) {
-        if (change.id == id) {
-            change.value = value;
-            return;
+    if (id < kControllerBaseID) {
+        MFormatAdapter::ApplyChange(id, sampleOffset, value);
+        return;
+    }
+    if (id >= kControllerBaseID + kControllerCount)
+        return;
+    const int32_t controller = int32_t(id - kControllerBaseID);
+    MMIDIEvent midi;
+    midi.data3 = 1;
+    if (controller == kPitchBendController) {
+        const int32_t bend = RoundHalfUp(value * 16383.0);
+        midi.status = 0xE0;
+        midi.data1 = uint8_t(bend & 127);
+        midi.data2 = uint8_t((bend >> 7) & 127);
+    } else {
+        const int32_t level = RoundHalfUp(value * 127.0);
+        if (controller == kAftertouchController) {
+            midi.status = 0xD0;
+            midi.data1 = uint8_t(level & 127);
+        } else {
+            midi.status = 0xB0;
+            midi.data1 = uint8_t(controller);
+            midi.data2 = uint8_t(level & 127);
         }
     }
-    // Room for every registered id was reserved; an unknown id beyond it
-    // is not worth an allocation on the audio thread.
-    if (fPendingChanges.size() < fPendingChanges.capacity())
-        fPendingChanges.push_back(PendingChange{id, value});
-}
-
-void MAudioPluginVST3Adapter::KeepPendingEvent(const MMIDIEvent& event) noexcept
-{
-    // Room was reserved at initialisation; beyond it the audio thread does
-    // not allocate.
-    if (fPendingEvents.size() < fPendingEvents.capacity())
-        fPendingEvents.push_back(event);
-}
-
-// Kept changes, then kept events in their order, at the block's start. While
-// the processing lock is busy they all stay kept.
-void MAudioPluginVST3Adapter::ApplyPendingChanges()
-{
-    if (fPendingChanges.empty() && fPendingEvents.empty())
-        return;
-    MHeldLock processing(fPlugin->GetProcessingLock(), MSynchronizer::kTryOnce);
-    if (!processing.IsHeld())
-        return;
-    for (const PendingChange& change : fPendingChanges)
-        ApplyParameterChange(change.id, 0, change.value);
-    fPendingChanges.clear();
-    for (const MMIDIEvent& event : fPendingEvents)
-        fPlugin->ScheduleMIDIEvent(0, event);
-    fPendingEvents.clear();
+    fPlugin->ScheduleMIDIEvent(sampleOffset, midi);
 }
 
 void MAudioPluginVST3Adapter::ReadTransport(const ProcessContext& context, int32_t samples)
 {
-    MAudioPlugin& plugin = *fPlugin;
-    plugin.transportUpdated = 1;
-    plugin.transportIdle = 1;
-    if (!plugin.fAdvanceMusicalPosition)
-        return;
-    plugin.positionJumped = 0;
-    const uint8_t wasPlaying = plugin.playing;
-    plugin.hostSamplePosition = double(context.projectTimeSamples);
-    plugin.tempo = (context.state & ProcessContext::kTempoValid) != 0 ? context.tempo : 120.0;
-    if ((context.state & ProcessContext::kProjectTimeMusicValid) != 0) {
-        plugin.musicalPosition = context.projectTimeMusic;
-    } else {
-        plugin.musicalPosition = fRunningPosition;
-        fRunningPosition += samples * plugin.tempo / (plugin.fHostSampleRate * 60.0);
-    }
+    MHostTransport host;
+    host.samplePosition = double(context.projectTimeSamples);
+    if ((context.state & ProcessContext::kTempoValid) != 0)
+        host.tempo = context.tempo;
+    if ((context.state & ProcessContext::kProjectTimeMusicValid) != 0)
+        host.musicalPosition = context.projectTimeMusic;
     if ((context.state & ProcessContext::kTimeSigValid) != 0) {
-        plugin.timeSignatureNumerator = context.timeSigNumerator;
-        plugin.timeSignatureDenominator = context.timeSigDenominator;
-    } else {
-        plugin.timeSignatureNumerator = 4;
-        plugin.timeSignatureDenominator = 4;
+        host.numerator = context.timeSigNumerator;
+        host.denominator = context.timeSigDenominator;
     }
-    if ((context.state & ProcessContext::kBarPositionValid) != 0) {
-        const int32_t q = plugin.timeSignatureDenominator >= 4 ? plugin.timeSignatureDenominator / 4 : 1;
-        plugin.barStartPosition = double(RoundHalfUp(context.barPositionMusic * q)) / q;
-    } else {
-        const int64_t position = int64_t(plugin.musicalPosition);
-        const int32_t numerator = plugin.timeSignatureNumerator;
-        plugin.barStartPosition = double(numerator > 0 ? position - position % numerator : position);
-    }
-    if ((context.state & ProcessContext::kCycleActive) != 0 && context.cycleEndMusic - 1e-20 > context.cycleStartMusic) {
-        plugin.cycleStart = context.cycleStartMusic;
-        plugin.cycleEnd = context.cycleEndMusic;
-    } else {
-        plugin.cycleStart = -1.0;
-        plugin.cycleEnd = -1.0;
-    }
-    plugin.playing = (context.state & ProcessContext::kPlaying) != 0 ? 1 : 0;
-    if (plugin.playing && std::fabs(fLastPosition - plugin.musicalPosition) > 2.0)
-        plugin.positionJumped = 1;
-    fLastPosition = plugin.musicalPosition;
-    plugin.playingStateChanged = plugin.playing != wasPlaying ? 1 : 0;
+    if ((context.state & ProcessContext::kBarPositionValid) != 0)
+        host.barStart = context.barPositionMusic;
+    host.cycling = (context.state & ProcessContext::kCycleActive) != 0;
+    host.cycleStart = context.cycleStartMusic;
+    host.cycleEnd = context.cycleEndMusic;
+    host.playing = (context.state & ProcessContext::kPlaying) != 0;
+    HandTransport(host, samples);
 }
 
-void MAudioPluginVST3Adapter::ReadInputEvents(IEventList& events, int32_t samples, bool schedule)
+void MAudioPluginVST3Adapter::ReadInputEvents(IEventList& events, int32_t samples, MBlockSetup& setup)
 {
     const int32_t count = events.getEventCount();
     for (int32_t i = 0; i < count; ++i) {
@@ -608,10 +522,7 @@ void MAudioPluginVST3Adapter::ReadInputEvents(IEventList& events, int32_t sample
             continue;
         }
         midi.sampleOffset = InsideBlock(event.sampleOffset, samples);
-        if (schedule)
-            fPlugin->ScheduleMIDIEvent(midi.sampleOffset, midi);
-        else
-            KeepPendingEvent(midi);
+        setup.Event(midi);
     }
 }
 
@@ -627,35 +538,14 @@ void MAudioPluginVST3Adapter::HandOverMIDIOutput(IEventList& events)
     fMIDIOutputEvents.clear();
 }
 
-// The gesture lock is held by automation sent on another thread while it
-// calls the host; the block's samples then count toward the next block's
-// countdown instead of waiting.
-void MAudioPluginVST3Adapter::FinishAutomation(int32_t samples)
+void MAudioPluginVST3Adapter::BeginGesture(int32_t index)
 {
-    if (componentHandler == nullptr)
-        return;
-    fGestureSamples = std::min(fGestureSamples + samples, int32_t(1) << 30);
-    MEntryPoint("MAudioPluginVST3Adapter::FinishAutomation", [&] {
-        MHeldLock lock(fGestureLock, MSynchronizer::kTryOnce);
-        if (!lock.IsHeld())
-            return;
-        const int32_t elapsed = fGestureSamples;
-        fGestureSamples = 0;
-        size_t kept = 0;
-        for (size_t i = 0; i < fTouchedParameters.size(); ++i) {
-            TouchedParameter entry = fTouchedParameters[i];
-            entry.countdown -= elapsed;
-            if (entry.countdown <= 0)
-                componentHandler->endEdit(entry.id);
-            else
-                fTouchedParameters[kept++] = entry;
-        }
-        fTouchedParameters.resize(kept);
-    });
+    if (componentHandler != nullptr)
+        componentHandler->beginEdit(ParamID(index));
 }
 
-int32_t MAudioPluginVST3Adapter::GetTouchedCount()
+void MAudioPluginVST3Adapter::EndGesture(int32_t index)
 {
-    MLockGuard lock(fGestureLock);
-    return int32_t(fTouchedParameters.size());
+    if (componentHandler != nullptr)
+        componentHandler->endEdit(ParamID(index));
 }

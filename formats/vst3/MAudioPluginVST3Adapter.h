@@ -5,11 +5,8 @@
 #include <vector>
 
 #include "core/MSynchronizer.h"
-#include "plugin/MAudioPluginAdapter.h"
-#include "plugin/MMIDIState.h"
+#include "formats/instance/MFormatAdapter.h"
 #include "platform/vst3/Vst3EditController.h"
-
-class MAudioPlugin;
 
 // One plug-in object presented to a VST3 host. The same object is the
 // host's component (audio processor) and its edit controller: every
@@ -22,22 +19,22 @@ class MAudioPluginVST3Adapter : public Vst3::EditControllerEx1,
                                 public Vst3::IComponent,
                                 public Vst3::IAudioProcessor,
                                 public Vst3::IMidiMapping,
-                                public MAudioPluginAdapter {
+                                public MFormatAdapter {
 public:
     static constexpr Vst3::ParamID kBypassID = 32767;
     static constexpr Vst3::ParamID kControllerBaseID = 10000;
+    // Controllers 0..127 are control changes, then these two.
+    static constexpr int32_t kAftertouchController = 128;
+    static constexpr int32_t kPitchBendController = 129;
     static constexpr int32_t kControllerCount = 130;
     static constexpr int32_t kMaxBuses = 16;
     static constexpr int32_t kSlotsPerBus = 8;
 
     class MEditor;
 
-    // Takes ownership of the plug-in object and of the one instance count
-    // its creator raised for it (given back at destruction).
-    explicit MAudioPluginVST3Adapter(MAudioPlugin* plugin);
+    // Takes over the plug-in object with its instance count.
+    explicit MAudioPluginVST3Adapter(MPluginInstance instance);
     ~MAudioPluginVST3Adapter() override;
-
-    MAudioPlugin* GetPlugin() const noexcept { return fPlugin; }
 
     // FUnknown, shared by every interface of the object.
     Vst3::tresult queryInterface(const Vst3::TUID iid, void** object) override;
@@ -96,27 +93,20 @@ public:
     void ReportLatency() override;
     bool ChangeEditorSize(const MEditorSize& size) override;
 
-    // Closes the gestures whose second of silence ran out (audio thread).
-    void FinishAutomation(int32_t samples);
-
     // Read by tests and the view.
     Vst3::SpeakerArrangement GetInputArrangement() const noexcept { return fInputArrangement; }
     Vst3::SpeakerArrangement GetOutputArrangement() const noexcept { return fOutputArrangement; }
-    int32_t GetTouchedCount();
-    int32_t GetPendingChangeCount() const noexcept { return int32_t(fPendingChanges.size()); }
-    int32_t GetPendingEventCount() const noexcept { return int32_t(fPendingEvents.size()); }
+
+protected:
+    void SendValue(int32_t index, double value) override;
+    // Gestures through the host's component handler.
+    void BeginGesture(int32_t index) override;
+    void EndGesture(int32_t index) override;
+    // The bypass and the MIDI controller parameters beside the plug-in's own.
+    void ApplyChange(uint32_t id, int32_t sampleOffset, double value) override;
 
 private:
     friend class MEditor;
-
-    struct TouchedParameter {
-        uint32_t id;
-        int32_t countdown;
-    };
-    struct PendingChange {
-        Vst3::ParamID id;
-        double value;
-    };
 
     void BuildAudioBuses();
     void BuildParameters();
@@ -124,46 +114,24 @@ private:
     // or of every value, read from the plug-in object.
     void FollowInController(Vst3::ParamID id, double value) noexcept;
     void FollowPluginInController();
-    // Applies one host change; the block holds the set-up lock.
-    void ApplyParameterChange(Vst3::ParamID id, int32_t sampleOffset, double value);
-    // Keep what a busy set-up lock turned away for the next block.
-    void KeepPendingChange(Vst3::ParamID id, double value) noexcept;
-    void KeepPendingEvent(const MMIDIEvent& event) noexcept;
-    void ApplyPendingChanges();
     void ReadTransport(const Vst3::ProcessContext& context, int32_t samples);
-    // Schedules the events, or keeps them when the set-up lock is busy.
-    void ReadInputEvents(Vst3::IEventList& events, int32_t samples, bool schedule);
+    // Schedules the events, or keeps them while the set-up is busy.
+    void ReadInputEvents(Vst3::IEventList& events, int32_t samples, MBlockSetup& setup);
     void HandOverMIDIOutput(Vst3::IEventList& events);
     Vst3::BusList* GetBusList(int32_t type, int32_t dir) noexcept;
-    // Raises the sending-automation counter for a scope.
-    class MSendingAutomation;
 
-    MAudioPlugin* fPlugin;
-    bool fCountRaised = true;
     Vst3::SpeakerArrangement fInputArrangement = Vst3::SpeakerArr::kStereo;
     Vst3::SpeakerArrangement fOutputArrangement = Vst3::SpeakerArr::kStereo;
-    double fLastPosition = 0.0;
-    double fRunningPosition = 0.0;
     uint8_t fResizing = 0;
     Vst3::IPlugFrame* fPlugFrame = nullptr;
     MLock fMIDIOutputLock;
     std::vector<Vst3::Event> fMIDIOutputEvents;
     uint8_t fActivating = 0;
-    std::vector<TouchedParameter> fTouchedParameters;
-    MLock fGestureLock;
-    // Samples played since the countdown last ran (audio thread only).
-    int32_t fGestureSamples = 0;
     MEditor* fView = nullptr;
     Vst3::BusList fAudioInputs;
     Vst3::BusList fAudioOutputs;
     Vst3::BusList fEventInputs;
     Vst3::BusList fEventOutputs;
-    // Changes that met a busy set-up lock: one entry per id, latest value,
-    // room reserved for every id at initialisation (audio thread only).
-    std::vector<PendingChange> fPendingChanges;
-    // Events that met a busy set-up lock, in their order.
-    static constexpr size_t kPendingEventRoom = 1024;
-    std::vector<MMIDIEvent> fPendingEvents;
 };
 
 // The editor view. It lives from createView until the host's last release.

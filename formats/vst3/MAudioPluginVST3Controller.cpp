@@ -47,21 +47,6 @@ ParameterInfo MakeParameterInfo(ParamID id, const std::u16string& title, int32_t
 
 }  // namespace
 
-// Raises the plug-in object's sending-automation counter for a scope and
-// lowers it again (never below 0) on every path.
-class MAudioPluginVST3Adapter::MSendingAutomation {
-public:
-    explicit MSendingAutomation(MAudioPlugin& plugin) noexcept : fPlugin(plugin) { ++fPlugin.fSendingAutomation; }
-    ~MSendingAutomation()
-    {
-        if (fPlugin.fSendingAutomation > 0)
-            --fPlugin.fSendingAutomation;
-    }
-
-private:
-    MAudioPlugin& fPlugin;
-};
-
 void MAudioPluginVST3Adapter::BuildParameters()
 {
     parameters.RemoveAll();
@@ -169,45 +154,20 @@ void MAudioPluginVST3Adapter::SendAutomation(int32_t index, double value)
     if (index < 0 || index >= fPlugin->GetParameterCount())
         return;
     FollowInController(ParamID(index), value);
-    if (handler == nullptr)
-        return;
-    MSendingAutomation sending(*fPlugin);
-    MEntryPoint("MAudioPluginVST3Adapter::SendAutomation", [&] {
-        bool begin = true;
-        {
-            MLockGuard lock(fGestureLock);
-            const int32_t countdown = int32_t(fPlugin->fHostSampleRate);
-            for (TouchedParameter& entry : fTouchedParameters) {
-                if (entry.id == uint32_t(index)) {
-                    entry.countdown = countdown;
-                    begin = false;
-                }
-            }
-            if (begin) {
-                fTouchedParameters.push_back(TouchedParameter{uint32_t(index), countdown});
-                handler->beginEdit(ParamID(index));
-            }
-        }
-        handler->performEdit(ParamID(index), value);
-    });
+    if (handler != nullptr)
+        MFormatAdapter::SendAutomation(index, value);
+}
+
+void MAudioPluginVST3Adapter::SendValue(int32_t index, double value)
+{
+    componentHandler->performEdit(ParamID(index), value);
 }
 
 void MAudioPluginVST3Adapter::SendAllAutomation()
 {
     FollowPluginInController();
-    IComponentHandler* handler = componentHandler;
-    if (handler == nullptr)
-        return;
-    MSendingAutomation sending(*fPlugin);
-    MEntryPoint("MAudioPluginVST3Adapter::SendAllAutomation", [&] {
-        const int32_t count = fPlugin->GetParameterCount();
-        for (int32_t i = 0; i < count; ++i)
-            handler->performEdit(ParamID(i), fPlugin->GetParameter(i));
-        MLockGuard lock(fGestureLock);
-        for (const TouchedParameter& entry : fTouchedParameters)
-            handler->endEdit(entry.id);
-        fTouchedParameters.clear();
-    });
+    if (componentHandler != nullptr)
+        MFormatAdapter::SendAllAutomation();
 }
 
 void MAudioPluginVST3Adapter::SendBypassAutomation(bool bypass)
@@ -216,7 +176,7 @@ void MAudioPluginVST3Adapter::SendBypassAutomation(bool bypass)
     IComponentHandler* handler = componentHandler;
     if (handler == nullptr)
         return;
-    MSendingAutomation sending(*fPlugin);
+    const MSendingAutomationScope sending = SendingAutomation();
     MEntryPoint("MAudioPluginVST3Adapter::SendBypassAutomation",
                 [&] { handler->performEdit(kBypassID, bypass ? 1.0 : 0.0); });
 }

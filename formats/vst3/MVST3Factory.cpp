@@ -7,24 +7,24 @@
 
 #include "core/MException.h"
 #include "formats/vst3/MAudioPluginVST3Adapter.h"
-#include "io/MModule.h"
 #include "plugin/MPluginInstance.h"
-#include "plugin/MVantrelAudioEffectPlugin.h"
+#include "plugin/MProductDescription.h"
 
 using namespace Vst3;
 
 namespace {
 
-// The maker's prefix, then the product's code twice.
-constexpr char kClassID[17] = "VantrelpKstnKstn";
-constexpr const char* kVendor = "Vantrel";
-constexpr const char* kVendorURL = "https://www.vantrel.com";
-constexpr const char* kVendorEmail = "mailto:info@vantrel.com";
-constexpr const char* kClassName = "Kestrune";
 constexpr const char* kCategory = "Audio Module Class";
-constexpr const char* kSubCategories = "Fx|Tools";
-constexpr const char* kVersion = "8.10";
 constexpr const char* kSDKVersion = "VST 3.5.2";
+
+// The product's class id: its first 16 characters, a shorter one padded
+// with zeros.
+void ClassIDOf(const MProductDescription& product, char (&id)[16]) noexcept
+{
+    const size_t length = strnlen(product.vst3ClassID, sizeof id);
+    std::memset(id, 0, sizeof id);
+    std::memcpy(id, product.vst3ClassID, length);
+}
 
 std::u16string Widen(const char* text)
 {
@@ -67,37 +67,42 @@ public:
     {
         if (info == nullptr)
             return kInvalidArgument;
-        CopyString8(info->vendor, sizeof(info->vendor), kVendor);
-        CopyString8(info->url, sizeof(info->url), kVendorURL);
-        CopyString8(info->email, sizeof(info->email), kVendorEmail);
+        const MProductDescription* product = GetProductDescription();
+        CopyString8(info->vendor, sizeof(info->vendor), product != nullptr ? product->maker : "");
+        CopyString8(info->url, sizeof(info->url), product != nullptr ? product->makerPage : "");
+        CopyString8(info->email, sizeof(info->email), product != nullptr ? product->makerEmail : "");
         info->flags = PFactoryInfo::kUnicode;
         return kResultOk;
     }
-    int32_t countClasses() override { return 1; }
+    // The one class of the installed product.
+    int32_t countClasses() override { return GetProductDescription() != nullptr ? 1 : 0; }
     tresult getClassInfo(int32_t index, PClassInfo* info) override
     {
-        if (!FillClass(index, info))
+        const MProductDescription* product = GetProductDescription();
+        if (!FillClass(product, index, info))
             return kInvalidArgument;
-        CopyString8(info->name, sizeof(info->name), kClassName);
+        CopyString8(info->name, sizeof(info->name), product->name);
         return kResultOk;
     }
     tresult getClassInfo2(int32_t index, PClassInfo2* info) override
     {
-        if (!FillClass(index, info))
+        const MProductDescription* product = GetProductDescription();
+        if (!FillClass(product, index, info))
             return kInvalidArgument;
-        CopyString8(info->name, sizeof(info->name), kClassName);
+        CopyString8(info->name, sizeof(info->name), product->name);
         CopyString8(info->vendor, sizeof(info->vendor), "");
-        CopyString8(info->version, sizeof(info->version), kVersion);
+        CopyString8(info->version, sizeof(info->version), product->versionText);
         CopyString8(info->sdkVersion, sizeof(info->sdkVersion), kSDKVersion);
         return kResultOk;
     }
     tresult getClassInfoUnicode(int32_t index, PClassInfoW* info) override
     {
-        if (!FillClass(index, info))
+        const MProductDescription* product = GetProductDescription();
+        if (!FillClass(product, index, info))
             return kInvalidArgument;
-        CopyString16(info->name, 64, Widen(kClassName));
+        CopyString16(info->name, 64, Widen(product->name));
         CopyString16(info->vendor, 64, u"");
-        CopyString16(info->version, 64, Widen(kVersion));
+        CopyString16(info->version, 64, Widen(product->versionText));
         CopyString16(info->sdkVersion, 64, Widen(kSDKVersion));
         return kResultOk;
     }
@@ -106,7 +111,12 @@ public:
         if (object == nullptr)
             return kInvalidArgument;
         *object = nullptr;
-        if (cid == nullptr || iid == nullptr || std::memcmp(cid, kClassID, 16) != 0)
+        const MProductDescription* product = GetProductDescription();
+        if (cid == nullptr || iid == nullptr || product == nullptr)
+            return kNoInterface;
+        char classID[16];
+        ClassIDOf(*product, classID);
+        if (std::memcmp(cid, classID, sizeof classID) != 0)
             return kNoInterface;
         FUnknown* instance = MCreateVST3Instance();
         if (instance == nullptr)
@@ -139,16 +149,18 @@ public:
 private:
     // The fields every class record shares; false for a missing class.
     template <class Info>
-    static bool FillClass(int32_t index, Info* info)
+    static bool FillClass(const MProductDescription* product, int32_t index, Info* info)
     {
-        if (info == nullptr || index != 0)
+        if (info == nullptr || product == nullptr || index != 0)
             return false;
-        std::memcpy(info->cid, kClassID, 16);
+        char classID[16];
+        ClassIDOf(*product, classID);
+        std::memcpy(info->cid, classID, sizeof classID);
         info->cardinality = PClassInfo::kManyInstances;
         CopyString8(info->category, sizeof(info->category), kCategory);
         if constexpr (!std::is_same_v<Info, PClassInfo>) {
             info->classFlags = 0;
-            CopyString8(info->subCategories, sizeof(info->subCategories), kSubCategories);
+            CopyString8(info->subCategories, sizeof(info->subCategories), product->vst3SubCategories);
         }
         return true;
     }
@@ -179,31 +191,16 @@ FUnknown* MGetVST3HostContext() noexcept
     return TheFactory().GetHostContext();
 }
 
-// The count is raised before the plug-in object exists and given back when
-// anything after it fails, so the library module does not outlive the last
-// real instance.
+// A failed creation gives its count back, so the library module does not
+// outlive the last real instance.
 FUnknown* MCreateVST3Instance() noexcept
 {
-    bool counted = false;
     try {
-        EnsureModuleInstance();
-        RaisePluginInstanceCount();
-        counted = true;
-        MAudioPlugin* plugin = CreatePluginInstance();
-        MAudioPluginVST3Adapter* adapter;
-        try {
-            adapter = new MAudioPluginVST3Adapter(plugin);
-        } catch (...) {
-            delete plugin;
-            throw;
-        }
-        return static_cast<IAudioProcessor*>(adapter);
+        return static_cast<IAudioProcessor*>(new MAudioPluginVST3Adapter(MPluginInstance::Create()));
     } catch (const MException&) {
     } catch (...) {
         MReportSystemException("VST3 Plugin main");
     }
-    if (counted)
-        LowerPluginInstanceCount();
     return nullptr;
 }
 

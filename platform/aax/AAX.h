@@ -18,7 +18,22 @@ constexpr AAX_Result AAX_ERROR_NULL_OBJECT = -20004;
 constexpr AAX_Result AAX_ERROR_CHUNK_LOAD = -20008;
 constexpr AAX_Result AAX_ERROR_INVALID_CHUNK_ID = -20010;
 
+// Stem formats: the layout's number in the high 16 bits, its channel count
+// in the low ones.
 constexpr AAX_EStemFormat AAX_eStemFormat_None = -100 * 65536;
+constexpr AAX_EStemFormat AAX_eStemFormat_Mono = 0x00001;
+constexpr AAX_EStemFormat AAX_eStemFormat_Stereo = 0x10002;
+constexpr AAX_EStemFormat AAX_eStemFormat_LCR = 0x20003;
+constexpr AAX_EStemFormat AAX_eStemFormat_LCRS = 0x30004;
+constexpr AAX_EStemFormat AAX_eStemFormat_Quad = 0x40004;
+constexpr AAX_EStemFormat AAX_eStemFormat_5_0 = 0x50005;
+constexpr AAX_EStemFormat AAX_eStemFormat_5_1 = 0x60006;
+constexpr AAX_EStemFormat AAX_eStemFormat_6_0 = 0x70006;
+constexpr AAX_EStemFormat AAX_eStemFormat_6_1 = 0x80007;
+constexpr AAX_EStemFormat AAX_eStemFormat_7_0_SDDS = 0x90007;
+constexpr AAX_EStemFormat AAX_eStemFormat_7_1_SDDS = 0xa0008;
+constexpr AAX_EStemFormat AAX_eStemFormat_7_0_DTS = 0xb0007;
+constexpr AAX_EStemFormat AAX_eStemFormat_7_1_DTS = 0xc0008;
 
 constexpr AAX_CTypeID AAX_FourCharacters(char a, char b, char c, char d)
 {
@@ -279,6 +294,25 @@ private:
 
 using AAX_CProcPtrID = int32_t;
 using AAX_CProcessProc = void (*)(void* const instancesBegin[], const void* instancesEnd);
+
+// The properties a component's property map carries.
+enum AAX_EProperty : int32_t {
+    AAX_eProperty_ManufacturerID = 11,
+    AAX_eProperty_ProductID = 12,
+    AAX_eProperty_PlugInID_Native = 13,
+    AAX_eProperty_PlugInID_Second = 14,
+    AAX_eProperty_InputStemFormat = 51,
+    AAX_eProperty_OutputStemFormat = 52,
+    AAX_eProperty_CanBypass = 60,
+    AAX_eProperty_UsesTransport = 304,
+};
+
+// Port and node kinds of a component's algorithm context.
+constexpr int32_t AAX_eDataInPortType_Buffered = 1;
+constexpr int32_t AAX_eMIDINodeType_LocalInput = 0;
+constexpr int32_t AAX_eMIDINodeType_LocalOutput = 1;
+constexpr uint32_t AAX_eMIDIChannelMask_All = 0xffff;
+constexpr int32_t AAX_ePrivateDataOptions_DefaultOptions = 0;
 
 class AAX_IPropertyMap {
 public:

@@ -24,6 +24,7 @@ constexpr OSStatus kAudioUnitErr_InvalidParameter = -10878;
 constexpr OSStatus kAudioUnitErr_InvalidElement = -10877;
 constexpr OSStatus kAudioUnitErr_NoConnection = -10876;
 constexpr OSStatus kAudioUnitErr_FormatNotSupported = -10868;
+constexpr OSStatus kAudioUnitErr_Uninitialized = -10867;
 constexpr OSStatus kAudioUnitErr_PropertyNotWritable = -10865;
 constexpr OSStatus kAudioUnitErr_InvalidFile = -10871;
 constexpr OSStatus kAudioUnitErr_InvalidPropertyValue = -10851;
@@ -85,6 +86,13 @@ struct AUChannelInfo {
     int16_t inChannels;
     int16_t outChannels;
 };
+
+constexpr UInt32 kAudioUnitParameterFlag_CFNameRelease = 1u << 4;
+constexpr UInt32 kAudioUnitParameterFlag_ValuesHaveStrings = 1u << 21;
+constexpr UInt32 kAudioUnitParameterFlag_HasCFNameString = 1u << 27;
+constexpr UInt32 kAudioUnitParameterFlag_IsElementMeta = 1u << 29;
+constexpr UInt32 kAudioUnitParameterFlag_IsReadable = 1u << 30;
+constexpr UInt32 kAudioUnitParameterFlag_IsWritable = 1u << 31;
 
 constexpr UInt32 kAudioUnitParameterUnit_Boolean = 2;
 constexpr UInt32 kAudioUnitParameterUnit_CustomUnit = 26;

@@ -11,7 +11,8 @@
 #include <vector>
 
 // Huge requests must fail with null (and so with "Out of memory.") rather
-// than stop the sanitizer build.
+// than stop the sanitizer build; this holds for every test of the core
+// executable, where failing with null is what the framework expects too.
 extern "C" const char* __asan_default_options()
 {
     return "allocator_may_return_null=1";

@@ -1,9 +1,10 @@
 #pragma once
 
-// What the format harnesses share: the library's product interface installed
-// for one test (the plug-in tests' gain effect, or the product itself), the
-// effect behind a plug-in object, and HOME and data folders of the test's
-// own, where the plug-in object's configuration files go.
+// What the format harnesses share: the library's product installed for one
+// test (the plug-in tests' gain effect with the tests' own identity, or the
+// product itself), the effect behind a plug-in object, and HOME and data
+// folders of the test's own, where the plug-in object's configuration files
+// go.
 
 #include <cstdint>
 
@@ -46,8 +47,9 @@ Effect& EffectOf(MAudioPlugin& plugin)
     return *static_cast<Effect*>(static_cast<MPlugin*>(bridge.GetEffect()));
 }
 
-// Installs an interface function for one test and puts back the one before.
-template <MPluginInterfaceFunction Interface>
+// Installs a product (its interface function and its description) for one
+// test and puts back the one before.
+template <MPluginInterfaceFunction Interface, const MProductDescription& (*Description)() = &TestProductDescription>
 class InstalledInterfaceTest : public DataFoldersTest {
 protected:
     void SetUp() override
@@ -55,18 +57,21 @@ protected:
         DataFoldersTest::SetUp();
         NextInputBuses() = 1;
         MTestEffect::FailCreation() = false;
-        fPrevious = SetPluginInterface(Interface);
+        fPreviousInterface = SetPluginInterface(Interface);
+        fPreviousDescription = SetProductDescription(&Description());
     }
     void TearDown() override
     {
-        SetPluginInterface(fPrevious);
+        SetPluginInterface(fPreviousInterface);
+        SetProductDescription(fPreviousDescription);
         MTestEffect::FailCreation() = false;
         NextInputBuses() = 1;
         DataFoldersTest::TearDown();
     }
 
 private:
-    MPluginInterfaceFunction fPrevious = nullptr;
+    MPluginInterfaceFunction fPreviousInterface = nullptr;
+    const MProductDescription* fPreviousDescription = nullptr;
 };
 
 using FormatTest = InstalledInterfaceTest<&FormatTestEffectInterface>;

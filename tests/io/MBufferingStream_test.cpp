@@ -17,7 +17,7 @@ public:
                     int32_t encodedSize, bool identity = false)
         : MBufferingStream(stream, direction), fPlainSize(plainSize), fEncodedSize(encodedSize), fIdentity(identity)
     {
-        SetProcessor(processor);
+        SetProcessor(std::unique_ptr<BlockModificationProcessor>(processor));
         if (plainSize > 0)
             SetBlockSizes(plainSize, encodedSize);
     }

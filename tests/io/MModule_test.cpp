@@ -134,7 +134,7 @@ TEST_F(ModuleTest, InitializeCompletesTheModule)
     char program[PATH_MAX];
     ASSERT_NE(realpath("/proc/self/exe", program), nullptr);
     EXPECT_EQ(Text(module->GetPath()), program);
-    EXPECT_EQ(Text(module->GetName()), "io_MModule_test");
+    EXPECT_EQ(Text(module->GetName()), "io_tests");
     EXPECT_EQ(Text(module->GetDocumentationFolderName()), "Doc");
     EXPECT_EQ(module->GetServiceCount(), 3);
     EXPECT_TRUE(static_cast<TestModule*>(module)->IsRunning());

@@ -401,6 +401,8 @@ TEST(MXMLItemTest, TreeIteratorSurvivesRemovalOfTheCurrentItem)
 
 TEST(MXMLItemTest, CopyIsDeepAndKeepsTheDestinationsPlace)
 {
+    // Counted by the attached objects until the last item is gone.
+    int deleted = 0;
     MXMLItem source;
     source.name = "settings";
     source.text = "body";
@@ -410,7 +412,6 @@ TEST(MXMLItemTest, CopyIsDeepAndKeepsTheDestinationsPlace)
     group->AddSubItem("Item")->text = "t";
     source.AddSubItem("Tail");
 
-    int deleted = 0;
     MXMLItem destinationRoot;
     destinationRoot.AddSubItem("before");
     MXMLItem* destination = destinationRoot.AddSubItem("old");

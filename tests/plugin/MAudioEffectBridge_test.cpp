@@ -32,7 +32,8 @@ class Bridge : public DataFoldersTest {
 protected:
     std::unique_ptr<MVantrelAudioEffectPlugin> Make()
     {
-        std::unique_ptr<MVantrelAudioEffectPlugin> plugin(CreatePluginInstance(&TestEffectInterface));
+        std::unique_ptr<MVantrelAudioEffectPlugin> plugin =
+            CreatePluginInstance(&TestEffectInterface, &TestProductDescription());
         plugin->SetAdapter(&adapter);
         return plugin;
     }
@@ -83,8 +84,23 @@ TEST_F(Bridge, GoldenHostParameterList)
     EXPECT_EQ(plugin->GetStaticMap().Find(MTestEffect::kHidden), nullptr);
     EXPECT_EQ(plugin->GetStaticMap().GetCount(), 8);
     EXPECT_EQ(EffectOf(*plugin).GetLockPointer(), &plugin->GetProcessingLock());
-    EXPECT_EQ(plugin->fVersionText, MString("8.10"));
-    EXPECT_EQ(plugin->fVersionNumber, 0x080a00);
+}
+
+// The plug-in object takes its identity from the product's description.
+TEST_F(Bridge, TheIdentityComesFromTheProductDescription)
+{
+    auto plugin = Make();
+    const MProductDescription& product = TestProductDescription();
+    EXPECT_EQ(plugin->fProductName, MString(product.name));
+    EXPECT_EQ(plugin->fMakerName, MString(product.maker));
+    EXPECT_EQ(plugin->fVersionText, MString(product.versionText));
+    EXPECT_EQ(plugin->fVersionNumber, product.versionNumber);
+    EXPECT_EQ(plugin->fProductPage, MString(product.productPage));
+    EXPECT_EQ(plugin->fProduct, &product);
+    // The state's version is the product's.
+    EXPECT_EQ(plugin->fVersion, product.versionNumber);
+    // Without a description there is no plug-in object, as without an effect.
+    EXPECT_THROW(CreatePluginInstance(&TestEffectInterface, nullptr), MException);
 }
 
 TEST_F(Bridge, ChannelNamesFollowSurroundSetting)
@@ -263,7 +279,7 @@ TEST_F(Bridge, DefaultSettingsWrittenAndLoadedByNewInstances)
     configuration.LoadFromFile(path);
     EXPECT_EQ(configuration.name, MString("Configuration"));
     ASSERT_NE(configuration.FindFirstSubItem("DefaultSettings"), nullptr);
-    EXPECT_EQ(configuration.GetAttribute("KestruneDefaultSize", ""), MString("900,600"));
+    EXPECT_EQ(configuration.GetAttribute("TestruneDefaultSize", ""), MString("900,600"));
 
     auto fresh = Make();
     EXPECT_EQ(fresh->fDefaultSettingsLoaded, 1);
@@ -316,40 +332,60 @@ TEST_F(Bridge, FailedEffectLoadFailsCreationAndGivesTheCountBack)
 {
     const int32_t before = GetPluginInstanceCount();
     MTestEffect::FailCreation() = true;
-    EXPECT_THROW(MPluginInstance instance(&TestEffectInterface), MException);
+    EXPECT_THROW(MPluginInstance::Create(&TestEffectInterface, &TestProductDescription()), MException);
     MTestEffect::FailCreation() = false;
     EXPECT_EQ(GetPluginInstanceCount(), before);
     EXPECT_EQ(MGetModule(), nullptr);
 }
 
-TEST_F(Bridge, InstalledInterfaceMakesTheInstancesAndNoneFailsCleanly)
+// The installed product makes the instances; a library with no interface
+// function or no description installed makes none and leaves nothing behind.
+TEST_F(Bridge, TheInstalledProductMakesTheInstancesAndNoneFailsCleanly)
 {
-    const MPluginInterfaceFunction previous = SetPluginInterface(nullptr);
+    const MPluginInterfaceFunction previousInterface = SetPluginInterface(nullptr);
+    const MProductDescription* previousDescription = SetProductDescription(nullptr);
     const int32_t before = GetPluginInstanceCount();
-    EXPECT_THROW(MPluginInstance instance, MException);
-    EXPECT_EQ(GetPluginInstanceCount(), before);
-    EXPECT_EQ(MGetModule(), nullptr);
+    struct Case {
+        MPluginInterfaceFunction interface;
+        const MProductDescription* description;
+    };
+    for (const Case& c : {Case{nullptr, nullptr}, Case{&TestEffectInterface, nullptr},
+                          Case{nullptr, &TestProductDescription()}}) {
+        SetPluginInterface(c.interface);
+        SetProductDescription(c.description);
+        EXPECT_THROW(MPluginInstance::Create(), MException);
+        EXPECT_EQ(GetPluginInstanceCount(), before);
+        EXPECT_EQ(MGetModule(), nullptr);
+    }
 
-    EXPECT_EQ(SetPluginInterface(&TestEffectInterface), nullptr);
+    SetPluginInterface(&TestEffectInterface);
+    SetProductDescription(&TestProductDescription());
     const int live = MTestEffect::LiveCount();
     {
-        MPluginInstance instance;
-        EXPECT_TRUE(instance.GetPlugin().HasEffect());
+        MPluginInstance instance = MPluginInstance::Create();
+        ASSERT_NE(instance.Get(), nullptr);
+        EXPECT_EQ(instance.Get()->fProductName, MString("Testrune"));
         EXPECT_EQ(MTestEffect::LiveCount(), live + 1);
+        EXPECT_EQ(GetPluginInstanceCount(), before + 1);
+        // Handed on, the instance keeps its one count.
+        MPluginInstance moved = std::move(instance);
+        EXPECT_EQ(instance.Get(), nullptr);
         EXPECT_EQ(GetPluginInstanceCount(), before + 1);
     }
     EXPECT_EQ(GetPluginInstanceCount(), before);
-    EXPECT_EQ(SetPluginInterface(previous), &TestEffectInterface);
+    EXPECT_EQ(MTestEffect::LiveCount(), live);
+    EXPECT_EQ(SetPluginInterface(previousInterface), &TestEffectInterface);
+    EXPECT_EQ(SetProductDescription(previousDescription), &TestProductDescription());
 }
 
 TEST_F(Bridge, ModuleStartsOnceAndEndsWithTheLastInstance)
 {
     ASSERT_EQ(MGetModule(), nullptr);
     const int live = MTestEffect::LiveCount();
-    std::vector<std::unique_ptr<MPluginInstance>> instances;
+    std::vector<MPluginInstance> instances;
     MModule* module = nullptr;
     for (int i = 0; i < 12; ++i) {
-        instances.push_back(std::make_unique<MPluginInstance>(&TestEffectInterface));
+        instances.push_back(MPluginInstance::Create(&TestEffectInterface, &TestProductDescription()));
         if (i == 0)
             module = MGetModule();
         ASSERT_NE(MGetModule(), nullptr);
@@ -367,7 +403,7 @@ TEST_F(Bridge, ModuleStartsOnceAndEndsWithTheLastInstance)
     EXPECT_EQ(MTestEffect::LiveCount(), live);
     // Creating again builds a new module.
     {
-        MPluginInstance again(&TestEffectInterface);
+        const MPluginInstance again = MPluginInstance::Create(&TestEffectInterface, &TestProductDescription());
         EXPECT_NE(MGetModule(), nullptr);
     }
     EXPECT_EQ(MGetModule(), nullptr);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "plugin/MChannelModes.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
 #include "tests/plugin/PluginTestSupport.h"
 
 #include "tests/support/AllocationCounter.h"
@@ -90,6 +91,16 @@ TEST(AudioThreadAllocation, NoneOnTheBusyPath)
     }
     setup.Release();
     EXPECT_EQ(journal.processCalls, 1);  // only the block before the lock was taken
+}
+
+// The maker's plug-in class makes its settings slots and the plug-in object
+// its factory presets in their constructors: any allocation that fails there
+// leaves nothing behind.
+TEST(ConstructionFailure, NoBlockOutlivesAFailedConstruction)
+{
+    const FailureSweep sweep = SweepAllocationFailures([] { MVantrelAudioEffectPlugin plugin; });
+    EXPECT_GT(sweep.failedRuns, MVantrelAudioEffectPlugin::kSlotCount);
+    EXPECT_EQ(sweep.leakingRun, 0) << sweep.heldBlocks << " blocks held";
 }
 
 TEST(AudioThreadAllocation, TheCounterSeesAllocations)

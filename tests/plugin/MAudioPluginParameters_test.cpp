@@ -14,6 +14,7 @@
 #include "core/MException.h"
 #include "core/MRandom.h"
 #include "plugin/MAudioPlugin.h"
+#include "plugin/MSendingAutomationScope.h"
 #include "plugin/MParameterClasses.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "values/MValueTexts.h"
@@ -327,12 +328,16 @@ TEST_F(AutomationAdapters, EditorRefreshesAreQueuedOnceAndDrainedOnTheTimer)
     EXPECT_EQ(b.refreshes, 1);
 }
 
+namespace {
+
 // Listens to the editor timer the way a control of the editor does.
 struct TickProbe : MEventTarget {
     void OnTick(MOnNotifyParams*) { refreshesSeen = adapter->refreshes; }
     TestAdapter* adapter = nullptr;
     int refreshesSeen = -1;
 };
+
+} // namespace
 
 TEST_F(AutomationAdapters, EditorControlsHearTheTickBeforeTheRefreshes)
 {
@@ -370,13 +375,14 @@ TEST_F(AutomationAdapters, SendOperationsReachTheHostUnlessItIsBeingSent)
     }
 
     host.automation.clear();
-    plugin.fSendingAutomation = 1;
-    b.SendAutomation(0);
-    b.SendAutomationValue(0, 0.2);
-    b.SendAutomationValueWithChange(0, 0.2);
-    b.SendAllAutomation();
-    EXPECT_TRUE(host.automation.empty());
-    plugin.fSendingAutomation = 0;
+    {
+        const MSendingAutomationScope sending(plugin.fSendingAutomation);
+        b.SendAutomation(0);
+        b.SendAutomationValue(0, 0.2);
+        b.SendAutomationValueWithChange(0, 0.2);
+        b.SendAllAutomation();
+        EXPECT_TRUE(host.automation.empty());
+    }
     TestAdapter orphan(1);
     orphan.SendAutomation(0); // no plug-in: nothing, no crash
     EXPECT_TRUE(host.automation.empty());

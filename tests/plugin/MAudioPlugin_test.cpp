@@ -11,6 +11,7 @@
 #include "io/MModule.h"
 #include "plugin/MAudioPluginEditorControl.h"
 #include "plugin/MChannelModes.h"
+#include "plugin/MSendingAutomationScope.h"
 #include "tests/plugin/PluginTestSupport.h"
 
 using namespace plugin_test;
@@ -52,10 +53,11 @@ TEST_F(PluginObject, SendAutomationIsSilentWhileTheAdapterSends)
 {
     FakeEffect plugin(journal);
     plugin.SetAdapter(&adapter);
-    plugin.fSendingAutomation = 1;
-    plugin.SendAutomation(3, 0.5);
-    EXPECT_TRUE(adapter.automation.empty());
-    plugin.fSendingAutomation = 0;
+    {
+        const MSendingAutomationScope sending(plugin.fSendingAutomation);
+        plugin.SendAutomation(3, 0.5);
+        EXPECT_TRUE(adapter.automation.empty());
+    }
     plugin.SendAutomation(3, 0.5);
     ASSERT_EQ(adapter.automation.size(), 1u);
     EXPECT_EQ(adapter.automation[0].index, 3);

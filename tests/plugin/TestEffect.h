@@ -7,9 +7,10 @@
 #include <cstdint>
 
 #include "plugin/MPlugin.h"
+#include "plugin/MProductDescription.h"
 #include "values/MPluginParameterInfo.h"
 
-class MTestEffect : public MAudioEffectMultiPlugin {
+class MTestEffect : public MAudioEffectPlugin {
 public:
     enum Index : int32_t {
         kGain = 0,
@@ -119,6 +120,34 @@ public:
     int32_t fLatency = 0;
     MPluginProcessInfo fLastInfo;
 };
+
+// The identity the tests make their plug-in objects with: a product of its
+// own whose every name, number and code differs from the shipped product's,
+// so a test sees where each value a host gets comes from.
+inline const MProductDescription& TestProductDescription()
+{
+    static constexpr MProductDescription kDescription{
+        .name = "Testrune",
+        .maker = "Testmaker",
+        .versionText = "1.2",
+        .versionNumber = 0x010200,
+        .productPage = "https://example.com/testrune",
+        .makerPage = "https://example.com",
+        .makerEmail = "mailto:test@example.com",
+        .vst2UniqueID = MFourCharacters("Tst1"),
+        .vst3ClassID = "TestmakrTst1Tst1",
+        .vst3SubCategories = "Fx|Test",
+        .auType = MFourCharacters("aufx"),
+        .auSubtype = MFourCharacters("Tst1"),
+        .auManufacturer = MFourCharacters("Tstm"),
+        .auCocoaViewClass = "TestruneCocoaView",
+        .aaxManufacturerID = MFourCharacters("Tstm"),
+        .aaxProductID = MFourCharacters("Tst1"),
+        .aaxNativeTypeID = MFourCharacters("Tstn"),
+        .aaxSecondTypeID = MFourCharacters("Tsts"),
+    };
+    return kDescription;
+}
 
 // The product interface function of the test effect.
 inline int64_t TestEffectInterface(void* object, int64_t code, MPluginArguments* arguments)

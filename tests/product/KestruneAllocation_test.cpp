@@ -16,6 +16,7 @@
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "tests/io/ModuleTestSupport.h"
 #include "tests/plugin/PluginTestSupport.h"
+#include "tests/product/KestruneTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
 namespace {
@@ -43,13 +44,9 @@ TEST_F(KestruneAllocation, NoBlockTakesMemoryOnceTheGroupIsArmed)
     std::unique_ptr<MVantrelAudioEffectPlugin> plugins[kTracks];
     KestruneAudioEffectPlugin* effects[kTracks];
     for (int32_t t = 0; t < kTracks; ++t) {
-        plugins[t].reset(CreatePluginInstance(&KestruneAudioEffectPluginInterface));
-        plugins[t]->SetAdapter(&adapter);
-        plugins[t]->SetChannels(2, 2);
-        plugins[t]->SetSampleRate(48000.0);
-        effects[t] = static_cast<KestruneAudioEffectPlugin*>(static_cast<MPlugin*>(plugins[t]->GetEffect()));
-        effects[t]->fParameters[KestruneAudioEffectPlugin::kGroup].enumeration.index = kGroupD;
-        plugins[t]->InitProcessing();
+        kestrune_test::PreparedPlugin prepared = kestrune_test::MakePreparedPlugin(&adapter, 2, 48000.0, kGroupD);
+        plugins[t] = std::move(prepared.plugin);
+        effects[t] = prepared.effect;
     }
     effects[0]->fMainTrack = true;
 
@@ -115,6 +112,22 @@ TEST_F(KestruneAllocation, NoBlockTakesMemoryOnceTheGroupIsArmed)
         EXPECT_EQ(out[2][size_t(s)], expected) << s;
         EXPECT_EQ(out[4][size_t(s)], expected) << s;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The effect makes its transforms, work buffers and window and joins the
+// group registry in its constructor: any allocation that fails there leaves
+// nothing behind and no instance in the registry.
+TEST(KestruneConstructionFailure, NoBlockOrInstanceOutlivesAFailedConstruction)
+{
+    const int32_t instances = MTrackAlignmentTrack::GetInstanceCount();
+    const FailureSweep sweep = SweepAllocationFailures([] { KestruneAudioEffectPlugin effect; });
+    EXPECT_GT(sweep.failedRuns, 4);
+    EXPECT_EQ(sweep.leakingRun, 0) << sweep.heldBlocks << " blocks held";
+    EXPECT_EQ(MTrackAlignmentTrack::GetInstanceCount(), instances);
 }
 
 }  // namespace

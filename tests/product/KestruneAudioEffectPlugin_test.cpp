@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "io/MXMLItem.h"
+#include "plugin/MPluginCodes.h"
 #include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
+#include "product/KestruneProduct.h"
 #include "tests/io/ModuleTestSupport.h"
 #include "tests/io/XMLTestSupport.h"
 #include "tests/plugin/PluginTestSupport.h"
@@ -48,7 +50,8 @@ class KestruneEffect : public DataFoldersTest {
 protected:
     std::unique_ptr<MVantrelAudioEffectPlugin> Make()
     {
-        std::unique_ptr<MVantrelAudioEffectPlugin> plugin(CreatePluginInstance(&KestruneAudioEffectPluginInterface));
+        std::unique_ptr<MVantrelAudioEffectPlugin> plugin =
+            CreatePluginInstance(&KestruneAudioEffectPluginInterface, &kKestruneDescription);
         plugin->SetAdapter(&adapter);
         return plugin;
     }
@@ -65,6 +68,69 @@ protected:
         return WriteText(settings, true);
     }
     plugin_test::FakeAdapter adapter;
+};
+
+// Two one-channel instances of group "A" at 8192 Hz, the first the main
+// track; the second hears a noise source kLag samples late and inverted.
+class KestruneTwoTracks : public KestruneEffect {
+protected:
+    static constexpr int32_t kBlock = 1024;  // 16 blocks fill a recording of 16384 samples
+    static constexpr int32_t kLag = 9;
+
+    void SetUp() override
+    {
+        KestruneEffect::SetUp();
+        main = Make();
+        late = Make();
+        for (auto* plugin : {main.get(), late.get()}) {
+            plugin->SetChannels(1, 1);
+            plugin->SetSampleRate(8192.0);
+            plugin->InitProcessing();
+        }
+        effects[0] = &EffectOf(*main);
+        effects[1] = &EffectOf(*late);
+        effects[0]->fMainTrack = true;
+        std::mt19937 generator(5);
+        std::normal_distribution<float> normal(0.0f, 0.3f);
+        source.resize(1 << 20);
+        for (float& value : source)
+            value = normal(generator);
+    }
+    void TearDown() override
+    {
+        main.reset();
+        late.reset();
+        KestruneEffect::TearDown();
+    }
+
+    // Blocks of both tracks at a moving host position.
+    void PlayBlocks(int32_t count)
+    {
+        MVantrelAudioEffectPlugin* plugins[] = {main.get(), late.get()};
+        for (int32_t b = 0; b < count; ++b, position += kBlock) {
+            for (int t = 0; t < 2; ++t) {
+                for (int32_t s = 0; s < kBlock; ++s) {
+                    const float value = source[static_cast<size_t>(1000 + position + s - (t ? kLag : 0))];
+                    in[s] = t ? -value : value;
+                }
+                Process(*plugins[t]);
+            }
+        }
+    }
+    void Process(MVantrelAudioEffectPlugin& plugin)
+    {
+        float* inputs[MAudioPlugin::kChannelSlots] = {in.data()};
+        float* outputs[MAudioPlugin::kChannelSlots] = {out.data()};
+        plugin.playing = 1;
+        plugin.musicalPosition = static_cast<double>(position) / 4096.0;
+        plugin.Process(inputs, outputs, kBlock, true);
+    }
+
+    std::unique_ptr<MVantrelAudioEffectPlugin> main, late;
+    KestruneAudioEffectPlugin* effects[2] = {};
+    std::vector<float> source;
+    std::vector<float> in = std::vector<float>(kBlock), out = std::vector<float>(kBlock);
+    int64_t position = 0;
 };
 
 TEST_F(KestruneEffect, DeclarationsAndANewInstance)
@@ -139,7 +205,7 @@ TEST_F(KestruneEffect, DeclarationsAndANewInstance)
     EXPECT_EQ(plugin->GetLatency(), 0);
     EXPECT_EQ(plugin->GetTailSize(), 0);
     std::vector<MTrackAlignmentTrack*> members;
-    MTrackAlignmentGroups::GetGroupMembers(&effect, members);
+    MTrackAlignmentTrack::GetGroupMembers(&effect, members);
     ASSERT_EQ(members.size(), 1u);
     EXPECT_EQ(members[0], static_cast<MTrackAlignmentTrack*>(&effect));
 }
@@ -176,54 +242,18 @@ TEST_F(KestruneEffect, LatencyIsSharedByTheGroupAndReportedTruncated)
     // Tail: the found delay plus the manual offset, never negative.
     effect.fRequestedDelay = 12;
     effect.fParameters[KestruneAudioEffectPlugin::kDelay].integer.value = -20;
+    effect.ParameterChanged(KestruneAudioEffectPlugin::kDelay);
     EXPECT_EQ(first->GetTailSize(), 0);
     effect.fParameters[KestruneAudioEffectPlugin::kDelay].integer.value = 5;
+    effect.ParameterChanged(KestruneAudioEffectPlugin::kDelay);
     EXPECT_EQ(first->GetTailSize(), 17);
 }
 
-TEST_F(KestruneEffect, AnalysisThroughThePluginObjectsFindsDelayAndPolarity)
+TEST_F(KestruneTwoTracks, AnalysisThroughThePluginObjectsFindsDelayAndPolarity)
 {
-    constexpr int32_t kBlock = 1024;
-    constexpr int32_t kLag = 9;
-    auto main = Make(), late = Make();
-    KestruneAudioEffectPlugin* effects[] = {&EffectOf(*main), &EffectOf(*late)};
-    MVantrelAudioEffectPlugin* plugins[] = {main.get(), late.get()};
-    for (auto* plugin : plugins) {
-        plugin->SetChannels(1, 1);
-        plugin->SetSampleRate(8192.0);
-        plugin->InitProcessing();
-    }
-    effects[0]->fMainTrack = true;
-
-    std::mt19937 generator(5);
-    std::normal_distribution<float> normal(0.0f, 0.3f);
-    std::vector<float> source(1 << 20);
-    for (float& value : source)
-        value = normal(generator);
-    int64_t position = 0;
-    std::vector<float> in(kBlock), out(kBlock);
-    // One block of both tracks: the second hears the source kLag samples late and inverted.
-    auto playBlock = [&] {
-        for (int t = 0; t < 2; ++t) {
-            for (int32_t s = 0; s < kBlock; ++s) {
-                const float value = source[static_cast<size_t>(1000 + position + s - (t ? kLag : 0))];
-                in[s] = t ? -value : value;
-            }
-            float* inputs[MAudioPlugin::kChannelSlots] = {in.data()};
-            float* outputs[MAudioPlugin::kChannelSlots] = {out.data()};
-            plugins[t]->playing = 1;
-            plugins[t]->musicalPosition = static_cast<double>(position) / 4096.0;
-            plugins[t]->Process(inputs, outputs, kBlock, true);
-        }
-        position += kBlock;
-    };
-    playBlock();
-
+    PlayBlocks(1);
     MPlayingEditor editor;
-    editor.onWait = [&] {
-        for (int i = 0; i < 8; ++i)
-            playBlock();
-    };
+    editor.onWait = [&] { PlayBlocks(8); };
     effects[1]->MTrackAlignmentTrack::fEditor = &editor;
     ASSERT_TRUE(effects[1]->Analyse());
     effects[1]->MTrackAlignmentTrack::fEditor = nullptr;
@@ -235,15 +265,54 @@ TEST_F(KestruneEffect, AnalysisThroughThePluginObjectsFindsDelayAndPolarity)
     EXPECT_EQ(main->GetTailSize(), kLag);
 
     // From now on the main track comes out delayed to meet the late one.
-    playBlock();
+    PlayBlocks(1);
     for (int32_t s = 0; s < kBlock; ++s)
         in[s] = source[static_cast<size_t>(1000 + position + s)];
-    float* inputs[MAudioPlugin::kChannelSlots] = {in.data()};
-    float* outputs[MAudioPlugin::kChannelSlots] = {out.data()};
-    main->musicalPosition = static_cast<double>(position) / 4096.0;
-    main->Process(inputs, outputs, kBlock, true);
+    Process(*main);
     for (int32_t s = 0; s < kBlock; s += 97)
         ASSERT_FLOAT_EQ(out[s], source[static_cast<size_t>(1000 + position + s - kLag)]) << s;
+}
+
+// A host that plays the blocks itself arms the group and asks whether the
+// analysis is done, through the interface function the editor's buttons use.
+TEST_F(KestruneTwoTracks, ArmAndDoneCommandsLetAHostPlayTheBlocks)
+{
+    auto command = [](KestruneAudioEffectPlugin* effect, uint64_t which) {
+        MPluginArguments arguments(which, 0);
+        return KestruneAudioEffectPluginInterface(static_cast<MPlugin*>(effect), MPluginCode::kCommand, &arguments);
+    };
+    struct Step {
+        const char* what;
+        int32_t blocksBefore;
+        uint64_t command;
+        int64_t answer;
+    };
+    const Step steps[] = {
+        {"nothing pending counts as done", 1, KestruneAudioEffectPlugin::kCommandIsAnalysisDone, 1},
+        {"arming answers at once", 0, KestruneAudioEffectPlugin::kCommandArmAnalysis, 1},
+        {"armed", 0, KestruneAudioEffectPlugin::kCommandIsAnalysisDone, 0},
+        {"recording from the next block", 15, KestruneAudioEffectPlugin::kCommandIsAnalysisDone, 0},
+        {"recorded, not yet evaluated", 1, KestruneAudioEffectPlugin::kCommandIsAnalysisDone, 0},
+        {"evaluated by the next group step", 1, KestruneAudioEffectPlugin::kCommandIsAnalysisDone, 1},
+        {"unknown command", 0, 6, -1},
+    };
+    for (const Step& step : steps) {
+        PlayBlocks(step.blocksBefore);
+        EXPECT_EQ(command(effects[1], step.command), step.answer) << step.what;
+        if (step.command == KestruneAudioEffectPlugin::kCommandArmAnalysis) {
+            // Every member is armed at the group's present counter, with the pressed instance's settings.
+            MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
+            for (KestruneAudioEffectPlugin* effect : effects) {
+                EXPECT_EQ(effect->fStartMark, MTrackAlignmentTrack::GetCounter(0));
+                EXPECT_EQ(effect->fStep.Get(global).maximumDelay, 81);
+            }
+        }
+    }
+    // The same result as "Analyse" finds.
+    EXPECT_EQ(effects[0]->fRequestedDelay, kLag);
+    EXPECT_EQ(effects[1]->fRequestedDelay, 0);
+    EXPECT_TRUE(effects[1]->fInvertPhase);
+    EXPECT_EQ(effects[0]->fStartMark, MTrackAlignmentTrack::kIdle);
 }
 
 TEST_F(KestruneEffect, StateRoundTripKeepsTheExtraKeys)

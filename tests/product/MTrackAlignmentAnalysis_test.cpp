@@ -25,6 +25,12 @@ std::vector<float> Noise(int32_t count, uint32_t seed)
     return noise;
 }
 
+// What the group step shares with the track; the caller holds the global lock.
+MTrackAlignmentTrack::MStepState& Step(MTrackAlignmentTrack& track, const MSynchronizerGuard& global)
+{
+    return track.fStep.Get(global);
+}
+
 // A track armed for an analysis whose recording is complete: source delayed
 // by `lag` samples (negative: earlier) and multiplied by `gain`.
 std::unique_ptr<MTrackAlignmentTrack> CompleteTrack(const std::vector<float>& source, int32_t lag, float gain,
@@ -32,12 +38,13 @@ std::unique_ptr<MTrackAlignmentTrack> CompleteTrack(const std::vector<float>& so
 {
     auto track = std::make_unique<MTrackAlignmentTrack>();
     track->InitTrack(1, rate);
-    track->AllocateRecordingBuffers();
-    const int32_t half = static_cast<int32_t>(track->fRecording[0].size()) / 2;
+    MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
+    track->AllocateRecordingBuffers(global);
+    const int32_t half = static_cast<int32_t>(Step(*track, global).recording[0].size()) / 2;
     const int32_t margin = 2048;
     for (int32_t i = 0; i < half; ++i)
-        track->fRecording[0][i] = gain * source[static_cast<size_t>(margin + i - lag)];
-    track->fRecordingFill = half;
+        Step(*track, global).recording[0][i] = gain * source[static_cast<size_t>(margin + i - lag)];
+    Step(*track, global).recordingFill = half;
     track->fStartMark = 0;
     return track;
 }
@@ -69,6 +76,8 @@ const AlignmentCase alignmentCases[] = {
 
 TEST(TrackAlignmentAnalysis, FindsDelayAndPolarityAgainstTheMainTrack)
 {
+    // The test thread stands in for the registry: it holds the global lock.
+    MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
     const std::vector<float> source = Noise(40000, 1);
     for (const AlignmentCase& c : alignmentCases) {
         auto main = CompleteTrack(source, 0, 1.0f);
@@ -76,49 +85,53 @@ TEST(TrackAlignmentAnalysis, FindsDelayAndPolarityAgainstTheMainTrack)
         main->fMainTrack = true;
         second->fRequestedDelay = 99;
         second->fInvertPhase = true;
-        main->fAnalysisAlgorithm = c.algorithm;
-        main->fMaximumDelay = c.maximumDelay;
+        Step(*main, global).analysisAlgorithm = c.algorithm;
+        Step(*main, global).maximumDelay = c.maximumDelay;
         MTrackAlignmentTrack* members[] = {second.get(), main.get()};
-        main->ProcessGroup(members, 2);
+        main->ProcessGroup(members, 2, global);
         EXPECT_EQ(main->fRequestedDelay, c.main.requestedDelay) << c.name;
         EXPECT_EQ(main->fInvertPhase, c.main.invertPhase) << c.name;
         EXPECT_EQ(second->fRequestedDelay, c.second.requestedDelay) << c.name;
         EXPECT_EQ(second->fInvertPhase, c.second.invertPhase) << c.name;
-        EXPECT_EQ(second->fFoundDelay, -c.lag) << c.name;
+        EXPECT_EQ(Step(*second, global).foundDelay, -c.lag) << c.name;
         for (MTrackAlignmentTrack* track : members) {
             EXPECT_EQ(track->fStartMark, MTrackAlignmentTrack::kIdle) << c.name;
-            EXPECT_EQ(track->fRecordingFill, 0) << c.name;
+            EXPECT_EQ(Step(*track, global).recordingFill, 0) << c.name;
         }
     }
 }
 
 TEST(TrackAlignmentAnalysis, ALagBeyondTheMaximumIsNotFound)
 {
+    // The test thread stands in for the registry: it holds the global lock.
+    MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
     const std::vector<float> source = Noise(40000, 2);
     for (int32_t lag : {5, -5}) {
         auto main = CompleteTrack(source, 0, 1.0f);
         auto second = CompleteTrack(source, lag, 1.0f);
         main->fMainTrack = true;
-        main->fMaximumDelay = 4;
+        Step(*main, global).maximumDelay = 4;
         MTrackAlignmentTrack* members[] = {main.get(), second.get()};
-        main->ProcessGroup(members, 2);
-        EXPECT_LE(std::abs(second->fFoundDelay), 4) << lag;
+        main->ProcessGroup(members, 2, global);
+        EXPECT_LE(std::abs(Step(*second, global).foundDelay), 4) << lag;
     }
 }
 
 TEST(TrackAlignmentAnalysis, WithoutAMainTrackOneDrawPicksTheReference)
 {
+    // The test thread stands in for the registry: it holds the global lock.
+    MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
     const std::vector<float> source = Noise(40000, 3);
     for (uint32_t seed : {0u, 1u, 7u, 12345u, 99999u}) {
         std::vector<std::unique_ptr<MTrackAlignmentTrack>> tracks;
         const int32_t lags[] = {0, 10, -6};
         for (int32_t lag : lags)
             tracks.push_back(CompleteTrack(source, lag, 1.0f));
-        tracks[0]->fMaximumDelay = 50;
+        Step(*tracks[0], global).maximumDelay = 50;
         MTrackAlignmentTrack* members[] = {tracks[0].get(), tracks[1].get(), tracks[2].get()};
         MRandom::SetSeeds(seed, 1);
         const uint32_t drawn = MRandom::Step(seed);
-        tracks[0]->ProcessGroup(members, 3);
+        tracks[0]->ProcessGroup(members, 3, global);
         EXPECT_EQ(MRandom::gSeed, drawn) << "one draw";
         const size_t reference = (drawn >> 16) % 3;
         // Whichever track is the reference, everyone lines up with the latest.
@@ -130,31 +143,35 @@ TEST(TrackAlignmentAnalysis, WithoutAMainTrackOneDrawPicksTheReference)
 
 TEST(TrackAlignmentAnalysis, AMemberRecordedAtAnotherRateIsLeftOutAndStaysArmed)
 {
+    // The test thread stands in for the registry: it holds the global lock.
+    MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
     const std::vector<float> source = Noise(80000, 4);
     auto main = CompleteTrack(source, 0, 1.0f);
     auto second = CompleteTrack(source, 12, 1.0f);
     auto other = CompleteTrack(source, 30, 1.0f, 2 * kRate);
     main->fMainTrack = true;
-    main->fMaximumDelay = 100;
+    Step(*main, global).maximumDelay = 100;
     other->fRequestedDelay = 77;
     other->fStartMark = 5;
     MTrackAlignmentTrack* members[] = {main.get(), other.get(), second.get()};
-    main->ProcessGroup(members, 3);
+    main->ProcessGroup(members, 3, global);
     EXPECT_EQ(main->fRequestedDelay, 12);
     EXPECT_EQ(second->fRequestedDelay, 0);
     EXPECT_EQ(other->fRequestedDelay, 77);
     EXPECT_EQ(other->fStartMark, 5);
-    EXPECT_EQ(other->fRecordingFill, 0);
+    EXPECT_EQ(Step(*other, global).recordingFill, 0);
 }
 
 TEST(TrackAlignmentAnalysis, ASingleCompleteMemberOnlyBecomesIdle)
 {
+    // The test thread stands in for the registry: it holds the global lock.
+    MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
     const std::vector<float> source = Noise(40000, 5);
     auto alone = CompleteTrack(source, 0, 1.0f);
     alone->fRequestedDelay = 8;
     alone->fInvertPhase = true;
     MTrackAlignmentTrack* members[] = {alone.get()};
-    alone->ProcessGroup(members, 1);
+    alone->ProcessGroup(members, 1, global);
     EXPECT_EQ(alone->fStartMark, MTrackAlignmentTrack::kIdle);
     EXPECT_EQ(alone->fRequestedDelay, 8);
     EXPECT_TRUE(alone->fInvertPhase);
@@ -162,20 +179,23 @@ TEST(TrackAlignmentAnalysis, ASingleCompleteMemberOnlyBecomesIdle)
 
 TEST(TrackAlignmentAnalysis, AnIncompleteRecordingIsNotEvaluated)
 {
+    // The test thread stands in for the registry: it holds the global lock.
+    MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
     const std::vector<float> source = Noise(40000, 6);
     auto main = CompleteTrack(source, 0, 1.0f);
     auto second = CompleteTrack(source, 3, 1.0f);
-    main->fRecordingFill -= 1;
+    Step(*main, global).recordingFill -= 1;
     MTrackAlignmentTrack* members[] = {main.get(), second.get()};
-    main->ProcessGroup(members, 2);
+    main->ProcessGroup(members, 2, global);
     EXPECT_EQ(main->fStartMark, 0);
     EXPECT_EQ(second->fStartMark, 0);
-    EXPECT_EQ(second->fRecordingFill, static_cast<int32_t>(second->fRecording[0].size()) / 2);
+    EXPECT_EQ(Step(*second, global).recordingFill, static_cast<int32_t>(Step(*second, global).recording[0].size()) / 2);
 }
 
 // Blocks of output fed to the group step until the curves settle.
 void FeedCurves(MTrackAlignmentTrack& first, MTrackAlignmentTrack& second, float secondGain, int32_t frames)
 {
+    MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
     const std::vector<float> source = Noise(4096 * frames, 7);
     for (int32_t offset = 0; offset + 512 <= static_cast<int32_t>(source.size()); offset += 512) {
         for (MTrackAlignmentTrack* track : {&first, &second}) {
@@ -187,12 +207,14 @@ void FeedCurves(MTrackAlignmentTrack& first, MTrackAlignmentTrack& second, float
             track->KeepOutputCopy(outputs, 512);
         }
         MTrackAlignmentTrack* members[] = {&first, &second};
-        first.ProcessGroup(members, 2);
+        first.ProcessGroup(members, 2, global);
     }
 }
 
 TEST(TrackAlignmentAnalysis, CancellationCurvesFollowThePhaseOfTheTracks)
 {
+    // The test thread stands in for the registry: it holds the global lock.
+    MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
     struct Case {
         float secondGain;
         float low, high;  // bounds of both curves after settling
@@ -200,18 +222,21 @@ TEST(TrackAlignmentAnalysis, CancellationCurvesFollowThePhaseOfTheTracks)
     const Case cases[] = {{1.0f, 0.999f, 1.001f}, {-1.0f, 0.0f, 0.01f}};
     for (const Case& c : cases) {
         MTrackAlignmentTrack first, second;
-        first.fGroupValue = second.fGroupValue = 12;
+        first.SetGroup(12);
+        second.SetGroup(12);
         first.InitTrack(1, 48000.0);
         second.InitTrack(1, 48000.0);
         FeedCurves(first, second, c.secondGain, 60);
         MTrackAlignmentGroups::MGroupRecord& record = MTrackAlignmentGroups::GetRecord(12);
+        MLockGuard held(record.lock);
+        const MTrackAlignmentGroups::MCurves& curves = record.curves.Get(held);
         for (int32_t bin = 10; bin < MTrackAlignmentGroups::kCurveSize; bin += 97) {
-            EXPECT_GE(record.curveA[bin], c.low) << bin;
-            EXPECT_LE(record.curveA[bin], c.high) << bin;
-            EXPECT_GE(record.curveB[bin], c.secondGain > 0 ? c.low : 0.0f) << bin;
-            EXPECT_LE(record.curveB[bin], c.high > 0.5f ? c.high : 1.0f) << bin;
+            EXPECT_GE(curves.curveA[bin], c.low) << bin;
+            EXPECT_LE(curves.curveA[bin], c.high) << bin;
+            EXPECT_GE(curves.curveB[bin], c.secondGain > 0 ? c.low : 0.0f) << bin;
+            EXPECT_LE(curves.curveB[bin], c.high > 0.5f ? c.high : 1.0f) << bin;
         }
-        EXPECT_EQ(first.fFrameFill, 0);
+        EXPECT_EQ(Step(first, global).frameFill, 0);
     }
 }
 

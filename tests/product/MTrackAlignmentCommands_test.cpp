@@ -86,7 +86,7 @@ protected:
     {
         for (int i = 0; i < 3; ++i) {
             tracks.push_back(std::make_unique<MTrackAlignmentProcessor>());
-            tracks.back()->fGroupValue = kGroup;
+            tracks.back()->SetGroup(kGroup);
             tracks.back()->Register();
             tracks.back()->InitTrack(1, 8192.0);
             tracks.back()->fEditor = &editors[i];
@@ -138,8 +138,9 @@ TEST_F(TrackAlignmentCommandsGroup, AnalyseArmsWaitsAndRefreshesEveryLog)
     const int32_t expected[] = {9, 0, 12};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(tracks[i]->fRequestedDelay, expected[i]) << i;
-        EXPECT_EQ(tracks[i]->fMaximumDelay, 81) << i;
-        EXPECT_EQ(tracks[i]->fAnalysisAlgorithm, 0) << i;
+        MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
+        EXPECT_EQ(tracks[i]->fStep.Get(global).maximumDelay, 81) << i;
+        EXPECT_EQ(tracks[i]->fStep.Get(global).analysisAlgorithm, 0) << i;
         EXPECT_EQ(tracks[i]->fStartMark, MTrackAlignmentTrack::kIdle) << i;
         EXPECT_EQ(editors[i].log, MTrackAlignmentTrack::FormatLogRow(expected[i], 8192.0)) << i;
     }

@@ -11,7 +11,7 @@ class MTestTrack : public MTrackAlignmentProcessor {
 public:
     explicit MTestTrack(int32_t group, int32_t channels = 2)
     {
-        fGroupValue = group;
+        SetGroup(group);
         Register();
         InitTrack(channels, 48000.0);
     }
@@ -89,45 +89,42 @@ TEST(TrackAlignmentProcessor, BypassPassesTheInputAndKeepsTheLineFilled)
 TEST(TrackAlignmentProcessor, RecordsOnlyAfterTheCounterPassesTheStartMark)
 {
     MTestTrack track(15);
-    {
-        MLockGuard global(MTrackAlignmentGroups::GetGlobalLock());
-        track.AllocateRecordingBuffers();
-        track.fStartMark = MTrackAlignmentGroups::GetCounter(15);
-    }
-    ASSERT_EQ(track.fRecording[0].size(), 262144u);
+    // Every block here runs on the test thread, which holds the global lock throughout.
+    MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
+    MTrackAlignmentTrack::MStepState& step = track.fStep.Get(global);
+    track.AllocateRecordingBuffers(global);
+    track.fStartMark = MTrackAlignmentTrack::GetCounter(15);
+    ASSERT_EQ(step.recording[0].size(), 262144u);
     track.Run(Ramp(256, 1.0f), 0.0);
-    EXPECT_EQ(track.fRecordingFill, 0) << "the counter equal to the start mark records nothing";
+    EXPECT_EQ(step.recordingFill, 0) << "the counter equal to the start mark records nothing";
     track.Run(Ramp(256, 1.0f), 1.0);
-    EXPECT_EQ(track.fRecordingFill, 256);
-    EXPECT_EQ(track.fRecording[1][255], 128.0f);
+    EXPECT_EQ(step.recordingFill, 256);
+    EXPECT_EQ(step.recording[1][255], 128.0f);
     // A block larger than the room left records only what fits.
-    track.fRecordingFill = 131072 - 100;
+    step.recordingFill = 131072 - 100;
     track.Run(Ramp(1024, 1.0f), 2.0);
-    EXPECT_EQ(track.fRecordingFill, 131072);
-    EXPECT_EQ(track.fRecording[0][131071], 100.0f);
+    EXPECT_EQ(step.recordingFill, 131072);
+    EXPECT_EQ(step.recording[0][131071], 100.0f);
 }
 
 TEST(TrackAlignmentProcessor, RecordingBuffersNeverShrinkAndAddedChannelsStayOut)
 {
     MTestTrack track(16, 1);
+    // Every block here runs on the test thread, which holds the global lock throughout.
+    MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
+    MTrackAlignmentTrack::MStepState& step = track.fStep.Get(global);
     track.InitTrack(1, 96000.0);
-    {
-        MLockGuard global(MTrackAlignmentGroups::GetGlobalLock());
-        track.AllocateRecordingBuffers();
-        track.fStartMark = -1;
-    }
+    track.AllocateRecordingBuffers(global);
+    track.fStartMark = -1;
     track.InitTrack(2, 48000.0);
-    EXPECT_EQ(track.fRecording[0].size(), 524288u);
+    EXPECT_EQ(step.recording[0].size(), 524288u);
     // The second channel came after arming: it has no buffer for this recording.
     track.Run(Ramp(64, 1.0f), 0.0);
-    EXPECT_EQ(track.fRecordingFill, 64);
-    EXPECT_TRUE(track.fRecording[1].empty());
-    {
-        MLockGuard global(MTrackAlignmentGroups::GetGlobalLock());
-        track.AllocateRecordingBuffers();
-    }
-    EXPECT_EQ(track.fRecording[0].size(), 524288u);
-    EXPECT_EQ(track.fRecording[1].size(), 262144u);
+    EXPECT_EQ(step.recordingFill, 64);
+    EXPECT_TRUE(step.recording[1].empty());
+    track.AllocateRecordingBuffers(global);
+    EXPECT_EQ(step.recording[0].size(), 524288u);
+    EXPECT_EQ(step.recording[1].size(), 262144u);
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ TEST(TrackAlignmentState, LatencyIsTruncatedAndTheTailNeverNegative)
 TEST(TrackAlignmentState, ExtraKeysRoundTripAndBypassIsTheGroups)
 {
     MTrackAlignmentTrack saved, loaded, sameGroup;
-    saved.fGroupValue = loaded.fGroupValue = sameGroup.fGroupValue = 2;  // "C"
+    for (MTrackAlignmentTrack* track : {&saved, &loaded, &sameGroup})
+        track->SetGroup(2);  // "C"
     saved.fRequestedDelay = 37;
     saved.fMainTrack = true;
     MTrackAlignmentGroups::SetGroupBypass(2, true);
@@ -62,7 +63,7 @@ class MNotifyingTrack : public MTrackAlignmentTrack {
 public:
     explicit MNotifyingTrack(int32_t group)
     {
-        fGroupValue = group;
+        SetGroup(group);
         Register();
     }
     ~MNotifyingTrack() override { Unregister(); }

@@ -142,7 +142,7 @@ Group MakeGroup(int32_t index, Source kind, int32_t count, uint32_t seed)
     group.microphones = MakeMicrophones(source, count, generator);
     for (int32_t i = 0; i < count; ++i) {
         auto track = std::make_unique<MTrackAlignmentProcessor>();
-        track->fGroupValue = index;
+        track->SetGroup(index);
         track->Register();
         track->InitTrack(1, kRate);
         group.tracks.push_back(std::move(track));
@@ -265,10 +265,10 @@ TEST(AlignmentConcurrency, AStoppedTransportNeverRunsAGroupStep)
     Group group = MakeGroup(9, Source::kBroadband, 4, 31);
     MHarnessEditor editor(*group.tracks.back(), 1);
     group.tracks.back()->fEditor = &editor;
-    const int32_t counter = MTrackAlignmentGroups::GetCounter(9);
+    const int32_t counter = MTrackAlignmentTrack::GetCounter(9);
     Play({&group}, false, {&editor});
     EXPECT_TRUE(editor.failed);
-    EXPECT_EQ(MTrackAlignmentGroups::GetCounter(9), counter);
+    EXPECT_EQ(MTrackAlignmentTrack::GetCounter(9), counter);
     for (auto& track : group.tracks) {
         EXPECT_EQ(track->fRequestedDelay, 0);
         EXPECT_NE(track->fStartMark, MTrackAlignmentTrack::kIdle);

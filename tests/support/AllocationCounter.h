@@ -2,8 +2,10 @@
 
 // Counts the allocations of the calling thread while an AllocationCounter is
 // alive: operator new is replaced and realloc (through which every growable
-// array of the framework takes its memory) is interposed. Include it in one
-// test file per executable; it defines the replacement functions.
+// array of the framework takes its memory) is interposed. An AllocationFailure
+// makes one of the thread's operator new calls throw std::bad_alloc and counts
+// the blocks still held. Include it in one test file per executable; it
+// defines the replacement functions.
 
 #include <dlfcn.h>
 
@@ -32,6 +34,84 @@ struct AllocationCounter {
     int Count() const { return gAllocations.load(); }
 };
 
+// The throwing operator new calls of this thread still to pass before one
+// fails (0: none fails), whether one has failed, and the blocks from operator
+// new not yet given back to operator delete while a failure is set up.
+thread_local int tCallsBeforeFailure = 0;
+thread_local bool tFailed = false;
+thread_local bool tTracking = false;
+thread_local int tHeldBlocks = 0;
+
+// Throws from the calling thread's operator new when it is due.
+void FailWhenDue()
+{
+    if (tCallsBeforeFailure <= 0)
+        return;
+    if (--tCallsBeforeFailure == 0) {
+        tFailed = true;
+        throw std::bad_alloc();
+    }
+}
+
+void NoteBlock(void* block, int change)
+{
+    if (tTracking && block)
+        tHeldBlocks += change;
+}
+
+// While alive, the calling thread's `failing`-th call of operator new (1 the
+// next) throws std::bad_alloc.
+struct AllocationFailure {
+    explicit AllocationFailure(int failing)
+    {
+        tCallsBeforeFailure = failing;
+        tFailed = false;
+        tHeldBlocks = 0;
+        tTracking = true;
+    }
+    ~AllocationFailure()
+    {
+        tCallsBeforeFailure = 0;
+        tTracking = false;
+    }
+    bool Failed() const { return tFailed; }
+    // Blocks made since construction and not deleted.
+    int HeldBlocks() const { return tHeldBlocks; }
+};
+
+// What a sweep over the allocations of one piece of code found: how many
+// runs met a failure, and the first run (its failing call, 1 the first)
+// that left blocks behind, 0 when none did.
+struct FailureSweep {
+    int failedRuns = 0;
+    int leakingRun = 0;
+    int heldBlocks = 0;
+};
+
+// Runs `build` once as it is (what lives for the whole process is made
+// then), then again with its first, second, ... operator new call failing,
+// until a run meets no failure. Whatever a failed run throws is caught.
+template <class Build>
+FailureSweep SweepAllocationFailures(Build build)
+{
+    build();
+    FailureSweep sweep;
+    for (int failing = 1;; ++failing) {
+        AllocationFailure failure(failing);
+        try {
+            build();
+        } catch (...) {
+        }
+        if (failure.HeldBlocks() != 0 && sweep.leakingRun == 0) {
+            sweep.leakingRun = failing;
+            sweep.heldBlocks = failure.HeldBlocks();
+        }
+        if (!failure.Failed())
+            return sweep;
+        ++sweep.failedRuns;
+    }
+}
+
 }  // namespace
 
 extern "C" void* realloc(void* pointer, size_t size)
@@ -47,8 +127,11 @@ extern "C" void* realloc(void* pointer, size_t size)
 void* operator new(size_t size)
 {
     CountAllocation();
-    if (void* block = std::malloc(size ? size : 1))
+    FailWhenDue();
+    if (void* block = std::malloc(size ? size : 1)) {
+        NoteBlock(block, 1);
         return block;
+    }
     throw std::bad_alloc();
 }
 
@@ -60,7 +143,9 @@ void* operator new[](size_t size)
 void* operator new(size_t size, const std::nothrow_t&) noexcept
 {
     CountAllocation();
-    return std::malloc(size ? size : 1);
+    void* block = std::malloc(size ? size : 1);
+    NoteBlock(block, 1);
+    return block;
 }
 
 void* operator new[](size_t size, const std::nothrow_t&) noexcept
@@ -72,31 +157,37 @@ void* operator new[](size_t size, const std::nothrow_t&) noexcept
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* pointer) noexcept
 {
+    NoteBlock(pointer, -1);
     std::free(pointer);
 }
 
 void operator delete(void* pointer, size_t) noexcept
 {
+    NoteBlock(pointer, -1);
     std::free(pointer);
 }
 
 void operator delete[](void* pointer) noexcept
 {
+    NoteBlock(pointer, -1);
     std::free(pointer);
 }
 
 void operator delete[](void* pointer, size_t) noexcept
 {
+    NoteBlock(pointer, -1);
     std::free(pointer);
 }
 
 void operator delete(void* pointer, const std::nothrow_t&) noexcept
 {
+    NoteBlock(pointer, -1);
     std::free(pointer);
 }
 
 void operator delete[](void* pointer, const std::nothrow_t&) noexcept
 {
+    NoteBlock(pointer, -1);
     std::free(pointer);
 }
 #pragma GCC diagnostic pop

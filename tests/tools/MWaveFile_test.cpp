@@ -13,6 +13,8 @@
 
 #include "core/MBuffer.h"
 #include "core/MException.h"
+#include "tests/io/FileTestSupport.h"
+#include "tools/wav/MWaveStream.h"
 
 namespace {
 
@@ -60,6 +62,39 @@ Bytes DataChunk(uint32_t declared, size_t actual)
     for (size_t i = 0; i < actual; ++i)
         bytes.push_back(uint8_t(i * 37));
     return bytes;
+}
+
+// A chunk with its pad byte after an odd size.
+Bytes Chunk(const char* id, const std::string& body)
+{
+    Bytes bytes;
+    PutText(bytes, id);
+    Put(bytes, uint32_t(body.size()), 4);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    if (body.size() & 1)
+        bytes.push_back(0);
+    return bytes;
+}
+
+// A WAVE_FORMAT_EXTENSIBLE format chunk at 44.1 kHz.
+Bytes ExtensibleFormatChunk(uint32_t channels, uint32_t bits, uint32_t subFormat, uint32_t channelMask)
+{
+    Bytes format;
+    PutText(format, "fmt ");
+    Put(format, 40, 4);
+    Put(format, 0xfffe, 2);
+    Put(format, channels, 2);
+    Put(format, 44100, 4);
+    Put(format, 44100 * channels * bits / 8, 4);
+    Put(format, channels * bits / 8, 2);
+    Put(format, bits, 2);
+    Put(format, 22, 2);
+    Put(format, bits, 2);
+    Put(format, channelMask, 4);
+    Put(format, subFormat, 2);
+    const uint8_t guidTail[] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
+    format.insert(format.end(), std::begin(guidTail), std::end(guidTail));
+    return format;
 }
 
 // A RIFF file of the given chunks, its size field matching.
@@ -139,6 +174,25 @@ TEST(MWaveFile, DamagedFilesAreRefusedWithAReason)
          "The WAVE block size does not match the channels and sample size."},
         {"truncated data", Riff({FormatChunk(mono16), DataChunk(4000, 40)}), "The WAVE data chunk is truncated."},
         {"data size past 4 GB", Riff({FormatChunk(mono16), DataChunk(0xffffffff, 40)}), "The WAVE data chunk is truncated."},
+        {"truncated chunk after the audio", [&] {
+             Bytes b = Riff({FormatChunk(mono16), DataChunk(4, 4), Chunk("LIST", "INFOabcdef")});
+             b.resize(b.size() - 3);
+             return b;
+         }(), "The WAVE chunk \"LIST\" is truncated."},
+        {"truncated chunk before the format", [&] {
+             Bytes chunk = Chunk("bext", std::string(40, 'b'));
+             chunk[4] = 0xff;
+             return Riff({chunk, FormatChunk(mono16), DataChunk(4, 4)});
+         }(), "The WAVE chunk \"bext\" is truncated."},
+        {"unprintable chunk name", Riff({FormatChunk(mono16), DataChunk(4, 4), [] {
+             Bytes chunk = Chunk("a\x01\xff ", "xy");
+             chunk[4] = 200;
+             return chunk;
+         }()}), "The WAVE chunk \"a?? \" is truncated."},
+        {"two data chunks", Riff({FormatChunk(mono16), DataChunk(4, 4), DataChunk(2, 2)}),
+         "The WAVE file has more than one data chunk."},
+        {"two format chunks", Riff({FormatChunk(mono16), FormatChunk(mono16), DataChunk(4, 4)}),
+         "The WAVE file has more than one format chunk."},
     };
     for (const Case& c : cases) {
         try {
@@ -189,26 +243,88 @@ TEST(MWaveFile, ExtensibleFormatNamesItsEncoding)
     };
     const Case cases[] = {{1, 24, MWaveFormat::kPCM}, {3, 32, MWaveFormat::kFloat}};
     for (const Case& c : cases) {
-        Bytes format;
-        PutText(format, "fmt ");
-        Put(format, 40, 4);
-        Put(format, 0xfffe, 2);
-        Put(format, 2, 2);
-        Put(format, 44100, 4);
-        Put(format, 44100 * 2 * c.bits / 8, 4);
-        Put(format, 2 * c.bits / 8, 2);
-        Put(format, c.bits, 2);
-        Put(format, 22, 2);
-        Put(format, c.bits, 2);
-        Put(format, 3, 4);
-        Put(format, c.subFormat, 2);
-        format.resize(format.size() + 14, 0);
-        const Bytes file = Riff({format, DataChunk(2 * 2 * c.bits / 8, 2 * 2 * c.bits / 8)});
+        const Bytes file = Riff({ExtensibleFormatChunk(2, c.bits, c.subFormat, 3),
+                                 DataChunk(2 * 2 * c.bits / 8, 2 * 2 * c.bits / 8)});
         const MWaveAudio audio = ParseWave(file.data(), file.size());
         EXPECT_EQ(audio.format.encoding, c.encoding);
         EXPECT_EQ(audio.format.bitsPerSample, int32_t(c.bits));
         EXPECT_EQ(audio.format.sampleRate, 44100);
         EXPECT_EQ(audio.GetFrameCount(), 2);
+    }
+}
+
+// The chunks around the audio survive a read and a write byte for byte and
+// in their order, the format chunk as it was (extensible stays extensible);
+// only a "fact" chunk's frame count follows the audio.
+TEST(MWaveFile, EveryChunkSurvivesARoundTrip)
+{
+    Format stereo16;
+    Format mono8;
+    mono8.channels = 1;
+    mono8.bits = 8;
+    std::string bext(602, '\0');
+    bext.replace(0, 11, "Snare close");
+    bext[338] = 0x15;  // time reference 0x07 5B CD 15
+    bext[339] = char(0xcd);
+    bext[340] = 0x5b;
+    bext[341] = 0x07;
+    bext += "A=PCM,F=48000\r\n";  // coding history: an odd size
+    Bytes factWrong = Chunk("fact", std::string("\xe7\x03\0\0", 4));
+    Bytes factRight = Chunk("fact", std::string("\x02\0\0\0", 4));
+    auto padded = [](Bytes chunk) {
+        chunk.push_back(0);
+        return chunk;
+    };
+    struct Case {
+        const char* name;
+        Bytes input;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"metadata before and after the audio",
+         Riff({Chunk("bext", bext), FormatChunk(stereo16), Chunk("LIST", "INFOISFT\5\0\0\0Kstn\0"),
+               DataChunk(8, 8), Chunk("cue ", std::string(28, 'c')), Chunk("xyz1", "odd")}),
+         {}},
+        {"extensible with a stale fact chunk", Riff({ExtensibleFormatChunk(1, 24, 1, 4), factWrong, DataChunk(6, 6)}),
+         Riff({ExtensibleFormatChunk(1, 24, 1, 4), factRight, DataChunk(6, 6)})},
+        {"odd audio, its pad byte, then a chunk", Riff({FormatChunk(mono8), padded(DataChunk(3, 3)), Chunk("JUNK", "")}),
+         {}},
+        {"empty chunk first", Riff({Chunk("PAD ", ""), FormatChunk(mono8), DataChunk(0, 0)}), {}},
+    };
+    for (const Case& c : cases) {
+        const MWaveAudio audio = ParseWave(c.input.data(), c.input.size());
+        EXPECT_EQ(EncodeWave(audio), c.expected.empty() ? c.input : c.expected) << c.name;
+    }
+}
+
+TEST(MWaveFile, ChunksMustDescribeTheAudio)
+{
+    Format stereo16;
+    Format mono16;
+    mono16.channels = 1;
+    const Bytes file = Riff({Chunk("LIST", "INFO"), FormatChunk(stereo16), DataChunk(8, 8)});
+    const MWaveAudio audio = ParseWave(file.data(), file.size());
+    auto chunksOf = [](const Bytes& bytes) { return ParseWave(bytes.data(), bytes.size()).chunks; };
+    struct Case {
+        const char* name;
+        std::vector<MWaveChunk> chunks;
+    };
+    const Case cases[] = {
+        {"another channel count", chunksOf(Riff({FormatChunk(mono16), DataChunk(4, 4)}))},
+        {"no format chunk", {audio.chunks[0], audio.chunks[2]}},
+        {"no data chunk", {audio.chunks[0], audio.chunks[1]}},
+        {"data before the format", {audio.chunks[2], audio.chunks[1]}},
+        {"two data chunks", {audio.chunks[1], audio.chunks[2], audio.chunks[2]}},
+    };
+    for (const Case& c : cases) {
+        MWaveAudio changed = audio;
+        changed.chunks = c.chunks;
+        try {
+            EncodeWave(changed);
+            ADD_FAILURE() << c.name << " was written";
+        } catch (const MException& exception) {
+            EXPECT_EQ(Message(exception), "The WAVE chunks do not describe the audio.") << c.name;
+        }
     }
 }
 
@@ -321,24 +437,122 @@ TEST_P(PythonWaveFixture, ReadsWhatPythonWroteAndWritesTheSameBytes)
 INSTANTIATE_TEST_SUITE_P(Fixtures, PythonWaveFixture,
                          ::testing::Values("pcm8_mono", "pcm16_stereo", "pcm24_mono", "pcm32_three"));
 
-TEST(MWaveFile, FilesOnDisk)
+// Files on disk, each test in a folder of its own.
+class MWaveFileOnDisk : public TemporaryFolderTest {
+protected:
+    static MWaveAudio Take(float first)
+    {
+        MWaveAudio audio;
+        audio.format = {MWaveFormat::kPCM, 16, 44100};
+        audio.channels = {{first, -0.25f, 0.0f, 0.125f, 0.5f}, {0.0f, 0.25f, -0.5f, 0.75f, -1.0f}};
+        return audio;
+    }
+};
+
+TEST_F(MWaveFileOnDisk, ReaderReadsWindowsAndSilenceAroundThem)
 {
-    const std::string folder = ::testing::TempDir();
-    const std::string path = folder + "/kestrune-wave-test.wav";
-    MWaveAudio audio;
-    audio.format = {MWaveFormat::kPCM, 16, 44100};
-    audio.channels = {{0.5f, -0.25f, 0.0f}};
-    WriteWaveFile(path, audio);
-    EXPECT_EQ(ReadWaveFile(path).channels, audio.channels);
-    // A file that cannot be written leaves the old one and no partial file.
+    Format stereo16;
+    const Bytes bytes = Riff({Chunk("bext", "abc"), FormatChunk(stereo16), DataChunk(20, 20), Chunk("LIST", "INFO")});
+    WriteFile("take.wav", std::string(bytes.begin(), bytes.end()));
+    const MWaveAudio whole = ParseWave(bytes.data(), bytes.size());
+    MWaveReader reader(Path("take.wav"));
+    EXPECT_EQ(reader.GetLayout().chunks, whole.chunks);
+    EXPECT_EQ(reader.GetFrameCount(), 5);
+    EXPECT_EQ(reader.GetSampleRate(), 48000);
+    struct Case {
+        int64_t start;
+        int32_t count;
+    };
+    const Case cases[] = {{0, 5}, {-2, 4}, {3, 6}, {-3, 10}, {7, 2}, {-9, 3}, {2, 0}};
+    for (const Case& c : cases) {
+        std::vector<float> left(size_t(c.count), 9.0f), right(size_t(c.count), 9.0f);
+        float* channels[] = {left.data(), right.data()};
+        reader.Read(c.start, c.count, channels);
+        for (int32_t i = 0; i < c.count; ++i) {
+            const int64_t at = c.start + i;
+            const bool inside = at >= 0 && at < 5;
+            EXPECT_EQ(left[size_t(i)], inside ? whole.channels[0][size_t(at)] : 0.0f) << c.start << " " << i;
+            EXPECT_EQ(right[size_t(i)], inside ? whole.channels[1][size_t(at)] : 0.0f) << c.start << " " << i;
+        }
+    }
+    EXPECT_EQ(ReadWaveFile(Path("take.wav")).channels, whole.channels);
+}
+
+// Whatever happens, the folder ends with the one file and no temporary.
+TEST_F(MWaveFileOnDisk, WritesReplaceOnlyWhenAskedAndLeaveNoTemporary)
+{
+    struct Case {
+        const char* name;
+        bool existing;
+        bool replace;
+        bool written;
+    };
+    const Case cases[] = {
+        {"new file", false, false, true},
+        {"replaced", true, true, true},
+        {"kept", true, false, false},
+    };
+    for (const Case& c : cases) {
+        std::remove(Path("take.wav").c_str());
+        if (c.existing)
+            WriteWaveFile(Path("take.wav"), Take(0.5f));
+        if (c.written) {
+            WriteWaveFile(Path("take.wav"), Take(-0.5f), c.replace);
+        } else {
+            const MException thrown = Thrown([&] { WriteWaveFile(Path("take.wav"), Take(-0.5f), c.replace); });
+            EXPECT_EQ(Message(thrown), "The file exists already.") << c.name;
+        }
+        EXPECT_EQ(ReadWaveFile(Path("take.wav")).channels, Take(c.written ? -0.5f : 0.5f).channels) << c.name;
+        EXPECT_EQ(Names(""), std::vector<std::string>{"take.wav"}) << c.name;
+    }
+}
+
+TEST_F(MWaveFileOnDisk, FailedWritesLeaveTheOldFile)
+{
+    WriteWaveFile(Path("take.wav"), Take(0.5f));
+    const std::string old = ReadFile("take.wav");
+    const MWaveAudio audio = Take(-0.5f);
+    const float* channels[] = {audio.channels[0].data(), audio.channels[1].data()};
+    struct Case {
+        const char* name;
+        void (*write)(MWaveWriter&, const float* const*);
+    };
+    const Case cases[] = {
+        {"abandoned", [](MWaveWriter&, const float* const*) {}},
+        {"too few frames", [](MWaveWriter& writer, const float* const* samples) {
+             writer.Write(samples, 4);
+             writer.Commit(true);
+         }},
+        {"too many frames", [](MWaveWriter& writer, const float* const* samples) {
+             writer.Write(samples, 5);
+             writer.Write(samples, 1);
+         }},
+        {"disk full", [](MWaveWriter& writer, const float* const* samples) {
+             FileSizeLimit limit(30);
+             writer.Write(samples, 5);
+             writer.Commit(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        try {
+            MWaveWriter writer(Path("take.wav"), audio.format, 2, {}, 5);
+            c.write(writer, channels);
+            if (std::string(c.name) != "abandoned")
+                ADD_FAILURE() << c.name << " was written";
+        } catch (const MException&) {
+        }
+        EXPECT_EQ(ReadFile("take.wav"), old) << c.name;
+        EXPECT_EQ(Names(""), std::vector<std::string>{"take.wav"}) << c.name;
+    }
     MWaveAudio uneven;
+    uneven.format = audio.format;
     uneven.channels = {{0.0f}, {}};
-    EXPECT_THROW(WriteWaveFile(path, uneven), MException);
-    EXPECT_EQ(ReadWaveFile(path).channels, audio.channels);
-    EXPECT_THROW(WriteWaveFile(folder + "/no such folder/x.wav", audio), MException);
-    EXPECT_EQ(std::fopen((folder + "/no such folder/x.wav.partial").c_str(), "rb"), nullptr);
-    EXPECT_THROW(ReadWaveFile(folder + "/no such file.wav"), MException);
-    std::remove(path.c_str());
+    EXPECT_THROW(WriteWaveFile(Path("take.wav"), uneven), MException);
+    EXPECT_THROW(WriteWaveFile(Path("no such folder/x.wav"), audio), MException);
+    EXPECT_THROW(ReadWaveFile(Path("no such file.wav")), MException);
+    EXPECT_THROW(ReadWaveFile(root), MException);
+    EXPECT_EQ(ReadFile("take.wav"), old);
+    EXPECT_EQ(Names(""), std::vector<std::string>{"take.wav"});
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "core/MException.h"
-#include "tools/wav/MWaveFile.h"
+#include "tools/wav/MWaveStream.h"
 
 namespace {
 
@@ -67,8 +67,17 @@ std::vector<float> MakeSource(size_t length)
 
 }  // namespace
 
-std::vector<MDemonstrationTrack> WriteDemonstrationSet(const std::string& directory, int32_t mainTrack)
+std::vector<std::string> GetDemonstrationFiles(const std::string& directory)
 {
+    std::vector<std::string> files;
+    for (const TrackPlan& plan : kPlans)
+        files.push_back(directory + "/" + plan.name + ".wav");
+    return files;
+}
+
+std::vector<MDemonstrationTrack> WriteDemonstrationSet(const std::string& directory, int32_t mainTrack, bool replace)
+{
+    static_assert(std::size(kPlans) == kDemonstrationTracks);
     if (mainTrack < 0 || mainTrack >= static_cast<int32_t>(std::size(kPlans)))
         MThrowUntranslated(MString("The demonstration set has four tracks."), MException::kInvalidArgument);
     // Every track is delayed up to the latest one, whichever is the reference.
@@ -79,8 +88,10 @@ std::vector<MDemonstrationTrack> WriteDemonstrationSet(const std::string& direct
     const std::vector<float> source = MakeSource(frames + static_cast<size_t>(latest));
 
     std::vector<MDemonstrationTrack> tracks;
+    const std::vector<std::string> files = GetDemonstrationFiles(directory);
     Noise hiss(7u);
-    for (const TrackPlan& plan : kPlans) {
+    for (size_t p = 0; p < std::size(kPlans); ++p) {
+        const TrackPlan& plan = kPlans[p];
         MWaveAudio audio;
         audio.format = {plan.encoding, plan.bits, kSampleRate};
         audio.channels.assign(static_cast<size_t>(plan.channels), std::vector<float>(frames));
@@ -92,12 +103,12 @@ std::vector<MDemonstrationTrack> WriteDemonstrationSet(const std::string& direct
                     (plan.inverted ? -sample : sample) * (c == 0 ? 1.0f : 0.7f) + 0.0005f * hiss.Next();
         }
         MDemonstrationTrack track;
-        track.file = directory + "/" + plan.name + ".wav";
+        track.file = files[p];
         track.lateness = plan.lateness;
         track.inverted = plan.inverted;
         track.expectedDelay = latest - plan.lateness;
         track.expectedInvertPhase = plan.inverted != kPlans[mainTrack].inverted;
-        WriteWaveFile(track.file, audio);
+        WriteWaveFile(track.file, audio, replace);
         tracks.push_back(track);
     }
     return tracks;

@@ -19,9 +19,16 @@ struct MDemonstrationTrack {
     bool expectedInvertPhase = false;
 };
 
-// Writes the set into `directory` and answers its tracks. Throws an
-// MException for a main track the set does not have.
-std::vector<MDemonstrationTrack> WriteDemonstrationSet(const std::string& directory, int32_t mainTrack);
+// The set has this many tracks.
+constexpr int32_t kDemonstrationTracks = 4;
+
+// The files the set is written to in `directory`.
+std::vector<std::string> GetDemonstrationFiles(const std::string& directory);
+
+// Writes the set into `directory` and answers its tracks; without `replace`
+// an existing file stops it. Throws an MException for a main track the set
+// does not have.
+std::vector<MDemonstrationTrack> WriteDemonstrationSet(const std::string& directory, int32_t mainTrack, bool replace);
 
 // Found beside true values; true when every delay and polarity matches.
 bool CompareWithDemonstration(const std::vector<MDemonstrationTrack>& truth, const MAlignmentResult& result,

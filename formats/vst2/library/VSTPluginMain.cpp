@@ -2,10 +2,8 @@
 
 #include "core/MException.h"
 #include "formats/vst2/MAudioPluginVSTAdapter.h"
-#include "io/MModule.h"
 #include "plugin/MPluginInstance.h"
-#include "plugin/MVantrelAudioEffectPlugin.h"
-#include "product/KestruneAudioEffectPlugin.h"
+#include "product/KestruneProduct.h"
 
 using namespace Vst2;
 
@@ -14,12 +12,9 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
     if (master == nullptr || master(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
         return nullptr;
     try {
-        EnsureModuleInstance();
-        // The product's effect, unless a test installed its own first.
-        if (GetPluginInterface() == nullptr)
-            SetPluginInterface(KestruneAudioEffectPluginInterface);
-        MAudioPlugin* plugin = CreatePluginInstance();
-        auto* adapter = new MAudioPluginVSTAdapter(master, plugin);
+        // The product, unless a test installed its own first.
+        InstallKestrune();
+        auto* adapter = new MAudioPluginVSTAdapter(master, MPluginInstance::Create());
         return adapter->getAeffect();
     } catch (const MException&) {
     } catch (...) {

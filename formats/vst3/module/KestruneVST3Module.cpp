@@ -1,32 +1,21 @@
 // The entries a VST3 host looks up in Kestrune.so. Whichever comes first
-// installs the product's interface function, unless one is installed
-// already, so every instance the factory makes carries the product.
+// installs the product (its interface function and its description), unless
+// one is installed already, so every instance the factory makes carries it.
 #include "formats/vst3/MVST3Factory.h"
-#include "plugin/MPluginInstance.h"
-#include "product/KestruneAudioEffectPlugin.h"
-
-namespace {
-
-void InstallProduct() noexcept
-{
-    if (GetPluginInterface() == nullptr)
-        SetPluginInterface(&KestruneAudioEffectPluginInterface);
-}
-
-}  // namespace
+#include "product/KestruneProduct.h"
 
 #define KESTRUNE_EXPORT extern "C" __attribute__((visibility("default")))
 
 // Every call answers the same factory with one more reference.
 KESTRUNE_EXPORT Vst3::IPluginFactory* GetPluginFactory()
 {
-    InstallProduct();
+    InstallKestrune();
     return MGetVST3Factory();
 }
 
 KESTRUNE_EXPORT bool ModuleEntry(void*)
 {
-    InstallProduct();
+    InstallKestrune();
     return MVST3ModuleEntry();
 }
 

@@ -18,7 +18,9 @@
 #include "formats/au/MAudioPluginAUAdapter.h"
 #include "io/MModule.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
+#include "plugin/MSendingAutomationScope.h"
 #include "product/KestruneAudioEffectPlugin.h"
+#include "product/KestruneProduct.h"
 #include "tests/formats/FormatTestSupport.h"
 
 using format_test::EffectOf;
@@ -178,7 +180,6 @@ AAX_Result WriteChunk(MAudioPluginAAXAdapter& adapter, std::vector<uint8_t>& mem
 
 // The gain effect's host parameters by id.
 constexpr const char* kGain = "0";
-constexpr const char* kMix = "1";
 constexpr const char* kMode = "3";
 constexpr const char* kDrive = "7";
 constexpr int32_t kParameterCount = 8;
@@ -201,7 +202,7 @@ TEST_F(AAXAdapter, CreationAndInitialisation)
         MAudioPlugin& plugin = instance.Plugin();
         EXPECT_EQ(plugin.fFormatName, "AAX");
         EXPECT_EQ(plugin.fHostName, "ProTools");
-        EXPECT_EQ(plugin.fVersionNumber, 0x080a00);
+        EXPECT_EQ(plugin.fVersionNumber, TestProductDescription().versionNumber);
         EXPECT_EQ(plugin.GetAdapter(), static_cast<MAudioPluginAdapter*>(instance.adapter));
         EXPECT_EQ(plugin.fHostSampleRate, 48000.0);
         EXPECT_EQ(instance.Effect().fSampleRate, 48000.0);
@@ -396,11 +397,12 @@ TEST_F(AAXAdapter, HostUpdatesAreIgnoredWhileThePluginSendsAutomation)
 {
     Instance instance(controller, transport, 2, 16);
     MAudioPluginAAXAdapter& adapter = *instance.adapter;
-    ++instance.Plugin().fSendingAutomation;
-    ASSERT_EQ(adapter.UpdateParameterNormalizedValue(kDrive, 0.8, AAX_eUpdateSource_Unspecified), AAX_SUCCESS);
-    EXPECT_DOUBLE_EQ(instance.Value(kDrive), 0.5);
-    EXPECT_NEAR(adapter.ParameterManager().GetParameterByID(kDrive)->GetNormalizedValue(), 0.8, 1e-6);
-    --instance.Plugin().fSendingAutomation;
+    {
+        const MSendingAutomationScope sending(instance.Plugin().fSendingAutomation);
+        ASSERT_EQ(adapter.UpdateParameterNormalizedValue(kDrive, 0.8, AAX_eUpdateSource_Unspecified), AAX_SUCCESS);
+        EXPECT_DOUBLE_EQ(instance.Value(kDrive), 0.5);
+        EXPECT_NEAR(adapter.ParameterManager().GetParameterByID(kDrive)->GetNormalizedValue(), 0.8, 1e-6);
+    }
     ASSERT_EQ(adapter.UpdateParameterNormalizedValue(kDrive, 0.8, AAX_eUpdateSource_Unspecified), AAX_SUCCESS);
     EXPECT_DOUBLE_EQ(instance.Value(kDrive), 0.8);
     EXPECT_DOUBLE_EQ(instance.Effect().fParameters[MTestEffect::kDrive].value, 0.8);
@@ -419,7 +421,7 @@ TEST_F(AAXAdapter, GesturesTouchOnceAndReleaseAfterASecond)
     ASSERT_GE(controller.values.size(), 2u);
     EXPECT_EQ(controller.values.back().first, "2");
     EXPECT_DOUBLE_EQ(controller.values.back().second, 0.4);
-    EXPECT_EQ(instance.Plugin().fSendingAutomation, 0);
+    EXPECT_EQ(instance.Plugin().fSendingAutomation.load(), 0);
     ProcessAll({&instance});
     ProcessAll({&instance});
     EXPECT_TRUE(controller.releases.empty());
@@ -430,7 +432,7 @@ TEST_F(AAXAdapter, GesturesTouchOnceAndReleaseAfterASecond)
     adapter.SendAutomation(3, 0.1);
     adapter.SendAllAutomation();
     EXPECT_EQ(controller.releases.size(), 3u);
-    EXPECT_EQ(instance.Plugin().fSendingAutomation, 0);
+    EXPECT_EQ(instance.Plugin().fSendingAutomation.load(), 0);
     adapter.SendAutomation(kParameterCount, 0.1);  // beyond the parameters
     EXPECT_EQ(controller.touches.size(), 3u);
 }
@@ -719,10 +721,11 @@ TEST_F(AAXDescription, NineComponentsWithTheirTypeIDs)
     const int live = MTestEffect::LiveCount();
     Collection collection;
     ASSERT_EQ(GetEffectDescriptions(&collection), AAX_SUCCESS);
-    EXPECT_EQ(collection.effectID, "Kestrune");
-    EXPECT_EQ(collection.manufacturer, "Vantrel");
-    EXPECT_EQ(collection.version, 0x80a00u);
-    EXPECT_EQ(collection.effect.names, (std::vector<std::string>{"Kestrune AAX (UI)", "Kestrune (UI)", "Kestrune"}));
+    const MProductDescription& product = TestProductDescription();
+    EXPECT_EQ(collection.effectID, "Testrune");
+    EXPECT_EQ(collection.manufacturer, "Testmaker");
+    EXPECT_EQ(collection.version, 0x10200u);
+    EXPECT_EQ(collection.effect.names, (std::vector<std::string>{"Testrune AAX (UI)", "Testrune (UI)", "Testrune"}));
     EXPECT_EQ(collection.effect.procedures[0], reinterpret_cast<void*>(&MAudioPluginAAXAdapter::Create));
     EXPECT_EQ(collection.effect.procedures[1], reinterpret_cast<void*>(&MAAXGUI::Create));
     // The temporary plug-in object is gone and held no instance count; the
@@ -743,8 +746,8 @@ TEST_F(AAXDescription, NineComponentsWithTheirTypeIDs)
                               {3, 3, 5, 0x20003, 0x20003}, {4, 4, 9, 0x40004, 0x40004}, {5, 5, 14, 0x50005, 0x50005},
                               {6, 6, 20, 0x60006, 0x60006}, {7, 7, 27, 0xb0007, 0xb0007}, {8, 8, 35, 0xc0008, 0xc0008}};
     ASSERT_EQ(collection.effect.components.size(), 9u);
-    const int32_t vntl = static_cast<int32_t>(AAX_FourCharacters('V', 'n', 't', 'l'));
-    const int32_t vatl = static_cast<int32_t>(AAX_FourCharacters('V', 'a', 't', 'l'));
+    const int32_t native = static_cast<int32_t>(product.aaxNativeTypeID);
+    const int32_t second = static_cast<int32_t>(product.aaxSecondTypeID);
     const std::vector<int32_t> propertyOrder = {11, 12, 60, 51, 52, 13, 14, 304};
     for (size_t i = 0; i < 9; ++i) {
         const Component& component = *collection.effect.components[i];
@@ -755,12 +758,12 @@ TEST_F(AAXDescription, NineComponentsWithTheirTypeIDs)
         for (const auto& property : component.properties)
             order.push_back(property.first);
         EXPECT_EQ(order, propertyOrder) << i;
-        EXPECT_EQ(component.Property(11), vntl) << i;
-        EXPECT_EQ(component.Property(12), static_cast<int32_t>(AAX_FourCharacters('K', 's', 't', 'n'))) << i;
+        EXPECT_EQ(component.Property(11), static_cast<int32_t>(product.aaxManufacturerID)) << i;
+        EXPECT_EQ(component.Property(12), static_cast<int32_t>(product.aaxProductID)) << i;
         EXPECT_EQ(component.Property(51), layout.inputStem) << i;
         EXPECT_EQ(component.Property(52), layout.outputStem) << i;
-        EXPECT_EQ(component.Property(13), vntl + layout.k) << i;
-        EXPECT_EQ(component.Property(14), vatl + layout.k) << i;
+        EXPECT_EQ(component.Property(13), native + layout.k) << i;
+        EXPECT_EQ(component.Property(14), second + layout.k) << i;
         EXPECT_EQ(component.Property(60), 1) << i;
         EXPECT_EQ(component.Property(304), 1) << i;
         EXPECT_EQ(component.fields, (std::vector<int32_t>{0, 2, 3, 4, 7})) << i;
@@ -782,19 +785,19 @@ TEST_F(AAXDescription, ASideChainEffectDescribesTheSideChainInput)
 
 TEST_F(AAXDescription, AuxiliaryStemsAndMIDINodesFollowThePluginObject)
 {
-    std::unique_ptr<MVantrelAudioEffectPlugin> plugin(CreatePluginInstance());
+    const std::unique_ptr<MVantrelAudioEffectPlugin> plugin = CreatePluginInstance();
     // Three output buses and MIDI both ways.
     for (const char* name : {"Out 2 L", "Out 2 R", "Out 3 L", "Out 3 R"})
         plugin->fOutputChannelNames.Add(name);
     plugin->fAcceptsMIDIInput = 1;
     plugin->fProducesMIDIOutput = 1;
     Effect effect;
-    DescribeEffect(effect, *plugin);
+    DescribeEffect(effect, TestProductDescription(), *plugin);
     ASSERT_EQ(effect.components.size(), 9u);
     const Component& component = *effect.components[0];
     EXPECT_EQ(component.fields, (std::vector<int32_t>{0, 2, 3, 4, 7, 5, 6}));
     EXPECT_EQ(component.auxiliaryNames, (std::vector<std::string>{"Output 02", "Output 03"}));
-    EXPECT_EQ(component.midiNodes, (std::vector<std::string>{"Kestrune", "Kestrune Out"}));
+    EXPECT_EQ(component.midiNodes, (std::vector<std::string>{"Testrune", "Testrune Out"}));
     ReleaseModuleInstance();
 }
 
@@ -902,7 +905,7 @@ TEST_F(AAXEditor, WithoutAWindowManagerThereIsNoViewAndNothingBreaks)
 TEST_F(AAXEditor, AttachesPreparesShowsAndClosesTheEditorWindow)
 {
     auto* plugin = new WindowedPlugin(calls);
-    Instance instance(controller, transport, 2, 16, new MAudioPluginAAXAdapter(plugin));
+    Instance instance(controller, transport, 2, 16, new MAudioPluginAAXAdapter(MPluginInstance::Adopt(plugin)));
     std::unique_ptr<AAX_CEffectGUI> gui = OpenGUI(instance);
     gui->CreateViewContainer();
     ASSERT_NE(plugin->editor, nullptr);
@@ -934,7 +937,7 @@ TEST_F(AAXEditor, AttachesPreparesShowsAndClosesTheEditorWindow)
 TEST_F(AAXEditor, TheEffectParametersMayGoBeforeTheEditorObject)
 {
     auto* plugin = new WindowedPlugin(calls);
-    auto instance = std::make_unique<Instance>(controller, transport, 2, 16, new MAudioPluginAAXAdapter(plugin));
+    auto instance = std::make_unique<Instance>(controller, transport, 2, 16, new MAudioPluginAAXAdapter(MPluginInstance::Adopt(plugin)));
     std::unique_ptr<AAX_CEffectGUI> gui = OpenGUI(*instance);
     gui->CreateViewContainer();
     ASSERT_TRUE(plugin->IsEditorShown());
@@ -958,7 +961,7 @@ TEST_F(AAXEditor, NoViewOrAnotherViewTypeIsNotAttached)
     for (const Case& c : cases) {
         calls.clear();
         auto* plugin = new WindowedPlugin(calls);
-        Instance instance(controller, transport, 2, 16, new MAudioPluginAAXAdapter(plugin));
+        Instance instance(controller, transport, 2, 16, new MAudioPluginAAXAdapter(MPluginInstance::Adopt(plugin)));
         container.type = c.type;
         container.hasView = c.hasView;
         std::unique_ptr<AAX_CEffectGUI> gui = OpenGUI(instance);
@@ -983,11 +986,40 @@ TEST_F(AAXEditor, OtherEffectParametersAreNotLinked)
 // --- The product ---------------------------------------------------------------------------------
 
 namespace {
-struct AAXProduct : format_test::InstalledInterfaceTest<&KestruneAudioEffectPluginInterface> {
+const MProductDescription& Kestrune()
+{
+    return kKestruneDescription;
+}
+struct AAXProduct : format_test::InstalledInterfaceTest<&KestruneAudioEffectPluginInterface, &Kestrune> {
     Controller controller;
     Transport transport;
 };
 }  // namespace
+
+// The product registers under the maker's and its own codes: manufacturer
+// Vntl, product Kstn, type ids Vntl + k and Vatl + k.
+TEST_F(AAXProduct, TheDescriptionCarriesTheProductsNamesAndCodes)
+{
+    Collection collection;
+    ASSERT_EQ(GetEffectDescriptions(&collection), AAX_SUCCESS);
+    EXPECT_EQ(collection.effectID, "Kestrune");
+    EXPECT_EQ(collection.manufacturer, "Vantrel");
+    EXPECT_EQ(collection.version, 0x80a00u);
+    EXPECT_EQ(collection.effect.names, (std::vector<std::string>{"Kestrune AAX (UI)", "Kestrune (UI)", "Kestrune"}));
+    ASSERT_EQ(collection.effect.components.size(), 9u);
+    struct Case {
+        size_t component;
+        int32_t k;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{7, 27}}) {
+        const Component& component = *collection.effect.components[c.component];
+        EXPECT_EQ(component.Property(11), static_cast<int32_t>(AAX_FourCharacters('V', 'n', 't', 'l'))) << c.k;
+        EXPECT_EQ(component.Property(12), static_cast<int32_t>(AAX_FourCharacters('K', 's', 't', 'n'))) << c.k;
+        EXPECT_EQ(component.Property(13), static_cast<int32_t>(AAX_FourCharacters('V', 'n', 't', 'l')) + c.k) << c.k;
+        EXPECT_EQ(component.Property(14), static_cast<int32_t>(AAX_FourCharacters('V', 'a', 't', 'l')) + c.k) << c.k;
+    }
+    ReleaseModuleInstance();
+}
 
 TEST_F(AAXProduct, ParametersLatencyAndStateOfTheProduct)
 {

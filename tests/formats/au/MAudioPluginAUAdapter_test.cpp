@@ -12,6 +12,7 @@
 #include "formats/au/MAudioPluginAUAdapter.h"
 #include "io/MModule.h"
 #include "product/KestruneAudioEffectPlugin.h"
+#include "product/KestruneProduct.h"
 #include "tests/formats/FormatTestSupport.h"
 
 using format_test::EffectOf;
@@ -120,14 +121,14 @@ TEST_F(AUAdapter, CreationSetsFormatElementsAndCount)
         Host host;
         ASSERT_NE(host.unit->GetPlugin(), nullptr);
         EXPECT_EQ(host.Plugin().fFormatName, "AU");
-        EXPECT_EQ(host.Plugin().fVersionText, "8.10");
+        EXPECT_EQ(host.Plugin().fVersionText, TestProductDescription().versionText);
         EXPECT_EQ(host.Plugin().GetAdapter(), host.unit.get());
         EXPECT_EQ(host.unit->GetNumberOfElements(kAudioUnitScope_Input), 2u);
         EXPECT_EQ(host.unit->GetNumberOfElements(kAudioUnitScope_Output), 1u);
         EXPECT_EQ(host.unit->GetInput(0)->GetName(), "Input");
         EXPECT_EQ(host.unit->GetInput(1)->GetName(), "Side-chain");
         EXPECT_EQ(host.unit->GetPresetName(), "Default");
-        EXPECT_EQ(host.unit->Version(), 0x080a00);
+        EXPECT_EQ(host.unit->Version(), TestProductDescription().versionNumber);
         EXPECT_EQ(host.Plugin().fHostSampleRate, 44100.0);
         EXPECT_EQ(GetPluginInstanceCount(), 1);
         EXPECT_NE(MGetModule(), nullptr);
@@ -152,9 +153,9 @@ TEST_F(AUAdapter, FailedCreationLeavesNoPluginAndNoCount)
         EXPECT_NE(host.unit->SaveState(&state), noErr);
         EXPECT_EQ(state, nullptr);
     }
-    // The module the creation started stays until an instance gives it back.
+    // The creation gave its count back, and with it the module it started.
     EXPECT_EQ(GetPluginInstanceCount(), 0);
-    ReleaseModuleInstance();
+    EXPECT_EQ(MGetModule(), nullptr);
 }
 
 TEST_F(AUAdapter, ChannelConfigurationsInEnumerationOrder)
@@ -433,7 +434,7 @@ TEST_F(AUAdapter, SendAllAutomationClosesOpenGestures)
         EXPECT_EQ(CountEvents(host.events, kAudioUnitEvent_ParameterValueChange, i), 1) << i;
     EXPECT_EQ(CountEvents(host.events, kAudioUnitEvent_EndParameterChangeGesture, 0), 1);
     EXPECT_EQ(CountEvents(host.events, kAudioUnitEvent_EndParameterChangeGesture, 3), 1);
-    EXPECT_EQ(host.Plugin().fSendingAutomation, 0);
+    EXPECT_EQ(host.Plugin().fSendingAutomation.load(), 0);
     host.events.clear();
     host.Render(100000);
     EXPECT_TRUE(host.events.empty());
@@ -456,7 +457,7 @@ TEST_F(AUAdapter, ClassInfoRoundTrip)
         const char* key;
         int32_t value;
     };
-    const Case numbers[] = {{"version", 0x080a00}, {"type", 0x61756678}, {"subtype", 0x4b73746e},
+    const Case numbers[] = {{"version", TestProductDescription().versionNumber}, {"type", 0x61756678}, {"subtype", 0x4b73746e},
                             {"manufacturer", 0x566e746c}};
     for (const Case& c : numbers) {
         int32_t number = 0;
@@ -724,13 +725,23 @@ TEST_F(AUAdapter, TransportWithoutHostCallbacks)
 // --- The product ---------------------------------------------------------------------
 
 namespace {
-struct AUProduct : format_test::InstalledInterfaceTest<&KestruneAudioEffectPluginInterface> {};
+const MProductDescription& Kestrune()
+{
+    return kKestruneDescription;
+}
+struct AUProduct : format_test::InstalledInterfaceTest<&KestruneAudioEffectPluginInterface, &Kestrune> {};
 }  // namespace
 
 TEST_F(AUProduct, ParametersLatencyAndStateOfTheProduct)
 {
     Host host;
     ASSERT_NE(host.unit->GetPlugin(), nullptr);
+    EXPECT_EQ(host.unit->Version(), 0x080a00);
+    AudioUnitCocoaViewInfo view;
+    ASSERT_EQ(host.unit->GetProperty(kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &view), noErr);
+    EXPECT_EQ(CFStringGetUTF8(view.mCocoaAUViewClass[0]), "KestruneCocoaView");
+    CFRelease(view.mCocoaAUViewBundleLocation);
+    CFRelease(view.mCocoaAUViewClass[0]);
     KestruneAudioEffectPlugin& effect = EffectOf<KestruneAudioEffectPlugin>(host.Plugin());
 
     // The host sees one parameter: "Delay", an integer from -32 to 32 at its middle.

@@ -39,7 +39,7 @@ struct StereoPlugin : MAudioPlugin {
 
 TEST(VSTAdapterConcurrency, MIDIListsAcrossThreads)
 {
-    MAudioPluginVSTAdapter adapter(HostCallback, new StereoPlugin());
+    MAudioPluginVSTAdapter adapter(HostCallback, MPluginInstance::Adopt(new StereoPlugin()));
     constexpr int kEvents = 2000;
     std::atomic<bool> done{false};
 

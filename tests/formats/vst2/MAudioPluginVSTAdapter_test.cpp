@@ -157,7 +157,7 @@ protected:
     MAudioPluginVSTAdapter& Make(int32_t inputs = 2, int32_t outputs = 2, int32_t perBus = 2)
     {
         auto* plugin = new TestPlugin(inputs, outputs, perBus);
-        fAdapters.push_back(std::make_unique<MAudioPluginVSTAdapter>(HostCallback, plugin));
+        fAdapters.push_back(std::make_unique<MAudioPluginVSTAdapter>(HostCallback, MPluginInstance::Adopt(plugin)));
         MAudioPluginVSTAdapter& adapter = *fAdapters.back();
         adapter.setSampleRate(48000.0f);
         return adapter;
@@ -479,7 +479,7 @@ TEST_F(VSTAdapter, SynthFlagOnlyWithMIDIAndNoInputs)
     for (const Case& c : cases) {
         auto* plugin = new TestPlugin(c.inputs, 2, 2);
         plugin->fAcceptsMIDIInput = c.midi;
-        MAudioPluginVSTAdapter adapter(HostCallback, plugin);
+        MAudioPluginVSTAdapter adapter(HostCallback, MPluginInstance::Adopt(plugin));
         EXPECT_EQ((adapter.getAeffect()->flags & effFlagsIsSynth) != 0, c.synth) << c.inputs << int(c.midi);
     }
 }
@@ -494,10 +494,10 @@ TEST_F(VSTAdapter, AutomationToTheHost)
     ASSERT_EQ(gHost.automation.size(), 1u);
     EXPECT_EQ(gHost.automation[0].first, 1);
     EXPECT_EQ(gHost.automation[0].second, 0.25f);
-    EXPECT_EQ(Plugin(adapter).fSendingAutomation, 0);
+    EXPECT_EQ(Plugin(adapter).fSendingAutomation.load(), 0);
     adapter.SendAllAutomation();
     EXPECT_EQ(gHost.automation.size(), 3u);
-    EXPECT_EQ(Plugin(adapter).fSendingAutomation, 0);
+    EXPECT_EQ(Plugin(adapter).fSendingAutomation.load(), 0);
 }
 
 TEST_F(VSTAdapter, EditorLifecycle)
@@ -636,7 +636,7 @@ TEST_F(VSTAdapter, InstancesAreCounted)
 {
     const int32_t before = GetPluginInstanceCount();
     {
-        MAudioPluginVSTAdapter adapter(HostCallback, new TestPlugin(2, 2, 2));
+        MAudioPluginVSTAdapter adapter(HostCallback, MPluginInstance::Adopt(new TestPlugin(2, 2, 2)));
         EXPECT_EQ(GetPluginInstanceCount(), before + 1);
         EXPECT_EQ(adapter.GetPlugin()->fFormatName, MString("VST"));
         EXPECT_EQ(adapter.GetPlugin()->GetAdapter(), &adapter);

@@ -596,8 +596,14 @@ TEST_F(VSTHost, EditorCommandsThroughTheInterfaceFunction)
     EXPECT_EQ(StateKey(second, "GroupBypass"), 1);
     EXPECT_EQ(Command(second, 2), 0);
     EXPECT_EQ(StateKey(first, "GroupBypass"), 0);
+    // A host that plays the blocks itself: 4 arms the group at once, 5 says
+    // whether the analysis is done (nothing pending counts as done).
+    EXPECT_EQ(Command(first, 5), 1);
+    EXPECT_EQ(Command(first, 4), 1);
+    EXPECT_EQ(Command(first, 5), 0);
+    EXPECT_EQ(Command(second, 5), 0);
     // Commands the editor does not have.
-    for (uint64_t command : {uint64_t(0), uint64_t(4), uint64_t(99)})
+    for (uint64_t command : {uint64_t(0), uint64_t(6), uint64_t(99)})
         EXPECT_EQ(Command(first, command), -1) << command;
 }
 

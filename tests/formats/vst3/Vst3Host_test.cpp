@@ -98,7 +98,7 @@ std::u16string Decimal(int32_t value)
 // initialised twice (once per role), terminated twice.
 class Instance {
 public:
-    explicit Instance(HostApplication& host) : fHost(host)
+    explicit Instance(HostApplication& host)
     {
         IPluginFactory* factory = TheModule().factory;
         if (factory == nullptr)
@@ -159,9 +159,6 @@ public:
     IComponent* component = nullptr;
     IAudioProcessor* processor = nullptr;
     IEditController* controller = nullptr;
-
-private:
-    HostApplication& fHost;
 };
 
 class Vst3Host : public ::testing::Test {

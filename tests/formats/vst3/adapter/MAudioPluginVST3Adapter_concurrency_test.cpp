@@ -27,7 +27,9 @@ constexpr int32_t kBlocks = 1500;
 // One instance of the test effect, made as a host makes it and active.
 class ActiveInstance {
 public:
-    ActiveInstance() : fPrevious(SetPluginInterface(&TestEffectInterface))
+    ActiveInstance()
+        : fPrevious(SetPluginInterface(&TestEffectInterface)),
+          fPreviousDescription(SetProductDescription(&TestProductDescription()))
     {
         object = MCreateVST3Instance();
         if (object == nullptr)
@@ -46,6 +48,7 @@ public:
             object->release();
         }
         SetPluginInterface(fPrevious);
+        SetProductDescription(fPreviousDescription);
     }
 
     FUnknown* object = nullptr;
@@ -54,6 +57,7 @@ public:
 private:
     HostApplication fHost;
     MPluginInterfaceFunction fPrevious;
+    const MProductDescription* fPreviousDescription;
 };
 
 // The main thread keeps taking the plug-in's set-up lock, as every
@@ -93,7 +97,7 @@ TEST(VST3AdapterConcurrency, ChangesMetByASetUpInProgressAreNotLost)
     // that met it left for later.
     StereoBlock last(32);
     adapter.process(last.data);
-    EXPECT_EQ(adapter.GetPendingChangeCount(), 0);
+    EXPECT_EQ(adapter.GetKeptChangeCount(), 0);
     EXPECT_DOUBLE_EQ(adapter.getParamNormalized(0), 1.0);
     EXPECT_GT(setups, 0);
 }

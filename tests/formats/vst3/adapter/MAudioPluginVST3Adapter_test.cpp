@@ -102,13 +102,13 @@ private:
     int32_t fBlockPosition = 0;
 };
 
-// The adapter takes over an instance count, as from the creation path.
+// The adapter takes over the plug-in object with an instance count, as from
+// the creation path.
 struct Instance {
     explicit Instance(TestPlugin* object) : plugin(object)
     {
         EnsureModuleInstance();
-        RaisePluginInstanceCount();
-        adapter = new MAudioPluginVST3Adapter(plugin);
+        adapter = new MAudioPluginVST3Adapter(MPluginInstance::Adopt(plugin));
         EXPECT_EQ(adapter->initialize(&host), kResultOk);
     }
     ~Instance()
@@ -297,39 +297,70 @@ TEST(VST3Adapter, WithoutMusicalPositionTheAdapterCountsItOwn)
     EXPECT_EQ(instance.plugin->musicalPosition, 0.0);
 }
 
-TEST(VST3Adapter, TransportFromTheHost)
+// The process context as the plug-in object sees it, one block of a fresh
+// instance per row: each flag brings its fields, a field without its flag
+// takes the default.
+TEST(VST3Adapter, TransportFromTheProcessContext)
 {
-    Instance instance(new TestPlugin(1, 1));
-    instance.Setup(48000.0);
-    ProcessContext context = {};
-    context.state = ProcessContext::kPlaying | ProcessContext::kProjectTimeMusicValid | ProcessContext::kTimeSigValid |
-                    ProcessContext::kBarPositionValid | ProcessContext::kCycleActive;
-    context.projectTimeMusic = 10.0;
-    context.barPositionMusic = 9.0;
-    context.timeSigNumerator = 6;
-    context.timeSigDenominator = 8;
-    context.cycleStartMusic = 4.0;
-    context.cycleEndMusic = 12.0;
-    context.projectTimeSamples = 12345;
-    instance.Block(64, nullptr, &context);
-    MAudioPlugin& plugin = *instance.plugin;
-    EXPECT_EQ(plugin.tempo, 120.0);
-    EXPECT_EQ(plugin.musicalPosition, 10.0);
-    EXPECT_EQ(plugin.barStartPosition, 9.0);
-    EXPECT_EQ(plugin.timeSignatureNumerator, 6);
-    EXPECT_EQ(plugin.hostSamplePosition, 12345.0);
-    EXPECT_EQ(plugin.cycleStart, 4.0);
-    EXPECT_EQ(plugin.cycleEnd, 12.0);
-    EXPECT_EQ(plugin.positionJumped, 1);
-    EXPECT_EQ(plugin.playingStateChanged, 1);
-
-    context.projectTimeMusic = 11.0;
-    context.state &= ~uint32_t(ProcessContext::kBarPositionValid | ProcessContext::kCycleActive);
-    instance.Block(64, nullptr, &context);
-    EXPECT_EQ(plugin.positionJumped, 0);
-    EXPECT_EQ(plugin.playingStateChanged, 0);
-    EXPECT_EQ(plugin.barStartPosition, 6.0);
-    EXPECT_EQ(plugin.cycleStart, -1.0);
+    using Context = ProcessContext;
+    const uint32_t all = Context::kPlaying | Context::kTempoValid | Context::kProjectTimeMusicValid |
+                         Context::kTimeSigValid | Context::kBarPositionValid | Context::kCycleActive;
+    struct Row {
+        const char* what;
+        uint32_t state;
+        double tempo;
+        int32_t numerator, denominator;
+        double cycleStart, cycleEnd;
+        // Expected:
+        double expectedTempo, position, barStart;
+        int32_t expectedNumerator;
+        double expectedCycleStart;
+        uint8_t playing, jumped;
+    };
+    const Row rows[] = {
+        {"every flag", all, 90.0, 6, 8, 4.0, 12.0, 90.0, 10.0, 9.0, 6, 4.0, 1, 1},
+        {"no tempo: 120", all & ~uint32_t(Context::kTempoValid), 90.0, 6, 8, 4.0, 12.0, 120.0, 10.0, 9.0, 6, 4.0, 1, 1},
+        {"tempo 0: 120", all, 0.0, 6, 8, 4.0, 12.0, 120.0, 10.0, 9.0, 6, 4.0, 1, 1},
+        {"no musical position: the adapter's own, from 0", all & ~uint32_t(Context::kProjectTimeMusicValid), 90.0, 6, 8,
+         4.0, 12.0, 90.0, 0.0, 9.0, 6, 4.0, 1, 0},
+        {"no bar position: the bar 10 lies in, of 3 quarter notes", all & ~uint32_t(Context::kBarPositionValid), 90.0, 6,
+         8, 4.0, 12.0, 90.0, 10.0, 9.0, 6, 4.0, 1, 1},
+        {"no bar position in 4/4", all & ~uint32_t(Context::kBarPositionValid), 90.0, 4, 4, 4.0, 12.0, 90.0, 10.0, 8.0,
+         4, 4.0, 1, 1},
+        {"no meter: 4/4", all & ~uint32_t(Context::kTimeSigValid | Context::kBarPositionValid), 90.0, 6, 8, 4.0, 12.0,
+         90.0, 10.0, 8.0, 4, 4.0, 1, 1},
+        {"numerator 0: 4/4", all & ~uint32_t(Context::kBarPositionValid), 90.0, 0, 8, 4.0, 12.0, 90.0, 10.0, 8.0, 4, 4.0,
+         1, 1},
+        {"no cycle flag", all & ~uint32_t(Context::kCycleActive), 90.0, 6, 8, 4.0, 12.0, 90.0, 10.0, 9.0, 6, -1.0, 1, 1},
+        {"a cycle backwards", all, 90.0, 6, 8, 12.0, 4.0, 90.0, 10.0, 9.0, 6, -1.0, 1, 1},
+        {"stopped: no jump", all & ~uint32_t(Context::kPlaying), 90.0, 6, 8, 4.0, 12.0, 90.0, 10.0, 9.0, 6, 4.0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        Instance instance(new TestPlugin(1, 1));
+        instance.Setup(48000.0);
+        ProcessContext context = {};
+        context.state = row.state;
+        context.tempo = row.tempo;
+        context.projectTimeMusic = 10.0;
+        context.barPositionMusic = 9.0;
+        context.timeSigNumerator = row.numerator;
+        context.timeSigDenominator = row.denominator;
+        context.cycleStartMusic = row.cycleStart;
+        context.cycleEndMusic = row.cycleEnd;
+        context.projectTimeSamples = 12345;
+        instance.Block(64, nullptr, &context);
+        const MAudioPlugin& plugin = *instance.plugin;
+        EXPECT_EQ(plugin.transportUpdated, 1) << row.what;
+        EXPECT_EQ(plugin.tempo, row.expectedTempo) << row.what;
+        EXPECT_EQ(plugin.musicalPosition, row.position) << row.what;
+        EXPECT_EQ(plugin.barStartPosition, row.barStart) << row.what;
+        EXPECT_EQ(plugin.timeSignatureNumerator, row.expectedNumerator) << row.what;
+        EXPECT_EQ(plugin.hostSamplePosition, 12345.0) << row.what;
+        EXPECT_EQ(plugin.cycleStart, row.expectedCycleStart) << row.what;
+        EXPECT_EQ(plugin.playing, row.playing) << row.what;
+        EXPECT_EQ(plugin.positionJumped, row.jumped) << row.what;
+        EXPECT_EQ(plugin.playingStateChanged, row.playing) << row.what;
+    }
 }
 
 TEST(VST3Adapter, EditGesturesCloseAfterASecondOfAudio)
@@ -342,7 +373,7 @@ TEST(VST3Adapter, EditGesturesCloseAfterASecondOfAudio)
     instance.plugin->SendAutomation(3, 0.5);
     EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 3", "perform 3", "perform 3"}));
     EXPECT_EQ(handler.values, (std::vector<double>{0.25, 0.5}));
-    EXPECT_EQ(instance.plugin->fSendingAutomation, 0);
+    EXPECT_EQ(instance.plugin->fSendingAutomation.load(), 0);
     for (int32_t block = 0; block < 9; ++block)
         instance.Block(4800);
     EXPECT_EQ(handler.calls.size(), 3u);
@@ -366,7 +397,7 @@ TEST(VST3Adapter, AllAndBypassAutomation)
     EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 1", "perform 1", "perform 0", "perform 1", "end 1",
                                                        "perform 32767"}));
     EXPECT_EQ(handler.values.back(), 1.0);
-    EXPECT_EQ(instance.plugin->fSendingAutomation, 0);
+    EXPECT_EQ(instance.plugin->fSendingAutomation.load(), 0);
 }
 
 TEST(VST3Adapter, LatencyReportsReachTheHostOutsideActivation)
@@ -632,8 +663,8 @@ TEST(VST3Adapter, WhatMeetsABusySetUpIsPlayedFirstInTheNextBlock)
     ASSERT_EQ(instance.adapter->process(busy.data), kResultOk);
     EXPECT_EQ(instance.plugin->GetParameter(2), 0.0);
     EXPECT_TRUE(instance.plugin->notes.empty());
-    EXPECT_EQ(instance.adapter->GetPendingChangeCount(), 1);
-    EXPECT_EQ(instance.adapter->GetPendingEventCount(), 2);
+    EXPECT_EQ(instance.adapter->GetKeptChangeCount(), 1);
+    EXPECT_EQ(instance.adapter->GetKeptEventCount(), 2);
     stage = 2;
     reconfiguring.join();
 
@@ -643,8 +674,8 @@ TEST(VST3Adapter, WhatMeetsABusySetUpIsPlayedFirstInTheNextBlock)
     next.data.inputEvents = &nextNotes;
     ASSERT_EQ(instance.adapter->process(next.data), kResultOk);
     EXPECT_EQ(instance.plugin->GetParameter(2), 0.75);
-    EXPECT_EQ(instance.adapter->GetPendingChangeCount(), 0);
-    EXPECT_EQ(instance.adapter->GetPendingEventCount(), 0);
+    EXPECT_EQ(instance.adapter->GetKeptChangeCount(), 0);
+    EXPECT_EQ(instance.adapter->GetKeptEventCount(), 0);
     struct Expected {
         int32_t position, note;
         bool on;
@@ -659,17 +690,22 @@ TEST(VST3Adapter, WhatMeetsABusySetUpIsPlayedFirstInTheNextBlock)
     }
 }
 
-// Installs a product interface function for one test and puts the previous
-// one and the test effect's switches back.
+// Installs a product (an interface function with the tests' identity) for
+// one test and puts the previous one and the test effect's switches back.
 struct InterfaceScope {
-    explicit InterfaceScope(MPluginInterfaceFunction function) : previous(SetPluginInterface(function)) {}
+    explicit InterfaceScope(MPluginInterfaceFunction function)
+        : previous(SetPluginInterface(function)), previousDescription(SetProductDescription(&TestProductDescription()))
+    {
+    }
     ~InterfaceScope()
     {
         SetPluginInterface(previous);
+        SetProductDescription(previousDescription);
         MTestEffect::FailCreation() = false;
         MTestEffect::HideDescription() = false;
     }
     MPluginInterfaceFunction previous;
+    const MProductDescription* previousDescription;
 };
 
 // What the creation path had done when the effect was asked for.
@@ -713,8 +749,8 @@ TEST(VST3Creation, ModuleAndCountComeBeforeThePluginObjectAndGoWithTheAdapter)
     MAudioPlugin& plugin = *adapter.GetPlugin();
     EXPECT_EQ(plugin.fFormatName, MString("VST3"));
     EXPECT_EQ(plugin.fHostName, MString("Test Host"));
-    EXPECT_EQ(plugin.fVersionText, MString("8.10"));
-    EXPECT_EQ(plugin.fVersionNumber, 0x080a00);
+    EXPECT_EQ(plugin.fVersionText, MString("1.2"));
+    EXPECT_EQ(plugin.fVersionNumber, 0x010200);
     // The host sees the test effect's parameters before the bypass.
     ParameterInfo first;
     ASSERT_EQ(adapter.getParameterInfo(0, first), kResultOk);
@@ -793,7 +829,7 @@ TEST(VST3Factory, CreateInstanceOverTheInstalledEffect)
         InterfaceScope scope(&TestEffectInterface);
         MTestEffect::FailCreation() = c.failCreation;
         void* object = reinterpret_cast<void*>(1);
-        EXPECT_EQ(factory->createInstance("VantrelpKstnKstn", IEditController::iid.Data(), &object), c.result);
+        EXPECT_EQ(factory->createInstance("TestmakrTst1Tst1", IEditController::iid.Data(), &object), c.result);
         EXPECT_EQ(GetPluginInstanceCount(), c.liveEffects);
         EXPECT_EQ(MTestEffect::LiveCount(), c.liveEffects);
         if (object != nullptr) {

@@ -1,0 +1,273 @@
+// The adapter base: ownership, gestures, transport, kept changes and the
+// state chunk. CountDownGestures, HandTransport, MarkTransport and the block
+// hold run on the host's audio thread: they never wait for a lock and never
+// allocate (the room they use is made on the main thread).
+#include "formats/instance/MFormatAdapter.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/MException.h"
+#include "io/MMemoryStream.h"
+#include "plugin/MAudioPlugin.h"
+#include "plugin/MProductDescription.h"
+
+MFormatAdapter::MFormatAdapter(MPluginInstance instance)
+{
+    fGestures.touched.reserve(kGestureRoom);
+    fKeptEvents.reserve(kKeptEventRoom);
+    TakeInstance(std::move(instance));
+}
+
+MFormatAdapter::~MFormatAdapter()
+{
+    // An adapter that did not release its plug-in object: the object must
+    // not reach this adapter's callbacks while it goes.
+    if (fPlugin != nullptr)
+        fPlugin->SetAdapter(nullptr);
+    ReleasePlugin("MFormatAdapter::~MFormatAdapter");
+}
+
+void MFormatAdapter::TakeInstance(MPluginInstance instance) noexcept
+{
+    fInstance = std::move(instance);
+    fPlugin = fInstance.Get();
+}
+
+void MFormatAdapter::LinkPlugin(const char* formatName)
+{
+    fPlugin->fFormatName = formatName;
+    fPlugin->SetAdapter(this);
+}
+
+const MProductDescription& MFormatAdapter::Product() const noexcept
+{
+    static constexpr MProductDescription kNone;
+    if (fPlugin != nullptr && fPlugin->fProduct != nullptr)
+        return *fPlugin->fProduct;
+    const MProductDescription* installed = GetProductDescription();
+    return installed != nullptr ? *installed : kNone;
+}
+
+MSendingAutomationScope MFormatAdapter::SendingAutomation() const noexcept
+{
+    return MSendingAutomationScope(fPlugin->fSendingAutomation);
+}
+
+void MFormatAdapter::ReleasePlugin(const char* destructorName) noexcept
+{
+    fPlugin = nullptr;
+    fInstance.Release(destructorName);
+}
+
+// --- Automation to the host ----------------------------------------------------------
+
+void MFormatAdapter::SendAutomation(int32_t index, double value)
+{
+    if (fPlugin == nullptr || index < 0 || index >= fPlugin->GetParameterCount())
+        return;
+    const MSendingAutomationScope sending = SendingAutomation();
+    MEntryPoint("MFormatAdapter::SendAutomation", [&] {
+        if (HasEditGestures())
+            OpenGesture(index);
+        SendValue(index, value);
+    });
+}
+
+void MFormatAdapter::SendAllAutomation()
+{
+    if (fPlugin == nullptr)
+        return;
+    const MSendingAutomationScope sending = SendingAutomation();
+    MEntryPoint("MFormatAdapter::SendAllAutomation", [&] {
+        const int32_t count = fPlugin->GetParameterCount();
+        for (int32_t index = 0; index < count; ++index)
+            SendValue(index, fPlugin->GetParameter(index));
+        EndAllGestures();
+    });
+}
+
+// --- Edit gestures -------------------------------------------------------------------
+
+void MFormatAdapter::OpenGesture(int32_t index)
+{
+    const int32_t second = int32_t(fPlugin->fHostSampleRate);
+    MLockGuard lock(fGestures.lock);
+    for (MTouchedParameter& entry : fGestures.touched) {
+        if (entry.index == index) {
+            entry.countdown = second;
+            return;
+        }
+    }
+    fGestures.touched.push_back(MTouchedParameter{index, second});
+    BeginGesture(index);
+}
+
+void MFormatAdapter::CountDownGestures(int32_t samples) noexcept
+{
+    fUncountedSamples = std::min(fUncountedSamples + std::max(samples, int32_t(0)), int32_t(1) << 30);
+    MHeldLock lock(fGestures.lock, MSynchronizer::kTryOnce);
+    if (!lock.IsHeld())
+        return;
+    const int32_t elapsed = std::exchange(fUncountedSamples, 0);
+    std::vector<MTouchedParameter>& touched = fGestures.touched;
+    size_t kept = 0;
+    for (size_t i = 0; i < touched.size(); ++i) {
+        MTouchedParameter entry = touched[i];
+        entry.countdown -= elapsed;
+        if (entry.countdown > 0) {
+            touched[kept++] = entry;
+            continue;
+        }
+        // The entry leaves the list whatever the host answers.
+        MEntryPoint("MFormatAdapter::CountDownGestures", [&] { EndGesture(entry.index); });
+    }
+    touched.resize(kept);
+}
+
+void MFormatAdapter::EndAllGestures()
+{
+    MLockGuard lock(fGestures.lock);
+    for (const MTouchedParameter& entry : fGestures.touched)
+        EndGesture(entry.index);
+    fGestures.touched.clear();
+}
+
+int32_t MFormatAdapter::GetTouchedCount()
+{
+    MLockGuard lock(fGestures.lock);
+    return int32_t(fGestures.touched.size());
+}
+
+// --- Transport ---------------------------------------------------------------------------
+
+void MFormatAdapter::HandTransport(const MHostTransport& host, int32_t samples) noexcept
+{
+    if (!fPlugin->fAdvanceMusicalPosition) {
+        fPlugin->MarkTransportUpdated();
+        return;
+    }
+    fPlugin->SetBlockTransport(fTransport.Follow(host, samples, fPlugin->fHostSampleRate));
+}
+
+void MFormatAdapter::MarkTransport() noexcept
+{
+    fPlugin->MarkTransportUpdated();
+}
+
+// --- Kept changes and events ---------------------------------------------------------------
+
+void MFormatAdapter::ApplyChange(uint32_t id, int32_t sampleOffset, double value)
+{
+    if (fPlugin->fSendingAutomation < 1)
+        fPlugin->ScheduleParameterChange(sampleOffset, int32_t(id), value);
+}
+
+void MFormatAdapter::ReserveKeptChanges(size_t ids)
+{
+    fKeptChanges.clear();
+    fKeptChanges.reserve(ids);
+}
+
+void MFormatAdapter::ForgetKept() noexcept
+{
+    fKeptChanges.clear();
+    fKeptEvents.clear();
+}
+
+void MFormatAdapter::KeepChange(uint32_t id, double value) noexcept
+{
+    for (MKeptChange& change : fKeptChanges) {
+        if (change.id == id) {
+            change.value = value;
+            return;
+        }
+    }
+    // Room for every id the host knows was made; an unknown id beyond it
+    // is not worth an allocation on the audio thread.
+    if (fKeptChanges.size() < fKeptChanges.capacity())
+        fKeptChanges.push_back(MKeptChange{id, value});
+}
+
+void MFormatAdapter::KeepEvent(const MMIDIEvent& event) noexcept
+{
+    if (fKeptEvents.size() < fKeptEvents.capacity())
+        fKeptEvents.push_back(event);
+}
+
+// The block holds the set-up lock, so only a short main-thread step can hold
+// the processing lock; the change then waits for the next block.
+void MFormatAdapter::PlayChange(uint32_t id, int32_t sampleOffset, double value) noexcept
+{
+    MHeldLock processing(fPlugin->GetProcessingLock(), MSynchronizer::kTryOnce);
+    if (!processing.IsHeld()) {
+        KeepChange(id, value);
+        return;
+    }
+    MEntryPoint("MFormatAdapter::ApplyChange", [&] { ApplyChange(id, sampleOffset, value); });
+}
+
+// Kept changes, then kept events in their order, at the block's start. While
+// the processing lock is busy they all stay kept.
+void MFormatAdapter::PlayKept() noexcept
+{
+    if (fKeptChanges.empty() && fKeptEvents.empty())
+        return;
+    MHeldLock processing(fPlugin->GetProcessingLock(), MSynchronizer::kTryOnce);
+    if (!processing.IsHeld())
+        return;
+    for (const MKeptChange& change : fKeptChanges)
+        MEntryPoint("MFormatAdapter::ApplyChange", [&] { ApplyChange(change.id, 0, change.value); });
+    fKeptChanges.clear();
+    for (const MMIDIEvent& event : fKeptEvents)
+        fPlugin->ScheduleMIDIEvent(0, event);
+    fKeptEvents.clear();
+}
+
+MFormatAdapter::MBlockSetup::MBlockSetup(MFormatAdapter& adapter) noexcept
+    : fAdapter(adapter), fHold(adapter.fPlugin->GetSetupLock(), MSynchronizer::kTryOnce)
+{
+    if (fHold.IsHeld())
+        fAdapter.PlayKept();
+}
+
+void MFormatAdapter::MBlockSetup::Change(uint32_t id, int32_t sampleOffset, double value) noexcept
+{
+    if (fHold.IsHeld())
+        fAdapter.PlayChange(id, sampleOffset, value);
+    else
+        fAdapter.KeepChange(id, value);
+}
+
+void MFormatAdapter::MBlockSetup::Event(const MMIDIEvent& event) noexcept
+{
+    if (fHold.IsHeld())
+        fAdapter.fPlugin->ScheduleMIDIEvent(event.sampleOffset, event);
+    else
+        fAdapter.KeepEvent(event);
+}
+
+void MFormatAdapter::MBlockSetup::Event(uint32_t sampleOffset, const uint8_t bytes[4]) noexcept
+{
+    MMIDIEvent event;
+    event.status = bytes[0];
+    event.data1 = bytes[1];
+    event.data2 = bytes[2];
+    event.data3 = bytes[3];
+    event.sampleOffset = int32_t(std::min<uint32_t>(sampleOffset, 0x7fffffff));
+    Event(event);
+}
+
+// --- State chunk -----------------------------------------------------------------------------
+
+void MFormatAdapter::WriteState(MMemoryStream& stream) const
+{
+    fPlugin->SaveStateChunk(stream);
+}
+
+bool MFormatAdapter::ReadState(const void* bytes, int64_t size)
+{
+    if (bytes == nullptr || size <= 0 || size > 0x7fffffff)
+        return false;
+    return fPlugin->LoadStateChunk(bytes, int32_t(size));
+}

@@ -1,0 +1,185 @@
+#pragma once
+// What every host format adapter shares, written once: the plug-in object it
+// owns with its instance count, the sending-automation scope, the edit
+// gestures and their countdown, the transport handed to the plug-in object,
+// the changes and events that a busy set-up keeps for the next block, and
+// the state chunk. An adapter derives from its SDK's classes and from this
+// one, and translates only what its format does differently.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/MSynchronizer.h"
+#include "formats/instance/MFormatTransport.h"
+#include "plugin/MAudioPluginAdapter.h"
+#include "plugin/MMIDIState.h"
+#include "plugin/MPluginInstance.h"
+#include "plugin/MSendingAutomationScope.h"
+
+class MAudioPlugin;
+class MMemoryStream;
+struct MProductDescription;
+
+class MFormatAdapter : public MAudioPluginAdapter {
+public:
+    // Events a busy set-up keeps, at the most; changes are kept one per id.
+    static constexpr size_t kKeptEventRoom = 1024;
+    // Gestures open at once before the list grows.
+    static constexpr size_t kGestureRoom = 256;
+
+    // The plug-in object; null for an adapter whose creation failed.
+    MAudioPlugin* GetPlugin() const noexcept { return fPlugin; }
+    // Parameters inside an open edit gesture.
+    int32_t GetTouchedCount();
+    int32_t GetKeptChangeCount() const noexcept { return int32_t(fKeptChanges.size()); }
+    int32_t GetKeptEventCount() const noexcept { return int32_t(fKeptEvents.size()); }
+
+    // The plug-in's automation to the host, the same in every format: while
+    // the sending-automation count is raised, a parameter the host knows has
+    // its gesture opened (or kept open) and its value sent. A failure of the
+    // host's call ends the send, never the caller.
+    void SendAutomation(int32_t index, double value) override;
+    // Every parameter's value, then the end of every open gesture.
+    void SendAllAutomation() override;
+
+protected:
+    // Takes over the plug-in object with its instance count (none: an
+    // adapter that makes its own, or whose creation failed).
+    explicit MFormatAdapter(MPluginInstance instance = {});
+    ~MFormatAdapter();
+    MFormatAdapter(const MFormatAdapter&) = delete;
+    MFormatAdapter& operator=(const MFormatAdapter&) = delete;
+
+    // --- The plug-in object and its count ------------------------------------
+
+    void TakeInstance(MPluginInstance instance) noexcept;
+    // Tells the plug-in object its format name and links it to this adapter.
+    void LinkPlugin(const char* formatName);
+    // The product's identity, the codes a format registers the plug-in
+    // under: the one the plug-in object was made with, else the installed
+    // one; empty (no names, codes 0) without either.
+    const MProductDescription& Product() const noexcept;
+    // Deletes the plug-in object, then gives the count back; each adapter's
+    // destructor calls it while its own members still stand. A failure is
+    // reported under the destructor's name.
+    void ReleasePlugin(const char* destructorName) noexcept;
+
+    // The sending-automation count of the plug-in object, raised for the
+    // caller's scope.
+    MSendingAutomationScope SendingAutomation() const noexcept;
+
+    // The format's host call that tells one parameter's value.
+    virtual void SendValue(int32_t index, double value) = 0;
+
+    // --- Edit gestures --------------------------------------------------------
+    // A parameter's gesture opens at its first change sent to the host and
+    // ends after a second's worth of samples without another. The formats
+    // differ only in the host calls that begin and end one, made while the
+    // gesture lock is held; a format without gestures opens none.
+
+    virtual bool HasEditGestures() const noexcept { return true; }
+    virtual void BeginGesture(int32_t /*index*/) {}
+    virtual void EndGesture(int32_t /*index*/) {}
+    // Any thread: opens the parameter's gesture, or lets its second start
+    // again. Waits for the gesture lock.
+    void OpenGesture(int32_t index);
+    // Audio thread: counts the block's samples down and ends the gestures
+    // whose second ran out. Only tries the gesture lock: while automation
+    // sent on another thread holds it, the samples count toward the next
+    // block. A host call that fails still ends its gesture.
+    void CountDownGestures(int32_t samples) noexcept;
+    // Ends every open gesture (waiting for the gesture lock).
+    void EndAllGestures();
+
+    // --- Transport ---------------------------------------------------------------
+
+    // Audio thread: the block's transport from the host's record, handed to
+    // the plug-in object in one call, while it advances its musical position
+    // itself; otherwise only the mark that a block came.
+    void HandTransport(const MHostTransport& host, int32_t samples) noexcept;
+    // The host gave no transport at all: only the mark.
+    void MarkTransport() noexcept;
+    // A host's activation: the running position starts again from 0.
+    void RestartTransport() noexcept { fTransport.Restart(); }
+
+    // --- The block's hold on the set-up lock ------------------------------------
+
+    class MBlockSetup;
+    // What a kept or held change does (audio thread, with the plug-in's
+    // locks held): by default a timed parameter change, ignored while the
+    // plug-in object sends automation. Formats with ids beyond the plug-in's
+    // parameters map them here.
+    virtual void ApplyChange(uint32_t id, int32_t sampleOffset, double value);
+    // Makes room for one kept change per id (main thread).
+    void ReserveKeptChanges(size_t ids);
+    void ForgetKept() noexcept;
+
+    // --- State chunk -------------------------------------------------------------------
+
+    // Appends the plug-in's state chunk to the stream.
+    void WriteState(MMemoryStream& stream) const;
+    // False, and the state untouched, for no bytes or bytes that hold no
+    // state the plug-in takes.
+    bool ReadState(const void* bytes, int64_t size);
+
+    MAudioPlugin* fPlugin = nullptr;
+
+private:
+    struct MTouchedParameter {
+        int32_t index;
+        int32_t countdown;  // samples left
+    };
+    // The open gestures, reached only under their lock.
+    struct MGestures {
+        MLock lock;
+        std::vector<MTouchedParameter> touched;
+    };
+    struct MKeptChange {
+        uint32_t id;
+        double value;
+    };
+
+    void KeepChange(uint32_t id, double value) noexcept;
+    void KeepEvent(const MMIDIEvent& event) noexcept;
+    // With the set-up lock held: a change now, kept while the processing
+    // lock is busy.
+    void PlayChange(uint32_t id, int32_t sampleOffset, double value) noexcept;
+    void PlayKept() noexcept;
+
+    MPluginInstance fInstance;
+    MGestures fGestures;
+    // Samples played since the countdown last ran (audio thread only).
+    int32_t fUncountedSamples = 0;
+    MTransportFollower fTransport;
+    // What blocks that met a busy set-up kept (audio thread only; room is
+    // made on the main thread).
+    std::vector<MKeptChange> fKeptChanges;
+    std::vector<MMIDIEvent> fKeptEvents;
+};
+
+// A block's hold on the plug-in object's set-up lock (audio thread). It is
+// taken when it is free at the block's start (one try, never waiting) and
+// held for the whole block: the lock is re-entrant, so the plug-in's own
+// processing takes it again, and what the block schedules never meets a
+// set-up begun halfway, to be played a block late after newer changes.
+// While it is held, what earlier blocks kept comes first; a busy set-up
+// makes the block keep its changes and events for the next one.
+class MFormatAdapter::MBlockSetup {
+public:
+    explicit MBlockSetup(MFormatAdapter& adapter) noexcept;
+    MBlockSetup(const MBlockSetup&) = delete;
+    MBlockSetup& operator=(const MBlockSetup&) = delete;
+
+    bool IsHeld() const noexcept { return fHold.IsHeld(); }
+    // A host's parameter change: applied now at its offset, or kept (the
+    // latest value per id) for the start of the next block.
+    void Change(uint32_t id, int32_t sampleOffset, double value) noexcept;
+    // A host's MIDI event: scheduled now at its offset, or kept (in order).
+    void Event(const MMIDIEvent& event) noexcept;
+    // The same from a host's offset and four bytes.
+    void Event(uint32_t sampleOffset, const uint8_t bytes[4]) noexcept;
+
+private:
+    MFormatAdapter& fAdapter;
+    MHeldLock fHold;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+class MString;
+
+// What the analysis commands need of an open editor: the progress window, the
+// message box, the log control and the two switch buttons. Without a window
+// system the default waits and shows nothing.
+class MTrackAlignmentUI {
+public:
+    virtual ~MTrackAlignmentUI() = default;
+    virtual void ShowProgress(const MString& /*message*/, double /*stages*/) {}
+    virtual void AdvanceProgress(double /*step*/) {}
+    virtual void CloseProgress() {}
+    virtual void ShowInformationMessage(const MString& /*message*/) {}
+    // The log row (STML markup) and the states of "INV", "Bypass all" and "Main track".
+    virtual void SetLog(const MString& /*row*/, bool /*invertPhase*/, bool /*groupBypass*/, bool /*mainTrack*/) {}
+    // One poll interval of "Analyse".
+    virtual void Wait(int32_t milliseconds);
+};

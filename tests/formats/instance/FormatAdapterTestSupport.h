@@ -1,0 +1,143 @@
+#pragma once
+// A small adapter over the shared base, for the base's tests: it records the
+// host calls it is asked to make, and its plug-in object records its notes.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "formats/instance/MFormatAdapter.h"
+#include "plugin/MAudioPlugin.h"
+
+namespace format_instance_test {
+
+// Eight parameters; records the notes it plays, in order.
+class NotePlugin : public MAudioPlugin {
+public:
+    NotePlugin()
+    {
+        fVisibleParameterCount = 8;
+        notes.reserve(4096);
+    }
+    void ProcessNote(const MMIDINoteEvent& note) override { notes.push_back(note.note); }
+    std::vector<int32_t> notes;
+};
+
+struct Call {
+    char kind;  // 'b' begin, 'e' end, 'c' change
+    int32_t index;
+    int32_t offset;
+    double value;
+    bool operator==(const Call&) const = default;
+};
+
+class TestAdapter final : public MFormatAdapter {
+public:
+    explicit TestAdapter(NotePlugin* plugin) : MFormatAdapter(MPluginInstance::Adopt(plugin)), fNotes(*plugin)
+    {
+        LinkPlugin("Test");
+        calls.reserve(4096);
+        ReserveKeptChanges(4);
+    }
+    ~TestAdapter() { ReleasePlugin("TestAdapter::~TestAdapter"); }
+
+    NotePlugin& Plugin() { return fNotes; }
+
+    void SendBypassAutomation(bool) override {}
+    void GenerateMIDIEvent(const MMIDIEvent&) override {}
+    void ReportLatency() override {}
+    bool ChangeEditorSize(const MEditorSize&) override { return false; }
+
+    void CountDown(int32_t samples) { CountDownGestures(samples); }
+
+    // One block's changes and notes (offset, id or note, value).
+    struct HostItem {
+        bool note;
+        int32_t offset;
+        int32_t id;
+        double value;
+    };
+    void Block(const std::vector<HostItem>& items)
+    {
+        MBlockSetup setup(*this);
+        for (const HostItem& item : items) {
+            if (item.note) {
+                const uint8_t bytes[4] = {0x90, uint8_t(item.id), 100, 0};
+                setup.Event(uint32_t(item.offset), bytes);
+            } else {
+                setup.Change(uint32_t(item.id), item.offset, item.value);
+            }
+        }
+    }
+    MSendingAutomationScope Sending() const { return SendingAutomation(); }
+    void Transport(const MHostTransport& host, int32_t samples) { HandTransport(host, samples); }
+
+    std::vector<Call> calls;
+    // The values sent, with the sending-automation count seen meanwhile.
+    std::vector<std::pair<int32_t, int32_t>> sent;
+    // Called while the gesture lock is held, before a gesture begins.
+    std::function<void()> whileBeginning;
+    int32_t failingEnd = -1;
+    int32_t failingSend = -1;
+
+protected:
+    void SendValue(int32_t index, double) override
+    {
+        sent.emplace_back(index, fNotes.fSendingAutomation.load());
+        if (index == failingSend)
+            throw std::runtime_error("the host refused");
+    }
+    void BeginGesture(int32_t index) override
+    {
+        if (whileBeginning)
+            whileBeginning();
+        calls.push_back(Call{'b', index, 0, 0.0});
+    }
+    void EndGesture(int32_t index) override
+    {
+        calls.push_back(Call{'e', index, 0, 0.0});
+        if (index == failingEnd)
+            throw std::runtime_error("the host refused");
+    }
+    void ApplyChange(uint32_t id, int32_t sampleOffset, double value) override
+    {
+        calls.push_back(Call{'c', int32_t(id), sampleOffset, value});
+    }
+
+private:
+    NotePlugin& fNotes;
+};
+
+// Holds one of the plug-in's locks on another thread, as a reconfiguration
+// on the main thread does.
+class LockHolder {
+public:
+    explicit LockHolder(MLock& lock)
+        : fThread([&] {
+              lock.Lock(MSynchronizer::kWaitForever);
+              fHeld = true;
+              while (!fRelease)
+                  std::this_thread::yield();
+              lock.Unlock();
+          })
+    {
+        while (!fHeld)
+            std::this_thread::yield();
+    }
+    ~LockHolder()
+    {
+        fRelease = true;
+        fThread.join();
+    }
+
+private:
+    std::atomic<bool> fHeld{false};
+    std::atomic<bool> fRelease{false};
+    std::thread fThread;
+};
+
+}  // namespace format_instance_test
