@@ -101,6 +101,17 @@ int64_t DiscHalfWidth(int32_t r, int64_t dy)
     return int64_t(std::sqrt(q) + 0.5f);
 }
 
+// The largest whole number whose square is at most q (q >= 0).
+int64_t InsideHalfWidth(int64_t q)
+{
+    int64_t root = int64_t(std::sqrt(double(q)));
+    while (root * root > q)
+        --root;
+    while ((root + 1) * (root + 1) <= q)
+        ++root;
+    return root;
+}
+
 bool MissesClip(const MRectT<int>& clip, int64_t cx, int64_t cy, int64_t r)
 {
     return cx - r > clip.x2 || cx + r < clip.x1 || cy - r > clip.y2 || cy + r < clip.y1;
@@ -198,21 +209,19 @@ void FillCircle(const MRowKernels& kernels, MBitmap& target, MVector2DT<int> cen
     if (MissesClip(clip, cx, cy, r))
         return;
     const int64_t firstRow = std::max(clip.y1 - cy, -r), lastRow = std::min(clip.y2 - cy, r);
+    const auto coverageAt = [&](int64_t dy) {
+        return [&, dy](int64_t x) { return RoundCoverage(x - cx, dy, radius); };
+    };
     for (int64_t dy = firstRow; dy <= lastRow; ++dy) {
+        // Pixels within distance r of the centre are full; the others, at
+        // both ends of the row, take their own coverage. That depends on the
+        // pixel alone, never on the clip or on which row is first, so the
+        // disc is the same under all eight symmetries and in every repaint.
         const int64_t w = DiscHalfWidth(radius, dy);
+        const int64_t full = std::min(InsideHalfWidth(r * r - dy * dy), w);
         const int64_t y = cy + dy;
-        if (dy == -r || dy == r) {
-            // The circle's own top and bottom rows (never the clip's): every
-            // pixel its coverage.
-            paint.CoverageRun(y, cx - w, cx + w, [&](int64_t x) { return RoundCoverage(x - cx, dy, radius); });
-            continue;
-        }
-        // Only the row's own ends are anti-aliased; where the clip cuts the
-        // row its pixels stay as they are unclipped.
-        const uint8_t end = RoundCoverage(w, dy, radius);
-        paint.Pixel(cx - w, y, end);
-        paint.Run(y, cx - w + 1, cx + w - 1);
-        if (w > 0)
-            paint.Pixel(cx + w, y, end);
+        paint.CoverageRun(y, cx - w, cx - full - 1, coverageAt(dy));
+        paint.Run(y, cx - full, cx + full);
+        paint.CoverageRun(y, cx + full + 1, cx + w, coverageAt(dy));
     }
 }

@@ -33,9 +33,10 @@ void FillRoundRectangle(const MRowKernels& kernels, MBitmap& target, MRectT<int>
 // below draws nothing.
 void CircleOutline(const MRowKernels& kernels, MBitmap& target, MVector2DT<int> center, int32_t radius,
                    const MColor& color);
-// The disc with an anti-aliased rim: the circle's top and bottom rows take a
-// coverage for every pixel, the other rows for their two end pixels. A
-// radius of 0 or below draws nothing.
+// The disc with an anti-aliased rim: the rows of half-width
+// sqrt(r^2 - (|dy| - 0.5)^2) + 0.5, every pixel farther than r from the centre
+// with its own coverage (falling to 0 at r + 1), the others full. A radius of
+// 0 or below draws nothing.
 void FillCircle(const MRowKernels& kernels, MBitmap& target, MVector2DT<int> center, int32_t radius,
                 const MColor& color);
 
