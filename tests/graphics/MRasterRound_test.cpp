@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/MDrawerToMBitmap.h"
 #include "graphics/MPolygonFill.h"
 #include "tests/graphics/FillTestSupport.h"
 
@@ -456,6 +457,57 @@ TEST(RasterFillOperations, ExamplesOfTheParts)
     EXPECT_EQ(RasterTest::CountDifferences(pattern, original), 0);
     FillCircleOp<MColorOp::AddAndOverflow>(pattern, {20, 20}, 15, MColor(128, 128, 128, 3));
     EXPECT_EQ(pattern.GetRow(20)[5], original.GetRow(20)[5] ^ 0x00808080u);
+}
+
+}  // namespace
+
+namespace {
+
+// The software drawer's slots of the filled shapes: operations 1..16 draw as
+// the routine of that operation, anything else draws nothing; an offset view
+// moves the shapes by its origin.
+TEST(SoftwareDrawerFills, SlotsDispatchByOperationAndViewsMoveTheShapes)
+{
+    MArray<MVector2DT<int>> polygon;
+    MArray<MVector2DT<double>> polygonF;
+    for (const MVector2DT<int> p : {MVector2DT<int>{2, 3}, {40, 9}, {25, 44}, {5, 30}}) {
+        polygon.Add(p);
+        polygonF.Add({p.x + 0.25, p.y + 0.75});
+    }
+    const MColor color(90, 160, 230, 140);
+    const auto drawAll = [&](MDrawer& drawer, MColorOp op) {
+        drawer.FillRoundRectangle({3, 4, 40, 30}, 6, color, op);
+        drawer.Circle({20, 22}, 15, color, op);
+        drawer.FillCircle({30, 12}, 9, color, op);
+        drawer.FillTriangle({1, 1}, {44, 20}, {8, 46}, color, op);
+        drawer.FillPolygon(polygon, color, op, {3, -2});
+        drawer.FillPolygon(polygonF, color, op, {-1, 4});
+    };
+    const auto drawDirect = [&](MBitmap& target, MColorOp op, MVector2DT<int> by) {
+        const MRowKernels& k = *GetRowKernels(op);
+        FillRoundRectangle(k, target, {3 + by.x, 4 + by.y, 40 + by.x, 30 + by.y}, 6, color);
+        CircleOutline(k, target, {20 + by.x, 22 + by.y}, 15, color);
+        FillCircle(k, target, {30 + by.x, 12 + by.y}, 9, color);
+        FillTriangle(k, target, {1 + by.x, 1 + by.y}, {44 + by.x, 20 + by.y}, {8 + by.x, 46 + by.y}, color);
+        FillPolygon(k, target, polygon, {3 + by.x, -2 + by.y}, color);
+        FillPolygonF(k, target, polygonF, {-1 + by.x, 4 + by.y}, color);
+    };
+    MBitmap before({64, 64});
+    FillTest::FillWithPattern(before);
+    for (const int32_t op : {0, -1, 17, 1000}) {
+        MBitmap target(before);
+        MDrawerToMBitmap drawer(&target);
+        drawAll(drawer, MColorOp(op));
+        EXPECT_EQ(RasterTest::CountDifferences(target, before), 0) << op;
+    }
+    for (const MColorOp op : RasterTest::DrawingOps()) {
+        MBitmap viaDrawer(before), direct(before);
+        MDrawerToMBitmap drawer(&viaDrawer);
+        MDrawer view(&drawer, {7, 5});
+        drawAll(view, op);
+        drawDirect(direct, op, {7, 5});
+        EXPECT_EQ(RasterTest::CountDifferences(viaDrawer, direct), 0) << int(op);
+    }
 }
 
 }  // namespace
