@@ -181,7 +181,7 @@ TEST(RasterFillCircle, ClippedDiscsPaintWhatTheWholeDiscPaints)
     // beyond the circle and get their coverage with or without the clip.
     const MRectT<int> clip{0, 32 - 7, 100, 100};
     const CoverageMap clipped = Centred(DrawnDisc(8, &clip)), whole = Centred(DrawnDisc(8));
-    for (const Pixel pixel : {Pixel{4, -7}, Pixel{-4, -7}, Pixel{-7, 4}})
+    for (const Pixel& pixel : {Pixel{4, -7}, Pixel{-4, -7}, Pixel{-7, 4}})
         EXPECT_EQ(clipped.at(pixel), 239u) << pixel.first;
     EXPECT_EQ(whole.at({4, -7}), 239u);
     EXPECT_EQ(clipped.at({5, -7}), 101u);
