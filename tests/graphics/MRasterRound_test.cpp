@@ -1,6 +1,7 @@
 #include "graphics/MRasterRound.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -508,6 +509,37 @@ TEST(SoftwareDrawerFills, SlotsDispatchByOperationAndViewsMoveTheShapes)
         drawDirect(direct, op, {7, 5});
         EXPECT_EQ(RasterTest::CountDifferences(viaDrawer, direct), 0) << int(op);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Positions at the ends of the 32-bit range neither wrap nor reach past the
+// clip.
+TEST(RasterFillOperations, ExtremeGeometryStaysInsideTheClip)
+{
+    constexpr int32_t kMin = -2147483647 - 1, kMax = 2147483647;
+    const MColor color(1, 2, 3, 200);
+    const std::vector<std::pair<const char*, std::function<void(MBitmap&)>>> draws = {
+        {"whole-range rectangle", [&](MBitmap& b) { FillRoundRectangleOp<MColorOp::Add>(b, {kMin, kMin, kMax, kMax}, kMax, color); }},
+        {"rectangle left of the range", [&](MBitmap& b) { FillRoundRectangleOp<MColorOp::Add>(b, {kMin, 2, kMin + 9, 9}, 3, color); }},
+        {"disc at the corner", [&](MBitmap& b) { FillCircleOp<MColorOp::Add>(b, {kMax, kMin}, kMaxRoundRadius, color); }},
+        {"ring at the corner", [&](MBitmap& b) { CircleOp<MColorOp::Add>(b, {kMin, kMax}, kMaxRoundRadius, color); }},
+        {"disc over the clip", [&](MBitmap& b) { FillCircleOp<MColorOp::Add>(b, {10, 10}, kMaxRoundRadius, color); }},
+        {"ring around the clip", [&](MBitmap& b) { CircleOp<MColorOp::Add>(b, {10, 10}, 12, color); }},
+    };
+    for (const auto& [name, draw] : draws) {
+        SCOPED_TRACE(name);
+        RasterTest::GuardedBitmap canvas(20, 20, 6, 0x40302010u);
+        draw(canvas.Bitmap());
+        canvas.ExpectGuardIntact();
+    }
+    // The disc over the clip covers all of it, each pixel once.
+    RasterTest::GuardedBitmap canvas(20, 20, 6, 0x40302010u);
+    FillCircleOp<MColorOp::AddAndOverflow>(canvas.Bitmap(), {10, 10}, kMaxRoundRadius, MColor(1, 1, 1, 0));
+    EXPECT_EQ(canvas.At(0, 0), 0x40312111u);
+    EXPECT_EQ(canvas.At(19, 19), 0x40312111u);
 }
 
 }  // namespace
