@@ -115,7 +115,7 @@ const std::vector<ShapeCase>& ShapeCases()
     return cases;
 }
 
-TEST(PolygonFillShapes, PixelSetsOfThePart)
+TEST(PolygonFillShapes, KnownPixelSets)
 {
     for (const ShapeCase& c : ShapeCases()) {
         SCOPED_TRACE(c.name);
@@ -429,7 +429,7 @@ TEST(PolygonFillReal, NonFiniteOrHugePointsStayInsideTheClip)
 
 // --- Colours and memory ----------------------------------------------------
 
-TEST(PolygonFillColours, FormulasOfThePart)
+TEST(PolygonFillColours, KnownColourCases)
 {
     struct Case {
         MColorOp op;

@@ -117,7 +117,7 @@ struct DiscCase {
     std::vector<uint32_t> rowEnds;    // coverage of the end pixels of rows -r+1..r-1; empty: not given
 };
 
-TEST(RasterFillCircle, RowsAndCoveragesOfThePart)
+TEST(RasterFillCircle, KnownRowsAndCoverages)
 {
     const DiscCase cases[] = {
         {1, {1, 1, 1}, {149, 255, 149}, {255}},
@@ -220,7 +220,7 @@ CoverageMap FromOctant(const std::vector<OctantPixel>& octant)
     return map;
 }
 
-TEST(RasterCircleOutline, PixelsAndWeightsOfThePart)
+TEST(RasterCircleOutline, KnownPixelsAndWeights)
 {
     struct Case {
         int32_t radius;
@@ -288,7 +288,7 @@ CoverageMap RectMap(const FillTest::Drawn& drawn)
     return drawn.coverage;
 }
 
-TEST(RasterFillRoundRectangle, CornersOfThePart)
+TEST(RasterFillRoundRectangle, KnownCornerWeights)
 {
     // Radius 1: only the four corner pixels are anti-aliased.
     for (const MRectT<int>& rect : {MRectT<int>{0, 0, 2, 2}, MRectT<int>{3, 4, 12, 9}}) {
@@ -440,7 +440,7 @@ TEST(RasterFillOperations, EveryOperationCombinesTheRecordedVisits)
         }
 }
 
-TEST(RasterFillOperations, ExamplesOfTheParts)
+TEST(RasterFillOperations, KnownColourCases)
 {
     // Lighten with opaque white over black, radius 1: the cross white, the corners grey 149.
     MBitmap canvas({5, 5});
