@@ -92,15 +92,6 @@ int64_t CornerHalfWidth(int32_t r, int64_t dy)
     return int64_t(root + 0.99f);
 }
 
-// Half the width of row dy of a disc (the square formed exactly); r >= 1, so
-// the square root is never taken of a negative number.
-int64_t DiscHalfWidth(int32_t r, int64_t dy)
-{
-    const double offset = double(dy < 0 ? -dy : dy) - 0.5;
-    const float q = float(double(r) * r - offset * offset);
-    return int64_t(std::sqrt(q) + 0.5f);
-}
-
 // The largest whole number whose square is at most q (q >= 0).
 int64_t InsideHalfWidth(int64_t q)
 {
@@ -110,6 +101,17 @@ int64_t InsideHalfWidth(int64_t q)
     while ((root + 1) * (root + 1) <= q)
         ++root;
     return root;
+}
+
+// Half the width of row dy of a disc: the largest dx with (|dx| - 1/2)^2 +
+// (|dy| - 1/2)^2 <= r^2, rows 0 and +-1 taking the same square. Formed in
+// whole numbers (times 4), so a column's reach equals the row's and the disc
+// stays symmetric where single precision would round the two apart (from
+// radius 2070 on). r >= 1 keeps the root's argument positive.
+int64_t DiscHalfWidth(int64_t r, int64_t dy)
+{
+    const int64_t k = 2 * (dy < 0 ? -dy : dy) - 1;
+    return (InsideHalfWidth(4 * r * r - k * k) + 1) / 2;
 }
 
 bool MissesClip(const MRectT<int>& clip, int64_t cx, int64_t cy, int64_t r)
@@ -217,7 +219,7 @@ void FillCircle(const MRowKernels& kernels, MBitmap& target, MVector2DT<int> cen
         // both ends of the row, take their own coverage. That depends on the
         // pixel alone, never on the clip or on which row is first, so the
         // disc is the same under all eight symmetries and in every repaint.
-        const int64_t w = DiscHalfWidth(radius, dy);
+        const int64_t w = DiscHalfWidth(r, dy);
         const int64_t full = std::min(InsideHalfWidth(r * r - dy * dy), w);
         const int64_t y = cy + dy;
         paint.CoverageRun(y, cx - w, cx - full - 1, coverageAt(dy));

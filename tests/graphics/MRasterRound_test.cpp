@@ -160,6 +160,23 @@ TEST(RasterFillCircle, UnclippedDiscsAreEightFoldSymmetricAndPaintEachPixelOnce)
     }
 }
 
+// Large discs do not fit the canvas: a disc and the disc with its centre's
+// coordinates exchanged must draw transposed images of each other in it.
+// Among these radii single precision would round a row and its column apart.
+TEST(RasterFillCircle, LargeDiscsAreSymmetricAcrossTheDiagonal)
+{
+    for (const int32_t r : {2070, 2076, 2100, 2162, 9999, 46340}) {
+        for (const int32_t along : {0, 40, -30}) {
+            const MVector2DT<int> centre{60 - r, along};
+            const CoverageMap first = DrawnDisc(r, nullptr, centre).coverage;
+            const CoverageMap second = DrawnDisc(r, nullptr, {centre.y, centre.x}).coverage;
+            ASSERT_FALSE(first.empty());
+            const CoverageMap transposed = Transformed(second, 1, 1, true);
+            EXPECT_TRUE(first == transposed) << "radius " << r << ":" << Differences(first, transposed);
+        }
+    }
+}
+
 // A partial repaint must give every pixel what the whole drawing gives it:
 // the circle's own first and last rows are its full rows, whatever the clip.
 TEST(RasterFillCircle, ClippedDiscsPaintWhatTheWholeDiscPaints)
