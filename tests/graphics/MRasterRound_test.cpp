@@ -151,13 +151,16 @@ TEST(RasterFillCircle, KnownRowsAndCoverages)
     EXPECT_EQ(DrawnDisc(10).coverage.size(), 357u);
 }
 
-TEST(RasterFillCircle, UnclippedDiscsAreEightFoldSymmetricAndPaintEachPixelOnce)
+TEST(RasterFillCircle, UnclippedDiscsAndRingsAreEightFoldSymmetricAndPaintEachPixelOnce)
 {
-    for (int32_t r = 1; r <= 79; ++r) {
-        const FillTest::Drawn drawn = DrawnDisc(r);
-        EXPECT_EQ(drawn.repeated, 0) << "radius " << r;
-        ExpectEightFoldSymmetric(Centred(drawn), "disc of radius " + std::to_string(r));
-    }
+    const std::pair<const char*, FillTest::Drawn (*)(int32_t, const MRectT<int>*, MVector2DT<int>)> shapes[] = {
+        {"disc", &DrawnDisc}, {"ring", &DrawnRing}};
+    for (const auto& [name, drawn] : shapes)
+        for (int32_t r = 1; r <= 79; ++r) {
+            const FillTest::Drawn shape = drawn(r, nullptr, {32, 32});
+            EXPECT_EQ(shape.repeated, 0) << name << " of radius " << r;
+            ExpectEightFoldSymmetric(Centred(shape), std::string(name) + " of radius " + std::to_string(r));
+        }
 }
 
 // Large discs do not fit the canvas: a disc and the disc with its centre's
@@ -275,15 +278,6 @@ TEST(RasterCircleOutline, KnownPixelsAndWeights)
     const std::pair<int32_t, size_t> counts[] = {{3, 32}, {4, 40}, {6, 64}};
     for (const auto& [radius, count] : counts)
         EXPECT_EQ(DrawnRing(radius).visits.size(), count) << radius;
-}
-
-TEST(RasterCircleOutline, UnclippedRingsAreEightFoldSymmetricAndPlotEachPixelOnce)
-{
-    for (int32_t r = 1; r <= 79; ++r) {
-        const FillTest::Drawn drawn = DrawnRing(r);
-        EXPECT_EQ(drawn.repeated, 0) << "radius " << r;
-        ExpectEightFoldSymmetric(Centred(drawn), "ring of radius " + std::to_string(r));
-    }
 }
 
 TEST(RasterCircleOutline, ClippedRingsPlotTheirVisiblePixelsOnly)
