@@ -81,8 +81,12 @@ int32_t LengthToZero(const MCHARBuffer& buffer)
 // 2 units. Carriage returns are skipped, a line feed or 0 ends the line, and
 // the units go to the line in runs. The end of the data (or any stream
 // failure) ends the line too: true when it holds anything.
-template <class Take>
-bool ReadLineWith(ReaderBuffer& reader, MString& line, Take take)
+//
+// plainAllowed() tells whether the codec reads plain ASCII as itself at this
+// point; the buffered run of such bytes (no line feed, carriage return or 0)
+// then goes to the line at once instead of byte by byte.
+template <class Take, class PlainAllowed>
+bool ReadLineWith(ReaderBuffer& reader, MString& line, Take take, PlainAllowed plainAllowed)
 {
     line.Clear();
     constexpr int32_t kRun = 64;
@@ -95,6 +99,22 @@ bool ReadLineWith(ReaderBuffer& reader, MString& line, Take take)
     };
     try {
         for (;;) {
+            if (plainAllowed()) {
+                const uint8_t* bytes = reader.GetUnread();
+                const int32_t available = reader.GetUnreadCount();
+                int32_t plain = 0;
+                while (plain < available) {
+                    const uint8_t byte = bytes[plain];
+                    if (byte >= 0x80 || byte == kLineFeed || byte == kCarriageReturn || byte == 0)
+                        break;
+                    ++plain;
+                }
+                if (plain > 0) {
+                    flush();
+                    line.Append(reinterpret_cast<const char*>(bytes), plain);
+                    reader.Skip(plain);
+                }
+            }
             char16_t units[2];
             const int produced = take(reader, units);
             for (int i = 0; i < produced; ++i) {
@@ -160,7 +180,7 @@ bool UTF8Codec::ReadLine(ReaderBuffer& reader, MString& line) const
             return 2;
         }
         return decoder.Put(byte, units);
-    });
+    }, [&decoder] { return !decoder.IsInsideCharacter(); });
 }
 
 void UTF8Codec::WriteText(WriterBuffer& writer, const MString& text) const
@@ -248,7 +268,7 @@ bool UTF16Codec::ReadLine(ReaderBuffer& reader, MString& line) const
         units[0] = char16_t(bytes[0] | bytes[1] << 8);
         source.Skip(2);
         return 1;
-    });
+    }, [] { return false; });
 }
 
 void UTF16Codec::WriteText(WriterBuffer& writer, const MString& text) const
@@ -280,7 +300,7 @@ bool ASCIICodec::ReadLine(ReaderBuffer& reader, MString& line) const
     return ReadLineWith(reader, line, [](ReaderBuffer& source, char16_t* units) {
         units[0] = MString::Widen(char(source.TakeByte()));
         return 1;
-    });
+    }, [] { return true; });
 }
 
 void ASCIICodec::WriteText(WriterBuffer& writer, const MString& text) const
@@ -368,7 +388,7 @@ bool TableCodec::ReadLine(ReaderBuffer& reader, MString& line) const
         const uint8_t byte = source.TakeByte();
         units[0] = byte < 0x80 ? byte : fPage.decode[byte - 0x80];
         return 1;
-    });
+    }, [] { return true; });
 }
 
 void TableCodec::WriteText(WriterBuffer& writer, const MString& text) const

@@ -623,10 +623,12 @@ void MString::BlankControlCharacters()
 
 int32_t MString::FindChar(char16_t unit, int32_t from) const noexcept
 {
-    for (int32_t i = from < 0 ? 0 : from; i < fLength; ++i)
-        if (GetChar(i) == unit)
-            return i;
-    return -1;
+    return WithUnits(*this, [&](auto units) {
+        for (int32_t i = from < 0 ? 0 : from; i < fLength; ++i)
+            if (units[i] == unit)
+                return i;
+        return int32_t(-1);
+    });
 }
 
 int32_t MString::ReverseFindChar(char16_t unit, int32_t from) const noexcept

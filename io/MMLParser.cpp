@@ -13,6 +13,21 @@ const MXMLEntity kXMLEntities[kXMLEntityCount] = {
     {u'&', "amp"}, {u'<', "lt"}, {u'>', "gt"}, {u'\'', "apos"}, {u'"', "quot"}, {u'\n', "#10"},
 };
 
+namespace {
+
+// Appends count units of text from start, without an intermediate copy.
+void AppendRange(MString& result, const MString& text, int32_t start, int32_t count)
+{
+    if (count <= 0)
+        return;
+    if (const char16_t* units = text.GetUnits())
+        result.Append(units + start, count);
+    else
+        result.Append(text.Get8BitText() + start, count);
+}
+
+} // namespace
+
 void ThrowMarkupError(const char* specific)
 {
     MString message = MTranslateMessage("Invalid file contents. ");
@@ -36,7 +51,9 @@ MString DecodeXMLEntities(const MString& text)
             // A reference ends with ';'; without it the text stays as written.
             if (MString::CompareNoCase(text, ampersand + 1, entityName, 0, nameLength) == 0 &&
                 text.GetChar(ampersand + 1 + nameLength) == u';') {
-                result += text.Mid(copied, ampersand - copied);
+                if (copied == 0)
+                    result.Reserve(length); // decoding only shortens the text
+                AppendRange(result, text, copied, ampersand - copied);
                 result += entity.character;
                 copied = ampersand + nameLength + 2;
                 next = copied;
@@ -47,7 +64,7 @@ MString DecodeXMLEntities(const MString& text)
     }
     if (copied == 0)
         return text;
-    result += text.Mid(copied, length - copied);
+    AppendRange(result, text, copied, length - copied);
     return result;
 }
 
@@ -116,10 +133,12 @@ bool MMLSource::SkipBlanks()
 
 int32_t MMLSource::RunEnd(char16_t stop, bool specialsStop) const noexcept
 {
+    // Classes at or above the limit end the run: blanks always, specials when asked.
+    const uint8_t limit = specialsStop ? kSpecial : kBlank;
     int32_t end = fPosition;
     while (end < fLength) {
-        const uint8_t characterClass = ClassAt(end);
-        if (characterClass == kBlank || (specialsStop && characterClass == kSpecial) || fUnits[end] == stop)
+        const char16_t unit = fUnits[end];
+        if (unit == stop || (unit < 256 && fClasses[unit] != kOrdinary && fClasses[unit] <= limit))
             break;
         ++end;
     }
