@@ -6,6 +6,7 @@
 #include "core/MUTF8.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace MEncoding {
@@ -77,6 +78,24 @@ int32_t LengthToZero(const MCHARBuffer& buffer)
     return length;
 }
 
+// The bytes in whole 8-byte words from the start that are all plain ASCII:
+// none is 0, a line feed, a carriage return or 128 and above.
+int32_t CountPlainWords(const uint8_t* bytes, int32_t count) noexcept
+{
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    auto hasZeroByte = [](uint64_t word) { return (word - kOnes) & ~word & kHighBits; };
+    int32_t plain = 0;
+    for (; plain + 8 <= count; plain += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + plain, sizeof word);
+        if ((word & kHighBits) | hasZeroByte(word) | hasZeroByte(word ^ (kOnes * kLineFeed)) |
+            hasZeroByte(word ^ (kOnes * kCarriageReturn)))
+            break;
+    }
+    return plain;
+}
+
 // Reads one line: take(reader, units) converts the next bytes into 0, 1 or
 // 2 units. Carriage returns are skipped, a line feed or 0 ends the line, and
 // the units go to the line in runs. The end of the data (or any stream
@@ -88,7 +107,11 @@ int32_t LengthToZero(const MCHARBuffer& buffer)
 template <class Take, class PlainAllowed>
 bool ReadLineWith(ReaderBuffer& reader, MString& line, Take take, PlainAllowed plainAllowed)
 {
-    line.Clear();
+    // A reader that passes the same unshared text line after line keeps its block.
+    if (line.GetReferenceCount() == 1)
+        line.SetLength(0);
+    else
+        line.Clear();
     constexpr int32_t kRun = 64;
     char16_t run[kRun];
     int32_t count = 0;
@@ -102,7 +125,7 @@ bool ReadLineWith(ReaderBuffer& reader, MString& line, Take take, PlainAllowed p
             if (plainAllowed()) {
                 const uint8_t* bytes = reader.GetUnread();
                 const int32_t available = reader.GetUnreadCount();
-                int32_t plain = 0;
+                int32_t plain = CountPlainWords(bytes, available);
                 while (plain < available) {
                     const uint8_t byte = bytes[plain];
                     if (byte >= 0x80 || byte == kLineFeed || byte == kCarriageReturn || byte == 0)
