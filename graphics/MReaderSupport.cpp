@@ -1,5 +1,8 @@
 #include "graphics/MReaderSupport.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <atomic>
 
 #include "core/MException.h"
@@ -10,7 +13,30 @@ namespace {
 
 std::atomic<uint64_t> gImagePixelLimit{kDefaultImagePixelLimit};
 
+// The library handle for the process's lifetime.
+struct FreeTypeLibrary {
+    FreeTypeLibrary()
+    {
+        if (FT_Init_FreeType(&library) != 0)
+            library = nullptr;
+    }
+    ~FreeTypeLibrary()
+    {
+        if (library)
+            FT_Done_FreeType(library);
+    }
+    FT_Library library = nullptr;
+};
+
 }  // namespace
+
+FT_LibraryRec_* MGetFreeTypeLibrary()
+{
+    static FreeTypeLibrary instance;
+    if (!instance.library)
+        MThrow("Could not initialize FreeType.");
+    return instance.library;
+}
 
 uint64_t SetImagePixelLimit(uint64_t pixels) noexcept
 {
