@@ -135,7 +135,7 @@ public:
     // The folders scanned (in order, sub-folders included). By default the
     // fontconfig folders: "/usr/share/fonts", the shared data folder's
     // "Fonts", "~/.local/share/fonts" and "~/.fonts". Setting them forgets
-    // the list, so the next miss scans again.
+    // the list, so the next miss scans again; an empty list restores them.
     static void SetSystemFontFolders(const MStringList& folders);
     static void GetSystemFontFolders(MStringList& folders);
     // The lookup cache file; by default "SystemFonts.cache" in the user's

@@ -82,7 +82,7 @@ void MFreeTypeFont::SetSystemFontFolders(const MStringList& folders)
 {
     SystemFonts& fonts = Fonts();
     fonts.folders = folders;
-    fonts.foldersSet = true;
+    fonts.foldersSet = folders.GetCount() > 0;
     fonts.list.clear();
     fonts.scanned = false;
 }
