@@ -135,6 +135,24 @@ bool MFreeTypeFont::ReadSystemFontCache(MStream& stream, MXMLItem& cache, const 
         cache.name = kCacheRoot;
         return false;
     }
+    // A key written twice keeps the value a lookup finds, so the cache
+    // answers the same path before and after it is written back.
+    std::vector<std::pair<MString, MString>> entries;
+    const MAttributeList& attributes = cache.GetAttributes();
+    bool duplicates = false;
+    for (int32_t i = 0; i < attributes.GetCount(); ++i) {
+        const MString& name = attributes[i]->name;
+        if (!entries.empty() && entries.back().first == name) {
+            duplicates = true;
+            continue;
+        }
+        entries.emplace_back(name, cache.FindAttribute(name)->value);
+    }
+    if (duplicates) {
+        cache.RemoveAllAttributes();
+        for (const auto& [name, value] : entries)
+            cache.SetAttribute(name, value);
+    }
     const MAttribute* attribute = cache.FindAttribute(key);
     if (!attribute)
         return false;

@@ -230,4 +230,22 @@ TEST(SystemFontCacheKeys, ReadingACacheDocument)
     }
 }
 
+TEST(SystemFontCacheKeys, AKeyWrittenTwiceGivesOnePathBeforeAndAfterWriting)
+{
+    const char* document = "<MSystemFontCache B00=\"/first.ttf\" A00=\"/a.ttf\" B00=\"/second.ttf\"/>";
+    MMemoryStream stream;
+    stream.Attach(static_cast<const void*>(document), int32_t(std::strlen(document)));
+    MXMLItem cache;
+    MString path;
+    ASSERT_TRUE(MFreeTypeFont::ReadSystemFontCache(stream, cache, "B00", path));
+    EXPECT_EQ(cache.GetAttributeCount(), 2);
+    MMemoryStream written;
+    cache.Write(written, false, "utf-8");
+    written.Seek(0, MStream::kFromStart);
+    MXMLItem again;
+    MString pathAgain;
+    ASSERT_TRUE(MFreeTypeFont::ReadSystemFontCache(written, again, "B00", pathAgain));
+    EXPECT_EQ(Text(pathAgain), Text(path));
+}
+
 }  // namespace
