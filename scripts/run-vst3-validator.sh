@@ -23,4 +23,10 @@ trap 'rm -rf "$home"' EXIT
 output=$(HOME=$home timeout 300 "$validator" "$@" "$bundle" 2>&1)
 status=$?
 echo "$output" | grep -E 'Failed\]|ERROR|^Result:' || true
-echo "$output" | grep -q ' 0 tests failed' && [ "$status" -eq 0 ]
+if echo "$output" | grep -q ' 0 tests failed' && [ "$status" -eq 0 ]; then
+  exit 0
+fi
+# A crash or a timeout prints no result line: show how the run ended.
+echo "The validator exited with status $status; the end of its output:"
+echo "$output" | tail -n 40
+exit 1
