@@ -437,6 +437,25 @@ TEST(TGAFileLoad, HandMadeImages)
     }
 }
 
+class TGAAgainstPillow : public testing::TestWithParam<const char*> {};
+
+TEST_P(TGAAgainstPillow, LoadsTheSamePixels)
+{
+    const std::string name = GetParam();
+    const std::vector<uint8_t> expected = ReadFileBytes(ImagePath(name + ".rgba"));
+    ASSERT_FALSE(expected.empty()) << name;
+    MFileStream stream(graphics_test::Owned(ImagePath(name + ".tga")), MFileStream::kRead);
+    MBitmap bitmap;
+    LoadTGA(bitmap, stream);
+    EXPECT_EQ(bitmap.GetSize(), (MVector2DT<int>{23, 9}));
+    EXPECT_EQ(RGBABytes(bitmap), expected);
+    EXPECT_EQ(bitmap.IsPaletted(), name.find("palette") != std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(WrittenByPillow, TGAAgainstPillow,
+                         testing::Values("tga_rgba32", "tga_rgba32_rle", "tga_rgb24_rle", "tga_grey8_rle",
+                                         "tga_palette8", "tga_palette8_rle"));
+
 TEST(TGAFileLoad, PalettedImagesRawAndRunLength)
 {
     // Two 24-bit entries and one 32-bit one in separate images; the rest of

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Makes the image-file test data and its expected pixels.
 
-PNG files are written by the small encoder below (every colour type and bit
+TGA files come from Pillow, and Pillow's reading of them gives their expected
+pixels. PNG files are written by the small encoder below (every colour type and bit
 depth, Adam7 interlacing, tRNS chunks); the expected RGBA pixels of each
 (<name>.rgba, width x height x 4 bytes) come from an independent decoder,
 Pillow. JPEG files come from cjpeg and their expected pixels from djpeg
@@ -162,6 +163,37 @@ def jpeg_cases():
     os.remove("source.pgm")
 
 
+def tga_cases():
+    """TGA files written by Pillow (raw and run-length), read back by it."""
+    rng = random.Random(18)
+    width, height = 23, 9
+    pixels = []
+    for y in range(height):
+        x = 0
+        while x < width:
+            # Runs of equal pixels and single ones, so both packet kinds occur.
+            run = rng.choice([1, 1, 2, 5, 140])
+            colour = (rng.randint(0, 255), rng.randint(0, 255), rng.randint(0, 255), rng.randint(0, 255))
+            pixels.extend([colour] * min(run, width - x))
+            x += run
+    rgba = Image.new("RGBA", (width, height))
+    rgba.putdata(pixels)
+    cases = [
+        ("tga_rgba32", rgba, {}),
+        ("tga_rgba32_rle", rgba, {"compression": "tga_rle"}),
+        ("tga_rgb24_rle", rgba.convert("RGB"), {"compression": "tga_rle"}),
+        ("tga_grey8_rle", rgba.convert("L"), {"compression": "tga_rle"}),
+        ("tga_palette8", rgba.convert("RGB").quantize(37), {}),
+        ("tga_palette8_rle", rgba.convert("RGB").quantize(37), {"compression": "tga_rle"}),
+    ]
+    for name, image, options in cases:
+        image.save(f"{name}.tga", **options)
+        with Image.open(f"{name}.tga") as read:
+            with open(f"{name}.rgba", "wb") as f:
+                f.write(read.convert("RGBA").tobytes())
+
+
 if __name__ == "__main__":
     png_cases()
     jpeg_cases()
+    tga_cases()
