@@ -333,6 +333,14 @@ TEST(JPEGFileLoad, NonJPEGDataFailsAndLeavesNoImage)
     EXPECT_TRUE(bitmap.IsEmpty());
 }
 
+TEST(JPEGFileLoad, CMYKImagesAreRefused)
+{
+    MBitmap bitmap = FilledBitmap();
+    EXPECT_EQ(ExceptionMessage(LoadJPEG, ReadFileBytes(ImagePath("jpegcmyk.jpg")), bitmap),
+              "Error loading JPEG file - Unsupported colour space.");
+    EXPECT_TRUE(bitmap.IsEmpty());
+}
+
 TEST(JPEGFileLoad, ATruncatedFileDecodesToItsFullSize)
 {
     const std::vector<uint8_t> whole = ReadFileBytes(ImagePath("jpeg444.jpg"));

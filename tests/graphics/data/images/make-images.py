@@ -158,6 +158,8 @@ def jpeg_cases():
         subprocess.run(["cjpeg", *options, "-outfile", f"{name}.jpg", source], check=True)
         extension = "pgm" if "grey" in name else "ppm"
         subprocess.run(["djpeg", "-pnm", "-outfile", f"{name}.{extension}", f"{name}.jpg"], check=True)
+    # A CMYK file, which the reader refuses.
+    Image.open("source.ppm").convert("CMYK").save("jpegcmyk.jpg", quality=80)
     import os
     os.remove("source.ppm")
     os.remove("source.pgm")
