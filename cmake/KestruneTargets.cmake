@@ -89,9 +89,11 @@ function(_kestrune_test_executable target folder sources libs)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${target} PRIVATE KESTRUNE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  # The tests' own code builds in two thirds of the time at -O1 as at -O2;
-  # the libraries under test keep the build's optimisation.
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  # The tests' own code builds in two thirds of the time at -O1 as at -O2
+  # (g++ builds it no faster at -O0; clang under the sanitizers in half the
+  # time: KESTRUNE_TEST_OPTIMIZATION); the libraries under test keep the
+  # build's optimisation.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:${KESTRUNE_TEST_OPTIMIZATION}>)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${folder})
 endfunction()
 
