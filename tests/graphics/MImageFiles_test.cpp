@@ -170,14 +170,32 @@ TEST(PNGFileLoad, AStreamFailurePassesUnchanged)
     EXPECT_TRUE(bitmap.IsEmpty());
 }
 
-TEST(PNGFileLoad, ImagesAboveThePixelLimitAreRefusedBeforeDecoding)
+TEST(ImageFileLimits, ImagesAboveThePixelLimitAreRefusedBeforeDecoding)
 {
-    const uint64_t previous = SetImagePixelLimit(13 * 11 - 1);
-    MBitmap bitmap;
-    const std::string message = ExceptionMessage(LoadPNG, ReadFileBytes(ImagePath("rgba8.png")), bitmap);
-    SetImagePixelLimit(previous);
-    EXPECT_EQ(message, "Image is too large.");
-    EXPECT_TRUE(bitmap.IsEmpty());
+    struct Case {
+        const char* file;
+        void (*load)(MBitmap&, MStream&);
+        uint64_t pixels;
+    };
+    const Case cases[] = {
+        {"rgba8.png", LoadPNG, 13 * 11},
+        {"jpeg420.jpg", LoadJPEG, 37 * 29},
+        {"tga_rgb24_rle.tga", LoadTGA, 23 * 9},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = ReadFileBytes(ImagePath(c.file));
+        const uint64_t previous = SetImagePixelLimit(c.pixels - 1);
+        MBitmap bitmap = FilledBitmap();
+        const std::string refused = ExceptionMessage(c.load, bytes, bitmap);
+        SetImagePixelLimit(c.pixels);
+        MBitmap exact;
+        const std::string loaded = ExceptionMessage(c.load, bytes, exact);
+        SetImagePixelLimit(previous);
+        EXPECT_EQ(refused, "Image is too large.") << c.file;
+        EXPECT_TRUE(bitmap.IsEmpty()) << c.file;
+        EXPECT_EQ(loaded, "(no exception)") << c.file;
+        EXPECT_FALSE(exact.IsEmpty()) << c.file;
+    }
 }
 
 // --- PNG writing ------------------------------------------------------------
