@@ -54,6 +54,15 @@ struct PerChannel {
 struct Alphablend : PerChannel<Alphablend> {
     static constexpr MColorOp kOp = MColorOp::Alphablend;
     static uint32_t Channel(uint32_t s, uint32_t d, uint32_t w) { return Blend(s, d, w); }
+    // The same formula on red and blue at once and on green in place: no
+    // lane's sum reaches 2^16, so none carries into the next.
+    static uint32_t Pixel(uint32_t d, uint32_t s, uint32_t w)
+    {
+        const uint32_t v = 255 - w;
+        const uint32_t redBlue = (((s & 0x00FF00FFu) * w + (d & 0x00FF00FFu) * v) >> 8) & 0x00FF00FFu;
+        const uint32_t green = (((s & 0x0000FF00u) * w + (d & 0x0000FF00u) * v) >> 8) & 0x0000FF00u;
+        return redBlue | green | (d & 0xFF000000u);
+    }
     static constexpr bool kVector = true;
     template <typename Simd, typename V>
     static V Vector(V s, V d, V w)

@@ -1,8 +1,37 @@
 #include "graphics/MDrawer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/MException.h"
+#include "graphics/MFont.h"
+
+namespace {
+
+// Positions moved by an origin are held inside the 32-bit range, so a view
+// far off the image cannot make a coordinate wrap.
+int Moved(int value, int64_t by)
+{
+    return int(std::clamp<int64_t>(int64_t(value) + by, INT32_MIN, INT32_MAX));
+}
+
+MVector2DT<int> Moved(MVector2DT<int> point, MVector2DT<int> origin)
+{
+    return {Moved(point.x, origin.x), Moved(point.y, origin.y)};
+}
+
+MRectT<int> Moved(const MRectT<int>& rect, MVector2DT<int> origin)
+{
+    return {Moved(rect.x1, origin.x), Moved(rect.y1, origin.y), Moved(rect.x2, origin.x), Moved(rect.y2, origin.y)};
+}
+
+MRectT<int> MovedBack(const MRectT<int>& rect, MVector2DT<int> origin)
+{
+    const int64_t x = -int64_t(origin.x), y = -int64_t(origin.y);
+    return {Moved(rect.x1, x), Moved(rect.y1, y), Moved(rect.x2, x), Moved(rect.y2, y)};
+}
+
+}  // namespace
 
 MDrawer::MDrawer(MDrawer* inner, MVector2DT<int> origin, MVector2DT<int> sizeOverride)
     : fInner(inner), fOrigin(origin), fSizeOverride(sizeOverride)
@@ -16,8 +45,17 @@ void MDrawer::AlignedTextOut(MFont& font, MRectT<int> rect, const MString& text,
 {
     if (color.alpha == 0)
         return;
-    MEntryPoint("MDrawer::AlignedTextOut",
-                [&] { DrawAlignedText(font, rect.Offset(fOrigin), text, alignment, color, op); });
+    MEntryPoint("MDrawer::AlignedTextOut", [&] {
+        const MRectT<int> moved = Moved(rect, fOrigin);
+        // A one-pixel shadow in the inverted colour under text of readable size.
+        const uint8_t shadowAlpha = uint8_t((uint32_t(fTextShadow) * (uint32_t(color.alpha) + 1)) >> 8);
+        if (shadowAlpha != 0 && font.GetLineHeight() >= 11) {
+            const MColor shadow(uint8_t(255 - color.red), uint8_t(255 - color.green), uint8_t(255 - color.blue),
+                                shadowAlpha);
+            DrawAlignedText(font, Moved(moved, {1, 1}), text, alignment, shadow, op);
+        }
+        DrawAlignedText(font, moved, text, alignment, color, op);
+    });
 }
 
 // Without an inner drawer a plain drawer has nothing to show: sizes 0, no
@@ -27,14 +65,14 @@ int32_t MDrawer::GetWidth()
 {
     if (fSizeOverride.x != 0)
         return fSizeOverride.x;
-    return fInner ? fInner->GetWidth() - fOrigin.x : 0;
+    return fInner ? Moved(fInner->GetWidth(), -int64_t(fOrigin.x)) : 0;
 }
 
 int32_t MDrawer::GetHeight()
 {
     if (fSizeOverride.y != 0)
         return fSizeOverride.y;
-    return fInner ? fInner->GetHeight() - fOrigin.y : 0;
+    return fInner ? Moved(fInner->GetHeight(), -int64_t(fOrigin.y)) : 0;
 }
 
 MCursor* MDrawer::GetCursor(int32_t id) { return fInner ? fInner->GetCursor(id) : nullptr; }
@@ -57,54 +95,54 @@ MRectT<int> MDrawer::GetClipRect()
 {
     if (!fInner)
         return {0, 0, -1, -1};
-    return fInner->GetClipRect().Offset({-fOrigin.x, -fOrigin.y});
+    return MovedBack(fInner->GetClipRect(), fOrigin);
 }
 
 void MDrawer::SetClipRect(const MRectT<int>& rect)
 {
     if (fInner)
-        fInner->SetClipRect(rect.Offset(fOrigin));
+        fInner->SetClipRect(Moved(rect, fOrigin));
 }
 
 void MDrawer::PatBlt(MRectT<int> destination, const MBitmap& pattern, MRectT<int> area, uint8_t opacity, MColorOp op)
 {
     if (fInner)
-        fInner->PatBlt(destination.Offset(fOrigin), pattern, area, opacity, op);
+        fInner->PatBlt(Moved(destination, fOrigin), pattern, area, opacity, op);
 }
 
 void MDrawer::BitBlt(MRectT<int> destination, const MBitmap& source, MVector2DT<int> position, uint8_t opacity,
                      MColorOp op)
 {
     if (fInner)
-        fInner->BitBlt(destination.Offset(fOrigin), source, position, opacity, op);
+        fInner->BitBlt(Moved(destination, fOrigin), source, position, opacity, op);
 }
 
 void MDrawer::AlphaMask(MRectT<int> destination, const MAlphaMask& mask, MVector2DT<int> position,
                         const MColor& color, MColorOp op)
 {
     if (fInner)
-        fInner->AlphaMask(destination.Offset(fOrigin), mask, position, color, op);
+        fInner->AlphaMask(Moved(destination, fOrigin), mask, position, color, op);
 }
 
 void MDrawer::StretchBlt(MRectT<int> destination, const MBitmap& source, MRectT<int> area, uint8_t opacity,
                          MColorOp op)
 {
     if (fInner)
-        fInner->StretchBlt(destination.Offset(fOrigin), source, area, opacity, op);
+        fInner->StretchBlt(Moved(destination, fOrigin), source, area, opacity, op);
 }
 
 void MDrawer::StretchBltH(MRectT<int> destination, const MBitmap& source, MRectT<int> area, uint8_t opacity,
                           MColorOp op)
 {
     if (fInner)
-        fInner->StretchBltH(destination.Offset(fOrigin), source, area, opacity, op);
+        fInner->StretchBltH(Moved(destination, fOrigin), source, area, opacity, op);
 }
 
 void MDrawer::StretchBltV(MRectT<int> destination, const MBitmap& source, MRectT<int> area, uint8_t opacity,
                           MColorOp op)
 {
     if (fInner)
-        fInner->StretchBltV(destination.Offset(fOrigin), source, area, opacity, op);
+        fInner->StretchBltV(Moved(destination, fOrigin), source, area, opacity, op);
 }
 
 void MDrawer::DrawAlignedText(MFont& font, MRectT<int> rect, const MString& text, uint8_t alignment,
@@ -117,13 +155,13 @@ void MDrawer::DrawAlignedText(MFont& font, MRectT<int> rect, const MString& text
 void MDrawer::LineTo(const MVector2DT<int>& point, const MDrawColor& color)
 {
     if (fInner)
-        fInner->LineTo(point + fOrigin, color);
+        fInner->LineTo(Moved(point, fOrigin), color);
 }
 
 void MDrawer::Line(const MVector2DT<int>& from, const MVector2DT<int>& to, const MDrawColor& color)
 {
     if (fInner)
-        fInner->Line(from + fOrigin, to + fOrigin, color);
+        fInner->Line(Moved(from, fOrigin), Moved(to, fOrigin), color);
 }
 
 namespace {
@@ -151,101 +189,101 @@ void MDrawer::EndLineTo()
 void MDrawer::Rectangle(MRectT<int> rect, const MColor& color, MColorOp op)
 {
     if (fInner)
-        fInner->Rectangle(rect.Offset(fOrigin), color, op);
+        fInner->Rectangle(Moved(rect, fOrigin), color, op);
 }
 
 void MDrawer::FillRectangle(MRectT<int> rect, const MColor& color, MColorOp op)
 {
     if (fInner)
-        fInner->FillRectangle(rect.Offset(fOrigin), color, op);
+        fInner->FillRectangle(Moved(rect, fOrigin), color, op);
 }
 
 void MDrawer::FillRectangleGradient(MRectT<int> rect, const MColor& first, const MColor& second, int32_t direction,
                                     MColorOp op)
 {
     if (fInner)
-        fInner->FillRectangleGradient(rect.Offset(fOrigin), first, second, direction, op);
+        fInner->FillRectangleGradient(Moved(rect, fOrigin), first, second, direction, op);
 }
 
 void MDrawer::RoundRectangle(MRectT<int> rect, int32_t radius, const MColor& color, MColorOp op)
 {
     if (fInner)
-        fInner->RoundRectangle(rect.Offset(fOrigin), radius, color, op);
+        fInner->RoundRectangle(Moved(rect, fOrigin), radius, color, op);
 }
 
 void MDrawer::FillRoundRectangle(MRectT<int> rect, int32_t radius, const MColor& color, MColorOp op)
 {
     if (fInner)
-        fInner->FillRoundRectangle(rect.Offset(fOrigin), radius, color, op);
+        fInner->FillRoundRectangle(Moved(rect, fOrigin), radius, color, op);
 }
 
 void MDrawer::Circle(MVector2DT<int> center, int32_t radius, const MColor& color, MColorOp op)
 {
     if (fInner)
-        fInner->Circle(center + fOrigin, radius, color, op);
+        fInner->Circle(Moved(center, fOrigin), radius, color, op);
 }
 
 void MDrawer::FillCircle(MVector2DT<int> center, int32_t radius, const MColor& color, MColorOp op)
 {
     if (fInner)
-        fInner->FillCircle(center + fOrigin, radius, color, op);
+        fInner->FillCircle(Moved(center, fOrigin), radius, color, op);
 }
 
 void MDrawer::FillTriangle(MVector2DT<int> a, MVector2DT<int> b, MVector2DT<int> c, const MColor& color, MColorOp op)
 {
     if (fInner)
-        fInner->FillTriangle(a + fOrigin, b + fOrigin, c + fOrigin, color, op);
+        fInner->FillTriangle(Moved(a, fOrigin), Moved(b, fOrigin), Moved(c, fOrigin), color, op);
 }
 
 void MDrawer::PolyLine(const MPointList& points, const MDrawColor& color, const MVector2DT<int>& offset)
 {
     if (fInner)
-        fInner->PolyLine(points, color, offset + fOrigin);
+        fInner->PolyLine(points, color, Moved(offset, fOrigin));
 }
 
 void MDrawer::PolyLineF(const MPointListF& points, const MDrawColor& color, const MVector2DT<int>& offset)
 {
     if (fInner)
-        fInner->PolyLineF(points, color, offset + fOrigin);
+        fInner->PolyLineF(points, color, Moved(offset, fOrigin));
 }
 
 void MDrawer::FillPolygon(const MPointList& points, const MColor& color, MColorOp op, const MVector2DT<int>& offset)
 {
     if (fInner)
-        fInner->FillPolygon(points, color, op, offset + fOrigin);
+        fInner->FillPolygon(points, color, op, Moved(offset, fOrigin));
 }
 
 void MDrawer::FillPolygon(const MPointListF& points, const MColor& color, MColorOp op, const MVector2DT<int>& offset)
 {
     if (fInner)
-        fInner->FillPolygon(points, color, op, offset + fOrigin);
+        fInner->FillPolygon(points, color, op, Moved(offset, fOrigin));
 }
 
 void MDrawer::PaintHorizontalPolyLine(const MPointListF& points, const MDrawColor& color,
                                       const MVector2DT<int>& offset)
 {
     if (fInner)
-        fInner->PaintHorizontalPolyLine(points, color, offset + fOrigin);
+        fInner->PaintHorizontalPolyLine(points, color, Moved(offset, fOrigin));
 }
 
 void MDrawer::PaintHorizontalGraph(MPointListF& points, int32_t baseline, const MColor& color, MColorOp op,
                                    const MVector2DT<int>& offset)
 {
     if (fInner)
-        fInner->PaintHorizontalGraph(points, baseline, color, op, offset + fOrigin);
+        fInner->PaintHorizontalGraph(points, baseline, color, op, Moved(offset, fOrigin));
 }
 
 void MDrawer::PaintHorizontalIntervalGraph(MPointListF& upper, const MPointListF& lower, const MColor& color,
                                            MColorOp op, const MVector2DT<int>& offset)
 {
     if (fInner)
-        fInner->PaintHorizontalIntervalGraph(upper, lower, color, op, offset + fOrigin);
+        fInner->PaintHorizontalIntervalGraph(upper, lower, color, op, Moved(offset, fOrigin));
 }
 
 void MDrawer::SetPixel(const MVector2DT<int>& point, const MColor& color)
 {
     if (fInner)
-        fInner->SetPixel(point + fOrigin, color);
+        fInner->SetPixel(Moved(point, fOrigin), color);
 }
 
 namespace {

@@ -2,7 +2,8 @@
 
 // The drawing interface through which windows, controls, graphs, meters and
 // styles paint. MDrawer's own implementation of every operation is an offset
-// view: it forwards to an inner drawer with its origin added. The software
+// view: it forwards to an inner drawer with its origin added (integer
+// positions held inside the 32-bit range). The software
 // drawer (MDrawerToMBitmap) and the GPU drawer replace the operations.
 // MDrawerUsingStyle adds the answers of one control's style.
 
@@ -48,10 +49,11 @@ public:
 
     // The entry through which text is drawn: nothing for a transparent
     // colour; the rectangle is moved by this drawer's origin once and handed
-    // to the text slot, which therefore passes rectangles on unchanged. The
-    // one-pixel shadow needs the font's line height, which the font
-    // interface does not give yet: until it does, no shadow is drawn.
-    // Exceptions stop here ("MDrawer::AlignedTextOut").
+    // to the text slot, which therefore passes rectangles on unchanged. For a
+    // font of line height 11 or more and a shadow alpha ((shadow strength *
+    // (alpha + 1)) >> 8) above 0, the text is drawn first one pixel right and
+    // down in the inverted colour with that alpha. Exceptions stop here
+    // ("MDrawer::AlignedTextOut").
     void AlignedTextOut(MFont& font, MRectT<int> rect, const MString& text, uint8_t alignment, const MColor& color,
                         MColorOp op);
 

@@ -5,7 +5,11 @@
 #include "core/MException.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MBitmapLayout.h"
+#include "graphics/MPolygonFill.h"
 #include "graphics/MRaster.h"
+#include "graphics/MRasterLines.h"
+#include "graphics/MRasterShapes.h"
+#include "graphics/MRasterText.h"
 #include "graphics/MRowKernels.h"
 
 namespace {
@@ -87,9 +91,11 @@ void MDrawerToMBitmap::BitBlt(MRectT<int> destination, const MBitmap& source, MV
     ::BitBlt(*kernels, *fTarget, destination, source, position, OpacityColor(opacity));
 }
 
-void MDrawerToMBitmap::AlphaMask(MRectT<int>, const MAlphaMask&, MVector2DT<int>, const MColor&, MColorOp)
+void MDrawerToMBitmap::AlphaMask(MRectT<int> destination, const MAlphaMask& mask, MVector2DT<int> position,
+                                 const MColor& color, MColorOp op)
 {
-    // The alpha-mask primitive is not built yet: nothing is drawn.
+    if (const MRowKernels* kernels = GetRowKernels(op); kernels && CanDraw())
+        AlphaMaskFill(*kernels, *fTarget, destination, mask, position, color);
 }
 
 void MDrawerToMBitmap::StretchBlt(MRectT<int> destination, const MBitmap& source, MRectT<int> area, uint8_t opacity,
@@ -102,45 +108,69 @@ void MDrawerToMBitmap::StretchBlt(MRectT<int> destination, const MBitmap& source
                  float(area.x2), float(area.y2));
 }
 
-void MDrawerToMBitmap::StretchBltH(MRectT<int>, const MBitmap&, MRectT<int>, uint8_t, MColorOp)
+void MDrawerToMBitmap::StretchBltH(MRectT<int> destination, const MBitmap& source, MRectT<int> area, uint8_t opacity,
+                                   MColorOp op)
 {
-    // The one-way stretch primitives are not built yet: nothing is drawn.
+    const MRowKernels* kernels = GetRowKernels(op);
+    if (!CanDraw() || !kernels)
+        return;
+    ::StretchBltH(*kernels, *fTarget, destination, source, area.y1, area.y2, OpacityColor(opacity), float(area.x1),
+                  float(area.x2));
 }
 
-void MDrawerToMBitmap::StretchBltV(MRectT<int>, const MBitmap&, MRectT<int>, uint8_t, MColorOp)
+void MDrawerToMBitmap::StretchBltV(MRectT<int> destination, const MBitmap& source, MRectT<int> area, uint8_t opacity,
+                                   MColorOp op)
 {
-    // The one-way stretch primitives are not built yet: nothing is drawn.
+    const MRowKernels* kernels = GetRowKernels(op);
+    if (!CanDraw() || !kernels)
+        return;
+    ::StretchBltV(*kernels, *fTarget, destination, source, area.x1, area.x2, OpacityColor(opacity), float(area.y1),
+                  float(area.y2));
 }
 
-void MDrawerToMBitmap::DrawAlignedText(MFont&, MRectT<int>, const MString&, uint8_t, const MColor&, MColorOp)
+void MDrawerToMBitmap::DrawAlignedText(MFont& font, MRectT<int> rect, const MString& text, uint8_t alignment,
+                                       const MColor& color, MColorOp op)
 {
-    // Text output is not built yet: nothing is drawn.
+    const MRowKernels* kernels = GetRowKernels(op);
+    if (!CanDraw() || !kernels)
+        return;
+    MEntryPoint("MDrawerToMBitmap::AlignedTextOut",
+                [&] { ::AlignedTextOut(*kernels, *fTarget, rect, text, font, alignment, color); });
 }
 
 void MDrawerToMBitmap::LineTo(const MVector2DT<int>& point, const MDrawColor& color)
 {
-    // The first point places the pen; a later one moves it as the line
-    // primitive does (the anti-aliased line itself is not built yet).
-    if (fTarget && (fLineCount <= 0 || IsDrawingColorOp(color.op)))
-        fTarget->SetPen(point);
+    // The first point of a sequence only places the pen.
+    if (fTarget) {
+        if (fLineCount <= 0)
+            fTarget->SetPen(point);
+        else if (const MRowKernels* kernels = GetRowKernels(color.op))
+            DrawLineTo(*kernels, *fTarget, point, color.color);
+    }
     ++fLineCount;
 }
 
-void MDrawerToMBitmap::Line(const MVector2DT<int>&, const MVector2DT<int>&, const MDrawColor&)
+void MDrawerToMBitmap::Line(const MVector2DT<int>& from, const MVector2DT<int>& to, const MDrawColor& color)
 {
-    // The anti-aliased line primitive is not built yet: nothing is drawn.
+    if (const MRowKernels* kernels = GetRowKernels(color.op); kernels && CanDraw())
+        DrawLine(*kernels, *fTarget, from, to, color.color);
 }
 
 void MDrawerToMBitmap::LineToF(const MVector2DT<double>& point, const MDrawColor& color)
 {
-    if (fTarget && (fLineCount <= 0 || IsDrawingColorOp(color.op)))
-        fTarget->SetPenF(point);
+    if (fTarget) {
+        if (fLineCount <= 0)
+            fTarget->SetPenF(point);
+        else if (const MRowKernels* kernels = GetRowKernels(color.op))
+            DrawLineToF(*kernels, *fTarget, point, color.color);
+    }
     ++fLineCount;
 }
 
-void MDrawerToMBitmap::LineF(const MVector2DT<double>&, const MVector2DT<double>&, const MDrawColor&)
+void MDrawerToMBitmap::LineF(const MVector2DT<double>& from, const MVector2DT<double>& to, const MDrawColor& color)
 {
-    // The anti-aliased line primitive is not built yet: nothing is drawn.
+    if (const MRowKernels* kernels = GetRowKernels(color.op); kernels && CanDraw())
+        DrawLineF(*kernels, *fTarget, from, to, color.color);
 }
 
 void MDrawerToMBitmap::EndLineTo()
@@ -179,17 +209,64 @@ void MDrawerToMBitmap::FillRectangleGradient(MRectT<int> rect, const MColor& fir
                 [&] { PaintLinearGradient(*this, rect, first, second, direction, op); });
 }
 
-// The shape primitives below are not built yet: nothing is drawn.
+void MDrawerToMBitmap::RoundRectangle(MRectT<int> rect, int32_t radius, const MColor& color, MColorOp op)
+{
+    if (const MRowKernels* kernels = GetRowKernels(op); kernels && CanDraw())
+        RoundRectangleOutline(*kernels, *fTarget, rect, radius, color);
+}
 
-void MDrawerToMBitmap::RoundRectangle(MRectT<int>, int32_t, const MColor&, MColorOp) {}
-void MDrawerToMBitmap::FillRoundRectangle(MRectT<int>, int32_t, const MColor&, MColorOp) {}
-void MDrawerToMBitmap::Circle(MVector2DT<int>, int32_t, const MColor&, MColorOp) {}
-void MDrawerToMBitmap::FillCircle(MVector2DT<int>, int32_t, const MColor&, MColorOp) {}
-void MDrawerToMBitmap::FillTriangle(MVector2DT<int>, MVector2DT<int>, MVector2DT<int>, const MColor&, MColorOp) {}
-void MDrawerToMBitmap::PolyLine(const MPointList&, const MDrawColor&, const MVector2DT<int>&) {}
-void MDrawerToMBitmap::PolyLineF(const MPointListF&, const MDrawColor&, const MVector2DT<int>&) {}
-void MDrawerToMBitmap::FillPolygon(const MPointList&, const MColor&, MColorOp, const MVector2DT<int>&) {}
-void MDrawerToMBitmap::FillPolygon(const MPointListF&, const MColor&, MColorOp, const MVector2DT<int>&) {}
+void MDrawerToMBitmap::FillRoundRectangle(MRectT<int> rect, int32_t radius, const MColor& color, MColorOp op)
+{
+    if (const MRowKernels* kernels = GetRowKernels(op); kernels && CanDraw())
+        ::FillRoundRectangle(*kernels, *fTarget, rect, radius, color);
+}
+
+void MDrawerToMBitmap::Circle(MVector2DT<int> center, int32_t radius, const MColor& color, MColorOp op)
+{
+    if (const MRowKernels* kernels = GetRowKernels(op); kernels && CanDraw())
+        CircleOutline(*kernels, *fTarget, center, radius, color);
+}
+
+void MDrawerToMBitmap::FillCircle(MVector2DT<int> center, int32_t radius, const MColor& color, MColorOp op)
+{
+    if (const MRowKernels* kernels = GetRowKernels(op); kernels && CanDraw())
+        ::FillCircle(*kernels, *fTarget, center, radius, color);
+}
+
+void MDrawerToMBitmap::FillTriangle(MVector2DT<int> a, MVector2DT<int> b, MVector2DT<int> c, const MColor& color,
+                                    MColorOp op)
+{
+    if (const MRowKernels* kernels = GetRowKernels(op); kernels && CanDraw())
+        MEntryPoint("MDrawerToMBitmap::FillTriangle", [&] { ::FillTriangle(*kernels, *fTarget, a, b, c, color); });
+}
+
+void MDrawerToMBitmap::PolyLine(const MPointList& points, const MDrawColor& color, const MVector2DT<int>& offset)
+{
+    if (const MRowKernels* kernels = GetRowKernels(color.op); kernels && CanDraw())
+        DrawPolyLine(*kernels, *fTarget, points, offset, color.color);
+}
+
+void MDrawerToMBitmap::PolyLineF(const MPointListF& points, const MDrawColor& color, const MVector2DT<int>& offset)
+{
+    if (const MRowKernels* kernels = GetRowKernels(color.op); kernels && CanDraw())
+        DrawPolyLineF(*kernels, *fTarget, points, offset, color.color);
+}
+
+void MDrawerToMBitmap::FillPolygon(const MPointList& points, const MColor& color, MColorOp op,
+                                   const MVector2DT<int>& offset)
+{
+    if (const MRowKernels* kernels = GetRowKernels(op); kernels && CanDraw())
+        MEntryPoint("MDrawerToMBitmap::FillPolygon",
+                    [&] { ::FillPolygon(*kernels, *fTarget, points, offset, color); });
+}
+
+void MDrawerToMBitmap::FillPolygon(const MPointListF& points, const MColor& color, MColorOp op,
+                                   const MVector2DT<int>& offset)
+{
+    if (const MRowKernels* kernels = GetRowKernels(op); kernels && CanDraw())
+        MEntryPoint("MDrawerToMBitmap::FillPolygon",
+                    [&] { FillPolygonF(*kernels, *fTarget, points, offset, color); });
+}
 
 void MDrawerToMBitmap::PaintHorizontalPolyLine(const MPointListF& points, const MDrawColor& color,
                                                const MVector2DT<int>& offset)

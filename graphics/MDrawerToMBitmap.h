@@ -3,12 +3,8 @@
 // The drawer that paints into an MBitmap on the processor. Each operation
 // checks its colour operation (None and anything outside 1..16 draw nothing)
 // and hands the work to the primitive through the operation's row-kernel
-// table.
-//
-// The primitives of the anti-aliased lines, text, alpha masks, one-way
-// stretches, rounded rectangles, circles, triangles, polygons and polylines
-// are not part of this drawer yet: their operations keep the drawer's own
-// bookkeeping (line counts and pens, the graph lists) and draw nothing.
+// table. Text, triangles and polygons stop every exception at the drawer
+// (they may run out of memory); the other primitives throw none.
 
 #include <cstdint>
 

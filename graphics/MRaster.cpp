@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/MAlphaMask.h"
+
 namespace {
 
 // A non-negative remainder, whatever the signs.
@@ -92,29 +94,41 @@ void BitBlt(const MRowKernels& kernels, MBitmap& target, MRectT<int> destination
 
 namespace {
 
-// One scaled axis: pixels first..last sample start + k * step.
+// One axis of a stretch: pixels first..last, each with its source
+// coordinate. A scaled axis samples start + k * step at pixel first + k; a
+// repeated axis samples sourceFirst + ((pixel - anchor) mod count).
 struct StretchAxis {
     int32_t first = 0;
     int32_t last = -1;
+    bool repeated = false;
     float start = 0;
     float step = 0;
+    int64_t anchor = 0;
+    int32_t sourceFirst = 0;
+    int32_t count = 1;
+
+    float At(int32_t pixel) const
+    {
+        if (repeated)
+            return float(sourceFirst + PositiveModulo(int64_t(pixel) - anchor, count));
+        return float(pixel - first) * step + start;
+    }
 };
 
-// Destination d0..d1, clip c0..c1, source s0..s1 on an axis of n pixels.
-bool MapStretchAxis(int32_t d0, int32_t d1, int32_t c0, int32_t c1, float s0, float s1, int32_t n, StretchAxis& axis)
+// Destination d0..d1, clip c0..c1, source s0..s1 on an axis of n pixels:
+// the end points align (d0 samples s0, d1 samples s1). Position arithmetic
+// is single precision; every value is checked before it becomes an integer.
+bool MapScaledAxis(int32_t d0, int32_t d1, int32_t c0, int32_t c1, float s0, float s1, int32_t n, StretchAxis& axis)
 {
     const float step = d1 != d0 ? (s1 - s0) / float(int64_t(d1) - d0) : 0.0f;
     const float inverse = step != 0 ? 1.0f / step : 0.0f;
+    if (!std::isfinite(step) || !std::isfinite(inverse))
+        return false;
     int64_t first = d0;
     float start = s0;
     if (c0 > d0) {
         start = s0 + float(int64_t(c0) - d0) * step;
         first = c0;
-    }
-    if (start < 0) {
-        // Skips the pixels that would sample below 0.
-        first -= int64_t(std::trunc(double(start) * double(inverse)));
-        start = 0;
     }
     int64_t last = d1;
     float end = s1;
@@ -122,16 +136,86 @@ bool MapStretchAxis(int32_t d0, int32_t d1, int32_t c0, int32_t c1, float s0, fl
         end = s1 - float(int64_t(d1) - c1) * step;
         last = c1;
     }
+    if (start < 0) {
+        // Skips the pixels that would sample below 0, counted toward zero.
+        const float product = start * inverse;
+        const double skipped = -std::trunc(double(product));
+        if (!(skipped <= double(last - first)))
+            return false;
+        first += int64_t(skipped);
+        start = 0;
+    }
     if (last < first)
         return false;
     // The last sample stays on the last source pixel, not past it.
     const float lastSource = float(n - 1);
-    if (end > lastSource)
-        last = std::min<int64_t>(last, first + int64_t(std::trunc(double(inverse) * double(lastSource - start))));
+    if (end > lastSource) {
+        const float product = inverse * (lastSource - start);
+        const double reach = std::trunc(double(product));
+        if (!(reach >= 0))
+            return false;
+        if (reach < double(last - first))
+            last = first + int64_t(reach);
+    }
+    while (last >= first && float(last - first) * step + start > lastSource)
+        --last;  // a rounding that would still reach past it
     if (last < first)
         return false;
-    axis = {int32_t(first), int32_t(last), start, step};
+    axis = {};
+    axis.first = int32_t(first);
+    axis.last = int32_t(last);
+    axis.start = start;
+    axis.step = step;
     return true;
+}
+
+// Destination d0..d1, clip c0..c1, source rows or columns r0..r1 of n,
+// repeated from d0 on (clipping never shifts the pattern). A range that
+// holds none of the source draws nothing.
+bool MapRepeatedAxis(int32_t d0, int32_t d1, int32_t c0, int32_t c1, int32_t r0, int32_t r1, int32_t n,
+                     StretchAxis& axis)
+{
+    const int32_t first = std::max(d0, c0), last = std::min(d1, c1);
+    const int32_t sourceFirst = std::max(r0, 0), sourceLast = std::min(r1, n - 1);
+    if (last < first || sourceLast < sourceFirst)
+        return false;
+    axis = {};
+    axis.first = first;
+    axis.last = last;
+    axis.repeated = true;
+    axis.anchor = d0;
+    axis.sourceFirst = sourceFirst;
+    axis.count = sourceLast - sourceFirst + 1;
+    return true;
+}
+
+// The pixel loop of every stretch: the bilinear samples of a row are
+// gathered in chunks and handed to the blend row, one call per chunk.
+void StretchAxes(const MRowKernels& kernels, MBitmap& target, const MBitmap& source, const MColor& color,
+                 const StretchAxis& columns, const StretchAxis& rows)
+{
+    constexpr int32_t kChunk = 256;
+    uint32_t samples[kChunk];
+    for (int32_t y = rows.first; y <= rows.last; ++y) {
+        const float sourceY = rows.At(y);
+        uint32_t* row = target.GetRow(y);
+        for (int32_t x = columns.first; x <= columns.last; x += kChunk) {
+            const int32_t count = std::min(kChunk, columns.last - x + 1);
+            for (int32_t k = 0; k < count; ++k)
+                samples[k] = source.GetPixelBilinear(columns.At(x + k), sourceY).ToWord();
+            kernels.blendRow(row + x, samples, count, color.alpha);
+        }
+    }
+}
+
+bool CanStretch(const MBitmap& target, const MRectT<int>& destination, const MBitmap& source)
+{
+    return CanDrawInto(target) && !source.IsEmpty() && !destination.IsEmpty();
+}
+
+bool IsOrdered(float low, float high)
+{
+    return std::isfinite(low) && std::isfinite(high) && low <= high;
 }
 
 }  // namespace
@@ -139,26 +223,73 @@ bool MapStretchAxis(int32_t d0, int32_t d1, int32_t c0, int32_t c1, float s0, fl
 void StretchBlt(const MRowKernels& kernels, MBitmap& target, MRectT<int> destination, const MBitmap& source,
                 const MColor& color, float x1, float y1, float x2, float y2)
 {
-    if (!CanDrawInto(target) || source.IsEmpty() || destination.IsEmpty())
-        return;
-    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) || x1 > x2 || y1 > y2)
+    if (!CanStretch(target, destination, source) || !IsOrdered(x1, x2) || !IsOrdered(y1, y2))
         return;
     const MRectT<int>& clip = target.GetClip();
     StretchAxis columns, rows;
-    if (!MapStretchAxis(destination.x1, destination.x2, clip.x1, clip.x2, x1, x2, source.GetWidth(), columns) ||
-        !MapStretchAxis(destination.y1, destination.y2, clip.y1, clip.y2, y1, y2, source.GetHeight(), rows))
+    if (MapScaledAxis(destination.x1, destination.x2, clip.x1, clip.x2, x1, x2, source.GetWidth(), columns) &&
+        MapScaledAxis(destination.y1, destination.y2, clip.y1, clip.y2, y1, y2, source.GetHeight(), rows))
+        StretchAxes(kernels, target, source, color, columns, rows);
+}
+
+void StretchBltH(const MRowKernels& kernels, MBitmap& target, MRectT<int> destination, const MBitmap& source,
+                 int32_t top, int32_t bottom, const MColor& color, float left, float right)
+{
+    if (!CanStretch(target, destination, source) || !IsOrdered(left, right) || top > bottom)
         return;
-    const int32_t width = columns.last - columns.first + 1;
-    std::vector<float> sourceX(static_cast<size_t>(width));
-    for (int32_t k = 0; k < width; ++k)
-        sourceX[size_t(k)] = float(k) * columns.step + columns.start;
-    std::vector<uint32_t> samples(static_cast<size_t>(width));
-    for (int32_t y = rows.first; y <= rows.last; ++y) {
-        const float sourceY = float(y - rows.first) * rows.step + rows.start;
-        for (int32_t k = 0; k < width; ++k)
-            samples[size_t(k)] = source.GetPixelBilinear(sourceX[size_t(k)], sourceY).ToWord();
-        kernels.blendRow(target.GetRow(y) + columns.first, samples.data(), width, color.alpha);
+    const MRectT<int>& clip = target.GetClip();
+    StretchAxis columns, rows;
+    if (MapScaledAxis(destination.x1, destination.x2, clip.x1, clip.x2, left, right, source.GetWidth(), columns) &&
+        MapRepeatedAxis(destination.y1, destination.y2, clip.y1, clip.y2, top, bottom, source.GetHeight(), rows))
+        StretchAxes(kernels, target, source, color, columns, rows);
+}
+
+void StretchBltV(const MRowKernels& kernels, MBitmap& target, MRectT<int> destination, const MBitmap& source,
+                 int32_t left, int32_t right, const MColor& color, float top, float bottom)
+{
+    if (!CanStretch(target, destination, source) || !IsOrdered(top, bottom) || left > right)
+        return;
+    const MRectT<int>& clip = target.GetClip();
+    StretchAxis columns, rows;
+    if (MapRepeatedAxis(destination.x1, destination.x2, clip.x1, clip.x2, left, right, source.GetWidth(), columns) &&
+        MapScaledAxis(destination.y1, destination.y2, clip.y1, clip.y2, top, bottom, source.GetHeight(), rows))
+        StretchAxes(kernels, target, source, color, columns, rows);
+}
+
+void AlphaMaskFill(const MRowKernels& kernels, MBitmap& target, MRectT<int> rect, const MAlphaMask& mask,
+                   MVector2DT<int> position, const MColor& color)
+{
+    if (!CanDrawInto(target) || !mask.GetMask() || target.ClipBlit(rect, mask, position))
+        return;
+    const uint32_t word = color.ToWord();
+    const int32_t width = rect.x2 - rect.x1 + 1;
+    const MAlphaMaskSpan* spans = mask.GetSpans();
+    if (!spans) {
+        for (int32_t y = rect.y1; y <= rect.y2; ++y)
+            kernels.maskRow(target.GetRow(y) + rect.x1, mask.GetRow(position.y + (y - rect.y1)) + position.x, width,
+                            word, 0);
+        return;
     }
+    // Only the covered runs of the window: the spans are in row order.
+    const int32_t lastRow = position.y + (rect.y2 - rect.y1);
+    const int32_t lastColumn = position.x + width - 1;
+    const MAlphaMaskSpan* end = spans + mask.GetSpanCount();
+    const MAlphaMaskSpan* span =
+        std::partition_point(spans, end, [&](const MAlphaMaskSpan& s) { return s.row < position.y; });
+    for (; span != end && span->row <= lastRow; ++span) {
+        const int32_t first = std::max(span->first, position.x), last = std::min(span->last, lastColumn);
+        if (first > last || span->row < position.y)
+            continue;
+        kernels.maskRow(target.GetRow(rect.y1 + (span->row - position.y)) + rect.x1 + (first - position.x),
+                        mask.GetRow(span->row) + first, last - first + 1, word, 0);
+    }
+}
+
+MRasterSurface SurfaceOf(MBitmap& target)
+{
+    if (!CanDrawInto(target))
+        return {};
+    return {target.GetPixels(), target.GetWidth(), target.GetClip()};
 }
 
 void VerticalLine(const MRowKernels& kernels, MBitmap& target, int32_t x, int32_t y1, int32_t y2, const MColor& color)

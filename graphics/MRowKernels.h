@@ -5,10 +5,30 @@
 // per-pixel policies of MColorOps.h; geometry (clipping, tiling, shapes) is
 // written once and calls them through the operation's table, one indirect
 // call per row or run, never per pixel.
+//
+// The same table holds the operation's per-pixel walkers: the geometry whose
+// coverage changes from pixel to pixel (anti-aliased lines, circle arcs),
+// written once in MRasterWalkers.h and made once per operation, so a walk is
+// one indirect call and its pixels are combined inline.
 
 #include <cstdint>
 
+#include "core/MGeometry.h"
 #include "graphics/MColor.h"
+
+// What a walker sees of its target: the pixels, the row length and the clip
+// (inclusive; inside the image, or empty).
+struct MRasterSurface {
+    uint32_t* pixels = nullptr;
+    int32_t width = 0;
+    MRectT<int> clip{0, 0, -1, -1};
+};
+
+// The ends of a segment, as flags: the ends a line is told to leave out, and
+// the ends whose pixel or sample it lies on (a polyline combines each vertex
+// once).
+inline constexpr uint32_t kLineFrom = 1;
+inline constexpr uint32_t kLineTo = 2;
 
 struct MRowKernels {
     MColorOp op;
@@ -22,7 +42,32 @@ struct MRowKernels {
     // d[i] combined with the colour under w = ((m[i] ^ flip) * (colour.alpha
     // + 1)) >> 8, flip 0 or 255 (an inverted mask): masks and glyphs.
     void (*maskRow)(uint32_t* d, const uint8_t* m, int32_t count, uint32_t color, uint32_t flip);
+
+    // The anti-aliased line between whole pixels, ends included, its walk
+    // independent of the clip; omit names ends (kLineFrom, kLineTo) to leave out.
+    // Returns the ends it lies on (both).
+    uint32_t (*line)(const MRasterSurface& surface, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color,
+                     uint32_t omit);
+    // The anti-aliased line between real points, sampled at unit steps from
+    // one end; omit leaves out a sample lying on that end. Returns the ends
+    // that a sample lies on.
+    uint32_t (*lineF)(const MRasterSurface& surface, double x1, double y1, double x2, double y2, uint32_t color,
+                      uint32_t omit);
+    // The anti-aliased quarter-circle arcs of radius r (1..46340) around the
+    // four corner centres (x1, y1) top left to (x2, y2) bottom right; with
+    // one centre, the circle without its four axis points.
+    void (*arcs)(const MRasterSurface& surface, const MRectT<int>& centres, int32_t r, uint32_t color);
 };
+
+// The walkers of one operation; the tables take them from here.
+template <MColorOp Op>
+uint32_t WalkLine(const MRasterSurface& surface, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color,
+                  uint32_t omit);
+template <MColorOp Op>
+uint32_t WalkLineF(const MRasterSurface& surface, double x1, double y1, double x2, double y2, uint32_t color,
+                   uint32_t omit);
+template <MColorOp Op>
+void WalkArcs(const MRasterSurface& surface, const MRectT<int>& centres, int32_t r, uint32_t color);
 
 // The instruction sets the kernels are made for: plain C++ everywhere, SSE2
 // and AVX2 on x86-64. All give the same pixels.

@@ -167,8 +167,10 @@ template <typename Simd, typename... Policies>
 constexpr std::array<MRowKernels, kColorOpCount> MakeRowKernelTables(MColorOps::OpList<Policies...>)
 {
     std::array<MRowKernels, kColorOpCount> tables{};
-    ((tables[size_t(Policies::kOp)] = MRowKernels{Policies::kOp, &BlendRowImpl<Simd, Policies>,
-                                                   &FillRunImpl<Simd, Policies>, &MaskRowImpl<Simd, Policies>}),
+    ((tables[size_t(Policies::kOp)] =
+          MRowKernels{Policies::kOp, &BlendRowImpl<Simd, Policies>, &FillRunImpl<Simd, Policies>,
+                      &MaskRowImpl<Simd, Policies>, &WalkLine<Policies::kOp>, &WalkLineF<Policies::kOp>,
+                      &WalkArcs<Policies::kOp>}),
      ...);
     return tables;
 }

@@ -1,14 +1,17 @@
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "FakeFont.h"
 #include "RasterTestSupport.h"
 #include "core/MException.h"
 #include "graphics/MAlphaMask.h"
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/MDrawerUsingStyle.h"
+#include "graphics/MTextLayout.h"
 
 namespace {
 
@@ -118,7 +121,7 @@ TEST(SoftwareDrawerBlit, CopyIsExactAtAnyOpacityAndAlphablendFollowsItsFormula)
                                            (30 * 100 + 30 * 155) >> 8, 40));
 }
 
-TEST(SoftwareDrawerBlit, EmptyPatternsAndOneWayStretchesDrawNothing)
+TEST(SoftwareDrawerBlit, EmptySourcesDrawNothing)
 {
     MBitmap target({4, 4});
     target.Fill(MColor(5, 6, 7, 8));
@@ -126,17 +129,58 @@ TEST(SoftwareDrawerBlit, EmptyPatternsAndOneWayStretchesDrawNothing)
     const MBitmap empty;
     drawer.PatBlt({0, 0, 3, 3}, empty, {0, 0, 0, 0}, 255, MColorOp::Copy);
     drawer.StretchBlt({0, 0, 3, 3}, empty, {0, 0, 0, 0}, 255, MColorOp::Copy);
-    MBitmap source({2, 2});
-    drawer.StretchBltH({0, 0, 3, 3}, source, {0, 0, 1, 1}, 255, MColorOp::Copy);
-    drawer.StretchBltV({0, 0, 3, 3}, source, {0, 0, 1, 1}, 255, MColorOp::Copy);
-    MAlphaMask mask;
-    mask.SetSize({2, 2});
-    mask.Fill(255);
-    drawer.AlphaMask({0, 0, 3, 3}, mask, {0, 0}, kWhite, MColorOp::Copy);
-    EXPECT_EQ(target.GetPixel(0, 0), MColor(5, 6, 7, 8));
+    drawer.StretchBltH({0, 0, 3, 3}, empty, {0, 0, 0, 0}, 255, MColorOp::Copy);
+    drawer.StretchBltV({0, 0, 3, 3}, empty, {0, 0, 0, 0}, 255, MColorOp::Copy);
+    drawer.AlphaMask({0, 0, 3, 3}, MAlphaMask(), {0, 0}, kWhite, MColorOp::Copy);
+    EXPECT_EQ(RasterTest::CountDifferences(target, [] {
+                  MBitmap untouched({4, 4});
+                  untouched.Fill(MColor(5, 6, 7, 8));
+                  return untouched;
+              }()),
+              0);
     MDrawerToMBitmap noTarget;
     noTarget.FillRectangle({0, 0, 3, 3}, kWhite, MColorOp::Copy);
     EXPECT_EQ(noTarget.GetWidth(), 0);
+}
+
+// The one-way stretches and the mask reach their primitives with the
+// opacity as the colour's alpha; operation None draws nothing.
+TEST(SoftwareDrawerBlit, OneWayStretchesAndMasksDraw)
+{
+    MBitmap source({2, 2});
+    source.Fill(MColor(100, 150, 200, 255));
+    MAlphaMask mask;
+    mask.SetSize({2, 2});
+    mask.Fill(255);
+    // A sample at a source pixel: each channel c comes back as ((c * 255) >> 8) * 255 >> 8.
+    const MColor sampled(98, 148, 198, 253);
+    const struct Case {
+        const char* name;
+        void (*draw)(MDrawerToMBitmap&, const MBitmap&, const MAlphaMask&, MColorOp);
+        MColor atOrigin;
+        MColor atFar;  // pixel (3, 3)
+    } cases[] = {
+        {"StretchBltH", [](MDrawerToMBitmap& d, const MBitmap& s, const MAlphaMask&,
+                           MColorOp op) { d.StretchBltH({0, 0, 3, 3}, s, {0, 0, 1, 1}, 255, op); },
+         sampled, sampled},
+        {"StretchBltV", [](MDrawerToMBitmap& d, const MBitmap& s, const MAlphaMask&,
+                           MColorOp op) { d.StretchBltV({0, 0, 3, 3}, s, {0, 0, 1, 1}, 255, op); },
+         sampled, sampled},
+        {"AlphaMask", [](MDrawerToMBitmap& d, const MBitmap&, const MAlphaMask& m,
+                         MColorOp op) { d.AlphaMask({0, 0, 3, 3}, m, {0, 0}, kWhite, op); },
+         MColor(255, 255, 255, 255), MColor(5, 6, 7, 8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MBitmap target({4, 4});
+        target.Fill(MColor(5, 6, 7, 8));
+        MDrawerToMBitmap drawer(&target);
+        c.draw(drawer, source, mask, MColorOp::None);
+        EXPECT_EQ(target.GetPixel(0, 0), MColor(5, 6, 7, 8));
+        c.draw(drawer, source, mask, MColorOp::Copy);
+        EXPECT_EQ(target.GetPixel(0, 0), c.atOrigin);
+        EXPECT_EQ(target.GetPixel(3, 3), c.atFar);
+    }
 }
 
 TEST(SoftwareDrawerLines, CountAndPens)
@@ -281,6 +325,66 @@ TEST(SoftwareDrawerGradient, FillRectangleGradientIsTheLinearGradient)
         const uint8_t v = uint8_t((255 * y) >> 8);
         ASSERT_EQ(target.GetPixel(2, y), MColor(v, v, v, 254)) << y;  // t = y
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Composite scenes through the drawer, against their golden images: a
+// regression of any line, outline, text, stretch or mask primitive shows as
+// changed pixels.
+TEST(SoftwareDrawerGolden, LinesOutlinesAndPolylines)
+{
+    MBitmap scene({64, 48});
+    scene.Fill(MColor(24, 32, 48, 255));
+    MDrawerToMBitmap drawer(&scene);
+    drawer.RoundRectangle({2, 2, 61, 45}, 9, MColor(240, 200, 80, 255), MColorOp::Alphablend);
+    drawer.RoundRectangle({6, 6, 30, 20}, 4, MColor(255, 255, 255, 255), MColorOp::Invert);
+    drawer.Rectangle({34, 6, 57, 20}, MColor(90, 200, 255, 160), MColorOp::Alphablend);
+    for (int32_t i = 0; i < 8; ++i)
+        drawer.Line({8, 40}, {8 + 6 * i, 24 + 2 * i}, MDrawColor{MColor(255, 120, 40, 220), MColorOp::Alphablend});
+    drawer.LineF({33.25, 44.5}, {60.75, 23.25}, MDrawColor{MColor(120, 255, 120, 255), MColorOp::Add});
+    drawer.LineF({40.5, 24.0}, {41.2, 44.0}, MDrawColor{MColor(200, 200, 255, 255), MColorOp::Alphablend});
+    MPointList zigzag;
+    for (int32_t i = 0; i < 7; ++i)
+        zigzag.Add({36 + 3 * i, i % 2 ? 9 : 17});
+    drawer.PolyLine(zigzag, MDrawColor{MColor(255, 255, 255, 255), MColorOp::Difference}, {0, 0});
+    MPointListF wave;
+    for (int32_t i = 0; i < 12; ++i)
+        wave.Add({2.0 + 2.5 * i, 2.0 * std::sin(i * 0.9)});
+    drawer.PolyLineF(wave, MDrawColor{MColor(255, 80, 200, 200), MColorOp::Alphablend}, {6, 13});
+    RasterTest::ExpectMatchesGolden(scene, "raster_lines");
+}
+
+TEST(SoftwareDrawerGolden, TextMasksAndStretches)
+{
+    MBitmap scene({64, 48});
+    scene.Fill(MColor(250, 250, 245, 255));
+    MDrawerToMBitmap drawer(&scene);
+    MBitmap source({3, 3});
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 3; ++x)
+            source.SetPixel(x, y, MColor(uint8_t(60 + 90 * x), uint8_t(40 + 100 * y), 180, uint8_t(255 - 60 * x)));
+    drawer.StretchBlt({2, 2, 25, 17}, source, {0, 0, 2, 2}, 255, MColorOp::Alphablend);
+    drawer.StretchBltH({28, 2, 61, 9}, source, {0, 0, 2, 2}, 200, MColorOp::Copy);
+    drawer.StretchBltV({28, 11, 61, 17}, source, {0, 0, 2, 2}, 255, MColorOp::Darken);
+    MAlphaMask ring;
+    ring.SetSize({12, 12});
+    for (int32_t y = 0; y < 12; ++y)
+        for (int32_t x = 0; x < 12; ++x) {
+            const double d = std::hypot(x - 5.5, y - 5.5);
+            ring.GetRow(y)[x] = uint8_t(d > 6 ? 0 : 255 * std::fabs(std::cos(d * 0.5)));
+        }
+    drawer.AlphaMask({2, 20, 13, 31}, ring, {0, 0}, MColor(20, 90, 200, 255), MColorOp::Alphablend);
+    ring.BuildSpans();
+    drawer.AlphaMask({16, 20, 27, 31}, ring, {0, 0}, MColor(200, 30, 30, 200), MColorOp::Modulate);
+    FontTest::FakeFont font(4, 9, 7);
+    drawer.AlignedTextOut(font, {30, 20, 61, 45}, "Kest rune AA\x01" "B", kTextAlignJustify, MColor(10, 10, 60, 255),
+                          MColorOp::Alphablend);
+    drawer.AlignedTextOut(font, {2, 34, 27, 45}, "mid", kTextAlignCenter | kTextVerticalCenter,
+                          MColor(255, 255, 255, 255), MColorOp::Invert);
+    RasterTest::ExpectMatchesGolden(scene, "raster_text_masks");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "DrawerTestSupport.h"
+#include "FakeFont.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerUsingStyle.h"
 
@@ -112,6 +113,50 @@ TEST(DrawerOffsetView, TextRectangleMovedOnce)
     view.AlignedTextOut(font, {0, 0, 9, 9}, "text", 5, MColor(1, 2, 3, 0), MColorOp::Alphablend);
     ASSERT_EQ(inner.log.size(), 1u);
     EXPECT_EQ(inner.log[0], "DrawAlignedText 10,20,19,29 5 #010203FF Alphablend");
+}
+
+// Positions moved by a far origin are held at the ends of the integer range
+// instead of wrapping to the other side of the image.
+TEST(DrawerOffsetView, FarOriginsHoldTheRange)
+{
+    LoggingDrawer inner(100, 100);
+    MDrawer right(&inner, {INT32_MAX - 5, INT32_MIN + 5});
+    const MDrawColor pen{MColor(1, 2, 3, 4), MColorOp::Add};
+    right.Line({2, -2}, {10, -10}, pen);
+    right.Rectangle({-10, 0, 10, 20}, MColor(1, 2, 3, 4), MColorOp::Add);
+    const std::vector<std::string> expected = {
+        "Line 2147483644,-2147483645 2147483647,-2147483648 #01020304 Add",
+        "Rectangle 2147483632,-2147483643,2147483647,-2147483623 #01020304 Add",
+    };
+    EXPECT_EQ(inner.log, expected);
+    EXPECT_EQ(right.GetWidth(), 100 - (INT32_MAX - 5));
+}
+
+// The shadow: for a font of line height 11 or more, the text first one
+// pixel right and down in the inverted colour at alpha (strength * (alpha +
+// 1)) >> 8; none for smaller fonts or a shadow alpha of 0.
+TEST(DrawerOffsetView, TextShadow)
+{
+    struct Case {
+        int32_t lineHeight;
+        uint8_t strength, alpha;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {12, 128, 255, {"DrawAlignedText 11,21,20,30 5 #FEFDFC80 Add", "DrawAlignedText 10,20,19,29 5 #010203FF Add"}},
+        {11, 255, 1, {"DrawAlignedText 11,21,20,30 5 #FEFDFC01 Add", "DrawAlignedText 10,20,19,29 5 #01020301 Add"}},
+        {10, 255, 255, {"DrawAlignedText 10,20,19,29 5 #010203FF Add"}},
+        {12, 127, 1, {"DrawAlignedText 10,20,19,29 5 #01020301 Add"}},
+        {12, 255, 0, {}},
+    };
+    for (const Case& c : cases) {
+        LoggingDrawer inner(100, 100);
+        MDrawer view(&inner, {10, 20});
+        view.SetTextShadow(c.strength);
+        FontTest::FakeFont font(5, c.lineHeight, 8);
+        view.AlignedTextOut(font, {0, 0, 9, 9}, "text", 5, MColor(1, 2, 3, c.alpha), MColorOp::Add);
+        EXPECT_EQ(inner.log, c.log) << c.lineHeight << " " << int(c.strength) << " " << int(c.alpha);
+    }
 }
 
 class FakeControl : public MDrawerControl {

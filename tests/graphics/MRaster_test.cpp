@@ -4,12 +4,15 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "RasterTestSupport.h"
+#include "graphics/MAlphaMask.h"
 #include "graphics/MRaster.h"
 
 namespace {
@@ -262,6 +265,295 @@ TEST(RasterStretch, EndPointsAlignAndNothingPastTheSource)
         const Recording none(target);
         StretchBlt(none.Kernels(), target, {0, 0, 9, 9}, source, MColor(255, 255, 255, 255), 0.0f, bad, 3.0f, 2.0f);
         EXPECT_TRUE(none.Visits().empty());
+    }
+}
+
+// A source whose samples differ wherever their coordinates do: red grows
+// with x, green with y.
+MBitmap Ramp(int32_t width, int32_t height)
+{
+    MBitmap ramp({width, height});
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            ramp.SetPixel(x, y, MColor(uint8_t(10 + 15 * x), uint8_t(5 + 30 * y), 77, 255));
+    return ramp;
+}
+
+// The columns of row 0 a stretch visits, each with the source x its sample
+// came from (the sample compared with the bilinear sampler's at that x, on
+// source row 0).
+struct ColumnSample {
+    int32_t x;
+    float sourceX;
+};
+
+// The scaled axis: which destination columns are drawn and where each
+// samples, including the cuts at the clip and at the source's edges.
+TEST(RasterStretch, ScaledAxisTable)
+{
+    struct Case {
+        const char* name;
+        int32_t sourceWidth;
+        float s0, s1;
+        int32_t d0, d1, clipLeft;
+        std::vector<ColumnSample> expected;
+    };
+    const Case cases[] = {
+        {"0..3 onto 8", 8, 0, 3, 0, 7, 0,
+         {{0, 0}, {1, 3.0f / 7}, {2, 6.0f / 7}, {3, 9.0f / 7}, {4, 12.0f / 7}, {5, 15.0f / 7}, {6, 18.0f / 7}, {7, 3}}},
+        {"one pixel wide, negative left", 8, -2, 3, 4, 4, 0, {{4, 0}}},
+        {"one pixel wide", 8, 2, 5, 4, 4, 0, {{4, 2}}},
+        {"-4..11 of 12 onto 0..15", 12, -4, 11, 0, 15, 0,
+         {{4, 0}, {5, 1}, {6, 2}, {7, 3}, {8, 4}, {9, 5}, {10, 6}, {11, 7}, {12, 8}, {13, 9}, {14, 10}, {15, 11}}},
+        {"-1..2 onto 0..5", 12, -1, 2, 0, 5, 0, {{1, 0}, {2, 0.6f}, {3, 1.2f}, {4, 1.8f}, {5, 2.4f}}},
+        {"0..15 of 12 onto 0..15", 12, 0, 15, 0, 15, 0,
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}, {10, 10}, {11, 11}}},
+        {"5..20 clipped from 10", 16, 0, 15, 5, 20, 10,
+         {{10, 5}, {11, 6}, {12, 7}, {13, 8}, {14, 9}, {15, 10}, {16, 11}, {17, 12}, {18, 13}, {19, 14}, {20, 15}}},
+        // Step 0.5 up to 3.5 on a source of 4 columns: the last pixel would
+        // sample between the last column and the edge; it is left out.
+        {"never past the last column", 4, 0, 3.5f, 0, 7, 0,
+         {{0, 0}, {1, 0.5f}, {2, 1}, {3, 1.5f}, {4, 2}, {5, 2.5f}, {6, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MBitmap source = Ramp(c.sourceWidth, 1);
+        MBitmap target({24, 2});
+        target.SetClip({c.clipLeft, 0, 23, 1});
+        const Recording recording(target);
+        StretchBlt(recording.Kernels(), target, {c.d0, 0, c.d1, 0}, source, MColor(255, 255, 255, 255), c.s0, 0.0f,
+                   c.s1, 0.0f);
+        ASSERT_EQ(recording.Visits().size(), c.expected.size());
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(recording.Visits()[i].x, c.expected[i].x) << i;
+            EXPECT_EQ(recording.Sources()[i], source.GetPixelBilinear(c.expected[i].sourceX, 0.0f).ToWord()) << i;
+        }
+    }
+}
+
+// The repeated axis is anchored at the destination's own first row (or
+// column), cut to the source, and never shifted by the clip.
+TEST(RasterStretch, RepeatedAxisTable)
+{
+    struct Case {
+        const char* name;
+        int32_t r0, r1, clipTop;
+        std::vector<int32_t> rows;  // the source row of destination rows 10.. (from the clip on)
+    };
+    const Case cases[] = {
+        {"rows 2..4", 2, 4, 0, {2, 3, 4, 2, 3, 4, 2, 3}},
+        {"rows 2..4 clipped from 12", 2, 4, 12, {4, 2, 3, 4, 2, 3}},
+        {"rows -2..1 of 3", -2, 1, 0, {0, 1, 0, 1, 0, 1, 0, 1}},
+        {"rows 1..9 of 5", 1, 9, 0, {1, 2, 3, 4, 1, 2, 3, 4}},
+        {"rows 6..9 of 5 hold none", 6, 9, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MBitmap source = Ramp(2, 5);
+        MBitmap target({4, 20});
+        target.SetClip({0, c.clipTop, 3, 19});
+        const Recording recording(target);
+        StretchBltH(recording.Kernels(), target, {0, 10, 0, 17}, source, c.r0, c.r1, MColor(255, 255, 255, 255),
+                    0.0f, 0.0f);
+        ASSERT_EQ(recording.Visits().size(), c.rows.size());
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            EXPECT_EQ(recording.Visits()[i].y, std::max(10, c.clipTop) + int32_t(i));
+            EXPECT_EQ(recording.Sources()[i], source.GetPixelBilinear(0.0f, float(c.rows[i])).ToWord()) << i;
+        }
+        // The same turned through a right angle.
+        MBitmap turnedTarget({20, 4});
+        turnedTarget.SetClip({c.clipTop, 0, 19, 3});
+        MBitmap turnedSource({5, 2});
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 5; ++x)
+                turnedSource.SetPixel(x, y, source.GetPixel(y, x));
+        const Recording turned(turnedTarget);
+        StretchBltV(turned.Kernels(), turnedTarget, {10, 0, 17, 0}, turnedSource, c.r0, c.r1,
+                    MColor(255, 255, 255, 255), 0.0f, 0.0f);
+        ASSERT_EQ(turned.Visits().size(), c.rows.size());
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            EXPECT_EQ(turned.Sources()[i], turnedSource.GetPixelBilinear(float(c.rows[i]), 0.0f).ToWord()) << i;
+    }
+}
+
+// Entry checks: empty destinations, reversed or non-finite source areas and
+// empty sources draw nothing under all three kinds.
+TEST(RasterStretch, BadInputDrawsNothing)
+{
+    const MBitmap source = Ramp(4, 4), empty;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    MBitmap target({16, 16});
+    const Recording recording(target);
+    const MColor white(255, 255, 255, 255);
+    const MRowKernels& k = recording.Kernels();
+    StretchBlt(k, target, {5, 0, 4, 9}, source, white, 0, 0, 3, 3);
+    StretchBlt(k, target, {0, 0, 9, 9}, source, white, 3, 0, 0, 3);
+    StretchBlt(k, target, {0, 0, 9, 9}, empty, white, 0, 0, 3, 3);
+    StretchBlt(k, target, {0, 0, 9, 9}, source, white, 0, nan, 3, 3);
+    StretchBlt(k, target, {0, 0, 9, 9}, source, white, -inf, 0, inf, 3);
+    StretchBltH(k, target, {0, 0, 9, 9}, source, 3, 1, white, 0, 3);
+    StretchBltH(k, target, {0, 0, 9, 9}, source, 0, 3, white, nan, 3);
+    StretchBltV(k, target, {0, 0, 9, 9}, source, 3, 1, white, 0, 3);
+    StretchBltV(k, target, {0, 0, 9, 9}, empty, 0, 3, white, 0, 3);
+    StretchBlt(k, target, {30, 30, 40, 40}, source, white, -5, -5, 50, 50);  // wholly outside the clip
+    EXPECT_TRUE(recording.Visits().empty());
+    // Extreme rectangles draw at most the clip, each pixel once.
+    StretchBlt(k, target, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, source, white, -1e30f, -1e30f, 1e30f,
+               1e30f);
+    StretchBltH(k, target, {INT32_MIN, 3, INT32_MAX, 3}, source, INT32_MIN, INT32_MAX, white, -3e38f, 3e38f);
+    StretchBltV(k, target, {0, 5, 0, 5}, source, 0, 3, white, 0, 3e38f);
+    int32_t repeated = 0;
+    for (const Recording::Visit& v : recording.Distinct(&repeated))
+        EXPECT_TRUE(v.x >= 0 && v.x < 16 && v.y >= 0 && v.y < 16);
+    EXPECT_LE(repeated, 17);  // the later calls may repeat pixels of the first
+}
+
+// The weights: the sampler darkens a little, and the blend adds
+// its own shift.
+TEST(RasterStretch, SampleWeights)
+{
+    MBitmap source({2, 2});
+    source.Fill(MColor(16, 255, 128, 255));
+    MBitmap target({2, 2});
+    target.Fill(MColor(0, 0, 128, 255));
+    StretchBltOp<MColorOp::Copy>(target, {0, 0, 1, 1}, source, MColor(255, 255, 255, 255), 0, 0, 1, 1);
+    EXPECT_EQ(target.GetPixel(1, 1), MColor(14, 253, 126, 253));
+    source.Fill(MColor(255, 0, 0, 255));
+    target.Fill(MColor(0, 0, 0, 255));
+    StretchBltOp<MColorOp::Alphablend>(target, {0, 0, 1, 1}, source, MColor(255, 255, 255, 255), 0, 0, 1, 1);
+    EXPECT_EQ(target.GetPixel(0, 1), MColor(250, 0, 0, 255));
+    target.Fill(MColor(128, 128, 128, 255));
+    StretchBltOp<MColorOp::Invert>(target, {0, 0, 1, 1}, source, MColor(255, 255, 255, 0), 0, 0, 1, 1);
+    EXPECT_EQ(target.GetPixel(1, 0), MColor(127, 127, 127, 255));  // opacity 0 still runs the formula
+}
+
+// A mask of 4 x 3 whose byte at (x, y) is 10 * (x + 1) + y, with zeros in
+// column 1 of row 1.
+void MakeTestMask(MAlphaMask& mask, bool spans)
+{
+    mask.SetSize({4, 3});
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            mask.GetRow(y)[x] = uint8_t(10 * (x + 1) + y);
+    mask.GetRow(1)[1] = 0;
+    if (spans)
+        mask.BuildSpans();
+}
+
+// Which pixels the mask fill visits and with which mask byte, with and
+// without a span list, for clipped windows and moved positions.
+TEST(RasterAlphaMask, WindowsAndSpans)
+{
+    struct Case {
+        const char* name;
+        MRectT<int> rect;
+        MVector2DT<int> position;
+        MRectT<int> clip;
+        // (x, y, mask byte), row by row; with spans the zero bytes drop out.
+        std::vector<Recording::Visit> expected;
+    };
+    const MRectT<int> all{0, 0, 19, 19};
+    const Case cases[] = {
+        {"whole mask", {5, 5, 8, 7}, {0, 0}, all,
+         {{5, 5, 10}, {6, 5, 20}, {7, 5, 30}, {8, 5, 40}, {5, 6, 11}, {6, 6, 0}, {7, 6, 31}, {8, 6, 41},
+          {5, 7, 12}, {6, 7, 22}, {7, 7, 32}, {8, 7, 42}}},
+        {"negative position moves the rectangle", {10, 0, 19, 0}, {-3, 0}, all,
+         {{13, 0, 10}, {14, 0, 20}, {15, 0, 30}, {16, 0, 40}}},
+        {"window inside the mask", {0, 0, 1, 0}, {1, 1}, all, {{0, 0, 0}, {1, 0, 31}}},
+        {"clip cuts left and top", {5, 5, 8, 7}, {0, 0}, {7, 7, 19, 19}, {{7, 7, 32}, {8, 7, 42}}},
+        {"position past the mask", {0, 0, 5, 5}, {4, 0}, all, {}},
+        {"reversed rectangle", {5, 5, 4, 7}, {0, 0}, all, {}},
+        {"outside the clip", {25, 0, 30, 3}, {0, 0}, all, {}},
+    };
+    for (const bool spans : {false, true}) {
+        MAlphaMask mask;
+        MakeTestMask(mask, spans);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (spans ? " (spans)" : ""));
+            MBitmap target({20, 20});
+            target.SetClip(c.clip);
+            const Recording recording(target);
+            AlphaMaskFill(recording.Kernels(), target, c.rect, mask, c.position, MColor(1, 2, 3, 255));
+            std::vector<std::tuple<int, int, uint32_t>> visited, expected;
+            for (const Recording::Visit& v : recording.Visits())
+                visited.emplace_back(v.x, v.y, v.coverage);
+            for (const Recording::Visit& v : c.expected)
+                if (!spans || v.coverage != 0)
+                    expected.emplace_back(v.x, v.y, v.coverage);
+            EXPECT_EQ(visited, expected);
+        }
+    }
+}
+
+// The pixels: weight (m * (alpha + 1)) >> 8; a zero byte still runs the
+// formula without a span list and leaves the pixel with one.
+TEST(RasterAlphaMask, PixelsWithAndWithoutSpans)
+{
+    MAlphaMask mask;
+    mask.SetSize({3, 1});
+    mask.GetRow(0)[0] = 255;
+    mask.GetRow(0)[1] = 0;
+    mask.GetRow(0)[2] = 128;
+    struct Case {
+        MColorOp op;
+        bool spans;
+        MColor color;
+        MColor expected[3];
+    };
+    const MColor before(0, 200, 100, 60);
+    const Case cases[] = {
+        {MColorOp::Alphablend, false, MColor(255, 0, 0, 255),
+         {MColor(254, 0, 0, 60), MColor(0, 199, 99, 60), MColor((255 * 128 + 0 * 127) >> 8, (200 * 127) >> 8,
+                                                                   (100 * 127) >> 8, 60)}},
+        {MColorOp::Alphablend, true, MColor(255, 0, 0, 255),
+         {MColor(254, 0, 0, 60), before, MColor(127, 99, 49, 60)}},
+        {MColorOp::Alphablend, false, MColor(255, 0, 0, 0),
+         {MColor(0, 199, 99, 60), MColor(0, 199, 99, 60), MColor(0, 199, 99, 60)}},
+        {MColorOp::Copy, false, MColor(9, 8, 7, 255), {MColor(9, 8, 7, 255), MColor(9, 8, 7, 0), MColor(9, 8, 7, 128)}},
+        {MColorOp::Copy, true, MColor(9, 8, 7, 255), {MColor(9, 8, 7, 255), before, MColor(9, 8, 7, 128)}},
+        {MColorOp::AddAndOverflow, false, MColor(100, 100, 200, 0),
+         {MColor(100, 44, 44, 60), MColor(100, 44, 44, 60), MColor(100, 44, 44, 60)}},
+        {MColorOp::AddAndOverflow, true, MColor(100, 100, 200, 0),
+         {MColor(100, 44, 44, 60), before, MColor(100, 44, 44, 60)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.op) * 10 + int(c.spans));
+        MAlphaMask used;
+        used.SetSize({3, 1});
+        std::copy(mask.GetRow(0), mask.GetRow(0) + 3, used.GetRow(0));
+        if (c.spans)
+            used.BuildSpans();
+        MBitmap target({3, 1});
+        target.Fill(before);
+        AlphaMaskFill(*GetRowKernels(c.op), target, {0, 0, 2, 0}, used, {0, 0}, c.color);
+        for (int32_t x = 0; x < 3; ++x)
+            EXPECT_EQ(target.GetPixel(x, 0), c.expected[x]) << x;
+    }
+}
+
+// A span list that ends before the window, or lies wholly above it, paints
+// nothing; every operation stays inside the clip.
+TEST(RasterAlphaMask, SpansOutsideTheWindowAndTheGuardBand)
+{
+    MAlphaMask mask;
+    mask.SetSize({4, 6});
+    mask.Fill(0);
+    mask.GetRow(1)[2] = 200;
+    mask.BuildSpans();
+    MBitmap target({10, 10});
+    const Recording recording(target);
+    AlphaMaskFill(recording.Kernels(), target, {0, 0, 3, 3}, mask, {0, 2}, MColor(1, 1, 1, 255));
+    AlphaMaskFill(recording.Kernels(), target, {0, 0, 3, 0}, mask, {0, 0}, MColor(1, 1, 1, 255));
+    EXPECT_TRUE(recording.Visits().empty());
+    for (const MColorOp op : DrawingOps()) {
+        GuardedBitmap guarded(6, 5, 3, 0x40404040u);
+        MAlphaMask full;
+        MakeTestMask(full, op == MColorOp::Add);
+        for (const MVector2DT<int> at : {MVector2DT<int>{-2, -1}, MVector2DT<int>{4, 3}, MVector2DT<int>{-7, 0},
+                                         MVector2DT<int>{INT32_MAX - 3, INT32_MIN}})
+            AlphaMaskFill(*GetRowKernels(op), guarded.Bitmap(), {at.x, at.y, at.x + 3, at.y + 2}, full, {0, 0},
+                          MColor(200, 100, 50, 255));
+        guarded.ExpectGuardIntact();
     }
 }
 

@@ -9,9 +9,10 @@
 //   actual image and a diff image (red where pixels differ) are written to
 //   the temporary folder and their paths reported. KESTRUNE_UPDATE_GOLDEN=1
 //   writes the golden file instead.
-// - RecordingKernels: a row-kernel table whose kernels write nothing and
-//   log the pixels they visit, so geometry is tested once for every
-//   colour operation.
+// - Recording: a kernel table whose kernels and walkers write nothing and
+//   log the pixels they visit with their coverage, so geometry is tested
+//   once for every colour operation; ReplayVisits applies an operation's
+//   formula to a log, the reference every operation's drawing must match.
 
 #include <png.h>
 
@@ -29,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include "graphics/MBitmap.h"
+#include "graphics/MColorOps.h"
+#include "graphics/MRasterWalkers.h"
 #include "graphics/MRowKernels.h"
 
 namespace RasterTest {
@@ -174,15 +177,19 @@ inline void ExpectMatchesGolden(const MBitmap& actual, const std::string& name)
 // pixels the recording watches, with the weight source each kernel saw.
 class Recording {
 public:
+    // A visited pixel and the opacity it was handed: 255 for a fill run, the
+    // mask byte for a mask row, the opacity for a blend row, the coverage
+    // for a walker.
     struct Visit {
         int32_t x, y;
+        uint32_t coverage = 255;
         friend bool operator<(const Visit& a, const Visit& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; }
         friend bool operator==(const Visit& a, const Visit& b) { return a.x == b.x && a.y == b.y; }
     };
 
     explicit Recording(const MBitmap& watched) : fWatched(watched)
     {
-        fKernels = {MColorOp::Alphablend, &BlendRow, &FillRun, &MaskRow};
+        fKernels = {MColorOp::Alphablend, &BlendRow, &FillRun, &MaskRow, &Line, &LineF, &Arcs};
         Current() = this;
     }
     ~Recording() { Current() = nullptr; }
@@ -212,22 +219,54 @@ private:
         static Recording* current = nullptr;
         return current;
     }
-    void Log(const uint32_t* d, int32_t count, const uint32_t* sources)
+    void Log(const uint32_t* d, int32_t count, const uint32_t* sources, const uint8_t* mask, uint32_t flip,
+             uint32_t opacity)
     {
         ++fCalls;
         const ptrdiff_t offset = d - fWatched.GetPixels();
         for (int32_t i = 0; i < count; ++i) {
             const ptrdiff_t at = offset + i;
-            fVisits.push_back({int32_t(at % fWatched.GetWidth()), int32_t(at / fWatched.GetWidth())});
+            fVisits.push_back({int32_t(at % fWatched.GetWidth()), int32_t(at / fWatched.GetWidth()),
+                               mask ? (mask[i] ^ flip) : opacity});
             if (sources)
                 fSources.push_back(sources[i]);
         }
     }
-    static void BlendRow(uint32_t* d, const uint32_t* s, int32_t count, uint32_t) { Current()->Log(d, count, s); }
-    static void FillRun(uint32_t* d, int32_t count, uint32_t) { Current()->Log(d, count, nullptr); }
-    static void MaskRow(uint32_t* d, const uint8_t*, int32_t count, uint32_t, uint32_t)
+    struct Painter {
+        void operator()(int64_t x, int64_t y, uint32_t coverage) const
+        {
+            Current()->fVisits.push_back({int32_t(x), int32_t(y), coverage});
+        }
+    };
+    static void BlendRow(uint32_t* d, const uint32_t* s, int32_t count, uint32_t opacity)
     {
-        Current()->Log(d, count, nullptr);
+        Current()->Log(d, count, s, nullptr, 0, opacity);
+    }
+    static void FillRun(uint32_t* d, int32_t count, uint32_t) { Current()->Log(d, count, nullptr, nullptr, 0, 255); }
+    static void MaskRow(uint32_t* d, const uint8_t* m, int32_t count, uint32_t, uint32_t flip)
+    {
+        Current()->Log(d, count, nullptr, m, flip, 0);
+    }
+    static uint32_t Line(const MRasterSurface& surface, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t,
+                         uint32_t omit)
+    {
+        ++Current()->fCalls;
+        Painter paint;
+        MRasterWalk::IntegerLine(surface.clip, x1, y1, x2, y2, omit, paint);
+        return kLineFrom | kLineTo;
+    }
+    static uint32_t LineF(const MRasterSurface& surface, double x1, double y1, double x2, double y2, uint32_t,
+                          uint32_t omit)
+    {
+        ++Current()->fCalls;
+        Painter paint;
+        return MRasterWalk::RealLine(surface.clip, x1, y1, x2, y2, omit, paint);
+    }
+    static void Arcs(const MRasterSurface& surface, const MRectT<int>& centres, int32_t r, uint32_t)
+    {
+        ++Current()->fCalls;
+        Painter paint;
+        MRasterWalk::Arcs(surface.clip, centres, r, paint);
     }
 
     const MBitmap& fWatched;
@@ -236,6 +275,42 @@ private:
     std::vector<uint32_t> fSources;
     int32_t fCalls = 0;
 };
+
+// One pixel combined by an operation's formula (the policies of MColorOps.h).
+inline uint32_t ApplyOp(MColorOp op, uint32_t d, uint32_t s, uint32_t w)
+{
+    switch (op) {
+#define KESTRUNE_APPLY_OP(Name)                                                                             \
+    case MColorOp::Name: return MColorOps::Name::Pixel(d, s, w);
+        KESTRUNE_FOR_EACH_COLOR_OP(KESTRUNE_APPLY_OP)
+#undef KESTRUNE_APPLY_OP
+    default: return d;
+    }
+}
+
+// The image a log of visits makes of the bitmap under an operation and a
+// colour: each visit in turn combined at weight ((alpha + 1) * coverage) >> 8.
+inline MBitmap ReplayVisits(const MBitmap& before, const std::vector<Recording::Visit>& visits, MColorOp op,
+                            const MColor& color)
+{
+    MBitmap after(before);
+    const uint32_t s = color.ToWord();
+    for (const Recording::Visit& v : visits) {
+        uint32_t& d = after.GetRow(v.y)[v.x];
+        d = ApplyOp(op, d, s, ((uint32_t(color.alpha) + 1) * v.coverage) >> 8);
+    }
+    return after;
+}
+
+// The number of pixels where two images of one size differ.
+inline int32_t CountDifferences(const MBitmap& a, const MBitmap& b)
+{
+    int32_t differing = 0;
+    for (int32_t y = 0; y < a.GetHeight(); ++y)
+        for (int32_t x = 0; x < a.GetWidth(); ++x)
+            differing += a.GetRow(y)[x] != b.GetRow(y)[x] ? 1 : 0;
+    return differing;
+}
 
 // Every drawing operation 1..16.
 inline std::vector<MColorOp> DrawingOps()
