@@ -14,7 +14,7 @@
 #include "core/MUTF8.h"
 #include "graphics/MAlphaMask.h"
 #include "graphics/MReaderSupport.h"
-#include "graphics/MTextLines.h"
+#include "graphics/MTextLayout.h"
 
 namespace {
 
@@ -316,10 +316,10 @@ int32_t MFreeTypeFont::GetTextWidth(const MString& text)
 
 MVector2DT<int> MFreeTypeFont::GetTextSize(const MString& text)
 {
-    MTextLinesString source(text, *this);
-    MTextLines lines;
-    lines.Layout({0, 0}, {0x7ffffffd, 0x7ffffffd}, source, 0);
-    return {lines.widestLine, lines.totalHeight};
+    MPlainTextIterator source(text, *this);
+    MTextLayout layout;
+    LayoutTextLines(layout, {0, 0, 0x7ffffffd, 0x7ffffffd}, source, 0);
+    return {layout.widestLine, layout.totalHeight};
 }
 
 int32_t MFreeTypeFont::GetWordWrapLength(const MString& text, int32_t maximumWidth, int32_t* width)

@@ -5,7 +5,7 @@
 #include "graphics/MBitmapLayout.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MFont.h"
-#include "graphics/MTextLines.h"
+#include "graphics/MTextLayout.h"
 #include "io/MXMLItem.h"
 
 namespace {
@@ -52,39 +52,39 @@ uint32_t MakeImageId(const MString& text)
     return id;
 }
 
-int32_t MeasureParagraphHeight(MTextLinesSource& paragraph, uint8_t flags, int32_t width, int32_t* widest)
+int32_t MeasureParagraphHeight(MTextSource& paragraph, uint8_t flags, int32_t width, int32_t* widest)
 {
-    MTextLines layout;
-    layout.Layout({0, 0}, {width - 1, 0x7FFFFFFE}, paragraph, flags);
+    MTextLayout layout;
+    layout.LayoutParagraph({0, 0, width - 1, 0x7FFFFFFE}, paragraph, flags);
     if (widest)
         *widest = layout.widestLine;
     return layout.totalHeight;
 }
 
-int32_t MeasureParagraphWidth(MTextLinesSource& paragraph, uint8_t flags)
+int32_t MeasureParagraphWidth(MTextSource& paragraph, uint8_t flags)
 {
-    if (flags & MTextLines::kSingleLine) {
-        MTextLines layout;
-        layout.Layout({0, 0}, {0x7FFFFFFD, 0x7FFFFFFD}, paragraph, flags);
+    if (flags & kTextSingleLine) {
+        MTextLayout layout;
+        layout.LayoutParagraph({0, 0, 0x7FFFFFFD, 0x7FFFFFFD}, paragraph, flags);
         return layout.widestLine;
     }
-    return MeasureWidestWord(paragraph);
+    return GetWidestParagraphWord(paragraph);
 }
 
-bool NextParagraphBox(MTextLines& layout, MSTMLGlyphBox& box)
+bool NextParagraphBox(MTextLayout& layout, MSTMLGlyphBox& box)
 {
-    if (layout.lineIndex >= layout.lineCount)
+    if (layout.currentLine >= layout.lineCount)
         return false;
-    MTextLinesItem item;
+    MTextItem item;
     for (;;) {
-        while (layout.drawCount > 0 && layout.source->Read(item)) {
-            --layout.drawCount;
-            if (item.isInline) {
+        while (layout.remaining > 0 && layout.source->Read(item)) {
+            --layout.remaining;
+            if (item.isObject) {
                 box.kind = MSTMLGlyphBox::kInlineItem;
                 box.mask = nullptr;
-                box.box = {layout.lineX, layout.lineY, layout.lineX + item.width - 1,
-                           layout.lineY + layout.lineHeight - 1};
-                layout.lineX += item.width + layout.justifyPerCharacter;
+                box.box = {layout.penX, layout.penY, layout.penX + item.size.x - 1,
+                           layout.penY + layout.lineHeight - 1};
+                layout.penX += item.size.x + layout.glyphSpacing;
                 return true;
             }
             const char16_t c = item.character;
@@ -94,26 +94,26 @@ bool NextParagraphBox(MTextLines& layout, MSTMLGlyphBox& box)
             box.kind = MSTMLGlyphBox::kCharacter;
             box.mask = glyph.mask;
             if (glyph.mask) {
-                box.glyphX = glyph.left + layout.lineX;
-                box.glyphY = glyph.top + layout.lineY - item.font->GetAscent() + layout.lineAscent;
+                box.glyphX = glyph.left + layout.penX;
+                box.glyphY = glyph.top + layout.penY - item.font->GetAscent() + layout.lineAscent;
             }
             int32_t advance = glyph.advanceX;
-            if (c < 33 && layout.whitespaceCount >= 1) {
-                const int32_t share = layout.justifyRemainder / layout.whitespaceCount;
+            if (c < 33 && layout.spaces >= 1) {
+                const int32_t share = layout.justificationRemainder / layout.spaces;
                 advance += share;
-                layout.justifyRemainder -= share;
-                --layout.whitespaceCount;
+                layout.justificationRemainder -= share;
+                --layout.spaces;
             }
-            box.box = {layout.lineX, layout.lineY, layout.lineX + advance - 1, layout.lineY + layout.lineHeight - 1};
-            layout.lineX += advance + layout.justifyPerCharacter;
-            layout.lineY += glyph.advanceY;
+            box.box = {layout.penX, layout.penY, layout.penX + advance - 1, layout.penY + layout.lineHeight - 1};
+            layout.penX += advance + layout.glyphSpacing;
+            layout.penY += glyph.advanceY;
             return true;
         }
         // The line is used up: the next one, unless it starts below the box.
-        if (layout.nextLineY > layout.boxBottomRight.y)
+        if (layout.nextLineTop > layout.rect.y2)
             return false;
-        layout.Render();
-        if (++layout.lineIndex >= layout.lineCount)
+        layout.NextLine();
+        if (++layout.currentLine >= layout.lineCount)
             return false;
     }
 }

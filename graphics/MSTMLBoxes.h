@@ -2,9 +2,9 @@
 
 // The small operations with which STML items size, measure and paint
 // themselves: paragraph measuring and the glyph boxes of a laid-out
-// paragraph (over MTextLines), size attributes, image ids, and the boxes'
+// paragraph (over MTextLayout), size attributes, image ids, and the boxes'
 // fills and frames. The paragraph's runs reach the layout through an
-// MTextLinesSource.
+// MTextSource.
 
 #include <cstdint>
 
@@ -16,8 +16,8 @@
 class MAlphaMask;
 class MDrawer;
 struct MAttribute;
-struct MTextLines;
-class MTextLinesSource;
+struct MTextLayout;
+class MTextSource;
 
 // --- Paragraphs ----------------------------------------------------------------
 
@@ -37,12 +37,13 @@ struct MSTMLGlyphBox {
 // The first four characters' low bytes, the first in the lowest byte.
 uint32_t MakeImageId(const MString& text);
 // The height of the paragraph laid out in the width, and its widest line.
-int32_t MeasureParagraphHeight(MTextLinesSource& paragraph, uint8_t flags, int32_t width, int32_t* widest);
+int32_t MeasureParagraphHeight(MTextSource& paragraph, uint8_t flags, int32_t width, int32_t* widest);
 // Single line: the line's width; otherwise the widest unbreakable piece.
-int32_t MeasureParagraphWidth(MTextLinesSource& paragraph, uint8_t flags);
-// The next character or item of a paragraph laid out with MTextLines::Layout;
+int32_t MeasureParagraphWidth(MTextSource& paragraph, uint8_t flags);
+// The next character or item of a paragraph laid out with
+// MTextLayout::LayoutParagraph;
 // false when the paragraph is finished (or its next line lies below the box).
-bool NextParagraphBox(MTextLines& layout, MSTMLGlyphBox& box);
+bool NextParagraphBox(MTextLayout& layout, MSTMLGlyphBox& box);
 
 // --- Sizes -----------------------------------------------------------------------
 

@@ -10,7 +10,7 @@
 #include "graphics/MAlphaMask.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MSTMLBoxes.h"
-#include "graphics/MTextLines.h"
+#include "graphics/MTextLayout.h"
 #include "tests/graphics/FontTestSupport.h"
 #include "tests/graphics/RasterTestSupport.h"
 #include "tests/graphics/TextTestSupport.h"
@@ -348,9 +348,9 @@ MBitmap Rendered(MFreeTypeFont& font, const char* text, MVector2DT<int> size, ui
 {
     MBitmap bitmap(size);
     bitmap.Fill(MColor(255, 255, 255, 255));
-    MTextLinesString source(Owned(text), font);
-    MTextLines layout;
-    layout.Layout({0, 0}, {size.x - 1, size.y - 1}, source, flags);
+    MPlainTextIterator source(Owned(text), font);
+    MTextLayout layout;
+    LayoutTextLines(layout, {0, 0, size.x - 1, size.y - 1}, source, flags);
     MSTMLGlyphBox box;
     while (NextParagraphBox(layout, box)) {
         if (!box.mask)

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "graphics/MBitmapLayout.h"
-#include "graphics/MTextLines.h"
+#include "graphics/MTextLayout.h"
 #include "io/MXMLItem.h"
 #include "tests/graphics/DrawerTestSupport.h"
-#include "tests/graphics/TextLinesTestSupport.h"
+#include "tests/graphics/TextSourceTestSupport.h"
 #include "tests/graphics/TextTestSupport.h"
 
 namespace {
@@ -210,7 +210,7 @@ TEST(STMLParagraphs, MeasuredHeightAndWidth)
 }
 
 // The boxes of a paragraph as text: kind, cell, glyph place.
-std::vector<std::string> Boxes(MTextLines& layout)
+std::vector<std::string> Boxes(MTextLayout& layout)
 {
     std::vector<std::string> boxes;
     MSTMLGlyphBox box;
@@ -259,8 +259,8 @@ TEST(STMLParagraphs, BoxesInReadingOrder)
     cases.push_back({"single line", ItemSource().Text("ab\nc", small), {0, 0, 9, 99}, 16,
                      {"char 0,0,9,11 at 2,1", "char 10,0,19,11 at 12,1"}});
     for (Case& c : cases) {
-        MTextLines layout;
-        layout.Layout({c.area.x1, c.area.y1}, {c.area.x2, c.area.y2}, c.paragraph, c.flags);
+        MTextLayout layout;
+        layout.LayoutParagraph(c.area, c.paragraph, c.flags);
         EXPECT_EQ(Boxes(layout), c.boxes) << c.what;
         MSTMLGlyphBox box;
         EXPECT_FALSE(NextParagraphBox(layout, box)) << c.what << ": finished stays finished";

@@ -1,11 +1,11 @@
-#include "graphics/MTextLines.h"
+#include "graphics/MTextLayout.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/graphics/TextLinesTestSupport.h"
+#include "tests/graphics/TextSourceTestSupport.h"
 #include "tests/graphics/TextTestSupport.h"
 
 namespace {
@@ -27,15 +27,15 @@ std::ostream& operator<<(std::ostream& out, const LineFacts& l)
 
 // Walks the lines as every drawer does: a line is drawn, then the next one is
 // prepared unless it starts below the box.
-std::vector<LineFacts> DrawnLines(MTextLines& layout)
+std::vector<LineFacts> DrawnLines(MTextLayout& layout)
 {
     std::vector<LineFacts> lines;
-    while (layout.lineIndex < layout.lineCount) {
-        lines.push_back({layout.lineX, layout.lineY, layout.drawCount, layout.consumedCount, layout.lineWidth});
-        if (layout.nextLineY > layout.boxBottomRight.y)
+    while (layout.currentLine < layout.lineCount) {
+        lines.push_back({layout.penX, layout.penY, layout.remaining, layout.lineItems, layout.lineWidth});
+        if (layout.nextLineTop > layout.rect.y2)
             break;
-        layout.Render();
-        ++layout.lineIndex;
+        layout.NextLine();
+        ++layout.currentLine;
     }
     return lines;
 }
@@ -50,7 +50,7 @@ struct LayoutCase {
 };
 
 // Characters 10 pixels wide, blanks and tabs 5, lines 12 high.
-TEST(TextLinesLayout, PlainTextCases)
+TEST(TextLayoutTables, PlainTextCases)
 {
     const std::vector<LayoutCase> cases = {
         {"empty text", "", {0, 0, 99, 99}, 0, 0, 0, 0, {}},
@@ -86,9 +86,9 @@ TEST(TextLinesLayout, PlainTextCases)
     };
     for (const LayoutCase& c : cases) {
         FixedWidthFont font(9, 12);
-        MTextLinesString source(graphics_test::Owned(c.text), font);
-        MTextLines layout;
-        layout.Layout({c.box.x1, c.box.y1}, {c.box.x2, c.box.y2}, source, c.flags);
+        MPlainTextIterator source(graphics_test::Owned(c.text), font);
+        MTextLayout layout;
+        LayoutTextLines(layout, c.box, source, c.flags);
         EXPECT_EQ(layout.lineCount, c.lineCount) << c.what;
         EXPECT_EQ(layout.totalHeight, c.totalHeight) << c.what;
         EXPECT_EQ(layout.widestLine, c.widestLine) << c.what;
@@ -96,74 +96,78 @@ TEST(TextLinesLayout, PlainTextCases)
     }
 }
 
-TEST(TextLinesLayout, JustificationSharesAreSetForFullLinesOnly)
+TEST(TextLayoutTables, JustificationSharesAreSetForFullLinesOnly)
 {
     FixedWidthFont font(9, 12);
-    MTextLinesString source("A B C DDDDDDD\nE F", font);
-    MTextLines layout;
-    layout.Layout({0, 0}, {50, 99}, source, 3);
+    MPlainTextIterator source("A B C DDDDDDD\nE F", font);
+    MTextLayout layout;
+    LayoutTextLines(layout, {0, 0, 50, 99}, source, 3);
     // 11 free pixels over 5 gaps: 2 after each character and 1 for the two blanks.
-    EXPECT_EQ(layout.justifyPerCharacter, 2);
-    EXPECT_EQ(layout.justifyRemainder, 1);
-    EXPECT_EQ(layout.whitespaceCount, 2);
-    ASSERT_TRUE(layout.Render());  // DDDDD: cut, still justified
-    EXPECT_EQ(layout.justifyPerCharacter, 0);
-    EXPECT_EQ(layout.justifyRemainder, 1);
-    ASSERT_TRUE(layout.Render());  // DD, ended by the line feed
-    EXPECT_TRUE(layout.endedByLineFeed);
-    EXPECT_EQ(layout.justifyPerCharacter, 0);
-    EXPECT_EQ(layout.justifyRemainder, 0);
-    ASSERT_TRUE(layout.Render());  // the last line
-    EXPECT_TRUE(layout.lastLine);
-    EXPECT_EQ(layout.justifyPerCharacter, 0);
-    EXPECT_EQ(layout.justifyRemainder, 0);
-    EXPECT_FALSE(layout.Render());
+    EXPECT_EQ(layout.glyphSpacing, 2);
+    EXPECT_EQ(layout.justificationRemainder, 1);
+    EXPECT_EQ(layout.spaces, 2);
+    layout.NextLine();  // DDDDD: cut, still justified
+    EXPECT_EQ(layout.remaining, 5);
+    EXPECT_EQ(layout.glyphSpacing, 0);
+    EXPECT_EQ(layout.justificationRemainder, 1);
+    layout.NextLine();  // DD, ended by the line feed
+    EXPECT_EQ(layout.remaining, 2);
+    EXPECT_TRUE(layout.hardBreak);
+    EXPECT_EQ(layout.glyphSpacing, 0);
+    EXPECT_EQ(layout.justificationRemainder, 0);
+    layout.NextLine();  // the last line
+    EXPECT_EQ(layout.remaining, 3);
+    EXPECT_TRUE(layout.atEnd);
+    EXPECT_EQ(layout.glyphSpacing, 0);
+    EXPECT_EQ(layout.justificationRemainder, 0);
+    layout.NextLine();
+    EXPECT_EQ(layout.remaining, 0);
 }
 
-TEST(TextLinesLayout, ParagraphLinesTakeTheirTallestFontAndItems)
+TEST(TextLayoutTables, ParagraphLinesTakeTheirTallestFontAndItems)
 {
     FixedWidthFont small(9, 12), large(15, 20);
     ItemSource paragraph;
     paragraph.Text("ab", small).Text("C", large).Inline(7, 25).Text(" de", small);
-    MTextLines layout;
-    layout.Layout({0, 0}, {39, 99}, paragraph, 0);
+    MTextLayout layout;
+    layout.LayoutParagraph({0, 0, 39, 99}, paragraph, 0);
     // "abC" and the item (37 pixels) fit; the blank breaks; "de" follows.
     EXPECT_EQ(layout.lineCount, 2);
-    EXPECT_EQ(layout.drawCount, 4);
+    EXPECT_EQ(layout.remaining, 4);
     EXPECT_EQ(layout.lineWidth, 37);
     EXPECT_EQ(layout.lineHeight, 25);
     EXPECT_EQ(layout.lineAscent, 15);
     EXPECT_EQ(layout.totalHeight, 25 + 12);
-    ASSERT_TRUE(layout.Render());
-    EXPECT_EQ(layout.lineY, 25);
+    layout.NextLine();
+    EXPECT_EQ(layout.penY, 25);
     EXPECT_EQ(layout.lineAscent, 9);
 }
 
-TEST(TextLinesLayout, AnInlineItemThatDoesNotFitBeginsTheNextLine)
+TEST(TextLayoutTables, AnInlineItemThatDoesNotFitBeginsTheNextLine)
 {
     FixedWidthFont font(9, 12);
     ItemSource paragraph;
     paragraph.Text("ab", font).Inline(30, 5);
-    MTextLines layout;
-    layout.Layout({0, 0}, {39, 99}, paragraph, 0);
+    MTextLayout layout;
+    layout.LayoutParagraph({0, 0, 39, 99}, paragraph, 0);
     EXPECT_EQ(layout.lineCount, 2);
-    EXPECT_EQ(layout.consumedCount, 2);
+    EXPECT_EQ(layout.lineItems, 2);
     EXPECT_EQ(layout.widestLine, 30);
 }
 
-TEST(TextLinesLayout, FarBoxesDoNotWrap)
+TEST(TextLayoutTables, FarBoxesDoNotWrap)
 {
     FixedWidthFont font(9, 12);
-    MTextLinesString source("A B", font);
-    MTextLines layout;
-    layout.Layout({-0x7FFFFFFF, 0x7FFFFFF0}, {0x7FFFFFFE, 0x7FFFFFFE}, source, 1 | 4);
+    MPlainTextIterator source("A B", font);
+    MTextLayout layout;
+    LayoutTextLines(layout, {-0x7FFFFFFF, 0x7FFFFFF0, 0x7FFFFFFE, 0x7FFFFFFE}, source, 1 | 4);
     EXPECT_EQ(layout.lineCount, 1);
-    EXPECT_EQ(layout.boxWidth, 0x7FFFFFFF);
-    EXPECT_EQ(layout.lineY, 0x7FFFFFF0 + 15 - 12);
-    EXPECT_EQ(layout.lineX, -0x7FFFFFFF + int32_t((int64_t(0x7FFFFFFF) + 1 - 25) >> 1));
+    EXPECT_EQ(layout.width, 0x7FFFFFFF);
+    EXPECT_EQ(layout.penY, 0x7FFFFFF0 + 15 - 12);
+    EXPECT_EQ(layout.penX, -0x7FFFFFFF + int32_t((int64_t(0x7FFFFFFF) + 1 - 25) >> 1));
 }
 
-TEST(TextLinesLayout, WidestWordAddsItemsAndAdvances)
+TEST(TextLayoutTables, WidestWordAddsItemsAndAdvances)
 {
     FixedWidthFont font(9, 12);
     struct Case {
@@ -177,7 +181,7 @@ TEST(TextLinesLayout, WidestWordAddsItemsAndAdvances)
     cases.push_back({"an item inside a word", ItemSource().Text("ab", font).Inline(17, 3).Text("c x", font), 47});
     cases.push_back({"control characters split", ItemSource().Text("abc\x01" "abcd", font), 40});
     for (Case& c : cases)
-        EXPECT_EQ(MeasureWidestWord(c.source), c.widest) << c.what;
+        EXPECT_EQ(GetWidestParagraphWord(c.source), c.widest) << c.what;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "graphics/MAlphaMask.h"
 #include "graphics/MFont.h"
-#include "graphics/MTextLines.h"
+#include "graphics/MTextLayout.h"
 
 namespace graphics_test {
 
@@ -42,12 +42,12 @@ private:
 };
 
 // A paragraph: items in order.
-class ItemSource : public MTextLinesSource {
+class ItemSource : public MTextSource {
 public:
     ItemSource& Text(const char* text, MFont& font)
     {
         for (; *text; ++text) {
-            MTextLinesItem item;
+            MTextItem item;
             item.character = char16_t(*text);
             item.font = &font;
             fItems.push_back(item);
@@ -56,15 +56,14 @@ public:
     }
     ItemSource& Inline(int32_t width, int32_t height)
     {
-        MTextLinesItem item;
-        item.isInline = true;
-        item.width = width;
-        item.height = height;
+        MTextItem item;
+        item.isObject = true;
+        item.size = {width, height};
         fItems.push_back(item);
         return *this;
     }
     void Seek(int32_t index) override { fPosition = index; }
-    bool Read(MTextLinesItem& item) override
+    bool Read(MTextItem& item) override
     {
         if (fPosition < 0 || fPosition >= int32_t(fItems.size()))
             return false;
@@ -73,7 +72,7 @@ public:
     }
 
 private:
-    std::vector<MTextLinesItem> fItems;
+    std::vector<MTextItem> fItems;
     int32_t fPosition = 0;
 };
 
