@@ -9,6 +9,7 @@
 #include "core/MException.h"
 #include "graphics/MAlphaMask.h"
 #include "graphics/MBitmap.h"
+#include "graphics/MRasterText.h"
 #include "graphics/MSTMLBoxes.h"
 #include "graphics/MTextLayout.h"
 #include "tests/graphics/FontTestSupport.h"
@@ -401,6 +402,31 @@ TEST(FreeTypeFontRendering, Goldens)
         RasterTest::ExpectMatchesGolden(Rendered(mono.font, "upper case, spaced\nright", {200, 40}, 2 | 4),
                                         "font_mono13_upper_spaced_right");
     }
+}
+
+// The rasteriser's text output with a FreeType font: the glyphs land where
+// the paragraph boxes put them (each glyph pixel covered there is drawn, and
+// nothing else is).
+TEST(FreeTypeFontRendering, TheRasterisersTextOutputPlacesTheSameGlyphs)
+{
+    MemoryFont sans("DejaVuSans.ttf", -16);
+    const char* text = "Kestrune: fonts & layout 23\nThe second line, centred.";
+    const MVector2DT<int> size{260, 48};
+    const MBitmap composite = Rendered(sans.font, text, size, 1 | 8);
+    MBitmap drawn(size);
+    drawn.Fill(MColor(255, 255, 255, 255));
+    AlignedTextOutOp<MColorOp::Alphablend>(drawn, {0, 0, size.x - 1, size.y - 1}, Owned(text), sans.font, 1 | 8,
+                                           MColor(0, 0, 0, 255));
+    int32_t inked = 0;
+    for (int32_t y = 0; y < size.y; ++y)
+        for (int32_t x = 0; x < size.x; ++x) {
+            const bool covered = composite.GetPixel(x, y).red < 255;
+            const bool painted = drawn.GetPixel(x, y).red < 255;
+            EXPECT_EQ(painted, covered) << x << "," << y;
+            inked += painted;
+        }
+    EXPECT_GT(inked, 500);
+    RasterTest::ExpectMatchesGolden(drawn, "font_sans16_centred_drawn");
 }
 
 }  // namespace
