@@ -8,6 +8,7 @@
 #include "graphics/MPolygonFill.h"
 #include "graphics/MRaster.h"
 #include "graphics/MRasterLines.h"
+#include "graphics/MRasterRound.h"
 #include "graphics/MRasterShapes.h"
 #include "graphics/MRasterText.h"
 #include "graphics/MRowKernels.h"

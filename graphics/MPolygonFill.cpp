@@ -141,9 +141,11 @@ private:
     int64_t fNext;
 };
 
+// Real vertices are floored, not truncated: a shape moved across 0 keeps its
+// pixels and does not jump by one.
 int32_t HeldInt(double value)
 {
-    return int32_t(std::trunc(std::clamp(value, double(INT32_MIN), double(INT32_MAX))));
+    return int32_t(std::floor(std::clamp(value, double(INT32_MIN), double(INT32_MAX))));
 }
 
 MVector2DT<int> Moved(MVector2DT<int> point, MVector2DT<int> offset)

@@ -76,9 +76,8 @@ void FillTriangle(const MRowKernels& kernels, MBitmap& target, MVector2DT<int> a
 // to the first; sums beyond the 32-bit range are held at its limits.
 void FillPolygon(const MRowKernels& kernels, MBitmap& target, const MArray<MVector2DT<int>>& points,
                  MVector2DT<int> offset, const MColor& color);
-// The same for real points: each vertex is offset plus point, truncated
-// toward zero (held inside the 32-bit range first). A point that is not
-// finite draws nothing.
+// The same for real points: each vertex is offset plus point, floored (held
+// inside the 32-bit range first). A point that is not finite draws nothing.
 void FillPolygonF(const MRowKernels& kernels, MBitmap& target, const MArray<MVector2DT<double>>& points,
                   MVector2DT<int> offset, const MColor& color);
 

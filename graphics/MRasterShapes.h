@@ -24,46 +24,9 @@ inline constexpr int32_t kMaxShapeRadius = 46340;
 // outline does); a radius of 0 or below is the plain outline.
 void RoundRectangleOutline(const MRowKernels& kernels, MBitmap& target, MRectT<int> rect, int32_t radius,
                            const MColor& color);
-// The filled rectangle with anti-aliased rounded corners; a radius below 1
-// (also through a side shorter than 3 pixels) fills the plain rectangle, a
-// reversed rectangle nothing.
-void FillRoundRectangle(const MRowKernels& kernels, MBitmap& target, MRectT<int> rect, int32_t radius,
-                        const MColor& color);
-// The anti-aliased circle outline: the pixel just outside and just inside
-// the circle in every column of each octant. A radius of 0 or below draws
-// nothing.
-void CircleOutline(const MRowKernels& kernels, MBitmap& target, MVector2DT<int> center, int32_t radius,
-                   const MColor& color);
-// The disc with an anti-aliased rim: the circle's top and bottom rows take
-// a coverage for every pixel, the other rows for their two end pixels. A
-// radius of 0 or below draws nothing.
-void FillCircle(const MRowKernels& kernels, MBitmap& target, MVector2DT<int> center, int32_t radius,
-                const MColor& color);
-
 template <MColorOp Op>
 inline void RoundRectangleOp(MBitmap& target, MRectT<int> rect, int32_t radius, const MColor& color)
 {
     static_assert(IsDrawingColorOp(Op), "one routine per operation 1..16");
     RoundRectangleOutline(*GetRowKernels(Op), target, rect, radius, color);
-}
-
-template <MColorOp Op>
-inline void FillRoundRectangleOp(MBitmap& target, MRectT<int> rect, int32_t radius, const MColor& color)
-{
-    static_assert(IsDrawingColorOp(Op), "one routine per operation 1..16");
-    FillRoundRectangle(*GetRowKernels(Op), target, rect, radius, color);
-}
-
-template <MColorOp Op>
-inline void CircleOp(MBitmap& target, const MVector2DT<int>& center, int32_t radius, const MColor& color)
-{
-    static_assert(IsDrawingColorOp(Op), "one routine per operation 1..16");
-    CircleOutline(*GetRowKernels(Op), target, center, radius, color);
-}
-
-template <MColorOp Op>
-inline void FillCircleOp(MBitmap& target, const MVector2DT<int>& center, int32_t radius, const MColor& color)
-{
-    static_assert(IsDrawingColorOp(Op), "one routine per operation 1..16");
-    FillCircle(*GetRowKernels(Op), target, center, radius, color);
 }
