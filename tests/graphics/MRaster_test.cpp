@@ -147,7 +147,7 @@ TEST(RasterPatBlt, OpacityZero)
     }
 }
 
-TEST(RasterBitBlt, ClippingOfThePart)
+TEST(RasterBitBlt, ClippingCutsSourceAndTargetTogether)
 {
     struct Case {
         MRectT<int> clip, destination;
