@@ -1,6 +1,7 @@
 // The alignment group step at 48 kHz (N = 262144) for 2, 8 and 16 tracks,
 // beside the same number of forward and inverse real FFTs of that size called
-// directly through FFTW (the step's floor).
+// directly through FFTW (the step's floor), with plans estimated and with
+// plans chosen by measurement (the best FFTW does on this machine).
 #include "product/MTrackAlignmentTrack.h"
 
 #include <benchmark/benchmark.h>
@@ -65,14 +66,15 @@ void BM_AlignmentGroupStep(benchmark::State& state)
 BENCHMARK(BM_AlignmentGroupStep)->Arg(2)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // One forward transform per track and one inverse per track but the reference.
-void BM_FFTWSameTransforms(benchmark::State& state)
+void RunFFTWSameTransforms(benchmark::State& state, unsigned planner)
 {
     const int32_t count = static_cast<int32_t>(state.range(0));
     const int n = 262144;
     float* real = fftwf_alloc_real(n);
     fftwf_complex* spectrum = fftwf_alloc_complex(n / 2 + 1);
-    fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, real, spectrum, FFTW_ESTIMATE);
-    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(n, spectrum, real, FFTW_ESTIMATE);
+    // Measuring overwrites the arrays: plan first, fill after.
+    fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, real, spectrum, planner);
+    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(n, spectrum, real, planner);
     std::mt19937 generator(5);
     std::normal_distribution<float> normal(0.0f, 0.3f);
     for (int i = 0; i < n; ++i)
@@ -89,6 +91,16 @@ void BM_FFTWSameTransforms(benchmark::State& state)
     fftwf_free(spectrum);
     fftwf_free(real);
 }
+void BM_FFTWSameTransforms(benchmark::State& state)
+{
+    RunFFTWSameTransforms(state, FFTW_ESTIMATE);
+}
 BENCHMARK(BM_FFTWSameTransforms)->Arg(2)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+
+void BM_FFTWSameTransformsMeasured(benchmark::State& state)
+{
+    RunFFTWSameTransforms(state, FFTW_MEASURE);
+}
+BENCHMARK(BM_FFTWSameTransformsMeasured)->Arg(2)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 
 }  // namespace

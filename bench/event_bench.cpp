@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "bench/SecondThread.h"
 #include "core/MEvent.h"
 
 namespace {
@@ -93,5 +94,20 @@ void BM_MutexDequePostAndProcess(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * batch);
 }
 BENCHMARK(BM_MutexDequePostAndProcess)->Arg(1)->Arg(16)->Arg(256);
+
+// Both again with a second thread in the process, as in a host.
+void BM_EventPostAndProcessBesideAThread(benchmark::State& state)
+{
+    KeepASecondThread();
+    BM_EventPostAndProcess(state);
+}
+BENCHMARK(BM_EventPostAndProcessBesideAThread)->Arg(16);
+
+void BM_MutexDequePostAndProcessBesideAThread(benchmark::State& state)
+{
+    KeepASecondThread();
+    BM_MutexDequePostAndProcess(state);
+}
+BENCHMARK(BM_MutexDequePostAndProcessBesideAThread)->Arg(16);
 
 } // namespace

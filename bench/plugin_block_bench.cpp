@@ -1,6 +1,7 @@
 // The plug-in object's per-block framework cost for an effect that does
 // nothing (stereo), beside a memcpy of the same block, and with timed events
 // cutting the block.
+#include "bench/SecondThread.h"
 #include "plugin/MAudioPlugin.h"
 
 #include <benchmark/benchmark.h>
@@ -109,5 +110,21 @@ void BM_PluginBlockTimedEvents(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * events);
 }
 BENCHMARK(BM_PluginBlockTimedEvents)->Arg(1)->Arg(16)->Arg(256);
+
+// The block again with a second thread in the process, as in a host, where
+// the try-locks use their atomic operations.
+void BM_PluginBlockBesideAThread(benchmark::State& state)
+{
+    KeepASecondThread();
+    BM_PluginBlock(state);
+}
+BENCHMARK(BM_PluginBlockBesideAThread)->Arg(512);
+
+void BM_MemcpyBlockBesideAThread(benchmark::State& state)
+{
+    KeepASecondThread();
+    BM_MemcpyBlock(state);
+}
+BENCHMARK(BM_MemcpyBlockBesideAThread)->Arg(512);
 
 }  // namespace

@@ -29,8 +29,11 @@ endfunction()
 # every *_test.cpp of the calling folder, and a second one,
 # <folder>_concurrency_tests, its *_concurrency_test.cpp files, whose tests
 # carry the label "concurrency" as well (the ThreadSanitizer build makes and
-# runs only those). Each test is still its own ctest entry, run in its own
-# process. LIBS are what the tests link.
+# runs only those). Each test is its own ctest entry, run in its own
+# process; with KESTRUNE_TEST_WHOLE_EXECUTABLES each executable is one entry
+# instead, all its tests in one process (a sanitizer runtime takes a fifth
+# of a second to start, more than most tests take to run). LIBS are what the
+# tests link.
 function(kestrune_tests folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   set_property(DIRECTORY PROPERTY KESTRUNE_TEST_FOLDER ${folder})
@@ -45,12 +48,16 @@ function(kestrune_tests folder)
   endif()
   if(concurrency_sources)
     _kestrune_test_executable(${concurrency_target} ${folder} "${concurrency_sources}" "${ARG_LIBS}")
-    # Discovery hands each property a single value, so the list of two
-    # labels is set once the discovered tests are known.
-    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${concurrency_target}_labels.cmake)
-    file(WRITE ${label_file}
-      "if(${concurrency_target}_TESTS)\n  set_tests_properties(\${${concurrency_target}_TESTS} PROPERTIES LABELS \"${folder};concurrency\")\nendif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+    if(KESTRUNE_TEST_WHOLE_EXECUTABLES)
+      set_tests_properties(${concurrency_target} PROPERTIES LABELS "${folder};concurrency")
+    else()
+      # Discovery hands each property a single value, so the list of two
+      # labels is set once the discovered tests are known.
+      set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${concurrency_target}_labels.cmake)
+      file(WRITE ${label_file}
+        "if(${concurrency_target}_TESTS)\n  set_tests_properties(\${${concurrency_target}_TESTS} PROPERTIES LABELS \"${folder};concurrency\")\nendif()\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+    endif()
     add_dependencies(concurrency_tests ${concurrency_target})
   endif()
 endfunction()
@@ -94,7 +101,12 @@ function(_kestrune_test_executable target folder sources libs)
   # time: KESTRUNE_TEST_OPTIMIZATION); the libraries under test keep the
   # build's optimisation.
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:${KESTRUNE_TEST_OPTIMIZATION}>)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${folder})
+  if(KESTRUNE_TEST_WHOLE_EXECUTABLES)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES LABELS ${folder})
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${folder})
+  endif()
 endfunction()
 
 # One libFuzzer target per file in fuzz/ named fuzz_<what>.cpp.

@@ -6,6 +6,7 @@
 #include "core/MUTF8.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace MEncoding {
@@ -77,14 +78,40 @@ int32_t LengthToZero(const MCHARBuffer& buffer)
     return length;
 }
 
+// The bytes in whole 8-byte words from the start that are all plain ASCII:
+// none is 0, a line feed, a carriage return or 128 and above.
+int32_t CountPlainWords(const uint8_t* bytes, int32_t count) noexcept
+{
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    auto hasZeroByte = [](uint64_t word) { return (word - kOnes) & ~word & kHighBits; };
+    int32_t plain = 0;
+    for (; plain + 8 <= count; plain += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + plain, sizeof word);
+        if ((word & kHighBits) | hasZeroByte(word) | hasZeroByte(word ^ (kOnes * kLineFeed)) |
+            hasZeroByte(word ^ (kOnes * kCarriageReturn)))
+            break;
+    }
+    return plain;
+}
+
 // Reads one line: take(reader, units) converts the next bytes into 0, 1 or
 // 2 units. Carriage returns are skipped, a line feed or 0 ends the line, and
 // the units go to the line in runs. The end of the data (or any stream
 // failure) ends the line too: true when it holds anything.
-template <class Take>
-bool ReadLineWith(ReaderBuffer& reader, MString& line, Take take)
+//
+// plainAllowed() tells whether the codec reads plain ASCII as itself at this
+// point; the buffered run of such bytes (no line feed, carriage return or 0)
+// then goes to the line at once instead of byte by byte.
+template <class Take, class PlainAllowed>
+bool ReadLineWith(ReaderBuffer& reader, MString& line, Take take, PlainAllowed plainAllowed)
 {
-    line.Clear();
+    // A reader that passes the same unshared text line after line keeps its block.
+    if (line.GetReferenceCount() == 1)
+        line.SetLength(0);
+    else
+        line.Clear();
     constexpr int32_t kRun = 64;
     char16_t run[kRun];
     int32_t count = 0;
@@ -95,6 +122,22 @@ bool ReadLineWith(ReaderBuffer& reader, MString& line, Take take)
     };
     try {
         for (;;) {
+            if (plainAllowed()) {
+                const uint8_t* bytes = reader.GetUnread();
+                const int32_t available = reader.GetUnreadCount();
+                int32_t plain = CountPlainWords(bytes, available);
+                while (plain < available) {
+                    const uint8_t byte = bytes[plain];
+                    if (byte >= 0x80 || byte == kLineFeed || byte == kCarriageReturn || byte == 0)
+                        break;
+                    ++plain;
+                }
+                if (plain > 0) {
+                    flush();
+                    line.Append(reinterpret_cast<const char*>(bytes), plain);
+                    reader.Skip(plain);
+                }
+            }
             char16_t units[2];
             const int produced = take(reader, units);
             for (int i = 0; i < produced; ++i) {
@@ -160,7 +203,7 @@ bool UTF8Codec::ReadLine(ReaderBuffer& reader, MString& line) const
             return 2;
         }
         return decoder.Put(byte, units);
-    });
+    }, [&decoder] { return !decoder.IsInsideCharacter(); });
 }
 
 void UTF8Codec::WriteText(WriterBuffer& writer, const MString& text) const
@@ -248,7 +291,7 @@ bool UTF16Codec::ReadLine(ReaderBuffer& reader, MString& line) const
         units[0] = char16_t(bytes[0] | bytes[1] << 8);
         source.Skip(2);
         return 1;
-    });
+    }, [] { return false; });
 }
 
 void UTF16Codec::WriteText(WriterBuffer& writer, const MString& text) const
@@ -280,7 +323,7 @@ bool ASCIICodec::ReadLine(ReaderBuffer& reader, MString& line) const
     return ReadLineWith(reader, line, [](ReaderBuffer& source, char16_t* units) {
         units[0] = MString::Widen(char(source.TakeByte()));
         return 1;
-    });
+    }, [] { return true; });
 }
 
 void ASCIICodec::WriteText(WriterBuffer& writer, const MString& text) const
@@ -368,7 +411,7 @@ bool TableCodec::ReadLine(ReaderBuffer& reader, MString& line) const
         const uint8_t byte = source.TakeByte();
         units[0] = byte < 0x80 ? byte : fPage.decode[byte - 0x80];
         return 1;
-    });
+    }, [] { return true; });
 }
 
 void TableCodec::WriteText(WriterBuffer& writer, const MString& text) const

@@ -6,23 +6,23 @@
 
 // ---- The global event lock -----------------------------------------------------
 
-MEventLock::MEventLock() : fLock(MGetEventLockPointer())
+// Every hold is taken in this file: the hold and its release are inlined
+// into the paths that take it, once per post and once per processed call.
+inline MEventLock::MEventLock() : fLock(MGetEventLockPointer())
 {
     fLock->Lock(MSynchronizer::kWaitForever);
 }
 
-MEventLock::~MEventLock()
+inline MEventLock::~MEventLock()
 {
     fLock->Unlock();
 }
 
 // ---- Record arrays --------------------------------------------------------------
 
-void* MEventRecordArray::Append()
+void* MEventRecordArray::AppendGrowing()
 {
     const size_t width = static_cast<size_t>(fWidth);
-    if (fCount < fCapacity) // the usual case once the block has grown
-        return SlotAt(width, fCount++);
     // Slots taken from the front are reused before the block grows.
     if (fHead > 0 && fCount == fCapacity) {
         CloseSlots(width, 0, fHead, false);
@@ -32,19 +32,10 @@ void* MEventRecordArray::Append()
     return SlotAt(width, index);
 }
 
-void MEventRecordArray::RemoveAt(int32_t index) noexcept
+void MEventRecordArray::RemoveInside(int32_t index) noexcept
 {
-    if (index == 0)
-        ++fHead;
-    else
-        CloseSlots(static_cast<size_t>(fWidth), fHead + index, 1, false);
+    CloseSlots(static_cast<size_t>(fWidth), fHead + index, 1, false);
     Reset();
-}
-
-void MEventRecordArray::Reset() noexcept
-{
-    if (fHead == fCount)
-        fHead = fCount = 0;
 }
 
 // ---- Targets --------------------------------------------------------------------
@@ -180,7 +171,7 @@ void MEventBase::RemoveTargetLocked(MEventTarget* target)
         target->RemoveEvent(this);
 }
 
-bool MEventBase::HasAcceptingHandlerLocked(const void* params) const
+inline bool MEventBase::HasAcceptingHandlerLocked(const void* params) const
 {
     if (!fOps->accepts)
         return LiveHandlerCountLocked() > 0;
@@ -192,34 +183,48 @@ bool MEventBase::HasAcceptingHandlerLocked(const void* params) const
     return false;
 }
 
-bool MEventBase::LinkFrameLocked(DispatchFrame& frame, bool fixedCount)
+inline bool MEventBase::LinkFrameLocked(DispatchFrame& frame, bool fixedCount)
 {
     frame.ops = fOps;
     frame.fixedEnd = fixedCount ? fHandlers.GetCount() : -1;
-    frame.next = fDispatches;
-    fDispatches = &frame;
-    frame.linked = true;
-    return NextHandlerLocked(frame);
+    frame.linked = false;
+    // A dispatch that has already copied its only handler never reads the
+    // event again: it need not register at all.
+    if (CopyNextHandlerLocked(frame)) {
+        frame.next = fDispatches;
+        fDispatches = &frame;
+        frame.linked = true;
+    }
+    return frame.hasHandler;
 }
 
-bool MEventBase::NextHandlerLocked(DispatchFrame& frame)
+inline bool MEventBase::CopyNextHandlerLocked(DispatchFrame& frame) const
 {
     const int32_t end = frame.fixedEnd >= 0 ? frame.fixedEnd : fHandlers.GetCount();
     frame.hasHandler = false;
     while (frame.index < end) {
         const MHandlerCore* handler = HandlerAt(frame.index++);
         if (handler->target) {
-            std::memcpy(frame.handler, handler, static_cast<size_t>(fOps->handlerSize));
+            // The core by its fields, which the dispatch reads at once; the policy's data as bytes.
+            *reinterpret_cast<MHandlerCore*>(frame.handler) = *handler;
+            if (fOps->handlerSize > static_cast<int32_t>(sizeof(MHandlerCore)))
+                std::memcpy(frame.handler + sizeof(MHandlerCore), reinterpret_cast<const unsigned char*>(handler) + sizeof(MHandlerCore),
+                            static_cast<size_t>(fOps->handlerSize) - sizeof(MHandlerCore));
             frame.hasHandler = true;
             break;
         }
     }
     // A dispatch over a fixed range that has copied its last handler reads
-    // nothing of the event any more: it need not stay registered.
+    // nothing of the event any more.
     bool more = frame.hasHandler && frame.fixedEnd < 0;
     for (int32_t i = frame.index; !more && frame.hasHandler && i < end; ++i)
         more = HandlerAt(i)->target != nullptr;
-    if (!more)
+    return more;
+}
+
+bool MEventBase::NextHandlerLocked(DispatchFrame& frame)
+{
+    if (!CopyNextHandlerLocked(frame))
         UnlinkFrameLocked(frame);
     return frame.hasHandler;
 }
@@ -311,7 +316,7 @@ bool MEventBase::PostRecord(MEventProcessor* processor, const void* params, bool
     return true;
 }
 
-bool MEventBase::TakeQueuedLocked(MEventProcessor* from, void* out)
+inline bool MEventBase::TakeQueuedLocked(MEventProcessor* from, void* out)
 {
     for (int32_t i = 0; i < fQueue.GetCount(); ++i) {
         void* slot = fQueue.At(i);

@@ -59,9 +59,22 @@ public:
     int32_t GetCount() const noexcept { return fCount - fHead; }
     void* At(int32_t index) const noexcept { return SlotAt(static_cast<size_t>(fWidth), fHead + index); }
     // A new raw slot at the end; the caller fills it.
-    void* Append();
+    void* Append()
+    {
+        if (fCount < fCapacity) // the usual case once the block has grown
+            return SlotAt(static_cast<size_t>(fWidth), fCount++);
+        return AppendGrowing();
+    }
     // Drops the slot at index (the caller has released it).
-    void RemoveAt(int32_t index) noexcept;
+    void RemoveAt(int32_t index) noexcept
+    {
+        if (index != 0) {
+            RemoveInside(index);
+            return;
+        }
+        ++fHead; // the oldest: queues and processors are drained from the front
+        Reset();
+    }
     // Keeps the slots for which keep(slot) is true, in order.
     template <class Keep>
     void Retain(Keep keep)
@@ -85,7 +98,13 @@ public:
     }
 
 private:
-    void Reset() noexcept;
+    void* AppendGrowing();
+    void RemoveInside(int32_t index) noexcept;
+    void Reset() noexcept
+    {
+        if (fHead == fCount)
+            fHead = fCount = 0;
+    }
 
     int32_t fWidth;
     int32_t fHead = 0; // slots before it were taken from the front
@@ -226,10 +245,13 @@ private:
     MHandlerCore* HandlerAt(int32_t index) const { return static_cast<MHandlerCore*>(fHandlers.At(index)); }
     int32_t LiveHandlerCountLocked() const { return fHandlers.GetCount() - fRemovedHandlers; }
     bool HasAcceptingHandlerLocked(const void* params) const;
-    // Registers a dispatch and copies its first handler into it; false
-    // (and unregistered again) when there is none.
+    // Copies a dispatch's first handler into it and registers the dispatch
+    // when it will read the event again; false when there is none.
     bool LinkFrameLocked(DispatchFrame& frame, bool fixedCount);
     bool NextHandlerLocked(DispatchFrame& frame);
+    // Copies the next live handler into the frame; true when another live
+    // handler follows it (the frame must stay registered).
+    bool CopyNextHandlerLocked(DispatchFrame& frame) const;
     void UnlinkFrameLocked(DispatchFrame& frame);
     void RemoveTargetLocked(MEventTarget* target);
     bool TakeQueuedLocked(MEventProcessor* from, void* out);

@@ -623,8 +623,26 @@ void MString::BlankControlCharacters()
 
 int32_t MString::FindChar(char16_t unit, int32_t from) const noexcept
 {
-    for (int32_t i = from < 0 ? 0 : from; i < fLength; ++i)
-        if (GetChar(i) == unit)
+    int32_t i = from < 0 ? 0 : from;
+    if (IsBorrowed()) {
+        for (; i < fLength; ++i)
+            if (Widen(fText8[i]) == unit)
+                return i;
+        return -1;
+    }
+    // Four units at a time until a word holds the unit.
+    constexpr uint64_t kOnes = 0x0001000100010001u;
+    constexpr uint64_t kHighBits = 0x8000800080008000u;
+    const uint64_t pattern = kOnes * unit;
+    for (; i + 4 <= fLength; i += 4) {
+        uint64_t word;
+        std::memcpy(&word, fUnits + i, sizeof word);
+        word ^= pattern;
+        if ((word - kOnes) & ~word & kHighBits)
+            break;
+    }
+    for (; i < fLength; ++i)
+        if (fUnits[i] == unit)
             return i;
     return -1;
 }

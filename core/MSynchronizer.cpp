@@ -24,7 +24,10 @@ int MLock::Lock(int32_t timeout)
     }
     if (timeout == kWaitForever)
         OSSpinLockLock(&fWord);
-    else if (timeout < 0)
+    else if (timeout == kTryOnce) { // the audio thread's try-locks: one attempt, no retry loop
+        if (!OSSpinLockTry(&fWord))
+            return kNotAcquired;
+    } else if (timeout < 0)
         return kNotAcquired;
     else if (!MRetryEveryMillisecond(
                  timeout, [](void* word) { return OSSpinLockTry(static_cast<OSSpinLock*>(word)); }, &fWord))

@@ -13,6 +13,21 @@ const MXMLEntity kXMLEntities[kXMLEntityCount] = {
     {u'&', "amp"}, {u'<', "lt"}, {u'>', "gt"}, {u'\'', "apos"}, {u'"', "quot"}, {u'\n', "#10"},
 };
 
+namespace {
+
+// Appends count units of text from start, without an intermediate copy.
+void AppendRange(MString& result, const MString& text, int32_t start, int32_t count)
+{
+    if (count <= 0)
+        return;
+    if (const char16_t* units = text.GetUnits())
+        result.Append(units + start, count);
+    else
+        result.Append(text.Get8BitText() + start, count);
+}
+
+} // namespace
+
 void ThrowMarkupError(const char* specific)
 {
     MString message = MTranslateMessage("Invalid file contents. ");
@@ -36,7 +51,9 @@ MString DecodeXMLEntities(const MString& text)
             // A reference ends with ';'; without it the text stays as written.
             if (MString::CompareNoCase(text, ampersand + 1, entityName, 0, nameLength) == 0 &&
                 text.GetChar(ampersand + 1 + nameLength) == u';') {
-                result += text.Mid(copied, ampersand - copied);
+                if (copied == 0)
+                    result.Reserve(length); // decoding only shortens the text
+                AppendRange(result, text, copied, ampersand - copied);
                 result += entity.character;
                 copied = ampersand + nameLength + 2;
                 next = copied;
@@ -47,7 +64,7 @@ MString DecodeXMLEntities(const MString& text)
     }
     if (copied == 0)
         return text;
-    result += text.Mid(copied, length - copied);
+    AppendRange(result, text, copied, length - copied);
     return result;
 }
 
@@ -75,7 +92,12 @@ void MMLSource::BuildCharacterClasses() noexcept
 void MMLSource::SetLine(const MString& line)
 {
     fLine = line;
-    fLength = line.GetLength();
+    UseLine();
+}
+
+void MMLSource::UseLine()
+{
+    fLength = fLine.GetLength();
     fPosition = 0;
     if (fLength == 0) {
         fUnits = u"";
@@ -86,16 +108,31 @@ void MMLSource::SetLine(const MString& line)
     fUnits = fLine.GetUnits();
 }
 
+MString MMLSource::MakeText(const char16_t* units, int32_t count)
+{
+    if (count <= 0 || count > kLongestRecentText)
+        return MString(units, count);
+    uint32_t hash = static_cast<uint32_t>(count);
+    for (int32_t i = 0; i < count; ++i)
+        hash = hash * 31u + units[i];
+    MString& recent = fRecentTexts[hash % kRecentTexts];
+    const char16_t* recentUnits = recent.GetUnits();
+    if (recent.GetLength() != count || !recentUnits ||
+        std::memcmp(recentUnits, units, sizeof(char16_t) * static_cast<size_t>(count)) != 0)
+        recent = MString(units, count);
+    return recent;
+}
+
 bool MMLSource::FillLine()
 {
     if (fPosition < fLength)
         return true;
     if (fLineSupplier && !fEnd) {
-        MString line;
-        if (fLineSupplier->ReadLine(line)) {
-            SetLine(line);
+        // Read into the line itself, so its block serves the next line too.
+        const bool read = fLineSupplier->ReadLine(fLine);
+        UseLine();
+        if (read)
             return true;
-        }
     }
     fEnd = true;
     return false;
@@ -116,10 +153,25 @@ bool MMLSource::SkipBlanks()
 
 int32_t MMLSource::RunEnd(char16_t stop, bool specialsStop) const noexcept
 {
+    // Classes at or above the limit end the run: blanks always, specials when asked.
+    const uint8_t limit = specialsStop ? kSpecial : kBlank;
     int32_t end = fPosition;
+    if (!specialsStop) {
+        // Four units at a time while none is a blank (codes 0 to 32) or the stop.
+        constexpr uint64_t kOnes = 0x0001000100010001u;
+        constexpr uint64_t kHighBits = 0x8000800080008000u;
+        const uint64_t stops = kOnes * stop;
+        for (; end + 4 <= fLength; end += 4) {
+            uint64_t word;
+            std::memcpy(&word, fUnits + end, sizeof word);
+            const uint64_t matches = word ^ stops;
+            if ((((word - kOnes * 33) & ~word) | ((matches - kOnes) & ~matches)) & kHighBits)
+                break;
+        }
+    }
     while (end < fLength) {
-        const uint8_t characterClass = ClassAt(end);
-        if (characterClass == kBlank || (specialsStop && characterClass == kSpecial) || fUnits[end] == stop)
+        const char16_t unit = fUnits[end];
+        if (unit == stop || (unit < 256 && fClasses[unit] != kOrdinary && fClasses[unit] <= limit))
             break;
         ++end;
     }
@@ -149,7 +201,7 @@ MString MMLSource::ReadName()
     if (ClassAt(fPosition) == kSpecial)
         return MString(fUnits[fPosition]);
     const int32_t end = RunEnd(0, true);
-    MString name(fUnits + fPosition, end - fPosition);
+    MString name = MakeText(fUnits + fPosition, end - fPosition);
     fPosition = end;
     if (ClassAt(end) == kBlank)  // the line's end included
         ++fPosition;
@@ -206,12 +258,17 @@ MString MMLSource::ReadDelimited(char16_t delimiter, bool collapse)
     if (collapse)
         return ReadCollapsed(delimiter, true);
     MString result;
-    for (;;) {
+    for (bool firstLine = true;; firstLine = false) {
         if (!FillLine())
             ThrowMarkupError("No ending delimiter found.");
         int32_t end = fPosition;
         while (end < fLength && fUnits[end] != delimiter)
             ++end;
+        if (firstLine && end < fLength) { // the usual value: on one line
+            result = MakeText(fUnits + fPosition, end - fPosition);
+            fPosition = end + 1;
+            return result;
+        }
         result.Append(fUnits + fPosition, end - fPosition);
         if (end < fLength) {
             fPosition = end + 1;

@@ -28,8 +28,7 @@ inline constexpr int32_t kXMLEntityCount = 6;
 extern const MXMLEntity kXMLEntities[kXMLEntityCount];
 
 // Each '&' followed by an entity name of the table (letters compared ignoring
-// case) and one more character (the ';', not checked) becomes the entity's
-// character; the result is never decoded again. Anything else, other
+// case) and a ';' becomes the entity's character; the result is never decoded again. Anything else, other
 // character references included, stays as written.
 MString DecodeXMLEntities(const MString& text);
 
@@ -90,6 +89,11 @@ private:
     // blank nor the stop character (the line's end counts as a blank).
     int32_t RunEnd(char16_t stop, bool specialsStop) const noexcept;
     void SetLine(const MString& line);
+    // The units as a text; a name or value met a moment ago comes back as
+    // a copy of the same text (one block shared, nothing allocated).
+    MString MakeText(const char16_t* units, int32_t count);
+    // Points the reading position at the start of fLine.
+    void UseLine();
     MString ReadCollapsed(char16_t delimiter, bool failAtEnd);
 
     MEncoding::TextReader* fLineSupplier;
@@ -99,6 +103,10 @@ private:
     bool fEnd = false;
     const char16_t* fUnits;  // fLine's units, zero-terminated
     int32_t fLength = 0;
+    // Short texts made lately, by a hash of their units.
+    static constexpr int32_t kRecentTexts = 64;
+    static constexpr int32_t kLongestRecentText = 32;
+    MString fRecentTexts[kRecentTexts];
 };
 
 // The tokenizer. Subclasses supply the two handlers; a handler that returns

@@ -31,6 +31,17 @@ private:
     uint32_t fHostMode;
 };
 
+bool HasEverySlot(float* const* channels, int32_t channelCount, int32_t buses) noexcept
+{
+    for (int32_t b = 0; b < buses; ++b) {
+        for (int32_t c = 0; c < channelCount; ++c) {
+            if (channels[MAudioPlugin::kSlotsPerBus * b + c] == nullptr)
+                return false;
+        }
+    }
+    return true;
+}
+
 void ZeroChannel(float* channel, int32_t samples)
 {
     if (channel != nullptr)
@@ -165,6 +176,9 @@ void MAudioPlugin::FixAudioBuffers(float** channels, int32_t hostChannels, int32
         buses = std::min(buses, int32_t(kMaxBuses));
         float* fill = input ? fSilentInput.Ensure(samples, true) : fDiscardOutput.Ensure(samples, false);
         const int32_t given = hostChannels < 0 || hostChannels >= channelCount ? channelCount : hostChannels;
+        // The usual block: the host gave every slot that is read; nothing to fill.
+        if (given == channelCount && HasEverySlot(channels, channelCount, buses))
+            return;
         for (int32_t b = 0; b < buses; ++b) {
             float** bus = channels + kSlotsPerBus * b;
             if (bus[0] == nullptr) {

@@ -36,10 +36,8 @@ MSampleBuffer::~MSampleBuffer()
     std::free(fData);
 }
 
-float* MSampleBuffer::Ensure(int32_t samples, bool zeroGrowth)
+float* MSampleBuffer::Grow(int32_t samples, bool zeroGrowth)
 {
-    if (samples <= fCapacity)
-        return fData;
     // Powers of two, so a host that varies its block size settles quickly.
     int32_t capacity = 64;
     while (capacity < samples && capacity < (1 << 30))

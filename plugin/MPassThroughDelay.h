@@ -44,11 +44,16 @@ public:
     // Room for at least `samples` floats; new room is zero when zeroGrowth
     // is set (the silent input), left as it comes otherwise. Throws
     // "Out of memory." when the system gives nothing.
-    float* Ensure(int32_t samples, bool zeroGrowth);
+    float* Ensure(int32_t samples, bool zeroGrowth)
+    {
+        return samples <= fCapacity ? fData : Grow(samples, zeroGrowth);
+    }
     float* GetData() const noexcept { return fData; }
     int32_t GetCapacity() const noexcept { return fCapacity; }
 
 private:
+    float* Grow(int32_t samples, bool zeroGrowth);
+
     float* fData = nullptr;
     int32_t fCapacity = 0;
 };

@@ -16,23 +16,33 @@ Ipp32fc* AsComplex(float* data)
     return reinterpret_cast<Ipp32fc*>(data);
 }
 
-// The track's recording as one gated mono signal in its first half, zeros
-// after, transformed: the reference is reversed in time so that the product
-// of two spectra is their cross-correlation.
+// The track's recording as one gated mono signal in the first half of
+// `signal` (the recording itself, or an array of the transform's alignment),
+// zeros after, transformed: the reference is reversed in time so that the
+// product of two spectra is their cross-correlation. One pass sums the
+// channels and gates them.
 void PrepareRecordingSpectrum(MTrackAlignmentTrack& track, MTrackAlignmentTrack::MStepState& step, int32_t size,
-    bool reverse, const MRealFFT& fft)
+    bool reverse, const MRealFFT& fft, float* signal)
 {
     const int32_t half = size / 2;
-    float* signal = step.recording[0].data();
+    const float* source = step.recording[0].data();
     const int32_t channels = std::min(track.GetChannels(), step.recordingChannels);
-    for (int32_t c = 1; c < channels; ++c)
-        if (static_cast<int32_t>(step.recording[c].size()) >= size)
-            ippsAdd_32f_I(step.recording[c].data(), signal, half);
+    for (int32_t c = 1; c < channels; ++c) {
+        if (static_cast<int32_t>(step.recording[c].size()) >= size) {
+            // Channels added in order, as one sum per sample.
+            if (source != signal)
+                ippsAdd_32f(source, step.recording[c].data(), signal, half);
+            else
+                ippsAdd_32f_I(step.recording[c].data(), signal, half);
+            source = signal;
+        }
+    }
     const float noiseFloor = static_cast<float>(track.GetNoiseFloorValue());
     const float gate = noiseFloor * noiseFloor;
-    for (int32_t i = 0; i < half; ++i)
-        if (std::fabs(signal[i]) < gate)
-            signal[i] = 0.0f;
+    for (int32_t i = 0; i < half; ++i) {
+        const float value = source[i];
+        signal[i] = std::fabs(value) < gate ? 0.0f : value;
+    }
     if (reverse)
         ippsFlip_32f_I(signal, half);
     ippsZero_32f(signal + half, size - half);
@@ -173,8 +183,10 @@ void AlignRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* 
     if (recordingFFT == nullptr)
         return;
     const MRealFFT& fft = *recordingFFT;
-    PrepareRecordingSpectrum(reference, reference.fStep.Get(global), size, true, fft);
-    const float* referenceSpectrum = reference.fStep.Get(global).recording[0].data();
+    // The reference's spectrum stays in its recording for every member.
+    MTrackAlignmentTrack::MStepState& referenceStep = reference.fStep.Get(global);
+    PrepareRecordingSpectrum(reference, referenceStep, size, true, fft, referenceStep.recording[0].data());
+    const float* referenceSpectrum = referenceStep.recording[0].data();
 
     // Lags -d .. d: the peak of a track delayed by L lies at half - 1 + L.
     const int32_t d = std::max(runnerStep.maximumDelay, 0);
@@ -185,15 +197,16 @@ void AlignRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* 
     for (int32_t i = 0; i < keptCount; ++i) {
         MTrackAlignmentTrack& member = *kept[i];
         MTrackAlignmentTrack::MStepState& step = member.fStep.Get(global);
-        PrepareRecordingSpectrum(member, step, size, false, fft);
-        const float* memberSpectrum = step.recording[0].data();
+        // The member's spectrum is made in the correlation array and
+        // multiplied there, so its transforms need no aligned copy.
         float* c = runnerStep.work->correlation.get();
-        c[0] = referenceSpectrum[0] * memberSpectrum[0];
+        PrepareRecordingSpectrum(member, step, size, false, fft, c);
+        c[0] = referenceSpectrum[0] * c[0];
         if (size > 1)
-            c[1] = referenceSpectrum[1] * memberSpectrum[1];
+            c[1] = referenceSpectrum[1] * c[1];
         if (half > 1)
             ippsMul_32fc(reinterpret_cast<const Ipp32fc*>(referenceSpectrum + 2),
-                reinterpret_cast<const Ipp32fc*>(memberSpectrum + 2), AsComplex(c + 2), half - 1);
+                reinterpret_cast<const Ipp32fc*>(c + 2), AsComplex(c + 2), half - 1);
         fft.Inverse(c);
         int32_t chosen = 0;
         if (width > 0) {

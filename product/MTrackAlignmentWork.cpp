@@ -1,6 +1,7 @@
 #include "product/MTrackAlignmentWork.h"
 
 #include <algorithm>
+#include <new>
 
 #include "core/MException.h"
 
@@ -30,9 +31,15 @@ void MTrackAlignmentWork::PrepareRecording(int32_t size)
     if ((int32_t(1) << order) != size)
         return;
     auto fft = std::make_unique<MRealFFT>(order);
-    auto array = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(size));
+    std::unique_ptr<float[], MAlignedRelease> array(static_cast<float*>(
+        ::operator new[](sizeof(float) * static_cast<size_t>(size), std::align_val_t{kAlignment})));
     recordingFFT = std::move(fft);
     correlation = std::move(array);
+}
+
+void MTrackAlignmentWork::MAlignedRelease::operator()(float* values) const noexcept
+{
+    ::operator delete[](values, std::align_val_t{kAlignment});
 }
 
 const MRealFFT* MTrackAlignmentWork::GetRecordingFFT(int32_t size) const noexcept

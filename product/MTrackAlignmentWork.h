@@ -34,6 +34,8 @@ struct MTrackAlignmentWork {
     static constexpr int32_t kFrameOrder = 12;
     static constexpr int32_t kFrameSize = int32_t(1) << kFrameOrder;
     static constexpr int32_t kBins = kFrameSize / 2;
+    // The alignment of the correlation array: any SIMD width the transforms use.
+    static constexpr size_t kAlignment = 64;
 
     MTrackAlignmentWork();
 
@@ -47,5 +49,9 @@ struct MTrackAlignmentWork {
     // The frame sum, then four arrays of one value per bin.
     std::unique_ptr<float[]> curveWork;
     std::unique_ptr<MRealFFT> recordingFFT;
-    std::unique_ptr<float[]> correlation;
+    // Aligned for the transforms, which then work on it in place.
+    struct MAlignedRelease {
+        void operator()(float* values) const noexcept;
+    };
+    std::unique_ptr<float[], MAlignedRelease> correlation;
 };

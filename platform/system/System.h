@@ -2,6 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#define KESTRUNE_HAS_SINGLE_THREADED 1
+#else
+#define KESTRUNE_HAS_SINGLE_THREADED 0
+#endif
 
 typedef int32_t OSStatus;
 
@@ -24,6 +30,17 @@ constexpr OSSpinLock OS_SPINLOCK_INIT = 0;
 
 inline bool OSSpinLockTry(volatile OSSpinLock* lock)
 {
+#if KESTRUNE_HAS_SINGLE_THREADED
+    // While the process has one thread nothing can take the word meanwhile:
+    // a test and a store do, without the bus lock (as the C library's own
+    // mutex does). A thread created later sees the word through its creation.
+    if (__libc_single_threaded) {
+        if (__atomic_load_n(lock, __ATOMIC_RELAXED) != 0)
+            return false;
+        __atomic_store_n(lock, 1, __ATOMIC_RELAXED);
+        return true;
+    }
+#endif
     return __atomic_exchange_n(lock, 1, __ATOMIC_ACQUIRE) == 0;
 }
 

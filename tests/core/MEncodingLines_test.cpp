@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -145,6 +146,35 @@ TEST(ReadLine, LongLinesAcrossBufferBoundaries)
         MemoryReader reader(bytes, bufferSize);
         EXPECT_EQ(reader.ReadAllLines(FindCodec("utf-8")), (std::vector<std::u16string>{longLine, u"end"}));
     }
+}
+
+// Plain ASCII is taken in runs (eight bytes at a time where it can): every
+// mixture of runs, line ends, zeros, carriage returns and other bytes must
+// give the lines of a one-byte buffer, and plain text its own bytes.
+TEST(ReadLine, PlainRunsGiveTheLinesOfAOneByteBuffer)
+{
+    const std::string pieces[] = {"abcdefgh", "abc", "\n", "\r", std::string(1, '\0'), "\r\n", "\xC3\xA9", "\xC3",
+                                  "\xE2\x82\xAC", "\x80", "\x7F", "\x01", "\t", "0123456789abcdef"};
+    std::mt19937 generator(11);
+    std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes;
+        for (int n = round % 17; n > 0; --n)
+            bytes += pieces[pick(generator)];
+        for (const char* codec : {"utf8", "", "windows-1252"}) {
+            MemoryReader byByte(bytes, 1);
+            const std::vector<std::u16string> expected = byByte.ReadAllLines(FindCodec(codec));
+            for (int32_t bufferSize : {7, 8, 9, 16, 1024}) {
+                MemoryReader reader(bytes, bufferSize);
+                ASSERT_EQ(reader.ReadAllLines(FindCodec(codec)), expected) << codec << " " << bufferSize << " round " << round;
+            }
+        }
+    }
+    // Plain text: the lines are the bytes between the line ends, widened.
+    const std::string plain = "0123456789abcdefghij\nklmnopqrstuvwxyz01234567\r\n\n89";
+    MemoryReader reader(plain, 1024);
+    EXPECT_EQ(reader.ReadAllLines(FindCodec("utf-8")),
+              (std::vector<std::u16string>{u"0123456789abcdefghij", u"klmnopqrstuvwxyz01234567", u"", u"89"}));
 }
 
 TEST(ReadLine, SourceThatDeliversLittleAtATime)

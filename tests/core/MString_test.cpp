@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 
 namespace {
@@ -216,6 +218,31 @@ TEST(MStringTest, MidAndCaseCopiesLeaveTheSource)
     EXPECT_EQ(Units(source.ToUpper()), u"MIXED CASE é 1");
     EXPECT_EQ(Units(source.ToLower()), u"mixed case é 1");
     EXPECT_EQ(Units(source), u"Mixed Case é 1");
+}
+
+// Units next to the searched one in value (a borrow or a carry between two
+// units of a word) must not be taken for it, at any place in a word.
+TEST(MStringTest, FindCharAgreesWithAPlainScan)
+{
+    const char16_t alphabet[] = {0x0000, 0x0001, 0x0002, 0x00FF, 0x0100, 0x0101, 0x7FFF, 0x8000, 0x8001, 0xFFFE, 0xFFFF, u'a'};
+    std::mt19937 generator(7);
+    std::uniform_int_distribution<size_t> pick(0, std::size(alphabet) - 1);
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string units(static_cast<size_t>(round % 23), u'a');
+        for (char16_t& unit : units)
+            unit = alphabet[pick(generator)];
+        MString text(units.data(), static_cast<int32_t>(units.size()));
+        const char16_t wanted = alphabet[pick(generator)];
+        const int32_t from = static_cast<int32_t>(round % 7) - 2;
+        int32_t expected = -1;
+        for (size_t i = from < 0 ? 0 : static_cast<size_t>(from); i < units.size(); ++i) {
+            if (units[i] == wanted) {
+                expected = static_cast<int32_t>(i);
+                break;
+            }
+        }
+        ASSERT_EQ(text.FindChar(wanted, from), expected) << "round " << round;
+    }
 }
 
 TEST(MStringTest, Capitalize)

@@ -6,6 +6,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -258,6 +262,72 @@ TEST(MMLParserTest, OneTextWithoutLines)
     MMLSource stopped(MString("<a><b><c>"));
     EXPECT_TRUE(stopping.Parse(stopped));
     EXPECT_EQ(stopping.events, (std::vector<std::string>{"a", "b"}));
+}
+
+// Text runs are scanned four units at a time: units on either side of the
+// blanks' limit (32) and of the delimiter, in every place of a word, against
+// the rule itself (each run of blanks becomes one blank, up to the delimiter;
+// the input's end drops a last run).
+TEST(MMLParserTest, CollapsedTextAgreesWithTheRule)
+{
+    const char16_t alphabet[] = {u'a', u' ', u'\t', 0x0001, 0x0020, 0x0021, 0x003B, 0x003C, 0x003D, 0x0120, 0x8000, 0xFFFF};
+    std::mt19937 generator(3);
+    std::uniform_int_distribution<size_t> pick(0, std::size(alphabet) - 1);
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string units(static_cast<size_t>(1 + round % 19), u'a');
+        for (char16_t& unit : units)
+            unit = alphabet[pick(generator)];
+        std::u16string expected;
+        bool blank = false;
+        bool delimited = false;
+        for (char16_t unit : units) {
+            if (unit == u'<') {
+                delimited = true;
+                break;
+            }
+            if (unit <= 32) {
+                blank = true;
+                continue;
+            }
+            if (blank)
+                expected += u' ';
+            blank = false;
+            expected += unit;
+        }
+        if (blank && delimited) // blanks at the end of the input are dropped
+            expected += u' ';
+        MMLSource source(MString(units.data(), static_cast<int32_t>(units.size())));
+        const MString text = source.ReadText(u'<');
+        std::u16string read;
+        for (int32_t i = 0; i < text.GetLength(); ++i)
+            read += text.GetChar(i);
+        ASSERT_EQ(read, expected) << "round " << round;
+    }
+}
+
+// Names and values met again share one text; changing one item's copy
+// leaves the others alone, and texts that fall on one slot stay apart.
+TEST(MXMLParserTest, RepeatedNamesAndValuesStayIndependent)
+{
+    std::string document = "<root>";
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "n" + std::to_string(i % 97);
+        document += "<" + name + " a" + std::to_string(i % 89) + "=\"v" + std::to_string(i % 83) + "\" k=\"" +
+                    std::string(40, char('a' + i % 26)) + "\"/>";
+    }
+    document += "</root>";
+    MXMLItem root;
+    ASSERT_TRUE(LoadText(root, document));
+    ASSERT_EQ(root.GetSubItemCount(), 300);
+    root.GetSubItem(0)->name += "x";
+    root.GetSubItem(0)->SetAttribute("a0", "changed");
+    for (int i = 0; i < 300; ++i) {
+        const MXMLItem& item = *root.GetSubItem(i);
+        EXPECT_EQ(Text(item.name), "n" + std::to_string(i % 97) + (i == 0 ? "x" : ""));
+        const std::string attribute = "a" + std::to_string(i % 89);
+        EXPECT_EQ(Text(item.GetAttribute(MString(attribute.c_str()), "")), i == 0 ? "changed" : "v" + std::to_string(i % 83));
+        EXPECT_EQ(Text(item.GetAttribute("k", "")), std::string(40, char('a' + i % 26)));
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -24,6 +25,21 @@ TEST(SpinLock, TryFailsWhileHeldAndSucceedsAfterUnlock)
     EXPECT_FALSE(OSSpinLockTry(&lock));
     OSSpinLockUnlock(&lock);
     EXPECT_TRUE(OSSpinLockTry(&lock));
+}
+
+// A word taken while the process had one thread (where that takes no bus
+// lock) is held for a thread created after, and its release is seen too.
+TEST(SpinLock, WordTakenBeforeASecondThreadIsHeldForIt)
+{
+    OSSpinLock lock = OS_SPINLOCK_INIT;
+    ASSERT_TRUE(OSSpinLockTry(&lock));
+    bool taken = true;
+    std::thread([&] { taken = OSSpinLockTry(&lock); }).join();
+    EXPECT_FALSE(taken);
+    OSSpinLockUnlock(&lock);
+    std::thread([&] { taken = OSSpinLockTry(&lock); }).join();
+    EXPECT_TRUE(taken);
+    EXPECT_FALSE(OSSpinLockTry(&lock));
 }
 
 TEST(Atomic, OperationsReturnTheNewValue)
