@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the includes, builds, and runs every test:
-#   build/       g++, RelWithDebInfo: every test and the VST 3 validator; the
-#                benchmarks are built (and run by hand)
+#   build/       g++, RelWithDebInfo, as shipped: the plug-ins, the tools and
+#                the benchmarks (run by hand), checked where they meet the
+#                outside: the VST 3 validator, the VST2/VST3 host tests on the
+#                built plug-ins, the alignment tool's tests
 #   build-asan/  clang, -O1, AddressSanitizer + UndefinedBehaviorSanitizer and
 #                libFuzzer's coverage: every test, then every fuzzer for a
 #                bounded run (FUZZ_RUNS inputs each, 20000 by default)
 #   build-tsan/  g++, -O1, ThreadSanitizer: the tests labelled "concurrency"
+# Every test is built once under the sanitizers rather than twice, which
+# keeps a 2-core CI run inside its budget as the code grows. KESTRUNE_ALL=1
+# builds and runs every test in build/ as well.
 # Each step prints its wall and CPU seconds.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -38,16 +43,23 @@ run_tests() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
 }
 
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-step "include check" python3 scripts/check-includes.py build
-step "build: build" cmake --build build -j "$jobs"
-step "build: tests" run_tests build
-
+if [ "${KESTRUNE_ALL:-0}" = 1 ]; then
+  shipped_tests=""
+else
+  shipped_tests="formats/vst2;formats/vst3;tools"
+fi
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_TEST_FOLDERS="$shipped_tests"
 # Assertions stay on in the sanitizer builds (no NDEBUG).
 configure build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DKESTRUNE_SANITIZE=ON -DKESTRUNE_FUZZ=ON -DKESTRUNE_BENCH=OFF -DKESTRUNE_TEST_OPTIMIZATION=-O0 \
   -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON
+# The sanitizer build holds every target, the tests' and fuzzers' included.
+step "include check" python3 scripts/check-includes.py build-asan
+
+step "build: build" cmake --build build -j "$jobs"
+step "build: tests" run_tests build
+
 step "build-asan: build" cmake --build build-asan -j "$jobs"
 step "build-asan: tests" run_tests build-asan
 step "build-asan: fuzzers" ./scripts/run-fuzzers.sh build-asan "${FUZZ_RUNS:-20000}"

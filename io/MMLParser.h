@@ -28,8 +28,7 @@ inline constexpr int32_t kXMLEntityCount = 6;
 extern const MXMLEntity kXMLEntities[kXMLEntityCount];
 
 // Each '&' followed by an entity name of the table (letters compared ignoring
-// case) and one more character (the ';', not checked) becomes the entity's
-// character; the result is never decoded again. Anything else, other
+// case) and a ';' becomes the entity's character; the result is never decoded again. Anything else, other
 // character references included, stays as written.
 MString DecodeXMLEntities(const MString& text);
 

@@ -1,0 +1,46 @@
+// Font files from anywhere (fonts handed over in memory): a face FreeType
+// rejects is reported, one it opens is styled, sized and its glyphs are
+// rendered into masks whose every coverage byte and span is read.
+// Seeds: DejaVu faces cut down to a few glyphs (Debian's python3-fonttools:
+// python3 -m fontTools.subset DejaVuSans.ttf --text="Ag é•").
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "core/MException.h"
+#include "graphics/MAlphaMask.h"
+#include "graphics/MFreeTypeFont.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 16))
+        return 0;
+    MFreeTypeFont font;
+    try {
+        font.LoadFromMemory(data, int32_t(size));
+        font.SetStyle((size & 1) != 0, (size & 2) != 0);
+        font.SetSize(-13, 0);
+    } catch (const MException&) {
+        return 0;
+    }
+    uint32_t sum = 0;
+    for (const char16_t code : {u'A', u'g', u' ', u'\u00e9', u'\u2022', char16_t(0), char16_t(0xFFFF)}) {
+        const MGlyph& glyph = font.GetGlyph(code);
+        if (!glyph.valid)
+            std::abort();
+        if (!glyph.mask)
+            continue;
+        for (int32_t y = 0; y < glyph.mask->GetHeight(); ++y)
+            for (int32_t x = 0; x < glyph.mask->GetWidth(); ++x)
+                sum += glyph.mask->GetRow(y)[x];
+        for (int32_t i = 0; i < glyph.mask->GetSpanCount(); ++i) {
+            const MAlphaMaskSpan& span = glyph.mask->GetSpans()[i];
+            if (span.row < 0 || span.row >= glyph.mask->GetHeight() || span.first < 0 || span.last < span.first ||
+                span.last >= glyph.mask->GetWidth() || glyph.mask->GetRow(span.row)[span.first] == 0)
+                std::abort();
+        }
+    }
+    volatile uint32_t sink = sum;
+    (void)sink;
+    return 0;
+}

@@ -1,0 +1,8 @@
+// TGA files from anywhere, through the loader the styles and skins use.
+
+#include "fuzz/ImageFuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FuzzImageLoader(LoadTGA, data, size);
+}
