@@ -22,11 +22,13 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 output=$(HOME=$home timeout 300 "$validator" "$@" "$bundle" 2>&1)
 status=$?
-echo "$output" | grep -E 'Failed\]|ERROR|^Result:' || true
-if echo "$output" | grep -q ' 0 tests failed' && [ "$status" -eq 0 ]; then
+# Here-strings, not pipes: under pipefail an early-exiting grep -q would
+# leave echo dying of SIGPIPE on the long output and fail a passing run.
+grep -E 'Failed\]|ERROR|^Result:' <<<"$output" || true
+if grep -q ' 0 tests failed' <<<"$output" && [ "$status" -eq 0 ]; then
   exit 0
 fi
 # A crash or a timeout prints no result line: show how the run ended.
 echo "The validator exited with status $status; the end of its output:"
-echo "$output" | tail -n 40
+tail -n 40 <<<"$output"
 exit 1
