@@ -11,6 +11,7 @@
 // pixels never depend on the clip, so a partial repaint leaves no seam.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -27,23 +28,28 @@ inline bool Inside(const MRectT<int>& clip, int64_t x, int64_t y)
     return x >= clip.x1 && x <= clip.x2 && y >= clip.y1 && y <= clip.y2;
 }
 
-inline int64_t FloorDivide(int64_t a, int64_t b)  // b > 0
-{
-    const int64_t q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
-// The state of an integer line's walk at one step, and what a step adds.
+// What a step of an integer line's walk adds, and the divisor of its
+// coverage: the share floor(n / 2D) for n <= 256 D is (n * magic) >> shift,
+// magic = ceil(2^shift / 2D), shift = 63 + floor(log2 2D). The rounding up
+// of magic adds less than n * 2D / 2^shift <= 1/2D, and a quotient that
+// is not whole lies at least 1/2D below the next whole, so the floor holds.
 struct LineSteps {
-    int64_t twoD, stepQuotient, stepRemainder, majorDirection, minorDirection, minorLow, minorHigh;
+    int64_t twoD, D, step, stepBack, majorDirection, minorDirection, minorLow, minorHigh;
+    uint64_t magic;
+    int highShift;
+
+    uint32_t Share(uint64_t n) const
+    {
+        return uint32_t(uint64_t((unsigned __int128)n * magic >> 64) >> highShift);
+    }
 };
 
-// c's numerator N = (e + D) * 256 is carried as floor quotient q and
-// remainder r of N / 2D. The error term itself is not needed: e >= 0 exactly
-// when N >= 256 D, that is when q >= 128, and a minor step (e -= 2D) takes
-// 256 from q and leaves r.
+// The walk carries t = e + 2D in [0, 2D): a step adds 2d and, when t
+// reaches 2D, takes 2D off and steps the minor coordinate. That chain is
+// two operations long; c = trunc((t - D) * 256 / 2D) is derived from t
+// apart, as its sign and its magnitude |c| = floor(|t - D| * 256 / 2D).
 struct LineWalk {
-    int64_t major = 0, minor = 0, q = 0, r = 0;
+    int64_t major = 0, minor = 0, t = 0;
 
     void Advance(const LineSteps& s)
     {
@@ -51,18 +57,20 @@ struct LineWalk {
         minor += s.minorDirection & -minorStep;
         major += s.majorDirection;
     }
-    // c's parts only; 1 when the minor coordinate steps (no branches to
-    // mispredict).
+    // t only; 1 when the minor coordinate steps (no branches to mispredict).
     int64_t AdvanceError(const LineSteps& s)
     {
-        q += s.stepQuotient;
-        r += s.stepRemainder;
-        const int64_t carry = r >= s.twoD;
-        r -= s.twoD & -carry;
-        q += carry;
-        const int64_t minorStep = q >= 128;
-        q -= 256 & -minorStep;
+        const int64_t back = t + s.stepBack;  // t + 2d - 2D
+        const int64_t minorStep = back >= 0;
+        t = minorStep ? back : t + s.step;
         return minorStep;
+    }
+    // |c|, and whether the neighbour lies on the side the minor coordinate
+    // grows to (c > 0).
+    uint32_t Share(const LineSteps& s) const
+    {
+        const int64_t offset = t - s.D;
+        return s.Share(uint64_t(offset < 0 ? -offset : offset) * 256);
     }
 
     // count steps, each painting the pixel nearest the line with 255 - |c|
@@ -90,21 +98,20 @@ struct LineWalk {
             const ptrdiff_t majorStride = XMajor ? s.majorDirection : s.majorDirection * width;
             const ptrdiff_t minorStride = XMajor ? s.minorDirection * width : s.minorDirection;
             for (; count > 0; --count) {
-                const int64_t c = q + ((q < 0) & (r != 0));
-                const int64_t share = c < 0 ? -c : c;
-                local.At(pixel, uint32_t(255 - share));
-                if (c != 0)
-                    local.At(c > 0 ? pixel + minorStride : pixel - minorStride, uint32_t(share));
+                const uint32_t share = Share(s);
+                const ptrdiff_t across = t > s.D ? minorStride : -minorStride;
+                local.At(pixel, 255 - share);
+                if (share != 0)
+                    local.At(pixel + across, share);
                 pixel += majorStride + (minorStride & -ptrdiff_t(AdvanceError(s)));
             }
             return;
         }
         for (; count > 0; --count) {
-            const int64_t c = q + ((q < 0) & (r != 0));  // q is the floor; c truncates toward zero
-            const int64_t share = c < 0 ? -c : c;
-            plot(minor, uint32_t(255 - share));
-            if (c != 0)
-                plot(c > 0 ? minor + s.minorDirection : minor - s.minorDirection, uint32_t(share));
+            const uint32_t share = Share(s);
+            plot(minor, 255 - share);
+            if (share != 0)
+                plot(t > s.D ? minor + s.minorDirection : minor - s.minorDirection, share);
             Advance(s);
         }
     }
@@ -156,10 +163,12 @@ void IntegerLine(const MRectT<int>& clip, int32_t ax, int32_t ay, int32_t bx, in
     LineWalk walk;
     walk.minor = minorStart + minorDirection * minorSteps;
     walk.major = majorStart + majorDirection * kFirst;
-    // A step adds 512d to N = (e + D) * 256.
-    walk.q = FloorDivide((e + D) * 256, twoD);
-    walk.r = (e + D) * 256 - walk.q * twoD;
-    const LineSteps steps{twoD, (512 * d) / twoD, (512 * d) % twoD, majorDirection, minorDirection, minorLow, minorHigh};
+    walk.t = e + twoD;
+    const int shift = 63 + std::bit_width(uint64_t(twoD)) - 1;
+    const uint64_t magic = uint64_t(((unsigned __int128)1 << shift) / uint64_t(twoD) +
+                                    (((unsigned __int128)1 << shift) % uint64_t(twoD) != 0));
+    const LineSteps steps{twoD,           D,     2 * d,    2 * d - twoD, majorDirection, minorDirection,
+                          minorLow,       minorHigh, magic, shift - 64};
     // The end pixel is painted apart: its coverage is 255 and it has no neighbour.
     const int64_t walked = std::min(kLast, D - 1);
     int64_t k = kFirst;
