@@ -5,6 +5,7 @@
 #include "graphics/MRasterWalkers.h"
 
 #include "graphics/MColorOps.h"
+#include "graphics/MSimdSse2.h"
 
 namespace {
 
@@ -23,6 +24,10 @@ class PolicyPainter {
 public:
     PolicyPainter(const MRasterSurface& surface, uint32_t color)
         : fPixels(surface.pixels), fWidth(surface.width), fColor(color), fAlphaPlusOne((color >> 24) + 1)
+#if KESTRUNE_RASTER_X86
+          ,
+          fSource16(Sse2::WidenLow(Sse2::Broadcast(color))), fAlphaPlusOne16(Sse2::Set16(int32_t(fAlphaPlusOne)))
+#endif
     {
     }
     void operator()(int64_t x, int64_t y, uint32_t coverage) const { At(Address(x, y), coverage); }
@@ -31,14 +36,44 @@ public:
     ptrdiff_t RowLength() const { return ptrdiff_t(fWidth); }
     void At(uint32_t* pixel, uint32_t coverage) const
     {
-        *pixel = PolicyOf<Op>::Type::Pixel(*pixel, fColor, (coverage * fAlphaPlusOne) >> 8);
+        *pixel = Policy::Pixel(*pixel, fColor, (coverage * fAlphaPlusOne) >> 8);
+    }
+    // pixel with 255 - share and across with share; across is pixel itself
+    // when share is 0, and pixel's word is then the one stored last.
+    void AtPair(uint32_t* pixel, uint32_t* across, uint32_t share) const
+    {
+#if KESTRUNE_RASTER_X86
+        if constexpr (kVector) {
+            // The two pixels in the low half, in 16-bit lanes.
+            const __m128i target = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(*pixel)),
+                                                      _mm_cvtsi32_si128(int32_t(*across)));
+            const __m128i coverage = _mm_xor_si128(Sse2::Set16(int32_t(share)), _mm_set_epi16(0, 0, 0, 0, 255, 255, 255, 255));
+            const __m128i weight = Sse2::MulShift(coverage, fAlphaPlusOne16);
+            const __m128i mixed = Policy::template Vector<Sse2>(fSource16, Sse2::WidenLow(target), weight);
+            const __m128i alphaSource =
+                Policy::kAlpha == MColorOps::AlphaRule::Kept ? target : Sse2::Pack(weight, weight);
+            const __m128i words = Sse2::KeepAlpha(Sse2::Pack(mixed, mixed), alphaSource);
+            *across = uint32_t(_mm_cvtsi128_si32(_mm_srli_epi64(words, 32)));
+            *pixel = uint32_t(_mm_cvtsi128_si32(words));
+            return;
+        }
+#endif
+        At(pixel, 255 - share);
+        if (share != 0)
+            At(across, share);
     }
 
 private:
+    using Policy = typename PolicyOf<Op>::Type;
+    static constexpr bool kVector = requires { requires Policy::kVector; };
+
     uint32_t* fPixels;
     int64_t fWidth;
     uint32_t fColor;
     uint32_t fAlphaPlusOne;
+#if KESTRUNE_RASTER_X86
+    __m128i fSource16, fAlphaPlusOne16;
+#endif
 };
 
 }  // namespace

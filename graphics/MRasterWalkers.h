@@ -88,9 +88,10 @@ struct LineWalk {
             else
                 paint(minorAt, major, coverage);
         };
-        if constexpr (!Checked && requires { paint.Address(major, minor); }) {
-            // Inside the clip with a painter that addresses pixels: the walk
-            // steps a pixel pointer instead of its coordinates. The painter
+        if constexpr (!Checked && requires { paint.AtPair(paint.Address(major, minor), nullptr, 0u); }) {
+            // Inside the clip with a painter that addresses pixels and paints
+            // a pixel with its neighbour at once: the walk steps a pixel
+            // pointer instead of its coordinates, without a branch. The painter
             // is copied so that no pixel written can alias its colour.
             const Paint local = paint;
             uint32_t* pixel = XMajor ? local.Address(major, minor) : local.Address(minor, major);
@@ -99,10 +100,8 @@ struct LineWalk {
             const ptrdiff_t minorStride = XMajor ? s.minorDirection * width : s.minorDirection;
             for (; count > 0; --count) {
                 const uint32_t share = Share(s);
-                const ptrdiff_t across = t > s.D ? minorStride : -minorStride;
-                local.At(pixel, 255 - share);
-                if (share != 0)
-                    local.At(pixel + across, share);
+                const ptrdiff_t across = share == 0 ? 0 : t > s.D ? minorStride : -minorStride;
+                local.AtPair(pixel, pixel + across, share);
                 pixel += majorStride + (minorStride & -ptrdiff_t(AdvanceError(s)));
             }
             return;
