@@ -1,7 +1,26 @@
 #pragma once
 // Shared by the XML fuzzers.
 
+#include "core/MException.h"
+#include "io/MMemoryStream.h"
 #include "io/MXMLItem.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The fuzzer's bytes as an XML document in root; false when they are none
+// (a refusal with MException is an answer, not a finding).
+inline bool LoadFuzzedXML(const uint8_t* data, size_t size, MXMLItem& root)
+{
+    MMemoryStream stream;
+    if (size > 0)
+        stream.Attach(static_cast<const void*>(data), static_cast<int32_t>(size));
+    try {
+        return root.Load(stream);
+    } catch (const MException&) {
+        return false;
+    }
+}
 
 // The loader keeps both of two attributes of one name, each read storing
 // them in the other order; such trees are not a fixed point.

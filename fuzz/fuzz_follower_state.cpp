@@ -6,7 +6,7 @@
 #include "core/MException.h"
 #include "dsp/MDynamicsProcessorFollower.h"
 #include "dsp/MMIDIProcessor.h"
-#include "io/MMemoryStream.h"
+#include "fuzz/XMLFuzzSupport.h"
 #include "io/MXMLItem.h"
 
 #include <cmath>
@@ -17,16 +17,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    MMemoryStream stream;
-    if (size > 0)
-        stream.Attach(static_cast<const void*>(data), static_cast<int32_t>(size));
     MXMLItem root;
-    try {
-        if (!root.Load(stream))
-            return 0;
-    } catch (const MException&) {
+    if (!LoadFuzzedXML(data, size, root))
         return 0;
-    }
     static std::unique_ptr<MDynamicsProcessorFollower> follower = std::make_unique<MDynamicsProcessorFollower>();
     static std::unique_ptr<MAttackReleaseProcessor> processor = std::make_unique<MAttackReleaseProcessor>();
     static float block[512];

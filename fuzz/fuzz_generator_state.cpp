@@ -5,7 +5,7 @@
 #include "core/MException.h"
 #include "dsp/MADSR.h"
 #include "dsp/MSignalGenerator.h"
-#include "io/MMemoryStream.h"
+#include "fuzz/XMLFuzzSupport.h"
 #include "io/MXMLItem.h"
 
 #include <cstddef>
@@ -14,16 +14,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    MMemoryStream stream;
-    if (size > 0)
-        stream.Attach(static_cast<const void*>(data), static_cast<int32_t>(size));
     MXMLItem root;
-    try {
-        if (!root.Load(stream))
-            return 0;
-    } catch (const MException&) {
+    if (!LoadFuzzedXML(data, size, root))
         return 0;
-    }
     static std::unique_ptr<MSignalGenerator> generator = std::make_unique<MSignalGenerator>();
     static std::unique_ptr<MADSR> adsr = std::make_unique<MADSR>();
     try {
