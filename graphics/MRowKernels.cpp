@@ -4,15 +4,15 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <type_traits>
 
 #include "graphics/MColorOps.h"
 #include "graphics/MSimdSse2.h"
 
 #if KESTRUNE_RASTER_X86
-// The AVX2 tables and fill, made in MRowKernelsAvx2.cpp.
+// The AVX2 tables and copy, made in MRowKernelsAvx2.cpp.
 const MRowKernels* GetAvx2RowKernels(MColorOp op) noexcept;
-void FillWordsAvx2(uint32_t* d, int32_t count, uint32_t value) noexcept;
 void CopyWordsAvx2(uint32_t* d, const uint32_t* s, int32_t count) noexcept;
 #endif
 
@@ -87,13 +87,12 @@ using Baseline = Portable;
 
 void FillWords(uint32_t* d, int32_t count, uint32_t value) noexcept
 {
-#if KESTRUNE_RASTER_X86
-    if (ProcessorHasAvx2()) {
-        FillWordsAvx2(d, count, value);
-        return;
-    }
-#endif
-    FillRunImpl<Baseline, MColorOps::Copy>(d, count, value);
+    // The C library's wide fill stores 32-bit words with the widest stores
+    // the processor has (64 bytes where it can), which no kernel of ours
+    // matches on short, cache-resident rows.
+    static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+    if (count > 0)
+        std::wmemset(reinterpret_cast<wchar_t*>(d), static_cast<wchar_t>(value), size_t(count));
 }
 
 void CopyWords(uint32_t* d, const uint32_t* s, int32_t count) noexcept

@@ -85,11 +85,6 @@ const MRowKernels* GetAvx2RowKernels(MColorOp op) noexcept
     return IsDrawingColorOp(op) ? &kAvx2Tables[size_t(op)] : nullptr;
 }
 
-void FillWordsAvx2(uint32_t* d, int32_t count, uint32_t value) noexcept
-{
-    FillRunImpl<Avx2, MColorOps::Copy>(d, count, value);
-}
-
 void CopyWordsAvx2(uint32_t* d, const uint32_t* s, int32_t count) noexcept
 {
     CopyWordsImpl<Avx2>(d, s, count);

@@ -599,3 +599,30 @@ TEST(ColorOpsWeights, BlendRowWeightFromAlphaAndOpacity)
 }
 
 }  // namespace
+
+// The word fill and copy under the bitmap's Copy rows: exactly count words,
+// every bit of the value (the top bit included), nothing past the end.
+TEST(ColorOpsWords, FillAndCopyWriteExactlyTheirWords)
+{
+    const uint32_t values[] = {0u, 0x12345678u, 0x80000000u, 0xFF00FF00u, 0xFFFFFFFFu};
+    const int32_t counts[] = {0, 1, 3, 7, 8, 9, 31, 64, 257};
+    for (const uint32_t value : values) {
+        for (const int32_t count : counts) {
+            for (const int32_t offset : {0, 1, 3}) {
+                std::vector<uint32_t> words(size_t(count + offset + 4), 0xA5A5A5A5u);
+                FillWords(words.data() + offset, count, value);
+                for (int32_t i = 0; i < int32_t(words.size()); ++i) {
+                    const bool inside = i >= offset && i < offset + count;
+                    ASSERT_EQ(words[size_t(i)], inside ? value : 0xA5A5A5A5u)
+                        << "value " << value << ", count " << count << ", offset " << offset << ", word " << i;
+                }
+                std::vector<uint32_t> copy(words.size(), 0x5A5A5A5Au);
+                CopyWords(copy.data() + offset, words.data() + offset, count);
+                for (int32_t i = 0; i < int32_t(copy.size()); ++i) {
+                    const bool inside = i >= offset && i < offset + count;
+                    ASSERT_EQ(copy[size_t(i)], inside ? value : 0x5A5A5A5Au) << "copy, count " << count;
+                }
+            }
+        }
+    }
+}
