@@ -5,13 +5,9 @@
 #include "graphics/MAlphaMask.h"
 #include "graphics/MFont.h"
 #include "graphics/MRaster.h"
+#include "graphics/MHeldCoordinates.h"
 
 namespace {
-
-int32_t Held(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
 
 bool FitsInt(int64_t value)
 {

@@ -3,15 +3,9 @@
 #include <algorithm>
 
 #include "graphics/MFont.h"
+#include "graphics/MHeldCoordinates.h"
 
 namespace {
-
-// Sums are formed in 64 bits and held inside the 32-bit range, so no text,
-// font or rectangle can make them wrap.
-int32_t Held(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
 
 // The running measures of a line.
 struct LineMeasure {
