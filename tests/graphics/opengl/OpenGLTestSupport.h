@@ -27,11 +27,12 @@ protected:
 
     void SetUp() override
     {
-        std::string error;
-        fContext = OpenGLContext::Create(kWidth, kHeight, &error);
+        fContext = SharedContext();
         if (!fContext) {
-            GTEST_SKIP() << "no headless OpenGL context (EGL, Mesa surfaceless): " << error;
+            GTEST_SKIP() << "no headless OpenGL context (EGL, Mesa surfaceless): " << SharedContextError();
         }
+        ASSERT_TRUE(fContext->MakeCurrent());
+        ASSERT_TRUE(fContext->SetSize(kWidth, kHeight));
         GLint largest = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
         fLargestTexture = largest;
@@ -45,8 +46,22 @@ protected:
         MOpenGLTexture::FailNextUploadsForTesting(0);
     }
 
-    std::unique_ptr<OpenGLContext> fContext;
+    OpenGLContext* fContext = nullptr;
     int32_t fLargestTexture = 0;
+
+private:
+    // One context for the whole executable, kept to its end: the renderer
+    // compiles its state variants once instead of once per test.
+    static OpenGLContext* SharedContext()
+    {
+        static OpenGLContext* const context = OpenGLContext::Create(kWidth, kHeight, &SharedContextError()).release();
+        return context;
+    }
+    static std::string& SharedContextError()
+    {
+        static std::string error;
+        return error;
+    }
 };
 
 // The texture's texels, rows as OpenGL holds them (first row first).
