@@ -102,7 +102,7 @@ void FillRamp(MAlphaMask& mask)
 
 TEST_F(GLDrawerTest, IntegralEdgedScenesMatchTheSoftwareDrawer)
 {
-    const MBitmap sprite = Sprite();
+    MBitmap sprite = Sprite();
     MAlphaMask ramp;
     FillRamp(ramp);
     FontTest::FakeFont font(5, 9, 7);
@@ -110,6 +110,9 @@ TEST_F(GLDrawerTest, IntegralEdgedScenesMatchTheSoftwareDrawer)
         const char* name;
         Scene scene;
         int32_t tolerance = 3;
+        // Tiling needs a texture that holds the bitmap edge to edge: in
+        // powers of two it is resampled and no longer the software's copy.
+        bool tiles = false;
     };
     const Case cases[] = {
         {"fills",
@@ -128,7 +131,7 @@ TEST_F(GLDrawerTest, IntegralEdgedScenesMatchTheSoftwareDrawer)
          [](MDrawer& d) {
              d.SetClipRect({10, 12, 50, 40});
              d.FillRectangle({0, 0, 95, 63}, MColor(30, 30, 160, 255), MColorOp::Alphablend);
-             d.SetClipRect({60, 40, 59, 50});  // inverted: nothing
+             d.SetClipRect({60, 40, 50, 50});  // inverted: nothing
              d.FillRectangle({0, 0, 95, 63}, MColor(160, 30, 30, 255), MColorOp::Alphablend);
          }},
         {"blits",
@@ -137,10 +140,13 @@ TEST_F(GLDrawerTest, IntegralEdgedScenesMatchTheSoftwareDrawer)
              d.BitBlt({20, 4, 22, 40}, sprite, {2, 1}, 180, MColorOp::Alphablend);
              d.BitBlt({-3, 50, 40, 60}, sprite, {0, 0}, 255, MColorOp::Alphablend);
              d.BitBlt({50, 10, 90, 60}, sprite, {0, 0}, 255, MColorOp::Add);
-             d.PatBlt({30, 20, 90, 58}, sprite, {0, 0, 6, 4}, 200, MColorOp::Alphablend);
          }},
-        {"pattern area",
-         [&](MDrawer& d) { d.PatBlt({5, 5, 60, 40}, sprite, {2, 1, 5, 3}, 255, MColorOp::Alphablend); }},
+        {"patterns",
+         [&](MDrawer& d) {
+             d.PatBlt({30, 20, 90, 58}, sprite, {0, 0, 6, 4}, 200, MColorOp::Alphablend);
+             d.PatBlt({5, 5, 60, 40}, sprite, {2, 1, 5, 3}, 255, MColorOp::Alphablend);
+         },
+         3, true},
         {"masks",
          [&](MDrawer& d) {
              d.AlphaMask({4, 4, 90, 60}, ramp, {0, 0}, MColor(20, 40, 200, 255), MColorOp::Alphablend);
@@ -164,17 +170,27 @@ TEST_F(GLDrawerTest, IntegralEdgedScenesMatchTheSoftwareDrawer)
          // centres, OpenGL on the outer edges: about two steps of the ramp.
          7},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const MBitmap gl = DrawGL(c.scene), software = DrawSoftware(c.scene);
-        ASSERT_EQ(gl.GetSize(), software.GetSize());
-        const Difference d = Compare(gl, software, c.tolerance);
-        if (d.beyond > 0)
-            ADD_FAILURE() << d.beyond << " pixels differ by more than " << c.tolerance << " (largest " << d.largest
-                          << "); OpenGL: "
-                          << Keep(gl, std::string("gl-") + c.name) << ", software: "
-                          << Keep(software, std::string("software-") + c.name);
-    }
+    for (const bool anySize : {true, false})
+        for (const Case& c : cases) {
+            if (c.tiles && !anySize)
+                continue;
+            SCOPED_TRACE(testing::Message() << c.name << (anySize ? "" : ", power-of-two textures"));
+            MOpenGLTexture::SetAnySizeTextures(anySize);
+            sprite.SetModified(true);
+            const MBitmap gl = DrawGL(c.scene), software = DrawSoftware(c.scene);
+            ASSERT_EQ(gl.GetSize(), software.GetSize());
+            if (!sprite.IsModified()) {  // the scene drew the sprite through its texture
+                const auto* texture = static_cast<const MOpenGLTexture*>(sprite.GetAttachedTexture());
+                ASSERT_NE(texture, nullptr);
+                EXPECT_EQ(texture->GetTextureSize(), anySize ? MVector2DT<int>(7, 5) : MVector2DT<int>(8, 8));
+            }
+            const Difference d = Compare(gl, software, c.tolerance);
+            if (d.beyond > 0)
+                ADD_FAILURE() << d.beyond << " pixels differ by more than " << c.tolerance << " (largest " << d.largest
+                              << "); OpenGL: "
+                              << Keep(gl, std::string("gl-") + c.name) << ", software: "
+                              << Keep(software, std::string("software-") + c.name);
+        }
 }
 
 TEST_F(GLDrawerTest, FrameTextureSizes)
