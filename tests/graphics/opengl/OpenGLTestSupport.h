@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,7 +55,12 @@ private:
     // compiles its state variants once instead of once per test.
     static OpenGLContext* SharedContext()
     {
-        static OpenGLContext* const context = OpenGLContext::Create(kWidth, kHeight, &SharedContextError()).release();
+        static OpenGLContext* const context = [] {
+            // Mesa's software renderer unless the caller chose otherwise: the
+            // goldens and tolerances are the same on every machine.
+            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+            return OpenGLContext::Create(kWidth, kHeight, &SharedContextError()).release();
+        }();
         return context;
     }
     static std::string& SharedContextError()
