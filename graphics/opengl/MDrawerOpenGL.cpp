@@ -145,7 +145,10 @@ bool MDrawerOpenGL::EnsureFramebuffer()
     if (fFramebuffer == 0)
         return false;
     glBindFramebuffer(GL_FRAMEBUFFER, fFramebuffer);
-    MVector2DT<int> size(fFrameWidth, fFrameHeight);
+    // An empty frame (a window shrunk to nothing) keeps a texture of one
+    // pixel: a texture of no pixels would leave the frame buffer incomplete
+    // and drop it for good.
+    MVector2DT<int> size(std::max(fFrameWidth, 1), std::max(fFrameHeight, 1));
     if (!MOpenGLTexture::GetAnySizeTextures())
         size = {MPowerOfTwoTextureSide(size.x, 64), MPowerOfTwoTextureSide(size.y, 64)};
     if (size == fFrameTextureSize)

@@ -231,13 +231,21 @@ TEST_F(GLDrawerTest, FrameTextureSizes)
         EXPECT_EQ(shot.GetPixel(c.frame.x - 2, c.frame.y - 1), MColor(10, 20, 30, 255));
         drawer.DeleteFramebuffer();
     }
-    // A frame of another size reallocates the texture; without a frame
-    // buffer the frame is drawn straight into the window's buffer.
+    // A frame of another size reallocates the texture, an empty frame keeps
+    // the frame buffer; without one the frame is drawn straight into the
+    // window's buffer.
     MOpenGLTexture::SetAnySizeTextures(true);
     MDrawerOpenGL drawer;
     ASSERT_TRUE(drawer.CreateFramebuffer({40, 20}));
     drawer.BeginFrame({30, 20});
     EXPECT_EQ(drawer.GetFrameTextureSize(), MVector2DT<int>(30, 20));
+    drawer.EndFrame();
+    drawer.BeginFrame({0, 0});
+    EXPECT_FALSE(drawer.IsFramebufferMissing());
+    drawer.EndFrame();
+    drawer.BeginFrame({30, 20});
+    EXPECT_FALSE(drawer.IsFramebufferMissing());
+    EXPECT_NE(drawer.GetFramebuffer(), 0u);
     drawer.EndFrame();
     drawer.DeleteFramebuffer();
     drawer.BeginFrame({30, 20});
