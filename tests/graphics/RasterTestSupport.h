@@ -162,6 +162,7 @@ inline void ExpectMatchesGolden(const MBitmap& actual, const std::string& name)
         const auto folder = std::filesystem::temp_directory_path();
         const std::string actualPath = (folder / (name + ".actual.png")).string();
         const std::string diffPath = (folder / (name + ".diff.png")).string();
+        std::filesystem::create_directories(std::filesystem::path(actualPath).parent_path());
         WriteFileBytes(actualPath, encoded);
         if (same)
             WriteFileBytes(diffPath, EncodePNG(diff));
