@@ -361,11 +361,17 @@ MLayoutCorner::Bands MLayoutCorner::ComputeBands(MControl* owner)
     return bands;
 }
 
-MRectT<int> MLayoutCorner::Arrange(MControl* owner, const MRectT<int>& rect)
+// The default style's layout space plus the layout's own.
+int32_t MLayoutCorner::CornerSpace(MControl* owner) const
 {
     MWindows* windows = MWindows::Get();
     MStyle* style = windows && windows->GetDefaultStyle() ? windows->GetDefaultStyle() : owner->GetStyle();
-    const int32_t s = (style ? style->GetMetric(MStdMetric::DefaultLayoutSpace) : 0) + fSpace;
+    return (style ? style->GetMetric(MStdMetric::DefaultLayoutSpace) : 0) + fSpace;
+}
+
+MRectT<int> MLayoutCorner::Arrange(MControl* owner, const MRectT<int>& rect)
+{
+    const int32_t s = CornerSpace(owner);
     Bands bands = ComputeBands(owner);
     const int32_t l = rect.x1, t = rect.y1, r = rect.x2, b = rect.y2;
     const int32_t L = bands.left, R = bands.right, T = bands.top, B = bands.bottom;
@@ -388,7 +394,7 @@ MRectT<int> MLayoutCorner::Arrange(MControl* owner, const MRectT<int>& rect)
 
 void MLayoutCorner::ComputeSize(MControl* owner, MLayoutSizes& sizes, const SizeComputer&)
 {
-    const int32_t s = GetSpace();
+    const int32_t s = CornerSpace(owner);
     const Bands bands = ComputeBands(owner);
     auto visible = [this](int32_t a, int32_t b) { return int32_t(CornerVisible(a)) + int32_t(CornerVisible(b)); };
     const int32_t width = bands.left + bands.right + s * std::max(visible(0, 2), visible(1, 3));

@@ -127,6 +127,7 @@ private:
     };
     Bands ComputeBands(MControl* owner);
     bool CornerVisible(int32_t corner) const;
+    int32_t CornerSpace(MControl* owner) const;
 
     MLayoutClient fLeft, fRight, fTop, fBottom;
     MControl* fCorners[4] = {};

@@ -1,5 +1,6 @@
 #include "gui/MWindows.h"
 
+#include "gui/MControl.h"
 #include "gui/MWindowSystem.h"
 
 namespace {
@@ -26,7 +27,7 @@ void MWindows::AddWindow(MControl* window) { fWindows.Add(window); }
 
 void MWindows::RemoveWindow(MControl* window)
 {
-    const int32_t index = fWindows.Find(window);
+    const int32_t index = IndexOfPointer(fWindows, window);
     if (index >= 0)
         fWindows.RemovePointerAt(index, false, true);
 }
