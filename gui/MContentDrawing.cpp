@@ -345,6 +345,11 @@ int32_t GetContentHeight(const MContent& content, MDrawer& drawer, int32_t width
             }
         }
     }
+    if (MeasuresNothing(d)) {
+        if (usedWidth)
+            *usedWidth = 0;
+        return 0;
+    }
     if (usedWidth)
         *usedWidth = used + 2 * d.bx;
     return height + 2 * d.by;
@@ -376,7 +381,7 @@ int32_t GetContentWidth(const MContent& content, MDrawer& drawer, int32_t height
                 width = MTextMeasure::WidthForHeight(text, *font, available, format);
         }
     }
-    return width + 2 * d.bx;
+    return MeasuresNothing(d) ? 0 : width + 2 * d.bx;
 }
 
 int32_t GetContentMinimalWidth(const MContent& content, MDrawer& drawer)
@@ -401,7 +406,7 @@ int32_t GetContentMinimalWidth(const MContent& content, MDrawer& drawer)
                 width = minimal + picture.width + (picture.Exists() ? d.Spacing() : 0);
         }
     }
-    return width + 2 * d.bx;
+    return MeasuresNothing(d) ? 0 : width + 2 * d.bx;
 }
 
 int32_t GetContentUnwrappedHeight(const MContent& content, MDrawer& drawer)
@@ -425,7 +430,7 @@ int32_t GetContentUnwrappedHeight(const MContent& content, MDrawer& drawer)
                 height = std::max(th, picture.height);
         }
     }
-    return height + 2 * d.by;
+    return MeasuresNothing(d) ? 0 : height + 2 * d.by;
 }
 
 bool IsContentWrapping(const MContent& content, MDrawer& drawer)
