@@ -619,12 +619,7 @@ void MControl::Actualise() { InvalidateRect(); }
 
 void MControl::ExecuteOnChange()
 {
-    try {
-        OnChange.Fire(MOnNotifyParams(nullptr, this));
-    } catch (const MException&) {
-    } catch (...) {
-        // Reported to the debug report, which records nothing.
-    }
+    MEntryPoint<bool>("ExecuteOnChange", [this] { return OnChange.Fire(MOnNotifyParams(nullptr, this)); }, false);
 }
 
 void MControl::PostOnChange() { OnChange.Post(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this)); }

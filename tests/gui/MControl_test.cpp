@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 #include "core/MException.h"
 #include "core/MSynchronizationObject.h"
@@ -243,6 +244,41 @@ TEST(ControlServices, APlasticSizeWithoutTheServiceThrowsNotImplemented)
     } catch (const MException& e) {
         EXPECT_EQ(e.GetMessage(), MString("Service \"compute plastic control size\" is not implemented."));
         EXPECT_EQ(e.GetCode(), 1);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct ThrowingHandler : MEventTarget {
+    bool standardError = false;
+    int calls = 0;
+    void OnChange(MOnNotifyParams*)
+    {
+        ++calls;
+        if (standardError)
+            throw std::runtime_error("broken");
+        throw MException(MString(), "refused", 0);
+    }
+};
+
+MString gLastReport;
+void RecordReport(const MString& text) { gLastReport = text; }
+
+TEST(ControlEvents, ExecuteOnChangeKeepsHandlerExceptionsInside)
+{
+    for (bool standardError : {false, true}) {
+        MControl control(nullptr, "c");
+        ThrowingHandler handler;
+        handler.standardError = standardError;
+        control.OnChange.AddHandler(&handler, &ThrowingHandler::OnChange);
+        gLastReport = MString();
+        const MDebugReportHook previous = SetDebugReportHook(&RecordReport);
+        EXPECT_NO_THROW(control.ExecuteOnChange());
+        SetDebugReportHook(previous);
+        EXPECT_EQ(handler.calls, 1);
+        EXPECT_EQ(gLastReport, standardError ? MString("SYSTEM EXCEPTION! ExecuteOnChange") : MString());
     }
 }
 
