@@ -199,3 +199,33 @@ TEST(CornerLayout, AVisibleCornerWidensItsBands)
 }
 
 }  // namespace
+
+namespace {
+
+// An area of 1200 pixels: the height for a width and the width for a
+// height are the same rounded-up quotient.
+class Plastic : public MControl {
+public:
+    using MControl::MControl;
+    int32_t ComputePlasticControlSize(int32_t, int32_t length) override
+    {
+        return (1200 + length - 1) / (length > 0 ? length : 1);
+    }
+};
+
+TEST(SideLayouts, ALonePlasticControlTakesItsHeightForTheBandsWidth)
+{
+    gui_test::TestWindows test;
+    MControl owner(nullptr, "owner");
+    auto* top = new MLayoutTop(&owner);
+    auto* plastic = new Plastic(&owner, "plastic");
+    plastic->SetFlag(MControlFlag::Plastic);
+    plastic->StoreSize({10, 10});
+    top->AddControl(plastic);
+    EXPECT_EQ(top->Arrange(&owner, {0, 0, 199, 99}), (MRectT<int>{0, 6 + 4, 199, 99}));
+    EXPECT_EQ(plastic->GetMinimalSize().y, 6);
+    EXPECT_EQ(plastic->GetSize(), (MVector2DT<int>{200, 6}));
+    EXPECT_EQ(top->Arrange(&owner, {0, 0, 49, 99}), (MRectT<int>{0, 24 + 4, 49, 99}));
+}
+
+}  // namespace
