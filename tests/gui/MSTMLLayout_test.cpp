@@ -122,6 +122,8 @@ TEST(STMLMeasuring, HeightsAndWidths)
         // A line is 13 x 13 with its defaults.
         {"<hline/>", 100, 13, 13, 13, 13},
         {"<hline size=\"3\" hspace=\"2\" vspace=\"1\"/>", 100, 5, 5, 5, 5},
+        // A block object measures as high as it is laid out.
+        {"<indicator height=\"8\" width=\"30\"/>", 100, 8, 1, 1, 8},
         // Percent cells ask for the width that gives them their content;
         // a cell of 0 % is left out.
         // (The third cell's frame of 2 x 2 makes it 17 high.)
