@@ -1,7 +1,5 @@
 #include "gui/MSTML.h"
 
-#include <png.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,53 +12,15 @@
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/MDrawerUsingStyle.h"
+#include "tests/graphics/RasterTestSupport.h"
 #include "tests/gui/STMLTestSupport.h"
 
 namespace {
 
-std::vector<uint8_t> EncodePNG(const MBitmap& bitmap)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(bitmap.GetWidth());
-    image.height = png_uint_32(bitmap.GetHeight());
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, bitmap.GetPixels(), 0, nullptr))
-        return {};
-    std::vector<uint8_t> bytes(size);
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, bitmap.GetPixels(), 0, nullptr))
-        return {};
-    bytes.resize(size);
-    return bytes;
-}
-
-bool DecodePNG(const std::vector<uint8_t>& bytes, MBitmap& bitmap)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (bytes.empty() || !png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    bitmap.SetSize({int(image.width), int(image.height)});
-    if (!png_image_finish_read(&image, nullptr, bitmap.GetPixels(), 0, nullptr)) {
-        png_image_free(&image);
-        return false;
-    }
-    return true;
-}
-
-std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
-}
+using RasterTest::DecodePNG;
+using RasterTest::EncodePNG;
+using RasterTest::ReadFileBytes;
+using RasterTest::WriteFileBytes;
 
 // Compares in memory with data/golden/<name>.png: a pixel differs when a
 // channel is off by more than the tolerance, and at most a few may differ
@@ -76,11 +36,11 @@ void ExpectMatchesGolden(const MBitmap& actual, const std::string& name)
     ASSERT_FALSE(encoded.empty());
     if (const char* update = std::getenv("KESTRUNE_UPDATE_GOLDEN"); update && std::string(update) == "1") {
         std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-        WriteBytes(golden, encoded);
+        WriteFileBytes(golden, encoded);
         return;
     }
     MBitmap expected;
-    ASSERT_TRUE(DecodePNG(ReadBytes(golden), expected)) << "no golden image " << golden;
+    ASSERT_TRUE(DecodePNG(ReadFileBytes(golden), expected)) << "no golden image " << golden;
     ASSERT_EQ(expected.GetSize(), actual.GetSize()) << name;
     MBitmap diff(actual.GetSize());
     int32_t differing = 0;
@@ -95,8 +55,8 @@ void ExpectMatchesGolden(const MBitmap& actual, const std::string& name)
         }
     if (differing > kAllowedPixels) {
         const auto folder = std::filesystem::temp_directory_path();
-        WriteBytes((folder / (name + ".actual.png")).string(), encoded);
-        WriteBytes((folder / (name + ".diff.png")).string(), EncodePNG(diff));
+        WriteFileBytes((folder / (name + ".actual.png")).string(), encoded);
+        WriteFileBytes((folder / (name + ".diff.png")).string(), EncodePNG(diff));
         ADD_FAILURE() << name << " differs from its golden image in " << differing << " pixels; see "
                       << (folder / (name + ".diff.png")).string();
     }
