@@ -220,6 +220,9 @@ public:
     // The size an inline object takes in a line: its natural size, at least
     // its absolute or metric width and height.
     MVector2DT<int> GetInlineSize(MSTMLContext& context);
+    // The height of the object as a block: its natural height, at least its
+    // absolute or metric height.
+    int32_t GetBlockHeight(MSTMLContext& context);
 
     MSTMLSize objectWidth;   // "width"
     MSTMLSize objectHeight;  // "height"

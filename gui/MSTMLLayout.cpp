@@ -478,25 +478,31 @@ void MSTMLParagraph::Paint(MSTMLContext& context, MVector2DT<int> topLeft, MVect
 
 // --- Objects -----------------------------------------------------------------------------
 
-int32_t MSTMLObject::Layout(MSTMLContext& context, int32_t, int32_t)
+// Measuring asks for the height that Layout gives, so a measured text is
+// not cut short by an object with a set height.
+int32_t MSTMLObject::GetBlockHeight(MSTMLContext& context)
 {
     int32_t result = GetNaturalSize(context).y;
     if (objectHeight.kind != MSTMLSize::kPercent)
         result = std::max(result, ResolveSTMLSize(objectHeight, *context.drawer, true));
-    layoutHeight = result;
     return result;
+}
+
+int32_t MSTMLObject::Layout(MSTMLContext& context, int32_t, int32_t)
+{
+    layoutHeight = GetBlockHeight(context);
+    return layoutHeight;
 }
 
 int32_t MSTMLObject::GetHeightForWidth(MSTMLContext& context, int32_t, int32_t* usedWidth)
 {
-    const MVector2DT<int> natural = GetNaturalSize(context);
     if (usedWidth)
-        *usedWidth = natural.x;
-    return natural.y;
+        *usedWidth = GetNaturalSize(context).x;
+    return GetBlockHeight(context);
 }
 
 int32_t MSTMLObject::GetMinimalWidth(MSTMLContext& context) { return GetNaturalSize(context).x; }
-int32_t MSTMLObject::GetUnwrappedHeight(MSTMLContext& context) { return GetNaturalSize(context).y; }
+int32_t MSTMLObject::GetUnwrappedHeight(MSTMLContext& context) { return GetBlockHeight(context); }
 bool MSTMLObject::IsWrapping() const { return false; }
 MVector2DT<int> MSTMLObject::GetNaturalSize(MSTMLContext&) { return {}; }
 void MSTMLObject::PaintObject(MSTMLContext&, MVector2DT<int>, MVector2DT<int>, bool) {}

@@ -77,7 +77,7 @@ public:
     MCursor* GetCursor(int32_t, MDrawerControl*, uint8_t) override { return nullptr; }
     MBitmap* GetBitmap(int32_t id, MDrawerControl*, uint8_t) override
     {
-        return id == 3 && bitmap ? bitmap : nullptr;
+        return id >= 0 ? bitmap : nullptr;
     }
     MFont* GetFont(int32_t index, MDrawerControl*, uint8_t) override
     {
@@ -104,7 +104,7 @@ public:
     uint8_t GetTextShadow(MDrawerControl*) override { return 0; }
 
     bool zoomed = false;
-    MBitmap* bitmap = nullptr;  // the standard bitmap 3
+    MBitmap* bitmap = nullptr;  // every standard bitmap
 
 private:
     std::vector<std::unique_ptr<FontTest::FakeFont>> fFake;
