@@ -250,3 +250,85 @@ TEST(ControlGeometry, TheDragRectangleKeepsTheMinimalSize)
 }
 
 }  // namespace
+
+namespace {
+
+struct CollapseCase {
+    const char* what;
+    int32_t windowHeight; // before the panel opens
+    int32_t opened;       // the window's height with the panel open
+    bool grew;
+    int32_t closedAgain;
+};
+
+// A window that keeps its size gives back on collapse only what opening the
+// panel made it grow by.
+TEST(ControlGeometry, CollapsingGivesBackWhatExpandingGrew)
+{
+    const CollapseCase cases[] = {
+        {"small window grows", 0, 100, true, 20},
+        {"large window does not", 300, 300, false, 300},
+    };
+    for (const CollapseCase& c : cases) {
+        TestWindows test;
+        test.style.collapsedSize = {100, 20};
+        MControl window(nullptr, "w");
+        window.InitAsWindow(nullptr, "", 0, {10, 40}, {10, 10}, false);
+        window.SetFlag(MControlFlag::KeepWindowSize);
+        auto* stack = new MLayoutVertical(&window);
+        MControl* panel = new MControl(&window, "panel");
+        panel->StoreSize({100, 100});
+        panel->SetLayoutRatio({0, 0});
+        panel->SetFlag(MControlFlag::Collapsed);
+        stack->AddControl(panel);
+        window.StoreSize({10, c.windowHeight});
+        window.LayoutWindow();
+        EXPECT_EQ(window.GetSize().y, std::max(20, c.windowHeight)) << c.what;
+        panel->SetCollapsed(false);
+        EXPECT_EQ(window.GetSize().y, c.opened) << c.what;
+        EXPECT_EQ(panel->HasFlag(MControlFlag::WindowGrew), c.grew) << c.what;
+        panel->SetCollapsed(true);
+        EXPECT_EQ(window.GetSize().y, c.closedAgain) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// 12000 pixels of area that wrap to any width; counts the questions.
+class Area : public MControl {
+public:
+    using MControl::MControl;
+    int32_t questions = 0;
+    void GetMinimalContentSize(int32_t& width, int32_t& height) override
+    {
+        width = 40;
+        height = 300;
+    }
+    int32_t ComputePlasticControlSize(int32_t, int32_t length) override
+    {
+        ++questions;
+        return (12000 + length - 1) / (length > 0 ? length : 1);
+    }
+};
+
+// Plastic adapt size probes four times between the content's shape and the
+// screen's. Worked by hand for 12000 pixels on a 1600 x 900 screen
+// (t = 16 / 9): A = (40, 300), B = (1500, 8); probes 274 -> (273, 44)
+// replaces B, 306 -> (300, 40) replaces A, 74 -> (74, 163) replaces A,
+// 184 -> (182, 66) replaces A; the result is B.
+TEST(ControlGeometry, PlasticAdaptSizeProbesFourTimes)
+{
+    TestWindows test;
+    test.system.GetDisplay().SetScreens({{{0, 0, 1599, 899}, {0, 0, 1599, 899}}});
+    Area control(nullptr, "c");
+    int32_t width = 0, height = 50;
+    control.ComputePlasticAdaptSize(width, height);
+    EXPECT_EQ(width, 273);
+    EXPECT_EQ(height, 50);
+    EXPECT_EQ(control.questions, 1 + 2 + 4 * 2);
+    EXPECT_FALSE(control.HasFlag(MControlFlag::Plastic));
+}
+
+}  // namespace
