@@ -46,9 +46,9 @@ void MContentData::CopyFrom(const MContentData& other)
 {
     if (this == &other)
         return;
-    std::unique_ptr<MContentObject> external_;
+    std::unique_ptr<MContentObject> ownExternal;
     if ((other.contentFlags & ExternalOwnedFlag) && other.external)
-        external_.reset(other.external->Clone());
+        ownExternal.reset(other.external->Clone());
     std::unique_ptr<MContentObject> tree(other.stml ? other.stml->Clone() : nullptr);
     ReleaseOwned();
     contentFlags = other.contentFlags;
@@ -70,7 +70,7 @@ void MContentData::CopyFrom(const MContentData& other)
     picturePosition = other.picturePosition;
     spacing = other.spacing;
     paintCallback = other.paintCallback;
-    external = (other.contentFlags & ExternalOwnedFlag) ? external_.release() : other.external;
+    external = (other.contentFlags & ExternalOwnedFlag) ? ownExternal.release() : other.external;
     stml = tree.release();
     borderX = other.borderX;
     borderY = other.borderY;
@@ -137,10 +137,8 @@ void MContentData::SetHeldObject(MObject* object, bool owned)
 
 void MContentData::SetExternal(MContentObject* object, bool owned)
 {
-    std::unique_ptr<MContentObject> guard(owned ? object : nullptr);
-    if (contentFlags & ExternalOwnedFlag)
+    if ((contentFlags & ExternalOwnedFlag) && external != object)
         delete external;
-    guard.release();
     external = object;
     contentFlags = static_cast<uint16_t>((contentFlags & ~ExternalOwnedFlag) | ExternalFlag | (owned ? ExternalOwnedFlag : 0));
 }

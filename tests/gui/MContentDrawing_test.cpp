@@ -216,3 +216,22 @@ TEST(ContentSTML, MarkupReplacesTextAndPictureAndTakesTheSingleLineBit)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ContentDrawing, OwnedExternalObjectsAreClonedWithTheRecordAndBorrowedOnesShared)
+{
+    for (bool owned : {true, false}) {
+        Recorder borrowed;
+        MContent content;
+        MContentObject* object = owned ? new Recorder : &borrowed;
+        content.Edit().SetExternal(object, owned);
+        MContent copy = content;
+        copy.Edit().textOpacity = 1; // the copy's own record
+        EXPECT_EQ(copy.Get().external == object, !owned);
+        EXPECT_EQ(content.Get().external, object);
+        EXPECT_EQ((copy.Get().contentFlags & MContentData::ExternalOwnedFlag) != 0, owned);
+    }
+}
+
+}  // namespace
