@@ -5,6 +5,7 @@
 
 #include "core/MException.h"
 #include "core/MSynchronizationObject.h"
+#include "graphics/MBitmap.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MControl.h"
 #include "gui/MLayouts.h"
@@ -280,6 +281,69 @@ TEST(ControlEvents, ExecuteOnChangeKeepsHandlerExceptionsInside)
         EXPECT_EQ(handler.calls, 1);
         EXPECT_EQ(gLastReport, standardError ? MString("SYSTEM EXCEPTION! ExecuteOnChange") : MString());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A property change repaints only when something changed: the offscreen
+// system collects what was invalidated.
+TEST(ControlProperties, TheSameCaptionDoesNotRefresh)
+{
+    TestWindows test;
+    MControl window(nullptr, "w");
+    window.InitAsWindow(nullptr, "", 0, {10, 40}, {200, 100}, false);
+    auto* top = new MLayoutTop(&window);
+    MControl* label = new MControl(&window, "label");
+    label->StoreSize({50, 20});
+    top->AddControl(label);
+    window.LayoutWindow();
+    struct Step {
+        const char* text;
+        int32_t type;
+        bool repaints;
+    };
+    const Step steps[] = {{"Delay", 2, true}, {"Delay", 2, false}, {"Delay", 3, true}, {"Offset", 3, true}};
+    MBitmap ignored;
+    for (const Step& step : steps) {
+        test.system.GetScreenShot(&window, ignored); // forgets the dirty region
+        label->SetCaption(step.text, step.type);
+        EXPECT_EQ(!test.system.GetInvalidRect(&window).IsEmpty(), step.repaints) << step.text << " " << step.type;
+    }
+}
+
+TEST(OffscreenWindowSystem, WindowsMaximizeToTheirScreenAndComeBack)
+{
+    TestWindows test;
+    test.system.GetDisplay().SetScreens(
+        {{{0, 0, 799, 599}, {0, 20, 799, 599}}, {{800, 0, 1599, 599}, {800, 0, 1599, 599}}});
+    MControl first(nullptr, "first");
+    first.InitAsWindow(nullptr, "First", 0, {900, 100}, {200, 100}, false);
+    MControl second(nullptr, "second");
+    second.InitAsWindow(nullptr, "Second", 0, {50, 50}, {100, 100}, false);
+    test.system.Show(&first);
+    test.system.Show(&second);
+    EXPECT_TRUE(test.system.IsVisible(&first));
+    auto order = test.system.GetDisplay().GetOrder();
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0], test.system.GetWindowNumber(&second));
+    test.system.BringToFront(&first);
+    EXPECT_EQ(test.system.GetDisplay().GetOrder()[0], test.system.GetWindowNumber(&first));
+
+    test.system.Maximize(&first);
+    EXPECT_TRUE(test.system.IsMaximized(&first));
+    EXPECT_EQ(test.system.GetFrame(&first), (MRectT<int>{800, 0, 1599, 599}));
+    EXPECT_EQ(first.GetSize(), (MVector2DT<int>{800, 600}));
+    test.system.Restore(&first);
+    EXPECT_FALSE(test.system.IsMaximized(&first));
+    EXPECT_EQ(test.system.GetFrame(&first), (MRectT<int>{900, 100, 1099, 199}));
+
+    test.system.EndModal(&second, 2);
+    test.system.EndModal(&second, 1);
+    EXPECT_EQ(test.system.GetModalResult(&second), 2);
+    test.system.Close(&second);
+    EXPECT_FALSE(test.system.IsVisible(&second));
 }
 
 }  // namespace
