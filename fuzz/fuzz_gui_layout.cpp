@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const MXMLItem& element = *root.GetSubItem(i);
         MControl* control = new MControl(&owner, "");
         control->StoreSize({Read(element, "sizex", 0, 4000), Read(element, "sizey", 0, 4000)});
-        control->SetLayoutRatio({Read(element, "ratiox", 0, 100), Read(element, "ratioy", 0, 100)});
+        control->SetLayoutRatio({Read(element, "ratiox", 0, 1000000), Read(element, "ratioy", 0, 1000000)});
         control->SetFlag(MControlFlag::Visible, (i % 5) != 4);
         MContent content;
         try {

@@ -1,6 +1,7 @@
 #include "gui/MLayout.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 #include "gui/MControl.h"
@@ -180,11 +181,11 @@ MLayout::Measure MLayout::MeasureStack(int32_t axis, int32_t length, const SizeC
     return m;
 }
 
-void MLayout::ArrangeStack(int32_t axis, const MRectT<int>& rect, int32_t fixed, int32_t ratio, int32_t space)
+void MLayout::ArrangeStack(int32_t axis, const MRectT<int>& rect, int64_t fixed, int64_t ratio, int32_t space)
 {
     const int32_t low = axis == 1 ? rect.y1 : rect.x1;
     const int32_t high = axis == 1 ? rect.y2 : rect.x2;
-    int32_t free = std::max(0, high - low + 1 + space - fixed);
+    int64_t free = std::max<int64_t>(0, int64_t(high) - low + 1 + space - fixed);
     int32_t position = low;
     for (MControl* control : fControls) {
         if (!control->IsVisible())
@@ -193,7 +194,7 @@ void MLayout::ArrangeStack(int32_t axis, const MRectT<int>& rect, int32_t fixed,
         const int32_t along = axis == 1 ? ratios.y : ratios.x;
         int32_t length;
         if (along != 0 && (axis == 0 || !control->IsCollapsed())) {
-            length = ratio > 0 ? along * free / ratio : 0;
+            length = ratio > 0 ? static_cast<int32_t>(along * free / ratio) : 0;
             free -= length;
             ratio -= along;
         } else {
@@ -208,10 +209,10 @@ void MLayout::ArrangeStack(int32_t axis, const MRectT<int>& rect, int32_t fixed,
     }
 }
 
-int32_t MLayout::MinimalStackLength(int32_t axis, int32_t fixed, int32_t ratio, const SizeComputer& computer,
+int32_t MLayout::MinimalStackLength(int32_t axis, int64_t fixed, int64_t ratio, const SizeComputer& computer,
                                     int32_t space)
 {
-    int32_t largest = 0;
+    int64_t largest = 0;
     for (MControl* control : fControls) {
         if (!control->IsVisible() || control->HasFlag(MControlFlag::Plastic))
             continue;
@@ -220,7 +221,7 @@ int32_t MLayout::MinimalStackLength(int32_t axis, int32_t fixed, int32_t ratio, 
         if (along <= 0 || (axis == 1 && control->IsCollapsed()))
             continue;
         const int32_t need = axis == 1 ? computer.Height(control) : computer.Width(control);
-        largest = std::max(largest, static_cast<int32_t>(static_cast<int64_t>(need) * ratio / along));
+        largest = std::max(largest, static_cast<int64_t>(need) * ratio / along);
     }
-    return std::max(0, largest + fixed - space);
+    return static_cast<int32_t>(std::clamp<int64_t>(largest + fixed - space, 0, INT32_MAX));
 }

@@ -84,17 +84,18 @@ public:
 
 protected:
     // Totals of a column or row measured by MeasureColumn / MeasureRow.
+    // Wide enough that no count of controls, lengths and ratios overflows.
     struct Measure {
-        int32_t fixed = 0;
-        int32_t plasticFixed = 0;
-        int32_t plasticWithRatio = 0;
-        int32_t ratio = 0;
+        int64_t fixed = 0;
+        int64_t plasticFixed = 0;
+        int64_t plasticWithRatio = 0;
+        int64_t ratio = 0;
     };
     // Axis 1 stacks top to bottom (a column of width length), axis 0 left to
     // right (a row of height length).
     Measure MeasureStack(int32_t axis, int32_t length, const SizeComputer& computer, int32_t space);
-    void ArrangeStack(int32_t axis, const MRectT<int>& rect, int32_t fixed, int32_t ratio, int32_t space);
-    int32_t MinimalStackLength(int32_t axis, int32_t fixed, int32_t ratio, const SizeComputer& computer,
+    void ArrangeStack(int32_t axis, const MRectT<int>& rect, int64_t fixed, int64_t ratio, int32_t space);
+    int32_t MinimalStackLength(int32_t axis, int64_t fixed, int64_t ratio, const SizeComputer& computer,
                                int32_t space);
     // The largest Width (axis 0) or Height (axis 1) of the visible controls;
     // the count of visible controls in count.

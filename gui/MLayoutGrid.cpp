@@ -190,9 +190,9 @@ void MLayoutGrid::ApplyVerticalFill(int32_t height, int32_t rowSpace)
 {
     if (!fVerticalFill || fRows.GetCount() == 0)
         return;
-    int32_t free = height;
+    int64_t free = height;
     int32_t counted = 0;
-    int32_t ratioSum = 0;
+    int64_t ratioSum = 0;
     for (const Row& row : fRows) {
         if (row.ratio == 0 && row.height > 0)
             free -= row.height;
@@ -204,7 +204,7 @@ void MLayoutGrid::ApplyVerticalFill(int32_t height, int32_t rowSpace)
     for (Row& row : fRows) {
         if (row.ratio == 0 || ratioSum <= 0)
             continue;
-        row.height = static_cast<int32_t>(static_cast<int64_t>(row.ratio) * free / ratioSum);
+        row.height = static_cast<int32_t>(row.ratio * free / ratioSum);
         free -= row.height;
         ratioSum -= row.ratio;
     }
@@ -214,8 +214,8 @@ void MLayoutGrid::ApplyVerticalFill(int32_t height, int32_t rowSpace)
 // shares the rest among the covered ratio columns by ratio.
 void MLayoutGrid::SpreadOverRatioColumns(Columns& columns, int32_t first, int32_t count, int32_t need)
 {
-    int32_t rest = need;
-    int32_t ratioSum = 0;
+    int64_t rest = need;
+    int64_t ratioSum = 0;
     for (int32_t c = first; c < first + count; ++c) {
         if (columns.ratio[c] > 0)
             ratioSum += columns.ratio[c];
@@ -227,7 +227,7 @@ void MLayoutGrid::SpreadOverRatioColumns(Columns& columns, int32_t first, int32_
     for (int32_t c = first; c < first + count; ++c)
         if (columns.ratio[c] > 0)
             columns.width[c] =
-                std::max(columns.width[c], static_cast<int32_t>(static_cast<int64_t>(rest) * columns.ratio[c] / ratioSum));
+                std::max(columns.width[c], static_cast<int32_t>(rest * columns.ratio[c] / ratioSum));
 }
 
 void MLayoutGrid::ApplyColumnGroups(Columns& columns)
@@ -332,8 +332,8 @@ MRectT<int> MLayoutGrid::Arrange(MControl*, const MRectT<int>& rect)
         }
     ApplyColumnGroups(columns);
 
-    int32_t free = rect.x2 - rect.x1 + 1 - (fColumns - 1) * sc;
-    int32_t ratioSum = 0;
+    int64_t free = int64_t(rect.x2) - rect.x1 + 1 - int64_t(fColumns - 1) * sc;
+    int64_t ratioSum = 0;
     for (int32_t c = 0; c < fColumns; ++c) {
         if (columns.ratio[c] > 0)
             ratioSum += columns.ratio[c];
@@ -342,8 +342,7 @@ MRectT<int> MLayoutGrid::Arrange(MControl*, const MRectT<int>& rect)
     }
     for (int32_t c = 0; c < fColumns; ++c)
         if (columns.ratio[c] > 0 && ratioSum > 0) {
-            columns.width[c] = std::max(
-                columns.width[c], static_cast<int32_t>(static_cast<int64_t>(columns.ratio[c]) * free / ratioSum));
+            columns.width[c] = std::max(columns.width[c], static_cast<int32_t>(columns.ratio[c] * free / ratioSum));
             free -= columns.width[c];
             ratioSum -= columns.ratio[c];
         }
@@ -436,14 +435,14 @@ void MLayoutGrid::ComputeSize(MControl*, MLayoutSizes& sizes, const SizeComputer
             }
         }
 
-    int32_t ratioSum = 0;
+    int64_t ratioSum = 0;
     for (int32_t c = 0; c < fColumns; ++c)
         ratioSum += std::max(0, columns.ratio[c]);
     if (ratioSum > 0) {
         int64_t unit = 0;
         for (int32_t c = 0; c < fColumns; ++c)
             if (columns.ratio[c] > 0)
-                unit = std::max(unit, static_cast<int64_t>(columns.width[c]) * ratioSum / columns.ratio[c]);
+                unit = std::max(unit, columns.width[c] * ratioSum / columns.ratio[c]);
         for (int32_t c = 0; c < fColumns; ++c)
             if (columns.ratio[c] > 0)
                 columns.width[c] = static_cast<int32_t>(columns.ratio[c] * unit / ratioSum);
