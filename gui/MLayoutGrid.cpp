@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/MException.h"
 #include "gui/MControl.h"
 #include "gui/MXmlAttributes.h"
 #include "values/MGUIEnumerations.h"
@@ -115,6 +116,7 @@ void MLayoutGrid::AddControl(MControl* control)
 void MLayoutGrid::SetCell(int32_t column, int32_t row, MControl* control)
 {
     MCheckIndex(column, fColumns);
+    MCheckIndex(row, fRows.GetCount());
     Row& record = fRows[row];
     if (record.cells[column])
         MLayout::RemoveControl(record.cells[column]);

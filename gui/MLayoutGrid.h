@@ -35,6 +35,7 @@ public:
     // are emptied.
     void SetColumns(int32_t columns);
     void SetRows(int32_t rows);
+    // Throws "Index out of range." for a cell outside the grid.
     void SetCell(int32_t column, int32_t row, MControl* control);
     void NextCell();
     void SetColumnGroup(int32_t group) { fColumnGroup = group; }

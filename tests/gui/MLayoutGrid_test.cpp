@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/MException.h"
 #include "gui/MControl.h"
 #include "gui/MLayoutGrid.h"
 #include "io/MXMLItem.h"
@@ -158,6 +159,9 @@ TEST(GridLayout, DroppedColumnsAndEmptiedRowsLetTheirControlsGo)
     grid->RemoveControl(d);
     EXPECT_EQ(grid->GetRows(), 1);
     EXPECT_EQ(a->GetOwningLayout(), grid);
+    EXPECT_THROW(grid->SetCell(2, 0, d), MException);
+    EXPECT_THROW(grid->SetCell(0, 1, d), MException);
+    EXPECT_EQ(d->GetOwningLayout(), nullptr);
 }
 
 }  // namespace
