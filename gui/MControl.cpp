@@ -1,5 +1,6 @@
 #include "gui/MControl.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -40,6 +41,7 @@ constexpr MControlFlag kDefaultOnFlags[] = {
     MControlFlag::DocumentationWalk,
     MControlFlag::LayoutsCount,
     MControlFlag::FreeChildrenCount,
+    MControlFlag::AdaptPassDone,
 };
 
 }  // namespace
@@ -135,18 +137,31 @@ void MControl::InitAsWindow(MControl* owner, const MString& caption, int32_t kin
     if (!fLock)
         fLock = new MERWLock;
     MSynchronizationGuard guard(fLock, MERWLock::kWrite);
+    MControl* ownerWindow = owner && owner->fWindow && owner->fWindow->IsWindow() ? owner->fWindow : nullptr;
+    if (ownerWindow && ownerWindow->fStyle)
+        SetStyle(ownerWindow->fStyle);
     fFlags.Set(MControlFlag::IsWindow);
+    fFlags.Set(MControlFlag::Movable);
+    fFlags.Clear(MControlFlag::TabStop);
+    fFlags.Clear(MControlFlag::Modal);
+    fFlags.Set(MControlFlag::ResizableHorizontally);
+    fFlags.Set(MControlFlag::ResizableVertically);
     fFlags.Set(MControlFlag::Embedded, embedded);
+    if (fControlType != 0 && fControlType != 20) // "empty", "menu"
+        fControlType = 2;                        // "window"
+    if (fCaptionType == 0)
+        fCaptionType = 3;
     fCaption = caption;
     fPosition = position;
-    fSize = size;
-    fOwnerWindow = owner;
-    if (owner)
-        owner->fOwnedWindows.Add(this);
+    MStyle* style = GetStyle();
+    fSize = {std::max(1, style ? style->ScaleX(size.x) : size.x), std::max(1, style ? style->ScaleY(size.y) : size.y)};
+    fOwnerWindow = ownerWindow;
+    if (ownerWindow)
+        ownerWindow->fOwnedWindows.Add(this);
     if (MWindows* windows = MWindows::Get())
         windows->AddWindow(this);
     if (MWindowSystem* system = GetWindowSystem())
-        system->CreateWindow(this, caption, kind, position, size, embedded);
+        system->CreateWindow(this, caption, kind, position, fSize, embedded);
 }
 
 // --- The tree ------------------------------------------------------------------
@@ -595,7 +610,7 @@ void MControl::Refresh()
     if (!fWindow->HasFlag(MControlFlag::LaidOut))
         return;
     if (fWindow == this) {
-        LayoutWindow();
+        PrepareWindowForDisplay();
         return;
     }
     if (!IsVisible())

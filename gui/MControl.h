@@ -254,11 +254,18 @@ public:
     // coordinates), or null.
     MControl* GetVisibleChildAt(MVector2DT<int> point) const;
 
-    // The window's full layout: sizes when needed, then placement of the
-    // whole tree and the tab ring.
-    void LayoutWindow();
+    // The window's full layout before it is shown and after property
+    // changes: the minimal sizes, placement of the whole tree, centring once
+    // and fitting into the screen. (Reading the window's state file belongs
+    // with the state files.)
+    void PrepareWindowForDisplay();
+    // Centred on the work area of the owner's screen (or its own), never
+    // left of or above 0.
+    void CenterOnScreen();
     void MoveInsideScreen(MVector2DT<int> point);
     void MoveWindowTo(MVector2DT<int> point);
+    // Shifts a window into the work area of its screen, clipping what stays
+    // larger, and gives the platform window the result.
     void FitToScreen();
     void SyncWithSystemWindow(bool withSize);
     void ComputeDragRect(MVector2DT<int> point);

@@ -74,7 +74,8 @@ enum class MControlFlag : uint8_t {
     FixedHeight,
     ContentWidthIgnored,
     KeepWindowSize,
-    Default, // a default button: answers Return
+    AdaptPassDone, // a window's current-size pass has run since it was last cleared
+    Default,       // a default button: answers Return
     FirstFree,
 };
 

@@ -5,6 +5,7 @@
 
 #include "core/MException.h"
 #include "core/MSynchronizationObject.h"
+#include "graphics/MAlphaMask.h"
 #include "gui/MControl.h"
 #include "gui/MLayout.h"
 #include "gui/MServiceNotImplemented.h"
@@ -498,28 +499,66 @@ MControl* MControl::GetVisibleChildAt(MVector2DT<int> point) const
 
 // --- Windows -------------------------------------------------------------------
 
-void MControl::LayoutWindow()
+void MControl::PrepareWindowForDisplay()
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     // Size changes made while the sizes are computed are only recorded.
     fFlags.Clear(MControlFlag::LaidOut);
-    if (!fFlags.Has(MControlFlag::MinimalSizesValid)) {
+    if (fControlType != 2 && fControlType != 20) { // "window", "menu"
+        fControlType = 2;
+        ApplyStyleDefaults();
+    }
+    MStyle& style = RequireStyle(this);
+    if (IsCollapsed())
+        fCollapsedSize = style.GetCollapsedSize(this);
+    ComputeMinimalSizes();
+    if (!fFlags.Has(MControlFlag::AdaptPassDone)) {
+        auto current = [](auto& self, MControl* control) -> void {
+            for (MControl* child : control->fChildren)
+                self(self, child);
+            if (control->HasFlag(MControlFlag::AdaptSize))
+                control->ComputeCurrentSize();
+        };
+        current(current, this);
+        fFlags.Set(MControlFlag::AdaptPassDone);
+    }
+    if (fFlags.Has(MControlFlag::AutoDetectMinimalSize) && !fFlags.Has(MControlFlag::MinimalSizesValid)) {
         ComputeMinimalSizes();
         fFlags.Set(MControlFlag::MinimalSizesValid);
+        const int32_t mode = GetResizeMode();
+        fFlags.Set(MControlFlag::ResizableHorizontally, mode & 1);
+        fFlags.Set(MControlFlag::ResizableVertically, mode & 2);
     }
-    auto current = [](auto& self, MControl* control) -> void {
-        for (MControl* child : control->fChildren)
-            self(self, child);
-        if (control->HasFlag(MControlFlag::AdaptSize))
-            control->ComputeCurrentSize();
-    };
-    current(current, this);
-    const int32_t mode = GetResizeMode();
-    fFlags.Set(MControlFlag::ResizableHorizontally, mode & 1);
-    fFlags.Set(MControlFlag::ResizableVertically, mode & 2);
     fFlags.Set(MControlFlag::LaidOut);
+    MWindowSystem* system = IsWindow() ? GetWindowSystem() : nullptr;
+    if (fWindow == this && !fBackgroundBitmap && system) {
+        MAlphaMask outline;
+        style.GetWindowOutline(this, outline);
+        if (outline.GetWidth() > 0 && outline.GetHeight() > 0)
+            system->SetWindowShape(this, &outline);
+    }
     UpdatePlacementRecursive();
     BuildTabRing();
+    if (fFlags.Has(MControlFlag::MoveToScreenCenter)) {
+        CenterOnScreen();
+        fFlags.Clear(MControlFlag::MoveToScreenCenter);
+    }
+    if (system) {
+        system->PreparedForDisplay(this);
+        system->Invalidate(this, nullptr);
+        FitToScreen();
+    }
+}
+
+void MControl::CenterOnScreen()
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
+    if (!IsWindow() || !GetWindowSystem())
+        return;
+    const MRectT<int> area = (fOwnerWindow ? fOwnerWindow : this)->GetScreenArea();
+    const MVector2DT<int> size = GetCurrentSize();
+    const MVector2DT<int> centre{area.x1 + (area.x2 + 1 - area.x1) / 2, area.y1 + (area.y2 + 1 - area.y1) / 2};
+    MoveWindowTo({std::max(0, centre.x - size.x / 2), std::max(0, centre.y - size.y / 2)});
 }
 
 bool MControl::IsMaximized() const
@@ -555,11 +594,37 @@ void MControl::MoveWindowTo(MVector2DT<int> point)
     system->SetPosition(this, point);
 }
 
-// A window is kept inside the work area of the screen it stands on.
 void MControl::FitToScreen()
 {
-    if (IsWindow() && !fFlags.Has(MControlFlag::Embedded))
-        MoveInsideScreen(fPosition);
+    MWindowSystem* system = GetWindowSystem();
+    if (!IsWindow() || !system)
+        return;
+    const MRectT<int> area = GetScreenArea();
+    const MVector2DT<int> size = GetCurrentSize();
+    MRectT<int> rect{fPosition.x, fPosition.y, fPosition.x + size.x - 1, fPosition.y + size.y - 1};
+    if (!area.IsEmpty()) {
+        // Right edge first, then left; bottom, then top; what stays larger is clipped.
+        if (rect.x2 > area.x2)
+            rect = rect.Offset({area.x2 - rect.x2, 0});
+        if (rect.x1 < area.x1)
+            rect = rect.Offset({area.x1 - rect.x1, 0});
+        if (rect.y2 > area.y2)
+            rect = rect.Offset({0, area.y2 - rect.y2});
+        if (rect.y1 < area.y1)
+            rect = rect.Offset({0, area.y1 - rect.y1});
+        rect.x2 = std::min(rect.x2, area.x2);
+        rect.y2 = std::min(rect.y2, area.y2);
+    }
+    fPosition = {rect.x1, rect.y1};
+    const MVector2DT<int> fitted{rect.x2 + 1 - rect.x1, rect.y2 + 1 - rect.y1};
+    if (!(fitted == size)) {
+        if (IsCollapsed() && (fCollapsedSize.x != 0 || fCollapsedSize.y != 0))
+            fCollapsedSize = fitted;
+        else
+            fSize = fitted;
+    }
+    system->SetFrame(this, rect);
+    OnWindowSizeChanged(fitted);
 }
 
 void MControl::SyncWithSystemWindow(bool withSize)

@@ -177,15 +177,15 @@ TEST(ControlGeometry, AWindowTakesWhatItsLayoutsNeedAndKeepsMoreOnlyWhereItMayGr
         window.InitAsWindow(nullptr, "", 0, {10, 40}, {100, 100}, false);
         auto* left = new MLayoutLeft(&window);
         Probe* child = new Probe(&window, "child");
-        child->StoreSize({300, 200});
+        child->content = {300, 200};
         child->SetLayoutRatio({mode ? 100 : 0, mode ? 100 : 0});
         child->resizeMode = mode;
         left->AddControl(child);
-        window.LayoutWindow();
+        window.PrepareWindowForDisplay();
         EXPECT_EQ(window.GetSize(), (MVector2DT<int>{300, 200})) << "mode " << mode;
         window.StoreSize({500, 240});
         window.SetFlag(MControlFlag::MinimalSizesValid, false);
-        window.LayoutWindow();
+        window.PrepareWindowForDisplay();
         // A left band frees only the height, and only for a child that stretches.
         EXPECT_EQ(window.GetSize(), mode ? (MVector2DT<int>{300, 240}) : (MVector2DT<int>{300, 200}))
             << "mode " << mode;
@@ -282,7 +282,7 @@ TEST(ControlGeometry, CollapsingGivesBackWhatExpandingGrew)
         panel->SetFlag(MControlFlag::Collapsed);
         stack->AddControl(panel);
         window.StoreSize({10, c.windowHeight});
-        window.LayoutWindow();
+        window.PrepareWindowForDisplay();
         EXPECT_EQ(window.GetSize().y, std::max(20, c.windowHeight)) << c.what;
         panel->SetCollapsed(false);
         EXPECT_EQ(window.GetSize().y, c.opened) << c.what;
@@ -329,6 +329,54 @@ TEST(ControlGeometry, PlasticAdaptSizeProbesFourTimes)
     EXPECT_EQ(height, 50);
     EXPECT_EQ(control.questions, 1 + 2 + 4 * 2);
     EXPECT_FALSE(control.HasFlag(MControlFlag::Plastic));
+}
+
+}  // namespace
+
+namespace {
+
+struct FitCase {
+    const char* what;
+    MVector2DT<int> position;
+    MVector2DT<int> size;
+    MRectT<int> frame;
+};
+
+// The work area (0, 20)-(799, 599).
+TEST(ControlGeometry, FittingIntoTheScreenShiftsAndClips)
+{
+    const FitCase cases[] = {
+        {"inside", {100, 100}, {200, 100}, {100, 100, 299, 199}},
+        {"past the right and bottom", {700, 550}, {200, 100}, {600, 500, 799, 599}},
+        {"above and left", {-50, 0}, {200, 100}, {0, 20, 199, 119}},
+        {"larger than the area", {100, 100}, {1000, 700}, {0, 20, 799, 599}},
+    };
+    for (const FitCase& c : cases) {
+        TestWindows test;
+        test.system.GetDisplay().SetScreens({{{0, 0, 799, 599}, {0, 20, 799, 599}}});
+        MControl window(nullptr, "w");
+        window.InitAsWindow(nullptr, "", 0, c.position, {10, 10}, false);
+        window.StoreSize(c.size);
+        window.FitToScreen();
+        EXPECT_EQ(test.system.GetFrame(&window), c.frame) << c.what;
+        EXPECT_EQ(window.GetSize(), (MVector2DT<int>{c.frame.x2 + 1 - c.frame.x1, c.frame.y2 + 1 - c.frame.y1}))
+            << c.what;
+    }
+}
+
+TEST(ControlGeometry, AWindowIsCentredOnItsFirstPreparationOnly)
+{
+    TestWindows test;
+    test.system.GetDisplay().SetScreens({{{0, 0, 799, 599}, {0, 20, 799, 599}}});
+    Probe window(nullptr, "w");
+    window.content = {200, 100};
+    window.InitAsWindow(nullptr, "", 0, {0, 0}, {10, 10}, false);
+    window.PrepareWindowForDisplay();
+    EXPECT_EQ(test.system.GetFrame(&window), (MRectT<int>{300, 260, 499, 359}));
+    window.MoveWindowTo({10, 30});
+    window.PrepareWindowForDisplay();
+    EXPECT_EQ(test.system.GetFrame(&window).x1, 10);
+    EXPECT_FALSE(window.HasFlag(MControlFlag::MoveToScreenCenter));
 }
 
 }  // namespace

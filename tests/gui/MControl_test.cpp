@@ -297,8 +297,9 @@ TEST(ControlProperties, TheSameCaptionDoesNotRefresh)
     auto* top = new MLayoutTop(&window);
     MControl* label = new MControl(&window, "label");
     label->StoreSize({50, 20});
+    label->SetLayoutRatio({0, 0});
     top->AddControl(label);
-    window.LayoutWindow();
+    window.PrepareWindowForDisplay();
     struct Step {
         const char* text;
         int32_t type;
