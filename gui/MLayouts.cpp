@@ -334,6 +334,14 @@ void MLayoutCorner::PlaceControl(MControl* control, int32_t target)
     stacks[target - 4]->AddControl(control);
 }
 
+void MLayoutCorner::RemoveControl(MControl* control)
+{
+    MLayout::RemoveControl(control);
+    for (MControl*& corner : fCorners)
+        if (corner == control)
+            corner = nullptr;
+}
+
 bool MLayoutCorner::CornerVisible(int32_t corner) const { return fCorners[corner] && fCorners[corner]->IsVisible(); }
 
 MLayoutCorner::Bands MLayoutCorner::ComputeBands(MControl* owner)

@@ -114,6 +114,8 @@ public:
     // "top" or "bottom"; any other throws "Invalid target for corner layout.".
     void LoadControlPlacement(MControl* control, const MXMLItem& element) override;
     void AddControl(MControl*) override {}
+    // A corner control that goes leaves its corner empty.
+    void RemoveControl(MControl* control) override;
     MRectT<int> Arrange(MControl* owner, const MRectT<int>& rect) override;
     void ComputeSize(MControl* owner, MLayoutSizes& sizes, const SizeComputer& computer) override;
     int32_t GetResizeMode() override;

@@ -193,6 +193,8 @@ TEST(CornerLayout, AVisibleCornerWidensItsBands)
     const int32_t s = 4;
     EXPECT_EQ(corners->Arrange(&owner, {0, 0, 99, 99}), (MRectT<int>{10 + s, 10 + s, 99, 99}));
     EXPECT_EQ(Bounds(corner), (MRectT<int>{0, 0, 9, 9}));
+    delete corner; // its corner is empty again
+    EXPECT_EQ(corners->Arrange(&owner, {0, 0, 99, 99}), (MRectT<int>{0, 0, 99, 99}));
     MXMLItem wrong;
     wrong.SetAttribute("target", "middle");
     EXPECT_THROW(corners->LoadControlPlacement(new MControl(&owner, "x"), wrong), MException);
