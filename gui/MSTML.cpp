@@ -211,14 +211,17 @@ std::unique_ptr<MSTMLIndicator> MakeIndicator(const MAttributeList& attributes)
     return indicator;
 }
 
-MString LastAttribute(const MAttributeList& attributes, int32_t wanted)
+// The value of the last attribute of that kind; false when there is none.
+bool LastAttribute(const MAttributeList& attributes, int32_t wanted, MString& found)
 {
-    MString found;
+    bool present = false;
     ForEachAttribute(attributes, [&](int32_t index, const MString& value) {
-        if (index == wanted)
+        if (index == wanted) {
             found = value;
+            present = true;
+        }
     });
-    return found;
+    return present;
 }
 
 }  // namespace
@@ -477,9 +480,8 @@ bool MSTML::HandleBuiltIn(const MString& name, MAttributeList& attributes, bool 
         if (closing) {
             PopStyle(fAlphas);
         } else {
-            const MString value = LastAttribute(attributes, kAttrValue);
-            bool present = false;
-            ForEachAttribute(attributes, [&](int32_t index, const MString&) { present |= index == kAttrValue; });
+            MString value;
+            const bool present = LastAttribute(attributes, kAttrValue, value);
             PushStyle(fAlphas, present ? int32_t(uint8_t(value.ToInteger(10))) : 255);
         }
         return true;
@@ -546,8 +548,8 @@ bool MSTML::HandleBuiltIn(const MString& name, MAttributeList& attributes, bool 
         } else if (!fContainer || fIgnoredRows > 0 || fRows.GetCount() >= kMaxRowDepth) {
             ++fIgnoredRows;
         } else {
-            const MString sizeText = LastAttribute(attributes, kAttrSize);
-            const int64_t size = sizeText.IsEmpty() ? 2 : sizeText.ToInteger(10);
+            MString sizeText;
+            const int64_t size = LastAttribute(attributes, kAttrSize, sizeText) ? sizeText.ToInteger(10) : 2;
             auto row = std::make_unique<MSTMLTableRow>();
             auto bullet = std::make_unique<MSTMLTableCell>();
             bullet->autosize = true;
@@ -623,7 +625,7 @@ bool MSTML::OnElement(const MString& name, MAttributeList& attributes, bool clos
             fDefining = nullptr;
         } else {
             auto set = std::make_unique<MSTMLTagSet>();
-            set->name = LastAttribute(attributes, kAttrName);
+            LastAttribute(attributes, kAttrName, set->name);
             fDefining = set.get();
             fTagSets.Add(std::move(set));
         }

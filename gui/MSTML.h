@@ -356,7 +356,7 @@ public:
     // itself ends there).
     static constexpr int32_t kMaxTagSetDepth = 16;
     // Element events one parse may replay from tag sets in all.
-    static constexpr int32_t kMaxReplayedEvents = 100000;
+    static constexpr int32_t kMaxReplayedEvents = 20000;
     // Rows opened inside cells of open rows stop nesting at this depth.
     static constexpr int32_t kMaxRowDepth = 10;
 
