@@ -287,6 +287,7 @@ MSTML::MSTML()
 MSTML::MSTML(const MSTML& other) : MSTMLContainer(other), MMLParser(), fSingleLine(other.fSingleLine)
 {
     std::copy(std::begin(other.fImages), std::end(other.fImages), std::begin(fImages));
+    ResetParseState();
 }
 
 MSTML::~MSTML() = default;
@@ -441,9 +442,8 @@ void MSTML::CloseRow()
     }
 }
 
-bool MSTML::HandleBuiltIn(const MString& name, MAttributeList& attributes, bool closing)
+bool MSTML::HandleBuiltIn(int32_t tag, MAttributeList& attributes, bool closing)
 {
-    const int32_t tag = FindTag(name);
     switch (tag) {
     case kTagB:
     case kTagI:
@@ -620,7 +620,8 @@ void MSTML::ReplayTagSets(const MString& name, bool closing)
 
 bool MSTML::OnElement(const MString& name, MAttributeList& attributes, bool closing)
 {
-    if (FindTag(name) == kTagTagset) {
+    const int32_t tag = FindTag(name);
+    if (tag == kTagTagset) {
         if (closing) {
             fDefining = nullptr;
         } else {
@@ -639,7 +640,7 @@ bool MSTML::OnElement(const MString& name, MAttributeList& attributes, bool clos
         fDefining->events.Add(std::move(event));
         return false;
     }
-    if (!HandleBuiltIn(name, attributes, closing))
+    if (!HandleBuiltIn(tag, attributes, closing))
         ReplayTagSets(name, closing);
     return false;
 }
@@ -655,9 +656,12 @@ bool MSTML::OnText(const MString& text)
     if (fParagraph->runs.GetCount() == 1 && run.text.IsEmpty())
         while (start < text.GetLength() && text[start] < 33)
             ++start;
-    if (start == 0)
-        run.text += text;
-    else if (start < text.GetLength())
-        run.text += text.Mid(start, MString::kWholeText);
+    if (start >= text.GetLength())
+        return false;
+    const MString piece = start == 0 ? text : text.Mid(start, MString::kWholeText);
+    if (run.text.IsEmpty())
+        run.text = piece;  // shares the tokenizer's text
+    else
+        run.text += piece;
     return false;
 }
