@@ -211,14 +211,17 @@ std::unique_ptr<MSTMLIndicator> MakeIndicator(const MAttributeList& attributes)
     return indicator;
 }
 
-MString LastAttribute(const MAttributeList& attributes, int32_t wanted)
+// The value of the last attribute of that kind; false when there is none.
+bool LastAttribute(const MAttributeList& attributes, int32_t wanted, MString& found)
 {
-    MString found;
+    bool present = false;
     ForEachAttribute(attributes, [&](int32_t index, const MString& value) {
-        if (index == wanted)
+        if (index == wanted) {
             found = value;
+            present = true;
+        }
     });
-    return found;
+    return present;
 }
 
 }  // namespace
@@ -284,6 +287,7 @@ MSTML::MSTML()
 MSTML::MSTML(const MSTML& other) : MSTMLContainer(other), MMLParser(), fSingleLine(other.fSingleLine)
 {
     std::copy(std::begin(other.fImages), std::end(other.fImages), std::begin(fImages));
+    ResetParseState();
 }
 
 MSTML::~MSTML() = default;
@@ -438,9 +442,8 @@ void MSTML::CloseRow()
     }
 }
 
-bool MSTML::HandleBuiltIn(const MString& name, MAttributeList& attributes, bool closing)
+bool MSTML::HandleBuiltIn(int32_t tag, MAttributeList& attributes, bool closing)
 {
-    const int32_t tag = FindTag(name);
     switch (tag) {
     case kTagB:
     case kTagI:
@@ -477,9 +480,8 @@ bool MSTML::HandleBuiltIn(const MString& name, MAttributeList& attributes, bool 
         if (closing) {
             PopStyle(fAlphas);
         } else {
-            const MString value = LastAttribute(attributes, kAttrValue);
-            bool present = false;
-            ForEachAttribute(attributes, [&](int32_t index, const MString&) { present |= index == kAttrValue; });
+            MString value;
+            const bool present = LastAttribute(attributes, kAttrValue, value);
             PushStyle(fAlphas, present ? int32_t(uint8_t(value.ToInteger(10))) : 255);
         }
         return true;
@@ -546,8 +548,8 @@ bool MSTML::HandleBuiltIn(const MString& name, MAttributeList& attributes, bool 
         } else if (!fContainer || fIgnoredRows > 0 || fRows.GetCount() >= kMaxRowDepth) {
             ++fIgnoredRows;
         } else {
-            const MString sizeText = LastAttribute(attributes, kAttrSize);
-            const int64_t size = sizeText.IsEmpty() ? 2 : sizeText.ToInteger(10);
+            MString sizeText;
+            const int64_t size = LastAttribute(attributes, kAttrSize, sizeText) ? sizeText.ToInteger(10) : 2;
             auto row = std::make_unique<MSTMLTableRow>();
             auto bullet = std::make_unique<MSTMLTableCell>();
             bullet->autosize = true;
@@ -618,12 +620,13 @@ void MSTML::ReplayTagSets(const MString& name, bool closing)
 
 bool MSTML::OnElement(const MString& name, MAttributeList& attributes, bool closing)
 {
-    if (FindTag(name) == kTagTagset) {
+    const int32_t tag = FindTag(name);
+    if (tag == kTagTagset) {
         if (closing) {
             fDefining = nullptr;
         } else {
             auto set = std::make_unique<MSTMLTagSet>();
-            set->name = LastAttribute(attributes, kAttrName);
+            LastAttribute(attributes, kAttrName, set->name);
             fDefining = set.get();
             fTagSets.Add(std::move(set));
         }
@@ -637,7 +640,7 @@ bool MSTML::OnElement(const MString& name, MAttributeList& attributes, bool clos
         fDefining->events.Add(std::move(event));
         return false;
     }
-    if (!HandleBuiltIn(name, attributes, closing))
+    if (!HandleBuiltIn(tag, attributes, closing))
         ReplayTagSets(name, closing);
     return false;
 }
@@ -653,9 +656,12 @@ bool MSTML::OnText(const MString& text)
     if (fParagraph->runs.GetCount() == 1 && run.text.IsEmpty())
         while (start < text.GetLength() && text[start] < 33)
             ++start;
-    if (start == 0)
-        run.text += text;
-    else if (start < text.GetLength())
-        run.text += text.Mid(start, MString::kWholeText);
+    if (start >= text.GetLength())
+        return false;
+    const MString piece = start == 0 ? text : text.Mid(start, MString::kWholeText);
+    if (run.text.IsEmpty())
+        run.text = piece;  // shares the tokenizer's text
+    else
+        run.text += piece;
     return false;
 }

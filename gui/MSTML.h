@@ -356,13 +356,13 @@ public:
     // itself ends there).
     static constexpr int32_t kMaxTagSetDepth = 16;
     // Element events one parse may replay from tag sets in all.
-    static constexpr int32_t kMaxReplayedEvents = 100000;
+    static constexpr int32_t kMaxReplayedEvents = 20000;
     // Rows opened inside cells of open rows stop nesting at this depth.
     static constexpr int32_t kMaxRowDepth = 10;
 
     MSTML();
-    // A deep copy of the items, the image table and the single-line flag; no
-    // parse state.
+    // A deep copy of the items, the image table and the single-line flag;
+    // the parse state starts afresh.
     MSTML(const MSTML& other);
     MSTML& operator=(const MSTML&) = delete;
     ~MSTML() override;
@@ -402,7 +402,8 @@ private:
     void OpenRow(std::unique_ptr<MSTMLTableRow> row);
     void CloseRow();
     void ReplayTagSets(const MString& name, bool closing);
-    bool HandleBuiltIn(const MString& name, MAttributeList& attributes, bool closing);
+    // False for a tag that is not built in (-1).
+    bool HandleBuiltIn(int32_t tag, MAttributeList& attributes, bool closing);
     int32_t ImageSlot(int32_t id) const;
 
     ImageEntry fImages[kImageTableSize];

@@ -64,11 +64,10 @@ public:
                                              "DejaVuSans-Bold.ttf", "DejaVuSans-Bold.ttf"};
         static const int32_t kPixels[] = {11, 11, 11, 9, 16, 14, 13, 12};
         for (int32_t i = 0; i < 8; ++i) {
-            std::ifstream in(std::string("/usr/share/fonts/truetype/dejavu/") + kFiles[i], std::ios::binary);
-            fBytes[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            ASSERT_FALSE(fBytes[i].empty()) << "DejaVu Sans is missing (fonts-dejavu-core)";
+            const std::vector<char>& bytes = FontBytes(kFiles[i]);
+            ASSERT_FALSE(bytes.empty()) << "DejaVu Sans is missing (fonts-dejavu-core)";
             auto font = std::make_unique<MFreeTypeFont>();
-            font->LoadFromMemory(fBytes[i].data(), int32_t(fBytes[i].size()));
+            font->LoadFromMemory(bytes.data(), int32_t(bytes.size()));
             font->SetSize(-kPixels[i], 0);
             fDejaVu.push_back(std::move(font));
         }
@@ -107,8 +106,21 @@ public:
     MBitmap* bitmap = nullptr;  // every standard bitmap
 
 private:
+    // A font file's bytes, read once for the process.
+    static const std::vector<char>& FontBytes(const std::string& file)
+    {
+        static std::map<std::string, std::vector<char>> files;
+        std::vector<char>& bytes = files[file];
+        if (bytes.empty()) {
+            std::ifstream in("/usr/share/fonts/truetype/dejavu/" + file, std::ios::binary | std::ios::ate);
+            bytes.resize(in ? size_t(in.tellg()) : 0);
+            in.seekg(0);
+            in.read(bytes.data(), std::streamsize(bytes.size()));
+        }
+        return bytes;
+    }
+
     std::vector<std::unique_ptr<FontTest::FakeFont>> fFake;
-    std::vector<char> fBytes[8];
     std::vector<std::unique_ptr<MFreeTypeFont>> fDejaVu;
 };
 
