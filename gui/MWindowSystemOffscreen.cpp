@@ -27,10 +27,12 @@ std::string ToUtf8(const MString& text)
 
 class MWindowSystemOffscreen::Descriptor : public MObject {
 public:
-    Descriptor(OffscreenDisplay& display, int32_t number) : fDisplay(display), fNumber(number) {}
-    ~Descriptor() override { fDisplay.DestroyWindow(fNumber); }
+    Descriptor(std::shared_ptr<OffscreenDisplay> display, int32_t number) : fDisplay(std::move(display)), fNumber(number)
+    {
+    }
+    ~Descriptor() override { fDisplay->DestroyWindow(fNumber); }
 
-    OffscreenDisplay& fDisplay;
+    std::shared_ptr<OffscreenDisplay> fDisplay;
     int32_t fNumber;
     MBitmap fBackBuffer;
     std::unique_ptr<MDrawerUsingStyle<MDrawerToMBitmap>> fDrawer;
@@ -81,16 +83,16 @@ void MWindowSystemOffscreen::GetDescription(MWindowSystemDescription& descriptio
 
 MRectT<int> MWindowSystemOffscreen::GetCachedScreenRect(const MVector2DT<int>* point)
 {
-    return FromOffscreen(point ? fDisplay.WorkAreaAt(point->x, point->y) : fDisplay.MainWorkArea());
+    return FromOffscreen(point ? fDisplay->WorkAreaAt(point->x, point->y) : fDisplay->MainWorkArea());
 }
 
 void MWindowSystemOffscreen::CreateWindow(MControl* window, const MString& caption, int32_t, MVector2DT<int> position,
                                           MVector2DT<int> size, bool)
 {
     const int32_t number =
-        fDisplay.CreateWindow({position.x, position.y, position.x + size.x - 1, position.y + size.y - 1});
+        fDisplay->CreateWindow({position.x, position.y, position.x + size.x - 1, position.y + size.y - 1});
     auto descriptor = std::make_unique<Descriptor>(fDisplay, number);
-    fDisplay.Find(number)->title = ToUtf8(caption);
+    fDisplay->Find(number)->title = ToUtf8(caption);
     if (window->SetAttachment(kDescriptorTag, descriptor.get(), true))
         descriptor.release();
 }
@@ -104,20 +106,20 @@ void MWindowSystemOffscreen::DestroyWindow(MControl* window)
 bool MWindowSystemOffscreen::IsVisible(MControl* window)
 {
     Descriptor* descriptor = Find(window);
-    OffscreenWindow* record = descriptor ? fDisplay.Find(descriptor->fNumber) : nullptr;
+    OffscreenWindow* record = descriptor ? fDisplay->Find(descriptor->fNumber) : nullptr;
     return record && record->visible;
 }
 
 void MWindowSystemOffscreen::SetTitle(MControl* window)
 {
     if (Descriptor* descriptor = Find(window))
-        fDisplay.Find(descriptor->fNumber)->title = ToUtf8(window->GetCaption());
+        fDisplay->Find(descriptor->fNumber)->title = ToUtf8(window->GetCaption());
 }
 
 void MWindowSystemOffscreen::SetPosition(MControl* window, MVector2DT<int> point)
 {
     if (Descriptor* descriptor = Find(window)) {
-        OffscreenRect& frame = fDisplay.Find(descriptor->fNumber)->frame;
+        OffscreenRect& frame = fDisplay->Find(descriptor->fNumber)->frame;
         frame = {point.x, point.y, point.x + frame.right - frame.left, point.y + frame.bottom - frame.top};
     }
 }
@@ -125,13 +127,13 @@ void MWindowSystemOffscreen::SetPosition(MControl* window, MVector2DT<int> point
 void MWindowSystemOffscreen::SetFrame(MControl* window, const MRectT<int>& frame)
 {
     if (Descriptor* descriptor = Find(window))
-        fDisplay.Find(descriptor->fNumber)->frame = ToOffscreen(frame);
+        fDisplay->Find(descriptor->fNumber)->frame = ToOffscreen(frame);
 }
 
 MRectT<int> MWindowSystemOffscreen::GetFrame(MControl* window)
 {
     Descriptor* descriptor = Find(window);
-    return descriptor ? FromOffscreen(fDisplay.Find(descriptor->fNumber)->frame) : MRectT<int>{0, 0, -1, -1};
+    return descriptor ? FromOffscreen(fDisplay->Find(descriptor->fNumber)->frame) : MRectT<int>{0, 0, -1, -1};
 }
 
 void MWindowSystemOffscreen::Maximize(MControl* window)
@@ -151,7 +153,7 @@ void MWindowSystemOffscreen::Restore(MControl* window)
     Descriptor* descriptor = Find(window);
     if (!descriptor)
         return;
-    OffscreenWindow* record = fDisplay.Find(descriptor->fNumber);
+    OffscreenWindow* record = fDisplay->Find(descriptor->fNumber);
     if (record->minimized) {
         record->minimized = false;
         descriptor->fMaximized = false;
@@ -167,7 +169,7 @@ void MWindowSystemOffscreen::Restore(MControl* window)
 void MWindowSystemOffscreen::Minimize(MControl* window)
 {
     if (Descriptor* descriptor = Find(window))
-        fDisplay.Find(descriptor->fNumber)->minimized = true;
+        fDisplay->Find(descriptor->fNumber)->minimized = true;
 }
 
 bool MWindowSystemOffscreen::IsMaximized(MControl* window)
@@ -179,27 +181,27 @@ bool MWindowSystemOffscreen::IsMaximized(MControl* window)
 bool MWindowSystemOffscreen::IsMinimized(MControl* window)
 {
     Descriptor* descriptor = Find(window);
-    return descriptor && fDisplay.Find(descriptor->fNumber)->minimized;
+    return descriptor && fDisplay->Find(descriptor->fNumber)->minimized;
 }
 
 void MWindowSystemOffscreen::Show(MControl* window)
 {
     if (Descriptor* descriptor = Find(window)) {
-        fDisplay.Find(descriptor->fNumber)->visible = true;
-        fDisplay.BringToFront(descriptor->fNumber);
+        fDisplay->Find(descriptor->fNumber)->visible = true;
+        fDisplay->BringToFront(descriptor->fNumber);
     }
 }
 
 void MWindowSystemOffscreen::Close(MControl* window)
 {
     if (Descriptor* descriptor = Find(window))
-        fDisplay.Find(descriptor->fNumber)->visible = false;
+        fDisplay->Find(descriptor->fNumber)->visible = false;
 }
 
 void MWindowSystemOffscreen::BringToFront(MControl* window)
 {
     if (Descriptor* descriptor = Find(window))
-        fDisplay.BringToFront(descriptor->fNumber);
+        fDisplay->BringToFront(descriptor->fNumber);
 }
 
 void MWindowSystemOffscreen::EndModal(MControl* window, int32_t result)

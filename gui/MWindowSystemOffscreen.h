@@ -16,7 +16,7 @@ public:
     MWindowSystemOffscreen();
     ~MWindowSystemOffscreen() override;
 
-    OffscreenDisplay& GetDisplay() { return fDisplay; }
+    OffscreenDisplay& GetDisplay() { return *fDisplay; }
     // The offscreen number of the window's platform window, 0 for none.
     int32_t GetWindowNumber(MControl* window);
     // The dirty region asked for since the last screenshot (empty: none).
@@ -76,7 +76,8 @@ private:
     class Descriptor;
     Descriptor* Find(MControl* window);
 
-    OffscreenDisplay fDisplay;
+    // Shared with the windows' records, which may outlive the system.
+    std::shared_ptr<OffscreenDisplay> fDisplay = std::make_shared<OffscreenDisplay>();
     MWindows* fWindows = nullptr;
     MVector2DT<int> fMouse;
     uint8_t fMouseState = 0;

@@ -348,3 +348,20 @@ TEST(OffscreenWindowSystem, WindowsMaximizeToTheirScreenAndComeBack)
 }
 
 }  // namespace
+
+namespace {
+
+// The window's record frees its platform window after the system is gone;
+// the sanitizer build sees any use of freed memory here.
+TEST(OffscreenWindowSystem, AWindowMayOutliveItsWindowSystem)
+{
+    auto test = std::make_unique<TestWindows>();
+    auto window = std::make_unique<MControl>(nullptr, "w");
+    window->InitAsWindow(nullptr, "", 0, {0, 40}, {10, 10}, false);
+    EXPECT_NE(window->GetAttachment(0x4F465744u), nullptr);
+    test.reset();
+    EXPECT_EQ(MWindows::Get(), nullptr);
+    window.reset(); // its record goes with it, without the system
+}
+
+}  // namespace
