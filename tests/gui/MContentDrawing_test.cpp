@@ -235,3 +235,22 @@ TEST(ContentDrawing, OwnedExternalObjectsAreClonedWithTheRecordAndBorrowedOnesSh
 }
 
 }  // namespace
+
+namespace {
+
+// Rectangles too small for their content still measure and draw.
+TEST(ContentMeasuring, NarrowAndEmptyRectanglesAreSafe)
+{
+    Drawing d;
+    MContent content(MString("Tracks of one source"), 1);
+    content.SetTextLayoutFlags(0);
+    for (int32_t width : {-20, 0, 1, 3}) {
+        int32_t used = -1;
+        const int32_t height = GetContentHeight(content, d.drawer, width, &used);
+        EXPECT_GE(height, 0) << width;
+        EXPECT_GE(GetContentWidth(content, d.drawer, width), 0) << width;
+        DrawContent(content, d.drawer, {10, 10, 10 + width - 1, 20});
+    }
+}
+
+}  // namespace
