@@ -73,6 +73,7 @@ int32_t MDrawer::GetHeight()
 
 MCursor* MDrawer::GetCursor(int32_t id) { return fInner ? fInner->GetCursor(id) : nullptr; }
 MBitmap* MDrawer::GetBitmap(int32_t id) { return fInner ? fInner->GetBitmap(id) : nullptr; }
+MAlphaMask* MDrawer::GetIcon(int32_t id) { return fInner ? fInner->GetIcon(id) : nullptr; }
 MFont* MDrawer::GetFont(int32_t index) { return fInner ? fInner->GetFont(index) : nullptr; }
 MColor MDrawer::GetColor(int32_t id) { return fInner ? fInner->GetColor(id) : MColor(); }
 MColor MDrawer::AdjustColor(const MColor& color) { return fInner ? fInner->AdjustColor(color) : color; }
