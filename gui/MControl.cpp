@@ -8,6 +8,7 @@
 #include "core/MSynchronizationObject.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MLayout.h"
+#include "gui/MRenderer.h"
 #include "gui/MStyle.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindows.h"
@@ -18,6 +19,7 @@ std::atomic<int32_t> gNextControlNumber{0};
 
 constexpr MControlFlag kDefaultOnFlags[] = {
     MControlFlag::Open,
+    MControlFlag::PressRedraw,
     MControlFlag::Visible,
     MControlFlag::HelpKeys,
     MControlFlag::Enabled,
@@ -64,6 +66,8 @@ MControl::MControl(MControl* parent, const MString& id)
 
 MControl::~MControl()
 {
+    if (MWindows* windows = MWindows::Get())
+        windows->ForgetControl(this);
     MERWLock* lock = nullptr;
     {
         MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
@@ -111,6 +115,7 @@ MControl::~MControl()
     }
     fLock = nullptr;
     delete lock;
+    delete fRenderer;
 }
 
 MERWLock* MControl::GetLock() const { return fWindow ? fWindow->fLock : nullptr; }
@@ -160,8 +165,12 @@ void MControl::InitAsWindow(MControl* owner, const MString& caption, int32_t kin
         ownerWindow->fOwnedWindows.Add(this);
     if (MWindows* windows = MWindows::Get())
         windows->AddWindow(this);
+    // A native window is never smaller than 16 pixels either way.
     if (MWindowSystem* system = GetWindowSystem())
-        system->CreateWindow(this, caption, kind, position, fSize, embedded);
+        system->CreateWindow(this, caption, kind, position, {std::max(16, fSize.x), std::max(16, fSize.y)}, embedded);
+    if (!fRenderer)
+        SetRenderer(new MRenderer_MBitmap);
+    fFlags.Set(MControlFlag::NativeWindowCreated);
 }
 
 // --- The tree ------------------------------------------------------------------
@@ -184,6 +193,8 @@ void MControl::ForgetStyleAndRenderer()
     fFlags.Clear(MControlFlag::Registered);
     if (MStyle* style = GetStyle())
         style->ReleaseControl(this);
+    if (MRenderer* renderer = GetRenderer())
+        renderer->OnControlReleased(this);
 }
 
 bool MControl::DeleteChildren(int32_t firstIndex)
@@ -402,6 +413,7 @@ void MControl::SetVisible(bool visible)
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     if (IsVisible() == visible)
         return;
+    const bool wasShown = IsShown();
     fFlags.Set(MControlFlag::Visible, visible);
     if (fCompanion)
         fCompanion->SetVisible(visible);
@@ -409,8 +421,40 @@ void MControl::SetVisible(bool visible)
     parent->fFlags.Clear(MControlFlag::MinimalSizesValid);
     if (fWindow)
         fWindow->fFlags.Clear(MControlFlag::MinimalSizesValid);
-    if (fParent)
+    if (wasShown && !visible)
+        ReleasePaintResourcesOfShown();
+    if (!fWindow || !fWindow->HasFlag(MControlFlag::LaidOut))
+        return;
+    if (!visible && fWindow->fFocusedControl) {
+        // The focus leaves a hidden control before its area is repainted.
+        for (MControl* focused = fWindow->fFocusedControl; focused; focused = focused->fParent)
+            if (focused == this) {
+                fWindow->fFocusedControl = nullptr;
+                break;
+            }
+    }
+    if (!fParent) {
+        Invalidate();
+        return;
+    }
+    if (!fParent->IsShown())
+        return;
+    if (fFlags.Has(MControlFlag::PlacedByLayout)) {
         fParent->Refresh();
+        return;
+    }
+    const MVector2DT<int> size = GetCurrentSize();
+    const MVector2DT<int> at{GetPositionInParentX(), GetPositionInParentY()};
+    fParent->InvalidateRect({at.x, at.y, at.x + size.x - 1, at.y + size.y - 1});
+}
+
+void MControl::ReleasePaintResourcesOfShown()
+{
+    if (MRenderer* renderer = GetRenderer())
+        renderer->OnControlHidden(this);
+    for (MControl* child : fChildren)
+        if (child->IsVisible())
+            child->ReleasePaintResourcesOfShown();
 }
 
 void MControl::SetEnabled(bool enabled)
@@ -419,7 +463,7 @@ void MControl::SetEnabled(bool enabled)
     if (IsEnabled() == enabled)
         return;
     fFlags.Set(MControlFlag::Enabled, enabled);
-    InvalidateRect();
+    Invalidate();
     if (fCompanion)
         fCompanion->SetEnabled(enabled);
     if (!enabled && fWindow && fWindow->fFocusedControl) {
@@ -544,7 +588,7 @@ void MControl::SetControlType(int32_t type)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     fControlType = type;
-    InvalidateRect();
+    Invalidate();
 }
 
 void MControl::MakeDefault()
@@ -615,22 +659,11 @@ void MControl::Refresh()
     }
     if (!IsVisible())
         return;
-    InvalidateRect();
+    Invalidate();
     UpdatePlacementRecursive();
 }
 
-void MControl::InvalidateRect()
-{
-    if (!fWindow || !fWindow->IsWindow())
-        return;
-    if (MWindowSystem* system = GetWindowSystem()) {
-        const MRectT<int> rect = fVisibleRect.Offset(fOrigin);
-        if (!rect.IsEmpty())
-            system->Invalidate(fWindow, &rect);
-    }
-}
-
-void MControl::Actualise() { InvalidateRect(); }
+void MControl::Actualise() { Invalidate(); }
 
 void MControl::ExecuteOnChange()
 {

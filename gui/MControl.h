@@ -21,6 +21,7 @@ class MBitmap;
 class MCaptionButton;
 class MERWLock;
 class MLayout;
+class MRenderer;
 class MStyle;
 class MWindowSystem;
 class MXMLItem;
@@ -36,6 +37,24 @@ struct MOnClickParams : MEventParams {
 };
 
 using MOnClickEvent = MEvent<MOnClickParams, MHandlerNoAdditionals>;
+
+// The dirty-region bookkeeping of one control; all of it guarded by the
+// process-wide invalidation lock (MGetInvalidationLock).
+struct MPaintingInfo {
+    MRectT<int> pendingRect{0, 0, -1, -1}; // collected since the last paint, control coordinates
+    MRectT<int> paintRect{0, 0, -1, -1};   // to repaint in the current pass
+    bool hasPending = false;
+    bool hasPaint = false;
+    // Windows only: everything invalidated since the last flush, window
+    // coordinates, right and bottom one past the last pixel.
+    MRectT<int> windowDirtyRect{0, 0, -1, -1};
+    bool hasWindowDirty = false;
+};
+
+// The lock of every control's painting information (recursive per thread).
+// A window lock may be held when it is taken, never the other way round.
+class MLock;
+MLock& MGetInvalidationLock() noexcept;
 
 // The index of a pointer in a list, or -1.
 template <class List, class T>
@@ -88,7 +107,6 @@ public:
     virtual void SetToDefault() {}
 
     // MDrawerControl
-    uint8_t GetPaintState() const override { return 0; }
     int32_t GetFontIndex() const override { return fFont; }
     bool HasTextShadow() const override { return false; }
 
@@ -175,8 +193,45 @@ public:
     void SetStyle(MStyle* style);
     void InheritStyle(MControl* other);
     void Refresh();
-    void InvalidateRect();
     MWindowSystem* GetWindowSystem() const;
+
+    // --- Painting (GUI thread; other threads use an MControlInvalidator) -------
+
+    // The state a style paints in: 1 enabled, 2 focused, 4 hovered with
+    // highlighting wanted, 8 pressed with press display on.
+    uint8_t GetPaintState() const override;
+    // The background: the window's background bitmap, else the style's;
+    // false suppresses Paint.
+    virtual bool PaintBackground(MDrawer* drawer);
+    virtual void Paint(MDrawer*) {}
+    bool PaintWithBackground(MDrawer* drawer);
+
+    // Marks the visible rectangle dirty.
+    void Invalidate();
+    // Marks a rectangle (control coordinates) dirty; reads geometry without
+    // the window lock.
+    void InvalidateRect(const MRectT<int>& rect);
+    bool MarkDirty(const MRectT<int>& rect);
+    void MarkAllDirty();
+    // Merges into the pending rectangle; false when it held the rectangle already.
+    bool AddPendingRect(const MRectT<int>& rect);
+    // On a window: hands the dirty region to the window system.
+    void FlushDirtyRegion();
+    // On a window: one paint pass; never lets an exception out.
+    void PerformPaintDispatch();
+    void PrepareDirtyRegions(const MRectT<int>* inherited);
+    void PaintTree();
+    void PaintNow();
+    // It and all its ancestors visible, with a positive shown size.
+    bool IsShown() const;
+    // A copy of the painting information, read under the invalidation lock.
+    MPaintingInfo GetPaintingInfo() const;
+    // The window's renderer (owned by the window), or null.
+    MRenderer* GetRenderer() const;
+    // Installs a renderer on the window, freeing the old one.
+    void SetRenderer(MRenderer* renderer);
+    bool IsFullRepaint() const;
+    void SetFullRepaint(bool on);
 
     // --- Geometry --------------------------------------------------------------
 
@@ -282,6 +337,7 @@ protected:
 
 private:
     void ResetLinks(bool focusWasInside);
+    void ReleasePaintResourcesOfShown();
     void ForgetStyleAndRenderer();
     void SetWindowRecursive(MControl* window);
     void ComputeSizeCommon(bool minimal);
@@ -330,4 +386,6 @@ private:
     uint8_t fResizeEdges = 0;
     MVector2DT<int> fDragPoint, fDragSize;
     MERWLock* fLock = nullptr;
+    MPaintingInfo fPainting;
+    MRenderer* fRenderer = nullptr;
 };

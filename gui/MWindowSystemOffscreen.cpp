@@ -7,6 +7,7 @@
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/MDrawerUsingStyle.h"
 #include "gui/MControl.h"
+#include "gui/MRects.h"
 #include "gui/MStyle.h"
 
 namespace {
@@ -36,7 +37,10 @@ public:
     int32_t fNumber;
     MBitmap fBackBuffer;
     std::unique_ptr<MDrawerUsingStyle<MDrawerToMBitmap>> fDrawer;
+    MDrawer* fWindowDrawer = nullptr;
+    MStyle* fDrawerStyle = nullptr;
     MRectT<int> fInvalid{0, 0, -1, -1};
+    int32_t fInvalidations = 0;
     MRectT<int> fRestoreFrame{0, 0, -1, -1};
     bool fMaximized = false;
     int32_t fModalResult = 0;
@@ -221,10 +225,36 @@ void MWindowSystemOffscreen::Invalidate(MControl* window, const MRectT<int>* rec
     const MVector2DT<int> size = window->GetCurrentSize();
     const MRectT<int> whole{0, 0, size.x - 1, size.y - 1};
     const MRectT<int> add = rect ? *rect : whole;
-    MRectT<int>& dirty = descriptor->fInvalid;
-    dirty = dirty.IsEmpty() ? add
-                            : MRectT<int>{std::min(dirty.x1, add.x1), std::min(dirty.y1, add.y1),
-                                          std::max(dirty.x2, add.x2), std::max(dirty.y2, add.y2)};
+    descriptor->fInvalid = BoundingBox(descriptor->fInvalid, add);
+    ++descriptor->fInvalidations;
+}
+
+int32_t MWindowSystemOffscreen::GetInvalidationCount(MControl* window)
+{
+    Descriptor* descriptor = Find(window);
+    return descriptor ? descriptor->fInvalidations : 0;
+}
+
+void MWindowSystemOffscreen::SetWindowDrawer(MControl* window, MDrawer* drawer)
+{
+    if (Descriptor* descriptor = Find(window))
+        descriptor->fWindowDrawer = drawer;
+}
+
+void MWindowSystemOffscreen::Paint(MControl* window)
+{
+    Descriptor* descriptor = Find(window);
+    if (!descriptor || !window->HasFlag(MControlFlag::LaidOut))
+        return;
+    const MRectT<int> area = descriptor->fInvalid;
+    descriptor->fInvalid = kNoRect;
+    if (!descriptor->fWindowDrawer && descriptor->fBackBuffer.GetSize() != window->GetCurrentSize()) {
+        descriptor->fBackBuffer.SetSize(window->GetCurrentSize());
+        window->MarkAllDirty();
+    } else if (!area.IsEmpty()) {
+        window->MarkDirty(area);
+    }
+    window->PerformPaintDispatch();
 }
 
 MDrawer* MWindowSystemOffscreen::GetDrawer(MControl* window)
@@ -232,10 +262,18 @@ MDrawer* MWindowSystemOffscreen::GetDrawer(MControl* window)
     Descriptor* descriptor = Find(window);
     if (!descriptor)
         return nullptr;
+    if (MDrawer* drawer = descriptor->fWindowDrawer) {
+        drawer->SetClipRect({0, 0, drawer->GetWidth() - 1, drawer->GetHeight() - 1});
+        return drawer;
+    }
     const MVector2DT<int> size = window->GetCurrentSize();
     if (descriptor->fBackBuffer.GetSize() != size)
         descriptor->fBackBuffer.SetSize(size);
-    descriptor->fDrawer = std::make_unique<MDrawerUsingStyle<MDrawerToMBitmap>>(window, window->GetStyle());
+    // One drawer per window and style: painting allocates nothing per control.
+    if (!descriptor->fDrawer || descriptor->fDrawerStyle != window->GetStyle()) {
+        descriptor->fDrawer = std::make_unique<MDrawerUsingStyle<MDrawerToMBitmap>>(window, window->GetStyle());
+        descriptor->fDrawerStyle = window->GetStyle();
+    }
     descriptor->fDrawer->SetTarget(&descriptor->fBackBuffer);
     descriptor->fDrawer->SetClipRect({0, 0, descriptor->fDrawer->GetWidth() - 1, descriptor->fDrawer->GetHeight() - 1});
     return descriptor->fDrawer.get();
@@ -246,8 +284,10 @@ bool MWindowSystemOffscreen::GetScreenShot(MControl* window, MBitmap& bitmap)
     Descriptor* descriptor = Find(window);
     if (!descriptor)
         return false;
+    // What was asked to be redrawn is on the screen before it is read.
+    if (!descriptor->fInvalid.IsEmpty())
+        Paint(window);
     bitmap = descriptor->fBackBuffer;
-    descriptor->fInvalid = {0, 0, -1, -1};
     return true;
 }
 

@@ -19,9 +19,17 @@ public:
     OffscreenDisplay& GetDisplay() { return *fDisplay; }
     // The offscreen number of the window's platform window, 0 for none.
     int32_t GetWindowNumber(MControl* window);
-    // The dirty region asked for since the last screenshot (empty: none).
+    // The area asked to be redrawn and not yet painted (empty: none).
     MRectT<int> GetInvalidRect(MControl* window);
     int32_t GetModalResult(MControl* window);
+    // How often the window was asked to redraw (the native invalidations).
+    int32_t GetInvalidationCount(MControl* window);
+    // The native paint entry: redraws the area asked for into the back
+    // buffer (all of it when the buffer changed size).
+    void Paint(MControl* window);
+    // Paints through another drawer instead of the back buffer (an OpenGL
+    // drawer), or null for the back buffer again. Not owned.
+    void SetWindowDrawer(MControl* window, MDrawer* drawer);
     void SetMouse(MVector2DT<int> screenPoint, uint8_t state);
 
     int32_t GetKind() override { return kReportsMouseLeave | kLiveResize; }
@@ -60,7 +68,7 @@ public:
     void TrackMouse(MControl*, bool) override {}
     void ReleaseCursor(MControl*) override {}
     void Invalidate(MControl* window, const MRectT<int>* rect) override;
-    void UpdateNow(MControl*) override {}
+    void UpdateNow(MControl* window) override { Paint(window); }
     MDrawer* GetDrawer(MControl* window) override;
     bool GetScreenShot(MControl* window, MBitmap& bitmap) override;
     void ShowResizeOutline(MControl*, const MRectT<int>&, bool) override {}

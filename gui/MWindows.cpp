@@ -1,6 +1,8 @@
 #include "gui/MWindows.h"
 
+#include "core/MException.h"
 #include "gui/MControl.h"
+#include "gui/MControlInvalidator.h"
 #include "gui/MWindowSystem.h"
 
 namespace {
@@ -30,4 +32,39 @@ void MWindows::RemoveWindow(MControl* window)
     const int32_t index = IndexOfPointer(fWindows, window);
     if (index >= 0)
         fWindows.RemovePointerAt(index, false, true);
+}
+
+void MWindows::AddInvalidator(MControlInvalidator* invalidator)
+{
+    MLockGuard guard(fInvalidatorLock);
+    fInvalidators.Add(invalidator);
+}
+
+void MWindows::RemoveInvalidator(MControlInvalidator* invalidator)
+{
+    MLockGuard guard(fInvalidatorLock);
+    const int32_t index = IndexOfPointer(fInvalidators, invalidator);
+    if (index >= 0)
+        fInvalidators.RemovePointerAt(index, false, false);
+}
+
+void MWindows::ForgetControl(MControl* control)
+{
+    MLockGuard guard(fInvalidatorLock);
+    for (MControlInvalidator* invalidator : fInvalidators)
+        if (invalidator->GetControl() == control)
+            invalidator->SetControl(nullptr);
+}
+
+void MWindows::OnTimer()
+{
+    MEntryPoint("MWindows::OnTimer", [this] {
+        {
+            MLockGuard guard(fInvalidatorLock);
+            for (MControlInvalidator* invalidator : fInvalidators)
+                invalidator->Process();
+        }
+        for (MControl* window : fWindows)
+            window->FlushDirtyRegion();
+    });
 }

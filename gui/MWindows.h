@@ -8,8 +8,10 @@
 
 #include "core/MList.h"
 #include "core/MObject.h"
+#include "core/MSynchronizer.h"
 
 class MControl;
+class MControlInvalidator;
 class MStyle;
 class MWindowSystem;
 
@@ -34,6 +36,19 @@ public:
     void RemoveWindow(MControl* window);
     const MPointerList<MControl>& GetWindows() const noexcept { return fWindows; }
 
+    // The invalidators the window tick processes, under the manager's lock.
+    void AddInvalidator(MControlInvalidator* invalidator);
+    void RemoveInvalidator(MControlInvalidator* invalidator);
+    // Makes every invalidator of a control that goes away inactive.
+    void ForgetControl(MControl* control);
+    // The window tick (every 25 ms on the GUI thread): the invalidators'
+    // requests, then every window's dirty region to the window system.
+    void OnTimer();
+
+    // 0 "Disabled", 1 "Full GPU acceleration", 2 "Basic GPU acceleration".
+    int32_t GetGPUMode() const noexcept { return fGPUMode; }
+    void SetGPUMode(int32_t mode) noexcept { fGPUMode = mode; }
+
     int32_t GetOverrideCursor() const noexcept { return fOverrideCursor; }
     void SetOverrideCursor(int32_t cursor) noexcept { fOverrideCursor = cursor; }
     MControl* GetDragSource() const noexcept { return fDragSource; }
@@ -50,6 +65,9 @@ private:
     MWindowSystem* fWindowSystem;
     MStyle* fDefaultStyle;
     MPointerList<MControl> fWindows;
+    MLock fInvalidatorLock;
+    MPointerList<MControlInvalidator> fInvalidators; // guarded by fInvalidatorLock
+    int32_t fGPUMode = 1;
     MControl* fDragSource = nullptr;
     int32_t fOverrideCursor = -1;
     bool fCloseWhenDeactivated = false;
