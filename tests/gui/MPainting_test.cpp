@@ -13,27 +13,14 @@
 #include "gui/MControlInvalidator.h"
 #include "gui/MRenderer.h"
 #include "tests/support/gui/GoldenImages.h"
+#include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
 
 namespace {
 
+using gui_test::FilledControl;
+using gui_test::PlaceFixed;
 using gui_test::TestWindows;
-
-// A control that fills itself with one colour and counts its paints.
-class Swatch : public MControl {
-public:
-    Swatch(MControl* parent, const MString& id, MColor color) : MControl(parent, id), fColor(color) {}
-    void Paint(MDrawer* drawer) override
-    {
-        const MVector2DT<int> size = GetCurrentSize();
-        drawer->FillRectangle({2, 2, size.x - 3, size.y - 3}, fColor, MColorOp::Copy);
-        ++paints;
-    }
-    int32_t paints = 0;
-
-private:
-    MColor fColor;
-};
 
 struct PaintCall {
     MControl* control;
@@ -61,9 +48,9 @@ int64_t Area(const MRectT<int>& r) { return r.IsEmpty() ? 0 : int64_t(r.x2 - r.x
 struct PaintedWindow {
     TestWindows test;
     MControl window{nullptr, "w"};
-    Swatch* panel = new Swatch(&window, "panel", {0, 0, 200, 255});
-    Swatch* inner = new Swatch(panel, "inner", {200, 0, 0, 255});
-    Swatch* other = new Swatch(&window, "other", {0, 160, 0, 255});
+    FilledControl* panel = new FilledControl(&window, "panel", {0, 0, 200, 255});
+    FilledControl* inner = new FilledControl(panel, "inner", {200, 0, 0, 255});
+    FilledControl* other = new FilledControl(&window, "other", {0, 160, 0, 255});
     std::vector<PaintCall> calls;
 
     explicit PaintedWindow(int32_t panelType = 4)
@@ -71,19 +58,11 @@ struct PaintedWindow {
         panel->SetControlType(panelType);
         window.InitAsWindow(nullptr, "", 0, {100, 100}, {200, 150}, false);
         window.SetRenderer(new SpyRenderer(calls));
-        Place(panel, {20, 30}, {80, 60});
-        Place(inner, {10, 10}, {30, 30});
-        Place(other, {120, 30}, {40, 40});
+        PlaceFixed(panel, {20, 30}, {80, 60});
+        PlaceFixed(inner, {10, 10}, {30, 30});
+        PlaceFixed(other, {120, 30}, {40, 40});
         window.PrepareWindowForDisplay();
         Settle();
-    }
-    static void Place(MControl* control, MVector2DT<int> at, MVector2DT<int> size)
-    {
-        control->SetFlag(MControlFlag::AutoDetectMinimalSize, false);
-        control->SetFlag(MControlFlag::StyleSize, false);
-        control->SetMinimalSize(size);
-        control->SetPosition(at);
-        control->StoreSize(size);
     }
     // A tick and the paint it asks for; forgets what was painted.
     void Settle()

@@ -8,23 +8,13 @@
 #include "gui/opengl/MOpenGLWindow.h"
 #include "tests/graphics/opengl/OpenGLTestSupport.h"
 #include "tests/support/gui/GoldenImages.h"
+#include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
 
 namespace {
 
-class FilledControl : public MControl {
-public:
-    FilledControl(MControl* parent, const MString& id, MColor color) : MControl(parent, id), fColor(color) {}
-    void Paint(MDrawer* drawer) override
-    {
-        const MVector2DT<int> size = GetCurrentSize();
-        drawer->FillRectangle({2, 2, size.x - 3, size.y - 3}, fColor, MColorOp::Copy);
-        drawer->FillRectangle({size.x / 2, 1, size.x - 2, size.y / 3}, {0, 0, 0, 255}, MColorOp::Copy);
-    }
-
-private:
-    MColor fColor;
-};
+using gui_test::FilledControl;
+using gui_test::PlaceFixed;
 
 // A window of nested and side-by-side controls that fits the test context.
 struct GLWindow {
@@ -35,18 +25,10 @@ struct GLWindow {
     {
         window.InitAsWindow(nullptr, "", 0, {0, 40}, {90, 60}, false);
         auto* panel = new FilledControl(&window, "panel", {0, 0, 200, 255});
-        Place(panel, {4, 4}, {50, 40});
-        Place(new FilledControl(panel, "inner", {200, 0, 0, 255}), {5, 5}, {20, 20});
-        Place(new FilledControl(&window, "other", {0, 160, 0, 255}), {60, 10}, {25, 30});
+        PlaceFixed(panel, {4, 4}, {50, 40});
+        PlaceFixed(new FilledControl(panel, "inner", {200, 0, 0, 255}), {5, 5}, {20, 20});
+        PlaceFixed(new FilledControl(&window, "other", {0, 160, 0, 255}), {60, 10}, {25, 30});
         window.PrepareWindowForDisplay();
-    }
-    static void Place(MControl* control, MVector2DT<int> at, MVector2DT<int> size)
-    {
-        control->SetFlag(MControlFlag::AutoDetectMinimalSize, false);
-        control->SetFlag(MControlFlag::StyleSize, false);
-        control->SetMinimalSize(size);
-        control->SetPosition(at);
-        control->StoreSize(size);
     }
 };
 
