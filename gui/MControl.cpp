@@ -425,14 +425,9 @@ void MControl::SetVisible(bool visible)
         ReleasePaintResourcesOfShown();
     if (!fWindow || !fWindow->HasFlag(MControlFlag::LaidOut))
         return;
-    if (!visible && fWindow->fFocusedControl) {
-        // The focus leaves a hidden control before its area is repainted.
-        for (MControl* focused = fWindow->fFocusedControl; focused; focused = focused->fParent)
-            if (focused == this) {
-                fWindow->fFocusedControl = nullptr;
-                break;
-            }
-    }
+    // The focus leaves a hidden control before its area is repainted.
+    if (!visible && IsOnFocusPath())
+        FocusNext();
     if (!fParent) {
         Invalidate();
         return;

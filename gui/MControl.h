@@ -15,10 +15,15 @@
 #include "core/MTagSet.h"
 #include "graphics/MDrawerUsingStyle.h"
 #include "gui/MControlFlags.h"
+#include "gui/MGUIMessage.h"
 #include "values/MContent.h"
 
 class MBitmap;
 class MCaptionButton;
+class MCursor;
+class MString;
+template <class T>
+class MArray;
 class MERWLock;
 class MLayout;
 class MRenderer;
@@ -142,7 +147,8 @@ public:
     bool HasFocus();
     bool HasCapture();
     void ReleaseCapture();
-    void SetCaptureChild(MControl* child) { fCaptureChild = child; }
+    // Points this control's capture at the child (and its hover, when it differs).
+    void SetCaptureChild(MControl* child);
 
     // Turns a root control into a window: its lock, the window manager's
     // list and the platform window.
@@ -326,6 +332,69 @@ public:
     void ComputeDragRect(MVector2DT<int> point);
     bool IsMaximized() const;
 
+    // --- Messages, focus and the mouse (GUI thread) ------------------------------
+
+    // Routes a message through the tree; the first non-zero handler result, or 0.
+    int32_t SendMessage(MGUIMessage& message);
+    // Converts a mouse position from this control's window to the other's first.
+    static int32_t ForwardMessage(MControl* from, MControl* to, MGUIMessage& message);
+    void RegisterWindowHook();
+    virtual int32_t ProcessMessage(MControl* child, MGUIMessage& message);
+    virtual int32_t ProcessWindowMessage(MGUIMessage& message);
+    virtual int32_t OnMessage(MGUIMessage& message);
+    virtual bool QueryClose() { return true; }
+    // Opens the help of a control (the help popup's part).
+    virtual void ShowHelp(int32_t, MControl*) {}
+    uint8_t GetKeyModifiers();
+
+    void SetFocus();
+    bool CanTakeFocus();
+    bool IsEnabledInTree() const;
+    bool IsOnFocusPath();
+    MControl* GetNextFocusable();
+    MControl* GetPreviousFocusable();
+    void FocusNext();
+    void FocusPrevious();
+
+    void CaptureMouse();
+    void ReleaseCaptureChain();
+    MControl* GetCaptureChild() const { return fCaptureChild; }
+    MControl* GetHoverChild() const { return fHoverChild; }
+    void SetHoverChild(MControl* child);
+    void UpdateHover(MVector2DT<int> point, MControl* child);
+    virtual void ResetMouseState();
+    virtual void OnMouseEnter();
+    virtual void OnMouseLeave();
+    // The MStdCursor id for a point in this control; an override may give a
+    // cursor object of its own in custom.
+    virtual int32_t HitTest(MVector2DT<int> point, MCursor*& custom);
+    void SetCursorAt(MVector2DT<int> point);
+    void UpdateMouseCursor();
+    // Window coordinates.
+    MControl* GetDeepestChildAt(MVector2DT<int> windowPoint);
+    bool ContainsPoint(MVector2DT<int> windowPoint) const;
+
+    virtual bool OnDragOver(MControl*, MVector2DT<int>) { return false; }
+    virtual bool OnDrop(MControl*, MVector2DT<int>) { return false; }
+    virtual void OnDragFinished(MControl*, MVector2DT<int>, bool) {}
+    void StartDragDrop();
+    void FinishDragDrop(MGUIMessage& message);
+    // Files dropped on this window from the desktop; true when a control took them.
+    bool DropFiles(const MArray<MString>& paths);
+    // The base asks the parent; false at the window.
+    virtual bool AcceptFiles(const MArray<MString>& paths);
+    bool AcceptsDropNow();
+    // The deepest shown modal window that blocks input to this window, or null.
+    MControl* GetBlockingModalWindow();
+    // Pointer positions: in the window, and relative to this control.
+    MVector2DT<int> GetMousePosition();
+    MVector2DT<int> GetMousePositionInControl();
+    MVector2DT<int> SetMousePosition(MVector2DT<int> point);
+    // Closes the windows this window owns, then ends its modal run with
+    // cancel, or hides it.
+    void CloseOwnedWindow();
+    bool IsRunningModally() const { return fFlags.Has(MControlFlag::Modal); }
+
     // --- Events ----------------------------------------------------------------
 
     MOnClickEvent OnClick, OnRightClick, OnMiddleClick, OnPress, OnDoubleClick, OnRightDoubleClick,
@@ -338,6 +407,14 @@ protected:
 private:
     void ResetLinks(bool focusWasInside);
     void ReleasePaintResourcesOfShown();
+    void PreprocessMessage(MGUIMessage& message);
+    int32_t PostprocessMessage(MGUIMessage& message, int32_t result);
+    int32_t DeliverMessage(MGUIMessage& message);
+    int32_t FinishMessage(MGUIMessage& message);
+    void RepaintOnPress();
+    void ShowCursor(int32_t id, MCursor* custom);
+    bool InInnerRect(const MGUIMessage& message) const;
+    void PostClick(MOnClickEvent& event, const MGUIMessage& message);
     void ForgetStyleAndRenderer();
     void SetWindowRecursive(MControl* window);
     void ComputeSizeCommon(bool minimal);

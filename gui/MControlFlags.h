@@ -82,6 +82,9 @@ enum class MControlFlag : uint8_t {
     HoverHighlight, // the control is painted highlighted while the pointer is inside
     Inverted,       // drawn with light text on a dark background
     SavedInverted,
+    // Input.
+    NoCaptureOnLeftPress,
+    InactiveCursor, // the window keeps its controls' cursors while inactive
     FirstFree,
 };
 

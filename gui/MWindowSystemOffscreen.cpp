@@ -8,6 +8,11 @@
 #include "graphics/MDrawerUsingStyle.h"
 #include "gui/MControl.h"
 #include "gui/MRects.h"
+#include "gui/MWindowView.h"
+#include "gui/MWindows.h"
+#include "core/MArray.h"
+#include "core/MException.h"
+#include "graphics/MAlphaMask.h"
 #include "gui/MStyle.h"
 
 namespace {
@@ -75,8 +80,126 @@ int32_t MWindowSystemOffscreen::GetModalResult(MControl* window)
 
 void MWindowSystemOffscreen::SetMouse(MVector2DT<int> screenPoint, uint8_t state)
 {
-    fMouse = screenPoint;
-    fMouseState = state;
+    fDisplay->SetPointer(screenPoint.x, screenPoint.y);
+    fDisplay->SetButtonsAndModifiers(state);
+}
+
+OffscreenWindow* MWindowSystemOffscreen::GetRecord(MControl* window)
+{
+    Descriptor* descriptor = Find(window);
+    return descriptor ? fDisplay->Find(descriptor->fNumber) : nullptr;
+}
+
+MControl* MWindowSystemOffscreen::FindWindow(int32_t number)
+{
+    if (fWindows)
+        for (MControl* window : fWindows->GetWindows())
+            if (GetWindowNumber(window) == number)
+                return window;
+    return nullptr;
+}
+
+void MWindowSystemOffscreen::SetCapture(MControl* window, bool on)
+{
+    if (OffscreenWindow* record = GetRecord(window))
+        record->captured = on;
+}
+
+void MWindowSystemOffscreen::TrackMouse(MControl* window, bool on)
+{
+    if (OffscreenWindow* record = GetRecord(window))
+        record->tracking = on;
+}
+
+void MWindowSystemOffscreen::SetWindowShape(MControl* window, const MAlphaMask* outline)
+{
+    if (OffscreenWindow* record = GetRecord(window))
+        record->hasOutline = outline && outline->GetWidth() > 0 && outline->GetHeight() > 0;
+}
+
+void MWindowSystemOffscreen::ShowResizeOutline(MControl* window, const MRectT<int>& rect, bool on)
+{
+    if (OffscreenWindow* record = GetRecord(window))
+        record->resizeOutline = on ? ToOffscreen(rect) : OffscreenRect{};
+}
+
+void MWindowSystemOffscreen::SetCursor(MControl* window, MCursor*, int32_t kind)
+{
+    if (OffscreenWindow* record = GetRecord(window))
+        record->cursors.push_back(kind);
+}
+
+void MWindowSystemOffscreen::RestoreCursor(MControl* window)
+{
+    if (OffscreenWindow* record = GetRecord(window))
+        record->cursors.push_back(-1);
+}
+
+void MWindowSystemOffscreen::GetMousePosition(MVector2DT<int>& point)
+{
+    point = {fDisplay->GetPointerX(), fDisplay->GetPointerY()};
+}
+
+int32_t MWindowSystemOffscreen::ProcessEvents(MControl*)
+{
+    int32_t delivered = 0;
+    OffscreenInput input;
+    while (fDisplay->TakeInput(input)) {
+        ++delivered;
+        MControl* window = FindWindow(input.window);
+        if (input.kind != OffscreenInput::Key && input.kind != OffscreenInput::KeyRelease)
+            fDisplay->SetPointer(input.x, input.y);
+        const uint8_t buttonBit = input.button == 0 ? 1 : input.button == 1 ? 4 : 2;
+        uint8_t state = static_cast<uint8_t>((fDisplay->GetButtonsAndModifiers() & 0x0F) | input.modifiers);
+        if (input.kind == OffscreenInput::Press)
+            state |= buttonBit;
+        else if (input.kind == OffscreenInput::Release)
+            state &= static_cast<uint8_t>(~buttonBit);
+        fDisplay->SetButtonsAndModifiers(state);
+        if (!window)
+            continue;
+        MVector2DT<int> point;
+        GetMousePositionInWindow(window, point);
+        MEntryPoint("MWindowSystemOffscreen::ProcessEvents", [&] {
+            switch (input.kind) {
+            case OffscreenInput::Move:
+                MWindowView::MouseMove(window, point, state);
+                break;
+            case OffscreenInput::Press:
+                MWindowView::MouseDown(window, point, input.button, input.clicks, state, input.controlKey);
+                break;
+            case OffscreenInput::Release:
+                MWindowView::MouseUp(window, point, input.button, state);
+                break;
+            case OffscreenInput::Wheel:
+                MWindowView::Wheel(window, point, input.wheel, state);
+                break;
+            case OffscreenInput::Key:
+                MWindowView::KeyDown(window, point, input.key, input.character, state);
+                break;
+            case OffscreenInput::KeyRelease:
+                MWindowView::KeyUp(window, point, input.key, state);
+                break;
+            case OffscreenInput::Activate:
+            case OffscreenInput::Deactivate:
+                MWindowView::Activate(window, input.kind == OffscreenInput::Activate);
+                break;
+            case OffscreenInput::Files: {
+                MArray<MString> paths;
+                for (const std::string& file : input.files) {
+                    MCHARBuffer bytes;
+                    bytes.CopyFrom(file.data(), int32_t(file.size()));
+                    MString path;
+                    path.AssignFromUTF8(bytes);
+                    paths.Add(path);
+                }
+                MWindowView::DropFiles(window, paths);
+                break;
+            }
+            }
+        });
+    }
+    return delivered;
 }
 
 void MWindowSystemOffscreen::GetDescription(MWindowSystemDescription& description)
@@ -294,12 +417,11 @@ bool MWindowSystemOffscreen::GetScreenShot(MControl* window, MBitmap& bitmap)
 void MWindowSystemOffscreen::GetMousePositionInWindow(MControl* window, MVector2DT<int>& point)
 {
     const MRectT<int> frame = GetFrame(window);
-    point = {fMouse.x - frame.x1, fMouse.y - frame.y1};
+    point = {fDisplay->GetPointerX() - frame.x1, fDisplay->GetPointerY() - frame.y1};
 }
 
 int32_t MWindowSystemOffscreen::SetMousePosition(MControl* window, MVector2DT<int> point)
 {
     const MRectT<int> frame = GetFrame(window);
-    fMouse = {frame.x1 + point.x, frame.y1 + point.y};
-    return 1;
+    return fDisplay->WarpPointer(frame.x1 + point.x, frame.y1 + point.y) ? 1 : 0;
 }

@@ -53,6 +53,10 @@ public:
     void SetOverrideCursor(int32_t cursor) noexcept { fOverrideCursor = cursor; }
     MControl* GetDragSource() const noexcept { return fDragSource; }
     void SetDragSource(MControl* control) noexcept { fDragSource = control; }
+    // The window whose queued messages are being delivered, or null.
+    MControl* GetFlushingWindow() const noexcept { return fFlushingWindow; }
+    void SetFlushingWindow(MControl* window) noexcept { fFlushingWindow = window; }
+    void SetPluginKeyboardInputEnabled(bool on) noexcept { fPluginKeyboardInput = on; }
     // What new windows copy into their close-when-deactivated flag.
     bool GetCloseWhenDeactivated() const noexcept { return fCloseWhenDeactivated; }
     void SetCloseWhenDeactivated(bool on) noexcept { fCloseWhenDeactivated = on; }
@@ -69,6 +73,7 @@ private:
     MPointerList<MControlInvalidator> fInvalidators; // guarded by fInvalidatorLock
     int32_t fGPUMode = 1;
     MControl* fDragSource = nullptr;
+    MControl* fFlushingWindow = nullptr;
     int32_t fOverrideCursor = -1;
     bool fCloseWhenDeactivated = false;
     bool fDocumentationMode = false;
