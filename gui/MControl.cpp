@@ -68,8 +68,9 @@ MControl::~MControl()
 {
     if (MWindows* windows = MWindows::Get())
         windows->ForgetControl(this);
-    MERWLock* lock = nullptr;
-    {
+    MERWLock* lock = fWindow == this ? fLock : nullptr;
+    // No exception leaves a destructor: a failure is reported instead.
+    MEntryPoint("MControl::~MControl", [&] {
         MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
         if (IsWindow()) {
             while (fOwnedWindows.GetCount() > 0) {
@@ -110,9 +111,7 @@ MControl::~MControl()
             if (system)
                 system->DestroyWindow(this);
         }
-        if (fWindow == this)
-            lock = fLock;
-    }
+    });
     fLock = nullptr;
     delete lock;
     delete fRenderer;
@@ -160,11 +159,10 @@ void MControl::InitAsWindow(MControl* owner, const MString& caption, int32_t kin
     fPosition = position;
     MStyle* style = GetStyle();
     fSize = {std::max(1, style ? style->ScaleX(size.x) : size.x), std::max(1, style ? style->ScaleY(size.y) : size.y)};
-    fOwnerWindow = ownerWindow;
-    if (ownerWindow)
-        ownerWindow->fOwnedWindows.Add(this);
     if (MWindows* windows = MWindows::Get())
         windows->AddWindow(this);
+    fOwnerWindow = nullptr;
+    SetOwnerWindow(ownerWindow);
     // A native window is never smaller than 16 pixels either way.
     if (MWindowSystem* system = GetWindowSystem())
         system->CreateWindow(this, caption, kind, position, {std::max(16, fSize.x), std::max(16, fSize.y)}, embedded);

@@ -390,10 +390,41 @@ public:
     MVector2DT<int> GetMousePosition();
     MVector2DT<int> GetMousePositionInControl();
     MVector2DT<int> SetMousePosition(MVector2DT<int> point);
+    // --- Windows, modal runs and window commands (GUI thread) ---------------------
+
+    // The owner argument of the modal operations that keeps the current owner.
+    static MControl* KeepOwner() { return reinterpret_cast<MControl*>(~uintptr_t(0)); }
+    bool IsRunningModally() const { return fFlags.Has(MControlFlag::Modal); }
+    bool IsSystemWindowVisible();
+    MControl* GetOwnerWindow() const { return fOwnerWindow; }
+    int32_t GetOwnedWindowCount() const { return fOwnedWindows.GetCount(); }
+    MControl* GetOwnedWindow(int32_t index) const { return fOwnedWindows[index]; }
+    // The owner is the owner control's window (null: none). A window missing
+    // from its old owner's list still changes owner.
+    void SetOwnerWindow(MControl* owner);
+    void Show();
+    void HideWindow();
+    void CloseWindow();
     // Closes the windows this window owns, then ends its modal run with
     // cancel, or hides it.
     void CloseOwnedWindow();
-    bool IsRunningModally() const { return fFlags.Has(MControlFlag::Modal); }
+    void BringToFront();
+    // Blocks in the window system's modal loop until Close; the modal result.
+    virtual int32_t ShowModal(MControl* owner);
+    virtual void ShowModalNonBlocking(MControl* owner);
+    int32_t GetModalResult() const { return fModalResult; }
+    // Ends a shown window with a modal result; the first result of a run wins.
+    void Close(int32_t result);
+    void CloseIfAllowed();
+    void FlushMessagesOfThisWindow();
+    void ShowPopup();
+    void Maximize() { ChangeMaximized(true); }
+    void Restore() { ChangeMaximized(false); }
+    void ToggleMaximize();
+    void Minimize();
+    void ToggleCollapsed() { SetCollapsed(!IsCollapsed()); }
+    bool TrackWindowDrag(MVector2DT<int> point);
+    bool EndWindowDrag(MVector2DT<int> point);
 
     // --- Events ----------------------------------------------------------------
 
@@ -408,6 +439,8 @@ private:
     void ResetLinks(bool focusWasInside);
     void ReleasePaintResourcesOfShown();
     void PreprocessMessage(MGUIMessage& message);
+    void BeginModalRun(MControl* owner, bool nonBlocking);
+    void ChangeMaximized(bool maximize);
     int32_t PostprocessMessage(MGUIMessage& message, int32_t result);
     int32_t DeliverMessage(MGUIMessage& message);
     int32_t FinishMessage(MGUIMessage& message);

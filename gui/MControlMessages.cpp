@@ -10,7 +10,6 @@
 #include "gui/MStyle.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindows.h"
-#include "values/MGUIEnumerations.h"
 
 namespace {
 
@@ -262,12 +261,44 @@ int32_t MControl::ProcessMessage(MControl*, MGUIMessage& message)
             windows->SetDragSource(nullptr); // a drag never finished is forgotten
         return 0;
     }
+    if (IsWindow() && message.kind == kMsgLeftUp && EndWindowDrag({message.x, message.y})) {
+        OnMessage(message);
+        return 1;
+    }
+    if (IsWindow() && message.kind == kMsgMouseMove && TrackWindowDrag({message.x, message.y})) {
+        OnMessage(message);
+        return 1;
+    }
     if (message.kind == kMsgKeyDown || message.kind == kMsgKeyUp)
         UpdateMouseCursor();
     return 0;
 }
 
-int32_t MControl::ProcessWindowMessage(MGUIMessage&) { return 0; }
+// A left press on a window's frame starts a resize, in its drag area a move.
+int32_t MControl::ProcessWindowMessage(MGUIMessage& message)
+{
+    if (!IsWindow() || message.kind != kMsgLeftDown)
+        return 0;
+    const MVector2DT<int> point{message.x, message.y};
+    const bool resizable =
+        fFlags.Has(MControlFlag::ResizableHorizontally) || fFlags.Has(MControlFlag::ResizableVertically);
+    if (!IsCollapsed() && !fBackgroundBitmap && resizable) {
+        if (const uint8_t edges = GetResizeEdges(point)) {
+            ReleaseCaptureChain();
+            BeginResize(point, edges);
+            return 1;
+        }
+    }
+    if (fFlags.Has(MControlFlag::Movable) && !fFlags.Has(MControlFlag::Embedded)) {
+        MStyle* style = GetStyle();
+        if (fFlags.Has(MControlFlag::CaptionDrag) && !(style && style->IsInDragArea(this, point)))
+            return 0;
+        ReleaseCaptureChain();
+        BeginMove(point);
+        return 1;
+    }
+    return 0;
+}
 
 int32_t MControl::OnMessage(MGUIMessage& message)
 {
@@ -407,23 +438,4 @@ void MControl::FocusPrevious()
 {
     if (MControl* previous = GetPreviousFocusable())
         previous->SetFocus();
-}
-
-void MControl::CloseOwnedWindow()
-{
-    if (!IsWindow())
-        return;
-    while (fOwnedWindows.GetCount() > 0) {
-        MControl* owned = fOwnedWindows[fOwnedWindows.GetCount() - 1];
-        fOwnedWindows.RemovePointerAt(fOwnedWindows.GetCount() - 1, false, false);
-        owned->fOwnerWindow = nullptr;
-        owned->CloseOwnedWindow();
-    }
-    MWindowSystem* system = GetWindowSystem();
-    if (!system)
-        return;
-    if (IsRunningModally())
-        system->EndModal(this, MModalValue::Cancel);
-    else
-        system->Close(this);
 }

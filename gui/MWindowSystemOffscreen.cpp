@@ -8,6 +8,8 @@
 #include "graphics/MDrawerUsingStyle.h"
 #include "gui/MControl.h"
 #include "gui/MRects.h"
+#include "platform/carbon/EventLoop.h"
+#include "values/MGUIEnumerations.h"
 #include "gui/MWindowView.h"
 #include "gui/MWindows.h"
 #include "core/MArray.h"
@@ -146,20 +148,52 @@ int32_t MWindowSystemOffscreen::ProcessEvents(MControl*)
     OffscreenInput input;
     while (fDisplay->TakeInput(input)) {
         ++delivered;
-        MControl* window = FindWindow(input.window);
-        if (input.kind != OffscreenInput::Key && input.kind != OffscreenInput::KeyRelease)
-            fDisplay->SetPointer(input.x, input.y);
-        const uint8_t buttonBit = input.button == 0 ? 1 : input.button == 1 ? 4 : 2;
-        uint8_t state = static_cast<uint8_t>((fDisplay->GetButtonsAndModifiers() & 0x0F) | input.modifiers);
-        if (input.kind == OffscreenInput::Press)
-            state |= buttonBit;
-        else if (input.kind == OffscreenInput::Release)
-            state &= static_cast<uint8_t>(~buttonBit);
-        fDisplay->SetButtonsAndModifiers(state);
-        if (!window)
-            continue;
-        MVector2DT<int> point;
-        GetMousePositionInWindow(window, point);
+        Deliver(input);
+    }
+    return delivered;
+}
+
+void MWindowSystemOffscreen::RunModal(MControl* window)
+{
+    Descriptor* descriptor = Find(window);
+    if (!descriptor)
+        return;
+    descriptor->fHasModalResult = false;
+    // One input event per 25 ms step of the loop's clock; a script that runs
+    // out ends the run with cancel after a second of idle steps.
+    constexpr int32_t kIdleStepsBeforeCancel = 40;
+    int32_t idle = 0;
+    while (Find(window) == descriptor && !descriptor->fHasModalResult) {
+        OffscreenInput input;
+        if (fDisplay->TakeInput(input)) {
+            idle = 0;
+            Deliver(input);
+        } else if (++idle > kIdleStepsBeforeCancel) {
+            window->Close(MModalValue::Cancel);
+            break;
+        }
+        MainEventLoopAdvance(0.025);
+        MGetGlobalEventProcessor()->ProcessEvents();
+    }
+}
+
+void MWindowSystemOffscreen::Deliver(const OffscreenInput& input)
+{
+    MControl* window = FindWindow(input.window);
+    if (input.kind != OffscreenInput::Key && input.kind != OffscreenInput::KeyRelease)
+        fDisplay->SetPointer(input.x, input.y);
+    const uint8_t buttonBit = input.button == 0 ? 1 : input.button == 1 ? 4 : 2;
+    uint8_t state = static_cast<uint8_t>((fDisplay->GetButtonsAndModifiers() & 0x0F) | input.modifiers);
+    if (input.kind == OffscreenInput::Press)
+        state |= buttonBit;
+    else if (input.kind == OffscreenInput::Release)
+        state &= static_cast<uint8_t>(~buttonBit);
+    fDisplay->SetButtonsAndModifiers(state);
+    if (!window)
+        return;
+    MVector2DT<int> point;
+    GetMousePositionInWindow(window, point);
+    {
         MEntryPoint("MWindowSystemOffscreen::ProcessEvents", [&] {
             switch (input.kind) {
             case OffscreenInput::Move:
@@ -199,7 +233,6 @@ int32_t MWindowSystemOffscreen::ProcessEvents(MControl*)
             }
         });
     }
-    return delivered;
 }
 
 void MWindowSystemOffscreen::GetDescription(MWindowSystemDescription& description)

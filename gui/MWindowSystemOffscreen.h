@@ -3,8 +3,9 @@
 // display's screens (platform/windowsystem), paint into a software back
 // buffer that can be read back as a screenshot, and the pointer, modifier
 // keys and modal results are set by whoever drives them (tests, tools).
-// Nothing ever waits: there are no platform events, and a modal loop
-// returns at once with the result stored so far.
+// Nothing ever waits: input is queued on the display by whoever drives it,
+// and a modal loop pumps that input and the main loop's clock until the run
+// ends, or ends it with cancel when the input runs out.
 
 #include <memory>
 
@@ -64,7 +65,9 @@ public:
     // Delivers the display's queued input through the view rules; the
     // number of events delivered.
     int32_t ProcessEvents(MControl* window) override;
-    void RunModal(MControl*) override {}
+    // Pumps the queued input and the main loop's clock until the run ends;
+    // ends it with cancel when the input runs out.
+    void RunModal(MControl* window) override;
     void EndModal(MControl* window, int32_t result) override;
     void SetCapture(MControl* window, bool on) override;
     void TrackMouse(MControl* window, bool on) override;
@@ -91,6 +94,7 @@ private:
     // Shared with the windows' records, which may outlive the system.
     std::shared_ptr<OffscreenDisplay> fDisplay = std::make_shared<OffscreenDisplay>();
     MControl* FindWindow(int32_t number);
+    void Deliver(const OffscreenInput& input);
 
     MWindows* fWindows = nullptr;
 };

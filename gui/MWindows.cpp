@@ -4,10 +4,18 @@
 #include "gui/MControl.h"
 #include "gui/MControlInvalidator.h"
 #include "gui/MWindowSystem.h"
+#include "platform/carbon/EventLoop.h"
 
 namespace {
+
 MWindows* gWindows = nullptr;
-}
+
+// The window tick's period.
+constexpr EventTimerInterval kWindowTickSeconds = 0.025;
+
+void WindowTick(EventLoopTimerRef, void* manager) { static_cast<MWindows*>(manager)->OnTimer(); }
+
+}  // namespace
 
 MWindows::MWindows(MWindowSystem* windowSystem, MStyle* defaultStyle)
     : fWindowSystem(windowSystem), fDefaultStyle(defaultStyle)
@@ -15,10 +23,16 @@ MWindows::MWindows(MWindowSystem* windowSystem, MStyle* defaultStyle)
     gWindows = this;
     if (fWindowSystem)
         fWindowSystem->Initialize(this);
+    EventLoopTimerRef timer = nullptr;
+    if (InstallEventLoopTimer(GetMainEventLoop(), kWindowTickSeconds, kWindowTickSeconds,
+                              NewEventLoopTimerUPP(WindowTick), this, &timer) == noErr)
+        fTimer = timer;
 }
 
 MWindows::~MWindows()
 {
+    if (fTimer)
+        RemoveEventLoopTimer(static_cast<EventLoopTimerRef>(fTimer));
     if (gWindows == this)
         gWindows = nullptr;
 }

@@ -72,6 +72,7 @@ private:
     MLock fInvalidatorLock;
     MPointerList<MControlInvalidator> fInvalidators; // guarded by fInvalidatorLock
     int32_t fGPUMode = 1;
+    void* fTimer = nullptr; // the main loop's timer of the window tick
     MControl* fDragSource = nullptr;
     MControl* fFlushingWindow = nullptr;
     int32_t fOverrideCursor = -1;

@@ -310,12 +310,9 @@ TEST(ScriptedInput, FilesGoToTheFirstAcceptingControlUnlessAModalWindowBlocks)
         InputWindow w;
         MControl dialog(nullptr, "dialog");
         dialog.InitAsWindow(&w.window, "", 0, {0, 0}, {50, 50}, false);
-        if (c.modalOpen) {
-            PlaceFixed(new MControl(&dialog, "ok"), {0, 0}, {50, 20});
-            dialog.PrepareWindowForDisplay();
-            dialog.SetFlag(MControlFlag::Modal);
-            w.test.system.Show(&dialog);
-        }
+        PlaceFixed(new MControl(&dialog, "ok"), {0, 0}, {50, 20});
+        if (c.modalOpen)
+            dialog.ShowModalNonBlocking(MControl::KeepOwner());
         const MVector2DT<int> point = w.At(c.overLabel ? w.l : w.a);
         OffscreenInput drop = Input(OffscreenInput::Files, point.x, point.y);
         drop.files = {"/tmp/a \xC3\xA9.wav"};
