@@ -29,6 +29,7 @@ class MLayout;
 class MRenderer;
 class MStyle;
 class MWindowSystem;
+class MModule;
 class MXMLItem;
 
 struct MOnClickParams : MEventParams {
@@ -110,6 +111,10 @@ public:
     virtual void BeginMove(MVector2DT<int> point);
     virtual uint8_t GetResizeEdges(MVector2DT<int> point);
     virtual void SetToDefault() {}
+    // The control's element of the window's state file; true when something
+    // was written.
+    virtual bool SaveState(MXMLItem& item);
+    virtual void LoadState(MXMLItem& item);
 
     // MDrawerControl
     int32_t GetFontIndex() const override { return fFont; }
@@ -426,6 +431,15 @@ public:
     bool TrackWindowDrag(MVector2DT<int> point);
     bool EndWindowDrag(MVector2DT<int> point);
 
+    // --- State files ("Window_<id>.winstate") -------------------------------------
+
+    MString GetStateFilePath();
+    // Replaces the file whole or leaves the previous one; a failure goes to
+    // the debug report.
+    void SaveStateFile();
+    // True when nothing was loaded (no file, or a damaged one).
+    bool LoadStateFile();
+
     // --- Events ----------------------------------------------------------------
 
     MOnClickEvent OnClick, OnRightClick, OnMiddleClick, OnPress, OnDoubleClick, OnRightDoubleClick,
@@ -440,6 +454,7 @@ private:
     void ReleasePaintResourcesOfShown();
     void PreprocessMessage(MGUIMessage& message);
     void BeginModalRun(MControl* owner, bool nonBlocking);
+    void RestoreWindowFrame(MXMLItem& item);
     void ChangeMaximized(bool maximize);
     int32_t PostprocessMessage(MGUIMessage& message, int32_t result);
     int32_t DeliverMessage(MGUIMessage& message);

@@ -85,6 +85,9 @@ enum class MControlFlag : uint8_t {
     // Input.
     NoCaptureOnLeftPress,
     InactiveCursor, // the window keeps its controls' cursors while inactive
+    // State files.
+    StateFileLoaded,
+    PositionRestored,
     FirstFree,
 };
 

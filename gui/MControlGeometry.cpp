@@ -504,6 +504,12 @@ void MControl::PrepareWindowForDisplay()
         fControlType = 2;
         ApplyStyleDefaults();
     }
+    bool loadAttempted = false;
+    if (fFlags.Has(MControlFlag::AutoSaveState) && !fFlags.Has(MControlFlag::StateFileLoaded) && IsWindow()) {
+        LoadStateFile();
+        fFlags.Set(MControlFlag::StateFileLoaded);
+        loadAttempted = true;
+    }
     MStyle& style = RequireStyle(this);
     if (IsCollapsed())
         fCollapsedSize = style.GetCollapsedSize(this);
@@ -536,13 +542,15 @@ void MControl::PrepareWindowForDisplay()
     UpdatePlacementRecursive();
     BuildTabRing();
     if (fFlags.Has(MControlFlag::MoveToScreenCenter)) {
-        CenterOnScreen();
+        if (!(loadAttempted && fFlags.Has(MControlFlag::PositionRestored)))
+            CenterOnScreen();
         fFlags.Clear(MControlFlag::MoveToScreenCenter);
     }
     if (system) {
         system->PreparedForDisplay(this);
         system->Invalidate(this, nullptr);
         FitToScreen();
+        UpdateMouseCursor();
     }
 }
 

@@ -71,6 +71,10 @@ void MControl::CloseWindow()
         return;
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     fFlags.Clear(MControlFlag::Modal);
+    const bool accepted = fModalResult == MModalValue::None || fModalResult == MModalValue::Ok;
+    if (fWindow == this && fFlags.Has(MControlFlag::AutoSaveState) &&
+        (!fFlags.Has(MControlFlag::SaveStateOnlyWhenAccepted) || accepted))
+        SaveStateFile();
     for (int32_t i = 0; i < fOwnedWindows.GetCount(); ++i)
         fOwnedWindows[i]->CloseWindow();
     ReleaseCapture();

@@ -11,6 +11,7 @@
 #include "core/MSynchronizer.h"
 
 class MControl;
+class MModule;
 class MControlInvalidator;
 class MStyle;
 class MWindowSystem;
@@ -53,6 +54,10 @@ public:
     void SetOverrideCursor(int32_t cursor) noexcept { fOverrideCursor = cursor; }
     MControl* GetDragSource() const noexcept { return fDragSource; }
     void SetDragSource(MControl* control) noexcept { fDragSource = control; }
+    // The module whose user data folder holds the windows' state files (null:
+    // the process's own folder).
+    const MModule* GetModule() const noexcept { return fModule; }
+    void SetModule(const MModule* module) noexcept { fModule = module; }
     // The window whose queued messages are being delivered, or null.
     MControl* GetFlushingWindow() const noexcept { return fFlushingWindow; }
     void SetFlushingWindow(MControl* window) noexcept { fFlushingWindow = window; }
@@ -75,6 +80,7 @@ private:
     void* fTimer = nullptr; // the main loop's timer of the window tick
     MControl* fDragSource = nullptr;
     MControl* fFlushingWindow = nullptr;
+    const MModule* fModule = nullptr;
     int32_t fOverrideCursor = -1;
     bool fCloseWhenDeactivated = false;
     bool fDocumentationMode = false;
