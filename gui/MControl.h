@@ -16,6 +16,7 @@
 #include "graphics/MDrawerUsingStyle.h"
 #include "gui/MControlFlags.h"
 #include "gui/MGUIMessage.h"
+#include "gui/MKeyboardShortcut.h"
 #include "values/MContent.h"
 
 class MBitmap;
@@ -445,6 +446,7 @@ public:
     MOnClickEvent OnClick, OnRightClick, OnMiddleClick, OnPress, OnDoubleClick, OnRightDoubleClick,
         OnMiddleDoubleClick;
     MOnNotifyEvent OnChange, OnRestore, OnClose;
+    MOnKeyboardShortcut OnKeyboardShortcut;
 
 protected:
     MFlagSet<128> fFlags;
@@ -459,6 +461,8 @@ private:
     int32_t PostprocessMessage(MGUIMessage& message, int32_t result);
     int32_t DeliverMessage(MGUIMessage& message);
     int32_t FinishMessage(MGUIMessage& message);
+    // Posts the matching shortcut of the moment; 1 when one matched.
+    int32_t PostShortcut(const MGUIMessage& message, bool preDispatch);
     void RepaintOnPress();
     void ShowCursor(int32_t id, MCursor* custom);
     bool InInnerRect(const MGUIMessage& message) const;

@@ -128,6 +128,10 @@ int32_t MControl::DeliverMessage(MGUIMessage& message)
 int32_t MControl::FinishMessage(MGUIMessage& message)
 {
     int32_t result = 0;
+    if (message.kind == kMsgKeyUp)
+        result = OnKeyboardShortcut.HasReleaseEntry(message.key, message.modifiers, false) ? 1 : 0;
+    else if (message.kind == kMsgKeyDown)
+        result = PostShortcut(message, false);
     if (IsWindow() && result == 0) {
         for (int32_t i = 0; i < fMessageHooks.GetCount() && result == 0; ++i)
             result = fMessageHooks[i]->ProcessWindowMessage(message);
@@ -269,9 +273,27 @@ int32_t MControl::ProcessMessage(MControl*, MGUIMessage& message)
         OnMessage(message);
         return 1;
     }
-    if (message.kind == kMsgKeyDown || message.kind == kMsgKeyUp)
+    if (message.kind == kMsgKeyDown) {
+        UpdateMouseCursor(); // modifiers may change the cursor
+        return PostShortcut(message, true);
+    }
+    if (message.kind == kMsgKeyUp) {
         UpdateMouseCursor();
+        return OnKeyboardShortcut.HasReleaseEntry(message.key, message.modifiers, true) ? 1 : 0;
+    }
     return 0;
+}
+
+int32_t MControl::PostShortcut(const MGUIMessage& message, bool preDispatch)
+{
+    MOnKeyboardShortcutParams params;
+    params.sender = this;
+    params.key = message.key;
+    params.modifiers = message.modifiers;
+    params.x = message.x;
+    params.y = message.y;
+    params.preDispatch = preDispatch ? 1 : 0;
+    return OnKeyboardShortcut.Call(MGetGlobalEventProcessor(), params) ? 1 : 0;
 }
 
 // A left press on a window's frame starts a resize, in its drag area a move.

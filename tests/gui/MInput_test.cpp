@@ -326,3 +326,71 @@ TEST(ScriptedInput, FilesGoToTheFirstAcceptingControlUnlessAModalWindowBlocks)
 }
 
 }  // namespace
+
+namespace {
+
+// Logs the shortcuts that reach it, with the data of the handler record.
+class ShortcutListener : public MEventTarget {
+public:
+    explicit ShortcutListener(std::string& log) : fLog(log) {}
+    void Fired(MOnKeyboardShortcutParams* params)
+    {
+        fLog += (fLog.empty() ? "" : ", ") + std::string("shortcut ") + std::to_string(params->key) + "/" +
+                std::to_string(params->data);
+    }
+
+private:
+    std::string& fLog;
+};
+
+MKeyboardShortcut Shortcut(uint32_t key, uint8_t modifiers, bool allowMore, bool preDispatch, uint32_t data)
+{
+    MKeyboardShortcut shortcut;
+    shortcut.key = key;
+    shortcut.modifiers = modifiers;
+    shortcut.allowMoreModifiers = allowMore ? 1 : 0;
+    shortcut.preDispatch = preDispatch ? 1 : 0;
+    shortcut.data = data;
+    return shortcut;
+}
+
+TEST(ScriptedInput, KeyboardShortcutsBeforeAndAfterTheFocusedControl)
+{
+    struct Case {
+        const char* what;
+        std::vector<MKeyboardShortcut> shortcuts; // on the window
+        uint8_t modifiers;
+        bool buttonHeld;
+        const char* log; // what e saw of the key, then the shortcuts that ran
+    };
+    const Case cases[] = {
+        {"command+S after the focused control", {Shortcut('S', kModCommand, false, false, 1)}, kModCommand, false,
+         "e:13, e:14, shortcut 83/1"},
+        {"shift too: no match", {Shortcut('S', kModCommand, false, false, 1)}, kModCommand | kModShift, false,
+         "e:13, e:14"},
+        {"shift too, more modifiers allowed", {Shortcut('S', kModCommand, true, false, 1)}, kModCommand | kModShift,
+         false, "e:13, e:14, shortcut 83/1"},
+        {"before the focused control: it never sees the key", {Shortcut('S', 0, false, true, 2)}, 0, false,
+         "shortcut 83/2"},
+        {"two handlers run in order", {Shortcut('S', 0, false, true, 1), Shortcut('S', 0, false, true, 2)}, 0, false,
+         "shortcut 83/1, shortcut 83/2"},
+        {"a held button: posted, but the release passes", {Shortcut('S', 0, false, true, 3)}, 0, true,
+         "e:14, shortcut 83/3"},
+    };
+    for (const Case& c : cases) {
+        InputWindow w;
+        ShortcutListener listener(w.log);
+        for (const MKeyboardShortcut& shortcut : c.shortcuts)
+            w.window.OnKeyboardShortcut.AddShortcut(&listener, &ShortcutListener::Fired, shortcut);
+        w.Press(w.e);
+        if (!c.buttonHeld)
+            w.Release();
+        w.Run();
+        w.log.clear();
+        w.Key('S', 0, c.modifiers);
+        w.Run();
+        EXPECT_EQ(WithoutFocusMessages(w.log), c.log) << c.what;
+    }
+}
+
+}  // namespace
