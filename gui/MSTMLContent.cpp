@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int32_t kUnbounded = 2147483647;
+constexpr int32_t kSTMLContentUnbounded = 2147483647;
 
 class DrawerIcons final : public MSTMLIconSource {
 public:
@@ -60,7 +60,7 @@ public:
         Measuring m(*this, content, drawer);
         int32_t lo = fTree->GetMinimalWidth(m.context);
         int32_t hi = 0;
-        fTree->GetHeightForWidth(m.context, kUnbounded, &hi);
+        fTree->GetHeightForWidth(m.context, kSTMLContentUnbounded, &hi);
         if (hi - lo < 2)
             return hi;
         while (hi - lo >= 2) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int32_t kUnbounded = 0x7FFFFFFF;
+constexpr int32_t kSTMLLayoutUnbounded = 0x7FFFFFFF;
 
 int32_t Held(int64_t value)
 {
@@ -214,7 +214,7 @@ int64_t MSTMLTableRow::ComputeFixedWidths(MSTMLContext& context)
         const int64_t frame = 2 * int64_t(cell->GetFrame());
         if (cell->autosize) {
             int32_t used = 0;
-            cell->GetHeightForWidth(context, kUnbounded, &used);
+            cell->GetHeightForWidth(context, kSTMLLayoutUnbounded, &used);
             cell->computedWidth = Held(used + frame);
         } else if (cell->width.kind == MSTMLSize::kPercent) {
             if (cell->width.value == 0)
@@ -548,14 +548,14 @@ void MSTMLObject::Paint(MSTMLContext& context, MVector2DT<int> topLeft, MVector2
 
 namespace {
 
-struct Picture {
+struct STMLPicture {
     MAlphaMask* icon = nullptr;
     MBitmap* bitmap = nullptr;
 };
 
-Picture FindPicture(MSTMLContext& context, int32_t kind, int32_t id)
+STMLPicture FindPicture(MSTMLContext& context, int32_t kind, int32_t id)
 {
-    Picture picture;
+    STMLPicture picture;
     if (kind == MSTMLImage::kStdIcon)
         picture.icon = context.icons ? context.icons->GetStdIcon(id) : nullptr;
     else if (kind == MSTMLImage::kStdBitmap)
@@ -569,7 +569,7 @@ Picture FindPicture(MSTMLContext& context, int32_t kind, int32_t id)
 
 MVector2DT<int> MSTMLImage::GetNaturalSize(MSTMLContext& context)
 {
-    const Picture picture = FindPicture(context, pictureKind, pictureId);
+    const STMLPicture picture = FindPicture(context, pictureKind, pictureId);
     if (picture.icon)
         return picture.icon->GetSize();
     if (picture.bitmap)
@@ -581,7 +581,7 @@ void MSTMLImage::PaintObject(MSTMLContext& context, MVector2DT<int> topLeft, MVe
                              bool inverted)
 {
     MDrawer& drawer = *context.drawer;
-    const Picture picture = FindPicture(context, pictureKind, pictureId);
+    const STMLPicture picture = FindPicture(context, pictureKind, pictureId);
     const MRectT<int> area(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
     if (area.IsEmpty())
         return;
