@@ -419,8 +419,10 @@ void MControl::SetVisible(bool visible)
     parent->fFlags.Clear(MControlFlag::MinimalSizesValid);
     if (fWindow)
         fWindow->fFlags.Clear(MControlFlag::MinimalSizesValid);
-    if (wasShown && !visible)
+    if (wasShown && !visible) {
         ReleasePaintResourcesOfShown();
+        NotifyHidden();
+    }
     if (!fWindow || !fWindow->HasFlag(MControlFlag::LaidOut))
         return;
     // The focus leaves a hidden control before its area is repainted.
@@ -481,6 +483,9 @@ void MControl::SetCollapsed(bool collapsed)
         return;
     fFlags.Set(MControlFlag::Collapsed, collapsed);
     OnCollapsedChanged();
+    MGUIMessage changed;
+    changed.kind = kMsgCollapsed;
+    SendMessage(changed);
     for (MControl* other = fCollapseLink; other && other != this; other = other->fCollapseLink)
         other->fFlags.Set(MControlFlag::Collapsed, collapsed);
     if (!fWindow->HasFlag(MControlFlag::LaidOut))

@@ -402,6 +402,12 @@ public:
     static MControl* KeepOwner() { return reinterpret_cast<MControl*>(~uintptr_t(0)); }
     bool IsRunningModally() const { return fFlags.Has(MControlFlag::Modal); }
     bool IsSystemWindowVisible();
+    // The "hidden" message to the control, then to each visible child.
+    void NotifyHidden();
+    void AttachToHostView(void* hostView, int64_t argument);
+    void ProcessWindowEvents();
+    // With the wait cursor shown: the window's picture.
+    bool CaptureWindowImage(MBitmap& bitmap);
     MControl* GetOwnerWindow() const { return fOwnerWindow; }
     int32_t GetOwnedWindowCount() const { return fOwnedWindows.GetCount(); }
     MControl* GetOwnedWindow(int32_t index) const { return fOwnedWindows[index]; }

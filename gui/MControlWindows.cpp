@@ -6,6 +6,7 @@
 #include "core/MSynchronizationObject.h"
 #include "gui/MControl.h"
 #include "gui/MStyle.h"
+#include "gui/MWindow.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindows.h"
 #include "values/MGUIEnumerations.h"
@@ -15,6 +16,42 @@ bool MControl::IsSystemWindowVisible()
     MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
     MWindowSystem* system = GetWindowSystem();
     return system && fWindow && fWindow->IsWindow() && system->IsVisible(fWindow);
+}
+
+void MControl::NotifyHidden()
+{
+    MGUIMessage hidden;
+    hidden.kind = kMsgHidden;
+    SendMessage(hidden);
+    for (int32_t i = 0; i < fChildren.GetCount(); ++i)
+        if (fChildren[i]->IsVisible())
+            fChildren[i]->NotifyHidden();
+}
+
+void MControl::AttachToHostView(void* hostView, int64_t argument)
+{
+    if (!IsWindow())
+        return;
+    if (MWindowSystem* system = GetWindowSystem())
+        system->EmbedView(this, hostView, argument);
+    fFlags.Set(MControlFlag::Embedded, hostView != nullptr);
+}
+
+void MControl::ProcessWindowEvents()
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
+    if (fWindow && fWindow->IsWindow())
+        if (MWindowSystem* system = GetWindowSystem())
+            system->ProcessEvents(fWindow);
+}
+
+bool MControl::CaptureWindowImage(MBitmap& bitmap)
+{
+    CursorOverride::SetWait();
+    MWindowSystem* system = GetWindowSystem();
+    const bool taken = system && fWindow && system->GetScreenShot(fWindow, bitmap);
+    CursorOverride::SetNone();
+    return taken;
 }
 
 void MControl::SetOwnerWindow(MControl* owner)
@@ -81,6 +118,7 @@ void MControl::CloseWindow()
     if (MWindowSystem* system = GetWindowSystem())
         system->Close(this);
     fFlags.Clear(MControlFlag::Visible);
+    NotifyHidden();
 }
 
 void MControl::HideWindow()

@@ -14,6 +14,7 @@
 #include "core/MString.h"
 #include "gui/MControl.h"
 #include "gui/MGUIMessage.h"
+#include "gui/MWindow.h"
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -391,6 +392,26 @@ TEST(ScriptedInput, KeyboardShortcutsBeforeAndAfterTheFocusedControl)
         w.Run();
         EXPECT_EQ(WithoutFocusMessages(w.log), c.log) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScriptedInput, TheOverrideCursorWinsAndHidingIsAnnounced)
+{
+    InputWindow w;
+    CursorOverride::SetWait();
+    w.Move(w.a);
+    w.Run();
+    EXPECT_EQ(w.Cursor(), 1) << "the wait cursor over a link control";
+    CursorOverride::SetNone();
+    w.Move(w.a, 3, 3);
+    w.Run();
+    EXPECT_EQ(w.Cursor(), 4);
+    w.log.clear();
+    w.p->SetVisible(false);
+    EXPECT_EQ(WithoutFocusMessages(w.log), "p:20, e:20, d:20, f:20, l:20") << "parents before children";
 }
 
 }  // namespace
