@@ -16,8 +16,15 @@ public:
 
     int32_t GetOrder() const noexcept { return fOrder; }
     int32_t GetSize() const noexcept { return int32_t(1) << fOrder; }
+    // In place, packed as Perm.
     void Forward(float* data) const noexcept { ippsFFTFwd_RToPerm_32f_I(data, fSpec.get(), fBuffer.get()); }
-    void Inverse(float* data) const noexcept { ippsFFTInv_PermToR_32f_I(data, fSpec.get(), fBuffer.get()); }
+    // CCS, FFTW's own layout, so neither direction repacks: the spectrum
+    // holds GetSize() + 2 values.
+    void ForwardToCCS(const float* signal, float* spectrum) const noexcept
+    {
+        ippsFFTFwd_RToCCS_32f(signal, spectrum, fSpec.get(), fBuffer.get());
+    }
+    void InverseFromCCS(float* data) const noexcept { ippsFFTInv_CCSToR_32f_I(data, fSpec.get(), fBuffer.get()); }
 
 private:
     struct MSpecRelease {
@@ -39,8 +46,9 @@ struct MTrackAlignmentWork {
 
     MTrackAlignmentWork();
 
-    // Makes the recording's transform and correlation array for `size`
-    // samples (a power of two) unless they are there already.
+    // Makes the recording's transform, the reference's spectrum and the
+    // correlation array for `size` samples (a power of two) unless they are
+    // there already.
     void PrepareRecording(int32_t size);
     // The recording's transform when it was made for `size`, else null.
     const MRealFFT* GetRecordingFFT(int32_t size) const noexcept;
@@ -49,9 +57,11 @@ struct MTrackAlignmentWork {
     // The frame sum, then four arrays of one value per bin.
     std::unique_ptr<float[]> curveWork;
     std::unique_ptr<MRealFFT> recordingFFT;
-    // Aligned for the transforms, which then work on it in place.
+    // Both hold size + 2 values (a CCS spectrum), aligned for the transforms,
+    // which then write and read them directly.
     struct MAlignedRelease {
         void operator()(float* values) const noexcept;
     };
+    std::unique_ptr<float[], MAlignedRelease> referenceSpectrum;
     std::unique_ptr<float[], MAlignedRelease> correlation;
 };
