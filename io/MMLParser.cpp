@@ -26,6 +26,22 @@ void AppendRange(MString& result, const MString& text, int32_t start, int32_t co
         result.Append(text.Get8BitText() + start, count);
 }
 
+// The entity written exactly as in the table after the '&' at `position`,
+// with its ';', or null. Wherever two of the table's names overlap they
+// differ in a plain letter, so no earlier entity matches there ignoring case
+// either: this answers as the case-blind search does, without its folding.
+const MXMLEntity* EntityWrittenExactly(const MString& text, int32_t position) noexcept
+{
+    for (const MXMLEntity& entity : kXMLEntities) {
+        int32_t k = 0;
+        while (entity.name[k] != 0 && text.GetChar(position + k) == static_cast<char16_t>(entity.name[k]))
+            ++k;
+        if (entity.name[k] == 0 && text.GetChar(position + k) == u';')
+            return &entity;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void ThrowMarkupError(const char* specific)
@@ -45,20 +61,21 @@ MString DecodeXMLEntities(const MString& text)
     int32_t copied = 0;
     while (ampersand >= 0) {
         int32_t next = ampersand + 1;
-        for (const MXMLEntity& entity : kXMLEntities) {
-            const MString entityName(entity.name);
-            const int32_t nameLength = entityName.GetLength();
+        const MXMLEntity* found = EntityWrittenExactly(text, ampersand + 1);
+        for (int32_t i = 0; !found && i < kXMLEntityCount; ++i) {
+            const MString entityName(kXMLEntities[i].name);
             // A reference ends with ';'; without it the text stays as written.
-            if (MString::CompareNoCase(text, ampersand + 1, entityName, 0, nameLength) == 0 &&
-                text.GetChar(ampersand + 1 + nameLength) == u';') {
-                if (copied == 0)
-                    result.Reserve(length); // decoding only shortens the text
-                AppendRange(result, text, copied, ampersand - copied);
-                result += entity.character;
-                copied = ampersand + nameLength + 2;
-                next = copied;
-                break;
-            }
+            if (MString::CompareNoCase(text, ampersand + 1, entityName, 0, entityName.GetLength()) == 0 &&
+                text.GetChar(ampersand + 1 + entityName.GetLength()) == u';')
+                found = &kXMLEntities[i];
+        }
+        if (found) {
+            if (copied == 0)
+                result.Reserve(length); // decoding only shortens the text
+            AppendRange(result, text, copied, ampersand - copied);
+            result += found->character;
+            copied = ampersand + static_cast<int32_t>(std::strlen(found->name)) + 2;
+            next = copied;
         }
         ampersand = next < length ? text.FindChar(u'&', next) : -1;
     }
@@ -335,9 +352,11 @@ bool MMLParser::Parse(MMLSource& source)
 {
     source.BuildCharacterClasses();
     int32_t count = 0;
+    // One list serves every start tag, so its storage is made once.
+    MAttributeList attributes;
     for (;;) {
-        const MString text = DecodeXMLEntities(source.ReadText(u'<'));
-        if (!text.IsEmpty() && OnText(text))
+        MString text = DecodeXMLEntities(source.ReadText(u'<'));
+        if (!text.IsEmpty() && OnTakeText(text))
             return count != 0;
         if (source.IsAtEnd())
             return count != 0;
@@ -381,7 +400,8 @@ bool MMLParser::Parse(MMLSource& source)
         if (name.IsEmpty())
             ThrowMarkupError("No element name found.");
         const bool isInstruction = name.GetChar(0) == u'?';
-        MAttributeList attributes;
+        // What the handler leaves of the last tag's attributes goes.
+        attributes.ClearPointerArray(false, false);
         bool closing = false;
         for (;;) {
             const char16_t special = source.ReadSpecial();
@@ -460,6 +480,12 @@ bool MXMLParser::OnElement(const MString& name, MAttributeList& attributes, bool
 
 bool MXMLParser::OnText(const MString& text)
 {
+    MString copy = text;
+    return OnTakeText(copy);
+}
+
+bool MXMLParser::OnTakeText(MString& text)
+{
     const int32_t length = text.GetLength();
     int32_t first = 0;
     while (first < length && text.GetChar(first) < 33)
@@ -471,12 +497,14 @@ bool MXMLParser::OnText(const MString& text)
         --last;
     if (!fCurrent)
         MThrow("Text outside of any element.");
-    const MString trimmed = first == 0 && last == length ? text : text.Mid(first, last - first);
+    // In place when the run's block is the parser's alone, as it usually is.
+    text.Delete(last, length - last);
+    text.Delete(0, first);
     if (fCurrent->text.IsEmpty()) {
-        fCurrent->text = trimmed;
+        fCurrent->text = std::move(text);
     } else {
         fCurrent->text += u' ';
-        fCurrent->text += trimmed;
+        fCurrent->text += text;
     }
     return false;
 }

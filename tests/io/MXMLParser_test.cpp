@@ -219,6 +219,15 @@ TEST(MXMLParserTest, DecodeEntities)
         {u"&#105;", u"&#105;"},
         {u"&amp", u"&amp"},
         {u"&&lt;", u"&<"},
+        // Other letter cases and accents decode as the table's own spelling does.
+        {u"&Quot;a&QUOT;", u"\"a\""},
+        {u"&\u00E1mp;", u"&"},
+        {u"&aPoS;&apos", u"'&apos"},
+        {u"x&gt;&Gt;&gT;", u"x>>>"},
+        {u"&#10;&#10", u"\n&#10"},
+        {u"&lt", u"&lt"},
+        {u"&l;&g;", u"&l;&g;"},
+        {u"&am&amp;p;", u"&am&p;"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DecodeXMLEntities(MString(c.text)), MString(c.decoded)) << Text(MString(c.text));
