@@ -430,8 +430,14 @@ bool MMLParser::Parse(MMLSource& source)
                 ThrowMarkupError("Invalid character found where attribute expected.");
             const MString value =
                 source.ReadSpecial() == u'"' ? source.ReadDelimited(u'"', false) : source.ReadName();
-            attributes.InsertSorted(std::make_unique<MAttribute>(MAttribute{attributeName, DecodeXMLEntities(value)}),
-                MNoCaseOrder{});
+            auto attribute = std::make_unique<MAttribute>(MAttribute{attributeName, DecodeXMLEntities(value)});
+            // Attributes are mostly written in order: one comparison with the
+            // last then finds the place the sorted insertion would.
+            const int32_t count = attributes.GetCount();
+            if (count > 0 && MNoCaseOrder{}(attributes[count - 1], attribute.get()) < 0)
+                attributes.Add(std::move(attribute));
+            else
+                attributes.InsertSorted(std::move(attribute), MNoCaseOrder{});
         }
         if (!isInstruction) {
             if (OnElement(name, attributes, closing))
