@@ -8,25 +8,22 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 const MXMLEntity kXMLEntities[kXMLEntityCount] = {
     {u'&', "amp"}, {u'<', "lt"}, {u'>', "gt"}, {u'\'', "apos"}, {u'"', "quot"}, {u'\n', "#10"},
 };
 
-namespace {
-
-// Appends count units of text from start, without an intermediate copy.
-void AppendRange(MString& result, const MString& text, int32_t start, int32_t count)
+void ThrowMarkupError(const char* specific)
 {
-    if (count <= 0)
-        return;
-    if (const char16_t* units = text.GetUnits())
-        result.Append(units + start, count);
-    else
-        result.Append(text.Get8BitText() + start, count);
+    MString message = MTranslateMessage("Invalid file contents. ");
+    message += MTranslateMessage(specific);
+    throw MException(MString(), message, MException::kStreamData);
 }
 
-// The entity written exactly as in the table after the '&' at `position`,
+namespace {
+
+// The entity written exactly as in the table after the '&' at position - 1,
 // with its ';', or null. Wherever two of the table's names overlap they
 // differ in a plain letter, so no earlier entity matches there ignoring case
 // either: this answers as the case-blind search does, without its folding.
@@ -42,46 +39,50 @@ const MXMLEntity* EntityWrittenExactly(const MString& text, int32_t position) no
     return nullptr;
 }
 
+// The entity whose reference starts after the '&' at position - 1, or null.
+const MXMLEntity* EntityAt(const MString& text, int32_t position) noexcept
+{
+    if (const MXMLEntity* exact = EntityWrittenExactly(text, position))
+        return exact;
+    for (const MXMLEntity& entity : kXMLEntities) {
+        const MString entityName(entity.name);
+        // A reference ends with ';'; without it the text stays as written.
+        if (MString::CompareNoCase(text, position, entityName, 0, entityName.GetLength()) == 0 &&
+            text.GetChar(position + entityName.GetLength()) == u';')
+            return &entity;
+    }
+    return nullptr;
+}
+
 } // namespace
 
-void ThrowMarkupError(const char* specific)
+void DecodeXMLEntitiesInPlace(MString& text)
 {
-    MString message = MTranslateMessage("Invalid file contents. ");
-    message += MTranslateMessage(specific);
-    throw MException(MString(), message, MException::kStreamData);
+    int32_t read = text.FindChar(u'&');
+    if (read < 0)
+        return;
+    const int32_t length = text.GetLength();
+    // A shared or borrowed text is copied first; decoding only shortens.
+    char16_t* units = text.GetWritableUnits();
+    int32_t written = read;
+    while (read < length) {
+        if (units[read] == u'&') {
+            // The units read next lie behind the ones written so far.
+            if (const MXMLEntity* entity = EntityAt(text, read + 1)) {
+                units[written++] = entity->character;
+                read += static_cast<int32_t>(std::strlen(entity->name)) + 2;
+                continue;
+            }
+        }
+        units[written++] = units[read++];
+    }
+    text.SetLength(written);
 }
 
 MString DecodeXMLEntities(const MString& text)
 {
-    int32_t ampersand = text.FindChar(u'&');
-    if (ampersand < 0)
-        return text;
-    const int32_t length = text.GetLength();
-    MString result;
-    int32_t copied = 0;
-    while (ampersand >= 0) {
-        int32_t next = ampersand + 1;
-        const MXMLEntity* found = EntityWrittenExactly(text, ampersand + 1);
-        for (int32_t i = 0; !found && i < kXMLEntityCount; ++i) {
-            const MString entityName(kXMLEntities[i].name);
-            // A reference ends with ';'; without it the text stays as written.
-            if (MString::CompareNoCase(text, ampersand + 1, entityName, 0, entityName.GetLength()) == 0 &&
-                text.GetChar(ampersand + 1 + entityName.GetLength()) == u';')
-                found = &kXMLEntities[i];
-        }
-        if (found) {
-            if (copied == 0)
-                result.Reserve(length); // decoding only shortens the text
-            AppendRange(result, text, copied, ampersand - copied);
-            result += found->character;
-            copied = ampersand + static_cast<int32_t>(std::strlen(found->name)) + 2;
-            next = copied;
-        }
-        ampersand = next < length ? text.FindChar(u'&', next) : -1;
-    }
-    if (copied == 0)
-        return text;
-    AppendRange(result, text, copied, length - copied);
+    MString result = text;
+    DecodeXMLEntitiesInPlace(result);
     return result;
 }
 
@@ -127,7 +128,9 @@ void MMLSource::UseLine()
 
 MString MMLSource::MakeText(const char16_t* units, int32_t count)
 {
-    if (count <= 0 || count > kLongestRecentText)
+    // A text with a reference in it is decoded in its own block next.
+    if (count <= 0 || count > kLongestRecentText ||
+        std::char_traits<char16_t>::find(units, static_cast<size_t>(count), u'&') != nullptr)
         return MString(units, count);
     uint32_t hash = static_cast<uint32_t>(count);
     for (int32_t i = 0; i < count; ++i)
@@ -355,7 +358,8 @@ bool MMLParser::Parse(MMLSource& source)
     // One list serves every start tag, so its storage is made once.
     MAttributeList attributes;
     for (;;) {
-        MString text = DecodeXMLEntities(source.ReadText(u'<'));
+        MString text = source.ReadText(u'<');
+        DecodeXMLEntitiesInPlace(text);
         if (!text.IsEmpty() && OnTakeText(text))
             return count != 0;
         if (source.IsAtEnd())
@@ -428,9 +432,9 @@ bool MMLParser::Parse(MMLSource& source)
             }
             if (source.ReadSpecial() != u'=')
                 ThrowMarkupError("Invalid character found where attribute expected.");
-            const MString value =
-                source.ReadSpecial() == u'"' ? source.ReadDelimited(u'"', false) : source.ReadName();
-            auto attribute = std::make_unique<MAttribute>(MAttribute{attributeName, DecodeXMLEntities(value)});
+            MString value = source.ReadSpecial() == u'"' ? source.ReadDelimited(u'"', false) : source.ReadName();
+            DecodeXMLEntitiesInPlace(value);
+            auto attribute = std::make_unique<MAttribute>(MAttribute{attributeName, std::move(value)});
             // Attributes are mostly written in order: one comparison with the
             // last then finds the place the sorted insertion would.
             const int32_t count = attributes.GetCount();

@@ -31,6 +31,8 @@ extern const MXMLEntity kXMLEntities[kXMLEntityCount];
 // case) and a ';' becomes the entity's character; the result is never decoded again. Anything else, other
 // character references included, stays as written.
 MString DecodeXMLEntities(const MString& text);
+// The same in the text itself, without a copy when its block is its own.
+void DecodeXMLEntitiesInPlace(MString& text);
 
 // The text the tokenizer reads: lines from a text reader, or one given text.
 class MMLSource {

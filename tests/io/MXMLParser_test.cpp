@@ -234,6 +234,27 @@ TEST(MXMLParserTest, DecodeEntities)
         EXPECT_EQ(DecodeXMLEntities(MString(c.text)), MString(c.decoded)) << Text(MString(c.text));
 }
 
+// Decoding in place leaves every other holder of the text's block alone and,
+// when the block is the text's own, needs no other.
+TEST(MXMLParserTest, DecodeEntitiesInPlace)
+{
+    const MString original(u"a&amp;b&LT;c&#10");
+    MString shared = original;
+    DecodeXMLEntitiesInPlace(shared);
+    EXPECT_EQ(shared, MString(u"a&b<c&#10"));
+    EXPECT_EQ(original, MString(u"a&amp;b&LT;c&#10"));
+
+    MString own(u"&quot;x&quot;&amp;amp;");
+    const char16_t* block = own.GetUnits();
+    DecodeXMLEntitiesInPlace(own);
+    EXPECT_EQ(own, MString(u"\"x\"&amp;"));
+    EXPECT_EQ(own.GetUnits(), block);
+
+    MString borrowed("1 &gt; 0");
+    DecodeXMLEntitiesInPlace(borrowed);
+    EXPECT_EQ(borrowed, MString(u"1 > 0"));
+}
+
 // The tokenizer over one given text, as the GUI's markup uses it.
 class RecordingParser : public MMLParser {
 public:
