@@ -42,22 +42,22 @@ void CopyAttributes(MXMLItem& destination, const MXMLItem& source)
 
 void* MAttribute::operator new(size_t bytes)
 {
-    return MXMLNodePool::Allocate(bytes);
+    return MXMLNodePool::AllocateNode(bytes);
 }
 
 void MAttribute::operator delete(void* block, size_t bytes) noexcept
 {
-    MXMLNodePool::Free(block, bytes);
+    MXMLNodePool::FreeNode(block, bytes);
 }
 
 void* MXMLItem::operator new(size_t bytes)
 {
-    return MXMLNodePool::Allocate(bytes);
+    return MXMLNodePool::AllocateNode(bytes);
 }
 
 void MXMLItem::operator delete(void* block, size_t bytes) noexcept
 {
-    MXMLNodePool::Free(block, bytes);
+    MXMLNodePool::FreeNode(block, bytes);
 }
 
 MXMLItem::MXMLItem() noexcept = default;

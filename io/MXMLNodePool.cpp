@@ -326,6 +326,39 @@ void Free(void* block, size_t bytes) noexcept
     cache.count[sizeClass] = count + 1;
 }
 
+namespace {
+constinit thread_local int32_t tScopes = 0;
+}
+
+Scope::Scope() noexcept
+{
+    ++tScopes;
+}
+
+Scope::~Scope()
+{
+    --tScopes;
+}
+
+void* AllocateNode(size_t bytes)
+{
+    const bool pooled = tScopes > 0;
+    void* block = pooled ? Allocate(bytes + kTagBytes) : ::operator new(bytes + kTagBytes);
+    *static_cast<uintptr_t*>(block) = pooled ? 1 : 0;
+    return static_cast<char*>(block) + kTagBytes;
+}
+
+void FreeNode(void* node, size_t bytes) noexcept
+{
+    if (node == nullptr)
+        return;
+    char* block = static_cast<char*>(node) - kTagBytes;
+    if (*reinterpret_cast<const uintptr_t*>(block) != 0)
+        Free(block, bytes + kTagBytes);
+    else
+        ::operator delete(block);
+}
+
 size_t CountThreadBlocks(size_t bytes) noexcept
 {
     return bytes > kLargestBlock ? 0 : tCache.count[ClassOf(bytes)];

@@ -22,6 +22,22 @@ void* Allocate(size_t bytes);
 // Takes back a block that Allocate gave for the same `bytes`.
 void Free(void* block, size_t bytes) noexcept;
 
+// While a scope lives on a thread, the XML items and attributes it makes
+// come from the pool: documents being read. Others come from operator new,
+// where their allocation can fail like any other's. A word of kTagBytes
+// before each item or attribute tells its origin.
+class Scope {
+public:
+    Scope() noexcept;
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+};
+inline constexpr size_t kTagBytes = 16;
+// An item or attribute of `bytes`, from the pool inside a scope.
+void* AllocateNode(size_t bytes);
+void FreeNode(void* node, size_t bytes) noexcept;
+
 // The calling thread's free blocks for `bytes`, and the blocks of that size
 // in the depot (for tests).
 size_t CountThreadBlocks(size_t bytes) noexcept;
