@@ -10,16 +10,10 @@
 #include "graphics/MBitmapLayout.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MFont.h"
+#include "graphics/MHeldCoordinates.h"
 #include "gui/MSTML.h"
 
 namespace {
-
-constexpr int32_t kUnbounded = 0x7FFFFFFF;
-
-int32_t Held(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
 
 // ceil(length * 100 / percent) for a positive percent.
 int64_t WidthForPercent(int64_t length, int32_t percent)
@@ -214,7 +208,7 @@ int64_t MSTMLTableRow::ComputeFixedWidths(MSTMLContext& context)
         const int64_t frame = 2 * int64_t(cell->GetFrame());
         if (cell->autosize) {
             int32_t used = 0;
-            cell->GetHeightForWidth(context, kUnbounded, &used);
+            cell->GetHeightForWidth(context, kSTMLUnbounded, &used);
             cell->computedWidth = Held(used + frame);
         } else if (cell->width.kind == MSTMLSize::kPercent) {
             if (cell->width.value == 0)
