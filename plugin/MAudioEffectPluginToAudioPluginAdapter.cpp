@@ -76,6 +76,13 @@ MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter(
     });
 }
 
+void MAudioEffectPluginToAudioPluginAdapter::SetModulationEngine(std::unique_ptr<MModulationEngine> engine)
+{
+    fModulationEngine = std::move(engine);
+    if (fModulationEngine)
+        fModulationEngine->Attach(*this);
+}
+
 // --- Initialisation -------------------------------------------------------------------
 
 namespace {
@@ -687,4 +694,11 @@ int32_t MAudioEffectPluginToAudioPluginAdapter::LoadPreset(MXMLItem* element)
     });
     --fLoadingPreset;
     return 1;
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::PerformGeneratedNote(MMIDINoteEvent& event)
+{
+    MMIDIProcessorBase::ProcessNote(event, true);
+    GenerateNote(fSubBlockOffset + event.sampleOffset, event.channel, event.note, event.velocity,
+                 event.kind == MMIDINoteEvent::kNoteOn);
 }

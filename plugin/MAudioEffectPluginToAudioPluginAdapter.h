@@ -12,6 +12,7 @@
 #include "core/MArray.h"
 #include "core/MString.h"
 #include "plugin/MAudioPlugin.h"
+#include "plugin/MModulationEngine.h"
 #include "plugin/MParameterClasses.h"
 #include "plugin/MPlugin.h"
 #include "plugin/MPluginHost.h"
@@ -96,6 +97,20 @@ public:
     // of no host kind.
     void CreateEffectParameters(const MString& namePrefix, int32_t pass);
 
+    // --- Modulation engine ------------------------------------------------------
+    // Installs the engine (owned) before Initialize; without one the plug-in
+    // has no modulation parameters or state.
+    void SetModulationEngine(std::unique_ptr<MModulationEngine> engine);
+    MModulationEngine* GetModulationEngine() const noexcept { return fModulationEngine.get(); }
+    // Audio thread: a note the plug-in generates itself (the arpeggiator),
+    // its sample offset counted from the start of the current sub-block. It
+    // goes to the processor's listeners, to the processor's note bookkeeping
+    // and to the host's MIDI output (offsets made block-relative; note-offs
+    // that fall after the block wait in a fixed list for their block).
+    void PerformGeneratedNote(MMIDINoteEvent& event);
+    // The current sub-block's first sample within the host block.
+    int32_t GetSubBlockOffset() const noexcept { return fSubBlockOffset; }
+
     // --- Configuration files and default settings ----------------------------
     static MString GetGlobalConfigurationPath();
     static MString GetConfigurationPath();
@@ -168,6 +183,8 @@ protected:
     MParameterPanel* fParametersPanel = nullptr;
     MPluginSharedContext fSharedContext;
     MPluginProcessInfo fProcessInfo;
+    std::unique_ptr<MModulationEngine> fModulationEngine;
+    int32_t fSubBlockOffset = 0;
 
 private:
     // Runs on the main thread, posted by the bypass and by GUI refreshes.
