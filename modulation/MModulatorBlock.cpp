@@ -330,6 +330,20 @@ double PitchValue(MLFO& modulator, const MModulatorBlockContext& context, int32_
     return run.lastPitchValue;
 }
 
+// The value of each mode other than "Normal" and the record of how much of
+// the shape it mixes back in ("LFOModulation").
+struct ModeEvaluation {
+    double (*value)(MLFO& modulator, const MModulatorBlockContext& context, int32_t n) noexcept;
+    MLFORecord blend;
+};
+
+constexpr ModeEvaluation kModes[] = {
+    {FollowerValue, FollowerLFOModulation},
+    {EnvelopeValue, EnvelopeLFOModulation},
+    {RandomValue, RandomLFOModulation},
+    {PitchValue, PitchLFOModulation},
+};
+
 // --- Targets ------------------------------------------------------------------------------------------
 
 void WriteTargets(MLFO& modulator, MAudioEffectPluginToAudioPluginAdapter& plugin, double value) noexcept
@@ -425,25 +439,10 @@ double EvaluateModulator(MLFO& modulator, const MModulatorBlockContext& context,
                 const double s = ShapeAt(modulator.shape, run.phase);
                 double v = s;
                 double m = 1.0;
-                switch (modulator.mode) {
-                case LFOModeEnvelope:
-                    v = FollowerValue(modulator, context, n);
-                    m = modulator.EffectiveValue(FollowerLFOModulation);
-                    break;
-                case LFOModeMIDIEnvelope:
-                    v = EnvelopeValue(modulator, context, n);
-                    m = modulator.EffectiveValue(EnvelopeLFOModulation);
-                    break;
-                case LFOModeRandom:
-                    v = RandomValue(modulator, context, n);
-                    m = modulator.EffectiveValue(RandomLFOModulation);
-                    break;
-                case LFOModePitch:
-                    v = PitchValue(modulator, context, n);
-                    m = modulator.EffectiveValue(PitchLFOModulation);
-                    break;
-                default:
-                    break;
+                if (modulator.mode >= 1 && modulator.mode <= 4) {
+                    const ModeEvaluation& evaluation = kModes[modulator.mode - 1];
+                    v = evaluation.value(modulator, context, n);
+                    m = modulator.EffectiveValue(evaluation.blend);
                 }
                 value = (1.0 - m) * v + m * s;
                 run.phase += n * increment;
