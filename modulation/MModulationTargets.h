@@ -56,9 +56,10 @@ public:
     void CopySettingsFrom(const MModulationTarget& other);
     // Points the target at a parameter: its index and identifier.
     void BindParameter(int32_t index, MAudioPlugin& plugin);
-    // A random usable parameter whose identifier names none of the
-    // engine's own groups; enabled in every case.
-    void PickRandomParameter(MAudioPlugin& plugin);
+    // Points at a random usable parameter whose identifier names none of
+    // the engine's own groups, and enables the target in every case. The
+    // parameter's index, or -1 when there is none.
+    int32_t PickRandomParameter(MAudioPlugin& plugin);
     // The fields both kinds store ("ParameterEnabled" .. "Shape").
     void StoreFields(XMLStoreContext& context, MAudioPlugin& plugin);
     // Widens the learned range by a value the parameter was moved to and
@@ -68,6 +69,7 @@ public:
     // range (or the range of first when useFirstRange asks for it).
     double MapSignal(double s, const MModulationTarget& first) const;
 
+    // -1 while the stored name matches no parameter.
     int32_t parameterIndex = 0;
     MString parameterName;
     MPluginParameterInfo valueRecord;
@@ -97,6 +99,8 @@ public:
     void CopySettingsFrom(const MLFOParameter& other);
     // Points at the parameter and backs up its current value.
     void SetTargetParameter(int32_t index, MAudioPlugin& plugin);
+    // PickRandomParameter, with the backup of the chosen parameter.
+    void PickRandomTarget(MAudioPlugin& plugin);
 
     // The parameter's value before the modulation; negative = none.
     double valueBackup = -1;

@@ -41,6 +41,8 @@ public:
     void RemoveInvalidTargets(MAudioPlugin& plugin);
     // Removes the target at index (deleted); throws "Index out of range.".
     void RemoveTarget(int32_t index);
+    // Gives a target's Value and MaxValue records the owner's text callback.
+    void BindTextCallbacks(T& target) const;
     // Copies the slot records' values into targets 2 .. 4 where they exist.
     void ApplySlotRecords();
     // The slot records take the values of targets 2 .. 4 where they exist.
@@ -53,6 +55,10 @@ public:
     // Re-entry counters of the value texts.
     int32_t formatting = 0;
     int32_t parsing = 0;
+    // The value-text callback of the targets' Value and MaxValue records
+    // and its context (the owner), or none.
+    MParameterTextConverter targetTextConverter = nullptr;
+    void* textContext = nullptr;
 
 private:
     MLock* fLock;
