@@ -5,6 +5,8 @@
 #include "core/MStringList.h"
 #include "dsp/MSettingStore.h"
 #include "io/MXMLItem.h"
+#include "modulation/MArpStepEngine.h"
+#include "modulation/MModulatorBlock.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MParameterClasses.h"
 
@@ -30,7 +32,9 @@ void PrefixName(Info& record, const MString& prefix)
 }  // namespace
 
 // The audio thread's working state of the engine.
-struct MModulationEngineImpl::Processing {};
+struct MModulationEngineImpl::Processing {
+    MLFOPhaseSyncGroups phaseSyncGroups;
+};
 
 MModulationEngineImpl::MModulationEngineImpl(const MModulationEngineConfiguration& configuration)
     : fConfiguration(configuration)
@@ -502,7 +506,25 @@ void MModulationEngineImpl::PrepareForProcessingOnce()
         ApplyEnabledChanges();
 }
 
-void MModulationEngineImpl::ProcessSubBlock(const MPluginProcessInfo&, float**, int32_t, int32_t) {}
+void MModulationEngineImpl::ProcessSubBlock(const MPluginProcessInfo& info, float** inputs, int32_t inputChannels,
+                                            int32_t samples)
+{
+    MModulatorBlockContext context;
+    context.plugin = fPlugin;
+    context.info = &info;
+    context.inputs = inputs;
+    context.inputChannels = inputChannels;
+    context.channelsPerBus = fPlugin->fChannelsPerBus;
+    context.sideChainAvailable = inputChannels > fPlugin->fChannelsPerBus;
+    context.groups = &fProcessing->phaseSyncGroups;
+    fProcessing->phaseSyncGroups.BeginBlock();
+    for (MLFO* modulator : modulators) {
+        if (modulator->enabledState && !modulator->targets.recording)
+            EvaluateModulator(*modulator, context, samples);
+    }
+    if (arp)
+        ProcessArp(*arp, *fPlugin, samples);
+}
 
 // --- MIDI (audio thread) -----------------------------------------------------------------------------
 
