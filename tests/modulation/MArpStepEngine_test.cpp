@@ -69,6 +69,18 @@ protected:
     }
 
     void ClearRows() { std::memset(arp.matrix, 0, sizeof(arp.matrix)); }
+    // Between table cases: nothing held or heard, the state after a set-up,
+    // and only `row` set in the note matrix.
+    void Restart(int32_t row)
+    {
+        sink.notes.clear();
+        std::fill(arp.heldCount, arp.heldCount + 128, 0);
+        std::fill(arp.counters, arp.counters + 6, 0);
+        arp.currentStep = 0;
+        arp.position = arp.nextStepTime = -10.0;
+        ClearRows();
+        SetRow(row);
+    }
     // The row on every step.
     void SetRow(int32_t row)
     {
@@ -127,13 +139,7 @@ TEST_F(ArpStepFixture, EachRowPlaysItsPatternStepByStep)
     };
     for (const RowCase& c : cases) {
         SCOPED_TRACE(c.what);
-        std::fill(arp.heldCount, arp.heldCount + 128, 0);
-        std::fill(arp.counters, arp.counters + 6, 0);
-        arp.currentStep = 0;
-        arp.position = arp.nextStepTime = -10.0;
-        sink.notes.clear();
-        ClearRows();
-        SetRow(c.row);
+        Restart(c.row);
         arp.records[ArpOctaves].integer.value = c.octaves;
         arp.records[ArpSequenceLength].integer.value = c.sequenceLength;
         for (int32_t note : c.held)
@@ -162,11 +168,7 @@ TEST_F(ArpStepFixture, NotesFallOnTheGridWithTheirLengths)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        sink.notes.clear();
-        std::fill(arp.heldCount, arp.heldCount + 128, 0);
-        arp.position = arp.nextStepTime = -10.0;
-        ClearRows();
-        SetRow(ArpRowUp);
+        Restart(ArpRowUp);
         std::memset(arp.lengthMatrix, 0, sizeof(arp.lengthMatrix));
         if (c.lengthRow >= 0) {
             for (int32_t step = 0; step < MArp::kSteps; ++step)
@@ -216,11 +218,7 @@ TEST_F(ArpStepFixture, PlayingHostPositionPlacesTheFirstStep)
     const Case cases[] = {{1.375, 3000}, {1.26, 0}, {2.0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hostPosition);
-        sink.notes.clear();
-        std::fill(arp.heldCount, arp.heldCount + 128, 0);
-        arp.position = arp.nextStepTime = -10.0;
-        ClearRows();
-        SetRow(ArpRowUp);
+        Restart(ArpRowUp);
         Hold({60});
         transport.playing = true;
         transport.musicalPosition = c.hostPosition;
