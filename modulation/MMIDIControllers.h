@@ -2,8 +2,9 @@
 // MIDI controller assignments: a controller assignment maps one MIDI
 // controller (or channel pressure, pitch bend or note velocity) on one
 // channel onto one parameter through a range; a note controller maps notes
-// onto a parameter by pitch, as an on/off gate or as a toggle; the preset
-// trigger steps through presets with a controller. The processing functions
+// onto a parameter by pitch, as an on/off gate or as a toggle. (The preset
+// trigger that steps through presets stays with the bridge.) The processing
+// functions
 // run on the audio thread inside the plug-in's processing lock after the
 // MIDI processor tree has seen the event: no allocation, no lock.
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 
 class MAudioPlugin;
+class MStringList;
 struct XMLStoreContext;
 
 // Controller numbers beyond the 128 control changes.
@@ -42,7 +44,9 @@ struct MControllerAssignment {
     MControllerAssignment(const MControllerAssignment&) = delete;
     MControllerAssignment& operator=(const MControllerAssignment&) = delete;
 
-    void Store(XMLStoreContext& context);
+    // Reading looks the parameter up by its name in the plug-in (when one
+    // is given).
+    void Store(XMLStoreContext& context, MAudioPlugin* plugin);
     bool IsEnabled() const { return enabledRecord.onOff.value != 0; }
     void SetEnabled(bool on) { enabledRecord.onOff.value = on ? 1 : 0; }
     // Value, MaxValue, Range and Invert through the range mode.
@@ -66,7 +70,7 @@ struct MNoteController {
     MNoteController(const MNoteController&) = delete;
     MNoteController& operator=(const MNoteController&) = delete;
 
-    void Store(XMLStoreContext& context);
+    void Store(XMLStoreContext& context, MAudioPlugin* plugin);
     bool IsEnabled() const { return enabledRecord.onOff.value != 0; }
     // The parameter value of a Linear or Logarithmic controller for a note
     // bent by bend semitones.
@@ -84,10 +88,6 @@ struct MNoteController {
 
 using MControllerAssignmentList = MList<MControllerAssignment, MItemType::Owned>;
 using MNoteControllerList = MList<MNoteController, MItemType::Owned>;
-
-// Asks the main thread for the previous (-1) or next (+1) preset; called on
-// the audio thread, so it may only queue.
-using MPresetStepRequest = void (*)(void* context, int32_t direction);
 
 // Everything the plug-in keeps of its MIDI controller assignments.
 class MMIDIControllers {
@@ -108,18 +108,18 @@ public:
     // --- Audio thread ----------------------------------------------------------
     // channel 1 .. 16, controller as MControllerSource, value 0 .. 1.
     void ProcessControllerAssignments(int32_t channel, int32_t controller, double value);
-    void ProcessPresetTriggerController(int32_t channel, int32_t controller, double value);
-    // A note event (after the held-note bookkeeping of the MIDI tree): the
-    // velocity assignments, the note controllers and the trigger's notes.
-    void ProcessNote(int32_t channel, int32_t note, double velocity, bool on);
-    // A pitch bend (-1 .. 1): assignment 129, and the pitch-following note
-    // controllers again while a note is held.
+    // A note event: the velocity assignments (130 every note, 131 note-ons)
+    // and the note controllers; bend is the current pitch bend in
+    // semitones.
+    void ProcessNote(int32_t channel, int32_t note, double velocity, bool on, double bend);
+    // After a pitch bend: the pitch-following note controllers again while
+    // a note is held.
     void ProcessPitchBend(int32_t channel, double bend);
 
     // --- Main thread -------------------------------------------------------------
     // Attaches a controller to a parameter name; throws "Sorry, all
     // controllers are already in use." when none is free. Returns the
-    // assignment's index.
+    // assignment's index, or -1 without assignments.
     int32_t AttachMIDIController(const MString& parameterName);
     // The default assignments of the multiparameters (not enabled).
     void SetDefaultMultiParameterAssignments(const MStringList& multiParameterNames);
@@ -136,25 +136,18 @@ public:
     // Note bookkeeping of the note controllers.
     int32_t heldNotes = 0;
     int32_t lastNote = 60;
-    double lastBend = 0;
-
-    // The preset trigger.
-    bool triggerEnabled = false;
-    int32_t triggerController = 0;
-    int32_t triggerChannel = 0; // 0 = any
-    double triggerLastValue = 0.5;
-    MPresetStepRequest presetStepRequest = nullptr;
-    void* presetStepContext = nullptr;
 
 private:
     void SetParameter(int32_t index, double value);
-    void RequestPresetStep(int32_t direction);
-    void NoteControllers(int32_t channel, int32_t note, bool on);
+    void NoteControllers(int32_t channel, int32_t note, bool on, double bend);
 
     MAudioPlugin* fPlugin;
 };
 
+// Two-way store of a list as sub-items prefix + (first + i): an enabled
+// record is written, the sub-item of a disabled one removed; reading
+// disables a record without its sub-item.
 void StoreControllerList(XMLStoreContext& context, MControllerAssignmentList& list, const MString& prefix,
-                         int32_t firstNumber);
+                         int32_t firstNumber, MAudioPlugin* plugin);
 void StoreNoteControllerList(XMLStoreContext& context, MNoteControllerList& list, const MString& prefix,
-                             int32_t firstNumber);
+                             int32_t firstNumber, MAudioPlugin* plugin);

@@ -7,95 +7,134 @@
 //
 // Locks, whenever more than one is needed: the plug-in's set-up lock, its
 // editor lock, its processing lock, then a target lock. Everything here
-// that changes what the processing reads takes the processing lock.
+// that changes what the processing reads takes the processing lock; what
+// runs on the audio thread only tries the target locks.
 
+#include "core/MEvent.h"
 #include "core/MString.h"
 #include "modulation/MArp.h"
 #include "modulation/MLFO.h"
 #include "modulation/MMIDIControllers.h"
 #include "modulation/MMultiParameter.h"
+#include "plugin/MModulationEngine.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
-class MAudioPlugin;
+class MAudioEffectPluginToAudioPluginAdapter;
 class MAutomationAdapter;
+class ParameterBaseCustom;
+struct MPluginParameterInfo;
 struct XMLStoreContext;
 
-class MModulationEngineImpl {
-public:
-    // Most modulators, multiparameters and controller records one plug-in
-    // may have; stored counts and requests are clamped to these.
+// What one plug-in's engine holds; counts beyond the limits are clamped.
+struct MModulationEngineConfiguration {
     static constexpr int32_t kMaxModulators = 64;
     static constexpr int32_t kMaxMultiParameters = 64;
+    static constexpr int32_t kMaxControllers = 1024;
 
-    explicit MModulationEngineImpl(MAudioPlugin& plugin);
-    ~MModulationEngineImpl();
-    MModulationEngineImpl(const MModulationEngineImpl&) = delete;
-    MModulationEngineImpl& operator=(const MModulationEngineImpl&) = delete;
+    int32_t modulators = 0;
+    int32_t multiParameters = 0;
+    bool arpeggiator = false;
+    int32_t controllerAssignments = 0;
+    int32_t noteControllers = 0;
+};
 
-    // --- What exists (set-up code, before the host parameters are made) ---
-    void CreateModulators(int32_t count);
-    void CreateMultiParameters(int32_t count);
-    void CreateArp();
-    void CreateControllers(int32_t assignments, int32_t noteControllers);
+class MModulationEngineImpl final : public MModulationEngine, public MEventTarget {
+public:
+    explicit MModulationEngineImpl(const MModulationEngineConfiguration& configuration);
+    ~MModulationEngineImpl() override;
 
-    // --- Host parameter groups ------------------------------------------------
-    // The group builders in their order: modulators, multiparameters,
-    // controller assignments, arpeggiator.
+    // --- MModulationEngine --------------------------------------------------------
+    void Attach(MAudioEffectPluginToAudioPluginAdapter& plugin) override;
+    void CreateHostParameters() override;
+    void InitProcessing(double sampleRate, int32_t maximumSubBlock) override;
+    void OnHostCode(int32_t code) override;
+    void ParameterChanged(int32_t index) override;
+    void Store(XMLStoreContext& context) override;
+    void RandomizeModulators() override;
+    bool BeginBlock() override;
+    void PrepareForProcessingOnce() override;
+    void ProcessSubBlock(const MPluginProcessInfo& info, float** inputs, int32_t inputChannels,
+                         int32_t samples) override;
+    void ProcessControllerValue(int32_t channel, int32_t controller, double value) override;
+    void ProcessNote(int32_t channel, const MMIDINoteEvent& event, double bendSemitones) override;
+    void ProcessPitchBend(int32_t channel, double bendSemitones) override;
+    bool IsArpeggiatorActive() override;
+    void ArpeggiatorNote(const MMIDINoteEvent& event) override;
+    void ArpeggiatorSustain(int32_t sampleOffset, int32_t channel, bool down, double position) override;
+
+    // --- Host parameter groups, in the order the bridge needs them --------------
     void CreateLFOParameters();
     void CreateMultiParameterParameters();
     void CreateControllerParameters();
     void CreateArpParameters();
-    // After the plug-in numbered its parameters: names the sub-presets.
+    // Names the sub-presets after the product.
     void InitializePresets(const MString& productName);
 
-    // --- Set-up and processing hooks ---------------------------------------------
-    // Every modulator for the rate, under the processing lock.
-    void Prepare(double sampleRate);
-    // The parameter-changed hook: learning of every modulator and
-    // multiparameter.
-    void ParameterChanged(int32_t index, double value);
-
     // --- State ----------------------------------------------------------------------
-    // On the plug-in's settings element: "LFOs", "MultiParameters",
-    // "Arp" and the controller attributes and sub-items.
-    void Store(XMLStoreContext& context, bool fromPreset);
+    // fromPreset: a preset's state, which leaves the controller assignments
+    // alone while they are kept from presets.
+    void StoreState(XMLStoreContext& context, bool fromPreset);
 
-    // --- Randomisation and upkeep -------------------------------------------------
-    // For every modulator whose Enabled value differs from its applied
-    // state: apply it and UpdateLFOValueBackup.
+    // --- Randomisation and upkeep (main thread) -----------------------------------
+    // For every modulator whose Enabled value differs from its applied state:
+    // apply it and UpdateLFOValueBackup.
     void ApplyEnabledChanges();
+    // Under the processing lock, then the modulator target lock: the backup
+    // of the targets when the modulator's applied state is on, else their
+    // restore; then the Enabled value goes to the host.
     void UpdateLFOValueBackup(int32_t modulatorIndex);
     void DisableAllModulators();
     void RestoreAllModulatorTargets();
     // One step of the process-wide seed: bit 16 randomises the modulators,
     // else they are all switched off.
     void GenerateRandomLFOSettings();
-    void RandomizeModulators();
+    // Switches 0 to 3 modulators on with random targets, the rest off.
+    void RandomizeModulatorSet();
     void RandomizeModulator(MLFO& modulator);
     void RandomizeTargets(MLFO& modulator);
     // "Mod " + (index + 1), or "REC" while the modulator learns.
     MString ModulatorCaption(int32_t modulatorIndex) const;
-    // After the effect rebuilt its parameters (set-up, editor and
-    // processing locks held by the caller): drops targets of parameters
+    // After the effect rebuilt its parameters: drops targets of parameters
     // that are gone and looks every assignment up again.
     void RevalidateTargets();
+    // Prepares every modulator again (their follower settings changed).
+    void PrepareModulators();
 
-    MAudioPlugin& GetPlugin() const { return *fPlugin; }
+    // The generator of a modulator's random settings (its presets); none
+    // leaves the settings as they are.
+    using MSettingsRandomizer = void (*)(MLFO& modulator);
+    void SetSettingsRandomizer(MSettingsRandomizer randomizer) noexcept { fSettingsRandomizer = randomizer; }
+
+    MAudioEffectPluginToAudioPluginAdapter& GetPlugin() const { return *fPlugin; }
+    const MModulationEngineConfiguration& GetConfiguration() const { return fConfiguration; }
 
     MLFOList modulators;
     MMultiParameterList multiParameters;
     std::unique_ptr<MArp> arp;
-    MMIDIControllers controllers;
+    std::unique_ptr<MMIDIControllers> controllers;
     // Set after a modulator changed so that the processing picks it up.
     std::atomic<bool> modulatorsChanged{false};
-    // Whether multiparameters were asked for (a count of 0 included).
-    bool multiParametersPresent = false;
 
 private:
-    MAutomationAdapter* AddParameter(MPluginParameterInfo& record, const MString& groupName, int32_t orderKey);
+    ParameterBaseCustom* AddParameter(MPluginParameterInfo& record, const MString& groupName, int32_t orderKey);
 
-    MAudioPlugin* fPlugin;
+    // Event handlers of the engine's host parameters.
+    void OnModulatorEnabledChanged(MOnNotifyParams* params);
+    void OnFollowerRefresh(MOnNotifyParams* params);
+    void OnMultiParameterValueChanged(MOnNotifyParams* params);
+    void OnArpEnabledChanged(MOnNotifyParams* params);
+
+    MModulationEngineConfiguration fConfiguration;
+    MAudioEffectPluginToAudioPluginAdapter* fPlugin = nullptr;
+    double fSampleRate = 44100;
+    MSettingsRandomizer fSettingsRandomizer = nullptr;
+    // Set by a modulator's Enabled parameter on any thread; the next block
+    // or the main thread applies the change.
+    std::atomic<bool> fEnabledChangePending{false};
+    struct Processing;
+    std::unique_ptr<Processing> fProcessing;
 };
+

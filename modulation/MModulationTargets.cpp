@@ -125,6 +125,15 @@ const MStringList& RandomTargetExclusions()
     return exclusions;
 }
 
+int32_t RandomTargetCount(uint32_t state) noexcept
+{
+    const uint32_t b = (state >> 16) & 0xffu;
+    int32_t n = 0;
+    while (n < 3 && static_cast<uint32_t>((n + 1) * (n + 1) * (n + 1) * (n + 1)) <= b)
+        ++n;
+    return n;
+}
+
 int32_t MModulationTarget::PickRandomParameter(MAudioPlugin& plugin)
 {
     const int32_t index = plugin.GetRandomParameterIndex(RandomTargetExclusions());

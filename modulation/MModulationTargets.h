@@ -141,5 +141,10 @@ void TruncateTargets(List& list, int32_t n, bool keep)
         list.RemoveAt(list.GetCount() - 1, keep, false);
 }
 
+// The target count of a random set-up from a new state x of the process-wide
+// generator: trunc(b^(1/4)) of b = bits 16 .. 23 of x, so 0 .. 3 (0 and 1
+// both mean the first target alone).
+int32_t RandomTargetCount(uint32_t state) noexcept;
+
 // The names whose parameters a random target never picks (the engine's own).
 const MStringList& RandomTargetExclusions();
