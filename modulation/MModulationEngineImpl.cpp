@@ -1,4 +1,5 @@
 #include "modulation/MModulationEngineImpl.h"
+#include "modulation/MModulationProcessing.h"
 
 #include "core/MException.h"
 #include "core/MRandom.h"
@@ -484,7 +485,7 @@ bool MModulationEngineImpl::BeginBlock()
             return true;
     }
     for (MMultiParameter* multiParameter : multiParameters) {
-        if (multiParameter->switching ||
+        if ((!multiParameter->targets.recording && UpdateMultiParameterSwitch(*multiParameter)) ||
             std::fabs(multiParameter->smoothedValue - multiParameter->GetValue()) >= 1e-20)
             return true;
     }
@@ -502,7 +503,11 @@ void MModulationEngineImpl::PrepareForProcessingOnce()
         ApplyEnabledChanges();
 }
 
-void MModulationEngineImpl::ProcessSubBlock(const MPluginProcessInfo&, float**, int32_t, int32_t) {}
+void MModulationEngineImpl::ProcessSubBlock(const MPluginProcessInfo& info, float** inputs, int32_t inputChannels,
+                                            int32_t samples)
+{
+    ProcessModulationSubBlock(*this, info, inputs, inputChannels, samples);
+}
 
 // --- MIDI (audio thread) -----------------------------------------------------------------------------
 
