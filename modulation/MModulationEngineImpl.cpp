@@ -5,8 +5,7 @@
 #include "core/MStringList.h"
 #include "dsp/MSettingStore.h"
 #include "io/MXMLItem.h"
-#include "modulation/MArpStepEngine.h"
-#include "modulation/MModulatorBlock.h"
+#include "modulation/MModulationProcessing.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MParameterClasses.h"
 
@@ -31,11 +30,6 @@ void PrefixName(Info& record, const MString& prefix)
 
 }  // namespace
 
-// The audio thread's working state of the engine.
-struct MModulationEngineImpl::Processing {
-    MLFOPhaseSyncGroups phaseSyncGroups;
-};
-
 MModulationEngineImpl::MModulationEngineImpl(const MModulationEngineConfiguration& configuration)
     : fConfiguration(configuration)
 {
@@ -53,7 +47,6 @@ MModulationEngineImpl::~MModulationEngineImpl() = default;
 void MModulationEngineImpl::Attach(MAudioEffectPluginToAudioPluginAdapter& plugin)
 {
     fPlugin = &plugin;
-    fProcessing = std::make_unique<Processing>();
     for (int32_t i = 0; i < fConfiguration.modulators; ++i)
         modulators.Add(std::make_unique<MLFO>(plugin));
     for (int32_t i = 0; i < fConfiguration.multiParameters; ++i)
@@ -488,7 +481,7 @@ bool MModulationEngineImpl::BeginBlock()
             return true;
     }
     for (MMultiParameter* multiParameter : multiParameters) {
-        if (multiParameter->switching ||
+        if ((!multiParameter->targets.recording && UpdateMultiParameterSwitch(*multiParameter)) ||
             std::fabs(multiParameter->smoothedValue - multiParameter->GetValue()) >= 1e-20)
             return true;
     }
@@ -509,21 +502,7 @@ void MModulationEngineImpl::PrepareForProcessingOnce()
 void MModulationEngineImpl::ProcessSubBlock(const MPluginProcessInfo& info, float** inputs, int32_t inputChannels,
                                             int32_t samples)
 {
-    MModulatorBlockContext context;
-    context.plugin = fPlugin;
-    context.info = &info;
-    context.inputs = inputs;
-    context.inputChannels = inputChannels;
-    context.channelsPerBus = fPlugin->fChannelsPerBus;
-    context.sideChainAvailable = inputChannels > fPlugin->fChannelsPerBus;
-    context.groups = &fProcessing->phaseSyncGroups;
-    fProcessing->phaseSyncGroups.BeginBlock();
-    for (MLFO* modulator : modulators) {
-        if (modulator->enabledState && !modulator->targets.recording)
-            EvaluateModulator(*modulator, context, samples);
-    }
-    if (arp)
-        ProcessArp(*arp, *fPlugin, samples);
+    ProcessModulationSubBlock(*this, info, inputs, inputChannels, samples);
 }
 
 // --- MIDI (audio thread) -----------------------------------------------------------------------------

@@ -91,12 +91,12 @@ double PhaseIncrement(MLFO& modulator, const MModulatorBlockContext& context, do
     return increment;
 }
 
-void ApplyPhaseSync(MLFO& modulator, double& increment, MLFOPhaseSyncGroups* groups) noexcept
+void ApplyPhaseSync(MLFO& modulator, double& increment, MModulatorSyncTable* groups) noexcept
 {
     const int32_t g = modulator.phaseSyncGroup;
-    if (groups == nullptr || g < 1 || g > MLFOPhaseSyncGroups::kGroups)
+    if (groups == nullptr || g < 1 || g > MModulatorSyncTable::kGroups)
         return;
-    MLFOPhaseSyncGroups::Entry& entry = groups->entries[g - 1];
+    MModulatorSyncTable::Entry& entry = groups->entries[g - 1];
     if (entry.block != groups->block || std::fabs(entry.increment - increment) >= 1e-20) {
         entry.block = groups->block;
         entry.increment = increment;

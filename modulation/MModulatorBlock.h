@@ -9,24 +9,8 @@
 
 class MAudioEffectPluginToAudioPluginAdapter;
 class MLFO;
+struct MModulatorSyncTable;
 struct MPluginProcessInfo;
-
-// The four phase-sync groups of one plug-in ("PhaseSyncGroup" 1 to 4): the
-// first modulator of a group in a block leads, the others take its phase
-// and increment.
-struct MLFOPhaseSyncGroups {
-    static constexpr int32_t kGroups = 4;
-    struct Entry {
-        double phase = 0;
-        double increment = 0;
-        uint64_t block = 0;
-    };
-    Entry entries[kGroups];
-    uint64_t block = 1;
-
-    // Before the modulators of a new block run.
-    void BeginBlock() noexcept { ++block; }
-};
 
 // Where the evaluation takes its inputs from and writes its results.
 struct MModulatorBlockContext {
@@ -36,7 +20,7 @@ struct MModulatorBlockContext {
     int32_t inputChannels = 0;     // the plug-in's processing input channels
     int32_t channelsPerBus = 2;
     bool sideChainAvailable = false;
-    MLFOPhaseSyncGroups* groups = nullptr;
+    MModulatorSyncTable* groups = nullptr;
 };
 
 // The random mode's value for a whole position k: a hash of k in 0 .. 1.

@@ -209,6 +209,11 @@ protected:
     MPluginSharedContext fSharedContext;
     MPluginProcessInfo fProcessInfo;
     std::unique_ptr<MModulationEngine> fModulationEngine;
+
+public:
+    MModulatorSyncTable fModulatorSyncTable;
+
+protected:
     int32_t fSubBlockOffset = 0;
     uint8_t fTestNoteToggleRequested = 0;
     uint8_t fTestNoteSounding = 0;

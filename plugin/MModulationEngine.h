@@ -116,5 +116,23 @@ public:
     virtual void ArpeggiatorSustain(int32_t sampleOffset, int32_t channel, bool down, double position) = 0;
 };
 
+// The bridge's modulator sync table: the four phase-sync groups
+// ("PhaseSyncGroup" 1 to 4) shared by the modulators of one plug-in. The
+// first modulator of a group in a block leads; the others take its phase
+// and increment. Audio thread only.
+struct MModulatorSyncTable {
+    static constexpr int32_t kGroups = 4;
+    struct Entry {
+        double phase = 0;
+        double increment = 0;
+        uint64_t block = 0;
+    };
+    Entry entries[kGroups];
+    uint64_t block = 1;
+
+    // Before the modulators of a new sub-block run.
+    void BeginBlock() noexcept { ++block; }
+};
+
 // Makes the engine for one plug-in object; installed by the effect's creator.
 using MModulationEngineFactory = std::unique_ptr<MModulationEngine> (*)();
