@@ -171,12 +171,15 @@ void MArp::RandomizeNoteMatrix()
 void MArp::RandomizeOctaveMatrix()
 {
     std::memset(octaveMatrix, 0, sizeof octaveMatrix);
-    for (int32_t step = 0; step < kSteps; ++step) {
-        const double v = Draw() % 9u;
-        const double y = -0.0291311221215 * v * v * v + 0.349580668818 * v * v - 1.45887476974 * v + 4.09486225942;
-        const int32_t row = std::clamp(static_cast<int32_t>(std::floor(y + 0.5)), 0, kOctaveRows - 1);
-        octaveMatrix[row * kSteps + step] = 1;
-    }
+    for (int32_t step = 0; step < kSteps; ++step)
+        octaveMatrix[OctaveRow(Draw() % 9u) * kSteps + step] = 1;
+}
+
+int32_t MArp::OctaveRow(uint32_t draw)
+{
+    const double v = draw;
+    const double y = -0.0291311221215 * v * v * v + 0.349580668818 * v * v - 1.45887476974 * v + 4.09486225942;
+    return std::clamp(static_cast<int32_t>(std::floor(y + 0.5)), 0, kOctaveRows - 1);
 }
 
 void MArp::RandomizeMatrix(uint8_t* factorMatrix)

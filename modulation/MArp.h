@@ -69,6 +69,8 @@ public:
     void Randomize();
     void RandomizeNoteMatrix();
     void RandomizeOctaveMatrix();
+    // The octave row of a draw v mod 9 (0 .. 8): 4, 3, 2, 2, 2, 2, 2, 1, 0.
+    static int32_t OctaveRow(uint32_t v);
     // A 4-row matrix: row 0 on every step, except on a draw divisible by 3.
     static void RandomizeMatrix(uint8_t* matrix);
 

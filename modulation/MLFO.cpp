@@ -283,7 +283,8 @@ void MLFO::Store(XMLStoreContext& context, bool complete)
     StoreOptionalFlag(item, writing, "RestoreWhenDisabled", restoreWhenDisabled, false);
     StoreOptionalInteger<int32_t>(item, writing, "PhaseSyncGroup", phaseSyncGroup, 0);
     StoreName<MLFOMode>(item, writing, "Mode", mode, LFOModeNormal);
-    if (fPlugin->GetInputChannels() > fPlugin->fChannelsPerBus)
+    // Only a plug-in with a side-chain input (a second input bus) has it.
+    if (fPlugin->GetInputBusCount() > 1)
         StoreOnOffRecord(item, writing, "SideChain", records[LFOSideChain]);
     StoreOptionalFlag(item, writing, "AutomationR", automationRead, false);
     StoreOptionalFlag(item, writing, "AutomationW", automationWrite, false);

@@ -1,11 +1,11 @@
 #include "modulation/MModulationEngineImpl.h"
-#include "modulation/MModulationProcessing.h"
 
 #include "core/MException.h"
 #include "core/MRandom.h"
 #include "core/MStringList.h"
 #include "dsp/MSettingStore.h"
 #include "io/MXMLItem.h"
+#include "modulation/MModulationProcessing.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MParameterClasses.h"
 
@@ -30,9 +30,6 @@ void PrefixName(Info& record, const MString& prefix)
 
 }  // namespace
 
-// The audio thread's working state of the engine.
-struct MModulationEngineImpl::Processing {};
-
 MModulationEngineImpl::MModulationEngineImpl(const MModulationEngineConfiguration& configuration)
     : fConfiguration(configuration)
 {
@@ -50,7 +47,6 @@ MModulationEngineImpl::~MModulationEngineImpl() = default;
 void MModulationEngineImpl::Attach(MAudioEffectPluginToAudioPluginAdapter& plugin)
 {
     fPlugin = &plugin;
-    fProcessing = std::make_unique<Processing>();
     for (int32_t i = 0; i < fConfiguration.modulators; ++i)
         modulators.Add(std::make_unique<MLFO>(plugin));
     for (int32_t i = 0; i < fConfiguration.multiParameters; ++i)

@@ -134,7 +134,5 @@ private:
     // Set by a modulator's Enabled parameter on any thread; the next block
     // or the main thread applies the change.
     std::atomic<bool> fEnabledChangePending{false};
-    struct Processing;
-    std::unique_ptr<Processing> fProcessing;
 };
 

@@ -215,9 +215,11 @@ double MMultiParameter::TargetValue(const MMultiParameterParameter& target, doub
     return target.MapSignal(2 * x - 1, targets[0]);
 }
 
-void MMultiParameter::SyncToControls(double x)
+void MMultiParameter::SyncToControls(double x, int32_t timeout)
 {
-    MLockGuard guard(targets.GetLock());
+    MHeldLock guard(targets.GetLock(), timeout);
+    if (!guard.IsHeld())
+        return;
     for (MMultiParameterParameter* target : targets.list) {
         if (target && target->parameterEnabled && target->parameterIndex >= 0)
             fPlugin->SetParameter(target->parameterIndex, 1, TargetValue(*target, x));

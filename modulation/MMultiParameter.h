@@ -69,8 +69,10 @@ public:
     // The value a target receives for a source value x (0 .. 1): the bank
     // table in Banks mode, else x through the target's shape and range.
     double TargetValue(const MMultiParameterParameter& target, double x);
-    // Sets every enabled target's parameter for source value x (quiet).
-    void SyncToControls(double x);
+    // Sets every enabled target's parameter for source value x (quiet),
+    // under the target lock. The audio thread passes the timeout 0: a busy
+    // lock skips the update for this block.
+    void SyncToControls(double x, int32_t timeout = MSynchronizer::kWaitForever);
     // The display text of the value (empty input), or the value set from a
     // typed text (the empty text returned).
     MString ValueText(const MString& input);
