@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int32_t kMaxStepsPerCall = 100;
+constexpr double kSampleTolerance = 1e-3;
 
 // One draw of the process-wide generator: 0 .. 65535.
 int32_t Draw() noexcept
@@ -238,7 +239,11 @@ int32_t ProcessArpSteps(MArp& arp, const MArpTransport& transport, int32_t sampl
                         k = 2.0 * std::floor(k * 0.5);
                     arp.nextStepTime = k / r;
                 }
-                const double offsetSamples = std::floor((arp.nextStepTime - blockStart) * samplesPerBeat);
+                // The position adds up sub-block lengths in quarter notes; a
+                // thousandth of a sample keeps its rounding from moving a step
+                // one sample early.
+                const double offsetSamples =
+                    std::floor((arp.nextStepTime - blockStart) * samplesPerBeat + kSampleTolerance);
                 const int32_t offset = offsetSamples > 0 ? static_cast<int32_t>(std::min(offsetSamples, 2e9)) : 0;
                 if (offset >= samples)
                     break;
