@@ -227,6 +227,29 @@ TEST_F(ModulationEngine, WholeStateRoundTripThroughTheChunk)
     EXPECT_FALSE(loaded.modulators[0]->IsInUse());
 }
 
+// The parameter-changed hook: every learning modulator and multiparameter
+// takes the moved parameter as a target; the others are left alone.
+TEST_F(ModulationEngine, TheParameterHookTeachesLearningOwners)
+{
+    auto plugin = Make(Everything());
+    MModulationEngineImpl& engine = EngineOf(*plugin);
+    const int32_t drive = IndexOf(*plugin, "Drive");
+    ASSERT_NE(drive, engine.modulators[1]->FirstTarget().parameterIndex);
+    engine.modulators[1]->targets.recording = true;
+    for (double value : {0.25, 0.75}) {
+        plugin->SetParameter(drive, 1, value);
+        engine.ParameterChanged(drive);
+    }
+    ASSERT_EQ(engine.modulators[1]->targets.GetCount(), 2);
+    const MLFOParameter& learned = engine.modulators[1]->targets[1];
+    EXPECT_EQ(learned.parameterIndex, drive);
+    EXPECT_TRUE(learned.parameterEnabled);
+    EXPECT_DOUBLE_EQ(learned.valueRecord.value, 0.25);
+    EXPECT_DOUBLE_EQ(learned.maxValueRecord.value, 0.75);
+    EXPECT_EQ(engine.modulators[0]->targets.GetCount(), 1);
+    EXPECT_EQ(engine.multiParameters[0]->targets.GetCount(), 1);
+}
+
 TEST_F(ModulationEngine, CaptionsNameTheModulatorOrItsRecording)
 {
     MModulationEngineConfiguration configuration;
