@@ -141,6 +141,9 @@ struct MLFORunState {
 
 class MLFO {
 public:
+    // Modulators of one group (1 .. 4) run in phase; 0 is none.
+    static constexpr int32_t kPhaseSyncGroups = 4;
+
     // The first target, then SetDefaults.
     explicit MLFO(MAudioPlugin& plugin);
     ~MLFO();
