@@ -241,6 +241,7 @@ void MLFO::SetDefaults()
     SetDefaultSettings(followerSettings);
     SetDefaultShapes(followerProcessor);
     SetDefaultSideChain(sideChain);
+    SyncFollowerSettings();
     presets.SetOwner(this, "Oscillane", 0);
 }
 
@@ -335,6 +336,10 @@ void MLFO::StoreFollower(XMLStoreContext& context)
     StoreRecord(item, writing, "BandPassMax", records[FollowerBandpassMax], kLog20kHz);
     StoreRecord(item, writing, "BandPassQ", records[FollowerBandpassQ], 0.7071067811865476);
 
+    // The stored settings block is the one a preparation makes, prepared or
+    // not, so that a state reads and writes back the same.
+    if (writing)
+        SyncFollowerSettings();
     MXMLItem* advanced = writing ? item.GetOrCreateSubItem("Advanced") : item.FindFirstSubItem("Advanced");
     if (advanced) {
         XMLStoreContext advancedContext{sub.mode, advanced};
@@ -349,8 +354,10 @@ void MLFO::StoreFollower(XMLStoreContext& context)
         SetDefaultShapes(followerProcessor);
         SetDefaultSideChain(sideChain);
     }
-    if (!writing)
+    if (!writing) {
+        SyncFollowerSettings();
         UpdateSideChainEq(sideChain);
+    }
 }
 
 void MLFO::StoreEnvelopes(XMLStoreContext& context)
@@ -454,16 +461,21 @@ void MLFO::Prepare(double rate)
     UpdateSmoothingCoefficients(runState.autoTune);
 }
 
-void MLFO::UpdateFollower()
+void MLFO::SyncFollowerSettings()
 {
-    followerSettings.sampleRate = sampleRate;
     followerSettings.attack = records[FollowerAttack].value;
     followerSettings.release = records[FollowerRelease].value;
     followerSettings.rmsLength = records[FollowerRMSLength].value;
     followerSettings.peakHold = records[FollowerHold].value;
+    sideChain.enabled = true;
+}
+
+void MLFO::UpdateFollower()
+{
+    SyncFollowerSettings();
+    followerSettings.sampleRate = sampleRate;
     Configure(followerProcessor, followerSettings);
     PrepareState(followerProcessor, runState.levelState);
-    sideChain.enabled = true;
     sideChain.SetSampleRate(sampleRate);
     for (MSideChainChannelState& state : runState.sideChainStates)
         sideChain.ResetState(state);

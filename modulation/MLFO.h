@@ -236,6 +236,9 @@ public:
 
 private:
     void DeclareRecords();
+    // The follower settings that the records set (times, hold), and the
+    // side chain switched on, as a preparation leaves them.
+    void SyncFollowerSettings();
     void StoreFollower(XMLStoreContext& context);
     void StoreEnvelopes(XMLStoreContext& context);
     void StoreRandom(XMLStoreContext& context);

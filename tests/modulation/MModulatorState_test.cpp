@@ -74,7 +74,7 @@ protected:
         m.envelope.attack = 0.25;
         m.midiReset.enabled = 1;
         m.midiReset.maxNote = 100;
-        m.followerSettings.attack = 0.125;
+        m.followerSettings.threshold = 0.125;
         MLFOParameter& first = m.FirstTarget();
         first.SetTargetParameter(gain, *plugin);
         first.parameterEnabled = true;
@@ -136,7 +136,8 @@ TEST_F(ModulatorState, CompleteRoundTripKeepsEverySetting)
     EXPECT_TRUE(copy.syncToLFO && copy.autoTuneEnable && copy.sync.enabled);
     EXPECT_DOUBLE_EQ(copy.envelope.attack, 0.25);
     EXPECT_EQ(copy.midiReset.maxNote, 100);
-    EXPECT_DOUBLE_EQ(copy.followerSettings.attack, 0.125);
+    EXPECT_DOUBLE_EQ(copy.followerSettings.threshold, 0.125);
+    EXPECT_DOUBLE_EQ(copy.followerSettings.attack, copy.Value(FollowerAttack));
     EXPECT_TRUE(copy.enabledState);
     ASSERT_EQ(copy.targets.GetCount(), 2);
     const MLFOParameter& first = copy.targets[0];
