@@ -282,15 +282,6 @@ std::unique_ptr<MAutomationAdapter> AdapterForKind(const MPluginParameterInfo& r
     }
 }
 
-MString JoinGroup(const MString& a, const MString& b)
-{
-    if (a.IsEmpty())
-        return b;
-    if (b.IsEmpty())
-        return a;
-    return a + " - " + b;
-}
-
 }  // namespace
 
 void MAudioEffectPluginToAudioPluginAdapter::CreateEffectParameters(const MString& namePrefix, int32_t pass)
@@ -336,7 +327,7 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateEffectParameters(const MStrin
                 topLevel = record->name;
                 groupPath = record->name;
             } else {
-                groupPath = JoinGroup(topLevel, record->name);
+                groupPath = JoinWithDash(topLevel, record->name);
             }
         }
         std::unique_ptr<MAutomationAdapter> adapter = AdapterForKind(*record);
@@ -362,7 +353,7 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateEffectParameters(const MStrin
         auto* adapter = static_cast<MAutomationAdapter*>(special->object);
         adapter->fPlugin = this;
         adapter->fOwned = 0;
-        adapter->fGroupName = JoinGroup(special->groupName, special->subGroupName);
+        adapter->fGroupName = JoinWithDash(special->groupName, special->subGroupName);
         adapter->fIDPrefix = namePrefix;
         adapter->fTemporary = temporary;
         adapter->fOrderKey = special->orderKey;

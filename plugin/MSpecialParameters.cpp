@@ -1,0 +1,502 @@
+#include "plugin/MSpecialParameters.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/MException.h"
+#include "core/MRandom.h"
+#include "core/MStringFormatter.h"
+#include "core/MWordUtilities.h"
+#include "core/MSynchronizer.h"
+#include "dsp/MADSR.h"
+#include "dsp/MSignalGenerator.h"
+#include "values/MAudioDSPNames.h"
+#include "values/MValueTexts.h"
+
+namespace {
+
+MString Numbered(const char* prefix, int32_t index)
+{
+    return MString(prefix) + MString::FromInteger(index + 1);
+}
+
+// A fresh draw of the framework's generator, 0 .. 1.
+double Draw()
+{
+    return static_cast<double>((MRandom::Next() >> 16) & 0x7fff) / 32767.0;
+}
+
+// A magnitude r^2 with a random sign (two draws).
+double SignedSquareDraw()
+{
+    const double r = Draw();
+    const bool negative = ((MRandom::Next() >> 16) & 1) != 0;
+    return negative ? -r * r : r * r;
+}
+
+// The two ways a value of -1 .. 1 and a value of 0 .. 1 travel.
+double Bipolar(double x)
+{
+    return 2.0 * x - 1.0;
+}
+double FromBipolar(double v)
+{
+    return (v + 1.0) * 0.5;
+}
+double ParsePercent(const MString& text)
+{
+    return text.ToDouble() * 0.01;
+}
+double ParseBipolarPercent(const MString& text)
+{
+    return FromBipolar(text.ToDouble() * 0.01);
+}
+
+}  // namespace
+
+// --- The common frame -------------------------------------------------------------------
+
+MString ParameterSpecialMainBase::GetParameterGroupName(int32_t)
+{
+    return JoinWithDash(fGroupName, fObjectName);
+}
+
+MString ParameterSpecialMainBase::GetParameterName(int32_t index)
+{
+    return SubName(index);
+}
+
+MString ParameterSpecialMainBase::GetParameterUnitsName(int32_t)
+{
+    return MString();
+}
+
+int32_t ParameterSpecialMainBase::GetParameterType(int32_t)
+{
+    return 1;
+}
+
+double ParameterSpecialMainBase::GetParameterDefaultValue(int32_t)
+{
+    return 0.5;
+}
+
+bool ParameterSpecialMainBase::IsRandomizable()
+{
+    return true;
+}
+
+void ParameterSpecialMainBase::SetParameterInterpolation(int32_t, bool) {}
+
+double ParameterSpecialMainBase::GetParameter(int32_t index)
+{
+    return SubGet(index);
+}
+
+MString ParameterSpecialMainBase::GetParameterValueName(int32_t index)
+{
+    return SubText(index, SubGet(index));
+}
+
+MString ParameterSpecialMainBase::GetParameterValueNameFrom01(int32_t index, double value)
+{
+    return SubText(index, value);
+}
+
+double ParameterSpecialMainBase::ParseParameterValueName(int32_t index, const MString& text)
+{
+    return SubParse(index, text);
+}
+
+namespace {
+
+// The processing lock of the plug-in, when the parameter is bound to one.
+struct OptionalLockGuard {
+    explicit OptionalLockGuard(MSynchronizer* lock) : fLock(lock)
+    {
+        if (fLock && fLock->Lock(MSynchronizer::kWaitForever) != MSynchronizer::kAcquired)
+            MThrow("Could not acquire lock.");
+    }
+    ~OptionalLockGuard()
+    {
+        if (fLock)
+            fLock->Unlock();
+    }
+    OptionalLockGuard(const OptionalLockGuard&) = delete;
+    OptionalLockGuard& operator=(const OptionalLockGuard&) = delete;
+
+private:
+    MSynchronizer* fLock;
+};
+
+}  // namespace
+
+void ParameterSpecialBaseCustom::SetParameter(int32_t index, uint8_t quiet, double value)
+{
+    if (index < 0 || index >= fParameterCount)
+        return;
+    OptionalLockGuard guard(fLock);
+    if (SubStore(index, value))
+        Announce(AnnouncesQuietSets() ? 0 : quiet);
+}
+
+void ParameterSpecialBaseCustom::Randomize(double amount)
+{
+    OptionalLockGuard guard(fLock);
+    if (RandomizeObject(amount))
+        Announce(0);
+}
+
+void ParameterSpecialBaseCustom::Announce(uint8_t quiet)
+{
+    if (!quiet && fPlugin && fEditorSlot && *fEditorSlot && fUpdateEditorEvent.GetHandlerCount() > 0)
+        fPlugin->NeedUpdateEditor(this);
+    fChangedEvent.Fire(MOnNotifyParams(nullptr, this));
+}
+
+void ParameterSpecialBaseCustom::UpdateEditor()
+{
+    fUpdateEditorEvent.CallIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
+}
+
+// --- ADSR ----------------------------------------------------------------------------------
+
+namespace {
+
+enum ADSRIndex : int32_t {
+    kDelay = 0,
+    kRelease = 4,
+    kSustain = 5,
+    kSmoothing = 6,
+    kAttackShape = 7,
+    kReleaseShape = 9,
+    kReserved = 10,
+};
+
+double* ADSRTime(MADSR& a, int32_t index)
+{
+    double* times[] = {&a.delay, &a.attack, &a.hold, &a.decay, &a.release};
+    return times[index];
+}
+
+double* ADSRShape(MADSR& a, int32_t index)
+{
+    double* shapes[] = {&a.attackShape, &a.decayShape, &a.releaseShape};
+    return shapes[index - kAttackShape];
+}
+
+// Times are 10 x^4 seconds, 0 to 10 s.
+double TimeFrom01(double x)
+{
+    return 10.0 * x * x * x * x;
+}
+double TimeTo01(double seconds)
+{
+    return std::pow(std::max(seconds, 0.0) * 0.1, 0.25);
+}
+
+}  // namespace
+
+ParameterADSRT::ParameterADSRT(MADSR& adsr) : fADSR(adsr)
+{
+    fParameterCount = kCount;
+}
+
+bool ParameterADSRT::IsParameterInterpolated(int32_t)
+{
+    return false;
+}
+
+MString ParameterADSRT::SubName(int32_t index)
+{
+    static const char* const kNames[kCount] = {"Delay",     "Attack",       "Hold",        "Decay",
+                                               "Release",   "Sustain",      "Smoothing",   "Attack shape",
+                                               "Decay shape", "Release shape", "Reserved"};
+    return MString(kNames[std::clamp(index, int32_t(0), kCount - 1)]);
+}
+
+double ParameterADSRT::SubGet(int32_t index)
+{
+    if (index <= kRelease)
+        return TimeTo01(*ADSRTime(fADSR, index));
+    if (index == kSustain)
+        return fADSR.sustain;
+    if (index == kSmoothing)
+        return fADSR.smoothing;
+    if (index <= kReleaseShape)
+        return FromBipolar(*ADSRShape(fADSR, index));
+    return fReserved;
+}
+
+MString ParameterADSRT::SubText(int32_t index, double x)
+{
+    if (index <= kRelease)
+        return FormatMilliseconds(TimeFrom01(x));
+    if (index == kSustain || index == kSmoothing)
+        return FormatPercent(x);
+    if (index <= kReleaseShape)
+        return FormatPercent(Bipolar(x));
+    return MString::FromDouble(x, 6);
+}
+
+double ParameterADSRT::SubParse(int32_t index, const MString& text)
+{
+    if (index <= kRelease)
+        return TimeTo01(text.ToDouble() * 0.001);
+    if (index == kSustain || index == kSmoothing)
+        return ParsePercent(text);
+    if (index <= kReleaseShape)
+        return ParseBipolarPercent(text);
+    return text.ToDouble();
+}
+
+bool ParameterADSRT::SubStore(int32_t index, double x)
+{
+    if (index == kReserved) {
+        // The parameter's own value: the ADSR is not touched.
+        fReserved = x;
+        return false;
+    }
+    if (index <= kRelease)
+        *ADSRTime(fADSR, index) = TimeFrom01(x);
+    else if (index == kSustain)
+        fADSR.sustain = x;
+    else if (index == kSmoothing)
+        fADSR.smoothing = x;
+    else if (index <= kReleaseShape)
+        *ADSRShape(fADSR, index) = Bipolar(x);
+    else
+        return false;
+    fADSR.UpdateEnvelope();
+    return true;
+}
+
+bool ParameterADSRT::RandomizeObject(double)
+{
+    const double attack = Draw();
+    const double hold = Draw();
+    const double decay = Draw();
+    const double release = Draw();
+    fADSR.attack = attack * attack * 0.1;
+    fADSR.hold = hold * hold * 0.01;
+    fADSR.decay = decay * decay * 0.1;
+    fADSR.release = release * release * 10.0;
+    fADSR.sustain = Draw();
+    const double smoothing = Draw();
+    fADSR.smoothing = smoothing * smoothing;
+    fADSR.attackShape = SignedSquareDraw();
+    fADSR.decayShape = SignedSquareDraw();
+    fADSR.releaseShape = SignedSquareDraw();
+    fADSR.UpdateEnvelope();
+    return true;
+}
+
+// --- Signal generator sections ---------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kLastStepShape = MSignalGenerator::kStepShapeCount - 1;
+
+// The main section: the morph position, then three levels.
+double& GeneratorLevel(MSignalGenerator& g, int32_t index)
+{
+    double* levels[] = {&g.envelopeDepth, &g.stepDepth, &g.smoothness};
+    return *levels[std::clamp(index, int32_t(1), int32_t(3)) - 1];
+}
+
+MString MainName(int32_t index)
+{
+    static const char* const kNames[] = {"Shape", "Custom morph", "Step sequencer", "Smoothness"};
+    return MString(kNames[std::clamp(index, int32_t(0), int32_t(3))]);
+}
+double MainGet(MSignalGenerator& g, int32_t index)
+{
+    return index == 0 ? g.shapePosition / 15.0 : GeneratorLevel(g, index);
+}
+MString MainText(int32_t index, double x)
+{
+    return index == 0 ? FormatShapeMorph(15.0 * x) : FormatPercent(x);
+}
+double MainParse(int32_t index, const MString& text)
+{
+    return index == 0 ? text.ToDouble() / 15.0 : ParsePercent(text);
+}
+void MainStore(MSignalGenerator& g, int32_t index, double x)
+{
+    if (index == 0)
+        g.shapePosition = 15.0 * x;
+    else
+        GeneratorLevel(g, index) = x;
+}
+void MainRandomize(MSignalGenerator& g, double amount)
+{
+    g.shapePosition = 15.0 * std::clamp((Draw() - 0.5) * 2.0 * amount + g.shapePosition / 15.0, 0.0, 1.0);
+    g.envelopeDepth = Draw();
+    const double r = Draw();
+    if (amount < 1.0)
+        g.stepDepth += (r - 0.5) * 2.0 * amount * 0.25;
+    else
+        g.stepDepth = std::pow(r, 20.0);
+    g.UpdateWaveTable();
+}
+
+// The step values, -1 .. 1 in single precision.
+MString StepName(int32_t index)
+{
+    return Numbered("Value ", index);
+}
+double StepGet(MSignalGenerator& g, int32_t index)
+{
+    return FromBipolar(g.stepValues[index]);
+}
+MString BipolarText(int32_t, double x)
+{
+    return FormatPercent(Bipolar(x));
+}
+double BipolarParse(int32_t, const MString& text)
+{
+    return ParseBipolarPercent(text);
+}
+void StepStore(MSignalGenerator& g, int32_t index, double x)
+{
+    g.stepValues[index] = static_cast<float>(Bipolar(x));
+}
+
+// The step types, 0 .. 36, taken to the nearest with halves up.
+int32_t StepTypeFrom01(double x)
+{
+    return static_cast<int32_t>(std::clamp(RoundHalfUp(kLastStepShape * x), 0.0, double(kLastStepShape)));
+}
+MString TypeName(int32_t index)
+{
+    return Numbered("Shape ", index);
+}
+double TypeGet(MSignalGenerator& g, int32_t index)
+{
+    return g.stepTypes[index] / double(kLastStepShape);
+}
+MString TypeText(int32_t, double x)
+{
+    return MString(GetStepShapeName(StepTypeFrom01(x)));
+}
+double TypeParse(int32_t, const MString& text)
+{
+    return std::clamp(static_cast<double>(text.ToInteger()) / kLastStepShape, 0.0, 1.0);
+}
+void TypeStore(MSignalGenerator& g, int32_t index, double x)
+{
+    g.stepTypes[index] = static_cast<uint8_t>(StepTypeFrom01(x));
+}
+
+// The transformations, -1 .. 1.
+double& Transformation(MSignalGenerator& g, int32_t index)
+{
+    double* values[] = {&g.phase, &g.skew, &g.fullSkew, &g.halve};
+    return *values[std::clamp(index, int32_t(0), int32_t(3))];
+}
+MString TransformationName(int32_t index)
+{
+    static const char* const kNames[] = {"Phase", "Skew", "Full skew", "Halve"};
+    return MString(kNames[std::clamp(index, int32_t(0), int32_t(3))]);
+}
+double TransformationGet(MSignalGenerator& g, int32_t index)
+{
+    return FromBipolar(Transformation(g, index));
+}
+void TransformationStore(MSignalGenerator& g, int32_t index, double x)
+{
+    Transformation(g, index) = Bipolar(x);
+}
+// Nothing is drawn: the table is only brought up to date.
+void TransformationRandomize(MSignalGenerator& g, double)
+{
+    g.UpdateWaveTable();
+}
+
+constexpr int32_t kSteps = MSignalGenerator::kMaxSteps;
+const MSignalGeneratorSection kMainSection{4, nullptr, MainName, MainGet, MainText, MainParse, MainStore,
+                                           MainRandomize};
+const MSignalGeneratorSection kStepSection{kSteps, "Step sequencer", StepName, StepGet, BipolarText, BipolarParse,
+                                           StepStore, nullptr};
+const MSignalGeneratorSection kTypeSection{kSteps, "Step sequencer", TypeName, TypeGet, TypeText, TypeParse,
+                                           TypeStore, nullptr};
+const MSignalGeneratorSection kTransformationSection{4, "Transformations", TransformationName, TransformationGet,
+                                                     BipolarText, BipolarParse, TransformationStore,
+                                                     TransformationRandomize};
+
+}  // namespace
+
+ParameterSignalGeneratorBaseT::ParameterSignalGeneratorBaseT(MSignalGenerator& generator,
+                                                             const MSignalGeneratorSection& section)
+    : fGenerator(generator), fSection(section)
+{
+    fParameterCount = section.count;
+}
+
+bool ParameterSignalGeneratorBaseT::IsParameterInterpolated(int32_t)
+{
+    return true;
+}
+
+MString ParameterSignalGeneratorBaseT::GetParameterGroupName(int32_t index)
+{
+    const MString group = ParameterSpecialMainBase::GetParameterGroupName(index);
+    return fSection.word != nullptr ? JoinWithDash(group, MString(fSection.word)) : group;
+}
+
+MString ParameterSignalGeneratorBaseT::SubName(int32_t index)
+{
+    return fSection.name(index);
+}
+
+double ParameterSignalGeneratorBaseT::SubGet(int32_t index)
+{
+    return fSection.get(fGenerator, index);
+}
+
+MString ParameterSignalGeneratorBaseT::SubText(int32_t index, double x)
+{
+    return fSection.text(index, x);
+}
+
+double ParameterSignalGeneratorBaseT::SubParse(int32_t index, const MString& text)
+{
+    return fSection.parse(index, text);
+}
+
+bool ParameterSignalGeneratorBaseT::SubStore(int32_t index, double x)
+{
+    fSection.store(fGenerator, index, x);
+    // The generator rebuilds its table when it next runs, not inside the set.
+    fGenerator.updatePending = 1;
+    fGenerator.harmonicsRegenerationPending = 0;
+    return true;
+}
+
+bool ParameterSignalGeneratorBaseT::RandomizeObject(double amount)
+{
+    if (fSection.randomize == nullptr)
+        return false;
+    fSection.randomize(fGenerator, amount);
+    return true;
+}
+
+ParameterSignalGeneratorT::ParameterSignalGeneratorT(MSignalGenerator& generator)
+    : ParameterSignalGeneratorBaseT(generator, kMainSection)
+{
+}
+
+ParameterSignalGeneratorStepSequencerT::ParameterSignalGeneratorStepSequencerT(MSignalGenerator& generator)
+    : ParameterSignalGeneratorBaseT(generator, kStepSection)
+{
+}
+
+ParameterSignalGeneratorStepSequencerTypesT::ParameterSignalGeneratorStepSequencerTypesT(MSignalGenerator& generator)
+    : ParameterSignalGeneratorBaseT(generator, kTypeSection)
+{
+}
+
+ParameterSignalGeneratorTransformationsT::ParameterSignalGeneratorTransformationsT(MSignalGenerator& generator)
+    : ParameterSignalGeneratorBaseT(generator, kTransformationSection)
+{
+}

@@ -1,0 +1,216 @@
+#include "plugin/MSpecialParameters.h"
+
+#include "core/MRandom.h"
+#include "core/MString.h"
+#include "dsp/MADSR.h"
+#include "dsp/MSignalGenerator.h"
+
+#include "tests/values/ValueTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// Counts the editor refreshes a parameter queues.
+struct CountingOwner : MAutomationAdapterOwner {
+    int32_t GetSendingAutomationCount() override { return 0; }
+    void SendAutomation(int32_t, double) override {}
+    double GetParameter(int32_t) override { return 0; }
+    void NeedUpdateEditor(MAutomationAdapter*) override { ++refreshes; }
+    int refreshes = 0;
+};
+
+struct Counter : MEventTarget {
+    void OnEvent(MOnNotifyParams*) { ++count; }
+    int count = 0;
+};
+
+// A parameter with an editor in its slot and a handler on each event.
+template <class Parameter>
+struct Bound {
+    template <class Object>
+    explicit Bound(Object& object) : parameter(object)
+    {
+        parameter.fPlugin = &owner;
+        parameter.fEditorSlot = &editor;
+        parameter.fUpdateEditorEvent.AddHandler(&updates, &Counter::OnEvent);
+        parameter.fChangedEvent.AddHandler(&changes, &Counter::OnEvent);
+    }
+    Parameter parameter;
+    CountingOwner owner;
+    MObject* editor = reinterpret_cast<MObject*>(&owner); // any non-null control
+    Counter updates;
+    Counter changes;
+};
+
+TEST(SpecialParameterTable, ADSRStoresReadsFormatsAndParses)
+{
+    MADSR adsr;
+    Bound<ParameterADSRT> bound(adsr);
+    ParameterADSRT& p = bound.parameter;
+    ASSERT_EQ(p.fParameterCount, 11);
+    struct Case {
+        int32_t index;
+        double set;
+        double MADSR::*field;
+        double stored;
+        const char* typed;
+        double parsed;
+    };
+    const Case cases[] = {
+        {1, 0.5, &MADSR::attack, 0.625, "625", 0.5},
+        {0, 1.0, &MADSR::delay, 10.0, "10000", 1.0},
+        {4, 0.0, &MADSR::release, 0.0, "0", 0.0},
+        {5, 0.25, &MADSR::sustain, 0.25, "50", 0.5},
+        {6, 0.75, &MADSR::smoothing, 0.75, "75", 0.75},
+        {7, 0.25, &MADSR::attackShape, -0.5, "-50", 0.25},
+        {9, 1.0, &MADSR::releaseShape, 1.0, "100", 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        p.SetParameter(c.index, 0, c.set);
+        EXPECT_DOUBLE_EQ(adsr.*c.field, c.stored);
+        EXPECT_NEAR(p.GetParameter(c.index), c.set, 1e-12);
+        EXPECT_NEAR(p.ParseParameterValueName(c.index, MString(c.typed)), c.parsed, 1e-12);
+    }
+    EXPECT_EQ(Text(p.GetParameterName(8)), "Decay shape");
+    EXPECT_EQ(Text(p.GetParameterValueNameFrom01(1, 0.5)), "625 ms");
+    EXPECT_EQ(Text(p.GetParameterValueNameFrom01(5, 0.5)), "50.0%");
+    EXPECT_EQ(p.GetParameterType(3), 1);
+    EXPECT_FALSE(p.IsParameterInterpolated(3));
+}
+
+TEST(SpecialParameterTable, ReservedValueAndAnnouncements)
+{
+    MADSR adsr;
+    Bound<ParameterADSRT> bound(adsr);
+    ParameterADSRT& p = bound.parameter;
+    const double sustain = adsr.sustain;
+
+    // The reserved value is the parameter's own: no rebuild, no announcement.
+    EXPECT_DOUBLE_EQ(p.GetParameter(10), 0.5);
+    p.SetParameter(10, 0, 0.3);
+    EXPECT_DOUBLE_EQ(p.GetParameter(10), 0.3);
+    EXPECT_DOUBLE_EQ(adsr.sustain, sustain);
+    EXPECT_EQ(bound.changes.count, 0);
+
+    // A quiet set fires the changed event but queues no editor refresh.
+    p.SetParameter(5, 1, 0.9);
+    EXPECT_EQ(bound.changes.count, 1);
+    EXPECT_EQ(bound.owner.refreshes, 0);
+    p.SetParameter(5, 0, 0.8);
+    EXPECT_EQ(bound.changes.count, 2);
+    EXPECT_EQ(bound.owner.refreshes, 1);
+    // Without an editor nothing is queued.
+    bound.editor = nullptr;
+    p.SetParameter(5, 0, 0.7);
+    EXPECT_EQ(bound.owner.refreshes, 1);
+    // An index outside the block is ignored.
+    p.SetParameter(11, 0, 0.1);
+    EXPECT_EQ(bound.changes.count, 3);
+}
+
+TEST(SpecialParameterTable, ADSRRandomisationKeepsTheDelay)
+{
+    MADSR adsr;
+    adsr.delay = 0.123;
+    Bound<ParameterADSRT> bound(adsr);
+    for (uint32_t seed : {1u, 99u, 123456u}) {
+        MRandom::SetSeeds(seed, seed);
+        bound.parameter.Randomize(1.0);
+        EXPECT_DOUBLE_EQ(adsr.delay, 0.123);
+        EXPECT_GE(adsr.release, 0.0);
+        EXPECT_LE(adsr.release, 10.0);
+        EXPECT_LE(adsr.attack, 0.1);
+        EXPECT_LE(adsr.hold, 0.01);
+        EXPECT_LE(std::abs(adsr.decayShape), 1.0);
+    }
+    // The same seed gives the same envelope.
+    MRandom::SetSeeds(5, 5);
+    bound.parameter.Randomize(1.0);
+    const double release = adsr.release;
+    const double shape = adsr.attackShape;
+    MRandom::SetSeeds(5, 5);
+    bound.parameter.Randomize(1.0);
+    EXPECT_DOUBLE_EQ(adsr.release, release);
+    EXPECT_DOUBLE_EQ(adsr.attackShape, shape);
+}
+
+TEST(SpecialParameterTable, SignalGeneratorSections)
+{
+    auto generator = std::make_unique<MSignalGenerator>();
+    Bound<ParameterSignalGeneratorT> main(*generator);
+    Bound<ParameterSignalGeneratorStepSequencerT> steps(*generator);
+    Bound<ParameterSignalGeneratorStepSequencerTypesT> types(*generator);
+    Bound<ParameterSignalGeneratorTransformationsT> transformations(*generator);
+    EXPECT_EQ(steps.parameter.fParameterCount, 32);
+    EXPECT_EQ(types.parameter.fParameterCount, 32);
+
+    main.parameter.SetParameter(0, 0, 1.0);
+    EXPECT_DOUBLE_EQ(generator->shapePosition, 15.0);
+    EXPECT_DOUBLE_EQ(main.parameter.ParseParameterValueName(0, MString("7.5")), 0.5);
+
+    types.parameter.SetParameter(3, 0, 0.5);
+    EXPECT_EQ(generator->stepTypes[3], 18);
+    EXPECT_DOUBLE_EQ(types.parameter.GetParameter(3), 0.5);
+    EXPECT_EQ(Text(types.parameter.GetParameterValueNameFrom01(3, 0.5)), GetStepShapeName(18));
+    EXPECT_DOUBLE_EQ(types.parameter.ParseParameterValueName(3, MString("40")), 1.0);
+    EXPECT_EQ(Text(types.parameter.GetParameterName(0)), "Shape 1");
+
+    steps.parameter.SetParameter(31, 0, 0.25);
+    EXPECT_FLOAT_EQ(generator->stepValues[31], -0.5f);
+    EXPECT_EQ(Text(steps.parameter.GetParameterValueName(31)), "-50.0%");
+    EXPECT_EQ(Text(steps.parameter.GetParameterName(31)), "Value 32");
+
+    transformations.parameter.SetParameter(1, 0, 0.75);
+    EXPECT_DOUBLE_EQ(generator->skew, 0.5);
+    EXPECT_EQ(Text(transformations.parameter.GetParameterName(2)), "Full skew");
+
+    // A set marks the generator changed and asks for no harmonics.
+    generator->updatePending = 0;
+    generator->harmonicsRegenerationPending = 1;
+    transformations.parameter.SetParameter(0, 0, 0.5);
+    EXPECT_EQ(generator->updatePending, 1);
+    EXPECT_EQ(generator->harmonicsRegenerationPending, 0);
+
+    // Quiet sets of a generator queue the editor refresh all the same.
+    const int before = steps.owner.refreshes;
+    steps.parameter.SetParameter(0, 1, 0.5);
+    EXPECT_EQ(steps.owner.refreshes, before + 1);
+
+    // Group names: the section word after the object's.
+    steps.parameter.fGroupName = "LFO 1";
+    steps.parameter.fObjectName = "Shape";
+    EXPECT_EQ(Text(steps.parameter.GetParameterGroupName(0)), "LFO 1 - Shape - Step sequencer");
+    main.parameter.fGroupName = "LFO 1";
+    main.parameter.fObjectName = "Shape";
+    EXPECT_EQ(Text(main.parameter.GetParameterGroupName(0)), "LFO 1 - Shape");
+    EXPECT_TRUE(main.parameter.IsParameterInterpolated(2));
+}
+
+TEST(SpecialParameterTable, SignalGeneratorRandomisation)
+{
+    auto generator = std::make_unique<MSignalGenerator>();
+    Bound<ParameterSignalGeneratorT> main(*generator);
+    Bound<ParameterSignalGeneratorStepSequencerT> steps(*generator);
+    generator->shapePosition = 6.0;
+    generator->envelopeDepth = 0.123;
+    generator->stepValues[4] = 0.25f;
+    MRandom::SetSeeds(42, 42);
+    // Amount 0: the position stays, the custom morph takes a fresh value.
+    main.parameter.Randomize(0.0);
+    EXPECT_DOUBLE_EQ(generator->shapePosition, 6.0);
+    EXPECT_NE(generator->envelopeDepth, 0.123);
+    EXPECT_GE(generator->envelopeDepth, 0.0);
+    EXPECT_LE(generator->envelopeDepth, 1.0);
+    // The step sequencer's randomisation changes nothing.
+    const int changes = steps.changes.count;
+    steps.parameter.Randomize(1.0);
+    EXPECT_FLOAT_EQ(generator->stepValues[4], 0.25f);
+    EXPECT_EQ(steps.changes.count, changes);
+}
+
+}  // namespace
