@@ -80,6 +80,16 @@ TEST_F(ModulationEngine, HostParameterGroupsAndTheirOrder)
     EXPECT_GE(Find(*plugin, "MultiParameter 1", "MultiParameter 1"), 0);
     EXPECT_GE(Find(*plugin, "MIDI controllers", "Controller 2 Value"), 0);
     EXPECT_GE(Find(*plugin, "MIDI note controllers", "Note controller 1 MaxValue"), 0);
+    // The shape's four sections and the envelope, with their keys.
+    const MLFO& m = *EngineOf(*plugin).modulators[0];
+    ASSERT_EQ(m.specialParameters.GetCount(), 5);
+    const int32_t counts[] = {4, 32, 32, 4, 11};
+    const int32_t keys[] = {5, 78, 78, 78, 5};
+    for (int32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(m.specialParameters[i]->fParameterCount, counts[i]) << i;
+        EXPECT_EQ(m.specialParameters[i]->fOrderKey, keys[i]) << i;
+        EXPECT_GE(m.specialParameters[i]->fFirstIndex, 0);
+    }
     // The sub-presets are named after the product.
     EXPECT_EQ(EngineOf(*plugin).modulators[0]->parameterListPresets.GetDomainName(),
               MString("TestruneModulatorParameters"));
