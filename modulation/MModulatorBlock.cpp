@@ -294,6 +294,30 @@ double RandomValue(MLFO& modulator, const MModulatorBlockContext& context, int32
     return std::min(2.0 * r - 1.0, 1.0);
 }
 
+// The detector follows its records; each derived value is renewed only
+// when its setting moved.
+void ConfigurePitchDetector(const MLFO& modulator, MPitchDetectorFFT& detector) noexcept
+{
+    const double lowest = std::pow(10.0, modulator.EffectiveValue(PitchMinFrequency));
+    const double highest = std::pow(10.0, modulator.EffectiveValue(PitchMaxFrequency));
+    if (lowest != detector.lowestFrequency || highest != detector.highestFrequency) {
+        detector.lowestFrequency = lowest;
+        detector.highestFrequency = highest;
+        detector.UpdateFrequencyRange();
+    }
+    const double stabilization = modulator.EffectiveValue(PitchStabilization);
+    const double slowness = 1.0 - modulator.EffectiveValue(PitchSpeed);
+    const double hold = stabilization * stabilization;
+    const double speed = 0.995 - 0.295 * slowness * slowness;
+    if (hold != detector.holdTime || speed != detector.speed) {
+        detector.holdTime = hold;
+        detector.speed = speed;
+        detector.UpdateHoldCount();
+        detector.UpdateSpeed();
+    }
+    detector.threshold = modulator.EffectiveValue(PitchThreshold);
+}
+
 double PitchValue(MLFO& modulator, const MModulatorBlockContext& context, int32_t n) noexcept
 {
     MLFORunState& run = modulator.runState;
@@ -301,6 +325,7 @@ double PitchValue(MLFO& modulator, const MModulatorBlockContext& context, int32_
     if (in.count == 0)
         return run.lastPitchValue;
     MPitchDetectorFFT& detector = run.pitchDetector;
+    ConfigurePitchDetector(modulator, detector);
     detector.ProcessBlock(in.channels[0], n);
     double f = detector.pitch;
     if (!(f >= 20.0))

@@ -61,6 +61,11 @@ void MAudioEffectPluginToAudioPluginAdapter::ParameterMap::Clear()
 MAudioEffectPluginToAudioPluginAdapter::MAudioEffectPluginToAudioPluginAdapter()
 {
     fProcessInfo = MPluginProcessInfo();
+    const char* const triggerNames[2] = {"Preset trigger - previous", "Preset trigger - next"};
+    for (int32_t i = 0; i < 2; ++i) {
+        fPresetTriggers[i].SetFloat(triggerNames[i], triggerNames[i], "", "", nullptr, 0.0, 1.0, 0.0);
+        fPresetTriggers[i].SetFlag(MPluginParameterInfo::FlagRandomizable, false);
+    }
     fEditorRefreshEvent.AddHandler(this, &MAudioEffectPluginToAudioPluginAdapter::OnEditorRefresh);
 }
 
@@ -475,6 +480,12 @@ void MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessingOnce(float**, f
     fSubBlockOffset = 0;
     DeliverPendingNotes(samples);
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessingOnce", [&] {
+        for (int32_t i = 0; fPresetTriggerSwitch && i < 2; ++i) {
+            const double value = fPresetTriggers[i].value;
+            if (fPresetTriggerLast[i] < 2.0 / 3.0 && value >= 2.0 / 3.0)
+                fPresetTriggerEvent.Post(MGetGlobalEventProcessor(), MOnItemParams<int32_t>(nullptr, this, i == 0 ? -1 : 1));
+            fPresetTriggerLast[i] = value;
+        }
         if (fModulationEngine)
             fModulationEngine->PrepareForProcessingOnce();
         if (fTestNoteToggleRequested) {

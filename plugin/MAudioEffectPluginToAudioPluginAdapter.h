@@ -16,6 +16,7 @@
 #include "plugin/MParameterClasses.h"
 #include "plugin/MPlugin.h"
 #include "plugin/MPluginHost.h"
+#include "values/MPluginParameterInfo.h"
 
 class MXMLItem;
 
@@ -117,6 +118,10 @@ public:
     void ProcessPresetTriggerController(int32_t channel, int32_t controller, double value);
     // Main thread, through the deferred event queue: -1 previous, 1 next.
     MOnItemEvent<int32_t> fPresetTriggerEvent;
+    // "Preset trigger - previous" and "Preset trigger - next": float records
+    // 0..1 that the modulation engine exposes as host parameters; each block
+    // a record that rises to 2/3 or more fires its trigger once.
+    MPluginParameterInfo fPresetTriggers[2];
     // The editor's test note: requested here, sent by the next block.
     void RequestTestNoteToggle() noexcept { fTestNoteToggleRequested = 1; }
     bool IsTestNoteSounding() const noexcept { return fTestNoteSounding != 0; }
@@ -215,6 +220,7 @@ public:
 
 protected:
     int32_t fSubBlockOffset = 0;
+    double fPresetTriggerLast[2] = {0, 0};
     uint8_t fTestNoteToggleRequested = 0;
     uint8_t fTestNoteSounding = 0;
 

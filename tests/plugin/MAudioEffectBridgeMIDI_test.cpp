@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -67,6 +68,39 @@ TEST_F(BridgeMIDIOutput, AFullListNeverLosesANoteOff)
     EXPECT_EQ(offs, count);
     for (const auto& [note, open] : balance)
         EXPECT_EQ(open, 0) << note;
+}
+
+// The trigger parameters fire once when they rise to 2/3 and again only
+// after they fell below it; a value held high fires once.
+TEST_F(BridgeMIDIOutput, TriggerParametersFireOncePerRise)
+{
+    struct Listener : MEventTarget {
+        void OnTrigger(MOnItemParams<int32_t>* params) { fired.push_back(params->item); }
+        std::vector<int32_t> fired;
+    } listener;
+    bridge.fPresetTriggerEvent.AddHandler(&listener, &Listener::OnTrigger);
+    EXPECT_FALSE(bridge.fPresetTriggers[0].HasFlag(MPluginParameterInfo::FlagRandomizable));
+    struct Step {
+        double previous, next;
+    };
+    const Step steps[] = {{0.0, 0.0}, {1.0, 0.0}, {1.0, 0.0}, {0.5, 0.7}, {0.9, 0.7}, {0.6, 0.2}, {0.67, 1.0}};
+    for (const Step& step : steps) {
+        bridge.fPresetTriggers[0].value = step.previous;
+        bridge.fPresetTriggers[1].value = step.next;
+        StartBlock(32);
+    }
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_EQ(listener.fired, (std::vector<int32_t>{-1, 1, -1, -1, 1}));
+
+    // With the master switch off nothing is watched.
+    listener.fired.clear();
+    bridge.fPresetTriggerSwitch = 0;
+    bridge.fPresetTriggers[0].value = 0.0;
+    StartBlock(32);
+    bridge.fPresetTriggers[0].value = 1.0;
+    StartBlock(32);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_TRUE(listener.fired.empty());
 }
 
 }  // namespace
