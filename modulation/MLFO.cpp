@@ -548,6 +548,7 @@ void StoreModulatorTargets(MLFO& modulator, XMLStoreContext& context)
         container.First().CopySettingsFrom(container[1]);
         container.list.RemoveAt(1, false, false);
     }
+    container.UpdateSlotRecords();
 }
 
 void StoreModulatorList(XMLStoreContext& context, MLFOList& modulators, const MString& prefix, int32_t firstNumber)

@@ -132,8 +132,10 @@ void MModulationEngineImpl::CreateLFOParameters()
         AddParameter(first.maxValueRecord, group, 3);
         AddParameter(first.rangeRecord, group, 0);
         for (auto& slot : modulator.targets.slotRecords) {
-            for (Info& record : slot)
-                AddParameter(record, group, 71);
+            for (Info& record : slot) {
+                if (ParameterBaseCustom* parameter = AddParameter(record, group, 71))
+                    parameter->fChangedEvent.AddHandler(this, &MModulationEngineImpl::OnModulatorSlotChanged);
+            }
         }
         for (const Row& row : kSettings) {
             if (row.record == LFOSideChain) {
@@ -242,6 +244,23 @@ void MModulationEngineImpl::OnModulatorEnabledChanged(MOnNotifyParams*)
     MHeldLock processing(fPlugin->GetProcessingLock(), 0);
     if (processing.IsHeld() && fPlugin->GetProcessingLock().GetLockCount() == 1)
         ApplyEnabledChanges();
+}
+
+void MModulationEngineImpl::OnModulatorSlotChanged(MOnNotifyParams*)
+{
+    // Only tried: the setting thread may be the audio thread; a busy lock
+    // leaves the copy to the next block.
+    fSlotChangePending = true;
+    MHeldLock targets(MGetModulatorTargetLock(), 0);
+    if (targets.IsHeld())
+        ApplySlotChanges();
+}
+
+void MModulationEngineImpl::ApplySlotChanges()
+{
+    fSlotChangePending = false;
+    for (MLFO* modulator : modulators)
+        modulator->targets.ApplySlotRecords();
 }
 
 void MModulationEngineImpl::OnFollowerRefresh(MOnNotifyParams*)
@@ -489,6 +508,7 @@ void MModulationEngineImpl::RandomizeTargets(MLFO& modulator)
             break;
         list.Add(std::move(target));
     }
+    modulator.targets.UpdateSlotRecords();
 }
 
 MString MModulationEngineImpl::ModulatorCaption(int32_t modulatorIndex) const
@@ -516,12 +536,16 @@ bool MModulationEngineImpl::BeginBlock()
 
 void MModulationEngineImpl::PrepareForProcessingOnce()
 {
-    if (!fEnabledChangePending)
+    if (!fEnabledChangePending && !fSlotChangePending)
         return;
     // Only tries the target lock: an editor holding it delays the change by
     // a block instead of stalling the audio thread.
     MHeldLock targets(MGetModulatorTargetLock(), 0);
-    if (targets.IsHeld())
+    if (!targets.IsHeld())
+        return;
+    if (fSlotChangePending)
+        ApplySlotChanges();
+    if (fEnabledChangePending)
         ApplyEnabledChanges();
 }
 

@@ -129,6 +129,10 @@ private:
     // Event handlers of the engine's host parameters.
     void OnModulatorEnabledChanged(MOnNotifyParams* params);
     void OnFollowerRefresh(MOnNotifyParams* params);
+    void OnModulatorSlotChanged(MOnNotifyParams* params);
+    // The slot records of targets 2 .. 4 into every modulator's targets
+    // (the modulator target lock held).
+    void ApplySlotChanges();
     void OnMultiParameterValueChanged(MOnNotifyParams* params);
     void OnArpEnabledChanged(MOnNotifyParams* params);
 
@@ -139,5 +143,7 @@ private:
     // Set by a modulator's Enabled parameter on any thread; the next block
     // or the main thread applies the change.
     std::atomic<bool> fEnabledChangePending{false};
+    // Set by a host set of a modulator's target slot 2 .. 4.
+    std::atomic<bool> fSlotChangePending{false};
 };
 

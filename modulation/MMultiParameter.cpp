@@ -187,6 +187,7 @@ void MMultiParameter::StoreTargets(XMLStoreContext& context)
     }
     for (MMultiParameterParameter* target : targets.list)
         targets.BindTextCallbacks(*target);
+    targets.UpdateSlotRecords();
 }
 
 void MMultiParameter::LearnParameter(int32_t parameterIndex, double value)

@@ -91,6 +91,7 @@ T* MParameterToEditContainer<T>::Learn(int32_t parameterIndex, double value, MAu
         list.Add(std::move(target));
     }
     found->LearnRange(value);
+    UpdateSlotRecords();
     return found;
 }
 
@@ -124,6 +125,7 @@ void MParameterToEditContainer<T>::RemoveInvalidTargets(MAudioPlugin& plugin)
         BindTextCallbacks(*list[0]);
         list.RemoveAt(1, false, false);
     }
+    UpdateSlotRecords();
 }
 
 template <class T>

@@ -43,9 +43,13 @@ public:
     void RemoveTarget(int32_t index);
     // Gives a target's Value and MaxValue records the owner's text callback.
     void BindTextCallbacks(T& target) const;
-    // Copies the slot records' values into targets 2 .. 4 where they exist.
+    // Copies the slot records' values into targets 2 .. 4 where they exist
+    // (after the host set one).
     void ApplySlotRecords();
-    // The slot records take the values of targets 2 .. 4 where they exist.
+    // The slot records take the values of targets 2 .. 4 where they exist;
+    // every change of the list (reading, learning, upkeep) ends with it, so
+    // the host sees the targets and ApplySlotRecords gives them back
+    // unchanged.
     void UpdateSlotRecords();
 
     List list;

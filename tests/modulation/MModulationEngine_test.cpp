@@ -237,6 +237,32 @@ TEST_F(ModulationEngine, WholeStateRoundTripThroughTheChunk)
     EXPECT_FALSE(loaded.modulators[0]->IsInUse());
 }
 
+// The host parameters of target slots 2 to 4 show the loaded targets, and a
+// host set reaches the target.
+TEST_F(ModulationEngine, TargetSlotsFollowTheTargetsAndTheHost)
+{
+    auto plugin = Make(Everything());
+    MModulationEngineImpl& engine = EngineOf(*plugin);
+    const std::string targets = "<Parameter ParameterName=\"Gain\"/>"
+                                "<Parameter ParameterName=\"Drive\" Value=\"0.125\" MaxValue=\"0.25\"/>"
+                                "<Parameter ParameterName=\"Mix\" Range=\"0.375\"/>";
+    engine_test::ReadFrom("<LFO0>" + targets + "</LFO0>",
+                          [&](XMLStoreContext& context) { engine.modulators[0]->Store(context, true); });
+    engine_test::ReadFrom("<MultiParameter0>" + targets + "</MultiParameter0>",
+                          [&](XMLStoreContext& context) { engine.multiParameters[0]->Store(context); });
+    for (auto* slots : {&engine.modulators[0]->targets.slotRecords, &engine.multiParameters[0]->targets.slotRecords}) {
+        EXPECT_DOUBLE_EQ((*slots)[0][0].value, 0.125);
+        EXPECT_DOUBLE_EQ((*slots)[0][1].value, 0.25);
+        EXPECT_DOUBLE_EQ((*slots)[1][2].value, 0.375);
+        EXPECT_DOUBLE_EQ((*slots)[2][0].value, 0.5); // no fourth target: the default
+    }
+    const int32_t slot = Find(*plugin, "LFO 1", "Parameter 3 Range");
+    ASSERT_GE(slot, 0);
+    plugin->SetParameter(slot, 0, 0.875);
+    EXPECT_DOUBLE_EQ(engine.modulators[0]->targets[2].rangeRecord.value, 0.875);
+    EXPECT_DOUBLE_EQ(engine.modulators[0]->targets[1].valueRecord.value, 0.125);
+}
+
 // The parameter-changed hook: every learning modulator and multiparameter
 // takes the moved parameter as a target; the others are left alone.
 TEST_F(ModulationEngine, TheParameterHookTeachesLearningOwners)
