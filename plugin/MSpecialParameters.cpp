@@ -10,6 +10,7 @@
 #include "core/MSynchronizer.h"
 #include "dsp/MADSR.h"
 #include "dsp/MSignalGenerator.h"
+#include "plugin/MParameterClasses.h"
 #include "values/MAudioDSPNames.h"
 #include "values/MValueTexts.h"
 
@@ -110,11 +111,17 @@ double ParameterSpecialMainBase::ParseParameterValueName(int32_t index, const MS
 
 namespace {
 
-// The processing lock of the plug-in, when the parameter is bound to one.
+// The processing lock of the plug-in, when the parameter is bound to one:
+// waited for (throwing when it fails), or only tried.
 struct OptionalLockGuard {
-    explicit OptionalLockGuard(MSynchronizer* lock) : fLock(lock)
+    OptionalLockGuard(MSynchronizer* lock, bool tryOnly) : fLock(lock)
     {
-        if (fLock && fLock->Lock(MSynchronizer::kWaitForever) != MSynchronizer::kAcquired)
+        if (!fLock)
+            return;
+        if (fLock->Lock(tryOnly ? MSynchronizer::kTryOnce : MSynchronizer::kWaitForever) == MSynchronizer::kAcquired)
+            return;
+        fLock = nullptr;
+        if (!tryOnly)
             MThrow("Could not acquire lock.");
     }
     ~OptionalLockGuard()
@@ -135,21 +142,29 @@ void ParameterSpecialBaseCustom::SetParameter(int32_t index, uint8_t quiet, doub
 {
     if (index < 0 || index >= fParameterCount)
         return;
-    OptionalLockGuard guard(fLock);
+    OptionalLockGuard guard(fLock, fEffect != nullptr);
     if (SubStore(index, value))
         Announce(AnnouncesQuietSets() ? 0 : quiet);
 }
 
 void ParameterSpecialBaseCustom::Randomize(double amount)
 {
-    OptionalLockGuard guard(fLock);
+    OptionalLockGuard guard(fLock, fEffect != nullptr);
     if (RandomizeObject(amount))
         Announce(0);
 }
 
 void ParameterSpecialBaseCustom::Announce(uint8_t quiet)
 {
-    if (!quiet && fPlugin && fEditorSlot && *fEditorSlot && fUpdateEditorEvent.GetHandlerCount() > 0)
+    const bool editor = fPlugin && fEditorSlot && *fEditorSlot;
+    if (fEffect) {
+        // The effect hears of every value, quiet or not.
+        fEffect->ParameterChanged(-1);
+        if (editor)
+            fPlugin->NeedUpdateEditor(this);
+        return;
+    }
+    if (!quiet && editor && fUpdateEditorEvent.GetHandlerCount() > 0)
         fPlugin->NeedUpdateEditor(this);
     fChangedEvent.Fire(MOnNotifyParams(nullptr, this));
 }

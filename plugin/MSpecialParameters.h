@@ -4,7 +4,9 @@
 // per local index. Host sets write straight into the object under the
 // plug-in's processing lock and mark it changed; the object's own editor
 // sends its edits back as automation. These are the custom family, which
-// the modulation engine makes for its modulators ("Shape", "Envelope").
+// the modulation engine makes for its modulators ("Shape", "Envelope"),
+// and the effect family, which the bridge makes from an effect's special
+// declarations: the same classes with an effect to tell.
 
 #include <cstdint>
 
@@ -14,6 +16,7 @@
 
 class MADSR;
 class MObject;
+class MParameterEffect;
 class MSignalGenerator;
 class MSynchronizer;
 
@@ -46,13 +49,15 @@ protected:
     virtual double SubParse(int32_t index, const MString& text) = 0;
 };
 
-// The custom family: the object and the place of its editor control, two
-// events as the ordinary custom parameters have, and the processing lock
-// every set and randomisation runs under.
+// The object and the place of its editor control, two events as the
+// ordinary custom parameters have, and the processing lock every set and
+// randomisation runs under. With an effect (the effect family) the lock is
+// only tried and every stored value tells the effect (parameter -1).
 class ParameterSpecialBaseCustom : public ParameterSpecialMainBase {
 public:
-    // Sets take the lock (throwing "Could not acquire lock." when it cannot
-    // be had), store, then announce; an index out of the block is ignored.
+    // Sets take the lock (the custom family throws "Could not acquire lock."
+    // when it cannot be had; the effect family goes on without it), store,
+    // then announce; an index out of the block is ignored.
     void SetParameter(int32_t index, uint8_t quiet, double value) override;
     void Randomize(double amount) override;
     void UpdateEditor() override;
@@ -63,6 +68,8 @@ public:
     // The plug-in's processing lock (set by the creator; none for an
     // object no plug-in processes).
     MSynchronizer* fLock = nullptr;
+    // The effect family's effect; null in the custom family.
+    MParameterEffect* fEffect = nullptr;
     // Handlers refresh the editor (main thread).
     MOnNotifyEvent fUpdateEditorEvent;
     // Handlers react to every stored value, on the setting thread.
