@@ -383,6 +383,7 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateEffectParameters(const MStrin
             addSpecial(std::make_unique<ParameterSignalGeneratorStepSequencerT>(generator), later);
             addSpecial(std::make_unique<ParameterSignalGeneratorStepSequencerTypesT>(generator), later);
             addSpecial(std::make_unique<ParameterSignalGeneratorTransformationsT>(generator), later);
+            addSpecial(std::make_unique<ParameterSignalGeneratorShapeHarmonicsT>(generator), later);
             break;
         }
         case MPluginSpecialParameterInfo::KindADSR:

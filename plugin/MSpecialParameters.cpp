@@ -428,6 +428,31 @@ void TransformationRandomize(MSignalGenerator& g, double)
     g.UpdateWaveTable();
 }
 
+// The shape harmonics: level and phase of harmonic k at 2k and 2k + 1.
+MString HarmonicName(int32_t index)
+{
+    return Numbered(index % 2 == 0 ? "Level " : "Phase ", index / 2);
+}
+double HarmonicGet(MSignalGenerator& g, int32_t index)
+{
+    return index % 2 == 0 ? FromBipolar(g.harmonicLevels[index / 2]) : g.harmonicPhases[index / 2];
+}
+MString HarmonicText(int32_t index, double x)
+{
+    return FormatPercent(index % 2 == 0 ? Bipolar(x) : x);
+}
+double HarmonicParse(int32_t index, const MString& text)
+{
+    return index % 2 == 0 ? ParseBipolarPercent(text) : ParsePercent(text);
+}
+void HarmonicStore(MSignalGenerator& g, int32_t index, double x)
+{
+    if (index % 2 == 0)
+        g.harmonicLevels[index / 2] = static_cast<float>(Bipolar(x));
+    else
+        g.harmonicPhases[index / 2] = static_cast<float>(x);
+}
+
 constexpr int32_t kSteps = MSignalGenerator::kMaxSteps;
 const MSignalGeneratorSection kMainSection{4, nullptr, MainName, MainGet, MainText, MainParse, MainStore,
                                            MainRandomize};
@@ -438,6 +463,8 @@ const MSignalGeneratorSection kTypeSection{kSteps, "Step sequencer", TypeName, T
 const MSignalGeneratorSection kTransformationSection{4, "Transformations", TransformationName, TransformationGet,
                                                      BipolarText, BipolarParse, TransformationStore,
                                                      TransformationRandomize};
+const MSignalGeneratorSection kHarmonicSection{14, "Shape harmonics", HarmonicName, HarmonicGet, HarmonicText,
+                                               HarmonicParse, HarmonicStore, nullptr};
 
 }  // namespace
 
@@ -513,5 +540,10 @@ ParameterSignalGeneratorStepSequencerTypesT::ParameterSignalGeneratorStepSequenc
 
 ParameterSignalGeneratorTransformationsT::ParameterSignalGeneratorTransformationsT(MSignalGenerator& generator)
     : ParameterSignalGeneratorBaseT(generator, kTransformationSection)
+{
+}
+
+ParameterSignalGeneratorShapeHarmonicsT::ParameterSignalGeneratorShapeHarmonicsT(MSignalGenerator& generator)
+    : ParameterSignalGeneratorBaseT(generator, kHarmonicSection)
 {
 }

@@ -167,3 +167,10 @@ class ParameterSignalGeneratorTransformationsT : public ParameterSignalGenerator
 public:
     explicit ParameterSignalGeneratorTransformationsT(MSignalGenerator& generator);
 };
+
+// "Level 1", "Phase 1" .. "Level 7", "Phase 7": the shape harmonics, levels
+// -1 .. 1 and phases 0 .. 1 (effect family).
+class ParameterSignalGeneratorShapeHarmonicsT : public ParameterSignalGeneratorBaseT {
+public:
+    explicit ParameterSignalGeneratorShapeHarmonicsT(MSignalGenerator& generator);
+};

@@ -60,8 +60,8 @@ TEST_F(SpecialDeclarations, BecomeBlocksOfHostParameters)
     auto& effect = *static_cast<MSpecialTestEffect*>(static_cast<MPlugin*>(plugin->GetEffect()));
     std::unique_ptr<MVantrelAudioEffectPlugin> plain =
         CreatePluginInstance(&TestEffectInterface, &TestProductDescription());
-    // ADSR 11, generator 4 + 32 + 32 + 4.
-    EXPECT_EQ(plugin->fTotalParameterCount - plain->fTotalParameterCount, 83);
+    // ADSR 11, generator 4 + 32 + 32 + 4 + 14.
+    EXPECT_EQ(plugin->fTotalParameterCount - plain->fTotalParameterCount, 97);
 
     struct Case {
         const char* id;
@@ -72,6 +72,7 @@ TEST_F(SpecialDeclarations, BecomeBlocksOfHostParameters)
         {"Custom morph", "Voice - Tone - Shape"},
         {"Value 7", "Voice - Tone - Shape - Step sequencer"},
         {"Full skew", "Voice - Tone - Shape - Transformations"},
+        {"Phase 7", "Voice - Tone - Shape - Shape harmonics"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -95,6 +96,9 @@ TEST_F(SpecialDeclarations, BecomeBlocksOfHostParameters)
     MString skew("Skew");
     plugin->SetParameter(plugin->FindParameterIndex(skew), 0, 1.0);
     EXPECT_DOUBLE_EQ(effect.fGenerator->skew, 1.0);
+    MString level("Level 3");
+    plugin->SetParameter(plugin->FindParameterIndex(level), 0, 0.25);
+    EXPECT_DOUBLE_EQ(effect.fGenerator->harmonicLevels[2], -0.5);
 }
 
 }  // namespace
