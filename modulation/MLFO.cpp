@@ -283,6 +283,7 @@ void MLFO::Store(XMLStoreContext& context, bool complete)
     StoreOptionalFlag(item, writing, "HiSpeed", hiSpeed, false);
     StoreOptionalFlag(item, writing, "RestoreWhenDisabled", restoreWhenDisabled, false);
     StoreOptionalInteger<int32_t>(item, writing, "PhaseSyncGroup", phaseSyncGroup, 0);
+    phaseSyncGroup = std::clamp(phaseSyncGroup, 0, kPhaseSyncGroups);
     StoreName<MLFOMode>(item, writing, "Mode", mode, LFOModeNormal);
     // Only a plug-in with a side-chain input (a second input bus) has it.
     if (fPlugin->GetInputBusCount() > 1)

@@ -9,6 +9,7 @@
 // the rest are plain fields. The engine owns its modulators; the block
 // evaluation reads the settings and keeps its working state in runState.
 
+#include "core/MArray.h"
 #include "core/MList.h"
 #include "core/MString.h"
 #include "dsp/MADSR.h"
@@ -141,6 +142,9 @@ struct MLFORunState {
 
 class MLFO {
 public:
+    // Modulators of one group (1 .. 4) run in phase; 0 is none.
+    static constexpr int32_t kPhaseSyncGroups = 4;
+
     // The first target, then SetDefaults.
     explicit MLFO(MAudioPlugin& plugin);
     ~MLFO();
@@ -229,8 +233,11 @@ public:
     // --- Links ---------------------------------------------------------------
     // The control that shows the caption, or null; not owned.
     MObject* captionControl = nullptr;
-    // The host parameters made for it (not owned: the plug-in owns them).
+    // The host parameters made for it (not owned: the plug-in owns them):
+    // the automated value's and the special parameters over the shape and
+    // the envelope, in creation order.
     MAutomationAdapter* automatedValueParameter = nullptr;
+    MArray<MAutomationAdapter*> specialParameters;
 
     MLFORunState runState;
 

@@ -8,6 +8,7 @@
 #include "modulation/MModulationProcessing.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MParameterClasses.h"
+#include "plugin/MSpecialParameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +78,18 @@ ParameterBaseCustom* MModulationEngineImpl::AddParameter(Info& record, const MSt
     return added;
 }
 
+void MModulationEngineImpl::AddSpecial(MLFO& modulator, std::unique_ptr<ParameterSpecialBaseCustom> parameter,
+                                       const char* objectName, const MString& groupName, int32_t orderKey)
+{
+    parameter->fObjectName = objectName;
+    parameter->fGroupName = groupName;
+    parameter->fOrderKey = orderKey;
+    parameter->fPlugin = fPlugin;
+    parameter->fLock = &fPlugin->GetProcessingLock();
+    modulator.specialParameters.Add(parameter.get());
+    fPlugin->AddAutomationAdapter(parameter.release());
+}
+
 void MModulationEngineImpl::CreateHostParameters()
 {
     CreateLFOParameters();
@@ -123,6 +136,19 @@ void MModulationEngineImpl::CreateLFOParameters()
                 AddParameter(record, group, 71);
         }
         for (const Row& row : kSettings) {
+            if (row.record == LFOSideChain) {
+                // The shape's four sections follow the rate's records.
+                AddSpecial(modulator, std::make_unique<ParameterSignalGeneratorT>(modulator.shape), "Shape", group, 5);
+                AddSpecial(modulator, std::make_unique<ParameterSignalGeneratorStepSequencerT>(modulator.shape),
+                           "Shape", group, 78);
+                AddSpecial(modulator, std::make_unique<ParameterSignalGeneratorStepSequencerTypesT>(modulator.shape),
+                           "Shape", group, 78);
+                AddSpecial(modulator, std::make_unique<ParameterSignalGeneratorTransformationsT>(modulator.shape),
+                           "Shape", group, 78);
+            } else if (row.record == RandomLFOModulation) {
+                // The envelope follows the audio envelope's records.
+                AddSpecial(modulator, std::make_unique<ParameterADSRT>(modulator.envelope), "Envelope", group, 5);
+            }
             ParameterBaseCustom* parameter = AddParameter(modulator.records[row.record], group, row.orderKey);
             if (!parameter)
                 continue;

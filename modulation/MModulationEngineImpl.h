@@ -25,6 +25,7 @@
 class MAudioEffectPluginToAudioPluginAdapter;
 class MAutomationAdapter;
 class ParameterBaseCustom;
+class ParameterSpecialBaseCustom;
 struct MPluginParameterInfo;
 struct XMLStoreContext;
 
@@ -120,6 +121,10 @@ public:
 
 private:
     ParameterBaseCustom* AddParameter(MPluginParameterInfo& record, const MString& groupName, int32_t orderKey);
+    // A special parameter over one of the modulator's objects; the
+    // modulator lists it, the plug-in owns it.
+    void AddSpecial(MLFO& modulator, std::unique_ptr<ParameterSpecialBaseCustom> parameter, const char* objectName,
+                    const MString& groupName, int32_t orderKey);
 
     // Event handlers of the engine's host parameters.
     void OnModulatorEnabledChanged(MOnNotifyParams* params);

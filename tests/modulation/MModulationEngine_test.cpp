@@ -80,6 +80,16 @@ TEST_F(ModulationEngine, HostParameterGroupsAndTheirOrder)
     EXPECT_GE(Find(*plugin, "MultiParameter 1", "MultiParameter 1"), 0);
     EXPECT_GE(Find(*plugin, "MIDI controllers", "Controller 2 Value"), 0);
     EXPECT_GE(Find(*plugin, "MIDI note controllers", "Note controller 1 MaxValue"), 0);
+    // The shape's four sections and the envelope, with their keys.
+    const MLFO& m = *EngineOf(*plugin).modulators[0];
+    ASSERT_EQ(m.specialParameters.GetCount(), 5);
+    const int32_t counts[] = {4, 32, 32, 4, 11};
+    const int32_t keys[] = {5, 78, 78, 78, 5};
+    for (int32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(m.specialParameters[i]->fParameterCount, counts[i]) << i;
+        EXPECT_EQ(m.specialParameters[i]->fOrderKey, keys[i]) << i;
+        EXPECT_GE(m.specialParameters[i]->fFirstIndex, 0);
+    }
     // The sub-presets are named after the product.
     EXPECT_EQ(EngineOf(*plugin).modulators[0]->parameterListPresets.GetDomainName(),
               MString("TestruneModulatorParameters"));
@@ -225,6 +235,29 @@ TEST_F(ModulationEngine, WholeStateRoundTripThroughTheChunk)
     EXPECT_EQ(loaded.arp->running, 1);
     EXPECT_TRUE(loaded.controllers->assignments[0]->IsEnabled());
     EXPECT_FALSE(loaded.modulators[0]->IsInUse());
+}
+
+// The parameter-changed hook: every learning modulator and multiparameter
+// takes the moved parameter as a target; the others are left alone.
+TEST_F(ModulationEngine, TheParameterHookTeachesLearningOwners)
+{
+    auto plugin = Make(Everything());
+    MModulationEngineImpl& engine = EngineOf(*plugin);
+    const int32_t drive = IndexOf(*plugin, "Drive");
+    ASSERT_NE(drive, engine.modulators[1]->FirstTarget().parameterIndex);
+    engine.modulators[1]->targets.recording = true;
+    for (double value : {0.25, 0.75}) {
+        plugin->SetParameter(drive, 1, value);
+        engine.ParameterChanged(drive);
+    }
+    ASSERT_EQ(engine.modulators[1]->targets.GetCount(), 2);
+    const MLFOParameter& learned = engine.modulators[1]->targets[1];
+    EXPECT_EQ(learned.parameterIndex, drive);
+    EXPECT_TRUE(learned.parameterEnabled);
+    EXPECT_DOUBLE_EQ(learned.valueRecord.value, 0.25);
+    EXPECT_DOUBLE_EQ(learned.maxValueRecord.value, 0.75);
+    EXPECT_EQ(engine.modulators[0]->targets.GetCount(), 1);
+    EXPECT_EQ(engine.multiParameters[0]->targets.GetCount(), 1);
 }
 
 TEST_F(ModulationEngine, CaptionsNameTheModulatorOrItsRecording)

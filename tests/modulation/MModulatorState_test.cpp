@@ -203,8 +203,15 @@ TEST_F(ModulatorState, ReadingOlderAndPartialElements)
         EXPECT_EQ(m.envelopeSource, c.envelopeSource) << c.what;
         EXPECT_EQ(m.actionOff, c.actionOff) << c.what;
     }
-    // The read defaults that differ from a reset's.
+    // Counts read from a state come into their range.
     MLFO& m = Modulator(0);
+    for (const auto& [stored, group] : {std::pair{"99", 4}, std::pair{"-3", 0}, std::pair{"2", 2}}) {
+        Load(m, std::string("<LFO0 PhaseSyncGroup=\"") + stored + "\"><Sync Length=\"-40\" Type=\"9\"/></LFO0>", true);
+        EXPECT_EQ(m.phaseSyncGroup, group) << stored;
+        EXPECT_EQ(m.records[SyncLength].integer.value, 0);
+        EXPECT_EQ(m.records[SyncType].integer.value, MLFOSync::kTypeCount - 1);
+    }
+    // The read defaults that differ from a reset's.
     Load(m, "<LFO0/>", true);
     EXPECT_TRUE(m.followerProjection && m.envelopeProjection && m.randomProjection);
     EXPECT_EQ(m.followerMode, 0u);
