@@ -349,8 +349,8 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateEffectParameters(const MStrin
 
     // Compound objects: the ADSR and the signal generator sections get
     // special parameters; an effect's ready-made adapter is only registered.
-    // (The harmonics sections, the ADSR with tremolo and the envelopes have
-    // no classes in this library yet.)
+    // (The harmonics generator section and the envelopes have no classes in
+    // this library yet.)
     const int32_t specialCount =
         pass == 0 ? description.specialParameterCount : description.dynamicSpecialParameters.GetCount();
     for (int32_t i = 0; i < specialCount; ++i) {
@@ -388,6 +388,9 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateEffectParameters(const MStrin
         }
         case MPluginSpecialParameterInfo::KindADSR:
             addSpecial(std::make_unique<ParameterADSRT>(*static_cast<MADSR*>(special->object)), special->orderKey);
+            break;
+        case MPluginSpecialParameterInfo::KindADSRTremolo:
+            addSpecial(std::make_unique<ParameterADSR2T>(*static_cast<MADSR*>(special->object)), special->orderKey);
             break;
         case MPluginSpecialParameterInfo::KindCustomAdapter: {
             auto* adapter = static_cast<MAutomationAdapter*>(special->object);

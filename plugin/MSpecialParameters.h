@@ -86,24 +86,68 @@ protected:
     void Announce(uint8_t quiet);
 };
 
-// The 11 sub-parameters of an ADSR: five times, sustain, smoothing, three
-// shapes and a reserved value of the parameter's own.
-class ParameterADSRT : public ParameterSpecialBaseCustom {
+// An ADSR's sub-parameters as a table of slots: each is a time, a level
+// (shown in percent or decibels), a shape, a rate, or the parameter's own
+// value, and points at the field it stores into.
+class ParameterADSRBase : public ParameterSpecialBaseCustom {
 public:
-    static constexpr int32_t kCount = 11;
-    explicit ParameterADSRT(MADSR& adsr);
+    enum SlotKind : uint8_t { kTime, kLevel, kLevelDecibels, kShape, kRate, kOwn };
+    struct Slot {
+        const char* name; // null: "Reserved " and the index
+        SlotKind kind;
+        double* field;
+    };
+
     bool IsParameterInterpolated(int32_t index) override;
 
     MADSR& fADSR;
-    double fReserved = 0.5;
 
 protected:
+    ParameterADSRBase(MADSR& adsr, const Slot* slots, int32_t count);
     MString SubName(int32_t index) override;
     double SubGet(int32_t index) override;
     MString SubText(int32_t index, double x) override;
     double SubParse(int32_t index, const MString& text) override;
     bool SubStore(int32_t index, double x) override;
+    // The ADSR's random settings shared by both kinds (the delay stays).
+    void RandomizeTimesLevelsAndShapes();
+
+private:
+    const Slot* fSlots;
+};
+
+// The 11 sub-parameters of an ADSR: five times, sustain, smoothing, three
+// shapes and a reserved value of the parameter's own (0.5 at first; its set
+// touches and announces nothing).
+class ParameterADSRT : public ParameterADSRBase {
+public:
+    static constexpr int32_t kCount = 11;
+    explicit ParameterADSRT(MADSR& adsr);
+
+    double fReserved = 0.5;
+
+protected:
     bool RandomizeObject(double amount) override;
+
+private:
+    Slot fTable[kCount];
+};
+
+// The 21 sub-parameters of an ADSR with tremolo (effect family): seven
+// times, six levels, five shapes and three rates; the reserved ones are
+// kept by the parameter.
+class ParameterADSR2T : public ParameterADSRBase {
+public:
+    static constexpr int32_t kCount = 21;
+    explicit ParameterADSR2T(MADSR& adsr);
+
+    double fReserved[kCount] = {};
+
+protected:
+    bool RandomizeObject(double amount) override;
+
+private:
+    Slot fTable[kCount];
 };
 
 // What one section of a signal generator stores, and how: its count, the
