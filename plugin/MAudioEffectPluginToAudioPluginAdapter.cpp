@@ -11,6 +11,7 @@
 #include "plugin/MChannelModes.h"
 #include "plugin/MPluginCodes.h"
 #include "plugin/MPluginSystem.h"
+#include "plugin/MSpecialParameters.h"
 #include "values/MPluginParameterInfo.h"
 
 // What the parameter classes need of the effect, over the effect object.
@@ -346,23 +347,60 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateEffectParameters(const MStrin
         AddAutomationAdapter(adapter.release());
     }
 
-    // Compound objects: only the effect's ready-made adapters exist in this
-    // library; the other kinds get their adapters with their object classes.
+    // Compound objects: the ADSR and the signal generator sections get
+    // special parameters; an effect's ready-made adapter is only registered.
+    // (The harmonics generator section and the envelopes have no classes in
+    // this library yet.)
     const int32_t specialCount =
         pass == 0 ? description.specialParameterCount : description.dynamicSpecialParameters.GetCount();
     for (int32_t i = 0; i < specialCount; ++i) {
         MPluginSpecialParameterInfo* special =
             pass == 0 ? &description.specialParameters[i] : description.dynamicSpecialParameters[i];
-        if (!special || special->kind != MPluginSpecialParameterInfo::KindCustomAdapter || !special->object)
+        if (!special || !special->object)
             continue;
-        auto* adapter = static_cast<MAutomationAdapter*>(special->object);
-        adapter->fPlugin = this;
-        adapter->fOwned = 0;
-        adapter->fGroupName = JoinWithDash(special->groupName, special->subGroupName);
-        adapter->fIDPrefix = namePrefix;
-        adapter->fTemporary = temporary;
-        adapter->fOrderKey = special->orderKey;
-        AddAutomationAdapter(adapter);
+        const MString groupName = JoinWithDash(special->groupName, special->subGroupName);
+        auto add = [&](MAutomationAdapter* adapter, int32_t orderKey) {
+            adapter->fPlugin = this;
+            adapter->fGroupName = groupName;
+            adapter->fIDPrefix = namePrefix;
+            adapter->fTemporary = temporary;
+            adapter->fOrderKey = orderKey;
+            AddAutomationAdapter(adapter);
+        };
+        auto addSpecial = [&](std::unique_ptr<ParameterSpecialBaseCustom> adapter, int32_t orderKey) {
+            adapter->fEffect = fEffectLink.get();
+            adapter->fLock = &GetProcessingLock();
+            adapter->fEditorSlot = reinterpret_cast<MObject**>(special->editor);
+            adapter->fObjectName = special->name;
+            add(adapter.release(), orderKey);
+        };
+        const int32_t later = std::max(special->orderKey, int32_t(78));
+        switch (special->kind) {
+        case MPluginSpecialParameterInfo::KindSignalGenerator:
+        case MPluginSpecialParameterInfo::KindSignalGeneratorHarmonics: {
+            auto& generator = *static_cast<MSignalGenerator*>(special->object);
+            addSpecial(std::make_unique<ParameterSignalGeneratorT>(generator), special->orderKey);
+            addSpecial(std::make_unique<ParameterSignalGeneratorStepSequencerT>(generator), later);
+            addSpecial(std::make_unique<ParameterSignalGeneratorStepSequencerTypesT>(generator), later);
+            addSpecial(std::make_unique<ParameterSignalGeneratorTransformationsT>(generator), later);
+            addSpecial(std::make_unique<ParameterSignalGeneratorShapeHarmonicsT>(generator), later);
+            break;
+        }
+        case MPluginSpecialParameterInfo::KindADSR:
+            addSpecial(std::make_unique<ParameterADSRT>(*static_cast<MADSR*>(special->object)), special->orderKey);
+            break;
+        case MPluginSpecialParameterInfo::KindADSRTremolo:
+            addSpecial(std::make_unique<ParameterADSR2T>(*static_cast<MADSR*>(special->object)), special->orderKey);
+            break;
+        case MPluginSpecialParameterInfo::KindCustomAdapter: {
+            auto* adapter = static_cast<MAutomationAdapter*>(special->object);
+            adapter->fOwned = 0;
+            add(adapter, special->orderKey);
+            break;
+        }
+        default:
+            break;
+        }
     }
 }
 

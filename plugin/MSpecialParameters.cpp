@@ -10,6 +10,7 @@
 #include "core/MSynchronizer.h"
 #include "dsp/MADSR.h"
 #include "dsp/MSignalGenerator.h"
+#include "plugin/MParameterClasses.h"
 #include "values/MAudioDSPNames.h"
 #include "values/MValueTexts.h"
 
@@ -110,11 +111,17 @@ double ParameterSpecialMainBase::ParseParameterValueName(int32_t index, const MS
 
 namespace {
 
-// The processing lock of the plug-in, when the parameter is bound to one.
+// The processing lock of the plug-in, when the parameter is bound to one:
+// waited for (throwing when it fails), or only tried.
 struct OptionalLockGuard {
-    explicit OptionalLockGuard(MSynchronizer* lock) : fLock(lock)
+    OptionalLockGuard(MSynchronizer* lock, bool tryOnly) : fLock(lock)
     {
-        if (fLock && fLock->Lock(MSynchronizer::kWaitForever) != MSynchronizer::kAcquired)
+        if (!fLock)
+            return;
+        if (fLock->Lock(tryOnly ? MSynchronizer::kTryOnce : MSynchronizer::kWaitForever) == MSynchronizer::kAcquired)
+            return;
+        fLock = nullptr;
+        if (!tryOnly)
             MThrow("Could not acquire lock.");
     }
     ~OptionalLockGuard()
@@ -135,21 +142,29 @@ void ParameterSpecialBaseCustom::SetParameter(int32_t index, uint8_t quiet, doub
 {
     if (index < 0 || index >= fParameterCount)
         return;
-    OptionalLockGuard guard(fLock);
+    OptionalLockGuard guard(fLock, fEffect != nullptr);
     if (SubStore(index, value))
         Announce(AnnouncesQuietSets() ? 0 : quiet);
 }
 
 void ParameterSpecialBaseCustom::Randomize(double amount)
 {
-    OptionalLockGuard guard(fLock);
+    OptionalLockGuard guard(fLock, fEffect != nullptr);
     if (RandomizeObject(amount))
         Announce(0);
 }
 
 void ParameterSpecialBaseCustom::Announce(uint8_t quiet)
 {
-    if (!quiet && fPlugin && fEditorSlot && *fEditorSlot && fUpdateEditorEvent.GetHandlerCount() > 0)
+    const bool editor = fPlugin && fEditorSlot && *fEditorSlot;
+    if (fEffect) {
+        // The effect hears of every value, quiet or not.
+        fEffect->ParameterChanged(-1);
+        if (editor)
+            fPlugin->NeedUpdateEditor(this);
+        return;
+    }
+    if (!quiet && editor && fUpdateEditorEvent.GetHandlerCount() > 0)
         fPlugin->NeedUpdateEditor(this);
     fChangedEvent.Fire(MOnNotifyParams(nullptr, this));
 }
@@ -163,29 +178,7 @@ void ParameterSpecialBaseCustom::UpdateEditor()
 
 namespace {
 
-enum ADSRIndex : int32_t {
-    kDelay = 0,
-    kRelease = 4,
-    kSustain = 5,
-    kSmoothing = 6,
-    kAttackShape = 7,
-    kReleaseShape = 9,
-    kReserved = 10,
-};
-
-double* ADSRTime(MADSR& a, int32_t index)
-{
-    double* times[] = {&a.delay, &a.attack, &a.hold, &a.decay, &a.release};
-    return times[index];
-}
-
-double* ADSRShape(MADSR& a, int32_t index)
-{
-    double* shapes[] = {&a.attackShape, &a.decayShape, &a.releaseShape};
-    return shapes[index - kAttackShape];
-}
-
-// Times are 10 x^4 seconds, 0 to 10 s.
+// Times are 10 x^4 seconds, 0 to 10 s; rates log10 of hertz, -2 to 2.
 double TimeFrom01(double x)
 {
     return 10.0 * x * x * x * x;
@@ -194,84 +187,113 @@ double TimeTo01(double seconds)
 {
     return std::pow(std::max(seconds, 0.0) * 0.1, 0.25);
 }
+double RateFrom01(double x)
+{
+    return -2.0 + 4.0 * x;
+}
+double RateTo01(double rate)
+{
+    return (rate + 2.0) / 4.0;
+}
 
 }  // namespace
 
-ParameterADSRT::ParameterADSRT(MADSR& adsr) : fADSR(adsr)
+ParameterADSRBase::ParameterADSRBase(MADSR& adsr, const Slot* slots, int32_t count) : fADSR(adsr), fSlots(slots)
 {
-    fParameterCount = kCount;
+    fParameterCount = count;
 }
 
-bool ParameterADSRT::IsParameterInterpolated(int32_t)
+bool ParameterADSRBase::IsParameterInterpolated(int32_t)
 {
     return false;
 }
 
-MString ParameterADSRT::SubName(int32_t index)
+MString ParameterADSRBase::SubName(int32_t index)
 {
-    static const char* const kNames[kCount] = {"Delay",     "Attack",       "Hold",        "Decay",
-                                               "Release",   "Sustain",      "Smoothing",   "Attack shape",
-                                               "Decay shape", "Release shape", "Reserved"};
-    return MString(kNames[std::clamp(index, int32_t(0), kCount - 1)]);
+    const char* name = fSlots[index].name;
+    return name != nullptr ? MString(name) : MString("Reserved ") + MString::FromInteger(index);
 }
 
-double ParameterADSRT::SubGet(int32_t index)
+double ParameterADSRBase::SubGet(int32_t index)
 {
-    if (index <= kRelease)
-        return TimeTo01(*ADSRTime(fADSR, index));
-    if (index == kSustain)
-        return fADSR.sustain;
-    if (index == kSmoothing)
-        return fADSR.smoothing;
-    if (index <= kReleaseShape)
-        return FromBipolar(*ADSRShape(fADSR, index));
-    return fReserved;
-}
-
-MString ParameterADSRT::SubText(int32_t index, double x)
-{
-    if (index <= kRelease)
-        return FormatMilliseconds(TimeFrom01(x));
-    if (index == kSustain || index == kSmoothing)
-        return FormatPercent(x);
-    if (index <= kReleaseShape)
-        return FormatPercent(Bipolar(x));
-    return MString::FromDouble(x, 6);
-}
-
-double ParameterADSRT::SubParse(int32_t index, const MString& text)
-{
-    if (index <= kRelease)
-        return TimeTo01(text.ToDouble() * 0.001);
-    if (index == kSustain || index == kSmoothing)
-        return ParsePercent(text);
-    if (index <= kReleaseShape)
-        return ParseBipolarPercent(text);
-    return text.ToDouble();
-}
-
-bool ParameterADSRT::SubStore(int32_t index, double x)
-{
-    if (index == kReserved) {
-        // The parameter's own value: the ADSR is not touched.
-        fReserved = x;
-        return false;
+    const Slot& slot = fSlots[index];
+    const double v = *slot.field;
+    switch (slot.kind) {
+    case kTime:
+        return TimeTo01(v);
+    case kShape:
+        return FromBipolar(v);
+    case kRate:
+        return RateTo01(v);
+    default:
+        return v;
     }
-    if (index <= kRelease)
-        *ADSRTime(fADSR, index) = TimeFrom01(x);
-    else if (index == kSustain)
-        fADSR.sustain = x;
-    else if (index == kSmoothing)
-        fADSR.smoothing = x;
-    else if (index <= kReleaseShape)
-        *ADSRShape(fADSR, index) = Bipolar(x);
-    else
+}
+
+MString ParameterADSRBase::SubText(int32_t index, double x)
+{
+    switch (fSlots[index].kind) {
+    case kTime:
+        return FormatMilliseconds(TimeFrom01(x));
+    case kLevel:
+        return FormatPercent(x);
+    case kLevelDecibels:
+        return AmplitudeToDecibelText(x);
+    case kShape:
+        return FormatPercent(Bipolar(x));
+    case kRate:
+        return FormatFrequencyFromLog10(RateFrom01(x));
+    default:
+        return MString::FromDouble(x, 6);
+    }
+}
+
+double ParameterADSRBase::SubParse(int32_t index, const MString& text)
+{
+    const double typed = text.ToDouble();
+    switch (fSlots[index].kind) {
+    case kTime:
+        return TimeTo01(typed * 0.001);
+    case kLevel:
+        return typed * 0.01;
+    case kLevelDecibels:
+        return std::pow(10.0, typed * 0.05);
+    case kShape:
+        return FromBipolar(typed * 0.01);
+    case kRate:
+        // A frequency of 0 Hz or below has no logarithm: the lowest rate.
+        return typed > 0 ? RateTo01(std::log10(typed)) : 0.0;
+    default:
+        return typed;
+    }
+}
+
+bool ParameterADSRBase::SubStore(int32_t index, double x)
+{
+    const Slot& slot = fSlots[index];
+    switch (slot.kind) {
+    case kTime:
+        *slot.field = TimeFrom01(x);
+        break;
+    case kShape:
+        *slot.field = Bipolar(x);
+        break;
+    case kRate:
+        *slot.field = RateFrom01(x);
+        break;
+    case kOwn:
+        // The parameter's own value: the ADSR is not touched.
+        *slot.field = x;
         return false;
+    default:
+        *slot.field = x;
+        break;
+    }
     fADSR.UpdateEnvelope();
     return true;
 }
 
-bool ParameterADSRT::RandomizeObject(double)
+void ParameterADSRBase::RandomizeTimesLevelsAndShapes()
 {
     const double attack = Draw();
     const double hold = Draw();
@@ -287,6 +309,66 @@ bool ParameterADSRT::RandomizeObject(double)
     fADSR.attackShape = SignedSquareDraw();
     fADSR.decayShape = SignedSquareDraw();
     fADSR.releaseShape = SignedSquareDraw();
+}
+
+ParameterADSRT::ParameterADSRT(MADSR& adsr)
+    : ParameterADSRBase(adsr, fTable, kCount),
+      fTable{{"Delay", kTime, &adsr.delay},
+             {"Attack", kTime, &adsr.attack},
+             {"Hold", kTime, &adsr.hold},
+             {"Decay", kTime, &adsr.decay},
+             {"Release", kTime, &adsr.release},
+             {"Sustain", kLevel, &adsr.sustain},
+             {"Smoothing", kLevel, &adsr.smoothing},
+             {"Attack shape", kShape, &adsr.attackShape},
+             {"Decay shape", kShape, &adsr.decayShape},
+             {"Release shape", kShape, &adsr.releaseShape},
+             {"Reserved", kOwn, &fReserved}}
+{
+}
+
+bool ParameterADSRT::RandomizeObject(double)
+{
+    RandomizeTimesLevelsAndShapes();
+    fADSR.UpdateEnvelope();
+    return true;
+}
+
+ParameterADSR2T::ParameterADSR2T(MADSR& adsr)
+    : ParameterADSRBase(adsr, fTable, kCount),
+      fTable{{"Delay", kTime, &adsr.delay},
+             {"Attack", kTime, &adsr.attack},
+             {"Hold", kTime, &adsr.hold},
+             {"Decay", kTime, &adsr.decay},
+             {"Release", kTime, &adsr.release},
+             {"Tremolo fade-in", kTime, &adsr.tremoloFadeIn},
+             {nullptr, kTime, &fReserved[6]},
+             {"Sustain", kLevelDecibels, &adsr.sustain},
+             {"Smoothing", kLevel, &adsr.smoothing},
+             {"Hold level", kLevelDecibels, &adsr.holdLevel},
+             {"Tremolo", kLevel, &adsr.tremolo},
+             {nullptr, kLevel, &fReserved[11]},
+             {nullptr, kLevel, &fReserved[12]},
+             {"Attack shape", kShape, &adsr.attackShape},
+             {"Decay shape", kShape, &adsr.decayShape},
+             {"Release shape", kShape, &adsr.releaseShape},
+             {nullptr, kShape, &fReserved[16]},
+             {nullptr, kShape, &fReserved[17]},
+             {"Tremolo rate", kRate, &adsr.tremoloRate},
+             {nullptr, kRate, &fReserved[19]},
+             {nullptr, kRate, &fReserved[20]}}
+{
+}
+
+bool ParameterADSR2T::RandomizeObject(double)
+{
+    // As the plain ADSR, with the hold level at 1 and a random tremolo.
+    RandomizeTimesLevelsAndShapes();
+    fADSR.holdLevel = 1.0;
+    const double tremolo = Draw();
+    const bool off = ((MRandom::Next() >> 16) & 1) != 0;
+    fADSR.tremolo = off ? 0.0 : tremolo * tremolo;
+    fADSR.tremoloRate = Draw();
     fADSR.UpdateEnvelope();
     return true;
 }
@@ -413,6 +495,31 @@ void TransformationRandomize(MSignalGenerator& g, double)
     g.UpdateWaveTable();
 }
 
+// The shape harmonics: level and phase of harmonic k at 2k and 2k + 1.
+MString HarmonicName(int32_t index)
+{
+    return Numbered(index % 2 == 0 ? "Level " : "Phase ", index / 2);
+}
+double HarmonicGet(MSignalGenerator& g, int32_t index)
+{
+    return index % 2 == 0 ? FromBipolar(g.harmonicLevels[index / 2]) : g.harmonicPhases[index / 2];
+}
+MString HarmonicText(int32_t index, double x)
+{
+    return FormatPercent(index % 2 == 0 ? Bipolar(x) : x);
+}
+double HarmonicParse(int32_t index, const MString& text)
+{
+    return index % 2 == 0 ? ParseBipolarPercent(text) : ParsePercent(text);
+}
+void HarmonicStore(MSignalGenerator& g, int32_t index, double x)
+{
+    if (index % 2 == 0)
+        g.harmonicLevels[index / 2] = static_cast<float>(Bipolar(x));
+    else
+        g.harmonicPhases[index / 2] = static_cast<float>(x);
+}
+
 constexpr int32_t kSteps = MSignalGenerator::kMaxSteps;
 const MSignalGeneratorSection kMainSection{4, nullptr, MainName, MainGet, MainText, MainParse, MainStore,
                                            MainRandomize};
@@ -423,6 +530,8 @@ const MSignalGeneratorSection kTypeSection{kSteps, "Step sequencer", TypeName, T
 const MSignalGeneratorSection kTransformationSection{4, "Transformations", TransformationName, TransformationGet,
                                                      BipolarText, BipolarParse, TransformationStore,
                                                      TransformationRandomize};
+const MSignalGeneratorSection kHarmonicSection{14, "Shape harmonics", HarmonicName, HarmonicGet, HarmonicText,
+                                               HarmonicParse, HarmonicStore, nullptr};
 
 }  // namespace
 
@@ -498,5 +607,10 @@ ParameterSignalGeneratorStepSequencerTypesT::ParameterSignalGeneratorStepSequenc
 
 ParameterSignalGeneratorTransformationsT::ParameterSignalGeneratorTransformationsT(MSignalGenerator& generator)
     : ParameterSignalGeneratorBaseT(generator, kTransformationSection)
+{
+}
+
+ParameterSignalGeneratorShapeHarmonicsT::ParameterSignalGeneratorShapeHarmonicsT(MSignalGenerator& generator)
+    : ParameterSignalGeneratorBaseT(generator, kHarmonicSection)
 {
 }

@@ -4,7 +4,9 @@
 // per local index. Host sets write straight into the object under the
 // plug-in's processing lock and mark it changed; the object's own editor
 // sends its edits back as automation. These are the custom family, which
-// the modulation engine makes for its modulators ("Shape", "Envelope").
+// the modulation engine makes for its modulators ("Shape", "Envelope"),
+// and the effect family, which the bridge makes from an effect's special
+// declarations: the same classes with an effect to tell.
 
 #include <cstdint>
 
@@ -14,6 +16,7 @@
 
 class MADSR;
 class MObject;
+class MParameterEffect;
 class MSignalGenerator;
 class MSynchronizer;
 
@@ -46,13 +49,15 @@ protected:
     virtual double SubParse(int32_t index, const MString& text) = 0;
 };
 
-// The custom family: the object and the place of its editor control, two
-// events as the ordinary custom parameters have, and the processing lock
-// every set and randomisation runs under.
+// The object and the place of its editor control, two events as the
+// ordinary custom parameters have, and the processing lock every set and
+// randomisation runs under. With an effect (the effect family) the lock is
+// only tried and every stored value tells the effect (parameter -1).
 class ParameterSpecialBaseCustom : public ParameterSpecialMainBase {
 public:
-    // Sets take the lock (throwing "Could not acquire lock." when it cannot
-    // be had), store, then announce; an index out of the block is ignored.
+    // Sets take the lock (the custom family throws "Could not acquire lock."
+    // when it cannot be had; the effect family goes on without it), store,
+    // then announce; an index out of the block is ignored.
     void SetParameter(int32_t index, uint8_t quiet, double value) override;
     void Randomize(double amount) override;
     void UpdateEditor() override;
@@ -63,6 +68,8 @@ public:
     // The plug-in's processing lock (set by the creator; none for an
     // object no plug-in processes).
     MSynchronizer* fLock = nullptr;
+    // The effect family's effect; null in the custom family.
+    MParameterEffect* fEffect = nullptr;
     // Handlers refresh the editor (main thread).
     MOnNotifyEvent fUpdateEditorEvent;
     // Handlers react to every stored value, on the setting thread.
@@ -79,24 +86,68 @@ protected:
     void Announce(uint8_t quiet);
 };
 
-// The 11 sub-parameters of an ADSR: five times, sustain, smoothing, three
-// shapes and a reserved value of the parameter's own.
-class ParameterADSRT : public ParameterSpecialBaseCustom {
+// An ADSR's sub-parameters as a table of slots: each is a time, a level
+// (shown in percent or decibels), a shape, a rate, or the parameter's own
+// value, and points at the field it stores into.
+class ParameterADSRBase : public ParameterSpecialBaseCustom {
 public:
-    static constexpr int32_t kCount = 11;
-    explicit ParameterADSRT(MADSR& adsr);
+    enum SlotKind : uint8_t { kTime, kLevel, kLevelDecibels, kShape, kRate, kOwn };
+    struct Slot {
+        const char* name; // null: "Reserved " and the index
+        SlotKind kind;
+        double* field;
+    };
+
     bool IsParameterInterpolated(int32_t index) override;
 
     MADSR& fADSR;
-    double fReserved = 0.5;
 
 protected:
+    ParameterADSRBase(MADSR& adsr, const Slot* slots, int32_t count);
     MString SubName(int32_t index) override;
     double SubGet(int32_t index) override;
     MString SubText(int32_t index, double x) override;
     double SubParse(int32_t index, const MString& text) override;
     bool SubStore(int32_t index, double x) override;
+    // The ADSR's random settings shared by both kinds (the delay stays).
+    void RandomizeTimesLevelsAndShapes();
+
+private:
+    const Slot* fSlots;
+};
+
+// The 11 sub-parameters of an ADSR: five times, sustain, smoothing, three
+// shapes and a reserved value of the parameter's own (0.5 at first; its set
+// touches and announces nothing).
+class ParameterADSRT : public ParameterADSRBase {
+public:
+    static constexpr int32_t kCount = 11;
+    explicit ParameterADSRT(MADSR& adsr);
+
+    double fReserved = 0.5;
+
+protected:
     bool RandomizeObject(double amount) override;
+
+private:
+    Slot fTable[kCount];
+};
+
+// The 21 sub-parameters of an ADSR with tremolo (effect family): seven
+// times, six levels, five shapes and three rates; the reserved ones are
+// kept by the parameter.
+class ParameterADSR2T : public ParameterADSRBase {
+public:
+    static constexpr int32_t kCount = 21;
+    explicit ParameterADSR2T(MADSR& adsr);
+
+    double fReserved[kCount] = {};
+
+protected:
+    bool RandomizeObject(double amount) override;
+
+private:
+    Slot fTable[kCount];
 };
 
 // What one section of a signal generator stores, and how: its count, the
@@ -159,4 +210,11 @@ public:
 class ParameterSignalGeneratorTransformationsT : public ParameterSignalGeneratorBaseT {
 public:
     explicit ParameterSignalGeneratorTransformationsT(MSignalGenerator& generator);
+};
+
+// "Level 1", "Phase 1" .. "Level 7", "Phase 7": the shape harmonics, levels
+// -1 .. 1 and phases 0 .. 1 (effect family).
+class ParameterSignalGeneratorShapeHarmonicsT : public ParameterSignalGeneratorBaseT {
+public:
+    explicit ParameterSignalGeneratorShapeHarmonicsT(MSignalGenerator& generator);
 };

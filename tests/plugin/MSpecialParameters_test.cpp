@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -211,6 +212,48 @@ TEST(SpecialParameterTable, SignalGeneratorRandomisation)
     steps.parameter.Randomize(1.0);
     EXPECT_FLOAT_EQ(generator->stepValues[4], 0.25f);
     EXPECT_EQ(steps.changes.count, changes);
+}
+
+TEST(SpecialParameterTable, ADSRWithTremolo)
+{
+    MADSR adsr;
+    Bound<ParameterADSR2T> bound(adsr);
+    ParameterADSR2T& p = bound.parameter;
+    ASSERT_EQ(p.fParameterCount, 21);
+    struct Case {
+        int32_t index;
+        const char* name;
+        double set;
+        const char* text; // of the value set
+        const char* typed;
+        double parsed;
+    };
+    const Case cases[] = {
+        {9, "Hold level", 0.0, "silence", "-6", std::pow(10.0, -0.3)},
+        {18, "Tremolo rate", 0.5, "1.00 Hz", "1", 0.5},
+        {18, "Tremolo rate", 1.0, "100 Hz", "0", 0.0},
+        {5, "Tremolo fade-in", 0.5, "625 ms", "625", 0.5},
+        {10, "Tremolo", 0.25, "25.0%", "50", 0.5},
+        {6, "Reserved 6", 0.5, "625 ms", "625", 0.5},
+        {20, "Reserved 20", 0.75, "10.0 Hz", "10", 0.75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Text(p.GetParameterName(c.index)), c.name);
+        p.SetParameter(c.index, 0, c.set);
+        EXPECT_NEAR(p.GetParameter(c.index), c.set, 1e-12);
+        EXPECT_EQ(Text(p.GetParameterValueName(c.index)), c.text);
+        EXPECT_NEAR(p.ParseParameterValueName(c.index, MString(c.typed)), c.parsed, 1e-12);
+    }
+    EXPECT_DOUBLE_EQ(adsr.tremoloRate, 2.0);
+    EXPECT_DOUBLE_EQ(adsr.tremolo, 0.25);
+
+    MRandom::SetSeeds(11, 11);
+    adsr.holdLevel = 0.3;
+    p.Randomize(1.0);
+    EXPECT_DOUBLE_EQ(adsr.holdLevel, 1.0);
+    EXPECT_GE(adsr.tremoloRate, 0.0);
+    EXPECT_LE(adsr.tremoloRate, 1.0);
 }
 
 }  // namespace
