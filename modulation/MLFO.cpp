@@ -482,6 +482,47 @@ void MLFO::UpdateFollower()
         sideChain.ResetState(state);
 }
 
+void MLFO::ProcessNote(int32_t channel, int32_t note, double velocity, bool on, int32_t heldOnChannel,
+                       int32_t offset) noexcept
+{
+    const MMIDIResetProcessor& reset = midiReset;
+    if (reset.enabled && (reset.channel == 0 || reset.channel == channel) && note >= reset.minNote &&
+        note <= reset.maxNote) {
+        const bool restart = on ? reset.noteOn && velocity >= reset.minVelocity && velocity <= reset.maxVelocity &&
+                                      (!reset.noteOnOnlyFirst || heldOnChannel <= 1)
+                                : reset.noteOff && (!reset.noteOffOnlyLast || heldOnChannel == 0);
+        if (restart)
+            runState.phase = reset.phase;
+    }
+    if (mode != LFOModeMIDIEnvelope || envelopeSource != 0)
+        return;
+    MADSRVoiceState& voice = runState.voice;
+    switch (on ? actionOn : actionOff) {
+    case 0: // "Start single": a legato note does not restart it
+        if (heldOnChannel <= 1)
+            envelope.StartNote(voice, offset);
+        break;
+    case 1: // "Start"
+        envelope.StartNote(voice, offset);
+        break;
+    case 2: // "Start forced": from silence
+        voice.position = -1e50;
+        voice.released = voice.releasePending = voice.finished = 0;
+        voice.releaseGain = 1;
+        envelope.StartNote(voice, offset);
+        break;
+    case 3: // "Stop single": only when the last note is released
+        if (heldOnChannel == 0)
+            envelope.Release(voice, true, offset);
+        break;
+    case 4: // "Stop"
+        envelope.Release(voice, true, offset);
+        break;
+    default: // "Ignore"
+        break;
+    }
+}
+
 void MLFO::LearnParameter(int32_t parameterIndex, double value)
 {
     targets.Learn(parameterIndex, value, *fPlugin);

@@ -165,6 +165,14 @@ public:
     // The follower records into the level follower, which is prepared.
     void UpdateFollower();
 
+    // A note that reached the plug-in (audio thread): channel 1 .. 16, the
+    // notes held on that channel after it. Restarts the oscillator's phase
+    // by the MIDI reset settings, and starts or releases the envelope of a
+    // MIDI-triggered "MIDI Envelope" modulator: the "single" actions only on
+    // the first note held and the last one released.
+    void ProcessNote(int32_t channel, int32_t note, double velocity, bool on, int32_t heldOnChannel,
+                     int32_t offset) noexcept;
+
     // While recording: the moved parameter becomes (or widens) a target.
     void LearnParameter(int32_t parameterIndex, double value);
     // Drops the targets whose parameter no longer exists; the first target

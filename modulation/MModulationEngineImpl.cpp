@@ -566,8 +566,11 @@ void MModulationEngineImpl::ProcessNote(int32_t channel, const MMIDINoteEvent& e
 {
     if (event.kind == MMIDINoteEvent::kPressure)
         return;
-    controllers->ProcessNote(channel, event.note, event.velocity, event.kind == MMIDINoteEvent::kNoteOn,
-                             bendSemitones);
+    const bool on = event.kind == MMIDINoteEvent::kNoteOn;
+    controllers->ProcessNote(channel, event.note, event.velocity, on, bendSemitones);
+    // The block is cut at the note, so it falls on the next sub-block's start.
+    for (MLFO* modulator : modulators)
+        modulator->ProcessNote(channel, event.note, event.velocity, on, event.channelCount, 0);
 }
 
 void MModulationEngineImpl::ProcessPitchBend(int32_t channel, double bendSemitones)

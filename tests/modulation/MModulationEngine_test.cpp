@@ -263,6 +263,49 @@ TEST_F(ModulationEngine, TargetSlotsFollowTheTargetsAndTheHost)
     EXPECT_DOUBLE_EQ(engine.modulators[0]->targets[1].valueRecord.value, 0.125);
 }
 
+// Notes start and release a MIDI-triggered envelope ("single" actions only
+// on the first and last note) and restart the phase by the reset settings.
+TEST_F(ModulationEngine, NotesDriveTheEnvelopeAndThePhaseReset)
+{
+    MModulationEngineConfiguration configuration;
+    configuration.modulators = 1;
+    auto plugin = Make(configuration);
+    MModulationEngineImpl& engine = EngineOf(*plugin);
+    MLFO& m = *engine.modulators[0];
+    m.mode = LFOModeMIDIEnvelope;
+    m.envelopeSource = 0;
+    m.midiReset.enabled = 1;
+    m.midiReset.minNote = 40;
+    m.midiReset.phase = 0.25;
+    MADSRVoiceState& voice = m.runState.voice;
+    auto note = [&](int32_t number, bool on, int32_t held) {
+        MMIDINoteEvent event;
+        event.note = static_cast<uint8_t>(number);
+        event.kind = on ? MMIDINoteEvent::kNoteOn : MMIDINoteEvent::kNoteOff;
+        event.velocity = 0.5;
+        event.channelCount = held;
+        engine.ProcessNote(1, event, 0);
+    };
+    m.runState.phase = 0.75;
+    note(30, true, 1); // below the reset's notes
+    EXPECT_DOUBLE_EQ(m.runState.phase, 0.75);
+    EXPECT_GT(voice.position, -1e20);
+    voice.position = 1234;
+    note(60, true, 2); // legato: "Start single" keeps the envelope running
+    EXPECT_DOUBLE_EQ(voice.position, 1234);
+    EXPECT_DOUBLE_EQ(m.runState.phase, 0.25);
+    note(60, false, 1);
+    EXPECT_FALSE(voice.releasePending || voice.released);
+    note(30, false, 0);
+    EXPECT_TRUE(voice.releasePending || voice.released || voice.finished);
+
+    m.envelopeSource = 1; // audio-triggered: notes leave it alone
+    voice.position = -1e50;
+    voice.released = voice.releasePending = voice.finished = 0;
+    note(50, true, 1);
+    EXPECT_LT(voice.position, -1e20);
+}
+
 // The parameter-changed hook: every learning modulator and multiparameter
 // takes the moved parameter as a target; the others are left alone.
 TEST_F(ModulationEngine, TheParameterHookTeachesLearningOwners)
