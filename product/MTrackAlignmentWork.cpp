@@ -5,7 +5,7 @@
 
 #include "core/MException.h"
 
-MRealFFT::MRealFFT(int32_t order) : fOrder(order)
+MTrackAlignmentFFT::MTrackAlignmentFFT(int32_t order) : fOrder(order)
 {
     IppsFFTSpec_R_32f* spec = nullptr;
     ippsFFTInitAlloc_R_32f(&spec, order, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast);
@@ -30,7 +30,7 @@ void MTrackAlignmentWork::PrepareRecording(int32_t size)
         ++order;
     if ((int32_t(1) << order) != size)
         return;
-    auto fft = std::make_unique<MRealFFT>(order);
+    auto fft = std::make_unique<MTrackAlignmentFFT>(order);
     std::unique_ptr<float[], MAlignedRelease> array(static_cast<float*>(
         ::operator new[](sizeof(float) * static_cast<size_t>(size), std::align_val_t{kAlignment})));
     recordingFFT = std::move(fft);
@@ -42,7 +42,7 @@ void MTrackAlignmentWork::MAlignedRelease::operator()(float* values) const noexc
     ::operator delete[](values, std::align_val_t{kAlignment});
 }
 
-const MRealFFT* MTrackAlignmentWork::GetRecordingFFT(int32_t size) const noexcept
+const MTrackAlignmentFFT* MTrackAlignmentWork::GetRecordingFFT(int32_t size) const noexcept
 {
     return recordingFFT && recordingFFT->GetSize() == size ? recordingFFT.get() : nullptr;
 }

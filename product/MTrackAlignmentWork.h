@@ -9,10 +9,10 @@
 #include "platform/ipp/IppFFT.h"
 
 // A real FFT set-up with its work buffer.
-class MRealFFT {
+class MTrackAlignmentFFT {
 public:
     // Throws "Out of memory." when the set-up cannot be made.
-    explicit MRealFFT(int32_t order);
+    explicit MTrackAlignmentFFT(int32_t order);
 
     int32_t GetOrder() const noexcept { return fOrder; }
     int32_t GetSize() const noexcept { return int32_t(1) << fOrder; }
@@ -43,12 +43,12 @@ struct MTrackAlignmentWork {
     // samples (a power of two) unless they are there already.
     void PrepareRecording(int32_t size);
     // The recording's transform when it was made for `size`, else null.
-    const MRealFFT* GetRecordingFFT(int32_t size) const noexcept;
+    const MTrackAlignmentFFT* GetRecordingFFT(int32_t size) const noexcept;
 
-    MRealFFT frameFFT{kFrameOrder};
+    MTrackAlignmentFFT frameFFT{kFrameOrder};
     // The frame sum, then four arrays of one value per bin.
     std::unique_ptr<float[]> curveWork;
-    std::unique_ptr<MRealFFT> recordingFFT;
+    std::unique_ptr<MTrackAlignmentFFT> recordingFFT;
     // Aligned for the transforms, which then work on it in place.
     struct MAlignedRelease {
         void operator()(float* values) const noexcept;
