@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -509,6 +510,27 @@ void MModulationEngineImpl::RandomizeTargets(MLFO& modulator)
         list.Add(std::move(target));
     }
     modulator.targets.UpdateSlotRecords();
+}
+
+void MModulationEngineImpl::ReorderMultiParameter(int32_t from, int32_t to)
+{
+    const int32_t count = multiParameters.GetCount();
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
+        return;
+    std::vector<std::unique_ptr<MXMLItem>> items;
+    for (MMultiParameter* multiParameter : multiParameters) {
+        items.push_back(std::make_unique<MXMLItem>());
+        XMLStoreContext context{1, items.back().get()};
+        multiParameter->Store(context);
+    }
+    std::unique_ptr<MXMLItem> moved = std::move(items[static_cast<size_t>(from)]);
+    items.erase(items.begin() + from);
+    items.insert(items.begin() + to, std::move(moved));
+    MLockGuard processing(fPlugin->GetProcessingLock());
+    for (int32_t i = 0; i < count; ++i) {
+        XMLStoreContext context{0, items[static_cast<size_t>(i)].get()};
+        multiParameters[i]->Store(context);
+    }
 }
 
 MString MModulationEngineImpl::ModulatorCaption(int32_t modulatorIndex) const

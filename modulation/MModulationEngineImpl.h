@@ -101,6 +101,10 @@ public:
     // After the effect rebuilt its parameters: drops targets of parameters
     // that are gone and looks every assignment up again.
     void RevalidateTargets();
+    // Moves the settings of multiparameter `from` to position `to`, the
+    // others closing up (the objects and their host parameters stay). An
+    // index outside the list changes nothing.
+    void ReorderMultiParameter(int32_t from, int32_t to);
     // Prepares every modulator again (their follower settings changed).
     void PrepareModulators();
 

@@ -217,6 +217,34 @@ TEST_F(MultiParameterState, InvalidTargetsGoButTheFirstObjectStays)
     EXPECT_EQ(m.targets[1].parameterIndex, gain);
 }
 
+// Reordering moves settings, not objects: the host parameters stay with
+// their places.
+TEST_F(MultiParameterState, ReorderMovesTheSettings)
+{
+    MModulationEngineConfiguration configuration;
+    configuration.multiParameters = 3;
+    auto three = Make(configuration);
+    MModulationEngineImpl& engine = EngineOf(*three);
+    const char* names[] = {"A", "B", "C"};
+    for (int32_t i = 0; i < 3; ++i) {
+        engine.multiParameters[i]->name = names[i];
+        engine.multiParameters[i]->valueRecord.StoreValue(0.25 * (i + 1));
+    }
+    engine.multiParameters[0]->FirstTarget().BindParameter(drive, *three);
+    engine.multiParameters[0]->FirstTarget().parameterEnabled = true;
+    const MMultiParameter* firstObject = engine.multiParameters[0];
+    engine.ReorderMultiParameter(0, 2);
+    EXPECT_EQ(engine.multiParameters[0], firstObject);
+    EXPECT_EQ(engine.multiParameters[0]->name, MString("B"));
+    EXPECT_EQ(engine.multiParameters[1]->name, MString("C"));
+    EXPECT_EQ(engine.multiParameters[2]->name, MString("A"));
+    EXPECT_DOUBLE_EQ(engine.multiParameters[2]->GetValue(), 0.25);
+    EXPECT_EQ(engine.multiParameters[2]->FirstTarget().parameterIndex, drive);
+    EXPECT_FALSE(engine.multiParameters[0]->FirstTarget().parameterEnabled);
+    engine.ReorderMultiParameter(2, 7); // outside: nothing
+    EXPECT_EQ(engine.multiParameters[2]->name, MString("A"));
+}
+
 TEST_F(MultiParameterState, ValueTextAndItsInverse)
 {
     MMultiParameter& m = Multi(0);
@@ -233,6 +261,7 @@ TEST_F(MultiParameterState, ValueTextAndItsInverse)
     };
     for (const Case& c : cases) {
         m.mode = c.mode;
+        m.valueMode = ValueModePercents;
         m.SetBankCount(c.bankCount);
         m.valueRecord.StoreValue(c.value);
         EXPECT_EQ(m.ValueText(MString()), MString(c.text)) << c.text;
@@ -240,6 +269,22 @@ TEST_F(MultiParameterState, ValueTextAndItsInverse)
         EXPECT_EQ(m.ValueText(MString(c.text)), MString());
         EXPECT_NEAR(m.GetValue(), c.value, 1e-9) << c.text;
     }
+    // "By first parameter": the first target's own text of the mapped value,
+    // and back through it.
+    m.mode = MultiParameterNormal;
+    m.valueMode = ValueModeByFirstParameter;
+    MMultiParameterParameter& first = m.FirstTarget();
+    first.BindParameter(drive, *plugin);
+    first.parameterEnabled = true;
+    first.rangeMode = RangeInterval;
+    first.valueRecord.StoreValue(0.2);
+    first.maxValueRecord.StoreValue(0.6);
+    m.valueRecord.StoreValue(0.5);
+    const MString shown = m.ValueText(MString());
+    EXPECT_EQ(shown, plugin->GetParameterValueNameFrom01(drive, 0.4));
+    m.valueRecord.StoreValue(0.9);
+    m.ValueText(shown);
+    EXPECT_NEAR(m.GetValue(), 0.5, 1e-6);
 }
 
 }  // namespace
