@@ -35,6 +35,7 @@ TEST_F(ModulationLocks, ReconfigurationWaitsForTheProcessingLock)
     const Case cases[] = {
         {"preparing the modulators", [&] { engine.PrepareModulators(); }},
         {"preparing one modulator", [&] { modulator.Prepare(48000); }},
+        {"the advanced detector settings", [&] { engine.ApplyAdvancedFollowerSettings(modulator); }},
         {"randomising the modulators", [&] { engine.RandomizeModulatorSet(); }},
         {"randomising one modulator", [&] { engine.RandomizeModulator(modulator); }},
         {"switching all off", [&] { engine.DisableAllModulators(); }},
