@@ -285,6 +285,27 @@ TEST_F(ModulatedVST, ArpeggiatorOutputOffsetsAndLengths)
     EXPECT_EQ(Plugin().GetHeldNoteCount(0, 60), 0);
 }
 
+// A processing set-up starts the arpeggiator and the glides afresh.
+TEST_F(ModulatedVST, SetUpResetsTheArpeggiatorAndTheGlides)
+{
+    MArp& arp = *Engine().arp;
+    MMultiParameter& multiParameter = *Engine().multiParameters[0];
+    arp.position = 5.0;
+    arp.currentStep = 3;
+    arp.heldCount[60] = 2;
+    arp.velocities[60] = 0.25;
+    multiParameter.valueRecord.value = 0.8;
+    multiParameter.smoothedValue = 0.1;
+    fEffect->dispatcher(fEffect, effMainsChanged, 0, 0, nullptr, 0);
+    fEffect->dispatcher(fEffect, effMainsChanged, 0, 1, nullptr, 0);
+    EXPECT_DOUBLE_EQ(arp.position, -10.0);
+    EXPECT_DOUBLE_EQ(arp.nextStepTime, -10.0);
+    EXPECT_EQ(arp.currentStep, 0);
+    EXPECT_EQ(arp.heldCount[60], 0);
+    EXPECT_DOUBLE_EQ(arp.velocities[60], 1.0);
+    EXPECT_DOUBLE_EQ(multiParameter.smoothedValue, 0.8);
+}
+
 TEST_F(ModulatedVST, ModulatorsRunWithoutAllocating)
 {
     const int32_t gain = IndexOf("Gain");
