@@ -16,32 +16,12 @@
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MPluginInstance.h"
 #include "tests/formats/FormatTestSupport.h"
+#include "tests/modulation/ModulationTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
 using namespace Vst2;
 
 namespace {
-
-std::unique_ptr<MModulationEngine> MakeTestEngine()
-{
-    MModulationEngineConfiguration configuration;
-    configuration.modulators = 2;
-    configuration.multiParameters = 2;
-    configuration.arpeggiator = true;
-    configuration.controllerAssignments = 2;
-    configuration.noteControllers = 1;
-    return std::make_unique<MModulationEngineImpl>(configuration);
-}
-
-const MProductDescription& ModulatedDescription()
-{
-    static const MProductDescription description = [] {
-        MProductDescription d = TestProductDescription();
-        d.modulationEngine = &MakeTestEngine;
-        return d;
-    }();
-    return description;
-}
 
 struct Host {
     struct Event {
@@ -79,7 +59,7 @@ VstIntPtr HostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr
 constexpr int32_t kBlock = 512;
 constexpr float kRate = 48000.0f;
 
-class ModulatedVST : public format_test::InstalledInterfaceTest<&TestEffectInterface, &ModulatedDescription> {
+class ModulatedVST : public format_test::InstalledInterfaceTest<&TestEffectInterface, &ModulatedTestDescription> {
 protected:
     void SetUp() override
     {
