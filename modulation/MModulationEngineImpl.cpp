@@ -299,6 +299,7 @@ void MModulationEngineImpl::InitProcessing(double sampleRate, int32_t)
 {
     fSampleRate = sampleRate;
     PrepareModulators();
+    ResetModulationProcessing(*this);
 }
 
 void MModulationEngineImpl::PrepareModulators()

@@ -47,6 +47,24 @@ void ApplyToTargets(MMultiParameter& multiParameter, double x)
 
 }  // namespace
 
+void ResetModulationProcessing(MModulationEngineImpl& engine)
+{
+    for (MMultiParameter* multiParameter : engine.multiParameters)
+        multiParameter->smoothedValue = RecordValue(multiParameter->valueRecord);
+    if (MArp* arp = engine.arp.get()) {
+        arp->position = -10.0;
+        arp->nextStepTime = -10.0;
+        std::fill(arp->heldCount, arp->heldCount + 128, 0);
+        std::fill(arp->velocities, arp->velocities + 128, 1.0);
+        arp->currentStep = 0;
+        std::fill(arp->counters, arp->counters + 6, 0);
+        arp->resynchronise = false;
+        arp->Reset();
+    }
+    if (engine.controllers)
+        engine.controllers->heldNotes = 0;
+}
+
 bool UpdateMultiParameterSwitch(MMultiParameter& multiParameter)
 {
     if (!IsSwitchMode(multiParameter))

@@ -14,6 +14,13 @@ struct MPluginProcessInfo;
 void ProcessModulationSubBlock(MModulationEngineImpl& engine, const MPluginProcessInfo& info, float** inputs,
                                int32_t inputChannels, int32_t samples) noexcept;
 
+// After a processing set-up (the processing lock held): every
+// multiparameter's current value is its "Value" (no glide after a set-up),
+// the arpeggiator starts again (positions -10, no notes, velocities 1, its
+// step, counters and re-sync request cleared, its MIDI processor reset) and
+// the note controllers hold no note.
+void ResetModulationProcessing(MModulationEngineImpl& engine);
+
 // One multiparameter over n samples at the sample rate: a running switch
 // moves by n / (rate x "SwitchTime") (a trigger turns back at 1 and stops at
 // 0), a glide moves "Speed" seconds per full range towards "Value"; either

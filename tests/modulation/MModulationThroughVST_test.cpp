@@ -16,32 +16,12 @@
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MPluginInstance.h"
 #include "tests/formats/FormatTestSupport.h"
+#include "tests/modulation/ModulationTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
 using namespace Vst2;
 
 namespace {
-
-std::unique_ptr<MModulationEngine> MakeTestEngine()
-{
-    MModulationEngineConfiguration configuration;
-    configuration.modulators = 2;
-    configuration.multiParameters = 2;
-    configuration.arpeggiator = true;
-    configuration.controllerAssignments = 2;
-    configuration.noteControllers = 1;
-    return std::make_unique<MModulationEngineImpl>(configuration);
-}
-
-const MProductDescription& ModulatedDescription()
-{
-    static const MProductDescription description = [] {
-        MProductDescription d = TestProductDescription();
-        d.modulationEngine = &MakeTestEngine;
-        return d;
-    }();
-    return description;
-}
 
 struct Host {
     struct Event {
@@ -79,7 +59,7 @@ VstIntPtr HostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr
 constexpr int32_t kBlock = 512;
 constexpr float kRate = 48000.0f;
 
-class ModulatedVST : public format_test::InstalledInterfaceTest<&TestEffectInterface, &ModulatedDescription> {
+class ModulatedVST : public format_test::InstalledInterfaceTest<&TestEffectInterface, &ModulatedTestDescription> {
 protected:
     void SetUp() override
     {
@@ -283,6 +263,27 @@ TEST_F(ModulatedVST, ArpeggiatorOutputOffsetsAndLengths)
     }
     // The effect heard the generated notes, not the held ones.
     EXPECT_EQ(Plugin().GetHeldNoteCount(0, 60), 0);
+}
+
+// A processing set-up starts the arpeggiator and the glides afresh.
+TEST_F(ModulatedVST, SetUpResetsTheArpeggiatorAndTheGlides)
+{
+    MArp& arp = *Engine().arp;
+    MMultiParameter& multiParameter = *Engine().multiParameters[0];
+    arp.position = 5.0;
+    arp.currentStep = 3;
+    arp.heldCount[60] = 2;
+    arp.velocities[60] = 0.25;
+    multiParameter.valueRecord.value = 0.8;
+    multiParameter.smoothedValue = 0.1;
+    fEffect->dispatcher(fEffect, effMainsChanged, 0, 0, nullptr, 0);
+    fEffect->dispatcher(fEffect, effMainsChanged, 0, 1, nullptr, 0);
+    EXPECT_DOUBLE_EQ(arp.position, -10.0);
+    EXPECT_DOUBLE_EQ(arp.nextStepTime, -10.0);
+    EXPECT_EQ(arp.currentStep, 0);
+    EXPECT_EQ(arp.heldCount[60], 0);
+    EXPECT_DOUBLE_EQ(arp.velocities[60], 1.0);
+    EXPECT_DOUBLE_EQ(multiParameter.smoothedValue, 0.8);
 }
 
 TEST_F(ModulatedVST, ModulatorsRunWithoutAllocating)
