@@ -349,8 +349,7 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateEffectParameters(const MStrin
 
     // Compound objects: the ADSR and the signal generator sections get
     // special parameters; an effect's ready-made adapter is only registered.
-    // (The harmonics generator section and the envelopes have no classes in
-    // this library yet.)
+    // (The envelopes have no classes in this library yet.)
     const int32_t specialCount =
         pass == 0 ? description.specialParameterCount : description.dynamicSpecialParameters.GetCount();
     for (int32_t i = 0; i < specialCount; ++i) {
@@ -384,6 +383,8 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateEffectParameters(const MStrin
             addSpecial(std::make_unique<ParameterSignalGeneratorStepSequencerTypesT>(generator), later);
             addSpecial(std::make_unique<ParameterSignalGeneratorTransformationsT>(generator), later);
             addSpecial(std::make_unique<ParameterSignalGeneratorShapeHarmonicsT>(generator), later);
+            if (special->kind == MPluginSpecialParameterInfo::KindSignalGeneratorHarmonics)
+                addSpecial(std::make_unique<ParameterSignalGeneratorHarmonicsT>(generator), later);
             break;
         }
         case MPluginSpecialParameterInfo::KindADSR:

@@ -160,7 +160,9 @@ struct MSignalGeneratorSection {
     double (*get)(MSignalGenerator& generator, int32_t index);
     MString (*text)(int32_t index, double x);
     double (*parse)(int32_t index, const MString& text);
-    void (*store)(MSignalGenerator& generator, int32_t index, double x);
+    // Answers whether the harmonics are to be built again from the
+    // generator settings.
+    bool (*store)(MSignalGenerator& generator, int32_t index, double x);
     // Null: the section's randomisation changes nothing.
     void (*randomize)(MSignalGenerator& generator, double amount);
 };
@@ -217,4 +219,12 @@ public:
 class ParameterSignalGeneratorShapeHarmonicsT : public ParameterSignalGeneratorBaseT {
 public:
     explicit ParameterSignalGeneratorShapeHarmonicsT(MSignalGenerator& generator);
+};
+
+// The harmonics generator: its ten settings ("Generator - Harmonicity" ..
+// "Post-processor - Harmonize"), then level and phase of 64 harmonics
+// (effect family, declarations of kind 1).
+class ParameterSignalGeneratorHarmonicsT : public ParameterSignalGeneratorBaseT {
+public:
+    explicit ParameterSignalGeneratorHarmonicsT(MSignalGenerator& generator);
 };

@@ -192,6 +192,41 @@ TEST(SpecialParameterTable, SignalGeneratorSections)
     EXPECT_TRUE(main.parameter.IsParameterInterpolated(2));
 }
 
+TEST(SpecialParameterTable, HarmonicsGenerator)
+{
+    auto generator = std::make_unique<MSignalGenerator>();
+    Bound<ParameterSignalGeneratorHarmonicsT> bound(*generator);
+    ParameterSignalGeneratorHarmonicsT& p = bound.parameter;
+    ASSERT_EQ(p.fParameterCount, 138);
+    struct Case {
+        int32_t index;
+        const char* name;
+        double set;
+        uint8_t regenerate;
+        const char* typed;
+        double parsed;
+    };
+    const Case cases[] = {
+        {1, "Generator - Slope", 0.25, 1, "-50", 0.25},
+        {4, "Generator - Sample ratio", 0.75, 1, "75", 0.75},
+        {9, "Post-processor - Harmonize", 0.5, 1, "50", 0.5},
+        {14, "Harmonics - Level 3", 0.5, 0, "50", 0.5},
+        {137, "Harmonics - Phase 64", 0.25, 0, "25", 0.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Text(p.GetParameterName(c.index)), c.name);
+        generator->harmonicsRegenerationPending = c.regenerate ? 0 : 1;
+        p.SetParameter(c.index, 0, c.set);
+        EXPECT_EQ(generator->harmonicsRegenerationPending, c.regenerate);
+        EXPECT_NEAR(p.GetParameter(c.index), c.set, 1e-7);
+        EXPECT_NEAR(p.ParseParameterValueName(c.index, MString(c.typed)), c.parsed, 1e-12);
+    }
+    EXPECT_DOUBLE_EQ(generator->slope, -0.5);
+    EXPECT_FLOAT_EQ(generator->magnitudes[2], 0.5f);
+    EXPECT_FLOAT_EQ(generator->phases[63], 0.25f);
+}
+
 TEST(SpecialParameterTable, SignalGeneratorRandomisation)
 {
     auto generator = std::make_unique<MSignalGenerator>();
