@@ -349,7 +349,7 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateEffectParameters(const MStrin
 
     // Compound objects: the ADSR and the signal generator sections get
     // special parameters; an effect's ready-made adapter is only registered.
-    // (The envelopes have no classes in this library yet.)
+    // (The envelope graph of kind 5 is a GUI object this library has not.)
     const int32_t specialCount =
         pass == 0 ? description.specialParameterCount : description.dynamicSpecialParameters.GetCount();
     for (int32_t i = 0; i < specialCount; ++i) {
@@ -392,6 +392,10 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateEffectParameters(const MStrin
             break;
         case MPluginSpecialParameterInfo::KindADSRTremolo:
             addSpecial(std::make_unique<ParameterADSR2T>(*static_cast<MADSR*>(special->object)), special->orderKey);
+            break;
+        case MPluginSpecialParameterInfo::KindEnvelope:
+            addSpecial(std::make_unique<ParameterEnvelopeT>(*static_cast<MEnvelope*>(special->object)),
+                       special->orderKey);
             break;
         case MPluginSpecialParameterInfo::KindCustomAdapter: {
             auto* adapter = static_cast<MAutomationAdapter*>(special->object);

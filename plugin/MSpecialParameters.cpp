@@ -9,6 +9,7 @@
 #include "core/MWordUtilities.h"
 #include "core/MSynchronizer.h"
 #include "dsp/MADSR.h"
+#include "dsp/MEnvelope.h"
 #include "dsp/MSignalGenerator.h"
 #include "plugin/MParameterClasses.h"
 #include "values/MAudioDSPNames.h"
@@ -370,6 +371,92 @@ bool ParameterADSR2T::RandomizeObject(double)
     fADSR.tremolo = off ? 0.0 : tremolo * tremolo;
     fADSR.tremoloRate = Draw();
     fADSR.UpdateEnvelope();
+    return true;
+}
+
+// --- Envelope points ---------------------------------------------------------------------------
+
+namespace {
+
+enum EnvelopeComponent : int32_t { kPointX, kPointY, kCurvature, kSmoothness };
+
+}  // namespace
+
+ParameterEnvelopeT::ParameterEnvelopeT(MEnvelope& envelope) : fEnvelope(envelope)
+{
+    fParameterCount = 4 * kPoints;
+}
+
+bool ParameterEnvelopeT::IsParameterInterpolated(int32_t)
+{
+    return false;
+}
+
+MString ParameterEnvelopeT::SubName(int32_t index)
+{
+    static const char* const kWords[] = {" X", " Y", " curvature", " smoothness"};
+    return Numbered("Point ", index / 4) + kWords[index % 4];
+}
+
+double ParameterEnvelopeT::SubGet(int32_t index)
+{
+    const int32_t point = index / 4;
+    if (point >= fEnvelope.GetCount())
+        return 0.0;
+    const MEnvelopePoint& p = fEnvelope[point];
+    switch (index % 4) {
+    case kPointX:
+        return fEnvelope.maxX > fEnvelope.minX ? (p.x - fEnvelope.minX) / (fEnvelope.maxX - fEnvelope.minX) : 0.0;
+    case kPointY:
+        return fEnvelope.maxY > fEnvelope.minY ? (p.y - fEnvelope.minY) / (fEnvelope.maxY - fEnvelope.minY) : 0.0;
+    case kCurvature:
+        return FromBipolar(p.c);
+    default:
+        return p.SmoothX1;
+    }
+}
+
+MString ParameterEnvelopeT::SubText(int32_t index, double x)
+{
+    return FormatPercent(index % 4 == kCurvature ? Bipolar(x) : x);
+}
+
+double ParameterEnvelopeT::SubParse(int32_t index, const MString& text)
+{
+    return index % 4 == kCurvature ? text.ToDouble() * 0.005 + 0.5 : ParsePercent(text);
+}
+
+bool ParameterEnvelopeT::SubStore(int32_t index, double x)
+{
+    const int32_t point = index / 4;
+    if (point >= fEnvelope.GetCount())
+        return false;
+    MEnvelopePoint& p = fEnvelope[point];
+    switch (index % 4) {
+    case kPointX: {
+        if ((p.flags & (PointFlagLocked | PointFlagFrozen)) != 0)
+            return false;
+        double v = fEnvelope.minX + (fEnvelope.maxX - fEnvelope.minX) * x;
+        // The point never passes its neighbours.
+        if (point > 0)
+            v = std::max(v, fEnvelope[point - 1].x + 1e-10);
+        if (point + 1 < fEnvelope.GetCount())
+            v = std::min(v, fEnvelope[point + 1].x - 1e-10);
+        p.x = v;
+        ValidateEnvelopePoints(fEnvelope);
+        break;
+    }
+    case kPointY:
+        p.y = fEnvelope.minY + (fEnvelope.maxY - fEnvelope.minY) * x;
+        break;
+    case kCurvature:
+        p.c = Bipolar(x);
+        break;
+    default:
+        p.SmoothX1 = x;
+        p.SmoothX2 = x;
+        break;
+    }
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "plugin/MAutomationAdapter.h"
 
 class MADSR;
+struct MEnvelope;
 class MObject;
 class MParameterEffect;
 class MSignalGenerator;
@@ -148,6 +149,27 @@ protected:
 
 private:
     Slot fTable[kCount];
+};
+
+// The first five points of a drawn envelope, four sub-parameters each
+// ("Point {k} X", "Point {k} Y", "Point {k} curvature", "Point {k}
+// smoothness"); a point the envelope does not have reads 0 and ignores sets,
+// and the X of a locked point stays (effect family, declarations of kind 4).
+class ParameterEnvelopeT : public ParameterSpecialBaseCustom {
+public:
+    static constexpr int32_t kPoints = 5;
+    explicit ParameterEnvelopeT(MEnvelope& envelope);
+    bool IsParameterInterpolated(int32_t index) override;
+
+    MEnvelope& fEnvelope;
+
+protected:
+    MString SubName(int32_t index) override;
+    double SubGet(int32_t index) override;
+    MString SubText(int32_t index, double x) override;
+    double SubParse(int32_t index, const MString& text) override;
+    bool SubStore(int32_t index, double x) override;
+    bool RandomizeObject(double) override { return false; }
 };
 
 // What one section of a signal generator stores, and how: its count, the

@@ -3,6 +3,7 @@
 #include "core/MRandom.h"
 #include "core/MString.h"
 #include "dsp/MADSR.h"
+#include "dsp/MEnvelope.h"
 #include "dsp/MSignalGenerator.h"
 
 #include "tests/values/ValueTestSupport.h"
@@ -225,6 +226,44 @@ TEST(SpecialParameterTable, HarmonicsGenerator)
     EXPECT_DOUBLE_EQ(generator->slope, -0.5);
     EXPECT_FLOAT_EQ(generator->magnitudes[2], 0.5f);
     EXPECT_FLOAT_EQ(generator->phases[63], 0.25f);
+}
+
+TEST(SpecialParameterTable, EnvelopePoints)
+{
+    MEnvelope envelope(0, 1, -1, 1);
+    envelope.AddPoint(MEnvelopePoint(0.0, -1.0, PointFlagLocked)); // the ends are locked
+    envelope.AddPoint(MEnvelopePoint(0.5, 0.0));
+    envelope.AddPoint(MEnvelopePoint(1.0, 1.0, PointFlagLocked));
+    ASSERT_EQ(envelope.GetCount(), 3);
+    Bound<ParameterEnvelopeT> bound(envelope);
+    ParameterEnvelopeT& p = bound.parameter;
+    ASSERT_EQ(p.fParameterCount, 20);
+    EXPECT_EQ(Text(p.GetParameterName(5)), "Point 2 Y");
+    EXPECT_EQ(Text(p.GetParameterName(19)), "Point 5 smoothness");
+
+    // Point 2's X set beyond point 3 stops 1e-10 before it.
+    p.SetParameter(4, 0, 1.0);
+    EXPECT_DOUBLE_EQ(envelope[1].x, 1.0 - 1e-10);
+    // A locked point keeps its X.
+    p.SetParameter(0, 0, 0.3);
+    EXPECT_DOUBLE_EQ(envelope[0].x, 0.0);
+    // Y over the range -1 .. 1.
+    p.SetParameter(5, 0, 0.25);
+    EXPECT_DOUBLE_EQ(envelope[1].y, -0.5);
+    EXPECT_DOUBLE_EQ(p.GetParameter(5), 0.25);
+    // Curvature and smoothness.
+    p.SetParameter(6, 0, 0.75);
+    EXPECT_DOUBLE_EQ(envelope[1].c, 0.5);
+    EXPECT_DOUBLE_EQ(p.ParseParameterValueName(6, MString("50")), 0.75);
+    p.SetParameter(7, 0, 0.4);
+    EXPECT_DOUBLE_EQ(envelope[1].SmoothX1, 0.4);
+    EXPECT_DOUBLE_EQ(envelope[1].SmoothX2, 0.4);
+    // Points 4 and 5 do not exist: they read 0 and ignore sets.
+    const int changes = bound.changes.count;
+    p.SetParameter(12, 0, 0.7);
+    EXPECT_DOUBLE_EQ(p.GetParameter(12), 0.0);
+    EXPECT_EQ(envelope.GetCount(), 3);
+    EXPECT_EQ(bound.changes.count, changes);
 }
 
 TEST(SpecialParameterTable, SignalGeneratorRandomisation)
