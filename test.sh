@@ -8,8 +8,11 @@
 #                libFuzzer's coverage: every test, then every fuzzer for a
 #                bounded run (FUZZ_RUNS inputs each, 20000 by default)
 #   build-tsan/  g++, -O1, ThreadSanitizer: the tests labelled "concurrency"
-# Every test is built once under the sanitizers rather than twice, which
-# keeps a 2-core CI run inside its budget as the code grows. KESTRUNE_ALL=1
+# Every test is built once under the sanitizers rather than twice, and the
+# sanitizer builds compile each library in batches of eight sources (the
+# headers are read once a batch, a third of the time), which keeps a 2-core
+# CI run inside its budget as the code grows. build/ compiles every source
+# on its own, so a file that lacks an include still fails there. KESTRUNE_ALL=1
 # builds and runs every test in build/ as well.
 # Each step prints its wall and CPU seconds.
 set -euo pipefail
@@ -53,7 +56,7 @@ configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_TEST_FOLDERS="$ship
 configure build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DKESTRUNE_SANITIZE=ON -DKESTRUNE_FUZZ=ON -DKESTRUNE_BENCH=OFF -DKESTRUNE_TEST_OPTIMIZATION=-O0 \
-  -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON
+  -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON -DKESTRUNE_UNITY=8
 # The sanitizer build holds every target, the tests' and fuzzers' included.
 step "include check" python3 scripts/check-includes.py build-asan
 
@@ -66,7 +69,7 @@ step "build-asan: fuzzers" ./scripts/run-fuzzers.sh build-asan "${FUZZ_RUNS:-200
 
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-  -DKESTRUNE_TSAN=ON -DKESTRUNE_BENCH=OFF -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON
+  -DKESTRUNE_TSAN=ON -DKESTRUNE_BENCH=OFF -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON -DKESTRUNE_UNITY=8
 step "build-tsan: build" cmake --build build-tsan -j "$jobs" --target concurrency_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" step "build-tsan: tests" run_tests build-tsan -L concurrency
 

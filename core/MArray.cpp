@@ -7,15 +7,6 @@
 
 #include "core/MException.h"
 
-namespace {
-
-[[noreturn]] void ThrowOutOfMemory()
-{
-    MThrow("Out of memory.");
-}
-
-}  // namespace
-
 void MArrayBase::CheckIndex(int32_t index) const
 {
     MCheckIndex(index, fCount);
@@ -33,13 +24,13 @@ int32_t MArrayBase::CapacityFor(int32_t count) noexcept
 void MArrayBase::GrowFor(size_t width, int64_t needed)
 {
     if (needed > kMaxCount)
-        ThrowOutOfMemory();
+        MThrowOutOfMemory();
     const int32_t wanted = CapacityFor(static_cast<int32_t>(needed));
     if (wanted <= fCapacity)
         return;
     void* block = std::realloc(fStorage, width * static_cast<size_t>(wanted));
     if (!block)
-        ThrowOutOfMemory();
+        MThrowOutOfMemory();
     fStorage = block;
     fCapacity = wanted;
 }

@@ -7,11 +7,6 @@
 
 namespace {
 
-[[noreturn]] void ThrowOutOfMemory()
-{
-    throw MException(MString(), MString("Out of memory."), 0);
-}
-
 void CheckSize(const void* pointer, std::int32_t byteCount)
 {
     if (byteCount < 0 || (!pointer && byteCount > 0))
@@ -31,7 +26,7 @@ void MBufferData::CopyFrom(const MBufferData& source)
     if (source.size > 0) {
         copy = static_cast<char*>(std::malloc(std::size_t(source.size)));
         if (!copy)
-            ThrowOutOfMemory();
+            MThrowOutOfMemory();
         std::memcpy(copy, source.bytes, std::size_t(source.size));
     }
     Free();
@@ -67,7 +62,7 @@ void MBufferData::Resize(std::int32_t byteCount)
         if (byteCount > 0) {
             owned = static_cast<char*>(std::malloc(std::size_t(byteCount)));
             if (!owned)
-                ThrowOutOfMemory();
+                MThrowOutOfMemory();
             std::int32_t kept = byteCount < size ? byteCount : size;
             if (kept > 0)
                 std::memcpy(owned, bytes, std::size_t(kept));
@@ -83,7 +78,7 @@ void MBufferData::Resize(std::int32_t byteCount)
     }
     void* resized = std::realloc(bytes, std::size_t(byteCount));
     if (!resized)
-        ThrowOutOfMemory();
+        MThrowOutOfMemory();
     bytes = static_cast<char*>(resized);
     size = byteCount;
 }

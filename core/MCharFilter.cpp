@@ -1,34 +1,27 @@
 #include "core/MCharFilter.h"
 
 #include "core/MString.h"
+#include "core/MUnitClasses.h"
 
 namespace MCharFilter {
 
-namespace {
+bool AcceptsFloat(char16_t unit) { return IsDigitUnit(unit) || unit == u'-' || unit == u'.'; }
 
-bool IsDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
-
-bool IsLetter(char16_t unit) { return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z'); }
-
-} // namespace
-
-bool AcceptsFloat(char16_t unit) { return IsDigit(unit) || unit == u'-' || unit == u'.'; }
-
-bool AcceptsInteger(char16_t unit) { return IsDigit(unit) || unit == u'-'; }
+bool AcceptsInteger(char16_t unit) { return IsDigitUnit(unit) || unit == u'-'; }
 
 bool AcceptsIntegerHexa(char16_t unit)
 {
     // The letters are recognised by the low byte alone, so some characters far
     // from ASCII pass too (U+0161 for 'a'); edit fields have always let them.
     const unsigned char low = unit & 0xFF;
-    return IsDigit(unit) || (low >= 'a' && low <= 'f') || (low >= 'A' && low <= 'F');
+    return IsDigitUnit(unit) || (low >= 'a' && low <= 'f') || (low >= 'A' && low <= 'F');
 }
 
-bool AcceptsAlphaStrict(char16_t unit) { return IsLetter(unit) || IsDigit(unit); }
+bool AcceptsAlphaStrict(char16_t unit) { return IsLetterUnit(unit) || IsDigitUnit(unit); }
 
-bool AcceptsAlpha(char16_t unit) { return IsLetter(unit) || IsDigit(unit) || unit == u' ' || unit == u'-' || unit == u'.'; }
+bool AcceptsAlpha(char16_t unit) { return IsLetterUnit(unit) || IsDigitUnit(unit) || unit == u' ' || unit == u'-' || unit == u'.'; }
 
-bool AcceptsLetters(char16_t unit) { return IsLetter(unit); }
+bool AcceptsLetters(char16_t unit) { return IsLetterUnit(unit); }
 
 bool AcceptsAll(char16_t) { return true; }
 

@@ -28,6 +28,11 @@ void MThrowUntranslated(const MString& message, int32_t code)
     throw MException(MString(), message, code);
 }
 
+void MThrowOutOfMemory()
+{
+    MThrow("Out of memory.");
+}
+
 void MCheckIndex(int32_t index, int32_t count)
 {
     if (index < 0 || index >= count)

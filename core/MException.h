@@ -40,6 +40,8 @@ private:
 [[noreturn]] void MThrow(const MString& message, int32_t code = MException::kGeneral);
 // The same without translation (index checks, "NULL cannot be released.").
 [[noreturn]] void MThrowUntranslated(const MString& message, int32_t code = MException::kGeneral);
+// Throws "Out of memory." through MThrow (translated), code 0.
+[[noreturn]] void MThrowOutOfMemory();
 // Throws "Index out of range." (code 0, untranslated) unless 0 <= index < count.
 void MCheckIndex(int32_t index, int32_t count);
 

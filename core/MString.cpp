@@ -3,6 +3,7 @@
 #include "core/MException.h"
 #include "core/MNumberText.h"
 #include "core/MStringDiacritics.h"
+#include "core/MUnitClasses.h"
 
 #include <algorithm>
 #include <bit>
@@ -19,27 +20,18 @@ constexpr uint32_t kHeaderBytes = 8;
 // Largest block the 32-bit capacity word can describe as a power of two.
 constexpr uint64_t kMaximumBlockBytes = uint64_t(1) << 31;
 
-[[noreturn]] void ThrowOutOfMemory()
-{
-    MThrow("Out of memory.");
-}
-
 // A block for n units (terminator counted) takes 2n + 8 bytes rounded up to a
 // power of two.
 uint32_t BlockBytesFor(int64_t units)
 {
     const uint64_t bytes = 2 * static_cast<uint64_t>(units) + kHeaderBytes;
     if (units < 0 || bytes > kMaximumBlockBytes)
-        ThrowOutOfMemory();
+        MThrowOutOfMemory();
     return static_cast<uint32_t>(std::bit_ceil(bytes));
 }
 
-bool IsBlank(char16_t unit) noexcept { return unit < 33; }
-bool IsDigit(char16_t unit) noexcept { return unit >= u'0' && unit <= u'9'; }
-bool IsUpper(char16_t unit) noexcept { return unit >= u'A' && unit <= u'Z'; }
-bool IsLower(char16_t unit) noexcept { return unit >= u'a' && unit <= u'z'; }
-char16_t LowerAscii(char16_t unit) noexcept { return IsUpper(unit) ? char16_t(unit + 32) : unit; }
-char16_t UpperAscii(char16_t unit) noexcept { return IsLower(unit) ? char16_t(unit - 32) : unit; }
+char16_t LowerAscii(char16_t unit) noexcept { return IsUpperUnit(unit) ? char16_t(unit + 32) : unit; }
+char16_t UpperAscii(char16_t unit) noexcept { return IsLowerUnit(unit) ? char16_t(unit - 32) : unit; }
 
 void WidenInto(char16_t* target, const char* bytes, int32_t count) noexcept
 {
@@ -300,7 +292,7 @@ void MString::Reserve(int32_t n)
         if (Header()->capacityBytes < bytes) {
             void* moved = std::realloc(Header(), bytes);
             if (!moved)
-                ThrowOutOfMemory();
+                MThrowOutOfMemory();
             auto* header = static_cast<BlockHeader*>(moved);
             header->capacityBytes = bytes;
             fUnits = reinterpret_cast<char16_t*>(header + 1);
@@ -309,7 +301,7 @@ void MString::Reserve(int32_t n)
     }
     auto* header = static_cast<BlockHeader*>(std::malloc(bytes));
     if (!header)
-        ThrowOutOfMemory();
+        MThrowOutOfMemory();
     header->capacityBytes = bytes;
     header->referenceCount = 1;
     auto* units = reinterpret_cast<char16_t*>(header + 1);
@@ -347,7 +339,7 @@ char16_t* MString::InsertGap(int32_t position, int32_t count)
     if (position > fLength)
         position = fLength;
     if (static_cast<int64_t>(fLength) + count + 1 > kWholeText)
-        ThrowOutOfMemory();
+        MThrowOutOfMemory();
     Reserve(fLength + count + 1);
     std::memmove(fUnits + position + count, fUnits + position,
                  sizeof(char16_t) * static_cast<size_t>(fLength - position + 1));
@@ -536,15 +528,15 @@ MString MString::Capitalize() const
     result.Trim();
     if (result.IsEmpty())
         return result;
-    if (IsLower(result.GetChar(0))) {
+    if (IsLowerUnit(result.GetChar(0))) {
         result.Reserve(result.fLength + 1);
         result.fUnits[0] = UpperAscii(result.fUnits[0]);
     }
     for (int32_t i = 1; i < result.fLength; ++i) {
         const char16_t unit = result.GetChar(i);
-        if (IsLower(unit))
+        if (IsLowerUnit(unit))
             return result;
-        if (IsUpper(unit) || IsDigit(unit))
+        if (IsUpperUnit(unit) || IsDigitUnit(unit))
             break;
     }
     const char16_t first = result.GetChar(0);
@@ -561,7 +553,7 @@ void MString::StripDiacritics()
 
 void MString::TrimEnds(bool start, bool end, bool digits)
 {
-    auto trimmed = [digits](char16_t unit) { return IsBlank(unit) || (digits && IsDigit(unit)); };
+    auto trimmed = [digits](char16_t unit) { return IsBlankUnit(unit) || (digits && IsDigitUnit(unit)); };
     int32_t first = 0;
     int32_t last = fLength;
     if (start)
@@ -606,7 +598,7 @@ void MString::KeepOnly(bool (*accept)(const void* context, char16_t unit), const
 
 void MString::RemoveBlanks()
 {
-    KeepUnits([](char16_t unit) { return !IsBlank(unit); });
+    KeepUnits([](char16_t unit) { return !IsBlankUnit(unit); });
 }
 
 void MString::RemoveControlCharacters()
@@ -616,7 +608,7 @@ void MString::RemoveControlCharacters()
 
 void MString::BlankControlCharacters()
 {
-    MapUnits([](char16_t unit) noexcept { return IsBlank(unit) ? u' ' : unit; });
+    MapUnits([](char16_t unit) noexcept { return IsBlankUnit(unit) ? u' ' : unit; });
 }
 
 // --- Searching -------------------------------------------------------------------
@@ -670,7 +662,7 @@ int32_t MString::FindExact(const MString& pattern, int32_t from) const noexcept
 bool MString::IsAllDigits() const noexcept
 {
     for (int32_t i = 0; i < fLength; ++i)
-        if (!IsDigit(GetChar(i)))
+        if (!IsDigitUnit(GetChar(i)))
             return false;
     return true;
 }
@@ -734,7 +726,7 @@ int64_t MString::ToInteger(int32_t radix, int32_t* consumed) const noexcept
     for (; i < fLength; ++i) {
         const char16_t unit = GetChar(i);
         int32_t digit;
-        if (IsDigit(unit))
+        if (IsDigitUnit(unit))
             digit = unit - u'0';
         else if (radix != 10 && unit >= u'A' && unit <= u'F')
             digit = unit - u'A' + 10;
@@ -810,7 +802,7 @@ MString MString::Format(const char* format, ...)
 
 int32_t HexDigitValue(char16_t unit)
 {
-    if (IsDigit(unit))
+    if (IsDigitUnit(unit))
         return unit - u'0';
     if (unit >= u'A' && unit <= u'F')
         return unit - u'A' + 10;

@@ -1,6 +1,7 @@
 #include "core/MStringScanner.h"
 
 #include "core/MException.h"
+#include "core/MUnitClasses.h"
 
 #include <algorithm>
 
@@ -8,7 +9,6 @@ namespace {
 
 using Capture = MStringScannerData::Capture;
 
-bool IsBlank(char16_t unit) { return unit < 33; }
 
 // Captures the text at the placeholder whose number starts at `index` (just
 // after its '{'); `position` is the input position. Both move past what the
@@ -33,8 +33,8 @@ void CapturePlaceholder(const MString& pattern, int32_t& index, MStringScannerDa
         stop = pattern[index + 1];
     const MString& input = record.input;
     int32_t end = position;
-    if (IsBlank(stop)) {
-        while (!IsBlank(input[end]))
+    if (IsBlankUnit(stop)) {
+        while (!IsBlankUnit(input[end]))
             ++end;
     } else {
         while (input[end] != 0 && input[end] != stop)
@@ -73,18 +73,18 @@ void Match(const MString& pattern, MStringScannerData& record)
             ++index;
         }
 
-        if (!IsBlank(literal)) {
+        if (!IsBlankUnit(literal)) {
             if (input[position] != literal)
                 return;
             ++position;
             continue;
         }
         // Any run of blanks or control characters matches any other run.
-        if (!IsBlank(input[position]))
+        if (!IsBlankUnit(input[position]))
             return;
-        while (pattern[index] != 0 && IsBlank(pattern[index]))
+        while (pattern[index] != 0 && IsBlankUnit(pattern[index]))
             ++index;
-        while (input[position] != 0 && IsBlank(input[position]))
+        while (input[position] != 0 && IsBlankUnit(input[position]))
             ++position;
     }
 }

@@ -1,6 +1,7 @@
 // Splitting texts into lists and joining them, shortening names for host
 // displays, and scoring how well two names match word for word.
 #include "core/MCharFilter.h"
+#include "core/MUnitClasses.h"
 #include "core/MException.h"
 #include "core/MString.h"
 #include "core/MStringList.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-bool IsBlank(char16_t unit) noexcept { return unit < 33; }
 
 // Adds the pieces between runs of separators; never an empty piece.
 template <typename IsSeparator>
@@ -45,7 +45,7 @@ void MString::SplitAt(char16_t separator, MStringList& list) const
 
 void MString::SplitWords(MStringList& list) const
 {
-    SplitAtUnits(*this, list, IsBlank);
+    SplitAtUnits(*this, list, IsBlankUnit);
 }
 
 void MString::SplitByString(const MString& separator, MStringList& list) const

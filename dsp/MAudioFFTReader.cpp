@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 int32_t FloorLog2(int32_t n)
 {
@@ -29,11 +28,11 @@ int32_t RoundHalfUp(double value)
 double Wrap(double d)
 {
     if (d > 0) {
-        const int64_t m = (static_cast<int64_t>(d / kPi) + 1) >> 1;
-        return d - 2 * kPi * m;
+        const int64_t m = (static_cast<int64_t>(d / std::numbers::pi) + 1) >> 1;
+        return d - 2 * std::numbers::pi * m;
     }
-    const int64_t m = (static_cast<int64_t>(-d / kPi) + 1) >> 1;
-    return d + 2 * kPi * m;
+    const int64_t m = (static_cast<int64_t>(-d / std::numbers::pi) + 1) >> 1;
+    return d + 2 * std::numbers::pi * m;
 }
 
 } // namespace
@@ -114,7 +113,7 @@ void MPitchDetectorFFT::SetSampleRate(double rate)
     UpdateSpeed();
     hopGain = 1 / (1 - GetActualOverlapFraction());
     startBin = -1;
-    phaseStep = 2 * kPi / hopGain;
+    phaseStep = 2 * std::numbers::pi / hopGain;
     binWidth = rate / blockSize;
     const double n = blockSize;
     lowestBin = RoundHalfUp(std::trunc(n * 50 / rate));
@@ -202,7 +201,7 @@ void MPitchDetectorFFT::ProcessSpectrum(int32_t n, const float* spectrum)
         double d = phases[k] - previousPhases[k];
         previousPhases[k] = phases[k];
         d = Wrap(d - phaseStep * k);
-        binFrequencies[k] = (k + d * hopGain / (2 * kPi)) * binWidth;
+        binFrequencies[k] = (k + d * hopGain / (2 * std::numbers::pi)) * binWidth;
     }
     ippsMagnitude_32fc(pairs, magnitudes, bins);
     int32_t largestIndex = 0;

@@ -20,8 +20,6 @@
 
 namespace {
 
-const float k32BitScale = std::bit_cast<float>(0x30000001u); // about 1/2147483647
-
 // --- FLAC ------------------------------------------------------------------------
 
 struct FLACClient {
@@ -249,7 +247,7 @@ void ReadFLACStream(MAudioSample& sample, MStream& stream)
     for (int32_t c = 0; c < client.channels && frames > 0; ++c) {
         float* out = sample.GetChannel(c);
         ippsConvert_32s32f(reinterpret_cast<const Ipp32s*>(client.channelStreams[c].GetBytes()), out, frames);
-        ippsMulC_32f_I(k32BitScale, out, frames);
+        ippsMulC_32f_I(k32BitSampleScale, out, frames);
     }
 }
 

@@ -9,13 +9,14 @@
 #include <cstring>
 #include <new>
 
+const float k32BitSampleScale = std::bit_cast<float>(0x30000001u);
+
 namespace {
 
 // The single-precision scale factors by their bit patterns.
 const float k8BitScale = std::bit_cast<float>(0x3C010204u);  // about 1/127
 const float k16BitScale = std::bit_cast<float>(0x38000100u); // about 1/32767
 const float k24BitScale = std::bit_cast<float>(0x34000001u); // about 1/8388607
-const float k32BitScale = std::bit_cast<float>(0x30000001u); // about 1/2147483647
 constexpr double k32BitScaleDouble = 4.656613150633165e-10;
 
 int32_t ClampChannels(int32_t channels)
@@ -183,7 +184,7 @@ void ConvertInterleavedSamples(MAudioSample& sample, const uint8_t* data, int64_
             float* out = sample.GetChannel(0);
             for (int32_t f = 0; f < frames; ++f)
                 out[f] = static_cast<float>(ReadInt32(data + 4 * static_cast<int64_t>(f)));
-            ippsMulC_32f_I(k32BitScale, out, frames);
+            ippsMulC_32f_I(k32BitSampleScale, out, frames);
         } else {
             ConvertFrames(sample, data, frames, 4, keptChannels, frameBytes, [](const uint8_t* p) {
                 return static_cast<float>(static_cast<double>(ReadInt32(p)) * k32BitScaleDouble);

@@ -51,5 +51,9 @@ private:
 // little-endian 16-, 24-, 32- and 64-bit integers, 32- and 64-bit floats.
 // With signedBytes, 8-bit data is signed around 0. Throws "Invalid source
 // bitrate." for any other depth.
+// The scale of a 32-bit integer sample, a float a little above 1/2147483647:
+// full scale lands just inside -1 .. 1 in single precision.
+extern const float k32BitSampleScale;
+
 void ConvertInterleavedSamples(MAudioSample& sample, const uint8_t* data, int64_t byteCount, int32_t bits,
                                int32_t keptChannels, bool isFloat, int32_t skippedChannels, bool signedBytes = false);

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstring>
 
 using namespace MAudioFilters;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 
 int32_t OrderOf(int32_t size)
 {
@@ -52,7 +52,7 @@ void DesignWindowedSinc(MFIRKernel& kernel, int32_t count, double cutoff, double
     const float* window = kernel.window.values.GetData();
     kernel.taps[centre] = static_cast<float>(omega * window[half]);
     for (int32_t k = 1; k <= half; ++k) {
-        const double value = std::sin(kPi * omega * k) / (kPi * k);
+        const double value = std::sin(std::numbers::pi * omega * k) / (std::numbers::pi * k);
         kernel.taps[centre - k] = static_cast<float>(value * window[half - k]);
         kernel.taps[centre + k] = static_cast<float>(value * window[half + k]);
     }
@@ -133,7 +133,7 @@ void MOversampler::Design()
     if (!firMode) {
         const double cutoff = sampleRate * 20000.0 / 44100.0;
         for (int32_t k = 1; k <= 10; ++k) {
-            const double Q = 1 / (2 * std::cos((2 * k - 1) * kPi / 40));
+            const double Q = 1 / (2 * std::cos((2 * k - 1) * std::numbers::pi / 40));
             ComputeEqualizerBandResponse(iirSections[k - 1], kFilterLowPass, 0, cutoff, raised, Q);
         }
         iirSectionCount = 10;

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr int32_t kSize = MSignalGenerator::kTableSize;
 constexpr int32_t kHarmonics = MSignalGenerator::kMaxHarmonics;
 
 // The consonance of an interval of n semitones modulo 12.
@@ -219,13 +217,13 @@ void MSignalGenerator::SetCustomSample(const MAudioSample& sample)
     if (length <= 0)
         MThrow("Specified sample is empty");
     const float* x = sample.GetChannel(0);
-    for (int64_t i = 0; i < kSize; ++i)
-        customTable[i] = x[(i * length) / kSize];
+    for (int64_t i = 0; i < MSignalGenerator::kTableSize; ++i)
+        customTable[i] = x[(i * length) / MSignalGenerator::kTableSize];
     float peak = 0;
     for (float value : customTable)
         peak = std::max(peak, std::fabs(value));
     if (peak > 1e-8f)
-        ippsMulC_32f_I(1.0f / peak, customTable, kSize);
+        ippsMulC_32f_I(1.0f / peak, customTable, MSignalGenerator::kTableSize);
     customSampleEnabled = true;
 }
 
@@ -233,14 +231,14 @@ void MSignalGenerator::AnalyseSample()
 {
     MSynchronizerGuard guard(fLockInUse);
     const int32_t length = fSourceSample.GetLength();
-    if (length < kSize) {
+    if (length < MSignalGenerator::kTableSize) {
         fAnalysisMessage = MTranslateMessage("Sample not loaded or too short.");
         sampleAvailable = false;
         return;
     }
     // A source shorter than two tables starts at its beginning.
     const int32_t start = std::max(0, std::min(static_cast<int32_t>(length * std::clamp(samplePosition, 0.0, 1.0)),
-                                               length - 2 * kSize));
+                                               length - 2 * MSignalGenerator::kTableSize));
     const float* x = fSourceSample.GetChannel(0) + start;
     const int32_t n = length - start;
     const double rate = fSourceSample.GetSampleRate();
@@ -271,14 +269,14 @@ void MSignalGenerator::AnalyseSample()
         }
     }
     const float level = z < n ? x[z] : 0.0f;
-    float sum[kSize] = {};
+    float sum[MSignalGenerator::kTableSize] = {};
     const double period = rate / f0;
     const int32_t whole = static_cast<int32_t>(std::min(period, 1e9));
-    const int32_t e = std::min(whole, kSize) - 2;
+    const int32_t e = std::min(whole, MSignalGenerator::kTableSize) - 2;
     double remaining = sampleAveraging;
     int32_t periods = 0;
     int32_t reportedLength = 0;
-    float one[kSize];
+    float one[MSignalGenerator::kTableSize];
     while (remaining > 0.1) {
         if (static_cast<int64_t>(z) + e + 1 >= n) {
             reportedLength = e;
@@ -292,17 +290,17 @@ void MSignalGenerator::AnalyseSample()
         }
         const int32_t measured = j - z;
         if (detectionMode == DetectionAccurateByPitch) {
-            ResampleCyclic(x + z, measured, one, kSize, true, period / 8191);
+            ResampleCyclic(x + z, measured, one, MSignalGenerator::kTableSize, true, period / 8191);
         } else if (detectionMode == DetectionAccurateByDetection) {
-            ResampleCyclic(x + z, measured, one, kSize, true, static_cast<float>(measured + level - 1) / 8191);
+            ResampleCyclic(x + z, measured, one, MSignalGenerator::kTableSize, true, static_cast<float>(measured + level - 1) / 8191);
         } else {
             // A measured period longer than the table is cut to it.
-            const int32_t kept = std::min(measured, kSize);
+            const int32_t kept = std::min(measured, MSignalGenerator::kTableSize);
             std::memcpy(one, x + z, static_cast<size_t>(kept) * sizeof(float));
-            MAudioFilters::StretchLinear(one, kept, kSize);
+            MAudioFilters::StretchLinear(one, kept, MSignalGenerator::kTableSize);
         }
         const float weight = remaining >= 1 ? 1.0f : static_cast<float>(remaining);
-        for (int32_t k = 0; k < kSize; ++k)
+        for (int32_t k = 0; k < MSignalGenerator::kTableSize; ++k)
             sum[k] += weight * one[k];
         ++periods;
         remaining -= 1;
@@ -313,8 +311,8 @@ void MSignalGenerator::AnalyseSample()
     for (float value : sum)
         peak = std::max(peak, std::fabs(value));
     if (peak > 0.0001f)
-        ippsMulC_32f_I(1.0f / peak, sum, kSize);
-    fExtractedPeriod.SetFormat(1, kSize, false, rate);
+        ippsMulC_32f_I(1.0f / peak, sum, MSignalGenerator::kTableSize);
+    fExtractedPeriod.SetFormat(1, MSignalGenerator::kTableSize, false, rate);
     std::memcpy(fExtractedPeriod.GetChannel(0), sum, sizeof(sum));
     AnalyseTable(sum, sampleMagnitudes, samplePhases);
     MStringFormatter message(MTranslateMessage("Sample analyzed successfully.\nDetected pitch {0} Hz ({4}), length of a "
@@ -330,7 +328,7 @@ void MSignalGenerator::AnalyseTable(const float* period, float* magnitudesOut, f
     std::memcpy(fA, period, sizeof(fA));
     fFFT.Prepare(13);
     fFFT.Forward(fA);
-    ippsAddC_32f_I(1e-15f, fA, kSize);
+    ippsAddC_32f_I(1e-15f, fA, MSignalGenerator::kTableSize);
     const Ipp32fc* bins = reinterpret_cast<const Ipp32fc*>(fA + 2);
     ippsMagnitude_32fc(bins, fB, kHarmonics);
     ippsPhase_32fc(bins, fC, kHarmonics);
@@ -352,7 +350,7 @@ void MSignalGenerator::AnalyseTable(const float* period, float* magnitudesOut, f
             phasesOut[i] = 0;
             continue;
         }
-        const double q = std::fmod(fC[i] + kPi / 2 + 2 * kPi, 2 * kPi) / (2 * kPi);
+        const double q = std::fmod(fC[i] + std::numbers::pi / 2 + 2 * std::numbers::pi, 2 * std::numbers::pi) / (2 * std::numbers::pi);
         phasesOut[i] = q >= 0.99999 ? 0.0f : static_cast<float>(q);
     }
     mode = SignalGeneratorModeHarmonics;

@@ -14,11 +14,9 @@
 
 namespace {
 
-constexpr int32_t kSize = MSignalGenerator::kTableSize;
-constexpr double kPi = std::numbers::pi;
 
 struct ShapeTables {
-    float main[MSignalGenerator::kShapeCount][kSize];
+    float main[MSignalGenerator::kShapeCount][MSignalGenerator::kTableSize];
     float steps[MSignalGenerator::kStepShapeCount][MSignalGenerator::kStepShapeSize];
 };
 
@@ -40,33 +38,33 @@ const char* const kStepShapeNames[MSignalGenerator::kStepShapeCount] = {
 template <typename G>
 void HalfWave(float* table, G g)
 {
-    double first[kSize / 2] = {};
+    double first[MSignalGenerator::kTableSize / 2] = {};
     for (int32_t k = 1; k <= 2048; ++k) {
         const double value = g(k);
         first[k] = value;
         first[4096 - k] = value;
     }
-    for (int32_t k = 0; k < kSize / 2; ++k) {
+    for (int32_t k = 0; k < MSignalGenerator::kTableSize / 2; ++k) {
         table[k] = static_cast<float>(first[k]);
-        table[kSize / 2 + k] = static_cast<float>(-first[k]);
+        table[MSignalGenerator::kTableSize / 2 + k] = static_cast<float>(-first[k]);
     }
 }
 
 double Harmonic(double n, int32_t k)
 {
-    return std::sin(2 * kPi * n * k / kSize);
+    return std::sin(2 * std::numbers::pi * n * k / MSignalGenerator::kTableSize);
 }
 
-void BuildMainShapes(float (*shapes)[kSize])
+void BuildMainShapes(float (*shapes)[MSignalGenerator::kTableSize])
 {
-    const auto sineOf = [](int32_t k) { return std::sin(k * kPi / 4096); };
+    const auto sineOf = [](int32_t k) { return std::sin(k * std::numbers::pi / 4096); };
     HalfWave(shapes[0], [](int32_t k) { return std::pow(k / 2048.0, 4); });
     HalfWave(shapes[1], [](int32_t k) { return k / 2048.0; });
     HalfWave(shapes[2], [&](int32_t k) { return std::pow(sineOf(k), 8); });
     HalfWave(shapes[3], [&](int32_t k) { return std::pow(sineOf(k), 4); });
     HalfWave(shapes[4], [&](int32_t k) { return std::pow(sineOf(k), 2); });
     HalfWave(shapes[5], [&](int32_t k) { return sineOf(k); });
-    for (int32_t k = 0; k < kSize; ++k) {
+    for (int32_t k = 0; k < MSignalGenerator::kTableSize; ++k) {
         const double harmonics = 0.5 * Harmonic(1, k) + 0.3 * Harmonic(2, k) + 0.1 * Harmonic(4, k);
         shapes[6][k] = static_cast<float>(harmonics);
         shapes[7][k] = static_cast<float>(harmonics + 0.05 * Harmonic(8, k) + 0.02 * Harmonic(16, k));
@@ -75,23 +73,23 @@ void BuildMainShapes(float (*shapes)[kSize])
         // Faded in and out over the first and last 1024 entries.
         if (k < 1024)
             disharmonics *= k / 1023.0;
-        else if (k >= kSize - 1024)
-            disharmonics *= (kSize - 1 - k) / 1023.0;
+        else if (k >= MSignalGenerator::kTableSize - 1024)
+            disharmonics *= (MSignalGenerator::kTableSize - 1 - k) / 1023.0;
         shapes[8][k] = static_cast<float>(disharmonics);
         shapes[12][k] = static_cast<float>(std::clamp(2 - k / 2048.0, -1.0, 1.0));
         shapes[13][k] = static_cast<float>(1 - k / 4096.0);
     }
     HalfWave(shapes[9], [&](int32_t k) { return std::sqrt(sineOf(k)); });
     HalfWave(shapes[10], [&](int32_t k) { return std::pow(sineOf(k), 0.2); });
-    for (int32_t k = 0; k < kSize; ++k)
-        shapes[11][k] = k < kSize / 2 ? 1.0f : -1.0f;
+    for (int32_t k = 0; k < MSignalGenerator::kTableSize; ++k)
+        shapes[11][k] = k < MSignalGenerator::kTableSize / 2 ? 1.0f : -1.0f;
     for (int32_t j = 0; j <= 15; ++j) {
         shapes[11][j] = shapes[11][4095 - j] = static_cast<float>(j / 15.0);
         shapes[11][4096 + j] = shapes[11][8191 - j] = static_cast<float>(-j / 15.0);
     }
     uint32_t x = 0;
     uint32_t u = 0;
-    for (int32_t k = 0; k < kSize; ++k) {
+    for (int32_t k = 0; k < MSignalGenerator::kTableSize; ++k) {
         x = x * 214013u + 2531011u;
         shapes[14][k] = static_cast<float>(((x >> 16) & 0x7fff) * 2.0 / 32767 - 1);
         shapes[15][k] = static_cast<float>(((u ^ 0xccdd1122u) % 1000000u) * 2e-6 - 1);
@@ -115,12 +113,12 @@ void BuildStepShapes(float (*steps)[MSignalGenerator::kStepShapeSize])
         values[5][i] = std::pow(u, 4);
         values[7][i] = std::sqrt(u);
         values[9][i] = std::pow(u, 0.25);
-        values[11][i] = 0.5 + 0.5 * std::sin(kPi * i / 1023 - kPi / 2);
-        values[13][i] = std::pow(0.5 + 0.5 * std::cos(kPi * i / 1023 - kPi / 2), 8);
+        values[11][i] = 0.5 + 0.5 * std::sin(std::numbers::pi * i / 1023 - std::numbers::pi / 2);
+        values[13][i] = std::pow(0.5 + 0.5 * std::cos(std::numbers::pi * i / 1023 - std::numbers::pi / 2), 8);
         values[15][i] = i < 512 ? 0 : 1;
         values[17][i] = 1 - std::fabs(2.0 * i / 1023 - 1);
         values[18][i] = 1 - values[17][i];
-        values[19][i] = 0.5 + 0.5 * std::sin(2 * kPi * i / 1023 - kPi / 2);
+        values[19][i] = 0.5 + 0.5 * std::sin(2 * std::numbers::pi * i / 1023 - std::numbers::pi / 2);
         values[20][i] = 1 - values[19][i];
         values[21][i] = std::pow(u, 1.6);
         values[25][i] = std::pow(u, 0.625);
@@ -150,10 +148,10 @@ float InterpolateCyclic(const float* b, double q)
         q = 0;
     const double j = std::trunc(q);
     const float t = static_cast<float>(q - j);
-    int64_t index = static_cast<int64_t>(std::fmod(j, kSize));
+    int64_t index = static_cast<int64_t>(std::fmod(j, MSignalGenerator::kTableSize));
     if (index < 0)
-        index += kSize;
-    return (1 - t) * b[index] + t * b[(index + 1) % kSize];
+        index += MSignalGenerator::kTableSize;
+    return (1 - t) * b[index] + t * b[(index + 1) % MSignalGenerator::kTableSize];
 }
 
 // a = a * (1 - weight) + b * weight, in float.
@@ -161,14 +159,14 @@ void Mix(float* a, const float* b, double weight)
 {
     const float keep = static_cast<float>(1 - weight);
     const float take = static_cast<float>(weight);
-    for (int32_t k = 0; k < kSize; ++k)
+    for (int32_t k = 0; k < MSignalGenerator::kTableSize; ++k)
         a[k] = a[k] * keep + b[k] * take;
 }
 
 void RenderEnvelope(const MEnvelope& envelope, float* out, double step)
 {
     MEnvelopeComputer computer(envelope);
-    computer.RenderFloat(out, kSize, 0, step);
+    computer.RenderFloat(out, MSignalGenerator::kTableSize, 0, step);
 }
 
 // Stretches source[0 .. 4095] to length values, the first and last kept.
@@ -221,7 +219,7 @@ void MSignalGenerator::RenderSteps(float* out, const double& depth) const
     const int32_t count = std::clamp(stepItemCount, 1, kMaxSteps);
     int32_t start = 0;
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t end = static_cast<int32_t>((static_cast<int64_t>(i) + 1) * kSize / count);
+        const int32_t end = static_cast<int32_t>((static_cast<int64_t>(i) + 1) * MSignalGenerator::kTableSize / count);
         const int32_t length = end - start;
         const double v = static_cast<double>(stepValues[i]) * depth;
         const int32_t type = std::min<int32_t>(stepTypes[i], kStepShapeCount - 1);
@@ -247,21 +245,21 @@ void MSignalGenerator::UpdateWaveTable()
         BuildHarmonicsPeriod();
     else if (mode == SignalGeneratorModeNormal)
         BuildNormalPeriod();
-    fTable[kSize] = fTable[0];
-    fTable[kSize + 1] = fTable[1];
-    periodLength = kSize;
+    fTable[MSignalGenerator::kTableSize] = fTable[0];
+    fTable[MSignalGenerator::kTableSize + 1] = fTable[1];
+    periodLength = MSignalGenerator::kTableSize;
     periodLengthReciprocal = 1.0;
 }
 
 void MSignalGenerator::BuildHarmonicsPeriod()
 {
-    ippsZero_32f(fTable, kSize);
+    ippsZero_32f(fTable, MSignalGenerator::kTableSize);
     const int32_t count = std::clamp(harmonicCount, 1, kMaxHarmonics);
     float angles[kMaxHarmonics];
     float sines[kMaxHarmonics];
     float cosines[kMaxHarmonics];
     for (int32_t i = 0; i < count; ++i)
-        angles[i] = 2 * static_cast<float>(kPi) * phases[i];
+        angles[i] = 2 * static_cast<float>(std::numbers::pi) * phases[i];
     ippsSinCos_32f_A24(angles, sines, cosines, count);
     for (int32_t i = 0; i < count; ++i) {
         const float m = magnitudes[i] * magnitudes[i];
@@ -272,10 +270,10 @@ void MSignalGenerator::BuildHarmonicsPeriod()
     fFFT.Inverse(fTable);
     if (normalize) {
         float peak = 0;
-        for (int32_t j = 0; j < kSize; ++j)
+        for (int32_t j = 0; j < MSignalGenerator::kTableSize; ++j)
             peak = std::max(peak, std::fabs(fTable[j]));
         if (peak > 1e-10f)
-            ippsMulC_32f_I(1.0f / peak, fTable, kSize);
+            ippsMulC_32f_I(1.0f / peak, fTable, MSignalGenerator::kTableSize);
     }
 }
 
@@ -296,7 +294,7 @@ void MSignalGenerator::BuildNormalPeriod()
         const float* high = gShapes.main[shape + 1];
         const float keep = static_cast<float>(1 - fraction);
         const float take = static_cast<float>(fraction);
-        for (int32_t k = 0; k < kSize; ++k)
+        for (int32_t k = 0; k < MSignalGenerator::kTableSize; ++k)
             fA[k] = low[k] * keep + high[k] * take;
     }
     const double E = envelopeDepth;
@@ -313,9 +311,9 @@ void MSignalGenerator::BuildNormalPeriod()
         if (S >= 1e-5)
             RenderSteps(fC, S);
         if (E >= 0.99999 && !custom) {
-            RenderEnvelope(envelope, fA, 1.0 / kSize);
+            RenderEnvelope(envelope, fA, 1.0 / MSignalGenerator::kTableSize);
         } else if (S < 0.99999 && E >= 1e-5) {
-            RenderEnvelope(envelope, fB, 1.0 / kSize);
+            RenderEnvelope(envelope, fB, 1.0 / MSignalGenerator::kTableSize);
             Mix(fA, fB, E);
         }
         if (S >= 1e-5)
@@ -324,13 +322,13 @@ void MSignalGenerator::BuildNormalPeriod()
             Mix(fA, customTable, D);
     }
     if (std::fabs(phase) >= 1e-20) {
-        int32_t shift = static_cast<int32_t>(std::floor(phase * kSize + 0.5));
+        int32_t shift = static_cast<int32_t>(std::floor(phase * MSignalGenerator::kTableSize + 0.5));
         if (shift < 0)
-            shift += kSize;
-        if (shift >= 1 && shift <= kSize - 1) {
+            shift += MSignalGenerator::kTableSize;
+        if (shift >= 1 && shift <= MSignalGenerator::kTableSize - 1) {
             std::memcpy(fB, fA, sizeof(fB));
-            for (int32_t k = 0; k < kSize; ++k)
-                fA[k] = fB[(k - shift + kSize) % kSize];
+            for (int32_t k = 0; k < MSignalGenerator::kTableSize; ++k)
+                fA[k] = fB[(k - shift + MSignalGenerator::kTableSize) % MSignalGenerator::kTableSize];
         }
     }
     if (std::fabs(skew) >= 1e-20) {
@@ -338,7 +336,7 @@ void MSignalGenerator::BuildNormalPeriod()
         double cubic[4];
         const double endSlope = std::pow(3.0, skew);
         FitHermiteCubic(0, 0, endSlope, 1, 1, endSlope, cubic);
-        for (int32_t k = 0; k < kSize; ++k) {
+        for (int32_t k = 0; k < MSignalGenerator::kTableSize; ++k) {
             const float y = static_cast<float>(EvaluatePolynomial(cubic, 3, k / 8191.0));
             fA[k] = InterpolateCyclic(fB, static_cast<double>(y) * 8191);
         }
@@ -346,7 +344,7 @@ void MSignalGenerator::BuildNormalPeriod()
     if (std::fabs(fullSkew) >= 1e-20) {
         std::memcpy(fB, fA, sizeof(fB));
         const double e = std::pow(10.0, std::fabs(fullSkew));
-        for (int32_t k = 0; k < kSize; ++k) {
+        for (int32_t k = 0; k < MSignalGenerator::kTableSize; ++k) {
             const double x = k / 8191.0;
             const double q = fullSkew > 0 ? std::pow(x, e) * 8191 : (1 - std::pow(1 - x, e)) * 8191;
             fA[k] = InterpolateCyclic(fB, q);
@@ -358,7 +356,7 @@ void MSignalGenerator::BuildNormalPeriod()
         if (h != 0) {
             const int32_t firstLength = 4096 + h;
             StretchHalf(fB, fA, firstLength);
-            StretchHalf(fB + 4096, fA + firstLength, kSize - firstLength);
+            StretchHalf(fB + 4096, fA + firstLength, MSignalGenerator::kTableSize - firstLength);
         }
     }
     bool harmonicPresent = false;
@@ -367,7 +365,7 @@ void MSignalGenerator::BuildNormalPeriod()
     if (harmonicPresent) {
         std::memcpy(fB, fA, sizeof(fB));
         if (std::fabs(fundamental - 1) >= 1e-20)
-            ippsMulC_32f_I(static_cast<float>(fundamental), fA, kSize);
+            ippsMulC_32f_I(static_cast<float>(fundamental), fA, MSignalGenerator::kTableSize);
         for (int32_t n = 2; n <= 8; ++n) {
             const double level = harmonicLevels[n - 2];
             if (std::fabs(level) < 1e-20)
@@ -375,12 +373,12 @@ void MSignalGenerator::BuildNormalPeriod()
             const float a = static_cast<float>(level);
             const double r = std::fmod(harmonicPhases[n - 2], 1.0);
             if (std::fabs(r) < 1e-20 || !std::isfinite(r)) {
-                for (int32_t k = 0; k < kSize; ++k)
-                    fA[k] += a * fB[(n * k) % kSize];
+                for (int32_t k = 0; k < MSignalGenerator::kTableSize; ++k)
+                    fA[k] += a * fB[(n * k) % MSignalGenerator::kTableSize];
             } else {
-                const double position = (r < 0 ? r + 1 : r) * kSize;
+                const double position = (r < 0 ? r + 1 : r) * MSignalGenerator::kTableSize;
                 const int32_t offset = static_cast<int32_t>(position);
-                for (int32_t k = 0; k < kSize; ++k)
+                for (int32_t k = 0; k < MSignalGenerator::kTableSize; ++k)
                     fA[k] += a * InterpolateCyclic(fB, n * k + offset + (position - offset));
             }
         }
@@ -388,24 +386,24 @@ void MSignalGenerator::BuildNormalPeriod()
     if (transformEnabled) {
         std::memcpy(fB, fA, sizeof(fB));
         RenderEnvelope(transform, fC, 1.0 / 8191);
-        for (int32_t k = 0; k < kSize; ++k)
+        for (int32_t k = 0; k < MSignalGenerator::kTableSize; ++k)
             fA[k] = InterpolateCyclic(fB, static_cast<double>(fC[k] * 8192.0f));
     }
     if (std::fabs(smoothness) >= 1e-20) {
         fSmoother.SetWidth(std::clamp(smoothness, 0.0, 1.0) * 256);
-        fSmoother.Apply(fA, fA, kSize, true);
+        fSmoother.Apply(fA, fA, MSignalGenerator::kTableSize, true);
     }
     if (normalize) {
         float peak = 0;
-        for (int32_t k = 0; k < kSize; ++k)
+        for (int32_t k = 0; k < MSignalGenerator::kTableSize; ++k)
             peak = std::max(peak, std::fabs(fA[k]));
-        ippsMulC_32f(fA, 1.0f / std::max(peak, 0.1f), fTable, kSize);
+        ippsMulC_32f(fA, 1.0f / std::max(peak, 0.1f), fTable, MSignalGenerator::kTableSize);
     } else {
         std::memcpy(fTable, fA, sizeof(fA));
     }
     if (amplitudeTransformEnabled) {
         MEnvelopeComputer computer(amplitudeTransform);
-        for (int32_t k = 0; k < kSize; ++k)
+        for (int32_t k = 0; k < MSignalGenerator::kTableSize; ++k)
             fTable[k] = static_cast<float>(computer.GetValueAt(fTable[k]));
     }
 }

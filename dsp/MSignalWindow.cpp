@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 // The modified Bessel function I0 by its power series, stopped once a term
 // adds less than 1e-8 of the sum, after at most 25 terms.
@@ -81,7 +80,7 @@ void CreateSignalWindow(MSignalWindow& window, int32_t length, uint32_t type, bo
             std::fill(values, values + length, 1.0f);
             break;
         case kSignalWindowHamming:
-            Fill(values, length, [](int32_t n, double m) { return 0.53836 - 0.46164 * std::cos(2.0 * kPi * n / m); });
+            Fill(values, length, [](int32_t n, double m) { return 0.53836 - 0.46164 * std::cos(2.0 * std::numbers::pi * n / m); });
             break;
         case kSignalWindowHann:
             ApplyIppWindow(values, length, ippsWinHann_32f_I);
@@ -90,7 +89,7 @@ void CreateSignalWindow(MSignalWindow& window, int32_t length, uint32_t type, bo
             ApplyIppWindow(values, length, ippsWinBlackmanStd_32f_I);
             break;
         case kSignalWindowSine:
-            Fill(values, length, [](int32_t n, double m) { return std::sin(kPi * n / m); });
+            Fill(values, length, [](int32_t n, double m) { return std::sin(std::numbers::pi * n / m); });
             break;
         case kSignalWindowSinc:
             Fill(values, length, [](int32_t n, double m) {

@@ -30,18 +30,24 @@ bool MBaseBitmap::ClipRect(MRectT<int>& rect) const noexcept
 
 bool MBaseBitmap::ClipBlit(MRectT<int>& rect, const MBaseBitmap& source, MVector2DT<int>& position) const noexcept
 {
+    return MClipBlit(fClip, rect, source.GetSize(), position);
+}
+
+bool MClipBlit(const MRectT<int>& clip, MRectT<int>& rect, MVector2DT<int> sourceSize,
+               MVector2DT<int>& position) noexcept
+{
     if (rect.IsEmpty())
         return true;
     // Differences in 64 bits: far-off rectangles and positions cannot wrap.
     int64_t x1 = rect.x1, y1 = rect.y1, x2 = rect.x2, y2 = rect.y2;
     int64_t sx = position.x, sy = position.y;
-    if (fClip.x1 > x1) {
-        sx += fClip.x1 - x1;
-        x1 = fClip.x1;
+    if (clip.x1 > x1) {
+        sx += clip.x1 - x1;
+        x1 = clip.x1;
     }
-    if (fClip.y1 > y1) {
-        sy += fClip.y1 - y1;
-        y1 = fClip.y1;
+    if (clip.y1 > y1) {
+        sy += clip.y1 - y1;
+        y1 = clip.y1;
     }
     if (sx < 0) {
         x1 -= sx;
@@ -51,12 +57,12 @@ bool MBaseBitmap::ClipBlit(MRectT<int>& rect, const MBaseBitmap& source, MVector
         y1 -= sy;
         sy = 0;
     }
-    x2 = std::min<int64_t>(x2, fClip.x2);
-    y2 = std::min<int64_t>(y2, fClip.y2);
-    if (x2 - x1 + sx >= source.GetWidth())
-        x2 = x1 + source.GetWidth() - 1 - sx;
-    if (y2 - y1 + sy >= source.GetHeight())
-        y2 = y1 + source.GetHeight() - 1 - sy;
+    x2 = std::min<int64_t>(x2, clip.x2);
+    y2 = std::min<int64_t>(y2, clip.y2);
+    if (x2 - x1 + sx >= sourceSize.x)
+        x2 = x1 + sourceSize.x - 1 - sx;
+    if (y2 - y1 + sy >= sourceSize.y)
+        y2 = y1 + sourceSize.y - 1 - sy;
     if (x2 < x1 || y2 < y1)
         return true;
     // Everything left lies inside the clip and the source: it fits an int.

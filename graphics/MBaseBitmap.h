@@ -61,6 +61,11 @@ private:
     std::unique_ptr<MObject> fAttachedTexture;
 };
 
+// ClipBlit against any clip, for a source of the size: drawers without a
+// target image clip their block transfers with it.
+bool MClipBlit(const MRectT<int>& clip, MRectT<int>& rect, MVector2DT<int> sourceSize,
+               MVector2DT<int>& position) noexcept;
+
 // Bytes for an image of width x height cells of cellSize bytes; throws
 // "Out of memory." for sizes no storage can hold.
 uint64_t MImageByteCount(MVector2DT<int> size, uint64_t cellSize);

@@ -5,6 +5,7 @@
 
 #include "core/MException.h"
 #include "graphics/MFont.h"
+#include "graphics/MHeldCoordinates.h"
 
 namespace {
 
@@ -12,12 +13,7 @@ namespace {
 // far off the image cannot make a coordinate wrap.
 int Moved(int value, int64_t by)
 {
-    return int(std::clamp<int64_t>(int64_t(value) + by, INT32_MIN, INT32_MAX));
-}
-
-MVector2DT<int> Moved(MVector2DT<int> point, MVector2DT<int> origin)
-{
-    return {Moved(point.x, origin.x), Moved(point.y, origin.y)};
+    return Held(int64_t(value) + by);
 }
 
 MRectT<int> Moved(const MRectT<int>& rect, MVector2DT<int> origin)
@@ -77,6 +73,7 @@ int32_t MDrawer::GetHeight()
 
 MCursor* MDrawer::GetCursor(int32_t id) { return fInner ? fInner->GetCursor(id) : nullptr; }
 MBitmap* MDrawer::GetBitmap(int32_t id) { return fInner ? fInner->GetBitmap(id) : nullptr; }
+MAlphaMask* MDrawer::GetIcon(int32_t id) { return fInner ? fInner->GetIcon(id) : nullptr; }
 MFont* MDrawer::GetFont(int32_t index) { return fInner ? fInner->GetFont(index) : nullptr; }
 MColor MDrawer::GetColor(int32_t id) { return fInner ? fInner->GetColor(id) : MColor(); }
 MColor MDrawer::AdjustColor(const MColor& color) { return fInner ? fInner->AdjustColor(color) : color; }

@@ -64,6 +64,8 @@ public:
     // Style queries: a plain drawer asks its inner drawer; without one, none.
     virtual MCursor* GetCursor(int32_t id);
     virtual MBitmap* GetBitmap(int32_t id);
+    // The standard icon (an MStdIcon index) as an alpha mask.
+    virtual MAlphaMask* GetIcon(int32_t id);
     virtual MFont* GetFont(int32_t index);
     virtual MColor GetColor(int32_t id);
     virtual MColor AdjustColor(const MColor& color);

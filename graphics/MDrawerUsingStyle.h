@@ -25,6 +25,8 @@ public:
     virtual ~MDrawerStyle() = default;
     virtual MCursor* GetCursor(int32_t id, MDrawerControl* control, uint8_t paintState) = 0;
     virtual MBitmap* GetBitmap(int32_t id, MDrawerControl* control, uint8_t paintState) = 0;
+    // The standard icon; none unless the style has icons.
+    virtual MAlphaMask* GetIcon(int32_t, MDrawerControl*, uint8_t) { return nullptr; }
     virtual MFont* GetFont(int32_t index, MDrawerControl* control, uint8_t paintState) = 0;
     virtual MColor GetColor(int32_t id, MDrawerControl* control, uint8_t paintState) = 0;
     virtual MColor AdjustColor(const MColor& color, MDrawerControl* control, uint8_t paintState) = 0;
@@ -52,6 +54,7 @@ public:
 
     MCursor* GetCursor(int32_t id) override { return fStyle->GetCursor(id, fControl, fPaintState); }
     MBitmap* GetBitmap(int32_t id) override { return fStyle->GetBitmap(id, fControl, fPaintState); }
+    MAlphaMask* GetIcon(int32_t id) override { return fStyle->GetIcon(id, fControl, fPaintState); }
     // Index -1 is the control's own font; without a control, font 0 of the
     // style with no control.
     MFont* GetFont(int32_t index) override

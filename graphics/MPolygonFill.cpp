@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "graphics/MRaster.h"
+#include "graphics/MHeldCoordinates.h"
 
 namespace {
 
@@ -143,20 +144,14 @@ private:
 
 // Real vertices are floored, not truncated: a shape moved across 0 keeps its
 // pixels and does not jump by one.
-int32_t HeldInt(double value)
+int32_t FlooredHeld(double value)
 {
     return int32_t(std::floor(std::clamp(value, double(INT32_MIN), double(INT32_MAX))));
 }
 
-MVector2DT<int> Moved(MVector2DT<int> point, MVector2DT<int> offset)
-{
-    const auto held = [](int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    return {held(int64_t(point.x) + offset.x), held(int64_t(point.y) + offset.y)};
-}
-
 MVector2DT<int> Moved(MVector2DT<double> point, MVector2DT<int> offset)
 {
-    return {HeldInt(double(offset.x) + point.x), HeldInt(double(offset.y) + point.y)};
+    return {FlooredHeld(double(offset.x) + point.x), FlooredHeld(double(offset.y) + point.y)};
 }
 
 template <typename Point>

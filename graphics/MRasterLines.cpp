@@ -2,18 +2,18 @@
 
 #include <cmath>
 
+#include "graphics/MHeldCoordinates.h"
 #include "graphics/MRaster.h"
 
 namespace {
 
-// A point moved by the offset, held inside the 32-bit range.
-MVector2DT<int> Moved(MVector2DT<int> point, MVector2DT<int> offset)
+// The walkers take integer and real points alike.
+MVector2DT<int> MovedPoint(MVector2DT<int> point, MVector2DT<int> offset)
 {
-    const auto held = [](int64_t v) { return int(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v)); };
-    return {held(int64_t(point.x) + offset.x), held(int64_t(point.y) + offset.y)};
+    return Moved(point, offset);
 }
 
-MVector2DT<double> Moved(MVector2DT<double> point, MVector2DT<int> offset)
+MVector2DT<double> MovedPoint(MVector2DT<double> point, MVector2DT<int> offset)
 {
     return {double(offset.x) + point.x, double(offset.y) + point.y};
 }
@@ -61,13 +61,13 @@ void WalkPolyLine(const MRowKernels& kernels, MBitmap& target, const MArray<Poin
         return;
     const MRasterSurface surface = SurfaceOf(target);
     const uint32_t word = color.ToWord();
-    const Point first = Moved(points[0], offset);
+    const Point first = MovedPoint(points[0], offset);
     SetPen(target, first);
     bool drawn = false;          // a segment has been walked
     bool penCovered = false;     // the pen lies on an end the segment before painted
     bool firstCovered = false;   // the first point has been painted
     for (int32_t i = 1; i < count; ++i) {
-        const Point point = Moved(points[i], offset);
+        const Point point = MovedPoint(points[i], offset);
         const Point pen = PenOf(target, static_cast<Point*>(nullptr));
         if (SamePoint(pen, point))
             continue;

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
+#include "graphics/MAlphaMask.h"
 #include "graphics/MFont.h"
+#include "graphics/MHeldCoordinates.h"
 
 namespace {
 
-// Sums are formed in 64 bits and held inside the 32-bit range, so no text,
-// font or rectangle can make them wrap.
-int32_t Held(int64_t value)
+bool FitsInt(int64_t value)
 {
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    return value >= INT32_MIN && value <= INT32_MAX;
 }
 
 // The running measures of a line.
@@ -244,4 +244,44 @@ int32_t GetWidestParagraphWord(MTextSource& source)
         }
     }
     return Held(std::max(widest, piece));
+}
+
+void PaintTextGlyphs(MTextLayout layout, MGlyphPainter& painter)
+{
+    if (layout.currentLine >= layout.lineCount || !layout.source)
+        return;
+    MTextItem item;
+    for (;;) {
+        if (layout.remaining > 0 && layout.source->Read(item)) {
+            --layout.remaining;
+            const char16_t c = item.character;
+            if (item.isObject || !item.font || (c < 32 && c != 9))
+                continue;  // objects are the paragraph's to paint; controls only take their place
+            MFont& font = *item.font;
+            const MGlyph& glyph = font.GetGlyph(c);
+            const int64_t left = int64_t(layout.penX) + glyph.left;
+            const int64_t top = int64_t(layout.penY) + glyph.top - font.GetAscent() + layout.lineAscent;
+            int64_t advance = glyph.advanceX;
+            if (c <= 32 && layout.spaces > 0) {
+                const int32_t share = layout.justificationRemainder / layout.spaces;
+                advance += share;
+                layout.justificationRemainder -= share;
+                --layout.spaces;
+            }
+            layout.penX = Held(int64_t(layout.penX) + advance + layout.glyphSpacing);
+            layout.penY = Held(int64_t(layout.penY) + glyph.advanceY);
+            if (!glyph.mask || glyph.mask->IsEmpty())
+                continue;
+            const int64_t right = left + glyph.mask->GetWidth() - 1, bottom = top + glyph.mask->GetHeight() - 1;
+            if (FitsInt(left) && FitsInt(top) && FitsInt(right) && FitsInt(bottom))
+                painter.PaintGlyph({int(left), int(top), int(right), int(bottom)}, *glyph.mask);
+            continue;
+        }
+        // The line is used up: the next one, unless it starts below the rectangle.
+        if (layout.nextLineTop > layout.rect.y2)
+            return;
+        layout.NextLine();
+        if (++layout.currentLine >= layout.lineCount)
+            return;
+    }
 }

@@ -12,6 +12,7 @@
 #include "core/MGeometry.h"
 #include "core/MString.h"
 
+class MAlphaMask;
 class MFont;
 
 // The layout flags: bits 0-1 the horizontal alignment, then the vertical
@@ -112,3 +113,20 @@ void LayoutTextLines(MTextLayout& layout, MRectT<int> rect, MPlainTextIterator& 
 
 // The widest run of items without a character of code 32 or below.
 int32_t GetWidestParagraphWord(MTextSource& source);
+
+// Receives the glyphs of a laid-out text, one mask at a time, with the
+// rectangle (whole pixels) it covers; each drawer paints them its own way.
+class MGlyphPainter {
+public:
+    virtual void PaintGlyph(const MRectT<int>& rect, const MAlphaMask& mask) = 0;
+
+protected:
+    ~MGlyphPainter() = default;
+};
+
+// Walks the placed lines of a started layout (its own copy) and hands each
+// glyph's mask to the painter; control characters other than tab take their
+// place in the line without moving the pen. The text is not clipped to the
+// rectangle: the first line and every line whose top is not below the
+// rectangle's bottom are handed on whole. Exceptions of the font pass through.
+void PaintTextGlyphs(MTextLayout layout, MGlyphPainter& painter);

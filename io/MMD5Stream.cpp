@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint32_t kInitialState[4] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476};
+constexpr uint32_t kMD5InitialState[4] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476};
 
 // floor(2^32 * |sin(i + 1)|).
 constexpr uint32_t kSines[64] = {
@@ -33,7 +33,7 @@ inline void Step(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, uint32_t f,
     b = next;
 }
 
-void Compress(uint32_t state[4], const uint8_t* block)
+void CompressMD5(uint32_t state[4], const uint8_t* block)
 {
     uint32_t x[16];
     for (int i = 0; i < 16; ++i)
@@ -71,7 +71,7 @@ void MMD5Stream::Reset()
     MHashStream::Reset();
     fBitCount = 0;
     for (int i = 0; i < 4; ++i)
-        fState[i] = kInitialState[i];
+        fState[i] = kMD5InitialState[i];
 }
 
 void MMD5Stream::Write(const void* bytes, int32_t count)
@@ -80,7 +80,7 @@ void MMD5Stream::Write(const void* bytes, int32_t count)
         return;
     int32_t used = int32_t((fBitCount >> 3) & 63);
     fBitCount += uint64_t(count) << 3;
-    MGatherBlocks(fInput, 64, used, bytes, count, [this](const uint8_t* block) { Compress(fState, block); });
+    MGatherBlocks(fInput, 64, used, bytes, count, [this](const uint8_t* block) { CompressMD5(fState, block); });
 }
 
 void MMD5Stream::Finish()
@@ -91,7 +91,7 @@ void MMD5Stream::Finish()
     Write(padding, used < 56 ? 56 - used : 120 - used);
     StoreLittleEndian32(uint32_t(bitCount), fInput + 56);
     StoreLittleEndian32(uint32_t(bitCount >> 32), fInput + 60);
-    Compress(fState, fInput);
+    CompressMD5(fState, fInput);
 }
 
 void MMD5Stream::WriteDigest(MStream& stream)

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int32_t kBlockSize = 64;
 
-constexpr uint32_t kInitialState[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+constexpr uint32_t kRIPEMDInitialState[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
 
 // Added in each round of the left and of the right line.
 constexpr uint32_t kLeftConstants[5] = {0x00000000, 0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xA953FD4E};
@@ -95,7 +95,7 @@ inline void Steps(Line& left, Line& right, const uint32_t* x)
     }
 }
 
-void Compress(uint32_t state[5], const uint8_t* block)
+void CompressRIPEMD(uint32_t state[5], const uint8_t* block)
 {
     uint32_t x[16];
     for (int i = 0; i < 16; ++i)
@@ -130,7 +130,7 @@ void MRIPEMDStream::Reset()
     MHashStream::Reset();
     fProcessedBytes = 0;
     for (int i = 0; i < 5; ++i)
-        fState[i] = kInitialState[i];
+        fState[i] = kRIPEMDInitialState[i];
 }
 
 void MRIPEMDStream::ProcessBlock(const uint8_t* block)
@@ -139,7 +139,7 @@ void MRIPEMDStream::ProcessBlock(const uint8_t* block)
     // would be read past its end.
     if (GetBlockSize() != kBlockSize)
         MThrow("Cryptographic hash stream has not been initialized.");
-    Compress(fState, block);
+    CompressRIPEMD(fState, block);
     fProcessedBytes += kBlockSize;
 }
 
@@ -153,12 +153,12 @@ void MRIPEMDStream::Finish()
     block[fFill++] = 0x80;
     std::memset(block + fFill, 0, size_t(kBlockSize - fFill));
     if (fFill > kBlockSize - 8) {
-        Compress(fState, block);
+        CompressRIPEMD(fState, block);
         std::memset(block, 0, kBlockSize);
     }
     StoreLittleEndian32(uint32_t(bitCount), block + 56);
     StoreLittleEndian32(uint32_t(bitCount >> 32), block + 60);
-    Compress(fState, block);
+    CompressRIPEMD(fState, block);
     fFill = 0;
 }
 

@@ -1,8 +1,8 @@
 #include "modulation/MArp.h"
 
 #include "core/MRandom.h"
-#include "dsp/MSettingStore.h"
 #include "io/MXMLItem.h"
+#include "modulation/MRecordStore.h"
 #include "plugin/MAudioPlugin.h"
 #include "values/MValueTexts.h"
 
@@ -16,45 +16,28 @@ namespace {
 using Info = MPluginParameterInfo;
 
 // A draw of the process-wide generator: its upper 16 bits.
-uint32_t Draw()
+uint32_t ArpDraw()
 {
     return MRandom::Next() >> 16;
 }
 
 // Bit 16 of a new state of the process-wide generator.
-bool DrawBit()
+bool ArpDrawBit()
 {
     return (MRandom::Next() & 0x10000u) != 0;
 }
 
-void SetRowOnEveryStep(uint8_t* matrix, int32_t rows, int32_t row)
+void SetArpRowOnEveryStep(uint8_t* matrix, int32_t rows, int32_t row)
 {
     std::memset(matrix, 0, static_cast<size_t>(rows) * MArp::kSteps);
     std::memset(matrix + row * MArp::kSteps, 1, MArp::kSteps);
-}
-
-// An integer record stored as a number, written when not the default and
-// clamped into the record's range on reading.
-void StoreIntegerRecord(MXMLItem& item, bool writing, const char* name, Info& record)
-{
-    int64_t value = record.integer.value;
-    StoreOptionalInteger<int64_t>(item, writing, name, value, record.integer.defaultValue);
-    record.integer.value =
-        static_cast<int32_t>(std::clamp<int64_t>(value, record.integer.minimum, record.integer.maximum));
-}
-
-void StoreFloatRecord(MXMLItem& item, bool writing, const char* name, Info& record)
-{
-    double value = record.value;
-    StoreOptionalNumber(item, writing, name, value, record.defaultValue);
-    record.StoreValue(ClampToRange(value, record.minimum, record.maximum));
 }
 
 // A matrix as the compressed hexadecimal text of a sub-item. Reading takes
 // the data when it has exactly size bytes (any length up to size when
 // exact is false) and keeps only 0 and 1 in the cells; anything else gives
 // the default row.
-void StoreMatrix(MXMLItem& item, bool writing, const char* name, uint8_t* matrix, int32_t rows, int32_t defaultRow,
+void StoreArpMatrix(MXMLItem& item, bool writing, const char* name, uint8_t* matrix, int32_t rows, int32_t defaultRow,
                  bool exact)
 {
     const int32_t size = rows * MArp::kSteps;
@@ -70,7 +53,7 @@ void StoreMatrix(MXMLItem& item, bool writing, const char* name, uint8_t* matrix
         obtained = sub->ReadBinaryTextToBuffer(read, size + 1, true, 1);
     const bool usable = exact ? obtained == size : obtained > 0;
     if (!usable) {
-        SetRowOnEveryStep(matrix, rows, defaultRow);
+        SetArpRowOnEveryStep(matrix, rows, defaultRow);
         return;
     }
     for (int32_t i = 0; i < size; ++i)
@@ -100,11 +83,11 @@ void MArp::DeclareRecords()
 
 void MArp::SetDefaultMatrices()
 {
-    SetRowOnEveryStep(matrix, kNoteRows, ArpRowUp);
-    SetRowOnEveryStep(octaveMatrix, kOctaveRows, 2);
-    SetRowOnEveryStep(velocityMatrix, kFactorRows, 0);
-    SetRowOnEveryStep(lengthMatrix, kFactorRows, 0);
-    SetRowOnEveryStep(probabilityMatrix, kFactorRows, 0);
+    SetArpRowOnEveryStep(matrix, kNoteRows, ArpRowUp);
+    SetArpRowOnEveryStep(octaveMatrix, kOctaveRows, 2);
+    SetArpRowOnEveryStep(velocityMatrix, kFactorRows, 0);
+    SetArpRowOnEveryStep(lengthMatrix, kFactorRows, 0);
+    SetArpRowOnEveryStep(probabilityMatrix, kFactorRows, 0);
 }
 
 void MArp::SetDefaults()
@@ -126,24 +109,22 @@ void MArp::Store(XMLStoreContext& context, bool storeEnabled)
     MXMLItem& item = *context.item;
     const bool writing = context.IsWriting();
     if (storeEnabled) {
-        bool enabled = records[ArpEnabled].onOff.value != 0;
-        StoreOptionalFlag(item, writing, "Enabled", enabled, false);
-        records[ArpEnabled].onOff.value = enabled ? 1 : 0;
+        StoreRecordOnOff(item, writing, "Enabled", records[ArpEnabled]);
         running = records[ArpEnabled].onOff.value;
     }
-    StoreIntegerRecord(item, writing, "Steps", records[ArpSteps]);
-    StoreIntegerRecord(item, writing, "Rate", records[ArpRate]);
-    StoreIntegerRecord(item, writing, "Octaves", records[ArpOctaves]);
-    StoreFloatRecord(item, writing, "NoteLength", records[ArpNoteLength]);
-    StoreFloatRecord(item, writing, "Shuffle", records[ArpShuffle]);
-    StoreIntegerRecord(item, writing, "SequenceLength", records[ArpSequenceLength]);
+    StoreRecordInteger(item, writing, "Steps", records[ArpSteps], records[ArpSteps].integer.defaultValue);
+    StoreRecordInteger(item, writing, "Rate", records[ArpRate], records[ArpRate].integer.defaultValue);
+    StoreRecordInteger(item, writing, "Octaves", records[ArpOctaves], records[ArpOctaves].integer.defaultValue);
+    StoreRecordValue(item, writing, "NoteLength", records[ArpNoteLength], records[ArpNoteLength].defaultValue);
+    StoreRecordValue(item, writing, "Shuffle", records[ArpShuffle], records[ArpShuffle].defaultValue);
+    StoreRecordInteger(item, writing, "SequenceLength", records[ArpSequenceLength], records[ArpSequenceLength].integer.defaultValue);
     StoreOptionalFlag(item, writing, "Monophonic", monophonic, false);
     StoreOptionalFlag(item, writing, "IgnoreVelocity", ignoreVelocity, true);
-    StoreMatrix(item, writing, "Matrix", matrix, kNoteRows, ArpRowUp, false);
-    StoreMatrix(item, writing, "OctaveMatrix", octaveMatrix, kOctaveRows, 2, true);
-    StoreMatrix(item, writing, "VelocityMatrix", velocityMatrix, kFactorRows, 0, true);
-    StoreMatrix(item, writing, "LengthMatrix", lengthMatrix, kFactorRows, 0, true);
-    StoreMatrix(item, writing, "ProbabilityMatrix", probabilityMatrix, kFactorRows, 0, true);
+    StoreArpMatrix(item, writing, "Matrix", matrix, kNoteRows, ArpRowUp, false);
+    StoreArpMatrix(item, writing, "OctaveMatrix", octaveMatrix, kOctaveRows, 2, true);
+    StoreArpMatrix(item, writing, "VelocityMatrix", velocityMatrix, kFactorRows, 0, true);
+    StoreArpMatrix(item, writing, "LengthMatrix", lengthMatrix, kFactorRows, 0, true);
+    StoreArpMatrix(item, writing, "ProbabilityMatrix", probabilityMatrix, kFactorRows, 0, true);
     presets.StoreCurrentPresetID(context);
 }
 
@@ -158,11 +139,11 @@ bool MArp::StoreLocked(MXMLItem& item)
 void MArp::RandomizeNoteMatrix()
 {
     std::memset(matrix, 0, sizeof matrix);
-    const int32_t notesPerStep = monophonic ? 1 : 1 + static_cast<int32_t>(Draw() & 3u);
-    const int32_t base = DrawBit() ? ArpRowA : ArpRowUp;
+    const int32_t notesPerStep = monophonic ? 1 : 1 + static_cast<int32_t>(ArpDraw() & 3u);
+    const int32_t base = ArpDrawBit() ? ArpRowA : ArpRowUp;
     for (int32_t step = 0; step < kSteps; ++step) {
         for (int32_t k = 0; k < notesPerStep; ++k) {
-            const int32_t row = base + static_cast<int32_t>(Draw() % static_cast<uint32_t>(ArpRowAll - base));
+            const int32_t row = base + static_cast<int32_t>(ArpDraw() % static_cast<uint32_t>(ArpRowAll - base));
             matrix[row * kSteps + step] = 1;
         }
     }
@@ -172,7 +153,7 @@ void MArp::RandomizeOctaveMatrix()
 {
     std::memset(octaveMatrix, 0, sizeof octaveMatrix);
     for (int32_t step = 0; step < kSteps; ++step)
-        octaveMatrix[OctaveRow(Draw() % 9u) * kSteps + step] = 1;
+        octaveMatrix[OctaveRow(ArpDraw() % 9u) * kSteps + step] = 1;
 }
 
 int32_t MArp::OctaveRow(uint32_t draw)
@@ -187,8 +168,8 @@ void MArp::RandomizeMatrix(uint8_t* factorMatrix)
     std::memset(factorMatrix, 0, static_cast<size_t>(kFactorRows) * kSteps);
     for (int32_t step = 0; step < kSteps; ++step) {
         int32_t row = 0;
-        if (Draw() % 3u == 0)
-            row = static_cast<int32_t>(Draw() & 3u);
+        if (ArpDraw() % 3u == 0)
+            row = static_cast<int32_t>(ArpDraw() & 3u);
         factorMatrix[row * kSteps + step] = 1;
     }
 }
@@ -199,10 +180,10 @@ void MArp::Randomize()
     RandomizeOctaveMatrix();
     RandomizeMatrix(velocityMatrix);
     RandomizeMatrix(lengthMatrix);
-    if (DrawBit())
+    if (ArpDrawBit())
         RandomizeMatrix(probabilityMatrix);
     else
-        SetRowOnEveryStep(probabilityMatrix, kFactorRows, 0);
+        SetArpRowOnEveryStep(probabilityMatrix, kFactorRows, 0);
 }
 
 void MArp::ProcessNotePerform(MMIDINoteEvent& event)

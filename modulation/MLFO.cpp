@@ -1,8 +1,8 @@
 #include "modulation/MLFO.h"
 
-#include "dsp/MSettingStore.h"
 #include "io/MXMLItem.h"
 #include "modulation/MModulationNames.h"
+#include "modulation/MRecordStore.h"
 #include "plugin/MAudioPlugin.h"
 #include "values/MValueTexts.h"
 
@@ -115,35 +115,8 @@ static_assert(std::size(kDeclarations) == LFORecordCount);
 
 // --- Attribute forms ------------------------------------------------------------
 
-// A continuous record's value: removed within 1e-20 of the read default.
-void StoreRecord(MXMLItem& item, bool writing, const char* name, Info& record, double readDefault)
-{
-    double value = record.value;
-    StoreOptionalNumber(item, writing, name, value, readDefault);
-    if (!writing)
-        record.StoreValue(value);
-}
-
-// An integer record: written only when not 0; clamped into its range.
-void StoreIntegerRecord(MXMLItem& item, bool writing, const char* name, Info& record)
-{
-    int64_t value = record.integer.value;
-    StoreOptionalInteger<int64_t>(item, writing, name, value, 0);
-    if (!writing)
-        record.integer.value = static_cast<int32_t>(std::clamp<int64_t>(value, record.integer.minimum,
-                                                                       record.integer.maximum));
-}
-
-// An on/off record as a flag written only when true.
-void StoreOnOffRecord(MXMLItem& item, bool writing, const char* name, Info& record)
-{
-    bool on = record.onOff.value != 0;
-    StoreOptionalFlag(item, writing, name, on, false);
-    record.onOff.value = on ? 1 : 0;
-}
-
 // A flag that defaults to true: "0" written only when false.
-void StoreProjection(MXMLItem& item, bool writing, bool& value)
+void StoreProjectionFlag(MXMLItem& item, bool writing, bool& value)
 {
     StoreOptionalFlag(item, writing, "Project", value, true);
 }
@@ -151,7 +124,7 @@ void StoreProjection(MXMLItem& item, bool writing, bool& value)
 // An enumeration by name, always written; a missing attribute reads as
 // absentIndex, an unknown name as the first value.
 template <class Enumeration>
-void StoreName(MXMLItem& item, bool writing, const char* name, uint32_t& value, uint32_t absentIndex)
+void StoreEnumerationName(MXMLItem& item, bool writing, const char* name, uint32_t& value, uint32_t absentIndex)
 {
     if (writing) {
         item.SetAttribute(name, MString(Enumeration::GetName(static_cast<int32_t>(value))));
@@ -161,7 +134,7 @@ void StoreName(MXMLItem& item, bool writing, const char* name, uint32_t& value, 
     value = attribute ? static_cast<uint32_t>(EnumFromName<Enumeration>(attribute->value)) : absentIndex;
 }
 
-XMLStoreContext SubContext(const XMLStoreContext& context, const char* name)
+XMLStoreContext SubElementContext(const XMLStoreContext& context, const char* name)
 {
     return XMLStoreContext{context.mode, context.item->GetOrCreateSubItem(name)};
 }
@@ -277,32 +250,32 @@ void MLFO::Store(XMLStoreContext& context, bool complete)
     MXMLItem& item = *context.item;
     const bool writing = context.IsWriting();
     if (complete)
-        StoreOnOffRecord(item, writing, "Enabled", records[LFOEnabled]);
+        StoreRecordOnOff(item, writing, "Enabled", records[LFOEnabled]);
     enabledState = IsEnabled();
-    StoreRecord(item, writing, "Frequency", records[LFOFrequency], 0.1);
+    StoreRecordValue(item, writing, "Frequency", records[LFOFrequency], 0.1);
     StoreOptionalFlag(item, writing, "HiSpeed", hiSpeed, false);
     StoreOptionalFlag(item, writing, "RestoreWhenDisabled", restoreWhenDisabled, false);
     StoreOptionalInteger<int32_t>(item, writing, "PhaseSyncGroup", phaseSyncGroup, 0);
     phaseSyncGroup = std::clamp(phaseSyncGroup, 0, kPhaseSyncGroups);
-    StoreName<MLFOMode>(item, writing, "Mode", mode, LFOModeNormal);
+    StoreEnumerationName<MLFOMode>(item, writing, "Mode", mode, LFOModeNormal);
     // Only a plug-in with a side-chain input (a second input bus) has it.
     if (fPlugin->GetInputBusCount() > 1)
-        StoreOnOffRecord(item, writing, "SideChain", records[LFOSideChain]);
+        StoreRecordOnOff(item, writing, "SideChain", records[LFOSideChain]);
     StoreOptionalFlag(item, writing, "AutomationR", automationRead, false);
     StoreOptionalFlag(item, writing, "AutomationW", automationWrite, false);
     presets.StoreCurrentPresetID(context);
     if (complete) {
-        XMLStoreContext listPreset = SubContext(context, "ParameterListPreset");
+        XMLStoreContext listPreset = SubElementContext(context, "ParameterListPreset");
         parameterListPresets.StoreCurrentPresetID(listPreset);
         StoreModulatorTargets(*this, context);
     }
-    XMLStoreContext reset = SubContext(context, "MIDIReset");
+    XMLStoreContext reset = SubElementContext(context, "MIDIReset");
     midiReset.Store(reset);
     StoreFollower(context);
     StoreEnvelopes(context);
     StoreRandom(context);
     StorePitch(context);
-    XMLStoreContext signal = SubContext(context, "Signal");
+    XMLStoreContext signal = SubElementContext(context, "Signal");
     if (writing)
         shape.Save(*signal.item);
     else
@@ -314,28 +287,28 @@ void MLFO::Store(XMLStoreContext& context, bool complete)
 
 void MLFO::StoreFollower(XMLStoreContext& context)
 {
-    XMLStoreContext sub = SubContext(context, "Envelope");
+    XMLStoreContext sub = SubElementContext(context, "Envelope");
     MXMLItem& item = *sub.item;
     const bool writing = sub.IsWriting();
     // Older states switched the follower on with this attribute.
     if (!writing && item.HasAttribute("Enabled"))
         mode = item.GetCachedAttribute().ToInteger(10) != 0 ? LFOModeEnvelope : LFOModeNormal;
-    StoreRecord(item, writing, "LFOModulation", records[FollowerLFOModulation], 0);
-    StoreRecord(item, writing, "Attack", records[FollowerAttack], 0.01);
-    StoreRecord(item, writing, "Release", records[FollowerRelease], 0.1);
-    StoreRecord(item, writing, "Hold", records[FollowerHold], 0);
-    StoreRecord(item, writing, "RMSLength", records[FollowerRMSLength], 0.01);
-    StoreProjection(item, writing, followerProjection);
-    StoreRecord(item, writing, "PhaseShift", records[FollowerPhase], 0.75);
-    StoreRecord(item, writing, "IntervalSize", records[FollowerIntervalSize], 0.5);
+    StoreRecordValue(item, writing, "LFOModulation", records[FollowerLFOModulation], 0);
+    StoreRecordValue(item, writing, "Attack", records[FollowerAttack], 0.01);
+    StoreRecordValue(item, writing, "Release", records[FollowerRelease], 0.1);
+    StoreRecordValue(item, writing, "Hold", records[FollowerHold], 0);
+    StoreRecordValue(item, writing, "RMSLength", records[FollowerRMSLength], 0.01);
+    StoreProjectionFlag(item, writing, followerProjection);
+    StoreRecordValue(item, writing, "PhaseShift", records[FollowerPhase], 0.75);
+    StoreRecordValue(item, writing, "IntervalSize", records[FollowerIntervalSize], 0.5);
     StoreOptionalFlag(item, writing, "Maximize", maximize, false);
-    StoreName<MLFOFollowerMode>(item, writing, "FollowerMode", followerMode, 0);
-    StoreRecord(item, writing, "LevelMin", records[FollowerLevelMin], -50);
-    StoreRecord(item, writing, "LevelMax", records[FollowerLevelMax], 0);
-    StoreRecord(item, writing, "Threshold", records[FollowerThreshold], 0.025);
-    StoreRecord(item, writing, "BandPassMin", records[FollowerBandpassMin], kLog20Hz);
-    StoreRecord(item, writing, "BandPassMax", records[FollowerBandpassMax], kLog20kHz);
-    StoreRecord(item, writing, "BandPassQ", records[FollowerBandpassQ], 0.7071067811865476);
+    StoreEnumerationName<MLFOFollowerMode>(item, writing, "FollowerMode", followerMode, 0);
+    StoreRecordValue(item, writing, "LevelMin", records[FollowerLevelMin], -50);
+    StoreRecordValue(item, writing, "LevelMax", records[FollowerLevelMax], 0);
+    StoreRecordValue(item, writing, "Threshold", records[FollowerThreshold], 0.025);
+    StoreRecordValue(item, writing, "BandPassMin", records[FollowerBandpassMin], kLog20Hz);
+    StoreRecordValue(item, writing, "BandPassMax", records[FollowerBandpassMax], kLog20kHz);
+    StoreRecordValue(item, writing, "BandPassQ", records[FollowerBandpassQ], 0.7071067811865476);
 
     // The stored settings block is the one a preparation makes, prepared or
     // not, so that a state reads and writes back the same.
@@ -345,9 +318,9 @@ void MLFO::StoreFollower(XMLStoreContext& context)
     if (advanced) {
         XMLStoreContext advancedContext{sub.mode, advanced};
         StoreSettings(followerSettings, advancedContext);
-        XMLStoreContext attack = SubContext(advancedContext, "CustomAttackShape");
+        XMLStoreContext attack = SubElementContext(advancedContext, "CustomAttackShape");
         followerProcessor.attackShape.Store(attack);
-        XMLStoreContext release = SubContext(advancedContext, "CustomReleaseShape");
+        XMLStoreContext release = SubElementContext(advancedContext, "CustomReleaseShape");
         followerProcessor.releaseShape.Store(release);
         StoreSideChain(sideChain, advancedContext, true);
     } else {
@@ -363,65 +336,65 @@ void MLFO::StoreFollower(XMLStoreContext& context)
 
 void MLFO::StoreEnvelopes(XMLStoreContext& context)
 {
-    XMLStoreContext midi = SubContext(context, "MIDIEnvelope");
+    XMLStoreContext midi = SubElementContext(context, "MIDIEnvelope");
     envelope.Store(midi);
     const bool writing = midi.IsWriting();
-    StoreName<MLFOEnvelopeAction>(*midi.item, writing, "ActionOn", actionOn, 0);
-    StoreName<MLFOEnvelopeAction>(*midi.item, writing, "ActionOff", actionOff, 3);
+    StoreEnumerationName<MLFOEnvelopeAction>(*midi.item, writing, "ActionOn", actionOn, 0);
+    StoreEnumerationName<MLFOEnvelopeAction>(*midi.item, writing, "ActionOff", actionOff, 3);
 
-    XMLStoreContext audio = SubContext(context, "AudioEnvelope");
+    XMLStoreContext audio = SubElementContext(context, "AudioEnvelope");
     MXMLItem& item = *audio.item;
-    StoreRecord(item, writing, "LFOModulation", records[EnvelopeLFOModulation], 0);
-    StoreName<MLFOEnvelopeMode>(item, writing, "Threshold", envelopeSource, 1);
-    StoreRecord(item, writing, "ThresholdOn", records[EnvelopeThresholdOn], records[EnvelopeThresholdOn].defaultValue);
-    StoreRecord(item, writing, "ThresholdOff", records[EnvelopeThresholdOff],
+    StoreRecordValue(item, writing, "LFOModulation", records[EnvelopeLFOModulation], 0);
+    StoreEnumerationName<MLFOEnvelopeMode>(item, writing, "Threshold", envelopeSource, 1);
+    StoreRecordValue(item, writing, "ThresholdOn", records[EnvelopeThresholdOn], records[EnvelopeThresholdOn].defaultValue);
+    StoreRecordValue(item, writing, "ThresholdOff", records[EnvelopeThresholdOff],
                 records[EnvelopeThresholdOff].defaultValue);
-    StoreRecord(item, writing, "RMSLength", records[EnvelopeRMSLength], 0.01);
-    StoreProjection(item, writing, envelopeProjection);
-    StoreRecord(item, writing, "PhaseShift", records[EnvelopePhase], 0.75);
-    StoreRecord(item, writing, "IntervalSize", records[EnvelopeIntervalSize], 0.5);
+    StoreRecordValue(item, writing, "RMSLength", records[EnvelopeRMSLength], 0.01);
+    StoreProjectionFlag(item, writing, envelopeProjection);
+    StoreRecordValue(item, writing, "PhaseShift", records[EnvelopePhase], 0.75);
+    StoreRecordValue(item, writing, "IntervalSize", records[EnvelopeIntervalSize], 0.5);
 }
 
 void MLFO::StoreRandom(XMLStoreContext& context)
 {
-    XMLStoreContext sub = SubContext(context, "Random");
+    XMLStoreContext sub = SubElementContext(context, "Random");
     MXMLItem& item = *sub.item;
     const bool writing = sub.IsWriting();
-    StoreRecord(item, writing, "LFOModulation", records[RandomLFOModulation], 0);
-    StoreRecord(item, writing, "Speed", records[RandomSpeed], 0);
-    StoreRecord(item, writing, "Smoothness", records[RandomSmoothness], 1);
-    StoreName<MLFORandomMode>(item, writing, "Mode", randomMode, 0);
+    StoreRecordValue(item, writing, "LFOModulation", records[RandomLFOModulation], 0);
+    StoreRecordValue(item, writing, "Speed", records[RandomSpeed], 0);
+    StoreRecordValue(item, writing, "Smoothness", records[RandomSmoothness], 1);
+    StoreEnumerationName<MLFORandomMode>(item, writing, "Mode", randomMode, 0);
     StoreOptionalFlag(item, writing, "SyncToLFO", syncToLFO, false);
-    StoreProjection(item, writing, randomProjection);
-    StoreRecord(item, writing, "PhaseShift", records[RandomPhase], 0.75);
-    StoreRecord(item, writing, "IntervalSize", records[RandomIntervalSize], 0.5);
+    StoreProjectionFlag(item, writing, randomProjection);
+    StoreRecordValue(item, writing, "PhaseShift", records[RandomPhase], 0.75);
+    StoreRecordValue(item, writing, "IntervalSize", records[RandomIntervalSize], 0.5);
 }
 
 void MLFO::StorePitch(XMLStoreContext& context)
 {
-    XMLStoreContext sub = SubContext(context, "Pitch");
+    XMLStoreContext sub = SubElementContext(context, "Pitch");
     MXMLItem& item = *sub.item;
     const bool writing = sub.IsWriting();
-    StoreRecord(item, writing, "LFOModulation", records[PitchLFOModulation], 0);
-    StoreIntegerRecord(item, writing, "ShiftOctaves", records[PitchShiftOctaves]);
-    StoreIntegerRecord(item, writing, "ShiftSemitones", records[PitchShiftSemitones]);
-    StoreRecord(item, writing, "ShiftCents", records[PitchShiftCents], 0);
-    StoreRecord(item, writing, "MinFrequency", records[PitchMinFrequency], kLog20Hz);
-    StoreRecord(item, writing, "MaxFrequency", records[PitchMaxFrequency], kLog20kHz);
-    StoreRecord(item, writing, "MinFrequencyRec", records[PitchMinRecognizedFrequency], kLog50Hz);
-    StoreRecord(item, writing, "MaxFrequencyRec", records[PitchMaxRecognizedFrequency], kLog20kHz);
-    StoreRecord(item, writing, "Stabilization", records[PitchStabilization], 0);
-    StoreRecord(item, writing, "Speed", records[PitchSpeed], 1);
-    StoreRecord(item, writing, "Threshold", records[PitchThreshold], 0);
-    StoreRecord(item, writing, "Accuracy", records[PitchDetectionAccuracy], 0.8);
+    StoreRecordValue(item, writing, "LFOModulation", records[PitchLFOModulation], 0);
+    StoreRecordInteger(item, writing, "ShiftOctaves", records[PitchShiftOctaves], 0);
+    StoreRecordInteger(item, writing, "ShiftSemitones", records[PitchShiftSemitones], 0);
+    StoreRecordValue(item, writing, "ShiftCents", records[PitchShiftCents], 0);
+    StoreRecordValue(item, writing, "MinFrequency", records[PitchMinFrequency], kLog20Hz);
+    StoreRecordValue(item, writing, "MaxFrequency", records[PitchMaxFrequency], kLog20kHz);
+    StoreRecordValue(item, writing, "MinFrequencyRec", records[PitchMinRecognizedFrequency], kLog50Hz);
+    StoreRecordValue(item, writing, "MaxFrequencyRec", records[PitchMaxRecognizedFrequency], kLog20kHz);
+    StoreRecordValue(item, writing, "Stabilization", records[PitchStabilization], 0);
+    StoreRecordValue(item, writing, "Speed", records[PitchSpeed], 1);
+    StoreRecordValue(item, writing, "Threshold", records[PitchThreshold], 0);
+    StoreRecordValue(item, writing, "Accuracy", records[PitchDetectionAccuracy], 0.8);
     StoreOptionalFlag(item, writing, "AutoTuneEnable", autoTuneEnable, false);
-    StoreRecord(item, writing, "AutoTuneSpeed", records[PitchAutoTuneSpeed], 0.5);
-    StoreRecord(item, writing, "AutoTuneDepth", records[PitchAutoTuneDepth], 0.5);
+    StoreRecordValue(item, writing, "AutoTuneSpeed", records[PitchAutoTuneSpeed], 0.5);
+    StoreRecordValue(item, writing, "AutoTuneDepth", records[PitchAutoTuneDepth], 0.5);
 }
 
 void MLFO::StoreSync(XMLStoreContext& context)
 {
-    XMLStoreContext sub = SubContext(context, "Sync");
+    XMLStoreContext sub = SubElementContext(context, "Sync");
     MXMLItem& item = *sub.item;
     const bool writing = sub.IsWriting();
     StoreOptionalFlag(item, writing, "Enabled", sync.enabled, false);
@@ -437,7 +410,7 @@ void MLFO::StoreSync(XMLStoreContext& context)
     int64_t typeIndex = type.integer.value;
     StoreOptionalInteger<int64_t>(item, writing, "Type", typeIndex, 0);
     type.integer.value = static_cast<int32_t>(std::clamp<int64_t>(typeIndex, 0, MLFOSync::kTypeCount - 1));
-    StoreRecord(item, writing, "Phase", records[SyncPhase], MLFOSync::kDefaultPhase);
+    StoreRecordValue(item, writing, "Phase", records[SyncPhase], MLFOSync::kDefaultPhase);
     sync.factor = MLFOSync::Factor(length.integer.value, type.integer.value);
 }
 

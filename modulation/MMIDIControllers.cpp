@@ -2,10 +2,10 @@
 
 #include "core/MException.h"
 #include "core/MStringList.h"
-#include "dsp/MSettingStore.h"
 #include "io/MXMLItem.h"
 #include "modulation/MModulationNames.h"
 #include "modulation/MModulationTargets.h"
+#include "modulation/MRecordStore.h"
 #include "plugin/MAudioPlugin.h"
 #include "values/MValueTexts.h"
 
@@ -17,39 +17,11 @@ namespace {
 
 using Info = MPluginParameterInfo;
 
-constexpr int32_t kMaxRecords = 1024;
-
-void DeclareRange(Info& record, const char* name, double defaultValue)
-{
-    record.SetFloat(name, name, "", "", ConvertPercentText, 0, 1, defaultValue);
-}
-
-void StoreOnOff(MXMLItem& item, bool writing, const char* name, Info& record)
-{
-    bool on = record.onOff.value != 0;
-    StoreOptionalFlag(item, writing, name, on, false);
-    record.onOff.value = on ? 1 : 0;
-}
-
-void StoreRange(MXMLItem& item, bool writing, const char* name, Info& record, double readDefault)
-{
-    double value = record.value;
-    StoreOptionalNumber(item, writing, name, value, readDefault);
-    record.StoreValue(ClampToRange(value, 0, 1));
-}
-
-// An integer written when it differs from the default and clamped on reading.
-template <typename T>
-void StoreClampedInteger(MXMLItem& item, bool writing, const char* name, T& value, T defaultValue, T low, T high)
-{
-    int64_t number = value;
-    StoreOptionalInteger<int64_t>(item, writing, name, number, defaultValue);
-    value = static_cast<T>(std::clamp<int64_t>(number, low, high));
-}
+constexpr int32_t kMaxControllerRecords = 1024;
 
 // "ParameterName", always written; reading looks the index up (-1 when no
 // parameter has the name, 0 for an empty name).
-void StoreParameterName(MXMLItem& item, bool writing, MString& name, int32_t& index, MAudioPlugin* plugin)
+void StoreAssignedParameterName(MXMLItem& item, bool writing, MString& name, int32_t& index, MAudioPlugin* plugin)
 {
     if (writing) {
         item.SetAttribute("ParameterName", name);
@@ -65,7 +37,7 @@ void StoreParameterName(MXMLItem& item, bool writing, MString& name, int32_t& in
     }
 }
 
-int32_t LookUp(MAudioPlugin& plugin, MString& name)
+int32_t LookUpParameter(MAudioPlugin& plugin, MString& name)
 {
     if (name.IsEmpty())
         return 0;
@@ -76,7 +48,7 @@ int32_t LookUp(MAudioPlugin& plugin, MString& name)
     return index;
 }
 
-bool ChannelMatches(int32_t wanted, int32_t channel)
+bool MIDIChannelMatches(int32_t wanted, int32_t channel)
 {
     return wanted == 0 || wanted == channel;
 }
@@ -113,9 +85,9 @@ void StoreRecordList(XMLStoreContext& context, MList<Record, MItemType::Owned>& 
 MControllerAssignment::MControllerAssignment()
 {
     enabledRecord.SetBool("Enabled", "Enabled", "", false, 0);
-    DeclareRange(valueRecord, "Value", 0);
-    DeclareRange(maxValueRecord, "MaxValue", 1);
-    DeclareRange(rangeRecord, "Range", 1);
+    DeclarePercentRecord(valueRecord, "Value", 0);
+    DeclarePercentRecord(maxValueRecord, "MaxValue", 1);
+    DeclarePercentRecord(rangeRecord, "Range", 1);
     invertRecord.SetBool("Invert", "Invert", "", false, 0);
 }
 
@@ -123,11 +95,11 @@ void MControllerAssignment::Store(XMLStoreContext& context, MAudioPlugin* plugin
 {
     MXMLItem& item = *context.item;
     const bool writing = context.IsWriting();
-    StoreOnOff(item, writing, "Enabled", enabledRecord);
-    StoreParameterName(item, writing, parameterName, parameterIndex, plugin);
-    StoreRange(item, writing, "Value", valueRecord, 0);
-    StoreRange(item, writing, "MaxValue", maxValueRecord, 0);
-    StoreRange(item, writing, "Range", rangeRecord, 1);
+    StoreRecordOnOff(item, writing, "Enabled", enabledRecord);
+    StoreAssignedParameterName(item, writing, parameterName, parameterIndex, plugin);
+    StoreRecordValue(item, writing, "Value", valueRecord, 0);
+    StoreRecordValue(item, writing, "MaxValue", maxValueRecord, 0);
+    StoreRecordValue(item, writing, "Range", rangeRecord, 1);
     StoreClampedInteger<int32_t>(item, writing, "Channel", channel, 0, 0, 16);
     StoreClampedInteger<int32_t>(item, writing, "Controller", controller, 1, 0, ControllerNoteOnVelocity);
     if (writing) {
@@ -136,7 +108,7 @@ void MControllerAssignment::Store(XMLStoreContext& context, MAudioPlugin* plugin
         const int64_t mode = item.GetAttribute("FullRange", "2").ToInteger(10);
         fullRange = static_cast<uint32_t>(std::clamp<int64_t>(mode, RangeUpAndDown, RangeInterval));
     }
-    StoreOnOff(item, writing, "Invert", invertRecord);
+    StoreRecordOnOff(item, writing, "Invert", invertRecord);
 }
 
 double MControllerAssignment::Map(double controllerValue) const
@@ -150,16 +122,16 @@ double MControllerAssignment::Map(double controllerValue) const
 MNoteController::MNoteController()
 {
     enabledRecord.SetBool("Enabled", "Enabled", "", false, 0);
-    DeclareRange(valueRecord, "Value", 0);
-    DeclareRange(maxValueRecord, "MaxValue", 1);
+    DeclarePercentRecord(valueRecord, "Value", 0);
+    DeclarePercentRecord(maxValueRecord, "MaxValue", 1);
 }
 
 void MNoteController::Store(XMLStoreContext& context, MAudioPlugin* plugin)
 {
     MXMLItem& item = *context.item;
     const bool writing = context.IsWriting();
-    StoreOnOff(item, writing, "Enabled", enabledRecord);
-    StoreParameterName(item, writing, parameterName, parameterIndex, plugin);
+    StoreRecordOnOff(item, writing, "Enabled", enabledRecord);
+    StoreAssignedParameterName(item, writing, parameterName, parameterIndex, plugin);
     if (writing) {
         item.SetAttribute("Mode", MString(MNoteControllerMode::GetName(static_cast<int32_t>(mode))));
     } else if (const MAttribute* stored = item.FindAttribute("Mode")) {
@@ -171,8 +143,8 @@ void MNoteController::Store(XMLStoreContext& context, MAudioPlugin* plugin)
     }
     StoreClampedInteger<int32_t>(item, writing, "Channel", channel, 0, 0, 16);
     StoreClampedInteger<int32_t>(item, writing, "Note", note, 48, 0, 127);
-    StoreRange(item, writing, "Value", valueRecord, 0);
-    StoreRange(item, writing, "MaxValue", maxValueRecord, 1);
+    StoreRecordValue(item, writing, "Value", valueRecord, 0);
+    StoreRecordValue(item, writing, "MaxValue", maxValueRecord, 1);
 }
 
 double MNoteController::NoteValue(int32_t noteNumber, double bend) const
@@ -189,8 +161,8 @@ MMIDIControllers::MMIDIControllers(MAudioPlugin& plugin) : fPlugin(&plugin) {}
 
 void MMIDIControllers::Create(int32_t assignmentCount, int32_t noteControllerCount)
 {
-    assignmentCount = std::clamp(assignmentCount, 0, kMaxRecords);
-    noteControllerCount = std::clamp(noteControllerCount, 0, kMaxRecords);
+    assignmentCount = std::clamp(assignmentCount, 0, kMaxControllerRecords);
+    noteControllerCount = std::clamp(noteControllerCount, 0, kMaxControllerRecords);
     while (assignments.GetCount() < assignmentCount)
         assignments.Add(std::make_unique<MControllerAssignment>());
     while (noteControllers.GetCount() < noteControllerCount)
@@ -228,7 +200,7 @@ void MMIDIControllers::ProcessControllerAssignments(int32_t channel, int32_t con
     if (!controllersEnabled)
         return;
     for (MControllerAssignment* assignment : assignments) {
-        if (assignment->IsEnabled() && ChannelMatches(assignment->channel, channel) &&
+        if (assignment->IsEnabled() && MIDIChannelMatches(assignment->channel, channel) &&
             assignment->controller == controller)
             SetParameter(assignment->parameterIndex, assignment->Map(value));
     }
@@ -247,7 +219,7 @@ void MMIDIControllers::NoteControllers(int32_t channel, int32_t note, bool on, d
 {
     heldNotes = on ? heldNotes + 1 : std::max(heldNotes - 1, 0);
     for (MNoteController* controller : noteControllers) {
-        if (!controller->IsEnabled() || !ChannelMatches(controller->channel, channel))
+        if (!controller->IsEnabled() || !MIDIChannelMatches(controller->channel, channel))
             continue;
         const bool sameNote = note == controller->note;
         const bool samePitchClass = note % 12 == controller->note % 12;
@@ -285,7 +257,7 @@ void MMIDIControllers::ProcessPitchBend(int32_t channel, double bend)
     if (!noteControllersEnabled || heldNotes <= 0)
         return;
     for (MNoteController* controller : noteControllers) {
-        if (controller->IsEnabled() && ChannelMatches(controller->channel, channel) &&
+        if (controller->IsEnabled() && MIDIChannelMatches(controller->channel, channel) &&
             (controller->mode == NoteControllerLinear || controller->mode == NoteControllerLogarithmic))
             SetParameter(controller->parameterIndex, controller->NoteValue(lastNote, bend));
     }
@@ -309,7 +281,7 @@ int32_t MMIDIControllers::AttachMIDIController(const MString& parameterName)
         if (assignment.IsEnabled())
             continue;
         assignment.parameterName = parameterName;
-        assignment.parameterIndex = LookUp(*fPlugin, assignment.parameterName);
+        assignment.parameterIndex = LookUpParameter(*fPlugin, assignment.parameterName);
         assignment.valueRecord.StoreValue(0);
         assignment.maxValueRecord.StoreValue(1);
         assignment.channel = 0;
@@ -328,7 +300,7 @@ void MMIDIControllers::SetDefaultMultiParameterAssignments(const MStringList& mu
         return;
     auto setDefault = [this](MControllerAssignment& assignment, int32_t multiParameter) {
         assignment.parameterName = MString("MultiParameter ") + MString::FromInteger(multiParameter + 1);
-        assignment.parameterIndex = LookUp(*fPlugin, assignment.parameterName);
+        assignment.parameterIndex = LookUpParameter(*fPlugin, assignment.parameterName);
         assignment.valueRecord.StoreValue(0);
         assignment.maxValueRecord.StoreValue(1);
         assignment.fullRange = RangeInterval;
@@ -351,9 +323,9 @@ void MMIDIControllers::SetDefaultMultiParameterAssignments(const MStringList& mu
 void MMIDIControllers::UpdateParameterIndices()
 {
     for (MControllerAssignment* assignment : assignments)
-        assignment->parameterIndex = LookUp(*fPlugin, assignment->parameterName);
+        assignment->parameterIndex = LookUpParameter(*fPlugin, assignment->parameterName);
     for (MNoteController* controller : noteControllers)
-        controller->parameterIndex = LookUp(*fPlugin, controller->parameterName);
+        controller->parameterIndex = LookUpParameter(*fPlugin, controller->parameterName);
 }
 
 void StoreControllerList(XMLStoreContext& context, MControllerAssignmentList& list, const MString& prefix,

@@ -312,6 +312,13 @@ void MModulationEngineImpl::PrepareModulators()
     modulatorsChanged = true;
 }
 
+void MModulationEngineImpl::ApplyAdvancedFollowerSettings(MLFO& modulator)
+{
+    MLockGuard editor(fPlugin->GetEditorLock());
+    MLockGuard processing(fPlugin->GetProcessingLock());
+    modulator.UpdateFollower();
+}
+
 void MModulationEngineImpl::OnHostCode(int32_t code)
 {
     if (code == 5)

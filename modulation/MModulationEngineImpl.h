@@ -105,6 +105,9 @@ public:
     // others closing up (the objects and their host parameters stay). An
     // index outside the list changes nothing.
     void ReorderMultiParameter(int32_t from, int32_t to);
+    // The advanced detector settings of a modulator changed (its editor):
+    // under the editor and processing locks the follower takes them.
+    void ApplyAdvancedFollowerSettings(MLFO& modulator);
     // Prepares every modulator again (their follower settings changed).
     void PrepareModulators();
 

@@ -1,7 +1,7 @@
 #include "modulation/MModulationTargets.h"
 
 #include "core/MStringList.h"
-#include "dsp/MSettingStore.h"
+#include "modulation/MRecordStore.h"
 #include "io/MXMLItem.h"
 #include "plugin/MAudioPlugin.h"
 #include "values/MValueTexts.h"
@@ -45,11 +45,6 @@ double ParameterCurveMap(double s, double value, double maxValue, double range, 
 
 namespace {
 
-void DeclareRangeRecord(MPluginParameterInfo& record, const char* name, double defaultValue)
-{
-    record.SetFloat(name, name, "", "", ConvertPercentText, 0, 1, defaultValue);
-}
-
 // The value and default of a record together (learning and copies).
 void SetRecordValueAndDefault(MPluginParameterInfo& record, double value)
 {
@@ -65,23 +60,13 @@ void CopyRecordValue(MPluginParameterInfo& to, const MPluginParameterInfo& from)
     to.defaultValue = from.defaultValue;
 }
 
-// A range field: removed within 1e-20 of the read default, clamped on read.
-void StoreRangeField(MXMLItem& item, bool writing, const char* name, MPluginParameterInfo& record,
-                     double readDefault)
-{
-    double value = record.value;
-    StoreOptionalNumber(item, writing, name, value, readDefault);
-    if (!writing)
-        record.StoreValue(ClampToRange(value, 0, 1));
-}
-
 }  // namespace
 
 MModulationTarget::MModulationTarget()
 {
-    DeclareRangeRecord(valueRecord, "Value", 0.5);
-    DeclareRangeRecord(maxValueRecord, "MaxValue", 0.5);
-    DeclareRangeRecord(rangeRecord, "Range", 1.0);
+    DeclarePercentRecord(valueRecord, "Value", 0.5);
+    DeclarePercentRecord(maxValueRecord, "MaxValue", 0.5);
+    DeclarePercentRecord(rangeRecord, "Range", 1.0);
     AddDefaultPoints(shape, 0, 1);
     shapeCurve.Build(shape);
 }
@@ -161,9 +146,9 @@ void MModulationTarget::StoreFields(XMLStoreContext& context, MAudioPlugin& plug
                 parameterName = id;
         }
     }
-    StoreRangeField(item, writing, "Value", valueRecord, 0.5);
-    StoreRangeField(item, writing, "MaxValue", maxValueRecord, 1.0);
-    StoreRangeField(item, writing, "Range", rangeRecord, 1.0);
+    StoreRecordValue(item, writing, "Value", valueRecord, 0.5);
+    StoreRecordValue(item, writing, "MaxValue", maxValueRecord, 1.0);
+    StoreRecordValue(item, writing, "Range", rangeRecord, 1.0);
     if (writing) {
         item.SetAttribute("FullRange", static_cast<unsigned>(rangeMode));
     } else {

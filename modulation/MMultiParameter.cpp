@@ -258,6 +258,8 @@ MString MMultiParameter::ValueText(const MString& input)
 
 void MMultiParameter::SetValueFromText(const MString& text)
 {
+    // The block reads the value and the targets: no block runs meanwhile.
+    MLockGuard processing(fPlugin->GetProcessingLock());
     MMultiParameterParameter& first = FirstTarget();
     const int32_t bankCount = GetBankCount();
     const double span = bankCount > 1 ? bankCount - 1 : 1;
@@ -286,7 +288,6 @@ void MMultiParameter::SetValueFromText(const MString& text)
         }
     }
     valueRecord.StoreValue(ClampToRange(x, valueRecord.minimum, valueRecord.maximum));
-    MLockGuard processing(fPlugin->GetProcessingLock());
     SyncToControls(valueRecord.value);
 }
 

@@ -418,7 +418,7 @@ double NextUnit()
 }
 
 // Nearest integer, halves up.
-int64_t RoundHalfUp(double value)
+int64_t NearestInteger(double value)
 {
     return static_cast<int64_t>(std::floor(value + 0.5));
 }
@@ -478,14 +478,14 @@ void MPlugin::RandomizeDeclaration(MPluginParameterInfo& record, bool force, dou
             record.value = record.minimum + CurveForward(x, record.curve) * range;
         }
         if (record.HasFlag(MPluginParameterInfo::FlagWholeRandomValues))
-            record.value = static_cast<double>(RoundHalfUp(record.value));
+            record.value = static_cast<double>(NearestInteger(record.value));
         break;
     }
     case MPluginParameterInfo::KindInteger: {
         const double r = NextUnit();
         const double range = static_cast<double>(record.integer.maximum) - record.integer.minimum;
-        int64_t value = full ? RoundHalfUp(record.integer.minimum + range * r)
-                             : record.integer.value + RoundHalfUp(range * amount * (2.0 * r - 1.0));
+        int64_t value = full ? NearestInteger(record.integer.minimum + range * r)
+                             : record.integer.value + NearestInteger(range * amount * (2.0 * r - 1.0));
         record.integer.value = ClampInteger(value, record.integer.minimum, record.integer.maximum);
         break;
     }
@@ -493,7 +493,7 @@ void MPlugin::RandomizeDeclaration(MPluginParameterInfo& record, bool force, dou
         const double r = NextUnit();
         const int32_t count = record.enumeration.count;
         const int64_t index = full ? static_cast<int64_t>(count * r)
-                                   : record.enumeration.index + RoundHalfUp(count * amount * (2.0 * r - 1.0));
+                                   : record.enumeration.index + NearestInteger(count * amount * (2.0 * r - 1.0));
         record.enumeration.index = ClampInteger(index, 0, count - 1);
         break;
     }

@@ -22,7 +22,7 @@ Ipp32fc* AsComplex(float* data)
 // product of two spectra is their cross-correlation. One pass sums the
 // channels and gates them.
 void PrepareRecordingSpectrum(MTrackAlignmentTrack& track, MTrackAlignmentTrack::MStepState& step, int32_t size,
-    bool reverse, const MTrackAlignmentFFT& fft, float* signal)
+    bool reverse, const MRealFFT& fft, float* signal)
 {
     const int32_t half = size / 2;
     const float* source = step.recording[0].data();
@@ -59,7 +59,7 @@ void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack
     constexpr int32_t kFrame = MTrackAlignmentWork::kFrameSize;
     constexpr int32_t kBins = MTrackAlignmentWork::kBins;
     MTrackAlignmentTrack::MStepState& runnerStep = runner.fStep.Get(global);
-    const MTrackAlignmentFFT& fft = runnerStep.work->frameFFT;
+    const MRealFFT& fft = runnerStep.work->frameFFT;
     float* sum = runnerStep.work->curveWork.get();
     float* magnitudes = sum + kFrame;
     float* summedMagnitudes = magnitudes + kBins;
@@ -179,10 +179,10 @@ void AlignRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* 
     keptCount = static_cast<int32_t>(std::remove(kept, kept + keptCount, candidate) - kept);
 
     // Made when the runner was armed for a recording of this size.
-    const MTrackAlignmentFFT* recordingFFT = runnerStep.work->GetRecordingFFT(size);
+    const MRealFFT* recordingFFT = runnerStep.work->GetRecordingFFT(size);
     if (recordingFFT == nullptr)
         return;
-    const MTrackAlignmentFFT& fft = *recordingFFT;
+    const MRealFFT& fft = *recordingFFT;
     // The reference's spectrum stays in its recording for every member.
     MTrackAlignmentTrack::MStepState& referenceStep = reference.fStep.Get(global);
     PrepareRecordingSpectrum(reference, referenceStep, size, true, fft, referenceStep.recording[0].data());

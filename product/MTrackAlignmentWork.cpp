@@ -5,20 +5,9 @@
 
 #include "core/MException.h"
 
-MTrackAlignmentFFT::MTrackAlignmentFFT(int32_t order) : fOrder(order)
-{
-    IppsFFTSpec_R_32f* spec = nullptr;
-    ippsFFTInitAlloc_R_32f(&spec, order, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast);
-    fSpec.reset(spec);
-    if (!fSpec)
-        MThrowUntranslated("Out of memory.");
-    int bytes = 0;
-    ippsFFTGetBufSize_R_32f(fSpec.get(), &bytes);
-    fBuffer = std::make_unique_for_overwrite<Ipp8u[]>(static_cast<size_t>(std::max(bytes, 1)));
-}
-
 MTrackAlignmentWork::MTrackAlignmentWork() : curveWork(std::make_unique_for_overwrite<float[]>(kFrameSize + 4 * kBins))
 {
+    frameFFT.Prepare(kFrameOrder);
 }
 
 void MTrackAlignmentWork::PrepareRecording(int32_t size)
@@ -30,7 +19,8 @@ void MTrackAlignmentWork::PrepareRecording(int32_t size)
         ++order;
     if ((int32_t(1) << order) != size)
         return;
-    auto fft = std::make_unique<MTrackAlignmentFFT>(order);
+    auto fft = std::make_unique<MRealFFT>();
+    fft->Prepare(order);
     std::unique_ptr<float[], MAlignedRelease> array(static_cast<float*>(
         ::operator new[](sizeof(float) * static_cast<size_t>(size), std::align_val_t{kAlignment})));
     recordingFFT = std::move(fft);
@@ -42,7 +32,7 @@ void MTrackAlignmentWork::MAlignedRelease::operator()(float* values) const noexc
     ::operator delete[](values, std::align_val_t{kAlignment});
 }
 
-const MTrackAlignmentFFT* MTrackAlignmentWork::GetRecordingFFT(int32_t size) const noexcept
+const MRealFFT* MTrackAlignmentWork::GetRecordingFFT(int32_t size) const noexcept
 {
     return recordingFFT && recordingFFT->GetSize() == size ? recordingFFT.get() : nullptr;
 }

@@ -6,28 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/ipp/IppFFT.h"
-
-// A real FFT set-up with its work buffer.
-class MTrackAlignmentFFT {
-public:
-    // Throws "Out of memory." when the set-up cannot be made.
-    explicit MTrackAlignmentFFT(int32_t order);
-
-    int32_t GetOrder() const noexcept { return fOrder; }
-    int32_t GetSize() const noexcept { return int32_t(1) << fOrder; }
-    void Forward(float* data) const noexcept { ippsFFTFwd_RToPerm_32f_I(data, fSpec.get(), fBuffer.get()); }
-    void Inverse(float* data) const noexcept { ippsFFTInv_PermToR_32f_I(data, fSpec.get(), fBuffer.get()); }
-
-private:
-    struct MSpecRelease {
-        void operator()(IppsFFTSpec_R_32f* spec) const noexcept { ippsFFTFree_R_32f(spec); }
-    };
-
-    int32_t fOrder;
-    std::unique_ptr<IppsFFTSpec_R_32f, MSpecRelease> fSpec;
-    std::unique_ptr<Ipp8u[]> fBuffer;
-};
+#include "dsp/MRealFFT.h"
 
 // What one track needs when it runs the group step.
 struct MTrackAlignmentWork {
@@ -37,18 +16,19 @@ struct MTrackAlignmentWork {
     // The alignment of the correlation array: any SIMD width the transforms use.
     static constexpr size_t kAlignment = 64;
 
+    // Throws "Out of memory." when the frame's transform cannot be made.
     MTrackAlignmentWork();
 
     // Makes the recording's transform and correlation array for `size`
     // samples (a power of two) unless they are there already.
     void PrepareRecording(int32_t size);
     // The recording's transform when it was made for `size`, else null.
-    const MTrackAlignmentFFT* GetRecordingFFT(int32_t size) const noexcept;
+    const MRealFFT* GetRecordingFFT(int32_t size) const noexcept;
 
-    MTrackAlignmentFFT frameFFT{kFrameOrder};
+    MRealFFT frameFFT;
     // The frame sum, then four arrays of one value per bin.
     std::unique_ptr<float[]> curveWork;
-    std::unique_ptr<MTrackAlignmentFFT> recordingFFT;
+    std::unique_ptr<MRealFFT> recordingFFT;
     // Aligned for the transforms, which then work on it in place.
     struct MAlignedRelease {
         void operator()(float* values) const noexcept;

@@ -4,6 +4,7 @@ KESTRUNE_PACKAGES=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libfreetype-dev libpng-dev libpixman-1-dev libcairo2-dev libjpeg62-turbo-dev libjpeg-turbo-progs python3-pil fonts-dejavu-core libflac-dev libmad0-dev libglew-dev libfftw3-dev
+  libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri
   unicode-data libexpat1-dev libxml2-utils openssl libssl-dev
   sox flac mpg123 lame twolame time libebur128-dev
   locales-all

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/MBitmap.h"
+#include "tests/support/PngInMemory.h"
 #include "graphics/MColorOps.h"
 #include "graphics/MRasterWalkers.h"
 #include "graphics/MRowKernels.h"
@@ -81,51 +82,10 @@ private:
 
 // --- PNG in memory ---------------------------------------------------------
 
-inline std::vector<uint8_t> EncodePNG(const MBitmap& bitmap)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(bitmap.GetWidth());
-    image.height = png_uint_32(bitmap.GetHeight());
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    const void* pixels = bitmap.GetPixels();
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr))
-        return {};
-    std::vector<uint8_t> bytes(size);
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, 0, nullptr))
-        return {};
-    bytes.resize(size);
-    return bytes;
-}
-
-// False when the bytes are no PNG.
-inline bool DecodePNG(const std::vector<uint8_t>& bytes, MBitmap& bitmap)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    bitmap.SetSize({int(image.width), int(image.height)});
-    if (!png_image_finish_read(&image, nullptr, bitmap.GetPixels(), 0, nullptr)) {
-        png_image_free(&image);
-        return false;
-    }
-    return true;
-}
-
-inline std::vector<uint8_t> ReadFileBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using test_png::DecodePNG;
+using test_png::EncodePNG;
+using test_png::ReadFileBytes;
+using test_png::WriteFileBytes;
 
 inline std::string GoldenPath(const std::string& name)
 {
@@ -162,6 +122,7 @@ inline void ExpectMatchesGolden(const MBitmap& actual, const std::string& name)
         const auto folder = std::filesystem::temp_directory_path();
         const std::string actualPath = (folder / (name + ".actual.png")).string();
         const std::string diffPath = (folder / (name + ".diff.png")).string();
+        std::filesystem::create_directories(std::filesystem::path(actualPath).parent_path());
         WriteFileBytes(actualPath, encoded);
         if (same)
             WriteFileBytes(diffPath, EncodePNG(diff));

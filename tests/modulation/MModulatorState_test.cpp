@@ -211,6 +211,15 @@ TEST_F(ModulatorState, ReadingOlderAndPartialElements)
         EXPECT_EQ(m.records[SyncLength].integer.value, 0);
         EXPECT_EQ(m.records[SyncType].integer.value, MLFOSync::kTypeCount - 1);
     }
+    // Numbers read come into their records' ranges.
+    Load(m, "<LFO0 Frequency=\"5\"><Envelope LevelMin=\"-500\" Attack=\"nan\"/><Pitch ShiftOctaves=\"99\" "
+            "ShiftSemitones=\"-99\"/></LFO0>",
+         true);
+    EXPECT_DOUBLE_EQ(m.Value(LFOFrequency), 1.0);
+    EXPECT_DOUBLE_EQ(m.Value(FollowerLevelMin), -120.0);
+    EXPECT_DOUBLE_EQ(m.Value(FollowerAttack), 0.0);
+    EXPECT_EQ(m.Value(PitchShiftOctaves), 10);
+    EXPECT_EQ(m.Value(PitchShiftSemitones), -24);
     // The read defaults that differ from a reset's.
     Load(m, "<LFO0/>", true);
     EXPECT_TRUE(m.followerProjection && m.envelopeProjection && m.randomProjection);

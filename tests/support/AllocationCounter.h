@@ -34,23 +34,30 @@ struct AllocationCounter {
     int Count() const { return gAllocations.load(); }
 };
 
-// The throwing operator new calls of this thread still to pass before one
-// fails (0: none fails), whether one has failed, and the blocks from operator
-// new not yet given back to operator delete while a failure is set up.
+// The operator new calls of this thread still to pass before one fails (0:
+// none fails), whether one has failed, and the blocks from operator new not
+// yet given back to operator delete while a failure is set up. A failing
+// nothrow form answers null, so the callers' own out-of-memory paths are
+// swept too.
 thread_local int tCallsBeforeFailure = 0;
 thread_local bool tFailed = false;
 thread_local bool tTracking = false;
 thread_local int tHeldBlocks = 0;
 
+// Whether the calling thread's current operator new call is the one to fail.
+bool FailureDue() noexcept
+{
+    if (tCallsBeforeFailure <= 0 || --tCallsBeforeFailure != 0)
+        return false;
+    tFailed = true;
+    return true;
+}
+
 // Throws from the calling thread's operator new when it is due.
 void FailWhenDue()
 {
-    if (tCallsBeforeFailure <= 0)
-        return;
-    if (--tCallsBeforeFailure == 0) {
-        tFailed = true;
+    if (FailureDue())
         throw std::bad_alloc();
-    }
 }
 
 void NoteBlock(void* block, int change)
@@ -60,7 +67,7 @@ void NoteBlock(void* block, int change)
 }
 
 // While alive, the calling thread's `failing`-th call of operator new (1 the
-// next) throws std::bad_alloc.
+// next) fails: std::bad_alloc, or null from a nothrow form.
 struct AllocationFailure {
     explicit AllocationFailure(int failing)
     {
@@ -143,6 +150,8 @@ void* operator new[](size_t size)
 void* operator new(size_t size, const std::nothrow_t&) noexcept
 {
     CountAllocation();
+    if (FailureDue())
+        return nullptr;
     void* block = std::malloc(size ? size : 1);
     NoteBlock(block, 1);
     return block;

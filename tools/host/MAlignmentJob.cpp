@@ -13,17 +13,13 @@
 #include "tools/host/MAnalysisStretch.h"
 #include "tools/host/MKestruneState.h"
 #include "tools/host/MOutputPlan.h"
+#include "tools/host/MToolFailure.h"
 #include "tools/host/MVST2Host.h"
 #include "tools/wav/MWaveStream.h"
 
 namespace {
 
 constexpr double kTempo = 120.0;
-
-[[noreturn]] void Fail(const std::string& message)
-{
-    MThrowUntranslated(MString::From8Bit(message.data(), static_cast<int32_t>(message.size())));
-}
 
 std::string FormatSeconds(int64_t frames, int32_t sampleRate)
 {

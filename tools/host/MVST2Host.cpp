@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/MException.h"
+#include "tools/host/MToolFailure.h"
 #include "tools/wav/MWaveFile.h"
 
 using namespace Vst2;
@@ -18,11 +19,6 @@ constexpr VstInt32 kUniqueID = FourCharacters('K', 's', 't', 'n');
 // The instance being created: its effect record does not carry our pointer
 // until the entry returns, but the effect already asks the host things.
 thread_local MVST2Instance* tConstructing = nullptr;
-
-[[noreturn]] void Fail(const std::string& message)
-{
-    MThrowUntranslated(MString::From8Bit(message.data(), static_cast<int32_t>(message.size())));
-}
 
 VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
 {

@@ -1,0 +1,333 @@
+#pragma once
+// The base of every window and control. A window is a control without a
+// parent that has been turned into a window; everything inside it is a tree
+// of controls that the window's one read/write lock guards: every operation
+// takes it (write mode to change, read mode to ask), nested holds by the
+// holding thread being granted in any mode. A tree whose root never became
+// a window has no lock and runs unlocked.
+
+#include <cstdint>
+
+#include "core/MEvent.h"
+#include "core/MGeometry.h"
+#include "core/MList.h"
+#include "core/MString.h"
+#include "core/MTagSet.h"
+#include "graphics/MDrawerUsingStyle.h"
+#include "gui/MControlFlags.h"
+#include "values/MContent.h"
+
+class MBitmap;
+class MCaptionButton;
+class MERWLock;
+class MLayout;
+class MStyle;
+class MWindowSystem;
+class MXMLItem;
+
+struct MOnClickParams : MEventParams {
+    MOnClickParams() = default;
+    MOnClickParams(MEventProcessor* deliveredBy, void* from, MVector2DT<int> where) : sender(from), point(where)
+    {
+        processor = deliveredBy;
+    }
+    void* sender = nullptr;
+    MVector2DT<int> point;
+};
+
+using MOnClickEvent = MEvent<MOnClickParams, MHandlerNoAdditionals>;
+
+// The index of a pointer in a list, or -1.
+template <class List, class T>
+int32_t IndexOfPointer(const List& list, const T* item)
+{
+    for (int32_t i = 0; i < list.GetCount(); ++i)
+        if (list[i] == item)
+            return i;
+    return -1;
+}
+
+class MControl : public MEventTarget, public MDrawerControl {
+public:
+    static constexpr int32_t kNoLimit = 0x7fffffff;
+
+    // Appended to the parent's children; without a parent the control is its
+    // own window (without a lock). An empty id becomes the decimal text of a
+    // process-wide counter.
+    MControl(MControl* parent, const MString& id);
+    ~MControl() override;
+    MControl(const MControl&) = delete;
+    MControl& operator=(const MControl&) = delete;
+
+    // --- Virtual operations ------------------------------------------------
+
+    virtual void ReleaseStyleResources();
+    virtual void BeforeComputeSize() {}
+    virtual void GetMinimalContentSize(int32_t& width, int32_t& height);
+    virtual void GetCurrentContentSize(int32_t& width, int32_t& height);
+    // Bit 1: the width may grow past the minimal size; bit 2: the height.
+    virtual int32_t GetResizeMode();
+    virtual void ComputeCurrentSize();
+    // Axis 0: the height for a width; 1: the width for a height. The base
+    // throws Service "compute plastic control size" is not implemented.
+    virtual int32_t ComputePlasticControlSize(int32_t axis, int32_t length);
+    virtual void AdjustClientAreas(MRectT<int>& inner, MRectT<int>& client);
+    virtual void UpdatePlacement();
+    virtual void OnWindowSizeChanged(MVector2DT<int>) {}
+    virtual void Actualise();
+    virtual bool HasOwnHelp() { return false; }
+    virtual void ResetState();
+    virtual void ExecuteOnChange();
+    virtual void PostOnChange();
+    virtual void OnCollapsedChanged() {}
+    virtual void PostOnClose();
+    virtual void Resize(MVector2DT<int> size);
+    virtual void BeginResize(MVector2DT<int> point, uint8_t edges);
+    virtual void BeginMove(MVector2DT<int> point);
+    virtual uint8_t GetResizeEdges(MVector2DT<int> point);
+    virtual void SetToDefault() {}
+
+    // MDrawerControl
+    uint8_t GetPaintState() const override { return 0; }
+    int32_t GetFontIndex() const override { return fFont; }
+    bool HasTextShadow() const override { return false; }
+
+    // --- The tree ------------------------------------------------------------
+
+    bool IsWindow() const { return fFlags.Has(MControlFlag::IsWindow); }
+    MControl* GetParent() const { return fParent; }
+    MControl* GetWindow() const { return fWindow; }
+    int32_t GetChildCount() const { return fChildren.GetCount(); }
+    MControl* GetChild(int32_t index) const { return fChildren[index]; }
+    const MString& GetId() const { return fId; }
+    // The ids from the root down, each cut to maximalLength characters, empty
+    // ones skipped, joined with "_".
+    MString GetIdPath(int32_t maximalLength);
+    // Deletes the children from the first index on (children with the kept
+    // flag stay when the index is above 0); true when the focus was inside.
+    bool DeleteChildren(int32_t firstIndex);
+    void ReparentChildren(MControl* target, bool keep);
+    void SetClientControl(MControl* child);
+    MControl* GetClientControl() const { return fClientControl; }
+    void BuildTabRing();
+    MControl* GetNextInTabRing() const { return fNextInTabRing; }
+    MControl* GetPreviousInTabRing() const { return fPreviousInTabRing; }
+    void AddCaptionButton(MCaptionButton* button);
+    void InsertCaptionButton(int32_t index, MCaptionButton* button);
+    void ClearCaptionButtons();
+    int32_t GetCaptionButtonCount() const { return fCaptionButtons.GetCount(); }
+    MCaptionButton* GetCaptionButton(int32_t index) const { return fCaptionButtons[index]; }
+    // The window's focused control; the focus rules themselves come with
+    // message routing.
+    MControl* GetFocusedControl() const { return fFocusedControl; }
+    void SetFocusedControl(MControl* control) { fFocusedControl = control; }
+    bool HasFocus();
+    bool HasCapture();
+    void ReleaseCapture();
+    void SetCaptureChild(MControl* child) { fCaptureChild = child; }
+
+    // Turns a root control into a window: its lock, the window manager's
+    // list and the platform window.
+    void InitAsWindow(MControl* owner, const MString& caption, int32_t kind, MVector2DT<int> position,
+                      MVector2DT<int> size, bool embedded);
+    MERWLock* GetLock() const;
+
+    // --- Flags, attachments and properties ------------------------------------
+
+    bool HasFlag(MControlFlag flag) const { return fFlags.Has(flag); }
+    void SetFlag(MControlFlag flag, bool on = true) { fFlags.Set(flag, on); }
+    bool IsVisible() const { return fFlags.Has(MControlFlag::Visible); }
+    void SetVisible(bool visible);
+    bool IsEnabled() const { return fFlags.Has(MControlFlag::Enabled); }
+    void SetEnabled(bool enabled);
+    // Collapsed, or closed while collapse-when-closed is set.
+    bool IsCollapsed() const;
+    void SetCollapsed(bool collapsed);
+    void SetCollapseLink(MControl* next) { fCollapseLink = next; }
+    void SetCompanion(MControl* companion) { fCompanion = companion; }
+
+    // The attachment under a tag, or null; set replaces an entry with the
+    // same tag. False when all sixteen entries are taken.
+    MObject* GetAttachment(uint32_t tag) const;
+    bool SetAttachment(uint32_t tag, MObject* object, bool owned);
+    void RemoveAttachment(uint32_t tag);
+
+    void SetCaption(const MString& text, int32_t captionType);
+    const MString& GetCaption() const { return fCaption; }
+    void SetCaptionContent(const MContent& content);
+    MContent GetCaptionContent();
+    int32_t GetCaptionType() const { return fCaptionType; }
+    void SetCaptionType(int32_t type);
+    void SetHelpFlags(uint8_t flags);
+    uint8_t GetHelpFlags() const { return fHelpFlags; }
+    void SetHelp(const MString& help);
+    const MString& GetHelp() const { return fHelp; }
+    void SetControlType(int32_t type);
+    int32_t GetControlType() const { return fControlType; }
+    void SetFont(int32_t font) { fFont = font; }
+    int32_t GetFontId() const { return fFont; }
+    void MakeDefault();
+    MFont* GetFont();
+    MColor GetColor(int32_t colorId);
+    void ApplyStyleDefaults();
+    // The window's style, else the window manager's default style.
+    MStyle* GetStyle() const;
+    void SetStyle(MStyle* style);
+    void InheritStyle(MControl* other);
+    void Refresh();
+    void InvalidateRect();
+    MWindowSystem* GetWindowSystem() const;
+
+    // --- Geometry --------------------------------------------------------------
+
+    MVector2DT<int> GetPosition() const { return fPosition; }
+    void SetPosition(MVector2DT<int> position) { fPosition = position; }
+    // Records a size without placing anything (layouts measuring).
+    void StoreSize(MVector2DT<int> size) { fSize = size; }
+    MVector2DT<int> GetSize() const { return fSize; }
+    // The collapsed size while collapsed (per axis, where not 0), else the size.
+    MVector2DT<int> GetCurrentSize() const;
+    MVector2DT<int> GetMinimalSize() const { return fMinimalSize; }
+    void SetMinimalSize(MVector2DT<int> size) { fMinimalSize = size; }
+    MVector2DT<int> GetMaximalSize() const { return fMaximalSize; }
+    void SetMaximalSize(MVector2DT<int> size) { fMaximalSize = size; }
+    MVector2DT<int> GetMinimalClientSize() const { return fMinimalClientSize; }
+    void SetMinimalClientSize(MVector2DT<int> size) { fMinimalClientSize = size; }
+    MVector2DT<int> GetCollapsedSize() const { return fCollapsedSize; }
+    void SetCollapsedSize(MVector2DT<int> size) { fCollapsedSize = size; }
+    MVector2DT<int> GetScrollOffset() const { return fScrollOffset; }
+    void SetScrollOffset(MVector2DT<int> offset) { fScrollOffset = offset; }
+    MVector2DT<int> GetOrigin() const { return fOrigin; }
+    const MRectT<int>& GetInnerRect() const { return fInnerRect; }
+    const MRectT<int>& GetClientRect() const { return fClientRect; }
+    const MRectT<int>& GetFullClientRect() const { return fFullClientRect; }
+    const MRectT<int>& GetVisibleRect() const { return fVisibleRect; }
+    float GetAspectRatio() const { return fAspectRatio; }
+    void SetAspectRatio(float ratio) { fAspectRatio = ratio; }
+    MVector2DT<int> GetLayoutRatio() const { return fLayoutRatio; }
+    void SetLayoutRatio(MVector2DT<int> ratio) { fLayoutRatio = ratio; }
+    MVector2DT<int> GetLayoutBorder() const { return fLayoutBorder; }
+    void SetLayoutBorder(MVector2DT<int> border) { fLayoutBorder = border; }
+    uint8_t GetLayoutPlacement() const { return fLayoutPlacement; }
+    void SetLayoutPlacement(uint8_t placement) { fLayoutPlacement = placement; }
+    // The layout's own per-control number: the side and client layouts'
+    // extra gap, or the grid's column and row spans.
+    int32_t GetLayoutData() const { return fLayoutData; }
+    void SetLayoutData(int32_t data) { fLayoutData = data; }
+    int32_t GetColumnSpan() const { return static_cast<int16_t>(fLayoutData & 0xFFFF); }
+    int32_t GetRowSpan() const { return static_cast<int16_t>((fLayoutData >> 16) & 0xFFFF); }
+    void SetSpans(int32_t columns, int32_t rows);
+    MLayout* GetOwningLayout() const { return fOwningLayout; }
+    void SetOwningLayout(MLayout* layout) { fOwningLayout = layout; }
+    int32_t GetLayoutCount() const { return fLayouts.GetCount(); }
+    MLayout* GetLayout(int32_t index) const { return fLayouts[index]; }
+    // A new layout's constructor appends it; the control owns it.
+    void AppendLayout(MLayout* layout);
+    void DeleteLayouts();
+    uint8_t GetResizeBorder() const { return fResizeBorder; }
+    void SetResizeBorder(uint8_t border) { fResizeBorder = border; }
+    void SetBackgroundBitmap(MBitmap* bitmap) { fBackgroundBitmap = bitmap; }
+    uint8_t GetResizeEdgesDragged() const { return fResizeEdges; }
+    MVector2DT<int> GetDragPoint() const { return fDragPoint; }
+    MVector2DT<int> GetDragSize() const { return fDragSize; }
+
+    void ComputeMinimalSizes();
+    int32_t GetPlasticSize(int32_t axis, int32_t outerLength);
+    void ComputePlasticAdaptSize(int32_t& width, int32_t& height);
+    void RecomputeSize();
+    void ApplyStyleSizes();
+    void SetSize(MVector2DT<int> size);
+    void SetBounds(const MRectT<int>& rect);
+    MRectT<int> GetBoundsInParent() const;
+    int32_t GetPositionInParentX() const;
+    int32_t GetPositionInParentY() const;
+    void UpdatePlacementRecursive();
+    MRectT<int> GetClientMargins();
+    MRectT<int> GetScreenArea() const;
+    void ComputeClientAreas();
+    void ComputeClientRects();
+    void ComputeOrigin();
+    void PlaceInCell(const MRectT<int>& cell);
+    int32_t PlaceInAxis(int32_t ratio, int32_t border, int32_t low, int32_t high, bool start, bool end,
+                        int32_t& length) const;
+    // The first visible child whose bounds hold the point (in this control's
+    // coordinates), or null.
+    MControl* GetVisibleChildAt(MVector2DT<int> point) const;
+
+    // The window's full layout before it is shown and after property
+    // changes: the minimal sizes, placement of the whole tree, centring once
+    // and fitting into the screen. (Reading the window's state file belongs
+    // with the state files.)
+    void PrepareWindowForDisplay();
+    // Centred on the work area of the owner's screen (or its own), never
+    // left of or above 0.
+    void CenterOnScreen();
+    void MoveInsideScreen(MVector2DT<int> point);
+    void MoveWindowTo(MVector2DT<int> point);
+    // Shifts a window into the work area of its screen, clipping what stays
+    // larger, and gives the platform window the result.
+    void FitToScreen();
+    void SyncWithSystemWindow(bool withSize);
+    void ComputeDragRect(MVector2DT<int> point);
+    bool IsMaximized() const;
+
+    // --- Events ----------------------------------------------------------------
+
+    MOnClickEvent OnClick, OnRightClick, OnMiddleClick, OnPress, OnDoubleClick, OnRightDoubleClick,
+        OnMiddleDoubleClick;
+    MOnNotifyEvent OnChange, OnRestore, OnClose;
+
+protected:
+    MFlagSet<128> fFlags;
+
+private:
+    void ResetLinks(bool focusWasInside);
+    void ForgetStyleAndRenderer();
+    void SetWindowRecursive(MControl* window);
+    void ComputeSizeCommon(bool minimal);
+    void CapSizeToScreen(MVector2DT<int>& size) const;
+
+    MTagSet<16> fAttachments;
+    MString fId = "IDNotDefined";
+    MStyle* fStyle = nullptr;
+    MPointerList<MControl> fChildren;
+    MControl* fWindow = nullptr;
+    MPointerList<MControl> fMessageHooks;
+    MControl* fParent = nullptr;
+    MControl* fNextInTabRing = nullptr;
+    MControl* fPreviousInTabRing = nullptr;
+    MVector2DT<int> fPosition, fSize, fMinimalSize, fMaximalSize{kNoLimit, kNoLimit}, fMinimalClientSize,
+        fCollapsedSize, fScrollOffset, fOrigin;
+    MRectT<int> fInnerRect{0, 0, -1, -1}, fClientRect{0, 0, -1, -1}, fFullClientRect{0, 0, -1, -1},
+        fVisibleRect{0, 0, -1, -1};
+    float fAspectRatio = 1.0f;
+    MControl* fCollapseLink = nullptr;
+    int32_t fLayoutData = 0;
+    MVector2DT<int> fLayoutRatio{100, 100};
+    MVector2DT<int> fLayoutBorder;
+    MControl* fClientControl = nullptr;
+    MList<MLayout> fLayouts;
+    MLayout* fOwningLayout = nullptr;
+    uint8_t fLayoutPlacement = 1;
+    MString fCaption;
+    MContent* fCaptionContent = nullptr;
+    int32_t fCaptionType = 0;
+    int32_t fControlType = 4;
+    int32_t fFont = 0;
+    uint8_t fHelpFlags = 15;
+    MList<MCaptionButton> fCaptionButtons;
+    MString fHelp;
+    MControl* fFocusedControl = nullptr;
+    MControl* fFocusPathChild = nullptr;
+    MControl* fCompanion = nullptr;
+    MControl* fHoverChild = nullptr;
+    MControl* fCaptureChild = nullptr;
+    int32_t fModalResult = 0;
+    MControl* fOwnerWindow = nullptr;
+    MPointerList<MControl> fOwnedWindows;
+    MBitmap* fBackgroundBitmap = nullptr;
+    uint8_t fResizeBorder = 6;
+    uint8_t fResizeEdges = 0;
+    MVector2DT<int> fDragPoint, fDragSize;
+    MERWLock* fLock = nullptr;
+};

@@ -1,0 +1,99 @@
+#pragma once
+// The one-bit states and options of a control, packed in sixteen bytes. The
+// bits past the named ones are free for subclasses (painting states, the
+// default button, a control's own options).
+
+#include <cstdint>
+
+enum class MControlFlag : uint8_t {
+    Collapsed,
+    Collapsable,
+    CollapseWhenClosed,
+    Open,
+    PlacedByLayout,
+    LaidOut,
+    LayoutSavesRatio,
+    Transparent,
+    PressRedraw,
+    Visible,
+    HelpKeys,
+    UseParentHelp,
+    LeftButtonHeld,
+    MiddleButtonHeld,
+    RightButtonHeld,
+    Enabled,
+    TabStop,
+    MouseInside,
+    Dragging,
+    Modal,
+    CloseOnEscape,
+    ResizableHorizontally,
+    ResizableVertically,
+    Movable,
+    Embedded,
+    CaptionDrag,
+    Moving,
+    Active,
+    AutoDetectMinimalSize,
+    StyleSize,
+    IsWindow,
+    Overlay,
+    Kept,
+    WindowGrew,
+    Plastic,
+    AdaptSize,
+    PlasticAdaptSize,
+    MoveToScreenCenter,
+    AutoSaveState,
+    SaveWindowPosition,
+    EnableSaveState,
+    SaveWindowSize,
+    SaveSubControlState,
+    MinimalSizesValid,
+    Registered,
+    PressEvent,
+    CloseWhenDeactivated,
+    AcceptsInput,
+    InputWhileParentClosed,
+    DocumentsSubControls,
+    DocumentationWalk,
+    MainEditor,
+    DocumentationSection,
+    Shown,
+    NonBlocking,
+    SaveStateOnlyWhenAccepted,
+    AcceptsFiles,
+    ConfirmClose,
+    Placed,
+    // The sizing options of subclasses.
+    LayoutsCount,
+    FreeChildrenCount,
+    MinimalSizeFixed,
+    RatioFromMinimalSize,
+    FixedWidth,
+    FixedHeight,
+    ContentWidthIgnored,
+    KeepWindowSize,
+    AdaptPassDone, // a window's current-size pass has run since it was last cleared
+    Default,       // a default button: answers Return
+    FirstFree,
+};
+
+template <int N>
+class MFlagSet {
+    static_assert(N % 8 == 0, "whole bytes");
+
+public:
+    bool Has(MControlFlag flag) const noexcept { return Has(static_cast<int>(flag)); }
+    bool Has(int bit) const noexcept { return (fBytes[bit >> 3] >> (bit & 7)) & 1; }
+    void Set(MControlFlag flag, bool on = true) noexcept { Set(static_cast<int>(flag), on); }
+    void Set(int bit, bool on) noexcept
+    {
+        const uint8_t mask = static_cast<uint8_t>(1u << (bit & 7));
+        fBytes[bit >> 3] = static_cast<uint8_t>(on ? fBytes[bit >> 3] | mask : fBytes[bit >> 3] & ~mask);
+    }
+    void Clear(MControlFlag flag) noexcept { Set(flag, false); }
+
+private:
+    uint8_t fBytes[N / 8] = {};
+};

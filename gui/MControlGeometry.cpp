@@ -1,0 +1,736 @@
+// Sizes, placement and the window's place on the screen.
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/MException.h"
+#include "core/MSynchronizationObject.h"
+#include "graphics/MAlphaMask.h"
+#include "gui/MControl.h"
+#include "gui/MLayout.h"
+#include "gui/MServiceNotImplemented.h"
+#include "gui/MStyle.h"
+#include "gui/MWindowSystem.h"
+
+namespace {
+
+MStyle& RequireStyle(const MControl* control)
+{
+    MStyle* style = control->GetStyle();
+    if (!style)
+        throw MException(MString(), "No style is available.", MException::kGeneral);
+    return *style;
+}
+
+MRectT<int> Intersect(const MRectT<int>& a, const MRectT<int>& b)
+{
+    return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
+}
+
+MVector2DT<int> Max(MVector2DT<int> a, MVector2DT<int> b) { return {std::max(a.x, b.x), std::max(a.y, b.y)}; }
+
+}  // namespace
+
+MVector2DT<int> MControl::GetCurrentSize() const
+{
+    if (!IsCollapsed())
+        return fSize;
+    return {fCollapsedSize.x != 0 ? fCollapsedSize.x : fSize.x, fCollapsedSize.y != 0 ? fCollapsedSize.y : fSize.y};
+}
+
+void MControl::GetMinimalContentSize(int32_t& width, int32_t& height) { width = height = 0; }
+
+void MControl::GetCurrentContentSize(int32_t& width, int32_t& height)
+{
+    width = height = 0;
+    GetMinimalContentSize(width, height);
+}
+
+int32_t MControl::ComputePlasticControlSize(int32_t, int32_t)
+{
+    MThrowServiceNotImplemented("compute plastic control size");
+}
+
+void MControl::AdjustClientAreas(MRectT<int>&, MRectT<int>&) {}
+
+int32_t MControl::GetResizeMode()
+{
+    BeforeComputeSize();
+    int32_t mode = 0;
+    if (fClientControl && fClientControl->IsVisible()) {
+        mode = fClientControl->GetResizeMode();
+        if (mode == 3)
+            return 3;
+    }
+    for (MLayout* layout : fLayouts)
+        mode |= layout->GetResizeMode();
+    return mode;
+}
+
+int32_t MControl::GetPlasticSize(int32_t axis, int32_t outerLength)
+{
+    MStyle& style = RequireStyle(this);
+    const int32_t inner = style.InnerLength(this, axis, outerLength);
+    return style.OuterLength(this, 1 - axis, ComputePlasticControlSize(axis, inner));
+}
+
+// The minimal and the current size computations share their steps.
+void MControl::ComputeSizeCommon(bool minimal)
+{
+    MStyle& style = RequireStyle(this);
+    BeforeComputeSize();
+    if (minimal) {
+        style.PrepareControl(this, nullptr);
+        for (MControl* child : fChildren)
+            child->ComputeMinimalSizes();
+    }
+    MLayoutSizes s;
+    const bool layoutsCount = fFlags.Has(MControlFlag::LayoutsCount);
+    if (layoutsCount)
+        for (MLayout* layout : fLayouts) {
+            if (minimal)
+                layout->ComputeMinimalSize(this, s);
+            else
+                layout->ComputeCurrentSize(this, s);
+        }
+    if (fMinimalClientSize.x != 0)
+        s.clientWidth = std::max(s.clientWidth, style.ScaleX(fMinimalClientSize.x));
+    if (fMinimalClientSize.y != 0)
+        s.clientHeight = std::max(s.clientHeight, style.ScaleY(fMinimalClientSize.y));
+
+    bool nothingContributed = true;
+    MControl* client = fClientControl;
+    if (layoutsCount && client && client->IsVisible()) {
+        int32_t& cw = s.clientWidth;
+        int32_t& ch = s.clientHeight;
+        if (client->HasFlag(MControlFlag::Plastic)) {
+            const int32_t hA = std::max(ch, client->fMinimalSize.y);
+            const int32_t wA = std::max(cw, client->GetPlasticSize(1, hA));
+            const int32_t wB = std::max(cw, client->fMinimalSize.x);
+            const int32_t hB = std::max(ch, client->GetPlasticSize(0, wB));
+            const int32_t growthA = std::max(0, wA - cw) + std::max(0, hA - ch);
+            const int32_t growthB = std::max(0, wB - cw) + std::max(0, hB - ch);
+            if (growthA < growthB) {
+                cw = wA;
+                ch = hA;
+            } else {
+                cw = wB;
+                ch = hB;
+            }
+        } else if (client->IsCollapsed()) {
+            cw = std::max(cw, client->fCollapsedSize.x);
+            ch = std::max(ch, client->fCollapsedSize.y);
+        } else {
+            const MVector2DT<int> need = minimal ? client->fMinimalSize : client->GetCurrentSize();
+            cw = std::max(cw, need.x);
+            ch = std::max(ch, need.y);
+        }
+        cw += 2 * client->fLayoutBorder.x;
+        ch += 2 * client->fLayoutBorder.y;
+        nothingContributed = false;
+    }
+
+    MVector2DT<int> floor;
+    if (fFlags.Has(MControlFlag::FreeChildrenCount)) {
+        for (MControl* child : fChildren) {
+            if (!child->IsVisible())
+                continue;
+            if (minimal && child->HasFlag(MControlFlag::InputWhileParentClosed))
+                floor = child->fMinimalSize;
+            if (child->HasFlag(MControlFlag::PlacedByLayout) || child->HasFlag(MControlFlag::Overlay))
+                continue;
+            const MVector2DT<int> size = child->GetCurrentSize();
+            s.clientWidth = std::max(s.clientWidth, child->fPosition.x + size.x);
+            s.clientHeight = std::max(s.clientHeight, child->fPosition.y + size.y);
+            nothingContributed = false;
+        }
+    }
+
+    auto removePads = [&s] {
+        s.width -= s.padLeft + s.padRight;
+        s.height -= s.padTop + s.padBottom;
+    };
+    if (fFlags.Has(MControlFlag::PlasticAdaptSize)) {
+        int32_t w = s.clientWidth, h = s.clientHeight;
+        ComputePlasticAdaptSize(w, h);
+        s.clientWidth = std::max(s.clientWidth, w);
+        s.clientHeight = std::max(s.clientHeight, h);
+        if (nothingContributed)
+            removePads();
+    } else {
+        int32_t cw = 0, ch = 0;
+        if (minimal)
+            GetMinimalContentSize(cw, ch);
+        else
+            GetCurrentContentSize(cw, ch);
+        if (fFlags.Has(MControlFlag::ContentWidthIgnored))
+            cw = 0;
+        s.clientWidth = std::max(s.clientWidth, cw);
+        s.clientHeight = std::max(s.clientHeight, ch);
+        if (nothingContributed && (!minimal || cw == 0 || ch == 0))
+            removePads();
+    }
+
+    MVector2DT<int> total{s.width + s.clientWidth, s.height + s.clientHeight};
+    total = Max(total, style.GetMinimalSize(this));
+    MVector2DT<int> size = style.AdjustSize(this, total, 0);
+    if (!minimal) {
+        SetSize(Max(size, fSize));
+        fMinimalSize = size;
+        return;
+    }
+    if (IsCollapsed()) {
+        fCollapsedSize = style.GetCollapsedSize(this);
+        size = Max(size, fCollapsedSize);
+    }
+    size = Max(size, floor);
+    if (fMaximalSize.x != kNoLimit)
+        size.x = std::min(size.x, style.ScaleX(fMaximalSize.x));
+    if (fMaximalSize.y != kNoLimit)
+        size.y = std::min(size.y, style.ScaleY(fMaximalSize.y));
+    if (fFlags.Has(MControlFlag::AutoDetectMinimalSize)) {
+        if (fFlags.Has(MControlFlag::MinimalSizeFixed))
+            size = fMinimalSize;
+        else
+            fMinimalSize = size;
+        if (fFlags.Has(MControlFlag::RatioFromMinimalSize))
+            fLayoutRatio = fMinimalSize;
+    }
+    if (fFlags.Has(MControlFlag::StyleSize)) {
+        MVector2DT<int> next{fFlags.Has(MControlFlag::FixedWidth) ? size.x : std::max(size.x, fSize.x),
+                             fFlags.Has(MControlFlag::FixedHeight) ? size.y : std::max(size.y, fSize.y)};
+        if (!fParent && !fFlags.Has(MControlFlag::KeepWindowSize)) {
+            const int32_t mode = GetResizeMode();
+            if (!(mode & 1))
+                next.x = size.x;
+            if (!(mode & 2))
+                next.y = size.y;
+        }
+        SetSize(next);
+    }
+}
+
+void MControl::ComputeMinimalSizes() { ComputeSizeCommon(true); }
+
+void MControl::ComputeCurrentSize() { ComputeSizeCommon(false); }
+
+void MControl::ComputePlasticAdaptSize(int32_t& width, int32_t& height)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    MStyle& style = RequireStyle(this);
+    const bool wasPlastic = fFlags.Has(MControlFlag::Plastic);
+    fFlags.Set(MControlFlag::Plastic);
+    struct Restore {
+        MControl* control;
+        bool on;
+        ~Restore() { control->fFlags.Set(MControlFlag::Plastic, on); }
+    } restore{this, wasPlastic && false};
+    int32_t aw = 0, ah = 0;
+    GetMinimalContentSize(aw, ah);
+    ah = ComputePlasticControlSize(0, aw);
+    const MRectT<int> screen = GetScreenArea();
+    const int32_t sw = screen.x2 + 1 - screen.x1;
+    const int32_t sh = screen.y2 + 1 - screen.y1;
+    int32_t bh = ComputePlasticControlSize(0, style.InnerLength(this, 0, sw));
+    int32_t bw = ComputePlasticControlSize(1, bh);
+    const double target = static_cast<double>(fAspectRatio) * sw / (sh > 0 ? sh : 1);
+    auto error = [target](int32_t w, int32_t h) {
+        double e = h * target / (w < 2 ? 1 : w);
+        return e < 1 ? 1 / e : e;
+    };
+    for (int32_t step = 0; step < 4; ++step) {
+        const double x = (ah + bh) * target;
+        int32_t probe = static_cast<int32_t>(std::floor(x + 0.5)) / 2;
+        int32_t mh = ComputePlasticControlSize(0, probe);
+        int32_t mw = ComputePlasticControlSize(1, mh);
+        if (mw == aw || mw == bw) {
+            mh = ComputePlasticControlSize(0, (aw + bw) / 2);
+            mw = ComputePlasticControlSize(1, mh);
+        }
+        if (error(aw, ah) > error(bw, bh)) {
+            aw = mw;
+            ah = mh;
+        } else {
+            bw = mw;
+            bh = mh;
+        }
+    }
+    width = std::max(width, bw);
+    height = std::max(height, bh);
+}
+
+void MControl::SetSize(MVector2DT<int> size)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    if (fWindow == this && IsWindow())
+        CapSizeToScreen(size);
+    if (size == fSize)
+        return;
+    fSize = size;
+    const bool laidOut = fWindow->HasFlag(MControlFlag::LaidOut);
+    if (fWindow != this) {
+        if (!laidOut)
+            return;
+        if (fFlags.Has(MControlFlag::PlacedByLayout) && fParent) {
+            fParent->UpdatePlacementRecursive();
+            fParent->InvalidateRect();
+        } else {
+            InvalidateRect();
+        }
+        return;
+    }
+    if (laidOut) {
+        Refresh();
+        if (IsWindow())
+            FitToScreen();
+    }
+}
+
+void MControl::CapSizeToScreen(MVector2DT<int>& size) const
+{
+    const MRectT<int> area = GetScreenArea();
+    if (area.IsEmpty())
+        return;
+    size.x = std::min(size.x, area.x2 + 1 - area.x1);
+    size.y = std::min(size.y, area.y2 + 1 - area.y1);
+}
+
+void MControl::Resize(MVector2DT<int> size)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    if (size.x <= 0 || size.y <= 0)
+        size = fMinimalSize;
+    else if (size == fSize)
+        return;
+    else if (!IsCollapsed())
+        size = Max(fMinimalSize, size);
+    fSize = size;
+    if (fWindow->HasFlag(MControlFlag::LaidOut))
+        Refresh();
+}
+
+void MControl::SetBounds(const MRectT<int>& rect)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
+    fPosition = {rect.x1, rect.y1};
+    Resize({rect.x2 + 1 - rect.x1, rect.y2 + 1 - rect.y1});
+    FitToScreen();
+}
+
+int32_t MControl::GetPositionInParentX() const
+{
+    if (fFlags.Has(MControlFlag::Overlay))
+        return fPosition.x;
+    if (fFlags.Has(MControlFlag::PlacedByLayout))
+        return fPosition.x + fScrollOffset.x;
+    return fPosition.x + fScrollOffset.x + (fParent ? fParent->fClientRect.x1 : 0);
+}
+
+int32_t MControl::GetPositionInParentY() const
+{
+    if (fFlags.Has(MControlFlag::Overlay))
+        return fPosition.y;
+    if (fFlags.Has(MControlFlag::PlacedByLayout))
+        return fPosition.y + fScrollOffset.y;
+    return fPosition.y + fScrollOffset.y + (fParent ? fParent->fClientRect.y1 : 0);
+}
+
+MRectT<int> MControl::GetBoundsInParent() const
+{
+    const int32_t x = GetPositionInParentX();
+    const int32_t y = GetPositionInParentY();
+    const MVector2DT<int> size = GetCurrentSize();
+    return {x, y, x + size.x - 1, y + size.y - 1};
+}
+
+void MControl::ApplyStyleSizes()
+{
+    if (fFlags.Has(MControlFlag::PlacedByLayout) && fFlags.Has(MControlFlag::StyleSize))
+        fSize = RequireStyle(this).GetDefaultSize(this);
+    for (MControl* child : fChildren)
+        child->ApplyStyleSizes();
+}
+
+void MControl::RecomputeSize()
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    if (fFlags.Has(MControlFlag::StyleSize))
+        fSize = {0, 0};
+    if (fWindow->HasFlag(MControlFlag::LaidOut)) {
+        fFlags.Clear(MControlFlag::MinimalSizesValid);
+        fWindow->fFlags.Clear(MControlFlag::MinimalSizesValid);
+        ApplyStyleSizes();
+        Refresh();
+    } else {
+        ApplyStyleSizes();
+        ComputeMinimalSizes();
+    }
+}
+
+void MControl::UpdatePlacement()
+{
+    MStyle& style = RequireStyle(this);
+    BeforeComputeSize();
+    style.PrepareControl(this, nullptr);
+    fFlags.Set(MControlFlag::Registered);
+    ComputeClientAreas();
+    if (fParent) {
+        MRectT<int> visible = GetBoundsInParent();
+        if (fFlags.Has(MControlFlag::Overlay)) {
+            visible = Intersect(visible, fParent->fVisibleRect);
+        } else {
+            visible = Intersect(visible, fFlags.Has(MControlFlag::PlacedByLayout) ? fParent->fFullClientRect
+                                                                                  : fParent->fClientRect);
+            visible = Intersect(visible, fParent->fVisibleRect);
+        }
+        const MVector2DT<int> offset{-GetPositionInParentX(), -GetPositionInParentY()};
+        fVisibleRect = visible.Offset(offset);
+    } else {
+        const MVector2DT<int> size = GetCurrentSize();
+        fVisibleRect = {0, 0, size.x - 1, size.y - 1};
+    }
+}
+
+void MControl::UpdatePlacementRecursive()
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    if (!fWindow->HasFlag(MControlFlag::LaidOut))
+        return;
+    UpdatePlacement();
+    for (MControl* child : fChildren)
+        if (child->IsVisible())
+            child->UpdatePlacementRecursive();
+    fFlags.Set(MControlFlag::Placed);
+}
+
+MRectT<int> MControl::GetClientMargins() { return RequireStyle(this).GetClientMargins(this, fInnerRect); }
+
+MRectT<int> MControl::GetScreenArea() const
+{
+    MWindowSystem* system = GetWindowSystem();
+    if (!system)
+        return {0, 0, -1, -1};
+    if (!fWindow)
+        return system->GetCachedScreenRect(nullptr);
+    const MVector2DT<int> size = fWindow->GetCurrentSize();
+    const MVector2DT<int> centre{fWindow->fPosition.x + size.x / 2, fWindow->fPosition.y + size.y / 2};
+    return system->GetCachedScreenRect(&centre);
+}
+
+void MControl::ComputeClientRects()
+{
+    RequireStyle(this).ComputeClientRects(this, fInnerRect, fClientRect);
+    AdjustClientAreas(fInnerRect, fClientRect);
+    fFullClientRect = fClientRect;
+}
+
+void MControl::ComputeOrigin()
+{
+    if (!fParent) {
+        fOrigin = {0, 0};
+        return;
+    }
+    fOrigin = {fParent->fOrigin.x + GetPositionInParentX(), fParent->fOrigin.y + GetPositionInParentY()};
+}
+
+void MControl::ComputeClientAreas()
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    ComputeClientRects();
+    ComputeOrigin();
+    MStyle& style = RequireStyle(this);
+    for (MControl* child : fChildren)
+        if (child->IsCollapsed())
+            child->fCollapsedSize = style.GetCollapsedSize(child);
+    MRectT<int> rest = fClientRect;
+    for (MLayout* layout : fLayouts)
+        rest = layout->Arrange(this, rest);
+    fClientRect = rest;
+    fInnerRect = Intersect(fInnerRect, fClientRect);
+    if (fClientControl)
+        fClientControl->PlaceInCell(fClientRect);
+}
+
+int32_t MControl::PlaceInAxis(int32_t ratio, int32_t border, int32_t low, int32_t high, bool start, bool end,
+                              int32_t& length) const
+{
+    if (ratio == 0 && !fFlags.Has(MControlFlag::Plastic)) {
+        if (start)
+            return low + border;
+        if (end)
+            return high + 1 - border - length;
+        return low + (high + 1 - low - length) / 2;
+    }
+    length = high + 1 - low - 2 * border;
+    return low + border;
+}
+
+void MControl::PlaceInCell(const MRectT<int>& cell)
+{
+    if (fLayoutPlacement == 16) {
+        fPosition = {cell.x1 + fLayoutBorder.x, cell.y1 + fLayoutBorder.y};
+        fSize = {cell.x2 + 1 - cell.x1 - 2 * fLayoutBorder.x, cell.y2 + 1 - cell.y1 - 2 * fLayoutBorder.y};
+    } else {
+        const MVector2DT<int> current = GetCurrentSize();
+        int32_t width = current.x;
+        fPosition.x = PlaceInAxis(fLayoutRatio.x, fLayoutBorder.x, cell.x1, cell.x2, fLayoutPlacement & 1,
+                                  fLayoutPlacement & 2, width);
+        fSize.x = width;
+        int32_t height = current.y;
+        fPosition.y = PlaceInAxis(fLayoutRatio.y, fLayoutBorder.y, cell.y1, cell.y2, fLayoutPlacement & 4,
+                                  fLayoutPlacement & 8, height);
+        if (!IsCollapsed())
+            fSize.y = height;
+    }
+    ComputeOrigin();
+}
+
+MControl* MControl::GetVisibleChildAt(MVector2DT<int> point) const
+{
+    for (MControl* child : fChildren) {
+        if (!child->IsVisible())
+            continue;
+        const MRectT<int> bounds = child->GetBoundsInParent();
+        if (point.x >= bounds.x1 && point.x <= bounds.x2 && point.y >= bounds.y1 && point.y <= bounds.y2)
+            return child;
+    }
+    return nullptr;
+}
+
+// --- Windows -------------------------------------------------------------------
+
+void MControl::PrepareWindowForDisplay()
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    // Size changes made while the sizes are computed are only recorded.
+    fFlags.Clear(MControlFlag::LaidOut);
+    if (fControlType != 2 && fControlType != 20) { // "window", "menu"
+        fControlType = 2;
+        ApplyStyleDefaults();
+    }
+    MStyle& style = RequireStyle(this);
+    if (IsCollapsed())
+        fCollapsedSize = style.GetCollapsedSize(this);
+    ComputeMinimalSizes();
+    if (!fFlags.Has(MControlFlag::AdaptPassDone)) {
+        auto current = [](auto& self, MControl* control) -> void {
+            for (MControl* child : control->fChildren)
+                self(self, child);
+            if (control->HasFlag(MControlFlag::AdaptSize))
+                control->ComputeCurrentSize();
+        };
+        current(current, this);
+        fFlags.Set(MControlFlag::AdaptPassDone);
+    }
+    if (fFlags.Has(MControlFlag::AutoDetectMinimalSize) && !fFlags.Has(MControlFlag::MinimalSizesValid)) {
+        ComputeMinimalSizes();
+        fFlags.Set(MControlFlag::MinimalSizesValid);
+        const int32_t mode = GetResizeMode();
+        fFlags.Set(MControlFlag::ResizableHorizontally, mode & 1);
+        fFlags.Set(MControlFlag::ResizableVertically, mode & 2);
+    }
+    fFlags.Set(MControlFlag::LaidOut);
+    MWindowSystem* system = IsWindow() ? GetWindowSystem() : nullptr;
+    if (fWindow == this && !fBackgroundBitmap && system) {
+        MAlphaMask outline;
+        style.GetWindowOutline(this, outline);
+        if (outline.GetWidth() > 0 && outline.GetHeight() > 0)
+            system->SetWindowShape(this, &outline);
+    }
+    UpdatePlacementRecursive();
+    BuildTabRing();
+    if (fFlags.Has(MControlFlag::MoveToScreenCenter)) {
+        CenterOnScreen();
+        fFlags.Clear(MControlFlag::MoveToScreenCenter);
+    }
+    if (system) {
+        system->PreparedForDisplay(this);
+        system->Invalidate(this, nullptr);
+        FitToScreen();
+    }
+}
+
+void MControl::CenterOnScreen()
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
+    if (!IsWindow() || !GetWindowSystem())
+        return;
+    const MRectT<int> area = (fOwnerWindow ? fOwnerWindow : this)->GetScreenArea();
+    const MVector2DT<int> size = GetCurrentSize();
+    const MVector2DT<int> centre{area.x1 + (area.x2 + 1 - area.x1) / 2, area.y1 + (area.y2 + 1 - area.y1) / 2};
+    MoveWindowTo({std::max(0, centre.x - size.x / 2), std::max(0, centre.y - size.y / 2)});
+}
+
+bool MControl::IsMaximized() const
+{
+    MWindowSystem* system = GetWindowSystem();
+    return IsWindow() && system && system->IsMaximized(const_cast<MControl*>(this));
+}
+
+void MControl::MoveInsideScreen(MVector2DT<int> point)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    MWindowSystem* system = GetWindowSystem();
+    if (!IsWindow() || !system)
+        return;
+    const MRectT<int> area = system->GetCachedScreenRect(&point);
+    const MVector2DT<int> size = GetCurrentSize();
+    if (point.x + size.x - 1 > area.x2)
+        point.x -= point.x + size.x - 1 - area.x2;
+    point.x = std::max(point.x, area.x1);
+    if (point.y + size.y - 1 > area.y2)
+        point.y -= point.y + size.y - 1 - area.y2;
+    point.y = std::max(point.y, area.y1);
+    MoveWindowTo(point);
+}
+
+void MControl::MoveWindowTo(MVector2DT<int> point)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
+    MWindowSystem* system = GetWindowSystem();
+    if (!IsWindow() || !system)
+        return;
+    fPosition = point;
+    system->SetPosition(this, point);
+}
+
+void MControl::FitToScreen()
+{
+    MWindowSystem* system = GetWindowSystem();
+    if (!IsWindow() || !system)
+        return;
+    const MRectT<int> area = GetScreenArea();
+    const MVector2DT<int> size = GetCurrentSize();
+    MRectT<int> rect{fPosition.x, fPosition.y, fPosition.x + size.x - 1, fPosition.y + size.y - 1};
+    if (!area.IsEmpty()) {
+        // Right edge first, then left; bottom, then top; what stays larger is clipped.
+        if (rect.x2 > area.x2)
+            rect = rect.Offset({area.x2 - rect.x2, 0});
+        if (rect.x1 < area.x1)
+            rect = rect.Offset({area.x1 - rect.x1, 0});
+        if (rect.y2 > area.y2)
+            rect = rect.Offset({0, area.y2 - rect.y2});
+        if (rect.y1 < area.y1)
+            rect = rect.Offset({0, area.y1 - rect.y1});
+        rect.x2 = std::min(rect.x2, area.x2);
+        rect.y2 = std::min(rect.y2, area.y2);
+    }
+    fPosition = {rect.x1, rect.y1};
+    const MVector2DT<int> fitted{rect.x2 + 1 - rect.x1, rect.y2 + 1 - rect.y1};
+    if (!(fitted == size)) {
+        if (IsCollapsed() && (fCollapsedSize.x != 0 || fCollapsedSize.y != 0))
+            fCollapsedSize = fitted;
+        else
+            fSize = fitted;
+    }
+    system->SetFrame(this, rect);
+    OnWindowSizeChanged(fitted);
+}
+
+void MControl::SyncWithSystemWindow(bool withSize)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
+    MWindowSystem* system = GetWindowSystem();
+    if (!IsWindow() || !system)
+        return;
+    const MRectT<int> frame = system->GetFrame(this);
+    fPosition = {frame.x1, frame.y1};
+    if (!withSize)
+        return;
+    const MVector2DT<int> extent{frame.x2 + 1 - frame.x1, frame.y2 + 1 - frame.y1};
+    if (IsCollapsed()) {
+        if (fCollapsedSize == extent)
+            return;
+        fCollapsedSize = extent;
+    } else {
+        SetSize(Max(fMinimalSize, extent));
+    }
+    Refresh();
+}
+
+void MControl::BeginResize(MVector2DT<int> point, uint8_t edges)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    if (IsMaximized())
+        return;
+    SyncWithSystemWindow(false);
+    fResizeEdges = edges;
+    ComputeDragRect(point);
+    MWindowSystem* system = GetWindowSystem();
+    if (system && !(system->GetKind() & MWindowSystem::kLiveResize))
+        system->ShowResizeOutline(this, {fDragPoint.x, fDragPoint.y, fDragSize.x, fDragSize.y}, true);
+    fFlags.Set(MControlFlag::Dragging);
+    if (system)
+        system->SetCapture(this, true);
+}
+
+void MControl::BeginMove(MVector2DT<int> point)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    if (IsMaximized())
+        return;
+    SyncWithSystemWindow(false);
+    fDragPoint = point;
+    fFlags.Set(MControlFlag::Moving);
+    fFlags.Set(MControlFlag::Dragging);
+    if (MWindowSystem* system = GetWindowSystem())
+        system->SetCapture(this, true);
+}
+
+void MControl::ComputeDragRect(MVector2DT<int> point)
+{
+    fDragPoint = fPosition;
+    // One axis of the drag: low edge bit, high edge bit.
+    auto axis = [](int32_t& start, int32_t& length, int32_t position, int32_t size, int32_t minimal,
+                   int32_t maximal, int32_t p, bool low, bool high, bool resizable) {
+        if (low) {
+            start = position + p;
+            length = size - p;
+            if (length < minimal) {
+                start -= minimal - length;
+                length = minimal;
+            }
+        } else if (high) {
+            length = p;
+        } else {
+            length = size;
+        }
+        length = std::max(length, minimal);
+        length = std::min(length, resizable ? maximal : minimal);
+    };
+    axis(fDragPoint.x, fDragSize.x, fPosition.x, fSize.x, fMinimalSize.x, fMaximalSize.x, point.x,
+         fResizeEdges & 1, fResizeEdges & 2, fFlags.Has(MControlFlag::ResizableHorizontally));
+    axis(fDragPoint.y, fDragSize.y, fPosition.y, fSize.y, fMinimalSize.y, fMaximalSize.y, point.y,
+         fResizeEdges & 4, fResizeEdges & 8, fFlags.Has(MControlFlag::ResizableVertically));
+}
+
+uint8_t MControl::GetResizeEdges(MVector2DT<int> point)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
+    const bool horizontal = fFlags.Has(MControlFlag::ResizableHorizontally);
+    const bool vertical = fFlags.Has(MControlFlag::ResizableVertically);
+    if (IsCollapsed() || fBackgroundBitmap || (!horizontal && !vertical) || IsMaximized())
+        return 0;
+    const MVector2DT<int> size = GetCurrentSize();
+    const int32_t border = fResizeBorder;
+    const bool nearCorner = std::min(point.x, size.x - point.x) <= 4 * border &&
+                            std::min(point.y, size.y - point.y) <= 4 * border;
+    const int32_t grab = nearCorner ? 4 * border : border;
+    const bool embedded = fFlags.Has(MControlFlag::Embedded);
+    uint8_t edges = 0;
+    if (horizontal) {
+        if (point.x > size.x - grab)
+            edges |= 2;
+        else if (point.x < grab && !embedded)
+            edges |= 1;
+    }
+    if (vertical) {
+        if (point.y > size.y - grab)
+            edges |= 8;
+        else if (point.y < grab && !embedded)
+            edges |= 4;
+    }
+    if (edges && GetVisibleChildAt(point))
+        return 0;
+    return edges;
+}

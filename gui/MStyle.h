@@ -1,0 +1,41 @@
+#pragma once
+// The look of windows and controls: sizes, borders and client areas, fonts,
+// colours, metrics and pictures, and the painting of control backgrounds.
+// The drawer asks its part through MDrawerStyle; the GUI core asks the rest
+// here. Every operation takes the control it concerns.
+
+#include <cstdint>
+
+#include "core/MGeometry.h"
+#include "graphics/MDrawerUsingStyle.h"
+
+class MAlphaMask;
+class MControl;
+class MDrawer;
+
+class MStyle : public MDrawerStyle {
+public:
+    // Prepares the control before size computation, placement and painting.
+    virtual void PrepareControl(MControl* control, MDrawer* drawer) = 0;
+    virtual MVector2DT<int> GetMinimalSize(MControl* control) = 0;
+    virtual MVector2DT<int> AdjustSize(MControl* control, MVector2DT<int> size, int32_t flag) = 0;
+    virtual MVector2DT<int> GetCollapsedSize(MControl* control) = 0;
+    virtual MVector2DT<int> GetDefaultSize(MControl* control) = 0;
+    virtual MVector2DT<int> GetDefaultLayoutBorder(MControl* control) = 0;
+    // Axis 0 width, 1 height: the length inside the frame for an outer one,
+    // and back.
+    virtual int32_t InnerLength(MControl* control, int32_t axis, int32_t outer) = 0;
+    virtual int32_t OuterLength(MControl* control, int32_t axis, int32_t inner) = 0;
+    // Fills the control's inner rectangle (inside its frame) and its client
+    // rectangle, in the control's coordinates.
+    virtual void ComputeClientRects(MControl* control, MRectT<int>& inner, MRectT<int>& client) = 0;
+    virtual MRectT<int> GetClientMargins(MControl* control, const MRectT<int>& rect) = 0;
+    // Forgets the style's per-control data.
+    virtual void ReleaseControl(MControl* control) = 0;
+    // Whether a point of a window lies in its caption, by which it is dragged.
+    virtual bool IsInDragArea(MControl* window, MVector2DT<int> point) = 0;
+    // The window's outline; an empty mask for a rectangular window.
+    virtual void GetWindowOutline(MControl* window, MAlphaMask& outline) = 0;
+    // Paints the control's background; false when it painted nothing.
+    virtual bool PaintControlBackground(MControl* control, MDrawer* drawer) = 0;
+};

@@ -1,0 +1,40 @@
+// Stands in for the OpenGL context the window system gives a view (an AGL or Cocoa NSOpenGLContext: create, make current, update to the view's size, flush), over EGL on Mesa's surfaceless platform with a pbuffer as the view's buffer, so it runs headless; leaves out pixel-format choice, context sharing, swap intervals and double buffering (a pbuffer is single-buffered: a flush finishes the frame).
+#pragma once
+
+#include <memory>
+#include <string>
+
+class OpenGLContext {
+public:
+    // A compatibility-profile context with an RGBA8 buffer of width x height
+    // (each at least 1). Null, with the reason in error, when EGL gives no
+    // display, configuration, buffer or context, or when the entry points the
+    // drawer needs cannot be loaded.
+    static std::unique_ptr<OpenGLContext> Create(int width, int height, std::string* error);
+    ~OpenGLContext();
+    OpenGLContext(const OpenGLContext&) = delete;
+    OpenGLContext& operator=(const OpenGLContext&) = delete;
+
+    // Makes the context current on the calling thread; the first time in the
+    // process, the OpenGL entry points are loaded.
+    bool MakeCurrent();
+    // No context current on the calling thread.
+    static void ClearCurrent();
+    // A new buffer of the size (the view was resized); the context stays
+    // current when it was. False, keeping the old buffer, when EGL refuses.
+    bool SetSize(int width, int height);
+    int GetWidth() const noexcept { return fWidth; }
+    int GetHeight() const noexcept { return fHeight; }
+    // Hands the frame to the buffer (glFlush).
+    void Flush();
+    // GL_RENDERER and GL_VERSION of the current context, for reports.
+    static std::string GetRendererName();
+    static std::string GetVersionText();
+
+private:
+    OpenGLContext() = default;
+    struct Handles;
+    std::unique_ptr<Handles> fHandles;
+    int fWidth = 0;
+    int fHeight = 0;
+};

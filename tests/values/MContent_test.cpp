@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "core/MObject.h"
+#include "tests/support/AllocationCounter.h"
+#include "values/MContent.h"
+
+namespace {
+
+// Counts the objects alive, to see when a held object dies.
+struct Tracked : MObject {
+    explicit Tracked(int& alive) : fAlive(alive) { ++fAlive; }
+    ~Tracked() override { --fAlive; }
+    int& fAlive;
+};
+
+TEST(ContentHandle, AHandleOfItsOwnChangesInPlaceWithoutAllocating)
+{
+    MContent content = MContent::FromText("first");
+    const MContentData* record = content.GetData();
+    ASSERT_EQ(content.GetReferenceCount(), 1);
+    AllocationCounter counter;
+    MContentData& data = content.Edit();
+    data.fontId = 3;
+    data.alignment = 0;
+    data.SetIcon(17);
+    content.SetTextLayoutFlags(0x09);
+    EXPECT_EQ(counter.Count(), 0);
+    EXPECT_EQ(content.GetData(), record);
+}
+
+TEST(ContentHandle, ChangingACopyLeavesTheOthersAsTheyWere)
+{
+    MContent first = MContent::FromText("shared");
+    MContent second = first;
+    MContent third = first;
+    EXPECT_EQ(first.GetReferenceCount(), 3);
+    second.Edit().SetText("changed");
+    second.Edit().SetIcon(4);
+    EXPECT_EQ(first.GetText(), MString("shared"));
+    EXPECT_EQ(third.GetText(), MString("shared"));
+    EXPECT_EQ(first.Get().contentFlags, MContentData::TextFlag);
+    EXPECT_EQ(second.GetText(), MString("changed"));
+    EXPECT_EQ(second.Get().contentFlags, MContentData::TextFlag | MContentData::PictureFlag);
+    EXPECT_EQ(first.GetReferenceCount(), 2);
+    EXPECT_EQ(second.GetReferenceCount(), 1);
+}
+
+// A copy shares the held object; it lives while any content shows it, and
+// clearing the content that was told to own it deletes nothing a copy shows.
+TEST(ContentHandle, AHeldObjectLivesWhileAnyCopyShowsIt)
+{
+    int alive = 0;
+    {
+        MContent owner;
+        owner.Edit().SetHeldObject(new Tracked(alive), true);
+        MContent copy = owner;
+        copy.Edit().textOpacity = 100; // the copy gets its own record
+        ASSERT_NE(copy.GetData(), owner.GetData());
+        owner.Edit().Clear();
+        EXPECT_EQ(alive, 1);
+        owner = MContent();
+        EXPECT_EQ(alive, 1);
+        EXPECT_NE(copy.Get().held, nullptr);
+    }
+    EXPECT_EQ(alive, 0);
+}
+
+TEST(ContentHandle, ABorrowedHeldObjectIsNeverDeleted)
+{
+    int alive = 0;
+    Tracked borrowed(alive);
+    {
+        MContent content;
+        content.Edit().SetHeldObject(&borrowed, false);
+        EXPECT_EQ(content.Get().heldMode, MContentData::HeldNotOwned);
+    }
+    EXPECT_EQ(alive, 1);
+}
+
+struct EmptyCase {
+    const char* what;
+    void (*build)(MContent&);
+    bool empty;
+    bool plainText;
+};
+
+void ProvideNothing(MString& text, const MContent&) { text = MString(); }
+
+const EmptyCase kEmptyCases[] = {
+    {"no record", [](MContent&) {}, true, false},
+    {"text", [](MContent& c) { c.Edit().SetText("a"); }, false, true},
+    {"empty text", [](MContent& c) { c.Edit().SetText(""); }, true, false},
+    {"icon only", [](MContent& c) { c.Edit().SetIcon(3); }, false, false},
+    {"text and icon", [](MContent& c) { c.Edit().SetText("a"); c.Edit().SetIcon(3); }, false, false},
+    {"provider giving nothing",
+     [](MContent& c) {
+         c.Edit().SetText("stored");
+         c.Edit().textProvider = &ProvideNothing;
+     },
+     true, false},
+};
+
+TEST(ContentHandle, EmptinessAndPlainText)
+{
+    for (const EmptyCase& c : kEmptyCases) {
+        MContent content;
+        c.build(content);
+        EXPECT_EQ(content.IsEmpty(), c.empty) << c.what;
+        EXPECT_EQ(content.IsPlainText(), c.plainText) << c.what;
+    }
+}
+
+TEST(ContentHandle, ClearKeepsColourBordersAndAlignment)
+{
+    MContent content;
+    MContentData& data = content.Edit();
+    data.SetText("x");
+    data.explicitColor = 0x11223344u;
+    data.SetBorders({3, 4});
+    data.alignment = 0;
+    data.fontId = 2;
+    data.Clear();
+    EXPECT_EQ(data.contentFlags, 0);
+    EXPECT_EQ(data.fontId, -1);
+    EXPECT_EQ(data.explicitColor, 0x11223344u);
+    EXPECT_EQ(data.borderX, 3);
+    EXPECT_EQ(data.borderY, 4);
+    EXPECT_EQ(data.alignment, 0);
+}
+
+}  // namespace
