@@ -329,6 +329,7 @@ private:
     MSTMLContext& fContext;
     const MSTMLParagraph& fParagraph;
     int32_t fRunIndex = -1;  // the run the reading position is in
+    int32_t fRunStart = 0;   // the index of its first character in the paragraph
     int32_t fCharIndex = 0;
     const MSTMLRun* fRun = nullptr;
     MFont* fFont = nullptr;

@@ -366,12 +366,19 @@ void MSTMLTextIterator::Seek(int32_t index)
         fCharIndex = 0;
         return;
     }
-    int32_t run = 0;
-    while (run < count - 1 && index > fParagraph.runs[run]->text.GetLength()) {
-        index -= fParagraph.runs[run]->text.GetLength();
+    // Lines are sought forwards: the walk goes on from the run the reading
+    // position is in, so a paragraph of many runs is not walked per line.
+    int32_t run = 0, start = 0;
+    if (fRunIndex >= 0 && fRunIndex < count && index >= fRunStart) {
+        run = fRunIndex;
+        start = fRunStart;
+    }
+    while (run < count - 1 && index - start > fParagraph.runs[run]->text.GetLength()) {
+        start += fParagraph.runs[run]->text.GetLength();
         ++run;
     }
-    fCharIndex = index;
+    fCharIndex = index - start;
+    fRunStart = start;
     Enter(run);
 }
 
@@ -381,6 +388,7 @@ bool MSTMLTextIterator::Read(MTextItem& item)
     while (fRunIndex < count && fCharIndex >= fParagraph.runs[fRunIndex]->text.GetLength()) {
         if (fRunIndex + 1 >= count)
             return false;
+        fRunStart += fParagraph.runs[fRunIndex]->text.GetLength();
         fCharIndex = 0;
         Enter(fRunIndex + 1);
     }
