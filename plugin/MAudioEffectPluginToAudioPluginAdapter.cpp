@@ -349,8 +349,7 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateEffectParameters(const MStrin
 
     // Compound objects: the ADSR and the signal generator sections get
     // special parameters; an effect's ready-made adapter is only registered.
-    // (The harmonics generator section and the envelopes have no classes in
-    // this library yet.)
+    // (The envelope graph of kind 5 is a GUI object this library has not.)
     const int32_t specialCount =
         pass == 0 ? description.specialParameterCount : description.dynamicSpecialParameters.GetCount();
     for (int32_t i = 0; i < specialCount; ++i) {
@@ -384,6 +383,8 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateEffectParameters(const MStrin
             addSpecial(std::make_unique<ParameterSignalGeneratorStepSequencerTypesT>(generator), later);
             addSpecial(std::make_unique<ParameterSignalGeneratorTransformationsT>(generator), later);
             addSpecial(std::make_unique<ParameterSignalGeneratorShapeHarmonicsT>(generator), later);
+            if (special->kind == MPluginSpecialParameterInfo::KindSignalGeneratorHarmonics)
+                addSpecial(std::make_unique<ParameterSignalGeneratorHarmonicsT>(generator), later);
             break;
         }
         case MPluginSpecialParameterInfo::KindADSR:
@@ -391,6 +392,10 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateEffectParameters(const MStrin
             break;
         case MPluginSpecialParameterInfo::KindADSRTremolo:
             addSpecial(std::make_unique<ParameterADSR2T>(*static_cast<MADSR*>(special->object)), special->orderKey);
+            break;
+        case MPluginSpecialParameterInfo::KindEnvelope:
+            addSpecial(std::make_unique<ParameterEnvelopeT>(*static_cast<MEnvelope*>(special->object)),
+                       special->orderKey);
             break;
         case MPluginSpecialParameterInfo::KindCustomAdapter: {
             auto* adapter = static_cast<MAutomationAdapter*>(special->object);

@@ -9,6 +9,7 @@
 #include "core/MWordUtilities.h"
 #include "core/MSynchronizer.h"
 #include "dsp/MADSR.h"
+#include "dsp/MEnvelope.h"
 #include "dsp/MSignalGenerator.h"
 #include "plugin/MParameterClasses.h"
 #include "values/MAudioDSPNames.h"
@@ -373,6 +374,92 @@ bool ParameterADSR2T::RandomizeObject(double)
     return true;
 }
 
+// --- Envelope points ---------------------------------------------------------------------------
+
+namespace {
+
+enum EnvelopeComponent : int32_t { kPointX, kPointY, kCurvature, kSmoothness };
+
+}  // namespace
+
+ParameterEnvelopeT::ParameterEnvelopeT(MEnvelope& envelope) : fEnvelope(envelope)
+{
+    fParameterCount = 4 * kPoints;
+}
+
+bool ParameterEnvelopeT::IsParameterInterpolated(int32_t)
+{
+    return false;
+}
+
+MString ParameterEnvelopeT::SubName(int32_t index)
+{
+    static const char* const kWords[] = {" X", " Y", " curvature", " smoothness"};
+    return Numbered("Point ", index / 4) + kWords[index % 4];
+}
+
+double ParameterEnvelopeT::SubGet(int32_t index)
+{
+    const int32_t point = index / 4;
+    if (point >= fEnvelope.GetCount())
+        return 0.0;
+    const MEnvelopePoint& p = fEnvelope[point];
+    switch (index % 4) {
+    case kPointX:
+        return fEnvelope.maxX > fEnvelope.minX ? (p.x - fEnvelope.minX) / (fEnvelope.maxX - fEnvelope.minX) : 0.0;
+    case kPointY:
+        return fEnvelope.maxY > fEnvelope.minY ? (p.y - fEnvelope.minY) / (fEnvelope.maxY - fEnvelope.minY) : 0.0;
+    case kCurvature:
+        return FromBipolar(p.c);
+    default:
+        return p.SmoothX1;
+    }
+}
+
+MString ParameterEnvelopeT::SubText(int32_t index, double x)
+{
+    return FormatPercent(index % 4 == kCurvature ? Bipolar(x) : x);
+}
+
+double ParameterEnvelopeT::SubParse(int32_t index, const MString& text)
+{
+    return index % 4 == kCurvature ? text.ToDouble() * 0.005 + 0.5 : ParsePercent(text);
+}
+
+bool ParameterEnvelopeT::SubStore(int32_t index, double x)
+{
+    const int32_t point = index / 4;
+    if (point >= fEnvelope.GetCount())
+        return false;
+    MEnvelopePoint& p = fEnvelope[point];
+    switch (index % 4) {
+    case kPointX: {
+        if ((p.flags & (PointFlagLocked | PointFlagFrozen)) != 0)
+            return false;
+        double v = fEnvelope.minX + (fEnvelope.maxX - fEnvelope.minX) * x;
+        // The point never passes its neighbours.
+        if (point > 0)
+            v = std::max(v, fEnvelope[point - 1].x + 1e-10);
+        if (point + 1 < fEnvelope.GetCount())
+            v = std::min(v, fEnvelope[point + 1].x - 1e-10);
+        p.x = v;
+        ValidateEnvelopePoints(fEnvelope);
+        break;
+    }
+    case kPointY:
+        p.y = fEnvelope.minY + (fEnvelope.maxY - fEnvelope.minY) * x;
+        break;
+    case kCurvature:
+        p.c = Bipolar(x);
+        break;
+    default:
+        p.SmoothX1 = x;
+        p.SmoothX2 = x;
+        break;
+    }
+    return true;
+}
+
 // --- Signal generator sections ---------------------------------------------------------------
 
 namespace {
@@ -403,12 +490,13 @@ double MainParse(int32_t index, const MString& text)
 {
     return index == 0 ? text.ToDouble() / 15.0 : ParsePercent(text);
 }
-void MainStore(MSignalGenerator& g, int32_t index, double x)
+bool MainStore(MSignalGenerator& g, int32_t index, double x)
 {
     if (index == 0)
         g.shapePosition = 15.0 * x;
     else
         GeneratorLevel(g, index) = x;
+    return false;
 }
 void MainRandomize(MSignalGenerator& g, double amount)
 {
@@ -439,9 +527,10 @@ double BipolarParse(int32_t, const MString& text)
 {
     return ParseBipolarPercent(text);
 }
-void StepStore(MSignalGenerator& g, int32_t index, double x)
+bool StepStore(MSignalGenerator& g, int32_t index, double x)
 {
     g.stepValues[index] = static_cast<float>(Bipolar(x));
+    return false;
 }
 
 // The step types, 0 .. 36, taken to the nearest with halves up.
@@ -465,9 +554,10 @@ double TypeParse(int32_t, const MString& text)
 {
     return std::clamp(static_cast<double>(text.ToInteger()) / kLastStepShape, 0.0, 1.0);
 }
-void TypeStore(MSignalGenerator& g, int32_t index, double x)
+bool TypeStore(MSignalGenerator& g, int32_t index, double x)
 {
     g.stepTypes[index] = static_cast<uint8_t>(StepTypeFrom01(x));
+    return false;
 }
 
 // The transformations, -1 .. 1.
@@ -485,9 +575,10 @@ double TransformationGet(MSignalGenerator& g, int32_t index)
 {
     return FromBipolar(Transformation(g, index));
 }
-void TransformationStore(MSignalGenerator& g, int32_t index, double x)
+bool TransformationStore(MSignalGenerator& g, int32_t index, double x)
 {
     Transformation(g, index) = Bipolar(x);
+    return false;
 }
 // Nothing is drawn: the table is only brought up to date.
 void TransformationRandomize(MSignalGenerator& g, double)
@@ -512,12 +603,81 @@ double HarmonicParse(int32_t index, const MString& text)
 {
     return index % 2 == 0 ? ParseBipolarPercent(text) : ParsePercent(text);
 }
-void HarmonicStore(MSignalGenerator& g, int32_t index, double x)
+bool HarmonicStore(MSignalGenerator& g, int32_t index, double x)
 {
     if (index % 2 == 0)
         g.harmonicLevels[index / 2] = static_cast<float>(Bipolar(x));
     else
         g.harmonicPhases[index / 2] = static_cast<float>(x);
+    return false;
+}
+
+// The harmonics generator: ten settings (some -1 .. 1), then 64 harmonics.
+struct GeneratorSetting {
+    const char* name;
+    double MSignalGenerator::*field;
+    bool bipolar;
+};
+constexpr GeneratorSetting kGeneratorSettings[] = {
+    {"Generator - Harmonicity", &MSignalGenerator::harmonicity, true},
+    {"Generator - Slope", &MSignalGenerator::slope, true},
+    {"Generator - Fullness", &MSignalGenerator::fullness, false},
+    {"Generator - Fundamental minimum", &MSignalGenerator::fundamentalMinimum, false},
+    {"Generator - Sample ratio", &MSignalGenerator::sampleRatio, false},
+    {"Post-processor - Sharpen", &MSignalGenerator::sharpen, true},
+    {"Post-processor - Noise", &MSignalGenerator::noise, false},
+    {"Post-processor - Clean", &MSignalGenerator::clean, false},
+    {"Post-processor - Compress", &MSignalGenerator::compress, false},
+    {"Post-processor - Harmonize", &MSignalGenerator::harmonize, false},
+};
+constexpr int32_t kGeneratorSettingCount = 10;
+constexpr int32_t kHarmonics = 64;
+
+bool IsBipolarGeneratorEntry(int32_t index)
+{
+    return index < kGeneratorSettingCount && kGeneratorSettings[index].bipolar;
+}
+MString GeneratorName(int32_t index)
+{
+    if (index < kGeneratorSettingCount)
+        return MString(kGeneratorSettings[index].name);
+    const int32_t k = index - kGeneratorSettingCount;
+    return Numbered(k % 2 == 0 ? "Harmonics - Level " : "Harmonics - Phase ", k / 2);
+}
+double GeneratorGet(MSignalGenerator& g, int32_t index)
+{
+    if (index < kGeneratorSettingCount) {
+        const double v = g.*kGeneratorSettings[index].field;
+        return IsBipolarGeneratorEntry(index) ? FromBipolar(v) : v;
+    }
+    const int32_t k = index - kGeneratorSettingCount;
+    return k % 2 == 0 ? g.magnitudes[k / 2] : g.phases[k / 2];
+}
+MString GeneratorText(int32_t index, double x)
+{
+    return FormatPercent(IsBipolarGeneratorEntry(index) ? Bipolar(x) : x);
+}
+double GeneratorParse(int32_t index, const MString& text)
+{
+    return IsBipolarGeneratorEntry(index) ? ParseBipolarPercent(text) : ParsePercent(text);
+}
+// A setting asks for the harmonics to be built again; a harmonic set by
+// hand stays as set.
+bool GeneratorStore(MSignalGenerator& g, int32_t index, double x)
+{
+    if (index < kGeneratorSettingCount) {
+        g.*kGeneratorSettings[index].field = IsBipolarGeneratorEntry(index) ? Bipolar(x) : x;
+        return true;
+    }
+    const int32_t k = index - kGeneratorSettingCount;
+    (k % 2 == 0 ? g.magnitudes : g.phases)[k / 2] = static_cast<float>(x);
+    return false;
+}
+void GeneratorRandomize(MSignalGenerator& g, double amount)
+{
+    g.Randomize(amount);
+    g.Update();
+    g.UpdateWaveTable();
 }
 
 constexpr int32_t kSteps = MSignalGenerator::kMaxSteps;
@@ -532,6 +692,9 @@ const MSignalGeneratorSection kTransformationSection{4, "Transformations", Trans
                                                      TransformationRandomize};
 const MSignalGeneratorSection kHarmonicSection{14, "Shape harmonics", HarmonicName, HarmonicGet, HarmonicText,
                                                HarmonicParse, HarmonicStore, nullptr};
+const MSignalGeneratorSection kGeneratorSection{kGeneratorSettingCount + 2 * kHarmonics, nullptr, GeneratorName,
+                                                GeneratorGet, GeneratorText, GeneratorParse, GeneratorStore,
+                                                GeneratorRandomize};
 
 }  // namespace
 
@@ -575,10 +738,9 @@ double ParameterSignalGeneratorBaseT::SubParse(int32_t index, const MString& tex
 
 bool ParameterSignalGeneratorBaseT::SubStore(int32_t index, double x)
 {
-    fSection.store(fGenerator, index, x);
     // The generator rebuilds its table when it next runs, not inside the set.
+    fGenerator.harmonicsRegenerationPending = fSection.store(fGenerator, index, x) ? 1 : 0;
     fGenerator.updatePending = 1;
-    fGenerator.harmonicsRegenerationPending = 0;
     return true;
 }
 
@@ -612,5 +774,10 @@ ParameterSignalGeneratorTransformationsT::ParameterSignalGeneratorTransformation
 
 ParameterSignalGeneratorShapeHarmonicsT::ParameterSignalGeneratorShapeHarmonicsT(MSignalGenerator& generator)
     : ParameterSignalGeneratorBaseT(generator, kHarmonicSection)
+{
+}
+
+ParameterSignalGeneratorHarmonicsT::ParameterSignalGeneratorHarmonicsT(MSignalGenerator& generator)
+    : ParameterSignalGeneratorBaseT(generator, kGeneratorSection)
 {
 }

@@ -15,6 +15,7 @@
 #include "plugin/MAutomationAdapter.h"
 
 class MADSR;
+struct MEnvelope;
 class MObject;
 class MParameterEffect;
 class MSignalGenerator;
@@ -150,6 +151,27 @@ private:
     Slot fTable[kCount];
 };
 
+// The first five points of a drawn envelope, four sub-parameters each
+// ("Point {k} X", "Point {k} Y", "Point {k} curvature", "Point {k}
+// smoothness"); a point the envelope does not have reads 0 and ignores sets,
+// and the X of a locked point stays (effect family, declarations of kind 4).
+class ParameterEnvelopeT : public ParameterSpecialBaseCustom {
+public:
+    static constexpr int32_t kPoints = 5;
+    explicit ParameterEnvelopeT(MEnvelope& envelope);
+    bool IsParameterInterpolated(int32_t index) override;
+
+    MEnvelope& fEnvelope;
+
+protected:
+    MString SubName(int32_t index) override;
+    double SubGet(int32_t index) override;
+    MString SubText(int32_t index, double x) override;
+    double SubParse(int32_t index, const MString& text) override;
+    bool SubStore(int32_t index, double x) override;
+    bool RandomizeObject(double) override { return false; }
+};
+
 // What one section of a signal generator stores, and how: its count, the
 // word its group name ends with (none for the first section), and one
 // function per question.
@@ -160,7 +182,9 @@ struct MSignalGeneratorSection {
     double (*get)(MSignalGenerator& generator, int32_t index);
     MString (*text)(int32_t index, double x);
     double (*parse)(int32_t index, const MString& text);
-    void (*store)(MSignalGenerator& generator, int32_t index, double x);
+    // Answers whether the harmonics are to be built again from the
+    // generator settings.
+    bool (*store)(MSignalGenerator& generator, int32_t index, double x);
     // Null: the section's randomisation changes nothing.
     void (*randomize)(MSignalGenerator& generator, double amount);
 };
@@ -217,4 +241,12 @@ public:
 class ParameterSignalGeneratorShapeHarmonicsT : public ParameterSignalGeneratorBaseT {
 public:
     explicit ParameterSignalGeneratorShapeHarmonicsT(MSignalGenerator& generator);
+};
+
+// The harmonics generator: its ten settings ("Generator - Harmonicity" ..
+// "Post-processor - Harmonize"), then level and phase of 64 harmonics
+// (effect family, declarations of kind 1).
+class ParameterSignalGeneratorHarmonicsT : public ParameterSignalGeneratorBaseT {
+public:
+    explicit ParameterSignalGeneratorHarmonicsT(MSignalGenerator& generator);
 };

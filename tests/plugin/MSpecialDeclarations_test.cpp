@@ -23,7 +23,7 @@ public:
         fSpecials[0].groupName = "Voice";
         fSpecials[0].object = &fADSR;
         fSpecials[0].orderKey = 2;
-        fSpecials[1].kind = MPluginSpecialParameterInfo::KindSignalGenerator;
+        fSpecials[1].kind = MPluginSpecialParameterInfo::KindSignalGeneratorHarmonics;
         fSpecials[1].name = "Shape";
         fSpecials[1].groupName = "Voice";
         fSpecials[1].subGroupName = "Tone";
@@ -60,8 +60,8 @@ TEST_F(SpecialDeclarations, BecomeBlocksOfHostParameters)
     auto& effect = *static_cast<MSpecialTestEffect*>(static_cast<MPlugin*>(plugin->GetEffect()));
     std::unique_ptr<MVantrelAudioEffectPlugin> plain =
         CreatePluginInstance(&TestEffectInterface, &TestProductDescription());
-    // ADSR 11, generator 4 + 32 + 32 + 4 + 14.
-    EXPECT_EQ(plugin->fTotalParameterCount - plain->fTotalParameterCount, 97);
+    // ADSR 11, generator with harmonics 4 + 32 + 32 + 4 + 14 + 138.
+    EXPECT_EQ(plugin->fTotalParameterCount - plain->fTotalParameterCount, 235);
 
     struct Case {
         const char* id;
@@ -73,6 +73,7 @@ TEST_F(SpecialDeclarations, BecomeBlocksOfHostParameters)
         {"Value 7", "Voice - Tone - Shape - Step sequencer"},
         {"Full skew", "Voice - Tone - Shape - Transformations"},
         {"Phase 7", "Voice - Tone - Shape - Shape harmonics"},
+        {"Generator - Fullness", "Voice - Tone - Shape"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

@@ -3,6 +3,7 @@
 #include "core/MRandom.h"
 #include "core/MString.h"
 #include "dsp/MADSR.h"
+#include "dsp/MEnvelope.h"
 #include "dsp/MSignalGenerator.h"
 
 #include "tests/values/ValueTestSupport.h"
@@ -190,6 +191,79 @@ TEST(SpecialParameterTable, SignalGeneratorSections)
     main.parameter.fObjectName = "Shape";
     EXPECT_EQ(Text(main.parameter.GetParameterGroupName(0)), "LFO 1 - Shape");
     EXPECT_TRUE(main.parameter.IsParameterInterpolated(2));
+}
+
+TEST(SpecialParameterTable, HarmonicsGenerator)
+{
+    auto generator = std::make_unique<MSignalGenerator>();
+    Bound<ParameterSignalGeneratorHarmonicsT> bound(*generator);
+    ParameterSignalGeneratorHarmonicsT& p = bound.parameter;
+    ASSERT_EQ(p.fParameterCount, 138);
+    struct Case {
+        int32_t index;
+        const char* name;
+        double set;
+        uint8_t regenerate;
+        const char* typed;
+        double parsed;
+    };
+    const Case cases[] = {
+        {1, "Generator - Slope", 0.25, 1, "-50", 0.25},
+        {4, "Generator - Sample ratio", 0.75, 1, "75", 0.75},
+        {9, "Post-processor - Harmonize", 0.5, 1, "50", 0.5},
+        {14, "Harmonics - Level 3", 0.5, 0, "50", 0.5},
+        {137, "Harmonics - Phase 64", 0.25, 0, "25", 0.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Text(p.GetParameterName(c.index)), c.name);
+        generator->harmonicsRegenerationPending = c.regenerate ? 0 : 1;
+        p.SetParameter(c.index, 0, c.set);
+        EXPECT_EQ(generator->harmonicsRegenerationPending, c.regenerate);
+        EXPECT_NEAR(p.GetParameter(c.index), c.set, 1e-7);
+        EXPECT_NEAR(p.ParseParameterValueName(c.index, MString(c.typed)), c.parsed, 1e-12);
+    }
+    EXPECT_DOUBLE_EQ(generator->slope, -0.5);
+    EXPECT_FLOAT_EQ(generator->magnitudes[2], 0.5f);
+    EXPECT_FLOAT_EQ(generator->phases[63], 0.25f);
+}
+
+TEST(SpecialParameterTable, EnvelopePoints)
+{
+    MEnvelope envelope(0, 1, -1, 1);
+    envelope.AddPoint(MEnvelopePoint(0.0, -1.0, PointFlagLocked)); // the ends are locked
+    envelope.AddPoint(MEnvelopePoint(0.5, 0.0));
+    envelope.AddPoint(MEnvelopePoint(1.0, 1.0, PointFlagLocked));
+    ASSERT_EQ(envelope.GetCount(), 3);
+    Bound<ParameterEnvelopeT> bound(envelope);
+    ParameterEnvelopeT& p = bound.parameter;
+    ASSERT_EQ(p.fParameterCount, 20);
+    EXPECT_EQ(Text(p.GetParameterName(5)), "Point 2 Y");
+    EXPECT_EQ(Text(p.GetParameterName(19)), "Point 5 smoothness");
+
+    // Point 2's X set beyond point 3 stops 1e-10 before it.
+    p.SetParameter(4, 0, 1.0);
+    EXPECT_DOUBLE_EQ(envelope[1].x, 1.0 - 1e-10);
+    // A locked point keeps its X.
+    p.SetParameter(0, 0, 0.3);
+    EXPECT_DOUBLE_EQ(envelope[0].x, 0.0);
+    // Y over the range -1 .. 1.
+    p.SetParameter(5, 0, 0.25);
+    EXPECT_DOUBLE_EQ(envelope[1].y, -0.5);
+    EXPECT_DOUBLE_EQ(p.GetParameter(5), 0.25);
+    // Curvature and smoothness.
+    p.SetParameter(6, 0, 0.75);
+    EXPECT_DOUBLE_EQ(envelope[1].c, 0.5);
+    EXPECT_DOUBLE_EQ(p.ParseParameterValueName(6, MString("50")), 0.75);
+    p.SetParameter(7, 0, 0.4);
+    EXPECT_DOUBLE_EQ(envelope[1].SmoothX1, 0.4);
+    EXPECT_DOUBLE_EQ(envelope[1].SmoothX2, 0.4);
+    // Points 4 and 5 do not exist: they read 0 and ignore sets.
+    const int changes = bound.changes.count;
+    p.SetParameter(12, 0, 0.7);
+    EXPECT_DOUBLE_EQ(p.GetParameter(12), 0.0);
+    EXPECT_EQ(envelope.GetCount(), 3);
+    EXPECT_EQ(bound.changes.count, changes);
 }
 
 TEST(SpecialParameterTable, SignalGeneratorRandomisation)
