@@ -59,6 +59,22 @@ void MRealFFT::Forward(float* values) const
 void MRealFFT::Inverse(float* values) const
 {
     ippsFFTInv_PermToR_32f_I(values, fSpec, fBuffer.get());
+    ApplyScale(values);
+}
+
+void MRealFFT::ForwardToCCS(const float* signal, float* spectrum) const
+{
+    ippsFFTFwd_RToCCS_32f(signal, spectrum, fSpec, fBuffer.get());
+}
+
+void MRealFFT::InverseFromCCS(float* values) const
+{
+    ippsFFTInv_CCSToR_32f_I(values, fSpec, fBuffer.get());
+    ApplyScale(values);
+}
+
+void MRealFFT::ApplyScale(float* values) const
+{
     if (std::fabs(fScale - 1.0f) >= 1e-20f)
         ippsMulC_32f_I(fScale, values, fSize);
 }

@@ -24,6 +24,10 @@ public:
     // In place, divided by the size when the holder divides, then
     // multiplied by the scale unless it is 1.
     void Inverse(float* values) const;
+    // The same pair in CCS, FFTW's own layout, so neither direction repacks:
+    // the spectrum holds GetSize() + 2 values.
+    void ForwardToCCS(const float* signal, float* spectrum) const;
+    void InverseFromCCS(float* values) const;
 
     int32_t GetSize() const { return fSize; }
     int32_t GetOrder() const { return fOrder; }
@@ -33,6 +37,7 @@ public:
 
 private:
     void Release() noexcept;
+    void ApplyScale(float* values) const;
 
     int32_t fSize = 0;
     bool fDivideInverse = true;

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int32_t kUnbounded = 2147483645;
+constexpr int32_t kUnboundedTextHeight = 2147483645;
 
 // What every operation derives from the content and the drawer.
 struct Derived {
@@ -160,18 +160,18 @@ int32_t MTextMeasure::WidthForHeight(const MString& text, MFont& font, int32_t h
         ++count;
         MPlainTextIterator iterator(text, font);
         MTextLayout layout;
-        LayoutTextLines(layout, {0, 0, right, kUnbounded + 1}, iterator, flags);
+        LayoutTextLines(layout, {0, 0, right, kUnboundedTextHeight + 1}, iterator, flags);
         width = layout.widestLine;
         return layout.totalHeight;
     };
     int32_t result = 0;
     if (format & kTextSingleLine) {
-        layOut(kUnbounded, 0, result);
+        layOut(kUnboundedTextHeight, 0, result);
     } else {
         MPlainTextIterator words(text, font);
         int32_t lo = GetWidestParagraphWord(words);
         int32_t hi = 0;
-        layOut(kUnbounded, 0, hi);
+        layOut(kUnboundedTextHeight, 0, hi);
         while (hi - lo >= 2) {
             const int32_t mid = lo + (hi - lo) / 2;
             int32_t width = 0;
@@ -193,7 +193,7 @@ int32_t MTextMeasure::MinimalWidth(const MString& text, MFont& font, uint8_t for
         int32_t width = 0;
         MPlainTextIterator iterator(text, font);
         MTextLayout layout;
-        LayoutTextLines(layout, {0, 0, kUnbounded, kUnbounded}, iterator, format);
+        LayoutTextLines(layout, {0, 0, kUnboundedTextHeight, kUnboundedTextHeight}, iterator, format);
         width = layout.widestLine;
         return width;
     }
@@ -288,7 +288,7 @@ void GetContentExtent(const MContent& content, MDrawer& drawer, int32_t& width, 
                 const MString text = d.data.GetText(content);
                 th = font->GetLineHeight();
                 if (!text.IsEmpty())
-                    MTextMeasure::HeightForWidth(text, *font, kUnbounded, kTextSingleLine, &tw);
+                    MTextMeasure::HeightForWidth(text, *font, kUnboundedTextHeight, kTextSingleLine, &tw);
             }
         const int32_t sp = d.Spacing();
         if (hasText && picture.Exists()) {
@@ -423,7 +423,7 @@ int32_t GetContentUnwrappedHeight(const MContent& content, MDrawer& drawer)
         if (!d.Has(MContentData::TextFlag) || !font) {
             height = picture.height;
         } else {
-            const int32_t th = MTextMeasure::HeightForWidth(d.data.GetText(content), *font, kUnbounded + 1, 0, nullptr);
+            const int32_t th = MTextMeasure::HeightForWidth(d.data.GetText(content), *font, kUnboundedTextHeight + 1, 0, nullptr);
             if (d.Vertical())
                 height = th + picture.height + (picture.Exists() ? d.Spacing() : 0);
             else

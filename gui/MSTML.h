@@ -39,6 +39,9 @@ public:
     virtual MAlphaMask* GetStdIcon(int32_t id) = 0;
 };
 
+// A width or height without limit, for measuring.
+constexpr int32_t kSTMLUnbounded = 0x7FFFFFFF;
+
 // What one measuring or painting pass draws with; built on the caller's stack.
 struct MSTMLContext {
     MSTML* tree = nullptr;            // its image table serves pictures of kind 0
@@ -329,6 +332,7 @@ private:
     MSTMLContext& fContext;
     const MSTMLParagraph& fParagraph;
     int32_t fRunIndex = -1;  // the run the reading position is in
+    int32_t fRunStart = 0;   // the index of its first character in the paragraph
     int32_t fCharIndex = 0;
     const MSTMLRun* fRun = nullptr;
     MFont* fFont = nullptr;

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int32_t kSTMLContentUnbounded = 2147483647;
-
 class DrawerIcons final : public MSTMLIconSource {
 public:
     explicit DrawerIcons(MDrawer& drawer) : fDrawer(drawer) {}
@@ -60,7 +58,7 @@ public:
         Measuring m(*this, content, drawer);
         int32_t lo = fTree->GetMinimalWidth(m.context);
         int32_t hi = 0;
-        fTree->GetHeightForWidth(m.context, kSTMLContentUnbounded, &hi);
+        fTree->GetHeightForWidth(m.context, kSTMLUnbounded, &hi);
         if (hi - lo < 2)
             return hi;
         while (hi - lo >= 2) {

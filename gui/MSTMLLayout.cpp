@@ -10,16 +10,10 @@
 #include "graphics/MBitmapLayout.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MFont.h"
+#include "graphics/MHeldCoordinates.h"
 #include "gui/MSTML.h"
 
 namespace {
-
-constexpr int32_t kSTMLLayoutUnbounded = 0x7FFFFFFF;
-
-int32_t Held(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
 
 // ceil(length * 100 / percent) for a positive percent.
 int64_t WidthForPercent(int64_t length, int32_t percent)
@@ -214,7 +208,7 @@ int64_t MSTMLTableRow::ComputeFixedWidths(MSTMLContext& context)
         const int64_t frame = 2 * int64_t(cell->GetFrame());
         if (cell->autosize) {
             int32_t used = 0;
-            cell->GetHeightForWidth(context, kSTMLLayoutUnbounded, &used);
+            cell->GetHeightForWidth(context, kSTMLUnbounded, &used);
             cell->computedWidth = Held(used + frame);
         } else if (cell->width.kind == MSTMLSize::kPercent) {
             if (cell->width.value == 0)
@@ -366,12 +360,19 @@ void MSTMLTextIterator::Seek(int32_t index)
         fCharIndex = 0;
         return;
     }
-    int32_t run = 0;
-    while (run < count - 1 && index > fParagraph.runs[run]->text.GetLength()) {
-        index -= fParagraph.runs[run]->text.GetLength();
+    // Lines are sought forwards: the walk goes on from the run the reading
+    // position is in, so a paragraph of many runs is not walked per line.
+    int32_t run = 0, start = 0;
+    if (fRunIndex >= 0 && fRunIndex < count && index >= fRunStart) {
+        run = fRunIndex;
+        start = fRunStart;
+    }
+    while (run < count - 1 && index - start > fParagraph.runs[run]->text.GetLength()) {
+        start += fParagraph.runs[run]->text.GetLength();
         ++run;
     }
-    fCharIndex = index;
+    fCharIndex = index - start;
+    fRunStart = start;
     Enter(run);
 }
 
@@ -381,6 +382,7 @@ bool MSTMLTextIterator::Read(MTextItem& item)
     while (fRunIndex < count && fCharIndex >= fParagraph.runs[fRunIndex]->text.GetLength()) {
         if (fRunIndex + 1 >= count)
             return false;
+        fRunStart += fParagraph.runs[fRunIndex]->text.GetLength();
         fCharIndex = 0;
         Enter(fRunIndex + 1);
     }

@@ -8,25 +8,11 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 const MXMLEntity kXMLEntities[kXMLEntityCount] = {
     {u'&', "amp"}, {u'<', "lt"}, {u'>', "gt"}, {u'\'', "apos"}, {u'"', "quot"}, {u'\n', "#10"},
 };
-
-namespace {
-
-// Appends count units of text from start, without an intermediate copy.
-void AppendRange(MString& result, const MString& text, int32_t start, int32_t count)
-{
-    if (count <= 0)
-        return;
-    if (const char16_t* units = text.GetUnits())
-        result.Append(units + start, count);
-    else
-        result.Append(text.Get8BitText() + start, count);
-}
-
-} // namespace
 
 void ThrowMarkupError(const char* specific)
 {
@@ -35,36 +21,68 @@ void ThrowMarkupError(const char* specific)
     throw MException(MString(), message, MException::kStreamData);
 }
 
-MString DecodeXMLEntities(const MString& text)
+namespace {
+
+// The entity written exactly as in the table after the '&' at position - 1,
+// with its ';', or null. Wherever two of the table's names overlap they
+// differ in a plain letter, so no earlier entity matches there ignoring case
+// either: this answers as the case-blind search does, without its folding.
+const MXMLEntity* EntityWrittenExactly(const MString& text, int32_t position) noexcept
 {
-    int32_t ampersand = text.FindChar(u'&');
-    if (ampersand < 0)
-        return text;
+    for (const MXMLEntity& entity : kXMLEntities) {
+        int32_t k = 0;
+        while (entity.name[k] != 0 && text.GetChar(position + k) == static_cast<char16_t>(entity.name[k]))
+            ++k;
+        if (entity.name[k] == 0 && text.GetChar(position + k) == u';')
+            return &entity;
+    }
+    return nullptr;
+}
+
+// The entity whose reference starts after the '&' at position - 1, or null.
+const MXMLEntity* EntityAt(const MString& text, int32_t position) noexcept
+{
+    if (const MXMLEntity* exact = EntityWrittenExactly(text, position))
+        return exact;
+    for (const MXMLEntity& entity : kXMLEntities) {
+        const MString entityName(entity.name);
+        // A reference ends with ';'; without it the text stays as written.
+        if (MString::CompareNoCase(text, position, entityName, 0, entityName.GetLength()) == 0 &&
+            text.GetChar(position + entityName.GetLength()) == u';')
+            return &entity;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void DecodeXMLEntitiesInPlace(MString& text)
+{
+    int32_t read = text.FindChar(u'&');
+    if (read < 0)
+        return;
     const int32_t length = text.GetLength();
-    MString result;
-    int32_t copied = 0;
-    while (ampersand >= 0) {
-        int32_t next = ampersand + 1;
-        for (const MXMLEntity& entity : kXMLEntities) {
-            const MString entityName(entity.name);
-            const int32_t nameLength = entityName.GetLength();
-            // A reference ends with ';'; without it the text stays as written.
-            if (MString::CompareNoCase(text, ampersand + 1, entityName, 0, nameLength) == 0 &&
-                text.GetChar(ampersand + 1 + nameLength) == u';') {
-                if (copied == 0)
-                    result.Reserve(length); // decoding only shortens the text
-                AppendRange(result, text, copied, ampersand - copied);
-                result += entity.character;
-                copied = ampersand + nameLength + 2;
-                next = copied;
-                break;
+    // A shared or borrowed text is copied first; decoding only shortens.
+    char16_t* units = text.GetWritableUnits();
+    int32_t written = read;
+    while (read < length) {
+        if (units[read] == u'&') {
+            // The units read next lie behind the ones written so far.
+            if (const MXMLEntity* entity = EntityAt(text, read + 1)) {
+                units[written++] = entity->character;
+                read += static_cast<int32_t>(std::strlen(entity->name)) + 2;
+                continue;
             }
         }
-        ampersand = next < length ? text.FindChar(u'&', next) : -1;
+        units[written++] = units[read++];
     }
-    if (copied == 0)
-        return text;
-    AppendRange(result, text, copied, length - copied);
+    text.SetLength(written);
+}
+
+MString DecodeXMLEntities(const MString& text)
+{
+    MString result = text;
+    DecodeXMLEntitiesInPlace(result);
     return result;
 }
 
@@ -110,7 +128,9 @@ void MMLSource::UseLine()
 
 MString MMLSource::MakeText(const char16_t* units, int32_t count)
 {
-    if (count <= 0 || count > kLongestRecentText)
+    // A text with a reference in it is decoded in its own block next.
+    if (count <= 0 || count > kLongestRecentText ||
+        std::char_traits<char16_t>::find(units, static_cast<size_t>(count), u'&') != nullptr)
         return MString(units, count);
     uint32_t hash = static_cast<uint32_t>(count);
     for (int32_t i = 0; i < count; ++i)
@@ -335,9 +355,12 @@ bool MMLParser::Parse(MMLSource& source)
 {
     source.BuildCharacterClasses();
     int32_t count = 0;
+    // One list serves every start tag, so its storage is made once.
+    MAttributeList attributes;
     for (;;) {
-        const MString text = DecodeXMLEntities(source.ReadText(u'<'));
-        if (!text.IsEmpty() && OnText(text))
+        MString text = source.ReadText(u'<');
+        DecodeXMLEntitiesInPlace(text);
+        if (!text.IsEmpty() && OnTakeText(text))
             return count != 0;
         if (source.IsAtEnd())
             return count != 0;
@@ -381,7 +404,8 @@ bool MMLParser::Parse(MMLSource& source)
         if (name.IsEmpty())
             ThrowMarkupError("No element name found.");
         const bool isInstruction = name.GetChar(0) == u'?';
-        MAttributeList attributes;
+        // What the handler leaves of the last tag's attributes goes.
+        attributes.ClearPointerArray(false, false);
         bool closing = false;
         for (;;) {
             const char16_t special = source.ReadSpecial();
@@ -408,10 +432,16 @@ bool MMLParser::Parse(MMLSource& source)
             }
             if (source.ReadSpecial() != u'=')
                 ThrowMarkupError("Invalid character found where attribute expected.");
-            const MString value =
-                source.ReadSpecial() == u'"' ? source.ReadDelimited(u'"', false) : source.ReadName();
-            attributes.InsertSorted(std::make_unique<MAttribute>(MAttribute{attributeName, DecodeXMLEntities(value)}),
-                MNoCaseOrder{});
+            MString value = source.ReadSpecial() == u'"' ? source.ReadDelimited(u'"', false) : source.ReadName();
+            DecodeXMLEntitiesInPlace(value);
+            auto attribute = std::make_unique<MAttribute>(MAttribute{attributeName, std::move(value)});
+            // Attributes are mostly written in order: one comparison with the
+            // last then finds the place the sorted insertion would.
+            const int32_t count = attributes.GetCount();
+            if (count > 0 && MNoCaseOrder{}(attributes[count - 1], attribute.get()) < 0)
+                attributes.Add(std::move(attribute));
+            else
+                attributes.InsertSorted(std::move(attribute), MNoCaseOrder{});
         }
         if (!isInstruction) {
             if (OnElement(name, attributes, closing))
@@ -460,6 +490,12 @@ bool MXMLParser::OnElement(const MString& name, MAttributeList& attributes, bool
 
 bool MXMLParser::OnText(const MString& text)
 {
+    MString copy = text;
+    return OnTakeText(copy);
+}
+
+bool MXMLParser::OnTakeText(MString& text)
+{
     const int32_t length = text.GetLength();
     int32_t first = 0;
     while (first < length && text.GetChar(first) < 33)
@@ -471,12 +507,14 @@ bool MXMLParser::OnText(const MString& text)
         --last;
     if (!fCurrent)
         MThrow("Text outside of any element.");
-    const MString trimmed = first == 0 && last == length ? text : text.Mid(first, last - first);
+    // In place when the run's block is the parser's alone, as it usually is.
+    text.Delete(last, length - last);
+    text.Delete(0, first);
     if (fCurrent->text.IsEmpty()) {
-        fCurrent->text = trimmed;
+        fCurrent->text = std::move(text);
     } else {
         fCurrent->text += u' ';
-        fCurrent->text += trimmed;
+        fCurrent->text += text;
     }
     return false;
 }

@@ -31,6 +31,8 @@ extern const MXMLEntity kXMLEntities[kXMLEntityCount];
 // case) and a ';' becomes the entity's character; the result is never decoded again. Anything else, other
 // character references included, stays as written.
 MString DecodeXMLEntities(const MString& text);
+// The same in the text itself, without a copy when its block is its own.
+void DecodeXMLEntitiesInPlace(MString& text);
 
 // The text the tokenizer reads: lines from a text reader, or one given text.
 class MMLSource {
@@ -123,6 +125,9 @@ public:
     // handler may take the attributes out of the list.
     virtual bool OnElement(const MString& name, MAttributeList& attributes, bool closing) = 0;
     virtual bool OnText(const MString& text) = 0;
+    // A text run the tokenizer needs no more, which the handler may take
+    // (the text is left unspecified); OnText unless overridden.
+    virtual bool OnTakeText(MString& text) { return OnText(text); }
 
     // Tokenizes the whole source. True when a handler stopped the parse or at
     // least one markup construct was met; false when the source held none.
@@ -145,6 +150,8 @@ public:
 
     bool OnElement(const MString& name, MAttributeList& attributes, bool closing) override;
     bool OnText(const MString& text) override;
+    // Keeps the run itself as the element's text, trimmed in its own block.
+    bool OnTakeText(MString& text) override;
 
     // True once the root's end tag has been read.
     bool IsRootClosed() const noexcept { return fRootClosed; }

@@ -6,6 +6,7 @@
 #include "core/MSortedArray.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslate.h"
+#include "io/MXMLNodePool.h"
 #include "io/MXMLTreeWalk.h"
 
 #include <memory>
@@ -38,6 +39,26 @@ void CopyAttributes(MXMLItem& destination, const MXMLItem& source)
 }
 
 } // namespace
+
+void* MAttribute::operator new(size_t bytes)
+{
+    return MXMLNodePool::AllocateNode(bytes);
+}
+
+void MAttribute::operator delete(void* block, size_t bytes) noexcept
+{
+    MXMLNodePool::FreeNode(block, bytes);
+}
+
+void* MXMLItem::operator new(size_t bytes)
+{
+    return MXMLNodePool::AllocateNode(bytes);
+}
+
+void MXMLItem::operator delete(void* block, size_t bytes) noexcept
+{
+    MXMLNodePool::FreeNode(block, bytes);
+}
 
 MXMLItem::MXMLItem() noexcept = default;
 
@@ -228,7 +249,11 @@ void MXMLItem::RemoveAllAttributes() noexcept
 void MXMLItem::TakeAttributes(MAttributeList& attributes)
 {
     if (fAttributes.IsEmpty()) {
-        fAttributes.MoveAllFrom(attributes);
+        // Storage made to measure once; the list keeps its own for reuse.
+        fAttributes.ReservePow2(attributes.GetCount());
+        for (MAttribute* attribute : attributes)
+            fAttributes.Add(attribute);
+        attributes.ClearPointerArray(true, false);
         return;
     }
     while (!attributes.IsEmpty()) {

@@ -21,6 +21,7 @@
 #include "core/MList.h"
 #include "core/MString.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -31,6 +32,10 @@ class MStream;
 struct MAttribute {
     MString name;
     MString value;
+
+    // Attributes and items come from the per-thread pool of io/MXMLNodePool.h.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* block, size_t bytes) noexcept;
 };
 
 class MXMLItem;
@@ -52,6 +57,9 @@ public:
     ~MXMLItem();
     MXMLItem(const MXMLItem&) = delete;
     MXMLItem& operator=(const MXMLItem&) = delete;
+
+    static void* operator new(size_t bytes);
+    static void operator delete(void* block, size_t bytes) noexcept;
 
     // Plain fields: callers read and assign them directly.
     MString name;

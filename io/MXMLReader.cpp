@@ -5,6 +5,7 @@
 #include "io/MMLParser.h"
 #include "io/MMemoryStream.h"
 #include "io/MTextReaderWriter.h"
+#include "io/MXMLNodePool.h"
 #include "io/MZLibStream.h"
 
 bool MXMLItem::LoadDocument(MStream& stream, bool& rootClosed)
@@ -13,6 +14,8 @@ bool MXMLItem::LoadDocument(MStream& stream, bool& rootClosed)
     MEncoding::TextReader reader(&stream, "utf-8", 1024);
     MMLSource source(&reader);
     MLibraryInternals::MXMLParser parser(*this);
+    // The items of a document being read come from the node pool.
+    const MXMLNodePool::Scope pooled;
     const bool result = parser.Parse(source);
     rootClosed = parser.IsRootClosed();
     if (result && name.IsEmpty())

@@ -11,6 +11,7 @@
 #include "plugin/MChannelModes.h"
 #include "plugin/MPluginCodes.h"
 #include "plugin/MPluginSystem.h"
+#include "plugin/MSpecialParameters.h"
 #include "values/MPluginParameterInfo.h"
 
 // What the parameter classes need of the effect, over the effect object.
@@ -61,6 +62,11 @@ void MAudioEffectPluginToAudioPluginAdapter::ParameterMap::Clear()
 MAudioEffectPluginToAudioPluginAdapter::MAudioEffectPluginToAudioPluginAdapter()
 {
     fProcessInfo = MPluginProcessInfo();
+    const char* const triggerNames[2] = {"Preset trigger - previous", "Preset trigger - next"};
+    for (int32_t i = 0; i < 2; ++i) {
+        fPresetTriggers[i].SetFloat(triggerNames[i], triggerNames[i], "", "", nullptr, 0.0, 1.0, 0.0);
+        fPresetTriggers[i].SetFlag(MPluginParameterInfo::FlagRandomizable, false);
+    }
     fEditorRefreshEvent.AddHandler(this, &MAudioEffectPluginToAudioPluginAdapter::OnEditorRefresh);
 }
 
@@ -76,6 +82,13 @@ MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter(
     });
 }
 
+void MAudioEffectPluginToAudioPluginAdapter::SetModulationEngine(std::unique_ptr<MModulationEngine> engine)
+{
+    fModulationEngine = std::move(engine);
+    if (fModulationEngine)
+        fModulationEngine->Attach(*this);
+}
+
 // --- Initialisation -------------------------------------------------------------------
 
 namespace {
@@ -87,8 +100,21 @@ MAudioEffectPluginToAudioPluginAdapter* PluginOf(MPluginHost* host)
 
 void OnDestroyTemporaryAdapters(MPluginHost* host, int64_t, MPluginArguments*)
 {
-    if (auto* plugin = PluginOf(host))
+    auto* plugin = PluginOf(host);
+    if (!plugin)
+        return;
+    MModulationEngine* engine = plugin->GetModulationEngine();
+    if (!engine) {
         plugin->GetAutomationAdapters().DestroyTemporaryAutomationAdapters();
+        return;
+    }
+    // The engine's temporary groups come back at once, numbered with the rest.
+    MLockGuard setup(plugin->GetSetupLock());
+    MLockGuard editor(plugin->GetEditorLock());
+    MLockGuard processing(plugin->GetProcessingLock());
+    plugin->GetAutomationAdapters().DestroyTemporaryAutomationAdapters();
+    engine->OnHostCode(MPluginHostCode::kDestroyTemporaryAdapters);
+    plugin->InitializeAutomationAdapters();
 }
 
 void OnRebuildParameters(MPluginHost* host, int64_t, MPluginArguments*)
@@ -100,6 +126,8 @@ void OnRebuildParameters(MPluginHost* host, int64_t, MPluginArguments*)
         plugin->GetAutomationAdapters().DestroyTemporaryAutomationAdapters();
         plugin->RebuildHostParameters();
         plugin->InitializeAutomationAdapters();
+        if (MModulationEngine* engine = plugin->GetModulationEngine())
+            engine->OnHostCode(MPluginHostCode::kRebuildParameters);
     }
 }
 
@@ -109,13 +137,18 @@ void OnUpdateParameterEditors(MPluginHost* host, int64_t, MPluginArguments*)
         MAudioPluginParameters& adapters = plugin->GetAutomationAdapters();
         for (int32_t i = 0; i < adapters.GetAdapterCount(); ++i)
             adapters.GetAdapterAt(i)->UpdateEditor();
+        if (MModulationEngine* engine = plugin->GetModulationEngine())
+            engine->OnHostCode(MPluginHostCode::kUpdateParameterEditors);
     }
 }
 
 void OnUpdateBlockLimit(MPluginHost* host, int64_t, MPluginArguments*)
 {
-    if (auto* plugin = PluginOf(host))
+    if (auto* plugin = PluginOf(host)) {
         plugin->UpdateEffectBlockLimit();
+        if (MModulationEngine* engine = plugin->GetModulationEngine())
+            engine->OnHostCode(MPluginHostCode::kUpdateBlockLimit);
+    }
 }
 
 // Forwards the effect's reports to the plug-in object; the meters that show
@@ -158,6 +191,8 @@ void MAudioEffectPluginToAudioPluginAdapter::Initialize(const MString& pluginNam
 
         CreateEffectParameters(MString(), 0);
         CreateEffectParameters(MString(), 1);
+        if (fModulationEngine)
+            fModulationEngine->CreateHostParameters();
         InitializeAutomationAdapters();
         fTotalParameterCount = GetAutomationAdapters().GetTotalParameterCount();
         fVisibleParameterCount = GetAutomationAdapters().GetVisibleParameterCount();
@@ -253,21 +288,12 @@ std::unique_ptr<MAutomationAdapter> AdapterForKind(const MPluginParameterInfo& r
     }
 }
 
-MString JoinGroup(const MString& a, const MString& b)
-{
-    if (a.IsEmpty())
-        return b;
-    if (b.IsEmpty())
-        return a;
-    return a + " - " + b;
-}
-
 }  // namespace
 
 void MAudioEffectPluginToAudioPluginAdapter::CreateEffectParameters(const MString& namePrefix, int32_t pass)
 {
     MPluginDescription& description = *fEffectHost->fDescription;
-    fTransportNeeded = description.HasFlag(MPluginDescription::FlagWantsTransport) ? 1 : 0;
+    fTransportNeeded = description.HasFlag(MPluginDescription::FlagWantsTransport) || fModulationEngine ? 1 : 0;
     fEffect->SetLockPointer(&GetProcessingLock());
     description.context = &fSharedContext;
     fDynamicMap.Clear();
@@ -307,7 +333,7 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateEffectParameters(const MStrin
                 topLevel = record->name;
                 groupPath = record->name;
             } else {
-                groupPath = JoinGroup(topLevel, record->name);
+                groupPath = JoinWithDash(topLevel, record->name);
             }
         }
         std::unique_ptr<MAutomationAdapter> adapter = AdapterForKind(*record);
@@ -321,23 +347,65 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateEffectParameters(const MStrin
         AddAutomationAdapter(adapter.release());
     }
 
-    // Compound objects: only the effect's ready-made adapters exist in this
-    // library; the other kinds get their adapters with their object classes.
+    // Compound objects: the ADSR and the signal generator sections get
+    // special parameters; an effect's ready-made adapter is only registered.
+    // (The envelope graph of kind 5 is a GUI object this library has not.)
     const int32_t specialCount =
         pass == 0 ? description.specialParameterCount : description.dynamicSpecialParameters.GetCount();
     for (int32_t i = 0; i < specialCount; ++i) {
         MPluginSpecialParameterInfo* special =
             pass == 0 ? &description.specialParameters[i] : description.dynamicSpecialParameters[i];
-        if (!special || special->kind != MPluginSpecialParameterInfo::KindCustomAdapter || !special->object)
+        if (!special || !special->object)
             continue;
-        auto* adapter = static_cast<MAutomationAdapter*>(special->object);
-        adapter->fPlugin = this;
-        adapter->fOwned = 0;
-        adapter->fGroupName = JoinGroup(special->groupName, special->subGroupName);
-        adapter->fIDPrefix = namePrefix;
-        adapter->fTemporary = temporary;
-        adapter->fOrderKey = special->orderKey;
-        AddAutomationAdapter(adapter);
+        const MString groupName = JoinWithDash(special->groupName, special->subGroupName);
+        auto add = [&](MAutomationAdapter* adapter, int32_t orderKey) {
+            adapter->fPlugin = this;
+            adapter->fGroupName = groupName;
+            adapter->fIDPrefix = namePrefix;
+            adapter->fTemporary = temporary;
+            adapter->fOrderKey = orderKey;
+            AddAutomationAdapter(adapter);
+        };
+        auto addSpecial = [&](std::unique_ptr<ParameterSpecialBaseCustom> adapter, int32_t orderKey) {
+            adapter->fEffect = fEffectLink.get();
+            adapter->fLock = &GetProcessingLock();
+            adapter->fEditorSlot = reinterpret_cast<MObject**>(special->editor);
+            adapter->fObjectName = special->name;
+            add(adapter.release(), orderKey);
+        };
+        const int32_t later = std::max(special->orderKey, int32_t(78));
+        switch (special->kind) {
+        case MPluginSpecialParameterInfo::KindSignalGenerator:
+        case MPluginSpecialParameterInfo::KindSignalGeneratorHarmonics: {
+            auto& generator = *static_cast<MSignalGenerator*>(special->object);
+            addSpecial(std::make_unique<ParameterSignalGeneratorT>(generator), special->orderKey);
+            addSpecial(std::make_unique<ParameterSignalGeneratorStepSequencerT>(generator), later);
+            addSpecial(std::make_unique<ParameterSignalGeneratorStepSequencerTypesT>(generator), later);
+            addSpecial(std::make_unique<ParameterSignalGeneratorTransformationsT>(generator), later);
+            addSpecial(std::make_unique<ParameterSignalGeneratorShapeHarmonicsT>(generator), later);
+            if (special->kind == MPluginSpecialParameterInfo::KindSignalGeneratorHarmonics)
+                addSpecial(std::make_unique<ParameterSignalGeneratorHarmonicsT>(generator), later);
+            break;
+        }
+        case MPluginSpecialParameterInfo::KindADSR:
+            addSpecial(std::make_unique<ParameterADSRT>(*static_cast<MADSR*>(special->object)), special->orderKey);
+            break;
+        case MPluginSpecialParameterInfo::KindADSRTremolo:
+            addSpecial(std::make_unique<ParameterADSR2T>(*static_cast<MADSR*>(special->object)), special->orderKey);
+            break;
+        case MPluginSpecialParameterInfo::KindEnvelope:
+            addSpecial(std::make_unique<ParameterEnvelopeT>(*static_cast<MEnvelope*>(special->object)),
+                       special->orderKey);
+            break;
+        case MPluginSpecialParameterInfo::KindCustomAdapter: {
+            auto* adapter = static_cast<MAutomationAdapter*>(special->object);
+            adapter->fOwned = 0;
+            add(adapter, special->orderKey);
+            break;
+        }
+        default:
+            break;
+        }
     }
 }
 
@@ -423,6 +491,11 @@ void MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart()
             fEffect->ApplyParameterChanges();
             fEffect->BackupParameterValues();
         }
+        if (fModulationEngine)
+            fModulationEngine->InitProcessing(processingSampleRate, std::max(fMaxLFOBlockSize, int32_t(1)));
+        fTestNoteToggleRequested = 0;
+        fTestNoteSounding = 0;
+        fPendingNoteCount = 0;
     });
 }
 
@@ -434,17 +507,46 @@ void MAudioEffectPluginToAudioPluginAdapter::InitProcessingGUI()
 
 void MAudioEffectPluginToAudioPluginAdapter::BeginBlockProcessing(float**, float**, int32_t, int32_t)
 {
-    // No modulator or multiparameter exists yet, so none is active.
     fModulatorsActive = 0;
+    if (fModulationEngine) {
+        MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::BeginBlockProcessing",
+                    [&] { fModulatorsActive = fModulationEngine->BeginBlock() ? 1 : 0; });
+    }
     const int32_t modulationLimit = fModulatorsActive ? fMaxLFOBlockSize : 0x7fffffff;
     fLargestSubBlock = std::max(std::min(fEffectBlockLimit > 0 ? fEffectBlockLimit : 0x7fffffff, modulationLimit),
                                 int32_t(1));
     fInterpolationSubBlock = std::max(fMaxLFOBlockSize, int32_t(1));
 }
 
-void MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessingOnce(float**, float**, int32_t) {}
+void MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessingOnce(float**, float**, int32_t samples)
+{
+    fSubBlockOffset = 0;
+    DeliverPendingNotes(samples);
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessingOnce", [&] {
+        for (int32_t i = 0; fPresetTriggerSwitch && i < 2; ++i) {
+            const double value = fPresetTriggers[i].value;
+            if (fPresetTriggerLast[i] < 2.0 / 3.0 && value >= 2.0 / 3.0)
+                fPresetTriggerEvent.Post(MGetGlobalEventProcessor(), MOnItemParams<int32_t>(nullptr, this, i == 0 ? -1 : 1));
+            fPresetTriggerLast[i] = value;
+        }
+        if (fModulationEngine)
+            fModulationEngine->PrepareForProcessingOnce();
+        if (fTestNoteToggleRequested) {
+            fTestNoteToggleRequested = 0;
+            fTestNoteSounding = fTestNoteSounding ? 0 : 1;
+            MMIDINoteEvent note;
+            note.sampleOffset = 0;
+            note.position = musicalPosition;
+            note.channel = 0;
+            note.note = 48;
+            note.kind = fTestNoteSounding ? MMIDINoteEvent::kNoteOn : MMIDINoteEvent::kNoteOff;
+            note.velocity = 1.0;
+            ProcessNote(note, true);
+        }
+    });
+}
 
-void MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing(float** /*inputs*/, int32_t /*samples*/)
+void MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing(float** inputs, int32_t samples)
 {
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing", [&] {
         if (!fTransportNeeded)
@@ -467,18 +569,23 @@ void MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing(float** /*inpu
         fProcessInfo.playStateChanged = transport.playingStateChanged;
         fProcessInfo.transportUpdated = transport.transportUpdated;
     });
-    // Modulators, multiparameters and the arpeggiator step here.
+    if (fModulationEngine) {
+        MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing", [&] {
+            fModulationEngine->ProcessSubBlock(fProcessInfo, inputs, fProcessingInputChannels, samples);
+        });
+    }
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::Process(float** inputs, float** outputs, int32_t samples)
 {
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::Process", [&] {
         PrepareForProcessing(inputs, samples);
-        if (!fEffect)
-            return;
-        fEffect->ApplyPendingChanges();
-        fEffect->Process(&fProcessInfo, inputs, outputs, static_cast<uint32_t>(samples));
+        if (fEffect) {
+            fEffect->ApplyPendingChanges();
+            fEffect->Process(&fProcessInfo, inputs, outputs, static_cast<uint32_t>(samples));
+        }
     });
+    fSubBlockOffset += samples;
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate()
@@ -672,6 +779,8 @@ void MAudioEffectPluginToAudioPluginAdapter::StoreStandardSettings(XMLStoreConte
         }
         StoreFlag(context, "CollapsedRightPanel", fCollapsedRightPanel, 1);
         StoreFlag(context, "CollapsedMultiParamLFOPanel", fCollapsedMultiParamLFOPanel, 0);
+        if (fModulationEngine)
+            fModulationEngine->Store(context);
     });
 }
 
@@ -687,4 +796,148 @@ int32_t MAudioEffectPluginToAudioPluginAdapter::LoadPreset(MXMLItem* element)
     });
     --fLoadingPreset;
     return 1;
+}
+
+// --- MIDI (audio thread) ---------------------------------------------------------------------------------
+
+void MAudioEffectPluginToAudioPluginAdapter::ProcessPresetTriggerController(int32_t channel, int32_t controller,
+                                                                            double value)
+{
+    if (!fPresetTriggerSwitch || !fPreviousNextPresetEnabled || controller != fPreviousNextPresetController ||
+        (fPreviousNextPresetChannel != 0 && fPreviousNextPresetChannel != channel))
+        return;
+    const double last = fPresetTriggerLastValue;
+    fPresetTriggerLastValue = value;
+    if (last >= 1.0 / 3.0 && value < 1.0 / 3.0)
+        fPresetTriggerEvent.Post(MGetGlobalEventProcessor(), MOnItemParams<int32_t>(nullptr, this, -1));
+    else if (last < 2.0 / 3.0 && value >= 2.0 / 3.0)
+        fPresetTriggerEvent.Post(MGetGlobalEventProcessor(), MOnItemParams<int32_t>(nullptr, this, 1));
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::ProcessNote(MMIDINoteEvent& event, bool perform)
+{
+    if (fModulationEngine && fModulationEngine->IsArpeggiatorActive()) {
+        // The listeners hear what the arpeggiator makes of the note.
+        ProcessNotePerformCore(event, perform);
+        fModulationEngine->ArpeggiatorNote(event);
+        return;
+    }
+    MMIDIProcessorBase::ProcessNote(event, perform);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::ProcessNotePerform(MMIDINoteEvent& event)
+{
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::ProcessNote", [&] {
+        const int32_t channel = (event.channel & 15) + 1;
+        if (fModulationEngine)
+            fModulationEngine->ProcessNote(channel, event, pitchBend);
+        // A note on the trigger's channel steps to the next preset.
+        if (fPresetTriggerSwitch && fPreviousNextPresetEnabled &&
+            (fPreviousNextPresetChannel == 0 || fPreviousNextPresetChannel == channel) &&
+            (fPreviousNextPresetController == 130 ||
+             (fPreviousNextPresetController == 131 && event.kind == MMIDINoteEvent::kNoteOn)))
+            fPresetTriggerEvent.Post(MGetGlobalEventProcessor(), MOnItemParams<int32_t>(nullptr, this, 1));
+    });
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::ProcessPressure(MMIDINoteEvent& event)
+{
+    MMIDIProcessorBase::ProcessPressure(event);
+    if (event.note != 255)
+        return;
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::ProcessAftertouch", [&] {
+        const int32_t channel = (event.channel & 15) + 1;
+        if (fModulationEngine)
+            fModulationEngine->ProcessControllerValue(channel, 128, event.velocity);
+        ProcessPresetTriggerController(channel, 128, event.velocity);
+    });
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::ProcessPitchBend(int32_t sampleOffset, int32_t channel, int32_t raw,
+                                                              double position, double bend)
+{
+    MMIDIProcessorBase::ProcessPitchBend(sampleOffset, channel, raw, position, bend);
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::ProcessPitchBend", [&] {
+        const int32_t channel1 = (channel & 15) + 1;
+        const double value = (bend + 1.0) * 0.5;
+        if (fModulationEngine)
+            fModulationEngine->ProcessControllerValue(channel1, 129, value);
+        ProcessPresetTriggerController(channel1, 129, value);
+        if (fModulationEngine)
+            fModulationEngine->ProcessPitchBend(channel1, pitchBend);
+    });
+}
+
+bool MAudioEffectPluginToAudioPluginAdapter::ProcessMIDIController(int32_t sampleOffset, int32_t channel,
+                                                                   int32_t controller, double position,
+                                                                   double value)
+{
+    const bool taken = MMIDIProcessorBase::ProcessMIDIController(sampleOffset, channel, controller, position, value);
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::ProcessMIDIController", [&] {
+        const int32_t channel1 = (channel & 15) + 1;
+        if (fModulationEngine)
+            fModulationEngine->ProcessControllerValue(channel1, controller, value);
+        ProcessPresetTriggerController(channel1, controller, value);
+    });
+    return taken || fModulationEngine != nullptr;
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::ProcessSustainEvent(int32_t sampleOffset, int32_t channel, bool down,
+                                                                 double position)
+{
+    if (!(fModulationEngine && fModulationEngine->IsArpeggiatorActive())) {
+        MMIDIProcessorBase::ProcessSustainEvent(sampleOffset, channel, down, position);
+        return;
+    }
+    // The arpeggiator holds the notes: the listeners see the pedal up (a
+    // release is harmless to a listener of another channel).
+    for (MMIDIProcessorBase* child : fChildren)
+        child->ProcessSustainEvent(sampleOffset, channel, false, position);
+    fModulationEngine->ArpeggiatorSustain(sampleOffset, channel, down, position);
+    ProcessSustain(sampleOffset, channel, down, position);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::PerformGeneratedNote(MMIDINoteEvent& event)
+{
+    MMIDIProcessorBase::ProcessNote(event, true);
+    const int32_t offset = fSubBlockOffset + std::max(event.sampleOffset, int32_t(0));
+    const bool on = event.kind == MMIDINoteEvent::kNoteOn;
+    if (offset < fBlockSamples) {
+        GenerateNote(offset, event.channel, event.note, event.velocity, on);
+        return;
+    }
+    if (on) {
+        // A note-on after the block is not made: nothing generates one.
+        return;
+    }
+    if (fPendingNoteCount < kPendingNoteCapacity) {
+        fPendingNotes[fPendingNoteCount++] = PendingNote{offset, event.channel, event.note, event.velocity};
+        return;
+    }
+    // The list is full: the note-off that is due soonest goes now, late rather
+    // than never, and the new one takes its place.
+    int32_t earliest = 0;
+    for (int32_t i = 1; i < fPendingNoteCount; ++i) {
+        if (fPendingNotes[i].offset < fPendingNotes[earliest].offset)
+            earliest = i;
+    }
+    const PendingNote due = fPendingNotes[earliest];
+    GenerateNote(std::max(fBlockSamples - 1, int32_t(0)), due.channel, due.note, due.velocity, false);
+    fPendingNotes[earliest] = PendingNote{offset, event.channel, event.note, event.velocity};
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::DeliverPendingNotes(int32_t blockSamples)
+{
+    const int32_t previous = fBlockSamples;
+    fBlockSamples = blockSamples;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < fPendingNoteCount; ++i) {
+        PendingNote note = fPendingNotes[i];
+        note.offset -= previous;
+        if (note.offset < blockSamples)
+            GenerateNote(std::max(note.offset, int32_t(0)), note.channel, note.note, note.velocity, false);
+        else
+            fPendingNotes[kept++] = note;
+    }
+    fPendingNoteCount = kept;
 }

@@ -12,9 +12,11 @@
 #include "core/MArray.h"
 #include "core/MString.h"
 #include "plugin/MAudioPlugin.h"
+#include "plugin/MModulationEngine.h"
 #include "plugin/MParameterClasses.h"
 #include "plugin/MPlugin.h"
 #include "plugin/MPluginHost.h"
+#include "values/MPluginParameterInfo.h"
 
 class MXMLItem;
 
@@ -96,6 +98,46 @@ public:
     // of no host kind.
     void CreateEffectParameters(const MString& namePrefix, int32_t pass);
 
+    // --- Modulation engine ------------------------------------------------------
+    // Installs the engine (owned) before Initialize; without one the plug-in
+    // has no modulation parameters or state.
+    void SetModulationEngine(std::unique_ptr<MModulationEngine> engine);
+    MModulationEngine* GetModulationEngine() const noexcept { return fModulationEngine.get(); }
+    // Audio thread: a note the plug-in generates itself (the arpeggiator),
+    // its sample offset counted from the start of the current sub-block. It
+    // goes to the processor's listeners, to the processor's note bookkeeping
+    // and to the host's MIDI output (offsets made block-relative; note-offs
+    // that fall after the block wait for their block; a note-on after the
+    // block is not sent to the host).
+    void PerformGeneratedNote(MMIDINoteEvent& event);
+    // The current sub-block's first sample within the host block.
+    int32_t GetSubBlockOffset() const noexcept { return fSubBlockOffset; }
+    // Audio thread: the previous/next-preset controller (number k of the
+    // controller number space, value 0..1, channel 1..16); posts the
+    // preset-trigger event with -1 or 1 when the value leaves the middle third.
+    void ProcessPresetTriggerController(int32_t channel, int32_t controller, double value);
+    // Main thread, through the deferred event queue: -1 previous, 1 next.
+    MOnItemEvent<int32_t> fPresetTriggerEvent;
+    // "Preset trigger - previous" and "Preset trigger - next": float records
+    // 0..1 that the modulation engine exposes as host parameters; each block
+    // a record that rises to 2/3 or more fires its trigger once.
+    MPluginParameterInfo fPresetTriggers[2];
+    // The editor's test note: requested here, sent by the next block.
+    void RequestTestNoteToggle() noexcept { fTestNoteToggleRequested = 1; }
+    bool IsTestNoteSounding() const noexcept { return fTestNoteSounding != 0; }
+
+    // --- The MIDI processor's entries (audio thread) ---------------------------
+    // Notes reach the listeners, or the arpeggiator while it runs.
+    void ProcessNote(MMIDINoteEvent& event, bool perform) override;
+    // A performed note: velocity and note-controller assignments, presets.
+    void ProcessNotePerform(MMIDINoteEvent& event) override;
+    void ProcessPressure(MMIDINoteEvent& event) override;
+    void ProcessPitchBend(int32_t sampleOffset, int32_t channel, int32_t raw, double position,
+                          double bend) override;
+    bool ProcessMIDIController(int32_t sampleOffset, int32_t channel, int32_t controller, double position,
+                               double value) override;
+    void ProcessSustainEvent(int32_t sampleOffset, int32_t channel, bool down, double position) override;
+
     // --- Configuration files and default settings ----------------------------
     static MString GetGlobalConfigurationPath();
     static MString GetConfigurationPath();
@@ -128,6 +170,9 @@ public:
     uint8_t fNoteControllersEnabled = 0;
     uint8_t fPreviousNextPresetControllerOffered = 1;
     uint8_t fPreviousNextPresetEnabled = 0;
+    // Watches the trigger parameters and the previous/next-preset controller.
+    uint8_t fPresetTriggerSwitch = 1;
+    double fPresetTriggerLastValue = 0.5;
     int32_t fPreviousNextPresetController = 0;
     int32_t fPreviousNextPresetChannel = 0;
     uint8_t fProgramChangeEnabled = 0;
@@ -168,6 +213,33 @@ protected:
     MParameterPanel* fParametersPanel = nullptr;
     MPluginSharedContext fSharedContext;
     MPluginProcessInfo fProcessInfo;
+    std::unique_ptr<MModulationEngine> fModulationEngine;
+
+public:
+    MModulatorSyncTable fModulatorSyncTable;
+
+protected:
+    int32_t fSubBlockOffset = 0;
+    double fPresetTriggerLast[2] = {0, 0};
+    uint8_t fTestNoteToggleRequested = 0;
+    uint8_t fTestNoteSounding = 0;
+
+    // Generated note-offs that fall after the current block, in a list
+    // reserved once. When it is full the soonest one is sent at once (late
+    // rather than never): a note-off is never lost.
+    struct PendingNote {
+        int32_t offset; // from the start of the current block
+        uint8_t channel;
+        uint8_t note;
+        double velocity;
+    };
+    static constexpr int32_t kPendingNoteCapacity = 512;
+    PendingNote fPendingNotes[kPendingNoteCapacity];
+    int32_t fPendingNoteCount = 0;
+    // Hands the pending note-offs that fall into a block of this length to
+    // the host and moves the others on.
+    void DeliverPendingNotes(int32_t blockSamples);
+    int32_t fBlockSamples = 0;
 
 private:
     // Runs on the main thread, posted by the bypass and by GUI refreshes.

@@ -61,6 +61,8 @@ std::unique_ptr<MVantrelAudioEffectPlugin> CreatePluginInstance(MPluginInterface
         MThrow("Error creating plugin.");
     auto plugin = std::make_unique<MVantrelAudioEffectPlugin>();
     plugin->fVersion = description->versionNumber;
+    if (description->modulationEngine)
+        plugin->SetModulationEngine(description->modulationEngine());
     const MEditorSize size{100, 100};
     const MString name(description->name);
     plugin->Initialize(name, name, name, description->maker, interface, &size);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "plugin/MModulationEngine.h"
+
 // A four-character code as the plug-in formats read it: the characters as a
 // 32-bit big-endian number.
 constexpr uint32_t MFourCharacters(const char (&code)[5]) noexcept
@@ -47,4 +49,8 @@ struct MProductDescription {
     uint32_t aaxProductID = 0;
     uint32_t aaxNativeTypeID = 0;
     uint32_t aaxSecondTypeID = 0;
+
+    // Makes the modulation engine of each plug-in object, before it is
+    // initialised; none gives a plug-in without modulators.
+    MModulationEngineFactory modulationEngine = nullptr;
 };

@@ -16,38 +16,58 @@ Ipp32fc* AsComplex(float* data)
     return reinterpret_cast<Ipp32fc*>(data);
 }
 
-// The track's recording as one gated mono signal in the first half of
-// `signal` (the recording itself, or an array of the transform's alignment),
-// zeros after, transformed: the reference is reversed in time so that the
-// product of two spectra is their cross-correlation. One pass sums the
-// channels and gates them.
-void PrepareRecordingSpectrum(MTrackAlignmentTrack& track, MTrackAlignmentTrack::MStepState& step, int32_t size,
-    bool reverse, const MRealFFT& fft, float* signal)
+// The track's recording as one gated mono signal in the first half of its
+// first channel, zeros after, transformed into `spectrum` (CCS): the
+// reference is reversed in time so that the product of two spectra is their
+// cross-correlation. The recording is used up, as the next analysis records
+// anew.
+void TransformRecording(MTrackAlignmentTrack& track, MTrackAlignmentTrack::MStepState& step, int32_t size,
+    bool reverse, const MRealFFT& fft, float* spectrum)
 {
     const int32_t half = size / 2;
-    const float* source = step.recording[0].data();
+    float* signal = step.recording[0].data();
     const int32_t channels = std::min(track.GetChannels(), step.recordingChannels);
     for (int32_t c = 1; c < channels; ++c) {
-        if (static_cast<int32_t>(step.recording[c].size()) >= size) {
-            // Channels added in order, as one sum per sample.
-            if (source != signal)
-                ippsAdd_32f(source, step.recording[c].data(), signal, half);
-            else
-                ippsAdd_32f_I(step.recording[c].data(), signal, half);
-            source = signal;
-        }
+        // Channels added in order, as one sum per sample.
+        if (static_cast<int32_t>(step.recording[c].size()) >= size)
+            ippsAdd_32f_I(step.recording[c].data(), signal, half);
     }
     const float noiseFloor = static_cast<float>(track.GetNoiseFloorValue());
     const float gate = noiseFloor * noiseFloor;
     for (int32_t i = 0; i < half; ++i) {
-        const float value = source[i];
+        const float value = signal[i];
         signal[i] = std::fabs(value) < gate ? 0.0f : value;
     }
     if (reverse)
         ippsFlip_32f_I(signal, half);
     ippsZero_32f(signal + half, size - half);
-    fft.Forward(signal);
-    ippsAddC_32f_I(1e-15f, signal, size);
+    fft.ForwardToCCS(signal, spectrum);
+}
+
+// A tiny offset on every value of a spectrum but the two zero imaginary
+// parts keeps the bins away from denormals.
+constexpr float kSpectrumOffset = 1e-15f;
+
+void OffsetSpectrum(float* spectrum, int32_t size)
+{
+    ippsAddC_32f_I(kSpectrumOffset, spectrum, 1);
+    if (size > 1)
+        ippsAddC_32f_I(kSpectrumOffset, spectrum + 2, size - 1);
+}
+
+// The member's spectrum, offset, times the reference's in one pass: the real
+// DC and Nyquist bins alone, then the complex ones.
+void MultiplyOffsetSpectrum(const float* reference, float* spectrum, int32_t size)
+{
+    spectrum[0] = reference[0] * (spectrum[0] + kSpectrumOffset);
+    if (size > 1)
+        spectrum[size] = reference[size] * (spectrum[size] + kSpectrumOffset);
+    for (int32_t k = 2; k < size; k += 2) {
+        const float re = spectrum[k] + kSpectrumOffset;
+        const float im = spectrum[k + 1] + kSpectrumOffset;
+        spectrum[k] = reference[k] * re - reference[k + 1] * im;
+        spectrum[k + 1] = reference[k] * im + reference[k + 1] * re;
+    }
 }
 
 // Fills every member's graph frame from its last output and, each time all
@@ -183,10 +203,10 @@ void AlignRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* 
     if (recordingFFT == nullptr)
         return;
     const MRealFFT& fft = *recordingFFT;
-    // The reference's spectrum stays in its recording for every member.
-    MTrackAlignmentTrack::MStepState& referenceStep = reference.fStep.Get(global);
-    PrepareRecordingSpectrum(reference, referenceStep, size, true, fft, referenceStep.recording[0].data());
-    const float* referenceSpectrum = referenceStep.recording[0].data();
+    // The reference's spectrum serves every member.
+    float* referenceSpectrum = runnerStep.work->referenceSpectrum.get();
+    TransformRecording(reference, reference.fStep.Get(global), size, true, fft, referenceSpectrum);
+    OffsetSpectrum(referenceSpectrum, size);
 
     // Lags -d .. d: the peak of a track delayed by L lies at half - 1 + L.
     const int32_t d = std::max(runnerStep.maximumDelay, 0);
@@ -198,16 +218,11 @@ void AlignRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* 
         MTrackAlignmentTrack& member = *kept[i];
         MTrackAlignmentTrack::MStepState& step = member.fStep.Get(global);
         // The member's spectrum is made in the correlation array and
-        // multiplied there, so its transforms need no aligned copy.
+        // multiplied there; the inverse gives the correlation in its place.
         float* c = runnerStep.work->correlation.get();
-        PrepareRecordingSpectrum(member, step, size, false, fft, c);
-        c[0] = referenceSpectrum[0] * c[0];
-        if (size > 1)
-            c[1] = referenceSpectrum[1] * c[1];
-        if (half > 1)
-            ippsMul_32fc(reinterpret_cast<const Ipp32fc*>(referenceSpectrum + 2),
-                reinterpret_cast<const Ipp32fc*>(c + 2), AsComplex(c + 2), half - 1);
-        fft.Inverse(c);
+        TransformRecording(member, step, size, false, fft, c);
+        MultiplyOffsetSpectrum(referenceSpectrum, c, size);
+        fft.InverseFromCCS(c);
         int32_t chosen = 0;
         if (width > 0) {
             float largest = 0.0f, smallest = 0.0f;

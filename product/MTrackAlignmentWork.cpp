@@ -21,9 +21,14 @@ void MTrackAlignmentWork::PrepareRecording(int32_t size)
         return;
     auto fft = std::make_unique<MRealFFT>();
     fft->Prepare(order);
-    std::unique_ptr<float[], MAlignedRelease> array(static_cast<float*>(
-        ::operator new[](sizeof(float) * static_cast<size_t>(size), std::align_val_t{kAlignment})));
+    auto makeSpectrum = [size] {
+        return std::unique_ptr<float[], MAlignedRelease>(static_cast<float*>(
+            ::operator new[](sizeof(float) * (static_cast<size_t>(size) + 2), std::align_val_t{kAlignment})));
+    };
+    auto reference = makeSpectrum();
+    auto array = makeSpectrum();
     recordingFFT = std::move(fft);
+    referenceSpectrum = std::move(reference);
     correlation = std::move(array);
 }
 

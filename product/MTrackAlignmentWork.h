@@ -19,8 +19,9 @@ struct MTrackAlignmentWork {
     // Throws "Out of memory." when the frame's transform cannot be made.
     MTrackAlignmentWork();
 
-    // Makes the recording's transform and correlation array for `size`
-    // samples (a power of two) unless they are there already.
+    // Makes the recording's transform, the reference's spectrum and the
+    // correlation array for `size` samples (a power of two) unless they are
+    // there already.
     void PrepareRecording(int32_t size);
     // The recording's transform when it was made for `size`, else null.
     const MRealFFT* GetRecordingFFT(int32_t size) const noexcept;
@@ -29,9 +30,11 @@ struct MTrackAlignmentWork {
     // The frame sum, then four arrays of one value per bin.
     std::unique_ptr<float[]> curveWork;
     std::unique_ptr<MRealFFT> recordingFFT;
-    // Aligned for the transforms, which then work on it in place.
+    // Both hold size + 2 values (a CCS spectrum), aligned for the transforms,
+    // which then write and read them directly.
     struct MAlignedRelease {
         void operator()(float* values) const noexcept;
     };
+    std::unique_ptr<float[], MAlignedRelease> referenceSpectrum;
     std::unique_ptr<float[], MAlignedRelease> correlation;
 };

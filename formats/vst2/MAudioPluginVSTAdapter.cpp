@@ -92,6 +92,12 @@ void MAudioPluginVSTAdapter::Construct()
     fHostInputChannels = inputs;
     fHostOutputChannels = outputs;
     fFullArrangement = 1;
+    // The MIDI output the plug-in generates (an arpeggiator's notes) lands in
+    // these on the audio thread: room for a busy block is made here.
+    fMIDIOutput.ReservePow2(kReservedMIDIOutput);
+    fMIDIOutputTaken.ReservePow2(kReservedMIDIOutput);
+    fMIDIOutputBlockBytes = sizeof(VstEvents) + sizeof(VstEvent*) * size_t(kReservedMIDIOutput);
+    fMIDIOutputBlock.reset(new char[fMIDIOutputBlockBytes]);
 
     if (audioMaster != nullptr) {
         const VstInt32 hostVersion = getMasterVersion();
@@ -475,8 +481,12 @@ void MAudioPluginVSTAdapter::DeliverMIDIOutput()
     if (count == 0)
         return;
     const size_t bytes = sizeof(VstEvents) + sizeof(VstEvent*) * size_t(count);
-    auto* block = static_cast<VstEvents*>(::operator new(bytes, std::nothrow));
-    if (block != nullptr) {
+    if (bytes > fMIDIOutputBlockBytes) {
+        fMIDIOutputBlock.reset(new (std::nothrow) char[bytes]);
+        fMIDIOutputBlockBytes = fMIDIOutputBlock ? bytes : 0;
+    }
+    if (fMIDIOutputBlock) {
+        auto* block = reinterpret_cast<VstEvents*>(fMIDIOutputBlock.get());
         std::memset(block, 0, bytes);
         block->numEvents = count;
         // The list runs past the two entries the record declares.
@@ -484,7 +494,6 @@ void MAudioPluginVSTAdapter::DeliverMIDIOutput()
         for (int32_t i = 0; i < count; ++i)
             list[i] = reinterpret_cast<VstEvent*>(&fMIDIOutputTaken[i]);
         sendVstEventsToHost(block);
-        ::operator delete(block);
     }
     fMIDIOutputTaken.Clear(false, false);
 }

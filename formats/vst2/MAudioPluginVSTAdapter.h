@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/MArray.h"
 #include "core/MBuffer.h"
@@ -26,6 +27,8 @@ public:
     // Parameter names are handed over whole up to this many characters
     // (hosts pass far more than the protocol's eight bytes).
     static constexpr VstInt32 kParameterNameLength = 24;
+    // MIDI output events per block that need no allocation.
+    static constexpr int32_t kReservedMIDIOutput = 256;
 
     // Takes over the plug-in object with its instance count.
     MAudioPluginVSTAdapter(audioMasterCallback master, MPluginInstance instance);
@@ -100,6 +103,10 @@ private:
     // audio thread holds a lock only for the swap.
     MArray<VstMidiEvent> fMIDIInputTaken;
     MArray<VstMidiEvent> fMIDIOutputTaken;
+    // The event record handed to the host, kept and only grown, so a block
+    // with MIDI output allocates nothing once the largest list was seen.
+    std::unique_ptr<char[]> fMIDIOutputBlock;
+    size_t fMIDIOutputBlockBytes = 0;
     int32_t fHostInputChannels = 0;
     int32_t fHostOutputChannels = 0;
     uint8_t fFullArrangement = 1;

@@ -161,14 +161,18 @@ bool HasPlanAlignment(const float* values)
 }
 
 // Runs transform(work area) with the caller's buffer, or with one of its own
-// when the caller passes none.
-template <typename Transform>
-IppStatus WithBuffer(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* spec, Ipp8u* pBuffer, Transform transform)
+// when the caller passes none; a one-point transform runs onePoint instead,
+// since the value is its own transform and every scale is 1.
+template <typename OnePoint, typename Transform>
+IppStatus WithBuffer(bool pointersGiven, const IppsFFTSpec_R_32f* spec, Ipp8u* pBuffer, OnePoint onePoint,
+    Transform transform)
 {
-    if (pSrcDst == nullptr || spec == nullptr)
+    if (!pointersGiven || spec == nullptr)
         return ippStsNullPtrErr;
-    if (spec->length == 1)
-        return ippStsNoErr; // one point: the value is its own transform, every scale 1
+    if (spec->length == 1) {
+        onePoint();
+        return ippStsNoErr;
+    }
     Ipp8u* owned = nullptr;
     if (pBuffer == nullptr) {
         owned = static_cast<Ipp8u*>(fftwf_malloc(BufferBytes(spec->length)));
@@ -179,6 +183,27 @@ IppStatus WithBuffer(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* spec, Ipp8u* pBuf
     transform(LayOut(pBuffer, spec->length));
     fftwf_free(owned);
     return ippStsNoErr;
+}
+
+// The forward plan run on the caller's values into bins, or into the work
+// area's spectrum when bins lack the plans' alignment; the values go through
+// the work area when they lack it themselves or share memory with bins.
+// Returns where the N / 2 + 1 bins are.
+float* ForwardInto(const IppsFFTSpec_R_32f& spec, const float* values, float* bins, WorkArea work)
+{
+    const size_t length = static_cast<size_t>(spec.length);
+    const auto valuesAt = reinterpret_cast<uintptr_t>(values);
+    const auto binsAt = reinterpret_cast<uintptr_t>(bins);
+    const bool overlapping =
+        valuesAt < binsAt + (length + 2) * sizeof(float) && binsAt < valuesAt + length * sizeof(float);
+    float* output = HasPlanAlignment(bins) && !overlapping ? bins : &work.spectrum[0][0];
+    const float* input = values;
+    if (!HasPlanAlignment(values)) {
+        std::memcpy(work.real, values, length * sizeof(float));
+        input = work.real;
+    }
+    fftwf_execute_dft_r2c(spec.forward, const_cast<float*>(input), reinterpret_cast<fftwf_complex*>(output));
+    return output;
 }
 
 } // namespace
@@ -223,17 +248,11 @@ IppStatus ippsFFTGetBufSize_R_32f(const IppsFFTSpec_R_32f* pFFTSpec, int* pBuffe
 
 IppStatus ippsFFTFwd_RToPerm_32f_I(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
 {
-    return WithBuffer(pSrcDst, pFFTSpec, pBuffer, [&](WorkArea work) {
+    return WithBuffer(pSrcDst != nullptr, pFFTSpec, pBuffer, [] {}, [&](WorkArea work) {
         const int length = pFFTSpec->length;
         const Ipp32f scale = pFFTSpec->forwardScale;
-        float* input = pSrcDst;
-        if (!HasPlanAlignment(pSrcDst)) {
-            std::memcpy(work.real, pSrcDst, static_cast<size_t>(length) * sizeof(float));
-            input = work.real;
-        }
-        fftwf_execute_dft_r2c(pFFTSpec->forward, input, work.spectrum);
+        const float* bins = ForwardInto(*pFFTSpec, pSrcDst, &work.spectrum[0][0], work);
         // Perm: the two real bins first, then the complex ones in order.
-        const float* bins = &work.spectrum[0][0];
         pSrcDst[0] = bins[0] * scale;
         pSrcDst[1] = bins[length] * scale;
         for (int i = 2; i < length; ++i)
@@ -243,7 +262,7 @@ IppStatus ippsFFTFwd_RToPerm_32f_I(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* pFF
 
 IppStatus ippsFFTInv_PermToR_32f_I(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
 {
-    return WithBuffer(pSrcDst, pFFTSpec, pBuffer, [&](WorkArea work) {
+    return WithBuffer(pSrcDst != nullptr, pFFTSpec, pBuffer, [] {}, [&](WorkArea work) {
         const int length = pFFTSpec->length;
         const Ipp32f scale = pFFTSpec->inverseScale;
         float* bins = &work.spectrum[0][0];
@@ -256,5 +275,47 @@ IppStatus ippsFFTInv_PermToR_32f_I(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* pFF
         fftwf_execute_dft_c2r(pFFTSpec->inverse, work.spectrum, output);
         for (int i = 0; i < length; ++i)
             pSrcDst[i] = output[i] * scale;
+    });
+}
+
+IppStatus ippsFFTFwd_RToCCS_32f(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
+{
+    return WithBuffer(
+        pSrc != nullptr && pDst != nullptr, pFFTSpec, pBuffer,
+        [&] {
+            pDst[0] = pSrc[0];
+            pDst[1] = 0.0f;
+        },
+        [&](WorkArea work) {
+            const int length = pFFTSpec->length;
+            const Ipp32f scale = pFFTSpec->forwardScale;
+            // FFTW's half spectrum is the CCS layout: written in place when
+            // it can be, and scaled only when the flag asks for it.
+            const float* bins = ForwardInto(*pFFTSpec, pSrc, pDst, work);
+            if (bins != pDst || scale != 1.0f) {
+                for (int i = 0; i < length + 2; ++i)
+                    pDst[i] = bins[i] * scale;
+            }
+            pDst[1] = 0.0f;
+            pDst[length + 1] = 0.0f;
+        });
+}
+
+IppStatus ippsFFTInv_CCSToR_32f_I(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
+{
+    return WithBuffer(pSrcDst != nullptr, pFFTSpec, pBuffer, [] {}, [&](WorkArea work) {
+        const int length = pFFTSpec->length;
+        const Ipp32f scale = pFFTSpec->inverseScale;
+        float* bins = pSrcDst;
+        if (!HasPlanAlignment(pSrcDst)) {
+            bins = &work.spectrum[0][0];
+            std::memcpy(bins, pSrcDst, static_cast<size_t>(length + 2) * sizeof(float));
+        }
+        bins[1] = 0.0f;
+        bins[length + 1] = 0.0f;
+        // The plan is out of place: the signal comes back in the work area.
+        fftwf_execute_dft_c2r(pFFTSpec->inverse, reinterpret_cast<fftwf_complex*>(bins), work.real);
+        for (int i = 0; i < length; ++i)
+            pSrcDst[i] = work.real[i] * scale;
     });
 }

@@ -1,4 +1,4 @@
-// Stands in for Intel IPP's real FFT of power-of-two sizes in the packed Perm format, computed by FFTW in single precision; leaves out the CCS and Pack formats, the out-of-place forms and the size-and-init forms of the FFT set-up record.
+// Stands in for Intel IPP's real FFT of power-of-two sizes in the packed Perm format and the CCS format, computed by FFTW in single precision; leaves out the Pack format, the other in-place and out-of-place forms and the size-and-init forms of the FFT set-up record.
 #pragma once
 
 #include "platform/ipp/Ipp.h"
@@ -34,3 +34,12 @@ IppStatus ippsFFTFwd_RToPerm_32f_I(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* pFF
 // Inverse transform of a Perm spectrum in place, x[n] = sum over k of X[k]
 // e^(2 pi i k n / N), scaled by the set-up record's flag.
 IppStatus ippsFFTInv_PermToR_32f_I(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer);
+
+// Forward transform of N = 2^order real values from pSrc into pDst as CCS:
+// the N / 2 + 1 bins X[0] .. X[N/2] as re, im pairs (2 (N / 2 + 1) values),
+// the imaginary parts of X[0] and X[N/2] 0. pSrc is left as it is.
+IppStatus ippsFFTFwd_RToCCS_32f(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer);
+// Inverse transform of a CCS spectrum in place: the first N values become
+// the signal, scaled by the set-up record's flag; the imaginary parts of
+// X[0] and X[N/2] are taken as 0, and the rest of the array is left undefined.
+IppStatus ippsFFTInv_CCSToR_32f_I(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer);

@@ -370,3 +370,28 @@ TEST(STMLPainting, ImagesFromTheTableTheStyleAndTheIcons)
 }
 
 }  // namespace
+
+namespace {
+
+// Runs that change nothing (font 0 is the default font here) must not move a
+// glyph: the same text cut into runs at many places lays out and paints as
+// one run, justified lines and breaks at run ends included.
+TEST(STMLPainting, RunBoundariesDoNotMoveGlyphs)
+{
+    const std::string text = "aaa bb cccc d eeeee ff ggg hhhh ii j kkk";
+    const std::vector<std::string> whole = Measured(text).Paint({0, 0, 69, 99});
+    ASSERT_EQ(whole.size(), 30u);  // one mask per letter, over five lines
+    for (size_t every : {1u, 2u, 3u, 4u, 7u}) {
+        std::string cut;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (i % every == 0)
+                cut += i % (2 * every) == 0 ? "<normal>" : "</normal>";
+            cut += text[i];
+        }
+        Measured m(cut);
+        EXPECT_EQ(m.Paint({0, 0, 69, 99}), whole) << cut;
+        EXPECT_EQ(m.tree->GetMinimalWidth(m.context), 35) << cut;
+    }
+}
+
+}  // namespace

@@ -145,6 +145,10 @@ TEST(STMLParsing, TagSetReplayEnds)
     const std::string mutual =
         Dump("<tagset name=\"a\"><c><c></tagset><tagset name=\"c\"><a><a><i></tagset><a>z</a>");
     EXPECT_NE(mutual.find("\"z\""), std::string::npos) << mutual;
+    // Sets that fan out stop at the parse's budget of replayed events.
+    const auto fanOut = Parse("<tagset name=\"a\"><c><c></tagset><tagset name=\"c\"><a><a><p></p></tagset><a>");
+    EXPECT_GT(fanOut->items.GetCount(), 1000);
+    EXPECT_LE(fanOut->items.GetCount(), 10000);
 }
 
 TEST(STMLParsing, RowNestingStopsAtItsLimit)

@@ -70,6 +70,7 @@ TEST(MXMLParserTest, Documents)
         {"<a><![other[x]]></a>", "a", "", {}, {}},
         {"<a><!-- a -- b --><!DOCTYPE x><!---->t</a>", "a", "t", {}, {}},
         {"<a b=\"1\" B=\"2\" c=\"3\"/>", "a", "", {"B=2", "b=1", "c=3"}, {}},
+        {"<a c=\"3\" a=\"1\" d=\"4\" b=\"2\" A=\"0\" e=\"5\"/>", "a", "", {"A=0", "a=1", "b=2", "c=3", "d=4", "e=5"}, {}},
         {"<a/><b>never read</c>", "a", "", {}, {}},
         {"<a><b>", "a", "", {}, {"b"}},
         {"<?xml version=\"1.0\"?>\n<!DOCTYPE a>\n<a>\n\t<b/>\n\t<c>\n\t\ttext\n\t</c>\n</a>\n", "a", "", {}, {"b", "c"}},
@@ -219,9 +220,39 @@ TEST(MXMLParserTest, DecodeEntities)
         {u"&#105;", u"&#105;"},
         {u"&amp", u"&amp"},
         {u"&&lt;", u"&<"},
+        // Other letter cases and accents decode as the table's own spelling does.
+        {u"&Quot;a&QUOT;", u"\"a\""},
+        {u"&\u00E1mp;", u"&"},
+        {u"&aPoS;&apos", u"'&apos"},
+        {u"x&gt;&Gt;&gT;", u"x>>>"},
+        {u"&#10;&#10", u"\n&#10"},
+        {u"&lt", u"&lt"},
+        {u"&l;&g;", u"&l;&g;"},
+        {u"&am&amp;p;", u"&am&p;"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DecodeXMLEntities(MString(c.text)), MString(c.decoded)) << Text(MString(c.text));
+}
+
+// Decoding in place leaves every other holder of the text's block alone and,
+// when the block is the text's own, needs no other.
+TEST(MXMLParserTest, DecodeEntitiesInPlace)
+{
+    const MString original(u"a&amp;b&LT;c&#10");
+    MString shared = original;
+    DecodeXMLEntitiesInPlace(shared);
+    EXPECT_EQ(shared, MString(u"a&b<c&#10"));
+    EXPECT_EQ(original, MString(u"a&amp;b&LT;c&#10"));
+
+    MString own(u"&quot;x&quot;&amp;amp;");
+    const char16_t* block = own.GetUnits();
+    DecodeXMLEntitiesInPlace(own);
+    EXPECT_EQ(own, MString(u"\"x\"&amp;"));
+    EXPECT_EQ(own.GetUnits(), block);
+
+    MString borrowed("1 &gt; 0");
+    DecodeXMLEntitiesInPlace(borrowed);
+    EXPECT_EQ(borrowed, MString(u"1 > 0"));
 }
 
 // The tokenizer over one given text, as the GUI's markup uses it.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -258,6 +259,73 @@ TEST(IppFFT, CorrelationOfPermSpectraFindsTheDelay)
     }
 }
 
+// CCS holds the same bins as Perm, every bin as a re, im pair: the pair
+// must give the Perm pair's bits exactly, whatever the arrays' alignment and
+// even when the forward's source and destination are one array.
+struct CCSCase {
+    const char* name;
+    int sourceOffset;      // floats into the source storage
+    int destinationOffset; // floats into the destination storage; -1: the source itself
+    int bufferOffset;      // bytes into the work buffer; -1: no buffer
+};
+
+TEST(IppFFT, CCSPairGivesThePermPairsBits)
+{
+    const CCSCase cases[] = {
+        {"aligned arrays", 0, 0, 0},
+        {"source off alignment", 1, 0, 0},
+        {"destination off alignment", 0, 1, 3},
+        {"both off alignment", 3, 1, 1},
+        {"source and destination one array", 0, -1, 0},
+        {"no work buffer", 0, 0, -1},
+    };
+    const int flags[] = {IPP_FFT_DIV_FWD_BY_N, IPP_FFT_DIV_INV_BY_N, IPP_FFT_DIV_BY_SQRTN, IPP_FFT_NODIV_BY_ANY};
+    for (const CCSCase& c : cases) {
+        for (int flag : flags) {
+            for (int order : {0, 1, 2, 5, 12}) {
+                const int length = 1 << order;
+                const int ccsLength = 2 * (length / 2 + 1);
+                SCOPED_TRACE(testing::Message() << c.name << ", flag " << flag << ", order " << order);
+                const std::vector<Ipp32f> signal = Noise(length, 23 + order);
+                IppsFFTSpec_R_32f* spec = nullptr;
+                ASSERT_EQ(ippsFFTInitAlloc_R_32f(&spec, order, flag, ippAlgHintNone), ippStsNoErr);
+                int bytes = 0;
+                ippsFFTGetBufSize_R_32f(spec, &bytes);
+                std::vector<Ipp8u> buffer(static_cast<size_t>(bytes) + 4);
+                Ipp8u* work = c.bufferOffset < 0 ? nullptr : buffer.data() + c.bufferOffset;
+
+                std::vector<Ipp32f> perm = signal;
+                ASSERT_EQ(ippsFFTFwd_RToPerm_32f_I(perm.data(), spec, nullptr), ippStsNoErr);
+
+                std::vector<Ipp32f> sourceStorage(ccsLength + 4, -7.0f), destinationStorage(ccsLength + 4, -7.0f);
+                Ipp32f* source = sourceStorage.data() + c.sourceOffset;
+                std::copy(signal.begin(), signal.end(), source);
+                Ipp32f* ccs = c.destinationOffset < 0 ? source : destinationStorage.data() + c.destinationOffset;
+                ASSERT_EQ(ippsFFTFwd_RToCCS_32f(source, ccs, spec, work), ippStsNoErr);
+                if (c.destinationOffset >= 0) {
+                    EXPECT_TRUE(std::equal(signal.begin(), signal.end(), source)) << "the source changed";
+                }
+                std::vector<Ipp32f> expected(ccsLength, 0.0f);
+                expected[0] = perm[0];
+                if (length > 1)
+                    expected[length] = perm[1];
+                for (int i = 2; i < length; ++i)
+                    expected[i] = perm[i];
+                ASSERT_TRUE(std::equal(expected.begin(), expected.end(), ccs));
+
+                ASSERT_EQ(ippsFFTInv_PermToR_32f_I(perm.data(), spec, nullptr), ippStsNoErr);
+                // What the inverse ignores may hold anything.
+                ccs[1] = 5.0f;
+                if (length > 1)
+                    ccs[length + 1] = -3.0f;
+                ASSERT_EQ(ippsFFTInv_CCSToR_32f_I(ccs, spec, work), ippStsNoErr);
+                EXPECT_TRUE(std::equal(perm.begin(), perm.end(), ccs));
+                ippsFFTFree_R_32f(spec);
+            }
+        }
+    }
+}
+
 TEST(IppFFT, BadArgumentsAreRefused)
 {
     IppsFFTSpec_R_32f* spec = nullptr;
@@ -276,6 +344,13 @@ TEST(IppFFT, BadArgumentsAreRefused)
     std::vector<Ipp32f> values(16, 1.0f);
     EXPECT_EQ(ippsFFTInv_PermToR_32f_I(values.data(), nullptr, nullptr), ippStsNullPtrErr);
     EXPECT_EQ(values, std::vector<Ipp32f>(16, 1.0f));
+    std::vector<Ipp32f> ccs(18, 2.0f);
+    EXPECT_EQ(ippsFFTFwd_RToCCS_32f(nullptr, ccs.data(), spec, nullptr), ippStsNullPtrErr);
+    EXPECT_EQ(ippsFFTFwd_RToCCS_32f(values.data(), nullptr, spec, nullptr), ippStsNullPtrErr);
+    EXPECT_EQ(ippsFFTFwd_RToCCS_32f(values.data(), ccs.data(), nullptr, nullptr), ippStsNullPtrErr);
+    EXPECT_EQ(ippsFFTInv_CCSToR_32f_I(nullptr, spec, nullptr), ippStsNullPtrErr);
+    EXPECT_EQ(ippsFFTInv_CCSToR_32f_I(ccs.data(), nullptr, nullptr), ippStsNullPtrErr);
+    EXPECT_EQ(ccs, std::vector<Ipp32f>(18, 2.0f));
     EXPECT_EQ(ippsFFTFree_R_32f(nullptr), ippStsNullPtrErr);
     EXPECT_EQ(ippsFFTFree_R_32f(spec), ippStsNoErr);
 }

@@ -1,0 +1,31 @@
+#pragma once
+// The test effect's product with a modulation engine of its own: two
+// modulators, two multiparameters, the arpeggiator, two MIDI controller
+// assignments and a note controller, over the plug-in tests' gain effect.
+
+#include <memory>
+
+#include "modulation/MModulationEngineImpl.h"
+#include "plugin/MProductDescription.h"
+#include "tests/plugin/TestEffect.h"
+
+inline std::unique_ptr<MModulationEngine> MakeTestModulationEngine()
+{
+    MModulationEngineConfiguration configuration;
+    configuration.modulators = 2;
+    configuration.multiParameters = 2;
+    configuration.arpeggiator = true;
+    configuration.controllerAssignments = 2;
+    configuration.noteControllers = 1;
+    return std::make_unique<MModulationEngineImpl>(configuration);
+}
+
+inline const MProductDescription& ModulatedTestDescription()
+{
+    static const MProductDescription description = [] {
+        MProductDescription d = TestProductDescription();
+        d.modulationEngine = &MakeTestModulationEngine;
+        return d;
+    }();
+    return description;
+}
