@@ -406,6 +406,11 @@ public:
     void NotifyHidden();
     void AttachToHostView(void* hostView, int64_t argument);
     void ProcessWindowEvents();
+    // Processes the window's events and the posted events every 10 ms of the
+    // main loop's clock until the time has passed (at least once).
+    void WaitWhileProcessing(int32_t milliseconds);
+    // The minimal sizes now, only recorded: the window's layout is not redone.
+    void ComputeSizesNow();
     // With the wait cursor shown: the window's picture.
     bool CaptureWindowImage(MBitmap& bitmap);
     MControl* GetOwnerWindow() const { return fOwnerWindow; }

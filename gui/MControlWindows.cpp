@@ -9,6 +9,7 @@
 #include "gui/MWindow.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindows.h"
+#include "platform/carbon/EventLoop.h"
 #include "values/MGUIEnumerations.h"
 
 bool MControl::IsSystemWindowVisible()
@@ -43,6 +44,33 @@ void MControl::ProcessWindowEvents()
     if (fWindow && fWindow->IsWindow())
         if (MWindowSystem* system = GetWindowSystem())
             system->ProcessEvents(fWindow);
+}
+
+void MControl::WaitWhileProcessing(int32_t milliseconds)
+{
+    const EventTime start = GetCurrentEventTime();
+    do {
+        ProcessWindowEvents();
+        MGetGlobalEventProcessor()->ProcessEvents();
+        RunCurrentEventLoop(10 * kEventDurationMillisecond); // timers go on meanwhile
+    } while (GetCurrentEventTime() - start < milliseconds * kEventDurationMillisecond);
+}
+
+void MControl::ComputeSizesNow()
+{
+    if (fFlags.Has(MControlFlag::StyleSize))
+        fSize = {0, 0};
+    fFlags.Clear(MControlFlag::MinimalSizesValid);
+    MControl* window = fWindow ? fWindow : this;
+    const bool laidOut = window->HasFlag(MControlFlag::LaidOut);
+    window->fFlags.Clear(MControlFlag::LaidOut);
+    try {
+        ComputeMinimalSizes();
+    } catch (...) {
+        window->fFlags.Set(MControlFlag::LaidOut, laidOut);
+        throw;
+    }
+    window->fFlags.Set(MControlFlag::LaidOut, laidOut);
 }
 
 bool MControl::CaptureWindowImage(MBitmap& bitmap)

@@ -161,4 +161,25 @@ TEST(WindowModal, TheWindowTickRunsEvery25MillisecondsOfTheMainLoop)
     MainEventLoopSetVirtualTime(false);
 }
 
+TEST(WindowModal, WaitingProcessesEventsEveryTenMilliseconds)
+{
+    MainEventLoopSetVirtualTime(true);
+    {
+        gui_test::TestWindows test;
+        MControl window(nullptr, "w");
+        MakeWindow(window, nullptr);
+        window.Show();
+        const EventTime start = GetCurrentEventTime();
+        const int32_t before = test.system.GetInvalidationCount(&window);
+        QueueKey(test, window, kKeyTab);
+        window.WaitWhileProcessing(2500);
+        const EventTime waited = GetCurrentEventTime() - start;
+        EXPECT_GE(waited, 2.5);
+        EXPECT_LT(waited, 2.52);
+        EXPECT_EQ(test.system.GetDisplay().GetPendingInputCount(), 0u) << "the window's input was delivered";
+        EXPECT_GE(test.system.GetInvalidationCount(&window) - before, 1) << "the window tick ran meanwhile";
+    }
+    MainEventLoopSetVirtualTime(false);
+}
+
 }  // namespace
