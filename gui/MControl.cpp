@@ -144,15 +144,7 @@ void MControl::InitAsWindow(MControl* owner, const MString& caption, int32_t kin
     MControl* ownerWindow = owner && owner->fWindow && owner->fWindow->IsWindow() ? owner->fWindow : nullptr;
     if (ownerWindow && ownerWindow->fStyle)
         SetStyle(ownerWindow->fStyle);
-    fFlags.Set(MControlFlag::IsWindow);
-    fFlags.Set(MControlFlag::Movable);
-    fFlags.Clear(MControlFlag::TabStop);
-    fFlags.Clear(MControlFlag::Modal);
-    fFlags.Set(MControlFlag::ResizableHorizontally);
-    fFlags.Set(MControlFlag::ResizableVertically);
-    fFlags.Set(MControlFlag::Embedded, embedded);
-    if (fControlType != 0 && fControlType != 20) // "empty", "menu"
-        fControlType = 2;                        // "window"
+    SetWindowFlags(embedded);
     if (fCaptionType == 0)
         fCaptionType = 3;
     fCaption = caption;
@@ -163,9 +155,45 @@ void MControl::InitAsWindow(MControl* owner, const MString& caption, int32_t kin
         windows->AddWindow(this);
     fOwnerWindow = nullptr;
     SetOwnerWindow(ownerWindow);
-    // A native window is never smaller than 16 pixels either way.
+    CreatePlatformWindow(kind, {std::max(16, fSize.x), std::max(16, fSize.y)}, embedded);
+}
+
+void MControl::CreateEditorWindow(int32_t kind, bool embedded)
+{
+    if (fParent)
+        throw MException(MString(), "A control with a parent cannot become a window.", MException::kGeneral);
+    if (!fLock)
+        fLock = new MERWLock;
+    MSynchronizationGuard guard(fLock, MERWLock::kWrite);
+    if (fFlags.Has(MControlFlag::NativeWindowCreated))
+        return;
+    SetWindowFlags(embedded);
+    fSize = {std::max(16, fSize.x), std::max(16, fSize.y)};
+    CreatePlatformWindow(kind, fSize, embedded);
+    if (MWindows* windows = MWindows::Get())
+        windows->AddWindow(this);
+}
+
+// The flags every window starts with, and its control type.
+void MControl::SetWindowFlags(bool embedded)
+{
+    fFlags.Set(MControlFlag::IsWindow);
+    fFlags.Set(MControlFlag::Movable);
+    fFlags.Clear(MControlFlag::TabStop);
+    fFlags.Clear(MControlFlag::Modal);
+    fFlags.Set(MControlFlag::ResizableHorizontally);
+    fFlags.Set(MControlFlag::ResizableVertically);
+    fFlags.Set(MControlFlag::Embedded, embedded);
+    if (fControlType != 0 && fControlType != 20) // "empty", "menu"
+        fControlType = 2;                        // "window"
+}
+
+// The platform window (never smaller than 16 pixels either way) and the
+// default renderer.
+void MControl::CreatePlatformWindow(int32_t kind, MVector2DT<int> size, bool embedded)
+{
     if (MWindowSystem* system = GetWindowSystem())
-        system->CreateWindow(this, caption, kind, position, {std::max(16, fSize.x), std::max(16, fSize.y)}, embedded);
+        system->CreateWindow(this, fCaption, kind, fPosition, {std::max(16, size.x), std::max(16, size.y)}, embedded);
     if (!fRenderer)
         SetRenderer(new MRenderer_MBitmap);
     fFlags.Set(MControlFlag::NativeWindowCreated);

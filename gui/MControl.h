@@ -161,6 +161,10 @@ public:
     void InitAsWindow(MControl* owner, const MString& caption, int32_t kind, MVector2DT<int> position,
                       MVector2DT<int> size, bool embedded);
     MERWLock* GetLock() const;
+    // The plug-in editor's variant: a window of the control's own caption,
+    // position and size (at least 16 by 16), without owner; nothing when
+    // its platform window exists.
+    void CreateEditorWindow(int32_t kind, bool embedded);
 
     // --- Flags, attachments and properties ------------------------------------
 
@@ -467,6 +471,8 @@ private:
     void ReleasePaintResourcesOfShown();
     void PreprocessMessage(MGUIMessage& message);
     void BeginModalRun(MControl* owner, bool nonBlocking);
+    void SetWindowFlags(bool embedded);
+    void CreatePlatformWindow(int32_t kind, MVector2DT<int> size, bool embedded);
     void RestoreWindowFrame(MXMLItem& item);
     void ChangeMaximized(bool maximize);
     int32_t PostprocessMessage(MGUIMessage& message, int32_t result);

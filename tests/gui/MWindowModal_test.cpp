@@ -161,6 +161,36 @@ TEST(WindowModal, TheWindowTickRunsEvery25MillisecondsOfTheMainLoop)
     MainEventLoopSetVirtualTime(false);
 }
 
+TEST(WindowModal, PlatformWindowsAreAtLeastSixteenPixels)
+{
+    struct Case {
+        bool editor;
+        MVector2DT<int> size;
+        MVector2DT<int> native;
+    };
+    const Case cases[] = {
+        {false, {10, 300}, {16, 300}},
+        {true, {10, 300}, {16, 300}},
+        {true, {40, 5}, {40, 16}},
+    };
+    for (const Case& c : cases) {
+        gui_test::TestWindows test;
+        MControl window(nullptr, "w");
+        if (c.editor) {
+            window.StoreSize(c.size);
+            window.CreateEditorWindow(0, false);
+            window.CreateEditorWindow(0, false); // once only
+        } else {
+            window.InitAsWindow(nullptr, "", 0, {0, 40}, c.size, false);
+        }
+        const MRectT<int> frame = test.system.GetFrame(&window);
+        EXPECT_EQ((MVector2DT<int>{frame.x2 + 1 - frame.x1, frame.y2 + 1 - frame.y1}), c.native);
+        EXPECT_NE(window.GetRenderer(), nullptr);
+        EXPECT_EQ(IndexOfPointer(test.windows.GetWindows(), &window) >= 0, true);
+        EXPECT_EQ(test.windows.GetWindows().GetCount(), 1);
+    }
+}
+
 TEST(WindowModal, WaitingProcessesEventsEveryTenMilliseconds)
 {
     MainEventLoopSetVirtualTime(true);
