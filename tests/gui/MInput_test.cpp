@@ -415,3 +415,41 @@ TEST(ScriptedInput, TheOverrideCursorWinsAndHidingIsAnnounced)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptedInput, TheCaptionMovesTheWindowAndTheEdgeResizesIt)
+{
+    struct Case {
+        const char* what;
+        MVector2DT<int> grab; // window coordinates
+        MVector2DT<int> by;
+        MRectT<int> change; // added to the frame's edges
+    };
+    const Case cases[] = {
+        {"caption: a move", {150, 10}, {30, 20}, {30, 20, 30, 20}},
+        // The right edge lands just left of the pointer: 188 + 25 - 1.
+        {"right edge: a resize", {188, 40}, {25, 0}, {0, 0, 23, 0}},
+        {"client area: nothing", {150, 40}, {30, 20}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        InputWindow w;
+        w.window.SetFlag(MControlFlag::KeepWindowSize); // may grow past its content
+        const MRectT<int> before = w.test.system.GetFrame(&w.window);
+        const MVector2DT<int> start{before.x1 + c.grab.x, before.y1 + c.grab.y};
+        w.Queue(Input(OffscreenInput::Move, start.x, start.y));
+        w.Queue(Input(OffscreenInput::Press, start.x, start.y));
+        w.Queue(Input(OffscreenInput::Move, start.x + c.by.x / 2, start.y + c.by.y / 2));
+        w.Queue(Input(OffscreenInput::Move, start.x + c.by.x, start.y + c.by.y));
+        w.Queue(Input(OffscreenInput::Release, start.x + c.by.x, start.y + c.by.y));
+        w.Run();
+        const MRectT<int> after = w.test.system.GetFrame(&w.window);
+        EXPECT_EQ((MRectT<int>{after.x1 - before.x1, after.y1 - before.y1, after.x2 - before.x2, after.y2 - before.y2}),
+                  c.change)
+            << c.what;
+        EXPECT_FALSE(w.window.HasFlag(MControlFlag::Dragging)) << c.what;
+        EXPECT_FALSE(w.test.system.GetRecord(&w.window)->captured) << c.what;
+    }
+}
+
+}  // namespace
