@@ -306,8 +306,9 @@ TEST_F(ModulationEngine, NotesDriveTheEnvelopeAndThePhaseReset)
     EXPECT_LT(voice.position, -1e20);
 }
 
-// The parameter-changed hook: every learning modulator and multiparameter
-// takes the moved parameter as a target; the others are left alone.
+// The parameter-changed hook of the plug-in object: every learning modulator
+// and multiparameter takes the moved parameter as a target; the others are
+// left alone.
 TEST_F(ModulationEngine, TheParameterHookTeachesLearningOwners)
 {
     auto plugin = Make(Everything());
@@ -315,10 +316,8 @@ TEST_F(ModulationEngine, TheParameterHookTeachesLearningOwners)
     const int32_t drive = IndexOf(*plugin, "Drive");
     ASSERT_NE(drive, engine.modulators[1]->FirstTarget().parameterIndex);
     engine.modulators[1]->targets.recording = true;
-    for (double value : {0.25, 0.75}) {
+    for (double value : {0.25, 0.75})
         plugin->SetParameter(drive, 1, value);
-        engine.ParameterChanged(drive);
-    }
     ASSERT_EQ(engine.modulators[1]->targets.GetCount(), 2);
     const MLFOParameter& learned = engine.modulators[1]->targets[1];
     EXPECT_EQ(learned.parameterIndex, drive);
