@@ -80,6 +80,9 @@ TEST_F(ModulationEngine, HostParameterGroupsAndTheirOrder)
     EXPECT_GE(Find(*plugin, "MultiParameter 1", "MultiParameter 1"), 0);
     EXPECT_GE(Find(*plugin, "MIDI controllers", "Controller 2 Value"), 0);
     EXPECT_GE(Find(*plugin, "MIDI note controllers", "Note controller 1 MaxValue"), 0);
+    const int32_t previous = Find(*plugin, "", "Preset trigger - previous");
+    ASSERT_GE(previous, 0);
+    EXPECT_EQ(Find(*plugin, "", "Preset trigger - next"), previous + 1);
     // The shape's four sections and the envelope, with their keys.
     const MLFO& m = *EngineOf(*plugin).modulators[0];
     ASSERT_EQ(m.specialParameters.GetCount(), 5);
