@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,42 @@ TEST(MXMLNodePoolArena, AnAllocationFailureMidReadLeaksNothing)
     });
     EXPECT_GT(sweep.failedRuns, 0);
     EXPECT_EQ(sweep.leakingRun, 0) << sweep.heldBlocks << " blocks held";
+    EXPECT_EQ(MXMLNodePool::CountLiveArenas(), live);
+}
+
+TEST(MXMLNodePoolArena, AChunkThatCannotBeMadeThrowsAndKeepsTheBlocksGiven)
+{
+    const size_t live = MXMLNodePool::CountLiveArenas();
+    std::vector<void*> given;
+    // The list's own growth must not be the allocation that fails.
+    given.reserve(100002);
+    {
+        const MXMLNodePool::Scope scope;
+        {
+            // The arena's first chunk.
+            const AllocationFailure failure(1);
+            EXPECT_THROW(MXMLNodePool::AllocateNode(64), std::bad_alloc);
+            EXPECT_TRUE(failure.Failed());
+        }
+        EXPECT_EQ(MXMLNodePool::CountLiveArenas(), live);
+        given.push_back(MXMLNodePool::AllocateNode(64));
+        // A later chunk: the arena's blocks run out within a few chunks' worth.
+        const AllocationFailure failure(1);
+        bool thrown = false;
+        for (int i = 0; i < 100000 && !thrown; ++i) {
+            try {
+                given.push_back(MXMLNodePool::AllocateNode(64));
+                std::memset(given.back(), 0x5A, 64);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+        }
+        EXPECT_TRUE(thrown);
+        EXPECT_GT(given.size(), size_t(100));
+    }
+    EXPECT_EQ(MXMLNodePool::CountLiveArenas(), live + 1);
+    for (void* node : given)
+        MXMLNodePool::FreeNode(node, 64);
     EXPECT_EQ(MXMLNodePool::CountLiveArenas(), live);
 }
 
