@@ -135,14 +135,15 @@ bool MFreeTypeFont::ReadSystemFontCache(MStream& stream, MXMLItem& cache, const 
         cache.name = kCacheRoot;
         return false;
     }
-    // A key written twice keeps the value a lookup finds, so the cache
+    // A key written twice (names are compared without regard to case, as a
+    // lookup compares them) keeps the value a lookup finds, so the cache
     // answers the same path before and after it is written back.
     std::vector<std::pair<MString, MString>> entries;
     const MAttributeList& attributes = cache.GetAttributes();
     bool duplicates = false;
     for (int32_t i = 0; i < attributes.GetCount(); ++i) {
         const MString& name = attributes[i]->name;
-        if (!entries.empty() && entries.back().first == name) {
+        if (!entries.empty() && MString::CompareNoCase(entries.back().first, name) == 0) {
             duplicates = true;
             continue;
         }

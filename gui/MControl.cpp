@@ -8,6 +8,7 @@
 #include "core/MSynchronizationObject.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MLayout.h"
+#include "gui/MRenderer.h"
 #include "gui/MStyle.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindows.h"
@@ -18,6 +19,7 @@ std::atomic<int32_t> gNextControlNumber{0};
 
 constexpr MControlFlag kDefaultOnFlags[] = {
     MControlFlag::Open,
+    MControlFlag::PressRedraw,
     MControlFlag::Visible,
     MControlFlag::HelpKeys,
     MControlFlag::Enabled,
@@ -64,8 +66,11 @@ MControl::MControl(MControl* parent, const MString& id)
 
 MControl::~MControl()
 {
-    MERWLock* lock = nullptr;
-    {
+    if (MWindows* windows = MWindows::Get())
+        windows->ForgetControl(this);
+    MERWLock* lock = fWindow == this ? fLock : nullptr;
+    // No exception leaves a destructor: a failure is reported instead.
+    MEntryPoint("MControl::~MControl", [&] {
         MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
         if (IsWindow()) {
             while (fOwnedWindows.GetCount() > 0) {
@@ -106,11 +111,10 @@ MControl::~MControl()
             if (system)
                 system->DestroyWindow(this);
         }
-        if (fWindow == this)
-            lock = fLock;
-    }
+    });
     fLock = nullptr;
     delete lock;
+    delete fRenderer;
 }
 
 MERWLock* MControl::GetLock() const { return fWindow ? fWindow->fLock : nullptr; }
@@ -140,6 +144,39 @@ void MControl::InitAsWindow(MControl* owner, const MString& caption, int32_t kin
     MControl* ownerWindow = owner && owner->fWindow && owner->fWindow->IsWindow() ? owner->fWindow : nullptr;
     if (ownerWindow && ownerWindow->fStyle)
         SetStyle(ownerWindow->fStyle);
+    SetWindowFlags(embedded);
+    if (fCaptionType == 0)
+        fCaptionType = 3;
+    fCaption = caption;
+    fPosition = position;
+    MStyle* style = GetStyle();
+    fSize = {std::max(1, style ? style->ScaleX(size.x) : size.x), std::max(1, style ? style->ScaleY(size.y) : size.y)};
+    if (MWindows* windows = MWindows::Get())
+        windows->AddWindow(this);
+    fOwnerWindow = nullptr;
+    SetOwnerWindow(ownerWindow);
+    CreatePlatformWindow(kind, {std::max(16, fSize.x), std::max(16, fSize.y)}, embedded);
+}
+
+void MControl::CreateEditorWindow(int32_t kind, bool embedded)
+{
+    if (fParent)
+        throw MException(MString(), "A control with a parent cannot become a window.", MException::kGeneral);
+    if (!fLock)
+        fLock = new MERWLock;
+    MSynchronizationGuard guard(fLock, MERWLock::kWrite);
+    if (fFlags.Has(MControlFlag::NativeWindowCreated))
+        return;
+    SetWindowFlags(embedded);
+    fSize = {std::max(16, fSize.x), std::max(16, fSize.y)};
+    CreatePlatformWindow(kind, fSize, embedded);
+    if (MWindows* windows = MWindows::Get())
+        windows->AddWindow(this);
+}
+
+// The flags every window starts with, and its control type.
+void MControl::SetWindowFlags(bool embedded)
+{
     fFlags.Set(MControlFlag::IsWindow);
     fFlags.Set(MControlFlag::Movable);
     fFlags.Clear(MControlFlag::TabStop);
@@ -149,19 +186,17 @@ void MControl::InitAsWindow(MControl* owner, const MString& caption, int32_t kin
     fFlags.Set(MControlFlag::Embedded, embedded);
     if (fControlType != 0 && fControlType != 20) // "empty", "menu"
         fControlType = 2;                        // "window"
-    if (fCaptionType == 0)
-        fCaptionType = 3;
-    fCaption = caption;
-    fPosition = position;
-    MStyle* style = GetStyle();
-    fSize = {std::max(1, style ? style->ScaleX(size.x) : size.x), std::max(1, style ? style->ScaleY(size.y) : size.y)};
-    fOwnerWindow = ownerWindow;
-    if (ownerWindow)
-        ownerWindow->fOwnedWindows.Add(this);
-    if (MWindows* windows = MWindows::Get())
-        windows->AddWindow(this);
+}
+
+// The platform window (never smaller than 16 pixels either way) and the
+// default renderer.
+void MControl::CreatePlatformWindow(int32_t kind, MVector2DT<int> size, bool embedded)
+{
     if (MWindowSystem* system = GetWindowSystem())
-        system->CreateWindow(this, caption, kind, position, fSize, embedded);
+        system->CreateWindow(this, fCaption, kind, fPosition, {std::max(16, size.x), std::max(16, size.y)}, embedded);
+    if (!fRenderer)
+        SetRenderer(new MRenderer_MBitmap);
+    fFlags.Set(MControlFlag::NativeWindowCreated);
 }
 
 // --- The tree ------------------------------------------------------------------
@@ -184,6 +219,8 @@ void MControl::ForgetStyleAndRenderer()
     fFlags.Clear(MControlFlag::Registered);
     if (MStyle* style = GetStyle())
         style->ReleaseControl(this);
+    if (MRenderer* renderer = GetRenderer())
+        renderer->OnControlReleased(this);
 }
 
 bool MControl::DeleteChildren(int32_t firstIndex)
@@ -402,6 +439,7 @@ void MControl::SetVisible(bool visible)
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     if (IsVisible() == visible)
         return;
+    const bool wasShown = IsShown();
     fFlags.Set(MControlFlag::Visible, visible);
     if (fCompanion)
         fCompanion->SetVisible(visible);
@@ -409,8 +447,37 @@ void MControl::SetVisible(bool visible)
     parent->fFlags.Clear(MControlFlag::MinimalSizesValid);
     if (fWindow)
         fWindow->fFlags.Clear(MControlFlag::MinimalSizesValid);
-    if (fParent)
+    if (wasShown && !visible) {
+        ReleasePaintResourcesOfShown();
+        NotifyHidden();
+    }
+    if (!fWindow || !fWindow->HasFlag(MControlFlag::LaidOut))
+        return;
+    // The focus leaves a hidden control before its area is repainted.
+    if (!visible && IsOnFocusPath())
+        FocusNext();
+    if (!fParent) {
+        Invalidate();
+        return;
+    }
+    if (!fParent->IsShown())
+        return;
+    if (fFlags.Has(MControlFlag::PlacedByLayout)) {
         fParent->Refresh();
+        return;
+    }
+    const MVector2DT<int> size = GetCurrentSize();
+    const MVector2DT<int> at{GetPositionInParentX(), GetPositionInParentY()};
+    fParent->InvalidateRect({at.x, at.y, at.x + size.x - 1, at.y + size.y - 1});
+}
+
+void MControl::ReleasePaintResourcesOfShown()
+{
+    if (MRenderer* renderer = GetRenderer())
+        renderer->OnControlHidden(this);
+    for (MControl* child : fChildren)
+        if (child->IsVisible())
+            child->ReleasePaintResourcesOfShown();
 }
 
 void MControl::SetEnabled(bool enabled)
@@ -419,7 +486,7 @@ void MControl::SetEnabled(bool enabled)
     if (IsEnabled() == enabled)
         return;
     fFlags.Set(MControlFlag::Enabled, enabled);
-    InvalidateRect();
+    Invalidate();
     if (fCompanion)
         fCompanion->SetEnabled(enabled);
     if (!enabled && fWindow && fWindow->fFocusedControl) {
@@ -444,6 +511,9 @@ void MControl::SetCollapsed(bool collapsed)
         return;
     fFlags.Set(MControlFlag::Collapsed, collapsed);
     OnCollapsedChanged();
+    MGUIMessage changed;
+    changed.kind = kMsgCollapsed;
+    SendMessage(changed);
     for (MControl* other = fCollapseLink; other && other != this; other = other->fCollapseLink)
         other->fFlags.Set(MControlFlag::Collapsed, collapsed);
     if (!fWindow->HasFlag(MControlFlag::LaidOut))
@@ -544,7 +614,7 @@ void MControl::SetControlType(int32_t type)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     fControlType = type;
-    InvalidateRect();
+    Invalidate();
 }
 
 void MControl::MakeDefault()
@@ -615,22 +685,11 @@ void MControl::Refresh()
     }
     if (!IsVisible())
         return;
-    InvalidateRect();
+    Invalidate();
     UpdatePlacementRecursive();
 }
 
-void MControl::InvalidateRect()
-{
-    if (!fWindow || !fWindow->IsWindow())
-        return;
-    if (MWindowSystem* system = GetWindowSystem()) {
-        const MRectT<int> rect = fVisibleRect.Offset(fOrigin);
-        if (!rect.IsEmpty())
-            system->Invalidate(fWindow, &rect);
-    }
-}
-
-void MControl::Actualise() { InvalidateRect(); }
+void MControl::Actualise() { Invalidate(); }
 
 void MControl::ExecuteOnChange()
 {

@@ -15,14 +15,22 @@
 #include "core/MTagSet.h"
 #include "graphics/MDrawerUsingStyle.h"
 #include "gui/MControlFlags.h"
+#include "gui/MGUIMessage.h"
+#include "gui/MKeyboardShortcut.h"
 #include "values/MContent.h"
 
 class MBitmap;
 class MCaptionButton;
+class MCursor;
+class MString;
+template <class T>
+class MArray;
 class MERWLock;
 class MLayout;
+class MRenderer;
 class MStyle;
 class MWindowSystem;
+class MModule;
 class MXMLItem;
 
 struct MOnClickParams : MEventParams {
@@ -36,6 +44,24 @@ struct MOnClickParams : MEventParams {
 };
 
 using MOnClickEvent = MEvent<MOnClickParams, MHandlerNoAdditionals>;
+
+// The dirty-region bookkeeping of one control; all of it guarded by the
+// process-wide invalidation lock (MGetInvalidationLock).
+struct MPaintingInfo {
+    MRectT<int> pendingRect{0, 0, -1, -1}; // collected since the last paint, control coordinates
+    MRectT<int> paintRect{0, 0, -1, -1};   // to repaint in the current pass
+    bool hasPending = false;
+    bool hasPaint = false;
+    // Windows only: everything invalidated since the last flush, window
+    // coordinates, right and bottom one past the last pixel.
+    MRectT<int> windowDirtyRect{0, 0, -1, -1};
+    bool hasWindowDirty = false;
+};
+
+// The lock of every control's painting information (recursive per thread).
+// A window lock may be held when it is taken, never the other way round.
+class MLock;
+MLock& MGetInvalidationLock() noexcept;
 
 // The index of a pointer in a list, or -1.
 template <class List, class T>
@@ -86,9 +112,12 @@ public:
     virtual void BeginMove(MVector2DT<int> point);
     virtual uint8_t GetResizeEdges(MVector2DT<int> point);
     virtual void SetToDefault() {}
+    // The control's element of the window's state file; true when something
+    // was written.
+    virtual bool SaveState(MXMLItem& item);
+    virtual void LoadState(MXMLItem& item);
 
     // MDrawerControl
-    uint8_t GetPaintState() const override { return 0; }
     int32_t GetFontIndex() const override { return fFont; }
     bool HasTextShadow() const override { return false; }
 
@@ -124,13 +153,18 @@ public:
     bool HasFocus();
     bool HasCapture();
     void ReleaseCapture();
-    void SetCaptureChild(MControl* child) { fCaptureChild = child; }
+    // Points this control's capture at the child (and its hover, when it differs).
+    void SetCaptureChild(MControl* child);
 
     // Turns a root control into a window: its lock, the window manager's
     // list and the platform window.
     void InitAsWindow(MControl* owner, const MString& caption, int32_t kind, MVector2DT<int> position,
                       MVector2DT<int> size, bool embedded);
     MERWLock* GetLock() const;
+    // The plug-in editor's variant: a window of the control's own caption,
+    // position and size (at least 16 by 16), without owner; nothing when
+    // its platform window exists.
+    void CreateEditorWindow(int32_t kind, bool embedded);
 
     // --- Flags, attachments and properties ------------------------------------
 
@@ -175,8 +209,45 @@ public:
     void SetStyle(MStyle* style);
     void InheritStyle(MControl* other);
     void Refresh();
-    void InvalidateRect();
     MWindowSystem* GetWindowSystem() const;
+
+    // --- Painting (GUI thread; other threads use an MControlInvalidator) -------
+
+    // The state a style paints in: 1 enabled, 2 focused, 4 hovered with
+    // highlighting wanted, 8 pressed with press display on.
+    uint8_t GetPaintState() const override;
+    // The background: the window's background bitmap, else the style's;
+    // false suppresses Paint.
+    virtual bool PaintBackground(MDrawer* drawer);
+    virtual void Paint(MDrawer*) {}
+    bool PaintWithBackground(MDrawer* drawer);
+
+    // Marks the visible rectangle dirty.
+    void Invalidate();
+    // Marks a rectangle (control coordinates) dirty; reads geometry without
+    // the window lock.
+    void InvalidateRect(const MRectT<int>& rect);
+    bool MarkDirty(const MRectT<int>& rect);
+    void MarkAllDirty();
+    // Merges into the pending rectangle; false when it held the rectangle already.
+    bool AddPendingRect(const MRectT<int>& rect);
+    // On a window: hands the dirty region to the window system.
+    void FlushDirtyRegion();
+    // On a window: one paint pass; never lets an exception out.
+    void PerformPaintDispatch();
+    void PrepareDirtyRegions(const MRectT<int>* inherited);
+    void PaintTree();
+    void PaintNow();
+    // It and all its ancestors visible, with a positive shown size.
+    bool IsShown() const;
+    // A copy of the painting information, read under the invalidation lock.
+    MPaintingInfo GetPaintingInfo() const;
+    // The window's renderer (owned by the window), or null.
+    MRenderer* GetRenderer() const;
+    // Installs a renderer on the window, freeing the old one.
+    void SetRenderer(MRenderer* renderer);
+    bool IsFullRepaint() const;
+    void SetFullRepaint(bool on);
 
     // --- Geometry --------------------------------------------------------------
 
@@ -271,17 +342,148 @@ public:
     void ComputeDragRect(MVector2DT<int> point);
     bool IsMaximized() const;
 
+    // --- Messages, focus and the mouse (GUI thread) ------------------------------
+
+    // Routes a message through the tree; the first non-zero handler result, or 0.
+    int32_t SendMessage(MGUIMessage& message);
+    // Converts a mouse position from this control's window to the other's first.
+    static int32_t ForwardMessage(MControl* from, MControl* to, MGUIMessage& message);
+    void RegisterWindowHook();
+    virtual int32_t ProcessMessage(MControl* child, MGUIMessage& message);
+    virtual int32_t ProcessWindowMessage(MGUIMessage& message);
+    virtual int32_t OnMessage(MGUIMessage& message);
+    virtual bool QueryClose() { return true; }
+    // Opens the help of a control (the help popup's part).
+    virtual void ShowHelp(int32_t, MControl*) {}
+    uint8_t GetKeyModifiers();
+
+    void SetFocus();
+    bool CanTakeFocus();
+    bool IsEnabledInTree() const;
+    bool IsOnFocusPath();
+    MControl* GetNextFocusable();
+    MControl* GetPreviousFocusable();
+    void FocusNext();
+    void FocusPrevious();
+
+    void CaptureMouse();
+    void ReleaseCaptureChain();
+    MControl* GetCaptureChild() const { return fCaptureChild; }
+    MControl* GetHoverChild() const { return fHoverChild; }
+    void SetHoverChild(MControl* child);
+    void UpdateHover(MVector2DT<int> point, MControl* child);
+    virtual void ResetMouseState();
+    virtual void OnMouseEnter();
+    virtual void OnMouseLeave();
+    // The MStdCursor id for a point in this control; an override may give a
+    // cursor object of its own in custom.
+    virtual int32_t HitTest(MVector2DT<int> point, MCursor*& custom);
+    void SetCursorAt(MVector2DT<int> point);
+    void UpdateMouseCursor();
+    // Window coordinates.
+    MControl* GetDeepestChildAt(MVector2DT<int> windowPoint);
+    bool ContainsPoint(MVector2DT<int> windowPoint) const;
+
+    virtual bool OnDragOver(MControl*, MVector2DT<int>) { return false; }
+    virtual bool OnDrop(MControl*, MVector2DT<int>) { return false; }
+    virtual void OnDragFinished(MControl*, MVector2DT<int>, bool) {}
+    void StartDragDrop();
+    void FinishDragDrop(MGUIMessage& message);
+    // Files dropped on this window from the desktop; true when a control took them.
+    bool DropFiles(const MArray<MString>& paths);
+    // The base asks the parent; false at the window.
+    virtual bool AcceptFiles(const MArray<MString>& paths);
+    bool AcceptsDropNow();
+    // The deepest shown modal window that blocks input to this window, or null.
+    MControl* GetBlockingModalWindow();
+    // Pointer positions: in the window, and relative to this control.
+    MVector2DT<int> GetMousePosition();
+    MVector2DT<int> GetMousePositionInControl();
+    MVector2DT<int> SetMousePosition(MVector2DT<int> point);
+    // --- Windows, modal runs and window commands (GUI thread) ---------------------
+
+    // The owner argument of the modal operations that keeps the current owner.
+    static MControl* KeepOwner() { return reinterpret_cast<MControl*>(~uintptr_t(0)); }
+    bool IsRunningModally() const { return fFlags.Has(MControlFlag::Modal); }
+    bool IsSystemWindowVisible();
+    // The "hidden" message to the control, then to each visible child.
+    void NotifyHidden();
+    void AttachToHostView(void* hostView, int64_t argument);
+    void ProcessWindowEvents();
+    // Processes the window's events and the posted events every 10 ms of the
+    // main loop's clock until the time has passed (at least once).
+    void WaitWhileProcessing(int32_t milliseconds);
+    // The minimal sizes now, only recorded: the window's layout is not redone.
+    void ComputeSizesNow();
+    // With the wait cursor shown: the window's picture.
+    bool CaptureWindowImage(MBitmap& bitmap);
+    MControl* GetOwnerWindow() const { return fOwnerWindow; }
+    int32_t GetOwnedWindowCount() const { return fOwnedWindows.GetCount(); }
+    MControl* GetOwnedWindow(int32_t index) const { return fOwnedWindows[index]; }
+    // The owner is the owner control's window (null: none). A window missing
+    // from its old owner's list still changes owner.
+    void SetOwnerWindow(MControl* owner);
+    void Show();
+    void HideWindow();
+    void CloseWindow();
+    // Closes the windows this window owns, then ends its modal run with
+    // cancel, or hides it.
+    void CloseOwnedWindow();
+    void BringToFront();
+    // Blocks in the window system's modal loop until Close; the modal result.
+    virtual int32_t ShowModal(MControl* owner);
+    virtual void ShowModalNonBlocking(MControl* owner);
+    int32_t GetModalResult() const { return fModalResult; }
+    // Ends a shown window with a modal result; the first result of a run wins.
+    void Close(int32_t result);
+    void CloseIfAllowed();
+    void FlushMessagesOfThisWindow();
+    void ShowPopup();
+    void Maximize() { ChangeMaximized(true); }
+    void Restore() { ChangeMaximized(false); }
+    void ToggleMaximize();
+    void Minimize();
+    void ToggleCollapsed() { SetCollapsed(!IsCollapsed()); }
+    bool TrackWindowDrag(MVector2DT<int> point);
+    bool EndWindowDrag(MVector2DT<int> point);
+
+    // --- State files ("Window_<id>.winstate") -------------------------------------
+
+    MString GetStateFilePath();
+    // Replaces the file whole or leaves the previous one; a failure goes to
+    // the debug report.
+    void SaveStateFile();
+    // True when nothing was loaded (no file, or a damaged one).
+    bool LoadStateFile();
+
     // --- Events ----------------------------------------------------------------
 
     MOnClickEvent OnClick, OnRightClick, OnMiddleClick, OnPress, OnDoubleClick, OnRightDoubleClick,
         OnMiddleDoubleClick;
     MOnNotifyEvent OnChange, OnRestore, OnClose;
+    MOnKeyboardShortcut OnKeyboardShortcut;
 
 protected:
     MFlagSet<128> fFlags;
 
 private:
     void ResetLinks(bool focusWasInside);
+    void ReleasePaintResourcesOfShown();
+    void PreprocessMessage(MGUIMessage& message);
+    void BeginModalRun(MControl* owner, bool nonBlocking);
+    void SetWindowFlags(bool embedded);
+    void CreatePlatformWindow(int32_t kind, MVector2DT<int> size, bool embedded);
+    void RestoreWindowFrame(MXMLItem& item);
+    void ChangeMaximized(bool maximize);
+    int32_t PostprocessMessage(MGUIMessage& message, int32_t result);
+    int32_t DeliverMessage(MGUIMessage& message);
+    int32_t FinishMessage(MGUIMessage& message);
+    // Posts the matching shortcut of the moment; 1 when one matched.
+    int32_t PostShortcut(const MGUIMessage& message, bool preDispatch);
+    void RepaintOnPress();
+    void ShowCursor(int32_t id, MCursor* custom);
+    bool InInnerRect(const MGUIMessage& message) const;
+    void PostClick(MOnClickEvent& event, const MGUIMessage& message);
     void ForgetStyleAndRenderer();
     void SetWindowRecursive(MControl* window);
     void ComputeSizeCommon(bool minimal);
@@ -330,4 +532,6 @@ private:
     uint8_t fResizeEdges = 0;
     MVector2DT<int> fDragPoint, fDragSize;
     MERWLock* fLock = nullptr;
+    MPaintingInfo fPainting;
+    MRenderer* fRenderer = nullptr;
 };

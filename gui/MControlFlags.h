@@ -76,6 +76,18 @@ enum class MControlFlag : uint8_t {
     KeepWindowSize,
     AdaptPassDone, // a window's current-size pass has run since it was last cleared
     Default,       // a default button: answers Return
+    // Painting.
+    NativeWindowCreated,
+    FullRepaint,    // a window without partial repaints: flushed and painted whole
+    HoverHighlight, // the control is painted highlighted while the pointer is inside
+    Inverted,       // drawn with light text on a dark background
+    SavedInverted,
+    // Input.
+    NoCaptureOnLeftPress,
+    InactiveCursor, // the window keeps its controls' cursors while inactive
+    // State files.
+    StateFileLoaded,
+    PositionRestored,
     FirstFree,
 };
 

@@ -7,6 +7,7 @@
 #include "core/MSynchronizationObject.h"
 #include "graphics/MAlphaMask.h"
 #include "gui/MControl.h"
+#include "gui/MRects.h"
 #include "gui/MLayout.h"
 #include "gui/MServiceNotImplemented.h"
 #include "gui/MStyle.h"
@@ -20,11 +21,6 @@ MStyle& RequireStyle(const MControl* control)
     if (!style)
         throw MException(MString(), "No style is available.", MException::kGeneral);
     return *style;
-}
-
-MRectT<int> Intersect(const MRectT<int>& a, const MRectT<int>& b)
-{
-    return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
 }
 
 MVector2DT<int> Max(MVector2DT<int> a, MVector2DT<int> b) { return {std::max(a.x, b.x), std::max(a.y, b.y)}; }
@@ -273,9 +269,9 @@ void MControl::SetSize(MVector2DT<int> size)
             return;
         if (fFlags.Has(MControlFlag::PlacedByLayout) && fParent) {
             fParent->UpdatePlacementRecursive();
-            fParent->InvalidateRect();
+            fParent->Invalidate();
         } else {
-            InvalidateRect();
+            Invalidate();
         }
         return;
     }
@@ -508,6 +504,12 @@ void MControl::PrepareWindowForDisplay()
         fControlType = 2;
         ApplyStyleDefaults();
     }
+    bool loadAttempted = false;
+    if (fFlags.Has(MControlFlag::AutoSaveState) && !fFlags.Has(MControlFlag::StateFileLoaded) && IsWindow()) {
+        LoadStateFile();
+        fFlags.Set(MControlFlag::StateFileLoaded);
+        loadAttempted = true;
+    }
     MStyle& style = RequireStyle(this);
     if (IsCollapsed())
         fCollapsedSize = style.GetCollapsedSize(this);
@@ -540,13 +542,15 @@ void MControl::PrepareWindowForDisplay()
     UpdatePlacementRecursive();
     BuildTabRing();
     if (fFlags.Has(MControlFlag::MoveToScreenCenter)) {
-        CenterOnScreen();
+        if (!(loadAttempted && fFlags.Has(MControlFlag::PositionRestored)))
+            CenterOnScreen();
         fFlags.Clear(MControlFlag::MoveToScreenCenter);
     }
     if (system) {
         system->PreparedForDisplay(this);
         system->Invalidate(this, nullptr);
         FitToScreen();
+        UpdateMouseCursor();
     }
 }
 

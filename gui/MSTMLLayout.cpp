@@ -550,14 +550,14 @@ void MSTMLObject::Paint(MSTMLContext& context, MVector2DT<int> topLeft, MVector2
 
 namespace {
 
-struct Picture {
+struct STMLPicture {
     MAlphaMask* icon = nullptr;
     MBitmap* bitmap = nullptr;
 };
 
-Picture FindPicture(MSTMLContext& context, int32_t kind, int32_t id)
+STMLPicture FindPicture(MSTMLContext& context, int32_t kind, int32_t id)
 {
-    Picture picture;
+    STMLPicture picture;
     if (kind == MSTMLImage::kStdIcon)
         picture.icon = context.icons ? context.icons->GetStdIcon(id) : nullptr;
     else if (kind == MSTMLImage::kStdBitmap)
@@ -571,7 +571,7 @@ Picture FindPicture(MSTMLContext& context, int32_t kind, int32_t id)
 
 MVector2DT<int> MSTMLImage::GetNaturalSize(MSTMLContext& context)
 {
-    const Picture picture = FindPicture(context, pictureKind, pictureId);
+    const STMLPicture picture = FindPicture(context, pictureKind, pictureId);
     if (picture.icon)
         return picture.icon->GetSize();
     if (picture.bitmap)
@@ -583,7 +583,7 @@ void MSTMLImage::PaintObject(MSTMLContext& context, MVector2DT<int> topLeft, MVe
                              bool inverted)
 {
     MDrawer& drawer = *context.drawer;
-    const Picture picture = FindPicture(context, pictureKind, pictureId);
+    const STMLPicture picture = FindPicture(context, pictureKind, pictureId);
     const MRectT<int> area(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
     if (area.IsEmpty())
         return;

@@ -12,6 +12,7 @@
 class MAlphaMask;
 class MControl;
 class MDrawer;
+struct MGUIMessage;
 
 class MStyle : public MDrawerStyle {
 public:
@@ -36,6 +37,8 @@ public:
     virtual bool IsInDragArea(MControl* window, MVector2DT<int> point) = 0;
     // The window's outline; an empty mask for a rectangular window.
     virtual void GetWindowOutline(MControl* window, MAlphaMask& outline) = 0;
+    // Sees every message of a control before the routing; non-zero consumes it.
+    virtual int32_t HookMessage(MControl*, MGUIMessage&) { return 0; }
     // Paints the control's background; false when it painted nothing.
     virtual bool PaintControlBackground(MControl* control, MDrawer* drawer) = 0;
 };

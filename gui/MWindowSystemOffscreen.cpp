@@ -7,6 +7,14 @@
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/MDrawerUsingStyle.h"
 #include "gui/MControl.h"
+#include "gui/MRects.h"
+#include "platform/carbon/EventLoop.h"
+#include "values/MGUIEnumerations.h"
+#include "gui/MWindowView.h"
+#include "gui/MWindows.h"
+#include "core/MArray.h"
+#include "core/MException.h"
+#include "graphics/MAlphaMask.h"
 #include "gui/MStyle.h"
 
 namespace {
@@ -36,7 +44,10 @@ public:
     int32_t fNumber;
     MBitmap fBackBuffer;
     std::unique_ptr<MDrawerUsingStyle<MDrawerToMBitmap>> fDrawer;
+    MDrawer* fWindowDrawer = nullptr;
+    MStyle* fDrawerStyle = nullptr;
     MRectT<int> fInvalid{0, 0, -1, -1};
+    int32_t fInvalidations = 0;
     MRectT<int> fRestoreFrame{0, 0, -1, -1};
     bool fMaximized = false;
     int32_t fModalResult = 0;
@@ -71,8 +82,157 @@ int32_t MWindowSystemOffscreen::GetModalResult(MControl* window)
 
 void MWindowSystemOffscreen::SetMouse(MVector2DT<int> screenPoint, uint8_t state)
 {
-    fMouse = screenPoint;
-    fMouseState = state;
+    fDisplay->SetPointer(screenPoint.x, screenPoint.y);
+    fDisplay->SetButtonsAndModifiers(state);
+}
+
+OffscreenWindow* MWindowSystemOffscreen::GetRecord(MControl* window)
+{
+    Descriptor* descriptor = Find(window);
+    return descriptor ? fDisplay->Find(descriptor->fNumber) : nullptr;
+}
+
+MControl* MWindowSystemOffscreen::FindWindow(int32_t number)
+{
+    if (fWindows)
+        for (MControl* window : fWindows->GetWindows())
+            if (GetWindowNumber(window) == number)
+                return window;
+    return nullptr;
+}
+
+void MWindowSystemOffscreen::SetCapture(MControl* window, bool on)
+{
+    if (OffscreenWindow* record = GetRecord(window))
+        record->captured = on;
+}
+
+void MWindowSystemOffscreen::TrackMouse(MControl* window, bool on)
+{
+    if (OffscreenWindow* record = GetRecord(window))
+        record->tracking = on;
+}
+
+void MWindowSystemOffscreen::SetWindowShape(MControl* window, const MAlphaMask* outline)
+{
+    if (OffscreenWindow* record = GetRecord(window))
+        record->hasOutline = outline && outline->GetWidth() > 0 && outline->GetHeight() > 0;
+}
+
+void MWindowSystemOffscreen::ShowResizeOutline(MControl* window, const MRectT<int>& rect, bool on)
+{
+    if (OffscreenWindow* record = GetRecord(window))
+        record->resizeOutline = on ? ToOffscreen(rect) : OffscreenRect{};
+}
+
+void MWindowSystemOffscreen::SetCursor(MControl* window, MCursor*, int32_t kind)
+{
+    if (OffscreenWindow* record = GetRecord(window))
+        record->cursors.push_back(kind);
+}
+
+void MWindowSystemOffscreen::RestoreCursor(MControl* window)
+{
+    if (OffscreenWindow* record = GetRecord(window))
+        record->cursors.push_back(-1);
+}
+
+void MWindowSystemOffscreen::GetMousePosition(MVector2DT<int>& point)
+{
+    point = {fDisplay->GetPointerX(), fDisplay->GetPointerY()};
+}
+
+int32_t MWindowSystemOffscreen::ProcessEvents(MControl*)
+{
+    int32_t delivered = 0;
+    OffscreenInput input;
+    while (fDisplay->TakeInput(input)) {
+        ++delivered;
+        Deliver(input);
+    }
+    return delivered;
+}
+
+void MWindowSystemOffscreen::RunModal(MControl* window)
+{
+    Descriptor* descriptor = Find(window);
+    if (!descriptor)
+        return;
+    descriptor->fHasModalResult = false;
+    // One input event per 25 ms step of the loop's clock; a script that runs
+    // out ends the run with cancel after a second of idle steps.
+    constexpr int32_t kIdleStepsBeforeCancel = 40;
+    int32_t idle = 0;
+    while (Find(window) == descriptor && !descriptor->fHasModalResult) {
+        OffscreenInput input;
+        if (fDisplay->TakeInput(input)) {
+            idle = 0;
+            Deliver(input);
+        } else if (++idle > kIdleStepsBeforeCancel) {
+            window->Close(MModalValue::Cancel);
+            break;
+        }
+        MainEventLoopAdvance(0.025);
+        MGetGlobalEventProcessor()->ProcessEvents();
+    }
+}
+
+void MWindowSystemOffscreen::Deliver(const OffscreenInput& input)
+{
+    MControl* window = FindWindow(input.window);
+    if (input.kind != OffscreenInput::Key && input.kind != OffscreenInput::KeyRelease)
+        fDisplay->SetPointer(input.x, input.y);
+    const uint8_t buttonBit = input.button == 0 ? 1 : input.button == 1 ? 4 : 2;
+    uint8_t state = static_cast<uint8_t>((fDisplay->GetButtonsAndModifiers() & 0x0F) | input.modifiers);
+    if (input.kind == OffscreenInput::Press)
+        state |= buttonBit;
+    else if (input.kind == OffscreenInput::Release)
+        state &= static_cast<uint8_t>(~buttonBit);
+    fDisplay->SetButtonsAndModifiers(state);
+    if (!window)
+        return;
+    MVector2DT<int> point;
+    GetMousePositionInWindow(window, point);
+    {
+        MEntryPoint("MWindowSystemOffscreen::ProcessEvents", [&] {
+            switch (input.kind) {
+            case OffscreenInput::Move:
+                MWindowView::MouseMove(window, point, state);
+                break;
+            case OffscreenInput::Press:
+                MWindowView::MouseDown(window, point, input.button, input.clicks, state, input.controlKey);
+                break;
+            case OffscreenInput::Release:
+                MWindowView::MouseUp(window, point, input.button, state);
+                break;
+            case OffscreenInput::Wheel:
+                MWindowView::Wheel(window, point, input.wheel, state);
+                break;
+            case OffscreenInput::Key:
+                MWindowView::KeyDown(window, point, input.key, input.character, state);
+                break;
+            case OffscreenInput::KeyRelease:
+                MWindowView::KeyUp(window, point, input.key, state);
+                break;
+            case OffscreenInput::Activate:
+            case OffscreenInput::Deactivate:
+                MWindowView::Activate(window, input.kind == OffscreenInput::Activate);
+                break;
+            case OffscreenInput::Files: {
+                MArray<MString> paths;
+                for (const std::string& file : input.files) {
+                    MCHARBuffer bytes;
+                    bytes.CopyFrom(file.data(), int32_t(file.size()));
+                    MString path;
+                    path.AssignFromUTF8(bytes);
+                    paths.Add(path);
+                }
+                MWindowView::DropFiles(window, paths);
+                break;
+            }
+            }
+        });
+    }
 }
 
 void MWindowSystemOffscreen::GetDescription(MWindowSystemDescription& description)
@@ -221,10 +381,36 @@ void MWindowSystemOffscreen::Invalidate(MControl* window, const MRectT<int>* rec
     const MVector2DT<int> size = window->GetCurrentSize();
     const MRectT<int> whole{0, 0, size.x - 1, size.y - 1};
     const MRectT<int> add = rect ? *rect : whole;
-    MRectT<int>& dirty = descriptor->fInvalid;
-    dirty = dirty.IsEmpty() ? add
-                            : MRectT<int>{std::min(dirty.x1, add.x1), std::min(dirty.y1, add.y1),
-                                          std::max(dirty.x2, add.x2), std::max(dirty.y2, add.y2)};
+    descriptor->fInvalid = BoundingBox(descriptor->fInvalid, add);
+    ++descriptor->fInvalidations;
+}
+
+int32_t MWindowSystemOffscreen::GetInvalidationCount(MControl* window)
+{
+    Descriptor* descriptor = Find(window);
+    return descriptor ? descriptor->fInvalidations : 0;
+}
+
+void MWindowSystemOffscreen::SetWindowDrawer(MControl* window, MDrawer* drawer)
+{
+    if (Descriptor* descriptor = Find(window))
+        descriptor->fWindowDrawer = drawer;
+}
+
+void MWindowSystemOffscreen::Paint(MControl* window)
+{
+    Descriptor* descriptor = Find(window);
+    if (!descriptor || !window->HasFlag(MControlFlag::LaidOut))
+        return;
+    const MRectT<int> area = descriptor->fInvalid;
+    descriptor->fInvalid = kNoRect;
+    if (!descriptor->fWindowDrawer && descriptor->fBackBuffer.GetSize() != window->GetCurrentSize()) {
+        descriptor->fBackBuffer.SetSize(window->GetCurrentSize());
+        window->MarkAllDirty();
+    } else if (!area.IsEmpty()) {
+        window->MarkDirty(area);
+    }
+    window->PerformPaintDispatch();
 }
 
 MDrawer* MWindowSystemOffscreen::GetDrawer(MControl* window)
@@ -232,10 +418,18 @@ MDrawer* MWindowSystemOffscreen::GetDrawer(MControl* window)
     Descriptor* descriptor = Find(window);
     if (!descriptor)
         return nullptr;
+    if (MDrawer* drawer = descriptor->fWindowDrawer) {
+        drawer->SetClipRect({0, 0, drawer->GetWidth() - 1, drawer->GetHeight() - 1});
+        return drawer;
+    }
     const MVector2DT<int> size = window->GetCurrentSize();
     if (descriptor->fBackBuffer.GetSize() != size)
         descriptor->fBackBuffer.SetSize(size);
-    descriptor->fDrawer = std::make_unique<MDrawerUsingStyle<MDrawerToMBitmap>>(window, window->GetStyle());
+    // One drawer per window and style: painting allocates nothing per control.
+    if (!descriptor->fDrawer || descriptor->fDrawerStyle != window->GetStyle()) {
+        descriptor->fDrawer = std::make_unique<MDrawerUsingStyle<MDrawerToMBitmap>>(window, window->GetStyle());
+        descriptor->fDrawerStyle = window->GetStyle();
+    }
     descriptor->fDrawer->SetTarget(&descriptor->fBackBuffer);
     descriptor->fDrawer->SetClipRect({0, 0, descriptor->fDrawer->GetWidth() - 1, descriptor->fDrawer->GetHeight() - 1});
     return descriptor->fDrawer.get();
@@ -246,20 +440,21 @@ bool MWindowSystemOffscreen::GetScreenShot(MControl* window, MBitmap& bitmap)
     Descriptor* descriptor = Find(window);
     if (!descriptor)
         return false;
+    // What was asked to be redrawn is on the screen before it is read.
+    if (!descriptor->fInvalid.IsEmpty())
+        Paint(window);
     bitmap = descriptor->fBackBuffer;
-    descriptor->fInvalid = {0, 0, -1, -1};
     return true;
 }
 
 void MWindowSystemOffscreen::GetMousePositionInWindow(MControl* window, MVector2DT<int>& point)
 {
     const MRectT<int> frame = GetFrame(window);
-    point = {fMouse.x - frame.x1, fMouse.y - frame.y1};
+    point = {fDisplay->GetPointerX() - frame.x1, fDisplay->GetPointerY() - frame.y1};
 }
 
 int32_t MWindowSystemOffscreen::SetMousePosition(MControl* window, MVector2DT<int> point)
 {
     const MRectT<int> frame = GetFrame(window);
-    fMouse = {frame.x1 + point.x, frame.y1 + point.y};
-    return 1;
+    return fDisplay->WarpPointer(frame.x1 + point.x, frame.y1 + point.y) ? 1 : 0;
 }

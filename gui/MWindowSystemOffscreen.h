@@ -3,8 +3,9 @@
 // display's screens (platform/windowsystem), paint into a software back
 // buffer that can be read back as a screenshot, and the pointer, modifier
 // keys and modal results are set by whoever drives them (tests, tools).
-// Nothing ever waits: there are no platform events, and a modal loop
-// returns at once with the result stored so far.
+// Nothing ever waits: input is queued on the display by whoever drives it,
+// and a modal loop pumps that input and the main loop's clock until the run
+// ends, or ends it with cancel when the input runs out.
 
 #include <memory>
 
@@ -19,12 +20,20 @@ public:
     OffscreenDisplay& GetDisplay() { return *fDisplay; }
     // The offscreen number of the window's platform window, 0 for none.
     int32_t GetWindowNumber(MControl* window);
-    // The dirty region asked for since the last screenshot (empty: none).
+    // The area asked to be redrawn and not yet painted (empty: none).
     MRectT<int> GetInvalidRect(MControl* window);
     int32_t GetModalResult(MControl* window);
+    // How often the window was asked to redraw (the native invalidations).
+    int32_t GetInvalidationCount(MControl* window);
+    // The native paint entry: redraws the area asked for into the back
+    // buffer (all of it when the buffer changed size).
+    void Paint(MControl* window);
+    // Paints through another drawer instead of the back buffer (an OpenGL
+    // drawer), or null for the back buffer again. Not owned.
+    void SetWindowDrawer(MControl* window, MDrawer* drawer);
     void SetMouse(MVector2DT<int> screenPoint, uint8_t state);
 
-    int32_t GetKind() override { return kReportsMouseLeave | kLiveResize; }
+    int32_t GetKind() override { return fDisplay->GetCapabilities(); }
     void GetDescription(MWindowSystemDescription& description) override;
     void Initialize(MWindows* windows) override { fWindows = windows; }
     MRectT<int> GetCachedScreenRect(const MVector2DT<int>* point) override;
@@ -42,7 +51,7 @@ public:
     void SetTitle(MControl* window) override;
     void SetPosition(MControl* window, MVector2DT<int> point) override;
     void SetFrame(MControl* window, const MRectT<int>& frame) override;
-    void SetWindowShape(MControl*, const MAlphaMask*) override {}
+    void SetWindowShape(MControl* window, const MAlphaMask* outline) override;
     MRectT<int> GetFrame(MControl* window) override;
     void Maximize(MControl* window) override;
     void Restore(MControl* window) override;
@@ -53,24 +62,30 @@ public:
     void Close(MControl* window) override;
     void BringToFront(MControl* window) override;
     MControl* GetCursorWindow() override { return nullptr; }
-    int32_t ProcessEvents(MControl*) override { return 0; }
-    void RunModal(MControl*) override {}
+    // Delivers the display's queued input through the view rules; the
+    // number of events delivered.
+    int32_t ProcessEvents(MControl* window) override;
+    // Pumps the queued input and the main loop's clock until the run ends;
+    // ends it with cancel when the input runs out.
+    void RunModal(MControl* window) override;
     void EndModal(MControl* window, int32_t result) override;
-    void SetCapture(MControl*, bool) override {}
-    void TrackMouse(MControl*, bool) override {}
+    void SetCapture(MControl* window, bool on) override;
+    void TrackMouse(MControl* window, bool on) override;
     void ReleaseCursor(MControl*) override {}
     void Invalidate(MControl* window, const MRectT<int>* rect) override;
-    void UpdateNow(MControl*) override {}
+    void UpdateNow(MControl* window) override { Paint(window); }
     MDrawer* GetDrawer(MControl* window) override;
     bool GetScreenShot(MControl* window, MBitmap& bitmap) override;
-    void ShowResizeOutline(MControl*, const MRectT<int>&, bool) override {}
-    void SetCursor(MControl*, MCursor*, int32_t kind) override { fCursor = kind; }
-    void RestoreCursor(MControl*) override {}
-    void GetMousePosition(MVector2DT<int>& point) override { point = fMouse; }
+    void ShowResizeOutline(MControl* window, const MRectT<int>& rect, bool on) override;
+    void SetCursor(MControl* window, MCursor*, int32_t kind) override;
+    void RestoreCursor(MControl* window) override;
+    void GetMousePosition(MVector2DT<int>& point) override;
     void GetMousePositionInWindow(MControl* window, MVector2DT<int>& point) override;
     int32_t SetMousePosition(MControl* window, MVector2DT<int> point) override;
-    uint8_t GetModifierKeys() override { return static_cast<uint8_t>(fMouseState & 0xF0); }
-    uint8_t GetMouseState() override { return fMouseState; }
+    uint8_t GetModifierKeys() override { return static_cast<uint8_t>(fDisplay->GetButtonsAndModifiers() & 0xF0); }
+    uint8_t GetMouseState() override { return fDisplay->GetButtonsAndModifiers(); }
+    // The window's record on the display, or null.
+    OffscreenWindow* GetRecord(MControl* window);
 
 private:
     class Descriptor;
@@ -78,8 +93,8 @@ private:
 
     // Shared with the windows' records, which may outlive the system.
     std::shared_ptr<OffscreenDisplay> fDisplay = std::make_shared<OffscreenDisplay>();
+    MControl* FindWindow(int32_t number);
+    void Deliver(const OffscreenInput& input);
+
     MWindows* fWindows = nullptr;
-    MVector2DT<int> fMouse;
-    uint8_t fMouseState = 0;
-    int32_t fCursor = 0;
 };

@@ -97,6 +97,10 @@ void MModulationEngineImpl::CreateHostParameters()
     CreateMultiParameterParameters();
     CreateControllerParameters();
     CreateArpParameters();
+    // The bridge reads the two records each block and fires a trigger when
+    // one rises into the upper third.
+    for (Info& trigger : fPlugin->fPresetTriggers)
+        AddParameter(trigger, "", 73);
     InitializePresets(fPlugin->fPresetNameBase);
 }
 

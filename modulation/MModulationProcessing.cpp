@@ -35,14 +35,17 @@ void StartSwitch(MMultiParameter& multiParameter)
     multiParameter.switchDirection = multiParameter.switchPosition < 0.5 ? 1.0 : -1.0;
 }
 
-// The exposed ranges into targets 2 to 4, then the targets for x.
+// The exposed ranges into targets 2 to 4, then the targets for x. The audio
+// thread only tries the target lock: while an editor holds it, the targets
+// follow at the next sub-block.
 void ApplyToTargets(MMultiParameter& multiParameter, double x)
 {
-    if (!multiParameter.IsBanks()) {
-        MLockGuard lock(multiParameter.targets.GetLock());
+    const MHeldLock lock(multiParameter.targets.GetLock(), 0);
+    if (!lock.IsHeld())
+        return;
+    if (!multiParameter.IsBanks())
         multiParameter.targets.ApplySlotRecords();
-    }
-    multiParameter.SyncToControls(x);
+    multiParameter.SyncToControls(x, 0);
 }
 
 }  // namespace

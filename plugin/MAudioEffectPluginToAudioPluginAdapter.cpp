@@ -602,6 +602,13 @@ void MAudioEffectPluginToAudioPluginAdapter::OnInterpolationStep()
         fEffect->ApplyParameterChanges();
 }
 
+void MAudioEffectPluginToAudioPluginAdapter::SetParameter(int32_t index, uint8_t quiet, double value)
+{
+    MAudioPlugin::SetParameter(index, quiet, value);
+    if (fModulationEngine)
+        fModulationEngine->ParameterChanged(index);
+}
+
 bool MAudioEffectPluginToAudioPluginAdapter::ApplyOutputGain(double* gain)
 {
     if (!fEffect || !gain || !(*gain > 0.0))

@@ -82,6 +82,9 @@ public:
     bool ApplyOutputGain(double* gain) override;
     void OnInterpolationStep() override;
     bool IsParameterSelectable() override { return true; }
+    // Sets the parameter, then lets the modulation engine follow the change
+    // (modulators and multiparameters that learn their targets).
+    void SetParameter(int32_t index, uint8_t quiet, double value) override;
 
     // --- Operations the bridge adds ------------------------------------------
     virtual void StoreSettings(XMLStoreContext& context);

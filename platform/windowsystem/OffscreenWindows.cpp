@@ -68,3 +68,20 @@ void OffscreenDisplay::BringToFront(int32_t window)
     fOrder.erase(std::remove(fOrder.begin(), fOrder.end(), window), fOrder.end());
     fOrder.insert(fOrder.begin(), window);
 }
+
+bool OffscreenDisplay::WarpPointer(int32_t x, int32_t y)
+{
+    if (!fWarping)
+        return false;
+    SetPointer(x, y);
+    return true;
+}
+
+bool OffscreenDisplay::TakeInput(OffscreenInput& input)
+{
+    if (fInput.empty())
+        return false;
+    input = std::move(fInput.front());
+    fInput.pop_front();
+    return true;
+}

@@ -1,7 +1,8 @@
-// Stands in for the macOS window server (NSScreen frames and visible frames, NSPanel frames, ordering and titles): screens and windows kept in memory for a window system that runs without a display; leaves out drawing to a screen, events, the pointer and keyboard, and window levels.
+// Stands in for the macOS window server (NSScreen frames and visible frames, NSPanel frames, ordering and titles, the pointer, modifier keys, cursors and queued input events): screens, windows and input kept in memory for a window system that runs without a display; leaves out drawing to a screen and window levels.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,27 @@ struct OffscreenWindow {
     std::string title;
     bool visible = false;
     bool minimized = false;
+    bool captured = false;       // the window holds the mouse capture
+    bool tracking = false;       // the window tracks the pointer
+    bool hasOutline = false;     // the window has a shape other than its frame
+    OffscreenRect resizeOutline; // shown while resized without live resizing; empty: none
+    std::vector<int32_t> cursors; // every cursor id shown for the window, oldest first; -1: given back
+};
+
+// One queued input event, as a platform view would receive it.
+struct OffscreenInput {
+    enum Kind { Move, Press, Release, Wheel, Key, KeyRelease, Activate, Deactivate, Files };
+    Kind kind = Move;
+    int32_t window = 0;       // the window number it is sent to
+    int32_t x = 0, y = 0;     // screen position of the pointer
+    int32_t button = 0;       // 0 left, 1 right, 2 middle
+    int32_t clicks = 1;       // 2 for the second press of a double click
+    uint8_t modifiers = 0;    // 16 command, 32 option, 64 shift
+    bool controlKey = false;  // the control key, which turns a left press into a right press
+    uint32_t key = 0;         // key code
+    uint32_t character = 0;   // the typed character, 0 for none
+    double wheel = 0;         // lines
+    std::vector<std::string> files; // UTF-8 paths
 };
 
 class OffscreenDisplay {
@@ -53,9 +75,35 @@ public:
     std::vector<int32_t> GetOrder() const;
     void BringToFront(int32_t window);
 
+    // The pointer in screen coordinates, and the held buttons (1 left, 2
+    // middle, 4 right) with the modifier keys.
+    void SetPointer(int32_t x, int32_t y) { fPointerX = x, fPointerY = y; }
+    int32_t GetPointerX() const { return fPointerX; }
+    int32_t GetPointerY() const { return fPointerY; }
+    void SetButtonsAndModifiers(uint8_t state) { fState = state; }
+    uint8_t GetButtonsAndModifiers() const { return fState; }
+    // Moves the pointer when warping is allowed; false otherwise.
+    bool WarpPointer(int32_t x, int32_t y);
+    void SetPointerWarping(bool allowed) { fWarping = allowed; }
+
+    // The capability bits the window system reports (1 pointer exits
+    // reported, 2 live resizing).
+    void SetCapabilities(int32_t bits) { fCapabilities = bits; }
+    int32_t GetCapabilities() const { return fCapabilities; }
+
+    // Input, first in first out.
+    void PostInput(const OffscreenInput& input) { fInput.push_back(input); }
+    bool TakeInput(OffscreenInput& input);
+    size_t GetPendingInputCount() const { return fInput.size(); }
+
 private:
     std::vector<OffscreenScreen> fScreens;
     std::map<int32_t, OffscreenWindow> fWindows;
     std::vector<int32_t> fOrder;
     int32_t fNextWindow = 1;
+    int32_t fPointerX = 0, fPointerY = 0;
+    uint8_t fState = 0;
+    bool fWarping = true;
+    int32_t fCapabilities = 3;
+    std::deque<OffscreenInput> fInput;
 };

@@ -230,22 +230,33 @@ TEST(SystemFontCacheKeys, ReadingACacheDocument)
     }
 }
 
+// Keys are found without regard to case, so names that differ only in case
+// are one key written twice as well.
 TEST(SystemFontCacheKeys, AKeyWrittenTwiceGivesOnePathBeforeAndAfterWriting)
 {
-    const char* document = "<MSystemFontCache B00=\"/first.ttf\" A00=\"/a.ttf\" B00=\"/second.ttf\"/>";
-    MMemoryStream stream;
-    stream.Attach(static_cast<const void*>(document), int32_t(std::strlen(document)));
-    MXMLItem cache;
-    MString path;
-    ASSERT_TRUE(MFreeTypeFont::ReadSystemFontCache(stream, cache, "B00", path));
-    EXPECT_EQ(cache.GetAttributeCount(), 2);
-    MMemoryStream written;
-    cache.Write(written, false, "utf-8");
-    written.Seek(0, MStream::kFromStart);
-    MXMLItem again;
-    MString pathAgain;
-    ASSERT_TRUE(MFreeTypeFont::ReadSystemFontCache(written, again, "B00", pathAgain));
-    EXPECT_EQ(Text(pathAgain), Text(path));
+    const struct {
+        const char* document;
+        int32_t attributes;
+    } cases[] = {
+        {"<MSystemFontCache B00=\"/first.ttf\" A00=\"/a.ttf\" B00=\"/second.ttf\"/>", 2},
+        {"<MSystemFontCache b00=\"/first.ttf\" A00=\"/a.ttf\" B00=\"/second.ttf\"/>", 2},
+        {"<MSystemFontCache A00=\"/a.ttf\" aB00=\"/x.ttf\" Ab00=\"/y.ttf\" B00=\"/b.ttf\"/>", 3},
+    };
+    for (const auto& c : cases) {
+        MMemoryStream stream;
+        stream.Attach(static_cast<const void*>(c.document), int32_t(std::strlen(c.document)));
+        MXMLItem cache;
+        MString path;
+        ASSERT_TRUE(MFreeTypeFont::ReadSystemFontCache(stream, cache, "B00", path)) << c.document;
+        EXPECT_EQ(cache.GetAttributeCount(), c.attributes) << c.document;
+        MMemoryStream written;
+        cache.Write(written, false, "utf-8");
+        written.Seek(0, MStream::kFromStart);
+        MXMLItem again;
+        MString pathAgain;
+        ASSERT_TRUE(MFreeTypeFont::ReadSystemFontCache(written, again, "B00", pathAgain)) << c.document;
+        EXPECT_EQ(Text(pathAgain), Text(path)) << c.document;
+    }
 }
 
 }  // namespace

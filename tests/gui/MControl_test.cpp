@@ -310,6 +310,7 @@ TEST(ControlProperties, TheSameCaptionDoesNotRefresh)
     for (const Step& step : steps) {
         test.system.GetScreenShot(&window, ignored); // forgets the dirty region
         label->SetCaption(step.text, step.type);
+        test.windows.OnTimer(); // the tick hands the dirty region to the window system
         EXPECT_EQ(!test.system.GetInvalidRect(&window).IsEmpty(), step.repaints) << step.text << " " << step.type;
     }
 }

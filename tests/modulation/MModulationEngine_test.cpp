@@ -80,6 +80,9 @@ TEST_F(ModulationEngine, HostParameterGroupsAndTheirOrder)
     EXPECT_GE(Find(*plugin, "MultiParameter 1", "MultiParameter 1"), 0);
     EXPECT_GE(Find(*plugin, "MIDI controllers", "Controller 2 Value"), 0);
     EXPECT_GE(Find(*plugin, "MIDI note controllers", "Note controller 1 MaxValue"), 0);
+    const int32_t previous = Find(*plugin, "", "Preset trigger - previous");
+    ASSERT_GE(previous, 0);
+    EXPECT_EQ(Find(*plugin, "", "Preset trigger - next"), previous + 1);
     // The shape's four sections and the envelope, with their keys.
     const MLFO& m = *EngineOf(*plugin).modulators[0];
     ASSERT_EQ(m.specialParameters.GetCount(), 5);
@@ -306,8 +309,9 @@ TEST_F(ModulationEngine, NotesDriveTheEnvelopeAndThePhaseReset)
     EXPECT_LT(voice.position, -1e20);
 }
 
-// The parameter-changed hook: every learning modulator and multiparameter
-// takes the moved parameter as a target; the others are left alone.
+// The parameter-changed hook of the plug-in object: every learning modulator
+// and multiparameter takes the moved parameter as a target; the others are
+// left alone.
 TEST_F(ModulationEngine, TheParameterHookTeachesLearningOwners)
 {
     auto plugin = Make(Everything());
@@ -315,10 +319,8 @@ TEST_F(ModulationEngine, TheParameterHookTeachesLearningOwners)
     const int32_t drive = IndexOf(*plugin, "Drive");
     ASSERT_NE(drive, engine.modulators[1]->FirstTarget().parameterIndex);
     engine.modulators[1]->targets.recording = true;
-    for (double value : {0.25, 0.75}) {
+    for (double value : {0.25, 0.75})
         plugin->SetParameter(drive, 1, value);
-        engine.ParameterChanged(drive);
-    }
     ASSERT_EQ(engine.modulators[1]->targets.GetCount(), 2);
     const MLFOParameter& learned = engine.modulators[1]->targets[1];
     EXPECT_EQ(learned.parameterIndex, drive);

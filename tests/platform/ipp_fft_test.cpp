@@ -302,8 +302,9 @@ TEST(IppFFT, CCSPairGivesThePermPairsBits)
                 std::copy(signal.begin(), signal.end(), source);
                 Ipp32f* ccs = c.destinationOffset < 0 ? source : destinationStorage.data() + c.destinationOffset;
                 ASSERT_EQ(ippsFFTFwd_RToCCS_32f(source, ccs, spec, work), ippStsNoErr);
-                if (c.destinationOffset >= 0)
+                if (c.destinationOffset >= 0) {
                     EXPECT_TRUE(std::equal(signal.begin(), signal.end(), source)) << "the source changed";
+                }
                 std::vector<Ipp32f> expected(ccsLength, 0.0f);
                 expected[0] = perm[0];
                 if (length > 1)

@@ -1,0 +1,252 @@
+// Dirty regions and the paint walk: a change marks a rectangle of a control
+// dirty; the window tick hands each window's dirty box to the window system;
+// its paint entry distributes the area down the tree and paints every
+// affected control through the window's renderer, parents first.
+
+#include <algorithm>
+
+#include "core/MException.h"
+#include "core/MSynchronizationObject.h"
+#include "core/MSynchronizer.h"
+#include "graphics/MBitmap.h"
+#include "graphics/MDrawer.h"
+#include "gui/MControl.h"
+#include "gui/MRects.h"
+#include "gui/MRenderer.h"
+#include "gui/MStyle.h"
+#include "gui/MWindowSystem.h"
+
+MLock& MGetInvalidationLock() noexcept
+{
+    static MLock lock;
+    return lock;
+}
+
+uint8_t MControl::GetPaintState() const
+{
+    bool enabled = true;
+    for (const MControl* control = this; control; control = control->fParent)
+        enabled = enabled && control->IsEnabled();
+    uint8_t state = enabled ? 1 : 0;
+    if (fWindow && fWindow->fFocusedControl == this)
+        state |= 2;
+    if (fFlags.Has(MControlFlag::MouseInside) && fFlags.Has(MControlFlag::HoverHighlight))
+        state |= 4;
+    if (fFlags.Has(MControlFlag::LeftButtonHeld) && fFlags.Has(MControlFlag::PressRedraw))
+        state |= 8;
+    return state;
+}
+
+bool MControl::PaintBackground(MDrawer* drawer)
+{
+    if (IsWindow() && fBackgroundBitmap) {
+        const MVector2DT<int> size = fBackgroundBitmap->GetSize();
+        drawer->BitBlt({0, 0, size.x - 1, size.y - 1}, *fBackgroundBitmap, {0, 0}, 255, MColorOp::Copy);
+        return true;
+    }
+    MStyle* style = GetStyle();
+    return style && style->PaintControlBackground(this, drawer);
+}
+
+bool MControl::PaintWithBackground(MDrawer* drawer)
+{
+    const bool painted = PaintBackground(drawer);
+    if (painted && !IsCollapsed())
+        Paint(drawer);
+    return painted;
+}
+
+bool MControl::IsShown() const
+{
+    for (const MControl* control = this; control; control = control->fParent)
+        if (!control->IsVisible())
+            return false;
+    MVector2DT<int> size = fSize;
+    if (IsCollapsed() && (fCollapsedSize.x != 0 || fCollapsedSize.y != 0))
+        size = GetCurrentSize();
+    return size.x > 0 && size.y > 0;
+}
+
+MRenderer* MControl::GetRenderer() const { return fWindow ? fWindow->fRenderer : nullptr; }
+
+void MControl::SetRenderer(MRenderer* renderer)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    MControl* window = fWindow ? fWindow : this;
+    if (window->fRenderer == renderer)
+        return;
+    delete window->fRenderer;
+    window->fRenderer = renderer;
+    if (renderer)
+        renderer->SetWindow(window);
+}
+
+bool MControl::IsFullRepaint() const { return fWindow && fWindow->HasFlag(MControlFlag::FullRepaint); }
+
+void MControl::SetFullRepaint(bool on)
+{
+    MLockGuard guard(MGetInvalidationLock());
+    (fWindow ? fWindow : this)->fFlags.Set(MControlFlag::FullRepaint, on);
+}
+
+MPaintingInfo MControl::GetPaintingInfo() const
+{
+    MLockGuard guard(MGetInvalidationLock());
+    return fPainting;
+}
+
+bool MControl::AddPendingRect(const MRectT<int>& rect)
+{
+    MRectT<int>& pending = fPainting.pendingRect;
+    if (rect.x1 >= pending.x1 && rect.y1 >= pending.y1 && rect.x2 <= pending.x2 && rect.y2 <= pending.y2)
+        return false;
+    if (pending.IsEmpty())
+        pending = rect;
+    else
+        pending = BoundingBox(pending, rect);
+    fPainting.hasPending = true;
+    return true;
+}
+
+bool MControl::MarkDirty(const MRectT<int>& rect)
+{
+    if (rect.IsEmpty() || IsFullRepaint())
+        return false;
+    MLockGuard guard(MGetInvalidationLock());
+    MRenderer* renderer = GetRenderer();
+    return renderer && renderer->AddDirtyRect(this, rect);
+}
+
+void MControl::MarkAllDirty()
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
+    const MVector2DT<int> size = GetCurrentSize();
+    MarkDirty({0, 0, size.x - 1, size.y - 1});
+}
+
+void MControl::Invalidate() { InvalidateRect(fVisibleRect); }
+
+void MControl::InvalidateRect(const MRectT<int>& rect)
+{
+    MControl* window = fWindow;
+    if (!window || !window->HasFlag(MControlFlag::NativeWindowCreated) || !window->HasFlag(MControlFlag::LaidOut) ||
+        !IsShown())
+        return;
+    if (window->HasFlag(MControlFlag::FullRepaint)) {
+        MLockGuard guard(MGetInvalidationLock());
+        window->fPainting.hasWindowDirty = true;
+        return;
+    }
+    const MRectT<int> clipped = Intersect(rect, fVisibleRect);
+    MarkDirty(clipped);
+    const MRectT<int> moved{clipped.x1 + fOrigin.x, clipped.y1 + fOrigin.y, clipped.x2 + fOrigin.x + 1,
+                            clipped.y2 + fOrigin.y + 1};
+    MLockGuard guard(MGetInvalidationLock());
+    MPaintingInfo& info = window->fPainting;
+    if (!info.hasWindowDirty) {
+        info.hasWindowDirty = true;
+        info.windowDirtyRect = moved;
+    } else {
+        info.windowDirtyRect = BoundingBox(info.windowDirtyRect, moved);
+    }
+}
+
+void MControl::FlushDirtyRegion()
+{
+    MLockGuard guard(MGetInvalidationLock());
+    if (!fPainting.hasWindowDirty)
+        return;
+    fPainting.hasWindowDirty = false;
+    MWindowSystem* system = GetWindowSystem();
+    MRectT<int> area;
+    if (HasFlag(MControlFlag::FullRepaint)) {
+        const MVector2DT<int> size = GetCurrentSize();
+        area = {0, 0, size.x - 1, size.y - 1};
+    } else {
+        // The window rectangle's right and bottom lie one past the last pixel.
+        const MRectT<int>& dirty = fPainting.windowDirtyRect;
+        area = {dirty.x1, dirty.y1, dirty.x2 - 1, dirty.y2 - 1};
+        fPainting.windowDirtyRect = kNoRect;
+    }
+    if (system && !area.IsEmpty())
+        system->Invalidate(this, &area);
+}
+
+void MControl::PerformPaintDispatch()
+{
+    MEntryPoint("MControl::PerformPaintDispatch", [this] {
+        if (!IsFullRepaint())
+            PrepareDirtyRegions(nullptr);
+        PaintTree();
+    });
+}
+
+void MControl::PrepareDirtyRegions(const MRectT<int>* inherited)
+{
+    if (IsFullRepaint())
+        return;
+    MSynchronizationGuard windowGuard(GetLock(), MERWLock::kRead);
+    MLockGuard guard(MGetInvalidationLock());
+    MPaintingInfo& info = fPainting;
+    info.hasPaint = info.hasPending;
+    info.paintRect = info.pendingRect;
+    if (inherited) {
+        info.hasPaint = true;
+        info.paintRect = BoundingBox(info.paintRect, *inherited);
+    }
+    for (MControl* child : fChildren) {
+        if (!child->IsShown()) {
+            child->fPainting.hasPaint = false;
+            child->fPainting.hasPending = false;
+            child->fPainting.pendingRect = kNoRect;
+            continue;
+        }
+        const MVector2DT<int> at{child->GetPositionInParentX(), child->GetPositionInParentY()};
+        const MVector2DT<int> size = child->GetCurrentSize();
+        const MRectT<int> common = Intersect(info.paintRect, {at.x, at.y, at.x + size.x - 1, at.y + size.y - 1});
+        if (common.IsEmpty() || !info.hasPaint) {
+            child->PrepareDirtyRegions(nullptr);
+        } else {
+            const MRectT<int> inChild = common.Offset({-at.x, -at.y});
+            child->PrepareDirtyRegions(&inChild);
+        }
+    }
+    info.hasPending = false;
+    info.pendingRect = kNoRect;
+}
+
+void MControl::PaintTree()
+{
+    if (!IsShown())
+        return;
+    if (MStyle* style = GetStyle())
+        style->PrepareControl(this, nullptr);
+    fFlags.Set(MControlFlag::SavedInverted, fFlags.Has(MControlFlag::Inverted));
+    MRenderer* renderer = GetRenderer();
+    if (renderer) {
+        if (IsFullRepaint()) {
+            if (!fVisibleRect.IsEmpty())
+                renderer->PaintControl(this, fVisibleRect);
+        } else if (fPainting.hasPaint) {
+            const MRectT<int> area = Intersect(fVisibleRect, fPainting.paintRect);
+            if (!area.IsEmpty())
+                renderer->PaintControl(this, area);
+        }
+    }
+    fFlags.Set(MControlFlag::Inverted, fFlags.Has(MControlFlag::SavedInverted));
+    for (MControl* child : fChildren)
+        child->PaintTree();
+}
+
+void MControl::PaintNow()
+{
+    MControl* window = fWindow;
+    if (!window)
+        return;
+    MSynchronizationGuard guard(window->GetLock(), MERWLock::kRead);
+    if (!window->HasFlag(MControlFlag::LaidOut) || !window->HasFlag(MControlFlag::NativeWindowCreated))
+        return;
+    window->FlushDirtyRegion();
+    if (MWindowSystem* system = GetWindowSystem())
+        system->UpdateNow(window);
+}

@@ -1,0 +1,234 @@
+// Dirty regions, the paint walk and the renderers, on the offscreen window
+// system: what is invalidated reaches the window system once per tick, and
+// a paint pass repaints exactly the affected controls, parents first.
+
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "graphics/MBitmap.h"
+#include "graphics/MDrawer.h"
+#include "gui/MControl.h"
+#include "gui/MControlInvalidator.h"
+#include "gui/MRenderer.h"
+#include "tests/support/gui/GoldenImages.h"
+#include "tests/support/gui/PaintedControls.h"
+#include "tests/support/gui/TestWindows.h"
+
+namespace {
+
+using gui_test::FilledControl;
+using gui_test::PlaceFixed;
+using gui_test::TestWindows;
+
+struct PaintCall {
+    MControl* control;
+    MRectT<int> rect;
+};
+
+// The bitmap renderer, recording what it is asked to paint.
+class SpyRenderer : public MRenderer_MBitmap {
+public:
+    explicit SpyRenderer(std::vector<PaintCall>& calls) : fCalls(calls) {}
+    void PaintControl(MControl* control, const MRectT<int>& rect) override
+    {
+        fCalls.push_back({control, rect});
+        MRenderer_MBitmap::PaintControl(control, rect);
+    }
+
+private:
+    std::vector<PaintCall>& fCalls;
+};
+
+int64_t Area(const MRectT<int>& r) { return r.IsEmpty() ? 0 : int64_t(r.x2 - r.x1 + 1) * (r.y2 - r.y1 + 1); }
+
+// A window with a panel at (20, 30) of 80 x 60 holding a swatch at (10, 10)
+// of 30 x 30, and a second swatch at (120, 30) of 40 x 40.
+struct PaintedWindow {
+    TestWindows test;
+    MControl window{nullptr, "w"};
+    FilledControl* panel = new FilledControl(&window, "panel", {0, 0, 200, 255});
+    FilledControl* inner = new FilledControl(panel, "inner", {200, 0, 0, 255});
+    FilledControl* other = new FilledControl(&window, "other", {0, 160, 0, 255});
+    std::vector<PaintCall> calls;
+
+    explicit PaintedWindow(int32_t panelType = 4)
+    {
+        panel->SetControlType(panelType);
+        window.InitAsWindow(nullptr, "", 0, {100, 100}, {200, 150}, false);
+        window.SetRenderer(new SpyRenderer(calls));
+        PlaceFixed(panel, {20, 30}, {80, 60});
+        PlaceFixed(inner, {10, 10}, {30, 30});
+        PlaceFixed(other, {120, 30}, {40, 40});
+        window.PrepareWindowForDisplay();
+        Settle();
+    }
+    // A tick and the paint it asks for; forgets what was painted.
+    void Settle()
+    {
+        test.windows.OnTimer();
+        test.system.Paint(&window);
+        calls.clear();
+    }
+    MBitmap Shot()
+    {
+        test.windows.OnTimer();
+        MBitmap shot;
+        test.system.GetScreenShot(&window, shot);
+        return shot;
+    }
+};
+
+TEST(Painting, TwoInvalidationsMakeOneWindowRectangle)
+{
+    PaintedWindow w;
+    const MVector2DT<int> o = w.inner->GetOrigin();
+    ASSERT_EQ(o, (MVector2DT<int>{30, 40}));
+    w.inner->InvalidateRect({0, 0, 9, 9});
+    w.inner->InvalidateRect({20, 20, 29, 29});
+    const MPaintingInfo info = w.window.GetPaintingInfo();
+    EXPECT_TRUE(info.hasWindowDirty);
+    EXPECT_EQ(info.windowDirtyRect, (MRectT<int>{o.x, o.y, o.x + 30, o.y + 30}));
+    EXPECT_EQ(w.inner->GetPaintingInfo().pendingRect, (MRectT<int>{0, 0, 29, 29}));
+}
+
+TEST(Painting, InvalidationsThatRecordNothing)
+{
+    struct Case {
+        const char* what;
+        void (*prepare)(PaintedWindow&);
+        bool windowDirty;
+    };
+    const Case cases[] = {
+        {"hidden control", [](PaintedWindow& w) { w.inner->SetVisible(false); w.Settle(); }, false},
+        {"zero size", [](PaintedWindow& w) { w.inner->StoreSize({0, 20}); }, false},
+        {"window not laid out", [](PaintedWindow& w) { w.window.SetFlag(MControlFlag::LaidOut, false); }, false},
+        // Outside the visible rectangle: the window is marked, nothing is painted.
+        {"outside", [](PaintedWindow&) {}, true},
+    };
+    for (const Case& c : cases) {
+        PaintedWindow w;
+        c.prepare(w);
+        const bool outside = std::string(c.what) == "outside";
+        w.inner->InvalidateRect(outside ? MRectT<int>{100, 100, 120, 120} : MRectT<int>{0, 0, 9, 9});
+        EXPECT_EQ(w.window.GetPaintingInfo().hasWindowDirty, c.windowDirty) << c.what;
+        EXPECT_FALSE(w.inner->GetPaintingInfo().hasPending) << c.what;
+        w.test.windows.OnTimer();
+        w.test.system.Paint(&w.window);
+        EXPECT_TRUE(w.calls.empty()) << c.what;
+    }
+}
+
+TEST(Painting, ManyChangesInATickAreOneNativeInvalidationAndPaintOnlyTheChange)
+{
+    PaintedWindow w;
+    const int32_t before = w.test.system.GetInvalidationCount(&w.window);
+    for (int i = 0; i < 20; ++i)
+        w.inner->InvalidateRect({i, 0, i, 29});
+    w.test.windows.OnTimer();
+    EXPECT_EQ(w.test.system.GetInvalidationCount(&w.window) - before, 1);
+    w.test.windows.OnTimer(); // nothing new: no further invalidation
+    EXPECT_EQ(w.test.system.GetInvalidationCount(&w.window) - before, 1);
+    w.test.system.Paint(&w.window);
+    int64_t painted = 0;
+    for (const PaintCall& call : w.calls)
+        painted += Area(call.rect);
+    EXPECT_GT(painted, 0);
+    EXPECT_LE(painted, Area({0, 0, 29, 29}) * 3) << "the window, the panel and the swatch under the change";
+    for (const PaintCall& call : w.calls)
+        EXPECT_NE(call.control, w.other) << "a control beside the change is not repainted";
+    // Parents first: the window, then the panel, then the swatch.
+    ASSERT_EQ(w.calls.size(), 3u);
+    EXPECT_EQ(w.calls[0].control, &w.window);
+    EXPECT_EQ(w.calls[1].control, w.panel);
+    EXPECT_EQ(w.calls[2].control, w.inner);
+    EXPECT_EQ(w.calls[2].rect, (MRectT<int>{0, 0, 19, 29}));
+}
+
+TEST(Painting, AChildUnderARepaintedParentIsRepaintedThere)
+{
+    PaintedWindow w;
+    w.panel->InvalidateRect({0, 0, 19, 19});
+    w.Settle();
+    w.panel->InvalidateRect({0, 0, 19, 19});
+    w.test.windows.OnTimer();
+    w.test.system.Paint(&w.window);
+    ASSERT_FALSE(w.calls.empty());
+    bool innerPainted = false;
+    for (const PaintCall& call : w.calls)
+        if (call.control == w.inner) {
+            innerPainted = true;
+            EXPECT_EQ(call.rect, (MRectT<int>{0, 0, 9, 9})) << "the part of the parent's area it covers";
+        }
+    EXPECT_TRUE(innerPainted);
+}
+
+TEST(Painting, EmptyControlsDirtyTheirNearestPaintedAncestor)
+{
+    PaintedWindow w(0); // the panel is "empty"
+    w.panel->InvalidateRect({5, 5, 14, 14});
+    EXPECT_EQ(w.window.GetPaintingInfo().pendingRect, (MRectT<int>{25, 35, 34, 44}));
+    w.test.windows.OnTimer();
+    w.test.system.Paint(&w.window);
+    EXPECT_EQ(w.panel->GetAttachment(MRenderer_MBitmap::kBitmapTag), nullptr) << "an empty control owns no bitmap";
+    const MBitmap shot = w.Shot();
+    EXPECT_EQ(shot.GetPixel(25, 35), (MColor{240, 240, 240, 255})) << "the window's background shows through";
+}
+
+TEST(Painting, HidingDropsTheBitmapAndRepaintsTheParentThere)
+{
+    PaintedWindow w;
+    EXPECT_NE(w.inner->GetAttachment(MRenderer_MBitmap::kBitmapTag), nullptr);
+    EXPECT_EQ(w.Shot().GetPixel(35, 45), (MColor{200, 0, 0, 255}));
+    w.inner->SetVisible(false);
+    EXPECT_EQ(w.inner->GetAttachment(MRenderer_MBitmap::kBitmapTag), nullptr);
+    EXPECT_EQ(w.Shot().GetPixel(35, 45), (MColor{0, 0, 200, 255})) << "the panel shows where the swatch was";
+    w.inner->SetVisible(true);
+    EXPECT_EQ(w.Shot().GetPixel(35, 45), (MColor{200, 0, 0, 255}));
+}
+
+TEST(Painting, FullRepaintMarksTheWindowAndPaintsEverything)
+{
+    PaintedWindow w;
+    w.window.SetFullRepaint(true);
+    w.inner->InvalidateRect({0, 0, 4, 4});
+    EXPECT_FALSE(w.inner->GetPaintingInfo().hasPending);
+    const int32_t before = w.test.system.GetInvalidationCount(&w.window);
+    w.test.windows.OnTimer();
+    EXPECT_EQ(w.test.system.GetInvalidationCount(&w.window) - before, 1);
+    const MVector2DT<int> size = w.window.GetCurrentSize();
+    EXPECT_EQ(w.test.system.GetInvalidRect(&w.window), (MRectT<int>{0, 0, size.x - 1, size.y - 1}));
+    w.test.system.Paint(&w.window);
+    EXPECT_EQ(w.calls.size(), 4u) << "every shown control, whole";
+}
+
+TEST(Painting, ScreenshotMatchesItsGolden)
+{
+    PaintedWindow w;
+    gui_test::ExpectMatchesGolden(w.Shot(), "painting_window", {0, 0});
+}
+
+TEST(Painting, InvalidatorsWaitForTheTickAndDieQuietly)
+{
+    PaintedWindow w;
+    auto invalidator = std::make_unique<MControlInvalidator>(w.other);
+    EXPECT_TRUE(invalidator->IsRegistered());
+    invalidator->InvalidateAll();
+    EXPECT_FALSE(w.other->GetPaintingInfo().hasPending) << "nothing happens before the tick";
+    w.test.windows.OnTimer();
+    w.test.system.Paint(&w.window);
+    ASSERT_FALSE(w.calls.empty());
+    EXPECT_EQ(w.calls.back().control, w.other);
+    EXPECT_EQ(w.calls.back().rect, (MRectT<int>{0, 0, 39, 39}));
+    // The control goes first: the invalidator becomes inactive instead of dangling.
+    delete w.other;
+    w.other = nullptr;
+    EXPECT_EQ(invalidator->GetControl(), nullptr);
+    invalidator->InvalidateAll();
+    w.Settle();
+    invalidator.reset();
+    w.test.windows.OnTimer();
+}
+
+}  // namespace
