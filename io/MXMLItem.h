@@ -33,7 +33,7 @@ struct MAttribute {
     MString name;
     MString value;
 
-    // Attributes and items come from the per-thread pool of io/MXMLNodePool.h.
+    // Attributes and items of a document being read come from the arena of io/MXMLNodePool.h.
     static void* operator new(size_t bytes);
     static void operator delete(void* block, size_t bytes) noexcept;
 };

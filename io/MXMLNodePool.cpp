@@ -2,374 +2,196 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
-#define KESTRUNE_POOL_POISONS 1
+#define KESTRUNE_ARENA_POISONS 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define KESTRUNE_POOL_POISONS 1
+#define KESTRUNE_ARENA_POISONS 1
 #endif
 #endif
-#if KESTRUNE_POOL_POISONS
+#if KESTRUNE_ARENA_POISONS
 #include <sanitizer/asan_interface.h>
 #endif
 
 namespace MXMLNodePool {
+
 namespace {
 
-constexpr size_t kGranule = 16;
-constexpr size_t kClasses = kLargestBlock / kGranule; // 16, 32, .. 256 bytes
-constexpr size_t kChunkBytes = 64 * 1024;
-// A thread keeps up to kKeep free blocks of a size, as a stack of pointers
-// (taking a block reads nothing of it), and passes kBatch at a time to the
-// depot beyond that.
-constexpr size_t kBatch = 512;
-constexpr size_t kKeep = 2 * kBatch;
+constexpr size_t kArenaGranule = 16;
+constexpr size_t kFirstChunkBytes = 16 * 1024;
+constexpr size_t kLargestChunkBytes = 256 * 1024;
+// The scope's own reference: large enough that the blocks freed while the
+// scope lives, before its count of blocks given is added, never bring the
+// count to zero.
+constexpr int64_t kScopeReference = int64_t(1) << 48;
 
-size_t ClassOf(size_t bytes) noexcept
+constexpr size_t RoundToGranule(size_t bytes) noexcept
 {
-    return bytes == 0 ? 0 : (bytes - 1) / kGranule;
+    return (bytes + kArenaGranule - 1) & ~(kArenaGranule - 1);
 }
 
-size_t BlockBytes(size_t sizeClass) noexcept
+// Under AddressSanitizer the unused part of a chunk and every freed block
+// are poisoned, so a use after free is still reported.
+void PoisonArenaBytes([[maybe_unused]] void* start, [[maybe_unused]] size_t bytes) noexcept
 {
-    return (sizeClass + 1) * kGranule;
-}
-
-// Under AddressSanitizer a free block is poisoned, so a use after free is
-// still reported.
-void Hide([[maybe_unused]] void* block, [[maybe_unused]] size_t bytes) noexcept
-{
-#if KESTRUNE_POOL_POISONS
-    ASAN_POISON_MEMORY_REGION(block, bytes);
+#if KESTRUNE_ARENA_POISONS
+    ASAN_POISON_MEMORY_REGION(start, bytes);
 #endif
 }
 
-void Expose([[maybe_unused]] void* block, [[maybe_unused]] size_t bytes) noexcept
+void UnpoisonArenaBytes([[maybe_unused]] void* start, [[maybe_unused]] size_t bytes) noexcept
 {
-#if KESTRUNE_POOL_POISONS
-    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+#if KESTRUNE_ARENA_POISONS
+    ASAN_UNPOISON_MEMORY_REGION(start, bytes);
 #endif
 }
 
-// kBatch free blocks of one size, as the depot keeps them.
-struct Batch {
-    Batch* next;
-    void* blocks[kBatch];
+constinit std::atomic<size_t> gLiveArenas{0};
+
+// The scope current on this thread; trivially destructible, so it pins
+// nothing at the thread's end.
+constinit thread_local Scope* tCurrentScope = nullptr;
+
+} // namespace
+
+// Each chunk begins with this header; the arena itself lives in its first chunk.
+struct ChunkHeader {
+    ChunkHeader* next; // the chunk made before this one
+    size_t bytes;
+};
+static_assert(sizeof(ChunkHeader) <= kArenaGranule);
+
+struct Arena {
+    // Blocks given and not yet freed, plus kScopeReference while the scope
+    // lives; blocks may be freed on any thread.
+    std::atomic<int64_t> references{kScopeReference};
+    // Blocks given and not yet added to `references`; only the scope's thread
+    // touches it.
+    int64_t given = 0;
+    ChunkHeader* chunks = nullptr;
+    char* position = nullptr;
+    char* end = nullptr;
+    size_t nextChunkBytes = kFirstChunkBytes;
 };
 
-// The process-wide depot: batches of free blocks per size, the unused ends
-// of the chunks of threads that ended, and every chunk ever made (which keeps
-// them reachable for leak checkers). Constant-initialised and never
-// destroyed, so blocks may be freed during the process's exit too.
-struct Depot {
-    std::atomic_flag busy = ATOMIC_FLAG_INIT;
-    Batch* batches[kClasses] = {};
-    size_t blockCount[kClasses] = {};
-    // Batches whose blocks went back to a thread, for the next spill.
-    Batch* emptyBatches = nullptr;
-    char* spareStart = nullptr;
-    char* spareEnd = nullptr;
-    void* chunks = nullptr;
-};
-constinit Depot gDepot;
+namespace {
 
-class DepotGuard {
-public:
-    DepotGuard() noexcept
-    {
-        while (gDepot.busy.test_and_set(std::memory_order_acquire)) {
-        }
-    }
-    ~DepotGuard() { gDepot.busy.clear(std::memory_order_release); }
-    DepotGuard(const DepotGuard&) = delete;
-    DepotGuard& operator=(const DepotGuard&) = delete;
-};
+constexpr size_t kArenaBytes = RoundToGranule(sizeof(Arena));
 
-// Trivially destructible, so it stays usable while the thread's other
-// thread-local objects are destroyed.
-struct ThreadCache {
-    void** stack[kClasses]; // kKeep slots each, made on first use
-    size_t count[kClasses];
-    char* chunkPosition;
-    char* chunkEnd;
-    bool ended;
-};
-constinit thread_local ThreadCache tCache{};
-
-// Blocks the depot takes one at a time: from a thread past its end, or
-// when a batch cannot be made.
-void PushSingle(size_t sizeClass, void* block) noexcept;
-
-// Moves `count` blocks from the top of the thread's stack into depot batches.
-void SpillBlocks(ThreadCache& cache, size_t sizeClass, size_t count) noexcept
+// A chunk of at least `bytes` past its header, through operator new so its
+// failure is seen as any other's.
+ChunkHeader* MakeChunk(size_t& chunkBytes, size_t bytes)
 {
-    while (count > 0) {
-        const size_t taken = count < kBatch ? count : kBatch;
-        void** top = cache.stack[sizeClass] + cache.count[sizeClass] - taken;
-        Batch* batch = nullptr;
-        if (taken == kBatch) {
-            {
-                const DepotGuard guard;
-                batch = gDepot.emptyBatches;
-                if (batch != nullptr)
-                    gDepot.emptyBatches = batch->next;
-            }
-            if (batch == nullptr)
-                batch = static_cast<Batch*>(std::malloc(sizeof(Batch)));
-        }
-        if (batch == nullptr) {
-            for (size_t i = 0; i < taken; ++i)
-                PushSingle(sizeClass, top[i]);
-        } else {
-            std::memcpy(batch->blocks, top, sizeof batch->blocks);
-            const DepotGuard guard;
-            batch->next = gDepot.batches[sizeClass];
-            gDepot.batches[sizeClass] = batch;
-            gDepot.blockCount[sizeClass] += kBatch;
-        }
-        cache.count[sizeClass] -= taken;
-        count -= taken;
-    }
+    size_t total = chunkBytes;
+    while (total - kArenaGranule < bytes)
+        total *= 2;
+    auto* chunk = static_cast<ChunkHeader*>(::operator new(total));
+    chunk->bytes = total;
+    chunkBytes = total * 2 < kLargestChunkBytes ? total * 2 : kLargestChunkBytes;
+    return chunk;
 }
 
-// Hands the thread's blocks and the rest of its chunk to the depot when the
-// thread ends; armed when the thread first keeps a block or carves a chunk.
-struct ThreadEnd {
-    bool armed = false;
-
-    ~ThreadEnd()
-    {
-        ThreadCache& cache = tCache;
-        cache.ended = true;
-        for (size_t c = 0; c < kClasses; ++c) {
-            SpillBlocks(cache, c, cache.count[c]);
-            std::free(cache.stack[c]);
-            cache.stack[c] = nullptr;
-        }
-        if (cache.chunkEnd - cache.chunkPosition >= static_cast<ptrdiff_t>(kGranule)) {
-            const DepotGuard guard;
-            // Only the larger of two spare ends is kept for the next thread.
-            if (cache.chunkEnd - cache.chunkPosition > gDepot.spareEnd - gDepot.spareStart) {
-                gDepot.spareStart = cache.chunkPosition;
-                gDepot.spareEnd = cache.chunkEnd;
-            }
-        }
-        cache.chunkPosition = cache.chunkEnd = nullptr;
-    }
-};
-thread_local ThreadEnd tThreadEnd;
-
-void ArmThreadEnd() noexcept
+Arena* MakeArena(size_t bytes)
 {
-    tThreadEnd.armed = true;
+    size_t chunkBytes = kFirstChunkBytes;
+    ChunkHeader* chunk = MakeChunk(chunkBytes, kArenaBytes + bytes);
+    char* start = reinterpret_cast<char*>(chunk) + kArenaGranule;
+    auto* arena = new (start) Arena;
+    chunk->next = nullptr;
+    arena->chunks = chunk;
+    arena->position = start + kArenaBytes;
+    arena->end = reinterpret_cast<char*>(chunk) + chunk->bytes;
+    arena->nextChunkBytes = chunkBytes;
+    PoisonArenaBytes(arena->position, static_cast<size_t>(arena->end - arena->position));
+    gLiveArenas.fetch_add(1, std::memory_order_relaxed);
+    return arena;
 }
 
-// A single block joins the depot as a batch of its own kind: a list through
-// the blocks' first word, kept beside the batches.
-struct SingleBlock {
-    SingleBlock* next;
-};
-constinit SingleBlock* gSingles[kClasses] = {};
-
-void PushSingle(size_t sizeClass, void* block) noexcept
+[[gnu::noinline]] void AddChunk(Arena& arena, size_t bytes)
 {
-    auto* single = static_cast<SingleBlock*>(block);
-    Expose(single, sizeof(SingleBlock));
-    const DepotGuard guard;
-    single->next = gSingles[sizeClass];
-    Hide(single, BlockBytes(sizeClass));
-    gSingles[sizeClass] = single;
-    ++gDepot.blockCount[sizeClass];
+    ChunkHeader* chunk = MakeChunk(arena.nextChunkBytes, bytes);
+    chunk->next = arena.chunks;
+    arena.chunks = chunk;
+    arena.position = reinterpret_cast<char*>(chunk) + kArenaGranule;
+    arena.end = reinterpret_cast<char*>(chunk) + chunk->bytes;
+    PoisonArenaBytes(arena.position, static_cast<size_t>(arena.end - arena.position));
 }
 
-// Refills the thread's stack from the depot; false when it has nothing.
-bool TakeFromDepot(ThreadCache& cache, size_t sizeClass) noexcept
+void FreeArena(Arena* arena) noexcept
 {
-    const DepotGuard guard;
-    if (Batch* batch = gDepot.batches[sizeClass]) {
-        gDepot.batches[sizeClass] = batch->next;
-        gDepot.blockCount[sizeClass] -= kBatch;
-        std::memcpy(cache.stack[sizeClass], batch->blocks, sizeof batch->blocks);
-        cache.count[sizeClass] = kBatch;
-        batch->next = gDepot.emptyBatches;
-        gDepot.emptyBatches = batch;
-        return true;
+    ChunkHeader* chunk = arena->chunks;
+    arena->~Arena();
+    while (chunk != nullptr) {
+        ChunkHeader* next = chunk->next;
+        UnpoisonArenaBytes(chunk, chunk->bytes);
+        ::operator delete(chunk);
+        chunk = next;
     }
-    if (SingleBlock* single = gSingles[sizeClass]) {
-        Expose(single, sizeof(SingleBlock));
-        gSingles[sizeClass] = single->next;
-        --gDepot.blockCount[sizeClass];
-        cache.stack[sizeClass][0] = single;
-        cache.count[sizeClass] = 1;
-        return true;
-    }
-    return false;
+    gLiveArenas.fetch_sub(1, std::memory_order_relaxed);
 }
 
-void* Carve(ThreadCache& cache, size_t bytes)
+void DropReferences(Arena* arena, int64_t count) noexcept
 {
-    if (cache.chunkEnd - cache.chunkPosition < static_cast<ptrdiff_t>(bytes)) {
-        if (cache.ended) {
-            // A thread past its end gets single blocks, which join the pool when freed.
-            void* block = std::malloc(bytes);
-            if (block == nullptr)
-                throw std::bad_alloc();
-            return block;
-        }
-        ArmThreadEnd();
-        char* start = nullptr;
-        char* end = nullptr;
-        {
-            const DepotGuard guard;
-            if (gDepot.spareEnd - gDepot.spareStart >= static_cast<ptrdiff_t>(bytes)) {
-                start = gDepot.spareStart;
-                end = gDepot.spareEnd;
-                gDepot.spareStart = gDepot.spareEnd = nullptr;
-            }
-        }
-        if (start == nullptr) {
-            auto* chunk = static_cast<char*>(std::malloc(kChunkBytes));
-            if (chunk == nullptr)
-                throw std::bad_alloc();
-            {
-                const DepotGuard guard;
-                *reinterpret_cast<void**>(chunk) = gDepot.chunks;
-                gDepot.chunks = chunk;
-            }
-            start = chunk + kGranule;
-            end = chunk + kChunkBytes;
-            Hide(start, static_cast<size_t>(end - start));
-        }
-        cache.chunkPosition = start;
-        cache.chunkEnd = end;
-    }
-    void* block = cache.chunkPosition;
-    cache.chunkPosition += bytes;
-    return block;
-}
-
-// The thread's stack for a size, made on first use; false when there is no
-// memory for it (or the thread is past its end).
-bool HasStack(ThreadCache& cache, size_t sizeClass) noexcept
-{
-    if (cache.stack[sizeClass] != nullptr)
-        return true;
-    if (cache.ended)
-        return false;
-    cache.stack[sizeClass] = static_cast<void**>(std::malloc(kKeep * sizeof(void*)));
-    if (cache.stack[sizeClass] == nullptr)
-        return false;
-    ArmThreadEnd();
-    return true;
-}
-
-[[gnu::noinline]] void* AllocateSlowly(ThreadCache& cache, size_t sizeClass)
-{
-    const size_t bytes = BlockBytes(sizeClass);
-    if (HasStack(cache, sizeClass) && TakeFromDepot(cache, sizeClass)) {
-        void* block = cache.stack[sizeClass][--cache.count[sizeClass]];
-        Expose(block, bytes);
-        return block;
-    }
-    void* block = Carve(cache, bytes);
-    Expose(block, bytes);
-    return block;
-}
-
-[[gnu::noinline]] void FreeSlowly(ThreadCache& cache, size_t sizeClass, void* block) noexcept
-{
-    if (!HasStack(cache, sizeClass)) {
-        PushSingle(sizeClass, block);
-        return;
-    }
-    if (cache.count[sizeClass] == kKeep)
-        SpillBlocks(cache, sizeClass, kBatch);
-    cache.stack[sizeClass][cache.count[sizeClass]++] = block;
+    if (arena->references.fetch_sub(count, std::memory_order_acq_rel) == count)
+        FreeArena(arena);
 }
 
 } // namespace
 
-void* Allocate(size_t bytes)
-{
-    if (bytes > kLargestBlock)
-        return ::operator new(bytes);
-    const size_t sizeClass = ClassOf(bytes);
-    ThreadCache& cache = tCache;
-    if (cache.count[sizeClass] == 0)
-        return AllocateSlowly(cache, sizeClass);
-    void* block = cache.stack[sizeClass][--cache.count[sizeClass]];
-    Expose(block, BlockBytes(sizeClass));
-    return block;
-}
-
-void Free(void* block, size_t bytes) noexcept
-{
-    if (block == nullptr)
-        return;
-    if (bytes > kLargestBlock) {
-        ::operator delete(block);
-        return;
-    }
-    const size_t sizeClass = ClassOf(bytes);
-    Hide(block, BlockBytes(sizeClass));
-    ThreadCache& cache = tCache;
-    const size_t count = cache.count[sizeClass];
-    if (count == 0 || count == kKeep) {
-        FreeSlowly(cache, sizeClass, block);
-        return;
-    }
-    cache.stack[sizeClass][count] = block;
-    cache.count[sizeClass] = count + 1;
-}
-
-namespace {
-constinit thread_local int32_t tScopes = 0;
-}
-
 Scope::Scope() noexcept
+    : fPrevious(tCurrentScope)
 {
-    ++tScopes;
+    tCurrentScope = this;
 }
 
 Scope::~Scope()
 {
-    --tScopes;
+    tCurrentScope = fPrevious;
+    if (fArena != nullptr)
+        DropReferences(fArena, kScopeReference - fArena->given);
 }
 
 void* AllocateNode(size_t bytes)
 {
-    const bool pooled = tScopes > 0;
-    void* block = pooled ? Allocate(bytes + kTagBytes) : ::operator new(bytes + kTagBytes);
-    *static_cast<uintptr_t*>(block) = pooled ? 1 : 0;
-    return static_cast<char*>(block) + kTagBytes;
+    Scope* scope = tCurrentScope;
+    if (scope == nullptr) {
+        void* block = ::operator new(bytes + kTagBytes);
+        *static_cast<Arena**>(block) = nullptr;
+        return static_cast<char*>(block) + kTagBytes;
+    }
+    const size_t blockBytes = RoundToGranule(bytes + kTagBytes);
+    if (scope->fArena == nullptr)
+        scope->fArena = MakeArena(blockBytes);
+    Arena& arena = *scope->fArena;
+    if (static_cast<size_t>(arena.end - arena.position) < blockBytes)
+        AddChunk(arena, blockBytes);
+    char* block = arena.position;
+    arena.position += blockBytes;
+    ++arena.given;
+    UnpoisonArenaBytes(block, blockBytes);
+    *reinterpret_cast<Arena**>(block) = &arena;
+    return block + kTagBytes;
 }
 
-void FreeNode(void* node, size_t bytes) noexcept
+void FreeNode(void* node, [[maybe_unused]] size_t bytes) noexcept
 {
     if (node == nullptr)
         return;
     char* block = static_cast<char*>(node) - kTagBytes;
-    if (*reinterpret_cast<const uintptr_t*>(block) != 0)
-        Free(block, bytes + kTagBytes);
-    else
+    Arena* arena = *reinterpret_cast<Arena**>(block);
+    if (arena == nullptr) {
         ::operator delete(block);
+        return;
+    }
+    PoisonArenaBytes(block, RoundToGranule(bytes + kTagBytes));
+    DropReferences(arena, 1);
 }
 
-size_t CountThreadBlocks(size_t bytes) noexcept
+size_t CountLiveArenas() noexcept
 {
-    return bytes > kLargestBlock ? 0 : tCache.count[ClassOf(bytes)];
-}
-
-size_t CountDepotBlocks(size_t bytes) noexcept
-{
-    if (bytes > kLargestBlock)
-        return 0;
-    const DepotGuard guard;
-    return gDepot.blockCount[ClassOf(bytes)];
+    return gLiveArenas.load(std::memory_order_relaxed);
 }
 
 } // namespace MXMLNodePool

@@ -14,7 +14,7 @@ bool MXMLItem::LoadDocument(MStream& stream, bool& rootClosed)
     MEncoding::TextReader reader(&stream, "utf-8", 1024);
     MMLSource source(&reader);
     MLibraryInternals::MXMLParser parser(*this);
-    // The items of a document being read come from the node pool.
+    // The items of a document being read come from an arena of this read.
     const MXMLNodePool::Scope pooled;
     const bool result = parser.Parse(source);
     rootClosed = parser.IsRootClosed();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,10 +15,6 @@ namespace {
 
 const char kThreadDocument[] = "<a k=\"1\"><b x=\"2\"><c>text</c></b><d/></a>";
 
-// The pool's blocks for items and attributes: each begins with its tag.
-constexpr size_t kItemBlock = sizeof(MXMLItem) + MXMLNodePool::kTagBytes;
-constexpr size_t kAttributeBlock = sizeof(MAttribute) + MXMLNodePool::kTagBytes;
-
 std::unique_ptr<MXMLItem> LoadDocument()
 {
     auto item = std::make_unique<MXMLItem>();
@@ -25,42 +22,44 @@ std::unique_ptr<MXMLItem> LoadDocument()
     return item;
 }
 
-TEST(MXMLNodePoolThreads, ItemsFreedByAnotherThreadReachTheDepotWhenItEnds)
+TEST(MXMLNodePoolArenaThreads, NodesFreedOnAnotherThreadWhileTheScopeStillAllocates)
 {
-    constexpr int kItems = 3000;
-    std::unique_ptr<MXMLItem> document;
+    const size_t live = MXMLNodePool::CountLiveArenas();
+    constexpr int kItems = 20000;
+    std::vector<MXMLItem*> made(kItems, nullptr);
+    std::atomic<int> published{0};
+    // The other thread deletes each item as soon as it is made, racing the
+    // scope's own count of the blocks it gives.
+    std::thread freer([&] {
+        for (int i = 0; i < kItems; ++i) {
+            while (published.load(std::memory_order_acquire) <= i) {
+            }
+            delete made[size_t(i)];
+        }
+    });
+    MXMLItem* kept = nullptr;
     {
-        const MXMLNodePool::Scope pooled;
-        document = std::make_unique<MXMLItem>();
-        for (int i = 0; i < kItems; ++i)
-            document->AddSubItem("item")->SetAttribute("n", i);
+        const MXMLNodePool::Scope scope;
+        for (int i = 0; i < kItems; ++i) {
+            auto* item = new MXMLItem;
+            item->SetAttribute("n", i);
+            made[size_t(i)] = item;
+            published.store(i + 1, std::memory_order_release);
+        }
+        kept = new MXMLItem;
+        kept->SetAttribute("kept", 1);
     }
-    const size_t before = MXMLNodePool::CountDepotBlocks(kItemBlock);
-    const size_t attributesBefore = MXMLNodePool::CountDepotBlocks(kAttributeBlock);
-    size_t keptByThread = 0;
-    std::thread([&] {
-        document.reset();
-        keptByThread = MXMLNodePool::CountThreadBlocks(kItemBlock);
-    }).join();
-    // The freeing thread kept a bounded share and passed the rest on; at its
-    // end every block it held joined the depot.
-    EXPECT_LT(keptByThread, size_t(kItems));
-    // The document's root is one of the items too.
-    static_assert(kAttributeBlock / 16 != kItemBlock / 16);
-    EXPECT_EQ(MXMLNodePool::CountDepotBlocks(kItemBlock), before + kItems + 1);
-    EXPECT_EQ(MXMLNodePool::CountDepotBlocks(kAttributeBlock), attributesBefore + kItems);
-
-    // This thread's next items come from there.
-    const size_t ownBlocks = MXMLNodePool::CountThreadBlocks(kItemBlock);
-    std::vector<std::unique_ptr<MXMLItem>> items;
-    const MXMLNodePool::Scope pooled;
-    for (size_t i = 0; i < ownBlocks + 1; ++i)
-        items.push_back(std::make_unique<MXMLItem>());
-    EXPECT_LT(MXMLNodePool::CountDepotBlocks(kItemBlock), before + kItems + 1);
+    freer.join();
+    // The item made last keeps the arena.
+    EXPECT_EQ(MXMLNodePool::CountLiveArenas(), live + 1);
+    EXPECT_EQ(Text(kept->GetAttribute("kept", "")), "1");
+    std::thread([&] { delete kept; }).join();
+    EXPECT_EQ(MXMLNodePool::CountLiveArenas(), live);
 }
 
-TEST(MXMLNodePoolThreads, ThreadsBuildAndFreeTreesTogether)
+TEST(MXMLNodePoolArenaThreads, ThreadsBuildAndFreeTreesTogether)
 {
+    const size_t live = MXMLNodePool::CountLiveArenas();
     std::vector<std::thread> threads;
     std::vector<std::string> texts(4);
     std::unique_ptr<MXMLItem> handedOver[4];
@@ -68,7 +67,7 @@ TEST(MXMLNodePoolThreads, ThreadsBuildAndFreeTreesTogether)
         threads.emplace_back([&, t] {
             for (int round = 0; round < 20; ++round) {
                 auto document = LoadDocument();
-                // Every other tree is left for the main thread to free.
+                // One tree of each thread is left for the main thread to free.
                 if (round == 7)
                     handedOver[t] = std::move(document);
             }
@@ -78,10 +77,13 @@ TEST(MXMLNodePoolThreads, ThreadsBuildAndFreeTreesTogether)
     }
     for (std::thread& thread : threads)
         thread.join();
+    EXPECT_EQ(MXMLNodePool::CountLiveArenas(), live + 4);
     for (int t = 0; t < 4; ++t) {
         EXPECT_EQ(texts[t], texts[0]);
         EXPECT_EQ(WriteText(*handedOver[t], true), texts[0]);
+        handedOver[t].reset();
     }
+    EXPECT_EQ(MXMLNodePool::CountLiveArenas(), live);
 }
 
 } // namespace
