@@ -4,13 +4,14 @@
 
 #include <atomic>
 
-namespace {
-
-struct Entry {
+// One entry of a dictionary bucket (a named type: the buckets hold it).
+struct MTranslationEntry {
     MString text;
     MString context;
     MString translation;
 };
+
+namespace {
 
 struct Key {
     const MString& text;
@@ -18,13 +19,13 @@ struct Key {
 };
 
 // Orders entries by text, then context, both case-insensitively.
-int64_t CompareKeys(const Entry& entry, const Key& key) noexcept
+int64_t CompareKeys(const MTranslationEntry& entry, const Key& key) noexcept
 {
     const int64_t byText = MString::CompareNoCase(entry.text, key.text);
     return byText != 0 ? byText : MString::CompareNoCase(entry.context, key.context);
 }
 
-int64_t CompareEntries(const Entry& a, const Entry& b) noexcept
+int64_t CompareEntries(const MTranslationEntry& a, const MTranslationEntry& b) noexcept
 {
     return CompareKeys(a, Key{b.text, b.context});
 }
@@ -35,7 +36,7 @@ std::atomic<MTranslationDictionary*> gInstalledDictionary{nullptr};
 
 // Entries in key order, each key once.
 struct MTranslationDictionary::Bucket {
-    MArray<Entry> entries;
+    MArray<MTranslationEntry> entries;
 };
 
 MTranslationDictionary::MTranslationDictionary()
@@ -57,17 +58,17 @@ int32_t MTranslationDictionary::BucketOf(const MString& text, const MString& con
 
 void MTranslationDictionary::Add(const MString& text, const MString& context, const MString& translation)
 {
-    MArray<Entry>& entries = fBuckets[BucketOf(text, context)].entries;
+    MArray<MTranslationEntry>& entries = fBuckets[BucketOf(text, context)].entries;
     const int32_t at = entries.FindSorted(Key{text, context}, &CompareKeys);
     if (at >= 0)
         entries[at].translation = translation;
     else
-        entries.InsertSorted(Entry{text, context, translation}, &CompareEntries);
+        entries.InsertSorted(MTranslationEntry{text, context, translation}, &CompareEntries);
 }
 
 const MString* MTranslationDictionary::Find(const MString& text, const MString& context) const noexcept
 {
-    const MArray<Entry>& entries = fBuckets[BucketOf(text, context)].entries;
+    const MArray<MTranslationEntry>& entries = fBuckets[BucketOf(text, context)].entries;
     const int32_t at = entries.FindSorted(Key{text, context}, &CompareKeys);
     return at >= 0 ? &entries[at].translation : nullptr;
 }
