@@ -340,6 +340,14 @@ void MModulationEngineImpl::ParameterChanged(int32_t index)
         learning = learning || multiParameter->targets.recording;
     if (!learning)
         return;
+    // Learning makes targets (memory, the target lock), which a block never
+    // does: a change made while the processing lock is held by this thread
+    // (inside a block, or a set-up) is not learned.
+    MLock& processing = fPlugin->GetProcessingLock();
+    if (processing.Lock(-1) == MSynchronizer::kAcquired) {
+        processing.Unlock();
+        return;
+    }
     const double value = fPlugin->GetParameter(index);
     for (MLFO* modulator : modulators)
         modulator->LearnParameter(index, value);

@@ -329,6 +329,17 @@ TEST_F(ModulationEngine, TheParameterHookTeachesLearningOwners)
     EXPECT_DOUBLE_EQ(learned.maxValueRecord.value, 0.75);
     EXPECT_EQ(engine.modulators[0]->targets.GetCount(), 1);
     EXPECT_EQ(engine.multiParameters[0]->targets.GetCount(), 1);
+
+    // Inside a block (the processing lock held) nothing is learned: learning
+    // allocates and takes the target lock.
+    engine.multiParameters[0]->targets.recording = true;
+    MLock& processing = plugin->GetProcessingLock();
+    ASSERT_EQ(processing.Lock(0), MSynchronizer::kAcquired);
+    plugin->SetParameter(drive, 1, 0.5);
+    processing.Unlock();
+    EXPECT_EQ(engine.multiParameters[0]->targets.GetCount(), 1);
+    plugin->SetParameter(drive, 1, 0.5);
+    EXPECT_EQ(engine.multiParameters[0]->targets.GetCount(), 2);
 }
 
 TEST_F(ModulationEngine, CaptionsNameTheModulatorOrItsRecording)
