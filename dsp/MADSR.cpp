@@ -8,9 +8,16 @@
 #include "values/MModulationEnumerations.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
+
+uint64_t NextComputerBuild() noexcept
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 constexpr double kTremoloRateDefault = 0.7781512503836436;
 
@@ -102,6 +109,7 @@ void MADSR::CopySettings(const MADSR& other)
     tremoloActive = other.tremoloActive;
     envelope = other.envelope;
     fComputer = other.fComputer;
+    fComputerBuild = NextComputerBuild();
     fLock = other.fLock;
 }
 
@@ -167,6 +175,7 @@ void MADSR::UpdateEnvelope()
         ValidateEnvelopePoints(envelope);
     }
     fComputer.Build(envelope);
+    fComputerBuild = NextComputerBuild();
     tremoloActive = tremolo > 1e-5;
     UpdateTremoloTiming(tempo);
     releaseStep = release * T < 1 ? 1 : 1 / (release * T);
@@ -232,7 +241,14 @@ void MADSR::StartNote(MADSRVoiceState& voice, double offset)
     std::copy(std::begin(t), std::end(t), std::begin(voice.t));
     voice.tremoloFadeInStep = tremoloFadeInStep;
     voice.releaseStep = releaseStep;
-    voice.computer.Assign(fComputer);
+    // The items only change with a new build: a note on the audio thread
+    // clones them only then.
+    if (voice.computerBuild != fComputerBuild) {
+        voice.computer.Assign(fComputer);
+        voice.computerBuild = fComputerBuild;
+    } else {
+        voice.computer.AssignCursor(fComputer);
+    }
     voice.released = 0;
     voice.releasePending = 0;
     voice.finished = 0;

@@ -23,6 +23,9 @@ struct MADSRVoiceState {
     double tremoloFadeInStep = 1;
     double releaseStep = 1;
     MEnvelopeComputer computer;
+    // The ADSR build whose items `computer` holds clones of (0: none), so a
+    // note clones them only after the envelope changed.
+    uint64_t computerBuild = 0;
     uint8_t released = 0;
     uint8_t releasePending = 0;
     uint8_t finished = 0;
@@ -107,6 +110,8 @@ private:
     void CopySettings(const MADSR& other);
 
     MEnvelopeComputer fComputer;
+    // Unique in the process for every build of fComputer.
+    uint64_t fComputerBuild = 0;
     MSynchronizer* fLock = nullptr;
     std::unique_ptr<MSignalGenerator> fTremoloShape;
     MPresetIdentity fPresetIdentity;

@@ -92,14 +92,19 @@ void MEnvelopeComputer::Clear() noexcept
     fItems.ClearPointerArray(false, true);
 }
 
-MEnvelopeComputer& MEnvelopeComputer::Assign(const MEnvelopeComputer& other)
+void MEnvelopeComputer::AssignCursor(const MEnvelopeComputer& other) noexcept
 {
-    if (this == &other)
-        return *this;
     fPosition = other.fPosition;
     fSegmentIndex = other.fSegmentIndex;
     fMinX = other.fMinX;
     fMaxX = other.fMaxX;
+}
+
+MEnvelopeComputer& MEnvelopeComputer::Assign(const MEnvelopeComputer& other)
+{
+    if (this == &other)
+        return *this;
+    AssignCursor(other);
     Clear();
     fItems.ReservePow2(other.fItems.GetCount());
     for (const Item* item : other.fItems)

@@ -60,6 +60,9 @@ public:
     void Build(const MEnvelope& envelope);
     // Copies the cache and x range, and clones every item of the other.
     MEnvelopeComputer& Assign(const MEnvelopeComputer& other);
+    // Copies only the cache and x range: for a computer whose items are
+    // already clones of the other's.
+    void AssignCursor(const MEnvelopeComputer& other) noexcept;
     // Moves the segment index forward to the item holding x and returns the
     // value there.
     double FindSegmentForward(const double& x);
