@@ -187,8 +187,26 @@ double FollowerValue(MLFO& modulator, const MModulatorBlockContext& context, int
 
 // --- Envelope -----------------------------------------------------------------------------------------
 
+// What the envelope's own tremolo takes off the level for n samples: its
+// shape at the voice's tremolo phase times the depth and the voice's ramp.
+// The phase then advances; the ramp rises by the fade-in step while the
+// voice runs and falls by the release step once it is released.
+double StepTremolo(MADSR& envelope, MADSRVoiceState& voice, int32_t n, bool released) noexcept
+{
+    const double amount = ShapeAt(envelope.GetTremoloShape(), voice.tremoloPhase) * envelope.tremoloDepthInUse *
+                          voice.tremoloGain;
+    voice.tremoloPhase += envelope.tremoloRatePerSample * n;
+    voice.tremoloPhase -= std::floor(voice.tremoloPhase);
+    if (released)
+        voice.tremoloGain = std::max(voice.tremoloGain - voice.releaseStep * n, 0.0);
+    else
+        voice.tremoloGain = std::min(voice.tremoloGain + voice.tremoloFadeInStep * n, 1.0);
+    return amount;
+}
+
 // The envelope voice over n samples: started, held at its sustain point,
-// released from the level it has reached.
+// released from the level it has reached; the tremolo from the decay stage
+// on when it starts late, and into the release when it is kept there.
 double StepEnvelopeVoice(MADSR& envelope, MADSRVoiceState& voice, int32_t n) noexcept
 {
     if (voice.finished || voice.position <= -1e20)
@@ -198,13 +216,16 @@ double StepEnvelopeVoice(MADSR& envelope, MADSRVoiceState& voice, int32_t n) noe
         return 0.0;
     }
     if (!voice.released) {
-        const double value = envelope.GetLevel(voice);
+        double value = envelope.GetLevel(voice);
+        if (envelope.tremoloActive && (!envelope.tremoloInDecayStage || voice.position >= voice.t[2]))
+            value = std::max(value - StepTremolo(envelope, voice, n, false), 0.0);
         if (voice.position < envelope.t[3])
             voice.position = std::min(voice.position + n, envelope.t[3]);
         if (voice.releasePending) {
             voice.releaseCountdown -= n;
             if (voice.releaseCountdown < 0) {
-                const double current = envelope.GetLevel(voice);
+                const double current =
+                    envelope.tremoloActive && envelope.tremoloInReleaseStage ? value : envelope.GetLevel(voice);
                 voice.released = 1;
                 voice.releasePending = 0;
                 voice.position = envelope.t[3];
@@ -217,7 +238,10 @@ double StepEnvelopeVoice(MADSR& envelope, MADSRVoiceState& voice, int32_t n) noe
     voice.position += n;
     if (voice.position >= envelope.t[5])
         voice.finished = 1;
-    return std::max(envelope.GetLevel(voice), 0.0);
+    double value = envelope.GetLevel(voice);
+    if (envelope.tremoloActive && envelope.tremoloInReleaseStage)
+        value -= StepTremolo(envelope, voice, n, true);
+    return std::max(value, 0.0);
 }
 
 void RunEnvelopeAction(MLFO& modulator, uint32_t action, int32_t offset) noexcept

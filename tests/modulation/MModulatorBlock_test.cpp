@@ -186,6 +186,52 @@ TEST_F(ListeningFixture, AudioGateStartsAndStopsTheEnvelope)
     EXPECT_LT(modulator->runState.envelopeValue, 0.01);
 }
 
+// The envelope's own tremolo moves the held level by its depth; without it
+// the sustain level stays put.
+TEST_F(ListeningFixture, TheEnvelopesTremoloMovesTheSustainLevel)
+{
+    modulator->mode = LFOModeMIDIEnvelope;
+    modulator->envelopeSource = 1; // "Audio"
+    modulator->actionOn = 0;
+    modulator->actionOff = 3;
+    modulator->records[EnvelopeLFOModulation].value = 0;
+    modulator->records[EnvelopeThresholdOn].value = 0.1;
+    modulator->records[EnvelopeThresholdOff].value = 0.05;
+    modulator->records[EnvelopeRMSLength].value = 0.001;
+    modulator->envelope.attack = 0.01;
+    modulator->envelope.decay = 0.01;
+    modulator->envelope.sustain = 0.5;
+    modulator->envelope.release = 0.01;
+    for (const double depth : {0.0, 0.4}) {
+        modulator->envelope.tremolo = depth;
+        modulator->envelope.tremoloRate = 1.0; // 10 Hz: a tenth of a cycle per block of 10
+        modulator->envelope.tremoloFadeIn = 0;
+        modulator->envelope.UpdateEnvelope();
+        modulator->runState.voice = MADSRVoiceState();
+        modulator->runState.gateOpen = false;
+        Fill(1.0f);
+        for (int i = 0; i < 20; ++i)
+            Evaluate(10);
+        double lowest = 2, highest = -1;
+        for (int i = 0; i < 20; ++i) {
+            Evaluate(10);
+            lowest = std::min(lowest, modulator->runState.envelopeValue);
+            highest = std::max(highest, modulator->runState.envelopeValue);
+        }
+        if (depth == 0) {
+            EXPECT_NEAR(lowest, 0.5, 1e-6);
+            EXPECT_NEAR(highest, 0.5, 1e-6);
+        } else {
+            EXPECT_LT(lowest, 0.5 - 0.3) << "depth " << depth;
+            EXPECT_GE(lowest, 0.0);
+            EXPECT_LE(highest, 1.0);
+        }
+        Fill(0.0f);
+        for (int i = 0; i < 20; ++i)
+            Evaluate(10);
+    }
+}
+
 struct PitchFixture : ListeningFixture {
     PitchFixture() : ListeningFixture(44100.0) {}
     // Blocks of 512 samples of a 440 Hz sine; the value after the last.
