@@ -121,6 +121,23 @@ struct ListeningFixture : ModulatorFixture {
         context.inputChannels = 2;
         context.channelsPerBus = 2;
     }
+    // The envelope mode, started and stopped by the input's level; a fast
+    // envelope held at 0.5.
+    void GateTheEnvelopeByTheInput()
+    {
+        modulator->mode = LFOModeMIDIEnvelope;
+        modulator->envelopeSource = 1; // "Audio"
+        modulator->actionOn = 0;       // "Start single"
+        modulator->actionOff = 3;      // "Stop single"
+        modulator->records[EnvelopeLFOModulation].value = 0;
+        modulator->records[EnvelopeThresholdOn].value = 0.1;
+        modulator->records[EnvelopeThresholdOff].value = 0.05;
+        modulator->records[EnvelopeRMSLength].value = 0.001;
+        modulator->envelope.attack = 0.01;
+        modulator->envelope.decay = 0.01;
+        modulator->envelope.sustain = 0.5;
+        modulator->envelope.release = 0.01;
+    }
     void Fill(float value)
     {
         std::fill(left.begin(), left.end(), value);
@@ -153,18 +170,7 @@ TEST_F(ListeningFixture, DirectFollowerUsesThePreviousBlocksLevel)
 
 TEST_F(ListeningFixture, AudioGateStartsAndStopsTheEnvelope)
 {
-    modulator->mode = LFOModeMIDIEnvelope;
-    modulator->envelopeSource = 1; // "Audio"
-    modulator->actionOn = 0;       // "Start single"
-    modulator->actionOff = 3;      // "Stop single"
-    modulator->records[EnvelopeLFOModulation].value = 0;
-    modulator->records[EnvelopeThresholdOn].value = 0.1;
-    modulator->records[EnvelopeThresholdOff].value = 0.05;
-    modulator->records[EnvelopeRMSLength].value = 0.001;
-    modulator->envelope.attack = 0.01;
-    modulator->envelope.decay = 0.01;
-    modulator->envelope.sustain = 0.5;
-    modulator->envelope.release = 0.01;
+    GateTheEnvelopeByTheInput();
     modulator->envelope.UpdateEnvelope();
 
     EXPECT_DOUBLE_EQ(Evaluate(100), -1.0); // silence: nothing started
@@ -190,18 +196,7 @@ TEST_F(ListeningFixture, AudioGateStartsAndStopsTheEnvelope)
 // the sustain level stays put.
 TEST_F(ListeningFixture, TheEnvelopesTremoloMovesTheSustainLevel)
 {
-    modulator->mode = LFOModeMIDIEnvelope;
-    modulator->envelopeSource = 1; // "Audio"
-    modulator->actionOn = 0;
-    modulator->actionOff = 3;
-    modulator->records[EnvelopeLFOModulation].value = 0;
-    modulator->records[EnvelopeThresholdOn].value = 0.1;
-    modulator->records[EnvelopeThresholdOff].value = 0.05;
-    modulator->records[EnvelopeRMSLength].value = 0.001;
-    modulator->envelope.attack = 0.01;
-    modulator->envelope.decay = 0.01;
-    modulator->envelope.sustain = 0.5;
-    modulator->envelope.release = 0.01;
+    GateTheEnvelopeByTheInput();
     for (const double depth : {0.0, 0.4}) {
         modulator->envelope.tremolo = depth;
         modulator->envelope.tremoloRate = 1.0; // 10 Hz: a tenth of a cycle per block of 10
