@@ -116,6 +116,17 @@ public:
     // was written.
     virtual bool SaveState(MXMLItem& item);
     virtual void LoadState(MXMLItem& item);
+    // Reads the common attributes of the control's element, then makes its
+    // sub-elements its children; subclasses read their own attributes too.
+    virtual void LoadFromXml(const MXMLItem& element);
+
+    // --- The XML GUI dialect (gui/MControlXmlLoader.h) -----------------------
+
+    class MXmlLoader;
+    // Makes each registered sub-element of the element, in document order,
+    // under the control; unregistered names are left to the control.
+    static void LoadChildrenFromXml(MControl* control, const MXMLItem& element, bool addToLayout);
+    void SetId(const MString& id) { fId = id; }
 
     // MDrawerControl
     int32_t GetFontIndex() const override { return fFont; }

@@ -1,0 +1,42 @@
+// Every element of the XML GUI dialect, in the order of its table: the
+// layouts first, then the controls.
+
+#include "gui/MControlXmlLoader.h"
+#include "gui/MLayoutGrid.h"
+#include "gui/MLayouts.h"
+
+namespace {
+
+template <class T>
+MLayout* MakeLayoutOf(MControl* owner)
+{
+    return new T(owner);
+}
+
+MLayout* MakeOneColumnGrid(MControl* owner)
+{
+    return new MLayoutGrid(owner, 1, 0);
+}
+
+MLayout* MakeMeasuringSwitch(MControl* owner)
+{
+    return new MLayoutSwitch(owner, true);
+}
+
+} // namespace
+
+void MControl::MXmlLoader::RegisterCreators()
+{
+    RegisterLayout("grid", MakeOneColumnGrid);
+    RegisterLayout("top", MakeLayoutOf<MLayoutTop>);
+    RegisterLayout("left", MakeLayoutOf<MLayoutLeft>);
+    RegisterLayout("right", MakeLayoutOf<MLayoutRight>);
+    RegisterLayout("bottom", MakeLayoutOf<MLayoutBottom>);
+    RegisterLayout("corner", MakeLayoutOf<MLayoutCorner>);
+    RegisterLayout("vertical", MakeLayoutOf<MLayoutVertical>);
+    RegisterLayout("horizontal", MakeLayoutOf<MLayoutHorizontal>);
+    RegisterLayout("overlay", MakeMeasuringSwitch);
+    RegisterLayout("occupyborder", MakeLayoutOf<MLayoutOccupyBorder>);
+
+    // Controls, each registered with its class.
+}
