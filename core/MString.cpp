@@ -33,9 +33,15 @@ uint32_t BlockBytesFor(int64_t units)
 char16_t LowerAscii(char16_t unit) noexcept { return IsUpperUnit(unit) ? char16_t(unit + 32) : unit; }
 char16_t UpperAscii(char16_t unit) noexcept { return IsLowerUnit(unit) ? char16_t(unit - 32) : unit; }
 
-void WidenInto(char16_t* target, const char* bytes, int32_t count) noexcept
+// Blocks of 16 into a target that overlaps no byte read: the compiler
+// widens them as vectors (a reader's lines come through here).
+void WidenInto(char16_t* __restrict target, const char* __restrict bytes, int32_t count) noexcept
 {
-    for (int32_t i = 0; i < count; ++i)
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16)
+        for (int32_t k = 0; k < 16; ++k)
+            target[i + k] = MString::Widen(bytes[i + k]);
+    for (; i < count; ++i)
         target[i] = MString::Widen(bytes[i]);
 }
 
@@ -190,6 +196,34 @@ MString::MString(char16_t unit) : MString()
     Append(&unit, 1);
 }
 
+MString MString::CopyLent(const BlockLender& lender, const char16_t* units, int32_t count)
+{
+    MString result;
+    if (!units || count <= 0)
+        return result;
+    if (count >= kWholeText)
+        MThrowOutOfMemory();
+    // The lender's address, the header and the units, rounded to the 16
+    // bytes the lender aligns to: the rounding is capacity, not waste.
+    constexpr uint32_t kLenderBytes = sizeof(const BlockLender*);
+    static_assert(kLenderBytes <= kHeaderBytes);
+    const uint64_t bytes = (kHeaderBytes + kHeaderBytes + 2 * (static_cast<uint64_t>(count) + 1) + 15) & ~uint64_t(15);
+    if (bytes > kMaximumBlockBytes)
+        MThrowOutOfMemory();
+    auto* block = static_cast<char*>(lender.allocate(bytes));
+    *reinterpret_cast<const BlockLender**>(block) = &lender;
+    auto* header = reinterpret_cast<BlockHeader*>(block + kHeaderBytes);
+    header->capacityBytes = static_cast<uint32_t>(bytes - kHeaderBytes);
+    header->referenceCount = 1;
+    auto* target = reinterpret_cast<char16_t*>(header + 1);
+    std::memcpy(target, units, sizeof(char16_t) * static_cast<size_t>(count));
+    target[count] = 0;
+    result.fUnits = target;
+    result.fLength = count;
+    result.fFlags = kLent;
+    return result;
+}
+
 MString::MString(const MString& other) noexcept : fText8(other.fText8), fLength(other.fLength), fFlags(other.fFlags)
 {
     Retain();
@@ -257,8 +291,19 @@ void MString::Retain() const noexcept
 
 void MString::Release() noexcept
 {
-    if (!IsBorrowed() && --Header()->referenceCount == 0)
-        std::free(Header());
+    if (!IsBorrowed() && --Header()->referenceCount == 0) {
+        if ((fFlags & kLent) != 0)
+            ReturnLentBlock();
+        else
+            std::free(Header());
+    }
+}
+
+void MString::ReturnLentBlock() noexcept
+{
+    char* block = reinterpret_cast<char*>(Header()) - kHeaderBytes;
+    const BlockLender* lender = *reinterpret_cast<const BlockLender**>(block);
+    lender->release(block, Header()->capacityBytes + kHeaderBytes);
 }
 
 void MString::Clear() noexcept
@@ -288,7 +333,8 @@ void MString::Reserve(int32_t n)
         Header()->capacityBytes >= 2 * static_cast<uint64_t>(n) + kHeaderBytes)
         return;
     const uint32_t bytes = BlockBytesFor(n);
-    if (!IsBorrowed() && Header()->referenceCount < 2) {
+    // A lent block cannot be reallocated: the text moves to a block of its own.
+    if (!IsBorrowed() && Header()->referenceCount < 2 && (fFlags & kLent) == 0) {
         if (Header()->capacityBytes < bytes) {
             void* moved = std::realloc(Header(), bytes);
             if (!moved)

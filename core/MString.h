@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The framework's one text type. A string either borrows a zero-terminated
@@ -13,6 +14,10 @@
 //
 // Reference counts are plain integers: a string and its copies belong to one
 // thread at a time.
+//
+// An owned block may also be lent by another allocator (an arena whose
+// blocks go together): the text behaves the same, and its block goes back to
+// the lender with its last reference; growing it moves it to a block of its own.
 
 class MCHARBuffer;
 class MWCHARBuffer;
@@ -41,6 +46,17 @@ public:
     MString(const char16_t* units, int32_t count);
     // Owned one-unit text.
     explicit MString(char16_t unit);
+
+    // An allocator that lends owned blocks. allocate gives at least `bytes`
+    // aligned to 16, or throws; release takes the block back (with the same
+    // size) when the last text using it goes, on whichever thread that is.
+    struct BlockLender {
+        void* (*allocate)(size_t bytes);
+        void (*release)(void* block, size_t bytes) noexcept;
+    };
+    // Owned copy of count units in a block from the lender, of about their
+    // size rather than the next power of two: for texts kept as they are.
+    static MString CopyLent(const BlockLender& lender, const char16_t* units, int32_t count);
     MString(const MString& other) noexcept;
     MString(MString&& other) noexcept;
     ~MString();
@@ -68,6 +84,8 @@ public:
     bool IsEmpty() const noexcept { return fLength == 0; }
     // True for a borrowed 8-bit text.
     bool IsBorrowed() const noexcept { return (fFlags & kBorrowed) != 0; }
+    // True for an owned text whose block a BlockLender lent.
+    bool IsLent() const noexcept { return (fFlags & kLent) != 0; }
     // The borrowed bytes, or null for an owned text.
     const char* Get8BitText() const noexcept { return IsBorrowed() ? fText8 : nullptr; }
     // The owned units (zero-terminated), or null for a borrowed text.
@@ -218,6 +236,8 @@ public:
 
 private:
     static constexpr uint8_t kBorrowed = 1;
+    // The owned block came from a BlockLender, whose address is the word before the header.
+    static constexpr uint8_t kLent = 2;
 
     struct BlockHeader {
         uint32_t capacityBytes;
@@ -225,6 +245,7 @@ private:
     };
     BlockHeader* Header() const noexcept { return reinterpret_cast<BlockHeader*>(fUnits) - 1; }
     void Release() noexcept;
+    void ReturnLentBlock() noexcept;
     void Retain() const noexcept;
     char16_t* InsertGap(int32_t position, int32_t count);
     char16_t* AppendGap(int32_t count);

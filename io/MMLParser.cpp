@@ -131,7 +131,7 @@ MString MMLSource::MakeText(const char16_t* units, int32_t count)
     // A text with a reference in it is decoded in its own block next.
     if (count <= 0 || count > kLongestRecentText ||
         std::char_traits<char16_t>::find(units, static_cast<size_t>(count), u'&') != nullptr)
-        return MString(units, count);
+        return Keep(units, count);
     uint32_t hash = static_cast<uint32_t>(count);
     for (int32_t i = 0; i < count; ++i)
         hash = hash * 31u + units[i];
@@ -139,7 +139,7 @@ MString MMLSource::MakeText(const char16_t* units, int32_t count)
     const char16_t* recentUnits = recent.GetUnits();
     if (recent.GetLength() != count || !recentUnits ||
         std::memcmp(recentUnits, units, sizeof(char16_t) * static_cast<size_t>(count)) != 0)
-        recent = MString(units, count);
+        recent = Keep(units, count);
     return recent;
 }
 
@@ -230,13 +230,16 @@ MString MMLSource::ReadName()
 
 MString MMLSource::ReadCollapsed(char16_t delimiter, bool failAtEnd)
 {
-    MString result;
+    // Built in the source's own block, which serves every text; what is
+    // kept is a copy of its size.
+    MString& result = fScratch;
+    result.SetLength(0);
     bool blankSeen = false;
     for (;;) {
         if (!FillLine()) {
             if (failAtEnd)
                 ThrowMarkupError("No ending delimiter found.");
-            return result;
+            return Keep(result.GetUnits(), result.GetLength());
         }
         if (ClassAt(fPosition) == kBlank) {
             ++fPosition;
@@ -250,11 +253,9 @@ MString MMLSource::ReadCollapsed(char16_t delimiter, bool failAtEnd)
                     return MString(" ");  // the usual run between two tags: no allocation
                 result += u' ';
             }
-            return result;
+            return Keep(result.GetUnits(), result.GetLength());
         }
         const int32_t end = RunEnd(delimiter, false);
-        if (result.IsEmpty())
-            result.Reserve(end - fPosition + 3);  // the run and its blanks, in one block
         // Runs on two lines are kept apart too: a line break is a blank.
         if (blankSeen || !result.IsEmpty())
             result += u' ';
@@ -263,9 +264,14 @@ MString MMLSource::ReadCollapsed(char16_t delimiter, bool failAtEnd)
         fPosition = end;
         if (end < fLength && fUnits[end] == delimiter) {
             ++fPosition;
-            return result;
+            return Keep(result.GetUnits(), result.GetLength());
         }
     }
+}
+
+MString MMLSource::Keep(const char16_t* units, int32_t count) const
+{
+    return fTextLender ? MString::CopyLent(*fTextLender, units, count) : MString(units, count);
 }
 
 MString MMLSource::ReadText(char16_t delimiter)

@@ -52,6 +52,9 @@ public:
     MMLSource& operator=(const MMLSource&) = delete;
 
     MEncoding::TextReader* GetLineSupplier() const noexcept { return fLineSupplier; }
+    // Names, values and texts read from here on take their blocks from the
+    // lender (not owned; null: blocks of their own).
+    void SetTextLender(const MString::BlockLender* lender) noexcept { fTextLender = lender; }
     bool IsAtEnd() const noexcept { return fEnd; }
     void BuildCharacterClasses() noexcept;
 
@@ -97,6 +100,8 @@ private:
     // Points the reading position at the start of fLine.
     void UseLine();
     MString ReadCollapsed(char16_t delimiter, bool failAtEnd);
+    // A copy of the units to be kept: in a lent block when there is a lender.
+    MString Keep(const char16_t* units, int32_t count) const;
 
     MEncoding::TextReader* fLineSupplier;
     uint8_t fClasses[256];
@@ -109,6 +114,9 @@ private:
     static constexpr int32_t kRecentTexts = 64;
     static constexpr int32_t kLongestRecentText = 32;
     MString fRecentTexts[kRecentTexts];
+    // Where texts are built before they are kept: one block serves them all.
+    MString fScratch;
+    const MString::BlockLender* fTextLender = nullptr;
 };
 
 // The tokenizer. Subclasses supply the two handlers; a handler that returns

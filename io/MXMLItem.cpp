@@ -32,10 +32,17 @@ bool Contains(const MXMLItem* ancestor, const MXMLItem* item) noexcept
     return false;
 }
 
+// A text of a read's arena gets a block of its own: a tree copied or merged
+// into another keeps no read's arena alive.
+MString KeptCopy(const MString& text)
+{
+    return text.IsLent() ? MString(text.GetUnits(), text.GetLength()) : text;
+}
+
 void CopyAttributes(MXMLItem& destination, const MXMLItem& source)
 {
     for (const MAttribute* attribute : source.GetAttributes())
-        destination.SetAttribute(attribute->name, attribute->value);
+        destination.SetAttribute(KeptCopy(attribute->name), KeptCopy(attribute->value));
 }
 
 } // namespace
@@ -450,14 +457,14 @@ void FinishMerge(MXMLItem& self, MXMLItem& other)
 {
     for (const MXMLItem* left : other.GetSubItems()) {
         if (RandomBit16(MRandom::Next())) {
-            MXMLItem* added = self.AddSubItem(left->name);
-            added->text = left->text;
+            MXMLItem* added = self.AddSubItem(KeptCopy(left->name));
+            added->text = KeptCopy(left->text);
             CopyAttributes(*added, *left);
         }
     }
     for (const MAttribute* attribute : other.GetAttributes()) {
         if ((MRandom::Next() >> 16) % 3 == 0)
-            self.SetAttribute(attribute->name, attribute->value);
+            self.SetAttribute(KeptCopy(attribute->name), KeptCopy(attribute->value));
     }
 }
 
@@ -470,7 +477,7 @@ void MXMLItem::RandomMerge(MXMLItem& other, bool recurse)
     MArray<MergeFrame> frames;
     auto begin = [&frames](MXMLItem& self, MXMLItem& from) {
         if (RandomBit16(MRandom::Next()))
-            self.text = from.text;
+            self.text = KeptCopy(from.text);
         frames.Add(MergeFrame{&self, &from, 0, nullptr});
     };
     begin(*this, other);
@@ -530,8 +537,8 @@ void XMLNodeCopy(MXMLItem& destination, const MXMLItem& source)
     // was, and either item may lie inside the other.
     MXMLItem copy;
     copy.fLevel = destination.fLevel;
-    copy.name = source.name;
-    copy.text = source.text;
+    copy.name = KeptCopy(source.name);
+    copy.text = KeptCopy(source.text);
     CopyAttributes(copy, source);
     MArray<MXMLItem*> copies;
     copies.Add(&copy);
@@ -540,8 +547,8 @@ void XMLNodeCopy(MXMLItem& destination, const MXMLItem& source)
         [&](const MXMLItem* item, int32_t depth) {
             if (depth == 0)
                 return MXMLWalkStep::Descend;
-            MXMLItem* added = copies[depth - 1]->AddSubItem(item->name);
-            added->text = item->text;
+            MXMLItem* added = copies[depth - 1]->AddSubItem(KeptCopy(item->name));
+            added->text = KeptCopy(item->text);
             CopyAttributes(*added, *item);
             if (copies.GetCount() > depth)
                 copies[depth] = added;

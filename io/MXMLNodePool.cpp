@@ -20,6 +20,13 @@ namespace MXMLNodePool {
 namespace {
 
 constexpr size_t kArenaGranule = 16;
+// Under AddressSanitizer a poisoned granule follows each block, so a write
+// past a block's end is reported instead of landing in the next one.
+#if KESTRUNE_ARENA_POISONS
+constexpr size_t kRedZoneBytes = kArenaGranule;
+#else
+constexpr size_t kRedZoneBytes = 0;
+#endif
 constexpr size_t kFirstChunkBytes = 16 * 1024;
 constexpr size_t kLargestChunkBytes = 256 * 1024;
 // The scope's own reference: large enough that the blocks freed while the
@@ -161,7 +168,7 @@ void* AllocateNode(size_t bytes)
         *static_cast<Arena**>(block) = nullptr;
         return static_cast<char*>(block) + kTagBytes;
     }
-    const size_t blockBytes = RoundToGranule(bytes + kTagBytes);
+    const size_t blockBytes = RoundToGranule(bytes + kTagBytes) + kRedZoneBytes;
     if (scope->fArena == nullptr)
         scope->fArena = MakeArena(blockBytes);
     Arena& arena = *scope->fArena;
@@ -170,7 +177,7 @@ void* AllocateNode(size_t bytes)
     char* block = arena.position;
     arena.position += blockBytes;
     ++arena.given;
-    UnpoisonArenaBytes(block, blockBytes);
+    UnpoisonArenaBytes(block, bytes + kTagBytes);
     *reinterpret_cast<Arena**>(block) = &arena;
     return block + kTagBytes;
 }
@@ -185,9 +192,11 @@ void FreeNode(void* node, [[maybe_unused]] size_t bytes) noexcept
         ::operator delete(block);
         return;
     }
-    PoisonArenaBytes(block, RoundToGranule(bytes + kTagBytes));
+    PoisonArenaBytes(block, bytes + kTagBytes);
     DropReferences(arena, 1);
 }
+
+const MString::BlockLender kTextBlocks = {AllocateNode, FreeNode};
 
 size_t CountLiveArenas() noexcept
 {

@@ -1,11 +1,13 @@
 #pragma once
-// Blocks for the XML tree's items and attributes. A document being read is
-// thousands of small objects made together; while a Scope lives on a thread,
-// they are carved one after another from the chunks of an arena of that
-// read. A freed block is not reused: the arena counts the blocks it gave and
+// Blocks for the XML tree's items, attributes and texts. A document being
+// read is thousands of small objects made together; while a Scope lives on a
+// thread, they are carved one after another from the chunks of an arena of
+// that read. A freed block is not reused: the arena counts the blocks it gave and
 // frees all of its chunks when the last of them and the scope are gone, on
 // whichever thread that happens. Nothing is kept past that, so a library
 // unloaded with no tree alive holds no memory of the pool.
+
+#include "core/MString.h"
 
 #include <cstddef>
 
@@ -36,6 +38,11 @@ inline constexpr size_t kTagBytes = 16;
 // is one; throws std::bad_alloc.
 void* AllocateNode(size_t bytes);
 void FreeNode(void* node, size_t bytes) noexcept;
+
+// Lends text blocks the same way: from the current scope's arena, else
+// from operator new. A text taken from a tree read keeps that read's arena
+// until the text goes as well.
+extern const MString::BlockLender kTextBlocks;
 
 // The arenas whose memory is still held, in the whole process (for tests).
 size_t CountLiveArenas() noexcept;

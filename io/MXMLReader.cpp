@@ -14,8 +14,9 @@ bool MXMLItem::LoadDocument(MStream& stream, bool& rootClosed)
     MEncoding::TextReader reader(&stream, "utf-8", 1024);
     MMLSource source(&reader);
     MLibraryInternals::MXMLParser parser(*this);
-    // The items of a document being read come from an arena of this read.
+    // The items and texts of a document being read come from an arena of this read.
     const MXMLNodePool::Scope pooled;
+    source.SetTextLender(&MXMLNodePool::kTextBlocks);
     const bool result = parser.Parse(source);
     rootClosed = parser.IsRootClosed();
     if (result && name.IsEmpty())

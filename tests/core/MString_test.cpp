@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <new>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -121,6 +124,25 @@ TEST(MStringTest, BytesWidenAndSurviveTheRoundTrip)
     const MString borrowed("\xC9t\xE9");
     EXPECT_EQ(Units(borrowed), std::u16string({0xFFC9, u't', 0xFFE9}));
     EXPECT_EQ(borrowed, copied.CopyFrom8Bit("\xC9t\xE9"));
+}
+
+TEST(MStringTest, RunsOfBytesWidenLikeSingleBytesAtEveryLength)
+{
+    // Long runs widen in blocks; every length around a block's edge, from
+    // any offset, must match the one-byte widening.
+    std::string bytes;
+    for (int i = 0; i < 80; ++i)
+        bytes += static_cast<char>(i * 37 + 101);
+    for (int32_t offset : {0, 1, 7}) {
+        for (int32_t count = 0; count + offset <= 80; ++count) {
+            MString text(u"<");
+            text.Append(bytes.data() + offset, count);
+            ASSERT_EQ(text.GetLength(), count + 1);
+            for (int32_t i = 0; i < count; ++i)
+                ASSERT_EQ(text.GetChar(i + 1), MString::Widen(bytes[size_t(offset + i)])) << count << " " << i;
+            EXPECT_EQ(text.GetUnits()[count + 1], 0);
+        }
+    }
 }
 
 TEST(MStringTest, EditingOperations)
@@ -474,6 +496,123 @@ TEST(MStringTest, ImpossibleSizesThrowOutOfMemory)
         EXPECT_EQ(exception.GetMessage(), "Out of memory.");
     }
     EXPECT_EQ(Units(text), u"kept");
+}
+
+} // namespace
+
+namespace {
+
+// A lender that records what it lends and what comes back.
+struct LenderRecord {
+    std::vector<std::pair<void*, size_t>> lent;
+    std::vector<std::pair<void*, size_t>> returned;
+};
+LenderRecord gLenderRecord;
+
+void* LendBlock(size_t bytes)
+{
+    void* block = ::operator new(bytes, std::align_val_t(16));
+    gLenderRecord.lent.push_back({block, bytes});
+    return block;
+}
+
+void ReturnBlock(void* block, size_t bytes) noexcept
+{
+    gLenderRecord.returned.push_back({block, bytes});
+    ::operator delete(block, std::align_val_t(16));
+}
+
+const MString::BlockLender kRecordingLender = {LendBlock, ReturnBlock};
+
+class MStringLentBlockTest : public ::testing::Test {
+protected:
+    void SetUp() override { gLenderRecord = {}; }
+    void TearDown() override { EXPECT_EQ(gLenderRecord.returned, gLenderRecord.lent) << "every block comes back once"; }
+
+    // True when the text's units lie in the block lent last.
+    static bool InLastBlock(const MString& text)
+    {
+        const auto [block, bytes] = gLenderRecord.lent.back();
+        const char* units = reinterpret_cast<const char*>(text.GetUnits());
+        return units > static_cast<const char*>(block) &&
+               units + 2 * text.GetCapacity() <= static_cast<const char*>(block) + bytes;
+    }
+};
+
+TEST_F(MStringLentBlockTest, ABlockOfAboutItsSizeSharedByCopiesAndReturnedWithTheLast)
+{
+    const std::u16string units(300, u'h');
+    {
+        MString text = MString::CopyLent(kRecordingLender, units.data(), 300);
+        ASSERT_EQ(gLenderRecord.lent.size(), 1u);
+        EXPECT_TRUE(text.IsLent());
+        EXPECT_FALSE(text.IsBorrowed());
+        EXPECT_EQ(Units(text), units);
+        EXPECT_EQ(text.GetUnits()[300], 0);
+        EXPECT_TRUE(InLastBlock(text));
+        // Not the 508 units of a power-of-two block.
+        EXPECT_GE(text.GetCapacity(), 301);
+        EXPECT_LT(text.GetCapacity(), 301 + 8);
+        const MString copy = text;
+        EXPECT_EQ(copy.GetUnits(), text.GetUnits());
+        EXPECT_EQ(copy.GetReferenceCount(), 2);
+        text.Clear();
+        EXPECT_TRUE(gLenderRecord.returned.empty()) << "a copy still uses the block";
+        EXPECT_EQ(Units(copy), units);
+    }
+    EXPECT_EQ(gLenderRecord.returned.size(), 1u);
+    // Nothing to copy: no block.
+    EXPECT_TRUE(MString::CopyLent(kRecordingLender, units.data(), 0).IsBorrowed());
+    EXPECT_TRUE(MString::CopyLent(kRecordingLender, nullptr, 3).IsBorrowed());
+    EXPECT_EQ(gLenderRecord.lent.size(), 1u);
+}
+
+TEST_F(MStringLentBlockTest, EditsThatFitStayInTheBlockAndGrowthMovesOut)
+{
+    struct Case {
+        const char* name;
+        void (*edit)(MString& text);
+        const char16_t* expected;
+        bool staysLent;
+    };
+    const Case cases[] = {
+        {"delete", [](MString& text) { text.Delete(1, 2); }, u"adef", true},
+        {"shorten and write", [](MString& text) { text.GetWritableUnits()[0] = u'A'; text.SetLength(3); }, u"Abc", true},
+        {"append within the block", [](MString& text) { text += u'g'; }, u"abcdefg", true},
+        {"grow past the block", [](MString& text) { text += MString(u"ghijklmnopqrstuvwxyz"); },
+         u"abcdefghijklmnopqrstuvwxyz", false},
+        {"reserve more", [](MString& text) { text.Reserve(100); }, u"abcdef", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MString text = MString::CopyLent(kRecordingLender, u"abcdef", 6);
+        const size_t returnedBefore = gLenderRecord.returned.size();
+        c.edit(text);
+        EXPECT_EQ(Units(text), c.expected);
+        EXPECT_EQ(text.IsLent(), c.staysLent);
+        EXPECT_EQ(InLastBlock(text), c.staysLent);
+        // A text that moved out gave its block back at once.
+        EXPECT_EQ(gLenderRecord.returned.size(), returnedBefore + (c.staysLent ? 0u : 1u));
+    }
+}
+
+TEST_F(MStringLentBlockTest, EditingASharedLentTextLeavesTheOtherInTheBlock)
+{
+    MString first = MString::CopyLent(kRecordingLender, u"shared", 6);
+    MString second = first;
+    second.Delete(0, 1);
+    EXPECT_EQ(Units(second), u"hared");
+    EXPECT_FALSE(second.IsLent());
+    EXPECT_EQ(Units(first), u"shared");
+    EXPECT_TRUE(first.IsLent());
+    EXPECT_EQ(first.GetReferenceCount(), 1);
+    // Moving and assigning carry the lent block like any other.
+    MString moved = std::move(first);
+    EXPECT_TRUE(moved.IsLent());
+    second = moved;
+    moved = MString();
+    EXPECT_TRUE(gLenderRecord.returned.empty());
+    EXPECT_EQ(Units(second), u"shared");
 }
 
 } // namespace

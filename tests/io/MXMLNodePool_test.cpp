@@ -6,6 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ARENA_TEST_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ARENA_TEST_POISONS 1
+#endif
+#endif
+#if ARENA_TEST_POISONS
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -193,6 +204,57 @@ TEST(MXMLNodePoolArena, AChunkThatCannotBeMadeThrowsAndKeepsTheBlocksGiven)
     for (void* node : given)
         MXMLNodePool::FreeNode(node, 64);
     EXPECT_EQ(MXMLNodePool::CountLiveArenas(), live);
+}
+
+TEST(MXMLNodePoolArena, TextsOfAReadShareItsArenaAndATextTakenKeepsIt)
+{
+    const size_t live = MXMLNodePool::CountLiveArenas();
+    auto document = Load(kDocument);
+    MXMLItem& b = *document->GetSubItem(0);
+    MXMLItem& c = *b.GetSubItem(0);
+    // Names, values (decoded in place) and texts alike.
+    const MString* texts[] = {&b.name, &b.FindAttribute("y")->value, &c.text};
+    for (const MString* text : texts)
+        EXPECT_TRUE(text->IsLent()) << Text(*text);
+    MString taken = b.GetAttribute("y", "");
+    // A read text that grows moves to a block of its own and reads the same.
+    c.text += " and more";
+    EXPECT_FALSE(c.text.IsLent());
+    EXPECT_EQ(Text(c.text), "text and more");
+    document.reset();
+    // The value taken keeps the read's arena, and reads as it did.
+    EXPECT_EQ(MXMLNodePool::CountLiveArenas(), live + 1);
+    EXPECT_EQ(Text(taken), "&");
+    taken = MString();
+    EXPECT_EQ(MXMLNodePool::CountLiveArenas(), live);
+}
+
+TEST(MXMLNodePoolArena, TheBytesAfterEachBlockArePoisonedUnderAddressSanitizer)
+{
+#if ARENA_TEST_POISONS
+    std::vector<std::pair<void*, size_t>> blocks;
+    auto document = std::make_unique<MXMLItem>();
+    {
+        const MXMLNodePool::Scope scope;
+        for (size_t bytes : {1, 15, 16, 17, 100})
+            blocks.push_back({MXMLNodePool::AllocateNode(bytes), bytes});
+    }
+    for (const auto& [node, bytes] : blocks) {
+        const char* start = static_cast<const char*>(node);
+        EXPECT_EQ(__asan_region_is_poisoned(const_cast<char*>(start), bytes), nullptr) << bytes;
+        EXPECT_TRUE(__asan_address_is_poisoned(start + bytes)) << bytes;
+    }
+    // The units of a text read end where its capacity does.
+    ASSERT_TRUE(LoadText(*document, kDocument));
+    const MString& text = document->GetSubItem(0)->GetSubItem(0)->text;
+    ASSERT_TRUE(text.IsLent());
+    EXPECT_TRUE(__asan_address_is_poisoned(text.GetUnits() + text.GetCapacity()));
+    EXPECT_FALSE(__asan_address_is_poisoned(text.GetUnits() + text.GetCapacity() - 1));
+    for (const auto& [node, bytes] : blocks)
+        MXMLNodePool::FreeNode(node, bytes);
+#else
+    GTEST_SKIP() << "only an AddressSanitizer build poisons";
+#endif
 }
 
 // Items and attributes outlive the tree they were made in, in any order of
