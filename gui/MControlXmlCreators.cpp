@@ -4,6 +4,8 @@
 #include "gui/MControlXmlLoader.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MStatic.h"
 
 namespace {
 
@@ -39,4 +41,13 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterLayout("occupyborder", MakeLayoutOf<MLayoutOccupyBorder>);
 
     // Controls, each registered with its class.
+    RegisterControl("control", MMakeControl<MControlContainer>);
+    RegisterControl("panel", MMakeControl<MPanel>);
+    RegisterControl("container", MMakeControl<MContainer>);
+    RegisterControl("static", MStatic::CreateForXml);
+    RegisterControl("label", MLabel::CreateForXml);
+    RegisterControl("multilinestatic", MMakeControl<MStaticMultiLine>);
+    RegisterControl("button", MMakeControl<MButton>);
+    RegisterControl("repeaterbutton", MRepeaterButton::CreateForXml);
+    RegisterControl("progressbar", MMakeControl<MProgressBar>);
 }
