@@ -2,6 +2,8 @@
 // layouts first, then the controls.
 
 #include "gui/MControlXmlLoader.h"
+#include "gui/controls/MKnob.h"
+#include "gui/controls/MTracker.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 
@@ -39,4 +41,8 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterLayout("occupyborder", MakeLayoutOf<MLayoutOccupyBorder>);
 
     // Controls, each registered with its class.
+    RegisterControl("tracker", MMakeControl<MTracker>);
+    RegisterControl("rotator", MMakeControl<MRotator>);
+    RegisterControl("knob", MMakeControl<MKnob>);
+    RegisterControl("valuebutton", MMakeControl<MValueButton>);
 }
