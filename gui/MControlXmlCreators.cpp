@@ -2,6 +2,8 @@
 // layouts first, then the controls.
 
 #include "gui/MControlXmlLoader.h"
+#include "gui/controls/MKnob.h"
+#include "gui/controls/MTracker.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
@@ -50,4 +52,8 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("button", MMakeControl<MButton>);
     RegisterControl("repeaterbutton", MRepeaterButton::CreateForXml);
     RegisterControl("progressbar", MMakeControl<MProgressBar>);
+    RegisterControl("tracker", MMakeControl<MTracker>);
+    RegisterControl("rotator", MMakeControl<MRotator>);
+    RegisterControl("knob", MMakeControl<MKnob>);
+    RegisterControl("valuebutton", MMakeControl<MValueButton>);
 }

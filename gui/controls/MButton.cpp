@@ -52,7 +52,8 @@ MControl* TreeRoot(MControl* control)
 
 } // namespace
 
-MButton::MButton(MControl* parent, const MString& id, const MContent& content) : MControlContent(parent, id)
+MButton::MButton(MControl* parent, const MString& id, const MContent& content)
+    : MControlContent(parent, id, MContent())
 {
     SetFlag(MControlFlag::PressRedraw);
     SetControlType(kButtonControlType);
@@ -176,7 +177,7 @@ void MButton::SetSwitchedRef(const MSwitchBinding& binding)
 void MButton::SetSwitchedContent(const MContent& content)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    MLockGuard contentGuard(fContentLock);
+    MLockGuard contentGuard(GetContentLock());
     fSwitchedContent = content;
     OnContentChanged(fSwitchedContent);
     fMode |= kHasSwitchedContent;
@@ -193,7 +194,7 @@ void MButton::ClearSwitchedContent()
 MContent MButton::GetContent()
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
-    MLockGuard contentGuard(fContentLock);
+    MLockGuard contentGuard(GetContentLock());
     return (fMode & kHasSwitchedContent) && *fSwitched ? fSwitchedContent : fContent;
 }
 

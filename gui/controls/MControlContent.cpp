@@ -1,22 +1,31 @@
 #include "gui/controls/MControlContent.h"
 
+#include <algorithm>
+
 #include "core/MSynchronizationObject.h"
+#include "graphics/MAlphaMask.h"
+#include "graphics/MBitmap.h"
 #include "graphics/MColor.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MDrawerToMBitmap.h"
-#include "graphics/MDrawerUsingStyle.h"
 #include "gui/MContentDrawing.h"
 #include "gui/MRenderer.h"
 #include "gui/MStyle.h"
-#include "values/MGUIEnumerations.h"
 
-MMeasuringDrawer::MMeasuringDrawer(MControl* control) : fControl(control)
+namespace {
+
+constexpr int32_t kContentEmptyType = 0;
+constexpr int32_t kContentNoBackgroundType = 1;
+constexpr uint8_t kContentSingleLineCentred = 25;
+constexpr int32_t kContentShapeColor = 1;
+
+} // namespace
+
+MMeasuringDrawer::MMeasuringDrawer(MControl* control)
+    : fControl(control), fRenderer(control->GetRenderer()), fDrawer(nullptr)
 {
-    fRenderer = control->GetRenderer();
-    if (fRenderer)
-        fDrawer = fRenderer->CreateDrawer(control);
-    else if (MStyle* style = control->GetStyle())
-        fDrawer = new MDrawerUsingStyle<MDrawerToMBitmap>(control, style);
+    fDrawer = fRenderer ? fRenderer->CreateDrawer(control)
+                        : new MDrawerUsingStyle<MDrawerToMBitmap>(control, control->GetStyle());
 }
 
 MMeasuringDrawer::~MMeasuringDrawer()
@@ -28,9 +37,11 @@ MMeasuringDrawer::~MMeasuringDrawer()
 }
 
 MControlContent::MControlContent(MControl* parent, const MString& id, const MContent& content)
-    : MControl(parent, id), fContent(content)
+    : MControl(parent, id), fContent(content), fRotatedMask(new MAlphaMask)
 {
 }
+
+MControlContent::~MControlContent() { delete fRotatedMask; }
 
 MContent MControlContent::GetContent()
 {
@@ -39,41 +50,99 @@ MContent MControlContent::GetContent()
     return fContent;
 }
 
-void MControlContent::SetContent(const MContent& content)
-{
-    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    SetContentNoRepaint(content);
-    Invalidate();
-}
-
-void MControlContent::SetContentNoRepaint(const MContent& content)
+void MControlContent::ReplaceContent(const MContent& content)
 {
     MLockGuard contentGuard(fContentLock);
     fContent = content;
     OnContentChanged(fContent);
 }
 
+void MControlContent::SetContent(const MContent& content)
+{
+    {
+        MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+        ReplaceContent(content);
+    }
+    Invalidate();
+}
+
+void MControlContent::SetContentNoRepaint(const MContent& content) { ReplaceContent(content); }
+
+void MControlContent::SetRotatedText(const MString& text, bool bottomToTop)
+{
+    MLockGuard contentGuard(fContentLock);
+    fRotatedText = text;
+    fBottomToTop = bottomToTop;
+    fRotatedMask->Free();
+}
+
 void MControlContent::LoadFromXml(const MXMLItem& element)
 {
     MControl::LoadFromXml(element);
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     MLockGuard contentGuard(fContentLock);
     LoadContentFromXml(fContent, element);
-    OnContentChanged(fContent);
+}
+
+void MControlContent::ReleaseStyleResources()
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    MControl::ReleaseStyleResources();
+    MLockGuard contentGuard(fContentLock);
+    fRotatedMask->Free();
+}
+
+void MControlContent::PrepareRotatedText()
+{
+    if (fRotatedText.IsEmpty() || (fRotatedMask->GetWidth() > 0 && fRotatedMask->GetHeight() > 0))
+        return;
+    MFont* font = GetFont();
+    if (!font)
+        return;
+    int32_t width = 0;
+    const int32_t height =
+        MTextMeasure::HeightForWidth(fRotatedText, *font, kNoLimit, kContentSingleLineCentred, &width);
+    if (width < 1 || height < 1)
+        return;
+    MBitmap picture({width, height});
+    picture.Fill(MColor{0, 0, 0, 0});
+    {
+        MDrawerToMBitmap drawer(&picture);
+        drawer.AlignedTextOut(*font, {0, 0, width - 1, height - 1}, fRotatedText, kContentSingleLineCentred,
+                              MColor{255, 255, 255, 255}, MColorOp::Overlay);
+    }
+    MAlphaMask upright;
+    picture.ExtractAlphaMask(upright);
+    if (!fBottomToTop) {
+        upright.RotateClockwise(*fRotatedMask);
+    } else {
+        // Counter-clockwise: (x, y) goes to (y, width - 1 - x).
+        fRotatedMask->SetSize({height, width});
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* row = upright.GetRow(y);
+            for (int32_t x = 0; x < width; ++x)
+                fRotatedMask->GetRow(width - 1 - x)[y] = row[x];
+        }
+    }
+    MContent turned;
+    MContentData& data = turned.Edit();
+    data.SetAlphaMask(fRotatedMask);
+    data.pictureColorIndex = kContentShapeColor;
+    data.picturePlacement = 0;
+    fContent = turned;
 }
 
 void MControlContent::GetMinimalContentSize(int32_t& width, int32_t& height)
 {
-    width = height = 0;
     MLockGuard contentGuard(fContentLock);
+    PrepareRotatedText();
     const MContent content = GetContent();
-    MMeasuringDrawer measuring(this);
-    if (!measuring.Get())
-        return;
+    MMeasuringDrawer drawer(this);
     if (HasFlag(MControlFlag::Plastic)) {
-        width = GetContentMinimalWidth(content, *measuring.Get());
-        height = GetContentUnwrappedHeight(content, *measuring.Get());
+        width = GetContentMinimalWidth(content, *drawer);
+        height = GetContentUnwrappedHeight(content, *drawer);
     } else {
-        GetContentExtent(content, *measuring.Get(), width, height);
+        GetContentExtent(content, *drawer, width, height);
     }
 }
 
@@ -81,31 +150,35 @@ int32_t MControlContent::ComputePlasticControlSize(int32_t axis, int32_t length)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
     MLockGuard contentGuard(fContentLock);
-    const MContent content = GetContent();
-    MMeasuringDrawer measuring(this);
-    if (!measuring.Get())
-        return 0;
-    return axis == 0 ? GetContentHeight(content, *measuring.Get(), length, nullptr)
-                     : GetContentWidth(content, *measuring.Get(), length);
+    MMeasuringDrawer drawer(this);
+    return axis == 0 ? GetContentHeight(fContent, *drawer, length, nullptr)
+                     : GetContentWidth(fContent, *drawer, length);
 }
 
 bool MControlContent::PaintBackground(MDrawer* drawer)
 {
     const int32_t type = GetControlType();
-    if (type != 0 && type != 1) // "empty", "nobackground"
+    if (type != kContentEmptyType && type != kContentNoBackgroundType)
         return MControl::PaintBackground(drawer);
     if (fContrastHighlight) {
-        MColor shape = GetColor(1);
-        MColor::MakeContrasting(shape);
         const MVector2DT<int> size = GetCurrentSize();
-        drawer->FillRectangle({0, 0, size.x - 1, size.y - 1}, shape, MColorOp::Alphablend);
+        MColor color = GetColor(kContentShapeColor);
+        MColor::MakeContrasting(color);
+        drawer->FillRectangle({0, 0, size.x - 1, size.y - 1}, color, MColorOp::Copy);
     }
     return true;
+}
+
+void MControlContent::PaintContent(MDrawer* drawer)
+{
+    PrepareRotatedText();
+    const MContent content = fContent;
+    DrawContent(content, *drawer, GetClientMargins());
 }
 
 void MControlContent::Paint(MDrawer* drawer)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
     MLockGuard contentGuard(fContentLock);
-    DrawContent(GetContent(), *drawer, GetClientMargins());
+    PaintContent(drawer);
 }

@@ -1,64 +1,77 @@
 #pragma once
-// The base of the controls that show one content (statics, labels, buttons,
-// check boxes, value controls): the shared content handle under its own
-// re-entrant lock, its XML attributes, measuring and painting.
-
-#include <cstdint>
+// A control that shows one content: statics, labels, buttons, check boxes
+// and the value controls build on it. The content (and a text shown turned
+// by a quarter turn) sits behind the control's own re-entrant content lock,
+// taken inside the window lock.
 
 #include "core/MSynchronizer.h"
 #include "gui/MControl.h"
-#include "values/MContent.h"
+
+class MAlphaMask;
 
 class MControlContent : public MControl {
 public:
-    MControlContent(MControl* parent, const MString& id, const MContent& content = MContent());
+    MControlContent(MControl* parent, const MString& id, const MContent& content);
+    ~MControlContent() override;
 
-    // Called with the control's own handle after the content was replaced.
+    // Called after the content was replaced; buttons centre theirs.
     virtual void OnContentChanged(MContent&) {}
-    // A copy of the handle shown now.
     virtual MContent GetContent();
     // The control's own handle, for callers that change it in place and
     // repaint themselves.
     virtual MContent* GetContentRef() { return &fContent; }
 
-    // Shares the new content and repaints.
     void SetContent(const MContent& content);
-    // For callers that hold the window lock during their own measuring.
+    // Without the window lock and without repainting: for callers that hold
+    // the window lock during their own size computation.
     void SetContentNoRepaint(const MContent& content);
+    // The text is drawn turned clockwise (reading downwards), or
+    // counter-clockwise with bottomToTop; it replaces the content when the
+    // control is next measured or painted.
+    void SetRotatedText(const MString& text, bool bottomToTop);
 
-    // The common attributes, then the content's own.
     void LoadFromXml(const MXMLItem& element) override;
+    void ReleaseStyleResources() override;
     void GetMinimalContentSize(int32_t& width, int32_t& height) override;
     int32_t ComputePlasticControlSize(int32_t axis, int32_t length) override;
     bool PaintBackground(MDrawer* drawer) override;
     void Paint(MDrawer* drawer) override;
 
-    // A switched button without background is filled with the contrasting
-    // shape colour before its content.
+    // A switched button without background gets a contrasting fill.
     bool HasContrastHighlight() const { return fContrastHighlight; }
     void SetContrastHighlight(bool on) { fContrastHighlight = on; }
 
 protected:
+    // Draws the content into the control's content rectangle.
+    void PaintContent(MDrawer* drawer);
+    // Renders a pending rotated text into the content (content lock held).
+    void PrepareRotatedText();
+    MLock& GetContentLock() { return fContentLock; }
+
     MContent fContent;
-    MLock fContentLock;
 
 private:
+    void ReplaceContent(const MContent& content);
+
+    MLock fContentLock;
+    MString fRotatedText;
+    MAlphaMask* fRotatedMask;
+    bool fBottomToTop = false;
     bool fContrastHighlight = false;
 };
 
-// A drawer that measures for a control outside a paint pass: the window
-// renderer's when there is one, else a software drawer with the control's
-// style. Null (and nothing measured) without a style.
+// A drawer to measure a control's contents outside a paint pass: the
+// renderer's when the window has one, else a software drawer of the style.
 class MMeasuringDrawer {
 public:
     explicit MMeasuringDrawer(MControl* control);
     ~MMeasuringDrawer();
     MMeasuringDrawer(const MMeasuringDrawer&) = delete;
     MMeasuringDrawer& operator=(const MMeasuringDrawer&) = delete;
-    MDrawer* Get() const { return fDrawer; }
+    MDrawer& operator*() { return *fDrawer; }
 
 private:
     MControl* fControl;
-    MRenderer* fRenderer = nullptr;
-    MDrawer* fDrawer = nullptr;
+    MRenderer* fRenderer;
+    MDrawer* fDrawer;
 };
