@@ -41,4 +41,11 @@ public:
     virtual int32_t HookMessage(MControl*, MGUIMessage&) { return 0; }
     // Paints the control's background; false when it painted nothing.
     virtual bool PaintControlBackground(MControl* control, MDrawer* drawer) = 0;
+
+    // Value controls: the tracker's geometry.
+    // The tracker's position at x (control coordinates): 0 at the start of
+    // the track, 1 at its end, not clamped. Plain: across the inner rectangle.
+    virtual double GetTrackerPosition(MControl* control, int32_t x);
+    // Where the tracker's value text stands; empty when the style gives none.
+    virtual MRectT<int> GetTrackerTextRect(MControl*) { return {0, 0, -1, -1}; }
 };
