@@ -352,6 +352,8 @@ public:
     void SyncWithSystemWindow(bool withSize);
     void ComputeDragRect(MVector2DT<int> point);
     bool IsMaximized() const;
+    // Dialogs: the layout moves to the front of the list and arranges first.
+    void MoveLayoutToFront(MLayout* layout);
 
     // --- Messages, focus and the mouse (GUI thread) ------------------------------
 
@@ -363,7 +365,8 @@ public:
     virtual int32_t ProcessMessage(MControl* child, MGUIMessage& message);
     virtual int32_t ProcessWindowMessage(MGUIMessage& message);
     virtual int32_t OnMessage(MGUIMessage& message);
-    virtual bool QueryClose() { return true; }
+    // Whether the window may close; with confirm close the user is asked.
+    virtual bool QueryClose();
     // Opens the help of a control (the help popup's part).
     virtual void ShowHelp(int32_t, MControl*) {}
     uint8_t GetKeyModifiers();
