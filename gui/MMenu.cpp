@@ -4,12 +4,11 @@
 
 #include "core/MSynchronizationObject.h"
 #include "graphics/MDrawer.h"
-#include "graphics/MDrawerToMBitmap.h"
-#include "graphics/MDrawerUsingStyle.h"
 #include "gui/MContentDrawing.h"
 #include "gui/MGUIMessage.h"
 #include "gui/MStyle.h"
 #include "gui/MWindowSystem.h"
+#include "gui/controls/MControlContent.h"
 #include "values/MGUIEnumerations.h"
 
 namespace {
@@ -128,13 +127,12 @@ MMenuBase::Cells MMenuBase::MeasureCells()
 {
     Cells cells;
     const int32_t count = GetItemCount();
-    MStyle* style = GetStyle();
     int32_t widest = 0, highest = 0;
-    if (style) {
-        MDrawerUsingStyle<MDrawerToMBitmap> measure(this, style);
+    if (GetStyle()) {
+        MMeasuringDrawer measure(this);
         for (int32_t i = 0; i < count; ++i) {
             int32_t w = 0, h = 0;
-            GetContentExtent(GetItemContent(i), measure, w, h);
+            GetContentExtent(GetItemContent(i), *measure, w, h);
             widest = std::max(widest, w);
             highest = std::max(highest, h);
         }
