@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "core/MEvent.h"
+#include "graphics/MBitmap.h"
+#include "graphics/MColor.h"
 #include "gui/MControl.h"
 #include "gui/MGUIMessage.h"
 #include "gui/MMenu.h"
@@ -157,6 +159,28 @@ TEST(PopupMenu, ArrowsAcrossColumns)
         f.Queue(OffscreenInput::Key, {0, 0}, key);
     f.Pump();
     EXPECT_EQ(f.menu.GetChosenIndex(), 4);
+}
+
+TEST(PopupMenu, TheHighlightedEntryIsPaintedInTheHighlightColour)
+{
+    MenuFixture f;
+    f.menu.ShowModalNonBlocking(f.field);
+    f.Queue(OffscreenInput::Move, f.ItemOnScreen(1));
+    f.Pump();
+    ASSERT_EQ(f.menu.GetHighlighted(), 1);
+    f.test.windows.OnTimer();
+    MBitmap shot;
+    ASSERT_TRUE(f.test.system.GetScreenShot(&f.menu, shot));
+    // The top left corner of each entry's cell lies in its padding, outside the text.
+    auto pixelAt = [&](int32_t index) {
+        const MRectT<int> rect = f.menu.GetItemRect(index);
+        return MColor::FromWord(shot.GetRow(rect.y1)[rect.x1 + 1]);
+    };
+    const MColor highlighted = pixelAt(1), plain = pixelAt(0);
+    EXPECT_GT(int(highlighted.blue), 150) << "the highlighted entry is blue";
+    EXPECT_LT(int(highlighted.red), 100);
+    EXPECT_GT(int(plain.red), 200) << "an entry without highlight shows the background";
+    EXPECT_EQ(pixelAt(3).ToWord(), plain.ToWord());
 }
 
 TEST(PopupMenu, ShowingAgainForgetsTheLastChoice)
