@@ -6,6 +6,8 @@
 #include "gui/controls/MTracker.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MStatic.h"
 
 namespace {
 
@@ -41,6 +43,15 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterLayout("occupyborder", MakeLayoutOf<MLayoutOccupyBorder>);
 
     // Controls, each registered with its class.
+    RegisterControl("control", MMakeControl<MControlContainer>);
+    RegisterControl("panel", MMakeControl<MPanel>);
+    RegisterControl("container", MMakeControl<MContainer>);
+    RegisterControl("static", MStatic::CreateForXml);
+    RegisterControl("label", MLabel::CreateForXml);
+    RegisterControl("multilinestatic", MMakeControl<MStaticMultiLine>);
+    RegisterControl("button", MMakeControl<MButton>);
+    RegisterControl("repeaterbutton", MRepeaterButton::CreateForXml);
+    RegisterControl("progressbar", MMakeControl<MProgressBar>);
     RegisterControl("tracker", MMakeControl<MTracker>);
     RegisterControl("rotator", MMakeControl<MRotator>);
     RegisterControl("knob", MMakeControl<MKnob>);
