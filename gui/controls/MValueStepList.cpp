@@ -86,9 +86,11 @@ std::vector<MValueMenuRow> MPlanValueMenuRows(std::vector<MValueStep>& steps)
         } else {
             ++further;
         }
+        // Only behind a label that shows the word: a button cut under a
+        // blank label would lose its group's name.
         MContent shown = steps[i].content;
         const int32_t cut = word.GetLength() + 1;
-        if (!word.IsEmpty() && shown.IsPlainText()) {
+        if (SameWord(word, rows.back().label) && shown.IsPlainText()) {
             const MString text = shown.GetText();
             const char16_t after = text.GetLength() > cut ? text[cut] : u'\0';
             if ((after >= u'A' && after <= u'Z') || (after >= u'0' && after <= u'9'))

@@ -48,25 +48,23 @@ private:
 // A list value over the given step names, at the given index; it keeps
 // its own names (the list value only refers to them).
 struct ValueStepNames {
+    // Filled in place: a copied list would not keep its texts.
+    explicit ValueStepNames(const std::vector<std::string>& texts)
+    {
+        for (const std::string& text : texts)
+            names.Add(MString::From8Bit(text.c_str(), int32_t(text.size()))); // a copy: the text is a temporary
+    }
     MStringList names;
 };
 class ListValue : private ValueStepNames, public MValueList<MString, const MStringList&, int> {
 public:
     ListValue(const std::vector<std::string>& texts, int32_t index)
-        : ValueStepNames{Fill(texts)},
+        : ValueStepNames(texts),
           MValueList<MString, const MStringList&, int>(MValueBinding<int32_t>::Own(index), names,
                                                        int32_t(texts.size()))
     {
     }
 
-private:
-    static MStringList Fill(const std::vector<std::string>& texts)
-    {
-        MStringList list;
-        for (const std::string& text : texts)
-            list.Add(MString(text.c_str()));
-        return list;
-    }
 };
 
 inline MValue* MakeListValue(const std::vector<std::string>& names, int32_t index = 0)
