@@ -8,6 +8,7 @@
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MStatic.h"
+#include "gui/controls/MSwitcher.h"
 
 namespace {
 
@@ -56,4 +57,5 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("rotator", MMakeControl<MRotator>);
     RegisterControl("knob", MMakeControl<MKnob>);
     RegisterControl("valuebutton", MMakeControl<MValueButton>);
+    RegisterControl("switcher", MMakeControl<MSwitcher>);
 }

@@ -128,6 +128,12 @@ bool MControlValue::ChangeValue(Change&& change)
     return changed;
 }
 
+// Whether a rectangle holds a point, edges included.
+inline bool MRectHoldsPoint(const MRectT<int>& rect, MVector2DT<int> point)
+{
+    return point.x >= rect.x1 && point.x <= rect.x2 && point.y >= rect.y1 && point.y <= rect.y2;
+}
+
 // The step index of a value: round((n - 1) x normalised), 0 below 2 steps.
 int32_t MGetValueStepIndex(MValue& value);
 

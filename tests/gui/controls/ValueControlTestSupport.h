@@ -28,10 +28,10 @@ inline std::string Utf8(const MString& text)
 // the knob's pixels per step) and records every StepBy count.
 class RecordingValue : public MValueInt {
 public:
-    explicit RecordingValue(int32_t stepCount, int32_t start = 500)
-        : MValueInt(MValueBinding<int>::Own(start), 0, 1000), fStepCount(stepCount)
+    explicit RecordingValue(int32_t stepCount, int32_t start = 500, int32_t maximum = 1000, int32_t defaultValue = -1)
+        : MValueInt(MValueBinding<int>::Own(start), 0, maximum), fStepCount(stepCount)
     {
-        SetDefault(start);
+        SetDefault(defaultValue < 0 ? start : defaultValue);
     }
     int32_t GetStepCount() override { return fStepCount; }
     bool StepBy(int32_t count) override
