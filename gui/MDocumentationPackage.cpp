@@ -87,8 +87,12 @@ bool IsProvenInside(const MString& path, const MString& folder)
 void EmptyImagesFolder(const MString& images)
 {
     // Failures are left to the saving of the pictures, which reports them.
+    // A link is removed itself, never what it points to.
     MEntryPoint("GenerateHTMLDocumentation", [&] {
-        if (MFile::Exists(images) && IsProvenInside(images, GetDocumentationsFolder()))
+        std::error_code error;
+        if (std::filesystem::is_symlink(NativePath(images), error))
+            MFile::DeleteFile(images);
+        else if (MFile::Exists(images) && IsProvenInside(images, GetDocumentationsFolder()))
             MFile::DeleteDirectory(images);
     });
     MEntryPoint("GenerateHTMLDocumentation", [&] { MFile::CreatePath(images); });
@@ -189,6 +193,8 @@ MString GenerateHTMLDocumentation(MControl* control)
     const MString name = WithoutMakerName(control->GetId());
     const MString folder = JoinPath(GetDocumentationsFolder(), GetDocumentationName(control->GetId()));
     MFile::CreatePath(folder);
+    if (!IsProvenInside(folder, GetDocumentationsFolder()))
+        MThrow(MString("The documentation folder \"") + folder + "\" lies outside \"Documentations\".");
     const MString page = JoinPath(folder, "index.htm");
     MFileStream stream(page, MFileStream::kWrite | MFileStream::kCreate);
 
