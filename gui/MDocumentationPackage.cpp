@@ -139,7 +139,9 @@ void ConvertToPDF(const MString& page, const MString& pdf)
 {
     if (MFile::Exists(pdf))
         MFile::DeleteFile(pdf);
+    // The converter reads no local file (the pictures) unless allowed.
     MStringList arguments;
+    arguments.Add("--enable-local-file-access");
     arguments.Add(page);
     arguments.Add(pdf);
     const int32_t status = MFile::ExecuteFileWithTimeout("wkhtmltopdf", &arguments, gConverterTimeout.load());

@@ -215,9 +215,9 @@ TEST(DocumentationPackage, FailingConvertersGiveTheErrorBoxAndOpenNothing)
         const char* message;
     };
     const Case cases[] = {
-        {"failing", "echo '%PDF' > \"$2\"; exit 3", "The PDF converter failed."},
+        {"failing", "echo '%PDF' > \"$3\"; exit 3", "The PDF converter failed."},
         {"writing nothing", "exit 0", "did not write"},
-        {"writing an empty file", ": > \"$2\"", "did not write"},
+        {"writing an empty file", ": > \"$3\"", "did not write"},
         {"never ending", "exec sleep 100", "did not finish in time"},
     };
     for (const Case& c : cases) {
@@ -245,19 +245,21 @@ TEST(DocumentationPackage, AMissingConverterIsReported)
     EXPECT_TRUE(OpenedURLs().empty());
 }
 
-TEST(DocumentationPackage, TheConverterGetsTwoArgumentsWithoutAShellAndThePDFOpensAsAFile)
+TEST(DocumentationPackage, TheConverterGetsItsArgumentsWithoutAShellAndThePDFOpensAsAFile)
 {
     PackagedWindow packaged("x; touch PWNED $(touch PWNED2)");
     FakeConverter converter(packaged.test.home.GetRoot(),
-                            "printf '%s\\n' \"$#\" \"$1\" \"$2\" > \"$(dirname \"$0\")/arguments\"; echo '%PDF-1.4' > \"$2\"");
+                            "printf '%s\\n' \"$#\" \"$1\" \"$2\" \"$3\" > \"$(dirname \"$0\")/arguments\"; echo '%PDF-1.4' > \"$3\"");
     GeneratePDFDocumentation(&packaged.window);
     EXPECT_TRUE(gErrors.empty()) << gErrors.front();
     std::istringstream arguments(ReadWhole(converter.GetFolder() / "arguments"));
-    std::string count, page, pdf;
+    std::string count, option, page, pdf;
     std::getline(arguments, count);
+    std::getline(arguments, option);
     std::getline(arguments, page);
     std::getline(arguments, pdf);
-    EXPECT_EQ(count, "2");
+    EXPECT_EQ(count, "3");
+    EXPECT_EQ(option, "--enable-local-file-access");
     const fs::path folder = packaged.Documentations() / "x_ touch PWNED _(touch PWNED2)";
     EXPECT_EQ(page, (folder / "index.htm").string());
     EXPECT_EQ(pdf, (folder / "x_ touch PWNED _(touch PWNED2)_documentation.pdf").string());
