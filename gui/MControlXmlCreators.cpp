@@ -7,6 +7,7 @@
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MCheckBox.h"
 #include "gui/controls/MStatic.h"
 
 namespace {
@@ -51,6 +52,7 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("multilinestatic", MMakeControl<MStaticMultiLine>);
     RegisterControl("button", MMakeControl<MButton>);
     RegisterControl("repeaterbutton", MRepeaterButton::CreateForXml);
+    RegisterControl("checkbox", MCheckBox::CreateForXml);
     RegisterControl("progressbar", MMakeControl<MProgressBar>);
     RegisterControl("tracker", MMakeControl<MTracker>);
     RegisterControl("rotator", MMakeControl<MRotator>);
