@@ -8,6 +8,7 @@
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
+#include "gui/controls/MScrollBar.h"
 #include "gui/controls/MStatic.h"
 
 namespace {
@@ -54,6 +55,7 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("repeaterbutton", MRepeaterButton::CreateForXml);
     RegisterControl("checkbox", MCheckBox::CreateForXml);
     RegisterControl("progressbar", MMakeControl<MProgressBar>);
+    RegisterControl("scrollbar", MMakeControl<MScrollBar>);
     RegisterControl("tracker", MMakeControl<MTracker>);
     RegisterControl("rotator", MMakeControl<MRotator>);
     RegisterControl("knob", MMakeControl<MKnob>);
