@@ -4,6 +4,7 @@
 #include "gui/MControlXmlLoader.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "gui/controls/MEdit.h"
 
 namespace {
 
@@ -16,6 +17,13 @@ MLayout* MakeLayoutOf(MControl* owner)
 MLayout* MakeOneColumnGrid(MControl* owner)
 {
     return new MLayoutGrid(owner, 1, 0);
+}
+
+// Edits: an empty text, with the keyboard button.
+template <class T>
+MControl* MakeEditOf(MControl* parent)
+{
+    return new T(parent, MString(), MString(), true);
 }
 
 MLayout* MakeMeasuringSwitch(MControl* owner)
@@ -39,4 +47,6 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterLayout("occupyborder", MakeLayoutOf<MLayoutOccupyBorder>);
 
     // Controls, each registered with its class.
+    RegisterControl("edit", MakeEditOf<MEdit>);
+    RegisterControl("multilineedit", MakeEditOf<MMultiLineEdit>);
 }
