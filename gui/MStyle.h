@@ -10,6 +10,7 @@
 #include "graphics/MDrawerUsingStyle.h"
 
 class MAlphaMask;
+class MCaptionButton;
 class MControl;
 class MDrawer;
 struct MGUIMessage;
@@ -41,4 +42,6 @@ public:
     virtual int32_t HookMessage(MControl*, MGUIMessage&) { return 0; }
     // Paints the control's background; false when it painted nothing.
     virtual bool PaintControlBackground(MControl* control, MDrawer* drawer) = 0;
+    // Documentation: the control that shows a caption button, or null.
+    virtual MControl* GetCaptionButtonControl(MCaptionButton*) { return nullptr; }
 };
