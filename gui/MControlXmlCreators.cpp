@@ -5,6 +5,7 @@
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "gui/controls/MEdit.h"
+#include "gui/controls/MListControls.h"
 
 namespace {
 
@@ -49,4 +50,6 @@ void MControl::MXmlLoader::RegisterCreators()
     // Controls, each registered with its class.
     RegisterControl("edit", MakeEditOf<MEdit>);
     RegisterControl("multilineedit", MakeEditOf<MMultiLineEdit>);
+    RegisterControl("listbox", MMakeControl<MListBox>);
+    RegisterControl("treecontrol", MMakeControl<MTreeControl>);
 }

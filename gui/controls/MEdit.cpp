@@ -9,6 +9,8 @@
 #include "core/MException.h"
 #include "core/MSynchronizationObject.h"
 #include "graphics/MFont.h"
+#include "core/MTranslate.h"
+#include "gui/MDocumentation.h"
 #include "gui/MXmlAttributes.h"
 #include "gui/controls/MEditText.h"
 #include "io/MClipboard.h"
@@ -496,6 +498,34 @@ void MEdit::LoadFromXml(const MXMLItem& element)
         SetSelection(start, end);
     if (const MAttribute* filter = element.FindAttribute("filter"))
         SetFilter(&MCharFilter::FromEditAttribute(filter->value));
+}
+
+// --- Documentation ------------------------------------------------------------------------------
+
+void MEdit::GenerateDoc(MXMLItem* item)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
+    MControl::GenerateDoc(item);
+    item->SetAttribute(MDocumentationNames::kControlName, MTranslateMessage("Edit"));
+    item->SetAttribute(MDocumentationNames::kControl,
+                       MTranslateMessage("Edit control provides standard way to specify any kind of text string. It "
+                                         "can have limited length or limited set of allowed characters. "));
+    static const char* const lines[] = {
+        "<control>Shift+arrows/home/end</control> modifies selection.",
+        "<control>Ctrl+C</control> copies selected text to clipboard.",
+        "<control>Ctrl+V</control> pastes text from clipboard replacing selected text or inserting it into current "
+        "cursor position.",
+        "<control>Ctrl+A</control> selects the whole text.",
+        "<control>Ctrl+Tab</control> inserts a tabulator character. This combination is provided because tab key "
+        "alone moves keyboard focus to the next control.",
+    };
+    for (const char* line : lines)
+        AddDocumentationItem(item, line);
+}
+
+void MEdit::AddDocumentationItem(MXMLItem* item, const char* text)
+{
+    item->AddSubItem(MDocumentationNames::kControlItem)->text = MTranslateMessage(text);
 }
 
 // --- MMultiLineEdit -------------------------------------------------------------------------------

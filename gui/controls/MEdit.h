@@ -31,6 +31,7 @@ public:
     void Paint(MDrawer* drawer) override;
     int32_t HitTest(MVector2DT<int> point, MCursor*& custom) override;
     bool HasOwnHelp() override { return true; }
+    void GenerateDoc(MXMLItem* item) override;
     int32_t OnMessage(MGUIMessage& message) override;
     bool SaveState(MXMLItem& item) override;
     void LoadState(MXMLItem& item) override;
@@ -140,6 +141,8 @@ protected:
     void FinishCaretMove(const MGUIMessage& message);
     // After backspace and forward delete.
     void FinishDeletion();
+    // Appends one "controlitem" line to a documentation entry.
+    static void AddDocumentationItem(MXMLItem* item, const char* text);
     // The pixel width of count characters of the text from start.
     int32_t TextWidth(MFont* font, const MString& text, int32_t start, int32_t count);
     void PaintSingleLine(MDrawer* drawer, MFont& font, const MString& text, const MRectT<int>& rect);
