@@ -2,10 +2,14 @@
 // layouts first, then the controls.
 
 #include "gui/MControlXmlLoader.h"
+#include "gui/controls/MKnob.h"
+#include "gui/controls/MTracker.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "gui/controls/MButton.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MListControls.h"
+#include "gui/controls/MStatic.h"
 
 namespace {
 
@@ -48,8 +52,21 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterLayout("occupyborder", MakeLayoutOf<MLayoutOccupyBorder>);
 
     // Controls, each registered with its class.
+    RegisterControl("control", MMakeControl<MControlContainer>);
+    RegisterControl("panel", MMakeControl<MPanel>);
+    RegisterControl("container", MMakeControl<MContainer>);
+    RegisterControl("static", MStatic::CreateForXml);
+    RegisterControl("label", MLabel::CreateForXml);
+    RegisterControl("multilinestatic", MMakeControl<MStaticMultiLine>);
+    RegisterControl("button", MMakeControl<MButton>);
+    RegisterControl("repeaterbutton", MRepeaterButton::CreateForXml);
     RegisterControl("edit", MakeEditOf<MEdit>);
     RegisterControl("multilineedit", MakeEditOf<MMultiLineEdit>);
     RegisterControl("listbox", MMakeControl<MListBox>);
     RegisterControl("treecontrol", MMakeControl<MTreeControl>);
+    RegisterControl("progressbar", MMakeControl<MProgressBar>);
+    RegisterControl("tracker", MMakeControl<MTracker>);
+    RegisterControl("rotator", MMakeControl<MRotator>);
+    RegisterControl("knob", MMakeControl<MKnob>);
+    RegisterControl("valuebutton", MMakeControl<MValueButton>);
 }

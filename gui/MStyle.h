@@ -44,4 +44,11 @@ public:
     virtual bool PaintControlBackground(MControl* control, MDrawer* drawer) = 0;
     // Documentation: the control that shows a caption button, or null.
     virtual MControl* GetCaptionButtonControl(MCaptionButton*) { return nullptr; }
+
+    // Value controls: the tracker's geometry.
+    // The tracker's position at x (control coordinates): 0 at the start of
+    // the track, 1 at its end, not clamped. Plain: across the inner rectangle.
+    virtual double GetTrackerPosition(MControl* control, int32_t x);
+    // Where the tracker's value text stands; empty when the style gives none.
+    virtual MRectT<int> GetTrackerTextRect(MControl*) { return {0, 0, -1, -1}; }
 };
