@@ -12,6 +12,7 @@
 #include "core/MTranslate.h"
 #include "gui/MDocumentation.h"
 #include "gui/MXmlAttributes.h"
+#include "gui/controls/MButton.h"
 #include "gui/controls/MEditText.h"
 #include "io/MClipboard.h"
 #include "io/MXMLItem.h"
@@ -39,10 +40,15 @@ MEdit::MEdit(MControl* parent, const MString& id, const MString& text, bool keyb
     SetFlag(MControlFlag::PressRedraw);
     SetLayoutRatio({GetLayoutRatio().x, 0});
     ApplyStyleDefaults();
-    (void)keyboardButton;
+    if (keyboardButton)
+        CreateKeyboardButton();
 }
 
-MEdit::~MEdit() { Stop(); }
+MEdit::~MEdit()
+{
+    delete fContextMenu;
+    Stop();
+}
 
 // --- Text, caret and selection ------------------------------------------------------
 
@@ -190,6 +196,8 @@ void MEdit::SetReadOnly(bool on)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     fFlags.Set(kReadOnlyBit, on);
+    if (fKeyboardButton)
+        fKeyboardButton->SetVisible(!on);
 }
 
 void MEdit::SetCenterText(bool on)

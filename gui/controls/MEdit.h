@@ -11,10 +11,13 @@
 #include "core/MCharFilter.h"
 #include "core/MEvent.h"
 #include "core/MTimer.h"
+#include "graphics/MAlphaMask.h"
 #include "gui/MControl.h"
 #include "gui/controls/MEditText.h"
 
+class MButton;
 class MFont;
+class MMenu;
 
 class MEdit : public MControl, public MTimer {
 public:
@@ -113,6 +116,17 @@ public:
     // The character index for a point in control coordinates.
     int32_t PositionFromPoint(int32_t x, int32_t y);
 
+    // --- Pop-ups ---------------------------------------------------------------------
+    // The context menu's entries by id.
+    enum ContextMenuId : int32_t { kMenuCopy, kMenuPaste, kMenuCut, kMenuClear };
+    // A new context menu replaces the previous one and opens over the edit.
+    void ShowContextMenu();
+    void OnContextMenuItem(MOnNotifyParams* params);
+    // The menu last opened by a right click, or null.
+    MMenu* GetContextMenu() const { return fContextMenu; }
+    // The "Key" button, or null when the edit was made without it.
+    MButton* GetKeyboardButton() const { return fKeyboardButton; }
+
     // Posted when return is pressed in a single-line edit.
     MOnNotifyEvent OnEnter;
 
@@ -152,6 +166,7 @@ private:
     // Copies the selection; false when nothing was copied.
     bool CopySelection();
     void ShowClipboardError(const MString& message);
+    void CreateKeyboardButton();
     // The scroll bars' range rule (position kept so the page stays inside).
     static int32_t ClampScroll(int32_t minimum, int32_t maximum, int32_t position, int32_t& page);
 
@@ -170,6 +185,9 @@ private:
     char16_t fDisplayChar = 0;
     MString fHint;
     int32_t fRows = 1;
+    MAlphaMask fKeyboardIcon;
+    MButton* fKeyboardButton = nullptr;
+    MMenu* fContextMenu = nullptr;
 };
 
 // A text area: the edit in multi-line mode, taking a share of free height.

@@ -65,6 +65,7 @@ int32_t MEdit::OnMessage(MGUIMessage& message)
     case kMsgRightDown:
         return 1;
     case kMsgRightUp:
+        ShowContextMenu();
         return 1;
     case kMsgLeftDoubleClick:
         OnDoubleClick(x, y);

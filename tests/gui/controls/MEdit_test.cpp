@@ -14,6 +14,8 @@
 #include "graphics/MFont.h"
 #include "gui/MControlXmlLoader.h"
 #include "gui/MGUIMessage.h"
+#include "gui/MMenu.h"
+#include "gui/controls/MButton.h"
 #include "gui/controls/MEdit.h"
 #include "io/MClipboard.h"
 #include "io/MXMLItem.h"
@@ -73,7 +75,7 @@ struct EditWindow {
         return input;
     }
     // A click at a pixel of the edit.
-    void Click(int32_t dx, int32_t dy, uint8_t modifiers = 0, int32_t clicks = 1)
+    void Click(int32_t dx, int32_t dy, uint8_t modifiers = 0, int32_t clicks = 1, int32_t button = 0)
     {
         const MRectT<int> frame = test.system.GetFrame(&window);
         OffscreenInput input = Input(OffscreenInput::Move);
@@ -83,6 +85,7 @@ struct EditWindow {
         input.kind = OffscreenInput::Press;
         input.clicks = clicks;
         input.modifiers = modifiers;
+        input.button = button;
         script.push_back(input);
         input.kind = OffscreenInput::Release;
         script.push_back(input);
@@ -564,6 +567,105 @@ TEST(EditState, TheTextIsSavedAndRestored)
     w.edit->LoadState(item);
     EXPECT_EQ(w.Text(), "kept");
     EXPECT_EQ(restored, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EditContextMenu, EntriesAreEnabledByTheEditsState)
+{
+    struct Case {
+        const char* what;
+        bool readOnly, clipboard, selection;
+        const char* text;
+        const char* enabled; // copy, paste, cut, clear
+    };
+    const Case cases[] = {
+        {"plain with a selection", false, true, true, "abc", "1111"},
+        {"no selection", false, true, false, "abc", "0101"},
+        {"read-only", true, true, true, "abc", "1000"},
+        {"no clipboard", false, false, true, "abc", "0001"},
+        {"empty", false, true, false, "", "0100"},
+    };
+    for (const Case& c : cases) {
+        EditWindow w;
+        w.edit->SetText(c.text);
+        w.edit->SetReadOnly(c.readOnly);
+        w.edit->SetClipboardAllowed(c.clipboard);
+        if (c.selection)
+            w.edit->SetSelection(0, 2);
+        w.Click(5, 5, 0, 1, 1); // a right click leaves the selection alone
+        w.Run();
+        MMenu* menu = w.edit->GetContextMenu();
+        ASSERT_NE(menu, nullptr) << c.what;
+        ASSERT_EQ(menu->GetItemCount(), 4) << c.what;
+        std::string enabled;
+        for (int32_t i = 0; i < 4; ++i)
+            enabled += menu->IsItemEnabled(i) ? "1" : "0";
+        EXPECT_EQ(enabled, c.enabled) << c.what;
+    }
+}
+
+TEST(EditContextMenu, ChosenEntriesActOnTheEdit)
+{
+    struct Case {
+        int32_t entry;
+        const char* text;
+        const char* clipboard;
+        int32_t changes;
+    };
+    const Case cases[] = {
+        {MEdit::kMenuCopy, "hello", "he", 0},
+        {MEdit::kMenuPaste, "clipllo", "clip", 1},
+        {MEdit::kMenuCut, "llo", "he", 1},
+        {MEdit::kMenuClear, "", "clip", 1},
+    };
+    for (const Case& c : cases) {
+        EditWindow w;
+        w.edit->SetText("hello");
+        MClipboard::SetText("clip");
+        w.edit->SetSelection(0, 2);
+        w.edit->ShowContextMenu();
+        ASSERT_TRUE(w.edit->GetContextMenu()->Choose(c.entry)) << c.entry;
+        MGetGlobalEventProcessor()->ProcessEvents();
+        EXPECT_EQ(w.Text(), c.text) << c.entry;
+        EXPECT_EQ(EditUtf8(MClipboard::GetText()), c.clipboard) << c.entry;
+        EXPECT_EQ(w.changes, c.changes) << c.entry;
+    }
+}
+
+TEST(EditContextMenu, ClosingWithoutAChoiceChangesNothing)
+{
+    EditWindow w;
+    w.edit->SetText("hello");
+    w.edit->ShowContextMenu();
+    MMenu* first = w.edit->GetContextMenu();
+    first->Close(0);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_EQ(w.Text(), "hello");
+    w.edit->ShowContextMenu();
+    EXPECT_NE(w.edit->GetContextMenu(), nullptr);
+}
+
+TEST(EditKeyboardButton, ItSitsRightOfTheTextAndHidesWhenReadOnly)
+{
+    gui_test::TestWindows test;
+    MControl window(nullptr, "w");
+    MEdit* edit = new MEdit(&window, "edit", "", true);
+    window.InitAsWindow(nullptr, "", 0, {100, 100}, {240, 100}, false);
+    PlaceFixed(edit, {10, 10}, {200, 30});
+    window.PrepareWindowForDisplay();
+    MButton* key = edit->GetKeyboardButton();
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->GetId(), "Key");
+    EXPECT_FALSE(key->HasFlag(MControlFlag::TabStop));
+    EXPECT_LE(edit->GetClientRect().x2, key->GetPosition().x);
+    edit->SetReadOnly(true);
+    EXPECT_FALSE(key->IsVisible());
+    edit->SetReadOnly(false);
+    EXPECT_TRUE(key->IsVisible());
+    EXPECT_EQ(MEdit(nullptr, "plain", "", false).GetKeyboardButton(), nullptr);
 }
 
 } // namespace
