@@ -7,6 +7,7 @@
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MComboEdit.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MListControls.h"
 #include "gui/controls/MStatic.h"
@@ -60,6 +61,7 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("multilinestatic", MMakeControl<MStaticMultiLine>);
     RegisterControl("button", MMakeControl<MButton>);
     RegisterControl("repeaterbutton", MRepeaterButton::CreateForXml);
+    RegisterControl("comboedit", MMakeControl<MComboEdit>);
     RegisterControl("edit", MakeEditOf<MEdit>);
     RegisterControl("multilineedit", MakeEditOf<MMultiLineEdit>);
     RegisterControl("listbox", MMakeControl<MListBox>);
