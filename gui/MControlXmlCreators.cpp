@@ -66,6 +66,7 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("multilineedit", MakeEditOf<MMultiLineEdit>);
     RegisterControl("listbox", MMakeControl<MListBox>);
     RegisterControl("treecontrol", MMakeControl<MTreeControl>);
+    RegisterControl("menubar", MMakeControl<MMenuBar>);
     RegisterControl("progressbar", MMakeControl<MProgressBar>);
     RegisterControl("tracker", MMakeControl<MTracker>);
     RegisterControl("rotator", MMakeControl<MRotator>);

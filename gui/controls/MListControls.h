@@ -10,6 +10,7 @@
 #include "gui/MControl.h"
 #include "values/MContent.h"
 
+class MMenu;
 class MXMLItem;
 
 // The flags byte of list and tree items.
@@ -139,5 +140,45 @@ public:
     MTreeControl(MControl* parent, const MString& id);
     // The tree attributes, the root item with its items, then "checkboxes",
     // "showroot" and "open".
+    void LoadFromXml(const MXMLItem& element) override;
+};
+
+// A menu bar over a menu class: its entries show a content and open a
+// submenu.
+template <class Menu>
+class MMenuBarT : public MControl {
+public:
+    class Item : public MObject {
+    public:
+        // The entry owns its submenu.
+        Item(const MContent& content, Menu* submenu, int32_t first, int32_t second);
+        ~Item() override;
+        Item(const Item&) = delete;
+        Item& operator=(const Item&) = delete;
+
+        MContent content;
+        Menu* submenu = nullptr;
+        int32_t first = 0;
+        int32_t second = 0;
+    };
+
+    MMenuBarT(MControl* parent, const MString& id);
+    // Appends an owned entry under the window lock.
+    void AddItem(Item* item);
+    int32_t GetItemCount() const { return fItems.GetCount(); }
+    Item* GetItem(int32_t index) const { return fItems[index]; }
+    // The entry whose submenu is open, -1 for none.
+    int32_t GetOpenMenu() const { return fOpenMenu; }
+
+protected:
+    MList<Item> fItems;
+    int32_t fOpenMenu = -1;
+};
+
+class MMenuBar : public MMenuBarT<MMenu> {
+public:
+    MMenuBar(MControl* parent, const MString& id) : MMenuBarT<MMenu>(parent, id) {}
+    // The common attributes, then one entry per "item"; an item with items
+    // of its own gets a submenu.
     void LoadFromXml(const MXMLItem& element) override;
 };
