@@ -145,6 +145,7 @@ public:
     virtual bool IsEditPoint(MVector2DT<int>) { return false; }
 
     bool HasOwnHelp() override { return true; }
+    void GenerateDoc(MXMLItem* item) override;
     int32_t OnMessage(MGUIMessage& message) override;
     int32_t HitTest(MVector2DT<int> point, MCursor*& custom) override;
 

@@ -458,3 +458,43 @@ TEST(ValueSelector, SavedSelectionIsClampedAndBindingsWriteTheOutsideInteger)
 }
 
 } // namespace
+
+namespace {
+
+// --- Documentation entries ------------------------------------------------------------
+
+int32_t ValueDocItems(MControl& control)
+{
+    MXMLItem entry;
+    control.GenerateDoc(&entry);
+    return entry.CountSubItems("controlitem");
+}
+
+TEST(ValueDocumentation, EntriesFollowTheKindAndTheTypingBit)
+{
+    MControl parent(nullptr, "p");
+    auto* knob = new MKnob(&parent, "k");
+    EXPECT_EQ(ValueDocItems(*knob), 6);
+    knob->SetMode(MControlValue::kEditAsText, false);
+    EXPECT_EQ(ValueDocItems(*knob), 5);
+    MXMLItem entry;
+    knob->GenerateDoc(&entry);
+    EXPECT_EQ(Utf8(entry.GetAttribute("controlname", "")), "Knob");
+
+    auto* plain = new MTracker(&parent, "t", Percent(1), MControlValue::kOwnsValue);
+    auto* interval = new MTracker(&parent, "i", Percent(1), MControlValue::kOwnsValue, Percent(2), true);
+    EXPECT_EQ(ValueDocItems(*plain), 6);
+    EXPECT_EQ(ValueDocItems(*interval), 7);
+    MXMLItem intervalEntry;
+    interval->GenerateDoc(&intervalEntry);
+    EXPECT_EQ(Utf8(intervalEntry.GetAttribute("controlname", "")), "Interval tracker");
+
+    auto* switcher = new MSwitcher(&parent, "s", nullptr, 0, false);
+    EXPECT_EQ(ValueDocItems(*switcher), 2);
+    auto* button = new MValueButton(&parent, "b");
+    MXMLItem buttonEntry;
+    button->GenerateDoc(&buttonEntry);
+    EXPECT_EQ(Utf8(buttonEntry.GetAttribute("controlname", "")), "Value button");
+}
+
+} // namespace
