@@ -77,6 +77,7 @@ struct ValueWindow {
     gui_test::TestWindows test;
     MControl window{nullptr, "w"};
     std::vector<OffscreenInput> script;
+    MVector2DT<int> pointer{0, 0}; // the last pointer position queued, screen coordinates
 
     void Show(MControl* control, MVector2DT<int> size)
     {
@@ -105,6 +106,8 @@ struct ValueWindow {
     void Queue(OffscreenInput input)
     {
         input.window = test.system.GetWindowNumber(&window);
+        if (input.kind == OffscreenInput::Move)
+            pointer = {input.x, input.y};
         script.push_back(input);
     }
     void Move(MControl* control, MVector2DT<int> point, uint8_t modifiers = 0)
@@ -118,7 +121,7 @@ struct ValueWindow {
                int32_t clicks = 1)
     {
         Move(control, point, modifiers);
-        OffscreenInput input = Make(OffscreenInput::Press, script.back().x, script.back().y);
+        OffscreenInput input = Make(OffscreenInput::Press, pointer.x, pointer.y);
         input.button = button;
         input.modifiers = modifiers;
         input.clicks = clicks;
@@ -126,15 +129,14 @@ struct ValueWindow {
     }
     void Release(int32_t button = 0, uint8_t modifiers = 0)
     {
-        OffscreenInput input = Make(OffscreenInput::Release, script.back().x, script.back().y);
+        OffscreenInput input = Make(OffscreenInput::Release, pointer.x, pointer.y);
         input.button = button;
         input.modifiers = modifiers;
         Queue(input);
     }
     void Key(uint32_t key, uint8_t modifiers = 0)
     {
-        OffscreenInput input = Make(OffscreenInput::Key, script.empty() ? 0 : script.back().x,
-                                    script.empty() ? 0 : script.back().y);
+        OffscreenInput input = Make(OffscreenInput::Key, pointer.x, pointer.y);
         input.key = key;
         input.modifiers = modifiers;
         Queue(input);
