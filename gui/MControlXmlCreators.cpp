@@ -7,7 +7,13 @@
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MCheckBox.h"
+#include "gui/controls/MScrollBar.h"
+#include "gui/controls/MComboEdit.h"
+#include "gui/controls/MEdit.h"
+#include "gui/controls/MListControls.h"
 #include "gui/controls/MStatic.h"
+#include "gui/controls/MSwitcher.h"
 
 namespace {
 
@@ -20,6 +26,13 @@ MLayout* MakeLayoutOf(MControl* owner)
 MLayout* MakeOneColumnGrid(MControl* owner)
 {
     return new MLayoutGrid(owner, 1, 0);
+}
+
+// Edits: an empty text, with the keyboard button.
+template <class T>
+MControl* MakeEditOf(MControl* parent)
+{
+    return new T(parent, MString(), MString(), true);
 }
 
 MLayout* MakeMeasuringSwitch(MControl* owner)
@@ -51,9 +64,18 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("multilinestatic", MMakeControl<MStaticMultiLine>);
     RegisterControl("button", MMakeControl<MButton>);
     RegisterControl("repeaterbutton", MRepeaterButton::CreateForXml);
+    RegisterControl("checkbox", MCheckBox::CreateForXml);
+    RegisterControl("comboedit", MMakeControl<MComboEdit>);
+    RegisterControl("edit", MakeEditOf<MEdit>);
+    RegisterControl("multilineedit", MakeEditOf<MMultiLineEdit>);
+    RegisterControl("listbox", MMakeControl<MListBox>);
+    RegisterControl("treecontrol", MMakeControl<MTreeControl>);
+    RegisterControl("menubar", MMakeControl<MMenuBar>);
     RegisterControl("progressbar", MMakeControl<MProgressBar>);
+    RegisterControl("scrollbar", MMakeControl<MScrollBar>);
     RegisterControl("tracker", MMakeControl<MTracker>);
     RegisterControl("rotator", MMakeControl<MRotator>);
     RegisterControl("knob", MMakeControl<MKnob>);
     RegisterControl("valuebutton", MMakeControl<MValueButton>);
+    RegisterControl("switcher", MMakeControl<MSwitcher>);
 }

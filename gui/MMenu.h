@@ -144,6 +144,12 @@ public:
     MMenuItem* AddItem(MMenuItem* item);
     int32_t GetItemId(int32_t index) const override { return fItems[index]->id; }
 
+    // Menu definitions (gui/controls/MListControls.cpp): the list-box
+    // attributes, then one entry per "item", nested items making submenus.
+    void LoadFromXml(const MXMLItem& element) override;
+    // A disabled rule between groups of entries; nothing in an empty menu.
+    void AddSeparator();
+
 protected:
     void OnItemChosen(int32_t index) override;
 };

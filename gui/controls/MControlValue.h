@@ -7,10 +7,15 @@
 // tells user changes from others (automation) by it. MControlValueVertical-
 // Dragging adds the knob-like editing: vertical drags, wheel, keys, Escape.
 
+#include <memory>
+#include <vector>
+
 #include "gui/controls/MControlContent.h"
 
 class MValue;
-class MMenu;
+class MValueMenuHandlers;
+struct MOnStringParams;
+struct MValueStep;
 
 class MControlValue : public MControlContent {
 public:
@@ -90,6 +95,18 @@ protected:
 private:
     friend class MValueMenuHandlers;
     void DeleteValues();
+    MValueMenuHandlers& Handlers();
+    void ShowGroupedValueWindow(std::vector<MValueStep>& steps);
+    // A non-blocking text entry whose entered text goes to the handler.
+    MControl* OpenTextEditor(const MContent& title, const MString& text, bool withCancel, MControl* owner,
+                             const MString& caption, MValue* valueType,
+                             void (MValueMenuHandlers::*handler)(MOnStringParams*));
+    // The menu's choice (below 0: none) and the typed text, with the change
+    // protocol.
+    void SetStepFromMenu(int32_t step);
+    void SetFromText(bool maximum, const MString& text);
+
+    std::unique_ptr<MValueMenuHandlers> fHandlers;
 
     MControl* fValueMenu = nullptr;
     uint8_t fBarOpacity = 0;
@@ -111,6 +128,12 @@ bool MControlValue::ChangeValue(Change&& change)
     return changed;
 }
 
+// Whether a rectangle holds a point, edges included.
+inline bool MRectHoldsPoint(const MRectT<int>& rect, MVector2DT<int> point)
+{
+    return point.x >= rect.x1 && point.x <= rect.x2 && point.y >= rect.y1 && point.y <= rect.y2;
+}
+
 // The step index of a value: round((n - 1) x normalised), 0 below 2 steps.
 int32_t MGetValueStepIndex(MValue& value);
 
@@ -122,6 +145,7 @@ public:
     virtual bool IsEditPoint(MVector2DT<int>) { return false; }
 
     bool HasOwnHelp() override { return true; }
+    void GenerateDoc(MXMLItem* item) override;
     int32_t OnMessage(MGUIMessage& message) override;
     int32_t HitTest(MVector2DT<int> point, MCursor*& custom) override;
 
