@@ -7,9 +7,11 @@
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MCheckBox.h"
 #include "gui/controls/MComboEdit.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MListControls.h"
+#include "gui/controls/MScrollBar.h"
 #include "gui/controls/MStatic.h"
 
 namespace {
@@ -61,6 +63,7 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("multilinestatic", MMakeControl<MStaticMultiLine>);
     RegisterControl("button", MMakeControl<MButton>);
     RegisterControl("repeaterbutton", MRepeaterButton::CreateForXml);
+    RegisterControl("checkbox", MCheckBox::CreateForXml);
     RegisterControl("comboedit", MMakeControl<MComboEdit>);
     RegisterControl("edit", MakeEditOf<MEdit>);
     RegisterControl("multilineedit", MakeEditOf<MMultiLineEdit>);
@@ -68,6 +71,7 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("treecontrol", MMakeControl<MTreeControl>);
     RegisterControl("menubar", MMakeControl<MMenuBar>);
     RegisterControl("progressbar", MMakeControl<MProgressBar>);
+    RegisterControl("scrollbar", MMakeControl<MScrollBar>);
     RegisterControl("tracker", MMakeControl<MTracker>);
     RegisterControl("rotator", MMakeControl<MRotator>);
     RegisterControl("knob", MMakeControl<MKnob>);
