@@ -12,7 +12,9 @@
 #include "core/MTranslate.h"
 #include "gui/MDocumentation.h"
 #include "gui/MXmlAttributes.h"
+#include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MScrollBar.h"
 #include "gui/controls/MEditText.h"
 #include "io/MClipboard.h"
 #include "io/MXMLItem.h"
@@ -40,6 +42,15 @@ MEdit::MEdit(MControl* parent, const MString& id, const MString& text, bool keyb
     SetFlag(MControlFlag::PressRedraw);
     SetLayoutRatio({GetLayoutRatio().x, 0});
     ApplyStyleDefaults();
+    // Hidden until the multi-line mode shows them.
+    fVerticalBar = new MScrollBar(this, "VScrollBar", MScrollBar::kVertical, 0, 100, 0, 10, 1);
+    fVerticalBar->SetVisible(false);
+    fVerticalBar->OnChange.AddHandler(this, &MEdit::OnScroll);
+    (new MLayoutRight(this))->AddControl(fVerticalBar);
+    fHorizontalBar = new MScrollBar(this, "HScrollBar", MScrollBar::kHorizontal, 0, 100, 0, 10, 1);
+    fHorizontalBar->SetVisible(false);
+    fHorizontalBar->OnChange.AddHandler(this, &MEdit::OnScroll);
+    (new MLayoutBottom(this))->AddControl(fHorizontalBar);
     if (keyboardButton)
         CreateKeyboardButton();
 }
@@ -165,6 +176,8 @@ void MEdit::InsertChar(char16_t character)
     PostOnChange();
 }
 
+bool MEdit::IsWindowLaidOut() const { return GetWindow() && GetWindow()->HasFlag(MControlFlag::LaidOut); }
+
 // --- Properties --------------------------------------------------------------------------
 
 void MEdit::SetWrapLines(bool on)
@@ -173,7 +186,7 @@ void MEdit::SetWrapLines(bool on)
     if (IsWrapLines() == on)
         return;
     fFlags.Set(kWrapLinesBit, on);
-    if (HasFlag(MControlFlag::LaidOut)) {
+    if (IsWindowLaidOut()) {
         RebuildLines();
         Invalidate();
     }
@@ -184,7 +197,7 @@ void MEdit::SetMultiLine(bool on)
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     if (IsMultiLine() != on) {
         fFlags.Set(kMultiLineBit, on);
-        if (HasFlag(MControlFlag::LaidOut)) {
+        if (IsWindowLaidOut()) {
             RebuildLines();
             Invalidate();
         }
@@ -347,24 +360,31 @@ void MEdit::RebuildLines()
     UpdateScrollBars();
 }
 
-int32_t MEdit::ClampScroll(int32_t minimum, int32_t maximum, int32_t position, int32_t& page)
-{
-    page = std::max(std::min(maximum - minimum + 1, page), 0);
-    return std::max(std::min(maximum - page + 1, position), minimum);
-}
-
 void MEdit::UpdateScrollBars()
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    if (!IsMultiLine())
+    if (!IsMultiLine()) {
+        fVerticalBar->SetVisible(false);
+        fHorizontalBar->SetVisible(false);
         return;
+    }
+    fHorizontalBar->SetVisible(!IsWrapLines());
     if (!IsWrapLines()) {
         const MRectT<int> rect = TextRect();
-        int32_t page = rect.x2 - rect.x1;
-        fScrollPosition = ClampScroll(0, fWidestLine, fScrollPosition, page);
+        fHorizontalBar->SetRange(0, fWidestLine, fScrollPosition, rect.x2 - rect.x1, false);
+        fScrollPosition = fHorizontalBar->GetPosition();
     }
-    int32_t page = fVisibleLines;
-    fFirstVisibleLine = ClampScroll(0, fLines.GetCount() - 1, fFirstVisibleLine, page);
+    fVerticalBar->SetVisible(true);
+    fVerticalBar->SetRange(0, fLines.GetCount() - 1, fFirstVisibleLine, fVisibleLines, false);
+    fFirstVisibleLine = fVerticalBar->GetPosition();
+}
+
+void MEdit::OnScroll(MOnNotifyParams*)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    fFirstVisibleLine = fVerticalBar->GetPosition();
+    fScrollPosition = fHorizontalBar->GetPosition();
+    Invalidate();
 }
 
 int32_t MEdit::GetCursorLine()

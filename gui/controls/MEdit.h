@@ -18,6 +18,7 @@
 class MButton;
 class MFont;
 class MMenu;
+class MScrollBar;
 
 class MEdit : public MControl, public MTimer {
 public:
@@ -126,6 +127,8 @@ public:
     MMenu* GetContextMenu() const { return fContextMenu; }
     // The "Key" button, or null when the edit was made without it.
     MButton* GetKeyboardButton() const { return fKeyboardButton; }
+    MScrollBar* GetVerticalScrollBar() const { return fVerticalBar; }
+    MScrollBar* GetHorizontalScrollBar() const { return fHorizontalBar; }
 
     // Posted when return is pressed in a single-line edit.
     MOnNotifyEvent OnEnter;
@@ -147,7 +150,6 @@ protected:
     int32_t OnKeyUp(const MGUIMessage& message);
     int32_t OnCharacter(const MGUIMessage& message);
     void OnDoubleClick(int32_t x, int32_t y);
-    int32_t ScrollByWheel(MGUIMessage& message);
     // Moves the cursor to line target at the pixel column of the cursor in
     // line current.
     void MoveToLineColumn(int32_t current, int32_t target);
@@ -167,8 +169,9 @@ private:
     bool CopySelection();
     void ShowClipboardError(const MString& message);
     void CreateKeyboardButton();
-    // The scroll bars' range rule (position kept so the page stays inside).
-    static int32_t ClampScroll(int32_t minimum, int32_t maximum, int32_t position, int32_t& page);
+    bool IsWindowLaidOut() const;
+    // Both scroll bars' OnChange.
+    void OnScroll(MOnNotifyParams* params);
 
     MArray<Line> fLines;
     int32_t fCursor = 0;
@@ -187,6 +190,8 @@ private:
     int32_t fRows = 1;
     MAlphaMask fKeyboardIcon;
     MButton* fKeyboardButton = nullptr;
+    MScrollBar* fVerticalBar = nullptr;
+    MScrollBar* fHorizontalBar = nullptr;
     MMenu* fContextMenu = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "graphics/MDrawer.h"
 #include "graphics/MFont.h"
 #include "gui/controls/MEdit.h"
+#include "gui/controls/MScrollBar.h"
 #include "values/MGUIEnumerations.h"
 
 namespace {
@@ -82,7 +83,7 @@ int32_t MEdit::OnMessage(MGUIMessage& message)
         return 1;
     case kMsgWheel:
         if (IsMultiLine())
-            return ScrollByWheel(message);
+            return fVerticalBar->SendMessage(message);
         break;
     case kMsgKeyDown: {
         MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
@@ -289,17 +290,6 @@ void MEdit::OnDoubleClick(int32_t x, int32_t y)
     fSelectionEnd = end;
     EnsureCaretVisible();
     Invalidate();
-}
-
-int32_t MEdit::ScrollByWheel(MGUIMessage& message)
-{
-    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    // Three lines a notch, up for a positive wheel.
-    const int32_t lines = -(message.wheel / 120) * 3;
-    fFirstVisibleLine += lines;
-    UpdateScrollBars();
-    Invalidate();
-    return 1;
 }
 
 // --- Points and the cursor ------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "gui/MMenu.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MEdit.h"
+#include "gui/controls/MScrollBar.h"
 #include "io/MClipboard.h"
 #include "io/MXMLItem.h"
 #include "platform/pasteboard/Pasteboard.h"
@@ -666,6 +667,67 @@ TEST(EditKeyboardButton, ItSitsRightOfTheTextAndHidesWhenReadOnly)
     edit->SetReadOnly(false);
     EXPECT_TRUE(key->IsVisible());
     EXPECT_EQ(MEdit(nullptr, "plain", "", false).GetKeyboardButton(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A multi-line edit three lines high holding ten lines.
+struct ScrollingEdit : EditWindow {
+    ScrollingEdit() : EditWindow(true, {200, 3 * LineHeight()})
+    {
+        edit->SetText("0\n1\n2\n3\n4\n5\n6\n7\n8\n9");
+    }
+    static int32_t LineHeight()
+    {
+        gui_test::TestStyle style;
+        return style.GetFont(0, nullptr, 0)->GetLineHeight();
+    }
+};
+
+TEST(EditScrolling, TheScrollBarsFollowTheModes)
+{
+    EditWindow single;
+    EXPECT_FALSE(single.edit->GetVerticalScrollBar()->IsVisible());
+    EXPECT_FALSE(single.edit->GetHorizontalScrollBar()->IsVisible());
+    EditWindow multi(true);
+    EXPECT_TRUE(multi.edit->GetVerticalScrollBar()->IsVisible());
+    EXPECT_FALSE(multi.edit->GetHorizontalScrollBar()->IsVisible());
+    multi.edit->SetWrapLines(false);
+    EXPECT_TRUE(multi.edit->GetHorizontalScrollBar()->IsVisible());
+}
+
+TEST(EditScrolling, TheCaretIsKeptInViewAndTheBarFollows)
+{
+    ScrollingEdit w;
+    EXPECT_EQ(w.edit->GetVisibleLines(), 3);
+    EXPECT_EQ(w.edit->GetVerticalScrollBar()->GetMaximum(), 9);
+    w.Click(2, 2);
+    w.Key(kKeyEnd, 0, kModCommand);
+    for (int i = 0; i < 5; ++i)
+        w.Key(kKeyDown);
+    w.Run();
+    EXPECT_EQ(w.edit->GetCursorLine(), 5);
+    EXPECT_EQ(w.edit->GetFirstVisibleLine(), 3);
+    EXPECT_EQ(w.edit->GetVerticalScrollBar()->GetPosition(), 3);
+    w.Key(kKeyPageUp);
+    w.Key(kKeyPageUp);
+    w.Run();
+    EXPECT_EQ(w.edit->GetCursorLine(), 0);
+    EXPECT_EQ(w.edit->GetFirstVisibleLine(), 0);
+}
+
+TEST(EditScrolling, TheWheelGoesToTheVerticalBar)
+{
+    ScrollingEdit w;
+    MGUIMessage wheel;
+    wheel.kind = kMsgWheel;
+    wheel.wheel = -120;
+    w.edit->OnMessage(wheel);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_GT(w.edit->GetVerticalScrollBar()->GetPosition(), 0);
+    EXPECT_EQ(w.edit->GetFirstVisibleLine(), w.edit->GetVerticalScrollBar()->GetPosition());
 }
 
 } // namespace
