@@ -41,4 +41,10 @@ public:
     virtual int32_t HookMessage(MControl*, MGUIMessage&) { return 0; }
     // Paints the control's background; false when it painted nothing.
     virtual bool PaintControlBackground(MControl* control, MDrawer* drawer) = 0;
+
+    // Tab sets and splitters: one tab's frame, one divider bar (direction 2
+    // between columns, 1 between rows). The plain look fills with colour 1.
+    virtual void PaintTabButton(MControl* tabSet, MDrawer* drawer, const MRectT<int>& rect, bool selected);
+    virtual void PaintSplitterBar(MControl* splitter, MDrawer* drawer, const MRectT<int>& rect, int32_t direction,
+                                  bool dragged);
 };
