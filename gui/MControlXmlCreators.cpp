@@ -4,6 +4,8 @@
 #include "gui/MControlXmlLoader.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "gui/controls/MSplitter.h"
+#include "gui/controls/MTabSet.h"
 
 namespace {
 
@@ -23,6 +25,16 @@ MLayout* MakeMeasuringSwitch(MControl* owner)
     return new MLayoutSwitch(owner, true);
 }
 
+MControl* MakeFitAllTabSet(MControl* parent)
+{
+    return new MTabSet(parent, MString(), true);
+}
+
+MControl* MakePlainSplitter(MControl* parent)
+{
+    return new MSplitter(parent, MString(), false);
+}
+
 } // namespace
 
 void MControl::MXmlLoader::RegisterCreators()
@@ -39,4 +51,6 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterLayout("occupyborder", MakeLayoutOf<MLayoutOccupyBorder>);
 
     // Controls, each registered with its class.
+    RegisterControl("tabset", MakeFitAllTabSet);
+    RegisterControl("splitter", MakePlainSplitter);
 }
