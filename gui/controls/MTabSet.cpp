@@ -10,7 +10,7 @@
 #include "gui/MStyle.h"
 #include "gui/MWindow.h"
 #include "gui/MXmlAttributes.h"
-#include "gui/controls/MMeasuringDrawer.h"
+#include "gui/controls/MControlContent.h"
 #include "io/MXMLItem.h"
 
 namespace {
@@ -292,17 +292,18 @@ void MTabSet::GetMinimalContentSize(int32_t& width, int32_t& height)
         return;
     }
     UpdateTabControls();
-    MMeasuringDrawer drawer(this);
-    const int32_t left = drawer->GetMetric(kTabSetLeftMetric);
-    const int32_t right = drawer->GetMetric(kTabSetRightMetric);
-    const int32_t overlap = drawer->GetMetric(kTabSetOverlapMetric);
+    MMeasuringDrawer measuring(this);
+    MDrawer& drawer = *measuring;
+    const int32_t left = drawer.GetMetric(kTabSetLeftMetric);
+    const int32_t right = drawer.GetMetric(kTabSetRightMetric);
+    const int32_t overlap = drawer.GetMetric(kTabSetOverlapMetric);
     const int32_t incoming = height;
     int32_t tallest = incoming, widest = 0, sum = 0;
     for (Button* tab : fTabs) {
         int32_t cw = 0, ch = 0;
-        GetContentExtent(tab->content, *drawer, cw, ch);
-        if (incoming > ch && IsContentWrapping(tab->content, *drawer)) {
-            const int32_t narrower = GetContentWidth(tab->content, *drawer, incoming);
+        GetContentExtent(tab->content, drawer, cw, ch);
+        if (incoming > ch && IsContentWrapping(tab->content, drawer)) {
+            const int32_t narrower = GetContentWidth(tab->content, drawer, incoming);
             if (narrower < cw) {
                 cw = narrower;
                 ch = incoming;
