@@ -42,6 +42,13 @@ public:
     // Paints the control's background; false when it painted nothing.
     virtual bool PaintControlBackground(MControl* control, MDrawer* drawer) = 0;
 
+    // Value controls: the tracker's geometry.
+    // The tracker's position at x (control coordinates): 0 at the start of
+    // the track, 1 at its end, not clamped. Plain: across the inner rectangle.
+    virtual double GetTrackerPosition(MControl* control, int32_t x);
+    // Where the tracker's value text stands; empty when the style gives none.
+    virtual MRectT<int> GetTrackerTextRect(MControl*) { return {0, 0, -1, -1}; }
+
     // Tab sets and splitters: one tab's frame, one divider bar (direction 2
     // between columns, 1 between rows). The plain look fills with colour 1.
     virtual void PaintTabButton(MControl* tabSet, MDrawer* drawer, const MRectT<int>& rect, bool selected);
