@@ -62,9 +62,10 @@ void SplitterResizeLines(MArray<MSplitterLine>& lines, int32_t count)
 
 } // namespace
 
-MSplitter::MSplitter(MControl* parent, const MString& id, bool background) : MControl(parent, id)
+MSplitter::MSplitter(MControl* parent, const MString& id, bool background) : MPanel(parent, id, background)
 {
-    SetControlType(background ? 3 : 1); // "panel" or "nobackground"
+    if (!background)
+        SetControlType(1); // "nobackground"
     SetFlag(MControlFlag::PressRedraw);
     ApplyStyleDefaults();
 }
@@ -131,7 +132,7 @@ void MSplitter::FitCellToControl(MControl* control)
 
 void MSplitter::LoadFromXml(const MXMLItem& element)
 {
-    MControl::LoadFromXml(element);
+    MPanel::LoadFromXml(element);
     int32_t background = 0, columns = 1, rows = 1;
     if (ReadIntAttribute(element, "background", background))
         SetControlType(background ? 4 : 1); // "control" or "nobackground"
@@ -247,7 +248,7 @@ void MSplitter::Distribute(MArray<MSplitterLine>& lines, double length)
 void MSplitter::UpdatePlacement()
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    MControl::UpdatePlacement();
+    MPanel::UpdatePlacement();
     ComputeCellMinimalSizes();
     const MRectT<int>& client = GetClientRect();
     const int32_t columnGap = ColumnGap(), rowGap = RowGap();
@@ -291,7 +292,7 @@ int32_t MSplitter::HitTest(MVector2DT<int> point, MCursor*& custom)
         return dividers.y >= 0 ? kSplitterCursorSize : kSplitterCursorLeftRight;
     if (dividers.y >= 0)
         return kSplitterCursorUpDown;
-    return MControl::HitTest(point, custom);
+    return MPanel::HitTest(point, custom);
 }
 
 void MSplitter::MoveDivider(MArray<MSplitterLine>& lines, int32_t divider, int32_t gap, int32_t position)
@@ -339,7 +340,7 @@ int32_t MSplitter::OnMessage(MGUIMessage& message)
         return 1;
     }
     default:
-        return MControl::OnMessage(message);
+        return MPanel::OnMessage(message);
     }
 }
 
@@ -371,7 +372,7 @@ void MSplitter::Paint(MDrawer* drawer)
 bool MSplitter::SaveState(MXMLItem& item)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    MControl::SaveState(item);
+    MPanel::SaveState(item);
     for (int32_t k = 0; k < GetRowCount(); ++k)
         item.SetAttribute(MStringFormatter::Format("row{0}", k), SplitterSizeText(fRows[k].size));
     for (int32_t k = 0; k < GetColumnCount(); ++k)
@@ -382,7 +383,7 @@ bool MSplitter::SaveState(MXMLItem& item)
 void MSplitter::LoadState(MXMLItem& item)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    MControl::LoadState(item);
+    MPanel::LoadState(item);
     const auto load = [&](MArray<MSplitterLine>& lines, const char* pattern) {
         for (int32_t k = 0; k < lines.GetCount(); ++k)
             if (const MAttribute* attribute = item.FindAttribute(MStringFormatter::Format(pattern, k)))

@@ -10,6 +10,7 @@
 #include "core/MArray.h"
 #include "gui/MControl.h"
 #include "gui/controls/MCellTable.h"
+#include "gui/controls/MStatic.h"
 
 struct MSplitterCell {
     int32_t minimalWidth = 0;
@@ -26,7 +27,7 @@ struct MSplitterLine {
     bool stretchable = true;
 };
 
-class MSplitter : public MControl {
+class MSplitter : public MPanel {
 public:
     MSplitter(MControl* parent, const MString& id, bool background);
 
@@ -57,7 +58,6 @@ public:
     void Paint(MDrawer* drawer) override;
     bool HasOwnHelp() override { return true; }
     int32_t OnMessage(MGUIMessage& message) override;
-    void OnCollapsedChanged() override { PostOnChange(); }
     int32_t HitTest(MVector2DT<int> point, MCursor*& custom) override;
     bool SaveState(MXMLItem& item) override;
     void LoadState(MXMLItem& item) override;

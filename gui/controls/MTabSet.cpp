@@ -1,14 +1,20 @@
 #include "gui/controls/MTabSet.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "core/MException.h"
+#include "core/MStringFormatter.h"
 #include "core/MSynchronizationObject.h"
 #include "graphics/MDrawer.h"
 #include "gui/MContentDrawing.h"
 #include "gui/MRects.h"
 #include "gui/MStyle.h"
+#include "gui/MLayouts.h"
+#include "gui/MMenu.h"
 #include "gui/MWindow.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MStaticLink.h"
 #include "gui/MXmlAttributes.h"
 #include "gui/controls/MControlContent.h"
 #include "io/MXMLItem.h"
@@ -21,6 +27,26 @@ constexpr int32_t kTabSetRightMetric = 13;
 constexpr int32_t kTabSetOverlapMetric = 14;
 constexpr int32_t kTabSetCursorLink = 4;
 constexpr int32_t kTabSetControlType = 19;
+constexpr int32_t kTabSetIconRightTriangle = 12;
+constexpr int32_t kTabSetIconLeftTriangle = 13;
+constexpr int32_t kTabSetIconEnable = 52;
+
+MContent TabSetIconContent(int32_t icon, uint8_t opacity)
+{
+    MContent content;
+    content.Edit().SetIcon(icon);
+    content.Edit().textOpacity = opacity;
+    content.Edit().pictureOpacity = opacity;
+    return content;
+}
+
+MRepeaterButton* MakeTabSetArrow(MTabSet* tabs, const char* id, int32_t icon)
+{
+    auto* arrow = new MRepeaterButton(tabs, id, TabSetIconContent(icon, 255));
+    arrow->SetFlag(MControlFlag::UseParentHelp);
+    arrow->SetFlag(MControlFlag::TabStop, false);
+    return arrow;
+}
 
 bool TabRectContains(const MRectT<int>& rect, int32_t x, int32_t y)
 {
@@ -31,6 +57,8 @@ bool TabRectContains(const MRectT<int>& rect, int32_t x, int32_t y)
 
 MTabSet::Button::~Button() { delete popupWindow; }
 
+MTabSet::~MTabSet() { delete fTabMenu; }
+
 MTabSet::MTabSet(MControl* parent, const MString& id, bool fitAllButtons) : MControl(parent, id)
 {
     SetControlType(kTabSetControlType);
@@ -39,9 +67,69 @@ MTabSet::MTabSet(MControl* parent, const MString& id, bool fitAllButtons) : MCon
     fFlags.Set(kEqualWidthsBit, true);
     SetFitAllButtons(fitAllButtons);
     ApplyStyleDefaults();
+    fLeftArrow = MakeTabSetArrow(this, "Left", kTabSetIconLeftTriangle);
+    (new MLayoutLeft(this))->AddControl(fLeftArrow);
+    fLeftArrow->OnButtonClick.AddHandler(this, &MTabSet::OnLeftArrow);
+    fRightArrow = MakeTabSetArrow(this, "Right", kTabSetIconRightTriangle);
+    (new MLayoutRight(this))->AddControl(fRightArrow);
+    fRightArrow->OnButtonClick.AddHandler(this, &MTabSet::OnRightArrow);
 }
 
-MTabSet::~MTabSet() = default;
+void MTabSet::OnLeftArrow(MOnClickParams*)
+{
+    if (fScrollOffset < 1)
+        return;
+    const MRectT<int> area = GetTabArea();
+    ScrollToTab(std::max(TabAt(area.x1, area.y1) - 1, 0));
+}
+
+void MTabSet::OnRightArrow(MOnClickParams*)
+{
+    const MRectT<int> area = GetTabArea();
+    ScrollToTab(std::max(std::min(TabAt(area.x2, area.y2) + 1, fTabs.GetCount() - 1), 0));
+}
+
+void MTabSet::EnsureTabContainer(Button* tab)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    if (tab->container)
+        return;
+    tab->container = new MContainer(this, "Container");
+    tab->container->SetFlag(MControlFlag::Overlay);
+    tab->containerLayout = new MLayoutHorizontal(tab->container);
+}
+
+void MTabSet::AddTabControl(Button* tab, MControl* control, bool separate)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    EnsureTabContainer(tab);
+    if (separate && tab->containerLayout->GetControlCount() > 0)
+        tab->containerLayout->AddControl(new MSpacer(tab->container, MString(), {6, 6}));
+    control->SetControlType(1); // "nobackground"
+    control->ApplyStyleDefaults();
+    control->SetLayoutRatio({0, control->GetLayoutRatio().y});
+    tab->containerLayout->AddControl(control);
+}
+
+MButton* MTabSet::AddTabButton(Button* tab, const MString& id, const MContent& content, bool separate)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    EnsureTabContainer(tab);
+    auto* button = new MButton(tab->container, id, content);
+    AddTabControl(tab, button, separate);
+    return button;
+}
+
+void MTabSet::OnEnableClicked(MOnClickParams* params)
+{
+    for (int32_t i = 0; i < fTabs.GetCount(); ++i)
+        if (params && fTabs[i]->enableButton == params->sender) {
+            OnEnable.Post(MGetGlobalEventProcessor(), MOnItemParams<int>(nullptr, this, i));
+            break;
+        }
+    GetWindow()->Refresh();
+}
+
 
 void MTabSet::GetTabMetrics(int32_t& left, int32_t& right, int32_t& overlap)
 {
@@ -92,8 +180,7 @@ void MTabSet::SetSelected(const Selection& selection, bool notify)
     const int32_t wanted = std::clamp(value, 0, n - 1);
     if (fTabs[wanted]->popupWindow) {
         // The tab lives in its popup: bring that up instead.
-        fTabs[wanted]->popupWindow->Show();
-        fTabs[wanted]->popupWindow->BringToFront();
+        ShowTabPopup(wanted);
         return;
     }
     if (selection.target) {
@@ -261,6 +348,21 @@ void MTabSet::UpdateTabControls()
             fRightArrow->SetEnabled(last >= 0 && last <= n - 2);
         }
     }
+    for (Button* tab : fTabs) {
+        if (tab->enableReference) {
+            if (!tab->enableButton) {
+                const MContent faint = TabSetIconContent(kTabSetIconEnable, 60);
+                tab->enableButton = AddTabButton(tab, "Enable", faint, true);
+                tab->enableButton->SetMode(MButton::kSwitchable, true);
+                tab->enableButton->SetSwitchedContent(TabSetIconContent(kTabSetIconEnable, 255));
+                tab->enableButton->OnButtonClick.AddHandler(this, &MTabSet::OnEnableClicked);
+            }
+            tab->enableButton->SetVisible(true);
+            tab->enableButton->SetSwitchedRef(MSwitchBinding::External(tab->enableReference));
+        } else if (tab->enableButton) {
+            tab->enableButton->SetFlag(MControlFlag::Visible, false);
+        }
+    }
     for (int32_t i = 0; i < n; ++i) {
         MControl* container = fTabs[i]->container;
         if (!container)
@@ -379,6 +481,85 @@ void MTabSet::Paint(MDrawer* drawer)
     }
 }
 
+// --- Tab menu and popups ---------------------------------------------------------------------
+
+void MTabSet::ShowTabMenu()
+{
+    delete fTabMenu;
+    fTabMenu = new MMenu(nullptr, "MTabSetContextMenu");
+    {
+        MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
+        for (int32_t i = 0; i < fTabs.GetCount(); ++i) {
+            auto* item = new MMenuItem();
+            item->id = i;
+            item->content = fTabs[i]->content;
+            fTabMenu->AddItem(item);
+        }
+    }
+    fTabMenu->OnClose.AddHandler(this, &MTabSet::OnTabMenuClosed);
+    fTabMenu->ShowModalNonBlocking(this);
+}
+
+void MTabSet::OnTabMenuClosed(MOnNotifyParams*)
+{
+    if (!fTabMenu || fTabMenu->GetChosenIndex() < 0)
+        return;
+    Select(fTabMenu->GetChosenIndex(), false);
+    PostOnChange();
+}
+
+void MTabSet::ShowTabPopup(int32_t index)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    if (!fFlags.Has(kPopupsAllowedBit) || index < 0 || index >= fTabs.GetCount() || !fTabs[index]->page)
+        return;
+    Button* tab = fTabs[index];
+    if (!tab->popupWindow) {
+        const MString id = MStringFormatter::Format("TabPopup{0}{1}", GetId(), index);
+        auto window = std::make_unique<MWindow>(GetWindow(), id, tab->content.GetText(), 1);
+        window->SetCaptionContent(tab->content);
+        window->SetFlag(MControlFlag::SaveSubControlState, false);
+        auto* container = new MContainer(window.get(), "PopupContainer");
+        window->SetClientControl(container);
+        tab->page->ReparentChildren(container, false);
+        tab->page->Refresh();
+        window->OnClose.AddHandler(this, &MTabSet::OnTabPopupClosed);
+        tab->popupContainer = container;
+        tab->popupWindow = window.release();
+        tab->popupWindow->PrepareWindowForDisplay();
+        tab->popupWindow->Show();
+        return;
+    }
+    tab->popupWindow->Refresh();
+    tab->popupWindow->Show();
+    tab->popupWindow->BringToFront();
+}
+
+void MTabSet::CloseTabPopup(int32_t index)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    if (!fFlags.Has(kPopupsAllowedBit) || index < 0 || index >= fTabs.GetCount())
+        return;
+    Button* tab = fTabs[index];
+    if (!tab->popupWindow || !tab->page)
+        return;
+    tab->popupWindow->CloseOwnedWindow();
+    tab->popupContainer->ReparentChildren(tab->page, false);
+    delete tab->popupWindow;
+    tab->popupWindow = nullptr;
+    tab->popupContainer = nullptr;
+    tab->page->Refresh();
+}
+
+void MTabSet::OnTabPopupClosed(MOnNotifyParams* params)
+{
+    for (int32_t i = 0; i < fTabs.GetCount(); ++i)
+        if (params && fTabs[i]->popupWindow && fTabs[i]->popupWindow == params->sender) {
+            CloseTabPopup(i);
+            return;
+        }
+}
+
 // --- Input -----------------------------------------------------------------------------------
 
 void MTabSet::UpdateHover(MVector2DT<int> point)
@@ -400,8 +581,11 @@ int32_t MTabSet::OnMessage(MGUIMessage& message)
         const int32_t index = TabRectContains(area, p.x, p.y) ? TabAt(p.x, p.y) : -1;
         if (index >= 0) {
             if ((message.modifiers & kModCommand) && fTabs[index]->page) {
-                // Tearing a page off into a popup needs the owner's consent;
-                // without it the press does nothing.
+                // Without the owner's consent to popups nothing happens.
+                if (fTabs[index]->popupWindow)
+                    CloseTabPopup(index);
+                else
+                    ShowTabPopup(index);
             } else {
                 Select(index, true);
             }
@@ -410,7 +594,15 @@ int32_t MTabSet::OnMessage(MGUIMessage& message)
         return 1;
     }
     case kMsgRightDown:
+        return 1;
     case kMsgRightUp:
+        if (!IsFitAllButtons()) {
+            ShowTabMenu();
+        } else {
+            const int32_t index = TabAt(p.x, p.y);
+            if (index >= 0)
+                ShowTabPopup(index);
+        }
         return 1;
     case kMsgMouseMove:
         UpdateHover(p);

@@ -6,11 +6,17 @@
 
 #include <cstdint>
 
+#include "core/MEvent.h"
 #include "core/MList.h"
 #include "gui/MControl.h"
 #include "values/MContent.h"
 
+class MButton;
+class MContainer;
 class MDrawer;
+class MLayoutHorizontal;
+class MMenu;
+class MRepeaterButton;
 class MWindow;
 
 class MTabSet : public MControl {
@@ -24,8 +30,10 @@ public:
         int32_t contentWidth = 0;
         bool* enableReference = nullptr; // not owned
         MWindow* popupWindow = nullptr;  // owned while open
-        MControl* popupContainer = nullptr;
-        MControl* container = nullptr; // the tab's extra controls (a child of the tab set), or null
+        MContainer* popupContainer = nullptr;
+        MContainer* container = nullptr; // the tab's extra controls (a child of the tab set), or null
+        MLayoutHorizontal* containerLayout = nullptr;
+        MButton* enableButton = nullptr; // the "Enable" switch inside the container, or null
     };
 
     // Where SetSelected takes its index from: the value itself, or an int of
@@ -44,6 +52,11 @@ public:
     void SetEqualWidths(bool on) { fFlags.Set(kEqualWidthsBit, on); }
     void SetPopupsAllowed(bool on) { fFlags.Set(kPopupsAllowedBit, on); }
     Button* AddButton(const MContent& content, MControl* page);
+    void EnsureTabContainer(Button* tab);
+    // Puts a control at the right end of the tab, after a 6-pixel spacer
+    // when separate and the tab holds controls already.
+    void AddTabControl(Button* tab, MControl* control, bool separate);
+    MButton* AddTabButton(Button* tab, const MString& id, const MContent& content, bool separate);
     int32_t GetTabCount() const { return fTabs.GetCount(); }
     Button* GetTab(int32_t index) const { return fTabs[index]; }
 
@@ -62,6 +75,13 @@ public:
     int32_t TabAt(int32_t x, int32_t y);
     void ScrollToTab(int32_t index);
     void UpdateTabControls();
+    // The tab's page torn off into a window of its own (when the owner allows
+    // popups and the tab has a page), and put back.
+    void ShowTabPopup(int32_t index);
+    void CloseTabPopup(int32_t index);
+    MRepeaterButton* GetLeftArrow() const { return fLeftArrow; }
+    MRepeaterButton* GetRightArrow() const { return fRightArrow; }
+    MMenu* GetTabMenu() const { return fTabMenu; }
 
     void LoadFromXml(const MXMLItem& element) override;
     void GetMinimalContentSize(int32_t& width, int32_t& height) override;
@@ -77,6 +97,11 @@ public:
     void LoadState(MXMLItem& item) override;
 
     virtual void PaintTabContent(MDrawer& drawer, int32_t index, const MRectT<int>& rect, uint8_t paintState);
+    // A menu listing every tab; choosing an entry selects its tab.
+    virtual void ShowTabMenu();
+
+    // Posted with the tab's index when a tab's "Enable" switch is clicked.
+    MEvent<MOnItemParams<int>, MHandlerNoAdditionals> OnEnable;
 
 private:
     static constexpr int32_t kFitAllBit = static_cast<int32_t>(MControlFlag::FirstFree);
@@ -88,6 +113,11 @@ private:
     int32_t ContainerWidth(const Button* tab) const;
     void SelectNeighbour(int32_t step);
     void UpdateHover(MVector2DT<int> point);
+    void OnLeftArrow(MOnClickParams*);
+    void OnRightArrow(MOnClickParams*);
+    void OnEnableClicked(MOnClickParams* params);
+    void OnTabMenuClosed(MOnNotifyParams*);
+    void OnTabPopupClosed(MOnNotifyParams* params);
 
     MList<Button> fTabs;
     int32_t fOwnSelection = 0;
@@ -95,6 +125,7 @@ private:
     int32_t fHotTab = -1;
     int32_t fScrollOffset = 0;
     int32_t fActualiseDepth = 0;
-    MControl* fLeftArrow = nullptr;
-    MControl* fRightArrow = nullptr;
+    MRepeaterButton* fLeftArrow = nullptr;
+    MRepeaterButton* fRightArrow = nullptr;
+    MMenu* fTabMenu = nullptr;
 };

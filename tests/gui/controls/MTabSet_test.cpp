@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "gui/MControlXmlLoader.h"
+#include "gui/MMenu.h"
+#include "gui/MWindow.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MStatic.h"
 #include "gui/controls/MTabSet.h"
 #include "io/MXMLItem.h"
 #include "tests/gui/controls/PanesTestSupport.h"
@@ -96,22 +100,41 @@ TEST(TabSetGeometry, FitAllWithoutEqualWidthsSharesTheLeftover)
 
 TEST(TabSetGeometry, ScrollingRowFollowsTheSelection)
 {
-    TabWindow w(false, 60);
+    TabWindow w(false, 120);
     int32_t width = 0, height = 0;
     w.tabs->GetMinimalContentSize(width, height);
-    EXPECT_EQ(w.tabs->GetScrollOffset(), 0);
-    EXPECT_EQ(w.tabs->GetTabRect(0).x1, 0);
+    w.window.PrepareWindowForDisplay();
     const int32_t widest =
         std::max({w.tabs->GetTab(0)->contentWidth, w.tabs->GetTab(1)->contentWidth, w.tabs->GetTab(2)->contentWidth});
     EXPECT_EQ(width, 20 + widest) << "one tab wide: the row scrolls";
+    // The arrows at the ends leave the area between them to the tabs.
+    const MRectT<int> area = w.tabs->GetTabArea();
+    ASSERT_TRUE(w.tabs->GetLeftArrow()->IsVisible());
+    EXPECT_GT(area.x1, 0);
+    EXPECT_LT(area.x2, 119);
+    EXPECT_EQ(w.tabs->GetScrollOffset(), 0);
+    EXPECT_EQ(w.tabs->GetTabRect(0).x1, area.x1);
+    EXPECT_FALSE(w.tabs->GetLeftArrow()->IsEnabled());
+    EXPECT_TRUE(w.tabs->GetRightArrow()->IsEnabled());
 
     w.tabs->Select(2, false);
     // The last tab's right edge meets the area's right edge.
     EXPECT_GT(w.tabs->GetScrollOffset(), 0);
-    EXPECT_EQ(w.tabs->GetTabRect(2).x2, 59);
+    EXPECT_EQ(w.tabs->GetTabRect(2).x2, area.x2);
+    EXPECT_TRUE(w.tabs->GetLeftArrow()->IsEnabled());
+    EXPECT_FALSE(w.tabs->GetRightArrow()->IsEnabled());
     w.tabs->Select(0, false);
     EXPECT_EQ(w.tabs->GetScrollOffset(), 0);
-    EXPECT_EQ(w.tabs->GetTabRect(0).x1, 0);
+    EXPECT_EQ(w.tabs->GetTabRect(0).x1, area.x1);
+}
+
+TEST(TabSetGeometry, FitAllRowsHaveNoArrows)
+{
+    TabWindow w;
+    EXPECT_FALSE(w.tabs->GetLeftArrow()->IsVisible());
+    EXPECT_FALSE(w.tabs->GetRightArrow()->IsVisible());
+    EXPECT_EQ(w.tabs->GetTabArea().x1, 0);
+    EXPECT_EQ(w.tabs->GetTabArea().x2, 300);
 }
 
 TEST(TabSetGeometry, AShortRowScrollsBackToTheStart)
@@ -209,6 +232,74 @@ TEST(TabSetInput, ACommandClickWithoutPopupsDoesNothing)
     EXPECT_EQ(w.tabs->GetSelected(), 0);
     EXPECT_EQ(changes.changes, 0);
     EXPECT_EQ(w.tabs->GetTab(2)->popupWindow, nullptr);
+}
+
+TEST(TabSetInput, ARightClickInAScrollingRowOffersEveryTab)
+{
+    TabWindow w(false, 90);
+    ChangeCounter changes(w.tabs);
+    w.Click(w.tabs, w.TabCentre(0), 1);
+    w.Run();
+    MMenu* menu = w.tabs->GetTabMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetItemCount(), 3);
+    EXPECT_EQ(panes_test::Utf8(menu->GetItemContent(2).GetText()), "Three");
+    EXPECT_TRUE(menu->Choose(2));
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_EQ(w.tabs->GetSelected(), 2);
+    EXPECT_EQ(changes.changes, 1);
+}
+
+TEST(TabSetPopups, ACommandClickTearsThePageOffAndBack)
+{
+    TabWindow w;
+    w.tabs->SetPopupsAllowed(true);
+    auto* inside = new MControl(w.pages[1], "inside");
+    w.Click(w.tabs, w.TabCentre(1), 0, kModCommand);
+    w.Run();
+    MTabSet::Button* tab = w.tabs->GetTab(1);
+    ASSERT_NE(tab->popupWindow, nullptr);
+    EXPECT_EQ(panes_test::Utf8(tab->popupWindow->GetId()), "TabPopuptabs1");
+    EXPECT_EQ(inside->GetParent(), tab->popupContainer);
+    EXPECT_EQ(w.tabs->GetSelected(), 0) << "the tab is not selected";
+    // Selecting a tab whose page is torn off shows its popup instead.
+    w.tabs->Select(1, false);
+    EXPECT_EQ(w.tabs->GetSelected(), 0);
+    w.Click(w.tabs, w.TabCentre(1), 0, kModCommand);
+    w.Run();
+    EXPECT_EQ(tab->popupWindow, nullptr);
+    EXPECT_EQ(inside->GetParent(), w.pages[1]);
+}
+
+TEST(TabSetControls, AnEnableReferenceGetsOneSwitch)
+{
+    TabWindow w;
+    bool enabled = false;
+    MTabSet::Button* tab = w.tabs->GetTab(1);
+    tab->enableReference = &enabled;
+    w.tabs->UpdateTabControls();
+    w.tabs->UpdateTabControls();
+    ASSERT_NE(tab->container, nullptr);
+    ASSERT_NE(tab->enableButton, nullptr);
+    EXPECT_EQ(tab->container->GetChildCount(), 1);
+    EXPECT_EQ(panes_test::Utf8(tab->enableButton->GetId()), "Enable");
+    struct EnableProbe : MEventTarget {
+        void Enabled(MOnItemParams<int>* params) { indices.push_back(params->item); }
+        std::vector<int> indices;
+    } probe;
+    w.tabs->OnEnable.AddHandler(&probe, &EnableProbe::Enabled);
+    w.window.PrepareWindowForDisplay();
+    // The container sits at the right end of the tab's content.
+    const MRectT<int> content = w.tabs->GetTabContentRect(w.tabs->GetTabRect(1));
+    EXPECT_EQ(tab->container->GetPosition().x + tab->container->GetSize().x - 1, content.x2);
+    w.Click(tab->enableButton, {2, 2});
+    w.Run();
+    w.Run();
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(probe.indices, std::vector<int>{1});
+    // A second control goes after a 6-pixel spacer.
+    w.tabs->AddTabControl(tab, new MStatic(tab->container, "extra", MContent::FromText("x")), true);
+    EXPECT_EQ(tab->container->GetChildCount(), 3);
 }
 
 TEST(TabSetState, TheSelectionIsSavedAndRestored)
