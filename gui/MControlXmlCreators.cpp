@@ -8,6 +8,7 @@
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
+#include "gui/controls/MScrollBar.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MSplitter.h"
 #include "gui/controls/MTabSet.h"
@@ -67,6 +68,7 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("checkbox", MCheckBox::CreateForXml);
     RegisterControl("tabset", MakeFitAllTabSet);
     RegisterControl("progressbar", MMakeControl<MProgressBar>);
+    RegisterControl("scrollbar", MMakeControl<MScrollBar>);
     RegisterControl("tracker", MMakeControl<MTracker>);
     RegisterControl("rotator", MMakeControl<MRotator>);
     RegisterControl("knob", MMakeControl<MKnob>);
