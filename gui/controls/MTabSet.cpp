@@ -14,6 +14,7 @@
 #include "gui/MMenu.h"
 #include "gui/MWindow.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MControlDoc.h"
 #include "gui/controls/MStaticLink.h"
 #include "gui/MXmlAttributes.h"
 #include "gui/controls/MControlContent.h"
@@ -650,6 +651,32 @@ int32_t MTabSet::HitTest(MVector2DT<int> point, MCursor*& custom)
     if (TabAt(point.x, point.y) >= 0)
         return kTabSetCursorLink;
     return MControl::HitTest(point, custom);
+}
+
+// The usage told is what this tab set does: popups only where the owner
+// allows them, the menu and the scroll buttons only on a scrolling row.
+void MTabSet::GenerateDoc(MXMLItem* item)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
+    MControl::GenerateDoc(item);
+    const bool scrolling = !IsFitAllButtons();
+    const bool popups = fFlags.Has(kPopupsAllowedBit);
+    const char* popup = nullptr;
+    if (popups)
+        popup = scrolling ? "<control>Ctrl + Left mouse button</control> displays the whole tab in a popup window. "
+                            "This comes handy when you want to have multiple tabs visible at the same time."
+                          : "<control>Ctrl + Left mouse button or Right mouse button</control> displays the whole "
+                            "tab in a popup window. This comes handy when you want to have multiple tabs visible "
+                            "at the same time.";
+    MWriteControlDoc(item, "Tab-set",
+                     "Tab-set is typically used whereever there is too much to edit, but not enough space to fit. It "
+                     "can be also used to switch between possible alternatives.",
+                     {"<control>Left mouse button</control> selects a tab.", popup,
+                      scrolling ? "<control>Right mouse button</control> shows a menu of all tabs." : nullptr,
+                      "<control>Left and right arrows</control> select neighboring tab.",
+                      scrolling ? "Click on one of the buttons on the border to scroll in the control and show "
+                                  "currently invisible tabs."
+                                : nullptr});
 }
 
 // --- State and XML ----------------------------------------------------------------------------

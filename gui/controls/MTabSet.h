@@ -90,6 +90,7 @@ public:
     void Paint(MDrawer* drawer) override;
     void Actualise() override;
     bool HasOwnHelp() override { return true; }
+    void GenerateDoc(MXMLItem* item) override;
     int32_t ProcessMessage(MControl* child, MGUIMessage& message) override;
     int32_t OnMessage(MGUIMessage& message) override;
     int32_t HitTest(MVector2DT<int> point, MCursor*& custom) override;

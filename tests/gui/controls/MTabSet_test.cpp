@@ -302,6 +302,46 @@ TEST(TabSetControls, AnEnableReferenceGetsOneSwitch)
     EXPECT_EQ(tab->container->GetChildCount(), 3);
 }
 
+// The usage items of the help page, first words of each.
+std::vector<std::string> TabSetUsage(MTabSet* tabs)
+{
+    MXMLItem doc;
+    tabs->GenerateDoc(&doc);
+    std::vector<std::string> usage;
+    for (const MXMLItem* item : doc.GetSubItems())
+        usage.push_back(panes_test::Utf8(item->text).substr(0, 40));
+    return usage;
+}
+
+TEST(TabSetHelp, TheHelpTellsWhatThisTabSetDoes)
+{
+    const std::string select = "<control>Left mouse button</control> sel";
+    const std::string arrows = "<control>Left and right arrows</control>";
+    struct Case {
+        bool fitAll, popups;
+        std::vector<std::string> usage;
+    };
+    const Case cases[] = {
+        {true, false, {select, arrows}},
+        {true, true, {select, "<control>Ctrl + Left mouse button or Rig", arrows}},
+        {false, false,
+         {select, "<control>Right mouse button</control> sh", arrows, "Click on one of the buttons on the borde"}},
+        {false, true,
+         {select, "<control>Ctrl + Left mouse button</contr", "<control>Right mouse button</control> sh", arrows,
+          "Click on one of the buttons on the borde"}},
+    };
+    for (const Case& c : cases) {
+        TabWindow w(c.fitAll);
+        w.tabs->SetPopupsAllowed(c.popups);
+        EXPECT_EQ(TabSetUsage(w.tabs), c.usage) << c.fitAll << c.popups;
+    }
+    TabWindow w;
+    MXMLItem doc;
+    w.tabs->GenerateDoc(&doc);
+    EXPECT_EQ(panes_test::Utf8(doc.GetAttribute("controlname", "")), "Tab-set");
+    EXPECT_TRUE(w.tabs->HasOwnHelp());
+}
+
 TEST(TabSetState, TheSelectionIsSavedAndRestored)
 {
     MXMLItem saved;
