@@ -13,6 +13,8 @@
 #include "gui/controls/MListControls.h"
 #include "gui/controls/MScrollBar.h"
 #include "gui/controls/MStatic.h"
+#include "gui/controls/MSplitter.h"
+#include "gui/controls/MTabSet.h"
 
 namespace {
 
@@ -37,6 +39,16 @@ MControl* MakeEditOf(MControl* parent)
 MLayout* MakeMeasuringSwitch(MControl* owner)
 {
     return new MLayoutSwitch(owner, true);
+}
+
+MControl* MakeFitAllTabSet(MControl* parent)
+{
+    return new MTabSet(parent, MString(), true);
+}
+
+MControl* MakePlainSplitter(MControl* parent)
+{
+    return new MSplitter(parent, MString(), false);
 }
 
 } // namespace
@@ -67,6 +79,7 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("comboedit", MMakeControl<MComboEdit>);
     RegisterControl("edit", MakeEditOf<MEdit>);
     RegisterControl("multilineedit", MakeEditOf<MMultiLineEdit>);
+    RegisterControl("tabset", MakeFitAllTabSet);
     RegisterControl("listbox", MMakeControl<MListBox>);
     RegisterControl("treecontrol", MMakeControl<MTreeControl>);
     RegisterControl("menubar", MMakeControl<MMenuBar>);
@@ -76,4 +89,5 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("rotator", MMakeControl<MRotator>);
     RegisterControl("knob", MMakeControl<MKnob>);
     RegisterControl("valuebutton", MMakeControl<MValueButton>);
+    RegisterControl("splitter", MakePlainSplitter);
 }

@@ -43,8 +43,6 @@ public:
     virtual int32_t HookMessage(MControl*, MGUIMessage&) { return 0; }
     // Paints the control's background; false when it painted nothing.
     virtual bool PaintControlBackground(MControl* control, MDrawer* drawer) = 0;
-    // Documentation: the control that shows a caption button, or null.
-    virtual MControl* GetCaptionButtonControl(MCaptionButton*) { return nullptr; }
 
     // Value controls: the tracker's geometry.
     // The tracker's position at x (control coordinates): 0 at the start of
@@ -60,4 +58,13 @@ public:
     virtual int32_t GetScrollBarMinimalThumb(MControl*) { return 12; }
     virtual int32_t ScrollBarMessage(MScrollBar* bar, const MGUIMessage& message);
     virtual int32_t ScrollBarHitTest(MScrollBar* bar, MVector2DT<int> point);
+
+    // Documentation: the control that shows a caption button, or null.
+    virtual MControl* GetCaptionButtonControl(MCaptionButton*) { return nullptr; }
+
+    // Tab sets and splitters: one tab's frame, one divider bar (direction 2
+    // between columns, 1 between rows). The plain look fills with colour 1.
+    virtual void PaintTabButton(MControl* tabSet, MDrawer* drawer, const MRectT<int>& rect, bool selected);
+    virtual void PaintSplitterBar(MControl* splitter, MDrawer* drawer, const MRectT<int>& rect, int32_t direction,
+                                  bool dragged);
 };
