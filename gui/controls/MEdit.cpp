@@ -14,6 +14,7 @@
 #include "gui/MXmlAttributes.h"
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MKeyboardControl.h"
 #include "gui/controls/MScrollBar.h"
 #include "gui/controls/MEditText.h"
 #include "io/MClipboard.h"
@@ -57,6 +58,7 @@ MEdit::MEdit(MControl* parent, const MString& id, const MString& text, bool keyb
 
 MEdit::~MEdit()
 {
+    delete fKeyboardWindow;
     delete fContextMenu;
     Stop();
 }

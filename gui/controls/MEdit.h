@@ -17,6 +17,7 @@
 
 class MButton;
 class MFont;
+class MKeyboardControl;
 class MMenu;
 class MScrollBar;
 
@@ -125,6 +126,14 @@ public:
     void OnContextMenuItem(MOnNotifyParams* params);
     // The menu last opened by a right click, or null.
     MMenu* GetContextMenu() const { return fContextMenu; }
+    // Opens the on-screen keyboard window over the edit (the "Key" button).
+    void ShowKeyboard();
+    // A keyboard serving this edit, for the caller to own and place.
+    MKeyboardControl* CreateKeyboard(MControl* parent);
+    // The keyboard window's OnClose: its edit's text and settings come back.
+    void OnKeyboardClosed(MOnNotifyParams* params);
+    MKeyboardControl* GetKeyboardWindow() const { return fKeyboardWindow; }
+    MEdit* GetKeyboardEdit() const { return fKeyboardEdit; }
     // The "Key" button, or null when the edit was made without it.
     MButton* GetKeyboardButton() const { return fKeyboardButton; }
     MScrollBar* GetVerticalScrollBar() const { return fVerticalBar; }
@@ -169,6 +178,7 @@ private:
     bool CopySelection();
     void ShowClipboardError(const MString& message);
     void CreateKeyboardButton();
+    void OnKeyboardButtonClick(MOnClickParams* params);
     bool IsWindowLaidOut() const;
     // Both scroll bars' OnChange.
     void OnScroll(MOnNotifyParams* params);
@@ -193,6 +203,8 @@ private:
     MScrollBar* fVerticalBar = nullptr;
     MScrollBar* fHorizontalBar = nullptr;
     MMenu* fContextMenu = nullptr;
+    MKeyboardControl* fKeyboardWindow = nullptr;
+    MEdit* fKeyboardEdit = nullptr;
 };
 
 // A text area: the edit in multi-line mode, taking a share of free height.

@@ -23,17 +23,12 @@
 #include "platform/pasteboard/Pasteboard.h"
 #include "tests/io/XMLTestSupport.h"
 #include "tests/support/gui/PaintedControls.h"
+#include "tests/gui/controls/TextTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 
 namespace {
 
 using gui_test::PlaceFixed;
-
-std::string EditUtf8(const MString& text)
-{
-    const MCHARBuffer bytes = text.ToUTF8(false);
-    return std::string(bytes.GetPointer() ? bytes.GetPointer() : "", size_t(bytes.GetCount()));
-}
 
 // A window holding one edit at (10, 10); the edit has the focus once the
 // first click reached it.
@@ -114,7 +109,7 @@ struct EditWindow {
         test.system.ProcessEvents(&window);
         MGetGlobalEventProcessor()->ProcessEvents();
     }
-    std::string Text() { return EditUtf8(edit->GetText()); }
+    std::string Text() { return gui_test::Utf8(edit->GetText()); }
     std::string Selection()
     {
         int32_t start = 0, end = 0;
@@ -265,13 +260,13 @@ TEST(EditClipboard, CopyPasteAndCutThroughKeysAndCalls)
     w.Key(kKeyEnd);
     w.Key('V', 0, kModCommand);
     w.Run();
-    EXPECT_EQ(EditUtf8(MClipboard::GetText()), "lo");
+    EXPECT_EQ(gui_test::Utf8(MClipboard::GetText()), "lo");
     EXPECT_EQ(w.Text(), "hellolo");
 
     // Cut copies, then deletes.
     w.edit->SetSelection(0, 2);
     w.edit->CutToClipboard();
-    EXPECT_EQ(EditUtf8(MClipboard::GetText()), "he");
+    EXPECT_EQ(gui_test::Utf8(MClipboard::GetText()), "he");
     EXPECT_EQ(w.Text(), "llolo");
 }
 
@@ -376,9 +371,9 @@ TEST(EditText, PasswordCharacterShowsInSingleLineOnly)
     EditWindow w;
     w.edit->SetText("abc");
     w.edit->SetDisplayChar(u'*');
-    EXPECT_EQ(EditUtf8(w.edit->GetDisplayText()), "***");
+    EXPECT_EQ(gui_test::Utf8(w.edit->GetDisplayText()), "***");
     w.edit->SetMultiLine(true);
-    EXPECT_EQ(EditUtf8(w.edit->GetDisplayText()), "abc");
+    EXPECT_EQ(gui_test::Utf8(w.edit->GetDisplayText()), "abc");
 }
 
 TEST(EditLines, TheLineTableOfMultiLineTexts)
@@ -526,7 +521,7 @@ TEST(EditXml, AttributesAreAppliedInTableOrder)
         ASSERT_EQ(root.GetChildCount(), 1) << c.xml;
         MEdit* edit = dynamic_cast<MEdit*>(root.GetChild(0));
         ASSERT_NE(edit, nullptr);
-        EXPECT_EQ(EditUtf8(edit->GetText()), c.text) << c.xml;
+        EXPECT_EQ(gui_test::Utf8(edit->GetText()), c.text) << c.xml;
         int32_t start = 0, end = 0;
         edit->GetSelection(start, end);
         EXPECT_EQ(std::to_string(start) + ".." + std::to_string(end), c.selection) << c.xml;
@@ -559,7 +554,7 @@ TEST(EditState, TheTextIsSavedAndRestored)
     w.edit->SetText("kept");
     MXMLItem item;
     EXPECT_TRUE(w.edit->SaveState(item));
-    EXPECT_EQ(EditUtf8(item.GetAttribute("text", "")), "kept");
+    EXPECT_EQ(gui_test::Utf8(item.GetAttribute("text", "")), "kept");
     w.edit->SetText("other");
     int32_t restored = 0;
     EditWindow::Counter counter;
@@ -631,7 +626,7 @@ TEST(EditContextMenu, ChosenEntriesActOnTheEdit)
         ASSERT_TRUE(w.edit->GetContextMenu()->Choose(c.entry)) << c.entry;
         MGetGlobalEventProcessor()->ProcessEvents();
         EXPECT_EQ(w.Text(), c.text) << c.entry;
-        EXPECT_EQ(EditUtf8(MClipboard::GetText()), c.clipboard) << c.entry;
+        EXPECT_EQ(gui_test::Utf8(MClipboard::GetText()), c.clipboard) << c.entry;
         EXPECT_EQ(w.changes, c.changes) << c.entry;
     }
 }
