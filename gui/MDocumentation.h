@@ -109,10 +109,7 @@ MString GetDocumentationsFolder();
 
 // How long the converter may run before it is stopped (milliseconds).
 void SetDocumentationConverterTimeout(int32_t milliseconds);
-// The error box of the documentation commands; the message dialogs install
-// ShowErrorMessage. Null shows nothing.
-using MDocumentationErrorBox = void (*)(MControl* over, const MString& message);
-void SetDocumentationErrorBox(MDocumentationErrorBox box);
+// The error box over the control's window (ShowErrorMessage).
 void ShowDocumentationError(MControl* over, const MString& message);
 
 template <class MakeAttributes>

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/MException.h"
@@ -12,18 +13,20 @@
 #include "core/MTranslate.h"
 #include "gui/MControl.h"
 #include "gui/MDocumentation.h"
+#include "gui/MMessageBoxes.h"
+#include "gui/MProgressWindow.h"
 #include "gui/MWindows.h"
 #include "io/MDataPaths.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
 #include "io/MModule.h"
+#include "values/MContent.h"
 
 #include <sys/wait.h>
 
 namespace {
 
 std::atomic<int32_t> gConverterTimeout{10 * 60 * 1000};
-std::atomic<MDocumentationErrorBox> gErrorBox{nullptr};
 
 bool IsDocumentationModeOnForPackage()
 {
@@ -160,15 +163,9 @@ void SetDocumentationConverterTimeout(int32_t milliseconds)
     gConverterTimeout.store(milliseconds);
 }
 
-void SetDocumentationErrorBox(MDocumentationErrorBox box)
-{
-    gErrorBox.store(box);
-}
-
 void ShowDocumentationError(MControl* over, const MString& message)
 {
-    if (MDocumentationErrorBox box = gErrorBox.load())
-        box(over, message);
+    ShowErrorMessage(MContent::FromText(message), over ? over->GetWindow() : nullptr);
 }
 
 MString GetDocumentationsFolder()
@@ -239,14 +236,26 @@ MString GenerateHTMLDocumentation(MControl* control)
 
 void GeneratePDFDocumentation(MControl* control)
 {
+    std::unique_ptr<MProgressWindow> progress;
     MEntryPointShowingMessage(
         "GeneratePDFDocumentation",
         [&] {
+            progress = std::make_unique<MProgressWindow>(MContent(TranslatedText("Generating documentation")),
+                                                         control->GetWindow(), false, 1, MString(), 0.0, 2.0, 0.0);
+            progress->ShowPopup();
             const MString page = GenerateHTMLDocumentation(control);
-            const MString pdf = JoinPath(MFile::GetDirectory(page), GetDocumentationName(control->GetId()) + "_documentation.pdf");
+            progress->AddProgress(0, 1);
+            const MString pdf =
+                JoinPath(MFile::GetDirectory(page), GetDocumentationName(control->GetId()) + "_documentation.pdf");
+            progress->SetStepText(MContent(MString("Converting output to ") + pdf), 0);
             ConvertToPDF(page, pdf);
+            progress->AddProgress(0, 1);
+            progress.reset();
             // A PDF is no program: it opens in the user's default viewer.
             MFile::OpenURL(pdf);
         },
-        [&](const MString& message) { ShowDocumentationError(control, message); });
+        [&](const MString& message) {
+            progress.reset();
+            ShowDocumentationError(control, message);
+        });
 }

@@ -20,6 +20,7 @@
 #include "gui/MDocumentation.h"
 #include "platform/carbon/EventLoop.h"
 #include "platform/files/Files.h"
+#include "tests/gui/ErrorBoxWatch.h"
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -43,12 +44,6 @@ std::string ReadWhole(const fs::path& path)
     return text.str();
 }
 
-std::vector<std::string> gErrors;
-void RecordError(MControl*, const MString& message)
-{
-    gErrors.push_back(Utf8Of(message));
-}
-
 // A shown window with a documented button; the error box records.
 struct PackagedWindow {
     gui_test::TestWindows test;
@@ -68,11 +63,8 @@ struct PackagedWindow {
         window.PrepareWindowForDisplay();
         window.Show();
         test.windows.OnTimer();
-        gErrors.clear();
-        SetDocumentationErrorBox(&RecordError);
         LaunchRecordsTake();
     }
-    ~PackagedWindow() { SetDocumentationErrorBox(nullptr); }
     fs::path Documentations() const { return fs::path(Utf8Of(GetDocumentationsFolder())); }
 };
 
@@ -223,11 +215,13 @@ TEST(DocumentationPackage, FailingConvertersGiveTheErrorBoxAndOpenNothing)
     for (const Case& c : cases) {
         PackagedWindow packaged("Main");
         FakeConverter converter(packaged.test.home.GetRoot(), c.script);
+        gui_test::ErrorBoxWatch errors(packaged.test);
         SetDocumentationConverterTimeout(300);
         GeneratePDFDocumentation(&packaged.window);
         SetDocumentationConverterTimeout(60000);
-        ASSERT_EQ(gErrors.size(), 1u) << c.what;
-        EXPECT_NE(gErrors[0].find(c.message), std::string::npos) << c.what << ": " << gErrors[0];
+        ASSERT_EQ(errors.GetTexts().size(), 1u) << c.what;
+        EXPECT_NE(errors.GetTexts()[0].find(c.message), std::string::npos) << c.what << ": " << errors.GetTexts()[0];
+        EXPECT_EQ(packaged.test.windows.GetWindows().GetCount(), 1) << "no progress window is left: " << c.what;
         EXPECT_TRUE(OpenedURLs().empty()) << c.what;
     }
 }
@@ -238,10 +232,11 @@ TEST(DocumentationPackage, AMissingConverterIsReported)
     const char* old = std::getenv("PATH");
     const std::string saved = old ? old : "";
     setenv("PATH", (packaged.test.home.GetRoot() / "nothing").c_str(), 1);
+    gui_test::ErrorBoxWatch errors(packaged.test);
     GeneratePDFDocumentation(&packaged.window);
     setenv("PATH", saved.c_str(), 1);
-    ASSERT_EQ(gErrors.size(), 1u);
-    EXPECT_NE(gErrors[0].find("wkhtmltopdf"), std::string::npos) << gErrors[0];
+    ASSERT_EQ(errors.GetTexts().size(), 1u);
+    EXPECT_NE(errors.GetTexts()[0].find("wkhtmltopdf"), std::string::npos) << errors.GetTexts()[0];
     EXPECT_TRUE(OpenedURLs().empty());
 }
 
@@ -250,8 +245,10 @@ TEST(DocumentationPackage, TheConverterGetsItsArgumentsWithoutAShellAndThePDFOpe
     PackagedWindow packaged("x; touch PWNED $(touch PWNED2)");
     FakeConverter converter(packaged.test.home.GetRoot(),
                             "printf '%s\\n' \"$#\" \"$1\" \"$2\" \"$3\" > \"$(dirname \"$0\")/arguments\"; echo '%PDF-1.4' > \"$3\"");
+    gui_test::ErrorBoxWatch errors(packaged.test);
     GeneratePDFDocumentation(&packaged.window);
-    EXPECT_TRUE(gErrors.empty()) << gErrors.front();
+    EXPECT_TRUE(errors.GetTexts().empty()) << errors.GetTexts().front();
+    EXPECT_EQ(packaged.test.windows.GetWindows().GetCount(), 1) << "the progress window is gone";
     std::istringstream arguments(ReadWhole(converter.GetFolder() / "arguments"));
     std::string count, option, page, pdf;
     std::getline(arguments, count);
@@ -275,8 +272,9 @@ TEST(DocumentationPackage, TheRealConverterWhereInstalled)
     if (std::system("command -v wkhtmltopdf > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "wkhtmltopdf is not installed";
     PackagedWindow packaged("Main");
+    gui_test::ErrorBoxWatch errors(packaged.test);
     GeneratePDFDocumentation(&packaged.window);
-    EXPECT_TRUE(gErrors.empty());
+    EXPECT_TRUE(errors.GetTexts().empty()) << errors.GetTexts().front();
     const std::vector<std::string> urls = OpenedURLs();
     ASSERT_EQ(urls.size(), 1u);
     EXPECT_EQ(ReadWhole(urls[0].substr(7)).rfind("%PDF", 0), 0u);

@@ -3,6 +3,7 @@
 // marker, and the "Display in web browser" road to the package.
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/carbon/EventLoop.h"
 #include "platform/files/Files.h"
 #include "platform/windowsystem/OffscreenWindows.h"
+#include "tests/gui/ErrorBoxWatch.h"
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -213,23 +215,16 @@ TEST(HelpPopup, TheBrowserButtonWritesThePackageAndOpensIt)
     EXPECT_TRUE(std::filesystem::exists(urls[0].substr(7)));
 }
 
-std::vector<std::string> gHelpErrors;
-void RecordHelpError(MControl*, const MString& message)
-{
-    gHelpErrors.push_back(HelpUtf8(message));
-}
-
 TEST(HelpPopup, AFailedBrowserPackageShowsTheErrorBoxAndOpensNothing)
 {
     HelpWindow w;
     w.presenter.pressBrowserButton = true;
     // A file where the documentation folder of the control should be.
     std::ofstream(std::filesystem::path(HelpUtf8(GetDocumentationsFolder())) / "helped") << "in the way";
-    gHelpErrors.clear();
-    SetDocumentationErrorBox(&RecordHelpError);
+    gui_test::ErrorBoxWatch errors(w.test);
     w.F1Over(w.helped);
-    SetDocumentationErrorBox(nullptr);
-    ASSERT_EQ(gHelpErrors.size(), 1u);
+    ASSERT_EQ(errors.GetTexts().size(), 1u);
+    EXPECT_NE(errors.GetTexts()[0].find("helped"), std::string::npos) << errors.GetTexts()[0];
     for (const LaunchRecord& record : LaunchRecordsTake())
         EXPECT_NE(record.call, "ICLaunchURL");
 }
@@ -292,8 +287,7 @@ TEST(HelpPopup, CaptionButtonModifiersMakeThePDFOrTheScreenshot)
 {
     HelpWindow w;
     const uint8_t command = kModCommand, option = kModOption, shift = kModShift;
-    gHelpErrors.clear();
-    SetDocumentationErrorBox(&RecordHelpError);
+    auto errors = std::make_unique<gui_test::ErrorBoxWatch>(w.test);
     const char* old = std::getenv("PATH");
     const std::string saved = old ? old : "";
     setenv("PATH", (w.test.home.GetRoot() / "no-converter").c_str(), 1);
@@ -306,7 +300,8 @@ TEST(HelpPopup, CaptionButtonModifiersMakeThePDFOrTheScreenshot)
     MControl::OnHelpCaptionButtonClick(&w.window);
     MainEventLoopSetVirtualTime(false);
     EXPECT_EQ(w.presenter.calls.size(), 1u);
-    EXPECT_EQ(gHelpErrors.size(), 1u) << "the PDF was attempted without a converter";
+    EXPECT_EQ(errors->GetTexts().size(), 1u) << "the PDF was attempted without a converter";
+    errors.reset();
     w.test.windows.SetDocumentationMode(false);
     setenv("PATH", saved.c_str(), 1);
 
@@ -323,7 +318,6 @@ TEST(HelpPopup, CaptionButtonModifiersMakeThePDFOrTheScreenshot)
     MControl::OnHelpCaptionButtonRightClick(&w.window);
     EXPECT_EQ(pictures(), 1);
     w.test.system.GetDisplay().SetButtonsAndModifiers(0);
-    SetDocumentationErrorBox(nullptr);
 }
 
 }  // namespace
