@@ -726,3 +726,121 @@ TEST(EditScrolling, TheWheelGoesToTheVerticalBar)
 }
 
 } // namespace
+
+namespace {
+
+// A drawer that records the text and the inverted rectangles it is given.
+class RecordingDrawer : public MDrawer {
+public:
+    explicit RecordingDrawer(MControl& control) : fControl(control) {}
+
+    struct Text {
+        std::string text;
+        MRectT<int> rect;
+        uint8_t format;
+        MFont* font;
+    };
+    std::vector<Text> texts;
+    std::vector<MRectT<int>> inverted;
+
+    MFont* GetFont(int32_t index) override { return fControl.GetStyle()->GetFont(index, &fControl, 0); }
+    MRectT<int> GetClipRect() override { return fClip; }
+    void SetClipRect(const MRectT<int>& rect) override { fClip = rect; }
+    void FillRectangle(MRectT<int> rect, const MColor&, MColorOp op) override
+    {
+        if (op == MColorOp::Invert)
+            inverted.push_back(rect);
+    }
+    void DrawAlignedText(MFont& font, MRectT<int> rect, const MString& text, uint8_t format, const MColor&,
+                         MColorOp) override
+    {
+        texts.push_back({gui_test::Utf8(text), rect, format, &font});
+    }
+
+private:
+    MControl& fControl;
+    MRectT<int> fClip{0, 0, 10000, 10000};
+};
+
+std::string Rect(const MRectT<int>& r)
+{
+    return std::to_string(r.x1) + "," + std::to_string(r.y1) + "," + std::to_string(r.x2) + "," + std::to_string(r.y2);
+}
+
+TEST(EditPainting, SingleLineTextSelectionAndCaret)
+{
+    EditWindow w;
+    w.edit->SetText("hello");
+    w.edit->SetSelection(1, 3);
+    w.edit->SetCursorPos(3);
+    w.Click(2, 2, 0); // the focus, so the caret blinks on
+    w.Run();
+    w.edit->SetSelection(1, 3);
+    w.edit->SetCursorPos(3);
+    ASSERT_TRUE(w.edit->IsCaretShown());
+    RecordingDrawer drawer(*w.edit);
+    w.edit->Paint(&drawer);
+    const MRectT<int> r = w.edit->GetClientRect();
+    ASSERT_EQ(drawer.texts.size(), 1u);
+    EXPECT_EQ(drawer.texts[0].text, "hello");
+    EXPECT_EQ(drawer.texts[0].format, 24);
+    ASSERT_EQ(drawer.inverted.size(), 2u);
+    const int32_t h = w.Width("h"), hel = w.Width("hel");
+    EXPECT_EQ(Rect(drawer.inverted[0]), Rect({r.x1 + h, r.y1, r.x1 + hel - 1, r.y2})); // "el"
+    EXPECT_EQ(Rect(drawer.inverted[1]), Rect({r.x1 + hel, r.y1, r.x1 + hel, r.y2}));   // the caret
+}
+
+TEST(EditPainting, ReadOnlyPasswordAndHint)
+{
+    {
+        EditWindow w;
+        w.edit->SetText("abc");
+        w.edit->SetDisplayChar(u'*');
+        w.edit->SetReadOnly(true);
+        w.edit->ShowCaret();
+        RecordingDrawer drawer(*w.edit);
+        w.edit->Paint(&drawer);
+        ASSERT_EQ(drawer.texts.size(), 1u);
+        EXPECT_EQ(drawer.texts[0].text, "***");
+        EXPECT_TRUE(drawer.inverted.empty()) << "a read-only edit draws no caret";
+    }
+    {
+        EditWindow w;
+        w.edit->SetHint("Search");
+        RecordingDrawer drawer(*w.edit);
+        w.edit->Paint(&drawer);
+        ASSERT_EQ(drawer.texts.size(), 1u);
+        EXPECT_EQ(drawer.texts[0].text, "Search");
+        EXPECT_EQ(drawer.texts[0].font, drawer.GetFont(2)) << "the italic font";
+        // With the focus the hint goes.
+        w.Click(2, 2);
+        w.Run();
+        RecordingDrawer focused(*w.edit);
+        w.edit->Paint(&focused);
+        for (const auto& text : focused.texts)
+            EXPECT_NE(text.text, "Search");
+    }
+}
+
+TEST(EditPainting, MultiLineDrawsEachVisibleLineOneLineHeightApart)
+{
+    EditWindow w(true);
+    w.edit->SetText("ab\ncd\nef");
+    w.edit->SetSelection(1, 4); // "b", the line feed, "c"
+    RecordingDrawer drawer(*w.edit);
+    w.edit->Paint(&drawer);
+    const MRectT<int> r = w.edit->GetClientRect();
+    const int32_t lineHeight = w.edit->GetFont()->GetLineHeight();
+    ASSERT_EQ(drawer.texts.size(), 3u);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(drawer.texts[i].rect.y1, r.y1 + i * lineHeight);
+        EXPECT_EQ(drawer.texts[i].format, 16);
+    }
+    EXPECT_EQ(drawer.texts[1].text, "cd");
+    ASSERT_EQ(drawer.inverted.size(), 2u);
+    EXPECT_EQ(Rect(drawer.inverted[0]), Rect({r.x1 + w.Width("a"), r.y1, r.x1 + w.Width("ab") - 1, r.y1 + lineHeight - 1}));
+    EXPECT_EQ(Rect(drawer.inverted[1]),
+              Rect({r.x1, r.y1 + lineHeight, r.x1 + w.Width("c") - 1, r.y1 + 2 * lineHeight - 1}));
+}
+
+} // namespace
