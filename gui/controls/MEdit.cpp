@@ -11,6 +11,7 @@
 #include "graphics/MFont.h"
 #include "core/MTranslate.h"
 #include "gui/MDocumentation.h"
+#include "gui/MMessageBoxes.h"
 #include "gui/MXmlAttributes.h"
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
@@ -323,17 +324,18 @@ void MEdit::PasteFromClipboard()
 
 void MEdit::CutToClipboard()
 {
-    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    // Only what reached the clipboard is removed.
+    // Only what reached the clipboard is removed; the copy runs without the
+    // lock, since a failure shows a modal box.
     if (!CopySelection())
         return;
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     DeleteSelection();
     ClearSelection();
     Invalidate();
     PostOnChange();
 }
 
-void MEdit::ShowClipboardError(const MString& message) { DebugReport(message); }
+void MEdit::ShowClipboardError(const MString& message) { ShowErrorMessage(MContent(message), this); }
 
 // --- Lines and scrolling ---------------------------------------------------------------------
 

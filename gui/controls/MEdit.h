@@ -157,6 +157,7 @@ protected:
     // The key-down table; 0 when the key is left to the base.
     int32_t OnKeyDown(const MGUIMessage& message);
     int32_t OnKeyUp(const MGUIMessage& message);
+    int32_t OnClipboardKey(const MGUIMessage& message);
     int32_t OnCharacter(const MGUIMessage& message);
     void OnDoubleClick(int32_t x, int32_t y);
     // Moves the cursor to line target at the pixel column of the cursor in

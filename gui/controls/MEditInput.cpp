@@ -86,6 +86,9 @@ int32_t MEdit::OnMessage(MGUIMessage& message)
             return fVerticalBar->SendMessage(message);
         break;
     case kMsgKeyDown: {
+        // Clipboard keys run without the lock: a failure shows a modal box.
+        if (const int32_t result = OnClipboardKey(message))
+            return result;
         MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
         if (const int32_t result = OnKeyDown(message))
             return result;
@@ -262,19 +265,24 @@ int32_t MEdit::OnKeyDown(const MGUIMessage& message)
         ExtendSelection();
         Invalidate();
         return 1;
-    case 'C':
-        if (!command || !IsClipboardAllowed())
-            return 0;
-        CopyToClipboard();
-        return 1;
-    case 'V':
-        if (IsReadOnly() || !command || !IsClipboardAllowed())
-            return 0;
-        PasteFromClipboard();
-        return 1;
     default:
         return 0;
     }
+}
+
+int32_t MEdit::OnClipboardKey(const MGUIMessage& message)
+{
+    if (!(message.modifiers & kModCommand) || !IsClipboardAllowed())
+        return 0;
+    if (message.key == 'C') {
+        CopyToClipboard();
+        return 1;
+    }
+    if (message.key == 'V' && !IsReadOnly()) {
+        PasteFromClipboard();
+        return 1;
+    }
+    return 0;
 }
 
 void MEdit::OnDoubleClick(int32_t x, int32_t y)

@@ -23,6 +23,7 @@
 #include "platform/pasteboard/Pasteboard.h"
 #include "tests/io/XMLTestSupport.h"
 #include "tests/support/gui/PaintedControls.h"
+#include "tests/gui/ModalScript.h"
 #include "tests/gui/controls/TextTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -284,6 +285,20 @@ TEST(EditClipboard, AFailingClipboardLeavesTheEditAsItWas)
     w.edit->PasteFromClipboard();
     EXPECT_EQ(w.Text(), "hello");
     EXPECT_EQ(w.Selection(), "0..1");
+}
+
+TEST(EditClipboard, AClipboardFailureShowsAnErrorBoxOverTheEdit)
+{
+    EditWindow w;
+    w.edit->SetText("hello");
+    w.edit->SetSelection(0, 2);
+    PasteboardStandIn::InjectFailure(PasteboardStandIn::Call::Clear, -1);
+    int32_t boxes = 0;
+    gui_test::DuringModalRun watch([&] { boxes = w.window.GetOwnedWindowCount(); });
+    w.edit->CopyToClipboard();
+    EXPECT_TRUE(watch.HasRun());
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(w.Text(), "hello");
 }
 
 TEST(EditClipboard, PastingKeepsToTheMaximumTheModeAndTheFilter)
