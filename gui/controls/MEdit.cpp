@@ -11,6 +11,7 @@
 #include "graphics/MFont.h"
 #include "core/MTranslate.h"
 #include "gui/MDocumentation.h"
+#include "gui/MMenu.h"
 #include "gui/MMessageBoxes.h"
 #include "gui/MXmlAttributes.h"
 #include "gui/MLayouts.h"

@@ -73,8 +73,9 @@ TEST(KeyboardControl, TheFilterChoosesTheBlocksAndKeys)
         EXPECT_EQ(FindById(&keyboard, "Spacebar") != nullptr, c.letters) << c.what;
         MControl* numbers = FindById(&keyboard, "Numbers");
         ASSERT_EQ(numbers != nullptr, c.numbers) << c.what;
-        if (numbers)
+        if (numbers) {
             EXPECT_EQ(numbers->GetMinimalClientSize().x, c.letters ? 0 : 150) << c.what;
+        }
         EXPECT_NE(FindById(&keyboard, "BackSpace"), nullptr) << c.what;
         EXPECT_NE(FindById(&keyboard, "Delete"), nullptr) << c.what;
         EXPECT_EQ(FindById(&keyboard, "Tab") != nullptr, c.tab) << c.what;
@@ -194,8 +195,9 @@ TEST(EditKeyboardWindow, ItCoversTheEditAndBringsTheTextBack)
     const MRectT<int> area = window.GetScreenArea();
     const int32_t editCentre = frame.x1 + 200 + 150;
     const int32_t width = keyboardFrame.x2 + 1 - keyboardFrame.x1;
-    if (editCentre - width / 2 >= area.x1 && editCentre - width / 2 + width - 1 <= area.x2)
+    if (editCentre - width / 2 >= area.x1 && editCentre - width / 2 + width - 1 <= area.x2) {
         EXPECT_EQ(keyboardFrame.x1, editCentre - width / 2);
+    }
     EXPECT_GE(keyboardFrame.x1, area.x1);
     EXPECT_LE(keyboardFrame.x2, area.x2);
     EXPECT_EQ(keyboardFrame.y1, std::min(frame.y1 + 10, area.y2 + 1 - (keyboardFrame.y2 + 1 - keyboardFrame.y1)));
