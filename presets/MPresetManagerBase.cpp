@@ -170,6 +170,8 @@ void MPresetManagerBase::SavePresets()
         fPresetsFilePath = GetPresetsFilePath();
     if (fFileUnreadable)
         MThrow("The presets file could not be read; it is left as it is.");
+    if (fPresets->name.IsEmpty())
+        fPresets->name = RootName(fName);
     CompressPresets(*fPresets);
     WritePresetsFile(*fPresets, fPresetsFilePath);
     UpdatePresetsFileTime();
