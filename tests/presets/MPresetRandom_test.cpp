@@ -129,7 +129,7 @@ TEST_F(PresetRandomizerTest, ChoiceSetsWeightedOneToThreePickTheFirstAQuarterOfT
     second->SetAttribute("Probability", "300");
     second->SetAttribute("Merge", "0");
     AddPresets(*second, "b", 2);
-    m.manager.SavePresets();
+    // Kept in memory, uncompressed (no file): each run is only the draws.
     MRandom::SetSeeds(20260101, 1);
     int firsts = 0;
     constexpr int kRuns = 10000;
