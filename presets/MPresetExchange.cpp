@@ -83,9 +83,14 @@ int32_t PerformOnlinePresetExchange(MPresetManagerBase& manager, const MString& 
     Endpoint endpoint;
     MHTTPStream::SplitURL(address, endpoint.host, endpoint.path, endpoint.port);
     const int32_t timeout = manager.GetExchangeTimeout();
+    // The view shows the stages and throws the cancel exception when asked.
+    MPresetViewPort& view = manager.GetViewPort();
+    view.ExchangeProgress(0, Translated("Searching for internet connection for online preset exchange"));
 
     MMemoryStream replyBytes;
+    view.ExchangeProgress(1, Translated("Performing online preset exchange"));
     Post(endpoint, Fields(manager.GetName(), "receive"), timeout, replyBytes);
+    view.ExchangeProgress(2, Translated("Performing online preset exchange"));
     MXMLItem received;
     {
         const MBuffer& block = replyBytes.GetBuffer();
@@ -129,6 +134,7 @@ int32_t PerformOnlinePresetExchange(MPresetManagerBase& manager, const MString& 
         MThrow(Translated("The reply of the preset exchange server is not valid."));
     const int32_t batch = int32_t(highest + 1);
     const int32_t count = MergePresets(root, received, batch, MPresetMergeMode::kSkipExisting, false);
+    view.ExchangeProgress(3, Translated("Performing online preset exchange"));
 
     MXMLItem outgoing;
     XMLNodeCopy(outgoing, root);
@@ -156,6 +162,7 @@ int32_t PerformOnlinePresetExchange(MPresetManagerBase& manager, const MString& 
             return IsPresetElement(item) ? PresetWalk::kSkipChildren : PresetWalk::kContinue;
         });
     }
+    view.ExchangeProgress(4, Translated("Performing online preset exchange"));
     if (sending > 0) {
         MarkExchangeIndex(root, false, "0");
         MMemoryStream compressed;
@@ -175,6 +182,7 @@ int32_t PerformOnlinePresetExchange(MPresetManagerBase& manager, const MString& 
         if (MString::CompareNoCase(line, "OK") != 0)
             MThrowUntranslated(line.IsEmpty() ? Translated("Could not access the preset exchange server.") : line);
     }
+    view.ExchangeProgress(5, Translated("Performing online preset exchange"));
     root.SetAttribute("ExchangeIndex", MString::Format("%d", batch));
     WritePresetsFile(root, path);
     return count;

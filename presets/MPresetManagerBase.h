@@ -37,6 +37,7 @@ public:
     // file stamp, so nothing of the old file is taken for the new one.
     void Initialize(MPresetOwnerPort& owner, void* ownerObject, const MString& name, MControl* refreshControl);
     void SetViewPort(MPresetViewPort* view) { fView = view ? view : &MPresetViewPort::Headless(); }
+    MPresetViewPort& GetViewPort() const { return *fView; }
 
     const MString& GetName() const { return fName; }
     MXMLItem& GetPresets() { return *fPresets; }
@@ -124,6 +125,9 @@ public:
     // --- Smart randomizer ---------------------------------------------------
 
     int32_t GenerateRandomSettings();
+    // How many presets are mixed into the base when the source folder does
+    // not say: remaining is the pool size without the base.
+    static int32_t RandomizerIterations(int32_t remaining, bool multi);
 
 protected:
     // The owner as the change event's sender.

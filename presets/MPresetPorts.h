@@ -49,8 +49,8 @@ public:
     virtual void UpdateCaption(const MString&) {}
     // After settings were accepted: refresh the owner's control.
     virtual void RefreshOwnerControl(MControl*) {}
-    // Progress of the exchange; throws the cancel exception when the user
-    // cancelled. Headless: nothing.
+    // Progress of the exchange, stage 0 to 5 with its text; throws the
+    // cancel exception when the user cancelled. Headless: nothing.
     virtual void ExchangeProgress(int32_t, const MString&) {}
 
     // The shared headless instance.

@@ -49,16 +49,6 @@ int32_t PickByWeight(const MArray<MXMLItem*>& items, const MString& attribute)
     return -1;
 }
 
-int32_t IterationCount(const MXMLItem& source, int32_t remaining, bool multi)
-{
-    if (const MAttribute* iterations = source.FindAttribute("Iterations"))
-        return int32_t(iterations->value.ToInteger());
-    if (multi)
-        return std::max(std::min(remaining, 3), std::min(remaining / 2, 8));
-    const int32_t k = int32_t(std::pow(double(remaining), 0.4));
-    return std::clamp(k, 1, 7);
-}
-
 }  // namespace
 
 int32_t MPresetManagerBase::GenerateRandomSettings()
@@ -109,7 +99,9 @@ int32_t MPresetManagerBase::GenerateRandomSettings()
         DecodePresetSettings(*pool[base], result);
         pool.RemoveAt(base, false, false);
         if (source->GetAttribute("Merge", "1").ToInteger() != 0) {
-            const int32_t k = IterationCount(*source, pool.GetCount(), multi);
+            const MAttribute* iterations = source->FindAttribute("Iterations");
+            const int32_t k = iterations ? int32_t(iterations->value.ToInteger())
+                                         : RandomizerIterations(pool.GetCount(), multi);
             for (int32_t i = 0; i < k && !pool.IsEmpty(); ++i) {
                 const int32_t index = int32_t(Below(uint32_t(pool.GetCount())));
                 MXMLItem mixed;
@@ -133,4 +125,11 @@ int32_t MPresetManagerBase::GenerateRandomSettings()
         return 0;
     FireChanged();
     return multi ? poolSize * poolSize : poolSize;
+}
+
+int32_t MPresetManagerBase::RandomizerIterations(int32_t remaining, bool multi)
+{
+    if (multi)
+        return std::max(std::min(remaining, 3), std::min(remaining / 2, 8));
+    return std::clamp(int32_t(std::pow(double(remaining), 0.4)), 1, 7);
 }

@@ -150,6 +150,25 @@ TEST_F(PresetExchangeTest, LoadPresetsRunsADueExchangeAndReloads)
     EXPECT_EQ(log.find("receive", 1), std::string::npos);
 }
 
+TEST_F(PresetExchangeTest, ACancelBeforeTheSendWritesNothing)
+{
+    struct CancellingView : MPresetViewPort {
+        std::vector<int32_t> stages;
+        void ExchangeProgress(int32_t stage, const MString&) override
+        {
+            stages.push_back(stage);
+            if (stage == 4)
+                MThrow("Processing has been cancelled.");
+        }
+    } view;
+    Start("deflated");
+    m.manager.SetViewPort(&view);
+    EXPECT_EQ(Text(Thrown([&] { Exchange(); }).GetMessage()), "Processing has been cancelled.");
+    EXPECT_EQ(view.stages, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(ReadFile(PresetsPath()), kLocalFile);
+    EXPECT_EQ(Log(), "receive Test\n");
+}
+
 TEST_F(PresetExchangeTest, AnUnreadablePresetsFileStopsTheExchangeBeforeSending)
 {
     Start("deflated");

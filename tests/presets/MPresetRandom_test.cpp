@@ -141,6 +141,21 @@ TEST_F(PresetRandomizerTest, ChoiceSetsWeightedOneToThreePickTheFirstAQuarterOfT
     EXPECT_TRUE(m.owner.lastHadActivePresetEdit);
 }
 
+TEST(PresetRandomizerIterations, MixCountsFollowThePoolSize)
+{
+    struct Case {
+        int32_t presets; // the pool with the base
+        bool multi;
+        int32_t mixed;
+    };
+    const Case cases[] = {
+        {32, false, 3}, {100, false, 6}, {200, false, 7}, {2, false, 1},
+        {20, true, 8}, {10, true, 4}, {4, true, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MPresetManagerBase::RandomizerIterations(c.presets - 1, c.multi), c.mixed) << c.presets;
+}
+
 TEST_F(PresetRandomizerTest, SmallPoolsGiveNothingButStillClearAndNotify)
 {
     AddPresets(m.manager.GetPresets(), "only", 1);
