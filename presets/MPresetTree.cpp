@@ -81,6 +81,11 @@ MString EscapeName(const MString& name)
     return escaped;
 }
 
+bool IsPathComponent(const MString& name)
+{
+    return !name.IsEmpty() && name[0] != u'~' && name[name.GetLength() - 1] != u'~';
+}
+
 bool IsIndexPath(const MString& path)
 {
     if (path.GetLength() < 2 || path[0] != u'~')
@@ -182,19 +187,30 @@ void CollectPresetList(MXMLItem& root, MPresetList& list, bool skipRandomizerFol
 
 MString GetPresetPath(const MXMLItem& preset, const MPresetList& list)
 {
-    if (!preset.FindAttribute("name")) {
-        MString path("~");
-        path += MString::Format("%d", IndexOf(list, &preset));
-        return path;
+    // A path is the names joined by '~', each '~' inside a name doubled. That
+    // reads back only when no name is empty and none starts or ends with '~';
+    // any other preset is named by its index, like a nameless one.
+    const MAttribute* name = preset.FindAttribute("name");
+    bool readable = name != nullptr;
+    MString path;
+    if (readable) {
+        path = EscapeName(name->value);
+        readable = IsPathComponent(name->value);
     }
-    MString path = EscapeName(preset.GetAttribute("name", MString()));
-    for (const MXMLItem* folder = preset.GetParent(); folder && folder->GetParent(); folder = folder->GetParent()) {
-        MString longer = EscapeName(folder->GetAttribute("Name", MString()));
+    for (const MXMLItem* folder = preset.GetParent(); readable && folder && folder->GetParent();
+         folder = folder->GetParent()) {
+        const MString folderName = folder->GetAttribute("Name", MString());
+        readable = IsPathComponent(folderName);
+        MString longer = EscapeName(folderName);
         longer += "~";
         longer += path;
         path = longer;
     }
-    return path;
+    if (readable)
+        return path;
+    MString index("~");
+    index += MString::Format("%d", IndexOf(list, &preset));
+    return index;
 }
 
 int32_t FindPresetByPath(MXMLItem& root, const MPresetList& list, const MString& path)

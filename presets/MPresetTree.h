@@ -36,8 +36,10 @@ void CollectPresetList(MXMLItem& root, MPresetList& list, bool skipRandomizerFol
 void SortDirectoriesByName(MArray<MXMLItem*>& folders, int32_t first, int32_t last);
 
 // The path of a preset: the folders' names from the outermost down and its
-// own name, joined by '~'; a '~' inside a name is doubled. A nameless preset
-// is "~" and its index in the list (-1 when absent).
+// own name, joined by '~'; a '~' inside a name is doubled. A preset whose
+// path would not read back (nameless, an empty name, a name that starts or
+// ends with '~', the same in a folder) is "~" and its index in the list (-1
+// when absent).
 MString GetPresetPath(const MXMLItem& preset, const MPresetList& list);
 // The index in the list of the preset the path names, or -1. "~" followed
 // by digits alone is an index; any other path is folder and preset names.

@@ -86,6 +86,25 @@ TEST(PresetTreePaths, PathsNameOnePresetEach)
         EXPECT_EQ(FindPresetByPath(root, list, GetPresetPath(*list[i], list)), i) << i;
     EXPECT_EQ(Text(GetPresetPath(*list[5], list)), "Basses~Deep~Lead~~One");
     EXPECT_EQ(Text(GetPresetPath(*list[2], list)), "~2");
+    // Names that would not read back are named by their index.
+    struct Unreadable {
+        const char* folder; // null: directly under the root
+        const char* name;
+    };
+    const Unreadable unreadable[] = {{nullptr, ""}, {nullptr, "~x"}, {nullptr, "x~"}, {"", "Sub"}, {"F~", "Sub"}, {"F", ""}};
+    for (const Unreadable& u : unreadable) {
+        MXMLItem bank;
+        MXMLItem* parent = &bank;
+        if (u.folder) {
+            parent = bank.AddSubItem("Directory");
+            parent->SetAttribute("Name", u.folder);
+        }
+        bank.AddSubItem("preset")->SetAttribute("name", "First");
+        parent->AddSubItem("preset")->SetAttribute("name", u.name);
+        CollectPresetList(bank, list, false);
+        EXPECT_EQ(Text(GetPresetPath(*list[1], list)), "~1") << u.name;
+        EXPECT_EQ(FindPresetByPath(bank, list, GetPresetPath(*list[1], list)), 1);
+    }
 }
 
 TEST(PresetTreePaths, StoredRecordReadsTheNameFromTheId)
