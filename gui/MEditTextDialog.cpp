@@ -1,6 +1,10 @@
 #include "gui/MEditTextDialog.h"
 
 #include "core/MSynchronizationObject.h"
+#include "gui/MControlBuilders.h"
+#include "gui/MLayouts.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MStatic.h"
 #include "values/MGUIEnumerations.h"
 
 MEditTextDialog::MEditTextDialog(MControl* owner, const MContent& title, const MString& text, bool withCancel,
@@ -8,9 +12,17 @@ MEditTextDialog::MEditTextDialog(MControl* owner, const MContent& title, const M
     : MWindow(owner, "edittextdialog", caption, 1), fTitle(title), fText(text), fValueType(valueType),
       fHiddenText(hiddenText), fMultiLine(multiLine)
 {
-    (void)withCancel;
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     SetFlag(MControlFlag::AutoSaveState, false);
     SetFlag(MControlFlag::CloseOnEscape);
+    SetFlag(MControlFlag::MoveToScreenCenter);
+    MOkCancelButtons buttons;
+    CreateOkCancelButtons(buttons, this, withCancel);
+    fOkButton = buttons.okButton;
+    fCancelButton = buttons.cancelButton;
+    MLayoutTop* top = new MLayoutTop(this);
+    fTitleControl = new MStatic(this, "title", fTitle, true);
+    top->AddControl(fTitleControl);
     CreateEditField();
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/MEvent.h"
 #include "gui/MEditTextDialog.h"
+#include "gui/MGUIMessage.h"
 #include "tests/gui/ModalScript.h"
 #include "tests/support/gui/TestWindows.h"
 #include "values/MGUIEnumerations.h"
@@ -59,6 +60,29 @@ TEST(EditTextDialog, TellsTheTextOnlyWhenConfirmed)
         if (c.told) {
             EXPECT_TRUE(listener.texts[0] == MString("2.25")) << c.what;
         }
+    }
+}
+
+TEST(EditTextDialog, ReturnPressesOkAndCancelIsOptional)
+{
+    for (bool withCancel : {true, false}) {
+        gui_test::TestWindows test;
+        MControl owner(nullptr, "owner");
+        owner.InitAsWindow(nullptr, "", 0, {0, 0}, {100, 100}, false);
+        MEditTextDialog dialog(&owner, MContent::FromText("Name"), "Preset 1", withCancel, "Rename", nullptr, false,
+                               false);
+        EXPECT_EQ(dialog.GetCancelButton() != nullptr, withCancel);
+        ASSERT_NE(dialog.GetOkButton(), nullptr);
+        EXPECT_TRUE(dialog.GetOkButton()->HasFlag(MControlFlag::Default));
+        TextListener listener;
+        dialog.OnTextEntered.AddHandler(&listener, &TextListener::Entered);
+        dialog.ShowModalNonBlocking(&owner);
+        gui_test::QueueKeyPress(test.system, &dialog, kKeyReturn);
+        test.system.ProcessEvents(&dialog);
+        MGetGlobalEventProcessor()->ProcessEvents();
+        EXPECT_FALSE(test.system.IsVisible(&dialog));
+        ASSERT_EQ(listener.texts.size(), 1u);
+        EXPECT_TRUE(listener.texts[0] == MString("Preset 1"));
     }
 }
 

@@ -2,9 +2,11 @@
 // Runs an action from inside the next modal loop: a one-shot timer of the
 // main loop, which the offscreen modal run fires at its first step.
 
+#include <cstdint>
 #include <functional>
 #include <utility>
 
+#include "gui/MWindowSystemOffscreen.h"
 #include "platform/carbon/EventLoop.h"
 
 namespace gui_test {
@@ -38,5 +40,17 @@ private:
     EventLoopTimerRef fTimer = nullptr;
     bool fRan = false;
 };
+
+// Queues a key's press and release for a window.
+inline void QueueKeyPress(MWindowSystemOffscreen& system, MControl* window, uint32_t key)
+{
+    for (OffscreenInput::Kind kind : {OffscreenInput::Key, OffscreenInput::KeyRelease}) {
+        OffscreenInput input;
+        input.kind = kind;
+        input.key = key;
+        input.window = system.GetWindowNumber(window);
+        system.GetDisplay().PostInput(input);
+    }
+}
 
 }  // namespace gui_test
