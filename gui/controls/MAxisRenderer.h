@@ -16,6 +16,7 @@
 #include "values/MContent.h"
 
 class MDrawer;
+class MXMLItem;
 
 struct MAxisPaintParams {
     int32_t spacing = 10; // the least gap between two labels, in pixels
@@ -148,6 +149,12 @@ public:
     void SetType(MAxisRendererLevelGeneralizedType type) { fType = type; }
     // The renderer of the type, or null for "None".
     MAxisRenderer* GetRenderer();
+    // Writing stores the type's name under the attribute; reading takes the
+    // type from the attribute when it is present.
+    void StoreType(bool writing, MXMLItem& item, const MString& attribute);
+    // The value range a graph axis of the type shows, and a value's text on it.
+    static void GetTypeRange(MAxisRendererLevelGeneralizedType type, double& minimum, double& maximum);
+    static MString FormatValue(MAxisRendererLevelGeneralizedType type, double value);
 
 private:
     MAxisRendererVolumedB fVolume{0.0};
