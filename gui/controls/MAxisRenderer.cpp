@@ -29,6 +29,23 @@ int32_t AxisRoundHalfUp(double value)
     return static_cast<int32_t>(value - below >= 0.5 ? below + 1 : below);
 }
 
+// A copy that shares nothing with the original: strings and contents count
+// their references in plain integers, and a layout leaves the renderer's
+// lock while another thread may be refilling the labels.
+MString AxisOwnText(const MString& text)
+{
+    return text.GetUnits() ? MString(text.GetUnits(), text.GetLength()) : text;
+}
+
+MContent AxisOwnContent(const MContent& source)
+{
+    MContent copy;
+    MContentData& data = copy.Edit();
+    data.CopyFrom(source.Get());
+    data.text = AxisOwnText(source.Get().text);
+    return copy;
+}
+
 struct AxisPlacedLabel {
     const MAxisRendererList::Item* item;
     double pixel;
@@ -146,7 +163,7 @@ void MAxisRendererList::ComputeLabels(MDrawer& drawer, const MRectT<int>& rect, 
 
     for (const AxisPlacedLabel& placed : kept) {
         MAxisLayout::Label label;
-        label.text = placed.item->text;
+        label.text = AxisOwnContent(placed.item->text);
         label.value = placed.item->value;
         label.normalised = placed.normalised;
         label.extent = placed.item->extent;

@@ -26,6 +26,8 @@ struct MAxisPaintParams {
 };
 
 // What ComputeLabels leaves: the labels that fit and the tick positions.
+// The label texts are copies of their own, so a layout may outlive a refill
+// of the renderer on another thread.
 struct MAxisLayout {
     struct Label {
         MContent text;
