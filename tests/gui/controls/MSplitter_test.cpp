@@ -201,6 +201,25 @@ TEST(SplitterXml, ChildrenFillTheCellsRowByRow)
     }
 }
 
+TEST(SplitterXml, TheElementMakesASplitterWithoutBackground)
+{
+    gui_test::TestWindows test;
+    MXMLItem element;
+    ASSERT_TRUE(LoadText(element, "<root><splitter columns=\"3\" background=\"1\"/><splitter/></root>"));
+    MControl root(nullptr, "root");
+    MControl::LoadChildrenFromXml(&root, element, false);
+    ASSERT_EQ(root.GetChildCount(), 2);
+    auto* first = dynamic_cast<MSplitter*>(root.GetChild(0));
+    auto* second = dynamic_cast<MSplitter*>(root.GetChild(1));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetColumnCount(), 3);
+    EXPECT_EQ(first->GetControlType(), 4) << "\"control\"";
+    EXPECT_EQ(second->GetControlType(), 1) << "\"nobackground\"";
+    EXPECT_EQ(second->GetColumnCount(), 1);
+    EXPECT_EQ(second->GetRowCount(), 1);
+}
+
 TEST(SplitterCells, ResizingKeepsTheCellsThatRemain)
 {
     MCellTable<bool*> table;
