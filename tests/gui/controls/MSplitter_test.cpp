@@ -121,6 +121,29 @@ TEST(SplitterDrag, APressBesideTheDividersStartsNoDrag)
     EXPECT_EQ(w.splitter->GetColumn(0).size, 100);
 }
 
+TEST(SplitterPainting, BarsSitInsideTheirMargins)
+{
+    SplitterWindow w;
+    panes_test::StyleDrawing drawing({209, 100});
+    drawing.bitmap.Fill({255, 255, 255, 255});
+    MDrawerUsingStyle<MDrawerToMBitmap> drawer(w.splitter, &w.test.style);
+    drawer.SetTarget(&drawing.bitmap);
+    w.splitter->Paint(&drawer);
+    // The gap 100..108 holds the 5-pixel bar 102..106.
+    for (int32_t x : {101, 107})
+        EXPECT_EQ(drawing.bitmap.GetPixel(x, 50).red, 255) << x;
+    const uint8_t normal = drawing.bitmap.GetPixel(102, 50).red;
+    EXPECT_LT(normal, 255);
+    EXPECT_EQ(drawing.bitmap.GetPixel(106, 99).red, normal);
+
+    // A dragged bar is drawn stronger.
+    w.Press(w.splitter, {104, 50});
+    w.Run();
+    drawing.bitmap.Fill({255, 255, 255, 255});
+    w.splitter->Paint(&drawer);
+    EXPECT_LT(drawing.bitmap.GetPixel(104, 50).red, normal);
+}
+
 TEST(SplitterCursor, DividersShowTheirCursors)
 {
     ScriptedWindow w;
