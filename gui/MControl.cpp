@@ -44,6 +44,7 @@ constexpr MControlFlag kDefaultOnFlags[] = {
     MControlFlag::LayoutsCount,
     MControlFlag::FreeChildrenCount,
     MControlFlag::AdaptPassDone,
+    MControlFlag::ListSubControlHelp,
 };
 
 }  // namespace
@@ -706,6 +707,19 @@ void MControl::DeleteLayouts()
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     fLayouts.ClearPointerArray(false, true);
+}
+
+void MControl::MoveLayoutToFront(MLayout* layout)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    const int32_t index = IndexOfPointer(fLayouts, layout);
+    if (index <= 0)
+        return;
+    fLayouts.RemoveAt(index, true, false);
+    MList<MLayout> reordered;
+    reordered.Add(std::unique_ptr<MLayout>(layout));
+    reordered.MoveAllFrom(fLayouts);
+    fLayouts = std::move(reordered);
 }
 
 void MControl::SetSpans(int32_t columns, int32_t rows)

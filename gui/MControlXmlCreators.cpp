@@ -2,8 +2,16 @@
 // layouts first, then the controls.
 
 #include "gui/MControlXmlLoader.h"
+#include "gui/controls/MKnob.h"
+#include "gui/controls/MTracker.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MCheckBox.h"
+#include "gui/controls/MScrollBar.h"
+#include "gui/controls/MStatic.h"
+#include "gui/controls/MSplitter.h"
+#include "gui/controls/MTabSet.h"
 
 namespace {
 
@@ -23,6 +31,16 @@ MLayout* MakeMeasuringSwitch(MControl* owner)
     return new MLayoutSwitch(owner, true);
 }
 
+MControl* MakeFitAllTabSet(MControl* parent)
+{
+    return new MTabSet(parent, MString(), true);
+}
+
+MControl* MakePlainSplitter(MControl* parent)
+{
+    return new MSplitter(parent, MString(), false);
+}
+
 } // namespace
 
 void MControl::MXmlLoader::RegisterCreators()
@@ -39,4 +57,21 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterLayout("occupyborder", MakeLayoutOf<MLayoutOccupyBorder>);
 
     // Controls, each registered with its class.
+    RegisterControl("control", MMakeControl<MControlContainer>);
+    RegisterControl("panel", MMakeControl<MPanel>);
+    RegisterControl("container", MMakeControl<MContainer>);
+    RegisterControl("static", MStatic::CreateForXml);
+    RegisterControl("label", MLabel::CreateForXml);
+    RegisterControl("multilinestatic", MMakeControl<MStaticMultiLine>);
+    RegisterControl("button", MMakeControl<MButton>);
+    RegisterControl("repeaterbutton", MRepeaterButton::CreateForXml);
+    RegisterControl("checkbox", MCheckBox::CreateForXml);
+    RegisterControl("tabset", MakeFitAllTabSet);
+    RegisterControl("progressbar", MMakeControl<MProgressBar>);
+    RegisterControl("scrollbar", MMakeControl<MScrollBar>);
+    RegisterControl("tracker", MMakeControl<MTracker>);
+    RegisterControl("rotator", MMakeControl<MRotator>);
+    RegisterControl("knob", MMakeControl<MKnob>);
+    RegisterControl("valuebutton", MMakeControl<MValueButton>);
+    RegisterControl("splitter", MakePlainSplitter);
 }
