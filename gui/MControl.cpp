@@ -44,6 +44,7 @@ constexpr MControlFlag kDefaultOnFlags[] = {
     MControlFlag::LayoutsCount,
     MControlFlag::FreeChildrenCount,
     MControlFlag::AdaptPassDone,
+    MControlFlag::ListSubControlHelp,
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "graphics/MDrawerUsingStyle.h"
 
 class MAlphaMask;
+class MCaptionButton;
 class MControl;
 class MDrawer;
 class MScrollBar;
@@ -57,4 +58,7 @@ public:
     virtual int32_t GetScrollBarMinimalThumb(MControl*) { return 12; }
     virtual int32_t ScrollBarMessage(MScrollBar* bar, const MGUIMessage& message);
     virtual int32_t ScrollBarHitTest(MScrollBar* bar, MVector2DT<int> point);
+
+    // Documentation: the control that shows a caption button, or null.
+    virtual MControl* GetCaptionButtonControl(MCaptionButton*) { return nullptr; }
 };
