@@ -73,8 +73,16 @@ public:
     bool SaveState(MXMLItem& item) override;
     void LoadState(MXMLItem& item) override;
 
+    // The owner documents the button: fired with {no processor, the button,
+    // the context}.
+    void GenerateDocCallback(MDocumentationContext* context) override;
+    // Fired after the state was reset.
+    void ResetState() override;
+
     // Posted with {no processor, the button, the click point}.
     MOnClickEvent OnButtonClick;
+    MEvent<MOnItemParams<MDocumentationContext*>, MHandlerNoAdditionals> OnGenerateDoc;
+    MOnNotifyEvent OnReset;
 
 protected:
     uint8_t fMode = 0;

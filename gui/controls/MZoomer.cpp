@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "core/MSynchronizationObject.h"
+#include "core/MTranslate.h"
+#include "gui/MDocumentation.h"
 #include "gui/MLayouts.h"
 #include "gui/MXmlAttributes.h"
 #include "gui/controls/MButton.h"
@@ -242,4 +244,20 @@ void MZoomer::LoadState(MXMLItem& item)
     ReadZoomerNumber(item, "pos", start);
     ReadZoomerNumber(item, "pagesize", size);
     SetRange(false, minimum, maximum, start, size);
+}
+
+void MZoomer::GenerateDoc(MXMLItem* item)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
+    MControl::GenerateDoc(item);
+    const MTranslationDictionary* dictionary = MGetTranslationDictionary();
+    const auto text = [dictionary](const char* english) { return MTranslate(dictionary, english, MString()); };
+    item->SetAttribute(MDocumentationNames::kControlName, text("Zoomer"));
+    item->SetAttribute(MDocumentationNames::kControl,
+                       text("Zoomer provides a simple way to zoom and move in an enlargeable view. "));
+    for (const char* line : {"<control>Plus (+) button</control> zooms-in.",
+                             "<control>Minus (-) button</control> zooms-out.",
+                             "<control>Slash (/) button</control> zooms to default ratio, which typically means "
+                             "full zoom-out."})
+        item->AddSubItem(MDocumentationNames::kControlItem)->text = text(line);
 }

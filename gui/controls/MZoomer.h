@@ -58,6 +58,7 @@ public:
 
     void LoadFromXml(const MXMLItem& element) override;
     bool HasOwnHelp() override { return true; }
+    void GenerateDoc(MXMLItem* item) override;
     bool SaveState(MXMLItem& item) override;
     void LoadState(MXMLItem& item) override;
 

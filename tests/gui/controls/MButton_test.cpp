@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/MDocumentation.h"
 #include "gui/controls/MButton.h"
 #include "io/MXMLItem.h"
 #include "platform/carbon/EventLoop.h"
@@ -267,6 +268,32 @@ TEST(ButtonsXml, AGroupButtonLoadsItsSelection)
     EXPECT_EQ(group, 1);
     second.LoadState(state);
     EXPECT_EQ(group, 1) << "already selected: stays";
+}
+
+struct DocumentationLog : MEventTarget {
+    void* sender = nullptr;
+    MDocumentationContext* context = nullptr;
+    int32_t resets = 0;
+    void Documented(MOnItemParams<MDocumentationContext*>* params)
+    {
+        sender = params->sender;
+        context = params->item;
+    }
+    void Reset(MOnNotifyParams*) { ++resets; }
+};
+
+TEST(Buttons, TheOwnerDocumentsTheButtonAndHearsItsReset)
+{
+    MButton button(nullptr, "b");
+    DocumentationLog log;
+    button.OnGenerateDoc.AddHandler(&log, &DocumentationLog::Documented);
+    button.OnReset.AddHandler(&log, &DocumentationLog::Reset);
+    MDocumentationContext context(nullptr);
+    button.GenerateDocCallback(&context);
+    EXPECT_EQ(log.sender, &button);
+    EXPECT_EQ(log.context, &context);
+    button.ResetState();
+    EXPECT_EQ(log.resets, 1);
 }
 
 // Notes the virtual time of every click, in milliseconds after the press.

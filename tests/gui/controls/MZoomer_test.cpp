@@ -167,4 +167,19 @@ TEST(ZoomerXml, AnElementWithoutAttributesAndStateFiles)
     EXPECT_EQ(changes.count, 0) << "loading the state posts nothing";
 }
 
+TEST(ZoomerDocumentation, NameTextAndThreeItems)
+{
+    MZoomer zoomer(nullptr, "z", MScrollBar::kVertical, kAllZoomButtons, 0, 1, 0.1);
+    zoomer.SetHelp("Moves the view.");
+    MXMLItem entry;
+    zoomer.GenerateDoc(&entry);
+    EXPECT_EQ(entry.GetAttribute("info", ""), "Moves the view.");
+    EXPECT_EQ(entry.GetAttribute("controlname", ""), "Zoomer");
+    EXPECT_EQ(entry.GetAttribute("control", ""),
+              "Zoomer provides a simple way to zoom and move in an enlargeable view. ");
+    ASSERT_EQ(entry.GetSubItemCount(), 3);
+    EXPECT_EQ(entry.GetSubItem(0)->name, "controlitem");
+    EXPECT_EQ(entry.GetSubItem(1)->text, "<control>Minus (-) button</control> zooms-out.");
+}
+
 } // namespace
