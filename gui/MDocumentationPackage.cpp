@@ -87,8 +87,12 @@ bool IsProvenInside(const MString& path, const MString& folder)
 void EmptyImagesFolder(const MString& images)
 {
     // Failures are left to the saving of the pictures, which reports them.
+    // A link is removed itself, never what it points to.
     MEntryPoint("GenerateHTMLDocumentation", [&] {
-        if (MFile::Exists(images) && IsProvenInside(images, GetDocumentationsFolder()))
+        std::error_code error;
+        if (std::filesystem::is_symlink(NativePath(images), error))
+            MFile::DeleteFile(images);
+        else if (MFile::Exists(images) && IsProvenInside(images, GetDocumentationsFolder()))
             MFile::DeleteDirectory(images);
     });
     MEntryPoint("GenerateHTMLDocumentation", [&] { MFile::CreatePath(images); });
@@ -135,7 +139,9 @@ void ConvertToPDF(const MString& page, const MString& pdf)
 {
     if (MFile::Exists(pdf))
         MFile::DeleteFile(pdf);
+    // The converter reads no local file (the pictures) unless allowed.
     MStringList arguments;
+    arguments.Add("--enable-local-file-access");
     arguments.Add(page);
     arguments.Add(pdf);
     const int32_t status = MFile::ExecuteFileWithTimeout("wkhtmltopdf", &arguments, gConverterTimeout.load());
@@ -189,6 +195,8 @@ MString GenerateHTMLDocumentation(MControl* control)
     const MString name = WithoutMakerName(control->GetId());
     const MString folder = JoinPath(GetDocumentationsFolder(), GetDocumentationName(control->GetId()));
     MFile::CreatePath(folder);
+    if (!IsProvenInside(folder, GetDocumentationsFolder()))
+        MThrow(MString("The documentation folder \"") + folder + "\" lies outside \"Documentations\".");
     const MString page = JoinPath(folder, "index.htm");
     MFileStream stream(page, MFileStream::kWrite | MFileStream::kCreate);
 
