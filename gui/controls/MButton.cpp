@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "core/MStringFormatter.h"
 #include "core/MSynchronizationObject.h"
+#include "gui/MSTMLContent.h"
 #include "core/MTranslate.h"
 #include "graphics/MColor.h"
 #include "graphics/MDrawer.h"
@@ -340,6 +342,27 @@ void MButton::LoadState(MXMLItem& item)
         ReadIntAttribute(item, "switched", switched);
         SetSwitched(switched != 0);
     }
+}
+
+// --- With info ----------------------------------------------------------------------------
+
+MButtonWithInfo::MButtonWithInfo(MControl* parent, const MString& id, int32_t icon, const MString& title,
+                                 const MString& description)
+    : MButton(parent, id)
+{
+    const MString image = icon == -1 ? MString()
+                                     : MStringFormatter::Format("<img icon={0} align=center valign=center>",
+                                                                MString(MStdIcon::GetName(icon)));
+    MContent content;
+    SetContentSTML(content,
+                   MStringFormatter::Format("<tr padding=0 cellspaces=0 height=100%><td valign=center "
+                                            "width=MaxStdIconSizeX padding=3>{0}</td><td valign=center "
+                                            "autosize=1><p><b>{1}</b><p>{2}</td></tr>",
+                                            image, title, description));
+    SetContent(content);
+    // Left and centred, where buttons centre their contents.
+    MLockGuard contentGuard(GetContentLock());
+    GetContentRef()->Edit().alignment = MAlignment::Left;
 }
 
 // --- Repeater ------------------------------------------------------------------------------

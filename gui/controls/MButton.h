@@ -104,6 +104,14 @@ private:
     int32_t fBackgroundColor = 1; // "shape"
 };
 
+// A button whose caption is an icon beside a bold title over a description.
+class MButtonWithInfo : public MButton {
+public:
+    // An icon of -1 shows none.
+    MButtonWithInfo(MControl* parent, const MString& id, int32_t icon, const MString& title,
+                    const MString& description);
+};
+
 // Clicks at the press, then after 200 ms, and again and again, each period
 // a tenth shorter than the last, down to 40 ms, until the release.
 class MRepeaterButton : public MButton, public MTimer {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/MDocumentation.h"
+#include "gui/MSTMLContent.h"
 #include "gui/controls/MButton.h"
 #include "io/MXMLItem.h"
 #include "platform/carbon/EventLoop.h"
@@ -268,6 +269,13 @@ TEST(ButtonsXml, AGroupButtonLoadsItsSelection)
     EXPECT_EQ(group, 1);
     second.LoadState(state);
     EXPECT_EQ(group, 1) << "already selected: stays";
+}
+
+TEST(Buttons, WithInfoShowsMarkupLeftAndCentred)
+{
+    MButtonWithInfo button(nullptr, "b", 3, "Load", "Opens a preset.");
+    EXPECT_NE(GetContentSTML(button.GetContent()), nullptr);
+    EXPECT_EQ(button.GetContent().Get().alignment, MAlignment::Left);
 }
 
 struct DocumentationLog : MEventTarget {

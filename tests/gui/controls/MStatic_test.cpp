@@ -75,7 +75,8 @@ TEST(StaticsXml, ElementsMakeTheirClassesWithTheTablesConstructionValues)
         LoadedStatic loaded("<" + std::string(c.element) + "/>");
         MControl* child = loaded.Child();
         ASSERT_NE(child, nullptr) << c.element;
-        EXPECT_EQ(typeid(*child), c.type) << c.element;
+        const MControl& made = *child;
+        EXPECT_EQ(typeid(made), c.type) << c.element;
         EXPECT_TRUE(c.holds(child)) << c.element;
     }
 }
@@ -240,8 +241,9 @@ TEST(ProgressBar, RepaintsAStripUnlessThePercentageChanges)
         p.bar->SetValue(c.to);
         const MPaintingInfo info = p.Pending();
         EXPECT_EQ(info.hasPending, c.pending) << c.from << " to " << c.to;
-        if (c.pending)
+        if (c.pending) {
             EXPECT_EQ(info.pendingRect, c.rect) << c.from << " to " << c.to;
+        }
     }
 }
 
