@@ -709,6 +709,19 @@ void MControl::DeleteLayouts()
     fLayouts.ClearPointerArray(false, true);
 }
 
+void MControl::MoveLayoutToFront(MLayout* layout)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    const int32_t index = IndexOfPointer(fLayouts, layout);
+    if (index <= 0)
+        return;
+    fLayouts.RemoveAt(index, true, false);
+    MList<MLayout> reordered;
+    reordered.Add(std::unique_ptr<MLayout>(layout));
+    reordered.MoveAllFrom(fLayouts);
+    fLayouts = std::move(reordered);
+}
+
 void MControl::SetSpans(int32_t columns, int32_t rows)
 {
     fLayoutData = static_cast<int32_t>((static_cast<uint32_t>(rows & 0xFFFF) << 16) | (columns & 0xFFFF));

@@ -355,6 +355,8 @@ public:
     void SyncWithSystemWindow(bool withSize);
     void ComputeDragRect(MVector2DT<int> point);
     bool IsMaximized() const;
+    // Dialogs: the layout moves to the front of the list and arranges first.
+    void MoveLayoutToFront(MLayout* layout);
 
     // --- Messages, focus and the mouse (GUI thread) ------------------------------
 
@@ -366,7 +368,8 @@ public:
     virtual int32_t ProcessMessage(MControl* child, MGUIMessage& message);
     virtual int32_t ProcessWindowMessage(MGUIMessage& message);
     virtual int32_t OnMessage(MGUIMessage& message);
-    virtual bool QueryClose() { return true; }
+    // Whether the window may close; with confirm close the user is asked.
+    virtual bool QueryClose();
     // Opens the help of a control: a control passes it to its window, a
     // window shows the help popup (mode 0 keyboard, 1 the caption's button).
     virtual void ShowHelp(int32_t mode, MControl* about);

@@ -11,6 +11,8 @@
 #include "gui/controls/MScrollBar.h"
 #include "gui/controls/MZoomer.h"
 #include "gui/controls/MStatic.h"
+#include "gui/controls/MSplitter.h"
+#include "gui/controls/MTabSet.h"
 
 namespace {
 
@@ -28,6 +30,16 @@ MLayout* MakeOneColumnGrid(MControl* owner)
 MLayout* MakeMeasuringSwitch(MControl* owner)
 {
     return new MLayoutSwitch(owner, true);
+}
+
+MControl* MakeFitAllTabSet(MControl* parent)
+{
+    return new MTabSet(parent, MString(), true);
+}
+
+MControl* MakePlainSplitter(MControl* parent)
+{
+    return new MSplitter(parent, MString(), false);
 }
 
 } // namespace
@@ -55,6 +67,7 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("button", MMakeControl<MButton>);
     RegisterControl("repeaterbutton", MRepeaterButton::CreateForXml);
     RegisterControl("checkbox", MCheckBox::CreateForXml);
+    RegisterControl("tabset", MakeFitAllTabSet);
     RegisterControl("progressbar", MMakeControl<MProgressBar>);
     RegisterControl("scrollbar", MMakeControl<MScrollBar>);
     RegisterControl("tracker", MMakeControl<MTracker>);
@@ -62,4 +75,5 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("knob", MMakeControl<MKnob>);
     RegisterControl("valuebutton", MMakeControl<MValueButton>);
     RegisterControl("zoomer", MMakeControl<MZoomer>);
+    RegisterControl("splitter", MakePlainSplitter);
 }
