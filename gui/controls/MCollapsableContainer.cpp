@@ -6,28 +6,9 @@
 #include "core/MTranslate.h"
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MLaidOutPause.h"
 #include "gui/controls/MSplitter.h"
 #include "values/MGUIEnumerations.h"
-
-namespace {
-
-// Clears a window's laid-out flag for a scope, so nothing is laid out half-way.
-class MLaidOutPause {
-public:
-    explicit MLaidOutPause(MControl* window) : fWindow(window), fWas(window->HasFlag(MControlFlag::LaidOut))
-    {
-        fWindow->SetFlag(MControlFlag::LaidOut, false);
-    }
-    ~MLaidOutPause() { fWindow->SetFlag(MControlFlag::LaidOut, fWas); }
-    MLaidOutPause(const MLaidOutPause&) = delete;
-    MLaidOutPause& operator=(const MLaidOutPause&) = delete;
-
-private:
-    MControl* fWindow;
-    bool fWas;
-};
-
-} // namespace
 
 MCollapsableContainer::MCollapsableContainer(MControl* parent, const MString& id, int32_t buttonSide,
                                              int32_t collapseDirection)
