@@ -227,7 +227,7 @@ MPanel::MPanel(MControl* parent, const MString& id, bool background) : MControl(
     ApplyStyleDefaults();
     if (!background) {
         SetFlag(MControlFlag::UseParentHelp);
-        SetFlag(MControlFlag::DocumentsSubControls);
+        SetFlag(MControlFlag::DocumentationSection);
     }
 }
 

@@ -51,7 +51,10 @@ TEST(StaticsXml, ElementsMakeTheirClassesWithTheTablesConstructionValues)
         {"panel", typeid(MPanel),
          [](MControl* c) { return c->GetControlType() == 3 && !c->HasFlag(MControlFlag::TabStop); }},
         {"container", typeid(MContainer),
-         [](MControl* c) { return c->GetControlType() == 0 && c->HasFlag(MControlFlag::UseParentHelp); }},
+         [](MControl* c) {
+             return c->GetControlType() == 0 && c->HasFlag(MControlFlag::UseParentHelp) &&
+                    c->HasFlag(MControlFlag::DocumentationSection);
+         }},
         {"static", typeid(MStatic),
          [](MControl* c) {
              return c->GetControlType() == 5 && TextFlags(c) == 24 && c->GetLayoutRatio().x == 0 &&
