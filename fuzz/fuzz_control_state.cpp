@@ -6,6 +6,7 @@
 //
 // Input: an XML document, read as a window's "ControlState" element.
 
+#include "GUIFuzzSupport.h"
 #include "XMLFuzzSupport.h"
 
 #include <cmath>
@@ -13,31 +14,16 @@
 #include <cstdint>
 
 #include "gui/MControl.h"
-#include "gui/MWindowSystemOffscreen.h"
-#include "gui/MWindows.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MCollapsableContainer.h"
 #include "gui/controls/MScrollBar.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MZoomer.h"
-#include "tests/support/gui/TestStyle.h"
-
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static gui_test::TestStyle style;
-    static MWindowSystemOffscreen system;
-    static MWindows windows(&system, &style);
+    MakeFuzzWindowSystem();
     MXMLItem root;
     if (!LoadFuzzedXML(data, size, root))
         return 0;
@@ -61,15 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const MException&) {
         return 0;
     }
-    Check(check->GetState() >= 0 && check->GetState() <= 2);
-    Check(group == 0 || group == 2);
+    FuzzCheck(check->GetState() >= 0 && check->GetState() <= 2);
+    FuzzCheck(group == 0 || group == 2);
     // A range with a page inside it keeps the position inside too.
     if (bar->GetMaximum() >= bar->GetMinimum() && bar->GetPageSize() > 0) {
-        Check(bar->GetPosition() >= bar->GetMinimum());
-        Check(int64_t(bar->GetPosition()) + bar->GetPageSize() - 1 <= bar->GetMaximum());
+        FuzzCheck(bar->GetPosition() >= bar->GetMinimum());
+        FuzzCheck(int64_t(bar->GetPosition()) + bar->GetPageSize() - 1 <= bar->GetMaximum());
     }
     const double view = zoomer->GetViewSize();
-    Check(std::isnan(view) || view >= zoomer->GetMinimalPageSize());
+    FuzzCheck(std::isnan(view) || view >= zoomer->GetMinimalPageSize());
     window.MarkAllDirty();
     window.PaintNow();
     MXMLItem saved;
