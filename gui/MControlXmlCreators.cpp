@@ -9,6 +9,7 @@
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MScrollBar.h"
+#include "gui/controls/MZoomer.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MSplitter.h"
 #include "gui/controls/MTabSet.h"
@@ -73,5 +74,6 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("rotator", MMakeControl<MRotator>);
     RegisterControl("knob", MMakeControl<MKnob>);
     RegisterControl("valuebutton", MMakeControl<MValueButton>);
+    RegisterControl("zoomer", MMakeControl<MZoomer>);
     RegisterControl("splitter", MakePlainSplitter);
 }

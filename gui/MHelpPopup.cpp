@@ -220,9 +220,11 @@ void MControl::DropHelpMarker(MControl* control)
 {
     if (!control->GetHelp().IsEmpty() || control->HasOwnHelp())
         return;
+    // Set directly: this runs while the control is placed, where a refresh
+    // would start the window's layout again.
     const uint8_t without = static_cast<uint8_t>(control->GetHelpFlags() & ~kShowHelpFlag);
     if (IsHelpContainer(control)) {
-        control->SetHelpFlags(without);
+        control->fHelpFlags = without;
         return;
     }
     for (int32_t i = 0; i < control->GetCaptionButtonCount(); ++i) {
@@ -235,7 +237,7 @@ void MControl::DropHelpMarker(MControl* control)
         if (child->IsVisible() && (IsHelpContainer(child) || !child->GetHelp().IsEmpty()))
             return;
     }
-    control->SetHelpFlags(without);
+    control->fHelpFlags = without;
 }
 
 void MControl::OnHelpCaptionButtonClick(MControl* window)
