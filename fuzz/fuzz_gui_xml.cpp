@@ -6,6 +6,7 @@
 // Input: an XML document whose root element is the window: its common
 // attributes, then layouts, controls and values below it.
 
+#include "GUIFuzzSupport.h"
 #include "XMLFuzzSupport.h"
 
 #include <cstddef>
@@ -13,26 +14,10 @@
 #include <memory>
 
 #include "gui/MControl.h"
-#include "gui/MControlXmlLoader.h"
-#include "gui/MWindowSystemOffscreen.h"
-#include "gui/MWindows.h"
-#include "tests/support/gui/TestStyle.h"
-
-namespace {
-
-// One window manager for the whole run: windows come and go with each input.
-struct GuiXmlFuzzWindows {
-    gui_test::TestStyle style;
-    MWindowSystemOffscreen system;
-    MWindows windows{&system, &style};
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static GuiXmlFuzzWindows* manager = new GuiXmlFuzzWindows;
-    (void)manager;
+    MakeFuzzWindowSystem();
     MXMLItem root;
     if (!LoadFuzzedXML(data, size, root))
         return 0;

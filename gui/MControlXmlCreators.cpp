@@ -12,6 +12,7 @@
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MListControls.h"
 #include "gui/controls/MScrollBar.h"
+#include "gui/controls/MZoomer.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MSwitcher.h"
 #include "gui/controls/MSplitter.h"
@@ -91,5 +92,6 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("knob", MMakeControl<MKnob>);
     RegisterControl("valuebutton", MMakeControl<MValueButton>);
     RegisterControl("switcher", MMakeControl<MSwitcher>);
+    RegisterControl("zoomer", MMakeControl<MZoomer>);
     RegisterControl("splitter", MakePlainSplitter);
 }
