@@ -38,8 +38,6 @@ const char* const kKeyboardBackspacePicture[] = {
     "..#.................",
 };
 
-constexpr uint8_t kKeyboardKeyTextFormat = 24;
-
 MContent KeyboardKeyContent(const MString& text, MAlphaMask* picture)
 {
     MContent content = MContent::FromText(text);
