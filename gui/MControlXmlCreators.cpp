@@ -12,6 +12,7 @@
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MListControls.h"
 #include "gui/controls/MScrollBar.h"
+#include "gui/controls/MZoomer.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MSplitter.h"
 #include "gui/controls/MTabSet.h"
@@ -89,5 +90,6 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("rotator", MMakeControl<MRotator>);
     RegisterControl("knob", MMakeControl<MKnob>);
     RegisterControl("valuebutton", MMakeControl<MValueButton>);
+    RegisterControl("zoomer", MMakeControl<MZoomer>);
     RegisterControl("splitter", MakePlainSplitter);
 }
