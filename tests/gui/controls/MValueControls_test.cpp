@@ -129,8 +129,9 @@ TEST(ValueKnobFamily, TheValueButtonBarShowsThePosition)
         // The bar sits at the top row, clear of the text.
         const uint32_t* row = bitmap.GetPixels();
         EXPECT_NE(row[c.lastBarPixel], 0xFFFFFFFFu) << c.value;
-        if (c.lastBarPixel < 100)
+        if (c.lastBarPixel < 100) {
             EXPECT_EQ(row[c.lastBarPixel + 1], 0xFFFFFFFFu) << c.value;
+        }
     }
 }
 
@@ -241,12 +242,15 @@ TEST(ValueTracker, WheelKeysAndOptionChooseTheTarget)
         message.y = f.tracker->GetOrigin().y;
         EXPECT_EQ(f.tracker->OnMessage(message), 1) << c.what;
         EXPECT_EQ(f.value->steps, c.lowerSteps) << c.what;
-        if (f.maximum)
+        if (f.maximum) {
             EXPECT_EQ(f.maximum->steps, c.upperSteps) << c.what;
-        if (c.lower >= 0)
+        }
+        if (c.lower >= 0) {
             EXPECT_EQ(f.value->GetValue(), c.lower) << c.what;
-        if (c.upper >= 0)
+        }
+        if (c.upper >= 0) {
             EXPECT_EQ(f.maximum->GetValue(), c.upper) << c.what;
+        }
         EXPECT_EQ(watch.countersSeen, std::vector<int32_t>{1}) << c.what;
     }
 }
