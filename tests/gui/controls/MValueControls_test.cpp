@@ -502,3 +502,37 @@ TEST(ValueDocumentation, EntriesFollowTheKindAndTheTypingBit)
 }
 
 } // namespace
+
+namespace {
+
+// A "value" sub-element replaces the value: an owned one is deleted (the
+// sanitizer build sees a leak otherwise), a borrowed one is left to its
+// owner; an unknown type keeps what the control had.
+TEST(ValueXml, TheValueSubElementReplacesTheValue)
+{
+    struct Case {
+        const char* what;
+        const char* element;
+        bool owned;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"owned, replaced", "<knob><value type=\"int\" min=\"0\" max=\"9\" value=\"4\"/></knob>", true, "4"},
+        {"borrowed, replaced", "<knob><value type=\"int\" min=\"0\" max=\"9\" value=\"6\"/></knob>", false, "6"},
+        {"unknown type: kept", "<knob><value type=\"nosuch\"/></knob>", true, "77"},
+        {"no sub-element: kept", "<knob label=\"x\"/>", false, "77"},
+    };
+    for (const Case& c : cases) {
+        MXMLItem element;
+        ASSERT_TRUE(LoadText(element, c.element));
+        MValueInt borrowed(MValueBinding<int>::Own(77), 0, 100);
+        MValue* value = c.owned ? Percent(77) : &borrowed;
+        MControl parent(nullptr, "p");
+        auto* knob = new MKnob(&parent, "k", value, c.owned ? MControlValue::kOwnsValue : 0);
+        knob->LoadFromXml(element); // the document element is the knob
+        EXPECT_EQ(Utf8(knob->GetContent().GetText()), c.text) << c.what;
+        EXPECT_EQ(borrowed.GetValue(), 77) << c.what;
+    }
+}
+
+} // namespace
