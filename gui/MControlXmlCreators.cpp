@@ -13,7 +13,9 @@
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MListControls.h"
 #include "gui/controls/MStatic.h"
+#include "gui/controls/MSplitter.h"
 #include "gui/controls/MSwitcher.h"
+#include "gui/controls/MTabSet.h"
 
 namespace {
 
@@ -38,6 +40,16 @@ MControl* MakeEditOf(MControl* parent)
 MLayout* MakeMeasuringSwitch(MControl* owner)
 {
     return new MLayoutSwitch(owner, true);
+}
+
+MControl* MakeFitAllTabSet(MControl* parent)
+{
+    return new MTabSet(parent, MString(), true);
+}
+
+MControl* MakePlainSplitter(MControl* parent)
+{
+    return new MSplitter(parent, MString(), false);
 }
 
 } // namespace
@@ -68,6 +80,7 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("comboedit", MMakeControl<MComboEdit>);
     RegisterControl("edit", MakeEditOf<MEdit>);
     RegisterControl("multilineedit", MakeEditOf<MMultiLineEdit>);
+    RegisterControl("tabset", MakeFitAllTabSet);
     RegisterControl("listbox", MMakeControl<MListBox>);
     RegisterControl("treecontrol", MMakeControl<MTreeControl>);
     RegisterControl("menubar", MMakeControl<MMenuBar>);
@@ -77,5 +90,6 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("rotator", MMakeControl<MRotator>);
     RegisterControl("knob", MMakeControl<MKnob>);
     RegisterControl("valuebutton", MMakeControl<MValueButton>);
+    RegisterControl("splitter", MakePlainSplitter);
     RegisterControl("switcher", MMakeControl<MSwitcher>);
 }
