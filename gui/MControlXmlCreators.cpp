@@ -2,8 +2,6 @@
 // layouts first, then the controls.
 
 #include "gui/MControlXmlLoader.h"
-#include "gui/controls/MKnob.h"
-#include "gui/controls/MTracker.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
@@ -11,11 +9,13 @@
 #include "gui/controls/MScrollBar.h"
 #include "gui/controls/MComboEdit.h"
 #include "gui/controls/MEdit.h"
+#include "gui/controls/MKnob.h"
 #include "gui/controls/MListControls.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MSplitter.h"
 #include "gui/controls/MSwitcher.h"
 #include "gui/controls/MTabSet.h"
+#include "gui/controls/MTracker.h"
 
 namespace {
 
