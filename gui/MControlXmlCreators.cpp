@@ -11,6 +11,7 @@
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MKnob.h"
 #include "gui/controls/MListControls.h"
+#include "gui/controls/MZoomer.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MSplitter.h"
 #include "gui/controls/MSwitcher.h"
@@ -90,6 +91,7 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("rotator", MMakeControl<MRotator>);
     RegisterControl("knob", MMakeControl<MKnob>);
     RegisterControl("valuebutton", MMakeControl<MValueButton>);
+    RegisterControl("zoomer", MMakeControl<MZoomer>);
     RegisterControl("splitter", MakePlainSplitter);
     RegisterControl("switcher", MMakeControl<MSwitcher>);
 }
