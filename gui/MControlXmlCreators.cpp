@@ -2,21 +2,21 @@
 // layouts first, then the controls.
 
 #include "gui/MControlXmlLoader.h"
-#include "gui/controls/MKnob.h"
-#include "gui/controls/MTracker.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MComboEdit.h"
 #include "gui/controls/MEdit.h"
+#include "gui/controls/MKnob.h"
 #include "gui/controls/MListControls.h"
 #include "gui/controls/MScrollBar.h"
-#include "gui/controls/MZoomer.h"
+#include "gui/controls/MSplitter.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MSwitcher.h"
-#include "gui/controls/MSplitter.h"
 #include "gui/controls/MTabSet.h"
+#include "gui/controls/MTracker.h"
+#include "gui/controls/MZoomer.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("rotator", MMakeControl<MRotator>);
     RegisterControl("knob", MMakeControl<MKnob>);
     RegisterControl("valuebutton", MMakeControl<MValueButton>);
-    RegisterControl("switcher", MMakeControl<MSwitcher>);
     RegisterControl("zoomer", MMakeControl<MZoomer>);
     RegisterControl("splitter", MakePlainSplitter);
+    RegisterControl("switcher", MMakeControl<MSwitcher>);
 }

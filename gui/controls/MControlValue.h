@@ -7,13 +7,11 @@
 // tells user changes from others (automation) by it. MControlValueVertical-
 // Dragging adds the knob-like editing: vertical drags, wheel, keys, Escape.
 
-#include <memory>
 #include <vector>
 
 #include "gui/controls/MControlContent.h"
 
 class MValue;
-class MValueMenuHandlers;
 struct MOnStringParams;
 struct MValueStep;
 
@@ -58,6 +56,16 @@ public:
     // button rows; the text entry for the value or the maximum.
     void ShowValueMenu();
     void EditValueAsText(bool maximum);
+    // A non-blocking text entry whose entered text goes to the handler (of
+    // this control).
+    MControl* OpenTextEditor(const MContent& title, const MString& text, bool withCancel, MControl* owner,
+                             const MString& caption, MValue* valueType,
+                             void (MControlValue::*handler)(MOnStringParams*));
+    // The handlers bound to the pickers: the menu's choice (closed without
+    // one: nothing), the typed value and the typed maximum.
+    void OnValueMenuItem(MOnNotifyParams*);
+    void OnValueTextEntered(MOnStringParams* params);
+    void OnMaxValueTextEntered(MOnStringParams* params);
 
     void LoadFromXml(const MXMLItem& element) override;
     void UpdatePlacement() override;
@@ -93,20 +101,12 @@ protected:
     uint8_t fMode;
 
 private:
-    friend class MValueMenuHandlers;
     void DeleteValues();
-    MValueMenuHandlers& Handlers();
     void ShowGroupedValueWindow(std::vector<MValueStep>& steps);
-    // A non-blocking text entry whose entered text goes to the handler.
-    MControl* OpenTextEditor(const MContent& title, const MString& text, bool withCancel, MControl* owner,
-                             const MString& caption, MValue* valueType,
-                             void (MValueMenuHandlers::*handler)(MOnStringParams*));
-    // The menu's choice (below 0: none) and the typed text, with the change
+    // The chosen step (below 0: none) and the typed text, with the change
     // protocol.
     void SetStepFromMenu(int32_t step);
     void SetFromText(bool maximum, const MString& text);
-
-    std::unique_ptr<MValueMenuHandlers> fHandlers;
 
     MControl* fValueMenu = nullptr;
     uint8_t fBarOpacity = 0;

@@ -14,7 +14,6 @@
 #include "gui/controls/MButton.h"
 #include "gui/controls/MControlValue.h"
 #include "gui/controls/MStatic.h"
-#include "gui/controls/MValueMenuHandlers.h"
 #include "gui/controls/MValueStepList.h"
 #include "values/MStorable.h"
 
@@ -47,22 +46,15 @@ private:
 
 } // namespace
 
-void MValueMenuHandlers::OnValueMenuClosed(MOnNotifyParams*)
+void MControlValue::OnValueMenuItem(MOnNotifyParams*)
 {
-    if (auto* menu = dynamic_cast<MMenu*>(fControl.fValueMenu))
-        fControl.SetStepFromMenu(menu->GetChosenIndex());
+    if (auto* menu = dynamic_cast<MMenu*>(fValueMenu))
+        SetStepFromMenu(menu->GetChosenIndex());
 }
 
-void MValueMenuHandlers::OnValueTextEntered(MOnStringParams* params) { fControl.SetFromText(false, params->text); }
+void MControlValue::OnValueTextEntered(MOnStringParams* params) { SetFromText(false, params->text); }
 
-void MValueMenuHandlers::OnMaxValueTextEntered(MOnStringParams* params) { fControl.SetFromText(true, params->text); }
-
-MValueMenuHandlers& MControlValue::Handlers()
-{
-    if (!fHandlers)
-        fHandlers = std::make_unique<MValueMenuHandlers>(*this);
-    return *fHandlers;
-}
+void MControlValue::OnMaxValueTextEntered(MOnStringParams* params) { SetFromText(true, params->text); }
 
 void MControlValue::SetStepFromMenu(int32_t step)
 {
@@ -108,7 +100,7 @@ void MControlValue::ShowValueMenu()
     }
     if (steps.size() > size_t(kValueMenuColumnLength))
         menu->SetColumnCount(int32_t(steps.size()) / kValueMenuColumnLength);
-    menu->OnClose.AddHandler(&Handlers(), &MValueMenuHandlers::OnValueMenuClosed);
+    menu->OnClose.AddHandler(this, &MControlValue::OnValueMenuItem);
     menu->ShowModalNonBlocking(this);
 }
 
@@ -147,11 +139,11 @@ void MControlValue::ShowGroupedValueWindow(std::vector<MValueStep>& steps)
 
 MControl* MControlValue::OpenTextEditor(const MContent& title, const MString& text, bool withCancel, MControl* owner,
                                         const MString& caption, MValue* valueType,
-                                        void (MValueMenuHandlers::*handler)(MOnStringParams*))
+                                        void (MControlValue::*handler)(MOnStringParams*))
 {
     ValueMenuCursorSuspended suspended;
     auto* dialog = new MEditTextDialog(owner, title, text, withCancel, caption, valueType, false, false);
-    dialog->OnTextEntered.AddHandler(&Handlers(), handler);
+    dialog->OnTextEntered.AddHandler(this, handler);
     dialog->ShowModalNonBlocking(owner);
     return dialog;
 }
@@ -166,13 +158,13 @@ void MControlValue::EditValueAsText(bool maximum)
     fTextEditor = nullptr;
     if (maximum) {
         fTextEditor = OpenTextEditor(ValueEntryTitle("Enter new maximum value"), target->GetDisplayText(), true, this,
-                                     MString(), target, &MValueMenuHandlers::OnMaxValueTextEntered);
+                                     MString(), target, &MControlValue::OnMaxValueTextEntered);
         return;
     }
     auto* dialog = new MEditTextDialog(this, ValueEntryTitle("Enter new value"), target->GetDisplayText(), true,
                                        MString(), target, false, false);
     fTextEditor = dialog;
     target->CreateTextEditorExtras(*dialog);
-    dialog->OnTextEntered.AddHandler(&Handlers(), &MValueMenuHandlers::OnValueTextEntered);
+    dialog->OnTextEntered.AddHandler(this, &MControlValue::OnValueTextEntered);
     dialog->ShowModalNonBlocking(this);
 }

@@ -4,6 +4,7 @@
 
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MCollapsableContainer.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MMaskPattern.h"
 #include "gui/controls/MStatic.h"
@@ -37,8 +38,6 @@ const char* const kKeyboardBackspacePicture[] = {
     ".##.................",
     "..#.................",
 };
-
-constexpr uint8_t kKeyboardKeyTextFormat = 24;
 
 MContent KeyboardKeyContent(const MString& text, MAlphaMask* picture)
 {
@@ -76,7 +75,7 @@ MKeyboardControl::MKeyboardControl(MControl* parent, const MString& id, const MC
     const bool letters = (classes & (MCharFilter::KeyGroupLetters | MCharFilter::KeyGroupHexLetters)) != 0;
     const bool symbols = (classes & (2 | 4 | 16)) == (2 | 4 | 16);
     if (letters) {
-        MControl* block = AddBlock("Letters", 10);
+        MControl* block = AddBlock(this, fBlocks, "Letters", 10);
         AddKeyRow(block, "QWERTYUIOP", filter, 0, 0);
         AddKeyRow(block, "ASDFGHJKL", filter, 10, 10);
         AddKeyRow(block, "ZXCVBNM", filter, 20, 30);
@@ -91,31 +90,65 @@ MKeyboardControl::MKeyboardControl(MControl* parent, const MString& id, const MC
         AddSpacer();
     }
     if (classes & MCharFilter::KeyGroupNumberPad) {
-        MControl* block = AddBlock("Numbers", 3);
+        MControl* block = AddBlock(this, fBlocks, "Numbers", 3);
         for (const char* keys : {"789", "456", "123", ".0-"})
             AddKeyRow(block, keys, filter, 0, 0);
         if (!letters)
             block->SetMinimalClientSize({150, block->GetMinimalClientSize().y});
     }
     AddSpacer();
-    MControl* editing = AddBlock("SpecKeys2", 0);
+    MControl* editing = AddBlock(this, fBlocks, "SpecKeys2", 0);
     AddSpecialKey(editing, "BackSpace", "Backspace", &fBackspacePicture, 8);
     AddSpecialKey(editing, "Delete", "Delete", nullptr, 127);
     if (multiLine) {
         AddSpecialKey(editing, "Tab", "Tab", nullptr, 9);
         AddSpecialKey(editing, "Enter", "Enter", &fEnterPicture, 13);
     }
-    // The collapsable side panel with the capital-letter modes (letters) and
-    // the symbols (every class) comes with the collapsable container.
-    (void)symbols;
+    if (letters || symbols)
+        AddRightPanel(letters, symbols);
 }
 
-MControl* MKeyboardControl::AddBlock(const char* id, int32_t ratioX)
+void MKeyboardControl::AddRightPanel(bool letters, bool symbols)
 {
-    MControl* block = new MContainer(this, id);
+    AddSpacer();
+    auto* panel = new MCollapsableContainer(this, "RightPanel", 0, 0);
+    panel->BindCollapsed(MSwitchBinding::Set(true));
+    panel->SetLayoutRatio({0, panel->GetLayoutRatio().y});
+    fBlocks->AddControl(panel);
+    MContainer* inner = panel->GetInnerContainer();
+    MLayout* columns = new MLayoutHorizontal(inner);
+    if (letters) {
+        MControl* modes = AddBlock(inner, columns, "SpecKeys1", 0);
+        MControl* filler = new MContainer(modes, "Filler");
+        modes->GetLayout(modes->GetLayoutCount() - 1)->AddControl(filler);
+        // Auto capitals joins first and is on: it becomes the selection.
+        AddModeBox(modes, "AutoCapsLock", " Auto Caps ", &fAutoCapitals);
+        AddModeBox(modes, "CapsLock", " Caps Lock ", &fCapsLock);
+        AddModeBox(modes, "NoCapsLock", " Disabled ", nullptr);
+    }
+    if (symbols) {
+        MControl* block = AddBlock(inner, columns, "SpecChar", 0);
+        for (const char* keys : {"+-/*=", ".,!?:", "`@#$%", "<>()~"})
+            AddKeyRow(block, keys, nullptr, 0, 0);
+    }
+}
+
+MCheckBox* MKeyboardControl::AddModeBox(MControl* block, const char* id, const char* text, uint8_t* state)
+{
+    MCheckBox* box = new MCheckBox(block, id, MContent::FromText(text),
+                                   state ? MCheckBoxBinding::External(state) : MCheckBoxBinding::Own());
+    box->SetFlag(MControlFlag::TabStop, false);
+    fModeGroup.Add(box);
+    block->GetLayout(block->GetLayoutCount() - 1)->AddControl(box);
+    return box;
+}
+
+MControl* MKeyboardControl::AddBlock(MControl* parent, MLayout* layout, const char* id, int32_t ratioX)
+{
+    MControl* block = new MContainer(parent, id);
     block->SetLayoutRatio({ratioX, block->GetLayoutRatio().y});
     new MLayoutVertical(block);
-    fBlocks->AddControl(block);
+    layout->AddControl(block);
     return block;
 }
 

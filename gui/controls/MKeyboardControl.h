@@ -43,7 +43,10 @@ public:
     void OnSpecialKeyClick(MOnClickParams* params);
 
 private:
-    MControl* AddBlock(const char* id, int32_t ratioX);
+    // A block without background in the layout, its keys from top to bottom.
+    MControl* AddBlock(MControl* parent, MLayout* layout, const char* id, int32_t ratioX);
+    void AddRightPanel(bool letters, bool symbols);
+    MCheckBox* AddModeBox(MControl* block, const char* id, const char* text, uint8_t* state);
     MButton* AddSpecialKey(MControl* block, const char* id, const char* text, MAlphaMask* picture, int32_t code);
     void AddSpacer();
     // The letter as typed: capital or not by the mode and the target text.

@@ -284,3 +284,21 @@ TEST(ValueTextEntry, AShiftClickOnTheKnobTextOpensTheEntryOrTheMenu)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ValueMenuGrouped, NineteenGroupedStepsOpenThePopupTwentyTheWindow)
+{
+    struct Case {
+        int32_t steps;
+        bool popup;
+    };
+    const Case cases[] = {{19, true}, {20, false}};
+    for (const Case& c : cases) {
+        MenuFixture f(NumberedSteps(c.steps, [](int32_t i) { return "Sine " + std::to_string(i); }));
+        f.knob->ShowValueMenu(); // the grouped window's run ends with cancel: no input
+        EXPECT_EQ(f.Menu() != nullptr, c.popup) << c.steps;
+    }
+}
+
+} // namespace

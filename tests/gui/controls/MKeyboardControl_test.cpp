@@ -9,6 +9,7 @@
 #include "core/MCharFilter.h"
 #include "core/MEvent.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MCheckBox.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MKeyboardControl.h"
 #include "tests/support/gui/PaintedControls.h"
@@ -209,6 +210,53 @@ TEST(EditKeyboardWindow, ItCoversTheEditAndBringsTheTextBack)
     EXPECT_EQ(gui_test::Utf8(edit->GetText()), "abcd");
     EXPECT_EQ(edit->GetCursorPos(), 4);
     EXPECT_EQ(changes, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(KeyboardControl, TheRightPanelHoldsTheModesAndSymbols)
+{
+    struct Case {
+        const char* what;
+        const MCharFilter::Interface* filter;
+        bool panel, modes, symbols;
+    };
+    const Case cases[] = {
+        {"integers", &MCharFilter::IntegerFilter::Get(), false, false, false},
+        {"hexadecimal", &MCharFilter::IntegerHexaFilter::Get(), true, true, false},
+        {"no filter", nullptr, true, true, true},
+    };
+    for (const Case& c : cases) {
+        gui_test::TestWindows test;
+        MKeyboardControl keyboard(nullptr, "kb", c.filter, false);
+        EXPECT_EQ(FindById(&keyboard, "RightPanel") != nullptr, c.panel) << c.what;
+        EXPECT_EQ(FindById(&keyboard, "AutoCapsLock") != nullptr, c.modes) << c.what;
+        EXPECT_EQ(FindById(&keyboard, "SpecChar") != nullptr, c.symbols) << c.what;
+        EXPECT_EQ(FindKey(&keyboard, '@') != nullptr, c.symbols) << c.what;
+        if (c.modes) {
+            EXPECT_EQ(keyboard.GetModeGroup().GetSelection(), FindById(&keyboard, "AutoCapsLock")) << c.what;
+        }
+    }
+}
+
+TEST(KeyboardControl, TheModeBoxesChooseTheCapitals)
+{
+    struct Case {
+        const char* box;
+        const char* typed; // "A" pressed twice, then "7"
+    };
+    for (const Case& c : {Case{"CapsLock", "AA7"}, Case{"NoCapsLock", "aa7"}, Case{"AutoCapsLock", "Aa7"}}) {
+        KeyboardTarget t;
+        auto* box = dynamic_cast<MCheckBox*>(FindById(t.keyboard, c.box));
+        ASSERT_NE(box, nullptr) << c.box;
+        t.keyboard->GetModeGroup().Select(box);
+        Press(FindKey(t.keyboard, 'A'));
+        Press(FindKey(t.keyboard, 'A'));
+        Press(FindKey(t.keyboard, '7'));
+        EXPECT_EQ(t.Text(), c.typed) << c.box;
+    }
 }
 
 } // namespace

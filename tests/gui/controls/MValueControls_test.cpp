@@ -129,8 +129,9 @@ TEST(ValueKnobFamily, TheValueButtonBarShowsThePosition)
         // The bar sits at the top row, clear of the text.
         const uint32_t* row = bitmap.GetPixels();
         EXPECT_NE(row[c.lastBarPixel], 0xFFFFFFFFu) << c.value;
-        if (c.lastBarPixel < 100)
+        if (c.lastBarPixel < 100) {
             EXPECT_EQ(row[c.lastBarPixel + 1], 0xFFFFFFFFu) << c.value;
+        }
     }
 }
 
@@ -241,12 +242,15 @@ TEST(ValueTracker, WheelKeysAndOptionChooseTheTarget)
         message.y = f.tracker->GetOrigin().y;
         EXPECT_EQ(f.tracker->OnMessage(message), 1) << c.what;
         EXPECT_EQ(f.value->steps, c.lowerSteps) << c.what;
-        if (f.maximum)
+        if (f.maximum) {
             EXPECT_EQ(f.maximum->steps, c.upperSteps) << c.what;
-        if (c.lower >= 0)
+        }
+        if (c.lower >= 0) {
             EXPECT_EQ(f.value->GetValue(), c.lower) << c.what;
-        if (c.upper >= 0)
+        }
+        if (c.upper >= 0) {
             EXPECT_EQ(f.maximum->GetValue(), c.upper) << c.what;
+        }
         EXPECT_EQ(watch.countersSeen, std::vector<int32_t>{1}) << c.what;
     }
 }
@@ -495,6 +499,40 @@ TEST(ValueDocumentation, EntriesFollowTheKindAndTheTypingBit)
     MXMLItem buttonEntry;
     button->GenerateDoc(&buttonEntry);
     EXPECT_EQ(Utf8(buttonEntry.GetAttribute("controlname", "")), "Value button");
+}
+
+} // namespace
+
+namespace {
+
+// A "value" sub-element replaces the value: an owned one is deleted (the
+// sanitizer build sees a leak otherwise), a borrowed one is left to its
+// owner; an unknown type keeps what the control had.
+TEST(ValueXml, TheValueSubElementReplacesTheValue)
+{
+    struct Case {
+        const char* what;
+        const char* element;
+        bool owned;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"owned, replaced", "<knob><value type=\"int\" min=\"0\" max=\"9\" value=\"4\"/></knob>", true, "4"},
+        {"borrowed, replaced", "<knob><value type=\"int\" min=\"0\" max=\"9\" value=\"6\"/></knob>", false, "6"},
+        {"unknown type: kept", "<knob><value type=\"nosuch\"/></knob>", true, "77"},
+        {"no sub-element: kept", "<knob label=\"x\"/>", false, "77"},
+    };
+    for (const Case& c : cases) {
+        MXMLItem element;
+        ASSERT_TRUE(LoadText(element, c.element));
+        MValueInt borrowed(MValueBinding<int>::Own(77), 0, 100);
+        MValue* value = c.owned ? Percent(77) : &borrowed;
+        MControl parent(nullptr, "p");
+        auto* knob = new MKnob(&parent, "k", value, c.owned ? MControlValue::kOwnsValue : 0);
+        knob->LoadFromXml(element); // the document element is the knob
+        EXPECT_EQ(Utf8(knob->GetContent().GetText()), c.text) << c.what;
+        EXPECT_EQ(borrowed.GetValue(), 77) << c.what;
+    }
 }
 
 } // namespace
