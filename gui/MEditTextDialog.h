@@ -41,7 +41,7 @@ public:
     MValue* GetValueType() const { return fValueType; }
     bool IsTextHidden() const { return fHiddenText; }
     bool IsMultiLine() const { return fMultiLine; }
-    // The edit field, or null while the window has none.
+    // The edit field (an MEdit).
     MControl* GetEditField() const { return fEditField; }
     // The title's static, the OK and the Cancel button (null without cancel).
     MControl* GetTitleControl() const { return fTitleControl; }
@@ -57,14 +57,11 @@ public:
     MOnStringEvent OnTextEntered;
 
 private:
-    // The place of the edit field: the edit control is created here, taking
-    // the text, the value's characters, hidden and multi-line mode, and the
-    // on-screen keyboard, once that control exists; until then the window
-    // keeps the text itself.
-    void CreateEditField();
+    // The edit field takes the window's client area, with the value's
+    // characters as its filter, and the on-screen keyboard below it.
+    void CreateEditField(const MString& text);
 
     MContent fTitle;
-    MString fText;
     MValue* fValueType;
     bool fHiddenText;
     bool fMultiLine;

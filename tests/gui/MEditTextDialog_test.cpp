@@ -12,7 +12,9 @@
 #include "gui/MGUIMessage.h"
 #include "tests/gui/ModalScript.h"
 #include "tests/support/gui/TestWindows.h"
+#include "gui/controls/MEdit.h"
 #include "values/MGUIEnumerations.h"
+#include "values/MValueNumber.h"
 
 namespace {
 
@@ -83,6 +85,53 @@ TEST(EditTextDialog, ReturnPressesOkAndCancelIsOptional)
         EXPECT_FALSE(test.system.IsVisible(&dialog));
         ASSERT_EQ(listener.texts.size(), 1u);
         EXPECT_TRUE(listener.texts[0] == MString("Preset 1"));
+    }
+}
+
+TEST(EditTextDialog, TypedCharactersReachTheEditThroughTheValuesFilter)
+{
+    struct Case {
+        const char* what;
+        bool numberValue;
+        bool hidden;
+        const char* typed;
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"free text", false, false, "a1b", "a1b", "a1b"},
+        {"an integer takes digits only", true, false, "a1b2", "12", "12"},
+        {"hidden text", false, true, "pw", "pw", "**"},
+    };
+    for (const Case& c : cases) {
+        gui_test::TestWindows test;
+        MControl owner(nullptr, "owner");
+        owner.InitAsWindow(nullptr, "", 0, {0, 0}, {100, 100}, false);
+        MValueInt number(MValueBinding<int>::Own(0), 0, 100);
+        MEditTextDialog dialog(&owner, MContent::FromText("Enter"), "", true, "", c.numberValue ? &number : nullptr,
+                               c.hidden, false);
+        auto* edit = dynamic_cast<MEdit*>(dialog.GetEditField());
+        ASSERT_NE(edit, nullptr);
+        TextListener listener;
+        dialog.OnTextEntered.AddHandler(&listener, &TextListener::Entered);
+        dialog.ShowModalNonBlocking(&owner);
+        EXPECT_EQ(dialog.GetFocusedControl(), edit) << c.what;
+        for (const char* ch = c.typed; *ch; ++ch) {
+            OffscreenInput input;
+            input.window = test.system.GetWindowNumber(&dialog);
+            input.key = uint32_t(*ch >= 'a' && *ch <= 'z' ? *ch - 32 : *ch);
+            input.character = uint32_t(*ch);
+            for (OffscreenInput::Kind kind : {OffscreenInput::Key, OffscreenInput::KeyRelease}) {
+                input.kind = kind;
+                test.system.GetDisplay().PostInput(input);
+            }
+        }
+        gui_test::QueueKeyPress(test.system, &dialog, kKeyReturn);
+        test.system.ProcessEvents(&dialog);
+        MGetGlobalEventProcessor()->ProcessEvents();
+        EXPECT_TRUE(edit->GetDisplayText() == MString(c.shown)) << c.what;
+        ASSERT_EQ(listener.texts.size(), 1u) << c.what;
+        EXPECT_TRUE(listener.texts[0] == MString(c.text)) << c.what;
     }
 }
 
