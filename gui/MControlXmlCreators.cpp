@@ -13,6 +13,8 @@
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MListControls.h"
 #include "gui/controls/MStatic.h"
+#include "gui/controls/MSplitter.h"
+#include "gui/controls/MTabSet.h"
 
 namespace {
 
@@ -37,6 +39,16 @@ MControl* MakeEditOf(MControl* parent)
 MLayout* MakeMeasuringSwitch(MControl* owner)
 {
     return new MLayoutSwitch(owner, true);
+}
+
+MControl* MakeFitAllTabSet(MControl* parent)
+{
+    return new MTabSet(parent, MString(), true);
+}
+
+MControl* MakePlainSplitter(MControl* parent)
+{
+    return new MSplitter(parent, MString(), false);
 }
 
 } // namespace
@@ -70,10 +82,12 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("listbox", MMakeControl<MListBox>);
     RegisterControl("treecontrol", MMakeControl<MTreeControl>);
     RegisterControl("menubar", MMakeControl<MMenuBar>);
+    RegisterControl("tabset", MakeFitAllTabSet);
     RegisterControl("progressbar", MMakeControl<MProgressBar>);
     RegisterControl("scrollbar", MMakeControl<MScrollBar>);
     RegisterControl("tracker", MMakeControl<MTracker>);
     RegisterControl("rotator", MMakeControl<MRotator>);
     RegisterControl("knob", MMakeControl<MKnob>);
     RegisterControl("valuebutton", MMakeControl<MValueButton>);
+    RegisterControl("splitter", MakePlainSplitter);
 }

@@ -61,4 +61,10 @@ public:
 
     // Documentation: the control that shows a caption button, or null.
     virtual MControl* GetCaptionButtonControl(MCaptionButton*) { return nullptr; }
+
+    // Tab sets and splitters: one tab's frame, one divider bar (direction 2
+    // between columns, 1 between rows). The plain look fills with colour 1.
+    virtual void PaintTabButton(MControl* tabSet, MDrawer* drawer, const MRectT<int>& rect, bool selected);
+    virtual void PaintSplitterBar(MControl* splitter, MDrawer* drawer, const MRectT<int>& rect, int32_t direction,
+                                  bool dragged);
 };
