@@ -20,7 +20,7 @@
 #include "gui/MDocumentation.h"
 #include "platform/carbon/EventLoop.h"
 #include "platform/files/Files.h"
-#include "tests/gui/ErrorBoxWatch.h"
+#include "tests/gui/DocumentationTestSupport.h"
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -46,6 +46,7 @@ std::string ReadWhole(const fs::path& path)
 
 // A shown window with a documented button; the error box records.
 struct PackagedWindow {
+    gui_test::VirtualMainLoopTime time;
     gui_test::TestWindows test;
     MControl window;
     MControl* owner = nullptr;
