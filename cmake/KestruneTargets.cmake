@@ -107,6 +107,12 @@ function(_kestrune_test_executable target folder sources libs)
   # time: KESTRUNE_TEST_OPTIMIZATION); the libraries under test keep the
   # build's optimisation.
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:${KESTRUNE_TEST_OPTIMIZATION}>)
+  # GoogleTest's headers take about half of a test file's compile time under
+  # the sanitizers: the batched builds read them once per executable. build/
+  # leaves them out, so a test that forgets an include still fails there.
+  if(KESTRUNE_UNITY)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
+  endif()
   if(KESTRUNE_TEST_WHOLE_EXECUTABLES)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES LABELS ${folder})

@@ -164,7 +164,9 @@ TEST(ControlXmlWalk, NamesAreFoundWhateverTheirCaseAndTheTypeAliasesShareAClass)
     std::unique_ptr<MValue> a(loader.CreateValue(intValue));
     std::unique_ptr<MValue> b(loader.CreateValue(int32Value));
     ASSERT_TRUE(a && b);
-    EXPECT_EQ(typeid(*a), typeid(*b));
+    const MValue& first = *a;
+    const MValue& second = *b;
+    EXPECT_EQ(typeid(first), typeid(second));
 }
 
 } // namespace
