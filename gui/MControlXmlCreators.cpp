@@ -14,6 +14,7 @@
 #include "gui/controls/MListControls.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MSplitter.h"
+#include "gui/controls/MSwitcher.h"
 #include "gui/controls/MTabSet.h"
 
 namespace {
@@ -79,6 +80,7 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("comboedit", MMakeControl<MComboEdit>);
     RegisterControl("edit", MakeEditOf<MEdit>);
     RegisterControl("multilineedit", MakeEditOf<MMultiLineEdit>);
+    RegisterControl("tabset", MakeFitAllTabSet);
     RegisterControl("listbox", MMakeControl<MListBox>);
     RegisterControl("treecontrol", MMakeControl<MTreeControl>);
     RegisterControl("menubar", MMakeControl<MMenuBar>);
@@ -90,4 +92,5 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("knob", MMakeControl<MKnob>);
     RegisterControl("valuebutton", MMakeControl<MValueButton>);
     RegisterControl("splitter", MakePlainSplitter);
+    RegisterControl("switcher", MMakeControl<MSwitcher>);
 }

@@ -1,13 +1,17 @@
 #include "gui/controls/MAxisRenderer.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
 #include "graphics/MColor.h"
 #include "graphics/MDrawer.h"
 #include "gui/MContentDrawing.h"
+#include "core/MStringFormatter.h"
+#include "io/MXMLItem.h"
 #include "values/MGUIEnumerations.h"
+#include "values/MValueTexts.h"
 
 namespace {
 
@@ -23,6 +27,23 @@ int32_t AxisRoundHalfUp(double value)
 {
     const double below = std::floor(value);
     return static_cast<int32_t>(value - below >= 0.5 ? below + 1 : below);
+}
+
+// A copy that shares nothing with the original: strings and contents count
+// their references in plain integers, and a layout leaves the renderer's
+// lock while another thread may be refilling the labels.
+MString AxisOwnText(const MString& text)
+{
+    return text.GetUnits() ? MString(text.GetUnits(), text.GetLength()) : text;
+}
+
+MContent AxisOwnContent(const MContent& source)
+{
+    MContent copy;
+    MContentData& data = copy.Edit();
+    data.CopyFrom(source.Get());
+    data.text = AxisOwnText(source.Get().text);
+    return copy;
 }
 
 struct AxisPlacedLabel {
@@ -142,7 +163,7 @@ void MAxisRendererList::ComputeLabels(MDrawer& drawer, const MRectT<int>& rect, 
 
     for (const AxisPlacedLabel& placed : kept) {
         MAxisLayout::Label label;
-        label.text = placed.item->text;
+        label.text = AxisOwnContent(placed.item->text);
         label.value = placed.item->value;
         label.normalised = placed.normalised;
         label.extent = placed.item->extent;
@@ -327,6 +348,40 @@ void MAxisRendererLevelGeneralized::ComputeLabels(MDrawer& drawer, const MRectT<
 {
     if (MAxisRenderer* renderer = GetRenderer())
         renderer->ComputeLabels(drawer, rect, orientation, layout, params, minimum, maximum);
+}
+
+void MAxisRendererLevelGeneralized::StoreType(bool writing, MXMLItem& item, const MString& attribute)
+{
+    if (writing)
+        item.SetAttribute(attribute, LevelGeneralizedTypeName(fType));
+    else if (const MAttribute* stored = item.FindAttribute(attribute))
+        fType = ParseLevelGeneralizedType(stored->value);
+}
+
+void MAxisRendererLevelGeneralized::GetTypeRange(MAxisRendererLevelGeneralizedType type, double& minimum,
+                                                 double& maximum)
+{
+    static const double kRanges[7][2] = {{0, 1}, {0, 1}, {-80, 0}, {-40, 0}, {-18, 9}, {-36, 18}, {-54, 27}};
+    const int32_t index = std::clamp(static_cast<int32_t>(type), 0, 6);
+    minimum = kRanges[index][0];
+    maximum = kRanges[index][1];
+}
+
+MString MAxisRendererLevelGeneralized::FormatValue(MAxisRendererLevelGeneralizedType type, double value)
+{
+    switch (type) {
+    case MAxisRendererLevelGeneralizedType::dB:
+        return AmplitudeToDecibelText(value * value);
+    case MAxisRendererLevelGeneralizedType::Minus80dB:
+    case MAxisRendererLevelGeneralizedType::Minus40dB:
+        return MStringFormatter::Format("{+0.2} dB", value);
+    case MAxisRendererLevelGeneralizedType::EBU9:
+    case MAxisRendererLevelGeneralizedType::EBU18:
+    case MAxisRendererLevelGeneralizedType::EBU27:
+        return MString::FromDouble(value, 2) + " LU";
+    default:
+        return MString::FromDouble(value, 2);
+    }
 }
 
 // --- MStaticAxis --------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "values/MContent.h"
 
 class MDrawer;
+class MXMLItem;
 
 struct MAxisPaintParams {
     int32_t spacing = 10; // the least gap between two labels, in pixels
@@ -25,6 +26,8 @@ struct MAxisPaintParams {
 };
 
 // What ComputeLabels leaves: the labels that fit and the tick positions.
+// The label texts are copies of their own, so a layout may outlive a refill
+// of the renderer on another thread.
 struct MAxisLayout {
     struct Label {
         MContent text;
@@ -148,6 +151,12 @@ public:
     void SetType(MAxisRendererLevelGeneralizedType type) { fType = type; }
     // The renderer of the type, or null for "None".
     MAxisRenderer* GetRenderer();
+    // Writing stores the type's name under the attribute; reading takes the
+    // type from the attribute when it is present.
+    void StoreType(bool writing, MXMLItem& item, const MString& attribute);
+    // The value range a graph axis of the type shows, and a value's text on it.
+    static void GetTypeRange(MAxisRendererLevelGeneralizedType type, double& minimum, double& maximum);
+    static MString FormatValue(MAxisRendererLevelGeneralizedType type, double value);
 
 private:
     MAxisRendererVolumedB fVolume{0.0};

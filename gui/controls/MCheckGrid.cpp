@@ -30,14 +30,6 @@ MColor CheckGridAlpha(MColor color, int32_t strength)
     return color;
 }
 
-bool CheckGridListed(const MArray<int32_t>& list, int32_t value)
-{
-    for (int32_t entry : list)
-        if (entry == value)
-            return true;
-    return false;
-}
-
 } // namespace
 
 MCheckGrid::MCheckGrid(MControl* parent, const MString& id, MVector2DT<int> size, bool noBackground)

@@ -7,6 +7,7 @@
 #include "graphics/MDrawer.h"
 #include "gui/MContentDrawing.h"
 #include "gui/MControlXmlLoader.h"
+#include "gui/controls/MValueStepList.h"
 #include "io/MXMLItem.h"
 #include "values/MStorable.h"
 

@@ -7,10 +7,13 @@
 // tells user changes from others (automation) by it. MControlValueVertical-
 // Dragging adds the knob-like editing: vertical drags, wheel, keys, Escape.
 
+#include <vector>
+
 #include "gui/controls/MControlContent.h"
 
 class MValue;
-class MMenu;
+struct MOnStringParams;
+struct MValueStep;
 
 class MControlValue : public MControlContent {
 public:
@@ -53,6 +56,16 @@ public:
     // button rows; the text entry for the value or the maximum.
     void ShowValueMenu();
     void EditValueAsText(bool maximum);
+    // A non-blocking text entry whose entered text goes to the handler (of
+    // this control).
+    MControl* OpenTextEditor(const MContent& title, const MString& text, bool withCancel, MControl* owner,
+                             const MString& caption, MValue* valueType,
+                             void (MControlValue::*handler)(MOnStringParams*));
+    // The handlers bound to the pickers: the menu's choice (closed without
+    // one: nothing), the typed value and the typed maximum.
+    void OnValueMenuItem(MOnNotifyParams*);
+    void OnValueTextEntered(MOnStringParams* params);
+    void OnMaxValueTextEntered(MOnStringParams* params);
 
     void LoadFromXml(const MXMLItem& element) override;
     void UpdatePlacement() override;
@@ -88,8 +101,12 @@ protected:
     uint8_t fMode;
 
 private:
-    friend class MValueMenuHandlers;
     void DeleteValues();
+    void ShowGroupedValueWindow(std::vector<MValueStep>& steps);
+    // The chosen step (below 0: none) and the typed text, with the change
+    // protocol.
+    void SetStepFromMenu(int32_t step);
+    void SetFromText(bool maximum, const MString& text);
 
     MControl* fValueMenu = nullptr;
     uint8_t fBarOpacity = 0;
@@ -111,6 +128,12 @@ bool MControlValue::ChangeValue(Change&& change)
     return changed;
 }
 
+// Whether a rectangle holds a point, edges included.
+inline bool MRectHoldsPoint(const MRectT<int>& rect, MVector2DT<int> point)
+{
+    return point.x >= rect.x1 && point.x <= rect.x2 && point.y >= rect.y1 && point.y <= rect.y2;
+}
+
 // The step index of a value: round((n - 1) x normalised), 0 below 2 steps.
 int32_t MGetValueStepIndex(MValue& value);
 
@@ -122,6 +145,7 @@ public:
     virtual bool IsEditPoint(MVector2DT<int>) { return false; }
 
     bool HasOwnHelp() override { return true; }
+    void GenerateDoc(MXMLItem* item) override;
     int32_t OnMessage(MGUIMessage& message) override;
     int32_t HitTest(MVector2DT<int> point, MCursor*& custom) override;
 

@@ -73,9 +73,7 @@ MContent MKnob::GetLabel()
 bool MKnob::IsEditPoint(MVector2DT<int> point)
 {
     const int32_t dial = GetCurrentSize().y;
-    const MRectT<int>& client = GetClientRect();
-    return point.x > dial && point.x >= client.x1 && point.x <= client.x2 && point.y >= client.y1 &&
-           point.y <= client.y2;
+    return point.x > dial && MRectHoldsPoint(GetClientRect(), point);
 }
 
 void MKnob::LoadFromXml(const MXMLItem& element)

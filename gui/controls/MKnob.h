@@ -20,6 +20,7 @@ public:
     void GetMinimalContentSize(int32_t& width, int32_t& height) override;
     int32_t GetResizeMode() override { return 1; }
     void Paint(MDrawer* drawer) override;
+    void GenerateDoc(MXMLItem* item) override;
 
 private:
     MContent fLabel;
@@ -36,4 +37,5 @@ public:
                  bool looksLikeButton = false);
 
     int32_t GetResizeMode() override { return 1; }
+    void GenerateDoc(MXMLItem* item) override;
 };

@@ -36,8 +36,7 @@ bool MTracker::OnText(MVector2DT<int> point)
     MStyle* style = GetStyle();
     if (!style)
         return false;
-    const MRectT<int> text = style->GetTrackerTextRect(this);
-    return point.x >= text.x1 && point.x <= text.x2 && point.y >= text.y1 && point.y <= text.y2;
+    return MRectHoldsPoint(style->GetTrackerTextRect(this), point);
 }
 
 double MTracker::PositionAt(int32_t x)

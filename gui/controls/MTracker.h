@@ -20,6 +20,7 @@ public:
 
     int32_t GetResizeMode() override { return 1; }
     bool HasOwnHelp() override { return true; }
+    void GenerateDoc(MXMLItem* item) override;
     int32_t OnMessage(MGUIMessage& message) override;
     int32_t HitTest(MVector2DT<int> point, MCursor*& custom) override;
 

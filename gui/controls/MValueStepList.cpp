@@ -10,9 +10,9 @@ constexpr int32_t kStepRedColor = 2;
 constexpr int32_t kStepRunForGroups = 5;
 constexpr int32_t kStepsForGroups = 20;
 
-bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+bool ValueStepIsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
-bool SameWord(const MString& a, const MString& b)
+bool ValueStepSameWord(const MString& a, const MString& b)
 {
     return !a.IsEmpty() && MString::CompareNoCase(a, b) == 0;
 }
@@ -21,7 +21,7 @@ bool SameWord(const MString& a, const MString& b)
 
 MString MValueGroupWord(const MString& text)
 {
-    if (text.IsEmpty() || !IsAsciiLetter(text[0]))
+    if (text.IsEmpty() || !ValueStepIsAsciiLetter(text[0]))
         return MString();
     const int32_t blank = text.Find(MString(" "));
     return blank < 0 ? text : text.Mid(0, blank);
@@ -53,7 +53,7 @@ bool MValueStepsWantGroupedWindow(const std::vector<MValueStep>& steps)
         return false;
     int32_t run = 1;
     for (size_t i = 1; i < steps.size(); ++i) {
-        run = SameWord(steps[i].groupWord, steps[i - 1].groupWord) ? run + 1 : 1;
+        run = ValueStepSameWord(steps[i].groupWord, steps[i - 1].groupWord) ? run + 1 : 1;
         if (run >= kStepRunForGroups)
             return true;
     }
@@ -67,9 +67,9 @@ std::vector<MValueMenuRow> MPlanValueMenuRows(std::vector<MValueStep>& steps)
     const size_t count = steps.size();
     for (size_t i = 0; i < count; ++i) {
         MString& word = steps[i].groupWord;
-        const bool nextShares = i + 1 < count && SameWord(word, steps[i + 1].groupWord);
+        const bool nextShares = i + 1 < count && ValueStepSameWord(word, steps[i + 1].groupWord);
         bool newRow;
-        if (i > 0 && SameWord(word, steps[i - 1].groupWord)) {
+        if (i > 0 && ValueStepSameWord(word, steps[i - 1].groupWord)) {
             newRow = false;
         } else if (i > 0 && further == 0) {
             newRow = nextShares;
@@ -86,9 +86,11 @@ std::vector<MValueMenuRow> MPlanValueMenuRows(std::vector<MValueStep>& steps)
         } else {
             ++further;
         }
+        // Only behind a label that shows the word: a button cut under a
+        // blank label would lose its group's name.
         MContent shown = steps[i].content;
         const int32_t cut = word.GetLength() + 1;
-        if (!word.IsEmpty() && shown.IsPlainText()) {
+        if (ValueStepSameWord(word, rows.back().label) && shown.IsPlainText()) {
             const MString text = shown.GetText();
             const char16_t after = text.GetLength() > cut ? text[cut] : u'\0';
             if ((after >= u'A' && after <= u'Z') || (after >= u'0' && after <= u'9'))

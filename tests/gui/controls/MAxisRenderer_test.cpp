@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/controls/MAxisRenderer.h"
+#include "io/MXMLItem.h"
 #include "tests/gui/controls/PanesTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -235,6 +236,38 @@ TEST(AxisRendererLayout, LevelAxisPassesToTheRendererOfItsType)
             EXPECT_TRUE(dump.texts.empty()) << c.name;
     }
     EXPECT_EQ(Utf8(LevelGeneralizedTypeName(MAxisRendererLevelGeneralizedType::EBU18)), "EBU +18");
+}
+
+TEST(AxisRendererLayout, LevelTypeIsStoredByName)
+{
+    MAxisRendererLevelGeneralized level;
+    level.SetType(MAxisRendererLevelGeneralizedType::EBU9);
+    MXMLItem item;
+    level.StoreType(true, item, "yaxis");
+    EXPECT_EQ(Utf8(item.GetAttribute("yaxis", "")), "EBU +9");
+    MAxisRendererLevelGeneralized read;
+    read.StoreType(false, item, "yaxis");
+    EXPECT_EQ(read.GetType(), MAxisRendererLevelGeneralizedType::EBU9);
+    read.StoreType(false, item, "missing");
+    EXPECT_EQ(read.GetType(), MAxisRendererLevelGeneralizedType::EBU9) << "an absent attribute changes nothing";
+
+    struct Case {
+        MAxisRendererLevelGeneralizedType type;
+        double minimum, maximum, value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {MAxisRendererLevelGeneralizedType::Minus80dB, -80, 0, -12.5, "-12.50 dB"},
+        {MAxisRendererLevelGeneralizedType::EBU18, -36, 18, 3.25, "3.25 LU"},
+        {MAxisRendererLevelGeneralizedType::EBU27, -54, 27, -1, "-1.00 LU"},
+    };
+    for (const Case& c : cases) {
+        double minimum = 0, maximum = 0;
+        MAxisRendererLevelGeneralized::GetTypeRange(c.type, minimum, maximum);
+        EXPECT_EQ(minimum, c.minimum);
+        EXPECT_EQ(maximum, c.maximum);
+        EXPECT_EQ(Utf8(MAxisRendererLevelGeneralized::FormatValue(c.type, c.value)), c.text);
+    }
 }
 
 // The "shape" colour at about half alpha over the white bitmap.

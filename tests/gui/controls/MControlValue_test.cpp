@@ -125,8 +125,9 @@ TEST(ValueDragging, KeysStepSetEndsAndRaiseTheCounterAroundOnChange)
         ChangeWatch watch(knob, &counter);
         EXPECT_EQ(ValueWindow::Send(&knob, kMsgKeyDown, {0, 0}, c.modifiers, c.key), 1);
         EXPECT_EQ(value.steps, c.steps) << c.key;
-        if (c.expected >= 0)
+        if (c.expected >= 0) {
             EXPECT_EQ(value.GetValue(), c.expected) << c.key;
+        }
         EXPECT_EQ(watch.count, 1) << c.key;
         EXPECT_EQ(watch.countersSeen, std::vector<int32_t>{1}) << c.key;
         EXPECT_EQ(counter, 0) << c.key;

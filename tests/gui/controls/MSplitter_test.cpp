@@ -121,6 +121,29 @@ TEST(SplitterDrag, APressBesideTheDividersStartsNoDrag)
     EXPECT_EQ(w.splitter->GetColumn(0).size, 100);
 }
 
+TEST(SplitterPainting, BarsSitInsideTheirMargins)
+{
+    SplitterWindow w;
+    panes_test::StyleDrawing drawing({209, 100});
+    drawing.bitmap.Fill({255, 255, 255, 255});
+    MDrawerUsingStyle<MDrawerToMBitmap> drawer(w.splitter, &w.test.style);
+    drawer.SetTarget(&drawing.bitmap);
+    w.splitter->Paint(&drawer);
+    // The gap 100..108 holds the 5-pixel bar 102..106.
+    for (int32_t x : {101, 107})
+        EXPECT_EQ(drawing.bitmap.GetPixel(x, 50).red, 255) << x;
+    const uint8_t normal = drawing.bitmap.GetPixel(102, 50).red;
+    EXPECT_LT(normal, 255);
+    EXPECT_EQ(drawing.bitmap.GetPixel(106, 99).red, normal);
+
+    // A dragged bar is drawn stronger.
+    w.Press(w.splitter, {104, 50});
+    w.Run();
+    drawing.bitmap.Fill({255, 255, 255, 255});
+    w.splitter->Paint(&drawer);
+    EXPECT_LT(drawing.bitmap.GetPixel(104, 50).red, normal);
+}
+
 TEST(SplitterCursor, DividersShowTheirCursors)
 {
     ScriptedWindow w;
@@ -199,6 +222,25 @@ TEST(SplitterXml, ChildrenFillTheCellsRowByRow)
             EXPECT_EQ(panes_test::Utf8(splitter.GetCellControl(0, 1)->GetId()), c.thirdCell);
         }
     }
+}
+
+TEST(SplitterXml, TheElementMakesASplitterWithoutBackground)
+{
+    gui_test::TestWindows test;
+    MXMLItem element;
+    ASSERT_TRUE(LoadText(element, "<root><splitter columns=\"3\" background=\"1\"/><splitter/></root>"));
+    MControl root(nullptr, "root");
+    MControl::LoadChildrenFromXml(&root, element, false);
+    ASSERT_EQ(root.GetChildCount(), 2);
+    auto* first = dynamic_cast<MSplitter*>(root.GetChild(0));
+    auto* second = dynamic_cast<MSplitter*>(root.GetChild(1));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetColumnCount(), 3);
+    EXPECT_EQ(first->GetControlType(), 4) << "\"control\"";
+    EXPECT_EQ(second->GetControlType(), 1) << "\"nobackground\"";
+    EXPECT_EQ(second->GetColumnCount(), 1);
+    EXPECT_EQ(second->GetRowCount(), 1);
 }
 
 TEST(SplitterCells, ResizingKeepsTheCellsThatRemain)

@@ -147,6 +147,23 @@ TEST(TabSetGeometry, AShortRowScrollsBackToTheStart)
     EXPECT_EQ(w.tabs->GetScrollOffset(), 0);
 }
 
+TEST(TabSetPainting, TheSelectedTabHasItsOwnFrame)
+{
+    TabWindow w;
+    w.tabs->Select(1, false);
+    panes_test::StyleDrawing drawing({301, 20});
+    drawing.bitmap.Fill({255, 255, 255, 255});
+    MDrawerUsingStyle<MDrawerToMBitmap> drawer(w.tabs, &w.test.style);
+    drawer.SetTarget(&drawing.bitmap);
+    w.tabs->Paint(&drawer);
+    const uint8_t plain = drawing.bitmap.GetPixel(50, 1).red;
+    const uint8_t selected = drawing.bitmap.GetPixel(150, 1).red;
+    EXPECT_LT(plain, 255);
+    EXPECT_LT(selected, plain);
+    // Both frames cover the overlap (98..102).
+    EXPECT_LT(drawing.bitmap.GetPixel(100, 1).red, selected);
+}
+
 TEST(TabSetSelection, IndicesAreClampedAndRepeatsPostNothing)
 {
     TabWindow w;

@@ -28,10 +28,10 @@ inline std::string Utf8(const MString& text)
 // the knob's pixels per step) and records every StepBy count.
 class RecordingValue : public MValueInt {
 public:
-    explicit RecordingValue(int32_t stepCount, int32_t start = 500)
-        : MValueInt(MValueBinding<int>::Own(start), 0, 1000), fStepCount(stepCount)
+    explicit RecordingValue(int32_t stepCount, int32_t start = 500, int32_t maximum = 1000, int32_t defaultValue = -1)
+        : MValueInt(MValueBinding<int>::Own(start), 0, maximum), fStepCount(stepCount)
     {
-        SetDefault(start);
+        SetDefault(defaultValue < 0 ? start : defaultValue);
     }
     int32_t GetStepCount() override { return fStepCount; }
     bool StepBy(int32_t count) override
@@ -48,25 +48,23 @@ private:
 // A list value over the given step names, at the given index; it keeps
 // its own names (the list value only refers to them).
 struct ValueStepNames {
+    // Filled in place: a copied list would not keep its texts.
+    explicit ValueStepNames(const std::vector<std::string>& texts)
+    {
+        for (const std::string& text : texts)
+            names.Add(MString::From8Bit(text.c_str(), int32_t(text.size()))); // a copy: the text is a temporary
+    }
     MStringList names;
 };
 class ListValue : private ValueStepNames, public MValueList<MString, const MStringList&, int> {
 public:
     ListValue(const std::vector<std::string>& texts, int32_t index)
-        : ValueStepNames{Fill(texts)},
+        : ValueStepNames(texts),
           MValueList<MString, const MStringList&, int>(MValueBinding<int32_t>::Own(index), names,
                                                        int32_t(texts.size()))
     {
     }
 
-private:
-    static MStringList Fill(const std::vector<std::string>& texts)
-    {
-        MStringList list;
-        for (const std::string& text : texts)
-            list.Add(MString(text.c_str()));
-        return list;
-    }
 };
 
 inline MValue* MakeListValue(const std::vector<std::string>& names, int32_t index = 0)
@@ -79,6 +77,7 @@ struct ValueWindow {
     gui_test::TestWindows test;
     MControl window{nullptr, "w"};
     std::vector<OffscreenInput> script;
+    MVector2DT<int> pointer{0, 0}; // the last pointer position queued, screen coordinates
 
     void Show(MControl* control, MVector2DT<int> size)
     {
@@ -107,6 +106,8 @@ struct ValueWindow {
     void Queue(OffscreenInput input)
     {
         input.window = test.system.GetWindowNumber(&window);
+        if (input.kind == OffscreenInput::Move)
+            pointer = {input.x, input.y};
         script.push_back(input);
     }
     void Move(MControl* control, MVector2DT<int> point, uint8_t modifiers = 0)
@@ -120,7 +121,7 @@ struct ValueWindow {
                int32_t clicks = 1)
     {
         Move(control, point, modifiers);
-        OffscreenInput input = Make(OffscreenInput::Press, script.back().x, script.back().y);
+        OffscreenInput input = Make(OffscreenInput::Press, pointer.x, pointer.y);
         input.button = button;
         input.modifiers = modifiers;
         input.clicks = clicks;
@@ -128,15 +129,14 @@ struct ValueWindow {
     }
     void Release(int32_t button = 0, uint8_t modifiers = 0)
     {
-        OffscreenInput input = Make(OffscreenInput::Release, script.back().x, script.back().y);
+        OffscreenInput input = Make(OffscreenInput::Release, pointer.x, pointer.y);
         input.button = button;
         input.modifiers = modifiers;
         Queue(input);
     }
     void Key(uint32_t key, uint8_t modifiers = 0)
     {
-        OffscreenInput input = Make(OffscreenInput::Key, script.empty() ? 0 : script.back().x,
-                                    script.empty() ? 0 : script.back().y);
+        OffscreenInput input = Make(OffscreenInput::Key, pointer.x, pointer.y);
         input.key = key;
         input.modifiers = modifiers;
         Queue(input);
