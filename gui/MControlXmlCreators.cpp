@@ -84,7 +84,6 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("listbox", MMakeControl<MListBox>);
     RegisterControl("treecontrol", MMakeControl<MTreeControl>);
     RegisterControl("menubar", MMakeControl<MMenuBar>);
-    RegisterControl("tabset", MakeFitAllTabSet);
     RegisterControl("progressbar", MMakeControl<MProgressBar>);
     RegisterControl("scrollbar", MMakeControl<MScrollBar>);
     RegisterControl("tracker", MMakeControl<MTracker>);
