@@ -199,6 +199,10 @@ public:
     MObject* GetAttachment(uint32_t tag) const;
     bool SetAttachment(uint32_t tag, MObject* object, bool owned);
     void RemoveAttachment(uint32_t tag);
+    // Plain values under a tag (the on-screen keyboard's key codes); false
+    // when all sixteen entries are taken; missing when none is there.
+    bool SetAttachmentValue(uint32_t tag, int64_t value);
+    int64_t GetAttachmentValue(uint32_t tag, int64_t missing) const;
 
     void SetCaption(const MString& text, int32_t captionType);
     const MString& GetCaption() const { return fCaption; }

@@ -8,10 +8,11 @@
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
-#include "gui/controls/MScrollBar.h"
 #include "gui/controls/MComboEdit.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MListControls.h"
+#include "gui/controls/MScrollBar.h"
+#include "gui/controls/MZoomer.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MSplitter.h"
 #include "gui/controls/MSwitcher.h"
@@ -90,6 +91,7 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("rotator", MMakeControl<MRotator>);
     RegisterControl("knob", MMakeControl<MKnob>);
     RegisterControl("valuebutton", MMakeControl<MValueButton>);
+    RegisterControl("zoomer", MMakeControl<MZoomer>);
     RegisterControl("splitter", MakePlainSplitter);
     RegisterControl("switcher", MMakeControl<MSwitcher>);
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "core/MStringFormatter.h"
 #include "core/MSynchronizationObject.h"
+#include "gui/MSTMLContent.h"
 #include "core/MTranslate.h"
 #include "graphics/MColor.h"
 #include "graphics/MDrawer.h"
@@ -16,9 +18,9 @@ namespace {
 
 constexpr int32_t kButtonControlType = 6;       // "button"
 constexpr int32_t kNoBackgroundControlType = 1; // "nobackground"
-constexpr int32_t kLinkCursor = 4;
-constexpr uint8_t kPressedPaintState = 8;
-constexpr uint8_t kHoveredPaintState = 4;
+constexpr int32_t kButtonLinkCursor = 4;
+constexpr uint8_t kButtonPressedPaintState = 8;
+constexpr uint8_t kButtonHoveredPaintState = 4;
 
 struct MStandardButton {
     const char* text;
@@ -43,7 +45,7 @@ MButton* FindButtonInGroup(MControl* root, const int32_t* group, const MButton* 
     return nullptr;
 }
 
-MControl* TreeRoot(MControl* control)
+MControl* ButtonTreeRoot(MControl* control)
 {
     while (control->GetParent())
         control = control->GetParent();
@@ -151,7 +153,7 @@ void MButton::SetRadioGroup(int32_t* groupValue)
     LeaveGroup();
     fGroupValue = groupValue;
     if (groupValue) {
-        MButton* member = FindButtonInGroup(TreeRoot(this), groupValue, this);
+        MButton* member = FindButtonInGroup(ButtonTreeRoot(this), groupValue, this);
         fNextInGroup = member ? member->fNextInGroup : this;
         if (member)
             member->fNextInGroup = this;
@@ -232,7 +234,7 @@ uint8_t MButton::GetPaintState() const
 {
     const bool pressed = IsSwitchedUnlocked() || (fMode & (kMousePressed | kKeyPressed));
     const uint8_t state = MControlContent::GetPaintState();
-    return static_cast<uint8_t>(pressed ? state | kPressedPaintState : state & ~kPressedPaintState);
+    return static_cast<uint8_t>(pressed ? state | kButtonPressedPaintState : state & ~kButtonPressedPaintState);
 }
 
 bool MButton::PaintBackground(MDrawer* drawer)
@@ -240,13 +242,13 @@ bool MButton::PaintBackground(MDrawer* drawer)
     if (GetControlType() != kNoBackgroundControlType)
         return MControlContent::PaintBackground(drawer);
     const uint8_t state = GetPaintState();
-    const bool contrast = (state & kPressedPaintState) && !(fMode & kNoPressHighlight);
+    const bool contrast = (state & kButtonPressedPaintState) && !(fMode & kNoPressHighlight);
     SetContrastHighlight(contrast);
     MColor color = GetColor(fBackgroundColor);
     if (contrast) {
         MColor::MakeContrasting(color);
         color.alpha = static_cast<uint8_t>(((color.alpha + 1) * 230) >> 8);
-    } else if (state & kHoveredPaintState) {
+    } else if (state & kButtonHoveredPaintState) {
         color.alpha = static_cast<uint8_t>(((color.alpha + 1) * 30) >> 8);
     } else if (fMode & kFaintBackground) {
         color.alpha = static_cast<uint8_t>(((color.alpha + 1) * 10) >> 8);
@@ -312,7 +314,7 @@ int32_t MButton::ProcessWindowMessage(MGUIMessage& message)
     return MControlContent::ProcessWindowMessage(message);
 }
 
-int32_t MButton::HitTest(MVector2DT<int>, MCursor*&) { return kLinkCursor; }
+int32_t MButton::HitTest(MVector2DT<int>, MCursor*&) { return kButtonLinkCursor; }
 
 // --- Saved state -------------------------------------------------------------------------
 
@@ -340,6 +342,27 @@ void MButton::LoadState(MXMLItem& item)
         ReadIntAttribute(item, "switched", switched);
         SetSwitched(switched != 0);
     }
+}
+
+// --- With info ----------------------------------------------------------------------------
+
+MButtonWithInfo::MButtonWithInfo(MControl* parent, const MString& id, int32_t icon, const MString& title,
+                                 const MString& description)
+    : MButton(parent, id)
+{
+    const MString image = icon == -1 ? MString()
+                                     : MStringFormatter::Format("<img icon={0} align=center valign=center>",
+                                                                MString(MStdIcon::GetName(icon)));
+    MContent content;
+    SetContentSTML(content,
+                   MStringFormatter::Format("<tr padding=0 cellspaces=0 height=100%><td valign=center "
+                                            "width=MaxStdIconSizeX padding=3>{0}</td><td valign=center "
+                                            "autosize=1><p><b>{1}</b><p>{2}</td></tr>",
+                                            image, title, description));
+    SetContent(content);
+    // Left and centred, where buttons centre their contents.
+    MLockGuard contentGuard(GetContentLock());
+    GetContentRef()->Edit().alignment = MAlignment::Left;
 }
 
 // --- Repeater ------------------------------------------------------------------------------
@@ -373,4 +396,15 @@ void MRepeaterButton::OnTimer()
 MControl* MRepeaterButton::CreateForXml(MControl* parent)
 {
     return new MRepeaterButton(parent, MString(), MEmptyLineContent());
+}
+
+void MButton::GenerateDocCallback(MDocumentationContext* context)
+{
+    OnGenerateDoc.Fire(MOnItemParams<MDocumentationContext*>(nullptr, this, context));
+}
+
+void MButton::ResetState()
+{
+    MControlContent::ResetState();
+    OnReset.Fire(MOnNotifyParams(nullptr, this));
 }

@@ -73,8 +73,16 @@ public:
     bool SaveState(MXMLItem& item) override;
     void LoadState(MXMLItem& item) override;
 
+    // The owner documents the button: fired with {no processor, the button,
+    // the context}.
+    void GenerateDocCallback(MDocumentationContext* context) override;
+    // Fired after the state was reset.
+    void ResetState() override;
+
     // Posted with {no processor, the button, the click point}.
     MOnClickEvent OnButtonClick;
+    MEvent<MOnItemParams<MDocumentationContext*>, MHandlerNoAdditionals> OnGenerateDoc;
+    MOnNotifyEvent OnReset;
 
 protected:
     uint8_t fMode = 0;
@@ -94,6 +102,14 @@ private:
     int32_t fUnswitchedValue = -1;
     MButton* fNextInGroup = nullptr;
     int32_t fBackgroundColor = 1; // "shape"
+};
+
+// A button whose caption is an icon beside a bold title over a description.
+class MButtonWithInfo : public MButton {
+public:
+    // An icon of -1 shows none.
+    MButtonWithInfo(MControl* parent, const MString& id, int32_t icon, const MString& title,
+                    const MString& description);
 };
 
 // Clicks at the press, then after 200 ms, and again and again, each period

@@ -1,11 +1,14 @@
 #include "gui/controls/MCheckBox.h"
 
 #include "core/MException.h"
+#include "core/MStringFormatter.h"
 #include "core/MSynchronizationObject.h"
+#include "gui/MSTMLContent.h"
 #include "gui/MContentDrawing.h"
 #include "gui/MXmlAttributes.h"
 #include "gui/controls/MStatic.h"
 #include "io/MXMLItem.h"
+#include "values/MGUIEnumerations.h"
 
 namespace {
 
@@ -145,6 +148,16 @@ void MCheckBox::SetToDefault()
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     *fState = ClampState(fDefaultState);
     fStateChanged = true;
+}
+
+MCheckBoxWithInfo::MCheckBoxWithInfo(MControl* parent, const MString& id, const MString& title,
+                                     const MString& description, const MCheckBoxBinding& binding)
+    : MCheckBox(parent, id, MEmptyLineContent(), binding)
+{
+    MContent content;
+    SetContentSTML(content, MStringFormatter::Format("<b>{0}</b><p>{1}", title, description));
+    content.Edit().alignment = MAlignment::Left;
+    SetContent(content);
 }
 
 // --- Group ----------------------------------------------------------------------------------

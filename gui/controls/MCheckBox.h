@@ -69,6 +69,14 @@ private:
     uint8_t fMode = 0;
 };
 
+// A check box whose content is a bold title over a description, in their
+// own letter case.
+class MCheckBoxWithInfo : public MCheckBox {
+public:
+    MCheckBoxWithInfo(MControl* parent, const MString& id, const MString& title, const MString& description,
+                      const MCheckBoxBinding& binding = MCheckBoxBinding::Own());
+};
+
 // Boxes of which exactly the last chosen is on. The group does not own its
 // members; its owner keeps them alive as long as the group.
 class MCheckBoxGroup {

@@ -11,8 +11,13 @@
 #include "graphics/MFont.h"
 #include "core/MTranslate.h"
 #include "gui/MDocumentation.h"
+#include "gui/MMenu.h"
+#include "gui/MMessageBoxes.h"
 #include "gui/MXmlAttributes.h"
+#include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MKeyboardControl.h"
+#include "gui/controls/MScrollBar.h"
 #include "gui/controls/MEditText.h"
 #include "io/MClipboard.h"
 #include "io/MXMLItem.h"
@@ -40,12 +45,22 @@ MEdit::MEdit(MControl* parent, const MString& id, const MString& text, bool keyb
     SetFlag(MControlFlag::PressRedraw);
     SetLayoutRatio({GetLayoutRatio().x, 0});
     ApplyStyleDefaults();
+    // Hidden until the multi-line mode shows them.
+    fVerticalBar = new MScrollBar(this, "VScrollBar", MScrollBar::kVertical, 0, 100, 0, 10, 1);
+    fVerticalBar->SetVisible(false);
+    fVerticalBar->OnChange.AddHandler(this, &MEdit::OnScroll);
+    (new MLayoutRight(this))->AddControl(fVerticalBar);
+    fHorizontalBar = new MScrollBar(this, "HScrollBar", MScrollBar::kHorizontal, 0, 100, 0, 10, 1);
+    fHorizontalBar->SetVisible(false);
+    fHorizontalBar->OnChange.AddHandler(this, &MEdit::OnScroll);
+    (new MLayoutBottom(this))->AddControl(fHorizontalBar);
     if (keyboardButton)
         CreateKeyboardButton();
 }
 
 MEdit::~MEdit()
 {
+    delete fKeyboardWindow;
     delete fContextMenu;
     Stop();
 }
@@ -165,6 +180,8 @@ void MEdit::InsertChar(char16_t character)
     PostOnChange();
 }
 
+bool MEdit::IsWindowLaidOut() const { return GetWindow() && GetWindow()->HasFlag(MControlFlag::LaidOut); }
+
 // --- Properties --------------------------------------------------------------------------
 
 void MEdit::SetWrapLines(bool on)
@@ -173,7 +190,7 @@ void MEdit::SetWrapLines(bool on)
     if (IsWrapLines() == on)
         return;
     fFlags.Set(kWrapLinesBit, on);
-    if (HasFlag(MControlFlag::LaidOut)) {
+    if (IsWindowLaidOut()) {
         RebuildLines();
         Invalidate();
     }
@@ -184,7 +201,7 @@ void MEdit::SetMultiLine(bool on)
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     if (IsMultiLine() != on) {
         fFlags.Set(kMultiLineBit, on);
-        if (HasFlag(MControlFlag::LaidOut)) {
+        if (IsWindowLaidOut()) {
             RebuildLines();
             Invalidate();
         }
@@ -308,17 +325,18 @@ void MEdit::PasteFromClipboard()
 
 void MEdit::CutToClipboard()
 {
-    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    // Only what reached the clipboard is removed.
+    // Only what reached the clipboard is removed; the copy runs without the
+    // lock, since a failure shows a modal box.
     if (!CopySelection())
         return;
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     DeleteSelection();
     ClearSelection();
     Invalidate();
     PostOnChange();
 }
 
-void MEdit::ShowClipboardError(const MString& message) { DebugReport(message); }
+void MEdit::ShowClipboardError(const MString& message) { ShowErrorMessage(MContent(message), this); }
 
 // --- Lines and scrolling ---------------------------------------------------------------------
 
@@ -347,24 +365,31 @@ void MEdit::RebuildLines()
     UpdateScrollBars();
 }
 
-int32_t MEdit::ClampScroll(int32_t minimum, int32_t maximum, int32_t position, int32_t& page)
-{
-    page = std::max(std::min(maximum - minimum + 1, page), 0);
-    return std::max(std::min(maximum - page + 1, position), minimum);
-}
-
 void MEdit::UpdateScrollBars()
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    if (!IsMultiLine())
+    if (!IsMultiLine()) {
+        fVerticalBar->SetVisible(false);
+        fHorizontalBar->SetVisible(false);
         return;
+    }
+    fHorizontalBar->SetVisible(!IsWrapLines());
     if (!IsWrapLines()) {
         const MRectT<int> rect = TextRect();
-        int32_t page = rect.x2 - rect.x1;
-        fScrollPosition = ClampScroll(0, fWidestLine, fScrollPosition, page);
+        fHorizontalBar->SetRange(0, fWidestLine, fScrollPosition, rect.x2 - rect.x1, false);
+        fScrollPosition = fHorizontalBar->GetPosition();
     }
-    int32_t page = fVisibleLines;
-    fFirstVisibleLine = ClampScroll(0, fLines.GetCount() - 1, fFirstVisibleLine, page);
+    fVerticalBar->SetVisible(true);
+    fVerticalBar->SetRange(0, fLines.GetCount() - 1, fFirstVisibleLine, fVisibleLines, false);
+    fFirstVisibleLine = fVerticalBar->GetPosition();
+}
+
+void MEdit::OnScroll(MOnNotifyParams*)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    fFirstVisibleLine = fVerticalBar->GetPosition();
+    fScrollPosition = fHorizontalBar->GetPosition();
+    Invalidate();
 }
 
 int32_t MEdit::GetCursorLine()

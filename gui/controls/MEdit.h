@@ -17,7 +17,9 @@
 
 class MButton;
 class MFont;
+class MKeyboardControl;
 class MMenu;
+class MScrollBar;
 
 class MEdit : public MControl, public MTimer {
 public:
@@ -124,8 +126,18 @@ public:
     void OnContextMenuItem(MOnNotifyParams* params);
     // The menu last opened by a right click, or null.
     MMenu* GetContextMenu() const { return fContextMenu; }
+    // Opens the on-screen keyboard window over the edit (the "Key" button).
+    void ShowKeyboard();
+    // A keyboard serving this edit, for the caller to own and place.
+    MKeyboardControl* CreateKeyboard(MControl* parent);
+    // The keyboard window's OnClose: its edit's text and settings come back.
+    void OnKeyboardClosed(MOnNotifyParams* params);
+    MKeyboardControl* GetKeyboardWindow() const { return fKeyboardWindow; }
+    MEdit* GetKeyboardEdit() const { return fKeyboardEdit; }
     // The "Key" button, or null when the edit was made without it.
     MButton* GetKeyboardButton() const { return fKeyboardButton; }
+    MScrollBar* GetVerticalScrollBar() const { return fVerticalBar; }
+    MScrollBar* GetHorizontalScrollBar() const { return fHorizontalBar; }
 
     // Posted when return is pressed in a single-line edit.
     MOnNotifyEvent OnEnter;
@@ -145,9 +157,9 @@ protected:
     // The key-down table; 0 when the key is left to the base.
     int32_t OnKeyDown(const MGUIMessage& message);
     int32_t OnKeyUp(const MGUIMessage& message);
+    int32_t OnClipboardKey(const MGUIMessage& message);
     int32_t OnCharacter(const MGUIMessage& message);
     void OnDoubleClick(int32_t x, int32_t y);
-    int32_t ScrollByWheel(MGUIMessage& message);
     // Moves the cursor to line target at the pixel column of the cursor in
     // line current.
     void MoveToLineColumn(int32_t current, int32_t target);
@@ -167,8 +179,10 @@ private:
     bool CopySelection();
     void ShowClipboardError(const MString& message);
     void CreateKeyboardButton();
-    // The scroll bars' range rule (position kept so the page stays inside).
-    static int32_t ClampScroll(int32_t minimum, int32_t maximum, int32_t position, int32_t& page);
+    void OnKeyboardButtonClick(MOnClickParams* params);
+    bool IsWindowLaidOut() const;
+    // Both scroll bars' OnChange.
+    void OnScroll(MOnNotifyParams* params);
 
     MArray<Line> fLines;
     int32_t fCursor = 0;
@@ -187,7 +201,11 @@ private:
     int32_t fRows = 1;
     MAlphaMask fKeyboardIcon;
     MButton* fKeyboardButton = nullptr;
+    MScrollBar* fVerticalBar = nullptr;
+    MScrollBar* fHorizontalBar = nullptr;
     MMenu* fContextMenu = nullptr;
+    MKeyboardControl* fKeyboardWindow = nullptr;
+    MEdit* fKeyboardEdit = nullptr;
 };
 
 // A text area: the edit in multi-line mode, taking a share of free height.

@@ -8,6 +8,7 @@
 #include "graphics/MDrawer.h"
 #include "graphics/MFont.h"
 #include "gui/controls/MEdit.h"
+#include "gui/controls/MScrollBar.h"
 #include "values/MGUIEnumerations.h"
 
 namespace {
@@ -82,9 +83,12 @@ int32_t MEdit::OnMessage(MGUIMessage& message)
         return 1;
     case kMsgWheel:
         if (IsMultiLine())
-            return ScrollByWheel(message);
+            return fVerticalBar->SendMessage(message);
         break;
     case kMsgKeyDown: {
+        // Clipboard keys run without the lock: a failure shows a modal box.
+        if (const int32_t result = OnClipboardKey(message))
+            return result;
         MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
         if (const int32_t result = OnKeyDown(message))
             return result;
@@ -261,19 +265,24 @@ int32_t MEdit::OnKeyDown(const MGUIMessage& message)
         ExtendSelection();
         Invalidate();
         return 1;
-    case 'C':
-        if (!command || !IsClipboardAllowed())
-            return 0;
-        CopyToClipboard();
-        return 1;
-    case 'V':
-        if (IsReadOnly() || !command || !IsClipboardAllowed())
-            return 0;
-        PasteFromClipboard();
-        return 1;
     default:
         return 0;
     }
+}
+
+int32_t MEdit::OnClipboardKey(const MGUIMessage& message)
+{
+    if (!(message.modifiers & kModCommand) || !IsClipboardAllowed())
+        return 0;
+    if (message.key == 'C') {
+        CopyToClipboard();
+        return 1;
+    }
+    if (message.key == 'V' && !IsReadOnly()) {
+        PasteFromClipboard();
+        return 1;
+    }
+    return 0;
 }
 
 void MEdit::OnDoubleClick(int32_t x, int32_t y)
@@ -289,17 +298,6 @@ void MEdit::OnDoubleClick(int32_t x, int32_t y)
     fSelectionEnd = end;
     EnsureCaretVisible();
     Invalidate();
-}
-
-int32_t MEdit::ScrollByWheel(MGUIMessage& message)
-{
-    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    // Three lines a notch, up for a positive wheel.
-    const int32_t lines = -(message.wheel / 120) * 3;
-    fFirstVisibleLine += lines;
-    UpdateScrollBars();
-    Invalidate();
-    return 1;
 }
 
 // --- Points and the cursor ------------------------------------------------------------------

@@ -15,7 +15,7 @@ constexpr int32_t kScrollCursorLink = 4;
 constexpr int32_t kScrollCursorMove = 9;
 
 // Halves up.
-int32_t RoundHalfUp(double x) { return static_cast<int32_t>(std::floor(x + 0.5)); }
+int32_t ScrollRoundHalfUp(double x) { return static_cast<int32_t>(std::floor(x + 0.5)); }
 
 } // namespace
 
@@ -122,8 +122,8 @@ void MScrollBar::ComputeThumb(int32_t arrowSize, int32_t minimalThumb)
         end = track;
     }
     start = std::max(start, 0.0);
-    fThumbStart = RoundHalfUp(start) + arrowSize;
-    fThumbEnd = RoundHalfUp(end) + arrowSize;
+    fThumbStart = ScrollRoundHalfUp(start) + arrowSize;
+    fThumbEnd = ScrollRoundHalfUp(end) + arrowSize;
 }
 
 MScrollBar::Area MScrollBar::AreaAt(int32_t arrowSize, int32_t p) const
@@ -246,7 +246,7 @@ int32_t MScrollBar::OnMessage(MGUIMessage& message)
         MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
         const int32_t w = message.wheel;
         const double notches = std::abs(w) >= 120 ? w / 120.0 : (w > 0) - (w < 0);
-        const int32_t amount = RoundHalfUp(fLineStep * notches);
+        const int32_t amount = ScrollRoundHalfUp(fLineStep * notches);
         SetPosition(IsHorizontal() ? fPosition + amount : fPosition - amount, true);
         return 1;
     }

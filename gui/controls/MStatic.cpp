@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "core/MSynchronizationObject.h"
+#include "core/MTranslate.h"
 #include "graphics/MDrawer.h"
 #include "gui/MContentDrawing.h"
+#include "gui/MDocumentation.h"
 #include "gui/MStyle.h"
 #include "io/MXMLItem.h"
 #include "values/MGUIEnumerations.h"
@@ -17,6 +19,9 @@ constexpr int32_t kStaticControlType = 5;      // "static"
 constexpr int32_t kPanelControlType = 3;       // "panel"
 constexpr int32_t kProgressBarControlType = 16; // "progressbar"
 constexpr uint8_t kProgressTextFormat = 25;    // single line, centred both ways
+constexpr int32_t kNoBackgroundType = 1;         // "nobackground"
+constexpr int32_t kShapeColor = 1;
+constexpr int32_t kGradientLinkCursor = 4;
 
 void ReadProgressNumber(const MXMLItem& element, const char* name, double& value)
 {
@@ -68,6 +73,152 @@ MStaticMultiLine::MStaticMultiLine(MControl* parent, const MString& id, const MS
     SetLayoutRatio({100, 100});
 }
 
+// --- Colour box -------------------------------------------------------------------------
+
+MColorBox::MColorBox(MControl* parent, const MString& id) : MColorBox(parent, id, MEmptyLineContent(), true) {}
+
+MColorBox::MColorBox(MControl* parent, const MString& id, const MContent& content, bool stretch)
+    : MControlContent(parent, id, content)
+{
+    if (!stretch)
+        SetLayoutRatio({0, GetLayoutRatio().y});
+    SetControlType(kNoBackgroundType);
+    SetFlag(MControlFlag::TabStop, false);
+    SetFlag(MControlFlag::Transparent);
+    ApplyStyleDefaults();
+}
+
+void MColorBox::GetMinimalContentSize(int32_t& width, int32_t& height)
+{
+    if (GetContent().IsEmpty()) {
+        width = height = 1;
+        return;
+    }
+    MControlContent::GetMinimalContentSize(width, height);
+}
+
+MColor MColorBox::GetPaintColor()
+{
+    MColor color = explicitColor.alpha != 0 ? explicitColor : GetColor(colorIndex);
+    const int32_t scaled = (opacity * (color.alpha + 1)) >> 8;
+    color.alpha = static_cast<uint8_t>((GetColor(kShapeColor).alpha * (scaled + 1)) >> 8);
+    return color;
+}
+
+void MColorBox::Paint(MDrawer* drawer)
+{
+    SetFlag(MControlFlag::Inverted, false);
+    SetFlag(MControlFlag::SavedInverted, false);
+    const MRectT<int>& inner = GetInnerRect();
+    const MRectT<int> rect{inner.x1 + inset, inner.y1 + inset, inner.x2 - inset, inner.y2 - inset};
+    const MColor color = GetPaintColor();
+    if (cornerRadius != 0)
+        drawer->FillRoundRectangle(rect, cornerRadius, color, MColorOp::Alphablend);
+    else
+        drawer->FillRectangle(rect, color, MColorOp::Alphablend);
+    if (!GetContent().IsEmpty())
+        MControlContent::Paint(drawer);
+}
+
+// --- Gradient panels ------------------------------------------------------------------------
+
+MPanelGradient::MPanelGradient(MControl* parent, const MString& id, const MContent& content)
+    : MStatic(parent, id, content)
+{
+    SetControlType(kNoBackgroundType);
+    SetLayoutRatio({100, 100});
+}
+
+int32_t MPanelGradient::HitTest(MVector2DT<int> point, MCursor*& custom)
+{
+    return HasFlag(MControlFlag::Transparent) ? MStatic::HitTest(point, custom) : kGradientLinkCursor;
+}
+
+int32_t MPanelGradient::OnMessage(MGUIMessage& message)
+{
+    if (message.kind == kMsgLeftDown) {
+        OnPressed(message);
+        return 0; // the base handling goes on
+    }
+    return MStatic::OnMessage(message);
+}
+
+void MPanelGradient::Paint(MDrawer* drawer)
+{
+    MRectT<int> rect = GetFullClientRect();
+    const auto shade = [this](int32_t index, float factor, uint8_t alpha) {
+        MColor color = GetColor(index);
+        for (uint8_t* channel : {&color.red, &color.green, &color.blue}) {
+            const float product = *channel * factor;
+            *channel = product >= 255.0f ? 255 : static_cast<uint8_t>(product);
+        }
+        if (alpha)
+            color.alpha = alpha;
+        return color;
+    };
+    // Left, top, right and bottom edges, each narrowing what is left.
+    struct Edge {
+        int32_t index;
+        float factor;
+    };
+    const Edge edges[] = {{leftEdgeIndex, leftEdgeFactor},
+                          {topEdgeIndex, topEdgeFactor},
+                          {rightEdgeIndex, rightEdgeFactor},
+                          {bottomEdgeIndex, bottomEdgeFactor}};
+    for (int32_t side = 0; side < 4; ++side) {
+        if (edges[side].index == -1)
+            continue;
+        const MColor color = shade(edges[side].index, edges[side].factor, 0);
+        MRectT<int> line = rect;
+        switch (side) {
+        case 0:
+            line.x2 = rect.x1++;
+            break;
+        case 1:
+            line.y2 = rect.y1++;
+            break;
+        case 2:
+            line.x1 = rect.x2--;
+            break;
+        default:
+            line.y1 = rect.y2--;
+            break;
+        }
+        drawer->FillRectangle(line, color, MColorOp::Alphablend);
+    }
+    const auto end = [&](const MColor& given, int32_t index, float factor) {
+        return given.alpha != 0 ? MColor(given.red, given.green, given.blue, 255) : shade(index, factor, 255);
+    };
+    drawer->FillRectangleGradient(rect, end(explicitTopColor, topColorIndex, topFactor),
+                                  end(explicitBottomColor, bottomColorIndex, bottomFactor), 0, MColorOp::Copy);
+    MStatic::Paint(drawer);
+}
+
+MPanelGradientBlack::MPanelGradientBlack(MControl* parent, const MString& id, const MContent& content,
+                                         bool wideBorders)
+    : MPanelGradient(parent, id, content)
+{
+    explicitTopColor = {64, 64, 64, 255};
+    explicitBottomColor = {0, 0, 0, 255};
+    MContentData& data = fContent.Edit();
+    data.colorIndex = -1;
+    if (wideBorders)
+        data.SetBorders({8, 8});
+}
+
+MPanelGradientRed::MPanelGradientRed(MControl* parent, const MString& id, const MContent& content)
+    : MPanelGradient(parent, id, content)
+{
+    explicitTopColor = {128, 32, 32, 255};
+    explicitBottomColor = {64, 0, 0, 255};
+    MContentData& data = fContent.Edit();
+    data.colorIndex = -1;
+    data.explicitColor = 0xFFFFFFFFu;
+    data.SetBorders({5, 5});
+}
+
+// --- Panels -------------------------------------------------------------------------------
+
 MPanel::MPanel(MControl* parent, const MString& id, bool background) : MControl(parent, id)
 {
     SetControlType(background ? kPanelControlType : 0);
@@ -76,7 +227,7 @@ MPanel::MPanel(MControl* parent, const MString& id, bool background) : MControl(
     ApplyStyleDefaults();
     if (!background) {
         SetFlag(MControlFlag::UseParentHelp);
-        SetFlag(MControlFlag::DocumentsSubControls);
+        SetFlag(MControlFlag::DocumentationSection);
     }
 }
 
@@ -145,4 +296,16 @@ void MProgressBar::Paint(MDrawer* drawer)
     MContent text = MContent::FromText(MString::FromInteger(Percent(GetNormalized())) + "%");
     text.SetTextLayoutFlags(kProgressTextFormat);
     DrawContent(text, *drawer, GetInnerRect());
+}
+
+void MProgressBar::GenerateDoc(MXMLItem* item)
+{
+    MControl::GenerateDoc(item);
+    const MTranslationDictionary* dictionary = MGetTranslationDictionary();
+    item->SetAttribute(MDocumentationNames::kControlName, MTranslate(dictionary, "Progress-bar", MString()));
+    item->SetAttribute(MDocumentationNames::kControl,
+                       MTranslate(dictionary,
+                                  "Progressbar shows state during a time consuming operation. The operation shall "
+                                  "finish when the percentage reaches 100%.",
+                                  MString()));
 }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/MBuffer.h"
 #include "gui/MControl.h"
 #include "gui/MControlBuilders.h"
 #include "gui/MLayoutGrid.h"
@@ -14,16 +13,11 @@
 #include "gui/controls/MButton.h"
 #include "gui/controls/MStatic.h"
 #include "tests/gui/ModalScript.h"
+#include "tests/io/StreamTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 #include "values/MGUIEnumerations.h"
 
 namespace {
-
-std::string BuilderText(const MString& text)
-{
-    const MCHARBuffer bytes = text.ToUTF8(false);
-    return std::string(bytes.GetPointer() ? bytes.GetPointer() : "", size_t(bytes.GetCount()));
-}
 
 MControl* ChildById(MControl& parent, const char* id)
 {
@@ -44,7 +38,7 @@ TEST(ControlBuilders, OkCancelRow)
         EXPECT_EQ(window.GetLayout(window.GetLayoutCount() - 1), record.layout);
         ASSERT_NE(record.okButton, nullptr);
         EXPECT_EQ(record.okButton->GetId(), MString("okbutton"));
-        EXPECT_EQ(BuilderText(record.okButton->GetContent().GetText()), "Ok");
+        EXPECT_EQ(Text(record.okButton->GetContent().GetText()), "Ok");
         EXPECT_EQ(record.okButton->GetModalValue(), MModalValue::Ok);
         EXPECT_TRUE(record.okButton->HasFlag(MControlFlag::Default));
         EXPECT_GE(record.okButton->GetMinimalClientSize().y, 24);
@@ -109,7 +103,7 @@ TEST(ControlBuilders, CloseRow)
     AddCloseButtonLayout(record, &window);
     ASSERT_TRUE(record.layout && record.button);
     EXPECT_EQ(record.button->GetId(), MString("closebutton"));
-    EXPECT_EQ(BuilderText(record.button->GetContent().GetText()), "Close");
+    EXPECT_EQ(Text(record.button->GetContent().GetText()), "Close");
     EXPECT_EQ(record.button->GetModalValue(), MModalValue::Cancel);
     EXPECT_TRUE(record.button->HasFlag(MControlFlag::Default));
     EXPECT_EQ(record.button->GetOwningLayout(), record.layout);
@@ -133,7 +127,7 @@ TEST(ControlBuilders, LabeledControlsFillOneGridRowByRow)
     EXPECT_EQ(grid->GetCell(0, 1), mixLabel);
     EXPECT_EQ(grid->GetCell(1, 1), mix);
     EXPECT_EQ(gainLabel->GetId(), MString("GainLabel"));
-    EXPECT_EQ(BuilderText(gainLabel->GetContent().GetText()), "Gain");
+    EXPECT_EQ(Text(gainLabel->GetContent().GetText()), "Gain");
     EXPECT_EQ(gainLabel->GetLayoutRatio(), (MVector2DT<int>{0, 0}));
     EXPECT_EQ(gain->GetLayoutRatio().x, 100);
     gain->SetEnabled(false);

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/MBuffer.h"
 #include "core/MException.h"
 #include "gui/MControl.h"
 #include "gui/MGUIMessage.h"
@@ -19,6 +18,7 @@
 #include "gui/controls/MButton.h"
 #include "tests/gui/ModalScript.h"
 #include "tests/support/gui/PaintedControls.h"
+#include "tests/io/StreamTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 #include "values/MGUIEnumerations.h"
 
@@ -26,12 +26,6 @@ namespace {
 
 using gui_test::DuringModalRun;
 using gui_test::PlaceFixed;
-
-std::string Utf8Text(const MString& text)
-{
-    const MCHARBuffer bytes = text.ToUTF8(false);
-    return std::string(bytes.GetPointer() ? bytes.GetPointer() : "", size_t(bytes.GetCount()));
-}
 
 // An owner window and a way to reach the box that a call opens.
 struct BoxFixture {
@@ -134,7 +128,7 @@ TEST(MessageBoxes, TitlesButtonsAndDefault)
             title = f.test.system.GetRecord(box)->title;
             closesOnEscape = box->HasFlag(MControlFlag::CloseOnEscape);
             for (int32_t i = 0; i < box->GetButtonCount(); ++i) {
-                captions.push_back(Utf8Text(box->GetButton(i)->GetContent().GetText()));
+                captions.push_back(Text(box->GetButton(i)->GetContent().GetText()));
                 modalValues.push_back(box->GetButton(i)->GetModalValue());
                 if (box->GetFocusedControl() == box->GetButton(i))
                     focused = i;
@@ -194,7 +188,7 @@ TEST(MessageBoxes, ConfirmCloseAsksFirst)
         std::string question;
         DuringModalRun script([&] {
             if (MMessageDialogWindow* box = f.Box()) {
-                question = Utf8Text(static_cast<MControlContent*>(box->GetClientControl())->GetContent().GetText());
+                question = Text(static_cast<MControlContent*>(box->GetClientControl())->GetContent().GetText());
                 for (uint32_t key : c.keys)
                     f.PressKey(key);
             }

@@ -7,20 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "core/MBuffer.h"
 #include "core/MException.h"
 #include "gui/MProgressWindow.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MStatic.h"
+#include "tests/io/StreamTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 
 namespace {
-
-std::string ProgressText(const MString& text)
-{
-    const MCHARBuffer bytes = text.ToUTF8(false);
-    return std::string(bytes.GetPointer() ? bytes.GetPointer() : "", size_t(bytes.GetCount()));
-}
 
 // Three steps from 0 to 10, starting at 2.
 struct ProgressFixture {
@@ -53,7 +47,7 @@ struct ProgressFixture {
         try {
             report();
         } catch (const MException& e) {
-            return ProgressText(e.GetMessage()) == "Processing has been cancelled.";
+            return Text(e.GetMessage()) == "Processing has been cancelled.";
         }
         return false;
     }
@@ -95,12 +89,12 @@ TEST(ProgressWindow, CancelIsSeenAtTheNextReport)
     f.QueueCancelClick();
     // Setting a text delivers the queued click; the text is set first.
     f.window.SetStepText(MContent::FromText("reading"), 0);
-    EXPECT_EQ(ProgressText(f.window.GetStepLabel(0)->GetContent().GetText()), "reading");
+    EXPECT_EQ(Text(f.window.GetStepLabel(0)->GetContent().GetText()), "reading");
     EXPECT_TRUE(f.window.IsCancelled());
     EXPECT_TRUE(f.ThrowsCancelled([&] { f.window.AddProgress(0, 1); }));
     EXPECT_TRUE(f.ThrowsCancelled([&] { f.window.SetProgress(0, 1); }));
     EXPECT_TRUE(f.ThrowsCancelled([&] { f.window.SetStepText(MContent::FromText("later"), 0); }));
-    EXPECT_EQ(ProgressText(f.window.GetStepLabel(0)->GetContent().GetText()), "reading")
+    EXPECT_EQ(Text(f.window.GetStepLabel(0)->GetContent().GetText()), "reading")
         << "a cancelled window throws before it changes the label";
     EXPECT_TRUE(f.test.system.IsVisible(&f.window)) << "Cancel does not close the window itself";
 }
@@ -131,7 +125,7 @@ TEST(ProgressWindow, InfoLine)
     };
     for (const Case& c : {Case{"", "Wait please..."}, Case{"Scanning folders", "Scanning folders"}}) {
         ProgressFixture f(true, c.given);
-        EXPECT_EQ(ProgressText(f.window.GetInfoLine()->GetContent().GetText()), c.shown);
+        EXPECT_EQ(Text(f.window.GetInfoLine()->GetContent().GetText()), c.shown);
     }
 }
 

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/MBitmap.h"
+#include "graphics/MColor.h"
+#include "gui/MDocumentation.h"
+#include "gui/MSTMLContent.h"
 #include "gui/controls/MButton.h"
 #include "io/MXMLItem.h"
 #include "platform/carbon/EventLoop.h"
@@ -267,6 +271,86 @@ TEST(ButtonsXml, AGroupButtonLoadsItsSelection)
     EXPECT_EQ(group, 1);
     second.LoadState(state);
     EXPECT_EQ(group, 1) << "already selected: stays";
+}
+
+TEST(Buttons, WithoutBackgroundTheyPaintTheirOwnHighlight)
+{
+    // The test style: shape (64, 64, 64, 255) over a window of (240, 240, 240).
+    const auto blend = [](MColor over, int32_t alpha) {
+        const auto channel = [alpha](int32_t top, int32_t bottom) {
+            return (top * alpha + bottom * (255 - alpha)) / 255;
+        };
+        return MColor(uint8_t(channel(over.red, 240)), uint8_t(channel(over.green, 240)),
+                      uint8_t(channel(over.blue, 240)), 255);
+    };
+    const auto near = [](MColor a, MColor b) {
+        return std::abs(a.red - b.red) <= 2 && std::abs(a.green - b.green) <= 2 && std::abs(a.blue - b.blue) <= 2;
+    };
+    MColor contrasting{64, 64, 64, 255};
+    MColor::MakeContrasting(contrasting);
+    struct Case {
+        const char* what;
+        uint8_t mode;
+        bool pressed;
+        MColor expected;
+    };
+    const Case cases[] = {
+        {"idle: nothing", 0, false, {240, 240, 240, 255}},
+        {"faint background: 10/256 of the shape", MButton::kFaintBackground, false, blend({64, 64, 64, 255}, 10)},
+        {"pressed: the contrasting shape at 230/256", 0, true, blend(contrasting, 230)},
+        {"pressed without press highlight", MButton::kNoPressHighlight, true, {240, 240, 240, 255}},
+    };
+    for (const Case& c : cases) {
+        ControlsWindow w;
+        auto* button = w.Place(new MButton(&w.window, "b"), {10, 10}, {40, 20});
+        button->SetShowBackground(false);
+        gui_test::PlaceFixed(button, {10, 10}, {40, 20});
+        button->SetMode(c.mode, true);
+        w.Show();
+        if (c.pressed) {
+            w.Press(button);
+            w.Run();
+        }
+        w.Settle();
+        MBitmap shot;
+        ASSERT_TRUE(w.test.system.GetScreenShot(&w.window, shot));
+        const MVector2DT<int> o = button->GetOrigin();
+        EXPECT_TRUE(near(shot.GetPixel(o.x + 1, o.y + 1), c.expected)) << c.what;
+        EXPECT_EQ(button->HasContrastHighlight(), c.pressed && !(c.mode & MButton::kNoPressHighlight)) << c.what;
+    }
+}
+
+TEST(Buttons, WithInfoShowsMarkupLeftAndCentred)
+{
+    MButtonWithInfo button(nullptr, "b", 3, "Load", "Opens a preset.");
+    EXPECT_NE(GetContentSTML(button.GetContent()), nullptr);
+    EXPECT_EQ(button.GetContent().Get().alignment, MAlignment::Left);
+}
+
+struct DocumentationLog : MEventTarget {
+    void* sender = nullptr;
+    MDocumentationContext* context = nullptr;
+    int32_t resets = 0;
+    void Documented(MOnItemParams<MDocumentationContext*>* params)
+    {
+        sender = params->sender;
+        context = params->item;
+    }
+    void Reset(MOnNotifyParams*) { ++resets; }
+};
+
+TEST(Buttons, TheOwnerDocumentsTheButtonAndHearsItsReset)
+{
+    MButton button(nullptr, "b");
+    DocumentationLog log;
+    button.OnGenerateDoc.AddHandler(&log, &DocumentationLog::Documented);
+    button.OnReset.AddHandler(&log, &DocumentationLog::Reset);
+    MDocumentationContext context(nullptr);
+    button.GenerateDocCallback(&context);
+    EXPECT_EQ(log.sender, &button);
+    EXPECT_EQ(log.context, &context);
+    button.ResetState();
+    EXPECT_EQ(log.resets, 1);
 }
 
 // Notes the virtual time of every click, in milliseconds after the press.

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "core/MException.h"
+#include "gui/MSTMLContent.h"
 #include "gui/controls/MCheckBox.h"
 #include "io/MXMLItem.h"
+#include "values/MGUIEnumerations.h"
 #include "tests/gui/controls/BasicControlsWindow.h"
 #include "tests/io/XMLTestSupport.h"
 
@@ -192,6 +194,16 @@ TEST(CheckBoxes, StateImagesAndTheirRange)
     } catch (const MException& e) {
         EXPECT_EQ(e.GetMessage(), "Invalid checkbox state to get image to.");
     }
+}
+
+TEST(CheckBoxes, WithInfoShowsMarkupAndKeepsItsBinding)
+{
+    uint8_t setting = 1;
+    MCheckBoxWithInfo box(nullptr, "c", "Oversampling", "Costs processing time.",
+                          MCheckBoxBinding::External(&setting));
+    EXPECT_NE(GetContentSTML(box.GetContent()), nullptr);
+    EXPECT_EQ(box.GetContent().Get().alignment, MAlignment::Left);
+    EXPECT_EQ(box.GetState(), 1);
 }
 
 TEST(CheckBoxesXml, AttributesStateFilesAndPainting)

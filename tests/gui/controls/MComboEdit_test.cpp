@@ -14,15 +14,10 @@
 #include "io/MXMLItem.h"
 #include "tests/io/XMLTestSupport.h"
 #include "tests/support/gui/PaintedControls.h"
+#include "tests/gui/controls/TextTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 
 namespace {
-
-std::string ComboUtf8(const MString& text)
-{
-    const MCHARBuffer bytes = text.ToUTF8(false);
-    return std::string(bytes.GetPointer() ? bytes.GetPointer() : "", size_t(bytes.GetCount()));
-}
 
 struct ComboWindow {
     gui_test::TestWindows test;
@@ -40,7 +35,7 @@ struct ComboWindow {
             texts.Add(text);
         combo->SetItems(texts);
     }
-    std::string Text() { return ComboUtf8(combo->GetText()); }
+    std::string Text() { return gui_test::Utf8(combo->GetText()); }
 };
 
 struct ComboXml {
@@ -135,11 +130,11 @@ TEST(ComboEdit, ItsDocumentationNamesTheKeysThatOpenTheMenu)
     ComboWindow w;
     MXMLItem entry;
     w.combo->GenerateDoc(&entry);
-    EXPECT_EQ(ComboUtf8(entry.GetAttribute(MDocumentationNames::kControlName, "")), "Combo-edit");
+    EXPECT_EQ(gui_test::Utf8(entry.GetAttribute(MDocumentationNames::kControlName, "")), "Combo-edit");
     ASSERT_EQ(entry.GetSubItemCount(), 6);
-    EXPECT_EQ(ComboUtf8(entry.GetSubItem(5)->text),
+    EXPECT_EQ(gui_test::Utf8(entry.GetSubItem(5)->text),
               "<control>Up or Down key</control> or a click on the button shows the menu.");
-    EXPECT_EQ(ComboUtf8(entry.GetSubItem(3)->text), "<control>Ctrl+A</control> selects the whole text.");
+    EXPECT_EQ(gui_test::Utf8(entry.GetSubItem(3)->text), "<control>Ctrl+A</control> selects the whole text.");
 }
 
 } // namespace

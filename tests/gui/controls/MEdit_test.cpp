@@ -17,22 +17,19 @@
 #include "gui/MMenu.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MEdit.h"
+#include "gui/controls/MScrollBar.h"
 #include "io/MClipboard.h"
 #include "io/MXMLItem.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "tests/io/XMLTestSupport.h"
 #include "tests/support/gui/PaintedControls.h"
+#include "tests/gui/ModalScript.h"
+#include "tests/gui/controls/TextTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 
 namespace {
 
 using gui_test::PlaceFixed;
-
-std::string EditUtf8(const MString& text)
-{
-    const MCHARBuffer bytes = text.ToUTF8(false);
-    return std::string(bytes.GetPointer() ? bytes.GetPointer() : "", size_t(bytes.GetCount()));
-}
 
 // A window holding one edit at (10, 10); the edit has the focus once the
 // first click reached it.
@@ -113,7 +110,7 @@ struct EditWindow {
         test.system.ProcessEvents(&window);
         MGetGlobalEventProcessor()->ProcessEvents();
     }
-    std::string Text() { return EditUtf8(edit->GetText()); }
+    std::string Text() { return gui_test::Utf8(edit->GetText()); }
     std::string Selection()
     {
         int32_t start = 0, end = 0;
@@ -264,13 +261,13 @@ TEST(EditClipboard, CopyPasteAndCutThroughKeysAndCalls)
     w.Key(kKeyEnd);
     w.Key('V', 0, kModCommand);
     w.Run();
-    EXPECT_EQ(EditUtf8(MClipboard::GetText()), "lo");
+    EXPECT_EQ(gui_test::Utf8(MClipboard::GetText()), "lo");
     EXPECT_EQ(w.Text(), "hellolo");
 
     // Cut copies, then deletes.
     w.edit->SetSelection(0, 2);
     w.edit->CutToClipboard();
-    EXPECT_EQ(EditUtf8(MClipboard::GetText()), "he");
+    EXPECT_EQ(gui_test::Utf8(MClipboard::GetText()), "he");
     EXPECT_EQ(w.Text(), "llolo");
 }
 
@@ -288,6 +285,20 @@ TEST(EditClipboard, AFailingClipboardLeavesTheEditAsItWas)
     w.edit->PasteFromClipboard();
     EXPECT_EQ(w.Text(), "hello");
     EXPECT_EQ(w.Selection(), "0..1");
+}
+
+TEST(EditClipboard, AClipboardFailureShowsAnErrorBoxOverTheEdit)
+{
+    EditWindow w;
+    w.edit->SetText("hello");
+    w.edit->SetSelection(0, 2);
+    PasteboardStandIn::InjectFailure(PasteboardStandIn::Call::Clear, -1);
+    int32_t boxes = 0;
+    gui_test::DuringModalRun watch([&] { boxes = w.window.GetOwnedWindowCount(); });
+    w.edit->CopyToClipboard();
+    EXPECT_TRUE(watch.HasRun());
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(w.Text(), "hello");
 }
 
 TEST(EditClipboard, PastingKeepsToTheMaximumTheModeAndTheFilter)
@@ -375,9 +386,9 @@ TEST(EditText, PasswordCharacterShowsInSingleLineOnly)
     EditWindow w;
     w.edit->SetText("abc");
     w.edit->SetDisplayChar(u'*');
-    EXPECT_EQ(EditUtf8(w.edit->GetDisplayText()), "***");
+    EXPECT_EQ(gui_test::Utf8(w.edit->GetDisplayText()), "***");
     w.edit->SetMultiLine(true);
-    EXPECT_EQ(EditUtf8(w.edit->GetDisplayText()), "abc");
+    EXPECT_EQ(gui_test::Utf8(w.edit->GetDisplayText()), "abc");
 }
 
 TEST(EditLines, TheLineTableOfMultiLineTexts)
@@ -525,7 +536,7 @@ TEST(EditXml, AttributesAreAppliedInTableOrder)
         ASSERT_EQ(root.GetChildCount(), 1) << c.xml;
         MEdit* edit = dynamic_cast<MEdit*>(root.GetChild(0));
         ASSERT_NE(edit, nullptr);
-        EXPECT_EQ(EditUtf8(edit->GetText()), c.text) << c.xml;
+        EXPECT_EQ(gui_test::Utf8(edit->GetText()), c.text) << c.xml;
         int32_t start = 0, end = 0;
         edit->GetSelection(start, end);
         EXPECT_EQ(std::to_string(start) + ".." + std::to_string(end), c.selection) << c.xml;
@@ -558,7 +569,7 @@ TEST(EditState, TheTextIsSavedAndRestored)
     w.edit->SetText("kept");
     MXMLItem item;
     EXPECT_TRUE(w.edit->SaveState(item));
-    EXPECT_EQ(EditUtf8(item.GetAttribute("text", "")), "kept");
+    EXPECT_EQ(gui_test::Utf8(item.GetAttribute("text", "")), "kept");
     w.edit->SetText("other");
     int32_t restored = 0;
     EditWindow::Counter counter;
@@ -630,7 +641,7 @@ TEST(EditContextMenu, ChosenEntriesActOnTheEdit)
         ASSERT_TRUE(w.edit->GetContextMenu()->Choose(c.entry)) << c.entry;
         MGetGlobalEventProcessor()->ProcessEvents();
         EXPECT_EQ(w.Text(), c.text) << c.entry;
-        EXPECT_EQ(EditUtf8(MClipboard::GetText()), c.clipboard) << c.entry;
+        EXPECT_EQ(gui_test::Utf8(MClipboard::GetText()), c.clipboard) << c.entry;
         EXPECT_EQ(w.changes, c.changes) << c.entry;
     }
 }
@@ -666,6 +677,185 @@ TEST(EditKeyboardButton, ItSitsRightOfTheTextAndHidesWhenReadOnly)
     edit->SetReadOnly(false);
     EXPECT_TRUE(key->IsVisible());
     EXPECT_EQ(MEdit(nullptr, "plain", "", false).GetKeyboardButton(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A multi-line edit three lines high holding ten lines.
+struct ScrollingEdit : EditWindow {
+    ScrollingEdit() : EditWindow(true, {200, 3 * LineHeight()})
+    {
+        edit->SetText("0\n1\n2\n3\n4\n5\n6\n7\n8\n9");
+    }
+    static int32_t LineHeight()
+    {
+        gui_test::TestStyle style;
+        return style.GetFont(0, nullptr, 0)->GetLineHeight();
+    }
+};
+
+TEST(EditScrolling, TheScrollBarsFollowTheModes)
+{
+    EditWindow single;
+    EXPECT_FALSE(single.edit->GetVerticalScrollBar()->IsVisible());
+    EXPECT_FALSE(single.edit->GetHorizontalScrollBar()->IsVisible());
+    EditWindow multi(true);
+    EXPECT_TRUE(multi.edit->GetVerticalScrollBar()->IsVisible());
+    EXPECT_FALSE(multi.edit->GetHorizontalScrollBar()->IsVisible());
+    multi.edit->SetWrapLines(false);
+    EXPECT_TRUE(multi.edit->GetHorizontalScrollBar()->IsVisible());
+}
+
+TEST(EditScrolling, TheCaretIsKeptInViewAndTheBarFollows)
+{
+    ScrollingEdit w;
+    EXPECT_EQ(w.edit->GetVisibleLines(), 3);
+    EXPECT_EQ(w.edit->GetVerticalScrollBar()->GetMaximum(), 9);
+    w.Click(2, 2);
+    w.Key(kKeyEnd, 0, kModCommand);
+    for (int i = 0; i < 5; ++i)
+        w.Key(kKeyDown);
+    w.Run();
+    EXPECT_EQ(w.edit->GetCursorLine(), 5);
+    EXPECT_EQ(w.edit->GetFirstVisibleLine(), 3);
+    EXPECT_EQ(w.edit->GetVerticalScrollBar()->GetPosition(), 3);
+    w.Key(kKeyPageUp);
+    w.Key(kKeyPageUp);
+    w.Run();
+    EXPECT_EQ(w.edit->GetCursorLine(), 0);
+    EXPECT_EQ(w.edit->GetFirstVisibleLine(), 0);
+}
+
+TEST(EditScrolling, TheWheelGoesToTheVerticalBar)
+{
+    ScrollingEdit w;
+    MGUIMessage wheel;
+    wheel.kind = kMsgWheel;
+    wheel.wheel = -120;
+    w.edit->OnMessage(wheel);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_GT(w.edit->GetVerticalScrollBar()->GetPosition(), 0);
+    EXPECT_EQ(w.edit->GetFirstVisibleLine(), w.edit->GetVerticalScrollBar()->GetPosition());
+}
+
+} // namespace
+
+namespace {
+
+// A drawer that records the text and the inverted rectangles it is given.
+class RecordingDrawer : public MDrawer {
+public:
+    explicit RecordingDrawer(MControl& control) : fControl(control) {}
+
+    struct Text {
+        std::string text;
+        MRectT<int> rect;
+        uint8_t format;
+        MFont* font;
+    };
+    std::vector<Text> texts;
+    std::vector<MRectT<int>> inverted;
+
+    MFont* GetFont(int32_t index) override { return fControl.GetStyle()->GetFont(index, &fControl, 0); }
+    MRectT<int> GetClipRect() override { return fClip; }
+    void SetClipRect(const MRectT<int>& rect) override { fClip = rect; }
+    void FillRectangle(MRectT<int> rect, const MColor&, MColorOp op) override
+    {
+        if (op == MColorOp::Invert)
+            inverted.push_back(rect);
+    }
+    void DrawAlignedText(MFont& font, MRectT<int> rect, const MString& text, uint8_t format, const MColor&,
+                         MColorOp) override
+    {
+        texts.push_back({gui_test::Utf8(text), rect, format, &font});
+    }
+
+private:
+    MControl& fControl;
+    MRectT<int> fClip{0, 0, 10000, 10000};
+};
+
+std::string Rect(const MRectT<int>& r)
+{
+    return std::to_string(r.x1) + "," + std::to_string(r.y1) + "," + std::to_string(r.x2) + "," + std::to_string(r.y2);
+}
+
+TEST(EditPainting, SingleLineTextSelectionAndCaret)
+{
+    EditWindow w;
+    w.edit->SetText("hello");
+    w.edit->SetSelection(1, 3);
+    w.edit->SetCursorPos(3);
+    w.Click(2, 2, 0); // the focus, so the caret blinks on
+    w.Run();
+    w.edit->SetSelection(1, 3);
+    w.edit->SetCursorPos(3);
+    ASSERT_TRUE(w.edit->IsCaretShown());
+    RecordingDrawer drawer(*w.edit);
+    w.edit->Paint(&drawer);
+    const MRectT<int> r = w.edit->GetClientRect();
+    ASSERT_EQ(drawer.texts.size(), 1u);
+    EXPECT_EQ(drawer.texts[0].text, "hello");
+    EXPECT_EQ(drawer.texts[0].format, 24);
+    ASSERT_EQ(drawer.inverted.size(), 2u);
+    const int32_t h = w.Width("h"), hel = w.Width("hel");
+    EXPECT_EQ(Rect(drawer.inverted[0]), Rect({r.x1 + h, r.y1, r.x1 + hel - 1, r.y2})); // "el"
+    EXPECT_EQ(Rect(drawer.inverted[1]), Rect({r.x1 + hel, r.y1, r.x1 + hel, r.y2}));   // the caret
+}
+
+TEST(EditPainting, ReadOnlyPasswordAndHint)
+{
+    {
+        EditWindow w;
+        w.edit->SetText("abc");
+        w.edit->SetDisplayChar(u'*');
+        w.edit->SetReadOnly(true);
+        w.edit->ShowCaret();
+        RecordingDrawer drawer(*w.edit);
+        w.edit->Paint(&drawer);
+        ASSERT_EQ(drawer.texts.size(), 1u);
+        EXPECT_EQ(drawer.texts[0].text, "***");
+        EXPECT_TRUE(drawer.inverted.empty()) << "a read-only edit draws no caret";
+    }
+    {
+        EditWindow w;
+        w.edit->SetHint("Search");
+        RecordingDrawer drawer(*w.edit);
+        w.edit->Paint(&drawer);
+        ASSERT_EQ(drawer.texts.size(), 1u);
+        EXPECT_EQ(drawer.texts[0].text, "Search");
+        EXPECT_EQ(drawer.texts[0].font, drawer.GetFont(2)) << "the italic font";
+        // With the focus the hint goes.
+        w.Click(2, 2);
+        w.Run();
+        RecordingDrawer focused(*w.edit);
+        w.edit->Paint(&focused);
+        for (const auto& text : focused.texts)
+            EXPECT_NE(text.text, "Search");
+    }
+}
+
+TEST(EditPainting, MultiLineDrawsEachVisibleLineOneLineHeightApart)
+{
+    EditWindow w(true);
+    w.edit->SetText("ab\ncd\nef");
+    w.edit->SetSelection(1, 4); // "b", the line feed, "c"
+    RecordingDrawer drawer(*w.edit);
+    w.edit->Paint(&drawer);
+    const MRectT<int> r = w.edit->GetClientRect();
+    const int32_t lineHeight = w.edit->GetFont()->GetLineHeight();
+    ASSERT_EQ(drawer.texts.size(), 3u);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(drawer.texts[i].rect.y1, r.y1 + i * lineHeight);
+        EXPECT_EQ(drawer.texts[i].format, 16);
+    }
+    EXPECT_EQ(drawer.texts[1].text, "cd");
+    ASSERT_EQ(drawer.inverted.size(), 2u);
+    EXPECT_EQ(Rect(drawer.inverted[0]), Rect({r.x1 + w.Width("a"), r.y1, r.x1 + w.Width("ab") - 1, r.y1 + lineHeight - 1}));
+    EXPECT_EQ(Rect(drawer.inverted[1]),
+              Rect({r.x1, r.y1 + lineHeight, r.x1 + w.Width("c") - 1, r.y1 + 2 * lineHeight - 1}));
 }
 
 } // namespace

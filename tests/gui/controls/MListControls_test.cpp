@@ -9,15 +9,10 @@
 #include "gui/controls/MListControls.h"
 #include "io/MXMLItem.h"
 #include "tests/io/XMLTestSupport.h"
+#include "tests/gui/controls/TextTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 
 namespace {
-
-std::string ListUtf8(const MString& text)
-{
-    const MCHARBuffer bytes = text.ToUTF8(false);
-    return std::string(bytes.GetPointer() ? bytes.GetPointer() : "", size_t(bytes.GetCount()));
-}
 
 // Builds the one control of the description under a root.
 struct ListDefinition {
@@ -58,7 +53,7 @@ TEST(ListBoxDefinition, ItemAttributes)
         EXPECT_EQ(item->IsEnabled(), c.enabled) << c.item;
         EXPECT_EQ((item->flags & kListItemHasCheckBox) != 0, c.hasCheckBox) << c.item;
         EXPECT_EQ(item->IsSelected(), c.selected) << c.item;
-        EXPECT_EQ(ListUtf8(item->content.GetText()), c.text) << c.item;
+        EXPECT_EQ(gui_test::Utf8(item->content.GetText()), c.text) << c.item;
     }
 }
 
@@ -99,7 +94,7 @@ TEST(TreeControlDefinition, ItemsNestUnderTheRootWithLinksAndDepths)
     ASSERT_NE(tree, nullptr);
     MTreeControlItem* root = tree->GetRoot();
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(ListUtf8(root->content.GetText()), "All");
+    EXPECT_EQ(gui_test::Utf8(root->content.GetText()), "All");
     EXPECT_TRUE(tree->IsShowingRoot());
     ASSERT_EQ(root->GetChildCount(), 2);
     MTreeControlItem* a = root->GetChild(0);
@@ -143,7 +138,7 @@ TEST(TreeControlDefinition, TheLastSelectedItemInDocumentOrderWins)
                                               "selected=\"1\"/></item><item text=\"z\"/></item></treecontrol>");
     ASSERT_NE(tree, nullptr);
     ASSERT_NE(tree->GetSelectedItem(), nullptr);
-    EXPECT_EQ(ListUtf8(tree->GetSelectedItem()->content.GetText()), "y");
+    EXPECT_EQ(gui_test::Utf8(tree->GetSelectedItem()->content.GetText()), "y");
     EXPECT_FALSE(tree->GetRoot()->GetChild(0)->IsSelected());
 }
 
@@ -207,7 +202,7 @@ TEST(MenuBarDefinition, EntriesWithContentAndSubmenus)
     EXPECT_EQ(bar->GetControlType(), 21);
     EXPECT_EQ(bar->GetLayoutRatio().y, 0);
     ASSERT_EQ(bar->GetItemCount(), 2);
-    EXPECT_EQ(ListUtf8(bar->GetItem(0)->content.GetText()), "File");
+    EXPECT_EQ(gui_test::Utf8(bar->GetItem(0)->content.GetText()), "File");
     ASSERT_NE(bar->GetItem(0)->submenu, nullptr);
     EXPECT_EQ(bar->GetItem(0)->submenu->GetItemCount(), 2);
     EXPECT_EQ(bar->GetItem(1)->submenu, nullptr);

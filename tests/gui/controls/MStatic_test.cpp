@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/MBitmap.h"
 #include "gui/MControlXmlLoader.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MStatic.h"
@@ -50,7 +51,10 @@ TEST(StaticsXml, ElementsMakeTheirClassesWithTheTablesConstructionValues)
         {"panel", typeid(MPanel),
          [](MControl* c) { return c->GetControlType() == 3 && !c->HasFlag(MControlFlag::TabStop); }},
         {"container", typeid(MContainer),
-         [](MControl* c) { return c->GetControlType() == 0 && c->HasFlag(MControlFlag::UseParentHelp); }},
+         [](MControl* c) {
+             return c->GetControlType() == 0 && c->HasFlag(MControlFlag::UseParentHelp) &&
+                    c->HasFlag(MControlFlag::DocumentationSection);
+         }},
         {"static", typeid(MStatic),
          [](MControl* c) {
              return c->GetControlType() == 5 && TextFlags(c) == 24 && c->GetLayoutRatio().x == 0 &&
@@ -74,7 +78,8 @@ TEST(StaticsXml, ElementsMakeTheirClassesWithTheTablesConstructionValues)
         LoadedStatic loaded("<" + std::string(c.element) + "/>");
         MControl* child = loaded.Child();
         ASSERT_NE(child, nullptr) << c.element;
-        EXPECT_EQ(typeid(*child), c.type) << c.element;
+        const MControl& made = *child;
+        EXPECT_EQ(typeid(made), c.type) << c.element;
         EXPECT_TRUE(c.holds(child)) << c.element;
     }
 }
@@ -122,6 +127,95 @@ TEST(Panels, CollapsingAPanelPostsItsChange)
     EXPECT_EQ(changes.count, 1);
 }
 
+TEST(ColorBox, ColourAndAlpha)
+{
+    struct Case {
+        const char* what;
+        MColor explicitColor;
+        uint8_t opacity;
+        MColor expected; // the test style: index 2 is (200, 0, 0, 255)
+    };
+    const Case cases[] = {
+        {"the style's colour", {255, 255, 255, 0}, 255, {200, 0, 0, 255}},
+        {"half opacity", {255, 255, 255, 0}, 128, {200, 0, 0, 128}},
+        {"an explicit colour", {10, 20, 30, 255}, 255, {10, 20, 30, 255}},
+        {"an explicit colour, a quarter opaque", {10, 20, 30, 64}, 255, {10, 20, 30, 64}},
+    };
+    for (const Case& c : cases) {
+        ControlsWindow w;
+        MColorBox box(&w.window, "c");
+        box.colorIndex = 2;
+        box.explicitColor = c.explicitColor;
+        box.opacity = c.opacity;
+        EXPECT_EQ(box.GetPaintColor(), c.expected) << c.what;
+    }
+    ControlsWindow w;
+    MColorBox empty(&w.window, "e", MContent(), false);
+    int32_t width = 0, height = 0;
+    empty.GetMinimalContentSize(width, height);
+    EXPECT_EQ(width, 1);
+    EXPECT_EQ(height, 1);
+}
+
+TEST(ColorBox, PaintsInsideItsInset)
+{
+    ControlsWindow w;
+    auto* box = w.Place(new MColorBox(&w.window, "c"), {10, 10}, {20, 20});
+    box->explicitColor = {10, 20, 30, 255};
+    box->inset = 3;
+    w.Show();
+    MBitmap shot;
+    ASSERT_TRUE(w.test.system.GetScreenShot(&w.window, shot));
+    const MVector2DT<int> o = box->GetOrigin();
+    EXPECT_EQ(shot.GetPixel(o.x + 3, o.y + 3), (MColor{10, 20, 30, 255}));
+    EXPECT_EQ(shot.GetPixel(o.x + 16, o.y + 16), (MColor{10, 20, 30, 255}));
+    EXPECT_NE(shot.GetPixel(o.x + 2, o.y + 10), (MColor{10, 20, 30, 255}));
+    EXPECT_NE(shot.GetPixel(o.x + 17, o.y + 10), (MColor{10, 20, 30, 255}));
+}
+
+TEST(GradientPanel, EdgesThenTheGradientInside)
+{
+    ControlsWindow w;
+    auto* panel = w.Place(new MPanelGradient(&w.window, "g"), {10, 10}, {40, 30});
+    panel->leftEdgeIndex = panel->topEdgeIndex = panel->rightEdgeIndex = panel->bottomEdgeIndex = 3; // green
+    panel->rightEdgeFactor = 2.0f;
+    w.Show();
+    MBitmap shot;
+    ASSERT_TRUE(w.test.system.GetScreenShot(&w.window, shot));
+    const MVector2DT<int> o = panel->GetOrigin();
+    EXPECT_EQ(shot.GetPixel(o.x, o.y + 15), (MColor{0, 160, 0, 255})) << "left edge";
+    EXPECT_EQ(shot.GetPixel(o.x + 20, o.y), (MColor{0, 160, 0, 255})) << "top edge";
+    EXPECT_EQ(shot.GetPixel(o.x + 39, o.y + 15), (MColor{0, 255, 0, 255})) << "right edge, brightened and clamped";
+    EXPECT_EQ(shot.GetPixel(o.x + 20, o.y + 29), (MColor{0, 160, 0, 255})) << "bottom edge";
+    // The shape colour (64, 64, 64) times 0.8 at the first inner row, times
+    // 0.2 at the last, as near as the drawer's gradient steps come.
+    const auto near = [](MColor a, MColor b) {
+        return std::abs(a.red - b.red) <= 1 && std::abs(a.green - b.green) <= 1 && std::abs(a.blue - b.blue) <= 1 &&
+               a.alpha >= 254;
+    };
+    EXPECT_TRUE(near(shot.GetPixel(o.x + 20, o.y + 1), {51, 51, 51, 255}));
+    EXPECT_TRUE(near(shot.GetPixel(o.x + 20, o.y + 28), {12, 12, 12, 255}));
+}
+
+TEST(GradientPanel, AClickablePanelShowsTheLinkCursorAndPostsPresses)
+{
+    ControlsWindow w;
+    auto* panel = w.Place(new MPanelGradientBlack(&w.window, "g", MContent::FromText("Title"), true), {10, 10},
+                          {80, 30});
+    EXPECT_EQ(panel->GetContent().Get().colorIndex, -1) << "white text";
+    EXPECT_EQ(panel->GetContent().Get().borderX, 8);
+    basic_test::NotifyCounter changes;
+    panel->OnChange.AddHandler(&changes, &basic_test::NotifyCounter::Count);
+    w.Show();
+    MCursor* custom = nullptr;
+    EXPECT_EQ(panel->HitTest({5, 5}, custom), 0) << "transparent: the window's cursor";
+    panel->MakeClickable();
+    EXPECT_EQ(panel->HitTest({5, 5}, custom), 4);
+    w.Click(panel);
+    w.Run();
+    EXPECT_EQ(changes.count, 1);
+}
+
 struct ProgressWindow {
     ControlsWindow w;
     MProgressBar* bar = w.Place(new MProgressBar(&w.window, "bar", 0, 100), {10, 10}, {101, 12});
@@ -150,8 +244,9 @@ TEST(ProgressBar, RepaintsAStripUnlessThePercentageChanges)
         p.bar->SetValue(c.to);
         const MPaintingInfo info = p.Pending();
         EXPECT_EQ(info.hasPending, c.pending) << c.from << " to " << c.to;
-        if (c.pending)
+        if (c.pending) {
             EXPECT_EQ(info.pendingRect, c.rect) << c.from << " to " << c.to;
+        }
     }
 }
 
@@ -162,6 +257,10 @@ TEST(ProgressBar, PercentagesAndAnEmptyRange)
     EXPECT_EQ(MProgressBar::Percent(0.105), 11) << "halves up";
     EXPECT_EQ(MProgressBar::Percent(0.104), 10);
     EXPECT_EQ(MProgressBar::Percent(-0.5), -50);
+
+    MXMLItem entry;
+    empty.GenerateDoc(&entry);
+    EXPECT_EQ(entry.GetAttribute("controlname", ""), "Progress-bar");
 
     LoadedStatic loaded("<progressbar min=\"10\" max=\"20\" value=\"15\"/>");
     auto* bar = static_cast<MProgressBar*>(loaded.Child());
