@@ -3,7 +3,7 @@
 
 #include "gui/MHelpPopup.h"
 
-#include <atomic>
+#include <vector>
 
 #include "core/MException.h"
 #include "core/MTranslate.h"
@@ -11,16 +11,22 @@
 #include "gui/MControl.h"
 #include "gui/MDocumentation.h"
 #include "gui/MGUIMessage.h"
+#include "gui/MLayout.h"
+#include "gui/MLayouts.h"
 #include "gui/MSTMLContent.h"
 #include "gui/MWindow.h"
 #include "gui/MWindows.h"
 #include "io/MFile.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MScroller.h"
 #include "io/MXMLItem.h"
+#include "values/MGUIEnumerations.h"
 #include "values/MContent.h"
 
 namespace {
 
-std::atomic<MHelpWindowPresenter*> gHelpPresenter{nullptr};
+// The help window is a dialog.
+constexpr int32_t kHelpWindowKind = 1;
 
 constexpr const char* kHelpTagSets =
     "<tagset name=\"name\"><b><cred></tagset>"
@@ -115,35 +121,48 @@ void OpenHelpInBrowser(MControl* control)
         [&](const MString& message) { ShowDocumentationError(control->GetWindow(), message); });
 }
 
-bool PresentHelp(const MContent& content, MControl* owner, const MString& title, bool withButton)
+// The text every "Display in web browser" button explains itself with.
+constexpr const char* kGenerateButtonHelp =
+    "<name>Display in web browser button</name> generates the documentation as HTML and opens it in your web "
+    "browser. That way it may be easier for you to read and you can browse it offline without having the software "
+    "open, on your mobile device for instance.";
+
+// Puts the button in front of the controls the layout holds.
+void PutFirstInLayout(MLayout* layout, MControl* control)
 {
-    MHelpWindowPresenter* presenter = gHelpPresenter.load();
-    if (!presenter)
-        return false;
+    std::vector<MControl*> others;
+    for (int32_t i = 0; i < layout->GetControlCount(); ++i)
+        others.push_back(layout->GetControl(i));
+    for (MControl* other : others)
+        layout->RemoveControl(other);
+    layout->AddControl(control);
+    for (MControl* other : others)
+        layout->AddControl(other);
+}
+
+// The modal help window; the modal result.
+int32_t RunHelpWindow(const MContent& content, MControl* owner, const MString& title, bool withButton)
+{
     CursorOverride::SavedState saved;
     CursorOverride::Suspend(saved);
-    bool result = false;
-    try {
-        result = presenter->ShowHelpWindow(content, owner, title, withButton);
-    } catch (...) {
-        CursorOverride::Restore(saved);
-        throw;
+    struct CursorRestorer {
+        const CursorOverride::SavedState& state;
+        ~CursorRestorer() { CursorOverride::Restore(state); }
+    } restorer{saved};
+    MViewerWindow window(owner, "help", content, title, kHelpWindowKind);
+    window.SetMinimalClientSize({400, window.GetMinimalClientSize().y});
+    window.SetFlag(MControlFlag::AutoSaveState, false);
+    if (withButton) {
+        auto* button = new MButton(&window, "Generate", MContent::FromText(HelpTranslated("Display in web browser")));
+        button->SetModalValue(MModalValue::Yes);
+        button->SetHelp(HelpTranslated(kGenerateButtonHelp));
+        if (MLayout* row = window.GetButtons().layout)
+            PutFirstInLayout(row, button);
     }
-    CursorOverride::Restore(saved);
-    return result;
+    return window.ShowModal(MControl::KeepOwner());
 }
 
 }  // namespace
-
-void SetHelpWindowPresenter(MHelpWindowPresenter* presenter)
-{
-    gHelpPresenter.store(presenter);
-}
-
-MHelpWindowPresenter* GetHelpWindowPresenter()
-{
-    return gHelpPresenter.load();
-}
 
 MString AssembleHelpPage(MControl* about)
 {
@@ -208,12 +227,12 @@ void MControl::ShowHelpPopup(int32_t mode, MControl* about)
 
 bool MControl::ShowHelpWindow(const MContent& content, MControl* owner, const MString& title)
 {
-    return PresentHelp(content, owner, title, true);
+    return RunHelpWindow(content, owner, title, true) == MModalValue::Yes;
 }
 
 void MControl::ShowHelpText(const MContent& content, MControl* owner, const MString& title)
 {
-    PresentHelp(content, owner, title, false);
+    RunHelpWindow(content, owner, title, false);
 }
 
 void MControl::DropHelpMarker(MControl* control)

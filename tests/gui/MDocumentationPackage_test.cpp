@@ -20,7 +20,7 @@
 #include "gui/MDocumentation.h"
 #include "platform/carbon/EventLoop.h"
 #include "platform/files/Files.h"
-#include "tests/gui/ErrorBoxWatch.h"
+#include "tests/gui/DocumentationTestSupport.h"
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -46,6 +46,7 @@ std::string ReadWhole(const fs::path& path)
 
 // A shown window with a documented button; the error box records.
 struct PackagedWindow {
+    gui_test::VirtualMainLoopTime time;
     gui_test::TestWindows test;
     MControl window;
     MControl* owner = nullptr;
@@ -100,6 +101,34 @@ TEST(DocumentationPackage, ThePageIsCleanUTF8HTMLInTheUsersDocumentationsFolder)
     EXPECT_NE(text.find("<div class=\"container1\"><h2>Used controls</h2>"), std::string::npos);
     EXPECT_EQ(XmllintComplaints(page), "");
     EXPECT_TRUE(fs::exists(page.parent_path() / "images" / "Vantrel Kestrune Ünïcode_Ok.png"));
+}
+
+TEST(DocumentationPackage, DocumentationModeAddsTheTitleHeadingAndTheEditorItsFragments)
+{
+    struct Case {
+        const char* what;
+        bool documentationMode;
+        bool mainEditor;
+        bool heading;
+        int emptyLinesBeforeEnd; // the editor's fragments: missing files write empty lines
+    };
+    const Case cases[] = {
+        {"plain window", false, false, false, 0},
+        {"documentation mode", true, false, true, 0},
+        {"editor", false, true, false, 2},
+        {"editor in documentation mode", true, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        PackagedWindow packaged("Main");
+        packaged.test.windows.SetDocumentationMode(c.documentationMode);
+        packaged.window.SetFlag(MControlFlag::MainEditor, c.mainEditor);
+        const std::string text = ReadWhole(Utf8Of(GenerateHTMLDocumentation(&packaged.window)));
+        EXPECT_EQ(text.find("<div class=\"nopagebreak\"><h1>Main documentation</h1></div>") != std::string::npos,
+                  c.heading)
+            << c.what;
+        const std::string ending = "</div>\n" + std::string(size_t(c.emptyLinesBeforeEnd), '\n') + "</body>\n</html>\n";
+        EXPECT_EQ(text.substr(text.size() - ending.size()), ending) << c.what;
+    }
 }
 
 TEST(DocumentationPackage, FolderNamesKeepOnlySafeCharacters)

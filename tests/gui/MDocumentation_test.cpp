@@ -16,6 +16,7 @@
 #include "io/MMemoryStream.h"
 #include "io/MXMLItem.h"
 #include "platform/carbon/EventLoop.h"
+#include "tests/gui/DocumentationTestSupport.h"
 #include "tests/support/PngInMemory.h"
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
@@ -45,19 +46,10 @@ std::string Text(const MString& text)
     return std::string(bytes.GetBytes() ? bytes.GetBytes() : "", size_t(bytes.GetSize()));
 }
 
-// Documentation mode lets windows settle for 2.5 s of the main loop's
-// clock: a virtual one here.
-struct VirtualMainLoopTime {
-    VirtualMainLoopTime() { MainEventLoopSetVirtualTime(true); }
-    ~VirtualMainLoopTime() { MainEventLoopSetVirtualTime(false); }
-    VirtualMainLoopTime(const VirtualMainLoopTime&) = delete;
-    VirtualMainLoopTime& operator=(const VirtualMainLoopTime&) = delete;
-};
-
 // A shown 200 x 150 window "Main"; the documentation goes to memory, the
 // pictures into a folder of the test's home.
 struct DocumentedWindow {
-    VirtualMainLoopTime time;
+    gui_test::VirtualMainLoopTime time;
     gui_test::TestWindows test;
     MControl window{nullptr, "Main"};
     MMemoryStream output;

@@ -22,7 +22,12 @@
 #include "platform/carbon/EventLoop.h"
 #include "platform/files/Files.h"
 #include "platform/windowsystem/OffscreenWindows.h"
-#include "tests/gui/ErrorBoxWatch.h"
+#include "gui/MLayout.h"
+#include "gui/MLayouts.h"
+#include "gui/controls/MScroller.h"
+#include "gui/controls/MStatic.h"
+#include "tests/gui/DocumentationTestSupport.h"
+#include "tests/gui/ModalScript.h"
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -63,23 +68,59 @@ public:
 };
 
 struct HelpCall {
-    std::string page; // the STML tree's text, or the plain text
+    std::string page; // "stml" for a page, else the plain text
     bool withButton;
+    int32_t minimalWidth;
+    bool savesState;
+    std::string buttonRow; // the ids of the button row, in order
 };
 
-// Records each help window and answers with the "Display in web browser"
-// button when asked to.
-class RecordingPresenter : public MHelpWindowPresenter {
+// Reads the help window of the next modal run and, when asked, presses its
+// "Display in web browser" button with the mouse.
+class HelpWindowWatch {
 public:
-    RecordingPresenter() { SetHelpWindowPresenter(this); }
-    ~RecordingPresenter() override { SetHelpWindowPresenter(nullptr); }
-    bool ShowHelpWindow(const MContent& content, MControl*, const MString&, bool withButton) override
+    HelpWindowWatch(gui_test::TestWindows& test, std::vector<HelpCall>& calls, bool press)
+        : fTest(test), fCalls(calls), fPress(press), fRun([this] { Read(); })
     {
-        calls.push_back({GetContentSTML(content) ? "stml" : HelpUtf8(content.GetText()), withButton});
-        return pressBrowserButton;
     }
-    std::vector<HelpCall> calls;
-    bool pressBrowserButton = false;
+
+private:
+    void Read()
+    {
+        const MPointerList<MControl>& windows = fTest.windows.GetWindows();
+        auto* window = dynamic_cast<MViewerWindow*>(windows[windows.GetCount() - 1]);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->GetId(), "help");
+        const MContent content = window->GetViewer()->GetStatic()->GetContent();
+        HelpCall call{GetContentSTML(content) ? "stml" : HelpUtf8(content.GetText()), false,
+                      window->GetMinimalClientSize().x, window->HasFlag(MControlFlag::AutoSaveState), ""};
+        MControl* generate = nullptr;
+        if (MLayout* row = window->GetButtons().layout) {
+            for (int32_t i = 0; i < row->GetControlCount(); ++i) {
+                call.buttonRow += (i ? "," : "") + HelpUtf8(row->GetControl(i)->GetId());
+                if (row->GetControl(i)->GetId() == "Generate")
+                    generate = row->GetControl(i);
+            }
+        }
+        call.withButton = generate != nullptr;
+        fCalls.push_back(call);
+        if (generate && fPress) {
+            const MRectT<int> frame = fTest.system.GetFrame(window);
+            OffscreenInput input;
+            input.window = fTest.system.GetWindowNumber(window);
+            input.x = frame.x1 + generate->GetOrigin().x + 3;
+            input.y = frame.y1 + generate->GetOrigin().y + 3;
+            for (OffscreenInput::Kind kind : {OffscreenInput::Move, OffscreenInput::Press, OffscreenInput::Release}) {
+                input.kind = kind;
+                fTest.system.GetDisplay().PostInput(input);
+            }
+        }
+    }
+
+    gui_test::TestWindows& fTest;
+    std::vector<HelpCall>& fCalls;
+    bool fPress;
+    gui_test::DuringModalRun fRun;
 };
 
 TEST(HelpPage, ListsWhatThePartExamplesShow)
@@ -138,8 +179,13 @@ TEST(HelpPage, ListsWhatThePartExamplesShow)
 // A window at (100, 100) with a control "helped" (help text) and "silent"
 // (none) side by side.
 struct HelpWindow {
+    gui_test::VirtualMainLoopTime time;
     gui_test::TestWindows test;
-    RecordingPresenter presenter;
+    struct {
+        std::vector<HelpCall> calls;
+        bool pressBrowserButton = false;
+    } presenter;
+    std::unique_ptr<HelpWindowWatch> watch;
     MControl window{nullptr, "HelpWindow"};
     FilledControl* helped = new FilledControl(&window, "helped", {0, 0, 200, 255});
     FilledControl* silent = new FilledControl(&window, "silent", {0, 200, 0, 255});
@@ -157,8 +203,11 @@ struct HelpWindow {
         window.Show();
         LaunchRecordsTake();
     }
+    // Watches the next help window.
+    void Arm() { watch = std::make_unique<HelpWindowWatch>(test, presenter.calls, presenter.pressBrowserButton); }
     void F1Over(MControl* control)
     {
+        Arm();
         const MRectT<int> frame = test.system.GetFrame(&window);
         OffscreenInput input;
         input.window = test.system.GetWindowNumber(&window);
@@ -182,6 +231,10 @@ TEST(HelpPopup, F1ShowsThePageOfTheControlUnderThePointerOrNothing)
     ASSERT_EQ(w.presenter.calls.size(), 1u);
     EXPECT_EQ(w.presenter.calls[0].page, "stml");
     EXPECT_TRUE(w.presenter.calls[0].withButton);
+    EXPECT_EQ(w.presenter.calls[0].buttonRow, "Generate,okbutton") << "the browser button comes first";
+    EXPECT_EQ(w.presenter.calls[0].minimalWidth, 400);
+    EXPECT_FALSE(w.presenter.calls[0].savesState);
+    EXPECT_EQ(w.test.windows.GetWindows().GetCount(), 1) << "the help window is gone";
     w.F1Over(w.silent);
     EXPECT_EQ(w.presenter.calls.size(), 1u) << "F1 over a control without help shows nothing";
     EXPECT_TRUE(LaunchRecordsTake().empty()) << "closing the help window opens nothing";
@@ -191,6 +244,7 @@ TEST(HelpPopup, TheCaptionButtonSaysSorryWhereThereIsNoHelp)
 {
     HelpWindow w;
     w.helped->SetHelp("");
+    w.Arm();
     MControl::OnHelpCaptionButtonClick(&w.window);
     ASSERT_EQ(w.presenter.calls.size(), 1u);
     EXPECT_FALSE(w.presenter.calls[0].withButton);
@@ -293,12 +347,12 @@ TEST(HelpPopup, CaptionButtonModifiersMakeThePDFOrTheScreenshot)
     setenv("PATH", (w.test.home.GetRoot() / "no-converter").c_str(), 1);
 
     w.test.system.GetDisplay().SetButtonsAndModifiers(command | option | shift);
+    w.Arm();
     MControl::OnHelpCaptionButtonClick(&w.window);
     EXPECT_EQ(w.presenter.calls.size(), 1u) << "outside documentation mode: the help page";
     w.test.windows.SetDocumentationMode(true);
-    MainEventLoopSetVirtualTime(true); // the window settles for 2.5 s of the main loop's clock
+    w.watch.reset();
     MControl::OnHelpCaptionButtonClick(&w.window);
-    MainEventLoopSetVirtualTime(false);
     EXPECT_EQ(w.presenter.calls.size(), 1u);
     EXPECT_EQ(errors->GetTexts().size(), 1u) << "the PDF was attempted without a converter";
     errors.reset();
