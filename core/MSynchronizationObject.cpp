@@ -12,7 +12,10 @@ int MSynchronizationObject::Acquire(int mode, int32_t timeout)
         MLockGuard inner(fInner);
         BeginWait(mode);
     }
-    const double start = MonotonicTimeGetCurrent();
+    // The clock is read only once the first try failed: an uncontended
+    // acquisition (every control operation takes its window's lock) stays
+    // free of system calls.
+    double start = -1;
     for (;;) {
         {
             MLockGuard inner(fInner);
@@ -25,9 +28,13 @@ int MSynchronizationObject::Acquire(int mode, int32_t timeout)
                 break;
         }
         // Milliseconds as whole numbers, so a timeout of 0 tests exactly once.
-        if (timeout != MSynchronizer::kWaitForever
-            && static_cast<int64_t>((MonotonicTimeGetCurrent() - start) * 1000) >= timeout)
-            break;
+        if (timeout != MSynchronizer::kWaitForever) {
+            const double now = MonotonicTimeGetCurrent();
+            if (start < 0)
+                start = now;
+            if (static_cast<int64_t>((now - start) * 1000) >= timeout)
+                break;
+        }
         YieldToAnyThread();
     }
     MLockGuard inner(fInner);

@@ -4,23 +4,15 @@
 //
 // Input: an XML document, read as a window's "ControlState" element.
 
+#include "GUIFuzzSupport.h"
 #include "XMLFuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
 
 #include "gui/MControl.h"
-#include "gui/MWindowSystemOffscreen.h"
-#include "gui/MWindows.h"
-#include "tests/support/gui/TestStyle.h"
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 class GrowingWindow : public MControl {
 public:
@@ -32,9 +24,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static gui_test::TestStyle style;
-    static MWindowSystemOffscreen system;
-    static MWindows windows(&system, &style);
+    MWindowSystemOffscreen& system = FuzzWindowSystem();
     MXMLItem root;
     if (!LoadFuzzedXML(data, size, root))
         return 0;
@@ -54,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Whatever the file said, the window ends up within the work area.
     const MRectT<int> area = system.GetCachedScreenRect(nullptr);
     const MRectT<int> frame = system.GetFrame(&window);
-    Check(frame.x1 >= area.x1 && frame.y1 >= 0);
-    Check(frame.x2 - frame.x1 <= area.x2 - area.x1);
+    FuzzCheck(frame.x1 >= area.x1 && frame.y1 >= 0);
+    FuzzCheck(frame.x2 - frame.x1 <= area.x2 - area.x1);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "values/MContent.h"
 
 class MControl;
+class MDocumentationContext;
 
 class MCaptionButton : public MEventTarget {
 public:
@@ -45,6 +46,9 @@ public:
 
     // Called at once with {0, control, button} when the button is clicked.
     MOnItemEvent<MCaptionButton*> OnClick;
+    // Called at once with {0, control, context} while the documentation of
+    // the control is written: it documents what the button opens.
+    MOnItemEvent<MDocumentationContext*> OnDocumentation;
 
 private:
     MControl* fOwner = nullptr;

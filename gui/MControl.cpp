@@ -44,6 +44,7 @@ constexpr MControlFlag kDefaultOnFlags[] = {
     MControlFlag::LayoutsCount,
     MControlFlag::FreeChildrenCount,
     MControlFlag::AdaptPassDone,
+    MControlFlag::ListSubControlHelp,
 };
 
 }  // namespace
@@ -432,6 +433,37 @@ void MControl::RemoveAttachment(uint32_t tag)
     }
 }
 
+bool MControl::SetAttachmentValue(uint32_t tag, int64_t value)
+{
+    int32_t slot = -1;
+    for (int32_t step = 0; step < 16; ++step) {
+        const int32_t index = static_cast<int32_t>((tag + step) % 16);
+        const auto& item = fAttachments.GetItem(index);
+        if (item.id == tag) {
+            slot = index;
+            break;
+        }
+        if (item.IsFree() && slot < 0)
+            slot = index;
+    }
+    if (slot < 0)
+        return false;
+    auto& item = fAttachments.GetItem(slot);
+    item.tag.SetValue(value);
+    item.id = tag;
+    return true;
+}
+
+int64_t MControl::GetAttachmentValue(uint32_t tag, int64_t missing) const
+{
+    for (int32_t step = 0; step < 16; ++step) {
+        const auto& item = fAttachments.GetItem(static_cast<int32_t>((tag + step) % 16));
+        if (item.id == tag)
+            return item.tag.GetValue();
+    }
+    return missing;
+}
+
 // --- Properties ------------------------------------------------------------------
 
 void MControl::SetVisible(bool visible)
@@ -706,6 +738,19 @@ void MControl::DeleteLayouts()
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     fLayouts.ClearPointerArray(false, true);
+}
+
+void MControl::MoveLayoutToFront(MLayout* layout)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    const int32_t index = IndexOfPointer(fLayouts, layout);
+    if (index <= 0)
+        return;
+    fLayouts.RemoveAt(index, true, false);
+    MList<MLayout> reordered;
+    reordered.Add(std::unique_ptr<MLayout>(layout));
+    reordered.MoveAllFrom(fLayouts);
+    fLayouts = std::move(reordered);
 }
 
 void MControl::SetSpans(int32_t columns, int32_t rows)

@@ -73,6 +73,8 @@ int32_t IndexOfPointer(const List& list, const T* item)
     return -1;
 }
 
+class MDocumentationContext;
+
 class MControl : public MEventTarget, public MDrawerControl {
 public:
     static constexpr int32_t kNoLimit = 0x7fffffff;
@@ -190,12 +192,17 @@ public:
     void SetCollapsed(bool collapsed);
     void SetCollapseLink(MControl* next) { fCollapseLink = next; }
     void SetCompanion(MControl* companion) { fCompanion = companion; }
+    MControl* GetCompanion() const { return fCompanion; }
 
     // The attachment under a tag, or null; set replaces an entry with the
     // same tag. False when all sixteen entries are taken.
     MObject* GetAttachment(uint32_t tag) const;
     bool SetAttachment(uint32_t tag, MObject* object, bool owned);
     void RemoveAttachment(uint32_t tag);
+    // Plain values under a tag (the on-screen keyboard's key codes); false
+    // when all sixteen entries are taken; missing when none is there.
+    bool SetAttachmentValue(uint32_t tag, int64_t value);
+    int64_t GetAttachmentValue(uint32_t tag, int64_t missing) const;
 
     void SetCaption(const MString& text, int32_t captionType);
     const MString& GetCaption() const { return fCaption; }
@@ -352,6 +359,8 @@ public:
     void SyncWithSystemWindow(bool withSize);
     void ComputeDragRect(MVector2DT<int> point);
     bool IsMaximized() const;
+    // Dialogs: the layout moves to the front of the list and arranges first.
+    void MoveLayoutToFront(MLayout* layout);
 
     // --- Messages, focus and the mouse (GUI thread) ------------------------------
 
@@ -363,9 +372,11 @@ public:
     virtual int32_t ProcessMessage(MControl* child, MGUIMessage& message);
     virtual int32_t ProcessWindowMessage(MGUIMessage& message);
     virtual int32_t OnMessage(MGUIMessage& message);
-    virtual bool QueryClose() { return true; }
-    // Opens the help of a control (the help popup's part).
-    virtual void ShowHelp(int32_t, MControl*) {}
+    // Whether the window may close; with confirm close the user is asked.
+    virtual bool QueryClose();
+    // Opens the help of a control: a control passes it to its window, a
+    // window shows the help popup (mode 0 keyboard, 1 the caption's button).
+    virtual void ShowHelp(int32_t mode, MControl* about);
     uint8_t GetKeyModifiers();
 
     void SetFocus();
@@ -466,6 +477,31 @@ public:
     void SaveStateFile();
     // True when nothing was loaded (no file, or a damaged one).
     bool LoadStateFile();
+
+    // --- Help and documentation (gui/MDocumentation.h, gui/MHelpPopup.cpp) -------
+
+    // The help flags' bit of the caption's "Help" button.
+    static constexpr uint8_t kShowHelpFlag = 8;
+    // Fills the documentation entry ("info", "controlname", "control",
+    // "controlitem"); the base sets "info" to the help text.
+    virtual void GenerateDoc(MXMLItem* item);
+    // Documents what the control opens; documentation mode only.
+    virtual void GenerateDocCallback(MDocumentationContext*) {}
+    void WriteDocumentation(MDocumentationContext* context);
+    // Some control below this one has a help text.
+    bool HasHelpInSubControls() const;
+    void ShowHelpPopup(int32_t mode, MControl* about);
+    static MString CollectSubControlHelp(MControl* control);
+    static void DropHelpMarker(MControl* control);
+    // The help window (owner's window, empty title: "Help"); true when its
+    // "Display in web browser" button closed it. ShowHelpText has no button.
+    static bool ShowHelpWindow(const MContent& content, MControl* owner, const MString& title);
+    static void ShowHelpText(const MContent& content, MControl* owner, const MString& title);
+    // Shows this window, documents it as a sub-window and closes it again.
+    void ShowSubWindowForDocumentation(MDocumentationContext* context, const MString& title, int32_t flags);
+    // The caption's "Help" button.
+    static void OnHelpCaptionButtonClick(MControl* window);
+    static void OnHelpCaptionButtonRightClick(MControl* window);
 
     // --- Events ----------------------------------------------------------------
 

@@ -88,6 +88,9 @@ enum class MControlFlag : uint8_t {
     // State files.
     StateFileLoaded,
     PositionRestored,
+    // Help and documentation.
+    ListSubControlHelp, // the help page lists the visible children's help
+    HelpContainer,      // no help of its own: the children's help stands in its place
     FirstFree,
 };
 

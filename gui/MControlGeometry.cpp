@@ -369,6 +369,9 @@ void MControl::UpdatePlacement()
     BeforeComputeSize();
     style.PrepareControl(this, nullptr);
     fFlags.Set(MControlFlag::Registered);
+    // A caption's "Help" button only where there is help to show.
+    if (fCaptionType != 0 && (fHelpFlags & kShowHelpFlag) != 0 && !fFlags.Has(MControlFlag::UseParentHelp))
+        DropHelpMarker(this);
     ComputeClientAreas();
     if (fParent) {
         MRectT<int> visible = GetBoundsInParent();

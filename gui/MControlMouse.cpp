@@ -282,7 +282,9 @@ bool MControl::AcceptsDropNow()
 MControl* MControl::GetBlockingModalWindow()
 {
     MWindows* windows = MWindows::Get();
-    if (windows && windows->GetFlushingWindow())
+    // A window delivering its own queued input blocks every other window,
+    // never itself.
+    if (windows && windows->GetFlushingWindow() && windows->GetFlushingWindow() != fWindow)
         return windows->GetFlushingWindow();
     MControl* start = this;
     while (!start->IsRunningModally() && start->fOwnerWindow)

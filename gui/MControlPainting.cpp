@@ -205,6 +205,16 @@ void MControl::PrepareDirtyRegions(const MRectT<int>* inherited)
         const MVector2DT<int> size = child->GetCurrentSize();
         const MRectT<int> common = Intersect(info.paintRect, {at.x, at.y, at.x + size.x - 1, at.y + size.y - 1});
         if (common.IsEmpty() || !info.hasPaint) {
+            if (child->fChildren.GetCount() == 0 && !child->IsFullRepaint()) {
+                // A leaf with nothing inherited paints what it collected;
+                // both locks are held already.
+                MPaintingInfo& leaf = child->fPainting;
+                leaf.hasPaint = leaf.hasPending;
+                leaf.paintRect = leaf.pendingRect;
+                leaf.hasPending = false;
+                leaf.pendingRect = kNoRect;
+                continue;
+            }
             child->PrepareDirtyRegions(nullptr);
         } else {
             const MRectT<int> inChild = common.Offset({-at.x, -at.y});

@@ -8,6 +8,7 @@
 #include "core/MSynchronizationObject.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MControl.h"
+#include "gui/MRects.h"
 #include "gui/MStyle.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindows.h"
@@ -121,18 +122,8 @@ void MControl::RestoreWindowFrame(MXMLItem& item)
     const int64_t sw = int64_t(area.x2) + 1 - area.x1, sh = int64_t(area.y2) + 1 - area.y1;
     if (y < -sh || x < -sw || right >= 2 * sw || bottom >= 2 * sh)
         return; // too far outside the screen
-    auto shiftInto = [](int64_t& low, int64_t& high, int64_t areaLow, int64_t areaHigh) {
-        if (high > areaHigh) {
-            low -= high - areaHigh;
-            high = areaHigh;
-        }
-        if (low < areaLow) {
-            high += areaLow - low;
-            low = areaLow;
-        }
-    };
-    shiftInto(x, right, area.x1, area.x2);
-    shiftInto(y, bottom, area.y1, area.y2);
+    ShiftSpanInto<int64_t>(x, right, area.x1, area.x2);
+    ShiftSpanInto<int64_t>(y, bottom, area.y1, area.y2);
     const int64_t dx = std::max<int64_t>(0, -x), dy = std::max<int64_t>(0, -y);
     x += dx, right += dx, y += dy, bottom += dy;
     const MVector2DT<int> size{int32_t(std::min(right + 1 - x, sw)), int32_t(std::min(bottom + 1 - y, sh))};

@@ -4,7 +4,9 @@
 
 #include "core/MException.h"
 #include "core/MSynchronizationObject.h"
+#include "core/MTranslate.h"
 #include "gui/MControl.h"
+#include "gui/MMessageBoxes.h"
 #include "gui/MStyle.h"
 #include "gui/MWindow.h"
 #include "gui/MWindowSystem.h"
@@ -246,6 +248,15 @@ void MControl::Close(int32_t result)
     } else if (MWindowSystem* system = GetWindowSystem()) {
         system->EndModal(this, result);
     }
+}
+
+bool MControl::QueryClose()
+{
+    if (!fFlags.Has(MControlFlag::ConfirmClose))
+        return true;
+    const MString question =
+        MTranslate(MGetTranslationDictionary(), "Are you sure you want to close the application?", MString());
+    return AskQuestion(MContent::FromText(question), this, true, MString());
 }
 
 void MControl::CloseIfAllowed()

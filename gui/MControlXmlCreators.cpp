@@ -4,6 +4,19 @@
 #include "gui/MControlXmlLoader.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MCheckBox.h"
+#include "gui/controls/MComboEdit.h"
+#include "gui/controls/MEdit.h"
+#include "gui/controls/MKnob.h"
+#include "gui/controls/MListControls.h"
+#include "gui/controls/MScrollBar.h"
+#include "gui/controls/MSplitter.h"
+#include "gui/controls/MStatic.h"
+#include "gui/controls/MSwitcher.h"
+#include "gui/controls/MTabSet.h"
+#include "gui/controls/MTracker.h"
+#include "gui/controls/MZoomer.h"
 
 namespace {
 
@@ -18,9 +31,26 @@ MLayout* MakeOneColumnGrid(MControl* owner)
     return new MLayoutGrid(owner, 1, 0);
 }
 
+// Edits: an empty text, with the keyboard button.
+template <class T>
+MControl* MakeEditOf(MControl* parent)
+{
+    return new T(parent, MString(), MString(), true);
+}
+
 MLayout* MakeMeasuringSwitch(MControl* owner)
 {
     return new MLayoutSwitch(owner, true);
+}
+
+MControl* MakeFitAllTabSet(MControl* parent)
+{
+    return new MTabSet(parent, MString(), true);
+}
+
+MControl* MakePlainSplitter(MControl* parent)
+{
+    return new MSplitter(parent, MString(), false);
 }
 
 } // namespace
@@ -39,4 +69,29 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterLayout("occupyborder", MakeLayoutOf<MLayoutOccupyBorder>);
 
     // Controls, each registered with its class.
+    RegisterControl("control", MMakeControl<MControlContainer>);
+    RegisterControl("panel", MMakeControl<MPanel>);
+    RegisterControl("container", MMakeControl<MContainer>);
+    RegisterControl("static", MStatic::CreateForXml);
+    RegisterControl("label", MLabel::CreateForXml);
+    RegisterControl("multilinestatic", MMakeControl<MStaticMultiLine>);
+    RegisterControl("button", MMakeControl<MButton>);
+    RegisterControl("repeaterbutton", MRepeaterButton::CreateForXml);
+    RegisterControl("checkbox", MCheckBox::CreateForXml);
+    RegisterControl("comboedit", MMakeControl<MComboEdit>);
+    RegisterControl("edit", MakeEditOf<MEdit>);
+    RegisterControl("multilineedit", MakeEditOf<MMultiLineEdit>);
+    RegisterControl("tabset", MakeFitAllTabSet);
+    RegisterControl("listbox", MMakeControl<MListBox>);
+    RegisterControl("treecontrol", MMakeControl<MTreeControl>);
+    RegisterControl("menubar", MMakeControl<MMenuBar>);
+    RegisterControl("progressbar", MMakeControl<MProgressBar>);
+    RegisterControl("scrollbar", MMakeControl<MScrollBar>);
+    RegisterControl("tracker", MMakeControl<MTracker>);
+    RegisterControl("rotator", MMakeControl<MRotator>);
+    RegisterControl("knob", MMakeControl<MKnob>);
+    RegisterControl("valuebutton", MMakeControl<MValueButton>);
+    RegisterControl("zoomer", MMakeControl<MZoomer>);
+    RegisterControl("splitter", MakePlainSplitter);
+    RegisterControl("switcher", MMakeControl<MSwitcher>);
 }

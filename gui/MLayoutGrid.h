@@ -30,6 +30,8 @@ public:
     MRectT<int> Arrange(MControl* owner, const MRectT<int>& rect) override;
     void ComputeSize(MControl* owner, MLayoutSizes& sizes, const SizeComputer& computer) override;
     int32_t GetResizeMode() override;
+    // Dialogs: MControl::Actualise on each control of the list, in order.
+    static void ForEachControlActualise(const MPointerList<MControl>& controls);
 
     // Kept within 1..32, the cells of a row; the cells of dropped columns
     // are emptied.

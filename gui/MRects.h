@@ -22,3 +22,19 @@ inline MRectT<int> BoundingBox(const MRectT<int>& a, const MRectT<int>& b)
 }
 
 inline constexpr MRectT<int> kNoRect{0, 0, -1, -1};
+
+// Moves the span low..high into areaLow..areaHigh: back from the high edge
+// first, then from the low edge (a span wider than the area keeps its low
+// edge on the area's).
+template <class T>
+inline void ShiftSpanInto(T& low, T& high, T areaLow, T areaHigh)
+{
+    if (high > areaHigh) {
+        low -= high - areaHigh;
+        high = areaHigh;
+    }
+    if (low < areaLow) {
+        high += areaLow - low;
+        low = areaLow;
+    }
+}

@@ -10,8 +10,10 @@
 #include "graphics/MDrawerUsingStyle.h"
 
 class MAlphaMask;
+class MCaptionButton;
 class MControl;
 class MDrawer;
+class MScrollBar;
 struct MGUIMessage;
 
 class MStyle : public MDrawerStyle {
@@ -41,4 +43,28 @@ public:
     virtual int32_t HookMessage(MControl*, MGUIMessage&) { return 0; }
     // Paints the control's background; false when it painted nothing.
     virtual bool PaintControlBackground(MControl* control, MDrawer* drawer) = 0;
+
+    // Value controls: the tracker's geometry.
+    // The tracker's position at x (control coordinates): 0 at the start of
+    // the track, 1 at its end, not clamped. Plain: across the inner rectangle.
+    virtual double GetTrackerPosition(MControl* control, int32_t x);
+    // Where the tracker's value text stands; empty when the style gives none.
+    virtual MRectT<int> GetTrackerTextRect(MControl*) { return {0, 0, -1, -1}; }
+
+    // Scroll bars: the skin's arrow length and minimal thumb length for the
+    // bar's orientation, and its mouse input and cursor, which the style
+    // hands back to the bar with its arrow length.
+    virtual int32_t GetScrollBarArrowSize(MControl*) { return 16; }
+    virtual int32_t GetScrollBarMinimalThumb(MControl*) { return 12; }
+    virtual int32_t ScrollBarMessage(MScrollBar* bar, const MGUIMessage& message);
+    virtual int32_t ScrollBarHitTest(MScrollBar* bar, MVector2DT<int> point);
+
+    // Documentation: the control that shows a caption button, or null.
+    virtual MControl* GetCaptionButtonControl(MCaptionButton*) { return nullptr; }
+
+    // Tab sets and splitters: one tab's frame, one divider bar (direction 2
+    // between columns, 1 between rows). The plain look fills with colour 1.
+    virtual void PaintTabButton(MControl* tabSet, MDrawer* drawer, const MRectT<int>& rect, bool selected);
+    virtual void PaintSplitterBar(MControl* splitter, MDrawer* drawer, const MRectT<int>& rect, int32_t direction,
+                                  bool dragged);
 };

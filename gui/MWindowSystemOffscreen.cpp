@@ -251,7 +251,15 @@ void MWindowSystemOffscreen::CreateWindow(MControl* window, const MString& capti
 {
     const int32_t number =
         fDisplay->CreateWindow({position.x, position.y, position.x + size.x - 1, position.y + size.y - 1});
-    auto descriptor = std::make_unique<Descriptor>(fDisplay, number);
+    // The descriptor owns the display's window from here on; until then a
+    // failure takes the window back itself.
+    std::unique_ptr<Descriptor> descriptor;
+    try {
+        descriptor = std::make_unique<Descriptor>(fDisplay, number);
+    } catch (...) {
+        fDisplay->DestroyWindow(number);
+        throw;
+    }
     fDisplay->Find(number)->title = ToUtf8(caption);
     if (window->SetAttachment(kDescriptorTag, descriptor.get(), true))
         descriptor.release();

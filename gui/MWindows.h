@@ -66,6 +66,7 @@ public:
     bool GetCloseWhenDeactivated() const noexcept { return fCloseWhenDeactivated; }
     void SetCloseWhenDeactivated(bool on) noexcept { fCloseWhenDeactivated = on; }
     bool IsDocumentationMode() const noexcept { return fDocumentationMode; }
+    void SetDocumentationMode(bool on) noexcept { fDocumentationMode = on; }
     bool IsPluginKeyboardInputEnabled() const noexcept { return fPluginKeyboardInput; }
     bool IsTabletMode() const noexcept { return fTabletMode; }
     void SetTabletMode(bool on) noexcept { fTabletMode = on; }

@@ -122,6 +122,10 @@ void GetVolumeList(MStringList& list);
 // it returns 0 at once; with wait, the status the program ended with.
 // Throws "Could not execute file \"{0}\"." when the program cannot be started.
 int32_t ExecuteFile(const MString& path, const MStringList* arguments, const MString& workingFolder, bool wait);
+// As ExecuteFile with wait, in the current folder, but a program still
+// running after the time is killed and kTimedOut returned.
+inline constexpr int32_t kTimedOut = -2;
+int32_t ExecuteFileWithTimeout(const MString& path, const MStringList* arguments, int32_t timeoutMilliseconds);
 // Opens a web address, or a local path (beginning with "/") as a "file://"
 // address, in the user's default application. Never throws.
 void OpenURL(const MString& address);

@@ -5,6 +5,8 @@
 #include "io/MFilePlatform.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,26 +62,11 @@ MString EscapedForURL(const MString& text)
     return escaped;
 }
 
-}  // namespace
-
-namespace MFile {
-
-int32_t ExecuteFile(const MString& path, const MStringList* arguments, const MString& workingFolder, bool wait)
+// Starts the program directly (posix_spawnp): unlike execvp, it never hands
+// a file that is no program to the shell, and no shell ever reads the path
+// or an argument. The argument vector is made before the process starts.
+pid_t SpawnProgram(const MString& path, const MStringList* arguments, const MString& workingFolder)
 {
-    const MString normalised = ExpandHomePath(path);
-    if (IsDirectory(normalised)) {
-        FSRef ref;
-        if (!MFilePlatform::Resolve(normalised, ref))
-            return 0;
-        if (LSOpenFSRef(&ref, nullptr) != noErr)
-            ThrowCannotExecute(path);
-        return 0;
-    }
-
-    // The argument vector is made before the new process starts. The
-    // program is started directly (posix_spawnp): unlike execvp, it never
-    // hands a file that is no program to the shell, and no shell ever reads
-    // the path or an argument.
     std::vector<std::string> texts;
     texts.push_back(ProcessText(path, path));
     if (arguments) {
@@ -102,6 +89,25 @@ int32_t ExecuteFile(const MString& path, const MStringList* arguments, const MSt
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0)
         ThrowCannotExecute(path);
+    return child;
+}
+
+}  // namespace
+
+namespace MFile {
+
+int32_t ExecuteFile(const MString& path, const MStringList* arguments, const MString& workingFolder, bool wait)
+{
+    const MString normalised = ExpandHomePath(path);
+    if (IsDirectory(normalised)) {
+        FSRef ref;
+        if (!MFilePlatform::Resolve(normalised, ref))
+            return 0;
+        if (LSOpenFSRef(&ref, nullptr) != noErr)
+            ThrowCannotExecute(path);
+        return 0;
+    }
+    const pid_t child = SpawnProgram(path, arguments, workingFolder);
 
     if (!wait) {
         // Collected when it ends, so that it leaves no zombie behind.
@@ -118,6 +124,27 @@ int32_t ExecuteFile(const MString& path, const MStringList* arguments, const MSt
             return -1;
     }
     return status;
+}
+
+int32_t ExecuteFileWithTimeout(const MString& path, const MStringList* arguments, int32_t timeoutMilliseconds)
+{
+    const pid_t child = SpawnProgram(path, arguments, MString());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child)
+            return status;
+        if (done < 0 && errno != EINTR)
+            return -1;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(child, SIGKILL);
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return kTimedOut;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void OpenURL(const MString& address)

@@ -1,0 +1,119 @@
+// Loading a 1,000-control GUI description into a window and giving the
+// window its first layout, against parsing the same XML text with the io
+// parser alone, in the same run. The load benchmark also times its own
+// parse step and reports the whole as a multiple of it ("x_parse"; the
+// goal is at most 3).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include "gui/MControl.h"
+#include "io/MMemoryStream.h"
+#include "io/MXMLItem.h"
+#include "tests/support/gui/TestWindows.h"
+
+namespace {
+
+constexpr int kGuiBenchControls = 1000;
+
+// Rows of a label, a knob with its value, a button and a tracker in
+// panels of 25 controls, in a grid: kGuiBenchControls controls in all.
+const std::string& GuiDescription()
+{
+    static const std::string text = [] {
+        std::string xml = "<window caption=\"Bench\"><grid columns=\"4\">";
+        int made = 0;
+        int panel = 0;
+        while (made < kGuiBenchControls) {
+            xml += "<panel id=\"panel" + std::to_string(panel++) + "\"><grid columns=\"4\">";
+            ++made;
+            for (int i = 0; i < 24 && made < kGuiBenchControls; ++i, ++made) {
+                const std::string id = std::to_string(made);
+                switch (i % 4) {
+                case 0:
+                    xml += "<static id=\"s" + id + "\" text=\"Gain " + id + "\"/>";
+                    break;
+                case 1:
+                    xml += "<knob id=\"k" + id + "\"><value type=\"double\" min=\"0\" max=\"1\" default=\"0.5\"/></knob>";
+                    break;
+                case 2:
+                    xml += "<button id=\"b" + id + "\" text=\"Apply\" layoutplacement=\"left,top\"/>";
+                    break;
+                default:
+                    xml += "<tracker id=\"t" + id + "\"><value type=\"int\" min=\"0\" max=\"100\"/></tracker>";
+                    break;
+                }
+            }
+            xml += "</grid></panel>";
+        }
+        xml += "</grid></window>";
+        return xml;
+    }();
+    return text;
+}
+
+int32_t CountGuiControls(MControl* control)
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < control->GetChildCount(); ++i)
+        count += 1 + CountGuiControls(control->GetChild(i));
+    return count;
+}
+
+void ParseGuiXml(MMemoryStream& stream, MXMLItem& root)
+{
+    stream.Seek(0, MStream::kFromStart);
+    root.Load(stream);
+}
+
+void GuiXml_ParseOnly(benchmark::State& state)
+{
+    const std::string& text = GuiDescription();
+    MMemoryStream stream;
+    stream.Attach(static_cast<const void*>(text.data()), int32_t(text.size()));
+    for (auto _ : state) {
+        MXMLItem root;
+        ParseGuiXml(stream, root);
+        benchmark::DoNotOptimize(root.GetSubItemCount());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(GuiXml_ParseOnly)->Unit(benchmark::kMillisecond);
+
+void GuiXml_LoadAndFirstLayout(benchmark::State& state)
+{
+    gui_test::TestWindows windows;
+    const std::string& text = GuiDescription();
+    MMemoryStream stream;
+    stream.Attach(static_cast<const void*>(text.data()), int32_t(text.size()));
+    double parseSeconds = 0, loadSeconds = 0, wholeSeconds = 0;
+    int32_t controls = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        MXMLItem root;
+        ParseGuiXml(stream, root);
+        const auto parsed = std::chrono::steady_clock::now();
+        auto* window = new MControl(nullptr, "bench");
+        window->LoadFromXml(root);
+        const auto loaded = std::chrono::steady_clock::now();
+        window->SetFlag(MControlFlag::AutoSaveState, false);
+        window->InitAsWindow(nullptr, "", 0, {0, 0}, {1, 1}, false);
+        window->PrepareWindowForDisplay();
+        const auto laidOut = std::chrono::steady_clock::now();
+        state.PauseTiming();
+        controls = CountGuiControls(window);
+        delete window;
+        state.ResumeTiming();
+        parseSeconds += std::chrono::duration<double>(parsed - start).count();
+        loadSeconds += std::chrono::duration<double>(loaded - parsed).count();
+        wholeSeconds += std::chrono::duration<double>(laidOut - start).count();
+    }
+    state.counters["x_parse"] = parseSeconds > 0 ? wholeSeconds / parseSeconds : 0;
+    // The share of the elements' loading (the rest is the layout).
+    state.counters["load_x_parse"] = parseSeconds > 0 ? loadSeconds / parseSeconds : 0;
+    state.counters["controls"] = controls;
+}
+BENCHMARK(GuiXml_LoadAndFirstLayout)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "gui/MControlBuilders.h"
+
+#include "core/MSynchronizationObject.h"
+#include "gui/MControl.h"
+#include "gui/MLayoutGrid.h"
+#include "gui/MLayouts.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MStatic.h"
+#include "values/MGUIEnumerations.h"
+
+namespace {
+
+constexpr int32_t kBuilderOkMinimalClientHeight = 24;
+// MStdIcon ids of the dialog buttons.
+constexpr int32_t kBuilderOkIcon = 49;
+constexpr int32_t kBuilderCancelIcon = 50;
+constexpr uint8_t kBuilderIconCentred = 0; // neither side: centred
+
+MContent IconOnlyContent(int32_t icon)
+{
+    MContent content;
+    content.Edit().SetIcon(icon);
+    content.Edit().picturePlacement = kBuilderIconCentred;
+    return content;
+}
+
+void SetMinimalClientHeight(MControl* control, int32_t height)
+{
+    control->SetMinimalClientSize({control->GetMinimalClientSize().x, height});
+}
+
+}  // namespace
+
+void CreateOkCancelButtons(MOkCancelButtons& record, MControl* window, bool withCancel)
+{
+    MSynchronizationGuard guard(window->GetLock(), MERWLock::kWrite);
+    record.layout = new MLayoutBottom(window);
+    record.okButton = new MButton(window, "okbutton", MButton::kOk);
+    SetMinimalClientHeight(record.okButton, kBuilderOkMinimalClientHeight);
+    record.okButton->MakeDefault();
+    record.layout->AddControl(record.okButton);
+    record.cancelButton = nullptr;
+    if (withCancel) {
+        record.cancelButton = new MButton(window, "cancelbutton", MButton::kCancel);
+        record.layout->AddControl(record.cancelButton);
+    }
+}
+
+void AddDialogButtons(MControl* parent, bool withoutDefault)
+{
+    MSynchronizationGuard guard(parent->GetLock(), MERWLock::kWrite);
+    MLayoutBottom* row = new MLayoutBottom(parent);
+    parent->MoveLayoutToFront(row);
+    MButton* ok = new MButton(parent, "buttonok", IconOnlyContent(kBuilderOkIcon));
+    SetMinimalClientHeight(ok, kBuilderOkMinimalClientHeight);
+    ok->SetModalValue(MModalValue::Ok);
+    if (!withoutDefault)
+        ok->MakeDefault();
+    row->AddControl(ok);
+    MButton* cancel = new MButton(parent, "buttoncancel", IconOnlyContent(kBuilderCancelIcon));
+    cancel->SetModalValue(MModalValue::Cancel);
+    if (!withoutDefault)
+        cancel->MakeDefault();
+    row->AddControl(cancel);
+}
+
+void AddCloseButtonLayout(MCloseButtonLayout& record, MControl* window)
+{
+    MSynchronizationGuard guard(window->GetLock(), MERWLock::kWrite);
+    record.layout = new MLayoutBottom(window);
+    record.button = new MButton(window, "closebutton", MButton::kClose);
+    record.button->MakeDefault();
+    record.layout->AddControl(record.button);
+}
+
+MLabel* CreateLabeledControl(MControl* parent, const MString& text, MControl* control)
+{
+    MSynchronizationGuard guard(parent->GetLock(), MERWLock::kWrite);
+    MLayout* grid = parent->GetLayoutCount() > 0 ? parent->GetLayout(parent->GetLayoutCount() - 1)
+                                                 : new MLayoutGrid(parent, 2, 0);
+    MLabel* label = new MLabel(parent, control->GetId() + "Label", MContent(text));
+    label->SetLayoutPlacement(1);
+    label->SetLayoutRatio({0, 0});
+    grid->AddControl(label);
+    control->SetLayoutRatio({100, control->GetLayoutRatio().y});
+    control->SetCompanion(label);
+    grid->AddControl(control);
+    return label;
+}
+
+void ForEachControlSetEnabled(const MPointerList<MControl>& controls, bool enabled)
+{
+    for (int32_t i = 0; i < controls.GetCount(); ++i)
+        controls[i]->SetEnabled(enabled);
+}
+
+void MLayoutGrid::ForEachControlActualise(const MPointerList<MControl>& controls)
+{
+    for (int32_t i = 0; i < controls.GetCount(); ++i)
+        controls[i]->Actualise();
+}

@@ -1,0 +1,439 @@
+#include "presets/MPresetManagerBase.h"
+
+#include "core/MDateTime.h"
+#include "core/MException.h"
+#include "core/MRandom.h"
+#include "core/MTranslate.h"
+#include "io/MClipboard.h"
+#include "io/MFileStream.h"
+#include "io/MModule.h"
+#include "io/MXMLItem.h"
+#include "presets/MPresetExchange.h"
+
+namespace {
+
+bool IsEmptyDocument(const MXMLItem& document)
+{
+    return document.GetAttributeCount() == 0 && document.GetSubItemCount() == 0;
+}
+
+MString RootName(const MString& managerName)
+{
+    MString name = managerName;
+    name += "presets";
+    return name;
+}
+
+}  // namespace
+
+// --- The ports' defaults -------------------------------------------------------
+
+bool MPresetOwnerPort::GetPresetContent(const MXMLItem& preset, MString& text)
+{
+    return MPresetManagerBase::GetPresetNameContent(preset, text);
+}
+
+MString MPresetOwnerPort::GetDataFilePath(const MString& fileName)
+{
+    return MModule::GetDataPath_File_User(MGetModule(), fileName, false);
+}
+
+bool MPresetViewPort::AskPresetName(MString&, MString&, MControl*)
+{
+    return true;
+}
+
+void MPresetViewPort::ShowErrorMessage(const MString&, MControl*) {}
+
+void MPresetViewPort::ReportDamagedFile(const MString&, const MString&, const MString&) {}
+
+MPresetViewPort& MPresetViewPort::Headless()
+{
+    static MPresetViewPort headless;
+    return headless;
+}
+
+// --- Construction ---------------------------------------------------------------
+
+MPresetManagerBase::MPresetManagerBase()
+    : fView(&MPresetViewPort::Headless()), fCurrentPreset(&fOwnCurrentPreset), fPresets(std::make_unique<MXMLItem>())
+{
+}
+
+MPresetManagerBase::~MPresetManagerBase() = default;
+
+void MPresetManagerBase::Initialize(MPresetOwnerPort& owner, void* ownerObject, const MString& name,
+    MControl* refreshControl)
+{
+    fOwner = &owner;
+    fOwnerObject = ownerObject;
+    fRefreshControl = refreshControl;
+    if (MString::CompareNoCase(name, fName) == 0)
+        return;
+    fName = name;
+    fCurrentPreset->name.Clear();
+    fCurrentPreset->id.Clear();
+    // The old document and stamp belong to another file.
+    auto fresh = std::make_unique<MXMLItem>();
+    std::swap(fresh, fPresets);
+    fView->DocumentReplaced();
+    fStamp = MPresetsFileStamp();
+    fPresetsFilePath.Clear();
+    fFileUnreadable = false;
+}
+
+MPresetOwnerPort& MPresetManagerBase::Owner() const
+{
+    if (!fOwner)
+        MThrow("The preset manager has no owner.");
+    return *fOwner;
+}
+
+MString MPresetManagerBase::GetPresetsFilePath() const
+{
+    return Owner().GetDataFilePath(RootName(fName) + ".xml");
+}
+
+// --- The presets file ---------------------------------------------------------------
+
+void MPresetManagerBase::LoadPresets(bool allowExchange, MControl* parent)
+{
+    fPresetsFilePath = GetPresetsFilePath();
+    const MPresetsFileStamp stamp = MPresetsFileStamp::Take(fPresetsFilePath);
+    if (!(stamp == fStamp) || IsEmptyDocument(*fPresets))
+        ReloadFromFile();
+    if (!allowExchange || fExchangeAddress.IsEmpty())
+        return;
+    if (fPresets->FindAttribute("LastOnlineExchange")) {
+        const MDateTime last = MDateTime::Parse(fPresets->GetAttribute("LastOnlineExchange", MString()));
+        if (MDateTime::GetCurrent().ToSeconds() - last.ToSeconds() <= int64_t(fExchangeInterval) * 86400)
+            return;
+    }
+    try {
+        if (PerformOnlinePresetExchange(*this, fExchangeAddress, parent) > 0) {
+            fStamp = MPresetsFileStamp();
+            ReloadFromFile();
+        }
+    } catch (const MException&) {
+    }
+}
+
+void MPresetManagerBase::ReloadFromFile()
+{
+    const MString& path = fPresetsFilePath;
+    if (IsEmptyDocument(*fPresets) && fPresets->name.IsEmpty())
+        fPresets->name = RootName(fName);
+    const MPresetsFileStamp before = MPresetsFileStamp::Take(path);
+    std::unique_ptr<MXMLItem> fresh;
+    MString movedTo;
+    MString message;
+    switch (ReadPresetsFile(path, fresh, movedTo, message)) {
+    case MPresetsFileRead::kLoaded: {
+        fFileUnreadable = false;
+        // The old tree lives until the windows have let go of it.
+        std::swap(fresh, fPresets);
+        fView->DocumentReplaced();
+        fresh.reset();
+        if (CompressPresets(*fPresets) > 0) {
+            // Written back only when nobody changed the file meanwhile.
+            try {
+                MPresetsFileLock lock(path, 0);
+                if (MPresetsFileStamp::Take(path) == before)
+                    WritePresetsFile(*fPresets, path);
+            } catch (const MException&) {
+            }
+        }
+        break;
+    }
+    case MPresetsFileRead::kMissing:
+        fFileUnreadable = false;
+        break;
+    case MPresetsFileRead::kUnreadable:
+        fFileUnreadable = true;
+        break;
+    case MPresetsFileRead::kDamaged:
+        fFileUnreadable = false;
+        fView->ReportDamagedFile(path, movedTo, message);
+        break;
+    }
+    UpdatePresetsFileTime();
+}
+
+void MPresetManagerBase::UpdatePresetsFileTime()
+{
+    fStamp = MPresetsFileStamp::Take(fPresetsFilePath);
+}
+
+void MPresetManagerBase::SavePresets()
+{
+    if (fPresetsFilePath.IsEmpty())
+        fPresetsFilePath = GetPresetsFilePath();
+    if (fFileUnreadable)
+        MThrow("The presets file could not be read; it is left as it is.");
+    if (fPresets->name.IsEmpty())
+        fPresets->name = RootName(fName);
+    CompressPresets(*fPresets);
+    WritePresetsFile(*fPresets, fPresetsFilePath);
+    UpdatePresetsFileTime();
+}
+
+// --- Presets ------------------------------------------------------------------------
+
+bool MPresetManagerBase::AddPreset(const MString& name)
+{
+    return ChangePresets([&] {
+        MXMLItem* preset = fPresets->AddSubItem("preset");
+        bool stored = false;
+        try {
+            stored = Owner().SavePreset(*preset, 0, nullptr, true);
+        } catch (...) {
+            MXMLItem::Delete(preset);
+            throw;
+        }
+        // A declined add leaves no element behind.
+        if (!stored) {
+            MXMLItem::Delete(preset);
+            return false;
+        }
+        preset->SetAttribute("name", WithoutNonXMLCharacters(name));
+        return true;
+    });
+}
+
+void MPresetManagerBase::DecodePresetSettings(const MXMLItem& preset, MXMLItem& settings) const
+{
+    LoadCompressedSubtree(preset, settings);
+}
+
+bool MPresetManagerBase::ApplyPreset(MXMLItem& preset, MControl* parent)
+{
+    bool ok = false;
+    if (preset.FindAttribute("compressed")) {
+        MXMLItem settings;
+        DecodePresetSettings(preset, settings);
+        CopySharedAttributes(preset, settings);
+        ok = Owner().LoadPreset(settings, parent);
+    } else {
+        ok = Owner().LoadPreset(preset, parent);
+    }
+    if (ok)
+        FireChanged();
+    return ok;
+}
+
+void MPresetManagerBase::CopySharedAttributes(const MXMLItem& preset, MXMLItem& target)
+{
+    const MXMLItem* folder = preset.GetParent();
+    for (int32_t n = 0; n < 100; ++n) {
+        const MString name = MString::Format("SharedAttribute%d", n);
+        if (const MAttribute* own = preset.FindAttribute(name))
+            target.SetAttribute(name, own->value);
+        else if (const MAttribute* shared = folder ? folder->FindAttribute(name) : nullptr)
+            target.SetAttribute(name, shared->value);
+        else
+            return;
+    }
+}
+
+void MPresetManagerBase::FireChanged()
+{
+    fChangeEvent.Fire(MOnNotifyParams(nullptr, fOwnerObject));
+    fView->RefreshOwnerControl(fRefreshControl);
+}
+
+// --- Selection and navigation ---------------------------------------------------------
+
+void MPresetManagerBase::SetCurrent(const MXMLItem& preset, const MPresetList& fullList)
+{
+    fCurrentPreset->id = GetPresetPath(preset, fullList);
+    fCurrentPreset->name = preset.GetAttribute("name", MString());
+}
+
+bool MPresetManagerBase::LoadRandomPreset(MControl* parent)
+{
+    LoadPresets(false, nullptr);
+    MPresetList list;
+    CollectPresetList(*fPresets, list, true);
+    if (list.IsEmpty())
+        return false;
+    const uint32_t index = (MRandom::Next() >> 16) % uint32_t(list.GetCount());
+    MXMLItem& preset = *list[int32_t(index)];
+    // A preset becomes current only once the owner took it.
+    const bool ok = ApplyPreset(preset, parent);
+    if (ok) {
+        MPresetList full;
+        CollectPresetList(*fPresets, full, false);
+        SetCurrent(preset, full);
+        UpdateCaptionButton();
+        fRandomPresetEvent.Fire(MOnNotifyParams(nullptr, this));
+    }
+    return ok;
+}
+
+bool MPresetManagerBase::LoadNeighbourPreset(MControl* parent, int32_t step)
+{
+    LoadPresets(false, nullptr);
+    MPresetList list;
+    CollectPresetList(*fPresets, list, true);
+    if (list.IsEmpty())
+        return false;
+    // Ids of nameless presets index the full list.
+    MPresetList full;
+    CollectPresetList(*fPresets, full, false);
+    const int32_t inFull = FindPresetByPath(*fPresets, full, fCurrentPreset->id);
+    int32_t current = -1;
+    if (inFull >= 0)
+        for (int32_t i = 0; i < list.GetCount(); ++i)
+            if (list[i] == full[inFull])
+                current = i;
+    const int64_t count = list.GetCount();
+    int64_t i = int64_t(current) + step;
+    if (i < 0)
+        i = std::max<int64_t>(i + 100 * count, 0);
+    MXMLItem& preset = *list[int32_t(i % count)];
+    const bool ok = ApplyPreset(preset, parent);
+    if (ok) {
+        SetCurrent(preset, full);
+        UpdateCaptionButton();
+    }
+    return ok;
+}
+
+bool MPresetManagerBase::ReplaceCurrentPreset(MControl* parent)
+{
+    return ChangePresets([&] {
+        MPresetList list;
+        CollectPresetList(*fPresets, list, false);
+        if (list.IsEmpty())
+            return false;
+        const int32_t index = FindPresetByPath(*fPresets, list, fCurrentPreset->id);
+        if (index < 0)
+            MThrow("No preset is selected.");
+        if (CountPresetsByPath(*fPresets, fCurrentPreset->id) > 1)
+            MThrow("Several presets have the name of the current preset.");
+        MXMLItem& preset = *list[index];
+        // The owner writes into a fresh element; the stored preset changes
+        // only when that succeeded.
+        MXMLItem fresh;
+        fresh.name = preset.name;
+        for (const MAttribute* attribute : preset.GetAttributes())
+            if (MString::CompareNoCase(attribute->name, "compressed") != 0)
+                fresh.SetAttribute(attribute->name, attribute->value);
+        if (!Owner().SavePreset(fresh, list.GetCount(), parent, true))
+            return false;
+        XMLNodeCopy(preset, fresh);
+        return true;
+    });
+}
+
+void MPresetManagerBase::UpdateCaptionButton()
+{
+    fView->UpdateCaption(fCurrentPreset->name);
+}
+
+bool MPresetManagerBase::AskNewPresetName(MXMLItem& preset, int32_t index, MControl* parent, bool silent)
+{
+    if (silent)
+        return true;
+    MString name = MTranslate(MGetTranslationDictionary(), "Preset ", MString());
+    name += MString::Format("%d", index + 1);
+    MString info = preset.GetAttribute("info", MString());
+    do {
+        if (!fView->AskPresetName(name, info, parent))
+            return false;
+    } while (name.IsEmpty());
+    preset.SetAttribute("name", WithoutNonXMLCharacters(name));
+    preset.SetAttribute("info", WithoutNonXMLCharacters(info));
+    return true;
+}
+
+bool MPresetManagerBase::GetPresetNameContent(const MXMLItem& preset, MString& text)
+{
+    const MAttribute* name = preset.FindAttribute("name");
+    if (!name)
+        return false;
+    text = name->value.IsEmpty() ? MString("Unnamed preset") : name->value;
+    return true;
+}
+
+// --- Clipboard and random names --------------------------------------------------------
+
+bool MPresetManagerBase::ClipboardCopy()
+{
+    return MEntryPoint<bool>(
+        "MPresetManagerT::ClipboardCopy",
+        [&] {
+            MXMLItem element;
+            element.name = fName;
+            Owner().SavePreset(element, 0, nullptr, true);
+            MClipboard::SetXML(ClipboardDomainName(), element);
+            return true;
+        },
+        false);
+}
+
+bool MPresetManagerBase::ClipboardPaste()
+{
+    return MEntryPoint<bool>(
+        "MPresetManagerT::ClipboardPaste",
+        [&] {
+            MXMLItem element;
+            MClipboard::GetXML(ClipboardDomainName(), element);
+            const bool ok = Owner().LoadPreset(element, nullptr);
+            if (ok)
+                FireChanged();
+            return ok;
+        },
+        false);
+}
+
+MString MPresetManagerBase::GetWordListPath() const
+{
+    return Owner().GetDataFilePath("!wordlist.txt");
+}
+
+MString MPresetManagerBase::PickRandomWord(MStream& stream)
+{
+    const int64_t size = stream.GetSize();
+    if (size <= 0)
+        MThrow("The word list is empty.");
+    const uint64_t offset = MRandom::Next64() % uint64_t(size);
+    stream.Seek(int64_t(offset), MStream::kFromStart);
+    MStream::ReadLineText(stream);
+    MString word = MStream::ReadLineText(stream);
+    const int32_t slash = word.FindChar(u'/');
+    if (slash >= 0)
+        word.Delete(slash, word.GetLength() - slash);
+    return word;
+}
+
+MString MPresetManagerBase::GenerateRandomPresetName() const
+{
+    MFileStream stream(GetWordListPath(), MFileStream::kRead);
+    const MString first = PickRandomWord(stream);
+    const MString second = PickRandomWord(stream);
+    MString name = first;
+    name += " ";
+    name += second;
+    name = name.ToLower();
+    if (name.GetLength() > 0 && name[0] >= u'a' && name[0] <= u'z') {
+        const MString rest = name.Mid(1, MString::kWholeText);
+        name = MString(char16_t(name[0] - 32));
+        name += rest;
+    }
+    MString trimmed = name;
+    trimmed.TrimLeft();
+    trimmed.TrimRight();
+    if (trimmed.IsEmpty())
+        MThrow("The word list is empty.");
+    return name;
+}
+
+void MPresetManagerBase::AddPresetWithRandomName(MControl* parent)
+{
+    try {
+        AddPreset(GenerateRandomPresetName());
+    } catch (const MException& exception) {
+        fView->ShowErrorMessage(exception.GetMessage(), parent);
+    }
+}

@@ -1,0 +1,161 @@
+#pragma once
+// The preset database of one settings object: its presets document, kept
+// in step with the presets file shared by every manager of the same name
+// (in this process and in others), and the operations that move settings
+// between the owner and a preset. One non-template class serves every
+// owner; the owner is reached through MPresetOwnerPort, the windows through
+// MPresetViewPort, and MPresetManagerT<T> only binds an owner class.
+//
+// Every operation that reads the presets first brings the document up to
+// date with the file; every change takes the file's lock, reloads, changes
+// and saves before it lets go, so that two managers never lose each
+// other's presets.
+
+#include "core/MEvent.h"
+#include "core/MString.h"
+#include "presets/MPresetPorts.h"
+#include "presets/MPresetTree.h"
+#include "presets/MPresetsFile.h"
+
+#include <cstdint>
+#include <memory>
+
+class MStream;
+
+class MPresetManagerBase : public MEventTarget {
+public:
+    using NotifyEvent = MEvent<MOnNotifyParams, MHandlerNoAdditionals>;
+
+    MPresetManagerBase();
+    ~MPresetManagerBase() override;
+    MPresetManagerBase(const MPresetManagerBase&) = delete;
+    MPresetManagerBase& operator=(const MPresetManagerBase&) = delete;
+
+    // Binds the owner (sender of the change event: ownerObject) and the
+    // control refreshed after a preset was applied. A name that differs
+    // (case-insensitively) drops the current preset, the document and the
+    // file stamp, so nothing of the old file is taken for the new one.
+    void Initialize(MPresetOwnerPort& owner, void* ownerObject, const MString& name, MControl* refreshControl);
+    void SetViewPort(MPresetViewPort* view) { fView = view ? view : &MPresetViewPort::Headless(); }
+    MPresetViewPort& GetViewPort() const { return *fView; }
+
+    const MString& GetName() const { return fName; }
+    MXMLItem& GetPresets() { return *fPresets; }
+    const MString& GetPresetsFilePathCached() const { return fPresetsFilePath; }
+    MString GetPresetsFilePath() const;
+
+    // The record in use: the manager's own, or one its owner keeps.
+    CurrentPresetRecord& GetCurrentPreset() { return *fCurrentPreset; }
+    void SetCurrentPresetRecord(CurrentPresetRecord* record) { fCurrentPreset = record ? record : &fOwnCurrentPreset; }
+
+    const MString& GetExchangeAddress() const { return fExchangeAddress; }
+    void SetExchangeAddress(const MString& address) { fExchangeAddress = address; }
+    int32_t GetExchangeInterval() const { return fExchangeInterval; }
+    void SetExchangeInterval(int32_t days) { fExchangeInterval = days; }
+    // The exchange's limit for each request's reply, in milliseconds.
+    int32_t GetExchangeTimeout() const { return fExchangeTimeout; }
+    void SetExchangeTimeout(int32_t milliseconds) { fExchangeTimeout = milliseconds; }
+    // Suffix of the randomizer's weight attribute ("Probability" + suffix).
+    const MString& GetProbabilitySuffix() const { return fProbabilitySuffix; }
+    void SetProbabilitySuffix(const MString& suffix) { fProbabilitySuffix = suffix; }
+
+    NotifyEvent& GetChangeEvent() { return fChangeEvent; }
+    NotifyEvent& GetRandomSettingsEvent() { return fRandomSettingsEvent; }
+    NotifyEvent& GetRandomPresetEvent() { return fRandomPresetEvent; }
+
+    // --- The presets file --------------------------------------------------
+
+    // Brings the document up to date with the file (and runs the exchange
+    // when allowed and due).
+    void LoadPresets(bool allowExchange, MControl* parent);
+    // Compresses and writes the document, then takes the stamp. Throws when
+    // the file could not be read (it is never replaced then).
+    void SavePresets();
+    void UpdatePresetsFileTime();
+    // A change of the document under the file's lock: reload, change, save.
+    // change returns false when there is nothing to save.
+    template <typename Change>
+    auto ChangePresets(Change&& change)
+    {
+        MPresetsFileLock lock(GetPresetsFilePath());
+        LoadPresets(false, nullptr);
+        auto result = change();
+        if (result)
+            SavePresets();
+        return result;
+    }
+
+    // --- Presets -------------------------------------------------------------
+
+    // Appends a preset with the owner's settings under the name and saves;
+    // false (nothing added) when the owner declined.
+    bool AddPreset(const MString& name);
+    // Gives one preset's settings to the owner; true when it took them.
+    bool ApplyPreset(MXMLItem& preset, MControl* parent);
+    // The settings of a preset as a free element (decompressed or copied),
+    // without shared attributes.
+    void DecodePresetSettings(const MXMLItem& preset, MXMLItem& settings) const;
+    static void CopySharedAttributes(const MXMLItem& preset, MXMLItem& target);
+    void FireChanged();
+
+    // --- Selection and navigation -------------------------------------------
+
+    bool LoadRandomPreset(MControl* parent);
+    bool LoadNeighbourPreset(MControl* parent, int32_t step);
+    // Stores the owner's settings into the current preset. Throws "No preset
+    // is selected." when the id names none, and refuses an id that names
+    // several presets.
+    bool ReplaceCurrentPreset(MControl* parent);
+    void UpdateCaptionButton();
+    // The proposed name and the dialog for a new preset.
+    bool AskNewPresetName(MXMLItem& preset, int32_t index, MControl* parent, bool silent);
+    static bool GetPresetNameContent(const MXMLItem& preset, MString& text);
+
+    // --- Clipboard and random names ------------------------------------------
+
+    bool ClipboardCopy();
+    bool ClipboardPaste();
+    static MString ClipboardDomainName() { return "MPresetManager"; }
+    MString GetWordListPath() const;
+    static MString PickRandomWord(MStream& stream);
+    MString GenerateRandomPresetName() const;
+    // The "PresetCreate" command: errors go to the view's error box.
+    void AddPresetWithRandomName(MControl* parent);
+
+    // --- Smart randomizer ---------------------------------------------------
+
+    int32_t GenerateRandomSettings();
+    // How many presets are mixed into the base when the source folder does
+    // not say: remaining is the pool size without the base.
+    static int32_t RandomizerIterations(int32_t remaining, bool multi);
+
+protected:
+    // The owner as the change event's sender.
+    void* GetOwnerObject() const { return fOwnerObject; }
+    MPresetOwnerPort& Owner() const;
+    MPresetViewPort& View() const { return *fView; }
+
+private:
+    void ReloadFromFile();
+    void SetCurrent(const MXMLItem& preset, const MPresetList& list);
+
+    MString fName;
+    MPresetOwnerPort* fOwner = nullptr;
+    void* fOwnerObject = nullptr;
+    MPresetViewPort* fView;
+    MControl* fRefreshControl = nullptr;
+    MString fExchangeAddress;
+    int32_t fExchangeInterval = 7;
+    int32_t fExchangeTimeout = 10000;
+    MString fProbabilitySuffix;
+    NotifyEvent fChangeEvent;
+    NotifyEvent fRandomSettingsEvent;
+    NotifyEvent fRandomPresetEvent;
+    CurrentPresetRecord fOwnCurrentPreset;
+    CurrentPresetRecord* fCurrentPreset;
+    std::unique_ptr<MXMLItem> fPresets;
+    MString fPresetsFilePath;
+    MPresetsFileStamp fStamp;
+    // The file exists but could not be read: it is never written over.
+    bool fFileUnreadable = false;
+};

@@ -1,0 +1,67 @@
+#pragma once
+// The preset manager of one owner class: a thin binding of the shared core
+// (MPresetManagerBase) to T through a traits class. A new owner class adds
+// only its traits: how it stores, applies, shows and post-processes.
+//
+//   template <> struct MPresetOwnerTraits<MyOwner> {
+//       static bool SavePreset(MyOwner&, MXMLItem&, int32_t index, MControl*, bool silent);
+//       static bool LoadPreset(MyOwner&, MXMLItem& settings, MControl*);
+//       // optional: GetPresetContent, PostProcessRandomSettings, GetDataFilePath
+//   };
+
+#include "presets/MPresetManagerBase.h"
+
+#include <concepts>
+
+template <class T>
+struct MPresetOwnerTraits;
+
+template <class T>
+class MPresetManagerT : public MPresetManagerBase {
+public:
+    using Traits = MPresetOwnerTraits<T>;
+
+    MPresetManagerT() = default;
+
+    void Initialize(T* owner, const MString& name, MControl* refreshControl)
+    {
+        fPort.owner = owner;
+        MPresetManagerBase::Initialize(fPort, owner, name, refreshControl);
+    }
+    T* GetOwner() const { return fPort.owner; }
+
+private:
+    struct Port final : MPresetOwnerPort {
+        T* owner = nullptr;
+
+        bool SavePreset(MXMLItem& preset, int32_t index, MControl* parent, bool silent) override
+        {
+            return Traits::SavePreset(*owner, preset, index, parent, silent);
+        }
+        bool LoadPreset(MXMLItem& settings, MControl* parent) override
+        {
+            return Traits::LoadPreset(*owner, settings, parent);
+        }
+        bool GetPresetContent(const MXMLItem& preset, MString& text) override
+        {
+            if constexpr (requires { Traits::GetPresetContent(*owner, preset, text); })
+                return Traits::GetPresetContent(*owner, preset, text);
+            else
+                return MPresetOwnerPort::GetPresetContent(preset, text);
+        }
+        void PostProcessRandomSettings() override
+        {
+            if constexpr (requires { Traits::PostProcessRandomSettings(*owner); })
+                Traits::PostProcessRandomSettings(*owner);
+        }
+        MString GetDataFilePath(const MString& fileName) override
+        {
+            if constexpr (requires { Traits::GetDataFilePath(*owner, fileName); })
+                return Traits::GetDataFilePath(*owner, fileName);
+            else
+                return MPresetOwnerPort::GetDataFilePath(fileName);
+        }
+    };
+
+    Port fPort;
+};

@@ -1,0 +1,58 @@
+#pragma once
+// The two narrow faces of a preset manager: the port to its owner (the
+// settings object whose presets it keeps) and the port to the windows that
+// show it. The core calls only these; later owners and the window code fill
+// them in.
+
+#include "core/MString.h"
+
+#include <cstdint>
+
+class MControl;
+class MXMLItem;
+
+// What a manager needs of its owner.
+class MPresetOwnerPort {
+public:
+    virtual ~MPresetOwnerPort() = default;
+    // Store: writes the owner's current settings into the element. Unless
+    // silent, the owner first lets the user name the preset (index + 1
+    // numbers the proposed name); false when the user cancels.
+    virtual bool SavePreset(MXMLItem& preset, int32_t index, MControl* parent, bool silent) = 0;
+    // Apply: takes settings from the element; false when the owner refuses.
+    virtual bool LoadPreset(MXMLItem& settings, MControl* parent) = 0;
+    // Content: the text a list shows for the preset; false when it has none.
+    virtual bool GetPresetContent(const MXMLItem& preset, MString& text);
+    // Post-process: the owner's own step after smart random settings.
+    virtual void PostProcessRandomSettings() {}
+    // The full path of a data file of the user (the presets file, the word
+    // list); by default the module's user data folder.
+    virtual MString GetDataFilePath(const MString& fileName);
+};
+
+// What a manager needs of the windows that show it. The defaults are the
+// headless answers: no dialog, nothing to refresh.
+class MPresetViewPort {
+public:
+    virtual ~MPresetViewPort() = default;
+    // The naming dialog of a new preset: true with the name and info the
+    // user entered, false when cancelled. Headless: the proposed name.
+    virtual bool AskPresetName(MString& name, MString& info, MControl* parent);
+    // An error box with the message.
+    virtual void ShowErrorMessage(const MString& message, MControl* parent);
+    // The presets file that did not parse was moved aside to movedTo.
+    virtual void ReportDamagedFile(const MString& path, const MString& movedTo, const MString& message);
+    // The document was rebuilt from the file: an open window must drop every
+    // pointer into the old document before it goes.
+    virtual void DocumentReplaced() {}
+    // The caption button shows this text (empty: the "Presets" caption).
+    virtual void UpdateCaption(const MString&) {}
+    // After settings were accepted: refresh the owner's control.
+    virtual void RefreshOwnerControl(MControl*) {}
+    // Progress of the exchange, stage 0 to 5 with its text; throws the
+    // cancel exception when the user cancelled. Headless: nothing.
+    virtual void ExchangeProgress(int32_t, const MString&) {}
+
+    // The shared headless instance.
+    static MPresetViewPort& Headless();
+};

@@ -1,0 +1,265 @@
+#include "presets/MPresetsFile.h"
+
+#include "core/MBuffer.h"
+#include "core/MDateTime.h"
+#include "core/MException.h"
+#include "io/MFile.h"
+#include "io/MMemoryStream.h"
+#include "io/MXMLItem.h"
+#include "presets/MPresetTree.h"
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string NativePath(const MString& path)
+{
+    const MCHARBuffer bytes = path.ToUTF8(false);
+    return std::string(bytes.GetBytes(), size_t(bytes.GetSize()));
+}
+
+// The attributes that act on the outer element of a compressed preset.
+bool StaysOutside(const MString& attributeName)
+{
+    static const char* const kPrefixes[] = {"Favourite", "ExchangeIndex", "SharedAttribute", "Probability"};
+    for (const char* prefix : kPrefixes) {
+        const MString wanted(prefix);
+        if (attributeName.GetLength() >= wanted.GetLength()
+            && MString::CompareNoCase(attributeName, 0, wanted, 0, wanted.GetLength()) == 0)
+            return true;
+    }
+    return false;
+}
+
+void CompressOne(MXMLItem& preset)
+{
+    const MString name = preset.GetRequiredAttribute("name");
+    const MString info = preset.GetAttribute("info", MString());
+    MAttributeList outside;
+    for (const MAttribute* attribute : preset.GetAttributes())
+        if (StaysOutside(attribute->name))
+            outside.Add(std::make_unique<MAttribute>(MAttribute{attribute->name, attribute->value}));
+    for (const MAttribute* attribute : outside)
+        preset.RemoveAttribute(attribute->name);
+    MMemoryStream stream;
+    preset.SaveCompressed(stream, "utf-8");
+    preset.RemoveAllAttributes();
+    preset.RemoveAllSubItems();
+    preset.text.Clear();
+    preset.SetAttribute("name", name);
+    if (!info.IsEmpty())
+        preset.SetAttribute("info", info);
+    preset.SetAttribute("compressed", "1");
+    preset.TakeAttributes(outside);
+    preset.WriteBinaryText(stream, false);
+}
+
+}  // namespace
+
+MPresetsFileStamp MPresetsFileStamp::Take(const MString& path)
+{
+    MPresetsFileStamp stamp;
+    stamp.valid = true;
+    struct stat status {};
+    if (::stat(NativePath(path).c_str(), &status) != 0) {
+        stamp.size = -1;
+        return stamp;
+    }
+    stamp.exists = true;
+    stamp.size = int64_t(status.st_size);
+    stamp.modifiedNanoseconds = int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    stamp.inode = uint64_t(status.st_ino);
+    return stamp;
+}
+
+bool MPresetsFileStamp::operator==(const MPresetsFileStamp& other) const
+{
+    return valid && other.valid && exists == other.exists && size == other.size
+        && modifiedNanoseconds == other.modifiedNanoseconds && inode == other.inode;
+}
+
+MPresetsFileLock::MPresetsFileLock(const MString& presetsPath, int32_t timeout)
+{
+    const std::string lockPath = NativePath(presetsPath) + ".lock";
+    fDescriptor = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fDescriptor < 0)
+        MThrow("Could not acquire lock.");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    while (::flock(fDescriptor, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            ::close(fDescriptor);
+            MThrow("Could not acquire lock.");
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::close(fDescriptor);
+            MThrow("Could not acquire lock.");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+MPresetsFileLock::~MPresetsFileLock()
+{
+    ::flock(fDescriptor, LOCK_UN);
+    ::close(fDescriptor);
+}
+
+MPresetsFileRead ReadPresetsFile(const MString& path, std::unique_ptr<MXMLItem>& document, MString& movedTo,
+    MString& message)
+{
+    const std::string native = NativePath(path);
+    struct stat status {};
+    if (::stat(native.c_str(), &status) != 0)
+        return errno == ENOENT ? MPresetsFileRead::kMissing : MPresetsFileRead::kUnreadable;
+    if (!S_ISREG(status.st_mode) || ::access(native.c_str(), R_OK) != 0)
+        return MPresetsFileRead::kUnreadable;
+    auto fresh = std::make_unique<MXMLItem>();
+    try {
+        fresh->LoadFromFile(path);
+    } catch (const MException& exception) {
+        // A file that opens but does not parse is kept for the user, under a
+        // name no save ever writes.
+        message = exception.GetMessage();
+        for (int32_t n = 1; n < 1000; ++n) {
+            MString candidate = path;
+            candidate += MString::Format(".damaged-%d", n);
+            if (MFile::Exists(candidate))
+                continue;
+            try {
+                MFile::Rename(path, candidate);
+            } catch (const MException&) {
+                return MPresetsFileRead::kUnreadable;
+            }
+            movedTo = candidate;
+            return MPresetsFileRead::kDamaged;
+        }
+        return MPresetsFileRead::kUnreadable;
+    }
+    document = std::move(fresh);
+    return MPresetsFileRead::kLoaded;
+}
+
+void WritePresetsFile(MXMLItem& document, const MString& path)
+{
+    RemoveNonXMLCharacters(document);
+    document.SaveToFile(path, false, "utf-8");
+}
+
+int32_t CompressPresets(MXMLItem& root)
+{
+    int32_t count = 0;
+    bool stopped = false;
+    WalkPresetTree(root, [&](MXMLItem& item) -> PresetWalk {
+        if (stopped)
+            return PresetWalk::kStop;
+        if (!IsPresetElement(item))
+            return PresetWalk::kContinue;
+        if (!item.FindAttribute("name")) {
+            if (item.GetAttributeCount() == 0 && item.GetSubItemCount() == 0)
+                return PresetWalk::kRemove;
+            stopped = true;
+            return PresetWalk::kStop;
+        }
+        if (item.FindAttribute("compressed"))
+            return PresetWalk::kSkipChildren;
+        CompressOne(item);
+        ++count;
+        return PresetWalk::kSkipChildren;
+    });
+    return stopped ? 0 : count;
+}
+
+int CompareFileTime(const MDateTime& a, const MDateTime& b)
+{
+    const int64_t left = a.ToMicroseconds();
+    const int64_t right = b.ToMicroseconds();
+    return left < right ? -1 : (left > right ? 1 : 0);
+}
+
+bool IsXMLCharacter(char16_t unit)
+{
+    if (unit < 0x20)
+        return unit == 0x09 || unit == 0x0A || unit == 0x0D;
+    return unit != 0xFFFE && unit != 0xFFFF;
+}
+
+MString WithoutNonXMLCharacters(const MString& text)
+{
+    const int32_t length = text.GetLength();
+    bool clean = true;
+    for (int32_t i = 0; i < length && clean; ++i) {
+        const char16_t unit = text[i];
+        if (!IsXMLCharacter(unit))
+            clean = false;
+        else if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (!(text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF))
+                clean = false;
+            else
+                ++i;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF)
+            clean = false;
+    }
+    if (clean)
+        return text;
+    MString result;
+    for (int32_t i = 0; i < length; ++i) {
+        const char16_t unit = text[i];
+        if (!IsXMLCharacter(unit))
+            continue;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+                result += unit;
+                result += text[++i];
+            }
+            continue;
+        }
+        if (unit >= 0xDC00 && unit <= 0xDFFF)
+            continue;
+        result += unit;
+    }
+    return result;
+}
+
+int32_t RemoveNonXMLCharacters(MXMLItem& root)
+{
+    int32_t changed = 0;
+    auto clean = [&changed](MString& text) {
+        MString cleaned = WithoutNonXMLCharacters(text);
+        if (cleaned.GetLength() != text.GetLength()) {
+            text = cleaned;
+            ++changed;
+        }
+    };
+    auto cleanItem = [&](MXMLItem& item) {
+        clean(item.name);
+        clean(item.text);
+        MAttributeList renamed;
+        for (MAttribute* attribute : item.GetAttributes()) {
+            clean(attribute->value);
+            if (WithoutNonXMLCharacters(attribute->name).GetLength() != attribute->name.GetLength())
+                renamed.Add(std::make_unique<MAttribute>(MAttribute{attribute->name, attribute->value}));
+        }
+        // Attribute names are kept sorted: a changed name is re-inserted.
+        for (MAttribute* attribute : renamed) {
+            item.RemoveAttribute(attribute->name);
+            attribute->name = WithoutNonXMLCharacters(attribute->name);
+            ++changed;
+            if (!attribute->name.IsEmpty())
+                item.SetAttribute(attribute->name, attribute->value);
+        }
+    };
+    cleanItem(root);
+    WalkPresetTree(root, [&](MXMLItem& item) {
+        cleanItem(item);
+        return PresetWalk::kContinue;
+    });
+    return changed;
+}

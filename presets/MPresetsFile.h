@@ -1,0 +1,80 @@
+#pragma once
+// The presets file on disk: its stamp, the lock file that serialises
+// reload-change-save between managers and processes, reading that never
+// empties or overwrites a file it could not read, and the compression of
+// presets.
+
+#include "core/MString.h"
+
+#include <cstdint>
+#include <memory>
+
+class MDateTime;
+class MXMLItem;
+
+// What identifies one state of a file: a rewrite of the same size within
+// the same second still changes the nanosecond time or the inode (a safe
+// save renames a new file into place).
+struct MPresetsFileStamp {
+    int64_t size = 0;
+    int64_t modifiedNanoseconds = 0;
+    uint64_t inode = 0;
+    bool exists = false;
+    bool valid = false; // false: never taken, so never equal
+
+    static MPresetsFileStamp Take(const MString& path);
+    bool operator==(const MPresetsFileStamp& other) const;
+};
+
+// An exclusive lock on "<file>.lock" beside the presets file, held for one
+// reload-change-save. Waits up to timeout milliseconds, then throws "Could
+// not acquire lock.". The lock file itself is left in place.
+class MPresetsFileLock {
+public:
+    static constexpr int32_t kDefaultTimeout = 10000;
+    explicit MPresetsFileLock(const MString& presetsPath, int32_t timeout = kDefaultTimeout);
+    ~MPresetsFileLock();
+    MPresetsFileLock(const MPresetsFileLock&) = delete;
+    MPresetsFileLock& operator=(const MPresetsFileLock&) = delete;
+
+private:
+    int fDescriptor = -1;
+};
+
+// How reading a presets file ended.
+enum class MPresetsFileRead {
+    kLoaded,     // the document holds the file
+    kMissing,    // no file: the document is untouched
+    kUnreadable, // exists but cannot be opened: untouched, and never to be replaced
+    kDamaged,    // did not parse: moved aside (movedTo), the document untouched
+};
+
+// Reads the file into a fresh tree; on success it becomes document.
+// A file that does not parse is renamed to "<file>.damaged-<n>" and the
+// parser's message is returned in message.
+MPresetsFileRead ReadPresetsFile(const MString& path, std::unique_ptr<MXMLItem>& document, MString& movedTo,
+    MString& message);
+
+// Writes the document ("utf-8") by write-to-temporary-then-rename: a failed
+// write leaves the old file whole. Characters XML 1.0 cannot carry are taken
+// out of the document first.
+void WritePresetsFile(MXMLItem& document, const MString& path);
+
+// Compresses every uncompressed preset of the tree in place; the number
+// changed. A nameless preset with content stops the walk (0); an empty one
+// is removed. "Favourite", "ExchangeIndex" and the "SharedAttribute…" and
+// "Probability…" attributes stay on the outer element, where they act.
+int32_t CompressPresets(MXMLItem& root);
+
+// -1, 0 or 1 as a is earlier than, equal to or later than b, to the
+// microsecond.
+int CompareFileTime(const MDateTime& a, const MDateTime& b);
+
+// True for a unit XML 1.0 can carry (tab, line feed, carriage return,
+// U+0020 to U+D7FF, surrogates, U+E000 to U+FFFD).
+bool IsXMLCharacter(char16_t unit);
+// The text without the units XML 1.0 cannot carry; lone surrogates go too.
+MString WithoutNonXMLCharacters(const MString& text);
+// Cleans every name, attribute and text of the tree; the number of strings
+// changed.
+int32_t RemoveNonXMLCharacters(MXMLItem& root);

@@ -1,0 +1,154 @@
+// The helpers that give windows built in code their common shapes.
+
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "gui/MControl.h"
+#include "gui/MControlBuilders.h"
+#include "gui/MLayoutGrid.h"
+#include "gui/MLayouts.h"
+#include "gui/MWindow.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MStatic.h"
+#include "tests/gui/ModalScript.h"
+#include "tests/io/StreamTestSupport.h"
+#include "tests/support/gui/TestWindows.h"
+#include "values/MGUIEnumerations.h"
+
+namespace {
+
+MControl* ChildById(MControl& parent, const char* id)
+{
+    for (int32_t i = 0; i < parent.GetChildCount(); ++i)
+        if (parent.GetChild(i)->GetId() == MString(id))
+            return parent.GetChild(i);
+    return nullptr;
+}
+
+TEST(ControlBuilders, OkCancelRow)
+{
+    for (bool withCancel : {true, false}) {
+        gui_test::TestWindows test;
+        MWindow window(nullptr, "dialog", "", 1);
+        MOkCancelButtons record;
+        CreateOkCancelButtons(record, &window, withCancel);
+        ASSERT_NE(record.layout, nullptr);
+        EXPECT_EQ(window.GetLayout(window.GetLayoutCount() - 1), record.layout);
+        ASSERT_NE(record.okButton, nullptr);
+        EXPECT_EQ(record.okButton->GetId(), MString("okbutton"));
+        EXPECT_EQ(Text(record.okButton->GetContent().GetText()), "Ok");
+        EXPECT_EQ(record.okButton->GetModalValue(), MModalValue::Ok);
+        EXPECT_TRUE(record.okButton->HasFlag(MControlFlag::Default));
+        EXPECT_GE(record.okButton->GetMinimalClientSize().y, 24);
+        EXPECT_EQ(record.okButton->GetOwningLayout(), record.layout);
+        if (withCancel) {
+            ASSERT_NE(record.cancelButton, nullptr);
+            EXPECT_EQ(record.cancelButton->GetId(), MString("cancelbutton"));
+            EXPECT_EQ(record.cancelButton->GetModalValue(), MModalValue::Cancel);
+            EXPECT_FALSE(record.cancelButton->HasFlag(MControlFlag::Default));
+        } else {
+            EXPECT_EQ(record.cancelButton, nullptr);
+            EXPECT_EQ(window.GetChildCount(), 1);
+        }
+    }
+}
+
+TEST(ControlBuilders, DialogButtonsArrangeFirstAndAnswerReturnUnlessToldNot)
+{
+    struct Case {
+        bool withoutDefault;
+        int32_t resultOfReturn;
+    };
+    for (const Case& c : {Case{false, MModalValue::Ok}, Case{true, MModalValue::Cancel}}) {
+        gui_test::TestWindows test;
+        MWindow window(nullptr, "dialog", "", 1);
+        window.SetFlag(MControlFlag::AutoSaveState, false);
+        MLayoutTop* earlier = new MLayoutTop(&window);
+        // A field that takes the focus first: Return reaches a button only
+        // as the window's default.
+        MControl* field = new MControl(&window, "field");
+        field->SetFlag(MControlFlag::AcceptsInput);
+        field->SetMinimalClientSize({40, 20});
+        earlier->AddControl(field);
+        AddDialogButtons(&window, c.withoutDefault);
+        ASSERT_EQ(window.GetLayoutCount(), 2);
+        EXPECT_NE(dynamic_cast<MLayoutBottom*>(window.GetLayout(0)), nullptr) << "the row arranges first";
+        EXPECT_EQ(window.GetLayout(1), earlier);
+        auto* ok = static_cast<MButton*>(ChildById(window, "buttonok"));
+        auto* cancel = static_cast<MButton*>(ChildById(window, "buttoncancel"));
+        ASSERT_TRUE(ok && cancel);
+        EXPECT_EQ(ok->GetModalValue(), MModalValue::Ok);
+        EXPECT_EQ(cancel->GetModalValue(), MModalValue::Cancel);
+        EXPECT_GE(ok->GetMinimalClientSize().y, 24);
+        EXPECT_EQ(cancel->GetMinimalClientSize().y, 0) << "only OK has the height floor";
+        EXPECT_EQ(ok->HasFlag(MControlFlag::Default), !c.withoutDefault);
+        EXPECT_EQ(cancel->HasFlag(MControlFlag::Default), !c.withoutDefault);
+        EXPECT_EQ(ok->GetContent().Get().pictureKind, MContentData::PictureStdIcon);
+        EXPECT_EQ(ok->GetContent().Get().pictureId, 49);
+        EXPECT_EQ(cancel->GetContent().Get().pictureId, 50);
+
+        gui_test::DuringModalRun script([&] { gui_test::QueueKeyPress(test.system, &window, kKeyReturn); });
+        EXPECT_EQ(window.ShowModal(nullptr), c.resultOfReturn) << c.withoutDefault;
+        EXPECT_EQ(window.GetFocusedControl(), field);
+    }
+}
+
+TEST(ControlBuilders, CloseRow)
+{
+    gui_test::TestWindows test;
+    MWindow window(nullptr, "tool", "", 1);
+    MCloseButtonLayout record;
+    AddCloseButtonLayout(record, &window);
+    ASSERT_TRUE(record.layout && record.button);
+    EXPECT_EQ(record.button->GetId(), MString("closebutton"));
+    EXPECT_EQ(Text(record.button->GetContent().GetText()), "Close");
+    EXPECT_EQ(record.button->GetModalValue(), MModalValue::Cancel);
+    EXPECT_TRUE(record.button->HasFlag(MControlFlag::Default));
+    EXPECT_EQ(record.button->GetOwningLayout(), record.layout);
+}
+
+TEST(ControlBuilders, LabeledControlsFillOneGridRowByRow)
+{
+    gui_test::TestWindows test;
+    MWindow window(nullptr, "settings", "", 1);
+    MControl* gain = new MControl(&window, "Gain");
+    MControl* mix = new MControl(&window, "Mix");
+    MLabel* gainLabel = CreateLabeledControl(&window, "Gain", gain);
+    MLabel* mixLabel = CreateLabeledControl(&window, "Mix", mix);
+    ASSERT_EQ(window.GetLayoutCount(), 1) << "one grid for both";
+    auto* grid = dynamic_cast<MLayoutGrid*>(window.GetLayout(0));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetColumns(), 2);
+    ASSERT_EQ(grid->GetRows(), 2);
+    EXPECT_EQ(grid->GetCell(0, 0), gainLabel);
+    EXPECT_EQ(grid->GetCell(1, 0), gain);
+    EXPECT_EQ(grid->GetCell(0, 1), mixLabel);
+    EXPECT_EQ(grid->GetCell(1, 1), mix);
+    EXPECT_EQ(gainLabel->GetId(), MString("GainLabel"));
+    EXPECT_EQ(Text(gainLabel->GetContent().GetText()), "Gain");
+    EXPECT_EQ(gainLabel->GetLayoutRatio(), (MVector2DT<int>{0, 0}));
+    EXPECT_EQ(gain->GetLayoutRatio().x, 100);
+    gain->SetEnabled(false);
+    EXPECT_FALSE(gainLabel->IsEnabled()) << "the label follows its control";
+    mix->SetVisible(false);
+    EXPECT_FALSE(mixLabel->IsVisible());
+}
+
+TEST(ControlBuilders, ForEachOnLists)
+{
+    gui_test::TestWindows test;
+    MWindow window(nullptr, "w", "", 1);
+    MPointerList<MControl> list;
+    for (const char* id : {"a", "b", "c"})
+        list.Add(new MControl(&window, id));
+    ForEachControlSetEnabled(list, false);
+    for (int32_t i = 0; i < list.GetCount(); ++i)
+        EXPECT_FALSE(list[i]->IsEnabled());
+    ForEachControlSetEnabled(list, true);
+    for (int32_t i = 0; i < list.GetCount(); ++i)
+        EXPECT_TRUE(list[i]->IsEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// List-box and tree-control definitions read from the XML GUI dialect.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "gui/MControlXmlLoader.h"
+#include "gui/MMenu.h"
+#include "gui/controls/MListControls.h"
+#include "io/MXMLItem.h"
+#include "tests/io/XMLTestSupport.h"
+#include "tests/gui/controls/TextTestSupport.h"
+#include "tests/support/gui/TestWindows.h"
+
+namespace {
+
+// Builds the one control of the description under a root.
+struct ListDefinition {
+    gui_test::TestWindows test;
+    MXMLItem element;
+    MControl root{nullptr, "root"};
+
+    template <class T>
+    T* Load(const std::string& xml)
+    {
+        EXPECT_TRUE(LoadText(element, "<ui>" + xml + "</ui>"));
+        MControl::LoadChildrenFromXml(&root, element, false);
+        return root.GetChildCount() == 1 ? dynamic_cast<T*>(root.GetChild(0)) : nullptr;
+    }
+};
+
+TEST(ListBoxDefinition, ItemAttributes)
+{
+    struct Case {
+        const char* item;
+        int32_t check;
+        bool enabled, hasCheckBox, selected;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"<item/>", 0, true, true, false, ""},
+        {"<item text=\"One\" check=\"6\"/>", 2, true, true, false, "One"},
+        {"<item check=\"1\" enabled=\"0\" hascheckbox=\"0\"/>", 1, false, false, false, ""},
+        {"<item selected=\"1\"/>", 0, true, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        ListDefinition d;
+        MListBox* list = d.Load<MListBox>(std::string("<listbox>") + c.item + "</listbox>");
+        ASSERT_NE(list, nullptr) << c.item;
+        ASSERT_EQ(list->GetItemCount(), 1) << c.item;
+        const MListBoxItem* item = list->GetItem(0);
+        EXPECT_EQ(item->GetCheckState(), c.check) << c.item;
+        EXPECT_EQ(item->IsEnabled(), c.enabled) << c.item;
+        EXPECT_EQ((item->flags & kListItemHasCheckBox) != 0, c.hasCheckBox) << c.item;
+        EXPECT_EQ(item->IsSelected(), c.selected) << c.item;
+        EXPECT_EQ(gui_test::Utf8(item->content.GetText()), c.text) << c.item;
+    }
+}
+
+TEST(ListBoxDefinition, ListAttributesAfterTheEntries)
+{
+    ListDefinition d;
+    MListBox* list = d.Load<MListBox>("<listbox selected=\"1\" checkboxes=\"1\" multiselect=\"1\" columncount=\"3\">"
+                                      "<item text=\"a\"/><other/><item text=\"b\"/></listbox>");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(list->GetSelected(), 1);
+    EXPECT_FALSE(list->GetItem(0)->IsSelected());
+    EXPECT_TRUE(list->GetItem(1)->IsSelected());
+    EXPECT_TRUE(list->HasCheckBoxes());
+    EXPECT_TRUE(list->GetAttributes().multiSelect);
+    EXPECT_EQ(list->GetAttributes().columnCount, 3);
+}
+
+TEST(ListBoxDefinition, ASelectionOutsideTheListSelectsNothing)
+{
+    ListDefinition d;
+    MListBox* list = d.Load<MListBox>("<listbox selected=\"5\"><item/></listbox>");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetSelected(), -1);
+    EXPECT_FALSE(list->GetItem(0)->IsSelected());
+}
+
+// The tree of the example: a root "All" with two branches, the first open
+// with two leaves of which the second is selected.
+const char* const kTreeExample = "<treecontrol showroot=\"1\"><item text=\"All\">"
+                                 "<item text=\"A\" open=\"1\"><item text=\"A1\"/><item text=\"A2\" selected=\"1\"/></item>"
+                                 "<item text=\"B\" open=\"0\"/></item></treecontrol>";
+
+TEST(TreeControlDefinition, ItemsNestUnderTheRootWithLinksAndDepths)
+{
+    ListDefinition d;
+    MTreeControl* tree = d.Load<MTreeControl>(kTreeExample);
+    ASSERT_NE(tree, nullptr);
+    MTreeControlItem* root = tree->GetRoot();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(gui_test::Utf8(root->content.GetText()), "All");
+    EXPECT_TRUE(tree->IsShowingRoot());
+    ASSERT_EQ(root->GetChildCount(), 2);
+    MTreeControlItem* a = root->GetChild(0);
+    MTreeControlItem* b = root->GetChild(1);
+    EXPECT_EQ(a->next, b);
+    EXPECT_EQ(b->previous, a);
+    EXPECT_EQ(a->previous, nullptr);
+    EXPECT_EQ(b->parent, root);
+    ASSERT_EQ(a->GetChildCount(), 2);
+    EXPECT_EQ(a->GetChild(1)->depth, 2);
+    EXPECT_TRUE(a->IsOpen());
+    EXPECT_FALSE(b->IsOpen());
+    EXPECT_EQ(tree->GetSelectedItem(), a->GetChild(1));
+    EXPECT_TRUE(a->GetChild(1)->IsSelected());
+}
+
+TEST(TreeControlDefinition, TheTreeOpenAttributeOverridesTheItems)
+{
+    struct Case {
+        const char* open;
+        bool expected;
+    };
+    for (const Case& c : {Case{"0", false}, Case{"1", true}}) {
+        ListDefinition d;
+        std::string xml = kTreeExample;
+        xml.insert(std::string("<treecontrol").size(), std::string(" open=\"") + c.open + "\"");
+        MTreeControl* tree = d.Load<MTreeControl>(xml);
+        ASSERT_NE(tree, nullptr);
+        MTreeControlItem* root = tree->GetRoot();
+        EXPECT_TRUE(root->IsOpen()) << "the root's own flag is left alone";
+        for (int32_t i = 0; i < 2; ++i)
+            EXPECT_EQ(root->GetChild(i)->IsOpen(), c.expected) << c.open;
+        EXPECT_EQ(root->GetChild(0)->GetChild(0)->IsOpen(), c.expected) << c.open;
+    }
+}
+
+TEST(TreeControlDefinition, TheLastSelectedItemInDocumentOrderWins)
+{
+    ListDefinition d;
+    MTreeControl* tree = d.Load<MTreeControl>("<treecontrol><item><item text=\"x\" selected=\"1\"><item text=\"y\" "
+                                              "selected=\"1\"/></item><item text=\"z\"/></item></treecontrol>");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(tree->GetSelectedItem(), nullptr);
+    EXPECT_EQ(gui_test::Utf8(tree->GetSelectedItem()->content.GetText()), "y");
+    EXPECT_FALSE(tree->GetRoot()->GetChild(0)->IsSelected());
+}
+
+TEST(TreeControlDefinition, ATreeWithoutItemsHasAnEmptyRoot)
+{
+    ListDefinition d;
+    MTreeControl* tree = d.Load<MTreeControl>("<treecontrol showroot=\"1\"/>");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(tree->GetRoot(), nullptr);
+    EXPECT_EQ(tree->GetRoot()->GetChildCount(), 0);
+    EXPECT_EQ(tree->GetRoot()->flags, 52);
+    EXPECT_EQ(tree->GetSelectedItem(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MenuDefinition, EntriesIdsAndSubmenus)
+{
+    gui_test::TestWindows test;
+    MXMLItem element;
+    ASSERT_TRUE(LoadText(element, "<menu columncount=\"2\"><item/><item text=\"Open\" icon=\"load\" id=\"7\"/>"
+                                  "<item text=\"More\" id=\"9\"><item text=\"Inner\" id=\"3\"/></item></menu>"));
+    MMenu menu(nullptr, "m");
+    menu.LoadFromXml(element);
+    ASSERT_EQ(menu.GetItemCount(), 3);
+    EXPECT_EQ(menu.GetColumnCount(), 2);
+    MMenuItem* plain = menu.GetItems()[0];
+    EXPECT_EQ(plain->id, 0);
+    EXPECT_EQ(plain->GetSubmenu(), nullptr);
+    EXPECT_EQ(menu.GetItemId(1), 7);
+    MMenuItem* more = menu.GetItems()[2];
+    EXPECT_EQ(more->id, 9);
+    MMenu* submenu = dynamic_cast<MMenu*>(more->GetSubmenu());
+    ASSERT_NE(submenu, nullptr);
+    ASSERT_EQ(submenu->GetItemCount(), 1);
+    EXPECT_EQ(submenu->GetItemId(0), 3);
+}
+
+TEST(MenuDefinition, ASeparatorNeedsAnEntryBeforeIt)
+{
+    gui_test::TestWindows test;
+    MMenu menu(nullptr, "m");
+    menu.AddSeparator();
+    EXPECT_EQ(menu.GetItemCount(), 0);
+    menu.AddItem(new MMenuItem("a", -1, 1));
+    menu.AddSeparator();
+    ASSERT_EQ(menu.GetItemCount(), 2);
+    EXPECT_FALSE(menu.IsItemEnabled(1));
+    EXPECT_EQ(menu.GetItemId(1), 0);
+    EXPECT_FALSE(menu.Choose(1));
+}
+
+TEST(MenuBarDefinition, EntriesWithContentAndSubmenus)
+{
+    ListDefinition d;
+    MMenuBar* bar = d.Load<MMenuBar>("<menubar><item text=\"File\"><item text=\"Open\" id=\"1\"/>"
+                                     "<item text=\"Save\" id=\"2\"/></item><item text=\"Help\"/></menubar>");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetControlType(), 21);
+    EXPECT_EQ(bar->GetLayoutRatio().y, 0);
+    ASSERT_EQ(bar->GetItemCount(), 2);
+    EXPECT_EQ(gui_test::Utf8(bar->GetItem(0)->content.GetText()), "File");
+    ASSERT_NE(bar->GetItem(0)->submenu, nullptr);
+    EXPECT_EQ(bar->GetItem(0)->submenu->GetItemCount(), 2);
+    EXPECT_EQ(bar->GetItem(1)->submenu, nullptr);
+    EXPECT_EQ(bar->GetOpenMenu(), -1);
+}
+
+} // namespace

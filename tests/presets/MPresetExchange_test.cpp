@@ -1,0 +1,181 @@
+// The online preset exchange against a loopback Python server: deflated and
+// plain offers, empty, nameless, oversized and stalled replies, and a send
+// that is not answered "OK".
+#include "PresetTestSupport.h"
+
+#include "core/MException.h"
+#include "presets/MPresetExchange.h"
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <sys/wait.h>
+
+using namespace presettest;
+
+namespace {
+
+const char* const kLocalFile =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Testpresets ExchangeIndex=\"4\">"
+    "<preset name=\"Mine\" value=\"local\"/><preset name=\"My preset\" value=\"unsent\"/>"
+    "<Directory Name=\"Empty\"/></Testpresets>\n";
+
+// One server for the whole suite; each test picks its replies by the path.
+class PresetExchangeTest : public ::testing::Test {
+protected:
+    static inline TemporaryFolder* serverFolder = nullptr;
+    static inline pid_t server = -1;
+    static inline std::string port;
+
+    static void SetUpTestSuite()
+    {
+        serverFolder = new TemporaryFolder;
+        const std::string portFile = serverFolder->Path("port");
+        const std::string logFile = serverFolder->Path("log");
+        // The system's interpreter: a version manager's shim takes seconds to start.
+        const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+        server = fork();
+        if (server == 0) {
+            execlp(python, python, KESTRUNE_EXCHANGE_SERVER, portFile.c_str(), logFile.c_str(),
+                static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 1000 && port.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            port = ReadFile(portFile);
+        }
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+        delete serverFolder;
+    }
+
+    TemporaryFolder folder;
+    OwnedManager m{folder.root};
+
+    std::string PresetsPath() const { return folder.Path("Testpresets.xml"); }
+
+    void Start(const char* mode)
+    {
+        ASSERT_FALSE(port.empty()) << "the exchange server did not start";
+        m.manager.SetExchangeAddress(
+            FromUTF8("http://127.0.0.1:" + port + "/" + mode + "/monlinepresetexchange.php"));
+        m.manager.SetExchangeTimeout(1500);
+        WriteFile(PresetsPath(), kLocalFile);
+        WriteFile(serverFolder->Path("log"), "");
+    }
+
+    int32_t Exchange() { return PerformOnlinePresetExchange(m.manager, m.manager.GetExchangeAddress(), nullptr); }
+    std::string Log() const { return ReadFile(serverFolder->Path("log")); }
+};
+
+TEST_F(PresetExchangeTest, OffersAreMergedAndUnexchangedPresetsSent)
+{
+    for (const char* mode : {"deflated", "plain"}) {
+        SCOPED_TRACE(mode);
+        Start(mode);
+        EXPECT_EQ(Exchange(), 2); // "Old" is below the known index; "Mine" exists
+        m.manager.LoadPresets(false, nullptr);
+        MXMLItem& root = m.manager.GetPresets();
+        EXPECT_EQ(Text(root.GetAttribute("ExchangeIndex", "")), "5");
+        EXPECT_TRUE(root.FindAttribute("LastOnlineExchange"));
+        MPresetList list;
+        CollectPresetList(root, list, false);
+        std::vector<std::string> names;
+        for (MXMLItem* preset : list)
+            names.push_back(Text(preset->GetAttribute("name", "")) + ":" + Text(preset->GetAttribute("ExchangeIndex", "")));
+        EXPECT_EQ(names, (std::vector<std::string>{"Mine:0", "My preset:0", "Fresh:5", "Inside:5"}));
+        MXMLItem settings;
+        m.manager.DecodePresetSettings(*list[0], settings);
+        EXPECT_EQ(Text(settings.GetAttribute("value", "")), "local");
+        const std::string log = Log();
+        EXPECT_EQ(log.rfind("receive Test\nsend Test ", 0), 0u) << log;
+        EXPECT_NE(log.find("name=\"Mine\""), std::string::npos);
+        EXPECT_EQ(log.find("My preset"), std::string::npos);
+        // A folder with a name is sent even when nothing is left in it.
+        EXPECT_NE(log.find("Name=\"Empty\""), std::string::npos);
+    }
+}
+
+TEST_F(PresetExchangeTest, RepliesThatFailLeaveTheFileAsItWas)
+{
+    struct Case {
+        const char* mode;
+        const char* message; // null: any
+        bool stampsTheAttempt;
+    };
+    const Case cases[] = {
+        {"empty", "Could not access the preset exchange server.", true},
+        {"nameless", "Could not find required attribute (name).", false},
+        {"oversized", nullptr, false},
+        {"stalled", nullptr, false},
+        {"busy", "Busy", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Start(c.mode);
+        const auto start = std::chrono::steady_clock::now();
+        const MException thrown = Thrown([&] { Exchange(); });
+        if (c.message) {
+            EXPECT_EQ(Text(thrown.GetMessage()), c.message);
+        }
+        // The stalled server sleeps 5 s; the exchange gives up at its time-out.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+        const std::string file = ReadFile(PresetsPath());
+        if (c.stampsTheAttempt) {
+            EXPECT_NE(file.find("LastOnlineExchange"), std::string::npos);
+            EXPECT_EQ(file.find("ExchangeIndex=\"0\""), std::string::npos);
+        } else {
+            EXPECT_EQ(file, kLocalFile);
+        }
+    }
+}
+
+TEST_F(PresetExchangeTest, LoadPresetsRunsADueExchangeAndReloads)
+{
+    Start("deflated");
+    m.manager.LoadPresets(true, nullptr);
+    MPresetList list;
+    CollectPresetList(m.manager.GetPresets(), list, false);
+    EXPECT_EQ(list.GetCount(), 4);
+    // Not due again within the interval: no second request.
+    m.manager.LoadPresets(true, nullptr);
+    const std::string log = Log();
+    EXPECT_EQ(log.find("receive", 1), std::string::npos);
+}
+
+TEST_F(PresetExchangeTest, ACancelBeforeTheSendWritesNothing)
+{
+    struct CancellingView : MPresetViewPort {
+        std::vector<int32_t> stages;
+        void ExchangeProgress(int32_t stage, const MString&) override
+        {
+            stages.push_back(stage);
+            if (stage == 4)
+                MThrow("Processing has been cancelled.");
+        }
+    } view;
+    Start("deflated");
+    m.manager.SetViewPort(&view);
+    EXPECT_EQ(Text(Thrown([&] { Exchange(); }).GetMessage()), "Processing has been cancelled.");
+    EXPECT_EQ(view.stages, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(ReadFile(PresetsPath()), kLocalFile);
+    EXPECT_EQ(Log(), "receive Test\n");
+}
+
+TEST_F(PresetExchangeTest, AnUnreadablePresetsFileStopsTheExchangeBeforeSending)
+{
+    Start("deflated");
+    std::remove(PresetsPath().c_str());
+    WriteFile(PresetsPath(), "<Testpresets><preset");
+    EXPECT_THROW(Exchange(), MException);
+    EXPECT_EQ(Log(), "receive Test\n");
+}
+
+}  // namespace

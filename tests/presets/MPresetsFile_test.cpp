@@ -1,0 +1,262 @@
+// The presets file: the stamp, reading that never empties or overwrites a
+// file it could not read, safe writing, compression and the lock between
+// managers and processes.
+#include "PresetTestSupport.h"
+
+#include "core/MException.h"
+#include "core/MDateTime.h"
+#include "presets/MPresetsFile.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <cstdio>
+#include <set>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+using namespace presettest;
+
+namespace {
+
+class PresetsFileTest : public ::testing::Test {
+protected:
+    TemporaryFolder folder;
+    std::string PresetsPath(const char* name = "Test") const { return folder.Path(std::string(name) + "presets.xml"); }
+};
+
+// Runs a shell command; its exit status.
+int RunShell(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(PresetsFileTest, AddedPresetsMakeAFileThatXmllintAndZlibRead)
+{
+    OwnedManager a(folder.root);
+    a.owner.value = "first <&> value";
+    ASSERT_TRUE(a.manager.AddPreset("One"));
+    a.owner.value = "second";
+    ASSERT_TRUE(a.manager.AddPreset(FromUTF8("Two\x01 \xEF\xBF\xBF")));
+
+    EXPECT_EQ(RunShell("xmllint --noout " + PresetsPath() + " 2>/dev/null"), 0);
+    // The compressed text is the hexadecimal of a zlib stream of the whole
+    // preset element, as Python's zlib reads it.
+    const std::string script = folder.Path("inflate.py");
+    WriteFile(script,
+        "import sys, zlib, xml.etree.ElementTree as ET\n"
+        "root = ET.parse(sys.argv[1]).getroot()\n"
+        "for p in root.iter('preset'):\n"
+        "    assert p.get('compressed') == '1'\n"
+        "    inner = ET.fromstring(zlib.decompress(bytes.fromhex(p.text)))\n"
+        "    print(p.get('name') + '|' + inner.tag + '|' + inner.get('value') + '|' + inner.find('Settings').get('copy'))\n");
+    const std::string out = folder.Path("out.txt");
+    ASSERT_EQ(RunShell("python3 " + script + " " + PresetsPath() + " > " + out), 0);
+    // Characters XML 1.0 cannot carry never reach the file.
+    EXPECT_EQ(ReadFile(out), "One|preset|first <&> value|first <&> value\nTwo |preset|second|second\n");
+}
+
+TEST_F(PresetsFileTest, CompressionKeepsTheActingAttributesOutside)
+{
+    WriteFile(PresetsPath(),
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Testpresets><Directory Name=\"F\" SharedAttribute0=\"folder\">"
+        "<preset name=\"P\" info=\"i\" Favourite=\"1\" ExchangeIndex=\"3\" SharedAttribute1=\"own\" Probability=\"7\" value=\"v\"/>"
+        "</Directory></Testpresets>\n");
+    OwnedManager a(folder.root);
+    a.manager.LoadPresets(false, nullptr);
+    MXMLItem* preset = a.manager.GetPresets().GetSubItem(0)->GetSubItem(0);
+    EXPECT_EQ(Text(preset->GetAttribute("compressed", "")), "1");
+    for (const char* name : {"Favourite", "ExchangeIndex", "SharedAttribute1", "Probability", "name", "info"})
+        EXPECT_TRUE(preset->FindAttribute(name)) << name;
+    EXPECT_FALSE(preset->FindAttribute("value"));
+    MXMLItem inner;
+    a.manager.DecodePresetSettings(*preset, inner);
+    EXPECT_EQ(Text(inner.GetAttribute("value", "")), "v");
+    EXPECT_FALSE(inner.FindAttribute("Favourite"));
+    // The file was rewritten once, compressed.
+    EXPECT_NE(ReadFile(PresetsPath()).find("compressed=\"1\""), std::string::npos);
+}
+
+TEST_F(PresetsFileTest, NamelessPresetWithContentStopsCompressionAndEmptyOneGoes)
+{
+    MXMLItem root;
+    root.AddSubItem("preset");  // empty: removed
+    root.AddSubItem("preset")->SetAttribute("name", "A");
+    EXPECT_EQ(CompressPresets(root), 1);
+    EXPECT_EQ(root.GetSubItemCount(), 1);
+
+    MXMLItem stopped;
+    stopped.AddSubItem("preset")->SetAttribute("value", "1");
+    stopped.AddSubItem("preset")->SetAttribute("name", "B");
+    EXPECT_EQ(CompressPresets(stopped), 0);
+    EXPECT_FALSE(stopped.GetSubItem(1)->FindAttribute("compressed"));
+}
+
+TEST_F(PresetsFileTest, TwoManagersOnOneFileSeeEachOthersChanges)
+{
+    OwnedManager a(folder.root);
+    OwnedManager b(folder.root);
+    a.owner.value = "a";
+    b.owner.value = "b";
+    ASSERT_TRUE(a.manager.AddPreset("From A"));
+    ASSERT_TRUE(b.manager.AddPreset("From B"));
+    // Same size, same second: the nanosecond time and the inode still tell.
+    ASSERT_TRUE(a.manager.AddPreset("From C"));
+    b.manager.LoadPresets(false, nullptr);
+    MPresetList list;
+    CollectPresetList(b.manager.GetPresets(), list, false);
+    ASSERT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(Text(list[2]->GetAttribute("name", "")), "From C");
+}
+
+TEST_F(PresetsFileTest, ARewriteOfTheSameSizeWithinTheSecondIsSeen)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Testpresets><preset name=\"";
+    WriteFile(PresetsPath(), head + "AAAA\" compressed=\"1\"/></Testpresets>\n");
+    OwnedManager a(folder.root);
+    a.manager.LoadPresets(false, nullptr);
+    struct stat before {};
+    ::stat(PresetsPath().c_str(), &before);
+    // Rewritten in place (same inode, same size); the time is set back to the
+    // same second with another nanosecond part.
+    WriteFile(PresetsPath(), head + "BBBB\" compressed=\"1\"/></Testpresets>\n");
+    timespec times[2] = {before.st_atim, before.st_mtim};
+    times[1].tv_nsec = (before.st_mtim.tv_nsec + 1) % 1000000000;
+    ASSERT_EQ(utimensat(AT_FDCWD, PresetsPath().c_str(), times, 0), 0);
+    a.manager.LoadPresets(false, nullptr);
+    EXPECT_EQ(Text(a.manager.GetPresets().GetSubItem(0)->GetAttribute("name", "")), "BBBB");
+}
+
+TEST_F(PresetsFileTest, AFileThatDoesNotParseIsMovedAsideAndReported)
+{
+    struct View : MPresetViewPort {
+        std::string movedTo;
+        int reports = 0;
+        void ReportDamagedFile(const MString&, const MString& moved, const MString&) override
+        {
+            ++reports;
+            movedTo = Text(moved);
+        }
+    } view;
+    OwnedManager a(folder.root);
+    a.manager.SetViewPort(&view);
+    ASSERT_TRUE(a.manager.AddPreset("Kept"));
+    const std::string damaged = "<?xml version=\"1.0\"?>\n<Testpresets><preset name=\"x\"";
+    WriteFile(PresetsPath(), damaged);
+    a.manager.LoadPresets(false, nullptr);
+    EXPECT_EQ(view.reports, 1);
+    EXPECT_EQ(view.movedTo, PresetsPath() + ".damaged-1");
+    EXPECT_EQ(ReadFile(view.movedTo), damaged);
+    // The document in memory is not emptied; the next save writes it anew
+    // and the damaged file stays untouched.
+    EXPECT_EQ(a.manager.GetPresets().GetSubItemCount(), 1);
+    ASSERT_TRUE(a.manager.AddPreset("Next"));
+    EXPECT_EQ(ReadFile(view.movedTo), damaged);
+    EXPECT_EQ(RunShell("xmllint --noout " + PresetsPath()), 0);
+}
+
+TEST_F(PresetsFileTest, AnUnreadableFileIsNeverReplaced)
+{
+    // A folder where the file should be cannot be read as a file.
+    ASSERT_EQ(mkdir(PresetsPath().c_str(), 0755), 0);
+    OwnedManager a(folder.root);
+    EXPECT_THROW(a.manager.AddPreset("Lost"), MException);
+    struct stat status {};
+    ASSERT_EQ(::stat(PresetsPath().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+}
+
+TEST_F(PresetsFileTest, AFailingWriteLeavesTheOldFileIntact)
+{
+    OwnedManager a(folder.root);
+    ASSERT_TRUE(a.manager.AddPreset("Old"));
+    const std::string old = ReadFile(PresetsPath());
+    // Settings that do not compress: the new file outgrows the limit below.
+    uint32_t state = 12345;
+    a.owner.value.clear();
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 1103515245u + 12345u;
+        a.owner.value += char('a' + (state >> 16) % 26);
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A file size limit makes the write fail part way.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        bool threw = false;
+        try {
+            a.manager.AddPreset("New");
+        } catch (const MException&) {
+            threw = true;
+        }
+        _exit(threw ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(PresetsPath()), old);
+}
+
+TEST_F(PresetsFileTest, TwoProcessesAddingAHundredPresetsEachLoseNone)
+{
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            int failures = 0;
+            OwnedManager m(folder.root);
+            for (int i = 0; i < 100; ++i) {
+                try {
+                    m.manager.AddPreset(MString::Format("P%d-%d", c, i));
+                } catch (...) {
+                    ++failures;
+                }
+            }
+            _exit(failures);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    OwnedManager reader(folder.root);
+    reader.manager.LoadPresets(false, nullptr);
+    std::set<std::string> names;
+    for (MXMLItem* preset : reader.manager.GetPresets().GetSubItems())
+        names.insert(Text(preset->GetAttribute("name", "")));
+    EXPECT_EQ(names.size(), 200u);
+}
+
+TEST_F(PresetsFileTest, ANewNameDropsDocumentAndCurrentPreset)
+{
+    OwnedManager a(folder.root);
+    ASSERT_TRUE(a.manager.AddPreset("Only in Test"));
+    ASSERT_TRUE(a.manager.LoadNeighbourPreset(nullptr, 1));
+    EXPECT_EQ(Text(a.manager.GetCurrentPreset().id), "Only in Test");
+    a.manager.Initialize(&a.owner, "Other", nullptr);
+    EXPECT_TRUE(a.manager.GetCurrentPreset().id.IsEmpty());
+    EXPECT_EQ(a.manager.GetPresets().GetSubItemCount(), 0);
+    ASSERT_TRUE(a.manager.AddPreset("In Other"));
+    EXPECT_EQ(a.manager.GetPresets().GetSubItemCount(), 1);
+    EXPECT_EQ(ReadFile(PresetsPath("Other")).find("Only in Test"), std::string::npos);
+}
+
+TEST_F(PresetsFileTest, CompareFileTimeOrdersToTheMicrosecond)
+{
+    MDateTime a;
+    MDateTime b;
+    b.time.microseconds = 1;
+    EXPECT_EQ(CompareFileTime(a, b), -1);
+    EXPECT_EQ(CompareFileTime(b, a), 1);
+    EXPECT_EQ(CompareFileTime(a, a), 0);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#pragma once
+// A test owner on a temporary data folder: its settings are one attribute
+// ("value") and one sub-element, and it can be told to refuse or to fail.
+
+#include "core/MBuffer.h"
+#include "core/MException.h"
+#include "core/MString.h"
+#include "io/MXMLItem.h"
+#include "presets/MPresetManagerT.h"
+#include "tests/io/FileTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <ftw.h>
+#include <unistd.h>
+
+namespace presettest {
+
+using ::FromUTF8;
+using ::Text;
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// A mkdtemp folder removed with everything in it.
+class TemporaryFolder {
+public:
+    TemporaryFolder()
+    {
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/kestrune-presets-XXXXXX";
+        if (mkdtemp(pattern.data()))
+            root = pattern;
+    }
+    ~TemporaryFolder()
+    {
+        nftw(
+            root.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    }
+    std::string Path(const std::string& name) const { return root + "/" + name; }
+
+    std::string root;
+};
+
+struct TestOwner {
+    std::string folder;
+    std::string value = "0";
+    bool refuse = false;
+    bool declineSave = false;
+    bool throwOnSave = false;
+    int loads = 0;
+    int postProcessed = 0;
+    std::string lastLoaded; // the "value" of the last element handed over
+    std::string lastSharedAttribute0;
+    bool lastHadActivePresetEdit = false;
+};
+
+}  // namespace presettest
+
+template <>
+struct MPresetOwnerTraits<presettest::TestOwner> {
+    static bool SavePreset(presettest::TestOwner& owner, MXMLItem& preset, int32_t, MControl*, bool)
+    {
+        if (owner.throwOnSave)
+            MThrow("The owner failed.");
+        if (owner.declineSave)
+            return false;
+        preset.SetAttribute("value", presettest::FromUTF8(owner.value));
+        preset.GetOrCreateSubItem("Settings")->SetAttribute("copy", presettest::FromUTF8(owner.value));
+        return true;
+    }
+    static bool LoadPreset(presettest::TestOwner& owner, MXMLItem& settings, MControl*)
+    {
+        ++owner.loads;
+        owner.lastLoaded = presettest::Text(settings.GetAttribute("value", MString()));
+        owner.lastSharedAttribute0 = presettest::Text(settings.GetAttribute("SharedAttribute0", MString()));
+        MXMLItem* active = settings.FindFirstSubItem("ActivePreset");
+        owner.lastHadActivePresetEdit = active && active->GetAttribute("Edit", MString()) == "1";
+        if (owner.refuse)
+            return false;
+        owner.value = owner.lastLoaded;
+        return true;
+    }
+    static void PostProcessRandomSettings(presettest::TestOwner& owner) { ++owner.postProcessed; }
+    static MString GetDataFilePath(presettest::TestOwner& owner, const MString& fileName)
+    {
+        return presettest::FromUTF8(owner.folder + "/" + presettest::Text(fileName));
+    }
+};
+
+namespace presettest {
+
+using TestManager = MPresetManagerT<TestOwner>;
+
+// An owner with its manager named "Test" on the folder.
+struct OwnedManager {
+    explicit OwnedManager(const std::string& folder, const char* name = "Test")
+    {
+        owner.folder = folder;
+        manager.Initialize(&owner, name, nullptr);
+    }
+    TestOwner owner;
+    TestManager manager;
+};
+
+}  // namespace presettest
