@@ -173,11 +173,7 @@ struct InputWindow {
     }
     void Run()
     {
-        for (const OffscreenInput& input : script)
-            test.system.GetDisplay().PostInput(input);
-        script.clear();
-        test.system.ProcessEvents(&window);
-        MGetGlobalEventProcessor()->ProcessEvents(); // the posted click events
+        test.Deliver(script, &window);
     }
     std::string Focus() { return window.GetFocusedControl() ? Utf8(window.GetFocusedControl()->GetId()) : "-"; }
     // The end of the capture chain, "-" for none.

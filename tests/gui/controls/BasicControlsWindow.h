@@ -106,11 +106,7 @@ struct ControlsWindow {
     // Delivers the script, then the posted events (click events, OnChange).
     void Run()
     {
-        for (const OffscreenInput& input : script)
-            test.system.GetDisplay().PostInput(input);
-        script.clear();
-        test.system.ProcessEvents(&window);
-        MGetGlobalEventProcessor()->ProcessEvents();
+        test.Deliver(script, &window);
     }
 };
 

@@ -104,11 +104,7 @@ struct EditWindow {
     }
     void Run()
     {
-        for (const OffscreenInput& input : script)
-            test.system.GetDisplay().PostInput(input);
-        script.clear();
-        test.system.ProcessEvents(&window);
-        MGetGlobalEventProcessor()->ProcessEvents();
+        test.Deliver(script, &window);
     }
     std::string Text() { return gui_test::Utf8(edit->GetText()); }
     std::string Selection()

@@ -122,11 +122,7 @@ struct ScriptedWindow {
     }
     void Run()
     {
-        for (const OffscreenInput& input : script)
-            test.system.GetDisplay().PostInput(input);
-        script.clear();
-        test.system.ProcessEvents(&window);
-        MGetGlobalEventProcessor()->ProcessEvents();
+        test.Deliver(script, &window);
     }
 };
 

@@ -145,11 +145,7 @@ struct ValueWindow {
     }
     void Run()
     {
-        for (const OffscreenInput& input : script)
-            test.system.GetDisplay().PostInput(input);
-        script.clear();
-        test.system.ProcessEvents(&window);
-        MGetGlobalEventProcessor()->ProcessEvents();
+        test.Deliver(script, &window);
     }
     // A message straight to the control, its point in control coordinates.
     static int32_t Send(MControl* control, uint32_t kind, MVector2DT<int> point = {0, 0}, uint8_t modifiers = 0,

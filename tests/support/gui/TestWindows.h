@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/MEvent.h"
 #include "gui/MWindowSystemOffscreen.h"
 #include "gui/MWindows.h"
 #include "tests/support/gui/TestStyle.h"
@@ -66,6 +68,17 @@ struct TestWindows {
     TestStyle style;
     MWindowSystemOffscreen system;
     MWindows windows{&system, &style};
+
+    // Delivers the queued input to the window, then the events the controls
+    // posted on the way (click events, OnChange).
+    void Deliver(std::vector<OffscreenInput>& script, MControl* window)
+    {
+        for (const OffscreenInput& input : script)
+            system.GetDisplay().PostInput(input);
+        script.clear();
+        system.ProcessEvents(window);
+        MGetGlobalEventProcessor()->ProcessEvents();
+    }
 };
 
 }  // namespace gui_test
