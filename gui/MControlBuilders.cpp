@@ -5,7 +5,9 @@
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MKnob.h"
 #include "gui/controls/MStatic.h"
+#include "gui/controls/MTracker.h"
 #include "values/MGUIEnumerations.h"
 
 namespace {
@@ -73,11 +75,21 @@ void AddCloseButtonLayout(MCloseButtonLayout& record, MControl* window)
     record.layout->AddControl(record.button);
 }
 
+namespace {
+
+// The parent's current layout, or a new two-column grid when it has none.
+MLayout* CurrentGridOf(MControl* parent)
+{
+    return parent->GetLayoutCount() > 0 ? parent->GetLayout(parent->GetLayoutCount() - 1)
+                                        : new MLayoutGrid(parent, 2, 0);
+}
+
+}  // namespace
+
 MLabel* CreateLabeledControl(MControl* parent, const MString& text, MControl* control)
 {
     MSynchronizationGuard guard(parent->GetLock(), MERWLock::kWrite);
-    MLayout* grid = parent->GetLayoutCount() > 0 ? parent->GetLayout(parent->GetLayoutCount() - 1)
-                                                 : new MLayoutGrid(parent, 2, 0);
+    MLayout* grid = CurrentGridOf(parent);
     MLabel* label = new MLabel(parent, control->GetId() + "Label", MContent(text));
     label->SetLayoutPlacement(1);
     label->SetLayoutRatio({0, 0});
@@ -86,6 +98,56 @@ MLabel* CreateLabeledControl(MControl* parent, const MString& text, MControl* co
     control->SetCompanion(label);
     grid->AddControl(control);
     return label;
+}
+
+MControl* CreateValueControl(MControl* parent, int32_t kind, const MString& text, const MString& id, MValue* value,
+                             uint8_t flags)
+{
+    switch (kind) {
+    case 0: {
+        MControl* tracker = new MTracker(parent, id, value, flags);
+        CreateLabeledControl(parent, text, tracker);
+        return tracker;
+    }
+    case 1: {
+        MSynchronizationGuard guard(parent->GetLock(), MERWLock::kWrite);
+        MKnob* knob = new MKnob(parent, id, value, flags);
+        knob->SetLabel(MContent(text));
+        MLayout* grid = CurrentGridOf(parent);
+        grid->AddControl(knob);
+        grid->SetControlSpan(knob, 2, 1);
+        return knob;
+    }
+    case 2: {
+        MControl* button = new MValueButton(parent, id, value, flags);
+        CreateLabeledControl(parent, text, button);
+        return button;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+MControl* CreateValueControlOnly(MControl* parent, int32_t kind, const MString& id, MValue* value, uint8_t flags)
+{
+    switch (kind) {
+    case 0:
+        return new MTracker(parent, id, value, flags);
+    case 1:
+    case 2:
+        return new MValueButton(parent, id, value, flags);
+    default:
+        return nullptr;
+    }
+}
+
+MControl* CreateLabeledValueControl(MControl* parent, int32_t kind, const MString& text, const MString& id,
+                                    MValue* value, uint8_t flags)
+{
+    MControl* control = CreateValueControlOnly(parent, kind, id, value, flags);
+    if (control)
+        CreateLabeledControl(parent, text, control);
+    return control;
 }
 
 void ForEachControlSetEnabled(const MPointerList<MControl>& controls, bool enabled)

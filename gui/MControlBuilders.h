@@ -9,6 +9,7 @@
 class MButton;
 class MControl;
 class MLabel;
+class MValue;
 class MLayoutBottom;
 
 // What CreateOkCancelButtons made: the row and its buttons (cancel null
@@ -43,5 +44,17 @@ void AddCloseButtonLayout(MCloseButtonLayout& record, MControl* window);
 // control in the second; the label follows the control's enabling and
 // visibility. The new label.
 MLabel* CreateLabeledControl(MControl* parent, const MString& text, MControl* control);
+
+// The value controls of a settings grid, by kind: 0 a tracker, 1 a knob
+// (its label on the dial, spanning both columns), 2 a value button; the id,
+// value and flags go to the control's constructor. Null for another kind.
+MControl* CreateValueControl(MControl* parent, int32_t kind, const MString& text, const MString& id, MValue* value,
+                             uint8_t flags);
+// As above, with a label in the first column for every kind (1 makes a
+// value button: no knob).
+MControl* CreateLabeledValueControl(MControl* parent, int32_t kind, const MString& text, const MString& id,
+                                    MValue* value, uint8_t flags);
+// The control alone: no label, no layout.
+MControl* CreateValueControlOnly(MControl* parent, int32_t kind, const MString& id, MValue* value, uint8_t flags);
 
 void ForEachControlSetEnabled(const MPointerList<MControl>& controls, bool enabled);

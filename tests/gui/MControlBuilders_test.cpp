@@ -11,11 +11,14 @@
 #include "gui/MLayouts.h"
 #include "gui/MWindow.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MKnob.h"
 #include "gui/controls/MStatic.h"
+#include "gui/controls/MTracker.h"
 #include "tests/gui/ModalScript.h"
 #include "tests/io/StreamTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 #include "values/MGUIEnumerations.h"
+#include "values/MValueNumber.h"
 
 namespace {
 
@@ -149,6 +152,62 @@ TEST(ControlBuilders, ForEachOnLists)
     ForEachControlSetEnabled(list, true);
     for (int32_t i = 0; i < list.GetCount(); ++i)
         EXPECT_TRUE(list[i]->IsEnabled());
+}
+
+TEST(ControlBuilders, ValueControlsByKind)
+{
+    struct Case {
+        const char* what;
+        bool labeled;  // CreateLabeledValueControl instead of CreateValueControl
+        int32_t kind;
+        const char* expectedClass;  // null: nothing made
+        bool separateLabel;
+        int32_t columnSpan;
+    };
+    const Case cases[] = {
+        {"tracker", false, 0, "tracker", true, 1},
+        {"knob, its label on the dial", false, 1, "knob", false, 2},
+        {"value button", false, 2, "valuebutton", true, 1},
+        {"unknown kind", false, 3, nullptr, false, 0},
+        {"labelled tracker", true, 0, "tracker", true, 1},
+        {"labelled kind 1 is a value button", true, 1, "valuebutton", true, 1},
+        {"labelled unknown kind", true, -1, nullptr, false, 0},
+    };
+    for (const Case& c : cases) {
+        gui_test::TestWindows test;
+        MValueInt value(MValueBinding<int>::Own(5), 0, 10);
+        MControl panel(nullptr, "panel");
+        MControl* control = c.labeled ? CreateLabeledValueControl(&panel, c.kind, "Gain", "Gain", &value, 0)
+                                      : CreateValueControl(&panel, c.kind, "Gain", "Gain", &value, 0);
+        if (!c.expectedClass) {
+            EXPECT_EQ(control, nullptr) << c.what;
+            EXPECT_EQ(panel.GetChildCount(), 0) << c.what;
+            continue;
+        }
+        ASSERT_NE(control, nullptr) << c.what;
+        const std::string kind = c.expectedClass;
+        const bool rightClass = kind == "tracker"   ? dynamic_cast<MTracker*>(control) != nullptr
+                                : kind == "knob"    ? dynamic_cast<MKnob*>(control) != nullptr
+                                                    : dynamic_cast<MValueButton*>(control) != nullptr;
+        EXPECT_TRUE(rightClass) << c.what;
+        EXPECT_EQ(control->GetId(), MString("Gain")) << c.what;
+        EXPECT_EQ(ChildById(panel, "GainLabel") != nullptr, c.separateLabel) << c.what;
+        ASSERT_EQ(panel.GetLayoutCount(), 1) << c.what;
+        EXPECT_NE(dynamic_cast<MLayoutGrid*>(panel.GetLayout(0)), nullptr) << c.what;
+        EXPECT_EQ(control->GetColumnSpan() == 2, c.columnSpan == 2) << c.what;
+    }
+}
+
+TEST(ControlBuilders, ValueControlOnlyTakesNoLayout)
+{
+    gui_test::TestWindows test;
+    MValueInt value(MValueBinding<int>::Own(5), 0, 10);
+    MControl panel(nullptr, "panel");
+    EXPECT_NE(dynamic_cast<MTracker*>(CreateValueControlOnly(&panel, 0, "t", &value, 0)), nullptr);
+    EXPECT_NE(dynamic_cast<MValueButton*>(CreateValueControlOnly(&panel, 1, "b", &value, 0)), nullptr);
+    EXPECT_EQ(CreateValueControlOnly(&panel, 7, "x", &value, 0), nullptr);
+    EXPECT_EQ(panel.GetChildCount(), 2);
+    EXPECT_EQ(panel.GetLayoutCount(), 0);
 }
 
 }  // namespace
