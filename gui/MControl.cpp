@@ -45,6 +45,7 @@ constexpr MControlFlag kDefaultOnFlags[] = {
     MControlFlag::FreeChildrenCount,
     MControlFlag::AdaptPassDone,
     MControlFlag::ListSubControlHelp,
+    MControlFlag::UpperCase,
 };
 
 }  // namespace

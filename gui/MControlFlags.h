@@ -91,6 +91,9 @@ enum class MControlFlag : uint8_t {
     // Help and documentation.
     ListSubControlHelp, // the help page lists the visible children's help
     HelpContainer,      // no help of its own: the children's help stands in its place
+    // Texts drawn in capitals while the style's "EnableUpperCase" option is
+    // on too; texts that must keep their case (edits, values) clear it.
+    UpperCase,
     FirstFree,
 };
 

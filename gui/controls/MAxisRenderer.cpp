@@ -394,6 +394,7 @@ MStaticAxis::MStaticAxis(MControl* parent, const MString& id, MAxisRenderer* ren
     SetMinimalClientSize({12, 12});
     SetFlag(MControlFlag::TabStop, false);
     SetFlag(MControlFlag::Transparent, true);
+    SetFlag(MControlFlag::UpperCase, false);
     ApplyStyleDefaults();
 }
 

@@ -158,6 +158,7 @@ MCheckBoxWithInfo::MCheckBoxWithInfo(MControl* parent, const MString& id, const 
     SetContentSTML(content, MStringFormatter::Format("<b>{0}</b><p>{1}", title, description));
     content.Edit().alignment = MAlignment::Left;
     SetContent(content);
+    SetFlag(MControlFlag::UpperCase, false);
 }
 
 // --- Group ----------------------------------------------------------------------------------

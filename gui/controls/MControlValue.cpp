@@ -230,6 +230,7 @@ void MControlValue::Paint(MDrawer* drawer)
         drawer->FillRectangle({inner.x1, inner.y1, edge, inner.y2}, color, MColorOp::Alphablend);
     }
     MLockGuard contentGuard(GetContentLock());
+    const ValueTextCase valueCase(this);
     PaintContent(drawer);
 }
 

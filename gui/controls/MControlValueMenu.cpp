@@ -128,6 +128,7 @@ void MControlValue::ShowGroupedValueWindow(std::vector<MValueStep>& steps)
             for (size_t i = 0; i < plan.steps.size(); ++i) {
                 auto* button = new MButton(row, MString::FromInteger(plan.steps[i]), plan.buttons[i]);
                 button->SetModalValue(kValueMenuModalBase + plan.steps[i]);
+                button->SetFlag(MControlFlag::UpperCase, false);
                 layout->AddControl(button);
             }
         }

@@ -43,6 +43,7 @@ MEdit::MEdit(MControl* parent, const MString& id, const MString& text, bool keyb
     fFlags.Set(kClipboardBit, true);
     SetControlType(MControlType::EnumFromName("edit"));
     SetFlag(MControlFlag::PressRedraw);
+    SetFlag(MControlFlag::UpperCase, false);
     SetLayoutRatio({GetLayoutRatio().x, 0});
     ApplyStyleDefaults();
     // Hidden until the multi-line mode shows them.

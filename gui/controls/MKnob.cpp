@@ -112,6 +112,7 @@ void MKnob::Paint(MDrawer* drawer)
         DrawContent(fLabel, *drawer, {client.x1, client.y1, client.x2, middle});
     }
     PrepareRotatedText();
+    const ValueTextCase valueCase(this);
     DrawContent(fContent, *drawer, {client.x1, middle, client.x2, client.y2});
 }
 

@@ -71,6 +71,7 @@ MStaticMultiLine::MStaticMultiLine(MControl* parent, const MString& id, const MS
 {
     fContent.SetTextLayoutFlags(static_cast<uint8_t>(textFormat & ~MContentData::LayoutSingleLine));
     SetLayoutRatio({100, 100});
+    SetFlag(MControlFlag::UpperCase, false);
 }
 
 // --- Colour box -------------------------------------------------------------------------

@@ -13,6 +13,7 @@ MStaticLink::MStaticLink(MControl* parent, const MString& id, const MString& lin
     : MStatic(parent, id, MContent::FromText(link), false), fLink(link)
 {
     SetFlag(MControlFlag::Transparent, false);
+    SetFlag(MControlFlag::UpperCase, false);
     fContent.Edit().colorIndex = kLinkColorRed;
 }
 
