@@ -6,7 +6,7 @@
 #include "core/MTranslate.h"
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
-#include "gui/controls/MLaidOutPause.h"
+#include "gui/MControlFlagCleared.h"
 #include "gui/controls/MSplitter.h"
 #include "values/MGUIEnumerations.h"
 
@@ -31,7 +31,7 @@ MCollapsableContainer::MCollapsableContainer(MControl* parent, const MString& id
 void MCollapsableContainer::ApplyCollapsed()
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    MLaidOutPause pause(GetWindow());
+    MControlFlagCleared pause(GetWindow(), MControlFlag::LaidOut);
     const bool collapsed = *fCollapsed;
     if (MLayout* holder = fButton->GetOwningLayout())
         holder->RemoveControl(fButton);
@@ -113,7 +113,7 @@ void MCollapsableContainer::OnCollapseClicked(MOnClickParams*)
         fUserToggled = true;
         MVector2DT<int> size = window->GetCurrentSize();
         {
-            MLaidOutPause pause(window);
+            MControlFlagCleared pause(window, MControlFlag::LaidOut);
             ApplyCollapsed();
             if (fResizeWindow && *fCollapsed) {
                 MVector2DT<int> shrink = fWindowSizeDelta;

@@ -6,6 +6,7 @@
 #include "graphics/MColor.h"
 #include "graphics/MDrawer.h"
 #include "gui/MContentDrawing.h"
+#include "gui/MControlFlagCleared.h"
 #include "gui/MControlXmlLoader.h"
 #include "gui/controls/MValueStepList.h"
 #include "io/MXMLItem.h"
@@ -230,7 +231,8 @@ void MControlValue::Paint(MDrawer* drawer)
         drawer->FillRectangle({inner.x1, inner.y1, edge, inner.y2}, color, MColorOp::Alphablend);
     }
     MLockGuard contentGuard(GetContentLock());
-    const ValueTextCase valueCase(this);
+    // Value texts keep their case.
+    const MControlFlagCleared valueCase(this, MControlFlag::UpperCase);
     PaintContent(drawer);
 }
 

@@ -80,24 +80,6 @@ public:
     MControl* GetTextEditor() const { return fTextEditor; }
 
 protected:
-    // Clears the control's upper-case flag while it lives: value texts keep
-    // their case whatever the style does with the control's other texts.
-    class ValueTextCase {
-    public:
-        explicit ValueTextCase(MControl* control)
-            : fControl(control), fUpperCase(control->HasFlag(MControlFlag::UpperCase))
-        {
-            control->SetFlag(MControlFlag::UpperCase, false);
-        }
-        ~ValueTextCase() { fControl->SetFlag(MControlFlag::UpperCase, fUpperCase); }
-        ValueTextCase(const ValueTextCase&) = delete;
-        ValueTextCase& operator=(const ValueTextCase&) = delete;
-
-    private:
-        MControl* fControl;
-        bool fUpperCase;
-    };
-
     // Runs a change to the value: counter + 1, the change, ExecuteOnChange,
     // counter - 1. The change answers whether the value changed.
     template <class Change>

@@ -4,6 +4,7 @@
 
 #include "core/MSynchronizationObject.h"
 #include "gui/MContentDrawing.h"
+#include "gui/MControlFlagCleared.h"
 #include "io/MXMLItem.h"
 
 namespace {
@@ -112,7 +113,8 @@ void MKnob::Paint(MDrawer* drawer)
         DrawContent(fLabel, *drawer, {client.x1, client.y1, client.x2, middle});
     }
     PrepareRotatedText();
-    const ValueTextCase valueCase(this);
+    // Value texts keep their case.
+    const MControlFlagCleared valueCase(this, MControlFlag::UpperCase);
     DrawContent(fContent, *drawer, {client.x1, middle, client.x2, client.y2});
 }
 

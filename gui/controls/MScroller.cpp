@@ -6,6 +6,7 @@
 #include "core/MSynchronizationObject.h"
 #include "core/MTranslate.h"
 #include "gui/MContentDrawing.h"
+#include "gui/MControlFlagCleared.h"
 #include "gui/MLayouts.h"
 #include "gui/MStyle.h"
 #include "gui/MXmlAttributes.h"
@@ -19,23 +20,6 @@ namespace {
 constexpr int32_t kScrollerLayoutSpaceMetric = 6; // "scrollerlayoutspace"
 constexpr int32_t kScrollerLineStep = 16;
 
-// Clears a window's laid-out flag for a scope, putting it back however the
-// scope ends.
-class ScrollerLayoutPause {
-public:
-    explicit ScrollerLayoutPause(MControl* window)
-        : fWindow(window), fLaidOut(window->HasFlag(MControlFlag::LaidOut))
-    {
-        fWindow->SetFlag(MControlFlag::LaidOut, false);
-    }
-    ~ScrollerLayoutPause() { fWindow->SetFlag(MControlFlag::LaidOut, fLaidOut); }
-    ScrollerLayoutPause(const ScrollerLayoutPause&) = delete;
-    ScrollerLayoutPause& operator=(const ScrollerLayoutPause&) = delete;
-
-private:
-    MControl* fWindow;
-    bool fLaidOut;
-};
 
 } // namespace
 
@@ -89,7 +73,7 @@ void MScroller::UpdatePlacement()
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     {
         // Fresh minimal sizes of the scrolled tree at every placement.
-        ScrollerLayoutPause pause(GetWindow());
+        MControlFlagCleared pause(GetWindow(), MControlFlag::LaidOut);
         fContainer->ComputeMinimalSizes();
     }
     MControl::UpdatePlacement();
