@@ -22,6 +22,9 @@ TEST(AxisRendererConcurrency, LabelsAreRefilledWhilePainting)
         for (int32_t round = 0; !stop.load(); ++round) {
             integers.SetRange(0, 5 + round % 20, 1 + round % 3);
             refills.fetch_add(1);
+            // Lets the painter in between refills rather than after a long
+            // run of them.
+            std::this_thread::yield();
         }
     });
     while (refills.load() == 0)
