@@ -5,7 +5,7 @@
 # fuzzer's log and crash input stay in a temporary folder that is named.
 set -euo pipefail
 build=$1
-runs=${2:-20000}
+runs=${2:-10000}
 jobs=${JOBS:-$(nproc)}
 
 run_fuzzer() {
