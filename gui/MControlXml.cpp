@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr uint8_t kShowHelpBit = 8;
-
 struct FlagAttribute {
     const char* name;
     MControlFlag flag;
@@ -86,7 +84,7 @@ void MControl::LoadFromXml(const MXMLItem& element)
     if (const MAttribute* captionType = element.FindAttribute("captiontype"))
         SetCaptionType(MCaptionType::EnumFromName(captionType->value));
     if (!ReadIntAttribute(element, "showhelp", number) || number != 0)
-        SetHelpFlags(GetHelpFlags() | kShowHelpBit);
+        SetHelpFlags(GetHelpFlags() | kShowHelpFlag);
     if (const MAttribute* help = element.FindAttribute("help"))
         SetHelp(help->value);
     ReadFlags(*this, element,
