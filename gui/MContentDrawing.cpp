@@ -449,31 +449,44 @@ bool IsContentWrapping(const MContent& content, MDrawer& drawer)
 
 // --- XML -------------------------------------------------------------------------
 
+namespace {
+
+enum ContentXmlAttribute : int32_t {
+    kContentXmlStml, kContentXmlText, kContentXmlIcon, kContentXmlBitmap, kContentXmlFont,
+    kContentXmlAlignment, kContentXmlBorderX, kContentXmlBorderY, kContentXmlSpacing,
+    kContentXmlAttributeCount
+};
+
+} // namespace
+
 void LoadContentFromXml(MContent& content, const MXMLItem& element)
 {
+    static const MXmlAttributeNames names{"stml", "text", "icon", "bitmap", "font",
+                                          "alignment", "borderx", "bordery", "spacebetweentextandbitmap"};
+    const MXmlFoundAttributes<kContentXmlAttributeCount> found(names, element);
     MContentData& data = content.Edit();
-    if (const MAttribute* stml = element.FindAttribute("stml")) {
+    if (const MAttribute* stml = found[kContentXmlStml]) {
         SetContentSTML(content, stml->value);
     } else {
-        if (const MAttribute* text = element.FindAttribute("text"))
+        if (const MAttribute* text = found[kContentXmlText])
             data.SetText(text->value);
-        if (const MAttribute* icon = element.FindAttribute("icon"))
+        if (const MAttribute* icon = found[kContentXmlIcon])
             data.SetIcon(MStdIcon::EnumFromName(icon->value));
-        else if (const MAttribute* bitmap = element.FindAttribute("bitmap"))
+        else if (const MAttribute* bitmap = found[kContentXmlBitmap])
             data.SetStdBitmap(MStdBitmap::EnumFromName(bitmap->value));
     }
-    if (const MAttribute* font = element.FindAttribute("font"))
+    if (const MAttribute* font = found[kContentXmlFont])
         data.fontId = MStdFont::EnumFromName(font->value);
-    if (const MAttribute* alignment = element.FindAttribute("alignment"))
+    if (const MAttribute* alignment = found[kContentXmlAlignment])
         data.alignment = static_cast<uint8_t>(MAlignment::EnumFromName(alignment->value));
     int32_t value = 0;
-    if (ReadIntAttribute(element, "borderx", value)) {
+    if (found.ReadInt(kContentXmlBorderX, value)) {
         data.borderX = static_cast<int16_t>(value);
         data.contentFlags |= MContentData::BorderXFlag;
     }
-    if (ReadIntAttribute(element, "bordery", value)) {
+    if (found.ReadInt(kContentXmlBorderY, value)) {
         data.borderY = static_cast<int16_t>(value);
         data.contentFlags |= MContentData::BorderYFlag;
     }
-    ReadIntAttribute(element, "spacebetweentextandbitmap", data.spacing);
+    found.ReadInt(kContentXmlSpacing, data.spacing);
 }
