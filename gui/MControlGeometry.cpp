@@ -71,6 +71,14 @@ int32_t MControl::GetPlasticSize(int32_t axis, int32_t outerLength)
 }
 
 // The minimal and the current size computations share their steps.
+// Most sizes come out as they were: a control that is not a window then
+// skips SetSize, which would only take its lock to find nothing to do.
+void MControl::StoreComputedSize(MVector2DT<int> size)
+{
+    if (size != fSize || fWindow == this)
+        SetSize(size);
+}
+
 void MControl::ComputeSizeCommon(bool minimal)
 {
     MStyle& style = RequireStyle(this);
@@ -171,7 +179,7 @@ void MControl::ComputeSizeCommon(bool minimal)
     total = Max(total, style.GetMinimalSize(this));
     MVector2DT<int> size = style.AdjustSize(this, total, 0);
     if (!minimal) {
-        SetSize(Max(size, fSize));
+        StoreComputedSize(Max(size, fSize));
         fMinimalSize = size;
         return;
     }
@@ -202,7 +210,7 @@ void MControl::ComputeSizeCommon(bool minimal)
             if (!(mode & 2))
                 next.y = size.y;
         }
-        SetSize(next);
+        StoreComputedSize(next);
     }
 }
 
