@@ -7,6 +7,7 @@
 #include "core/MSynchronizationObject.h"
 #include "graphics/MAlphaMask.h"
 #include "gui/MControl.h"
+#include "gui/MContentDrawing.h"
 #include "gui/MRects.h"
 #include "gui/MLayout.h"
 #include "gui/MServiceNotImplemented.h"
@@ -522,6 +523,8 @@ void MControl::PrepareWindowForDisplay()
         loadAttempted = true;
     }
     MStyle& style = RequireStyle(this);
+    // Both minimal-size passes and the placing measure the same texts.
+    const MTextMeasureMemo measured;
     if (IsCollapsed())
         fCollapsedSize = style.GetCollapsedSize(this);
     ComputeMinimalSizes();
