@@ -71,7 +71,6 @@ int32_t MControl::GetPlasticSize(int32_t axis, int32_t outerLength)
     return style.OuterLength(this, 1 - axis, ComputePlasticControlSize(axis, inner));
 }
 
-// The minimal and the current size computations share their steps.
 // Most sizes come out as they were: a control that is not a window then
 // skips SetSize, which would only take its lock to find nothing to do.
 void MControl::StoreComputedSize(MVector2DT<int> size)
@@ -80,6 +79,7 @@ void MControl::StoreComputedSize(MVector2DT<int> size)
         SetSize(size);
 }
 
+// The minimal and the current size computations share their steps.
 void MControl::ComputeSizeCommon(bool minimal)
 {
     MStyle& style = RequireStyle(this);
