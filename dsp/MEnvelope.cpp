@@ -165,10 +165,21 @@ void MEnvelope::Store(XMLStoreContext& context)
     StoreOptionalInteger<int32_t>(item, writing, "OverrideUnitsX", overrideUnitsX, 0);
     StoreOptionalInteger<int32_t>(item, writing, "OverrideUnitsY", overrideUnitsY, 0);
     if (rangesStored) {
-        StoreOptionalNumber(item, writing, "MinX", minX, 0);
-        StoreOptionalNumber(item, writing, "MinY", minY, 0);
-        StoreOptionalNumber(item, writing, "MaxX", maxX, 1);
-        StoreOptionalNumber(item, writing, "MaxY", maxY, 1);
+        // A stored range whose maximum is not above its minimum (or not a
+        // number) is refused on reading: the range stays what it was.
+        double readMinX = minX, readMinY = minY, readMaxX = maxX, readMaxY = maxY;
+        StoreOptionalNumber(item, writing, "MinX", readMinX, 0);
+        StoreOptionalNumber(item, writing, "MinY", readMinY, 0);
+        StoreOptionalNumber(item, writing, "MaxX", readMaxX, 1);
+        StoreOptionalNumber(item, writing, "MaxY", readMaxY, 1);
+        if (!writing && readMaxX > readMinX) {
+            minX = readMinX;
+            maxX = readMaxX;
+        }
+        if (!writing && readMaxY > readMinY) {
+            minY = readMinY;
+            maxY = readMaxY;
+        }
     }
     StoreEnvelopePointList(context, points, "Point", true);
     if (!context.IsWriting())

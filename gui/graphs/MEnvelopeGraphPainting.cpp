@@ -1,0 +1,221 @@
+// Painting of an envelope graph: the fill under the curve, the curve segment
+// by segment from one evaluation per pixel column, and, for an interactive
+// graph outside drawing mode, points, smoothing rods, curvature handles, the
+// selection band and the hint of the running drag.
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/MStringFormatter.h"
+#include "dsp/MSettingStore.h"
+#include "graphics/MDrawer.h"
+#include "gui/MRects.h"
+#include "gui/graphs/MEnvelopeGraph.h"
+#include "gui/graphs/MGraphEditor.h"
+
+namespace {
+
+constexpr MColor kEnvelopeSelectedColor{0, 255, 0, 255};
+constexpr MColor kEnvelopeLockedColor{255, 0, 0, 255};
+constexpr int32_t kEnvelopeRodHalfWidth = 8;
+
+int32_t RoundEnvelopePixel(double pixel) { return static_cast<int32_t>(std::floor(pixel + 0.5)); }
+
+MColor WithEnvelopeAlpha(MColor color, int32_t weight)
+{
+    color.alpha = static_cast<uint8_t>(((color.alpha + 1) * weight) / 256);
+    return color;
+}
+
+bool InsideBand(const MEnvelopePoint& point, double x1, double y1, double x2, double y2)
+{
+    return point.x >= x1 - 1e-20 && point.x <= x2 + 1e-20 && point.y >= y1 - 1e-20 && point.y <= y2 + 1e-20;
+}
+
+} // namespace
+
+void MEnvelopeGraph::Paint(MGraphEditor* editor, MDrawer* drawer)
+{
+    if (!fEnvelope)
+        return;
+    const MRectT<int> saved = drawer->GetClipRect();
+    const MRectT<int> frame = Intersect(saved, editor->GetFrameRect());
+    if (frame.IsEmpty())
+        return;
+    const MRectT<int> painted = Intersect(frame, editor->GetGraphRect());
+    if (painted.x2 < painted.x1)
+        return;
+    MEnvelope copy;
+    bool drawingMode = false;
+    {
+        MSynchronizerGuard data(GetLock());
+        if (fEnvelope->GetCount() == 0)
+            return;
+        drawingMode = fEnvelope->drawingMode != 0;
+        copy = *fEnvelope;
+        fComputer.Build(copy);
+    }
+    drawer->SetClipRect(frame);
+    const int32_t x0 = painted.x1;
+    const int32_t x1 = painted.x2;
+    const int32_t columns = x1 - x0 + 1;
+    const double a = fMappingX.ToValue(x0);
+    const double b = fMappingX.ToValue(x1);
+    if (fColumnValues.GetCount() < columns)
+        fColumnValues.AddRepeated(0.0, columns - fColumnValues.GetCount());
+    double* values = fColumnValues.begin();
+    fComputer.RenderDouble(values, columns, a, (b - a) / columns);
+
+    const MColor color = GetColor(editor, drawer);
+    const MColor line = WithEnvelopeAlpha(color, 200);
+    const bool interactive = HasFlag(kInteractive);
+    const MDrawColor pen{line, MColorOp::Alphablend, interactive ? 1 : 3};
+
+    if (HasFlag(kFill)) {
+        drawer->SetClipRect(painted);
+        if (fFillBuffer.GetCount() < columns)
+            fFillBuffer.AddRepeated({0.0, 0.0}, columns - fFillBuffer.GetCount());
+        else if (fFillBuffer.GetCount() > columns)
+            fFillBuffer.RemoveRange(columns, fFillBuffer.GetCount() - columns, false, false);
+        for (int32_t i = 0; i < columns; ++i)
+            fFillBuffer[i] = {double(x0 + i), fMappingY.ToPixel(ClampToRange(values[i], copy.minY, copy.maxY))};
+        drawer->PaintHorizontalGraph(fFillBuffer, RoundEnvelopePixel(fMappingY.ToPixel(fFillBase)),
+                                     WithEnvelopeAlpha(color, 100), MColorOp::Alphablend, {0, 0});
+        drawer->SetClipRect(frame);
+    }
+
+    const MRectT<int>& graphRect = editor->GetGraphRect();
+    for (int32_t i = 0; i + 1 < copy.GetCount(); ++i) {
+        const int32_t sx = RoundEnvelopePixel(fMappingX.ToPixel(copy[i].x));
+        const int32_t ex = RoundEnvelopePixel(fMappingX.ToPixel(copy[i + 1].x));
+        if (ex < 0 || sx >= graphRect.x2)
+            continue;
+        const int32_t s = std::clamp(sx, x0, x1);
+        const int32_t e = std::clamp(ex, x0, x1);
+        if (!interactive || s != sx)
+            drawer->LineToF({double(s), fMappingY.ToPixel(values[s - x0])}, pen);
+        else
+            drawer->LineToF({double(sx), fMappingY.ToPixel(copy[i].y)}, pen);
+        for (int32_t c = s + 1; c <= e; ++c)
+            drawer->LineToF({double(c), fMappingY.ToPixel(values[c - x0])}, pen);
+        if (interactive)
+            drawer->LineToF({fMappingX.ToPixel(copy[i + 1].x), fMappingY.ToPixel(copy[i + 1].y)}, pen);
+        drawer->EndLineTo();
+    }
+
+    if (interactive && !drawingMode) {
+        PaintControls(editor, drawer, copy, line);
+        PaintDragHint(editor, drawer, copy, drawer->GetColor(3));
+    }
+    drawer->SetClipRect(saved);
+}
+
+void MEnvelopeGraph::PaintControls(MGraphEditor* editor, MDrawer* drawer, const MEnvelope& copy, MColor line)
+{
+    double bx1 = 0, by1 = 0, bx2 = -1, by2 = -1; // empty unless a band is running
+    if (HasFlag(kDragging) && fDragState == kDragBand) {
+        bx1 = std::min(fBandX1, fBandX2), bx2 = std::max(fBandX1, fBandX2);
+        by1 = std::min(fBandY1, fBandY2), by2 = std::max(fBandY1, fBandY2);
+    }
+    const MRectT<int> frameClip = drawer->GetClipRect();
+    drawer->SetClipRect(Intersect(frameClip, editor->GetOverlayRect()));
+    const int32_t count = copy.GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const MEnvelopePoint& point = copy[i];
+        const int32_t px = RoundEnvelopePixel(fMappingX.ToPixel(point.x));
+        const int32_t py = RoundEnvelopePixel(fMappingY.ToPixel(point.y));
+        if (count >= 2) {
+            double left = 0;
+            double right = 0;
+            GetSmoothingRange(copy, i, left, right);
+            const int32_t l = std::min(RoundEnvelopePixel(fMappingX.ToPixel(left)), px - kEnvelopeRodHalfWidth);
+            const int32_t r = std::max(RoundEnvelopePixel(fMappingX.ToPixel(right)), px + kEnvelopeRodHalfWidth);
+            drawer->FillRectangle({l, py - 1, r, py + 1}, line, MColorOp::Alphablend);
+            drawer->FillRectangle({l - 1, py - 5, l + 1, py + 5}, line, MColorOp::Alphablend);
+            drawer->FillRectangle({r - 1, py - 5, r + 1, py + 5}, line, MColorOp::Alphablend);
+        }
+        MColor dot = line;
+        if ((point.flags & kPointSelected) || InsideBand(point, bx1, by1, bx2, by2))
+            dot = kEnvelopeSelectedColor;
+        else if (point.flags & kPointLocked)
+            dot = kEnvelopeLockedColor;
+        drawer->FillCircle({px, py}, 2, dot, MColorOp::Alphablend);
+    }
+    drawer->SetClipRect(frameClip);
+    MColor handleFill = line;
+    MColor::MakeContrasting(handleFill);
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        if (copy[i].type == PointTypeSmooth1 || copy[i].type == PointTypeSmooth2)
+            continue;
+        const MVector2DT<double> handle = HandlePosition(copy, i);
+        const MVector2DT<int> at{static_cast<int32_t>(fMappingX.ToPixel(handle.x)),
+                                 static_cast<int32_t>(fMappingY.ToPixel(handle.y))};
+        drawer->FillCircle(at, 3, handleFill, MColorOp::Alphablend);
+        drawer->Circle(at, 3, line, MColorOp::Alphablend);
+    }
+}
+
+MString MEnvelopeGraph::PointHintText(MGraphEditor* editor, const MEnvelopePoint& point)
+{
+    if (fPointTextFunction)
+        return fPointTextFunction(this, point);
+    return editor->PointTextOf({point.x, point.y});
+}
+
+void MEnvelopeGraph::PaintDragHint(MGraphEditor* editor, MDrawer* drawer, const MEnvelope& copy, MColor band)
+{
+    if (!HasFlag(kDragging))
+        return;
+    const bool validIndex = fDragIndex >= 0 && fDragIndex < copy.GetCount();
+    MString text;
+    switch (fDragState) {
+    case kDragBand: {
+        const MVector2DT<int> first{static_cast<int32_t>(fMappingX.ToPixel(fBandX1)),
+                                    static_cast<int32_t>(fMappingY.ToPixel(fBandY1))};
+        const MVector2DT<int> second{static_cast<int32_t>(fMappingX.ToPixel(fBandX2)),
+                                     static_cast<int32_t>(fMappingY.ToPixel(fBandY2))};
+        const MRectT<int> rect{std::min(first.x, second.x), std::min(first.y, second.y), std::max(first.x, second.x),
+                               std::max(first.y, second.y)};
+        MColor fill = band;
+        fill.alpha = static_cast<uint8_t>((band.alpha * 50 + 50) / 256);
+        MColor outline = band;
+        outline.alpha = 255;
+        drawer->FillRectangle(rect, fill, MColorOp::Alphablend);
+        drawer->Rectangle(rect, outline, MColorOp::Alphablend);
+        const auto valueX = [editor](int32_t pixel) {
+            return editor->GetMinX() + editor->PixelToFractionX(pixel) * (editor->GetMaxX() - editor->GetMinX());
+        };
+        const auto valueY = [editor](int32_t pixel) {
+            return editor->GetMinY() + editor->PixelToFractionY(pixel) * (editor->GetMaxY() - editor->GetMinY());
+        };
+        text = MStringFormatter::Format("{0}, {1}\n{2}, {3}", editor->XText(valueX(first.x)),
+                                        editor->YText(valueY(first.y)), editor->XText(valueX(second.x)),
+                                        editor->YText(valueY(second.y)));
+        break;
+    }
+    case kDragPoint:
+    case kDragSelection:
+        if (validIndex)
+            text = PointHintText(editor, copy[fDragIndex]);
+        break;
+    case kDragHandle:
+        if (validIndex)
+            text = copy[fDragIndex].GetCurvatureText();
+        break;
+    case kDragSegment:
+        if (validIndex && fDragIndex + 1 < copy.GetCount())
+            text = MStringFormatter::Format("A = {0}\nB = {1}", PointHintText(editor, copy[fDragIndex]),
+                                            PointHintText(editor, copy[fDragIndex + 1]));
+        break;
+    case kDragSmoothingLeft:
+    case kDragSmoothingRight:
+        if (validIndex)
+            text = FormatPercent(fDragState == kDragSmoothingLeft ? copy[fDragIndex].SmoothX1
+                                                                  : copy[fDragIndex].SmoothX2);
+        break;
+    default: break;
+    }
+    if (!text.IsEmpty())
+        editor->SetHint(text, MColor{0, 0, 0, 0},
+                        {MGraphEditor::kHintAtMouse, MGraphEditor::kHintAtMouse});
+}
