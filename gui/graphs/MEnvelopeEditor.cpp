@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kEnvelopeEditorHelp = "<name>Graph editor</name> lets you edit the envelope graph.";
 
-int32_t PercentOf(double value) { return static_cast<int32_t>(std::floor(value * 100 + 0.5)); }
+int32_t PercentOf(double value) { return GraphPixelRounded(value * 100); }
 
 MGraphEditor* MakeEnvelopeGraphEditor(MControl* parent)
 {

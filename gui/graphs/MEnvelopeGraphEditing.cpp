@@ -40,8 +40,6 @@ bool IsFreeCurveType(uint32_t type)
 
 bool HasHandle(uint32_t type) { return type != PointTypeSmooth1 && type != PointTypeSmooth2; }
 
-int32_t TruncatePixel(double pixel) { return static_cast<int32_t>(pixel); }
-
 bool IsFullyFixed(const MEnvelopePoint& point)
 {
     return (point.flags & MEnvelopeGraph::kPointFixed) == MEnvelopeGraph::kPointFixed;
@@ -104,8 +102,8 @@ double MEnvelopeGraph::PixelToValueY(MGraphEditor* editor, double pixel, bool sn
 int32_t MEnvelopeGraph::HitPoint(const MEnvelope& envelope, int32_t mx, int32_t my) const
 {
     for (int32_t i = 0; i < envelope.GetCount(); ++i) {
-        const int32_t px = TruncatePixel(fMappingX.ToPixel(envelope[i].x));
-        const int32_t py = TruncatePixel(fMappingY.ToPixel(envelope[i].y));
+        const int32_t px = GraphPixel(fMappingX.ToPixel(envelope[i].x));
+        const int32_t py = GraphPixel(fMappingY.ToPixel(envelope[i].y));
         if (std::abs(px - mx) <= kEnvelopePointReach && std::abs(py - my) <= kEnvelopePointReach)
             return i;
     }
@@ -130,8 +128,8 @@ int32_t MEnvelopeGraph::HitHandle(const MEnvelope& envelope, int32_t mx, int32_t
         if (!HasHandle(envelope[i].type))
             continue;
         const MVector2DT<double> handle = HandlePosition(envelope, i);
-        const int32_t hx = TruncatePixel(fMappingX.ToPixel(handle.x));
-        const int32_t hy = TruncatePixel(fMappingY.ToPixel(handle.y));
+        const int32_t hx = GraphPixel(fMappingX.ToPixel(handle.x));
+        const int32_t hy = GraphPixel(fMappingY.ToPixel(handle.y));
         if (std::abs(hx - mx) <= kEnvelopeHandleReach && std::abs(hy - my) <= kEnvelopeHandleReach)
             return i;
     }
@@ -144,8 +142,8 @@ MEnvelopeGraph::Hit MEnvelopeGraph::HitSmoothing(const MEnvelope& envelope, int3
     if (envelope.GetCount() < 2)
         return hit;
     for (int32_t i = 0; i < envelope.GetCount(); ++i) {
-        const int32_t px = TruncatePixel(fMappingX.ToPixel(envelope[i].x));
-        const int32_t py = TruncatePixel(fMappingY.ToPixel(envelope[i].y));
+        const int32_t px = GraphPixel(fMappingX.ToPixel(envelope[i].x));
+        const int32_t py = GraphPixel(fMappingY.ToPixel(envelope[i].y));
         if (std::abs(py - my) > kEnvelopePointReach)
             continue;
         double left = 0;
@@ -706,7 +704,7 @@ void MEnvelopeGraph::ErasePointsInRange(MGraphEditor* editor, int32_t mx, int32_
         MSynchronizerGuard data(GetLock());
         MEnvelope& envelope = *fEnvelope;
         for (int32_t i = envelope.GetCount() - 1; i >= 0; --i) {
-            const int32_t px = TruncatePixel(fMappingX.ToPixel(envelope[i].x));
+            const int32_t px = GraphPixel(fMappingX.ToPixel(envelope[i].x));
             if (px >= low && px <= high && !IsProtectedPoint(envelope[i])) {
                 RemoveEnvelopePoint(envelope, i);
                 MarkChanged(true);
@@ -731,16 +729,15 @@ void MEnvelopeGraph::DrawAt(MGraphEditor* editor, int32_t mx, int32_t my, int32_
             high = previousX - 1;
         else if (previousX < mx)
             low = previousX + 1;
-        const auto roundPixel = [](double pixel) { return static_cast<int32_t>(std::floor(pixel + 0.5)); };
         if (envelope.snapToGridX) {
-            low = roundPixel(fMappingX.ToPixel(PixelToValueX(editor, low, true))) - 1;
-            high = roundPixel(fMappingX.ToPixel(PixelToValueX(editor, high, true))) + 1;
+            low = GraphPixelRounded(fMappingX.ToPixel(PixelToValueX(editor, low, true))) - 1;
+            high = GraphPixelRounded(fMappingX.ToPixel(PixelToValueX(editor, high, true))) + 1;
         }
-        low = std::max(low, roundPixel(fMappingX.ToPixel(envelope.minX)));
-        high = std::min(high, roundPixel(fMappingX.ToPixel(envelope.maxX)));
+        low = std::max(low, GraphPixelRounded(fMappingX.ToPixel(envelope.minX)));
+        high = std::min(high, GraphPixelRounded(fMappingX.ToPixel(envelope.maxX)));
         for (int32_t i = 0; i < envelope.GetCount();) {
             MEnvelopePoint& point = envelope[i];
-            const int32_t px = TruncatePixel(fMappingX.ToPixel(point.x));
+            const int32_t px = GraphPixel(fMappingX.ToPixel(point.x));
             if (px < low || px > high) {
                 ++i;
                 continue;

@@ -19,8 +19,6 @@ constexpr MColor kEnvelopeSelectedColor{0, 255, 0, 255};
 constexpr MColor kEnvelopeLockedColor{255, 0, 0, 255};
 constexpr int32_t kEnvelopeRodHalfWidth = 8;
 
-int32_t RoundEnvelopePixel(double pixel) { return static_cast<int32_t>(std::floor(pixel + 0.5)); }
-
 MColor WithEnvelopeAlpha(MColor color, int32_t weight)
 {
     color.alpha = static_cast<uint8_t>(((color.alpha + 1) * weight) / 256);
@@ -79,15 +77,15 @@ void MEnvelopeGraph::Paint(MGraphEditor* editor, MDrawer* drawer)
             fFillBuffer.RemoveRange(columns, fFillBuffer.GetCount() - columns, false, false);
         for (int32_t i = 0; i < columns; ++i)
             fFillBuffer[i] = {double(x0 + i), fMappingY.ToPixel(ClampToRange(values[i], copy.minY, copy.maxY))};
-        drawer->PaintHorizontalGraph(fFillBuffer, RoundEnvelopePixel(fMappingY.ToPixel(fFillBase)),
+        drawer->PaintHorizontalGraph(fFillBuffer, GraphPixelRounded(fMappingY.ToPixel(fFillBase)),
                                      WithEnvelopeAlpha(color, 100), MColorOp::Alphablend, {0, 0});
         drawer->SetClipRect(frame);
     }
 
     const MRectT<int>& graphRect = editor->GetGraphRect();
     for (int32_t i = 0; i + 1 < copy.GetCount(); ++i) {
-        const int32_t sx = RoundEnvelopePixel(fMappingX.ToPixel(copy[i].x));
-        const int32_t ex = RoundEnvelopePixel(fMappingX.ToPixel(copy[i + 1].x));
+        const int32_t sx = GraphPixelRounded(fMappingX.ToPixel(copy[i].x));
+        const int32_t ex = GraphPixelRounded(fMappingX.ToPixel(copy[i + 1].x));
         if (ex < 0 || sx >= graphRect.x2)
             continue;
         const int32_t s = std::clamp(sx, x0, x1);
@@ -122,14 +120,14 @@ void MEnvelopeGraph::PaintControls(MGraphEditor* editor, MDrawer* drawer, const 
     const int32_t count = copy.GetCount();
     for (int32_t i = 0; i < count; ++i) {
         const MEnvelopePoint& point = copy[i];
-        const int32_t px = RoundEnvelopePixel(fMappingX.ToPixel(point.x));
-        const int32_t py = RoundEnvelopePixel(fMappingY.ToPixel(point.y));
+        const int32_t px = GraphPixelRounded(fMappingX.ToPixel(point.x));
+        const int32_t py = GraphPixelRounded(fMappingY.ToPixel(point.y));
         if (count >= 2) {
             double left = 0;
             double right = 0;
             GetSmoothingRange(copy, i, left, right);
-            const int32_t l = std::min(RoundEnvelopePixel(fMappingX.ToPixel(left)), px - kEnvelopeRodHalfWidth);
-            const int32_t r = std::max(RoundEnvelopePixel(fMappingX.ToPixel(right)), px + kEnvelopeRodHalfWidth);
+            const int32_t l = std::min(GraphPixelRounded(fMappingX.ToPixel(left)), px - kEnvelopeRodHalfWidth);
+            const int32_t r = std::max(GraphPixelRounded(fMappingX.ToPixel(right)), px + kEnvelopeRodHalfWidth);
             drawer->FillRectangle({l, py - 1, r, py + 1}, line, MColorOp::Alphablend);
             drawer->FillRectangle({l - 1, py - 5, l + 1, py + 5}, line, MColorOp::Alphablend);
             drawer->FillRectangle({r - 1, py - 5, r + 1, py + 5}, line, MColorOp::Alphablend);
@@ -148,8 +146,7 @@ void MEnvelopeGraph::PaintControls(MGraphEditor* editor, MDrawer* drawer, const 
         if (copy[i].type == PointTypeSmooth1 || copy[i].type == PointTypeSmooth2)
             continue;
         const MVector2DT<double> handle = HandlePosition(copy, i);
-        const MVector2DT<int> at{static_cast<int32_t>(fMappingX.ToPixel(handle.x)),
-                                 static_cast<int32_t>(fMappingY.ToPixel(handle.y))};
+        const MVector2DT<int> at{GraphPixel(fMappingX.ToPixel(handle.x)), GraphPixel(fMappingY.ToPixel(handle.y))};
         drawer->FillCircle(at, 3, handleFill, MColorOp::Alphablend);
         drawer->Circle(at, 3, line, MColorOp::Alphablend);
     }
@@ -170,10 +167,8 @@ void MEnvelopeGraph::PaintDragHint(MGraphEditor* editor, MDrawer* drawer, const 
     MString text;
     switch (fDragState) {
     case kDragBand: {
-        const MVector2DT<int> first{static_cast<int32_t>(fMappingX.ToPixel(fBandX1)),
-                                    static_cast<int32_t>(fMappingY.ToPixel(fBandY1))};
-        const MVector2DT<int> second{static_cast<int32_t>(fMappingX.ToPixel(fBandX2)),
-                                     static_cast<int32_t>(fMappingY.ToPixel(fBandY2))};
+        const MVector2DT<int> first{GraphPixel(fMappingX.ToPixel(fBandX1)), GraphPixel(fMappingY.ToPixel(fBandY1))};
+        const MVector2DT<int> second{GraphPixel(fMappingX.ToPixel(fBandX2)), GraphPixel(fMappingY.ToPixel(fBandY2))};
         const MRectT<int> rect{std::min(first.x, second.x), std::min(first.y, second.y), std::max(first.x, second.x),
                                std::max(first.y, second.y)};
         MColor fill = band;

@@ -6,6 +6,7 @@
 // graph's creator owns it; a graph still in an editor removes itself from it
 // when it dies, so the editor never keeps a dangling graph.
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/MGeometry.h"
@@ -26,6 +27,19 @@ inline bool GraphRectContains(const MRectT<int>& rect, MVector2DT<int> point)
 {
     return point.x >= rect.x1 && point.x <= rect.x2 && point.y >= rect.y1 && point.y <= rect.y2;
 }
+
+// A pixel coordinate of a computed position: truncated toward zero (or
+// rounded half up), held inside +-2^30 so that later arithmetic stays in
+// range; a position that is not a number gives 0.
+inline int32_t GraphPixel(double position)
+{
+    if (!(position == position))
+        return 0;
+    return static_cast<int32_t>(position < -1073741824.0 ? -1073741824.0
+                                : position > 1073741824.0 ? 1073741824.0
+                                                          : position);
+}
+inline int32_t GraphPixelRounded(double position) { return GraphPixel(std::floor(position + 0.5)); }
 
 class MGraph : public MObject {
 public:

@@ -340,8 +340,8 @@ void MGraphEditor::Paint(MDrawer* drawer)
     const MRectT<int> saved = drawer->GetClipRect();
     drawer->SetClipRect(Intersect(saved, fGraphRect));
     const auto diagonal = [&](double x1, double y1, double x2, double y2) {
-        drawer->Line({int32_t(FractionToPixelX(x1)), int32_t(FractionToPixelY(y1))},
-                     {int32_t(FractionToPixelX(x2)), int32_t(FractionToPixelY(y2))}, GraphPen(colors.strong));
+        drawer->Line({GraphPixel(FractionToPixelX(x1)), GraphPixel(FractionToPixelY(y1))},
+                     {GraphPixel(FractionToPixelX(x2)), GraphPixel(FractionToPixelY(y2))}, GraphPen(colors.strong));
     };
     if (HasOption(ShowRisingDiagonal))
         diagonal(fMinX, fMinY, fMaxX, fMaxY);
@@ -369,11 +369,10 @@ void MGraphEditor::Paint(MDrawer* drawer)
         DrawHint(drawer, fHintText, fHintColor, fHintPosition);
     }
     if (HasOption(DraggingZoomRect)) {
-        const auto round = [](double v) { return static_cast<int32_t>(std::floor(v + 0.5)); };
-        const MRectT<int> band{round(FractionToPixelX(std::min(fSelectionX1, fSelectionX2))),
-                               round(FractionToPixelY(std::max(fSelectionY1, fSelectionY2))),
-                               round(FractionToPixelX(std::max(fSelectionX1, fSelectionX2))),
-                               round(FractionToPixelY(std::min(fSelectionY1, fSelectionY2)))};
+        const MRectT<int> band{GraphPixelRounded(FractionToPixelX(std::min(fSelectionX1, fSelectionX2))),
+                               GraphPixelRounded(FractionToPixelY(std::max(fSelectionY1, fSelectionY2))),
+                               GraphPixelRounded(FractionToPixelX(std::max(fSelectionX1, fSelectionX2))),
+                               GraphPixelRounded(FractionToPixelY(std::min(fSelectionY1, fSelectionY2)))};
         MColor fill = drawer->GetColor(4);
         MColor outline = fill;
         outline.alpha = 255;
@@ -405,7 +404,7 @@ void MGraphEditor::PaintAxis(MDrawer* drawer, const AxisColors& colors, bool ver
             drawer->Line({pixel, g.y1}, {pixel, g.y2}, GraphPen(*lineColors[strong]));
     };
     const auto pixelOf = [&](double fraction) {
-        return static_cast<int32_t>(vertical ? FractionToPixelY(fraction) : FractionToPixelX(fraction));
+        return GraphPixel(vertical ? FractionToPixelY(fraction) : FractionToPixelX(fraction));
     };
     if (!renderer || !(to - from > 0.1)) {
         const int32_t length = vertical ? g.y2 + 1 - g.y1 : g.x2 + 1 - g.x1;

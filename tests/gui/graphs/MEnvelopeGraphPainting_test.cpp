@@ -30,6 +30,16 @@ struct PaintedEnvelope : graphs_test::EditorWindow {
     void PaintGraph(RecordingDrawer& drawer) { graph.Paint(editor, &drawer); }
 };
 
+// The colours of the points (filled circles of radius 2), in drawing order.
+std::vector<uint32_t> DotColours(const RecordingDrawer& drawer)
+{
+    std::vector<uint32_t> dots;
+    for (const auto& circle : drawer.circles)
+        if (circle.radius == 2)
+            dots.push_back(circle.color.ToWord());
+    return dots;
+}
+
 int32_t CountCircles(const RecordingDrawer& drawer, int32_t radius)
 {
     int32_t count = 0;
@@ -48,10 +58,7 @@ TEST(EnvelopePainting, PointsAreGreenWhenSelectedAndRedWhenLocked)
     w.Attach();
     RecordingDrawer drawer = w.MakeDrawer();
     w.PaintGraph(drawer);
-    std::vector<uint32_t> dots;
-    for (const auto& circle : drawer.circles)
-        if (circle.radius == 2)
-            dots.push_back(circle.color.ToWord());
+    const std::vector<uint32_t> dots = DotColours(drawer);
     ASSERT_EQ(dots.size(), 4u);
     EXPECT_EQ(dots[0], MColor(0, 255, 0, 255).ToWord()) << "selected wins over locked";
     EXPECT_EQ(dots[1], MColor(255, 0, 0, 255).ToWord());
@@ -76,10 +83,7 @@ TEST(EnvelopePainting, APointInsideTheRunningBandIsGreen)
     ASSERT_EQ(w.graph.GetDragState(), MEnvelopeGraph::kDragBand);
     RecordingDrawer drawer = w.MakeDrawer();
     w.PaintGraph(drawer);
-    std::vector<uint32_t> dots;
-    for (const auto& circle : drawer.circles)
-        if (circle.radius == 2)
-            dots.push_back(circle.color.ToWord());
+    const std::vector<uint32_t> dots = DotColours(drawer);
     ASSERT_EQ(dots.size(), 2u);
     EXPECT_NE(dots[0], MColor(0, 255, 0, 255).ToWord());
     EXPECT_EQ(dots[1], MColor(0, 255, 0, 255).ToWord());

@@ -87,6 +87,7 @@ TEST(EnvelopeStore, ReadingOlderAndSparseElements)
         {"a curvature without a type", {{"c", "0.5"}}, 12, PointTypeMode3, 0.5},
         {"an unknown type name", {{"Type", "Spline 9"}, {"Flags", "16"}}, 16, PointTypeMode1, 0},
         {"a curvature beyond 1 is clamped", {{"c", "7"}, {"Type", "Free 1"}}, 12, PointTypeFree1, 1},
+        {"coordinates that are not numbers", {{"x", "nan"}, {"y", "-nan"}}, 12, PointTypeMode2, 0},
     };
     for (const Case& c : cases) {
         MXMLItem item;
@@ -101,6 +102,7 @@ TEST(EnvelopeStore, ReadingOlderAndSparseElements)
         EXPECT_EQ(read.flags, c.flags) << c.what;
         EXPECT_EQ(read.type, c.type) << c.what;
         EXPECT_DOUBLE_EQ(read.c, c.c) << c.what;
+        EXPECT_TRUE(read.x >= 0 && read.x <= 1 && read.y >= 0 && read.y <= 1) << c.what;
     }
 }
 
@@ -117,6 +119,8 @@ TEST(EnvelopeStore, StoredRangesKeepTheirDefaultsAndRefuseAnEmptyRange)
         {"a range of its own", "-2", "3", -2, 3},
         {"maximum equal to minimum is refused", "2", "2", 5, 9},
         {"maximum below minimum is refused", "4", "1", 5, 9},
+        {"a maximum that is not a number is refused", "0", "nan", 5, 9},
+        {"an infinite span is refused", "-inf", "1", 5, 9},
     };
     for (const Case& c : cases) {
         MEnvelopeGraph graph;
