@@ -14,6 +14,7 @@
 #include "gui/graphs/MGraphEditor.h"
 #include "io/MXMLItem.h"
 #include "tests/gui/graphs/GraphTestSupport.h"
+#include "tests/io/XMLTestSupport.h"
 
 namespace {
 
@@ -277,6 +278,25 @@ TEST(GraphEditorHelp, ZoomByNumberKeysIsNotOffered)
     EXPECT_EQ(items, 4);
     EXPECT_NE(all.find("Mouse wheel"), std::string::npos);
     EXPECT_EQ(all.find("0 to 9"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GraphEditorXml, TheGraphEditorElementMakesAnEditorWithItsZoomers)
+{
+    gui_test::TestWindows test;
+    MXMLItem element;
+    ASSERT_TRUE(LoadText(element, "<window><grapheditor id=\"Graph\"/></window>"));
+    MControl root(nullptr, "root");
+    MControl::LoadChildrenFromXml(&root, element, false);
+    ASSERT_EQ(root.GetChildCount(), 1);
+    auto* editor = dynamic_cast<MGraphEditor*>(root.GetChild(0));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(panes_test::Utf8(editor->GetId()), "Graph");
+    EXPECT_EQ(panes_test::Utf8(editor->GetZoomerX()->GetId()), "ZoomerX");
+    EXPECT_EQ(panes_test::Utf8(editor->GetZoomerY()->GetId()), "ZoomerY");
 }
 
 } // namespace
