@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kEnvelopeEditorHelp = "<name>Graph editor</name> lets you edit the envelope graph.";
 
-int32_t PercentOf(double value) { return GraphPixelRounded(value * 100); }
+int32_t EnvelopeAxisPercent(double value) { return GraphPixelRounded(value * 100); }
 
 MGraphEditor* MakeEnvelopeGraphEditor(MControl* parent)
 {
@@ -25,7 +25,7 @@ MGraphEditor* MakeEnvelopeGraphEditor(MControl* parent)
 
 void SetPercentAxisRange(MAxisRendererPercents& axis, double minimum, double maximum)
 {
-    axis.SetRange(PercentOf(minimum), PercentOf(maximum), 20);
+    axis.SetRange(EnvelopeAxisPercent(minimum), EnvelopeAxisPercent(maximum), 20);
 }
 
 MEnvelopeEditorControl::MEnvelopeEditorControl(MControl* parent, const MString& id, MEnvelope* envelope,

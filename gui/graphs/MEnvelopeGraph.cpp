@@ -12,7 +12,7 @@
 
 namespace {
 
-void RebuildUnitsAxis(MAxisRendererIntegers& renderer, int32_t units, MAxisRenderer*& preferred)
+void RebuildEnvelopeUnitsAxis(MAxisRendererIntegers& renderer, int32_t units, MAxisRenderer*& preferred)
 {
     if (units >= 3 && units <= 100) {
         renderer.SetRange(1, units, 1);
@@ -110,9 +110,9 @@ void MEnvelopeGraph::OnViewChanged(MGraphEditor* editor)
         editor->SetAxisLock(&fOwnLock);
     MLockGuard guard(*editor->GetAxisLock());
     MAxisRenderer* preferred = nullptr;
-    RebuildUnitsAxis(fUnitsX, fEnvelope->overrideUnitsX, preferred);
+    RebuildEnvelopeUnitsAxis(fUnitsX, fEnvelope->overrideUnitsX, preferred);
     editor->SetPreferredXAxisRenderer(preferred);
-    RebuildUnitsAxis(fUnitsY, fEnvelope->overrideUnitsY, preferred);
+    RebuildEnvelopeUnitsAxis(fUnitsY, fEnvelope->overrideUnitsY, preferred);
     editor->SetPreferredYAxisRenderer(preferred);
 }
 

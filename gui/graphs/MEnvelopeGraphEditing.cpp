@@ -33,26 +33,26 @@ constexpr int32_t kEnvelopeCursorLink = 4;
 constexpr int32_t kEnvelopeCursorArrowLR = 12;
 constexpr int32_t kEnvelopeCursorArrowUD = 11;
 
-bool IsFreeCurveType(uint32_t type)
+bool IsFreeEnvelopeCurveType(uint32_t type)
 {
     return type == PointTypeFree1 || (type >= PointTypeStairs && type <= PointTypeSines);
 }
 
-bool HasHandle(uint32_t type) { return type != PointTypeSmooth1 && type != PointTypeSmooth2; }
+bool EnvelopeTypeHasHandle(uint32_t type) { return type != PointTypeSmooth1 && type != PointTypeSmooth2; }
 
-bool IsFullyFixed(const MEnvelopePoint& point)
+bool IsFullyFixedEnvelopePoint(const MEnvelopePoint& point)
 {
     return (point.flags & MEnvelopeGraph::kPointFixed) == MEnvelopeGraph::kPointFixed;
 }
 
-bool IsLockedPoint(const MEnvelopePoint& point) { return (point.flags & MEnvelopeGraph::kPointLocked) != 0; }
+bool IsLockedEnvelopePoint(const MEnvelopePoint& point) { return (point.flags & MEnvelopeGraph::kPointLocked) != 0; }
 
-bool IsProtectedPoint(const MEnvelopePoint& point)
+bool IsProtectedEnvelopePoint(const MEnvelopePoint& point)
 {
     return (point.flags & (MEnvelopeGraph::kPointFixed | MEnvelopeGraph::kPointLocked)) != 0;
 }
 
-int32_t CountSelected(const MEnvelope& envelope)
+int32_t CountSelectedEnvelopePoints(const MEnvelope& envelope)
 {
     int32_t count = 0;
     for (const MEnvelopePoint* point : envelope.points)
@@ -114,7 +114,7 @@ MVector2DT<double> MEnvelopeGraph::HandlePosition(const MEnvelope& envelope, int
 {
     const MEnvelopePoint& p = envelope[segment];
     const MEnvelopePoint& q = envelope[segment + 1];
-    if (IsFreeCurveType(p.type))
+    if (IsFreeEnvelopeCurveType(p.type))
         return {((p.cx + 1) * q.x + (1 - p.cx) * p.x) / 2, ((p.c + 1) * q.y + (1 - p.c) * p.y) / 2};
     if (std::fabs(p.x - q.x) < 1e-5)
         return {p.x, (p.y + q.y) / 2};
@@ -125,7 +125,7 @@ MVector2DT<double> MEnvelopeGraph::HandlePosition(const MEnvelope& envelope, int
 int32_t MEnvelopeGraph::HitHandle(const MEnvelope& envelope, int32_t mx, int32_t my)
 {
     for (int32_t i = 0; i + 1 < envelope.GetCount(); ++i) {
-        if (!HasHandle(envelope[i].type))
+        if (!EnvelopeTypeHasHandle(envelope[i].type))
             continue;
         const MVector2DT<double> handle = HandlePosition(envelope, i);
         const int32_t hx = GraphPixel(fMappingX.ToPixel(handle.x));
@@ -243,26 +243,26 @@ int32_t MEnvelopeGraph::OnLeftDown(MGraphEditor* editor, MGUIMessage& message, M
     SetFlag(kDragging);
     fLastMouse = local;
     const int32_t point = HitPoint(envelope, local.x, local.y);
-    if (point >= 0 && !IsFullyFixed(envelope[point]) && !IsLockedPoint(envelope[point])) {
+    if (point >= 0 && !IsFullyFixedEnvelopePoint(envelope[point]) && !IsLockedEnvelopePoint(envelope[point])) {
         fDragIndex = point;
         const bool selected = (envelope[point].flags & kPointSelected) != 0;
-        fDragState = selected && CountSelected(envelope) >= 2 ? kDragSelection : kDragPoint;
+        fDragState = selected && CountSelectedEnvelopePoints(envelope) >= 2 ? kDragSelection : kDragPoint;
         return 1;
     }
     const int32_t handle = HitHandle(envelope, local.x, local.y);
-    if (handle >= 0 && !IsLockedPoint(envelope[handle])) {
+    if (handle >= 0 && !IsLockedEnvelopePoint(envelope[handle])) {
         fDragState = kDragHandle;
         fDragIndex = handle;
         return 1;
     }
     const Hit smoothing = HitSmoothing(envelope, local.x, local.y);
-    if (smoothing.index >= 0 && !IsLockedPoint(envelope[smoothing.index])) {
+    if (smoothing.index >= 0 && !IsLockedEnvelopePoint(envelope[smoothing.index])) {
         fDragState = smoothing.left ? kDragSmoothingLeft : kDragSmoothingRight;
         fDragIndex = smoothing.index;
         return 1;
     }
     const int32_t line = HitLine(envelope, local.x, local.y);
-    if (line >= 0 && !IsLockedPoint(envelope[line]) && !IsLockedPoint(envelope[line + 1])) {
+    if (line >= 0 && !IsLockedEnvelopePoint(envelope[line]) && !IsLockedEnvelopePoint(envelope[line + 1])) {
         fSegmentPoints[0] = envelope.points[line];
         fSegmentPoints[1] = envelope.points[line + 1];
         fDragState = kDragSegment;
@@ -361,7 +361,7 @@ void MEnvelopeGraph::MoveDraggedPoints(MGraphEditor* editor, const MGUIMessage& 
     if (fDragIndex < 0 || fDragIndex >= envelope.GetCount())
         return;
     MEnvelopePoint* dragged = envelope.points[fDragIndex];
-    if (IsFullyFixed(*dragged) || IsLockedPoint(*dragged))
+    if (IsFullyFixedEnvelopePoint(*dragged) || IsLockedEnvelopePoint(*dragged))
         return;
     const double spanX = envelope.maxX - envelope.minX;
     const double spanY = envelope.maxY - envelope.minY;
@@ -405,7 +405,7 @@ void MEnvelopeGraph::DragHandle(MEnvelope& envelope, int32_t mx, int32_t my)
         return;
     MEnvelopePoint& p = envelope[fDragIndex];
     const MEnvelopePoint& q = envelope[fDragIndex + 1];
-    if (IsFreeCurveType(p.type)) {
+    if (IsFreeEnvelopeCurveType(p.type)) {
         const double vx = fMappingX.ToValue(mx);
         const double vy = fMappingY.ToValue(my);
         if (p.type == PointTypeFree1)
@@ -465,7 +465,7 @@ int32_t MEnvelopeGraph::OnRightUp(MGraphEditor* editor, MGUIMessage& message, MV
         if (!envelope.drawingMode) {
             if ((hit = HitPoint(envelope, local.x, local.y)) >= 0) {
                 offerInsert = false;
-                if ((envelope[hit].flags & kPointSelected) && CountSelected(envelope) >= 2)
+                if ((envelope[hit].flags & kPointSelected) && CountSelectedEnvelopePoints(envelope) >= 2)
                     GetTargetPoints(points);
                 else
                     points.Add(hit);
@@ -497,11 +497,11 @@ int32_t MEnvelopeGraph::OnDoubleClick(MGraphEditor* editor, MGUIMessage&, MVecto
         const int32_t handle = HitHandle(envelope, local.x, local.y);
         const Hit smoothing = handle >= 0 ? Hit() : HitSmoothing(envelope, local.x, local.y);
         bool reset = false;
-        if (handle >= 0 && !IsLockedPoint(envelope[handle])) {
+        if (handle >= 0 && !IsLockedEnvelopePoint(envelope[handle])) {
             envelope[handle].c = 0;
             envelope[handle].cx = 0;
             reset = true;
-        } else if (handle < 0 && smoothing.index >= 0 && !IsLockedPoint(envelope[smoothing.index])) {
+        } else if (handle < 0 && smoothing.index >= 0 && !IsLockedEnvelopePoint(envelope[smoothing.index])) {
             envelope[smoothing.index].SmoothX1 = 0;
             envelope[smoothing.index].SmoothX2 = 0;
             reset = true;
@@ -560,7 +560,7 @@ int32_t MEnvelopeGraph::OnKeyUp(MGraphEditor* editor, MGUIMessage& message)
     if (message.key == kKeyDelete) {
         {
             MSynchronizerGuard data(GetLock());
-            if (CountSelected(*fEnvelope) == 0)
+            if (CountSelectedEnvelopePoints(*fEnvelope) == 0)
                 return 0;
             DeleteSelectedPoints(*fEnvelope);
         }
@@ -580,7 +580,7 @@ void MEnvelopeGraph::DeselectAll(MEnvelope& envelope)
 void MEnvelopeGraph::GetTargetPoints(MArray<int32_t>& indices)
 {
     const MEnvelope& envelope = *fEnvelope;
-    const bool any = CountSelected(envelope) > 0;
+    const bool any = CountSelectedEnvelopePoints(envelope) > 0;
     for (int32_t i = 0; i < envelope.GetCount(); ++i)
         if (!any || (envelope[i].flags & kPointSelected))
             indices.Add(i);
@@ -680,7 +680,7 @@ bool MEnvelopeGraph::DeletePointAt(MGraphEditor* editor, int32_t mx, int32_t my)
         if (envelope.GetCount() <= fMinimumPointCount)
             return false;
         fDragIndex = HitPoint(envelope, mx, my);
-        if (fDragIndex < 0 || IsProtectedPoint(envelope[fDragIndex]))
+        if (fDragIndex < 0 || IsProtectedEnvelopePoint(envelope[fDragIndex]))
             return false;
         RemoveEnvelopePoint(envelope, fDragIndex);
         MarkChanged(true);
@@ -705,7 +705,7 @@ void MEnvelopeGraph::ErasePointsInRange(MGraphEditor* editor, int32_t mx, int32_
         MEnvelope& envelope = *fEnvelope;
         for (int32_t i = envelope.GetCount() - 1; i >= 0; --i) {
             const int32_t px = GraphPixel(fMappingX.ToPixel(envelope[i].x));
-            if (px >= low && px <= high && !IsProtectedPoint(envelope[i])) {
+            if (px >= low && px <= high && !IsProtectedEnvelopePoint(envelope[i])) {
                 RemoveEnvelopePoint(envelope, i);
                 MarkChanged(true);
             }
@@ -742,7 +742,7 @@ void MEnvelopeGraph::DrawAt(MGraphEditor* editor, int32_t mx, int32_t my, int32_
                 ++i;
                 continue;
             }
-            if (IsProtectedPoint(point) || envelope.snapToGridX) {
+            if (IsProtectedEnvelopePoint(point) || envelope.snapToGridX) {
                 if (!(point.flags & kPointYFixed))
                     point.y = PixelToValueY(editor, my, envelope.snapToGridY);
                 kept = true;
@@ -778,16 +778,16 @@ int32_t MEnvelopeGraph::GetCursor(MGraphEditor* editor, MVector2DT<int> point)
         MSynchronizerGuard data(GetLock());
         const MEnvelope& envelope = *fEnvelope;
         const int32_t hitPoint = HitPoint(envelope, point.x, point.y);
-        if (hitPoint >= 0 && !IsFullyFixed(envelope[hitPoint]) && !IsLockedPoint(envelope[hitPoint]))
+        if (hitPoint >= 0 && !IsFullyFixedEnvelopePoint(envelope[hitPoint]) && !IsLockedEnvelopePoint(envelope[hitPoint]))
             return kEnvelopeCursorMove;
         const int32_t handle = HitHandle(envelope, point.x, point.y);
-        if (handle >= 0 && !IsLockedPoint(envelope[handle]))
+        if (handle >= 0 && !IsLockedEnvelopePoint(envelope[handle]))
             return kEnvelopeCursorLink;
         const Hit smoothing = HitSmoothing(envelope, point.x, point.y);
-        if (smoothing.index >= 0 && !IsLockedPoint(envelope[smoothing.index]))
+        if (smoothing.index >= 0 && !IsLockedEnvelopePoint(envelope[smoothing.index]))
             return kEnvelopeCursorArrowLR;
         const int32_t line = HitLine(envelope, point.x, point.y);
-        if (line >= 0 && !IsLockedPoint(envelope[line]) && !IsLockedPoint(envelope[line + 1]))
+        if (line >= 0 && !IsLockedEnvelopePoint(envelope[line]) && !IsLockedEnvelopePoint(envelope[line + 1]))
             return kEnvelopeCursorArrowUD;
     }
     return (modifiers & kModCommand) ? kEnvelopeCursorPen : 0;

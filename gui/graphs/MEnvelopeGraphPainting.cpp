@@ -25,7 +25,7 @@ MColor WithEnvelopeAlpha(MColor color, int32_t weight)
     return color;
 }
 
-bool InsideBand(const MEnvelopePoint& point, double x1, double y1, double x2, double y2)
+bool InsideEnvelopeBand(const MEnvelopePoint& point, double x1, double y1, double x2, double y2)
 {
     return point.x >= x1 - 1e-20 && point.x <= x2 + 1e-20 && point.y >= y1 - 1e-20 && point.y <= y2 + 1e-20;
 }
@@ -133,7 +133,7 @@ void MEnvelopeGraph::PaintControls(MGraphEditor* editor, MDrawer* drawer, const 
             drawer->FillRectangle({r - 1, py - 5, r + 1, py + 5}, line, MColorOp::Alphablend);
         }
         MColor dot = line;
-        if ((point.flags & kPointSelected) || InsideBand(point, bx1, by1, bx2, by2))
+        if ((point.flags & kPointSelected) || InsideEnvelopeBand(point, bx1, by1, bx2, by2))
             dot = kEnvelopeSelectedColor;
         else if (point.flags & kPointLocked)
             dot = kEnvelopeLockedColor;

@@ -11,7 +11,9 @@
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/MDrawerUsingStyle.h"
 #include "gui/graphs/MGraphEditor.h"
+#include "io/MXMLItem.h"
 #include "tests/gui/controls/PanesTestSupport.h"
+#include "tests/io/XMLTestSupport.h"
 
 namespace graphs_test {
 
@@ -127,5 +129,16 @@ struct EditorWindow : panes_test::ScriptedWindow {
         return editor->OnMessage(message);
     }
 };
+
+// The first control the XML GUI loader makes under root from a window
+// element's text, or null.
+inline MControl* LoadFirstControl(MControl& root, const std::string& text)
+{
+    MXMLItem element;
+    if (!LoadText(element, text))
+        return nullptr;
+    MControl::LoadChildrenFromXml(&root, element, false);
+    return root.GetChildCount() > 0 ? root.GetChild(0) : nullptr;
+}
 
 } // namespace graphs_test

@@ -14,7 +14,6 @@
 #include "gui/graphs/MGraphEditor.h"
 #include "io/MXMLItem.h"
 #include "tests/gui/graphs/GraphTestSupport.h"
-#include "tests/io/XMLTestSupport.h"
 
 namespace {
 
@@ -287,12 +286,9 @@ namespace {
 TEST(GraphEditorXml, TheGraphEditorElementMakesAnEditorWithItsZoomers)
 {
     gui_test::TestWindows test;
-    MXMLItem element;
-    ASSERT_TRUE(LoadText(element, "<window><grapheditor id=\"Graph\"/></window>"));
     MControl root(nullptr, "root");
-    MControl::LoadChildrenFromXml(&root, element, false);
-    ASSERT_EQ(root.GetChildCount(), 1);
-    auto* editor = dynamic_cast<MGraphEditor*>(root.GetChild(0));
+    auto* editor =
+        dynamic_cast<MGraphEditor*>(graphs_test::LoadFirstControl(root, "<window><grapheditor id=\"Graph\"/></window>"));
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(panes_test::Utf8(editor->GetId()), "Graph");
     EXPECT_EQ(panes_test::Utf8(editor->GetZoomerX()->GetId()), "ZoomerX");

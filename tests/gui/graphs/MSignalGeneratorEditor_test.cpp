@@ -12,7 +12,6 @@
 #include "gui/graphs/MSignalGeneratorEditor.h"
 #include "io/MXMLItem.h"
 #include "tests/gui/graphs/GraphTestSupport.h"
-#include "tests/io/XMLTestSupport.h"
 
 namespace {
 
@@ -96,12 +95,9 @@ TEST(SignalGeneratorEditor, ResetStateAndTheValueState)
 TEST(SignalGeneratorEditor, TheElementsTypeSetsTheShape)
 {
     gui_test::TestWindows test;
-    MXMLItem element;
-    ASSERT_TRUE(LoadText(element, "<window><signalgeneratoreditor id=\"Gen\" type=\"3.5\"/></window>"));
     MControl root(nullptr, "root");
-    MControl::LoadChildrenFromXml(&root, element, false);
-    ASSERT_EQ(root.GetChildCount(), 1);
-    auto* editor = dynamic_cast<MSignalGeneratorEditor*>(root.GetChild(0));
+    auto* editor = dynamic_cast<MSignalGeneratorEditor*>(
+        graphs_test::LoadFirstControl(root, "<window><signalgeneratoreditor id=\"Gen\" type=\"3.5\"/></window>"));
     ASSERT_NE(editor, nullptr);
     EXPECT_DOUBLE_EQ(editor->GetGenerator().shapePosition, 3.5);
 }
