@@ -106,9 +106,12 @@ MADSREditor::MADSREditor(MControl* parent, const MString& id, MADSR* adsr, bool 
 
 MADSREditor::~MADSREditor()
 {
-    // The editors are children and die after this body: the graphs leave them first.
+    // The children would die after the values they show: they go first, the
+    // graphs leaving their editors before that.
     fPreviewEditor->RemoveGraph(&fPreviewGraph);
     fCustomEditor->RemoveGraph(&fCustomGraph);
+    fValueControls.Clear(false, true);
+    DeleteChildren(0);
 }
 
 MControl* MADSREditor::MakeValueControl(MControl* panel, const ValueSpec& spec)

@@ -187,6 +187,8 @@ private:
     PointTextFunction fPointTextFunction = nullptr;
     MSynchronizer* fDataLock = nullptr;
     MEnvelopeComputer fComputer;
+    MEnvelope fPaintCopy;              // the envelope as the last paint copied it
+    bool fComputerMatchesCopy = false; // fComputer was built from fPaintCopy as it is
     double fFillBase = 0.0;
     MLock fOwnLock;
     MAxisRendererIntegers fUnitsX;

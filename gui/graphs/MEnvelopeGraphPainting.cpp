@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "core/MStringFormatter.h"
 #include "dsp/MSettingStore.h"
@@ -30,6 +32,39 @@ bool InsideEnvelopeBand(const MEnvelopePoint& point, double x1, double y1, doubl
     return point.x >= x1 - 1e-20 && point.x <= x2 + 1e-20 && point.y >= y1 - 1e-20 && point.y <= y2 + 1e-20;
 }
 
+static_assert(std::is_trivially_copyable_v<MEnvelopePoint>, "points are copied as bytes");
+
+// Brings the paint's copy up to the envelope, reusing the copy's points; true
+// when anything the curve depends on differed.
+bool CopyEnvelopeForPaint(MEnvelope& copy, const MEnvelope& source)
+{
+    bool changed = copy.minX != source.minX || copy.maxX != source.maxX || copy.minY != source.minY ||
+                   copy.maxY != source.maxY || copy.GetCount() != source.GetCount();
+    copy.minX = source.minX;
+    copy.maxX = source.maxX;
+    copy.minY = source.minY;
+    copy.maxY = source.maxY;
+    copy.drawingMode = source.drawingMode;
+    copy.snapToGridX = source.snapToGridX;
+    copy.snapToGridY = source.snapToGridY;
+    copy.overrideUnitsX = source.overrideUnitsX;
+    copy.overrideUnitsY = source.overrideUnitsY;
+    copy.rangesStored = source.rangesStored;
+    while (copy.GetCount() > source.GetCount())
+        copy.points.RemoveAt(copy.GetCount() - 1, false, false);
+    for (int32_t i = 0; i < source.GetCount(); ++i) {
+        if (i == copy.GetCount())
+            copy.AddPoint(source[i]);
+        // Points are plain bytes: copied and compared whole, padding included,
+        // so an unchanged point compares equal on the next paint.
+        if (std::memcmp(&copy[i], &source[i], sizeof(MEnvelopePoint)) != 0) {
+            std::memcpy(&copy[i], &source[i], sizeof(MEnvelopePoint));
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 } // namespace
 
 void MEnvelopeGraph::Paint(MGraphEditor* editor, MDrawer* drawer)
@@ -43,15 +78,20 @@ void MEnvelopeGraph::Paint(MGraphEditor* editor, MDrawer* drawer)
     const MRectT<int> painted = Intersect(frame, editor->GetGraphRect());
     if (painted.x2 < painted.x1)
         return;
-    MEnvelope copy;
+    // The copy lives with the graph, so a paint of an unchanged envelope
+    // neither allocates its points again nor rebuilds the computer.
+    MEnvelope& copy = fPaintCopy;
     bool drawingMode = false;
     {
         MSynchronizerGuard data(GetLock());
         if (fEnvelope->GetCount() == 0)
             return;
         drawingMode = fEnvelope->drawingMode != 0;
-        copy = *fEnvelope;
-        fComputer.Build(copy);
+        if (CopyEnvelopeForPaint(copy, *fEnvelope) || !fComputerMatchesCopy) {
+            fComputerMatchesCopy = false;
+            fComputer.Build(copy);
+            fComputerMatchesCopy = true;
+        }
     }
     drawer->SetClipRect(frame);
     const int32_t x0 = painted.x1;
@@ -83,13 +123,18 @@ void MEnvelopeGraph::Paint(MGraphEditor* editor, MDrawer* drawer)
     }
 
     const MRectT<int>& graphRect = editor->GetGraphRect();
+    int32_t ex = copy.GetCount() > 0 ? GraphPixelRounded(fMappingX.ToPixel(copy[0].x)) : 0;
     for (int32_t i = 0; i + 1 < copy.GetCount(); ++i) {
-        const int32_t sx = GraphPixelRounded(fMappingX.ToPixel(copy[i].x));
-        const int32_t ex = GraphPixelRounded(fMappingX.ToPixel(copy[i + 1].x));
+        const int32_t sx = ex;
+        ex = GraphPixelRounded(fMappingX.ToPixel(copy[i + 1].x));
         if (ex < 0 || sx >= graphRect.x2)
             continue;
         const int32_t s = std::clamp(sx, x0, x1);
         const int32_t e = std::clamp(ex, x0, x1);
+        // A plain curve's segment inside one column would be a polyline of one
+        // point, which draws nothing.
+        if (!interactive && e <= s)
+            continue;
         if (!interactive || s != sx)
             drawer->LineToF({double(s), fMappingY.ToPixel(values[s - x0])}, pen);
         else

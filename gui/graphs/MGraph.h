@@ -6,7 +6,6 @@
 // graph's creator owns it; a graph still in an editor removes itself from it
 // when it dies, so the editor never keeps a dangling graph.
 
-#include <cmath>
 #include <cstdint>
 
 #include "core/MGeometry.h"
@@ -39,7 +38,17 @@ inline int32_t GraphPixel(double position)
                                 : position > 1073741824.0 ? 1073741824.0
                                                           : position);
 }
-inline int32_t GraphPixelRounded(double position) { return GraphPixel(std::floor(position + 0.5)); }
+inline int32_t GraphPixelRounded(double position)
+{
+    // floor(position + 0.5) without a call: truncate, then step down below 0.
+    const double shifted = position + 0.5;
+    if (!(shifted > -1073741824.0))
+        return shifted == shifted ? -1073741824 : 0;
+    if (shifted > 1073741824.0)
+        return 1073741824;
+    const int32_t truncated = static_cast<int32_t>(shifted);
+    return truncated - (truncated > shifted ? 1 : 0);
+}
 
 class MGraph : public MObject {
 public:

@@ -95,10 +95,10 @@ MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, const MString& 
 
 MSignalGeneratorEditor::~MSignalGeneratorEditor()
 {
-    // The children die after this body; the axis they point at must stay until then.
-    for (MGraphEditor* editor : fHarmonicsEditors)
-        if (editor)
-            editor->SetXAxisRenderer(nullptr);
+    // The children would die after the values, the generator and the axis they
+    // use: they go first.
+    fValueControls.Clear(false, true);
+    DeleteChildren(0);
 }
 
 void MSignalGeneratorEditor::BuildNormalPanel(int32_t layoutArgument)

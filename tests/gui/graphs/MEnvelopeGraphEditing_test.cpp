@@ -267,3 +267,23 @@ TEST(EnvelopeEditing, TheWheelSizesTheSmoothingZone)
 }
 
 } // namespace
+
+namespace {
+
+TEST(EnvelopeEditing, CtrlRightButtonErasesAllButFixedAndLockedPoints)
+{
+    struct Case {
+        uint32_t flags;
+        int32_t left;
+    };
+    const Case cases[] = {{12, 2}, {12 | PointFlagLocked, 3}, {12 | PointFlagPinned, 3}, {12 | PointFlagFrozen, 3}};
+    for (const Case& c : cases) {
+        EnvelopeWindow w({{0.1, 0.5, 12}, {0.5, 0.5, c.flags}, {0.9, 0.5, 12}});
+        const MVector2DT<int> at = w.At(0.5, 0.9);
+        EXPECT_EQ(w.Mouse(kMsgRightDown, w.Offset(at, -2, 0), kModCommand), 1);
+        EXPECT_EQ(w.Envelope().GetCount(), c.left) << c.flags;
+        EXPECT_EQ(w.Mouse(kMsgRightDown, at), 0) << "without Ctrl the graph leaves it";
+    }
+}
+
+} // namespace

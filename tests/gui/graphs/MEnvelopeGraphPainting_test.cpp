@@ -106,10 +106,9 @@ TEST(EnvelopePainting, WhatEachKindOfGraphShows)
     };
     for (const Case& c : cases) {
         PaintedEnvelope w;
-        const double xs[] = {0.5, 0.1, 0.9};
+        const double xs[] = {0.1, 0.5, 0.9};
         for (int32_t i = 0; i < c.points; ++i)
-            w.Add(xs[i], 0.25 * (i + 1), 12);
-        ValidateEnvelopePoints(*w.graph.GetEnvelope());
+            w.Add(c.points == 1 ? 0.5 : xs[i], 0.25 * (i + 1), 12);
         w.graph.GetEnvelope()->drawingMode = c.drawingMode;
         w.graph.SetFlag(MGraph::kInteractive, c.interactive);
         w.Attach();

@@ -296,3 +296,29 @@ TEST(GraphEditorXml, TheGraphEditorElementMakesAnEditorWithItsZoomers)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GraphEditorZoom, AnAltCtrlDragPansAZoomedView)
+{
+    EditorWindow w({200, 150});
+    const MRectT<int> g = w.editor->GetGraphRect();
+    const MVector2DT<int> centre{(g.x1 + g.x2) / 2, (g.y1 + g.y2) / 2};
+    for (int32_t i = 0; i < 3; ++i)
+        w.editor->ZoomInAt(centre); // a view of 0.512, room to pan either way
+    const double from = w.editor->GetVisibleXFrom();
+    const double span = w.editor->GetVisibleXTo() - from;
+    EXPECT_EQ(w.Send(kMsgLeftDown, centre, kModOption | kModCommand), 1);
+    EXPECT_TRUE(w.editor->HasOption(MGraphEditor::DraggingView));
+    MCursor* custom = nullptr;
+    EXPECT_EQ(w.editor->HitTest(centre, custom), 9) << "the move cursor while panning";
+    w.Send(kMsgMouseMove, {centre.x - 20, centre.y});
+    EXPECT_NEAR(w.editor->GetVisibleXFrom(), from + 20.0 / (g.x2 - g.x1) * span, 1e-9);
+    EXPECT_NEAR(w.editor->GetVisibleXTo() - w.editor->GetVisibleXFrom(), span, 1e-12) << "panning keeps the zoom";
+    w.Send(kMsgMouseMove, {centre.x - 30, centre.y});
+    EXPECT_NEAR(w.editor->GetVisibleXFrom(), from + 30.0 / (g.x2 - g.x1) * span, 1e-9) << "from the last position";
+    w.Send(kMsgLeftUp, {centre.x - 30, centre.y});
+    EXPECT_FALSE(w.editor->HasOption(MGraphEditor::DraggingView));
+}
+
+} // namespace
