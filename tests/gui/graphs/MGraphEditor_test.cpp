@@ -322,3 +322,40 @@ TEST(GraphEditorZoom, AnAltCtrlDragPansAZoomedView)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GraphEditorHint, TheHintBoxStaysInsideTheGraph)
+{
+    EditorWindow w({200, 150});
+    const MRectT<int> g = w.editor->GetGraphRect();
+    RecordingDrawer drawer = w.MakeDrawer();
+    const MRectT<int> probe = w.editor->GetHintRect("x\ny", {g.x1 + 50, g.y1 + 50}, {0, 0}, &drawer);
+    const int32_t width = probe.x2 + 1 - probe.x1;
+    const int32_t height = probe.y2 + 1 - probe.y1;
+    struct Case {
+        const char* what;
+        MVector2DT<int> position, mouse;
+        MVector2DT<int> topLeft;
+    };
+    const int32_t at = MGraphEditor::kHintAtMouse;
+    const Case cases[] = {
+        {"at a position: its top-left", {g.x1 + 50, g.y1 + 50}, {0, 0}, {g.x1 + 50, g.y1 + 50}},
+        {"next to the mouse: 20 to the right, centred", {at, at}, {g.x1 + 30, g.y1 + 60},
+         {g.x1 + 50, g.y1 + 60 - height / 2}},
+        {"above the top: one below it", {g.x1 + 10, g.y1 - 40}, {0, 0}, {g.x1 + 10, g.y1 + 1}},
+        {"past the bottom: its bottom one above the graph's", {g.x1 + 10, g.y2 - 2}, {0, 0},
+         {g.x1 + 10, g.y2 - height - 2}},
+        {"past the right: the other side of the mouse", {at, at}, {g.x2 - 5, g.y1 + 60},
+         {g.x2 - 5 - 20 - width - 1, g.y1 + 60 - height / 2}},
+    };
+    for (const Case& c : cases) {
+        const MRectT<int> box = w.editor->GetHintRect("x\ny", c.position, c.mouse, &drawer);
+        EXPECT_EQ(box.x1, c.topLeft.x) << c.what;
+        EXPECT_EQ(box.y1, c.topLeft.y) << c.what;
+        EXPECT_GE(box.y1, g.y1 + 1) << c.what;
+        EXPECT_LE(box.y2, g.y2) << c.what;
+    }
+}
+
+} // namespace
