@@ -17,6 +17,8 @@
 #include "gui/controls/MTabSet.h"
 #include "gui/controls/MTracker.h"
 #include "gui/controls/MZoomer.h"
+#include "gui/graphs/MGraphEditor.h"
+#include "gui/graphs/MSignalGeneratorEditor.h"
 
 namespace {
 
@@ -94,4 +96,7 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("zoomer", MMakeControl<MZoomer>);
     RegisterControl("splitter", MakePlainSplitter);
     RegisterControl("switcher", MMakeControl<MSwitcher>);
+    // Graph editors.
+    RegisterControl("grapheditor", MMakeControl<MGraphEditor>);
+    RegisterControl("signalgeneratoreditor", MMakeControl<MSignalGeneratorEditor>);
 }
