@@ -98,17 +98,20 @@ TEST(MenuItemOwnership, OwnedSubMenusAndDataGoWithTheItem)
     const int32_t windowsBefore = test.windows.GetWindows().GetCount();
     int deleted = 0;
     MMenu kept(nullptr, "kept");
+    int keptDeleted = 0;
+    DeletionCounter keptData(keptDeleted);
     {
         MMenuItem owner("owner", -1, 1);
         owner.SetSubMenu(new MMenu(nullptr, "owned"), true);
         owner.SetData(new DeletionCounter(deleted), true);
         MMenuItem borrower("borrower", -1, 2);
         borrower.SetSubMenu(&kept, false);
-        borrower.SetData(new DeletionCounter(deleted), false);
+        borrower.SetData(&keptData, false);
         EXPECT_EQ(test.windows.GetWindows().GetCount(), windowsBefore + 2);
     }
     EXPECT_EQ(test.windows.GetWindows().GetCount(), windowsBefore + 1) << "only the owned sub-menu went";
-    EXPECT_EQ(deleted, 1) << "only the owned data went";
+    EXPECT_EQ(deleted, 1) << "the owned data went";
+    EXPECT_EQ(keptDeleted, 0) << "borrowed data stays";
 }
 
 TEST(MenuItemOwnership, DestroyingAMenuDestroysItsWholeTree)

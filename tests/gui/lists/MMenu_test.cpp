@@ -148,6 +148,10 @@ TEST(PopupMenuMouse, HoverOpensSubMenusAndReleaseChooses)
     const MRectT<int> subFrame = f.test.system.GetFrame(f.sub);
     EXPECT_EQ(subFrame.x1, rootFrame.x2 + 1) << "beside the root menu";
     EXPECT_EQ(subFrame.y1, rootFrame.y1 + f.menu.GetItemRect(1).y1) << "level with its row";
+    MCursor* custom = nullptr;
+    const MRectT<int> row = f.menu.GetItemRect(0);
+    EXPECT_EQ(f.menu.HitTest({row.x1 + 1, row.y1 + 1}, custom), 4) << "the link cursor over an item";
+    EXPECT_EQ(f.menu.HitTest({row.x1 + 1, f.menu.GetItemRect(3).y2 + 1}, custom), 5) << "the no cursor elsewhere";
 
     // Releasing over the row of the sub-menu keeps the chain open.
     f.Queue(OffscreenInput::Release, &f.menu, f.RowOnScreen(f.menu, 1));
