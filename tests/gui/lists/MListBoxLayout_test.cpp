@@ -299,4 +299,25 @@ TEST(ListBoxLayout, MinimalSizeCoversTheVisibleRows)
     EXPECT_GT(lw.list->GetMinimalItemHeight(), 0);
 }
 
+TEST(ListBoxLayout, RowHeightComesFromTheStyleUntilTheDefinitionSetsIt)
+{
+    basic_test::ControlsWindow w;
+    w.test.style.metrics[MListBoxBase::kListItemHeightMetric] = 17;
+    w.test.style.metrics[MListBoxBase::kTreeItemHeightMetric] = 19;
+    MListBoxBase list(&w.window, "list", false), tree(&w.window, "tree", true);
+    EXPECT_EQ(list.GetItemHeightSetting(), 17);
+    EXPECT_EQ(tree.GetItemHeightSetting(), 19);
+    EXPECT_EQ(list.GetScrollBar()->GetId(), MString("VScrollBar"));
+    MXMLItem element;
+    ASSERT_TRUE(LoadText(element, R"(<treecontrol itemheight="25" itemchecks="1" minvisiblerows="4"/>)"));
+    tree.LoadFromXml(element);
+    EXPECT_EQ(tree.GetItemHeightSetting(), 25);
+    EXPECT_TRUE(tree.HasItemChecks());
+    EXPECT_EQ(tree.GetMinimalVisibleRows(), 4);
+    w.test.style.scale = 2;
+    EXPECT_EQ(tree.GetItemHeight(), 50) << "scaled by the style";
+    tree.SetListFlag(MListFlag::AbsoluteItemHeight, true);
+    EXPECT_EQ(tree.GetItemHeight(), 25);
+}
+
 }  // namespace
