@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/MWindows.h"
 #include "gui/controls/MScrollBar.h"
 #include "tests/gui/lists/ListBoxWindow.h"
 
@@ -342,6 +343,37 @@ TEST(ListBoxInput, ADragReleasedWhereItStartedPostsNoMove)
     EXPECT_EQ(lists_test::Order(*d.list), "abcdefghij");
     EXPECT_EQ(d.log.Count("moving"), 0);
     EXPECT_EQ(d.log.Count("moved"), 0);
+}
+
+TEST(ListBoxInput, ADragSourceStartsADragAndDropOverAnItem)
+{
+    for (bool source : {false, true}) {
+        TallList t;
+        t.list->SetDragSource(source);
+        t.Press(5, 25);
+        t.w.Move(t.list, 5, 45);
+        t.DeliverInput();
+        EXPECT_EQ(MWindows::Get()->GetDragSource() == t.list, source) << source;
+        MWindows::Get()->SetDragSource(nullptr);
+        t.Release();
+        t.Run();
+    }
+}
+
+// A drag that moved items and then left the list as an accepted
+// drag-and-drop reports no move; an unaccepted one reports it.
+TEST(ListBoxInput, AnAcceptedDragAndDropReportsNoMove)
+{
+    for (bool accepted : {false, true}) {
+        DragList d(false);
+        d.Press(5, 25);
+        d.w.Move(d.list, 5, 65);
+        d.DeliverInput();
+        ASSERT_EQ(lists_test::Order(*d.list), "acdbefghij");
+        d.list->OnDragFinished(nullptr, {0, 0}, accepted);
+        ListWindow::Tick();
+        EXPECT_EQ(d.log.Count("moved"), accepted ? 0 : 1) << accepted;
+    }
 }
 
 TEST(ListBoxInput, PostedEventsArriveAtTheTickInOrder)
