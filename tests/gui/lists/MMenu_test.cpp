@@ -133,6 +133,30 @@ TEST(PopupMenuKeys, ChooseNavigateAndClose)
     }
 }
 
+TEST(PopupMenuKeys, TheFirstEnabledItemIsCurrentAndASecondShowKeepsTheLastOne)
+{
+    gui_test::TestWindows test;
+    MControl owner(nullptr, "owner");
+    owner.SetFlag(MControlFlag::AutoSaveState, false);
+    owner.InitAsWindow(nullptr, "", 0, {100, 100}, {200, 100}, false);
+    MMenu menu(nullptr, "m");
+    auto* separator = new MMenuItem("x", -1, 1);
+    separator->SetEnabled(false);
+    menu.AddItem(separator);
+    menu.AddItem(new MMenuItem("y", -1, 5));
+    menu.AddItem(new MMenuItem("z", -1, 6));
+    QueueMenuInput(test.system, OffscreenInput::Key, &menu, {0, 0}, kKeyReturn);
+    EXPECT_EQ(menu.ShowModal(&owner), MModalValue::Ok);
+    EXPECT_EQ(menu.GetChosenId(), 5) << "adding items moved the current item past the disabled one";
+    QueueMenuInput(test.system, OffscreenInput::Key, &menu, {0, 0}, kKeyDown);
+    QueueMenuInput(test.system, OffscreenInput::Key, &menu, {0, 0}, kKeyReturn);
+    EXPECT_EQ(menu.ShowModal(&owner), MModalValue::Ok);
+    EXPECT_EQ(menu.GetChosenId(), 6);
+    QueueMenuInput(test.system, OffscreenInput::Key, &menu, {0, 0}, kKeyReturn);
+    EXPECT_EQ(menu.ShowModal(&owner), MModalValue::Ok);
+    EXPECT_EQ(menu.GetChosenId(), 6) << "shown again, the menu keeps the current item of its last use";
+}
+
 TEST(PopupMenuMouse, HoverOpensSubMenusAndReleaseChooses)
 {
     MenuChainFixture f;
