@@ -10,6 +10,7 @@
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MKnob.h"
 #include "gui/controls/MListControls.h"
+#include "gui/lists/MMenuBar.h"
 #include "gui/controls/MScrollBar.h"
 #include "gui/controls/MSplitter.h"
 #include "gui/controls/MStatic.h"

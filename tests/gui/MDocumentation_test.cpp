@@ -276,13 +276,14 @@ TEST(DocumentationWalk, CaptionButtonsAreHeadedByTheirNameTagOrTheirName)
     const struct {
         const char* name;
         const char* help;
-        uint8_t flags;
+        uint16_t flags;
     } buttons[] = {
-        {"presets", "<name><img icon=presets /> Presets</name> <img icon=presets /> opens the presets.", 5},
-        {"untagged", "Collapses the window.", 5},
-        {"hidden", "<name>Hidden</name> is not shown.", 4},
-        {"undocumented", "<name>Undocumented</name> is shown.", 1},
-        {"silent", "", 5},
+        {"presets", "<name><img icon=presets /> Presets</name> <img icon=presets /> opens the presets.",
+         MCaptionButton::Shown | MCaptionButton::Documented},
+        {"untagged", "Collapses the window.", MCaptionButton::Shown | MCaptionButton::Documented},
+        {"hidden", "<name>Hidden</name> is not shown.", MCaptionButton::Documented},
+        {"undocumented", "<name>Undocumented</name> is shown.", MCaptionButton::Shown},
+        {"silent", "", MCaptionButton::Shown | MCaptionButton::Documented},
     };
     int fired = 0;
     struct Counter : MEventTarget {
