@@ -67,6 +67,9 @@ public:
     void SaveResources(MStream& stream) override;
     MString GetStylesFolder() override;
     void ListStyles(MStringList& list) override;
+    // The sorted names (without extension) of the folder's files with the
+    // extension; throws when the folder cannot be listed.
+    static void ListStyleFiles(const MString& folder, const MString& extension, MStringList& names);
     void ComputeMetrics(MWindows* owner) override;
 
     // --- Settings (MBaseStyleSettings.cpp) -------------------------------------
@@ -181,8 +184,9 @@ protected:
     MVector2DT<int> fDefaultLayoutBorders[MStyleCounts::kControlTypes] = {};
     uint8_t fTextShadowAlpha[MStyleCounts::kControlTypes] = {};
     MStylePresetSource* fPresetSource = nullptr;
-    // The embedded font files the fonts read in place.
-    std::vector<char> fFontData[MStyleCounts::kFonts];
+    // The embedded font files the fonts read in place, by resource id.
+    std::shared_ptr<std::vector<char>> fFontData[MStyleCounts::kFonts];
+    MString fFontDataIds[MStyleCounts::kFonts];
 
 private:
     void ComputeSizes(const MXMLItem& root);

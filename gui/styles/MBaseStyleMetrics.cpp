@@ -10,6 +10,7 @@
 #include "core/MStringList.h"
 #include "graphics/MImageFiles.h"
 #include "gui/styles/MBaseStyle.h"
+#include "gui/styles/MTexturedStyleElements.h"
 #include "io/MFile.h"
 #include "io/MModule.h"
 #include "io/MResources.h"
@@ -97,20 +98,25 @@ MString MBaseStyle::GetStylesFolder()
     return module ? MFile::GetDirectory(module->GetPath()) : MString();
 }
 
-void MBaseStyle::ListStyles(MStringList& list)
+void MBaseStyle::ListStyleFiles(const MString& folder, const MString& extension, MStringList& names)
 {
     MFile::DirectoryIterator listing;
-    try {
-        listing.Open(GetStylesFolder(), false, true, nullptr);
-    } catch (const MException&) {
-        return;
-    }
+    listing.Open(folder, false, true, nullptr);
     MFile::DirectoryEntry entry;
     while (listing.Next(entry)) {
-        if (MString::CompareNoCase(MFile::GetFileExtension(entry.name), "mstyle") == 0)
-            list.Add(MFile::GetFileNameWithoutExtension(entry.name));
+        if (MString::CompareNoCase(MFile::GetFileExtension(entry.name), extension) == 0)
+            names.Add(MFile::GetFileNameWithoutExtension(entry.name));
     }
-    list.Sort();
+    names.Sort();
+}
+
+void MBaseStyle::ListStyles(MStringList& list)
+{
+    try {
+        ListStyleFiles(GetStylesFolder(), "mstyle", list);
+    } catch (const MException&) {
+        // No folder: no styles.
+    }
 }
 
 // --- ComputeMetrics ------------------------------------------------------------------
@@ -205,26 +211,7 @@ void MBaseStyle::ComputeBitmaps(const MXMLItem& root)
     const bool invert = MetricsInteger(root, "invertbitmaps", 0) != 0;
     for (int32_t i = 0; i < MStyleCounts::kBitmaps; ++i) {
         MBitmap& bitmap = fBitmaps[i];
-        const MString id = MString("bitmap") + MStdBitmap::GetName(i);
-        bool loaded = false;
-        if (fResources->Has(id)) {
-            MResource& resource = fResources->Find(id);
-            try {
-                LoadTGA(bitmap, resource.GetStream());
-                loaded = true;
-            } catch (const MException&) {
-                try {
-                    LoadPNG(bitmap, resource.GetStream());
-                    loaded = true;
-                } catch (const MException&) {
-                    // Neither reader took it: the empty picture below.
-                }
-            }
-        }
-        if (!loaded) {
-            bitmap.SetSize({1, 1});
-            bitmap.Fill(MColor(0, 0, 0, 0));
-        }
+        MTexturedStyleDefinition::LoadStyleBitmap(*fResources, MString("bitmap") + MStdBitmap::GetName(i), bitmap);
         const double larger = std::max(fZoomX, fZoomY) + 1e-20;
         if (!(fZoomX >= 1.0 && fZoomY >= 1.0 && larger < 1.5))
             bitmap.Resize({std::max(ScaleX(bitmap.GetWidth()), 1), std::max(ScaleY(bitmap.GetHeight()), 1)});
@@ -287,8 +274,17 @@ void MBaseStyle::ComputeFonts(const MXMLItem& root)
                 // our own copy, since the resource set may be replaced.
                 MMemoryStream& stored = resource.GetMemoryStream();
                 const char* bytes = stored.GetBytes();
-                fFontData[i].assign(bytes, bytes + stored.GetSize());
-                font.LoadFromMemory(fFontData[i].data(), int32_t(fFontData[i].size()));
+                // Fonts of one file share one copy.
+                int32_t same = 0;
+                while (same < i && fFontDataIds[same] != resource.GetId())
+                    ++same;
+                if (same == i) {
+                    fFontData[i] = std::make_shared<std::vector<char>>(bytes, bytes + stored.GetSize());
+                } else {
+                    fFontData[i] = fFontData[same];
+                }
+                fFontDataIds[i] = resource.GetId();
+                font.LoadFromMemory(fFontData[i]->data(), int32_t(fFontData[i]->size()));
                 font.SetStyle(MetricsInteger(*node, "bold", 0) != 0, MetricsInteger(*node, "italic", 0) != 0);
                 loaded = true;
             } catch (const MException&) {

@@ -100,28 +100,6 @@ void ReadShape(const ReadContext& context, const MXMLItem& item, ShapeAttributes
     shape.inversion = ReadNamed<MInversionMode>(item, "inversion", shape.inversion);
 }
 
-// A resource as a picture, unscaled: TGA, else PNG; a missing or unreadable
-// one is a 1 x 1 transparent pixel.
-void LoadDefinitionBitmap(MResources& resources, const MString& id, MBitmap& bitmap)
-{
-    if (resources.Has(id)) {
-        MResource& resource = resources.Find(id);
-        try {
-            LoadTGA(bitmap, resource.GetStream());
-            return;
-        } catch (const MException&) {
-            try {
-                LoadPNG(bitmap, resource.GetStream());
-                return;
-            } catch (const MException&) {
-                // The transparent pixel below.
-            }
-        }
-    }
-    bitmap.SetSize({1, 1});
-    bitmap.Fill(MColor(0, 0, 0, 0));
-}
-
 void ChangeContrastAndBrightness(MBitmap& bitmap, double contrast, double brightness)
 {
     const int64_t c = int64_t(std::clamp(contrast * 255.0, -1e9, 1e9));
@@ -152,7 +130,7 @@ void LoadImageLayer(const ReadContext& context, MXMLItem& item, ImageLayer& laye
         layer.layout.minw = 2 * layer.layout.hcorner + 1;
     if (layer.layout.minh <= 2 * layer.layout.vcorner)
         layer.layout.minh = 2 * layer.layout.vcorner + 1;
-    LoadDefinitionBitmap(*context.resources, item.GetRequiredAttribute("id"), layer.bitmap);
+    LoadStyleBitmap(*context.resources, item.GetRequiredAttribute("id"), layer.bitmap);
     if (context.invertColors)
         layer.bitmap.InvertBrightness();
     const double contrast = DefinitionDouble(item, "changecontrast", 1.0);
@@ -213,6 +191,28 @@ void LoadStateImage(const ReadContext& context, MXMLItem& item, ShapeAttributes 
 }
 
 }  // namespace
+
+// A resource as a picture, unscaled: TGA, else PNG; a missing or unreadable
+// one is a 1 x 1 transparent pixel.
+void LoadStyleBitmap(MResources& resources, const MString& id, MBitmap& bitmap)
+{
+    if (resources.Has(id)) {
+        MResource& resource = resources.Find(id);
+        try {
+            LoadTGA(bitmap, resource.GetStream());
+            return;
+        } catch (const MException&) {
+            try {
+                LoadPNG(bitmap, resource.GetStream());
+                return;
+            } catch (const MException&) {
+                // The transparent pixel below.
+            }
+        }
+    }
+    bitmap.SetSize({1, 1});
+    bitmap.Fill(MColor(0, 0, 0, 0));
+}
 
 int32_t DefinitionInteger(const MXMLItem& item, const char* name, int32_t fallback)
 {

@@ -13,6 +13,7 @@
 #include "graphics/MColor.h"
 
 class MResources;
+class MString;
 class MXMLItem;
 
 namespace MTexturedStyleDefinition {
@@ -137,6 +138,9 @@ void LoadTrackerElement(const ReadContext& context, MXMLItem& item, TrackerEleme
 void LoadKnobElement(const ReadContext& context, MXMLItem& item, KnobElement& element);
 void LoadScrollBarElement(const ReadContext& context, MXMLItem& item, ScrollBarElement& element);
 void LoadItemElement(const ReadContext& context, MXMLItem& item, ItemElement& element);
+// A resource as a picture, unscaled: TGA, else PNG; a missing or unreadable
+// one is a 1 x 1 transparent pixel.
+void LoadStyleBitmap(MResources& resources, const MString& id, MBitmap& bitmap);
 // The colour recoloured with a main colour at a strength (0 to 255).
 MColor RecolorToMain(const MColor& color, const MColor& main, uint8_t strength, bool withSaturation,
                      bool withBrightness);

@@ -19,15 +19,6 @@ namespace {
 using styles_test::FlatStyle;
 using styles_test::StyleFile;
 
-std::string BaseStyleThrown(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const MException& error) {
-        return styles_test::StyleText(error.GetMessage());
-    }
-    return "";
-}
 
 // The style computed from the file after the settings record.
 void ComputeBaseStyle(FlatStyle& style, const StyleFile& file, MXMLItem* record = nullptr)
@@ -78,9 +69,9 @@ TEST(BaseStyleResources, MissingSetIsReportedAndAFailedLoadKeepsTheOldOne)
     FlatStyle style;
     MXMLItem record;
     const std::string missing = "Style resources have not been loaded.";
-    EXPECT_EQ(BaseStyleThrown([&] { style.Load(record); }), missing);
-    EXPECT_EQ(BaseStyleThrown([&] { style.Save(record); }), missing);
-    EXPECT_EQ(BaseStyleThrown([&] { style.GetResources(); }), missing);
+    EXPECT_EQ(styles_test::ThrownMessage([&] { style.Load(record); }), missing);
+    EXPECT_EQ(styles_test::ThrownMessage([&] { style.Save(record); }), missing);
+    EXPECT_EQ(styles_test::ThrownMessage([&] { style.GetResources(); }), missing);
 
     StyleFile file;
     file.Root().SetAttribute("labelspace", 7);
@@ -88,7 +79,7 @@ TEST(BaseStyleResources, MissingSetIsReportedAndAFailedLoadKeepsTheOldOne)
     MMemoryStream garbage;
     garbage.Write("not a blob at all", 17);
     garbage.Seek(0, MStream::kFromStart);
-    EXPECT_NE(BaseStyleThrown([&] { style.LoadResources(garbage); }), "");
+    EXPECT_NE(styles_test::ThrownMessage([&] { style.LoadResources(garbage); }), "");
     ASSERT_TRUE(style.HasResources());
     style.ComputeMetrics(nullptr);
     EXPECT_EQ(style.GetMetric(7), 7);
@@ -291,14 +282,14 @@ TEST(BaseStyleMetrics, MissingRequiredItemsAreNamed)
         file.Root().RemoveSubItems(item);
         FlatStyle style;
         file.LoadInto(style);
-        EXPECT_EQ(BaseStyleThrown([&] { style.ComputeMetrics(nullptr); }),
+        EXPECT_EQ(styles_test::ThrownMessage([&] { style.ComputeMetrics(nullptr); }),
                   std::string("Could not find required subitem (") + item + ").");
     }
     StyleFile file;
     file.Root().FindFirstSubItem("fonts")->RemoveSubItems("small");
     FlatStyle style;
     file.LoadInto(style);
-    EXPECT_EQ(BaseStyleThrown([&] { style.ComputeMetrics(nullptr); }), "Could not find required subitem (small).");
+    EXPECT_EQ(styles_test::ThrownMessage([&] { style.ComputeMetrics(nullptr); }), "Could not find required subitem (small).");
 }
 
 TEST(BaseStyleIcons, TheLargestPresentSizeUpToTheZoomedBase)
@@ -381,7 +372,7 @@ TEST(BaseStyleCursors, PicturesHotSpotsAndTheirRelease)
     StyleFile missing(false);
     FlatStyle bare;
     missing.LoadInto(bare);
-    EXPECT_EQ(BaseStyleThrown([&] { bare.ComputeMetrics(nullptr); }), "Cannot find requested resource (cursorarrow).");
+    EXPECT_EQ(styles_test::ThrownMessage([&] { bare.ComputeMetrics(nullptr); }), "Cannot find requested resource (cursorarrow).");
 }
 
 TEST(BaseStyleGeometry, FramesCaptionsAndSizes)

@@ -4,9 +4,11 @@
 // from fonts-dejavu-core, the fourteen cursors), which a test extends.
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
+#include "core/MException.h"
 #include "graphics/MBitmap.h"
 #include "gui/styles/MBaseStyle.h"
 #include "gui/styles/MStyleBlobWriter.h"
@@ -22,6 +24,17 @@ inline std::string StyleText(const MString& text)
     for (int32_t i = 0; i < text.GetLength(); ++i)
         out += char(text.GetChar(i) & 0xFF);
     return out;
+}
+
+// The message of what the action throws; empty when it throws nothing.
+inline std::string ThrownMessage(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const MException& error) {
+        return StyleText(error.GetMessage());
+    }
+    return "";
 }
 
 // Borders (kind 0 and 1) and caption heights that a test sets.
@@ -79,8 +92,7 @@ struct StyleFile {
     {
         const std::string bytes = Bytes();
         MMemoryStream stream;
-        stream.Write(bytes.data(), int32_t(bytes.size()));
-        stream.Seek(0, MStream::kFromStart);
+        stream.Attach(bytes.data(), int32_t(bytes.size()));
         style.LoadResources(stream);
     }
 };
