@@ -13,14 +13,12 @@
 #include "io/MXMLItem.h"
 #include "values/MGUIEnumerations.h"
 
-using namespace MTexturedStyleDefinition;
-
 namespace {
 
 enum TexturedControlType : int32_t {
-    kTypeWindow = 2, kTypePanel, kTypeControl, kTypeStatic, kTypeButton, kTypeCaptionButton, kTypeCheckBox,
-    kTypeTracker, kTypeRotator, kTypeKnob, kTypeHScrollBar, kTypeVScrollBar, kTypeEdit, kTypeSwitcher,
-    kTypeProgressBar, kTypeListBox, kTypeTreeControl, kTypeTabSet, kTypeMenu, kTypeMenuBar,
+    kTexturedTypeWindow = 2, kTexturedTypePanel, kTexturedTypeControl, kTexturedTypeStatic, kTexturedTypeButton, kTexturedTypeCaptionButton, kTexturedTypeCheckBox,
+    kTexturedTypeTracker, kTexturedTypeRotator, kTexturedTypeKnob, kTexturedTypeHScrollBar, kTexturedTypeVScrollBar, kTexturedTypeEdit, kTexturedTypeSwitcher,
+    kTexturedTypeProgressBar, kTexturedTypeListBox, kTexturedTypeTreeControl, kTexturedTypeTabSet, kTexturedTypeMenu, kTexturedTypeMenuBar,
 };
 enum WindowLikeKind : int32_t { kWindowLikeWindow, kWindowLikePanel, kWindowLikeControl, kWindowLikeMenu, kWindowLikeEdit };
 
@@ -28,9 +26,9 @@ int32_t ScaleXForDefinition(void* style, int32_t value) { return static_cast<MTe
 int32_t ScaleYForDefinition(void* style, int32_t value) { return static_cast<MTexturedStyle*>(style)->ScaleY(value); }
 
 // The natural size of an element: its normal state, square for film strips.
-MVector2DT<int> NaturalSize(const Element& element)
+MVector2DT<int> NaturalSize(const MTexturedStyleDefinition::Element& element)
 {
-    const StateImage& normal = element.states[kNormal];
+    const MTexturedStyleDefinition::StateImage& normal = element.states[MTexturedStyleDefinition::kNormal];
     return {normal.shape.width, normal.value ? normal.shape.width : normal.shape.height};
 }
 
@@ -138,7 +136,7 @@ void MTexturedStyle::ComputeMetrics(MWindows* owner)
     FillTypeEntries();
 }
 
-void MTexturedStyle::RaiseSizes(int32_t type, const Element& element)
+void MTexturedStyle::RaiseSizes(int32_t type, const MTexturedStyleDefinition::Element& element)
 {
     const MVector2DT<int> size = NaturalSize(element);
     for (MVector2DT<int>* table : {&fDefaultSizes[type], &fMinimalSizes[type]}) {
@@ -147,7 +145,7 @@ void MTexturedStyle::RaiseSizes(int32_t type, const Element& element)
     }
 }
 
-void MTexturedStyle::RaiseTrackerSizes(int32_t type, const TrackerElement& element)
+void MTexturedStyle::RaiseTrackerSizes(int32_t type, const MTexturedStyleDefinition::TrackerElement& element)
 {
     const MVector2DT<int> image = NaturalSize(element.image);
     MVector2DT<int> size = image;
@@ -162,9 +160,9 @@ void MTexturedStyle::RaiseTrackerSizes(int32_t type, const TrackerElement& eleme
     }
 }
 
-void MTexturedStyle::SetKnobSizes(int32_t type, const KnobElement& element)
+void MTexturedStyle::SetKnobSizes(int32_t type, const MTexturedStyleDefinition::KnobElement& element)
 {
-    const StateImage& normal = element.valueButton.states[kNormal];
+    const MTexturedStyleDefinition::StateImage& normal = element.valueButton.states[MTexturedStyleDefinition::kNormal];
     MVector2DT<int> size{0, 0};
     if (!normal.layers.empty()) {
         const MBitmap& first = normal.layers.front()->bitmap;
@@ -177,46 +175,46 @@ void MTexturedStyle::SetKnobSizes(int32_t type, const KnobElement& element)
 
 void MTexturedStyle::ReadDefinition(MXMLItem& root)
 {
-    const ReadContext context{&GetResources(), fMainColors, fInvertColors != 0, ScaleXForDefinition,
+    const MTexturedStyleDefinition::ReadContext context{&GetResources(), fMainColors, fInvertColors != 0, ScaleXForDefinition,
                               ScaleYForDefinition, this};
     const auto item = [&root](const char* name) -> MXMLItem& { return *root.GetOrCreateSubItem(name); };
-    LoadWindowElement(context, item("window"), fWindowLike[kWindowLikeWindow]);
-    LoadWindowElement(context, item("panel"), fWindowLike[kWindowLikePanel]);
-    RaiseSizes(kTypePanel, fWindowLike[kWindowLikePanel].image);
-    LoadWindowElement(context, item("control"), fWindowLike[kWindowLikeControl]);
-    RaiseSizes(kTypeControl, fWindowLike[kWindowLikeControl].image);
-    LoadWindowElement(context, item("edit"), fWindowLike[kWindowLikeEdit]);
-    RaiseSizes(kTypeEdit, fWindowLike[kWindowLikeEdit].image);
-    LoadWindowElement(context, item("menu"), fWindowLike[kWindowLikeMenu]);
-    RaiseSizes(kTypeMenu, fWindowLike[kWindowLikeMenu].image);
-    LoadButtonElement(context, item("button"), fButtons[0]);
-    RaiseSizes(kTypeButton, fButtons[0].image);
-    LoadButtonElement(context, item("captionbutton"), fButtons[1]);
-    RaiseSizes(kTypeCaptionButton, fButtons[1].image);
-    LoadCheckElement(context, item("radiobutton"), fChecks[1]);
-    LoadCheckElement(context, item("checkbox"), fChecks[0]);
-    for (const CheckElement& check : fChecks) {
-        RaiseSizes(kTypeCheckBox, check.image);
-        RaiseSizes(kTypeCheckBox, check.on);
+    MTexturedStyleDefinition::LoadWindowElement(context, item("window"), fWindowLike[kWindowLikeWindow]);
+    MTexturedStyleDefinition::LoadWindowElement(context, item("panel"), fWindowLike[kWindowLikePanel]);
+    RaiseSizes(kTexturedTypePanel, fWindowLike[kWindowLikePanel].image);
+    MTexturedStyleDefinition::LoadWindowElement(context, item("control"), fWindowLike[kWindowLikeControl]);
+    RaiseSizes(kTexturedTypeControl, fWindowLike[kWindowLikeControl].image);
+    MTexturedStyleDefinition::LoadWindowElement(context, item("edit"), fWindowLike[kWindowLikeEdit]);
+    RaiseSizes(kTexturedTypeEdit, fWindowLike[kWindowLikeEdit].image);
+    MTexturedStyleDefinition::LoadWindowElement(context, item("menu"), fWindowLike[kWindowLikeMenu]);
+    RaiseSizes(kTexturedTypeMenu, fWindowLike[kWindowLikeMenu].image);
+    MTexturedStyleDefinition::LoadButtonElement(context, item("button"), fButtons[0]);
+    RaiseSizes(kTexturedTypeButton, fButtons[0].image);
+    MTexturedStyleDefinition::LoadButtonElement(context, item("captionbutton"), fButtons[1]);
+    RaiseSizes(kTexturedTypeCaptionButton, fButtons[1].image);
+    MTexturedStyleDefinition::LoadCheckElement(context, item("radiobutton"), fChecks[1]);
+    MTexturedStyleDefinition::LoadCheckElement(context, item("checkbox"), fChecks[0]);
+    for (const MTexturedStyleDefinition::CheckElement& check : fChecks) {
+        RaiseSizes(kTexturedTypeCheckBox, check.image);
+        RaiseSizes(kTexturedTypeCheckBox, check.on);
     }
-    LoadTrackerElement(context, item("tracker"), fTrackers[0]);
-    RaiseTrackerSizes(kTypeTracker, fTrackers[0]);
-    LoadTrackerElement(context, item("progressbar"), fTrackers[1]);
-    RaiseTrackerSizes(kTypeProgressBar, fTrackers[1]);
-    LoadKnobElement(context, item("rotator"), fKnobs[0]);
-    SetKnobSizes(kTypeRotator, fKnobs[0]);
-    LoadKnobElement(context, item("knob"), fKnobs[1]);
-    SetKnobSizes(kTypeKnob, fKnobs[1]);
-    LoadScrollBarElement(context, item("hscrollbar"), fScrollBars[0]);
-    RaiseSizes(kTypeHScrollBar, fScrollBars[0].image);
-    LoadScrollBarElement(context, item("vscrollbar"), fScrollBars[1]);
-    RaiseSizes(kTypeVScrollBar, fScrollBars[1].image);
-    LoadItemElement(context, item("tabset"), fItemBars[0]);
-    RaiseSizes(kTypeTabSet, fItemBars[0].image);
-    RaiseSizes(kTypeTabSet, fItemBars[0].item);
-    LoadItemElement(context, item("menubar"), fItemBars[1]);
-    RaiseSizes(kTypeMenuBar, fItemBars[1].image);
-    RaiseSizes(kTypeMenuBar, fItemBars[1].item);
+    MTexturedStyleDefinition::LoadTrackerElement(context, item("tracker"), fTrackers[0]);
+    RaiseTrackerSizes(kTexturedTypeTracker, fTrackers[0]);
+    MTexturedStyleDefinition::LoadTrackerElement(context, item("progressbar"), fTrackers[1]);
+    RaiseTrackerSizes(kTexturedTypeProgressBar, fTrackers[1]);
+    MTexturedStyleDefinition::LoadKnobElement(context, item("rotator"), fKnobs[0]);
+    SetKnobSizes(kTexturedTypeRotator, fKnobs[0]);
+    MTexturedStyleDefinition::LoadKnobElement(context, item("knob"), fKnobs[1]);
+    SetKnobSizes(kTexturedTypeKnob, fKnobs[1]);
+    MTexturedStyleDefinition::LoadScrollBarElement(context, item("hscrollbar"), fScrollBars[0]);
+    RaiseSizes(kTexturedTypeHScrollBar, fScrollBars[0].image);
+    MTexturedStyleDefinition::LoadScrollBarElement(context, item("vscrollbar"), fScrollBars[1]);
+    RaiseSizes(kTexturedTypeVScrollBar, fScrollBars[1].image);
+    MTexturedStyleDefinition::LoadItemElement(context, item("tabset"), fItemBars[0]);
+    RaiseSizes(kTexturedTypeTabSet, fItemBars[0].image);
+    RaiseSizes(kTexturedTypeTabSet, fItemBars[0].item);
+    MTexturedStyleDefinition::LoadItemElement(context, item("menubar"), fItemBars[1]);
+    RaiseSizes(kTexturedTypeMenuBar, fItemBars[1].image);
+    RaiseSizes(kTexturedTypeMenuBar, fItemBars[1].item);
 
     MXMLItem& checkIcons = item("controlcheckbox");
     static const char* const iconNames[3] = {"iconon", "iconoff", "icongrayed"};
@@ -231,57 +229,57 @@ void MTexturedStyle::ReadDefinition(MXMLItem& root)
             }
         }
     }
-    fCheckIconAlpha = uint8_t(DefinitionInteger(checkIcons, "alpha", 255));
+    fCheckIconAlpha = uint8_t(MTexturedStyleDefinition::DefinitionInteger(checkIcons, "alpha", 255));
     MXMLItem& list = item("listcontrol");
-    LoadElement(context, *list.GetOrCreateSubItem("selector"), fListSelector);
-    LoadElement(context, *list.GetOrCreateSubItem("selecteditem"), fListSelectedItem);
+    MTexturedStyleDefinition::LoadElement(context, *list.GetOrCreateSubItem("selector"), fListSelector);
+    MTexturedStyleDefinition::LoadElement(context, *list.GetOrCreateSubItem("selecteditem"), fListSelectedItem);
     MXMLItem& menu = item("menu");
-    LoadElement(context, *menu.GetOrCreateSubItem("selector"), fMenuSelector);
-    LoadElement(context, *menu.GetOrCreateSubItem("selecteditem"), fMenuSelectedItem);
+    MTexturedStyleDefinition::LoadElement(context, *menu.GetOrCreateSubItem("selector"), fMenuSelector);
+    MTexturedStyleDefinition::LoadElement(context, *menu.GetOrCreateSubItem("selecteditem"), fMenuSelectedItem);
     MXMLItem& tree = item("treecontrol");
-    fTreeInvertLineColor = DefinitionInteger(tree, "invertlinecolor", 0);
-    fTreeParentCrossOffset = DefinitionInteger(tree, "parentcrossoffset", 3);
+    fTreeInvertLineColor = MTexturedStyleDefinition::DefinitionInteger(tree, "invertlinecolor", 0);
+    fTreeParentCrossOffset = MTexturedStyleDefinition::DefinitionInteger(tree, "parentcrossoffset", 3);
     MXMLItem& splitter = item("splitter");
-    LoadElement(context, *splitter.GetOrCreateSubItem("vimage"), fSplitterVertical);
-    LoadElement(context, *splitter.GetOrCreateSubItem("himage"), fSplitterHorizontal);
+    MTexturedStyleDefinition::LoadElement(context, *splitter.GetOrCreateSubItem("vimage"), fSplitterVertical);
+    MTexturedStyleDefinition::LoadElement(context, *splitter.GetOrCreateSubItem("himage"), fSplitterHorizontal);
 }
 
 void MTexturedStyle::FillTypeEntries()
 {
     struct Source {
         int32_t type;
-        const Element* frame;   // borders, offsets, invertclicked, layout border
-        const Element* element; // the element whose inversion governs the text
+        const MTexturedStyleDefinition::Element* frame;   // borders, offsets, invertclicked, layout border
+        const MTexturedStyleDefinition::Element* element; // the element whose inversion governs the text
         bool layoutBorder;
     };
-    const auto valueElement = [](const Element& image, const Element& valueButton, bool enabled) {
+    const auto valueElement = [](const MTexturedStyleDefinition::Element& image, const MTexturedStyleDefinition::Element& valueButton, bool enabled) {
         return enabled ? &valueButton : &image;
     };
-    const WindowElement* windows = fWindowLike;
+    const MTexturedStyleDefinition::WindowElement* windows = fWindowLike;
     const Source sources[] = {
-        {kTypeWindow, &windows[kWindowLikeWindow].image, &windows[kWindowLikeWindow].image, false},
-        {kTypePanel, &windows[kWindowLikePanel].image, &windows[kWindowLikePanel].image, true},
-        {kTypeControl, &windows[kWindowLikeControl].image, &windows[kWindowLikeControl].image, true},
-        {kTypeListBox, &windows[kWindowLikeControl].image, &windows[kWindowLikeControl].image, true},
-        {kTypeTreeControl, &windows[kWindowLikeControl].image, &windows[kWindowLikeControl].image, true},
-        {kTypeButton, &fButtons[0].image, &fButtons[0].image, true},
-        {kTypeCaptionButton, &fButtons[1].image, &fButtons[1].image, true},
-        {kTypeCheckBox, &fChecks[0].image, &fChecks[0].image, true},
-        {kTypeTracker, &fTrackers[0].image,
+        {kTexturedTypeWindow, &windows[kWindowLikeWindow].image, &windows[kWindowLikeWindow].image, false},
+        {kTexturedTypePanel, &windows[kWindowLikePanel].image, &windows[kWindowLikePanel].image, true},
+        {kTexturedTypeControl, &windows[kWindowLikeControl].image, &windows[kWindowLikeControl].image, true},
+        {kTexturedTypeListBox, &windows[kWindowLikeControl].image, &windows[kWindowLikeControl].image, true},
+        {kTexturedTypeTreeControl, &windows[kWindowLikeControl].image, &windows[kWindowLikeControl].image, true},
+        {kTexturedTypeButton, &fButtons[0].image, &fButtons[0].image, true},
+        {kTexturedTypeCaptionButton, &fButtons[1].image, &fButtons[1].image, true},
+        {kTexturedTypeCheckBox, &fChecks[0].image, &fChecks[0].image, true},
+        {kTexturedTypeTracker, &fTrackers[0].image,
          valueElement(fTrackers[0].image, fTrackers[0].valueButton, fTrackers[0].enableValueButton), true},
-        {kTypeRotator, &fKnobs[0].image, valueElement(fKnobs[0].image, fKnobs[0].valueButton, fKnobs[0].enableValueButton),
+        {kTexturedTypeRotator, &fKnobs[0].image, valueElement(fKnobs[0].image, fKnobs[0].valueButton, fKnobs[0].enableValueButton),
          true},
-        {kTypeKnob, &fKnobs[1].image, valueElement(fKnobs[1].image, fKnobs[1].valueButton, fKnobs[1].enableValueButton),
+        {kTexturedTypeKnob, &fKnobs[1].image, valueElement(fKnobs[1].image, fKnobs[1].valueButton, fKnobs[1].enableValueButton),
          true},
-        {kTypeHScrollBar, &fScrollBars[0].image, &fScrollBars[0].image, true},
-        {kTypeVScrollBar, &fScrollBars[1].image, &fScrollBars[1].image, true},
-        {kTypeEdit, &windows[kWindowLikeEdit].image, &windows[kWindowLikeEdit].image, true},
-        {kTypeSwitcher, &windows[kWindowLikeEdit].image, &windows[kWindowLikeEdit].image, true},
-        {kTypeProgressBar, &fTrackers[1].image,
+        {kTexturedTypeHScrollBar, &fScrollBars[0].image, &fScrollBars[0].image, true},
+        {kTexturedTypeVScrollBar, &fScrollBars[1].image, &fScrollBars[1].image, true},
+        {kTexturedTypeEdit, &windows[kWindowLikeEdit].image, &windows[kWindowLikeEdit].image, true},
+        {kTexturedTypeSwitcher, &windows[kWindowLikeEdit].image, &windows[kWindowLikeEdit].image, true},
+        {kTexturedTypeProgressBar, &fTrackers[1].image,
          valueElement(fTrackers[1].image, fTrackers[1].valueButton, fTrackers[1].enableValueButton), true},
-        {kTypeTabSet, &fItemBars[0].image, &fItemBars[0].selectedItem, true},
-        {kTypeMenu, &windows[kWindowLikeMenu].image, &windows[kWindowLikeMenu].image, false},
-        {kTypeMenuBar, &fItemBars[1].image, &fItemBars[1].selectedItem, true},
+        {kTexturedTypeTabSet, &fItemBars[0].image, &fItemBars[0].selectedItem, true},
+        {kTexturedTypeMenu, &windows[kWindowLikeMenu].image, &windows[kWindowLikeMenu].image, false},
+        {kTexturedTypeMenuBar, &fItemBars[1].image, &fItemBars[1].selectedItem, true},
     };
     for (TypeEntry& entry : fTypeEntries)
         entry = TypeEntry();
@@ -297,10 +295,10 @@ void MTexturedStyle::FillTypeEntries()
             fDefaultLayoutBorders[source.type] = {source.frame->defaultLayoutBorderX, source.frame->defaultLayoutBorderY};
     }
     // The check mark and its space lie in the check box's frame.
-    const CheckElement& check = fChecks[0];
-    const int32_t markSpace = (check.on.states[kNormal].shape.width + check.contentSpace + 1) / 2;
-    fTypeEntries[kTypeCheckBox].borderX += markSpace;
-    fTypeEntries[kTypeCheckBox].contentOffsetX += markSpace;
+    const MTexturedStyleDefinition::CheckElement& check = fChecks[0];
+    const int32_t markSpace = (check.on.states[MTexturedStyleDefinition::kNormal].shape.width + check.contentSpace + 1) / 2;
+    fTypeEntries[kTexturedTypeCheckBox].borderX += markSpace;
+    fTypeEntries[kTexturedTypeCheckBox].contentOffsetX += markSpace;
 }
 
 // --- Frames --------------------------------------------------------------------------
@@ -318,13 +316,13 @@ int32_t MTexturedStyle::GetCaptionHeight(int32_t controlType, int32_t captionTyp
         return 0;
     int32_t kind = kWindowLikeControl;
     switch (controlType) {
-    case kTypeWindow: kind = kWindowLikeWindow; break;
-    case kTypePanel: kind = kWindowLikePanel; break;
-    case kTypeEdit:
-    case kTypeSwitcher: kind = kWindowLikeEdit; break;
-    case kTypeMenu: kind = kWindowLikeMenu; break;
+    case kTexturedTypeWindow: kind = kWindowLikeWindow; break;
+    case kTexturedTypePanel: kind = kWindowLikePanel; break;
+    case kTexturedTypeEdit:
+    case kTexturedTypeSwitcher: kind = kWindowLikeEdit; break;
+    case kTexturedTypeMenu: kind = kWindowLikeMenu; break;
     default: break;
     }
-    const CaptionElement& caption = fWindowLike[kind].captions[captionType - 1];
+    const MTexturedStyleDefinition::CaptionElement& caption = fWindowLike[kind].captions[captionType - 1];
     return caption.captionHeight + (withoutTopBorder ? 0 : caption.topBorder);
 }
