@@ -15,7 +15,7 @@ const MControl* BaseStyleControl(const MDrawerControl* control)
     return dynamic_cast<const MControl*>(control);
 }
 
-bool IsKnownControlType(int32_t type) { return type >= 0 && type < MStyleCounts::kControlTypes; }
+bool BaseStyleKnownType(int32_t type) { return type >= 0 && type < MStyleCounts::kControlTypes; }
 
 }  // namespace
 
@@ -99,7 +99,7 @@ MColor MBaseStyle::AdjustColor(const MColor& color, MDrawerControl* drawerContro
 uint8_t MBaseStyle::GetTextShadow(MDrawerControl* drawerControl)
 {
     const MControl* control = BaseStyleControl(drawerControl);
-    if (!control || !IsKnownControlType(control->GetControlType()))
+    if (!control || !BaseStyleKnownType(control->GetControlType()))
         return 255;
     return fTextShadowAlpha[control->GetControlType()];
 }
@@ -177,7 +177,7 @@ bool MBaseStyle::IsInCaptionArea(MControl* control, MVector2DT<int> point)
 MVector2DT<int> MBaseStyle::GetMinimalClientSize(MControl* control)
 {
     const int32_t type = control->GetControlType();
-    if (!IsKnownControlType(type))
+    if (!BaseStyleKnownType(type))
         return {0, 0};
     const MVector2DT<int> border = ControlBorder(control, 0);
     const MVector2DT<int> minimal = fMinimalSizes[type];
@@ -187,13 +187,13 @@ MVector2DT<int> MBaseStyle::GetMinimalClientSize(MControl* control)
 MVector2DT<int> MBaseStyle::GetMinimalSize(MControl* control)
 {
     const int32_t type = control->GetControlType();
-    return IsKnownControlType(type) ? fMinimalSizes[type] : MVector2DT<int>{0, 0};
+    return BaseStyleKnownType(type) ? fMinimalSizes[type] : MVector2DT<int>{0, 0};
 }
 
 MVector2DT<int> MBaseStyle::GetDefaultSize(MControl* control)
 {
     const int32_t type = control->GetControlType();
-    if (!IsKnownControlType(type))
+    if (!BaseStyleKnownType(type))
         return {0, 0};
     return {std::max(fDefaultSizes[type].x, fMinimalSizes[type].x),
             std::max(fDefaultSizes[type].y, fMinimalSizes[type].y)};
@@ -202,7 +202,7 @@ MVector2DT<int> MBaseStyle::GetDefaultSize(MControl* control)
 MVector2DT<int> MBaseStyle::GetDefaultLayoutBorder(MControl* control)
 {
     const int32_t type = control->GetControlType();
-    return IsKnownControlType(type) ? fDefaultLayoutBorders[type] : MVector2DT<int>{0, 0};
+    return BaseStyleKnownType(type) ? fDefaultLayoutBorders[type] : MVector2DT<int>{0, 0};
 }
 
 MVector2DT<int> MBaseStyle::GetNonClientSize(MControl* control)

@@ -25,7 +25,7 @@ MXMLItem& MStyleBlobWriter::AddResource(const MString& id, const void* bytes, in
 
 namespace {
 
-void AppendLittleEndian(std::string& bytes, uint32_t value, int32_t count)
+void BlobAppendLittleEndian(std::string& bytes, uint32_t value, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i)
         bytes.push_back(char(value >> (8 * i)));
@@ -55,9 +55,9 @@ MXMLItem& MStyleBlobWriter::AddTGA(const MString& id, const MBitmap& bitmap)
 MXMLItem& MStyleBlobWriter::AddMask(const MString& id, const MAlphaMask& mask)
 {
     std::string file = "MASK";
-    AppendLittleEndian(file, uint32_t(mask.GetWidth()), 4);
-    AppendLittleEndian(file, uint32_t(mask.GetHeight()), 4);
-    AppendLittleEndian(file, 0, 8);
+    BlobAppendLittleEndian(file, uint32_t(mask.GetWidth()), 4);
+    BlobAppendLittleEndian(file, uint32_t(mask.GetHeight()), 4);
+    BlobAppendLittleEndian(file, 0, 8);
     if (!mask.IsEmpty())
         file.append(reinterpret_cast<const char*>(mask.GetMask()), size_t(mask.GetWidth()) * size_t(mask.GetHeight()));
     return AddResource(id, file.data(), int32_t(file.size()));

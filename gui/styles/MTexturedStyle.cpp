@@ -26,7 +26,7 @@ int32_t ScaleXForDefinition(void* style, int32_t value) { return static_cast<MTe
 int32_t ScaleYForDefinition(void* style, int32_t value) { return static_cast<MTexturedStyle*>(style)->ScaleY(value); }
 
 // The natural size of an element: its normal state, square for film strips.
-MVector2DT<int> NaturalSize(const MTexturedStyleDefinition::Element& element)
+MVector2DT<int> TexturedNaturalSize(const MTexturedStyleDefinition::Element& element)
 {
     const MTexturedStyleDefinition::StateImage& normal = element.states[MTexturedStyleDefinition::kNormal];
     return {normal.shape.width, normal.value ? normal.shape.width : normal.shape.height};
@@ -138,7 +138,7 @@ void MTexturedStyle::ComputeMetrics(MWindows* owner)
 
 void MTexturedStyle::RaiseSizes(int32_t type, const MTexturedStyleDefinition::Element& element)
 {
-    const MVector2DT<int> size = NaturalSize(element);
+    const MVector2DT<int> size = TexturedNaturalSize(element);
     for (MVector2DT<int>* table : {&fDefaultSizes[type], &fMinimalSizes[type]}) {
         table->x = std::max(table->x, size.x);
         table->y = std::max(table->y, size.y);
@@ -147,10 +147,10 @@ void MTexturedStyle::RaiseSizes(int32_t type, const MTexturedStyleDefinition::El
 
 void MTexturedStyle::RaiseTrackerSizes(int32_t type, const MTexturedStyleDefinition::TrackerElement& element)
 {
-    const MVector2DT<int> image = NaturalSize(element.image);
+    const MVector2DT<int> image = TexturedNaturalSize(element.image);
     MVector2DT<int> size = image;
     if (element.enableValueButton) {
-        const MVector2DT<int> button = NaturalSize(element.valueButton);
+        const MVector2DT<int> button = TexturedNaturalSize(element.valueButton);
         size.x += button.x;
         size.y = std::max(size.y, button.y);
     }
