@@ -61,6 +61,21 @@ ArtShape ArtUnion(std::initializer_list<ArtShape> parts)
     };
 }
 
+// A polygon's inside by the even-odd rule.
+ArtShape ArtPolygon(std::vector<std::pair<double, double>> points)
+{
+    return [points](double x, double y) {
+        bool inside = false;
+        for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+            const auto [xi, yi] = points[i];
+            const auto [xj, yj] = points[j];
+            if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
+                inside = !inside;
+        }
+        return inside;
+    };
+}
+
 ArtShape ArtRing(double cx, double cy, double radius, double width)
 {
     return [=](double x, double y) { return std::fabs(std::hypot(x - cx, y - cy) - radius) <= width / 2; };
@@ -192,7 +207,7 @@ struct ArtCursor {
 void AddCursors(MStyleBlobWriter& writer)
 {
     const double s = 24;
-    const auto arrow = [](double x, double y) { return x >= 1 && y >= 1 && y <= 17 && x <= 1 + (y - 1) * 0.65; };
+    const ArtShape arrow = ArtPolygon({{1, 1}, {1, 17}, {5, 13.5}, {8, 20}, {10.5, 19}, {7.5, 12.5}, {12, 12.5}});
     const auto doubleArrow = [s](bool vertical) {
         return [s, vertical](double x, double y) {
             const double u = vertical ? y : x, v = vertical ? x : y;
