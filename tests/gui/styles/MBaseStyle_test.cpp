@@ -10,6 +10,7 @@
 
 #include "core/MException.h"
 #include "gui/MControl.h"
+#include "io/MModule.h"
 #include "io/MResources.h"
 #include "tests/gui/styles/StyleTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
@@ -83,6 +84,34 @@ TEST(BaseStyleResources, MissingSetIsReportedAndAFailedLoadKeepsTheOldOne)
     ASSERT_TRUE(style.HasResources());
     style.ComputeMetrics(nullptr);
     EXPECT_EQ(style.GetMetric(7), 7);
+}
+
+TEST(BaseStyleResources, WithoutASetTheModulesBuiltInStyleIsLoaded)
+{
+    gui_test::TemporaryHome home;
+    StyleFile inner;
+    inner.Root().SetAttribute("labelspace", 9);
+    const std::string innerBytes = inner.Bytes();
+    MStyleBlobWriter program;
+    program.AddResource("mstyle", innerBytes.data(), int32_t(innerBytes.size()));
+    MMemoryStream stream;
+    program.Write(stream);
+    static std::string blob;
+    blob.assign(stream.GetBytes(), size_t(stream.GetSize()));
+    MRegisterEmbeddedResources(blob.data(), int32_t(blob.size()));
+    EnsureModuleInstance();
+    FlatStyle style;
+    style.ComputeMetrics(nullptr);
+    EXPECT_TRUE(style.HasResources());
+    EXPECT_EQ(style.GetMetric(7), 9);
+    ReleaseModuleInstance();
+    MRegisterEmbeddedResources(nullptr, 0);
+
+    // Without a built-in style the base style has nothing to load.
+    EnsureModuleInstance();
+    FlatStyle bare;
+    EXPECT_EQ(styles_test::ThrownMessage([&] { bare.ComputeMetrics(nullptr); }), "Style resources have not been loaded.");
+    ReleaseModuleInstance();
 }
 
 TEST(BaseStyleMetrics, SizesFromGenericAndPerTypeValues)
