@@ -70,6 +70,9 @@ public:
     // The sorted names (without extension) of the folder's files with the
     // extension; throws when the folder cannot be listed.
     static void ListStyleFiles(const MString& folder, const MString& extension, MStringList& names);
+    // Writes the resources named "MTexturedStyles/<file>" into the folder
+    // (made when missing); the number of files written.
+    static int32_t PlaceEmbeddedStyles(MResources& resources, const MString& folder);
     void ComputeMetrics(MWindows* owner) override;
 
     // --- Settings (MBaseStyleSettings.cpp) -------------------------------------

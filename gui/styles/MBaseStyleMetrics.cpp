@@ -11,7 +11,9 @@
 #include "graphics/MImageFiles.h"
 #include "gui/styles/MBaseStyle.h"
 #include "gui/styles/MTexturedStyleElements.h"
+#include "io/MDataPaths.h"
 #include "io/MFile.h"
+#include "io/MFileStream.h"
 #include "io/MModule.h"
 #include "io/MResources.h"
 #include "io/MXMLItem.h"
@@ -94,8 +96,41 @@ MString MBaseStyle::GetStylesFolder()
         if (MFile::IsDirectory(folder))
             return folder;
     }
-    const MModule* module = MGetModule();
-    return module ? MFile::GetDirectory(module->GetPath()) : MString();
+    MModule* module = MGetModule();
+    if (!module)
+        return MString();
+    // A library copied alone carries its styles: they go to the user's folder.
+    const MString userFolder = JoinPath(MModule::GetDataPath_GlobalRoots(MModule::kFolderUserData), "MTexturedStyles");
+    try {
+        if (PlaceEmbeddedStyles(module->GetResources(), userFolder) > 0)
+            return userFolder;
+    } catch (const MException&) {
+        // A folder that cannot be written: the program's folder below.
+    }
+    return MFile::GetDirectory(module->GetPath());
+}
+
+int32_t MBaseStyle::PlaceEmbeddedStyles(MResources& resources, const MString& folder)
+{
+    static const MString prefix = "MTexturedStyles/";
+    int32_t placed = 0;
+    for (int32_t i = 0; i < resources.GetCount(); ++i) {
+        MResource& resource = resources.GetResource(i);
+        const MString& id = resource.GetId();
+        if (id.GetLength() <= prefix.GetLength() ||
+            MString::CompareNoCase(id.Mid(0, prefix.GetLength()), prefix) != 0)
+            continue;
+        const MString name = id.Mid(prefix.GetLength(), id.GetLength());
+        if (name.Find("/") >= 0 || name.Find("\\") >= 0 || name.Find("..") >= 0)
+            continue;
+        if (placed == 0)
+            MFile::CreatePath(folder);
+        const MBuffer bytes = resource.ReadBytes();
+        MFileStream file(JoinPath(folder, name), MFileStream::kCreate | MFileStream::kWrite);
+        file.Write(bytes.GetBytes(), bytes.GetSize());
+        ++placed;
+    }
+    return placed;
 }
 
 void MBaseStyle::ListStyleFiles(const MString& folder, const MString& extension, MStringList& names)

@@ -12,6 +12,7 @@
 #include "gui/styles/MStyleArt.h"
 #include "gui/styles/MTexturedStyle.h"
 #include "io/MFileStream.h"
+#include "io/MModule.h"
 #include "io/MResources.h"
 #include "tests/gui/styles/StyleTestSupport.h"
 #include "tests/support/gui/GoldenImages.h"
@@ -361,6 +362,34 @@ TEST(ShippedStyles, ScreenSizeChoicePicksMinimalisticOnSmallScreens)
     MXMLItem record;
     style.Load(record); // no window manager: a 1024 x 748 screen
     EXPECT_EQ(StyleText(style.GetStyleName()), "Minimalistic");
+}
+
+TEST(ShippedStyles, ALibraryAloneWritesItsStylesToTheUsersFolder)
+{
+    gui_test::TemporaryHome home;
+    MStyleBlobWriter program;
+    for (MStyleArt::Look look : {MStyleArt::Look::Default, MStyleArt::Look::Minimalistic}) {
+        const std::string& bytes = ShippedStyleBytes(look);
+        program.AddResource(MString("MTexturedStyles/") + MStyleArt::LookName(look) + ".mstyle", bytes.data(),
+                            int32_t(bytes.size()));
+    }
+    program.AddResource("MTexturedStyles/../escape.mstyle", "x", 1);
+    MMemoryStream stream;
+    program.Write(stream);
+    static std::string blob;
+    blob.assign(stream.GetBytes(), size_t(stream.GetSize()));
+    MRegisterEmbeddedResources(blob.data(), int32_t(blob.size()));
+    EnsureModuleInstance();
+    MTexturedStyle style;
+    const std::string folder = StyleText(style.GetStylesFolder());
+    EXPECT_EQ(folder, (home.GetRoot() / "data" / "Vantrel" / "MTexturedStyles").string());
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Default.mstyle"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/../escape.mstyle"));
+    MXMLItem record;
+    style.Load(record);
+    EXPECT_EQ(StyleText(style.GetStyleName()), "Default");
+    ReleaseModuleInstance();
+    MRegisterEmbeddedResources(nullptr, 0);
 }
 
 // Python's zlib and XML parser read our resource blob back: the header, the
