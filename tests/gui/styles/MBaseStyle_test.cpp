@@ -94,12 +94,7 @@ TEST(BaseStyleResources, WithoutASetTheModulesBuiltInStyleIsLoaded)
     const std::string innerBytes = inner.Bytes();
     MStyleBlobWriter program;
     program.AddResource("mstyle", innerBytes.data(), int32_t(innerBytes.size()));
-    MMemoryStream stream;
-    program.Write(stream);
-    static std::string blob;
-    blob.assign(stream.GetBytes(), size_t(stream.GetSize()));
-    MRegisterEmbeddedResources(blob.data(), int32_t(blob.size()));
-    EnsureModuleInstance();
+    styles_test::StartModuleWith(program);
     FlatStyle style;
     style.ComputeMetrics(nullptr);
     EXPECT_TRUE(style.HasResources());

@@ -374,12 +374,7 @@ TEST(ShippedStyles, ALibraryAloneWritesItsStylesToTheUsersFolder)
                             int32_t(bytes.size()));
     }
     program.AddResource("MTexturedStyles/../escape.mstyle", "x", 1);
-    MMemoryStream stream;
-    program.Write(stream);
-    static std::string blob;
-    blob.assign(stream.GetBytes(), size_t(stream.GetSize()));
-    MRegisterEmbeddedResources(blob.data(), int32_t(blob.size()));
-    EnsureModuleInstance();
+    styles_test::StartModuleWith(program);
     MTexturedStyle style;
     const std::string folder = StyleText(style.GetStylesFolder());
     EXPECT_EQ(folder, (home.GetRoot() / "data" / "Vantrel" / "MTexturedStyles").string());

@@ -13,6 +13,7 @@
 #include "gui/styles/MBaseStyle.h"
 #include "gui/styles/MStyleBlobWriter.h"
 #include "io/MMemoryStream.h"
+#include "io/MModule.h"
 #include "io/MXMLItem.h"
 #include "values/MGUIEnumerations.h"
 
@@ -96,5 +97,17 @@ struct StyleFile {
         style.LoadResources(stream);
     }
 };
+
+// Makes the process's module with the writer's blob as its embedded
+// resources (kept until the next call); ReleaseModuleInstance ends it.
+inline void StartModuleWith(const MStyleBlobWriter& program)
+{
+    MMemoryStream stream;
+    program.Write(stream);
+    static std::string blob;
+    blob.assign(stream.GetBytes(), size_t(stream.GetSize()));
+    MRegisterEmbeddedResources(blob.data(), int32_t(blob.size()));
+    EnsureModuleInstance();
+}
 
 }  // namespace styles_test
