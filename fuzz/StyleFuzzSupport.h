@@ -2,6 +2,7 @@
 // Shared by the style fuzzers: a base style with fixed frames and the
 // resources every definition needs (a font, the fourteen cursors).
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -24,8 +25,11 @@ public:
 inline void AddFuzzStyleResources(MStyleBlobWriter& writer)
 {
     static const std::string font = [] {
-        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary | std::ios::ate);
+        std::string bytes(size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+        in.seekg(0);
+        in.read(bytes.data(), std::streamsize(bytes.size()));
+        return bytes;
     }();
     writer.AddResource("font", font.data(), int32_t(font.size()));
     for (int32_t i = 0; i < MStdCursor::GetCount(); ++i) {

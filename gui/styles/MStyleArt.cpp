@@ -19,7 +19,7 @@ namespace {
 // A shape: whether a point (pixel units, y down) lies inside.
 using ArtShape = std::function<bool(double x, double y)>;
 
-// Coverage of the shape, sampled four by four in each pixel.
+// Coverage of the shape, sampled two by two in each pixel.
 std::unique_ptr<MAlphaMask> ArtMask(int32_t width, int32_t height, const ArtShape& shape)
 {
     auto owned = std::make_unique<MAlphaMask>();
@@ -28,10 +28,10 @@ std::unique_ptr<MAlphaMask> ArtMask(int32_t width, int32_t height, const ArtShap
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             int32_t hits = 0;
-            for (int32_t sy = 0; sy < 4; ++sy)
-                for (int32_t sx = 0; sx < 4; ++sx)
-                    hits += shape(x + (sx + 0.5) / 4.0, y + (sy + 0.5) / 4.0) ? 1 : 0;
-            mask.GetRow(y)[x] = uint8_t(hits * 255 / 16);
+            for (int32_t sy = 0; sy < 2; ++sy)
+                for (int32_t sx = 0; sx < 2; ++sx)
+                    hits += shape(x + (sx + 0.5) / 2.0, y + (sy + 0.5) / 2.0) ? 1 : 0;
+            mask.GetRow(y)[x] = uint8_t(hits * 255 / 4);
         }
     }
     return owned;
@@ -447,9 +447,9 @@ void BuildStyle(Look look, const std::string& regularFont, const std::string& bo
     minimals.SetAttribute("x", 12);
     minimals.SetAttribute("y", 12);
 
-    // Icons at 10, 16 and 24 pixels; the style takes the largest its zoom allows.
+    // Icons at 10 and 16 pixels; the style takes the largest its zoom allows.
     root.SetAttribute("IconSizeBase", 16);
-    for (int32_t size : {10, 16, 24}) {
+    for (int32_t size : {10, 16}) {
         root.SetAttribute("IconSize" + MString::FromInteger(size), "1");
         for (int32_t i = 0; i < MStdIcon::GetCount(); ++i)
             writer.AddMask("icon" + MString::FromInteger(size) + "_" + MStdIcon::GetName(i), *ArtIcon(i, size));

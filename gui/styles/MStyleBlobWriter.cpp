@@ -57,7 +57,8 @@ MXMLItem& MStyleBlobWriter::AddMask(const MString& id, const MAlphaMask& mask)
     std::string file = "MASK";
     BlobAppendLittleEndian(file, uint32_t(mask.GetWidth()), 4);
     BlobAppendLittleEndian(file, uint32_t(mask.GetHeight()), 4);
-    BlobAppendLittleEndian(file, 0, 8);
+    BlobAppendLittleEndian(file, 0, 4); // two reserved words
+    BlobAppendLittleEndian(file, 0, 4);
     if (!mask.IsEmpty())
         file.append(reinterpret_cast<const char*>(mask.GetMask()), size_t(mask.GetWidth()) * size_t(mask.GetHeight()));
     return AddResource(id, file.data(), int32_t(file.size()));

@@ -46,7 +46,8 @@ struct StylesFolder {
     // A style file whose definition carries its name in "labelspace".
     void Add(const std::string& file, int32_t mark)
     {
-        StyleFile style;
+        // Choosing reads the definition only: no font, no cursors.
+        StyleFile style(false, false);
         style.Root().SetAttribute("labelspace", mark);
         const std::string bytes = style.Bytes();
         std::ofstream((folder / file).string(), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
@@ -268,10 +269,7 @@ TEST(TexturedStyleDefinition, RequiredAttributesAreNamed)
 
 const std::string& DejaVuBoldBytes()
 {
-    static const std::string bytes = [] {
-        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }();
+    static const std::string bytes = styles_test::StyleFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
     return bytes;
 }
 
@@ -333,28 +331,32 @@ MBitmap StyleSheet(MTexturedStyle& style)
     return sheet;
 }
 
-TEST(ShippedStyles, LoadComputeAndMatchTheirPictures)
+class ShippedStyle : public ::testing::TestWithParam<MStyleArt::Look> {};
+
+TEST_P(ShippedStyle, LoadsComputesAndMatchesItsPicture)
 {
-    for (MStyleArt::Look look : {MStyleArt::Look::Default, MStyleArt::Look::Minimalistic}) {
-        MTexturedStyle style;
-        LoadShipped(style, ShippedStyleBytes(look));
-        const int32_t knob = MControlType::EnumFromName("knob");
-        EXPECT_EQ(style.GetTypeMinimalSize(knob), (MVector2DT<int>{36, 36})) << MStyleArt::LookName(look);
-        EXPECT_GT(style.GetIcon(MStdIcon::EnumFromName("play"), nullptr, 0)->GetWidth(), 0);
-        EXPECT_TRUE(style.GetStyleFont(0).IsOpen());
-        EXPECT_EQ(style.GetStyleFont(7).GetSizeHeight(), 28.0);
-        gui_test::ExpectMatchesGolden(StyleSheet(style), std::string("style_") + MStyleArt::LookName(look));
-    }
+    const MStyleArt::Look look = GetParam();
+    MTexturedStyle style;
+    LoadShipped(style, ShippedStyleBytes(look));
+    const int32_t knob = MControlType::EnumFromName("knob");
+    EXPECT_EQ(style.GetTypeMinimalSize(knob), (MVector2DT<int>{36, 36}));
+    EXPECT_GT(style.GetIcon(MStdIcon::EnumFromName("play"), nullptr, 0)->GetWidth(), 0);
+    EXPECT_TRUE(style.GetStyleFont(0).IsOpen());
+    EXPECT_EQ(style.GetStyleFont(7).GetSizeHeight(), 28.0);
+    gui_test::ExpectMatchesGolden(StyleSheet(style), std::string("style_") + MStyleArt::LookName(look));
 }
+
+INSTANTIATE_TEST_SUITE_P(Looks, ShippedStyle,
+                         ::testing::Values(MStyleArt::Look::Default, MStyleArt::Look::Minimalistic),
+                         [](const ::testing::TestParamInfo<MStyleArt::Look>& info) {
+                             return std::string(MStyleArt::LookName(info.param));
+                         });
 
 TEST(ShippedStyles, ScreenSizeChoicePicksMinimalisticOnSmallScreens)
 {
     StylesFolder styles;
-    for (MStyleArt::Look look : {MStyleArt::Look::Default, MStyleArt::Look::Minimalistic}) {
-        const std::string bytes = ShippedStyleBytes(look);
-        std::ofstream((styles.folder / (std::string(MStyleArt::LookName(look)) + ".mstyle")).string(), std::ios::binary)
-            .write(bytes.data(), std::streamsize(bytes.size()));
-    }
+    styles.Add("Default.mstyle", 1);
+    styles.Add("Minimalistic.mstyle", 2);
     const MString choice = MStyleArt::ScreenSizeChoice();
     styles.Settings(StyleText(choice));
     MTexturedStyle style;
@@ -368,11 +370,9 @@ TEST(ShippedStyles, ALibraryAloneWritesItsStylesToTheUsersFolder)
 {
     gui_test::TemporaryHome home;
     MStyleBlobWriter program;
-    for (MStyleArt::Look look : {MStyleArt::Look::Default, MStyleArt::Look::Minimalistic}) {
-        const std::string& bytes = ShippedStyleBytes(look);
-        program.AddResource(MString("MTexturedStyles/") + MStyleArt::LookName(look) + ".mstyle", bytes.data(),
-                            int32_t(bytes.size()));
-    }
+    const std::string bytes = StyleFile(false, false).Bytes();
+    for (const char* name : {"Default", "Minimalistic"})
+        program.AddResource(MString("MTexturedStyles/") + name + ".mstyle", bytes.data(), int32_t(bytes.size()));
     program.AddResource("MTexturedStyles/../escape.mstyle", "x", 1);
     styles_test::StartModuleWith(program);
     MTexturedStyle style;

@@ -3,6 +3,7 @@
 // file a base style computes its metrics from (size items, fonts embedded
 // from fonts-dejavu-core, the fourteen cursors), which a test extends.
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -49,12 +50,19 @@ public:
     bool PaintControlBackground(MControl*, MDrawer*) override { return false; }
 };
 
+// A whole file in one read.
+inline std::string StyleFileBytes(const char* path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    return bytes;
+}
+
 inline const std::string& DejaVuSansBytes()
 {
-    static const std::string bytes = [] {
-        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }();
+    static const std::string bytes = StyleFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     return bytes;
 }
 
@@ -63,7 +71,7 @@ inline const std::string& DejaVuSansBytes()
 struct StyleFile {
     MStyleBlobWriter writer;
 
-    explicit StyleFile(bool withCursors = true)
+    explicit StyleFile(bool withCursors = true, bool withFont = true)
     {
         MXMLItem& root = writer.GetDefinition();
         root.AddSubItem("defaultcontrolsizes");
@@ -74,7 +82,8 @@ struct StyleFile {
             font.SetAttribute("id", "fontsans");
             font.SetAttribute("height", 11 + i);
         }
-        writer.AddResource("fontsans", DejaVuSansBytes().data(), int32_t(DejaVuSansBytes().size()));
+        if (withFont)
+            writer.AddResource("fontsans", DejaVuSansBytes().data(), int32_t(DejaVuSansBytes().size()));
         for (int32_t i = 0; withCursors && i < MStdCursor::GetCount(); ++i) {
             MBitmap picture({2 + i, 3});
             picture.Fill(MColor(uint8_t(i), 0, 0, 255));
