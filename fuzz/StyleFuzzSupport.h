@@ -24,11 +24,19 @@ public:
 // The font and cursors of a style file, added to the writer.
 inline void AddFuzzStyleResources(MStyleBlobWriter& writer)
 {
+    // The small DejaVu subset of the font fuzzer's seeds keeps each run fast.
     static const std::string font = [] {
-        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary | std::ios::ate);
-        std::string bytes(size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
-        in.seekg(0);
-        in.read(bytes.data(), std::streamsize(bytes.size()));
+        const std::string here = __FILE__;
+        const std::string subset = here.substr(0, here.rfind('/')) + "/corpus/fuzz_font_face/dejavu-sans-subset.ttf";
+        std::string bytes;
+        for (const std::string& path : {subset, std::string("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")}) {
+            std::ifstream in(path, std::ios::binary | std::ios::ate);
+            bytes.assign(size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+            in.seekg(0);
+            in.read(bytes.data(), std::streamsize(bytes.size()));
+            if (!bytes.empty())
+                break;
+        }
         return bytes;
     }();
     writer.AddResource("font", font.data(), int32_t(font.size()));
