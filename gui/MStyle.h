@@ -31,6 +31,12 @@ struct MStyleInfo {
 };
 
 class MStyle : public MDrawerStyle {
+protected:
+    // Styles: the window manager given to ComputeMetrics, the styles folder
+    // override. (Here, so that operations added at the end stay public.)
+    MWindows* fOwner = nullptr;
+    MString fStylesFolderOverride;
+
 public:
     // Prepares the control before size computation, placement and painting.
     virtual void PrepareControl(MControl* control, MDrawer* drawer) = 0;
@@ -101,8 +107,4 @@ public:
     virtual void CollapseWindow(MControl*) {}
     MWindows* GetOwner() const noexcept { return fOwner; }
     void SetStylesFolderOverride(const MString& folder) { fStylesFolderOverride = folder; }
-
-protected:
-    MWindows* fOwner = nullptr;
-    MString fStylesFolderOverride;
 };
