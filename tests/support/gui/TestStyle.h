@@ -25,8 +25,12 @@ namespace gui_test {
 inline const std::vector<uint8_t>& FontFile(bool bold)
 {
     static const auto read = [](const char* name) {
-        std::ifstream in(std::string("/usr/share/fonts/truetype/dejavu/") + name, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // One read: a byte-wise copy costs a tenth of a second per test under the sanitizers.
+        std::ifstream in(std::string("/usr/share/fonts/truetype/dejavu/") + name, std::ios::binary | std::ios::ate);
+        std::vector<uint8_t> bytes(size_t(in ? std::streamoff(in.tellg()) : 0));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+        return bytes;
     };
     static const std::vector<uint8_t> regular = read("DejaVuSans.ttf");
     static const std::vector<uint8_t> heavy = read("DejaVuSans-Bold.ttf");
