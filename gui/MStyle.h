@@ -75,4 +75,10 @@ public:
     virtual void PaintItemBackground(MControl* control, MDrawer* drawer, const MRectT<int>& rect, uint8_t flags,
                                      bool current);
     virtual void PaintItemCheckBox(MControl* control, MDrawer* drawer, uint8_t flags, const MRectT<int>& rect);
+
+    // Menus: the background of one menu-bar entry (state 0 normal, 1
+    // highlighted; enabled all bits set or 0). The plain look fills a
+    // highlighted entry with colour 4.
+    virtual void PaintMenuBarItem(MControl* bar, MDrawer* drawer, const MRectT<int>& rect, int32_t state,
+                                  uint32_t enabled);
 };
