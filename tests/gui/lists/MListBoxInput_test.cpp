@@ -168,10 +168,8 @@ TEST(ListBoxInput, WheelScrollsThePageOrMovesTheItem)
         wheel.wheel = c.lines;
         lw.w.Queue(wheel);
         lw.Run();
-        if (c.selectOnMove) // the move itself selected the item under the pointer
-            EXPECT_EQ(lw.list->GetCurrentIndex(), 4) << c.what;
-        else
-            EXPECT_EQ(lw.list->GetCurrentIndex(), c.current) << c.what;
+        // With select-on-move the move itself selected the item under the pointer.
+        EXPECT_EQ(lw.list->GetCurrentIndex(), c.selectOnMove ? 4 : c.current) << c.what;
         EXPECT_EQ(lw.list->GetFirstVisible(), c.first) << c.what;
     }
 }

@@ -144,8 +144,9 @@ TEST(ListBoxLayout, DividingSizesAreAtLeastOne)
         lw.list->LoadFromXml(element);
         lists_test::AddLetters(*lw.list, 10);
         EXPECT_GE(lw.list->GetColumnCount(), 1) << c.what;
-        if (c.columns)
+        if (c.columns) {
             EXPECT_EQ(lw.list->GetColumnCount(), c.columns) << c.what;
+        }
         EXPECT_EQ(lw.list->GetColumnWidth() >= 1, true) << c.what;
         EXPECT_EQ(lw.list->GetItemHeight(), c.itemHeight) << c.what;
         // Layout and hit test run without dividing by 0.
