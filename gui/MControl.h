@@ -266,6 +266,9 @@ public:
     void SetRenderer(MRenderer* renderer);
     bool IsFullRepaint() const;
     void SetFullRepaint(bool on);
+    // Styles: the colour that replaces every standard colour of the control;
+    // alpha 0 (the default) is none.
+    virtual MColor GetColorOverride() const { return MColor(); }
 
     // --- Geometry --------------------------------------------------------------
 

@@ -94,6 +94,10 @@ enum class MControlFlag : uint8_t {
     // Texts drawn in capitals while the style's "EnableUpperCase" option is
     // on too; texts that must keep their case (edits, values) clear it.
     UpperCase,
+    // Styles: a frame of the window metrics' width; colours of the inverted
+    // set because the control paints inverted (beside Inverted, its text).
+    WindowBorder,
+    InvertedPainting,
     FirstFree,
 };
 

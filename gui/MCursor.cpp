@@ -13,9 +13,10 @@ void MCursor::Clear() noexcept
     fHotSpot = {0, 0};
 }
 
-void MCursor::SetPicture(std::unique_ptr<MBitmap> picture, MVector2DT<int> hotSpot)
+void MCursor::SetPicture(std::unique_ptr<MBitmap> picture, MVector2DT<int> hotSpot, uint8_t minimalAlpha)
 {
     Clear();
     fPicture = std::move(picture);
     fHotSpot = hotSpot;
+    fMinimalAlpha = minimalAlpha;
 }

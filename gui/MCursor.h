@@ -26,13 +26,16 @@ public:
 
     MBitmap* GetPicture() const noexcept { return fPicture.get(); }
     // Takes ownership; the old picture and the tags built from it go.
-    void SetPicture(std::unique_ptr<MBitmap> picture, MVector2DT<int> hotSpot);
+    void SetPicture(std::unique_ptr<MBitmap> picture, MVector2DT<int> hotSpot, uint8_t minimalAlpha = 50);
     MVector2DT<int> GetHotSpot() const noexcept { return fHotSpot; }
+    // Pixels of the picture less opaque than this are left out of the cursor.
+    uint8_t GetMinimalAlpha() const noexcept { return fMinimalAlpha; }
 
     MTagSet<8>& GetTags() noexcept { return fTags; }
 
 private:
     std::unique_ptr<MBitmap> fPicture;
     MVector2DT<int> fHotSpot{0, 0};
+    uint8_t fMinimalAlpha = 50;
     MTagSet<8> fTags;
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/MGeometry.h"
+#include "core/MString.h"
 #include "graphics/MDrawerUsingStyle.h"
 
 class MAlphaMask;
@@ -14,7 +15,20 @@ class MCaptionButton;
 class MControl;
 class MDrawer;
 class MScrollBar;
+class MStream;
+class MStringList;
+class MWindows;
+class MXMLItem;
 struct MGUIMessage;
+
+// What a style tells of itself (GetInfo).
+struct MStyleInfo {
+    int32_t number = 0;
+    uint8_t flags = 0;
+    MString name;
+    MString description;
+    MString notice;
+};
 
 class MStyle : public MDrawerStyle {
 public:
@@ -67,4 +81,28 @@ public:
     virtual void PaintTabButton(MControl* tabSet, MDrawer* drawer, const MRectT<int>& rect, bool selected);
     virtual void PaintSplitterBar(MControl* splitter, MDrawer* drawer, const MRectT<int>& rect, int32_t direction,
                                   bool dragged);
+
+    // Styles: what the window manager drives through any style (its
+    // resources, the settings record, the metrics) and the hooks a control
+    // meets when it is set up, inverted or collapsed.
+    virtual void GetInfo(MStyleInfo&) {}
+    virtual void LoadResources(MStream&) {}
+    virtual void SaveResources(MStream&) {}
+    // The folder override, else "MStyles" in the shared data folder.
+    virtual MString GetStylesFolder();
+    virtual void ListStyles(MStringList&) {}
+    virtual void Load(MXMLItem&) {}
+    virtual void Save(MXMLItem&) {}
+    virtual void ComputeMetrics(MWindows* owner) { fOwner = owner; }
+    // Runs the style's configuration over the window; true when it changed anything.
+    virtual bool Configure(MControl*) { return false; }
+    virtual void SetUpControl(MControl*) {}
+    virtual void ApplyControlInversion(MControl*) {}
+    virtual void CollapseWindow(MControl*) {}
+    MWindows* GetOwner() const noexcept { return fOwner; }
+    void SetStylesFolderOverride(const MString& folder) { fStylesFolderOverride = folder; }
+
+protected:
+    MWindows* fOwner = nullptr;
+    MString fStylesFolderOverride;
 };

@@ -1,0 +1,542 @@
+#include "gui/styles/MStyleArt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "graphics/MAlphaMask.h"
+#include "graphics/MBitmap.h"
+#include "gui/styles/MStyleBlobWriter.h"
+#include "io/MXMLItem.h"
+#include "values/MGUIEnumerations.h"
+
+namespace MStyleArt {
+
+namespace {
+
+// A shape: whether a point (pixel units, y down) lies inside.
+using ArtShape = std::function<bool(double x, double y)>;
+
+// Coverage of the shape, sampled four by four in each pixel.
+std::unique_ptr<MAlphaMask> ArtMask(int32_t width, int32_t height, const ArtShape& shape)
+{
+    auto owned = std::make_unique<MAlphaMask>();
+    MAlphaMask& mask = *owned;
+    mask.SetSize({width, height});
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            int32_t hits = 0;
+            for (int32_t sy = 0; sy < 4; ++sy)
+                for (int32_t sx = 0; sx < 4; ++sx)
+                    hits += shape(x + (sx + 0.5) / 4.0, y + (sy + 0.5) / 4.0) ? 1 : 0;
+            mask.GetRow(y)[x] = uint8_t(hits * 255 / 16);
+        }
+    }
+    return owned;
+}
+
+double SegmentDistance(double x, double y, double x0, double y0, double x1, double y1)
+{
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double length = dx * dx + dy * dy;
+    const double t = length > 0 ? std::clamp(((x - x0) * dx + (y - y0) * dy) / length, 0.0, 1.0) : 0.0;
+    return std::hypot(x - (x0 + t * dx), y - (y0 + t * dy));
+}
+
+ArtShape ArtStroke(double x0, double y0, double x1, double y1, double width)
+{
+    return [=](double x, double y) { return SegmentDistance(x, y, x0, y0, x1, y1) <= width / 2; };
+}
+
+ArtShape ArtUnion(std::initializer_list<ArtShape> parts)
+{
+    std::vector<ArtShape> all(parts);
+    return [all](double x, double y) {
+        for (const ArtShape& part : all)
+            if (part(x, y))
+                return true;
+        return false;
+    };
+}
+
+// A polygon's inside by the even-odd rule.
+ArtShape ArtPolygon(std::vector<std::pair<double, double>> points)
+{
+    return [points](double x, double y) {
+        bool inside = false;
+        for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+            const auto [xi, yi] = points[i];
+            const auto [xj, yj] = points[j];
+            if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
+                inside = !inside;
+        }
+        return inside;
+    };
+}
+
+ArtShape ArtRing(double cx, double cy, double radius, double width)
+{
+    return [=](double x, double y) { return std::fabs(std::hypot(x - cx, y - cy) - radius) <= width / 2; };
+}
+
+ArtShape ArtDisc(double cx, double cy, double radius)
+{
+    return [=](double x, double y) { return std::hypot(x - cx, y - cy) <= radius; };
+}
+
+ArtShape ArtBox(double x0, double y0, double x1, double y1)
+{
+    return [=](double x, double y) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; };
+}
+
+// A triangle pointing in a direction (0 right, 1 down, 2 left, 3 up) within the square of side s.
+ArtShape ArtTriangle(double s, int32_t direction)
+{
+    return [=](double x, double y) {
+        double u = x / s, v = y / s; // turn the point back to "right"
+        for (int32_t i = 0; i < direction; ++i) {
+            const double t = u;
+            u = v;
+            v = 1.0 - t;
+        }
+        return u >= 0.25 && u <= 0.8 && std::fabs(v - 0.5) <= (0.8 - u) * 0.85;
+    };
+}
+
+// A chevron of the given stroke in the square of side s.
+ArtShape ArtChevron(double s, int32_t direction, double width)
+{
+    const double a = 0.3 * s, b = 0.7 * s, m = 0.5 * s;
+    switch (direction) {
+    case 0: return ArtUnion({ArtStroke(a, 0.2 * s, b, m, width), ArtStroke(b, m, a, 0.8 * s, width)});
+    case 1: return ArtUnion({ArtStroke(0.2 * s, a, m, b, width), ArtStroke(m, b, 0.8 * s, a, width)});
+    case 2: return ArtUnion({ArtStroke(b, 0.2 * s, a, m, width), ArtStroke(a, m, b, 0.8 * s, width)});
+    default: return ArtUnion({ArtStroke(0.2 * s, b, m, a, width), ArtStroke(m, a, 0.8 * s, b, width)});
+    }
+}
+
+// The icon of an index at a side length: arrows, signs and marks for the
+// names that have an obvious picture, a numbered badge pattern for the rest.
+std::unique_ptr<MAlphaMask> ArtIcon(int32_t index, int32_t s)
+{
+    const double w = std::max(1.0, s / 8.0);
+    const double c = s / 2.0;
+    const MString name = MStdIcon::GetName(index);
+    static const int32_t directions[4] = {2, 0, 3, 1}; // left, right, up, down
+    if (index < 12)
+        return ArtMask(s, s, ArtChevron(s, directions[index % 4], index < 4 ? w : index < 8 ? 2 * w : w * 0.6));
+    if (index < 16) {
+        static const int32_t triangles[4] = {0, 2, 3, 1}; // right, left, up, down
+        return ArtMask(s, s, ArtTriangle(s, triangles[index - 12]));
+    }
+    const auto plus = ArtUnion({ArtStroke(c, 0.2 * s, c, 0.8 * s, w), ArtStroke(0.2 * s, c, 0.8 * s, c, w)});
+    const auto minus = ArtStroke(0.2 * s, c, 0.8 * s, c, w);
+    const auto cross = ArtUnion({ArtStroke(0.25 * s, 0.25 * s, 0.75 * s, 0.75 * s, w),
+                                 ArtStroke(0.75 * s, 0.25 * s, 0.25 * s, 0.75 * s, w)});
+    const auto check = ArtUnion({ArtStroke(0.2 * s, 0.55 * s, 0.42 * s, 0.75 * s, w),
+                                 ArtStroke(0.42 * s, 0.75 * s, 0.8 * s, 0.25 * s, w)});
+    const auto frame = ArtUnion({ArtStroke(0.15 * s, 0.15 * s, 0.85 * s, 0.15 * s, w),
+                                 ArtStroke(0.85 * s, 0.15 * s, 0.85 * s, 0.85 * s, w),
+                                 ArtStroke(0.85 * s, 0.85 * s, 0.15 * s, 0.85 * s, w),
+                                 ArtStroke(0.15 * s, 0.85 * s, 0.15 * s, 0.15 * s, w)});
+    struct Named {
+        const char* name;
+        ArtShape shape;
+    };
+    const Named named[] = {
+        {"add", plus}, {"plus", plus}, {"minus", minus}, {"delete", cross}, {"close", cross}, {"cancel", cross},
+        {"ok", check}, {"enable", check}, {"checkboxon", ArtUnion({frame, check})}, {"checkboxoff", frame},
+        {"checkboxgrayed", ArtUnion({frame, ArtBox(0.3 * s, 0.3 * s, 0.7 * s, 0.7 * s)})},
+        {"maximize", frame}, {"minimize", ArtStroke(0.2 * s, 0.8 * s, 0.8 * s, 0.8 * s, w)},
+        {"mul", cross}, {"div", ArtUnion({minus, ArtDisc(c, 0.25 * s, w), ArtDisc(c, 0.75 * s, w)})},
+        {"play", ArtTriangle(s, 0)}, {"stop", ArtBox(0.25 * s, 0.25 * s, 0.75 * s, 0.75 * s)},
+        {"pause", ArtUnion({ArtBox(0.25 * s, 0.2 * s, 0.42 * s, 0.8 * s), ArtBox(0.58 * s, 0.2 * s, 0.75 * s, 0.8 * s)})},
+        {"record", ArtDisc(c, c, 0.3 * s)}, {"bullet1", ArtDisc(c, c, 0.2 * s)}, {"bullet2", ArtRing(c, c, 0.2 * s, w)},
+        {"bullet3", ArtBox(0.35 * s, 0.35 * s, 0.65 * s, 0.65 * s)},
+        {"help", ArtUnion({ArtRing(c, 0.38 * s, 0.18 * s, w), ArtStroke(c, 0.56 * s, c, 0.66 * s, w),
+                           ArtDisc(c, 0.82 * s, w * 0.7)})},
+        {"collapse", ArtChevron(s, 1, w)}, {"search", ArtUnion({ArtRing(0.42 * s, 0.42 * s, 0.22 * s, w),
+                                                               ArtStroke(0.58 * s, 0.58 * s, 0.85 * s, 0.85 * s, w)})},
+    };
+    for (const Named& entry : named)
+        if (name == entry.name)
+            return ArtMask(s, s, entry.shape);
+    // The rest: a ring with the index's bits as dots around it, so each differs.
+    std::vector<ArtShape> parts{ArtRing(c, c, 0.36 * s, w)};
+    for (int32_t bit = 0; bit < 8; ++bit) {
+        if (!((index * 37 + 11) >> bit & 1))
+            continue;
+        const double angle = bit * 3.14159265358979 / 4;
+        parts.push_back(ArtDisc(c + std::cos(angle) * 0.18 * s, c + std::sin(angle) * 0.18 * s, w * 0.6));
+    }
+    return ArtMask(s, s, [parts](double x, double y) {
+        for (const ArtShape& part : parts)
+            if (part(x, y))
+                return true;
+        return false;
+    });
+}
+
+// The mask painted in a colour, with an outline of another where the
+// outline mask covers and the shape does not.
+MBitmap ArtPaint(const MAlphaMask& shape, MColor color, const MAlphaMask* outline, MColor outlineColor)
+{
+    MBitmap picture(shape.GetSize());
+    picture.Fill(MColor(0, 0, 0, 0));
+    for (int32_t y = 0; y < shape.GetHeight(); ++y) {
+        for (int32_t x = 0; x < shape.GetWidth(); ++x) {
+            const uint8_t inner = shape.GetRow(y)[x];
+            const uint8_t outer = outline ? outline->GetRow(y)[x] : 0;
+            if (inner > 0)
+                picture.SetPixel(x, y, MColor(color.red, color.green, color.blue, uint8_t(inner * color.alpha / 255)));
+            else if (outer > 0)
+                picture.SetPixel(x, y, MColor(outlineColor.red, outlineColor.green, outlineColor.blue, outer));
+        }
+    }
+    return picture;
+}
+
+struct ArtCursor {
+    ArtShape shape;
+    int32_t hotX, hotY;
+};
+
+// Cursors are 24 pixels square: black shapes with a white rim.
+void AddCursors(MStyleBlobWriter& writer)
+{
+    const double s = 24;
+    const ArtShape arrow = ArtPolygon({{1, 1}, {1, 17}, {5, 13.5}, {8, 20}, {10.5, 19}, {7.5, 12.5}, {12, 12.5}});
+    const auto doubleArrow = [s](bool vertical) {
+        return [s, vertical](double x, double y) {
+            const double u = vertical ? y : x, v = vertical ? x : y;
+            const double along = std::min(u - 2, s - 2 - u);
+            return along >= 0 && (std::fabs(v - s / 2) <= 1.2 || (std::fabs(v - s / 2) <= along * 0.9 && along < 6));
+        };
+    };
+    const ArtCursor cursors[14] = {
+        {arrow, 1, 1},
+        {ArtUnion({ArtRing(12, 12, 8, 3), ArtStroke(12, 12, 12, 6, 2), ArtStroke(12, 12, 16, 12, 2)}), 12, 12},
+        {ArtUnion({ArtStroke(12, 2, 12, 22, 2), ArtStroke(2, 12, 22, 12, 2)}), 12, 12},
+        {ArtUnion({ArtStroke(12, 3, 12, 21, 2), ArtStroke(8, 3, 16, 3, 2), ArtStroke(8, 21, 16, 21, 2)}), 12, 12},
+        {ArtUnion({ArtBox(8, 2, 11, 14), ArtBox(8, 10, 18, 21), ArtBox(12, 7, 18, 12)}), 9, 2},
+        {ArtUnion({ArtRing(12, 12, 8, 3), ArtStroke(6, 6, 18, 18, 3)}), 12, 12},
+        {ArtUnion({ArtStroke(4, 20, 18, 6, 4), ArtStroke(18, 6, 21, 3, 2)}), 3, 21},
+        {ArtUnion({ArtStroke(6, 18, 16, 8, 8)}), 3, 21},
+        {ArtUnion({ArtStroke(3, 3, 21, 3, 1.5), ArtStroke(21, 3, 21, 21, 1.5), ArtStroke(21, 21, 3, 21, 1.5),
+                   ArtStroke(3, 21, 3, 3, 1.5), ArtStroke(12, 8, 12, 16, 1.5), ArtStroke(8, 12, 16, 12, 1.5)}),
+         12, 12},
+        {ArtUnion({doubleArrow(true), doubleArrow(false)}), 12, 12},
+        {ArtUnion({ArtStroke(4, 4, 20, 20, 2), ArtTriangle(10, 3), ArtStroke(4, 4, 9, 4, 2), ArtStroke(4, 4, 4, 9, 2),
+                   ArtStroke(20, 20, 15, 20, 2), ArtStroke(20, 20, 20, 15, 2)}),
+         12, 12},
+        {doubleArrow(true), 12, 12},
+        {doubleArrow(false), 12, 12},
+        {ArtRing(12, 12, 7, 2), 12, 12},
+    };
+    for (int32_t i = 0; i < 14; ++i) {
+        const auto shapeMask = ArtMask(24, 24, cursors[i].shape);
+        const MAlphaMask& shape = *shapeMask;
+        const ArtShape widened = [&shape](double x, double y) {
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx) {
+                    const int32_t px = int32_t(x) + dx, py = int32_t(y) + dy;
+                    if (px >= 0 && py >= 0 && px < 24 && py < 24 && shape.GetRow(py)[px] > 127)
+                        return true;
+                }
+            return false;
+        };
+        const auto outline = ArtMask(24, 24, widened);
+        MXMLItem& entry = writer.AddTGA(MString("cursor") + MStdCursor::GetName(i),
+                                        ArtPaint(shape, MColor(0, 0, 0, 255), outline.get(), MColor(255, 255, 255, 255)));
+        entry.SetAttribute("hotx", cursors[i].hotX);
+        entry.SetAttribute("hoty", cursors[i].hotY);
+    }
+}
+
+void AddBitmaps(MStyleBlobWriter& writer)
+{
+    const int32_t s = 32;
+    const MColor colors[5] = {{40, 160, 60, 255}, {200, 50, 40, 255}, {50, 110, 200, 255}, {50, 110, 200, 255},
+                              {230, 170, 20, 255}};
+    const ArtShape marks[5] = {
+        ArtUnion({ArtStroke(9, 17, 14, 22, 3.5), ArtStroke(14, 22, 23, 10, 3.5)}),
+        ArtUnion({ArtStroke(10, 10, 22, 22, 3.5), ArtStroke(22, 10, 10, 22, 3.5)}),
+        ArtUnion({ArtDisc(16, 9, 2.2), ArtStroke(16, 14, 16, 24, 3.5)}),
+        ArtUnion({ArtRing(16, 12, 5, 3), ArtStroke(16, 17, 16, 20, 3), ArtDisc(16, 25, 2)}),
+        ArtUnion({ArtStroke(16, 8, 16, 19, 3.5), ArtDisc(16, 24, 2.2)}),
+    };
+    for (int32_t i = 0; i < 5; ++i) {
+        const auto disc = ArtMask(s, s, ArtDisc(16, 16, 15));
+        const auto markMask = ArtMask(s, s, marks[i]);
+        const MAlphaMask& mark = *markMask;
+        MBitmap picture = ArtPaint(*disc, colors[i], nullptr, {});
+        for (int32_t y = 0; y < s; ++y)
+            for (int32_t x = 0; x < s; ++x)
+                if (mark.GetRow(y)[x] > 0) {
+                    const MColor under = picture.GetPixel(x, y);
+                    const int32_t a = mark.GetRow(y)[x];
+                    picture.SetPixel(x, y, MColor(uint8_t((255 * a + under.red * (255 - a)) / 255),
+                                                  uint8_t((255 * a + under.green * (255 - a)) / 255),
+                                                  uint8_t((255 * a + under.blue * (255 - a)) / 255), under.alpha));
+                }
+        writer.AddTGA(MString("bitmap") + MStdBitmap::GetName(i), picture);
+    }
+}
+
+// A rounded, vertically shaded panel image of a size, for nine-part painting.
+MBitmap ArtPanel(int32_t width, int32_t height, double radius, MColor top, MColor bottom, MColor border)
+{
+    MBitmap picture({width, height});
+    picture.Fill(MColor(0, 0, 0, 0));
+    const auto inside = [=](double x, double y, double inset) {
+        const double rx = std::clamp(x, radius + inset, width - radius - inset);
+        const double ry = std::clamp(y, radius + inset, height - radius - inset);
+        return std::hypot(x - rx, y - ry) <= radius;
+    };
+    const auto outerMask = ArtMask(width, height, [&](double x, double y) { return inside(x, y, 0); });
+    const auto innerMask = ArtMask(width, height, [&](double x, double y) { return inside(x, y, 1); });
+    const MAlphaMask& outer = *outerMask;
+    const MAlphaMask& inner = *innerMask;
+    for (int32_t y = 0; y < height; ++y) {
+        const double t = height > 1 ? double(y) / (height - 1) : 0;
+        const MColor fill(uint8_t(top.red + (bottom.red - top.red) * t), uint8_t(top.green + (bottom.green - top.green) * t),
+                          uint8_t(top.blue + (bottom.blue - top.blue) * t), 255);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t edge = outer.GetRow(y)[x], body = inner.GetRow(y)[x];
+            const MColor color = body > 127 ? fill : border;
+            picture.SetPixel(x, y, MColor(color.red, color.green, color.blue, edge));
+        }
+    }
+    return picture;
+}
+
+MColor ArtShade(MColor color, int32_t amount)
+{
+    const auto channel = [amount](uint8_t value) { return uint8_t(std::clamp(int32_t(value) + amount, 0, 255)); };
+    return MColor(channel(color.red), channel(color.green), channel(color.blue), color.alpha);
+}
+
+struct ArtPalette {
+    MColor background, title, text, highlight;
+};
+
+// One element: a normal state (and more states when given), each either an
+// image of its own or a flat shape.
+class ArtElements {
+public:
+    ArtElements(Look look, MStyleBlobWriter& writer, const ArtPalette& palette)
+        : fLook(look), fWriter(writer), fPalette(palette)
+    {
+    }
+
+    // A nine-part panel element in the colour; states normal, hl and clicked.
+    void Panel(MXMLItem& element, const MString& id, int32_t width, int32_t height, MColor color, bool pressable)
+    {
+        const char* states[3] = {"normal", "hl", "clicked"};
+        for (int32_t i = 0; i < (pressable ? 3 : 1); ++i) {
+            const MColor base = ArtShade(color, i == 1 ? 18 : i == 2 ? -18 : 0);
+            MXMLItem& state = *element.GetOrCreateSubItem(states[i]);
+            if (fLook == Look::Minimalistic) {
+                state.SetAttribute("width", width);
+                state.SetAttribute("height", height);
+                state.SetAttribute("color", MColor::ToHexText(base));
+                state.SetAttribute("rectanglecolor", MColor::ToHexText(fPalette.title));
+                state.SetAttribute("cornersize", 2);
+                continue;
+            }
+            const MString imageId = id + "_" + states[i];
+            fWriter.AddTGA(imageId, ArtPanel(width, height, std::min(width, height) / 4.0, ArtShade(base, 16),
+                                             ArtShade(base, -16), fPalette.title));
+            MXMLItem& image = *state.AddSubItem("image");
+            image.SetAttribute("id", imageId);
+            image.SetAttribute("hcorner", std::max(1, width / 3));
+            image.SetAttribute("vcorner", std::max(1, height / 3));
+        }
+        element.SetAttribute("borderx", 2);
+        element.SetAttribute("bordery", 2);
+    }
+
+    void Captions(MXMLItem& element)
+    {
+        const char* names[3] = {"smallcaption", "normalcaption", "largecaption"};
+        const int32_t heights[3] = {14, 18, 24};
+        for (int32_t i = 0; i < 3; ++i) {
+            MXMLItem& caption = *element.GetOrCreateSubItem(names[i]);
+            caption.SetAttribute("captionheight", heights[i]);
+            caption.SetAttribute("captionfont", i == 2 ? "large1" : "bold");
+            MXMLItem& normal = *caption.GetOrCreateSubItem("normal");
+            normal.SetAttribute("color", MColor::ToHexText(fPalette.title));
+            normal.SetAttribute("height", heights[i]);
+        }
+    }
+
+    void CheckMarks(MXMLItem& element, bool round)
+    {
+        const int32_t s = 14;
+        const ArtShape box = round ? ArtRing(7, 7, 5.5, 1.5)
+                                   : ArtUnion({ArtStroke(1.5, 1.5, 12.5, 1.5, 1.5), ArtStroke(12.5, 1.5, 12.5, 12.5, 1.5),
+                                               ArtStroke(12.5, 12.5, 1.5, 12.5, 1.5), ArtStroke(1.5, 12.5, 1.5, 1.5, 1.5)});
+        const ArtShape marks[3] = {round ? ArtDisc(7, 7, 3) : ArtUnion({ArtStroke(4, 7, 6, 10, 2), ArtStroke(6, 10, 10, 4, 2)}),
+                                   [](double, double) { return false; }, ArtBox(4, 6, 10, 8)};
+        const char* names[3] = {"on", "off", "grayed"};
+        for (int32_t i = 0; i < 3; ++i) {
+            MXMLItem& normal = *element.GetOrCreateSubItem(names[i])->GetOrCreateSubItem("normal");
+            const MString id = MString(round ? "radio_" : "check_") + names[i];
+            fWriter.AddTGA(id, ArtPaint(*ArtMask(s, s, ArtUnion({box, marks[i]})), fPalette.text, nullptr, {}));
+            normal.AddSubItem("image")->SetAttribute("id", id);
+        }
+        element.SetAttribute("contentspace", 4);
+    }
+
+    void Knob(MXMLItem& element, const char* id, int32_t side)
+    {
+        element.SetAttribute("enablevaluebutton", 1);
+        MXMLItem& normal = *element.GetOrCreateSubItem("valuebutton")->GetOrCreateSubItem("normal");
+        const double c = side / 2.0;
+        MBitmap picture = ArtPaint(*ArtMask(side, side, ArtDisc(c, c, c - 1)), fPalette.title, nullptr, {});
+        const auto pointerMask = ArtMask(side, side, ArtStroke(c, c, c, 3, 2.5));
+        const MAlphaMask& pointer = *pointerMask;
+        for (int32_t y = 0; y < side; ++y)
+            for (int32_t x = 0; x < side; ++x)
+                if (pointer.GetRow(y)[x] > 127)
+                    picture.SetPixel(x, y, fPalette.highlight);
+        fWriter.AddTGA(id, picture);
+        normal.AddSubItem("image")->SetAttribute("id", id);
+    }
+
+private:
+    Look fLook;
+    MStyleBlobWriter& fWriter;
+    ArtPalette fPalette;
+};
+
+}  // namespace
+
+const char* LookName(Look look) { return look == Look::Default ? "Default" : "Minimalistic"; }
+
+MString ScreenSizeChoice()
+{
+    // Every fitting entry is taken in turn and the last stays: the general
+    // choice first, the small screens' after it.
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Styles>\n"
+           "  <Default>Default</Default>\n"
+           "  <Default MaxX=\"1024\" MaxY=\"768\">Minimalistic</Default>\n</Styles>\n";
+}
+
+void BuildStyle(Look look, const std::string& regularFont, const std::string& boldFont, MStyleBlobWriter& writer)
+{
+    const bool plain = look == Look::Minimalistic;
+    const ArtPalette palette = plain ? ArtPalette{{245, 245, 245, 255}, {120, 120, 120, 255}, {30, 30, 30, 255}, {0, 120, 215, 255}}
+                                     : ArtPalette{{58, 62, 70, 255}, {96, 104, 118, 255}, {225, 228, 232, 255}, {240, 150, 40, 255}};
+    MXMLItem& root = writer.GetDefinition();
+    const MColor mains[4] = {palette.background, palette.title, palette.text, palette.highlight};
+    for (int32_t i = 0; i < 4; ++i)
+        root.SetAttribute("MainColor" + MString::FromInteger(i), MColor::ToHexText(mains[i]));
+    const int32_t metrics[26] = {4, 2, 4, 2, 4, 4, 2, 4, 18, 12, 18, 12, 6, 6, 2, 6, 6, 0, 16, 16, 32, 32, 6, 6, 4, 4};
+    for (int32_t k = 0; k < 26; ++k)
+        root.SetAttribute(MStdMetric::GetName(k), metrics[k]);
+
+    MXMLItem& defaults = *root.AddSubItem("defaultcontrolsizes");
+    defaults.SetAttribute("x", 60);
+    defaults.SetAttribute("y", 20);
+    defaults.SetAttribute("knobx", 40);
+    defaults.SetAttribute("knoby", 40);
+    MXMLItem& minimals = *root.AddSubItem("minimalcontrolsizes");
+    minimals.SetAttribute("x", 12);
+    minimals.SetAttribute("y", 12);
+
+    // Icons at 10, 16 and 24 pixels; the style takes the largest its zoom allows.
+    root.SetAttribute("IconSizeBase", 16);
+    for (int32_t size : {10, 16, 24}) {
+        root.SetAttribute("IconSize" + MString::FromInteger(size), "1");
+        for (int32_t i = 0; i < MStdIcon::GetCount(); ++i)
+            writer.AddMask("icon" + MString::FromInteger(size) + "_" + MStdIcon::GetName(i), *ArtIcon(i, size));
+    }
+    AddBitmaps(writer);
+    AddCursors(writer);
+
+    writer.AddResource("dejavusans", regularFont.data(), int32_t(regularFont.size()));
+    writer.AddResource("dejavusansbold", boldFont.data(), int32_t(boldFont.size()));
+    MXMLItem& fonts = *root.AddSubItem("fonts");
+    struct FontRow {
+        const char* name;
+        const char* id;
+        int32_t height;
+        int32_t italic;
+    };
+    const FontRow rows[] = {{"normal", "dejavusans", 11, 0}, {"bold", "dejavusansbold", 11, 0},
+                            {"italic", "dejavusans", 11, 1}, {"small", "dejavusans", 9, 0},
+                            {"large1", "dejavusansbold", 13, 0}, {"large2", "dejavusansbold", 16, 0},
+                            {"large3", "dejavusansbold", 20, 0}, {"large4", "dejavusansbold", 28, 0}};
+    for (const FontRow& row : rows) {
+        MXMLItem& font = *fonts.AddSubItem(row.name);
+        font.SetAttribute("id", row.id);
+        font.SetAttribute("height", row.height);
+        font.SetAttribute("italic", row.italic);
+    }
+    MXMLItem& colors = *root.AddSubItem("colors");
+    colors.SetAttribute("red", "E03C31FF");
+    colors.SetAttribute("green", "3CB043FF");
+    colors.SetAttribute("blue", "3A7BD5FF");
+    colors.SetAttribute("disabledalpha", "0.45");
+
+    ArtElements art(look, writer, palette);
+    struct WindowRow {
+        const char* name;
+        int32_t side;
+        MColor color;
+    };
+    const WindowRow windows[] = {{"window", 24, palette.background}, {"panel", 18, ArtShade(palette.background, 8)},
+                                 {"control", 18, ArtShade(palette.background, -8)}, {"edit", 18, ArtShade(palette.background, plain ? 10 : -20)},
+                                 {"menu", 18, ArtShade(palette.background, 4)}};
+    for (const WindowRow& row : windows) {
+        MXMLItem& element = *root.AddSubItem(row.name);
+        art.Panel(*element.GetOrCreateSubItem("image"), row.name, row.side, row.side, row.color, false);
+        art.Captions(element);
+    }
+    for (const char* name : {"button", "captionbutton"}) {
+        MXMLItem& element = *root.AddSubItem(name);
+        art.Panel(*element.GetOrCreateSubItem("image"), name, 30, 20, palette.title, true);
+        element.SetAttribute("contentmovey", 1);
+    }
+    art.CheckMarks(*root.AddSubItem("radiobutton"), true);
+    art.CheckMarks(*root.AddSubItem("checkbox"), false);
+    for (const char* name : {"tracker", "progressbar"}) {
+        MXMLItem& element = *root.AddSubItem(name);
+        art.Panel(*element.GetOrCreateSubItem("image"), name, 12, 8, ArtShade(palette.background, -24), false);
+        art.Panel(*element.GetOrCreateSubItem("selector"), (MString(name) + "_selector"), 12, 8,
+                  palette.highlight, false);
+    }
+    for (const char* name : {"rotator", "knob"})
+        art.Knob(*root.AddSubItem(name), name, name[0] == 'k' ? 36 : 24);
+    for (const char* name : {"hscrollbar", "vscrollbar"}) {
+        MXMLItem& element = *root.AddSubItem(name);
+        element.SetAttribute("arrowsize", 14);
+        art.Panel(*element.GetOrCreateSubItem("image"), name, 14, 14, ArtShade(palette.background, -12), false);
+        art.Panel(*element.GetOrCreateSubItem("locator"), (MString(name) + "_locator"), 14, 14,
+                  palette.title, true);
+    }
+    for (const char* name : {"tabset", "menubar"}) {
+        MXMLItem& element = *root.AddSubItem(name);
+        art.Panel(*element.GetOrCreateSubItem("image"), name, 18, 18, palette.background, false);
+        art.Panel(*element.GetOrCreateSubItem("item"), (MString(name) + "_item"), 18, 18,
+                  ArtShade(palette.background, 10), false);
+        art.Panel(*element.GetOrCreateSubItem("selecteditem"), (MString(name) + "_selected"), 18,
+                  18, palette.highlight, false);
+    }
+    MXMLItem& checkIcons = *root.AddSubItem("controlcheckbox");
+    checkIcons.SetAttribute("iconon", "icon16_checkboxon");
+    checkIcons.SetAttribute("iconoff", "icon16_checkboxoff");
+    checkIcons.SetAttribute("icongrayed", "icon16_checkboxgrayed");
+    MXMLItem& list = *root.AddSubItem("listcontrol");
+    list.AddSubItem("selector")->AddSubItem("normal")->SetAttribute("color", MColor::ToHexText(ArtShade(palette.highlight, -40)));
+    list.AddSubItem("selecteditem")->AddSubItem("normal")->SetAttribute("color", MColor::ToHexText(palette.highlight));
+    root.AddSubItem("treecontrol")->SetAttribute("parentcrossoffset", 3);
+    MXMLItem& splitter = *root.AddSubItem("splitter");
+    for (const char* name : {"vimage", "himage"})
+        splitter.AddSubItem(name)->AddSubItem("normal")->SetAttribute("color", MColor::ToHexText(palette.title));
+}
+
+}  // namespace MStyleArt

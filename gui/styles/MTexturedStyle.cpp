@@ -1,0 +1,328 @@
+#include "gui/styles/MTexturedStyle.h"
+
+#include <algorithm>
+
+#include "core/MException.h"
+#include "core/MPath.h"
+#include "core/MStringList.h"
+#include "gui/MWindowSystem.h"
+#include "gui/MWindows.h"
+#include "io/MFile.h"
+#include "io/MFileStream.h"
+#include "io/MResources.h"
+#include "io/MXMLItem.h"
+#include "values/MGUIEnumerations.h"
+
+namespace {
+
+enum TexturedControlType : int32_t {
+    kTexturedTypeWindow = 2, kTexturedTypePanel, kTexturedTypeControl, kTexturedTypeStatic, kTexturedTypeButton, kTexturedTypeCaptionButton, kTexturedTypeCheckBox,
+    kTexturedTypeTracker, kTexturedTypeRotator, kTexturedTypeKnob, kTexturedTypeHScrollBar, kTexturedTypeVScrollBar, kTexturedTypeEdit, kTexturedTypeSwitcher,
+    kTexturedTypeProgressBar, kTexturedTypeListBox, kTexturedTypeTreeControl, kTexturedTypeTabSet, kTexturedTypeMenu, kTexturedTypeMenuBar,
+};
+enum WindowLikeKind : int32_t { kWindowLikeWindow, kWindowLikePanel, kWindowLikeControl, kWindowLikeMenu, kWindowLikeEdit };
+
+int32_t ScaleXForDefinition(void* style, int32_t value) { return static_cast<MTexturedStyle*>(style)->ScaleX(value); }
+int32_t ScaleYForDefinition(void* style, int32_t value) { return static_cast<MTexturedStyle*>(style)->ScaleY(value); }
+
+// The natural size of an element: its normal state, square for film strips.
+MVector2DT<int> TexturedNaturalSize(const MTexturedStyleDefinition::Element& element)
+{
+    const MTexturedStyleDefinition::StateImage& normal = element.states[MTexturedStyleDefinition::kNormal];
+    return {normal.shape.width, normal.value ? normal.shape.width : normal.shape.height};
+}
+
+}  // namespace
+
+MTexturedStyle::MTexturedStyle() = default;
+
+MTexturedStyle::~MTexturedStyle() = default;
+
+void MTexturedStyle::GetInfo(MStyleInfo& info)
+{
+    info.name = "MTexturedStyle";
+    info.description = "Universal textured style using XML definition";
+    info.flags = 1;
+}
+
+bool MTexturedStyle::IsSafeStyleName(const MString& name)
+{
+    return name.Find("/") < 0 && name.Find("\\") < 0 && name.Find("..") < 0;
+}
+
+void MTexturedStyle::LoadStyleFile(const MString& folder, const MString& name, const char* extension)
+{
+    MFileStream file(JoinPath(folder, name + "." + extension), MFileStream::kRead);
+    LoadResources(file);
+    fStyleName = name;
+}
+
+void MTexturedStyle::ChooseByScreenSize(const MString& folder)
+{
+    MXMLItem document;
+    document.LoadFromFile(JoinPath(folder, "settings.xml"));
+    MVector2DT<int> screen{1024, 748};
+    MWindows* windows = fOwner ? fOwner : MWindows::Get();
+    if (windows && windows->GetWindowSystem()) {
+        const MRectT<int> rect = windows->GetWindowSystem()->GetCachedScreenRect(nullptr);
+        screen = {rect.x2 + 1 - rect.x1, rect.y2 + 1 - rect.y1};
+    }
+    MXMLItemIterator defaults(&document, "Default");
+    while (MXMLItem* entry = defaults.Next()) {
+        const int64_t maxX = entry->GetAttribute("MaxX", "2147483647").ToInteger();
+        const int64_t maxY = entry->GetAttribute("MaxY", "2147483647").ToInteger();
+        if (screen.x <= maxX && screen.y <= maxY) {
+            if (!IsSafeStyleName(entry->text))
+                MThrow("Invalid style name.");
+            LoadStyleFile(folder, entry->text, "mstyle");
+        }
+    }
+}
+
+void MTexturedStyle::ChooseFirstStyleFile(const MString& folder)
+{
+    MStringList names;
+    const char* extension = "mstyle";
+    try {
+        ListStyleFiles(folder, extension, names);
+        if (names.GetCount() == 0) {
+            extension = "mrf";
+            ListStyleFiles(folder, extension, names);
+        }
+    } catch (const MException&) {
+        names.Clear(false, true);
+    }
+    if (names.GetCount() == 0)
+        MThrow("No styles are available. Please reinstall the software.");
+    LoadStyleFile(folder, names[0], extension);
+}
+
+void MTexturedStyle::Load(MXMLItem& record)
+{
+    const MString folder = GetStylesFolder();
+    const MString name = record.GetAttribute("Style", MString());
+    // A name with a path in it would reach outside the styles folder.
+    if (!name.IsEmpty() && IsSafeStyleName(name) && MFile::Exists(JoinPath(folder, name + ".mstyle"))) {
+        try {
+            LoadStyleFile(folder, name, "mstyle");
+            MBaseStyle::Load(record);
+            return;
+        } catch (const MException&) {
+            // Chosen again below.
+        } catch (...) {
+            MReportSystemException("Load style");
+        }
+    }
+    try {
+        ChooseByScreenSize(folder);
+    } catch (const MException&) {
+        ChooseFirstStyleFile(folder);
+    }
+    MBaseStyle::Load(record);
+}
+
+void MTexturedStyle::Save(MXMLItem& record)
+{
+    MBaseStyle::Save(record);
+    record.SetAttribute("Style", fStyleName);
+}
+
+// --- Metrics -------------------------------------------------------------------------
+
+void MTexturedStyle::ComputeMetrics(MWindows* owner)
+{
+    MBaseStyle::ComputeMetrics(owner);
+    ReadDefinition(GetDefinition());
+    FillTypeEntries();
+}
+
+void MTexturedStyle::RaiseSizes(int32_t type, const MTexturedStyleDefinition::Element& element)
+{
+    const MVector2DT<int> size = TexturedNaturalSize(element);
+    for (MVector2DT<int>* table : {&fDefaultSizes[type], &fMinimalSizes[type]}) {
+        table->x = std::max(table->x, size.x);
+        table->y = std::max(table->y, size.y);
+    }
+}
+
+void MTexturedStyle::RaiseTrackerSizes(int32_t type, const MTexturedStyleDefinition::TrackerElement& element)
+{
+    const MVector2DT<int> image = TexturedNaturalSize(element.image);
+    MVector2DT<int> size = image;
+    if (element.enableValueButton) {
+        const MVector2DT<int> button = TexturedNaturalSize(element.valueButton);
+        size.x += button.x;
+        size.y = std::max(size.y, button.y);
+    }
+    for (MVector2DT<int>* table : {&fDefaultSizes[type], &fMinimalSizes[type]}) {
+        table->x = std::max(table->x, size.x);
+        table->y = std::max(table->y, size.y);
+    }
+}
+
+void MTexturedStyle::SetKnobSizes(int32_t type, const MTexturedStyleDefinition::KnobElement& element)
+{
+    const MTexturedStyleDefinition::StateImage& normal = element.valueButton.states[MTexturedStyleDefinition::kNormal];
+    MVector2DT<int> size{0, 0};
+    if (!normal.layers.empty()) {
+        const MBitmap& first = normal.layers.front()->bitmap;
+        size = {first.GetWidth(), normal.value ? first.GetWidth() : first.GetHeight()};
+    }
+    fMinimalSizes[type] = size;
+    fDefaultSizes[type].x = std::max(fDefaultSizes[type].x, size.x);
+    fDefaultSizes[type].y = std::max(fDefaultSizes[type].y, ScaleY(size.y));
+}
+
+void MTexturedStyle::ReadDefinition(MXMLItem& root)
+{
+    const MTexturedStyleDefinition::ReadContext context{&GetResources(), fMainColors, fInvertColors != 0, ScaleXForDefinition,
+                              ScaleYForDefinition, this};
+    const auto item = [&root](const char* name) -> MXMLItem& { return *root.GetOrCreateSubItem(name); };
+    MTexturedStyleDefinition::LoadWindowElement(context, item("window"), fWindowLike[kWindowLikeWindow]);
+    MTexturedStyleDefinition::LoadWindowElement(context, item("panel"), fWindowLike[kWindowLikePanel]);
+    RaiseSizes(kTexturedTypePanel, fWindowLike[kWindowLikePanel].image);
+    MTexturedStyleDefinition::LoadWindowElement(context, item("control"), fWindowLike[kWindowLikeControl]);
+    RaiseSizes(kTexturedTypeControl, fWindowLike[kWindowLikeControl].image);
+    MTexturedStyleDefinition::LoadWindowElement(context, item("edit"), fWindowLike[kWindowLikeEdit]);
+    RaiseSizes(kTexturedTypeEdit, fWindowLike[kWindowLikeEdit].image);
+    MTexturedStyleDefinition::LoadWindowElement(context, item("menu"), fWindowLike[kWindowLikeMenu]);
+    RaiseSizes(kTexturedTypeMenu, fWindowLike[kWindowLikeMenu].image);
+    MTexturedStyleDefinition::LoadButtonElement(context, item("button"), fButtons[0]);
+    RaiseSizes(kTexturedTypeButton, fButtons[0].image);
+    MTexturedStyleDefinition::LoadButtonElement(context, item("captionbutton"), fButtons[1]);
+    RaiseSizes(kTexturedTypeCaptionButton, fButtons[1].image);
+    MTexturedStyleDefinition::LoadCheckElement(context, item("radiobutton"), fChecks[1]);
+    MTexturedStyleDefinition::LoadCheckElement(context, item("checkbox"), fChecks[0]);
+    for (const MTexturedStyleDefinition::CheckElement& check : fChecks) {
+        RaiseSizes(kTexturedTypeCheckBox, check.image);
+        RaiseSizes(kTexturedTypeCheckBox, check.on);
+    }
+    MTexturedStyleDefinition::LoadTrackerElement(context, item("tracker"), fTrackers[0]);
+    RaiseTrackerSizes(kTexturedTypeTracker, fTrackers[0]);
+    MTexturedStyleDefinition::LoadTrackerElement(context, item("progressbar"), fTrackers[1]);
+    RaiseTrackerSizes(kTexturedTypeProgressBar, fTrackers[1]);
+    MTexturedStyleDefinition::LoadKnobElement(context, item("rotator"), fKnobs[0]);
+    SetKnobSizes(kTexturedTypeRotator, fKnobs[0]);
+    MTexturedStyleDefinition::LoadKnobElement(context, item("knob"), fKnobs[1]);
+    SetKnobSizes(kTexturedTypeKnob, fKnobs[1]);
+    MTexturedStyleDefinition::LoadScrollBarElement(context, item("hscrollbar"), fScrollBars[0]);
+    RaiseSizes(kTexturedTypeHScrollBar, fScrollBars[0].image);
+    MTexturedStyleDefinition::LoadScrollBarElement(context, item("vscrollbar"), fScrollBars[1]);
+    RaiseSizes(kTexturedTypeVScrollBar, fScrollBars[1].image);
+    MTexturedStyleDefinition::LoadItemElement(context, item("tabset"), fItemBars[0]);
+    RaiseSizes(kTexturedTypeTabSet, fItemBars[0].image);
+    RaiseSizes(kTexturedTypeTabSet, fItemBars[0].item);
+    MTexturedStyleDefinition::LoadItemElement(context, item("menubar"), fItemBars[1]);
+    RaiseSizes(kTexturedTypeMenuBar, fItemBars[1].image);
+    RaiseSizes(kTexturedTypeMenuBar, fItemBars[1].item);
+
+    MXMLItem& checkIcons = item("controlcheckbox");
+    static const char* const iconNames[3] = {"iconon", "iconoff", "icongrayed"};
+    for (int32_t i = 0; i < 3; ++i) {
+        const MString id = checkIcons.GetRequiredAttribute(iconNames[i]);
+        fCheckIcons[i].Free();
+        if (GetResources().Has(id)) {
+            try {
+                fCheckIcons[i].LoadFromStream(GetResources().Find(id).GetStream());
+            } catch (const MException&) {
+                fCheckIcons[i].Free();
+            }
+        }
+    }
+    fCheckIconAlpha = uint8_t(MTexturedStyleDefinition::DefinitionInteger(checkIcons, "alpha", 255));
+    MXMLItem& list = item("listcontrol");
+    MTexturedStyleDefinition::LoadElement(context, *list.GetOrCreateSubItem("selector"), fListSelector);
+    MTexturedStyleDefinition::LoadElement(context, *list.GetOrCreateSubItem("selecteditem"), fListSelectedItem);
+    MXMLItem& menu = item("menu");
+    MTexturedStyleDefinition::LoadElement(context, *menu.GetOrCreateSubItem("selector"), fMenuSelector);
+    MTexturedStyleDefinition::LoadElement(context, *menu.GetOrCreateSubItem("selecteditem"), fMenuSelectedItem);
+    MXMLItem& tree = item("treecontrol");
+    fTreeInvertLineColor = MTexturedStyleDefinition::DefinitionInteger(tree, "invertlinecolor", 0);
+    fTreeParentCrossOffset = MTexturedStyleDefinition::DefinitionInteger(tree, "parentcrossoffset", 3);
+    MXMLItem& splitter = item("splitter");
+    MTexturedStyleDefinition::LoadElement(context, *splitter.GetOrCreateSubItem("vimage"), fSplitterVertical);
+    MTexturedStyleDefinition::LoadElement(context, *splitter.GetOrCreateSubItem("himage"), fSplitterHorizontal);
+}
+
+void MTexturedStyle::FillTypeEntries()
+{
+    struct Source {
+        int32_t type;
+        const MTexturedStyleDefinition::Element* frame;   // borders, offsets, invertclicked, layout border
+        const MTexturedStyleDefinition::Element* element; // the element whose inversion governs the text
+        bool layoutBorder;
+    };
+    const auto valueElement = [](const MTexturedStyleDefinition::Element& image, const MTexturedStyleDefinition::Element& valueButton, bool enabled) {
+        return enabled ? &valueButton : &image;
+    };
+    const MTexturedStyleDefinition::WindowElement* windows = fWindowLike;
+    const Source sources[] = {
+        {kTexturedTypeWindow, &windows[kWindowLikeWindow].image, &windows[kWindowLikeWindow].image, false},
+        {kTexturedTypePanel, &windows[kWindowLikePanel].image, &windows[kWindowLikePanel].image, true},
+        {kTexturedTypeControl, &windows[kWindowLikeControl].image, &windows[kWindowLikeControl].image, true},
+        {kTexturedTypeListBox, &windows[kWindowLikeControl].image, &windows[kWindowLikeControl].image, true},
+        {kTexturedTypeTreeControl, &windows[kWindowLikeControl].image, &windows[kWindowLikeControl].image, true},
+        {kTexturedTypeButton, &fButtons[0].image, &fButtons[0].image, true},
+        {kTexturedTypeCaptionButton, &fButtons[1].image, &fButtons[1].image, true},
+        {kTexturedTypeCheckBox, &fChecks[0].image, &fChecks[0].image, true},
+        {kTexturedTypeTracker, &fTrackers[0].image,
+         valueElement(fTrackers[0].image, fTrackers[0].valueButton, fTrackers[0].enableValueButton), true},
+        {kTexturedTypeRotator, &fKnobs[0].image, valueElement(fKnobs[0].image, fKnobs[0].valueButton, fKnobs[0].enableValueButton),
+         true},
+        {kTexturedTypeKnob, &fKnobs[1].image, valueElement(fKnobs[1].image, fKnobs[1].valueButton, fKnobs[1].enableValueButton),
+         true},
+        {kTexturedTypeHScrollBar, &fScrollBars[0].image, &fScrollBars[0].image, true},
+        {kTexturedTypeVScrollBar, &fScrollBars[1].image, &fScrollBars[1].image, true},
+        {kTexturedTypeEdit, &windows[kWindowLikeEdit].image, &windows[kWindowLikeEdit].image, true},
+        {kTexturedTypeSwitcher, &windows[kWindowLikeEdit].image, &windows[kWindowLikeEdit].image, true},
+        {kTexturedTypeProgressBar, &fTrackers[1].image,
+         valueElement(fTrackers[1].image, fTrackers[1].valueButton, fTrackers[1].enableValueButton), true},
+        {kTexturedTypeTabSet, &fItemBars[0].image, &fItemBars[0].selectedItem, true},
+        {kTexturedTypeMenu, &windows[kWindowLikeMenu].image, &windows[kWindowLikeMenu].image, false},
+        {kTexturedTypeMenuBar, &fItemBars[1].image, &fItemBars[1].selectedItem, true},
+    };
+    for (TypeEntry& entry : fTypeEntries)
+        entry = TypeEntry();
+    for (const Source& source : sources) {
+        TypeEntry& entry = fTypeEntries[source.type];
+        entry.borderX = source.frame->borderX;
+        entry.borderY = source.frame->borderY;
+        entry.contentOffsetX = source.frame->contentOffsetX;
+        entry.contentOffsetY = source.frame->contentOffsetY;
+        entry.invertClicked = source.frame->invertClicked;
+        entry.element = source.element;
+        if (source.layoutBorder)
+            fDefaultLayoutBorders[source.type] = {source.frame->defaultLayoutBorderX, source.frame->defaultLayoutBorderY};
+    }
+    // The check mark and its space lie in the check box's frame.
+    const MTexturedStyleDefinition::CheckElement& check = fChecks[0];
+    const int32_t markSpace = (check.on.states[MTexturedStyleDefinition::kNormal].shape.width + check.contentSpace + 1) / 2;
+    fTypeEntries[kTexturedTypeCheckBox].borderX += markSpace;
+    fTypeEntries[kTexturedTypeCheckBox].contentOffsetX += markSpace;
+}
+
+// --- Frames --------------------------------------------------------------------------
+
+MVector2DT<int> MTexturedStyle::GetBorders(int32_t controlType, int32_t)
+{
+    if (controlType < 0 || controlType >= MStyleCounts::kControlTypes)
+        return {0, 0};
+    return {fTypeEntries[controlType].borderX, fTypeEntries[controlType].borderY};
+}
+
+int32_t MTexturedStyle::GetCaptionHeight(int32_t controlType, int32_t captionType, bool withoutTopBorder)
+{
+    if (captionType < MCaptionType::Small || captionType > MCaptionType::Large)
+        return 0;
+    int32_t kind = kWindowLikeControl;
+    switch (controlType) {
+    case kTexturedTypeWindow: kind = kWindowLikeWindow; break;
+    case kTexturedTypePanel: kind = kWindowLikePanel; break;
+    case kTexturedTypeEdit:
+    case kTexturedTypeSwitcher: kind = kWindowLikeEdit; break;
+    case kTexturedTypeMenu: kind = kWindowLikeMenu; break;
+    default: break;
+    }
+    const MTexturedStyleDefinition::CaptionElement& caption = fWindowLike[kind].captions[captionType - 1];
+    return caption.captionHeight + (withoutTopBorder ? 0 : caption.topBorder);
+}

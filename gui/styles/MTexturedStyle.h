@@ -1,0 +1,77 @@
+#pragma once
+// The skinned style: a base style whose look comes from a style file's XML
+// definition, chosen by the settings, by the screen size ("settings.xml")
+// or as the first style file of the styles folder. It reads the definition
+// into its element records and fills the per-type borders, offsets, layout
+// borders and sizes from them.
+
+#include <cstdint>
+
+#include "core/MString.h"
+#include "gui/styles/MBaseStyle.h"
+#include "gui/styles/MTexturedStyleElements.h"
+
+class MTexturedStyle : public MBaseStyle {
+public:
+    // One control type's frame.
+    struct TypeEntry {
+        int32_t borderX = 0, borderY = 0, contentOffsetX = 0, contentOffsetY = 0;
+        uint8_t invertClicked = 0;
+        const MTexturedStyleDefinition::Element* element = nullptr;
+    };
+
+    MTexturedStyle();
+    ~MTexturedStyle() override;
+
+    void GetInfo(MStyleInfo& info) override;
+    void Load(MXMLItem& record) override;
+    void Save(MXMLItem& record) override;
+    void ComputeMetrics(MWindows* owner) override;
+
+    int32_t GetCaptionHeight(int32_t controlType, int32_t captionType, bool withoutTopBorder) override;
+    MVector2DT<int> GetBorders(int32_t controlType, int32_t kind) override;
+    // Painting is the skin painters'; until then nothing is painted.
+    bool PaintControlBackground(MControl*, MDrawer*) override { return false; }
+
+    const MString& GetStyleName() const noexcept { return fStyleName; }
+    const TypeEntry& GetTypeEntry(int32_t type) const { return fTypeEntries[type]; }
+    // The window-like element of a kind: 0 window, 1 panel, 2 control, 3 menu, 4 edit.
+    const MTexturedStyleDefinition::WindowElement& GetWindowElement(int32_t kind) const { return fWindowLike[kind]; }
+    const MTexturedStyleDefinition::ScrollBarElement& GetScrollBarElement(bool vertical) const
+    {
+        return fScrollBars[vertical ? 1 : 0];
+    }
+    const MTexturedStyleDefinition::KnobElement& GetKnobElement(bool knob) const { return fKnobs[knob ? 1 : 0]; }
+    const MAlphaMask& GetCheckIcon(int32_t state) const { return fCheckIcons[state]; }
+
+    // Whether a style name can name a file of the styles folder: no path
+    // separator, no "..".
+    static bool IsSafeStyleName(const MString& name);
+
+private:
+    // Loads folder/name.extension into the resource set; the name becomes the style's.
+    void LoadStyleFile(const MString& folder, const MString& name, const char* extension);
+    void ChooseByScreenSize(const MString& folder);
+    void ChooseFirstStyleFile(const MString& folder);
+    void ReadDefinition(MXMLItem& root);
+    void FillTypeEntries();
+    void RaiseSizes(int32_t type, const MTexturedStyleDefinition::Element& element);
+    void RaiseTrackerSizes(int32_t type, const MTexturedStyleDefinition::TrackerElement& element);
+    void SetKnobSizes(int32_t type, const MTexturedStyleDefinition::KnobElement& element);
+
+    MTexturedStyleDefinition::WindowElement fWindowLike[5];
+    MTexturedStyleDefinition::ButtonElement fButtons[2];
+    MTexturedStyleDefinition::CheckElement fChecks[2]; // check box, radio button
+    MTexturedStyleDefinition::TrackerElement fTrackers[2]; // tracker, progress bar
+    MTexturedStyleDefinition::KnobElement fKnobs[2]; // rotator, knob
+    MTexturedStyleDefinition::ScrollBarElement fScrollBars[2];
+    MTexturedStyleDefinition::ItemElement fItemBars[2]; // tab set, menu bar
+    MAlphaMask fCheckIcons[3];
+    uint8_t fCheckIconAlpha = 255;
+    MTexturedStyleDefinition::Element fListSelector, fListSelectedItem, fMenuSelector, fMenuSelectedItem;
+    int32_t fTreeParentCrossOffset = 3;
+    int32_t fTreeInvertLineColor = 0;
+    MTexturedStyleDefinition::Element fSplitterVertical, fSplitterHorizontal;
+    MString fStyleName;
+    TypeEntry fTypeEntries[MStyleCounts::kControlTypes];
+};

@@ -1,0 +1,407 @@
+// The textured style: choosing the style file, reading the definition into
+// its elements and per-type frames, and our two shipped styles.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/MException.h"
+#include "gui/styles/MStyleArt.h"
+#include "gui/styles/MTexturedStyle.h"
+#include "io/MFileStream.h"
+#include "io/MResources.h"
+#include "tests/gui/styles/StyleTestSupport.h"
+#include "tests/support/gui/GoldenImages.h"
+#include "tests/support/gui/TestWindows.h"
+
+namespace {
+
+using namespace MTexturedStyleDefinition;
+using styles_test::StyleFile;
+using styles_test::StyleText;
+
+
+// The items a textured definition requires, on top of the base style's.
+void AddTexturedRequirements(MXMLItem& root)
+{
+    for (const char* name : {"window", "panel", "control", "edit", "menu"})
+        for (const char* caption : {"smallcaption", "normalcaption", "largecaption"})
+            root.GetOrCreateSubItem(name)->GetOrCreateSubItem(caption)->SetAttribute("captionheight", 16);
+    for (const char* name : {"hscrollbar", "vscrollbar"})
+        root.GetOrCreateSubItem(name)->SetAttribute("arrowsize", 12);
+    MXMLItem& checks = *root.GetOrCreateSubItem("controlcheckbox");
+    for (const char* icon : {"iconon", "iconoff", "icongrayed"})
+        checks.SetAttribute(icon, icon);
+}
+
+struct StylesFolder {
+    gui_test::TemporaryHome home;
+    std::filesystem::path folder = home.GetRoot() / "styles";
+
+    StylesFolder() { std::filesystem::create_directories(folder); }
+    // A style file whose definition carries its name in "labelspace".
+    void Add(const std::string& file, int32_t mark)
+    {
+        StyleFile style;
+        style.Root().SetAttribute("labelspace", mark);
+        const std::string bytes = style.Bytes();
+        std::ofstream((folder / file).string(), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    void Settings(const std::string& text) { std::ofstream((folder / "settings.xml").string()) << text; }
+};
+
+// Loads with the record and tells which file was taken (by its mark).
+int32_t LoadedMark(MTexturedStyle& style, MXMLItem& record)
+{
+    style.Load(record);
+    return style.GetDefinition().GetAttribute("labelspace", "0").ToInteger() > 0
+               ? int32_t(style.GetDefinition().GetAttribute("labelspace", "0").ToInteger())
+               : 0;
+}
+
+TEST(TexturedStyleChoice, NamedFileScreenSizeAndFirstFile)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, int32_t>> files;
+        const char* settingsXml; // null: none
+        const char* styleName;   // null: absent
+        int32_t expectedMark;
+        const char* expectedName;
+    };
+    const Case cases[] = {
+        {"the named file", {{"A.mstyle", 1}, {"B.mstyle", 2}}, nullptr, "B", 2, "B"},
+        {"a path in the name is refused", {{"A.mstyle", 1}}, nullptr, "../styles/A", 1, "A"},
+        {"only the larger fits a 1024 x 748 screen",
+         {{"Small.mstyle", 1}, {"Large.mstyle", 2}},
+         "<Styles><Default MaxX=\"800\" MaxY=\"600\">Small</Default><Default>Large</Default></Styles>", nullptr, 2,
+         "Large"},
+        {"every fitting entry loads and the last stays",
+         {{"Small.mstyle", 1}, {"Large.mstyle", 2}},
+         "<Styles><Default>Large</Default><Default MaxX=\"1024\" MaxY=\"768\">Small</Default></Styles>", nullptr, 1,
+         "Small"},
+        {"a fitting entry that does not load: the first file",
+         {{"b.mstyle", 2}, {"a.mstyle", 1}}, "<Styles><Default>Missing</Default></Styles>", "Gone", 1, "a"},
+        {"a fitting entry with a path: the first file",
+         {{"b.mstyle", 2}, {"a.mstyle", 1}}, "<Styles><Default>../b</Default></Styles>", nullptr, 1, "a"},
+        {"mrf files when there is no mstyle", {{"b.mrf", 2}, {"a.mrf", 1}}, nullptr, nullptr, 1, "a"},
+    };
+    for (const Case& c : cases) {
+        StylesFolder styles;
+        for (const auto& [file, mark] : c.files)
+            styles.Add(file, mark);
+        if (c.settingsXml)
+            styles.Settings(c.settingsXml);
+        MTexturedStyle style;
+        style.SetStylesFolderOverride(styles.folder.c_str());
+        MXMLItem record;
+        if (c.styleName)
+            record.SetAttribute("Style", c.styleName);
+        EXPECT_EQ(LoadedMark(style, record), c.expectedMark) << c.what;
+        EXPECT_EQ(StyleText(style.GetStyleName()), c.expectedName) << c.what;
+        MXMLItem saved;
+        style.Save(saved);
+        EXPECT_EQ(StyleText(saved.GetAttribute("Style", "")), c.expectedName) << c.what;
+    }
+}
+
+TEST(TexturedStyleChoice, AnEmptyFolderHasNoStyles)
+{
+    StylesFolder styles;
+    MTexturedStyle style;
+    style.SetStylesFolderOverride(styles.folder.c_str());
+    MXMLItem record;
+    EXPECT_EQ(styles_test::ThrownMessage([&] { style.Load(record); }), "No styles are available. Please reinstall the software.");
+    EXPECT_TRUE(MTexturedStyle::IsSafeStyleName("Dark Blue"));
+    EXPECT_FALSE(MTexturedStyle::IsSafeStyleName("a/b"));
+    EXPECT_FALSE(MTexturedStyle::IsSafeStyleName("a\\b"));
+    EXPECT_FALSE(MTexturedStyle::IsSafeStyleName(".."));
+}
+
+// A style computed from a definition that a test extends.
+void ComputeTextured(MTexturedStyle& style, StyleFile& file)
+{
+    AddTexturedRequirements(file.Root());
+    file.LoadInto(style);
+    style.ComputeMetrics(nullptr);
+}
+
+TEST(TexturedStyleDefinition, StatesInheritAndColoursAreInvertedOnce)
+{
+    struct Case {
+        const char* invert;
+        const char* elementColor;
+        const char* stateColor; // null: inherited
+        MColor expected;
+    };
+    const Case cases[] = {
+        {"0", "202020FF", nullptr, {0x20, 0x20, 0x20, 0xFF}},
+        {"1", "202020FF", nullptr, {0xDF, 0xDF, 0xDF, 0xFF}},
+        {"1", "000000FF", "202020FF", {0xDF, 0xDF, 0xDF, 0xFF}},
+        {"0", "", "FF000080", {255, 0, 0, 128}},
+        {"0", "", "FF0000", {255, 0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        StyleFile file;
+        file.Root().SetAttribute("InvertColors", c.invert);
+        MXMLItem& image = *file.Root().GetOrCreateSubItem("panel")->GetOrCreateSubItem("image");
+        image.SetAttribute("color", c.elementColor);
+        if (c.stateColor)
+            image.GetOrCreateSubItem("normal")->SetAttribute("color", c.stateColor);
+        MTexturedStyle style;
+        ComputeTextured(style, file);
+        const Element& panel = style.GetWindowElement(1).image;
+        EXPECT_EQ(panel.states[kNormal].shape.color, c.expected) << c.invert << " " << c.elementColor;
+        EXPECT_TRUE(panel.states[kNormal].defined);
+        for (int32_t s = 1; s < kStateCount; ++s)
+            EXPECT_FALSE(panel.states[s].defined);
+    }
+}
+
+TEST(TexturedStyleDefinition, ImageLayersCornersAndAdjustments)
+{
+    StyleFile file;
+    MBitmap grey({4, 3});
+    grey.Fill(MColor(100, 100, 100, 255));
+    file.writer.AddTGA("grey", grey);
+    MBitmap red({2, 2});
+    red.Fill(MColor(200, 40, 40, 255));
+    file.writer.AddTGA("red", red);
+    MXMLItem& normal = *file.Root().GetOrCreateSubItem("button")->GetOrCreateSubItem("image")->GetOrCreateSubItem("normal");
+    MXMLItem& first = *normal.AddSubItem("image");
+    first.SetAttribute("id", "grey");
+    first.SetAttribute("changebrightness", "0.1");
+    MXMLItem& second = *normal.AddSubItem("image");
+    second.SetAttribute("id", "red");
+    second.SetAttribute("hcorner", 3);
+    second.SetAttribute("changesaturation", "20");
+    MXMLItem& third = *normal.AddSubItem("image");
+    third.SetAttribute("id", "not there");
+    MTexturedStyle style;
+    ComputeTextured(style, file);
+    const StateImage& state = style.GetTypeEntry(6).element->states[kNormal];
+    ASSERT_EQ(state.layers.size(), 3u);
+    // 0.1 x 255 truncated is 25.
+    EXPECT_EQ(state.layers[0]->bitmap.GetPixel(0, 0), (MColor{125, 125, 125, 255}));
+    EXPECT_EQ(state.layers[0]->layout.minw, 1);
+    EXPECT_EQ(state.layers[0]->layout.minh, 1);
+    EXPECT_EQ(state.layers[1]->layout.minw, 7);
+    uint8_t hue, before, after, value;
+    MColor::ToHSV(MColor(200, 40, 40, 255), hue, before, value);
+    MColor::ToHSV(state.layers[1]->bitmap.GetPixel(0, 0), hue, after, value);
+    EXPECT_NEAR(int(after), std::min(255, int(before) + 20), 2);
+    EXPECT_EQ(state.layers[2]->bitmap.GetSize(), (MVector2DT<int>{1, 1}));
+    EXPECT_EQ(state.layers[2]->bitmap.GetPixel(0, 0).alpha, 0);
+    // The last layer's size raises the state's.
+    EXPECT_EQ(state.shape.width, 1);
+}
+
+TEST(TexturedStyleDefinition, KindsScrollBarsKnobsAndTypeEntries)
+{
+    StyleFile file;
+    MBitmap knob({40, 40});
+    knob.Fill(MColor(1, 2, 3, 255));
+    file.writer.AddTGA("knob", knob);
+    MXMLItem& knobItem = *file.Root().GetOrCreateSubItem("knob");
+    knobItem.SetAttribute("enablevaluebutton", 1);
+    knobItem.GetOrCreateSubItem("valuebutton")->GetOrCreateSubItem("normal")->AddSubItem("image")->SetAttribute("id", "knob");
+    MXMLItem& scroll = *file.Root().GetOrCreateSubItem("vscrollbar");
+    scroll.GetOrCreateSubItem("image")->SetAttribute("color", "112233FF");
+    MXMLItem& check = *file.Root().GetOrCreateSubItem("checkbox");
+    check.GetOrCreateSubItem("image")->SetAttribute("borderx", 2);
+    check.GetOrCreateSubItem("on")->GetOrCreateSubItem("normal")->SetAttribute("width", 13);
+    check.SetAttribute("contentspace", 4);
+    MXMLItem& panel = *file.Root().GetOrCreateSubItem("panel")->GetOrCreateSubItem("image");
+    panel.SetAttribute("deflayoutborderx", 5);
+    panel.SetAttribute("bordery", 3);
+    MTexturedStyle style;
+    ComputeTextured(style, file);
+
+    const KnobElement& knobElement = style.GetKnobElement(true);
+    EXPECT_EQ(knobElement.valueButton.states[kNormal].layers[0]->layout.minw, 60);
+    EXPECT_EQ(knobElement.valueButton.states[kNormal].shape.width, 60);
+    EXPECT_EQ(style.GetTypeMinimalSize(11), (MVector2DT<int>{40, 40}));
+    EXPECT_EQ(style.GetTypeEntry(11).element, &knobElement.valueButton);
+    const ScrollBarElement& bar = style.GetScrollBarElement(true);
+    EXPECT_EQ(bar.arrowSize, 12);
+    EXPECT_EQ(bar.imageDark.states[kNormal].shape.color, (MColor{0x11, 0x22, 0x33, 0xFF}));
+    // The mark and its space widen the check box's frame: (13 + 4 + 1) / 2.
+    EXPECT_EQ(style.GetBorders(8, 0), (MVector2DT<int>{2 + 9, 0}));
+    EXPECT_EQ(style.GetTypeEntry(8).contentOffsetX, 9);
+    EXPECT_EQ(style.GetBorders(3, 1), (MVector2DT<int>{0, 3}));
+    EXPECT_EQ(style.GetTypeEntry(5).element, nullptr);
+    EXPECT_EQ(style.GetBorders(5, 0), (MVector2DT<int>{0, 0}));
+    gui_test::TestWindows test;
+    MControl control(nullptr, "c");
+    control.SetControlType(3);
+    EXPECT_EQ(style.GetDefaultLayoutBorder(&control), (MVector2DT<int>{5, 0}));
+    EXPECT_EQ(style.GetCaptionHeight(2, MCaptionType::Normal, false), 16);
+    EXPECT_EQ(style.GetCaptionHeight(2, MCaptionType::None, false), 0);
+}
+
+TEST(TexturedStyleDefinition, RequiredAttributesAreNamed)
+{
+    struct Case {
+        const char* item;
+        const char* attribute;
+    };
+    const Case cases[] = {{"window", "captionheight"}, {"hscrollbar", "arrowsize"}, {"controlcheckbox", "iconon"}};
+    for (const Case& c : cases) {
+        StyleFile file;
+        AddTexturedRequirements(file.Root());
+        MXMLItem* item = file.Root().FindFirstSubItem(c.item);
+        if (MString(c.item) == "window")
+            item = item->FindFirstSubItem("normalcaption");
+        item->RemoveAttribute(c.attribute);
+        MTexturedStyle style;
+        file.LoadInto(style);
+        EXPECT_EQ(styles_test::ThrownMessage([&] { style.ComputeMetrics(nullptr); }),
+                  std::string("Could not find required attribute (") + c.attribute + ").");
+    }
+}
+
+// --- Our styles ---------------------------------------------------------------------
+
+const std::string& DejaVuBoldBytes()
+{
+    static const std::string bytes = [] {
+        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    return bytes;
+}
+
+// Drawn once per process.
+const std::string& ShippedStyleBytes(MStyleArt::Look look)
+{
+    static std::string drawn[2];
+    std::string& bytes = drawn[look == MStyleArt::Look::Default ? 0 : 1];
+    if (bytes.empty()) {
+        MStyleBlobWriter writer;
+        MStyleArt::BuildStyle(look, styles_test::DejaVuSansBytes(), DejaVuBoldBytes(), writer);
+        MMemoryStream stream;
+        writer.Write(stream);
+        bytes.assign(stream.GetBytes(), size_t(stream.GetSize()));
+    }
+    return bytes;
+}
+
+void LoadShipped(MTexturedStyle& style, const std::string& bytes)
+{
+    MMemoryStream stream;
+    stream.Attach(bytes.data(), int32_t(bytes.size()));
+    style.LoadResources(stream);
+    style.ComputeMetrics(nullptr);
+}
+
+// A sheet of what the style drew: cursors, bitmaps, the first 40 icons and
+// the button's, panel's and knob's images, on the style's background.
+MBitmap StyleSheet(MTexturedStyle& style)
+{
+    MBitmap sheet({400, 150});
+    sheet.Fill(style.GetMainColor(0));
+    const auto blend = [&sheet](const MBitmap& picture, int32_t left, int32_t top) {
+        for (int32_t y = 0; y < picture.GetHeight() && top + y < sheet.GetHeight(); ++y)
+            for (int32_t x = 0; x < picture.GetWidth() && left + x < sheet.GetWidth(); ++x) {
+                const MColor over = picture.GetPixel(x, y), under = sheet.GetPixel(left + x, top + y);
+                const auto mix = [&](uint8_t a, uint8_t b) { return uint8_t((a * over.alpha + b * (255 - over.alpha)) / 255); };
+                sheet.SetPixel(left + x, top + y,
+                               MColor(mix(over.red, under.red), mix(over.green, under.green), mix(over.blue, under.blue), 255));
+            }
+    };
+    for (int32_t i = 0; i < 14; ++i)
+        blend(*style.GetCursor(i, nullptr, 0)->GetPicture(), 2 + 28 * i, 2);
+    for (int32_t i = 0; i < 5; ++i)
+        blend(*style.GetBitmap(i, nullptr, 0), 2 + 36 * i, 30);
+    for (int32_t i = 0; i < 40; ++i) {
+        MAlphaMask& icon = *style.GetIcon(i, nullptr, 0);
+        blend(*icon.ColoredBitmap(style.GetMainColor(2)), 2 + 20 * (i % 20), 66 + 20 * (i / 20));
+    }
+    int32_t left = 2;
+    for (const Element* element : {style.GetTypeEntry(6).element, style.GetTypeEntry(3).element,
+                                   style.GetTypeEntry(11).element}) {
+        const StateImage& normal = element->states[kNormal];
+        if (!normal.layers.empty()) {
+            blend(normal.layers[0]->bitmap, left, 110);
+            left += normal.layers[0]->bitmap.GetWidth() + 4;
+        }
+    }
+    return sheet;
+}
+
+TEST(ShippedStyles, LoadComputeAndMatchTheirPictures)
+{
+    for (MStyleArt::Look look : {MStyleArt::Look::Default, MStyleArt::Look::Minimalistic}) {
+        MTexturedStyle style;
+        LoadShipped(style, ShippedStyleBytes(look));
+        const int32_t knob = MControlType::EnumFromName("knob");
+        EXPECT_EQ(style.GetTypeMinimalSize(knob), (MVector2DT<int>{36, 36})) << MStyleArt::LookName(look);
+        EXPECT_GT(style.GetIcon(MStdIcon::EnumFromName("play"), nullptr, 0)->GetWidth(), 0);
+        EXPECT_TRUE(style.GetStyleFont(0).IsOpen());
+        EXPECT_EQ(style.GetStyleFont(7).GetSizeHeight(), 28.0);
+        gui_test::ExpectMatchesGolden(StyleSheet(style), std::string("style_") + MStyleArt::LookName(look));
+    }
+}
+
+TEST(ShippedStyles, ScreenSizeChoicePicksMinimalisticOnSmallScreens)
+{
+    StylesFolder styles;
+    for (MStyleArt::Look look : {MStyleArt::Look::Default, MStyleArt::Look::Minimalistic}) {
+        const std::string bytes = ShippedStyleBytes(look);
+        std::ofstream((styles.folder / (std::string(MStyleArt::LookName(look)) + ".mstyle")).string(), std::ios::binary)
+            .write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    const MString choice = MStyleArt::ScreenSizeChoice();
+    styles.Settings(StyleText(choice));
+    MTexturedStyle style;
+    style.SetStylesFolderOverride(styles.folder.c_str());
+    MXMLItem record;
+    style.Load(record); // no window manager: a 1024 x 748 screen
+    EXPECT_EQ(StyleText(style.GetStyleName()), "Minimalistic");
+}
+
+// Python's zlib and XML parser read our resource blob back: the header, the
+// index and every resource's place in the data.
+TEST(ShippedStyles, BlobReadByPython)
+{
+    gui_test::TemporaryHome home;
+    const std::string path = (home.GetRoot() / "Default.mstyle").string();
+    MTexturedStyle style;
+    LoadShipped(style, ShippedStyleBytes(MStyleArt::Look::Minimalistic));
+    {
+        MFileStream file(path.c_str(), MFileStream::kCreate | MFileStream::kWrite);
+        style.SaveResources(file);
+    }
+    const std::string script =
+        "import struct, sys, zlib, xml.etree.ElementTree as E\n"
+        "b = open(sys.argv[1], 'rb').read()\n"
+        "z, l, d = struct.unpack('<III', b[:12])\n"
+        "assert z == 0 and 12 + l + d == len(b)\n"
+        "root = E.fromstring(zlib.decompress(b[12:12 + l]))\n"
+        "data = b[12 + l:]\n"
+        "entries = root.find('resources').findall('resource')\n"
+        "for e in entries:\n"
+        "    o, s = int(e.get('offset')), int(e.get('size'))\n"
+        "    assert o + s <= len(data)\n"
+        "c = [e for e in entries if e.get('id') == 'cursorarrow'][0]\n"
+        "o = int(c.get('offset'))\n"
+        "w, h = struct.unpack('<HH', data[o + 12:o + 16])\n"
+        "print(len(entries), root.get('MainColor2'), root.find('fonts').find('large4').get('height'), w, h)\n";
+    const std::string scriptPath = (home.GetRoot() / "read.py").string();
+    std::ofstream(scriptPath) << script;
+    FILE* pipe = popen(("/usr/bin/python3 " + scriptPath + " " + path).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    EXPECT_EQ(pclose(pipe), 0);
+    ASSERT_TRUE(read);
+    const MResources& resources = style.GetResources();
+    const std::string expected = std::to_string(resources.GetCount()) + " " +
+                                 StyleText(resources.GetIndex().GetAttribute("MainColor2", "")) + " 28 24 24\n";
+    EXPECT_EQ(std::string(line), expected);
+}
+
+}  // namespace
