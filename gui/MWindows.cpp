@@ -5,45 +5,56 @@
 #include "core/MException.h"
 #include "core/MTranslate.h"
 #include "io/MModule.h"
+#include "io/MWindowsModule.h"
 #include "io/MXMLItem.h"
 #include "gui/MControl.h"
 #include "gui/MControlInvalidator.h"
+#include "gui/MStyle.h"
 #include "gui/MWindowSystem.h"
 #include "platform/carbon/EventLoop.h"
 
 namespace {
-
-MWindows* gWindows = nullptr;
 
 // The window tick's period.
 constexpr EventTimerInterval kWindowTickSeconds = 0.025;
 
 void WindowTick(EventLoopTimerRef, void* manager) { static_cast<MWindows*>(manager)->OnTimer(); }
 
+// The windows module's tick steps the manager; a manager the module made
+// dies with it.
+void StepWindowManager(MWindows* manager) { manager->OnTimer(); }
+void DestroyWindowManager(MWindows* manager) { delete manager; }
+
 }  // namespace
 
 MWindows::MWindows(MWindowSystem* windowSystem, MStyle* defaultStyle)
     : fWindowSystem(windowSystem), fDefaultStyle(defaultStyle)
 {
-    gWindows = this;
+    MSetWindowManager(this);
+    MSetWindowStepper(&StepWindowManager);
+    MSetWindowManagerDestroyer(&DestroyWindowManager);
     if (fWindowSystem)
         fWindowSystem->Initialize(this);
+    // Without a module (tools, tests) the manager ticks itself.
     EventLoopTimerRef timer = nullptr;
-    if (InstallEventLoopTimer(GetMainEventLoop(), kWindowTickSeconds, kWindowTickSeconds,
+    if (!MGetModule() && InstallEventLoopTimer(GetMainEventLoop(), kWindowTickSeconds, kWindowTickSeconds,
                               NewEventLoopTimerUPP(WindowTick), this, &timer) == noErr)
         fTimer = timer;
 }
 
 MWindows::~MWindows()
 {
+    // The style, then the window system (the style's windows are gone).
+    fOwnedStyle.reset();
+    fOwnedWindowSystem.reset();
     if (fTimer)
         RemoveEventLoopTimer(static_cast<EventLoopTimerRef>(fTimer));
-    if (gWindows == this)
-        gWindows = nullptr;
+    if (MGetWindowManager() == this)
+        MSetWindowManager(nullptr);
 }
 
-MWindows* MWindows::Get() noexcept { return gWindows; }
-void MWindows::Install(MWindows* windows) noexcept { gWindows = windows; }
+MWindows* MWindows::Get() noexcept { return MGetWindowManager(); }
+void MWindows::Install(MWindows* windows) noexcept { MSetWindowManager(windows); }
 
 void MWindows::AddWindow(MControl* window) { fWindows.Add(window); }
 
@@ -189,4 +200,26 @@ bool MWindows::ApplyGPUSettingsChoice(int32_t checkedLevel, const MString& path,
         *message = MTranslateMessage(MString(text));
     }
     return true;
+}
+
+// --- Windows of a style -----------------------------------------------------------
+
+void MWindows::PrepareChangeStyle(MStyle* style)
+{
+    MStyle* target = style ? style : fDefaultStyle;
+    if (!target || !fWindowSystem)
+        return;
+    for (MControl* window : fWindows)
+        if (window->GetStyle() == target)
+            fWindowSystem->PrepareChangeStyle(window);
+}
+
+void MWindows::RecomputeWindowsOfStyle(MStyle* style)
+{
+    MStyle* target = style ? style : fDefaultStyle;
+    if (!target)
+        return;
+    for (MControl* window : fWindows)
+        if (window->GetStyle() == target)
+            window->RecomputeSize();
 }

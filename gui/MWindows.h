@@ -5,6 +5,7 @@
 // timer's invalidators) grows with the window system.
 
 #include <cstdint>
+#include <memory>
 
 #include "core/MList.h"
 #include "core/MObject.h"
@@ -16,6 +17,7 @@ class MModule;
 class MControlInvalidator;
 class MStyle;
 class MWindowSystem;
+class MXMLItem;
 
 class MWindows : public MObject {
 public:
@@ -106,6 +108,50 @@ public:
     bool IsGenerateScreenshots() const noexcept { return fGenerateScreenshots; }
     bool IsGenerateDocumentation() const noexcept { return fGenerateDocumentation; }
 
+    // --- window manager: the style and its settings (bodies in gui/styles) ---------
+    // Where the style settings are saved: by the product switch, the shared
+    // file, the product's own file.
+    enum : int32_t { kSettingsBySwitch = -1, kSettingsShared = 0, kSettingsProduct = 1 };
+    // The process's manager, made and initialised when there is none (it then
+    // owns the window system and the style); on an MException the half-made
+    // manager is deleted and the exception passes on. Answers the manager.
+    static MWindows* CreateInstance(MModule* owner, MXMLItem* defaults, MStyle* style, MWindowSystem* system);
+    // Takes the window system (a headless one when none is given) and the
+    // style (a textured one loaded from the settings when none is given);
+    // "Could not load required resources. ..." when no style can be made.
+    // Runs the first-run wizard when it is due and no settings were found.
+    void Initialize(MModule* owner, MXMLItem* defaults, MStyle* style, MWindowSystem* system);
+    // Chooses and loads the current style: a built-in "mstyle" resource, else
+    // the settings file (with the product's defaults when its own file is
+    // missing), else the defaults; then the style's metrics.
+    void LoadStyle(MXMLItem* defaults);
+    // True when the product's own file was missing and the shared one read.
+    bool LoadStyleSettingsFile(MXMLItem& item);
+    void SaveStyleSettings(int32_t location);
+    void BuildStyleSettings(MXMLItem& item);
+    // Shows the style wizard (the installed hook); whether it was finished.
+    bool RunStyleWizard(MControl* owner, int32_t location);
+    void ResetStyleSettings(MXMLItem* defaults);
+    MString GetStyleSettingsPath(int32_t location) const;
+    // -1 none loaded, 0 the shared file, 1 the product's own.
+    int32_t GetSettingsSource() const noexcept { return fSettingsSource; }
+    void SetSettingsSource(int32_t source) noexcept { fSettingsSource = source; }
+    // The windows whose style is the given one (the current one for null).
+    void PrepareChangeStyle(MStyle* style);
+    void RecomputeWindowsOfStyle(MStyle* style);
+
+    // Process-wide switches: 0 "Sliders", 1 "Knobs", 2 "Buttons".
+    static int32_t GetEditorMode() noexcept;
+    static void SetEditorMode(int32_t mode) noexcept;
+    static bool IsFirstRunWizardDue() noexcept;
+    static void SetFirstRunWizardDue(bool due) noexcept;
+    static bool IsProductStyleSettings() noexcept;
+    static void SetProductStyleSettings(bool on) noexcept;
+    // The style wizard: (owner window) -> finished. Until the wizard exists
+    // the hook answers "not finished".
+    using StyleWizardHook = bool (*)(MControl* owner);
+    static void SetStyleWizardHook(StyleWizardHook hook) noexcept;
+
 private:
     MWindowSystem* fWindowSystem;
     MStyle* fDefaultStyle;
@@ -123,4 +169,8 @@ private:
     bool fTabletMode = false;
     bool fGenerateScreenshots = false;
     bool fGenerateDocumentation = false;
+    // window manager: what Initialize made, deleted with the manager
+    std::unique_ptr<MStyle> fOwnedStyle;
+    std::unique_ptr<MWindowSystem> fOwnedWindowSystem;
+    int32_t fSettingsSource = -1;
 };
