@@ -26,11 +26,21 @@ void QuickSort(MArray<T>& array, int32_t first, int32_t last, Compare compare)
     array.QuickSort(first, last, compare);
 }
 
+namespace MArrayAlgorithms {
+// The quick sort over doubles with MDoubleOrder's 1e-20 tolerance, comparing
+// inline (MArraySort.cpp).
+void QuickSortDoubles(double* values, int32_t lo, int32_t hi);
+}  // namespace MArrayAlgorithms
+
 // The doubles instance: values less than 1e-20 apart count as equal (the
 // graph editor's point positions).
 inline void QuickSort(MArray<double>& array, int32_t first, int32_t last)
 {
-    array.QuickSort(first, last, MDoubleOrder{});
+    if (last < first)
+        return;
+    array.CheckIndex(first);
+    array.CheckIndex(last);
+    MArrayAlgorithms::QuickSortDoubles(array.GetData(), first, last);
 }
 
 // Floor search of first..last of an array sorted by a key; compareAt(i)

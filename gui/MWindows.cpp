@@ -146,8 +146,17 @@ void MWindows::ReadGPUSettings(const MString& path)
     if (gGPUFallenBack)
         return;
     try {
-        MXMLItem item;
-        item.LoadFromFile(path);
+        auto item = std::make_unique<MXMLItem>();
+        item->LoadFromFile(path);
+        ApplyGPUSettings(*item);
+    } catch (const MException&) {
+        // A missing or unreadable file keeps the switches.
+    }
+}
+
+void MWindows::ApplyGPUSettings(const MXMLItem& item)
+{
+    try {
         int64_t value = 0;
         if (ReadGPUNumber(item, "Enable", value) && value >= 0 && value <= kHighestGPULevel)
             gGPULevel = static_cast<int32_t>(value);
@@ -165,7 +174,7 @@ void MWindows::ReadGPUSettings(const MString& path)
             fGenerateDocumentation = static_cast<uint8_t>(value) != 0;
         }
     } catch (const MException&) {
-        // What was read before stays.
+        // A value that is no number ends the reading; what was read stays.
     }
 }
 

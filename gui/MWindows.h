@@ -97,6 +97,8 @@ public:
     // the reading and keeps what was stored. A level outside 0..2 keeps the
     // level. Nothing after a fallback to software.
     void ReadGPUSettings(const MString& path);
+    // The same from a loaded "GPU" element (also after a fallback).
+    void ApplyGPUSettings(const MXMLItem& item);
     // Writes "Enable" and "EnablePluginKeyboardInput" into the file, keeping
     // its other attributes; a failure to write passes on.
     void WriteGPUSettings(const MString& path) const;
