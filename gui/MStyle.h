@@ -102,6 +102,20 @@ public:
     MWindows* GetOwner() const noexcept { return fOwner; }
     void SetStylesFolderOverride(const MString& folder) { fStylesFolderOverride = folder; }
 
+    // Lists: an item's background (flags: the item's flags byte, the current
+    // item of single selection drawn with "selected" added) and its check
+    // box (the check state in the flags' two lowest bits). The plain look
+    // tints selected items and draws a square box (gui/lists/MListStyle.cpp).
+    virtual void PaintItemBackground(MControl* control, MDrawer* drawer, const MRectT<int>& rect, uint8_t flags,
+                                     bool current);
+    virtual void PaintItemCheckBox(MControl* control, MDrawer* drawer, uint8_t flags, const MRectT<int>& rect);
+
+    // Menus: the background of one menu-bar entry (state 0 normal, 1
+    // highlighted; enabled all bits set or 0). The plain look fills a
+    // highlighted entry with colour 4.
+    virtual void PaintMenuBarItem(MControl* bar, MDrawer* drawer, const MRectT<int>& rect, int32_t state,
+                                  uint32_t enabled);
+
 protected:
     MWindows* fOwner = nullptr;
     MString fStylesFolderOverride;

@@ -1,4 +1,4 @@
-// Reading list, tree and menu-bar entries from the XML GUI dialect.
+// Reading tree entries from the XML GUI dialect.
 
 #include "gui/controls/MListControls.h"
 
@@ -6,20 +6,12 @@
 
 #include "core/MSynchronizationObject.h"
 #include "gui/MContentDrawing.h"
-#include "gui/MMenu.h"
 #include "gui/MSTMLContent.h"
 #include "gui/MXmlAttributes.h"
 #include "io/MXMLItem.h"
 #include "values/MGUIEnumerations.h"
 
 namespace {
-
-void ReadListFlagBit(uint8_t& flags, const MXMLItem& element, const char* name, uint8_t bit)
-{
-    int32_t value = 0;
-    if (ReadIntAttribute(element, name, value))
-        flags = static_cast<uint8_t>(value != 0 ? flags | bit : flags & ~bit);
-}
 
 bool ReadListBool(const MXMLItem& element, const char* name, bool& value)
 {
@@ -32,24 +24,6 @@ bool ReadListBool(const MXMLItem& element, const char* name, bool& value)
 
 bool IsItemElement(const MXMLItem& element) { return MString::CompareNoCase(element.name, "item") == 0; }
 
-bool HasItemElements(const MXMLItem& element)
-{
-    for (const MXMLItem* child : element.GetSubItems())
-        if (IsItemElement(*child))
-            return true;
-    return false;
-}
-
-// A submenu read from an item element that holds items, else null.
-std::unique_ptr<MMenu> LoadSubmenu(const MXMLItem& element)
-{
-    if (!HasItemElements(element))
-        return nullptr;
-    auto menu = std::make_unique<MMenu>(nullptr, MString());
-    menu->LoadFromXml(element);
-    return menu;
-}
-
 } // namespace
 
 void MListBoxAttributes::LoadFromXml(const MXMLItem& element)
@@ -60,87 +34,6 @@ void MListBoxAttributes::LoadFromXml(const MXMLItem& element)
     ReadIntAttribute(element, "columncount", columnCount);
     ReadIntAttribute(element, "columnwidth", columnWidth);
     ReadListBool(element, "computecolumncount", computeColumnCount);
-}
-
-void LoadListItemFlags(uint8_t& flags, const MXMLItem& element)
-{
-    int32_t check = 0;
-    if (ReadIntAttribute(element, "check", check))
-        flags = static_cast<uint8_t>((flags & ~kListItemCheckMask) | (check & kListItemCheckMask));
-    ReadListFlagBit(flags, element, "hascheckbox", kListItemHasCheckBox);
-    ReadListFlagBit(flags, element, "enabled", kListItemEnabled);
-}
-
-// --- List boxes -----------------------------------------------------------------------
-
-MListBoxItem::MListBoxItem()
-{
-    content.Edit().alignment = static_cast<uint8_t>(MAlignment::Left);
-    content.SetTextLayoutFlags(static_cast<uint8_t>(content.GetTextLayoutFlags() | MContentData::LayoutSingleLine));
-}
-
-void MListBoxItem::LoadFromXml(const MXMLItem& element)
-{
-    LoadContentFromXml(content, element);
-    LoadListItemFlags(flags, element);
-    ReadListFlagBit(flags, element, "selected", kListItemSelected);
-}
-
-template <class Item>
-void MListBoxT<Item>::LoadListBoxAttributes(const MXMLItem& element)
-{
-    MControl::LoadFromXml(element);
-    fAttributes.LoadFromXml(element);
-    int32_t selected = 0;
-    if (ReadIntAttribute(element, "selected", selected))
-        SetSelected(selected, false);
-}
-
-template <class Item>
-void MListBoxT<Item>::AddItem(Item* item)
-{
-    std::unique_ptr<Item> owned(item);
-    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    fItems.Add(std::move(owned));
-    Actualise();
-}
-
-template <class Item>
-void MListBoxT<Item>::SetSelected(int32_t index, bool notify)
-{
-    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    if (!fItems.IsValidIndex(index))
-        return;
-    for (int32_t i = 0; i < fItems.GetCount(); ++i)
-        fItems[i]->flags = static_cast<uint8_t>(i == index ? fItems[i]->flags | kListItemSelected
-                                                           : fItems[i]->flags & ~kListItemSelected);
-    fSelected = index;
-    Invalidate();
-    if (notify)
-        PostOnChange();
-}
-
-template class MListBoxT<MListBoxItem>;
-
-MListBox::MListBox(MControl* parent, const MString& id) : MListBoxT<MListBoxItem>(parent, id)
-{
-    SetControlType(MControlType::EnumFromName("listbox"));
-}
-
-void MListBox::LoadFromXml(const MXMLItem& element)
-{
-    LoadListBoxAttributes(element);
-    for (const MXMLItem* child : element.GetSubItems()) {
-        if (!IsItemElement(*child))
-            continue;
-        auto item = std::make_unique<MListBoxItem>();
-        item->LoadFromXml(*child);
-        AddItem(item.release());
-    }
-    int32_t selected = 0;
-    if (ReadIntAttribute(element, "selected", selected))
-        SetSelected(selected, false);
-    ReadListBool(element, "checkboxes", fCheckBoxes);
 }
 
 // --- Trees --------------------------------------------------------------------------------
@@ -166,7 +59,7 @@ MTreeControlItem* MTreeControlItem::LoadFromXml(const MXMLItem& element)
 {
     LoadContentFromXml(content, element);
     LoadListItemFlags(flags, element);
-    ReadListFlagBit(flags, element, "open", kTreeItemOpen);
+    LoadListItemFlagBit(flags, element, "open", kTreeItemOpen);
     MTreeControlItem* candidate = nullptr;
     int32_t selected = 0;
     if (ReadIntAttribute(element, "selected", selected) && selected != 0)
@@ -241,83 +134,5 @@ void MTreeControl::LoadFromXml(const MXMLItem& element)
     if (ReadListBool(element, "open", open)) {
         root->SetOpenBelow(open);
         Refresh();
-    }
-}
-
-// --- Menus -------------------------------------------------------------------------------
-
-void MMenu::LoadFromXml(const MXMLItem& element)
-{
-    MControl::LoadFromXml(element);
-    MListBoxAttributes attributes;
-    attributes.LoadFromXml(element);
-    SetColumnCount(attributes.columnCount);
-    for (const MXMLItem* child : element.GetSubItems()) {
-        if (!IsItemElement(*child))
-            continue;
-        int32_t icon = -1, id = 0;
-        if (const MAttribute* name = child->FindAttribute("icon"))
-            icon = MStdIcon::EnumFromName(name->value);
-        ReadIntAttribute(*child, "id", id);
-        std::unique_ptr<MMenu> submenu = LoadSubmenu(*child);
-        MMenuItem* item = AddItem(new MMenuItem(child->GetAttribute("text", MString()), icon, id));
-        if (submenu)
-            item->SetSubmenu(submenu.release(), true);
-    }
-}
-
-void MMenu::AddSeparator()
-{
-    if (GetItemCount() == 0)
-        return;
-    auto item = std::make_unique<MMenuItem>();
-    SetContentSTML(item->content, "<hline>");
-    item->content.Edit().alignment = static_cast<uint8_t>(MAlignment::Left);
-    item->SetEnabled(false);
-    AddItem(item.release());
-}
-
-template <class Menu>
-MMenuBarT<Menu>::Item::Item(const MContent& itemContent, Menu* itemSubmenu, int32_t firstValue, int32_t secondValue)
-    : content(itemContent), submenu(itemSubmenu), first(firstValue), second(secondValue)
-{
-}
-
-template <class Menu>
-MMenuBarT<Menu>::Item::~Item()
-{
-    delete submenu;
-}
-
-template <class Menu>
-MMenuBarT<Menu>::MMenuBarT(MControl* parent, const MString& id) : MControl(parent, id)
-{
-    SetControlType(MControlType::EnumFromName("menubar"));
-    SetLayoutRatio({GetLayoutRatio().x, 0});
-    SetFlag(MControlFlag::PressRedraw);
-    ApplyStyleDefaults();
-}
-
-template <class Menu>
-void MMenuBarT<Menu>::AddItem(Item* item)
-{
-    std::unique_ptr<Item> owned(item);
-    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    fItems.Add(std::move(owned));
-}
-
-template class MMenuBarT<MMenu>;
-
-void MMenuBar::LoadFromXml(const MXMLItem& element)
-{
-    MControl::LoadFromXml(element);
-    for (const MXMLItem* child : element.GetSubItems()) {
-        if (!IsItemElement(*child))
-            continue;
-        std::unique_ptr<MMenu> submenu = LoadSubmenu(*child);
-        MContent content;
-        LoadContentFromXml(content, *child);
-        auto item = std::make_unique<Item>(content, submenu.release(), 1, 1);
-        AddItem(item.release());
     }
 }

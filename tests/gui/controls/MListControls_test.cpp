@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "gui/MControlXmlLoader.h"
-#include "gui/MMenu.h"
 #include "gui/controls/MListControls.h"
 #include "io/MXMLItem.h"
 #include "tests/io/XMLTestSupport.h"
@@ -64,12 +63,14 @@ TEST(ListBoxDefinition, ListAttributesAfterTheEntries)
                                       "<item text=\"a\"/><other/><item text=\"b\"/></listbox>");
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->GetItemCount(), 2);
-    EXPECT_EQ(list->GetSelected(), 1);
-    EXPECT_FALSE(list->GetItem(0)->IsSelected());
-    EXPECT_TRUE(list->GetItem(1)->IsSelected());
-    EXPECT_TRUE(list->HasCheckBoxes());
-    EXPECT_TRUE(list->GetAttributes().multiSelect);
-    EXPECT_EQ(list->GetAttributes().columnCount, 3);
+    // "selected" names the current item; in multiple selection the first
+    // item added became selected, since a multiple selection is never empty.
+    EXPECT_EQ(list->GetCurrentIndex(), 1);
+    EXPECT_TRUE(list->GetItem(0)->IsSelected());
+    EXPECT_FALSE(list->GetItem(1)->IsSelected());
+    EXPECT_TRUE(list->HasItemChecks());
+    EXPECT_TRUE(list->IsMultiSelect());
+    EXPECT_EQ(list->GetColumnCount(), 3);
 }
 
 TEST(ListBoxDefinition, ASelectionOutsideTheListSelectsNothing)
@@ -77,7 +78,7 @@ TEST(ListBoxDefinition, ASelectionOutsideTheListSelectsNothing)
     ListDefinition d;
     MListBox* list = d.Load<MListBox>("<listbox selected=\"5\"><item/></listbox>");
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->GetSelected(), -1);
+    EXPECT_EQ(list->GetCurrentIndex(), 0);
     EXPECT_FALSE(list->GetItem(0)->IsSelected());
 }
 
@@ -151,62 +152,6 @@ TEST(TreeControlDefinition, ATreeWithoutItemsHasAnEmptyRoot)
     EXPECT_EQ(tree->GetRoot()->GetChildCount(), 0);
     EXPECT_EQ(tree->GetRoot()->flags, 52);
     EXPECT_EQ(tree->GetSelectedItem(), nullptr);
-}
-
-} // namespace
-
-namespace {
-
-TEST(MenuDefinition, EntriesIdsAndSubmenus)
-{
-    gui_test::TestWindows test;
-    MXMLItem element;
-    ASSERT_TRUE(LoadText(element, "<menu columncount=\"2\"><item/><item text=\"Open\" icon=\"load\" id=\"7\"/>"
-                                  "<item text=\"More\" id=\"9\"><item text=\"Inner\" id=\"3\"/></item></menu>"));
-    MMenu menu(nullptr, "m");
-    menu.LoadFromXml(element);
-    ASSERT_EQ(menu.GetItemCount(), 3);
-    EXPECT_EQ(menu.GetColumnCount(), 2);
-    MMenuItem* plain = menu.GetItems()[0];
-    EXPECT_EQ(plain->id, 0);
-    EXPECT_EQ(plain->GetSubmenu(), nullptr);
-    EXPECT_EQ(menu.GetItemId(1), 7);
-    MMenuItem* more = menu.GetItems()[2];
-    EXPECT_EQ(more->id, 9);
-    MMenu* submenu = dynamic_cast<MMenu*>(more->GetSubmenu());
-    ASSERT_NE(submenu, nullptr);
-    ASSERT_EQ(submenu->GetItemCount(), 1);
-    EXPECT_EQ(submenu->GetItemId(0), 3);
-}
-
-TEST(MenuDefinition, ASeparatorNeedsAnEntryBeforeIt)
-{
-    gui_test::TestWindows test;
-    MMenu menu(nullptr, "m");
-    menu.AddSeparator();
-    EXPECT_EQ(menu.GetItemCount(), 0);
-    menu.AddItem(new MMenuItem("a", -1, 1));
-    menu.AddSeparator();
-    ASSERT_EQ(menu.GetItemCount(), 2);
-    EXPECT_FALSE(menu.IsItemEnabled(1));
-    EXPECT_EQ(menu.GetItemId(1), 0);
-    EXPECT_FALSE(menu.Choose(1));
-}
-
-TEST(MenuBarDefinition, EntriesWithContentAndSubmenus)
-{
-    ListDefinition d;
-    MMenuBar* bar = d.Load<MMenuBar>("<menubar><item text=\"File\"><item text=\"Open\" id=\"1\"/>"
-                                     "<item text=\"Save\" id=\"2\"/></item><item text=\"Help\"/></menubar>");
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->GetControlType(), 21);
-    EXPECT_EQ(bar->GetLayoutRatio().y, 0);
-    ASSERT_EQ(bar->GetItemCount(), 2);
-    EXPECT_EQ(gui_test::Utf8(bar->GetItem(0)->content.GetText()), "File");
-    ASSERT_NE(bar->GetItem(0)->submenu, nullptr);
-    EXPECT_EQ(bar->GetItem(0)->submenu->GetItemCount(), 2);
-    EXPECT_EQ(bar->GetItem(1)->submenu, nullptr);
-    EXPECT_EQ(bar->GetOpenMenu(), -1);
 }
 
 } // namespace
