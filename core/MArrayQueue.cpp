@@ -84,6 +84,12 @@ void MArrayQueue<Sample>::Drop(int32_t n)
 }
 
 template <typename Sample>
+void MArrayQueue<Sample>::RemoveFirst(int32_t n)
+{
+    RemoveOldest(nullptr, std::min(n, fLength));
+}
+
+template <typename Sample>
 void MArrayQueue<Sample>::SetLength(Sample value, int32_t length)
 {
     length = std::max(length, 0);

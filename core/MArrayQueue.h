@@ -31,6 +31,9 @@ public:
     // Removes the n oldest samples without copying them out; the same failure
     // as Pop.
     void Drop(int32_t n);
+    // Drops the n oldest samples, or every sample when fewer are queued
+    // (the meter views trim their history with it); nothing for n <= 0.
+    void RemoveFirst(int32_t n);
     // Appends copies of value up to length, or drops the oldest samples down
     // to it (a negative length counts as 0).
     void SetLength(Sample value, int32_t length);

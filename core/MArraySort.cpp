@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "core/MArray.h"
+#include "core/MSortOperations.h"
+#include "core/MSortedArray.h"
 
 namespace {
 
@@ -17,15 +19,15 @@ struct MIndexRange {
     int32_t hi;
 };
 
-class MSlotSorter {
+// Slots of any width compared through a function: every list's sort.
+class MGenericSlots {
 public:
-    MSlotSorter(void* slots, size_t width, MSlotCompare compare, void* context) noexcept
+    MGenericSlots(void* slots, size_t width, MSlotCompare compare, void* context) noexcept
         : fSlots(static_cast<char*>(slots)), fWidth(width), fCompare(compare), fContext(context)
     {
     }
 
     int Compare(int32_t a, int32_t b) const { return fCompare(At(a), At(b), fContext); }
-    bool Greater(int32_t a, int32_t b) const { return Compare(a, b) > 0; }
 
     void Exchange(int32_t a, int32_t b) const noexcept
     {
@@ -46,6 +48,52 @@ public:
             *y = t;
         }
     }
+
+private:
+    char* At(int32_t index) const noexcept { return fSlots + fWidth * static_cast<size_t>(index); }
+
+    template <typename Word>
+    static void ExchangeWord(char* x, char* y) noexcept
+    {
+        Word u, v;
+        std::memcpy(&u, x, sizeof u);
+        std::memcpy(&v, y, sizeof v);
+        std::memcpy(x, &v, sizeof v);
+        std::memcpy(y, &u, sizeof u);
+    }
+
+    char* fSlots;
+    size_t fWidth;
+    MSlotCompare fCompare;
+    void* fContext;
+};
+
+// Doubles with the 1e-20 tolerance compared inline: the graph editor's
+// positions, sorted by the same algorithms without a call per comparison.
+class MDoubleSlots {
+public:
+    explicit MDoubleSlots(double* values) noexcept : fValues(values) {}
+    int Compare(int32_t a, int32_t b) const noexcept { return MDoubleOrder{}(fValues[a], fValues[b]); }
+    void Exchange(int32_t a, int32_t b) const noexcept
+    {
+        const double t = fValues[a];
+        fValues[a] = fValues[b];
+        fValues[b] = t;
+    }
+
+private:
+    double* fValues;
+};
+
+// The sorting algorithms over a slot access (Compare, Exchange).
+template <typename Slots>
+class MSlotSorter {
+public:
+    explicit MSlotSorter(const Slots& slots) noexcept : fSlots(slots) {}
+
+    int Compare(int32_t a, int32_t b) const { return fSlots.Compare(a, b); }
+    bool Greater(int32_t a, int32_t b) const { return Compare(a, b) > 0; }
+    void Exchange(int32_t a, int32_t b) const noexcept { fSlots.Exchange(a, b); }
 
     void SelectionSort(int32_t lo, int32_t hi) const
     {
@@ -153,31 +201,14 @@ public:
     }
 
 private:
-    char* At(int32_t index) const noexcept { return fSlots + fWidth * static_cast<size_t>(index); }
-
-    template <typename Word>
-    static void ExchangeWord(char* x, char* y) noexcept
-    {
-        Word u, v;
-        std::memcpy(&u, x, sizeof u);
-        std::memcpy(&v, y, sizeof v);
-        std::memcpy(x, &v, sizeof v);
-        std::memcpy(y, &u, sizeof u);
-    }
-
-    char* fSlots;
-    size_t fWidth;
-    MSlotCompare fCompare;
-    void* fContext;
+    Slots fSlots;
 };
 
-}  // namespace
-
-namespace MArrayAlgorithms {
-
-void QuickSort(void* slots, size_t width, int32_t lo, int32_t hi, MSlotCompare compare, void* context)
+// Ranges above kRecursionMaximum are split onto an explicit stack; smaller
+// ones recurse (SortRange).
+template <typename Slots>
+void QuickSortRange(const MSlotSorter<Slots>& sorter, int32_t lo, int32_t hi)
 {
-    const MSlotSorter sorter(slots, width, compare, context);
     if (hi - lo + 1 <= kSelectionSortMaximum) {
         sorter.SelectionSort(lo, hi);
         return;
@@ -200,20 +231,34 @@ void QuickSort(void* slots, size_t width, int32_t lo, int32_t hi, MSlotCompare c
     }
 }
 
+}  // namespace
+
+namespace MArrayAlgorithms {
+
+void QuickSort(void* slots, size_t width, int32_t lo, int32_t hi, MSlotCompare compare, void* context)
+{
+    QuickSortRange(MSlotSorter<MGenericSlots>(MGenericSlots(slots, width, compare, context)), lo, hi);
+}
+
+void QuickSortDoubles(double* values, int32_t lo, int32_t hi)
+{
+    QuickSortRange(MSlotSorter<MDoubleSlots>(MDoubleSlots(values)), lo, hi);
+}
+
 MPartitionResult Partition(void* slots, size_t width, int32_t lo, int32_t hi, MSlotCompare compare,
                            void* context)
 {
-    return MSlotSorter(slots, width, compare, context).Partition(lo, hi);
+    return MSlotSorter<MGenericSlots>(MGenericSlots(slots, width, compare, context)).Partition(lo, hi);
 }
 
 void SelectionSort(void* slots, size_t width, int32_t lo, int32_t hi, MSlotCompare compare, void* context)
 {
-    MSlotSorter(slots, width, compare, context).SelectionSort(lo, hi);
+    MSlotSorter<MGenericSlots>(MGenericSlots(slots, width, compare, context)).SelectionSort(lo, hi);
 }
 
 bool BubbleSort(void* slots, size_t width, int32_t count, MSlotCompare compare, void* context)
 {
-    const MSlotSorter sorter(slots, width, compare, context);
+    const MSlotSorter<MGenericSlots> sorter(MGenericSlots(slots, width, compare, context));
     bool exchanged = false;
     while (sorter.ForwardPass(count)) {
         exchanged = true;

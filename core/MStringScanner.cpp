@@ -201,9 +201,13 @@ MStringScanner& MStringScanner::operator>>(float& value)
     return *this;
 }
 
-std::pair<int, int> ScanIntPair(const MString& text)
+namespace {
+
+// "{0},{1}" first; when that does not yield exactly two fields, "{0};{1}".
+template <typename Number>
+std::pair<Number, Number> ScanNumberPair(const MString& text)
 {
-    std::pair<int, int> pair(0, 0);
+    std::pair<Number, Number> pair(0, 0);
     MStringScanner comma("{0},{1}", text);
     comma >> pair.first >> pair.second;
     if (comma.GetCount() != 2) {
@@ -211,4 +215,16 @@ std::pair<int, int> ScanIntPair(const MString& text)
         semicolon >> pair.first >> pair.second;
     }
     return pair;
+}
+
+}  // namespace
+
+std::pair<int, int> ScanIntPair(const MString& text)
+{
+    return ScanNumberPair<int>(text);
+}
+
+std::pair<double, double> ParseVector2DText(const MString& text)
+{
+    return ScanNumberPair<double>(text);
 }

@@ -70,3 +70,6 @@ private:
 // Two integers joined by "," or ";" (a width-height pair), each 0 when the
 // text does not supply it: "640,480", "640;480", "640".
 std::pair<int, int> ScanIntPair(const MString& text);
+// Two decimal numbers joined the same way (the two-dimensional vector
+// editor's text): "0.5,0.25", "0.5;0.25"; a part that is not found is 0.
+std::pair<double, double> ParseVector2DText(const MString& text);

@@ -61,6 +61,14 @@ enum MKeyCode : uint32_t {
     kKeyDelete = 127,
     kKeyF1 = 300,
     kKeyF12 = 311,
+    // window system: the keypad and the print keys
+    kKeyPad0 = 256, // to 265 for keypad 9
+    kKeyPadMultiply = 266,
+    kKeyPadPlus = 267,
+    kKeyPadMinus = 268,
+    kKeyPadDecimal = 269,
+    kKeyPadDivide = 270,
+    kKeyPrint = 321,
 };
 
 struct MGUIMessage {

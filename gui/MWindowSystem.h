@@ -84,4 +84,8 @@ public:
     virtual uint8_t GetModifierKeys() = 0;
     // The buttons held (1 left, 2 middle, 4 right) with the modifier bits.
     virtual uint8_t GetMouseState() = 0;
+
+    // window system: a text in a native modal alert, where no framework
+    // window can be shown (the GPU fallback); returns when it is closed.
+    virtual void ShowNativeMessageBox(const MString&) {}
 };

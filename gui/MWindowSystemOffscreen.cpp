@@ -16,11 +16,22 @@
 #include "core/MException.h"
 #include "graphics/MAlphaMask.h"
 #include "gui/MStyle.h"
+#include "gui/MCursor.h"
+#include "gui/MWindowGPUView.h"
+#include "gui/MGUIMessage.h"
 
 namespace {
 
-// "OFWD": the window's record in its attachments.
-constexpr uint32_t kDescriptorTag = 0x4F465744u;
+// "W3WD": the window's descriptor in its attachments.
+constexpr uint32_t kDescriptorTag = 0x57335744u;
+// "W3CD": the native cursor made from a framework cursor, in its tags.
+constexpr uint32_t kNativeCursorTag = 0x57334344u;
+
+constexpr const char* kGPUFallbackText =
+    "Sorry, your system is out of GPU resources. The software will switch to CPU emulated mode. Please consider "
+    "buying a modern graphics card. Check software settings or documentation about disabling this message by "
+    "permanently switching to CPU emulated mode.\n\nInformation: ";
+
 
 OffscreenRect ToOffscreen(const MRectT<int>& rect) { return {rect.x1, rect.y1, rect.x2, rect.y2}; }
 MRectT<int> FromOffscreen(const OffscreenRect& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
@@ -33,6 +44,15 @@ std::string ToUtf8(const MString& text)
 
 }  // namespace
 
+// The native cursor of a framework cursor: its picture and hot spot as the
+// display would take them, made once per cursor and dying with it.
+class OffscreenNativeCursor : public MObject {
+public:
+    OffscreenNativeCursor(const MBitmap& picture, MVector2DT<int> hotSpot) : fHotSpot(hotSpot) { fPicture = picture; }
+    MBitmap fPicture;
+    MVector2DT<int> fHotSpot;
+};
+
 class MWindowSystemOffscreen::Descriptor : public MObject {
 public:
     Descriptor(std::shared_ptr<OffscreenDisplay> display, int32_t number) : fDisplay(std::move(display)), fNumber(number)
@@ -42,6 +62,7 @@ public:
 
     std::shared_ptr<OffscreenDisplay> fDisplay;
     int32_t fNumber;
+    std::unique_ptr<MWindowGPUView> fGPUView;
     MBitmap fBackBuffer;
     std::unique_ptr<MDrawerUsingStyle<MDrawerToMBitmap>> fDrawer;
     MDrawer* fWindowDrawer = nullptr;
@@ -125,10 +146,39 @@ void MWindowSystemOffscreen::ShowResizeOutline(MControl* window, const MRectT<in
         record->resizeOutline = on ? ToOffscreen(rect) : OffscreenRect{};
 }
 
-void MWindowSystemOffscreen::SetCursor(MControl* window, MCursor*, int32_t kind)
+void MWindowSystemOffscreen::SetCursor(MControl* window, MCursor* cursor, int32_t kind)
 {
-    if (OffscreenWindow* record = GetRecord(window))
+    OffscreenWindow* record = GetRecord(window);
+    if (!record)
+        return;
+    if (OffscreenNativeCursor* native = GetNativeCursor(cursor)) {
+        record->cursors.push_back(kNativeCursorShown);
+        record->nativeCursorHotSpot.left = native->fHotSpot.x;
+        record->nativeCursorHotSpot.top = native->fHotSpot.y;
+        return;
+    }
+    // Kinds above the standard cursors leave the cursor as it is.
+    if (kind <= kLastStandardCursor)
         record->cursors.push_back(kind);
+}
+
+OffscreenNativeCursor* MWindowSystemOffscreen::GetNativeCursor(MCursor* cursor)
+{
+    if (!cursor || !cursor->GetPicture() || cursor->GetPicture()->GetWidth() < 1)
+        return nullptr;
+    MTagSet<8>& tags = cursor->GetTags();
+    const int32_t found = tags.Find(kNativeCursorTag);
+    if (found >= 0)
+        return static_cast<OffscreenNativeCursor*>(tags.GetItem(found).tag.GetObject());
+    const int32_t free = tags.FindFree();
+    if (free < 0)
+        return nullptr;
+    auto made = std::make_unique<OffscreenNativeCursor>(*cursor->GetPicture(), cursor->GetHotSpot());
+    MTagSet<8>::Item& item = tags.GetItem(free);
+    item.id = kNativeCursorTag;
+    item.tag.SetObject(made.get(), true);
+    ++fNativeCursorsMade;
+    return made.release();
 }
 
 void MWindowSystemOffscreen::RestoreCursor(MControl* window)
@@ -193,6 +243,7 @@ void MWindowSystemOffscreen::Deliver(const OffscreenInput& input)
         return;
     MVector2DT<int> point;
     GetMousePositionInWindow(window, point);
+    const bool controlClick = input.controlKey && fControlClickIsRightClick;
     {
         MEntryPoint("MWindowSystemOffscreen::ProcessEvents", [&] {
             switch (input.kind) {
@@ -200,20 +251,30 @@ void MWindowSystemOffscreen::Deliver(const OffscreenInput& input)
                 MWindowView::MouseMove(window, point, state);
                 break;
             case OffscreenInput::Press:
-                MWindowView::MouseDown(window, point, input.button, input.clicks, state, input.controlKey);
+                MWindowView::MouseDown(window, point, input.button, input.clicks, state, controlClick);
                 break;
             case OffscreenInput::Release:
-                MWindowView::MouseUp(window, point, input.button, state);
+                MWindowView::MouseUp(window, point, input.button, state, controlClick);
                 break;
             case OffscreenInput::Wheel:
                 MWindowView::Wheel(window, point, input.wheel, state);
                 break;
             case OffscreenInput::Key:
-                MWindowView::KeyDown(window, point, input.key, input.character, state);
+            case OffscreenInput::KeyRelease: {
+                const bool down = input.kind == OffscreenInput::Key;
+                if (!input.platformCharacters.empty()) {
+                    if (!MWindowView::PlatformKey(window, point, down ? kMsgKeyDown : kMsgKeyUp,
+                                                  input.platformCharacters.data(),
+                                                  int32_t(input.platformCharacters.size()), input.hardwareKey,
+                                                  state))
+                        fDisplay->PassKeyToHost(input.platformCharacters.front());
+                } else if (down) {
+                    MWindowView::KeyDown(window, point, input.key, input.character, state);
+                } else {
+                    MWindowView::KeyUp(window, point, input.key, state);
+                }
                 break;
-            case OffscreenInput::KeyRelease:
-                MWindowView::KeyUp(window, point, input.key, state);
-                break;
+            }
             case OffscreenInput::Activate:
             case OffscreenInput::Deactivate:
                 MWindowView::Activate(window, input.kind == OffscreenInput::Activate);
@@ -261,9 +322,35 @@ void MWindowSystemOffscreen::CreateWindow(MControl* window, const MString& capti
         throw;
     }
     fDisplay->Find(number)->title = ToUtf8(caption);
-    if (window->SetAttachment(kDescriptorTag, descriptor.get(), true))
+    Descriptor* made = descriptor.get();
+    if (window->SetAttachment(kDescriptorTag, made, true))
         descriptor.release();
+    else
+        return;
+    CreateGPUView(window, made);
 }
+
+void MWindowSystemOffscreen::CreateGPUView(MControl* window, Descriptor* descriptor)
+{
+    if (MWindows::GetGPULevel() == 0 || !fGPUViewMaker)
+        return;
+    try {
+        descriptor->fGPUView = fGPUViewMaker(window);
+    } catch (const MException& exception) {
+        // The GPU fallback: software painting for this window and every later one.
+        descriptor->fGPUView.reset();
+        MWindows::FallBackToSoftware();
+        ShowNativeMessageBox(MString(kGPUFallbackText) + exception.GetMessage());
+    }
+}
+
+bool MWindowSystemOffscreen::HasGPUView(MControl* window)
+{
+    Descriptor* descriptor = Find(window);
+    return descriptor && descriptor->fGPUView;
+}
+
+void MWindowSystemOffscreen::ShowNativeMessageBox(const MString& text) { fDisplay->ShowAlert(ToUtf8(text)); }
 
 void MWindowSystemOffscreen::DestroyWindow(MControl* window)
 {
@@ -412,7 +499,18 @@ void MWindowSystemOffscreen::Paint(MControl* window)
         return;
     const MRectT<int> area = descriptor->fInvalid;
     descriptor->fInvalid = kNoRect;
+    if (MWindowGPUView* view = descriptor->fGPUView.get()) {
+        if (!area.IsEmpty() && !window->IsFullRepaint())
+            window->MarkDirty(area);
+        else
+            window->MarkAllDirty();
+        view->BeginFrame(window->GetCurrentSize());
+        window->PerformPaintDispatch();
+        view->EndFrame();
+        return;
+    }
     if (!descriptor->fWindowDrawer && descriptor->fBackBuffer.GetSize() != window->GetCurrentSize()) {
+        // A resized back buffer starts white (0xFF) and is painted whole.
         descriptor->fBackBuffer.SetSize(window->GetCurrentSize());
         window->MarkAllDirty();
     } else if (!area.IsEmpty()) {
@@ -426,7 +524,8 @@ MDrawer* MWindowSystemOffscreen::GetDrawer(MControl* window)
     Descriptor* descriptor = Find(window);
     if (!descriptor)
         return nullptr;
-    if (MDrawer* drawer = descriptor->fWindowDrawer) {
+    MDrawer* gpu = descriptor->fGPUView ? descriptor->fGPUView->GetDrawer() : nullptr;
+    if (MDrawer* drawer = gpu ? gpu : descriptor->fWindowDrawer) {
         drawer->SetClipRect({0, 0, drawer->GetWidth() - 1, drawer->GetHeight() - 1});
         return drawer;
     }
@@ -449,9 +548,17 @@ bool MWindowSystemOffscreen::GetScreenShot(MControl* window, MBitmap& bitmap)
     if (!descriptor)
         return false;
     // What was asked to be redrawn is on the screen before it is read.
-    if (!descriptor->fInvalid.IsEmpty())
+    if (!descriptor->fInvalid.IsEmpty() || descriptor->fGPUView)
         Paint(window);
+    if (descriptor->fGPUView)
+        return descriptor->fGPUView->ReadFrame(bitmap);
     bitmap = descriptor->fBackBuffer;
+    // The screen shows no transparency.
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
+        uint32_t* row = bitmap.GetRow(y);
+        for (int32_t x = 0; x < bitmap.GetWidth(); ++x)
+            row[x] |= 0xFF000000u;
+    }
     return true;
 }
 

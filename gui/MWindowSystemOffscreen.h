@@ -9,8 +9,11 @@
 
 #include <memory>
 
+#include "gui/MWindowGPUView.h"
 #include "gui/MWindowSystem.h"
 #include "platform/windowsystem/OffscreenWindows.h"
+
+class OffscreenNativeCursor;
 
 class MWindowSystemOffscreen : public MWindowSystem {
 public:
@@ -87,9 +90,30 @@ public:
     // The window's record on the display, or null.
     OffscreenWindow* GetRecord(MControl* window);
 
+    // window system: control-click as a right click (on, as on the Mac; off
+    // where Ctrl is the command key).
+    void SetControlClickIsRightClick(bool on) noexcept { fControlClickIsRightClick = on; }
+    // Makes each new window's GPU view while the GPU level is not 0 (null:
+    // software painting only).
+    void SetGPUViewMaker(MWindowGPUViewMaker maker) noexcept { fGPUViewMaker = maker; }
+    bool HasGPUView(MControl* window);
+    // Into the display's alert log.
+    void ShowNativeMessageBox(const MString& text) override;
+    // The cursor id a window shows for a framework cursor's own picture.
+    static constexpr int32_t kNativeCursorShown = 100;
+    // The highest kind of a standard cursor; higher kinds change nothing.
+    static constexpr int32_t kLastStandardCursor = 13;
+    // How many native cursors were made from framework cursors.
+    int32_t GetNativeCursorsMade() const noexcept { return fNativeCursorsMade; }
+
 private:
     class Descriptor;
     Descriptor* Find(MControl* window);
+    void CreateGPUView(MControl* window, Descriptor* descriptor);
+    OffscreenNativeCursor* GetNativeCursor(MCursor* cursor);
+    bool fControlClickIsRightClick = true;
+    MWindowGPUViewMaker fGPUViewMaker = nullptr;
+    int32_t fNativeCursorsMade = 0;
 
     // Shared with the windows' records, which may outlive the system.
     std::shared_ptr<OffscreenDisplay> fDisplay = std::make_shared<OffscreenDisplay>();

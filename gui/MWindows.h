@@ -5,9 +5,11 @@
 // timer's invalidators) grows with the window system.
 
 #include <cstdint>
+#include <memory>
 
 #include "core/MList.h"
 #include "core/MObject.h"
+#include "core/MString.h"
 #include "core/MSynchronizer.h"
 
 class MControl;
@@ -15,6 +17,7 @@ class MModule;
 class MControlInvalidator;
 class MStyle;
 class MWindowSystem;
+class MXMLItem;
 
 class MWindows : public MObject {
 public:
@@ -27,6 +30,9 @@ public:
 
     // The process's manager, or null before one is made.
     static MWindows* Get() noexcept;
+    // window manager: another library's manager becomes the process's one
+    // (the module service "MWindowsConfiguration").
+    static void Install(MWindows* windows) noexcept;
 
     MWindowSystem* GetWindowSystem() const noexcept { return fWindowSystem; }
     MStyle* GetDefaultStyle() const noexcept { return fDefaultStyle; }
@@ -46,9 +52,10 @@ public:
     // requests, then every window's dirty region to the window system.
     void OnTimer();
 
-    // 0 "Disabled", 1 "Full GPU acceleration", 2 "Basic GPU acceleration".
-    int32_t GetGPUMode() const noexcept { return fGPUMode; }
-    void SetGPUMode(int32_t mode) noexcept { fGPUMode = mode; }
+    // 0 "Disabled", 1 "Full GPU acceleration", 2 "Basic GPU acceleration":
+    // the process-wide GPU level (GetGPULevel).
+    int32_t GetGPUMode() const noexcept { return GetGPULevel(); }
+    void SetGPUMode(int32_t mode) noexcept { SetGPULevel(mode); }
 
     int32_t GetOverrideCursor() const noexcept { return fOverrideCursor; }
     void SetOverrideCursor(int32_t cursor) noexcept { fOverrideCursor = cursor; }
@@ -71,13 +78,88 @@ public:
     bool IsTabletMode() const noexcept { return fTabletMode; }
     void SetTabletMode(bool on) noexcept { fTabletMode = on; }
 
+    // --- window manager: the process-wide GPU level and "GPU.xml" ---------------
+    // The GPU level of the windows created from now on; 0 at process start
+    // here (software painting until "GPU.xml" asks for the GPU).
+    static int32_t GetGPULevel() noexcept;
+    static void SetGPULevel(int32_t level) noexcept;
+    // A failed GPU set-up: level 0 for the rest of the process, and "GPU.xml"
+    // is no longer read.
+    static void FallBackToSoftware() noexcept;
+    static bool HasFallenBackToSoftware() noexcept;
+    // Forgets the fallback, as a new process would (tests).
+    static void ClearSoftwareFallback() noexcept;
+    // "GPU.xml" in the user data folder.
+    MString GetGPUSettingsPath() const;
+    // Reads "Enable", "EnablePluginKeyboardInput", "Doc" and, with "Doc" set,
+    // "GenerateScreenshots" and "GenerateDocumentation", each stored as it is
+    // read; a missing or unreadable file or a value that is not a number ends
+    // the reading and keeps what was stored. A level outside 0..2 keeps the
+    // level. Nothing after a fallback to software.
+    void ReadGPUSettings(const MString& path);
+    // The same from a loaded "GPU" element (also after a fallback).
+    void ApplyGPUSettings(const MXMLItem& item);
+    // Writes "Enable" and "EnablePluginKeyboardInput" into the file, keeping
+    // its other attributes; a failure to write passes on.
+    void WriteGPUSettings(const MString& path) const;
+    // The outcome of the GPU settings window closed with the box of a level
+    // checked (-1: none): false, and nothing changes, for none or the level
+    // already set; else the level changes, "GPU.xml" is written and message
+    // gets the text to show.
+    bool ApplyGPUSettingsChoice(int32_t checkedLevel, const MString& path, MString* message);
+    bool IsGenerateScreenshots() const noexcept { return fGenerateScreenshots; }
+    bool IsGenerateDocumentation() const noexcept { return fGenerateDocumentation; }
+
+    // --- window manager: the style and its settings (bodies in gui/styles) ---------
+    // Where the style settings are saved: by the product switch, the shared
+    // file, the product's own file.
+    enum : int32_t { kSettingsBySwitch = -1, kSettingsShared = 0, kSettingsProduct = 1 };
+    // The process's manager, made and initialised when there is none (it then
+    // owns the window system and the style); on an MException the half-made
+    // manager is deleted and the exception passes on. Answers the manager.
+    static MWindows* CreateInstance(MModule* owner, MXMLItem* defaults, MStyle* style, MWindowSystem* system);
+    // Takes the window system (a headless one when none is given) and the
+    // style (a textured one loaded from the settings when none is given);
+    // "Could not load required resources. ..." when no style can be made.
+    // Runs the first-run wizard when it is due and no settings were found.
+    void Initialize(MModule* owner, MXMLItem* defaults, MStyle* style, MWindowSystem* system);
+    // Chooses and loads the current style: a built-in "mstyle" resource, else
+    // the settings file (with the product's defaults when its own file is
+    // missing), else the defaults; then the style's metrics.
+    void LoadStyle(MXMLItem* defaults);
+    // True when the product's own file was missing and the shared one read.
+    bool LoadStyleSettingsFile(MXMLItem& item);
+    void SaveStyleSettings(int32_t location);
+    void BuildStyleSettings(MXMLItem& item);
+    // Shows the style wizard (the installed hook); whether it was finished.
+    bool RunStyleWizard(MControl* owner, int32_t location);
+    void ResetStyleSettings(MXMLItem* defaults);
+    MString GetStyleSettingsPath(int32_t location) const;
+    // -1 none loaded, 0 the shared file, 1 the product's own.
+    int32_t GetSettingsSource() const noexcept { return fSettingsSource; }
+    void SetSettingsSource(int32_t source) noexcept { fSettingsSource = source; }
+    // The windows whose style is the given one (the current one for null).
+    void PrepareChangeStyle(MStyle* style);
+    void RecomputeWindowsOfStyle(MStyle* style);
+
+    // Process-wide switches: 0 "Sliders", 1 "Knobs", 2 "Buttons".
+    static int32_t GetEditorMode() noexcept;
+    static void SetEditorMode(int32_t mode) noexcept;
+    static bool IsFirstRunWizardDue() noexcept;
+    static void SetFirstRunWizardDue(bool due) noexcept;
+    static bool IsProductStyleSettings() noexcept;
+    static void SetProductStyleSettings(bool on) noexcept;
+    // The style wizard: (owner window) -> finished. Until the wizard exists
+    // the hook answers "not finished".
+    using StyleWizardHook = bool (*)(MControl* owner);
+    static void SetStyleWizardHook(StyleWizardHook hook) noexcept;
+
 private:
     MWindowSystem* fWindowSystem;
     MStyle* fDefaultStyle;
     MPointerList<MControl> fWindows;
     MLock fInvalidatorLock;
     MPointerList<MControlInvalidator> fInvalidators; // guarded by fInvalidatorLock
-    int32_t fGPUMode = 1;
     void* fTimer = nullptr; // the main loop's timer of the window tick
     MControl* fDragSource = nullptr;
     MControl* fFlushingWindow = nullptr;
@@ -87,4 +169,10 @@ private:
     bool fDocumentationMode = false;
     bool fPluginKeyboardInput = true;
     bool fTabletMode = false;
+    bool fGenerateScreenshots = false;
+    bool fGenerateDocumentation = false;
+    // window manager: what Initialize made, deleted with the manager
+    std::unique_ptr<MStyle> fOwnedStyle;
+    std::unique_ptr<MWindowSystem> fOwnedWindowSystem;
+    int32_t fSettingsSource = -1;
 };

@@ -9,6 +9,7 @@ namespace {
 
 std::atomic<MWindows*> gWindowManager{nullptr};
 std::atomic<void (*)(MWindows*)> gWindowStepper{nullptr};
+std::atomic<void (*)(MWindows*)> gWindowManagerDestroyer{nullptr};
 
 void StepWindows(void*)
 {
@@ -35,10 +36,22 @@ void MSetWindowStepper(void (*step)(MWindows* manager)) noexcept
     gWindowStepper.store(step);
 }
 
+void MSetWindowManagerDestroyer(void (*destroy)(MWindows* manager)) noexcept
+{
+    gWindowManagerDestroyer.store(destroy);
+}
+
 MWindowsModule::MWindowsModule() = default;
 
 MWindowsModule::~MWindowsModule()
 {
+    MWindows* manager = MGetWindowManager();
+    void (*destroy)(MWindows*) = gWindowManagerDestroyer.load();
+    if (fOwnsWindowManager && manager && destroy) {
+        fOwnsWindowManager = false;
+        destroy(manager);
+        MSetWindowManager(nullptr);
+    }
     Stop();
 }
 

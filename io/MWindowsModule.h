@@ -35,6 +35,15 @@ public:
     // answer -1, as a library without the service does.
     virtual int32_t WindowsRegisterStyle(MServiceArgument* arguments);
     virtual int32_t WindowsCreateStyle(MServiceArgument* arguments);
+
+    // Set when this module made the window manager (MWindows::CreateInstance):
+    // the module's end then destroys it. A manager another library installed
+    // is not ours to delete.
+    bool OwnsWindowManager() const noexcept { return fOwnsWindowManager; }
+    void SetOwnsWindowManager(bool owns) noexcept { fOwnsWindowManager = owns; }
+
+private:
+    bool fOwnsWindowManager = false;
 };
 
 // The process's window manager, or null (the state at load).
@@ -42,3 +51,5 @@ MWindows* MGetWindowManager() noexcept;
 void MSetWindowManager(MWindows* manager) noexcept;
 // How the module tick steps every open window; installed by the GUI.
 void MSetWindowStepper(void (*step)(MWindows* manager)) noexcept;
+// How the module destroys a window manager it owns; installed by the GUI.
+void MSetWindowManagerDestroyer(void (*destroy)(MWindows* manager)) noexcept;

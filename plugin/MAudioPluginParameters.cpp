@@ -5,6 +5,7 @@
 
 #include "core/MException.h"
 #include "core/MRandom.h"
+#include "core/MSortOperations.h"
 #include "core/MTextSearch.h"
 #include "core/MWordUtilities.h"
 #include "plugin/MAutomationAdapter.h"
@@ -39,10 +40,11 @@ void MAudioPluginParameters::Release(MAutomationAdapter* adapter)
 
 void MAudioPluginParameters::InitializeAutomationAdapters()
 {
-    std::stable_sort(fAdapters.begin(), fAdapters.end(), [](const MAutomationAdapter* a, const MAutomationAdapter* b) {
-        if (a->fTemporary != b->fTemporary)
-            return a->fTemporary == 0;
-        return a->fOrderKey < b->fOrderKey;
+    // Temporary adapters after the permanent ones, then by order key.
+    ExchangeSort(fAdapters, [](const MAutomationAdapter* a, const MAutomationAdapter* b) {
+        if ((a->fTemporary != 0) != (b->fTemporary != 0))
+            return a->fTemporary != 0 ? 1 : -1;
+        return (a->fOrderKey > b->fOrderKey) - (a->fOrderKey < b->fOrderKey);
     });
     int32_t running = 0;
     int32_t visible = 0;
@@ -106,18 +108,20 @@ void MAudioPluginParameters::CheckParameterIndex(int32_t index) const
 MAutomationAdapter* MAudioPluginParameters::GetAutomationAdapter(int32_t index, int32_t* local, int32_t* position)
 {
     CheckParameterIndex(index);
-    // The last adapter whose first index is at or below the index.
-    const auto after = std::upper_bound(fAdapters.begin(), fAdapters.end(), index,
-                                        [](int32_t i, const MAutomationAdapter* a) { return i < a->fFirstIndex; });
-    if (after == fAdapters.begin())
-        MCheckIndex(index, 0);
-    MAutomationAdapter* adapter = *(after - 1);
+    // The last adapter whose first index is at or below the index (adapters
+    // without parameters share their first index with the next one).
+    const int32_t last = fAdapters.GetCount() - 1;
+    int32_t found = FindFloorIndex(0, last, fAdapters.GetData(), index, false,
+                                   [](const MAutomationAdapter* a) { return a->fFirstIndex; });
+    while (found < last && fAdapters[found + 1]->fFirstIndex <= index)
+        ++found;
+    MAutomationAdapter* adapter = fAdapters[found];
     const int32_t inside = index - adapter->fFirstIndex;
     MCheckIndex(inside, adapter->fParameterCount);
     if (local)
         *local = inside;
     if (position)
-        *position = int32_t(after - fAdapters.begin()) - 1;
+        *position = found;
     return adapter;
 }
 

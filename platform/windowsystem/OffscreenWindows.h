@@ -1,4 +1,4 @@
-// Stands in for the macOS window server (NSScreen frames and visible frames, NSPanel frames, ordering and titles, the pointer, modifier keys, cursors and queued input events): screens, windows and input kept in memory for a window system that runs without a display; leaves out drawing to a screen and window levels.
+// Stands in for the macOS window server (NSScreen frames and visible frames, NSPanel frames, ordering and titles, the pointer, modifier keys, cursors, queued input events, native alerts and the keys a host receives): screens, windows and input kept in memory for a window system that runs without a display; leaves out drawing to a screen and window levels.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,7 @@ struct OffscreenWindow {
     bool hasOutline = false;     // the window has a shape other than its frame
     OffscreenRect resizeOutline; // shown while resized without live resizing; empty: none
     std::vector<int32_t> cursors; // every cursor id shown for the window, oldest first; -1: given back
+    OffscreenRect nativeCursorHotSpot; // left, top: the hot spot of the last cursor made from a picture
 };
 
 // One queued input event, as a platform view would receive it.
@@ -49,6 +50,11 @@ struct OffscreenInput {
     uint32_t character = 0;   // the typed character, 0 for none
     double wheel = 0;         // lines
     std::vector<std::string> files; // UTF-8 paths
+    // A key as the platform gives it, in place of key and character: the
+    // characters it types without modifiers (function keys as 0xF700..
+    // characters) and the hardware key code (keypad keys).
+    std::vector<uint32_t> platformCharacters;
+    int32_t hardwareKey = -1;
 };
 
 class OffscreenDisplay {
@@ -96,6 +102,13 @@ public:
     bool TakeInput(OffscreenInput& input);
     size_t GetPendingInputCount() const { return fInput.size(); }
 
+    // Native alerts, shown where no framework window can be: kept as a log.
+    void ShowAlert(const std::string& text) { fAlerts.push_back(text); }
+    const std::vector<std::string>& GetAlerts() const { return fAlerts; }
+    // Platform keys the windows did not take, which the host receives.
+    void PassKeyToHost(uint32_t character) { fHostKeys.push_back(character); }
+    const std::vector<uint32_t>& GetHostKeys() const { return fHostKeys; }
+
 private:
     std::vector<OffscreenScreen> fScreens;
     std::map<int32_t, OffscreenWindow> fWindows;
@@ -106,4 +119,6 @@ private:
     bool fWarping = true;
     int32_t fCapabilities = 3;
     std::deque<OffscreenInput> fInput;
+    std::vector<std::string> fAlerts;
+    std::vector<uint32_t> fHostKeys;
 };

@@ -359,7 +359,7 @@ TEST(OffscreenWindowSystem, AWindowMayOutliveItsWindowSystem)
     auto test = std::make_unique<TestWindows>();
     auto window = std::make_unique<MControl>(nullptr, "w");
     window->InitAsWindow(nullptr, "", 0, {0, 40}, {10, 10}, false);
-    EXPECT_NE(window->GetAttachment(0x4F465744u), nullptr);
+    EXPECT_NE(window->GetAttachment(0x57335744u), nullptr);
     test.reset();
     EXPECT_EQ(MWindows::Get(), nullptr);
     window.reset(); // its record goes with it, without the system

@@ -57,11 +57,7 @@ TEST_F(OpenGLWindow, DrawsWhatTheBitmapRendererDraws)
     drawer.GetScreenShot(gpu);
     drawer.DeleteFramebuffer();
     ASSERT_EQ(gpu.GetSize(), cpu.GetSize());
-    int32_t differing = 0;
-    for (int32_t y = 0; y < cpu.GetHeight(); ++y)
-        for (int32_t x = 0; x < cpu.GetWidth(); ++x)
-            differing += gui_test::PixelsDiffer(cpu.GetRow(y)[x], gpu.GetRow(y)[x], 24) ? 1 : 0;
-    EXPECT_LE(differing, 8) << "of " << cpu.GetWidth() * cpu.GetHeight();
+    EXPECT_LE(gui_test::CountDifferingPixels(cpu, gpu, 24), 8) << "of " << cpu.GetWidth() * cpu.GetHeight();
 }
 
 TEST_F(OpenGLWindow, SmallTextureLimitsAndBasicAccelerationRepaintWhole)

@@ -44,6 +44,17 @@ inline bool PixelsDiffer(uint32_t a, uint32_t b, int32_t channel)
     return false;
 }
 
+// window system: the pixels of two same-sized pictures that differ by more
+// than the channel tolerance.
+inline int32_t CountDifferingPixels(const MBitmap& a, const MBitmap& b, int32_t channel)
+{
+    int32_t differing = 0;
+    for (int32_t y = 0; y < a.GetHeight(); ++y)
+        for (int32_t x = 0; x < a.GetWidth(); ++x)
+            differing += PixelsDiffer(a.GetRow(y)[x], b.GetRow(y)[x], channel) ? 1 : 0;
+    return differing;
+}
+
 inline void ExpectMatchesGolden(const MBitmap& actual, const std::string& name, Tolerance tolerance = {})
 {
     const std::string golden = std::string(KESTRUNE_TEST_DATA) + "/golden/" + name + ".png";

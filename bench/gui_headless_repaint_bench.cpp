@@ -1,0 +1,52 @@
+// A full repaint of a 1,000 x 700 window of 300 knobs through the headless
+// window system (invalidation, the window manager's tick, the paint dispatch
+// into the back buffer) beside painting the same control tree straight into
+// one bitmap through a bare software drawer, control by control. The
+// headless repaint should cost at most 1.2 times the bare one.
+
+#include <benchmark/benchmark.h>
+
+#include "graphics/MBitmap.h"
+#include "graphics/MDrawerToMBitmap.h"
+#include "graphics/MDrawerUsingStyle.h"
+#include "tests/support/gui/KnobGridWindow.h"
+
+namespace {
+
+void PaintBare(MControl* control, MBitmap& target)
+{
+    if (!control->IsShown())
+        return;
+    MDrawerUsingStyle<MDrawerToMBitmap> drawer(control, control->GetStyle());
+    drawer.SetTarget(&target);
+    drawer.SetOrigin(control->GetOrigin());
+    drawer.SetClipRect(control->GetVisibleRect());
+    control->PaintWithBackground(&drawer);
+    for (int32_t i = 0; i < control->GetChildCount(); ++i)
+        PaintBare(control->GetChild(i), target);
+}
+
+void BM_HeadlessFullRepaint(benchmark::State& state)
+{
+    gui_test::KnobGridWindow grid;
+    for (auto _ : state) {
+        grid.window.Invalidate();
+        grid.Tick();
+        grid.Paint();
+    }
+}
+BENCHMARK(BM_HeadlessFullRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_BareSoftwareDrawerRepaint(benchmark::State& state)
+{
+    gui_test::KnobGridWindow grid;
+    MBitmap target;
+    target.SetSize(grid.window.GetCurrentSize());
+    for (auto _ : state) {
+        PaintBare(&grid.window, target);
+        benchmark::DoNotOptimize(target.GetRow(0));
+    }
+}
+BENCHMARK(BM_BareSoftwareDrawerRepaint)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,143 @@
+// "GPU.xml": reading the switches, writing them back with the other
+// attributes kept, the GPU settings window's outcome; the written file is
+// checked by xmllint.
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/MBuffer.h"
+#include "core/MString.h"
+#include "gui/MWindows.h"
+#include "tests/support/gui/TestWindows.h"
+
+namespace {
+
+std::string GPUSettingsUtf8(const MString& text)
+{
+    const MCHARBuffer bytes = text.ToUTF8(false);
+    return std::string(bytes.GetPointer() ? bytes.GetPointer() : "", size_t(bytes.GetCount()));
+}
+
+struct GPUSettingsFixture {
+    gui_test::TestWindows test;
+    std::string path = (test.home.GetRoot() / "GPU.xml").string();
+
+    GPUSettingsFixture() { MWindows::SetGPULevel(1); }
+    ~GPUSettingsFixture() { MWindows::SetGPULevel(0); }
+    void Write(const std::string& text) { std::ofstream(path) << text; }
+    std::string Read() const
+    {
+        std::ifstream in(path);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    MString Path() const { return MString(path.c_str()); }
+};
+
+}  // namespace
+
+TEST(WindowsGPUSettings, ReadingTheSwitches)
+{
+    struct Case {
+        const char* what;
+        const char* file;  // null: no file
+        int32_t level;
+        bool keyboard, doc, screenshots, documentation;
+    };
+    const Case cases[] = {
+        {"no file keeps the switches", nullptr, 1, true, false, false, false},
+        {"basic acceleration", "<GPU Enable=\"2\"/>", 2, true, false, false, false},
+        {"disabled, keyboard off", "<GPU Enable=\"0\" EnablePluginKeyboardInput=\"0\"/>", 0, false, false, false,
+         false},
+        {"a level outside 0..2 keeps the level", "<GPU Enable=\"7\" EnablePluginKeyboardInput=\"0\"/>", 1, false,
+         false, false, false},
+        {"a negative level keeps the level", "<GPU Enable=\"-1\"/>", 1, true, false, false, false},
+        {"screenshots without Doc are not read", "<GPU GenerateScreenshots=\"1\"/>", 1, true, false, false, false},
+        {"Doc reads the generation switches",
+         "<GPU Doc=\"1\" GenerateScreenshots=\"1\" GenerateDocumentation=\"1\"/>", 1, true, true, true, true},
+        {"only the low 8 bits count", "<GPU EnablePluginKeyboardInput=\"256\" Doc=\"257\"/>", 1, false, true, false,
+         false},
+        {"a value that is no number ends the reading", "<GPU Enable=\"2\" EnablePluginKeyboardInput=\"x\"/>", 2,
+         true, false, false, false},
+        {"an unreadable file keeps the switches", "<GPU Enable=\"2\"", 1, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        GPUSettingsFixture f;
+        if (c.file)
+            f.Write(c.file);
+        f.test.windows.ReadGPUSettings(f.Path());
+        EXPECT_EQ(MWindows::GetGPULevel(), c.level) << c.what;
+        EXPECT_EQ(f.test.windows.IsPluginKeyboardInputEnabled(), c.keyboard) << c.what;
+        EXPECT_EQ(f.test.windows.IsDocumentationMode(), c.doc) << c.what;
+        EXPECT_EQ(f.test.windows.IsGenerateScreenshots(), c.screenshots) << c.what;
+        EXPECT_EQ(f.test.windows.IsGenerateDocumentation(), c.documentation) << c.what;
+    }
+}
+
+TEST(WindowsGPUSettings, WritingKeepsDocAndIsValidXml)
+{
+    GPUSettingsFixture f;
+    f.Write("<GPU Enable=\"1\" Doc=\"1\" GenerateScreenshots=\"1\"/>");
+    MWindows::SetGPULevel(2);
+    f.test.windows.SetPluginKeyboardInputEnabled(false);
+    f.test.windows.WriteGPUSettings(f.Path());
+    const std::string written = f.Read();
+    EXPECT_NE(written.find("Doc=\"1\""), std::string::npos) << written;
+    EXPECT_NE(written.find("GenerateScreenshots=\"1\""), std::string::npos) << written;
+    EXPECT_NE(written.find("Enable=\"2\""), std::string::npos) << written;
+    EXPECT_NE(written.find("EnablePluginKeyboardInput=\"0\""), std::string::npos) << written;
+    EXPECT_EQ(std::system(("xmllint --noout '" + f.path + "'").c_str()), 0) << written;
+
+    // Read back by a fresh reader: the round trip.
+    MWindows::SetGPULevel(1);
+    f.test.windows.SetPluginKeyboardInputEnabled(true);
+    f.test.windows.ReadGPUSettings(f.Path());
+    EXPECT_EQ(MWindows::GetGPULevel(), 2);
+    EXPECT_FALSE(f.test.windows.IsPluginKeyboardInputEnabled());
+    EXPECT_TRUE(f.test.windows.IsDocumentationMode());
+}
+
+TEST(WindowsGPUSettings, WritingWithoutAFileMakesOne)
+{
+    GPUSettingsFixture f;
+    MWindows::SetGPULevel(0);
+    f.test.windows.WriteGPUSettings(f.Path());
+    EXPECT_EQ(std::system(("xmllint --noout '" + f.path + "'").c_str()), 0);
+    EXPECT_NE(f.Read().find("<GPU Enable=\"0\" EnablePluginKeyboardInput=\"1\""), std::string::npos) << f.Read();
+}
+
+TEST(WindowsGPUSettings, SettingsWindowOutcome)
+{
+    struct Case {
+        int32_t before;
+        int32_t checked;  // -1: no box checked
+        bool changed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {1, -1, false, ""},
+        {7, -1, false, ""},  // a hand-edited level and no box checked: nothing changes
+        {1, 1, false, ""},
+        {1, 0, true,
+         "GPU acceleration has been disabled. Please restart your host. Note that non-accelerated graphics will "
+         "require much more CPU power and will probably look slightly different."},
+        {0, 2, true, "Basic GPU acceleration has been enabled. Please restart your host."},
+        {2, 1, true, "GPU acceleration has been enabled. Please restart your host."},
+    };
+    for (const Case& c : cases) {
+        GPUSettingsFixture f;
+        MWindows::SetGPULevel(c.before);
+        MString message;
+        EXPECT_EQ(f.test.windows.ApplyGPUSettingsChoice(c.checked, f.Path(), &message), c.changed) << c.checked;
+        EXPECT_EQ(GPUSettingsUtf8(message), c.message) << c.checked;
+        EXPECT_EQ(MWindows::GetGPULevel(), c.changed ? c.checked : c.before) << c.checked;
+        // Only a change writes the file, and never a level of -1.
+        EXPECT_EQ(f.Read().empty(), !c.changed) << c.checked;
+        EXPECT_EQ(f.Read().find("Enable=\"-1\""), std::string::npos);
+    }
+}

@@ -1,0 +1,89 @@
+// The windows module with the GUI's window manager: its tick repainting
+// what the controls collected, a tick lost to a busy module-timer lock, and
+// the manager it made dying with it.
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/MException.h"
+#include "core/MProcessLocks.h"
+#include "core/MSynchronizer.h"
+#include "gui/MControl.h"
+#include "gui/MWindowSystemOffscreen.h"
+#include "gui/MWindows.h"
+#include "io/MWindowsModule.h"
+#include "tests/support/gui/PaintedControls.h"
+#include "tests/support/gui/TestStyle.h"
+#include "tests/support/gui/TestWindows.h"
+
+namespace {
+
+struct WindowsModuleSetup {
+    gui_test::TestWindows test;
+    MWindowsModule module;
+    MControl window{nullptr, "w"};
+    gui_test::FilledControl* filled;
+
+    WindowsModuleSetup()
+    {
+        window.InitAsWindow(nullptr, "", 0, {0, 40}, {40, 30}, false);
+        filled = new gui_test::FilledControl(&window, "f", {10, 20, 30, 255});
+        gui_test::PlaceFixed(filled, {2, 2}, {20, 10});
+        window.PrepareWindowForDisplay();
+        test.system.Paint(&window);
+    }
+};
+
+}  // namespace
+
+TEST(WindowsModule, AManagerTheModuleMadeDiesWithIt)
+{
+    gui_test::TestStyle style;
+    MWindowSystemOffscreen system;
+    for (const bool owned : {true, false}) {
+        auto module = std::make_unique<MWindowsModule>();
+        auto* manager = new MWindows(&system, &style);
+        module->SetOwnsWindowManager(owned);
+        module.reset();
+        EXPECT_EQ(MWindows::Get(), owned ? nullptr : manager) << owned;
+        if (!owned)
+            delete manager;
+        EXPECT_EQ(MWindows::Get(), nullptr);
+    }
+}
+
+TEST(WindowsModule, TickRepaintsWhatTheControlsCollected)
+{
+    WindowsModuleSetup s;
+    EXPECT_TRUE(s.test.system.GetInvalidRect(&s.window).IsEmpty());
+    s.filled->Invalidate();
+    s.module.OnTimer();
+    const MRectT<int> pending = s.test.system.GetInvalidRect(&s.window);
+    EXPECT_FALSE(pending.IsEmpty());
+    EXPECT_LE(pending.x1, 2);
+    EXPECT_GE(pending.x2, 21);
+}
+
+TEST(WindowsModule, ATickIsLostWhileTheModuleTimerLockIsBusy)
+{
+    WindowsModuleSetup s;
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        MLockGuard guard(MGetModuleTimerLock());
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    while (!held)
+        std::this_thread::yield();
+    s.filled->Invalidate();
+    EXPECT_THROW(s.module.OnTimer(), MException);
+    EXPECT_TRUE(s.test.system.GetInvalidRect(&s.window).IsEmpty());
+    release = true;
+    holder.join();
+    s.module.OnTimer();
+    EXPECT_FALSE(s.test.system.GetInvalidRect(&s.window).IsEmpty());
+}
