@@ -110,7 +110,9 @@ void GetFileList(bool includeFolders, bool includeFiles, MString& base, MString&
 // folder that cannot be listed adds nothing and stops nothing.
 void GetFileListRecursed(bool includeFolders, bool includeFiles, const MString& folder, const MString& prefix,
                          bool recursive, MStringList& list, const MFileTypeList* filter);
-// The mounted volumes ("/Volumes/..."), sorted.
+// Adds the full paths of the mounted volumes: the folders inside the
+// platform's mount folders (on Linux /media/$USER, /run/media/$USER and
+// /mnt); the whole list is then sorted ignoring case.
 void GetVolumeList(MStringList& list);
 
 // ---- Programs, web addresses and mail --------------------------------------------
