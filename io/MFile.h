@@ -31,6 +31,10 @@ MString GetCurrentDirectory();
 bool Exists(const MString& path);
 // True when the path names a folder.
 bool IsDirectory(const MString& path);
+// The device and inode numbers of the object the path names (a link
+// itself, not what it points to); false when it does not exist. Two paths
+// with the same pair name the same object.
+bool GetObjectIdentity(const MString& path, uint64_t& device, uint64_t& inode);
 // The size of the file's data; -1 when it cannot be opened for reading.
 int64_t GetFileSize(const MString& path);
 // The times asked for (null: not wanted), in UTC with microseconds 0.
