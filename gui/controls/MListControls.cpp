@@ -14,13 +14,6 @@
 
 namespace {
 
-void ReadListFlagBit(uint8_t& flags, const MXMLItem& element, const char* name, uint8_t bit)
-{
-    int32_t value = 0;
-    if (ReadIntAttribute(element, name, value))
-        flags = static_cast<uint8_t>(value != 0 ? flags | bit : flags & ~bit);
-}
-
 bool ReadListBool(const MXMLItem& element, const char* name, bool& value)
 {
     int32_t number = 0;
@@ -62,87 +55,6 @@ void MListBoxAttributes::LoadFromXml(const MXMLItem& element)
     ReadListBool(element, "computecolumncount", computeColumnCount);
 }
 
-void LoadListItemFlags(uint8_t& flags, const MXMLItem& element)
-{
-    int32_t check = 0;
-    if (ReadIntAttribute(element, "check", check))
-        flags = static_cast<uint8_t>((flags & ~kListItemCheckMask) | (check & kListItemCheckMask));
-    ReadListFlagBit(flags, element, "hascheckbox", kListItemHasCheckBox);
-    ReadListFlagBit(flags, element, "enabled", kListItemEnabled);
-}
-
-// --- List boxes -----------------------------------------------------------------------
-
-MListBoxItem::MListBoxItem()
-{
-    content.Edit().alignment = static_cast<uint8_t>(MAlignment::Left);
-    content.SetTextLayoutFlags(static_cast<uint8_t>(content.GetTextLayoutFlags() | MContentData::LayoutSingleLine));
-}
-
-void MListBoxItem::LoadFromXml(const MXMLItem& element)
-{
-    LoadContentFromXml(content, element);
-    LoadListItemFlags(flags, element);
-    ReadListFlagBit(flags, element, "selected", kListItemSelected);
-}
-
-template <class Item>
-void MListBoxT<Item>::LoadListBoxAttributes(const MXMLItem& element)
-{
-    MControl::LoadFromXml(element);
-    fAttributes.LoadFromXml(element);
-    int32_t selected = 0;
-    if (ReadIntAttribute(element, "selected", selected))
-        SetSelected(selected, false);
-}
-
-template <class Item>
-void MListBoxT<Item>::AddItem(Item* item)
-{
-    std::unique_ptr<Item> owned(item);
-    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    fItems.Add(std::move(owned));
-    Actualise();
-}
-
-template <class Item>
-void MListBoxT<Item>::SetSelected(int32_t index, bool notify)
-{
-    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    if (!fItems.IsValidIndex(index))
-        return;
-    for (int32_t i = 0; i < fItems.GetCount(); ++i)
-        fItems[i]->flags = static_cast<uint8_t>(i == index ? fItems[i]->flags | kListItemSelected
-                                                           : fItems[i]->flags & ~kListItemSelected);
-    fSelected = index;
-    Invalidate();
-    if (notify)
-        PostOnChange();
-}
-
-template class MListBoxT<MListBoxItem>;
-
-MListBox::MListBox(MControl* parent, const MString& id) : MListBoxT<MListBoxItem>(parent, id)
-{
-    SetControlType(MControlType::EnumFromName("listbox"));
-}
-
-void MListBox::LoadFromXml(const MXMLItem& element)
-{
-    LoadListBoxAttributes(element);
-    for (const MXMLItem* child : element.GetSubItems()) {
-        if (!IsItemElement(*child))
-            continue;
-        auto item = std::make_unique<MListBoxItem>();
-        item->LoadFromXml(*child);
-        AddItem(item.release());
-    }
-    int32_t selected = 0;
-    if (ReadIntAttribute(element, "selected", selected))
-        SetSelected(selected, false);
-    ReadListBool(element, "checkboxes", fCheckBoxes);
-}
-
 // --- Trees --------------------------------------------------------------------------------
 
 MTreeControlItem::MTreeControlItem()
@@ -166,7 +78,7 @@ MTreeControlItem* MTreeControlItem::LoadFromXml(const MXMLItem& element)
 {
     LoadContentFromXml(content, element);
     LoadListItemFlags(flags, element);
-    ReadListFlagBit(flags, element, "open", kTreeItemOpen);
+    LoadListItemFlagBit(flags, element, "open", kTreeItemOpen);
     MTreeControlItem* candidate = nullptr;
     int32_t selected = 0;
     if (ReadIntAttribute(element, "selected", selected) && selected != 0)

@@ -1,26 +1,19 @@
 #pragma once
-// List boxes, tree controls and menu bars as far as their XML definitions
-// need them: the controls hold their items (add, select, check, open) and
-// read them from "item" elements. Their painting, input and saved state come
-// with the lists subsystem.
+// Tree controls and menu bars as far as their XML definitions need them:
+// the controls hold their items (add, select, open) and read them from
+// "item" elements. Their painting, input and saved state come with the
+// lists subsystem; the list box itself is in gui/lists/MListBox.h.
 
 #include <cstdint>
 
 #include "core/MList.h"
 #include "gui/MControl.h"
+#include "gui/lists/MListBox.h"
+#include "gui/lists/MListItems.h"
 #include "values/MContent.h"
 
 class MMenu;
 class MXMLItem;
-
-// The flags byte of list and tree items.
-enum : uint8_t {
-    kListItemCheckMask = 3, // MCheckBoxState: off, on, grayed
-    kListItemEnabled = 4,
-    kListItemSelected = 8,
-    kTreeItemOpen = 16,
-    kListItemHasCheckBox = 32,
-};
 
 // The attributes every list box, menu and tree reads before its entries.
 struct MListBoxAttributes {
@@ -33,57 +26,6 @@ struct MListBoxAttributes {
     // Reads "multiselect", "selectonmove", "itemmovable", "columncount",
     // "columnwidth" and "computecolumncount", each only when present.
     void LoadFromXml(const MXMLItem& element);
-};
-
-// The check, enabled and selected attributes of list and tree items.
-void LoadListItemFlags(uint8_t& flags, const MXMLItem& element);
-
-class MListBoxItem : public MObject {
-public:
-    MListBoxItem();
-    // The content from the element, then "check", "hascheckbox", "enabled"
-    // and "selected", each only when present.
-    void LoadFromXml(const MXMLItem& element);
-    int32_t GetCheckState() const { return flags & kListItemCheckMask; }
-    bool IsEnabled() const { return (flags & kListItemEnabled) != 0; }
-    bool IsSelected() const { return (flags & kListItemSelected) != 0; }
-
-    uint8_t flags = kListItemEnabled | kListItemHasCheckBox;
-    MContent content;
-};
-
-// The list-box base over an item class.
-template <class Item>
-class MListBoxT : public MControl {
-public:
-    MListBoxT(MControl* parent, const MString& id) : MControl(parent, id) {}
-
-    // The common attributes, the list-box attributes and "selected".
-    void LoadListBoxAttributes(const MXMLItem& element);
-    // Appends an owned item under the window lock.
-    void AddItem(Item* item);
-    int32_t GetItemCount() const { return fItems.GetCount(); }
-    Item* GetItem(int32_t index) const { return fItems[index]; }
-    // Selects one item (the others are cleared); an index outside the list
-    // selects nothing.
-    void SetSelected(int32_t index, bool notify);
-    int32_t GetSelected() const { return fSelected; }
-    const MListBoxAttributes& GetAttributes() const { return fAttributes; }
-    bool HasCheckBoxes() const { return fCheckBoxes; }
-    void SetCheckBoxes(bool on) { fCheckBoxes = on; }
-
-protected:
-    MList<Item> fItems;
-    MListBoxAttributes fAttributes;
-    int32_t fSelected = -1;
-    bool fCheckBoxes = false;
-};
-
-class MListBox : public MListBoxT<MListBoxItem> {
-public:
-    MListBox(MControl* parent, const MString& id);
-    // The list-box attributes, the entries, then "selected" and "checkboxes".
-    void LoadFromXml(const MXMLItem& element) override;
 };
 
 class MTreeControlItem : public MObject {

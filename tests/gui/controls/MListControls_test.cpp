@@ -64,12 +64,14 @@ TEST(ListBoxDefinition, ListAttributesAfterTheEntries)
                                       "<item text=\"a\"/><other/><item text=\"b\"/></listbox>");
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->GetItemCount(), 2);
-    EXPECT_EQ(list->GetSelected(), 1);
-    EXPECT_FALSE(list->GetItem(0)->IsSelected());
-    EXPECT_TRUE(list->GetItem(1)->IsSelected());
-    EXPECT_TRUE(list->HasCheckBoxes());
-    EXPECT_TRUE(list->GetAttributes().multiSelect);
-    EXPECT_EQ(list->GetAttributes().columnCount, 3);
+    // "selected" names the current item; in multiple selection the first
+    // item added became selected, since a multiple selection is never empty.
+    EXPECT_EQ(list->GetCurrentIndex(), 1);
+    EXPECT_TRUE(list->GetItem(0)->IsSelected());
+    EXPECT_FALSE(list->GetItem(1)->IsSelected());
+    EXPECT_TRUE(list->HasItemChecks());
+    EXPECT_TRUE(list->IsMultiSelect());
+    EXPECT_EQ(list->GetColumnCount(), 3);
 }
 
 TEST(ListBoxDefinition, ASelectionOutsideTheListSelectsNothing)
@@ -77,7 +79,7 @@ TEST(ListBoxDefinition, ASelectionOutsideTheListSelectsNothing)
     ListDefinition d;
     MListBox* list = d.Load<MListBox>("<listbox selected=\"5\"><item/></listbox>");
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->GetSelected(), -1);
+    EXPECT_EQ(list->GetCurrentIndex(), 0);
     EXPECT_FALSE(list->GetItem(0)->IsSelected());
 }
 
