@@ -12,7 +12,7 @@
 #include "core/MObject.h"
 #include "core/MString.h"
 #include "graphics/MBitmap.h"
-#include "gui/controls/MListControls.h"
+#include "gui/lists/MListItems.h"
 
 class MDirectoryTreeDynamic {
 public:

@@ -12,6 +12,7 @@
 #include "core/MObject.h"
 #include "core/MString.h"
 #include "gui/lists/MListItems.h"
+#include "gui/lists/MTreeControlT.h"
 #include "values/MContent.h"
 
 class MXMLItem;
@@ -46,9 +47,6 @@ public:
     int32_t dataKind = 0;
     MObject* data = nullptr;
 };
-
-template <class Item>
-struct MTreeItemTraits;
 
 template <>
 struct MTreeItemTraits<MTreeControlItem> {

@@ -17,6 +17,12 @@ class MCursor;
 class MDrawer;
 class MXMLItem;
 
+// The item hooks of an instance: the item's identity in saved state, whether
+// it shows an open/close mark, loading its children before a walk looks at
+// them, opening or closing it (see gui/lists/MTreeControlItem.h).
+template <class Item>
+struct MTreeItemTraits;
+
 template <class Item>
 class MTreeControlT : public MListBoxBase {
 public:
@@ -28,6 +34,7 @@ public:
     static constexpr int32_t kLineOffset = 5;
     static constexpr int32_t kLineGap = 2;
     static constexpr int32_t kMarkSize = 9;
+    static constexpr int32_t kTreeCheckBoxMetric = 11;
 
     MTreeControlT(MControl* parent, const MString& id);
     ~MTreeControlT() override;
@@ -137,6 +144,8 @@ protected:
     virtual MContent GetRowContent(Item* item);
     // The row height in use, never below 1.
     int32_t RowHeight() const;
+    // The side of a tree's check box: the style's metric 11.
+    int32_t TreeCheckBoxSize() const;
     // Closes the item through its hooks. When that deletes its children, a
     // selection or first visible row below it moves to the item first, and
     // queued item events that name a deleted item are dropped.

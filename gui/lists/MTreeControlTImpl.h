@@ -200,6 +200,13 @@ void MTreeControlT<Item>::SetItemHeight(int32_t height)
 }
 
 template <class Item>
+int32_t MTreeControlT<Item>::TreeCheckBoxSize() const
+{
+    MStyle* style = GetStyle();
+    return style ? style->GetMetric(kTreeCheckBoxMetric) : 0;
+}
+
+template <class Item>
 int32_t MTreeControlT<Item>::RowHeight() const
 {
     const int32_t height = GetItemHeight();
@@ -347,7 +354,7 @@ MRectT<int> MTreeControlT<Item>::GetCheckBoxRect(Item* item, int32_t rowTopOffse
 {
     const MRectT<int>& client = GetClientRect();
     const int32_t depth = item->level + (IsShowingRoot() ? 1 : 0);
-    const int32_t size = GetCheckBoxSize();
+    const int32_t size = TreeCheckBoxSize();
     const int32_t left = client.x1 + kLeftMargin + depth * kIndent;
     const int32_t top = client.y1 + rowTopOffset + RowHeight() / 2 - size / 2;
     return {left, top, left + size - 1, top + size - 1};
@@ -365,7 +372,7 @@ Item* MTreeControlT<Item>::CheckBoxAt(MVector2DT<int> point)
     const int32_t height = RowHeight();
     const int32_t rowTop = (point.y - GetClientRect().y1) / height * height;
     const MRectT<int> box = GetCheckBoxRect(item, rowTop);
-    return point.x >= box.x1 && point.x <= box.x1 + GetCheckBoxSize() ? item : nullptr;
+    return point.x >= box.x1 && point.x <= box.x1 + TreeCheckBoxSize() ? item : nullptr;
 }
 
 template <class Item>
@@ -663,7 +670,9 @@ void MTreeControlT<Item>::UpdateScrollState()
             return;
         CountRows();
     } while (FillPage());
-    if (defaulted || !HasFlag(MControlFlag::LaidOut))
+    // Before the window's first layout the selection is kept in view.
+    MControl* window = GetWindow();
+    if (defaulted || !window || !window->HasFlag(MControlFlag::LaidOut))
         EnsureVisible(fSelectedItem);
     if (MScrollBar* bar = GetScrollBar())
         bar->SetRange(0, fRowCount - 1, fFirstRowIndex, fPageRows, false);
@@ -709,7 +718,11 @@ void MTreeControlT<Item>::GetMinimalContentSize(int32_t& width, int32_t& height)
 template <class Item>
 MContent MTreeControlT<Item>::GetRowContent(Item* item)
 {
-    return item->content;
+    // Items without a content of their own are drawn by the instance.
+    if constexpr (requires { item->content; })
+        return item->content;
+    else
+        return MContent();
 }
 
 template <class Item>
