@@ -70,11 +70,23 @@ MFileListBox::MFileListBox(MControl* parent, const MString& id, bool showDirecto
 
 MFileListBox::~MFileListBox() = default;
 
+namespace {
+
+// The name shown for a file: without the filter's one extension when the
+// file has that extension. A file that another entry of the filter let in
+// keeps its own, so that a rename never swaps one extension for another.
+MString FileListDisplayName(const MString& name, const MString& singleExtension)
+{
+    if (singleExtension.IsEmpty() || MString::CompareNoCase(MFile::GetFileExtension(name), singleExtension) != 0)
+        return name;
+    return MFile::GetFileNameWithoutExtension(name);
+}
+
+} // namespace
+
 MString MFileListBox::GetDisplayName(const Item* item)
 {
-    if (!item->isDirectory && !MSingleFilterExtension(fFilter).IsEmpty())
-        return MFile::GetFileNameWithoutExtension(item->name);
-    return item->name;
+    return item->isDirectory ? item->name : FileListDisplayName(item->name, MSingleFilterExtension(fFilter));
 }
 
 void MFileListBox::SortItems()
@@ -95,7 +107,7 @@ void MFileListBox::SetDirectory(const MString& path, const MFileTypeList* filter
     fDirectory = path;
     fFilter = filter;
     ClearItems();
-    const bool single = !MSingleFilterExtension(filter).IsEmpty();
+    const MString single = MSingleFilterExtension(filter);
     MFile::DirectoryIterator iterator;
     MFile::DirectoryEntry entry;
     if (fShowDirectories) {
@@ -111,8 +123,7 @@ void MFileListBox::SetDirectory(const MString& path, const MFileTypeList* filter
     }
     iterator.Open(path, false, true, filter);
     while (iterator.Next(entry)) {
-        const MString shown = single ? MFile::GetFileNameWithoutExtension(entry.name) : entry.name;
-        AddItem(new Item(path, fShowIcons, entry.name, shown, false));
+        AddItem(new Item(path, fShowIcons, entry.name, FileListDisplayName(entry.name, single), false));
     }
     SortItems();
     Actualise();
@@ -204,9 +215,10 @@ void MFileListBox::OnRenameFile(MOnClickParams*)
         name = MTrimEntryName(name);
         if (!MAcceptEntryName(name, MEntryNameUse::Rename, this))
             return;
+        // The one extension comes back when the name was shown without it.
         const MString extension = MSingleFilterExtension(fFilter);
-        if (!extension.IsEmpty())
-            name = name + MString(".") + extension;
+        if (FileListDisplayName(MFile::GetFileName(path), extension) != MFile::GetFileName(path))
+            name = name + MString(".") + MFile::GetFileExtension(path);
         try {
             MFile::Rename(path, JoinPath(MFile::GetDirectory(path), name));
             MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
