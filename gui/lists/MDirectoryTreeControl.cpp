@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/MPath.h"
+#include "graphics/MBitmap.h"
 #include "core/MStringFormatter.h"
 #include "gui/MLayouts.h"
 #include "gui/MMenu.h"
@@ -198,8 +199,8 @@ MContent MDirectoryTreeControl::GetItemContent(Node* node)
         return fRootCaption;
     MContent content(node->name);
     content.SetTextLayoutFlags(MContentData::LayoutVerticallyCentred | MContentData::LayoutSingleLine);
-    if (!node->icon.IsEmpty())
-        content.Edit().SetBitmap(&node->icon);
+    if (node->HasIcon())
+        content.Edit().SetBitmap(node->icon.get());
     if (node->font != -1)
         content.Edit().fontId = node->font;
     return content;

@@ -3,6 +3,7 @@
 #include "core/MException.h"
 #include "core/MPath.h"
 #include "core/MStringList.h"
+#include "graphics/MBitmap.h"
 #include "gui/lists/MDirectoryIcons.h"
 #include "io/MFile.h"
 #include "io/MXMLItem.h"
@@ -16,7 +17,10 @@ MDirectoryTreeDynamic::MDirectoryTreeDynamic(const MString& parentPath, bool use
     if (!useDirectorySettings)
         return;
     const MString path = JoinPath(parentPath, name);
-    MGetDirectoryIcon(path, icon);
+    auto found = std::make_unique<MBitmap>();
+    MGetDirectoryIcon(path, *found);
+    if (!found->IsEmpty())
+        icon = std::move(found);
     LoadDirectorySettings(path);
 }
 
@@ -61,6 +65,7 @@ void MDirectoryTreeDynamic::AppendListed(const MString& path, bool folders)
         // An unreadable directory lists what was read before the failure.
     }
     names.Sort();
+    children.ReservePow2(children.GetCount() + names.GetCount());
     const bool useSettings = UsesDirectorySettings();
     for (const MString& childName : names)
         AppendChild(std::make_unique<MDirectoryTreeDynamic>(path, useSettings, childName, !folders, ShowsFiles()));

@@ -11,8 +11,9 @@
 #include "core/MList.h"
 #include "core/MObject.h"
 #include "core/MString.h"
-#include "graphics/MBitmap.h"
 #include "gui/lists/MListItems.h"
+
+class MBitmap;
 
 class MDirectoryTreeDynamic {
 public:
@@ -63,6 +64,7 @@ public:
     bool IsOpen() const { return (flags & kTreeItemOpen) != 0; }
     bool ShowsFiles() const { return (options & kShowFiles) != 0; }
     bool UsesDirectorySettings() const { return (options & kUseDirectorySettings) != 0; }
+    bool HasIcon() const { return icon != nullptr; }
 
     MString name;
     bool isFile = false;
@@ -77,7 +79,9 @@ public:
     MList<MDirectoryTreeDynamic> children;
     MString rootPath;
     uint8_t options = 0;
-    MBitmap icon;
+    // The directory icon (never an empty one); null when there is none (most folders: a listing
+    // of thousands of nodes carries no empty pictures).
+    std::unique_ptr<MBitmap> icon;
     int32_t font = -1;
 
 private:

@@ -19,18 +19,22 @@ MFileListBoxItem::MFileListBoxItem(const MString& directory, bool iconsForFiles,
     : name(name), displayName(displayName), isDirectory(isDirectory)
 {
     flags = kListItemEnabled | kListItemHasCheckBox;
-    if (isDirectory || iconsForFiles)
-        MGetDirectoryIcon(JoinPath(directory, name), icon);
+    if (isDirectory || iconsForFiles) {
+        auto found = std::make_unique<MBitmap>();
+        MGetDirectoryIcon(JoinPath(directory, name), *found);
+        if (!found->IsEmpty())
+            icon = std::move(found);
+    }
 }
 
 MContent MFileListBoxItem::GetItemContent() const
 {
     MContent content(displayName);
     content.SetTextLayoutFlags(MContentData::LayoutVerticallyCentred | MContentData::LayoutSingleLine);
-    if (!icon.IsEmpty()) {
+    if (icon) {
         // Drawn from the item's own bitmap, which lives as long as the row.
         MContentData& data = content.Edit();
-        data.SetBitmap(const_cast<MBitmap*>(&icon));
+        data.SetBitmap(icon.get());
         data.alignment = 1; // "left,center"
     } else if (isDirectory) {
         content.Edit().SetIcon(MStdIcon::EnumFromName("directory"));

@@ -5,6 +5,8 @@
 // and a new name gets it back. Optional "Rename" and "Delete" buttons act on
 // the selected file.
 
+#include <memory>
+
 #include "graphics/MBitmap.h"
 #include "gui/lists/MListBoxT.h"
 #include "gui/lists/MListItems.h"
@@ -28,7 +30,8 @@ public:
     MString name;
     MString displayName;
     bool isDirectory = false;
-    MBitmap icon;
+    // Null when the entry has no icon.
+    std::unique_ptr<MBitmap> icon;
 };
 
 extern template class MListBoxT<MList<MFileListBoxItem, MItemType::Owned>>;

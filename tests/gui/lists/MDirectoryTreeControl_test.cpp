@@ -67,6 +67,9 @@ protected:
         return rows;
     }
 
+    struct CommandCase;
+    void RunCommands(const std::vector<CommandCase>& cases);
+
     std::optional<gui_test::TestWindows> windows;
     std::unique_ptr<MControl> window;
     MDirectoryTreeControl* tree = nullptr;
@@ -115,7 +118,7 @@ TEST_F(DirectoryTreeTest, TheRootRowShowsTheCaptionNotThePath)
     EXPECT_EQ(ToUTF8(tree->GetItemContent(tree->GetRootItem()).GetText()), "Root");
 }
 
-struct CommandCase {
+struct DirectoryTreeTest::CommandCase {
     const char* what;
     const char* select; // relative path selected first; null: nothing selected
     int command;        // 0 create, 1 rename, 2 delete
@@ -125,32 +128,10 @@ struct CommandCase {
     const char* selectedAfter;                 // null: not checked
 };
 
-TEST_F(DirectoryTreeTest, CommandsAskThenActAndRefuseNamesThatLeaveTheFolder)
+// Each case on a fresh fixture: root/{a/{inner, link -> sentinel}, z} and
+// sentinel/keep, a tree over root, the case's selection, then the command.
+void DirectoryTreeTest::RunCommands(const std::vector<CommandCase>& cases)
 {
-    const CommandCase cases[] = {
-        {"create", "a", 0, {ScriptedAnswers::Text("new")}, {"text"}, {"root/a/new"}, {}, "new"},
-        {"create levels", "", 0, {ScriptedAnswers::Text(" x/y ")}, {"text"}, {"root/x/y"}, {}, "y"},
-        {"create blanks", "a", 0, {ScriptedAnswers::Text("   ")}, {"text"}, {"root/a"}, {}, "a"},
-        {"create up", "a", 0, {ScriptedAnswers::Text("../../escape"), ScriptedAnswers::Close(MModalValue::Cancel)},
-         {"text", "window"}, {}, {"escape", "root/escape"}, "a"},
-        {"create dot", "a", 0, {ScriptedAnswers::Text("p/./q"), ScriptedAnswers::Close(MModalValue::Cancel)},
-         {"text", "window"}, {}, {"root/a/p"}, "a"},
-        {"create cancelled", "a", 0, {ScriptedAnswers::Close(MModalValue::Cancel)}, {"text"}, {}, {}, "a"},
-        {"rename", "a", 1, {ScriptedAnswers::Text("b")}, {"text"}, {"root/b/inner"}, {"root/a"}, "b"},
-        {"rename empty", "a", 1, {ScriptedAnswers::Text(" "), ScriptedAnswers::Close(MModalValue::Cancel)},
-         {"text", "window"}, {"root/a"}, {}, "a"},
-        {"rename slash", "a", 1, {ScriptedAnswers::Text("c/d"), ScriptedAnswers::Close(MModalValue::Cancel)},
-         {"text", "window"}, {"root/a"}, {"root/c"}, "a"},
-        {"rename up", "a", 1, {ScriptedAnswers::Text(".."), ScriptedAnswers::Close(MModalValue::Cancel)},
-         {"text", "window"}, {"root/a"}, {}, "a"},
-        {"rename root", "", 1, {}, {}, {"root"}, {}, nullptr},
-        {"rename nothing", nullptr, 1, {}, {}, {"root/a"}, {}, nullptr},
-        {"delete", "a", 2, {ScriptedAnswers::Close(MModalValue::Yes)}, {"window"}, {"sentinel/keep"}, {"root/a"},
-         nullptr},
-        {"delete no", "a", 2, {ScriptedAnswers::Close(MModalValue::No)}, {"window"}, {"root/a/inner"}, {}, "a"},
-        {"delete root", "", 2, {}, {}, {"root/a"}, {}, nullptr},
-        {"delete nothing", nullptr, 2, {}, {}, {"root/a"}, {}, nullptr},
-    };
     for (const CommandCase& c : cases) {
         std::filesystem::remove_all(Path("root"));
         std::filesystem::remove_all(Path("sentinel"));
@@ -182,6 +163,40 @@ TEST_F(DirectoryTreeTest, CommandsAskThenActAndRefuseNamesThatLeaveTheFolder)
         window.reset();
         windows.reset();
     }
+}
+
+TEST_F(DirectoryTreeTest, CreateAsksThenActsAndRefusesNamesThatLeaveTheFolder)
+{
+    RunCommands({
+        {"create", "a", 0, {ScriptedAnswers::Text("new")}, {"text"}, {"root/a/new"}, {}, "new"},
+        {"create levels", "", 0, {ScriptedAnswers::Text(" x/y ")}, {"text"}, {"root/x/y"}, {}, "y"},
+        {"create blanks", "a", 0, {ScriptedAnswers::Text("   ")}, {"text"}, {"root/a"}, {}, "a"},
+        {"create up", "a", 0, {ScriptedAnswers::Text("../../escape"), ScriptedAnswers::Close(MModalValue::Cancel)},
+         {"text", "window"}, {}, {"escape", "root/escape"}, "a"},
+        {"create dot", "a", 0, {ScriptedAnswers::Text("p/./q"), ScriptedAnswers::Close(MModalValue::Cancel)},
+         {"text", "window"}, {}, {"root/a/p"}, "a"},
+        {"create cancelled", "a", 0, {ScriptedAnswers::Close(MModalValue::Cancel)}, {"text"}, {}, {}, "a"},
+    });
+}
+
+TEST_F(DirectoryTreeTest, RenameAndDeleteAskThenActAndRefuseWhatTheyMustNotTouch)
+{
+    RunCommands({
+        {"rename", "a", 1, {ScriptedAnswers::Text("b")}, {"text"}, {"root/b/inner"}, {"root/a"}, "b"},
+        {"rename empty", "a", 1, {ScriptedAnswers::Text(" "), ScriptedAnswers::Close(MModalValue::Cancel)},
+         {"text", "window"}, {"root/a"}, {}, "a"},
+        {"rename slash", "a", 1, {ScriptedAnswers::Text("c/d"), ScriptedAnswers::Close(MModalValue::Cancel)},
+         {"text", "window"}, {"root/a"}, {"root/c"}, "a"},
+        {"rename up", "a", 1, {ScriptedAnswers::Text(".."), ScriptedAnswers::Close(MModalValue::Cancel)},
+         {"text", "window"}, {"root/a"}, {}, "a"},
+        {"rename root", "", 1, {}, {}, {"root"}, {}, nullptr},
+        {"rename nothing", nullptr, 1, {}, {}, {"root/a"}, {}, nullptr},
+        {"delete", "a", 2, {ScriptedAnswers::Close(MModalValue::Yes)}, {"window"}, {"sentinel/keep"}, {"root/a"},
+         nullptr},
+        {"delete no", "a", 2, {ScriptedAnswers::Close(MModalValue::No)}, {"window"}, {"root/a/inner"}, {}, "a"},
+        {"delete root", "", 2, {}, {}, {"root/a"}, {}, nullptr},
+        {"delete nothing", nullptr, 2, {}, {}, {"root/a"}, {}, nullptr},
+    });
 }
 
 TEST_F(DirectoryTreeTest, RenamingKeepsTheNodeOpenWithItsChildren)

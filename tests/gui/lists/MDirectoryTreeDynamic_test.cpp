@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/MPath.h"
+#include "graphics/MBitmap.h"
 #include "gui/lists/MDirectoryTreeDynamic.h"
 #include "tests/gui/lists/DirectoryFixture.h"
 
@@ -190,12 +191,13 @@ TEST_F(DirectoryNodeTest, TheNearestLoadableDirectoryIconDecoratesSubFolders)
     for (const Case& c : cases) {
         const MString full = At(std::string("icons/") + c.folder);
         MDirectoryTreeDynamic node(MFile::GetDirectory(full), true, MFile::GetFileName(full), false, false);
-        EXPECT_EQ(node.icon.GetWidth(), c.width) << c.folder;
-        EXPECT_EQ(node.icon.GetHeight(), c.height) << c.folder;
+        ASSERT_TRUE(node.HasIcon()) << c.folder;
+        EXPECT_EQ(node.icon->GetWidth(), c.width) << c.folder;
+        EXPECT_EQ(node.icon->GetHeight(), c.height) << c.folder;
     }
     WriteFile("plain.txt");
     MDirectoryTreeDynamic file(At(""), true, FromUTF8("plain.txt"), true, false);
-    EXPECT_TRUE(file.icon.IsEmpty()) << "a file path never yields an icon";
+    EXPECT_FALSE(file.HasIcon()) << "a file path never yields an icon";
 }
 
 TEST_F(DirectoryNodeTest, PathsJoinTheNamesBelowTheRoot)
