@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include "core/MBuffer.h"
 #include "gui/MControlXmlLoader.h"
 #include "gui/lists/MDirectoryTreeControl.h"
 #include "gui/lists/MTreeControl.h"
@@ -26,14 +27,17 @@ namespace {
 // a/{b/{c}, B}, d: made once per process.
 const MString& FuzzTreeFolder()
 {
-    static const MString folder = [] {
+    // The text outlives the process's use of it: an MString made from a
+    // char pointer may keep that pointer.
+    static const std::string base = [] {
         std::string pattern = "/tmp/kestrune-fuzz-tree-XXXXXX";
         const char* made = mkdtemp(pattern.data());
-        const std::string base = made ? made : "/tmp";
+        const std::string folder = made ? made : "/tmp";
         for (const char* sub : {"/a", "/a/b", "/a/b/c", "/a/B2", "/d"})
-            mkdir((base + sub).c_str(), 0755);
-        return MString(base.c_str());
+            mkdir((folder + sub).c_str(), 0755);
+        return folder;
     }();
+    static const MString folder(base.c_str());
     return folder;
 }
 
@@ -46,6 +50,20 @@ bool FuzzTreeItemIsLive(Tree* tree, Item* item)
     while (top->parent)
         top = top->parent;
     return top == tree->GetRootItem();
+}
+
+// The ids from the item up to the root: what a reload must find again (a
+// directory tree lists its nodes anew, so pointers do not survive it).
+template <class Item>
+std::string FuzzTreeItemPath(Item* item)
+{
+    std::string path;
+    for (; item; item = item->parent) {
+        const MString id = MTreeItemTraits<Item>::GetId(item);
+        MCHARBuffer bytes = id.ToUTF8(false);
+        path = std::string(bytes.GetBytes() ? bytes.GetBytes() : "", size_t(bytes.GetSize())) + "/" + path;
+    }
+    return path;
 }
 
 template <class Tree>
@@ -61,11 +79,11 @@ void FuzzTreeState(Tree* tree, MXMLItem& state)
     tree->Actualise();
     tree->GetWindow()->MarkAllDirty();
     tree->GetWindow()->PaintNow();
-    auto* selected = tree->GetSelectedItem();
+    const std::string selected = FuzzTreeItemPath(tree->GetSelectedItem());
     MXMLItem saved;
     tree->SaveState(saved);
     tree->LoadState(saved);
-    FuzzCheck(tree->GetSelectedItem() == selected || !selected);
+    FuzzCheck(FuzzTreeItemPath(tree->GetSelectedItem()) == selected);
 }
 
 } // namespace
