@@ -10,6 +10,7 @@
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MKnob.h"
 #include "gui/controls/MListControls.h"
+#include "gui/lists/MMenuBar.h"
 #include "gui/controls/MScrollBar.h"
 #include "gui/controls/MSplitter.h"
 #include "gui/controls/MStatic.h"
@@ -17,6 +18,8 @@
 #include "gui/controls/MTabSet.h"
 #include "gui/controls/MTracker.h"
 #include "gui/controls/MZoomer.h"
+#include "gui/graphs/MGraphEditor.h"
+#include "gui/graphs/MSignalGeneratorEditor.h"
 // Trees and directory browsing.
 #include "gui/lists/MDirectoryTreeControl.h"
 #include "gui/lists/MFileListBox.h"
@@ -99,6 +102,9 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("zoomer", MMakeControl<MZoomer>);
     RegisterControl("splitter", MakePlainSplitter);
     RegisterControl("switcher", MMakeControl<MSwitcher>);
+    // Graph editors.
+    RegisterControl("grapheditor", MMakeControl<MGraphEditor>);
+    RegisterControl("signalgeneratoreditor", MMakeControl<MSignalGeneratorEditor>);
     // Trees and directory browsing.
     RegisterControl("directorytree", MMakeDirectoryTree);
     RegisterControl("filelistbox", MMakeFileListBox);

@@ -76,6 +76,12 @@ public:
                                      bool current);
     virtual void PaintItemCheckBox(MControl* control, MDrawer* drawer, uint8_t flags, const MRectT<int>& rect);
 
+    // Menus: the background of one menu-bar entry (state 0 normal, 1
+    // highlighted; enabled all bits set or 0). The plain look fills a
+    // highlighted entry with colour 4.
+    virtual void PaintMenuBarItem(MControl* bar, MDrawer* drawer, const MRectT<int>& rect, int32_t state,
+                                  uint32_t enabled);
+
     // Trees: one tree line (a vertical or horizontal run, both ends
     // inclusive) and the open/close mark centred on (x, y). The plain look
     // draws thin lines and a framed box with a minus or a plus, in the

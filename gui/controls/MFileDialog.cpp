@@ -6,7 +6,7 @@
 #include "core/MTranslate.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
-#include "gui/MMenu.h"
+#include "gui/lists/MMenu.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MStatic.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/MException.h"
-#include "gui/MMenu.h"
+#include "gui/lists/MMenu.h"
 #include "gui/MWindows.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MFileDialog.h"
