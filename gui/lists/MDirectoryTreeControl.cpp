@@ -7,7 +7,8 @@
 #include "graphics/MBitmap.h"
 #include "core/MStringFormatter.h"
 #include "gui/MLayouts.h"
-#include "gui/MMenu.h"
+#include "gui/lists/MMenu.h"
+#include "gui/lists/MMenuItem.h"
 #include "gui/controls/MButton.h"
 #include "gui/lists/MBrowserPaths.h"
 #include "gui/lists/MBrowserPrompts.h"
@@ -294,11 +295,12 @@ void MDirectoryTreeControl::OnDrivesButton(MOnClickParams*)
     for (int32_t i = 0; i < fVolumePaths.GetCount(); ++i) {
         auto icon = std::make_unique<MBitmap>();
         MGetDirectoryIcon(fVolumePaths[i], *icon);
-        MMenuItem* item = fDrivesMenu->AddItem(new MMenuItem(fVolumePaths[i], MStdIcon::EnumFromName("save"), i));
-        if (!icon->IsEmpty()) {
-            item->content.Edit().SetBitmap(icon.get());
-            fVolumeIcons.Add(std::move(icon));
+        if (icon->IsEmpty()) {
+            fDrivesMenu->AddItem(new MMenuItem(fVolumePaths[i], MStdIcon::EnumFromName("save"), i));
+            continue;
         }
+        fDrivesMenu->AddItem(new MMenuItem(fVolumePaths[i], icon.get(), i));
+        fVolumeIcons.Add(std::move(icon));
     }
     fDrivesMenu->OnClose.AddHandler(this, &MDirectoryTreeControl::OnDriveChosen);
     fDrivesMenu->ShowModalNonBlocking(this);
@@ -308,9 +310,9 @@ void MDirectoryTreeControl::OnDriveChosen(MOnNotifyParams*)
 {
     if (!fDrivesMenu)
         return;
-    const int32_t chosen = fDrivesMenu->GetChosenId();
+    const int64_t chosen = fDrivesMenu->GetChosenId();
     if (chosen >= 0 && chosen < fVolumePaths.GetCount())
-        SetRootPath(fVolumePaths[chosen], true, true);
+        SetRootPath(fVolumePaths[int32_t(chosen)], true, true);
 }
 
 void MDirectoryTreeControl::OnCreateDirectory(MOnClickParams*)

@@ -10,7 +10,8 @@
 
 #include "core/MEvent.h"
 #include "core/MPath.h"
-#include "gui/MMenu.h"
+#include "gui/MGUIMessage.h"
+#include "gui/lists/MMenu.h"
 #include "gui/lists/MDirectoryTreeControl.h"
 #include "io/MXMLItem.h"
 #include "tests/gui/lists/BrowserTestSupport.h"
@@ -358,7 +359,12 @@ TEST_F(DirectoryTreeTest, TheDrivesMenuListsTheVolumesAndChoosingOneMakesItTheRo
     Deliver();
     EXPECT_EQ(ToUTF8(tree->GetRootPath()), Path("root")) << "closing without a choice keeps the root";
     tree->OnDrivesButton(nullptr);
-    ASSERT_TRUE(tree->GetDrivesMenu()->Choose(1));
+    MMenu* menu = tree->GetDrivesMenu();
+    menu->SetSelected(1, false);
+    MGUIMessage returnKey;
+    returnKey.kind = kMsgKeyDown;
+    returnKey.key = kKeyReturn;
+    menu->OnMessage(returnKey);
     Deliver();
     EXPECT_EQ(ToUTF8(tree->GetRootPath()), Path("system/mnt/usb"));
 }
