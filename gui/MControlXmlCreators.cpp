@@ -20,6 +20,11 @@
 #include "gui/controls/MZoomer.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "gui/graphs/MSignalGeneratorEditor.h"
+// Trees and directory browsing.
+#include "gui/lists/MDirectoryTreeControl.h"
+#include "gui/lists/MFileListBox.h"
+#include "gui/lists/MFileSelector.h"
+#include "gui/lists/MTreeControl.h"
 
 namespace {
 
@@ -100,4 +105,8 @@ void MControl::MXmlLoader::RegisterCreators()
     // Graph editors.
     RegisterControl("grapheditor", MMakeControl<MGraphEditor>);
     RegisterControl("signalgeneratoreditor", MMakeControl<MSignalGeneratorEditor>);
+    // Trees and directory browsing.
+    RegisterControl("directorytree", MMakeDirectoryTree);
+    RegisterControl("filelistbox", MMakeFileListBox);
+    RegisterControl("fileselector", MMakeFileSelector);
 }

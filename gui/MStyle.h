@@ -121,4 +121,12 @@ public:
     virtual void CollapseWindow(MControl*) {}
     MWindows* GetOwner() const noexcept { return fOwner; }
     void SetStylesFolderOverride(const MString& folder) { fStylesFolderOverride = folder; }
+
+    // Trees: one tree line (a vertical or horizontal run, both ends
+    // inclusive) and the open/close mark centred on (x, y). The plain look
+    // draws thin lines and a framed box with a minus or a plus, in the
+    // control's colour 1 (gui/lists/MTreeStyle.cpp).
+    virtual void PaintTreeLine(MControl* control, MDrawer* drawer, MVector2DT<int> from, MVector2DT<int> to);
+    virtual void PaintTreeMark(MControl* control, MDrawer* drawer, const MRectT<int>& rect, int32_t x, int32_t y,
+                               bool open);
 };

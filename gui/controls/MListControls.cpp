@@ -1,15 +1,9 @@
-// Reading tree entries from the XML GUI dialect.
+// The list attributes of the XML GUI dialect.
 
 #include "gui/controls/MListControls.h"
 
-#include <memory>
-
-#include "core/MSynchronizationObject.h"
-#include "gui/MContentDrawing.h"
-#include "gui/MSTMLContent.h"
 #include "gui/MXmlAttributes.h"
 #include "io/MXMLItem.h"
-#include "values/MGUIEnumerations.h"
 
 namespace {
 
@@ -22,8 +16,6 @@ bool ReadListBool(const MXMLItem& element, const char* name, bool& value)
     return true;
 }
 
-bool IsItemElement(const MXMLItem& element) { return MString::CompareNoCase(element.name, "item") == 0; }
-
 } // namespace
 
 void MListBoxAttributes::LoadFromXml(const MXMLItem& element)
@@ -34,105 +26,4 @@ void MListBoxAttributes::LoadFromXml(const MXMLItem& element)
     ReadIntAttribute(element, "columncount", columnCount);
     ReadIntAttribute(element, "columnwidth", columnWidth);
     ReadListBool(element, "computecolumncount", computeColumnCount);
-}
-
-// --- Trees --------------------------------------------------------------------------------
-
-MTreeControlItem::MTreeControlItem()
-{
-    content.SetTextLayoutFlags(static_cast<uint8_t>(content.GetTextLayoutFlags() | MContentData::LayoutSingleLine));
-}
-
-void MTreeControlItem::AddChild(MTreeControlItem* child)
-{
-    std::unique_ptr<MTreeControlItem> owned(child);
-    child->parent = this;
-    child->depth = depth + 1;
-    child->next = nullptr;
-    child->previous = children.IsEmpty() ? nullptr : children[children.GetCount() - 1];
-    if (child->previous)
-        child->previous->next = child;
-    children.Add(std::move(owned));
-}
-
-MTreeControlItem* MTreeControlItem::LoadFromXml(const MXMLItem& element)
-{
-    LoadContentFromXml(content, element);
-    LoadListItemFlags(flags, element);
-    LoadListItemFlagBit(flags, element, "open", kTreeItemOpen);
-    MTreeControlItem* candidate = nullptr;
-    int32_t selected = 0;
-    if (ReadIntAttribute(element, "selected", selected) && selected != 0)
-        candidate = this;
-    for (const MXMLItem* child : element.GetSubItems()) {
-        if (!IsItemElement(*child))
-            continue;
-        MTreeControlItem* item = new MTreeControlItem();
-        AddChild(item);
-        if (MTreeControlItem* found = item->LoadFromXml(*child))
-            candidate = found;
-    }
-    return candidate;
-}
-
-void MTreeControlItem::SetOpenBelow(bool open)
-{
-    for (MTreeControlItem* child : children) {
-        child->flags = static_cast<uint8_t>(open ? child->flags | kTreeItemOpen : child->flags & ~kTreeItemOpen);
-        child->SetOpenBelow(open);
-    }
-}
-
-template <class Item>
-Item* MTreeControlT<Item>::AddRootItem()
-{
-    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    std::unique_ptr<Item> root = std::make_unique<Item>();
-    delete fRoot;
-    fRoot = root.release();
-    fSelectedItem = nullptr;
-    return fRoot;
-}
-
-template <class Item>
-void MTreeControlT<Item>::SetSelectedItem(Item* item, bool notify)
-{
-    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    if (fSelectedItem)
-        fSelectedItem->flags = static_cast<uint8_t>(fSelectedItem->flags & ~kListItemSelected);
-    fSelectedItem = item;
-    if (item)
-        item->flags = static_cast<uint8_t>(item->flags | kListItemSelected);
-    Invalidate();
-    if (notify)
-        PostOnChange();
-}
-
-template class MTreeControlT<MTreeControlItem>;
-
-MTreeControl::MTreeControl(MControl* parent, const MString& id) : MTreeControlT<MTreeControlItem>(parent, id)
-{
-    SetControlType(MControlType::EnumFromName("treecontrol"));
-}
-
-void MTreeControl::LoadFromXml(const MXMLItem& element)
-{
-    MControl::LoadFromXml(element);
-    fAttributes.LoadFromXml(element);
-    ReadListBool(element, "showroot", fShowRoot);
-    MTreeControlItem* root = AddRootItem();
-    MTreeControlItem* candidate = nullptr;
-    const MXMLItem* top = element.FindFirstSubItem("item");
-    MXMLItem empty;
-    candidate = root->LoadFromXml(top ? *top : empty);
-    Actualise();
-    if (candidate)
-        SetSelectedItem(candidate, false);
-    ReadListBool(element, "checkboxes", fCheckBoxes);
-    ReadListBool(element, "showroot", fShowRoot);
-    bool open = false;
-    if (ReadListBool(element, "open", open)) {
-        root->SetOpenBelow(open);
-        Refresh();
-    }
 }

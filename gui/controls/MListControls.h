@@ -1,8 +1,7 @@
 #pragma once
-// Tree controls as far as their XML definitions need them: the controls
-// hold their items (add, select, open) and read them from "item" elements.
-// Their painting, input and saved state come with the lists subsystem; the
-// list box itself is in gui/lists/MListBox.h.
+// The attributes list boxes, menus and trees read from their XML
+// definitions. The list box is in gui/lists/MListBox.h, the tree in
+// gui/lists/MTreeControl.h.
 
 #include <cstdint>
 
@@ -10,6 +9,7 @@
 #include "gui/MControl.h"
 #include "gui/lists/MListBox.h"
 #include "gui/lists/MListItems.h"
+#include "gui/lists/MTreeControl.h"
 #include "values/MContent.h"
 
 class MXMLItem;
@@ -25,61 +25,4 @@ struct MListBoxAttributes {
     // Reads "multiselect", "selectonmove", "itemmovable", "columncount",
     // "columnwidth" and "computecolumncount", each only when present.
     void LoadFromXml(const MXMLItem& element);
-};
-
-class MTreeControlItem : public MObject {
-public:
-    MTreeControlItem();
-    // Reads the item and its nested items; the item marked selected last
-    // in document order (an item before its children), or null.
-    MTreeControlItem* LoadFromXml(const MXMLItem& element);
-    // Appends an owned child as the last one.
-    void AddChild(MTreeControlItem* child);
-    // Sets or clears the open flag of every item below this one.
-    void SetOpenBelow(bool open);
-    int32_t GetChildCount() const { return children.GetCount(); }
-    MTreeControlItem* GetChild(int32_t index) const { return children[index]; }
-    bool IsOpen() const { return (flags & kTreeItemOpen) != 0; }
-    int32_t GetCheckState() const { return flags & kListItemCheckMask; }
-    bool IsEnabled() const { return (flags & kListItemEnabled) != 0; }
-    bool IsSelected() const { return (flags & kListItemSelected) != 0; }
-
-    MTreeControlItem* parent = nullptr;
-    MTreeControlItem* next = nullptr;
-    MTreeControlItem* previous = nullptr;
-    int32_t depth = 0;
-    MList<MTreeControlItem> children;
-    uint8_t flags = kListItemEnabled | kTreeItemOpen | kListItemHasCheckBox;
-    MContent content;
-};
-
-template <class Item>
-class MTreeControlT : public MControl {
-public:
-    MTreeControlT(MControl* parent, const MString& id) : MControl(parent, id) {}
-    ~MTreeControlT() override { delete fRoot; }
-
-    // A new empty root item replaces the old one (deleted).
-    Item* AddRootItem();
-    Item* GetRoot() const { return fRoot; }
-    // Marks the item selected and the old one unselected.
-    void SetSelectedItem(Item* item, bool notify);
-    Item* GetSelectedItem() const { return fSelectedItem; }
-    bool IsShowingRoot() const { return fShowRoot; }
-    bool HasCheckBoxes() const { return fCheckBoxes; }
-
-protected:
-    Item* fRoot = nullptr;
-    Item* fSelectedItem = nullptr;
-    MListBoxAttributes fAttributes;
-    bool fShowRoot = false;
-    bool fCheckBoxes = false;
-};
-
-class MTreeControl : public MTreeControlT<MTreeControlItem> {
-public:
-    MTreeControl(MControl* parent, const MString& id);
-    // The tree attributes, the root item with its items, then "checkboxes",
-    // "showroot" and "open".
-    void LoadFromXml(const MXMLItem& element) override;
 };

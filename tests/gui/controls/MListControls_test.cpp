@@ -105,11 +105,12 @@ TEST(TreeControlDefinition, ItemsNestUnderTheRootWithLinksAndDepths)
     EXPECT_EQ(a->previous, nullptr);
     EXPECT_EQ(b->parent, root);
     ASSERT_EQ(a->GetChildCount(), 2);
-    EXPECT_EQ(a->GetChild(1)->depth, 2);
+    EXPECT_EQ(a->GetChild(1)->level, 2);
     EXPECT_TRUE(a->IsOpen());
     EXPECT_FALSE(b->IsOpen());
     EXPECT_EQ(tree->GetSelectedItem(), a->GetChild(1));
-    EXPECT_TRUE(a->GetChild(1)->IsSelected());
+    // The tree keeps its selection itself: no item carries the mark.
+    EXPECT_EQ(a->GetChild(1)->flags & kListItemSelected, 0);
 }
 
 TEST(TreeControlDefinition, TheTreeOpenAttributeOverridesTheItems)
@@ -140,7 +141,7 @@ TEST(TreeControlDefinition, TheLastSelectedItemInDocumentOrderWins)
     ASSERT_NE(tree, nullptr);
     ASSERT_NE(tree->GetSelectedItem(), nullptr);
     EXPECT_EQ(gui_test::Utf8(tree->GetSelectedItem()->content.GetText()), "y");
-    EXPECT_FALSE(tree->GetRoot()->GetChild(0)->IsSelected());
+    EXPECT_EQ(tree->GetRoot()->GetChild(0)->flags & kListItemSelected, 0);
 }
 
 TEST(TreeControlDefinition, ATreeWithoutItemsHasAnEmptyRoot)
