@@ -8,6 +8,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "core/MBuffer.h"
 #include "core/MException.h"
@@ -35,8 +36,9 @@ class NoteService {
 public:
     NoteService()
     {
-        const std::string command =
-            std::string(KESTRUNE_PYTHON3) + " " + KESTRUNE_NOTE_SERVER + " '" + kNoteCheck + "'";
+        // Debian's interpreter starts at once; a shim on the search path may not.
+        const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : KESTRUNE_PYTHON3;
+        const std::string command = std::string(python) + " " + KESTRUNE_NOTE_SERVER + " '" + kNoteCheck + "'";
         fPipe = popen(command.c_str(), "r");
         fPort = std::stoi(ReadLine());
     }

@@ -117,6 +117,7 @@ TEST(ProgressWindowFull, StatisticsOnTheVirtualClock)
     };
     for (const Case& c : cases) {
         ProgressFixture f(1);
+        f.window.Stop(); // hours of once-a-second ticks would only repeat the text
         MainEventLoopAdvance(c.advance);
         f.window.SetProgress(0, c.outer);
         f.window.UpdateStatistics();
