@@ -353,6 +353,33 @@ void MEventBase::DropQueuedLocked(MEventProcessor* only)
     fQueue.Free();
 }
 
+void MEventBase::DropQueuedWhere(bool (*match)(const void* params, const void* context), const void* context)
+{
+    MEventLock lock;
+    // From the newest back: the n-th entry of this event on a processor
+    // belongs to its n-th record there, and removing later records first
+    // keeps the numbering of the earlier ones.
+    for (int32_t i = fQueue.GetCount() - 1; i >= 0; --i) {
+        void* slot = fQueue.At(i);
+        if (!match(slot, context))
+            continue;
+        MEventProcessor* processor = fOps->asParams(slot)->processor;
+        int32_t ordinal = 0;
+        for (int32_t j = 0; j < i; ++j)
+            if (fOps->asParams(fQueue.At(j))->processor == processor)
+                ++ordinal;
+        MEventRecordArray& pending = processor->fPending;
+        for (int32_t k = 0; k < pending.GetCount(); ++k) {
+            if (*static_cast<MEventBase**>(pending.At(k)) == this && ordinal-- == 0) {
+                pending.RemoveAt(k);
+                break;
+            }
+        }
+        fOps->destroyParams(slot);
+        fQueue.RemoveAt(i);
+    }
+}
+
 void MEventBase::ProcessTaken(MEventBase* event, DispatchFrame& frame, void* params)
 {
     struct Release {

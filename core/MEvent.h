@@ -224,6 +224,11 @@ public:
     // Removes every handler of the target, keeping the others in order.
     virtual void RemoveTarget(MEventTarget* target);
 
+    // Drops the queued calls whose record matches (match runs under the
+    // global event lock and must not touch events), each with its entry on
+    // its processor; the other calls keep their order.
+    void DropQueuedWhere(bool (*match)(const void* params, const void* context), const void* context);
+
     // Handlers still registered (removed ones excluded).
     int32_t GetHandlerCount() const;
     // Calls waiting to be processed.
@@ -341,6 +346,16 @@ public:
     // The names the plug-in side uses for the same two operations.
     bool Call(MEventProcessor* processor, const P& params) { return Post(processor, params); }
     bool CallIfIdle(MEventProcessor* processor, const P& params) { return PostIfIdle(processor, params); }
+
+    // Drops the queued calls for which match(record) is true, such as the
+    // calls that name an item about to be deleted.
+    template <class Match>
+    void DropQueuedIf(Match match)
+    {
+        DropQueuedWhere([](const void* params,
+                           const void* context) { return (*static_cast<const Match*>(context))(*static_cast<const P*>(params)); },
+                        &match);
+    }
 
     // As a handler of another event: passes a call on, queued to the same
     // processor when it was queued, at once when it was fired.

@@ -17,6 +17,11 @@
 #include "gui/controls/MTabSet.h"
 #include "gui/controls/MTracker.h"
 #include "gui/controls/MZoomer.h"
+// Trees and directory browsing.
+#include "gui/lists/MDirectoryTreeControl.h"
+#include "gui/lists/MFileListBox.h"
+#include "gui/lists/MFileSelector.h"
+#include "gui/lists/MTreeControl.h"
 
 namespace {
 
@@ -94,4 +99,8 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("zoomer", MMakeControl<MZoomer>);
     RegisterControl("splitter", MakePlainSplitter);
     RegisterControl("switcher", MMakeControl<MSwitcher>);
+    // Trees and directory browsing.
+    RegisterControl("directorytree", MMakeDirectoryTree);
+    RegisterControl("filelistbox", MMakeFileListBox);
+    RegisterControl("fileselector", MMakeFileSelector);
 }

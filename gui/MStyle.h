@@ -67,4 +67,20 @@ public:
     virtual void PaintTabButton(MControl* tabSet, MDrawer* drawer, const MRectT<int>& rect, bool selected);
     virtual void PaintSplitterBar(MControl* splitter, MDrawer* drawer, const MRectT<int>& rect, int32_t direction,
                                   bool dragged);
+
+    // Lists: an item's background (flags: the item's flags byte, the current
+    // item of single selection drawn with "selected" added) and its check
+    // box (the check state in the flags' two lowest bits). The plain look
+    // tints selected items and draws a square box (gui/lists/MListStyle.cpp).
+    virtual void PaintItemBackground(MControl* control, MDrawer* drawer, const MRectT<int>& rect, uint8_t flags,
+                                     bool current);
+    virtual void PaintItemCheckBox(MControl* control, MDrawer* drawer, uint8_t flags, const MRectT<int>& rect);
+
+    // Trees: one tree line (a vertical or horizontal run, both ends
+    // inclusive) and the open/close mark centred on (x, y). The plain look
+    // draws thin lines and a framed box with a minus or a plus, in the
+    // control's colour 1 (gui/lists/MTreeStyle.cpp).
+    virtual void PaintTreeLine(MControl* control, MDrawer* drawer, MVector2DT<int> from, MVector2DT<int> to);
+    virtual void PaintTreeMark(MControl* control, MDrawer* drawer, const MRectT<int>& rect, int32_t x, int32_t y,
+                               bool open);
 };

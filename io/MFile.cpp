@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -93,6 +94,17 @@ bool IsDirectory(const MString& path)
     FSRef ref;
     bool isDirectory = false;
     return MFilePlatform::Resolve(ExpandHomePath(path), ref, &isDirectory) && isDirectory;
+}
+
+bool GetObjectIdentity(const MString& path, uint64_t& device, uint64_t& inode)
+{
+    FSRef ref;
+    struct stat status;
+    if (!MFilePlatform::Resolve(ExpandHomePath(path), ref) || lstat(ref.path.c_str(), &status) != 0)
+        return false;
+    device = uint64_t(status.st_dev);
+    inode = uint64_t(status.st_ino);
+    return true;
 }
 
 int64_t GetFileSize(const MString& path)

@@ -31,6 +31,10 @@ MString GetCurrentDirectory();
 bool Exists(const MString& path);
 // True when the path names a folder.
 bool IsDirectory(const MString& path);
+// The device and inode numbers of the object the path names (a link
+// itself, not what it points to); false when it does not exist. Two paths
+// with the same pair name the same object.
+bool GetObjectIdentity(const MString& path, uint64_t& device, uint64_t& inode);
 // The size of the file's data; -1 when it cannot be opened for reading.
 int64_t GetFileSize(const MString& path);
 // The times asked for (null: not wanted), in UTC with microseconds 0.
@@ -110,7 +114,9 @@ void GetFileList(bool includeFolders, bool includeFiles, MString& base, MString&
 // folder that cannot be listed adds nothing and stops nothing.
 void GetFileListRecursed(bool includeFolders, bool includeFiles, const MString& folder, const MString& prefix,
                          bool recursive, MStringList& list, const MFileTypeList* filter);
-// The mounted volumes ("/Volumes/..."), sorted.
+// Adds the full paths of the mounted volumes: the folders inside the
+// platform's mount folders (on Linux /media/$USER, /run/media/$USER and
+// /mnt); the whole list is then sorted ignoring case.
 void GetVolumeList(MStringList& list);
 
 // ---- Programs, web addresses and mail --------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "core/MStringList.h"
 #include "io/MFilePlatform.h"
+#include "platform/folders/Folders.h"
 
 namespace {
 
@@ -121,9 +122,14 @@ void GetFileListRecursed(bool includeFolders, bool includeFiles, const MString& 
 
 void GetVolumeList(MStringList& list)
 {
-    MString base;
-    MString path("/Volumes");
-    GetFileList(true, false, base, path, false, list, nullptr);
+    // The platform's mount folders stand for "/Volumes": each volume is a
+    // folder inside one of them, named by its full path.
+    for (const std::string& folder : FoldersGetVolumeFolders()) {
+        const MString path = MStringFromPlatformText(folder.c_str());
+        if (IsDirectory(path))
+            GetFileListRecursed(true, false, path, path, false, list, nullptr);
+    }
+    list.Sort();
 }
 
 }  // namespace MFile

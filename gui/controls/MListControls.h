@@ -1,26 +1,19 @@
 #pragma once
-// List boxes, tree controls and menu bars as far as their XML definitions
-// need them: the controls hold their items (add, select, check, open) and
-// read them from "item" elements. Their painting, input and saved state come
-// with the lists subsystem.
+// Menu bars as far as their XML definitions need them: the bar holds its
+// entries and reads them from "item" elements. The list box is in
+// gui/lists/MListBox.h, the tree in gui/lists/MTreeControl.h.
 
 #include <cstdint>
 
 #include "core/MList.h"
 #include "gui/MControl.h"
+#include "gui/lists/MListBox.h"
+#include "gui/lists/MListItems.h"
+#include "gui/lists/MTreeControl.h"
 #include "values/MContent.h"
 
 class MMenu;
 class MXMLItem;
-
-// The flags byte of list and tree items.
-enum : uint8_t {
-    kListItemCheckMask = 3, // MCheckBoxState: off, on, grayed
-    kListItemEnabled = 4,
-    kListItemSelected = 8,
-    kTreeItemOpen = 16,
-    kListItemHasCheckBox = 32,
-};
 
 // The attributes every list box, menu and tree reads before its entries.
 struct MListBoxAttributes {
@@ -33,114 +26,6 @@ struct MListBoxAttributes {
     // Reads "multiselect", "selectonmove", "itemmovable", "columncount",
     // "columnwidth" and "computecolumncount", each only when present.
     void LoadFromXml(const MXMLItem& element);
-};
-
-// The check, enabled and selected attributes of list and tree items.
-void LoadListItemFlags(uint8_t& flags, const MXMLItem& element);
-
-class MListBoxItem : public MObject {
-public:
-    MListBoxItem();
-    // The content from the element, then "check", "hascheckbox", "enabled"
-    // and "selected", each only when present.
-    void LoadFromXml(const MXMLItem& element);
-    int32_t GetCheckState() const { return flags & kListItemCheckMask; }
-    bool IsEnabled() const { return (flags & kListItemEnabled) != 0; }
-    bool IsSelected() const { return (flags & kListItemSelected) != 0; }
-
-    uint8_t flags = kListItemEnabled | kListItemHasCheckBox;
-    MContent content;
-};
-
-// The list-box base over an item class.
-template <class Item>
-class MListBoxT : public MControl {
-public:
-    MListBoxT(MControl* parent, const MString& id) : MControl(parent, id) {}
-
-    // The common attributes, the list-box attributes and "selected".
-    void LoadListBoxAttributes(const MXMLItem& element);
-    // Appends an owned item under the window lock.
-    void AddItem(Item* item);
-    int32_t GetItemCount() const { return fItems.GetCount(); }
-    Item* GetItem(int32_t index) const { return fItems[index]; }
-    // Selects one item (the others are cleared); an index outside the list
-    // selects nothing.
-    void SetSelected(int32_t index, bool notify);
-    int32_t GetSelected() const { return fSelected; }
-    const MListBoxAttributes& GetAttributes() const { return fAttributes; }
-    bool HasCheckBoxes() const { return fCheckBoxes; }
-    void SetCheckBoxes(bool on) { fCheckBoxes = on; }
-
-protected:
-    MList<Item> fItems;
-    MListBoxAttributes fAttributes;
-    int32_t fSelected = -1;
-    bool fCheckBoxes = false;
-};
-
-class MListBox : public MListBoxT<MListBoxItem> {
-public:
-    MListBox(MControl* parent, const MString& id);
-    // The list-box attributes, the entries, then "selected" and "checkboxes".
-    void LoadFromXml(const MXMLItem& element) override;
-};
-
-class MTreeControlItem : public MObject {
-public:
-    MTreeControlItem();
-    // Reads the item and its nested items; the item marked selected last
-    // in document order (an item before its children), or null.
-    MTreeControlItem* LoadFromXml(const MXMLItem& element);
-    // Appends an owned child as the last one.
-    void AddChild(MTreeControlItem* child);
-    // Sets or clears the open flag of every item below this one.
-    void SetOpenBelow(bool open);
-    int32_t GetChildCount() const { return children.GetCount(); }
-    MTreeControlItem* GetChild(int32_t index) const { return children[index]; }
-    bool IsOpen() const { return (flags & kTreeItemOpen) != 0; }
-    int32_t GetCheckState() const { return flags & kListItemCheckMask; }
-    bool IsEnabled() const { return (flags & kListItemEnabled) != 0; }
-    bool IsSelected() const { return (flags & kListItemSelected) != 0; }
-
-    MTreeControlItem* parent = nullptr;
-    MTreeControlItem* next = nullptr;
-    MTreeControlItem* previous = nullptr;
-    int32_t depth = 0;
-    MList<MTreeControlItem> children;
-    uint8_t flags = kListItemEnabled | kTreeItemOpen | kListItemHasCheckBox;
-    MContent content;
-};
-
-template <class Item>
-class MTreeControlT : public MControl {
-public:
-    MTreeControlT(MControl* parent, const MString& id) : MControl(parent, id) {}
-    ~MTreeControlT() override { delete fRoot; }
-
-    // A new empty root item replaces the old one (deleted).
-    Item* AddRootItem();
-    Item* GetRoot() const { return fRoot; }
-    // Marks the item selected and the old one unselected.
-    void SetSelectedItem(Item* item, bool notify);
-    Item* GetSelectedItem() const { return fSelectedItem; }
-    bool IsShowingRoot() const { return fShowRoot; }
-    bool HasCheckBoxes() const { return fCheckBoxes; }
-
-protected:
-    Item* fRoot = nullptr;
-    Item* fSelectedItem = nullptr;
-    MListBoxAttributes fAttributes;
-    bool fShowRoot = false;
-    bool fCheckBoxes = false;
-};
-
-class MTreeControl : public MTreeControlT<MTreeControlItem> {
-public:
-    MTreeControl(MControl* parent, const MString& id);
-    // The tree attributes, the root item with its items, then "checkboxes",
-    // "showroot" and "open".
-    void LoadFromXml(const MXMLItem& element) override;
 };
 
 // A menu bar over a menu class: its entries show a content and open a

@@ -2,6 +2,7 @@
 
 #include <pwd.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 namespace {
@@ -74,4 +75,27 @@ void FoldersSetSystemRoot(const std::string& root)
 const std::string& FoldersGetSystemRoot()
 {
     return SystemRoot();
+}
+
+std::vector<std::string> FoldersGetVolumeFolders()
+{
+    std::string user;
+    const char* name = getenv("USER");
+    if (name && name[0] && !strchr(name, '/')) {
+        user = name;
+    } else {
+        struct passwd entry;
+        struct passwd* found = nullptr;
+        char buffer[4096];
+        if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name &&
+            found->pw_name[0] && !strchr(found->pw_name, '/'))
+            user = found->pw_name;
+    }
+    std::vector<std::string> folders;
+    if (!user.empty()) {
+        folders.push_back(FoldersGetSystemFolder(("/media/" + user).c_str()));
+        folders.push_back(FoldersGetSystemFolder(("/run/media/" + user).c_str()));
+    }
+    folders.push_back(FoldersGetSystemFolder("/mnt"));
+    return folders;
 }

@@ -1,7 +1,8 @@
-// Stands in for the macOS folder locations (FSFindFolder, "/Library/Application Support", "~/Library/Application Support", "~/Documents" and the other fixed folders): the Linux user's home and XDG data folder and a machine-wide data folder; leaves out volumes, folder domains and creating folders.
+// Stands in for the macOS folder locations (FSFindFolder, "/Library/Application Support", "~/Library/Application Support", "~/Documents" and the other fixed folders): the Linux user's home and XDG data folder, a machine-wide data folder and the mount folders that stand for "/Volumes"; leaves out folder domains and creating folders.
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The user's home folder: $HOME when it is an absolute path, else the
 // password database's entry for the user; "/" when neither is known.
@@ -24,3 +25,9 @@ std::string FoldersGetSystemFolder(const char* absolutePath);
 // made outside it. Not for concurrent use with the queries above.
 void FoldersSetSystemRoot(const std::string& root);
 const std::string& FoldersGetSystemRoot();
+
+// The folders whose sub-folders are the mounted volumes: /media/<user>,
+// /run/media/<user> and /mnt, each under the system root; the user is $USER,
+// else the password database's name (the two per-user folders are left out
+// when neither is known).
+std::vector<std::string> FoldersGetVolumeFolders();

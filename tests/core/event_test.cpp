@@ -633,3 +633,56 @@ TEST_F(EventTest, GlobalProcessorIsOneObject)
 }
 
 } // namespace
+
+namespace {
+
+// Queued calls that name something about to go: the matching ones leave the
+// event and their processor, the others keep their order.
+TEST_F(EventFixture, DropQueuedIfTakesOnlyTheMatchingCalls)
+{
+    struct Case {
+        const char* what;
+        const char* drop;
+        std::vector<std::string> delivered;
+    };
+    const Case cases[] = {
+        {"the oldest", "a1", {"t2:b1", "t:a2", "t:a3"}},
+        {"one in the middle", "a2", {"t:a1", "t2:b1", "t:a3"}},
+        {"the newest", "a3", {"t:a1", "t2:b1", "t:a2"}},
+        {"none", "zz", {"t:a1", "t2:b1", "t:a2", "t:a3"}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        Listener target(&log, "t");
+        MOnNotifyEvent a, b;
+        a.AddHandler(&target, &Listener::OnNotify);
+        b.AddHandler(&target, &Listener::OnNotifySecond);
+        const std::string drop = c.drop;
+        a.Post(&processor, From("a1"));
+        b.Post(&processor, From("b1"));
+        a.Post(&processor, From("a2"));
+        a.Post(&processor, From("a3"));
+        a.DropQueuedIf([&drop](const MOnNotifyParams& p) { return static_cast<const char*>(p.sender) == drop; });
+        EXPECT_EQ(processor.GetPendingCount(), int32_t(c.delivered.size())) << c.what;
+        processor.ProcessEvents();
+        EXPECT_EQ(log, c.delivered) << c.what;
+        EXPECT_EQ(a.GetQueuedCount(), 0) << c.what;
+    }
+}
+
+TEST_F(EventTest, DropQueuedIfKeepsEachProcessorsCalls)
+{
+    MEventProcessor second;
+    event.Post(&processor, From("p1"));
+    event.Post(&second, From("s1"));
+    event.Post(&processor, From("p2"));
+    event.Post(&second, From("s2"));
+    event.DropQueuedIf([](const MOnNotifyParams& p) { return std::string(static_cast<const char*>(p.sender)) == "s1"; });
+    EXPECT_EQ(second.GetPendingCount(), 1);
+    EXPECT_EQ(processor.GetPendingCount(), 2);
+    second.ProcessEvents();
+    processor.ProcessEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{"t:s2", "t:p1", "t:p2"}));
+}
+
+}  // namespace

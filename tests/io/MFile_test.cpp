@@ -5,6 +5,7 @@
 #include "io/MFile.h"
 #include "io/MFileStream.h"
 #include "platform/files/Files.h"
+#include "platform/folders/Folders.h"
 
 #include <cstring>
 #include <ctime>
@@ -205,14 +206,39 @@ TEST_F(FileListTest, ANameThatNormalisingWouldChangeIsNotListed)
     EXPECT_EQ(list.GetCount(), 5);
 }
 
-TEST_F(FileListTest, VolumesOfAnotherSystemGiveNothingHere)
+// The volumes are the folders inside /media/$USER, /run/media/$USER and /mnt
+// under the system root: files, links and the mount folders themselves are
+// not volumes, and the full paths from all three sort together ignoring case.
+TEST_F(FileListTest, VolumesAreTheFoldersInsideTheMountFolders)
 {
+    const char* savedUser = getenv("USER");
+    const std::string user = savedUser ? savedUser : "";
+    setenv("USER", "tester", 1);
+    for (const char* folder : {"sys", "sys/media", "sys/media/tester", "sys/media/other", "sys/media/other/nope",
+                               "sys/run", "sys/run/media", "sys/run/media/tester", "sys/mnt", "sys/media/tester/usb",
+                               "sys/run/media/tester/Backup", "sys/mnt/data", "sys/mnt/.hidden"})
+        MakeFolder(folder);
+    WriteFile("sys/mnt/file", "x");
+    MakeLink("sys/mnt/link", Path("sys/mnt/data"));
+    FoldersSetSystemRoot(Path("sys"));
     MStringList list;
     MFile::GetVolumeList(list);
-    struct stat status;
-    if (lstat("/Volumes", &status) != 0) {
-        EXPECT_EQ(list.GetCount(), 0);
-    }
+    FoldersSetSystemRoot(std::string());
+    if (savedUser)
+        setenv("USER", user.c_str(), 1);
+    else
+        unsetenv("USER");
+    EXPECT_EQ(Strings(list), (std::vector<std::string>{Path("sys/media/tester/usb"), Path("sys/mnt/.hidden"),
+                                                      Path("sys/mnt/data"), Path("sys/run/media/tester/Backup")}));
+}
+
+TEST_F(FileListTest, NoMountFoldersGiveNoVolumes)
+{
+    FoldersSetSystemRoot(Path("empty"));
+    MStringList list;
+    MFile::GetVolumeList(list);
+    FoldersSetSystemRoot(std::string());
+    EXPECT_EQ(list.GetCount(), 0);
 }
 
 // ---- Deleting ---------------------------------------------------------------------

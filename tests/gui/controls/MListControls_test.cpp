@@ -64,12 +64,14 @@ TEST(ListBoxDefinition, ListAttributesAfterTheEntries)
                                       "<item text=\"a\"/><other/><item text=\"b\"/></listbox>");
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->GetItemCount(), 2);
-    EXPECT_EQ(list->GetSelected(), 1);
-    EXPECT_FALSE(list->GetItem(0)->IsSelected());
-    EXPECT_TRUE(list->GetItem(1)->IsSelected());
-    EXPECT_TRUE(list->HasCheckBoxes());
-    EXPECT_TRUE(list->GetAttributes().multiSelect);
-    EXPECT_EQ(list->GetAttributes().columnCount, 3);
+    // "selected" names the current item; in multiple selection the first
+    // item added became selected, since a multiple selection is never empty.
+    EXPECT_EQ(list->GetCurrentIndex(), 1);
+    EXPECT_TRUE(list->GetItem(0)->IsSelected());
+    EXPECT_FALSE(list->GetItem(1)->IsSelected());
+    EXPECT_TRUE(list->HasItemChecks());
+    EXPECT_TRUE(list->IsMultiSelect());
+    EXPECT_EQ(list->GetColumnCount(), 3);
 }
 
 TEST(ListBoxDefinition, ASelectionOutsideTheListSelectsNothing)
@@ -77,7 +79,7 @@ TEST(ListBoxDefinition, ASelectionOutsideTheListSelectsNothing)
     ListDefinition d;
     MListBox* list = d.Load<MListBox>("<listbox selected=\"5\"><item/></listbox>");
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->GetSelected(), -1);
+    EXPECT_EQ(list->GetCurrentIndex(), 0);
     EXPECT_FALSE(list->GetItem(0)->IsSelected());
 }
 
@@ -104,11 +106,12 @@ TEST(TreeControlDefinition, ItemsNestUnderTheRootWithLinksAndDepths)
     EXPECT_EQ(a->previous, nullptr);
     EXPECT_EQ(b->parent, root);
     ASSERT_EQ(a->GetChildCount(), 2);
-    EXPECT_EQ(a->GetChild(1)->depth, 2);
+    EXPECT_EQ(a->GetChild(1)->level, 2);
     EXPECT_TRUE(a->IsOpen());
     EXPECT_FALSE(b->IsOpen());
     EXPECT_EQ(tree->GetSelectedItem(), a->GetChild(1));
-    EXPECT_TRUE(a->GetChild(1)->IsSelected());
+    // The tree keeps its selection itself: no item carries the mark.
+    EXPECT_EQ(a->GetChild(1)->flags & kListItemSelected, 0);
 }
 
 TEST(TreeControlDefinition, TheTreeOpenAttributeOverridesTheItems)
@@ -139,7 +142,7 @@ TEST(TreeControlDefinition, TheLastSelectedItemInDocumentOrderWins)
     ASSERT_NE(tree, nullptr);
     ASSERT_NE(tree->GetSelectedItem(), nullptr);
     EXPECT_EQ(gui_test::Utf8(tree->GetSelectedItem()->content.GetText()), "y");
-    EXPECT_FALSE(tree->GetRoot()->GetChild(0)->IsSelected());
+    EXPECT_EQ(tree->GetRoot()->GetChild(0)->flags & kListItemSelected, 0);
 }
 
 TEST(TreeControlDefinition, ATreeWithoutItemsHasAnEmptyRoot)

@@ -1,0 +1,255 @@
+#include "gui/lists/MFileListBox.h"
+
+#include "core/MException.h"
+#include "core/MPath.h"
+#include "core/MStringFormatter.h"
+#include "core/MStringList.h"
+#include "core/MSynchronizationObject.h"
+#include "core/MTranslate.h"
+#include "gui/MLayouts.h"
+#include "gui/controls/MButton.h"
+#include "gui/lists/MBrowserPrompts.h"
+#include "gui/lists/MDirectoryIcons.h"
+#include "gui/lists/MListBoxTImpl.h"
+#include "io/MFile.h"
+#include "values/MGUIEnumerations.h"
+
+MFileListBoxItem::MFileListBoxItem(const MString& directory, bool iconsForFiles, const MString& name,
+                                   const MString& displayName, bool isDirectory)
+    : name(name), displayName(displayName), isDirectory(isDirectory)
+{
+    flags = kListItemEnabled | kListItemHasCheckBox;
+    if (isDirectory || iconsForFiles)
+        MGetDirectoryIcon(JoinPath(directory, name), icon);
+}
+
+MContent MFileListBoxItem::GetItemContent() const
+{
+    MContent content(displayName);
+    content.SetTextLayoutFlags(MContentData::LayoutVerticallyCentred | MContentData::LayoutSingleLine);
+    if (!icon.IsEmpty()) {
+        // Drawn from the item's own bitmap, which lives as long as the row.
+        MContentData& data = content.Edit();
+        data.SetBitmap(const_cast<MBitmap*>(&icon));
+        data.alignment = 1; // "left,center"
+    } else if (isDirectory) {
+        content.Edit().SetIcon(MStdIcon::EnumFromName("directory"));
+    }
+    return content;
+}
+
+template class MListBoxT<MList<MFileListBoxItem, MItemType::Owned>>;
+
+MString MSingleFilterExtension(const MFileTypeList* filter)
+{
+    if (!filter)
+        return MString();
+    MString single;
+    for (const MFileType* type : *filter) {
+        if (!type)
+            continue;
+        for (const MString& extension : type->extensions) {
+            if (single.IsEmpty())
+                single = extension;
+            else if (MString::CompareNoCase(single, extension) != 0)
+                return MString();
+        }
+    }
+    return single;
+}
+
+MFileListBox::MFileListBox(MControl* parent, const MString& id, bool showDirectories, bool showIcons)
+    : MListBoxT<MList<MFileListBoxItem, MItemType::Owned>>(parent, id), fShowDirectories(showDirectories),
+      fShowIcons(showIcons)
+{
+    if (!fItems)
+        fItems = new MList<MFileListBoxItem, MItemType::Owned>();
+    if (showIcons && GetItemHeightSetting() < 18)
+        SetItemHeight(18);
+}
+
+MFileListBox::~MFileListBox() = default;
+
+MString MFileListBox::GetDisplayName(const Item* item)
+{
+    if (!item->isDirectory && !MSingleFilterExtension(fFilter).IsEmpty())
+        return MFile::GetFileNameWithoutExtension(item->name);
+    return item->name;
+}
+
+void MFileListBox::SortItems()
+{
+    if (!fItems)
+        return;
+    fItems->QuickSort([](const Item* a, const Item* b) {
+        if (a->isDirectory != b->isDirectory)
+            return a->isDirectory ? 1 : -1;
+        const int64_t order = MString::CompareNoCase(a->displayName, b->displayName);
+        return (order > 0) - (order < 0);
+    });
+}
+
+void MFileListBox::SetDirectory(const MString& path, const MFileTypeList* filter)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    fDirectory = path;
+    fFilter = filter;
+    ClearItems();
+    const bool single = !MSingleFilterExtension(filter).IsEmpty();
+    MFile::DirectoryIterator iterator;
+    MFile::DirectoryEntry entry;
+    if (fShowDirectories) {
+        MStringList names;
+        iterator.Open(path, true, false, nullptr);
+        while (iterator.Next(entry))
+            if (entry.name.IsEmpty() || entry.name[0] != u'.')
+                names.Add(entry.name);
+        iterator.Close();
+        names.Sort();
+        for (const MString& name : names)
+            AddItem(new Item(path, fShowIcons, name, name, true));
+    }
+    iterator.Open(path, false, true, filter);
+    while (iterator.Next(entry)) {
+        const MString shown = single ? MFile::GetFileNameWithoutExtension(entry.name) : entry.name;
+        AddItem(new Item(path, fShowIcons, entry.name, shown, false));
+    }
+    SortItems();
+    Actualise();
+}
+
+MFileListBox::Item* MFileListBox::GetSelectedItem()
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
+    return IsValidIndex(GetCurrentIndex()) ? GetItem(GetCurrentIndex()) : nullptr;
+}
+
+MString MFileListBox::GetSelectedFileName()
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
+    const Item* item = GetSelectedItem();
+    return item && !item->isDirectory ? item->name : MString();
+}
+
+MString MFileListBox::GetSelectedFilePath()
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
+    const MString name = GetSelectedFileName();
+    return name.IsEmpty() ? MString() : JoinPath(fDirectory, name);
+}
+
+MString MFileListBox::GetSelectedDisplayName()
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
+    const Item* item = GetSelectedItem();
+    return item ? item->displayName : MString();
+}
+
+int32_t MFileListBox::FindItemIndex(const MString& name)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
+    const int32_t count = fItems ? fItems->GetCount() : 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (MString::CompareNoCase((*fItems)[i]->name, name) == 0)
+            return i;
+    return -1;
+}
+
+void MFileListBox::SelectByName(const MString& name, bool notify)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    const int32_t index = FindItemIndex(name);
+    if (index >= 0)
+        SetSelected(index, notify);
+}
+
+void MFileListBox::CreateButtons(MLayout* layout, bool flat)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    if (!layout)
+        layout = new MLayoutBottom(this);
+    struct Command {
+        const char* id;
+        const char* text;
+        void (MFileListBox::*handler)(MOnClickParams*);
+    };
+    const Command commands[] = {
+        {"rename", "Rename", &MFileListBox::OnRenameFile},
+        {"delete", "Delete", &MFileListBox::OnDeleteFile},
+    };
+    for (const Command& command : commands) {
+        MContent content(MTranslateMessage(command.text));
+        content.SetTextLayoutFlags(MContentData::LayoutVerticallyCentred | MContentData::LayoutSingleLine);
+        MButton* button = new MButton(this, command.id, content);
+        button->SetShowBackground(!flat);
+        button->ApplyStyleDefaults();
+        button->SetFlag(MControlFlag::TabStop, false);
+        layout->AddControl(button);
+        button->OnClick.AddHandler(this, command.handler);
+    }
+}
+
+void MFileListBox::OnRenameFile(MOnClickParams*)
+{
+    MEntryPoint("MFileListBox::OnRenameFile", [&] {
+        // A directory entry or no selection has no file to rename.
+        const MString path = GetSelectedFilePath();
+        if (path.IsEmpty())
+            return;
+        const MString shown = GetSelectedDisplayName();
+        const char* prompt = MFile::IsDirectory(path) ? "Rename directory \"{0}\" to" : "Rename file \"{0}\" to";
+        MString name = shown;
+        if (!MAskEntryName(MStringFormatter::Format(MTranslateMessage(prompt), shown), name, this))
+            return;
+        name = MTrimEntryName(name);
+        if (!MAcceptEntryName(name, MEntryNameUse::Rename, this))
+            return;
+        const MString extension = MSingleFilterExtension(fFilter);
+        if (!extension.IsEmpty())
+            name = name + MString(".") + extension;
+        try {
+            MFile::Rename(path, JoinPath(MFile::GetDirectory(path), name));
+            MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+            const int32_t index = FindItemIndex(MFile::GetFileName(path));
+            if (index < 0)
+                return;
+            Item* item = GetItem(index);
+            item->name = name;
+            item->displayName = GetDisplayName(item);
+            SortItems();
+            SelectByName(name, false);
+            Actualise();
+        } catch (const MException& exception) {
+            MShowBrowserError(exception.GetMessage(), this);
+        }
+    });
+}
+
+void MFileListBox::OnDeleteFile(MOnClickParams*)
+{
+    MEntryPoint("MFileListBox::OnDeleteFile", [&] {
+        const MString path = GetSelectedFilePath();
+        if (path.IsEmpty())
+            return;
+        const char* question = MFile::IsDirectory(path)
+                                   ? "Are you sure you want to delete directory \"{0}\" and all subdirectories?"
+                                   : "Are you sure you want to delete file \"{0}\"?";
+        if (!MAskBrowserQuestion(MStringFormatter::Format(MTranslateMessage(question), GetSelectedDisplayName()),
+                                 this))
+            return;
+        try {
+            MFile::DeleteFile(path);
+            MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+            const int32_t index = FindItemIndex(MFile::GetFileName(path));
+            if (index >= 0)
+                RemoveItemAt(index);
+        } catch (const MException& exception) {
+            MShowBrowserError(exception.GetMessage(), this);
+        }
+    });
+}
+
+MControl* MMakeFileListBox(MControl* parent)
+{
+    return new MFileListBox(parent, MString(), false, true);
+}

@@ -1,0 +1,376 @@
+// The directory tree over mkdtemp fixtures: paths and selection, the
+// Create/Rename/Delete commands answered by a scripted user (and the names
+// and folders they refuse), closing and deleting under a scrolled tree,
+// the recursive open, the folder buttons, the volumes and the saved state.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/MEvent.h"
+#include "core/MPath.h"
+#include "gui/MMenu.h"
+#include "gui/lists/MDirectoryTreeControl.h"
+#include "io/MXMLItem.h"
+#include "tests/gui/lists/BrowserTestSupport.h"
+#include "tests/support/gui/PaintedControls.h"
+#include "tests/support/gui/TestWindows.h"
+
+namespace {
+
+using directory_test::ScriptedAnswers;
+using directory_test::ToUTF8;
+
+class SelectionCounter : public MEventTarget {
+public:
+    void Count(MOnNotifyParams*) { ++count; }
+    int count = 0;
+};
+
+std::string NodeName(const MDirectoryTreeDynamic* node)
+{
+    return node ? ToUTF8(node->name) : std::string("(none)");
+}
+
+class DirectoryTreeTest : public directory_test::DirectoryFixture {
+protected:
+    // A shown window with a tree rooted at the fixture's "root" folder,
+    // 200 x rows of 10 pixels.
+    MDirectoryTreeControl* MakeTree(const std::string& rootFolder = "root", int32_t height = 60,
+                                    bool settings = false)
+    {
+        windows.emplace();
+        setenv("HOME", Path("home").c_str(), 1);
+        windows->style.metrics[10] = 10;
+        window = std::make_unique<MControl>(nullptr, "window");
+        tree = new MDirectoryTreeControl(window.get(), "tree", At(rootFolder), false, settings);
+        gui_test::PlaceFixed(tree, {0, 0}, {200, height});
+        window->InitAsWindow(nullptr, "", 0, {0, 0}, {220, height}, false);
+        window->Show();
+        tree->OnSelectionChange.AddHandler(&selection, &SelectionCounter::Count);
+        tree->Actualise();
+        return tree;
+    }
+    void TearDown() override
+    {
+        window.reset();
+        windows.reset();
+        DirectoryFixture::TearDown();
+    }
+    void Deliver() { MGetGlobalEventProcessor()->ProcessEvents(); }
+    std::vector<std::string> Rows()
+    {
+        std::vector<std::string> rows;
+        for (MDirectoryTreeDynamic* node = tree->GetFirstItem(); node; node = tree->GetNextVisibleItem(node))
+            rows.push_back(NodeName(node));
+        return rows;
+    }
+
+    std::optional<gui_test::TestWindows> windows;
+    std::unique_ptr<MControl> window;
+    MDirectoryTreeControl* tree = nullptr;
+    SelectionCounter selection;
+};
+
+TEST_F(DirectoryTreeTest, PathsSelectTheNearestNodeIgnoringCase)
+{
+    for (const char* folder : {"root", "root/Music", "root/Music/Live", "root/Docs"})
+        MakeFolder(folder);
+    MakeTree();
+    struct Case {
+        const char* relative;
+        const char* selected;
+        const char* full; // below the fixture
+    };
+    const Case cases[] = {
+        {"music/LIVE", "Live", "root/Music/Live"}, {"Music/Gone/x", "Music", "root/Music"},
+        {"", "(root)", "root"},                    {"../outside", "(root)", "root"},
+        {"Nothing", "(root)", "root"},
+    };
+    for (const Case& c : cases) {
+        tree->SelectPath(directory_test::FromUTF8(c.relative), false);
+        MDirectoryTreeDynamic* node = tree->GetSelectedItem();
+        ASSERT_NE(node, nullptr) << c.relative;
+        EXPECT_EQ(node->parent ? NodeName(node) : "(root)", c.selected) << c.relative;
+        EXPECT_EQ(ToUTF8(tree->GetPath(node)), Path(c.full)) << c.relative;
+    }
+    EXPECT_EQ(tree->FindItemByPath(MString("Music/Gone"), false), nullptr);
+    tree->SelectFullPath(At("root/Docs"), false);
+    EXPECT_EQ(NodeName(tree->GetSelectedItem()), "Docs");
+    tree->SelectFullPath(At("home"), false);
+    EXPECT_EQ(tree->GetSelectedItem(), tree->GetRootItem()) << "outside the root";
+    EXPECT_EQ(ToUTF8(tree->GetRelativePath(tree->FindItemByPath(MString("Music/Live"), false))), "Music/Live");
+    EXPECT_EQ(ToUTF8(tree->GetPath(nullptr)), Path("root"));
+}
+
+TEST_F(DirectoryTreeTest, TheRootRowShowsTheCaptionNotThePath)
+{
+    MakeFolder("root");
+    MakeTree();
+    EXPECT_EQ(ToUTF8(tree->GetItemContent(tree->GetRootItem()).GetText()), "Root");
+    tree->SetRootPath(At("root"), false, true);
+    EXPECT_EQ(ToUTF8(tree->GetItemContent(tree->GetRootItem()).GetText()), Path("root"));
+    tree->SetRootPath(MString("/"), false, true);
+    EXPECT_EQ(ToUTF8(tree->GetItemContent(tree->GetRootItem()).GetText()), "Root");
+}
+
+struct CommandCase {
+    const char* what;
+    const char* select; // relative path selected first; null: nothing selected
+    int command;        // 0 create, 1 rename, 2 delete
+    std::vector<ScriptedAnswers::Answer> answers;
+    std::vector<std::string> answered;
+    std::vector<std::string> present, absent; // below the fixture afterwards
+    const char* selectedAfter;                 // null: not checked
+};
+
+TEST_F(DirectoryTreeTest, CommandsAskThenActAndRefuseNamesThatLeaveTheFolder)
+{
+    const CommandCase cases[] = {
+        {"create", "a", 0, {ScriptedAnswers::Text("new")}, {"text"}, {"root/a/new"}, {}, "new"},
+        {"create levels", "", 0, {ScriptedAnswers::Text(" x/y ")}, {"text"}, {"root/x/y"}, {}, "y"},
+        {"create blanks", "a", 0, {ScriptedAnswers::Text("   ")}, {"text"}, {"root/a"}, {}, "a"},
+        {"create up", "a", 0, {ScriptedAnswers::Text("../../escape"), ScriptedAnswers::Close(MModalValue::Cancel)},
+         {"text", "window"}, {}, {"escape", "root/escape"}, "a"},
+        {"create dot", "a", 0, {ScriptedAnswers::Text("p/./q"), ScriptedAnswers::Close(MModalValue::Cancel)},
+         {"text", "window"}, {}, {"root/a/p"}, "a"},
+        {"create cancelled", "a", 0, {ScriptedAnswers::Close(MModalValue::Cancel)}, {"text"}, {}, {}, "a"},
+        {"rename", "a", 1, {ScriptedAnswers::Text("b")}, {"text"}, {"root/b/inner"}, {"root/a"}, "b"},
+        {"rename empty", "a", 1, {ScriptedAnswers::Text(" "), ScriptedAnswers::Close(MModalValue::Cancel)},
+         {"text", "window"}, {"root/a"}, {}, "a"},
+        {"rename slash", "a", 1, {ScriptedAnswers::Text("c/d"), ScriptedAnswers::Close(MModalValue::Cancel)},
+         {"text", "window"}, {"root/a"}, {"root/c"}, "a"},
+        {"rename up", "a", 1, {ScriptedAnswers::Text(".."), ScriptedAnswers::Close(MModalValue::Cancel)},
+         {"text", "window"}, {"root/a"}, {}, "a"},
+        {"rename root", "", 1, {}, {}, {"root"}, {}, nullptr},
+        {"rename nothing", nullptr, 1, {}, {}, {"root/a"}, {}, nullptr},
+        {"delete", "a", 2, {ScriptedAnswers::Close(MModalValue::Yes)}, {"window"}, {"sentinel/keep"}, {"root/a"},
+         nullptr},
+        {"delete no", "a", 2, {ScriptedAnswers::Close(MModalValue::No)}, {"window"}, {"root/a/inner"}, {}, "a"},
+        {"delete root", "", 2, {}, {}, {"root/a"}, {}, nullptr},
+        {"delete nothing", nullptr, 2, {}, {}, {"root/a"}, {}, nullptr},
+    };
+    for (const CommandCase& c : cases) {
+        std::filesystem::remove_all(Path("root"));
+        std::filesystem::remove_all(Path("sentinel"));
+        for (const char* folder : {"root", "root/a", "root/a/inner", "root/z", "sentinel"})
+            MakeFolder(folder);
+        WriteFile("sentinel/keep");
+        ASSERT_EQ(symlink(Path("sentinel").c_str(), Path("root/a/link").c_str()), 0);
+        MakeTree();
+        if (c.select)
+            tree->SelectPath(directory_test::FromUTF8(c.select), false);
+        else
+            tree->SetSelectedItem(nullptr, false);
+        if (MDirectoryTreeDynamic* a = tree->FindItemByPath(MString("a"), false))
+            tree->SetOpenPath(a, true, true);
+        ScriptedAnswers answers(c.answers);
+        switch (c.command) {
+        case 0: tree->OnCreateDirectory(nullptr); break;
+        case 1: tree->OnRenameDirectory(nullptr); break;
+        default: tree->OnDeleteDirectory(nullptr); break;
+        }
+        EXPECT_EQ(answers.GetAnswered(), c.answered) << c.what;
+        for (const std::string& path : c.present)
+            EXPECT_TRUE(Exists(path)) << c.what << ": " << path;
+        for (const std::string& path : c.absent)
+            EXPECT_FALSE(Exists(path)) << c.what << ": " << path;
+        if (c.selectedAfter) {
+            EXPECT_EQ(NodeName(tree->GetSelectedItem()), c.selectedAfter) << c.what;
+        }
+        window.reset();
+        windows.reset();
+    }
+}
+
+TEST_F(DirectoryTreeTest, RenamingKeepsTheNodeOpenWithItsChildren)
+{
+    for (const char* folder : {"root", "root/a", "root/a/inner"})
+        MakeFolder(folder);
+    MakeTree();
+    tree->SelectPath(MString("a"), false);
+    MDirectoryTreeDynamic* a = tree->GetSelectedItem();
+    tree->ToggleOpen(a);
+    ScriptedAnswers answers({ScriptedAnswers::Text("renamed")});
+    tree->OnRenameDirectory(nullptr);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{Path("root"), "renamed", "inner"}));
+    EXPECT_EQ(ToUTF8(tree->GetPath(a->children[0])), Path("root/renamed/inner"));
+}
+
+TEST_F(DirectoryTreeTest, DeleteNeverRemovesTheHomeFolder)
+{
+    MakeFolder("home/keep");
+    MakeTree("", 60);
+    tree->SelectPath(MString("home"), false);
+    ASSERT_EQ(NodeName(tree->GetSelectedItem()), "home");
+    ScriptedAnswers answers({ScriptedAnswers::Close(MModalValue::Cancel), ScriptedAnswers::Close(MModalValue::Yes)});
+    tree->OnDeleteDirectory(nullptr);
+    EXPECT_EQ(answers.GetAnswered(), std::vector<std::string>{"window"}) << "the error box, no question";
+    EXPECT_TRUE(Exists("home/keep"));
+}
+
+TEST_F(DirectoryTreeTest, DeletingTheSelectionSelectsItsNeighbourAndTellsOnce)
+{
+    struct Case {
+        const char* doomed;
+        const char* selectedAfter;
+    };
+    // 15.143: the previous sibling of a leaf, else the parent.
+    const Case cases[] = {{"b", "a"}, {"a", "(root)"}, {"c/deep", "c"}};
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(Path("root"));
+        for (const char* folder : {"root", "root/a", "root/b", "root/c", "root/c/deep"})
+            MakeFolder(folder);
+        MakeTree();
+        tree->SelectPath(directory_test::FromUTF8(c.doomed), false);
+        Deliver();
+        const int before = selection.count;
+        ScriptedAnswers answers({ScriptedAnswers::Close(MModalValue::Yes)});
+        tree->OnDeleteDirectory(nullptr);
+        Deliver();
+        MDirectoryTreeDynamic* now = tree->GetSelectedItem();
+        EXPECT_EQ(now && now->parent ? NodeName(now) : "(root)", c.selectedAfter) << c.doomed;
+        EXPECT_EQ(selection.count - before, 1) << c.doomed;
+        EXPECT_FALSE(Exists(std::string("root/") + c.doomed)) << c.doomed;
+        window.reset();
+        windows.reset();
+    }
+}
+
+TEST_F(DirectoryTreeTest, ClosingAndDeletingUnderAScrolledTreeKeepPointersLive)
+{
+    MakeFolder("root");
+    for (int i = 0; i < 12; ++i) {
+        const std::string folder = "root/f" + std::to_string(10 + i);
+        MakeFolder(folder);
+        MakeFolder(folder + "/sub");
+        MakeFolder(folder + "/sub/leaf");
+    }
+    MakeTree("root", 40);
+    tree->SetOpenRecursive(nullptr, true, true);
+    tree->SelectPath(MString("f20/sub/leaf"), false);
+    tree->EnsureVisible(tree->GetSelectedItem());
+    MDirectoryTreeDynamic* f20 = tree->FindItemByPath(MString("f20"), false);
+    tree->SetFirstVisibleItem(f20->children[0]);
+    // Queued item events that name nodes about to go are dropped.
+    tree->ToggleCheck(tree->GetSelectedItem());
+    tree->ToggleOpen(f20);
+    EXPECT_EQ(tree->GetSelectedItem(), f20);
+    EXPECT_EQ(tree->GetFirstVisibleItem(), f20);
+    Deliver();
+    // Reload, close everything and delete while scrolled.
+    tree->SelectPath(MString("f21/sub/leaf"), false);
+    tree->SetFirstVisibleItem(tree->GetSelectedItem());
+    tree->SetOpenRecursive(nullptr, false, true);
+    EXPECT_EQ(NodeName(tree->GetSelectedItem()), "f21");
+    tree->Paint(nullptr);
+    tree->SelectPath(MString("f19/sub"), false);
+    tree->SetFirstVisibleItem(tree->GetSelectedItem());
+    tree->RemoveItem(tree->FindItemByPath(MString("f19"), false), true);
+    EXPECT_EQ(tree->GetSelectedItem(), tree->GetRootItem()) << "f19 had children: its parent";
+    tree->SelectPath(MString("f18/sub/leaf"), false);
+    tree->ReloadItem(tree->FindItemByPath(MString("f18"), false));
+    EXPECT_EQ(NodeName(tree->GetSelectedItem()), "f18");
+    EXPECT_EQ(Rows().size(), 12u);
+    Deliver();
+}
+
+TEST_F(DirectoryTreeTest, TheRecursiveCloseListsNothingAndTheOpenEntersEachFolderOnce)
+{
+    for (const char* folder : {"root", "root/a", "root/a/b"})
+        MakeFolder(folder);
+    MakeTree();
+    MDirectoryTreeDynamic* root = tree->GetRootItem();
+    root->SetOpen(false);
+    tree->SetOpenRecursive(nullptr, false, true);
+    EXPECT_EQ(root->loadState & MDirectoryTreeDynamic::kChildrenLoaded, 0) << "closing listed the root";
+    // A second way into the root's own folder: reached again, not entered.
+    root->EnsureLoaded();
+    auto again = std::make_unique<MDirectoryTreeDynamic>(At("root"), false, MString("."), false, false);
+    MDirectoryTreeDynamic* loop = again.get();
+    root->AppendChild(std::move(again));
+    tree->SetOpenRecursive(nullptr, true, true);
+    EXPECT_TRUE(loop->IsOpen());
+    EXPECT_EQ(loop->loadState & MDirectoryTreeDynamic::kChildrenLoaded, 0);
+    MDirectoryTreeDynamic* a = root->children[0];
+    EXPECT_TRUE(a->IsOpen());
+    ASSERT_EQ(a->children.GetCount(), 1);
+    EXPECT_TRUE(a->children[0]->IsOpen());
+}
+
+TEST_F(DirectoryTreeTest, FolderButtonsOnlyForTheFileSystemRoot)
+{
+    MakeFolder("root");
+    MakeTree();
+    tree->CreateButtons(nullptr, false);
+    std::vector<std::string> ids;
+    for (int32_t i = 0; i < tree->GetChildCount(); ++i)
+        ids.push_back(ToUTF8(tree->GetChild(i)->GetId()));
+    EXPECT_EQ(std::vector<std::string>(ids.end() - 3, ids.end()), (std::vector<std::string>{"create", "rename", "delete"}));
+    const size_t withoutFolders = ids.size();
+    window.reset();
+    windows.reset();
+    windows.emplace();
+    setenv("HOME", Path("home").c_str(), 1);
+    window = std::make_unique<MControl>(nullptr, "window");
+    tree = new MDirectoryTreeControl(window.get(), "tree", MString("/"), false, false);
+    tree->CreateButtons(nullptr, true);
+    ids.clear();
+    for (int32_t i = 0; i < tree->GetChildCount(); ++i)
+        ids.push_back(ToUTF8(tree->GetChild(i)->GetId()));
+    EXPECT_EQ(ids.size(), withoutFolders + 9);
+    EXPECT_EQ(std::vector<std::string>(ids.end() - 9, ids.end()),
+              (std::vector<std::string>{"Root", "Home", "Documents", "Desktop", "Downloads", "MyMusic", "MyVideo",
+                                        "MyPictures", "Drives"}));
+    EXPECT_EQ(ToUTF8(tree->GetFolderPaths()[0]), "/");
+    EXPECT_EQ(ToUTF8(tree->GetFolderPaths()[1]), Path("home"));
+}
+
+TEST_F(DirectoryTreeTest, TheDrivesMenuListsTheVolumesAndChoosingOneMakesItTheRoot)
+{
+    MakeFolder("root");
+    MakeTree();
+    tree->OnDrivesButton(nullptr);
+    EXPECT_EQ(tree->GetDrivesMenu(), nullptr) << "no volume, no menu";
+    for (const char* folder : {"system/mnt", "system/mnt/usb", "system/mnt/disk"})
+        MakeFolder(folder);
+    tree->OnDrivesButton(nullptr);
+    ASSERT_NE(tree->GetDrivesMenu(), nullptr);
+    ASSERT_EQ(tree->GetVolumePaths().GetCount(), 2);
+    EXPECT_EQ(ToUTF8(tree->GetVolumePaths()[0]), Path("system/mnt/disk"));
+    tree->GetDrivesMenu()->Close(MModalValue::Cancel);
+    Deliver();
+    EXPECT_EQ(ToUTF8(tree->GetRootPath()), Path("root")) << "closing without a choice keeps the root";
+    tree->OnDrivesButton(nullptr);
+    ASSERT_TRUE(tree->GetDrivesMenu()->Choose(1));
+    Deliver();
+    EXPECT_EQ(ToUTF8(tree->GetRootPath()), Path("system/mnt/usb"));
+}
+
+TEST_F(DirectoryTreeTest, SavedStateRestoresRootOpenNodesAndSelection)
+{
+    for (const char* folder : {"root", "root/a", "root/a/deep", "root/b", "other", "other/x"})
+        MakeFolder(folder);
+    MXMLItem saved;
+    {
+        MakeTree("other");
+        tree->SetRootPath(At("root"), false, true);
+        tree->SelectPath(MString("a/deep"), false);
+        EXPECT_TRUE(tree->SaveState(saved));
+        window.reset();
+        windows.reset();
+    }
+    EXPECT_EQ(ToUTF8(saved.GetAttribute("RootPath", MString())), Path("root"));
+    MakeTree("other");
+    tree->LoadState(saved);
+    EXPECT_EQ(ToUTF8(tree->GetRootPath()), Path("root"));
+    EXPECT_EQ(ToUTF8(tree->GetPath(tree->GetSelectedItem())), Path("root/a/deep"));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{Path("root"), "a", "deep", "b"}));
+    // A root that vanished meanwhile comes back without children.
+    std::filesystem::remove_all(Path("root"));
+    tree->LoadState(saved);
+    EXPECT_EQ(Rows(), std::vector<std::string>{Path("root")});
+}
+
+} // namespace
