@@ -118,6 +118,8 @@ MEditTextDialog::~MEditTextDialog() = default;
 
 MString MEditTextDialog::GetText() const { return fEditor->GetText(); }
 
+void MEditTextDialog::SetText(const MString& text) { fEditor->SetText(text); }
+
 MString MEditTextDialog::GetSecondText() const { return fSecondEditor ? fSecondEditor->GetText() : MString(); }
 
 void MEditTextDialog::PostOnClose()

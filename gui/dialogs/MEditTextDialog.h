@@ -71,6 +71,8 @@ public:
     // The main edit's text, and the second edit's (empty outside mode 2).
     MString GetText() const;
     MString GetSecondText() const;
+    // Replaces the main edit's text (a scripted user types it).
+    void SetText(const MString& text);
     int32_t GetMode() const { return fMode; }
     MStatic* GetInfo() const { return fInfo; }
     MButton* GetOkButton() const { return fOkButton; }

@@ -3,18 +3,17 @@
 // hashlib.md5, the answers that count as sent, and the window itself.
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "core/MBuffer.h"
 #include "core/MException.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MEdit.h"
 #include "gui/dialogs/MNoteWindow.h"
+#include "tests/gui/dialogs/DialogTestSupport.h"
 #include "tests/io/StreamTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -22,14 +21,6 @@ namespace {
 
 constexpr const char* kNoteCheck = "20261214*7";
 
-MString NoteUtf8(const char* text)
-{
-    MCHARBuffer bytes;
-    bytes.CopyFrom(text, int32_t(std::strlen(text)));
-    MString result;
-    result.AssignFromUTF8(bytes);
-    return result;
-}
 
 // The Python service for one test: its port and the verdict of each request.
 class NoteService {
@@ -114,8 +105,8 @@ TEST(NoteWindow, FormAndDigestCheckedByThePythonService)
     };
     NoteService service;
     for (const Case& c : cases) {
-        EXPECT_EQ(PostOutcome(service.Address(c.path), NoteUtf8(c.email), NoteUtf8(c.attachment)),
-                  c.outcome)
+        const MString email = dialog_test::FromUTF8(c.email);
+        EXPECT_EQ(PostOutcome(service.Address(c.path), email, dialog_test::FromUTF8(c.attachment)), c.outcome)
             << c.what;
         EXPECT_EQ(service.ReadLine(), c.verdict) << c.what;
     }
@@ -126,7 +117,7 @@ TEST(NoteWindow, DigestOfTheReducedEightBitForm)
     // The digest of "abc" (RFC 1321's test suite) and an accented address
     // that reduces to the plain one.
     EXPECT_EQ(Text(MNoteWindow::ComputeNoteHash("a", "b", "c")), "900150983CD24FB0D6963F7D28E17F72");
-    EXPECT_EQ(Text(MNoteWindow::ComputeNoteHash("x", "", NoteUtf8("\xC3\xA9"))),
+    EXPECT_EQ(Text(MNoteWindow::ComputeNoteHash("x", "", dialog_test::FromUTF8("\xC3\xA9"))),
               Text(MNoteWindow::ComputeNoteHash("x", "", "e")));
 }
 
