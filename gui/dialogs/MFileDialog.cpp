@@ -252,10 +252,11 @@ void MFileDialog::OnFileTypeChosen(MOnNotifyParams*)
 {
     if (!fFilterMenu)
         return;
-    const int32_t chosen = fFilterMenu->GetChosenIndex();
+    // Each item's id is its file type's index; none chosen is -1.
+    const int64_t chosen = fFilterMenu->GetChosenId();
     if (chosen < 0 || chosen >= GetFileTypeCount())
         return;
-    fSelectedFileType = chosen;
+    fSelectedFileType = static_cast<int32_t>(chosen);
     ApplyFileType();
 }
 

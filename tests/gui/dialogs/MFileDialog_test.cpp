@@ -16,11 +16,14 @@
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MStatic.h"
 #include "gui/dialogs/MFileDialog.h"
+#include "gui/MGUIMessage.h"
+#include "gui/MMenu.h"
 #include "gui/MMessageDialogWindow.h"
 #include "gui/lists/MDirectoryTreeControl.h"
 #include "gui/lists/MFileListBox.h"
 #include "gui/lists/MFileSelector.h"
 #include "io/MXMLItem.h"
+#include "tests/gui/ModalScript.h"
 #include "tests/gui/dialogs/DialogScript.h"
 #include "tests/gui/dialogs/DialogTestSupport.h"
 #include "tests/io/StreamTestSupport.h"
@@ -199,6 +202,25 @@ TEST(FileDialogFull, FilterButton)
     dialog->GetFileNameEdit()->SetText("take");
     EXPECT_EQ(Text(dialog->GetFileName()), "take") << "two extensions: none appended";
     EXPECT_EQ(Text(dialog->GetFileTypeName(2)), "All files");
+}
+
+TEST(FileDialogFull, FilterMenuChangesTheType)
+{
+    FileDialogFolder f;
+    auto dialog = f.Make(true, &f.audioTypes);
+    dialog->Show();
+    dialog->ShowFileTypeMenu();
+    MMenu* menu = dialog->GetFilterMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Text(menu->GetId()), "FilterMenu");
+    for (uint32_t key : {kKeyDown, kKeyDown, kKeyReturn})
+        gui_test::QueueKeyPress(f.test.system, menu, key);
+    f.test.system.ProcessEvents(menu);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_EQ(dialog->GetSelectedFileType(), 1);
+    EXPECT_EQ(Text(dialog->GetFilterButton()->GetContent().GetText()), "Text (txt)");
+    dialog->GetFileNameEdit()->SetText("readme");
+    EXPECT_EQ(Text(dialog->GetFileName()), "readme.txt") << "the new type's single extension";
 }
 
 TEST(FileDialogFull, StateRoundTrip)
