@@ -24,18 +24,29 @@
 
 namespace {
 
+// The folder of the process, removed at exit.
+struct FileDialogFuzzFolderHolder {
+    std::string path;
+    FileDialogFuzzFolderHolder()
+    {
+        path = (std::filesystem::temp_directory_path() / "kestrune-file-dialog-fuzz-XXXXXX").string();
+        if (!mkdtemp(path.data()))
+            std::abort();
+        std::filesystem::create_directories(std::filesystem::path(path) / "sub" / "deeper");
+        for (const char* name : {"a.wav", "b.mp3", "c.txt", "sub/d.wav"})
+            std::ofstream(std::filesystem::path(path) / name) << "x";
+    }
+    ~FileDialogFuzzFolderHolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 const std::string& FileDialogFuzzFolder()
 {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrune-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        std::filesystem::create_directories(std::filesystem::path(pattern) / "sub" / "deeper");
-        for (const char* name : {"a.wav", "b.mp3", "c.txt", "sub/d.wav"})
-            std::ofstream(std::filesystem::path(pattern) / name) << "x";
-        return pattern;
-    }();
-    return folder;
+    static const FileDialogFuzzFolderHolder folder;
+    return folder.path;
 }
 
 MString FileDialogFuzzText(const std::string& bytes)

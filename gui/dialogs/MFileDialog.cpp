@@ -71,6 +71,7 @@ void MFileDialog::Build(const MString& caption, const MString& rootPath, uint16_
     fSelector->onDirectoryChanged.AddHandler(this, &MFileDialog::OnDirectoryChanged);
     fSelector->OnChange.AddHandler(this, &MFileDialog::OnSelectionChanged);
     fSelector->onFileChosen.AddHandler(this, &MFileDialog::OnFileChosen);
+    fSelector->GetFileList()->OnEnter.AddHandler(this, &MFileDialog::OnFileChosen);
 
     MStatic* fileNameLabel = nullptr;
     if (fSaveMode) {
@@ -288,12 +289,9 @@ void MFileDialog::OnSelectionChanged(MOnNotifyParams*)
 
 void MFileDialog::OnFileChosen(MOnNotifyParams*)
 {
-    const MString path = fSelector->GetFileList()->GetSelectedFilePath();
-    if (MFile::IsDirectory(path)) {
-        MDirectoryTreeControl* tree = fSelector->GetDirectoryTree();
-        SetPath(JoinPath(tree->GetRelativePath(tree->GetSelectedItem()), MFile::GetFileName(path)), false);
+    // Directories are entered by the selector itself; only a file chooses.
+    if (fSelector->GetFileList()->GetSelectedFilePath().IsEmpty())
         return;
-    }
     UpdateFileNameFromList();
     ConfirmAndClose(MModalValue::Ok);
 }

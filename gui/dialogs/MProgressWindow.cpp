@@ -219,7 +219,9 @@ void MProgressWindow::UpdatePlacement()
 {
     MControl::UpdatePlacement();
     Start(fStatisticsEnabled ? kProgressStatisticsPeriod : 0);
-    UpdateBars();
+    // A placement pass never throws the cancel exception nor repaints: the
+    // bars and the text only.
+    FoldStages();
     UpdateStatistics();
 }
 

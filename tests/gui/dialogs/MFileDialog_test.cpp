@@ -103,6 +103,30 @@ TEST(FileDialogFull, OkWantsAFile)
     }
 }
 
+TEST(FileDialogFull, ActivatingAFileChoosesIt)
+{
+    struct Case {
+        const char* what;
+        const char* path;
+        const char* file;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"a listed file closes with ok", "", "take.mp3", MModalValue::Ok},
+        {"an empty folder: nothing to choose", "sub", "", MModalValue::Cancel},
+    };
+    for (const Case& c : cases) {
+        FileDialogFolder f;
+        auto dialog = f.Make(false, nullptr);
+        dialog->SetPath(c.path, true);
+        dialog->SetFileName(c.file, true);
+        gui_test::DialogScript script(f.test.windows,
+                                      {{"File_test", [&](MControl&) { dialog->OnFileChosen(nullptr); }}});
+        EXPECT_EQ(dialog->ShowModal(nullptr), c.result) << c.what;
+        EXPECT_EQ(Text(dialog->GetFileName()), c.file) << c.what;
+    }
+}
+
 TEST(FileDialogFull, SaveNamesAndTheSingleExtension)
 {
     FileDialogFolder f;
