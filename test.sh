@@ -10,11 +10,11 @@
 #                of every target; longer runs by hand)
 #   build-tsan/  g++, -O1, ThreadSanitizer: the tests labelled "concurrency"
 # Every test is built once under the sanitizers rather than twice, and the
-# sanitizer builds compile each library in batches of eight sources (the
-# headers are read once a batch, a third of the time), which keeps a 2-core
-# CI run inside its budget as the code grows. build/ compiles every source
-# on its own, so a file that lacks an include still fails there. KESTRUNE_ALL=1
-# builds and runs every test in build/ as well.
+# sanitizer builds compile each library and each test executable in batches
+# of eight sources (the headers are read once a batch, a third of the time),
+# which keeps a 2-core CI run inside its budget as the code grows. build/
+# compiles every source on its own, so a file that lacks an include still
+# fails there. KESTRUNE_ALL=1 builds and runs every test in build/ as well.
 # Each step prints its wall and CPU seconds.
 set -euo pipefail
 cd "$(dirname "$0")"

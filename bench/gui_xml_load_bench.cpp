@@ -2,10 +2,11 @@
 // window its first layout, against parsing the same XML text with the io
 // parser alone, in the same run. The load benchmark also times its own
 // parse step and reports the whole as a multiple of it ("x_parse"; the
-// goal is at most 3).
+// goal is at most 3). Its steps are timed in the thread's CPU time, which a
+// shared machine's other load leaves mostly alone.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
 #include <string>
 
 #include "gui/MControl.h"
@@ -53,6 +54,13 @@ const std::string& GuiDescription()
     return text;
 }
 
+double GuiThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 int32_t CountGuiControls(MControl* control)
 {
     int32_t count = 0;
@@ -90,24 +98,24 @@ void GuiXml_LoadAndFirstLayout(benchmark::State& state)
     double parseSeconds = 0, loadSeconds = 0, wholeSeconds = 0;
     int32_t controls = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = GuiThreadSeconds();
         MXMLItem root;
         ParseGuiXml(stream, root);
-        const auto parsed = std::chrono::steady_clock::now();
+        const double parsed = GuiThreadSeconds();
         auto* window = new MControl(nullptr, "bench");
         window->LoadFromXml(root);
-        const auto loaded = std::chrono::steady_clock::now();
+        const double loaded = GuiThreadSeconds();
         window->SetFlag(MControlFlag::AutoSaveState, false);
         window->InitAsWindow(nullptr, "", 0, {0, 0}, {1, 1}, false);
         window->PrepareWindowForDisplay();
-        const auto laidOut = std::chrono::steady_clock::now();
+        const double laidOut = GuiThreadSeconds();
         state.PauseTiming();
         controls = CountGuiControls(window);
         delete window;
         state.ResumeTiming();
-        parseSeconds += std::chrono::duration<double>(parsed - start).count();
-        loadSeconds += std::chrono::duration<double>(loaded - parsed).count();
-        wholeSeconds += std::chrono::duration<double>(laidOut - start).count();
+        parseSeconds += parsed - start;
+        loadSeconds += loaded - parsed;
+        wholeSeconds += laidOut - start;
     }
     state.counters["x_parse"] = parseSeconds > 0 ? wholeSeconds / parseSeconds : 0;
     // The share of the elements' loading (the rest is the layout).

@@ -107,11 +107,13 @@ function(_kestrune_test_executable target folder sources libs)
   # time: KESTRUNE_TEST_OPTIMIZATION); the libraries under test keep the
   # build's optimisation.
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:${KESTRUNE_TEST_OPTIMIZATION}>)
-  # GoogleTest's headers take about half of a test file's compile time under
-  # the sanitizers: the batched builds read them once per executable. build/
-  # leaves them out, so a test that forgets an include still fails there.
+  # Reading GoogleTest's and our headers is most of a test file's compile
+  # time under the sanitizers: the batched builds compile the tests in
+  # batches too, a third of the time. File-local names must then be unique
+  # across a folder's tests. build/ compiles each file on its own, so a test
+  # that forgets an include still fails there.
   if(KESTRUNE_UNITY)
-    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KESTRUNE_UNITY})
   endif()
   if(KESTRUNE_TEST_WHOLE_EXECUTABLES)
     add_test(NAME ${target} COMMAND ${target})

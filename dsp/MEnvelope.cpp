@@ -165,10 +165,23 @@ void MEnvelope::Store(XMLStoreContext& context)
     StoreOptionalInteger<int32_t>(item, writing, "OverrideUnitsX", overrideUnitsX, 0);
     StoreOptionalInteger<int32_t>(item, writing, "OverrideUnitsY", overrideUnitsY, 0);
     if (rangesStored) {
-        StoreOptionalNumber(item, writing, "MinX", minX, 0);
-        StoreOptionalNumber(item, writing, "MinY", minY, 0);
-        StoreOptionalNumber(item, writing, "MaxX", maxX, 1);
-        StoreOptionalNumber(item, writing, "MaxY", maxY, 1);
+        // A stored range whose maximum is not above its minimum, or whose
+        // span is not a finite number, is refused on reading: the range
+        // stays what it was.
+        double readMinX = minX, readMinY = minY, readMaxX = maxX, readMaxY = maxY;
+        StoreOptionalNumber(item, writing, "MinX", readMinX, 0);
+        StoreOptionalNumber(item, writing, "MinY", readMinY, 0);
+        StoreOptionalNumber(item, writing, "MaxX", readMaxX, 1);
+        StoreOptionalNumber(item, writing, "MaxY", readMaxY, 1);
+        const auto usable = [](double low, double high) { return high > low && std::isfinite(high - low); };
+        if (!writing && usable(readMinX, readMaxX)) {
+            minX = readMinX;
+            maxX = readMaxX;
+        }
+        if (!writing && usable(readMinY, readMaxY)) {
+            minY = readMinY;
+            maxY = readMaxY;
+        }
     }
     StoreEnvelopePointList(context, points, "Point", true);
     if (!context.IsWriting())
@@ -209,6 +222,11 @@ void ValidateEnvelopePoints(MEnvelope& envelope)
     bool decreasing = false;
     for (int32_t i = 0; i < points.GetCount(); ++i) {
         MEnvelopePoint& point = *points[i];
+        // A coordinate that is not a number cannot be clamped: it goes to the minimum.
+        if (std::isnan(point.x))
+            point.x = envelope.minX;
+        if (std::isnan(point.y))
+            point.y = envelope.minY;
         point.x = ClampToRange(point.x, envelope.minX, envelope.maxX);
         point.y = ClampToRange(point.y, envelope.minY, envelope.maxY);
         if (i > 0 && point.x < points[i - 1]->x)

@@ -1,6 +1,7 @@
 #include "gui/MContentDrawing.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "graphics/MAlphaMask.h"
 #include "graphics/MBitmap.h"
@@ -141,15 +142,111 @@ bool MeasuresNothing(const Derived& d) { return d.Has(MContentData::ExternalFlag
 
 // --- Text measuring ------------------------------------------------------------
 
+struct MTextMeasureMemo::Table {
+    struct Entry {
+        MString text;
+        const MFont* font = nullptr;
+        uint32_t hash = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t widest = 0;
+        uint8_t format = 0;
+        bool used = false;
+    };
+    std::vector<Entry> entries = std::vector<Entry>(64);
+    int32_t count = 0;
+
+    static uint32_t Hash(const MString& text, const MFont& font, int32_t width, uint8_t format)
+    {
+        uint64_t hash = 14695981039346656037ull ^ reinterpret_cast<uintptr_t>(&font);
+        hash = (hash ^ static_cast<uint32_t>(width)) * 1099511628211ull;
+        hash = (hash ^ format) * 1099511628211ull;
+        const int32_t length = text.GetLength();
+        for (int32_t i = 0; i < length; ++i)
+            hash = (hash ^ text.GetChar(i)) * 1099511628211ull;
+        return static_cast<uint32_t>(hash ^ (hash >> 32));
+    }
+
+    // The entry of the key, or the free one where it goes.
+    Entry& Find(const MString& text, const MFont& font, int32_t width, uint8_t format, uint32_t hash)
+    {
+        const size_t mask = entries.size() - 1;
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            Entry& entry = entries[slot];
+            if (!entry.used || (entry.hash == hash && entry.font == &font && entry.width == width &&
+                                entry.format == format && entry.text == text))
+                return entry;
+        }
+    }
+
+    void Grow()
+    {
+        std::vector<Entry> old(entries.size() * 2);
+        old.swap(entries);
+        for (Entry& entry : old)
+            if (entry.used)
+                Find(entry.text, *entry.font, entry.width, entry.format, entry.hash) = std::move(entry);
+    }
+};
+
+namespace {
+
+thread_local MTextMeasureMemo* gInnermostTextMeasureMemo = nullptr;
+
+} // namespace
+
+MTextMeasureMemo::MTextMeasureMemo() : fTable(new Table), fOuter(gInnermostTextMeasureMemo)
+{
+    gInnermostTextMeasureMemo = this;
+}
+
+MTextMeasureMemo::~MTextMeasureMemo()
+{
+    gInnermostTextMeasureMemo = fOuter;
+    delete fTable;
+}
+
 int32_t MTextMeasure::HeightForWidth(const MString& text, MFont& font, int32_t width, uint8_t format,
                                      int32_t* widest)
 {
-    MPlainTextIterator iterator(text, font);
-    MTextLayout layout;
-    LayoutTextLines(layout, {0, 0, width - 1, 2147483646}, iterator, format);
+    auto measure = [&](int32_t& widestLine) {
+        MPlainTextIterator iterator(text, font);
+        MTextLayout layout;
+        LayoutTextLines(layout, {0, 0, width - 1, 2147483646}, iterator, format);
+        widestLine = layout.widestLine;
+        return layout.totalHeight;
+    };
+    MTextMeasureMemo* memo = gInnermostTextMeasureMemo;
+    int32_t widestLine = 0;
+    if (!memo) {
+        const int32_t height = measure(widestLine);
+        if (widest)
+            *widest = widestLine;
+        return height;
+    }
+    MTextMeasureMemo::Table& table = *memo->fTable;
+    const uint32_t hash = MTextMeasureMemo::Table::Hash(text, font, width, format);
+    MTextMeasureMemo::Table::Entry* entry = &table.Find(text, font, width, format, hash);
+    if (!entry->used) {
+        const int32_t height = measure(widestLine);
+        if (2 * (table.count + 1) > static_cast<int32_t>(table.entries.size())) {
+            table.Grow();
+            entry = &table.Find(text, font, width, format, hash);
+        }
+        // A borrowed text may be gone before the memo: keep a copy of its own.
+        entry->text = text.IsBorrowed() ? MString::From8Bit(text.Get8BitText(), text.GetLength()) : text;
+        entry->font = &font;
+        entry->hash = hash;
+        entry->width = width;
+        entry->format = format;
+        entry->height = height;
+        entry->widest = widestLine;
+        entry->used = true;
+        ++table.count;
+    }
     if (widest)
-        *widest = layout.widestLine;
-    return layout.totalHeight;
+        *widest = entry->widest;
+    return entry->height;
 }
 
 int32_t MTextMeasure::WidthForHeight(const MString& text, MFont& font, int32_t height, uint8_t format,
@@ -449,31 +546,44 @@ bool IsContentWrapping(const MContent& content, MDrawer& drawer)
 
 // --- XML -------------------------------------------------------------------------
 
+namespace {
+
+enum ContentXmlAttribute : int32_t {
+    kContentXmlStml, kContentXmlText, kContentXmlIcon, kContentXmlBitmap, kContentXmlFont,
+    kContentXmlAlignment, kContentXmlBorderX, kContentXmlBorderY, kContentXmlSpacing,
+    kContentXmlAttributeCount
+};
+
+} // namespace
+
 void LoadContentFromXml(MContent& content, const MXMLItem& element)
 {
+    static const MXmlAttributeNames names{"stml", "text", "icon", "bitmap", "font",
+                                          "alignment", "borderx", "bordery", "spacebetweentextandbitmap"};
+    const MXmlFoundAttributes<kContentXmlAttributeCount> found(names, element);
     MContentData& data = content.Edit();
-    if (const MAttribute* stml = element.FindAttribute("stml")) {
+    if (const MAttribute* stml = found[kContentXmlStml]) {
         SetContentSTML(content, stml->value);
     } else {
-        if (const MAttribute* text = element.FindAttribute("text"))
+        if (const MAttribute* text = found[kContentXmlText])
             data.SetText(text->value);
-        if (const MAttribute* icon = element.FindAttribute("icon"))
+        if (const MAttribute* icon = found[kContentXmlIcon])
             data.SetIcon(MStdIcon::EnumFromName(icon->value));
-        else if (const MAttribute* bitmap = element.FindAttribute("bitmap"))
+        else if (const MAttribute* bitmap = found[kContentXmlBitmap])
             data.SetStdBitmap(MStdBitmap::EnumFromName(bitmap->value));
     }
-    if (const MAttribute* font = element.FindAttribute("font"))
+    if (const MAttribute* font = found[kContentXmlFont])
         data.fontId = MStdFont::EnumFromName(font->value);
-    if (const MAttribute* alignment = element.FindAttribute("alignment"))
+    if (const MAttribute* alignment = found[kContentXmlAlignment])
         data.alignment = static_cast<uint8_t>(MAlignment::EnumFromName(alignment->value));
     int32_t value = 0;
-    if (ReadIntAttribute(element, "borderx", value)) {
+    if (found.ReadInt(kContentXmlBorderX, value)) {
         data.borderX = static_cast<int16_t>(value);
         data.contentFlags |= MContentData::BorderXFlag;
     }
-    if (ReadIntAttribute(element, "bordery", value)) {
+    if (found.ReadInt(kContentXmlBorderY, value)) {
         data.borderY = static_cast<int16_t>(value);
         data.contentFlags |= MContentData::BorderYFlag;
     }
-    ReadIntAttribute(element, "spacebetweentextandbitmap", data.spacing);
+    found.ReadInt(kContentXmlSpacing, data.spacing);
 }

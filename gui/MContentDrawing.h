@@ -36,6 +36,25 @@ struct MTextMeasure {
     static int32_t MinimalWidth(const MString& text, MFont& font, uint8_t format);
 };
 
+// While one lives on a thread, HeightForWidth there measures each text once
+// per font, width and format and answers again from what it kept: a
+// window's first layout measures the same texts in both of its minimal-size
+// passes, and many controls share a caption. The fonts measured with must
+// outlive it (the style's fonts do). Memos nest; the innermost one serves.
+class MTextMeasureMemo {
+public:
+    MTextMeasureMemo();
+    ~MTextMeasureMemo();
+    MTextMeasureMemo(const MTextMeasureMemo&) = delete;
+    MTextMeasureMemo& operator=(const MTextMeasureMemo&) = delete;
+
+private:
+    friend struct MTextMeasure;
+    struct Table;
+    Table* fTable;
+    MTextMeasureMemo* fOuter;
+};
+
 // Reads the content attributes of one element ("stml", "text", "icon",
 // "bitmap", "font", "alignment", "borderx", "bordery",
 // "spacebetweentextandbitmap"), each only when present. An unknown

@@ -534,6 +534,7 @@ private:
     void ForgetStyleAndRenderer();
     void SetWindowRecursive(MControl* window);
     void ComputeSizeCommon(bool minimal);
+    void StoreComputedSize(MVector2DT<int> size);
     void CapSizeToScreen(MVector2DT<int>& size) const;
 
     MTagSet<16> fAttachments;

@@ -161,3 +161,27 @@ void MLayoutGrid::ForEachControlActualise(const MPointerList<MControl>& controls
     for (int32_t i = 0; i < controls.GetCount(); ++i)
         controls[i]->Actualise();
 }
+
+namespace {
+
+bool IsCustomDynamicsShape(int32_t mode) { return mode == 6 || mode == 7; }
+
+} // namespace
+
+void OnDynamicsShapeModeChanged(const MDynamicsSettingsControls& controls, int32_t attackMode, int32_t releaseMode)
+{
+    if (controls.attackShapeEditor)
+        controls.attackShapeEditor->SetEnabled(IsCustomDynamicsShape(attackMode));
+    if (controls.releaseShapeEditor)
+        controls.releaseShapeEditor->SetEnabled(IsCustomDynamicsShape(releaseMode));
+}
+
+void OnDynamicsEqualizerEnableChanged(const MDynamicsSettingsControls& controls, bool equalizerEnabled)
+{
+    if (controls.equalizerEditor)
+        controls.equalizerEditor->SetDisabledLook(!equalizerEnabled);
+    if (controls.window) {
+        controls.window->Refresh();
+        controls.window->PostOnChange();
+    }
+}

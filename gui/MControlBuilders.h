@@ -58,3 +58,32 @@ MControl* CreateLabeledValueControl(MControl* parent, int32_t kind, const MStrin
 MControl* CreateValueControlOnly(MControl* parent, int32_t kind, const MString& id, MValue* value, uint8_t flags);
 
 void ForEachControlSetEnabled(const MPointerList<MControl>& controls, bool enabled);
+
+// --- The dynamics processor's advanced settings window --------------------
+// The window itself comes with the dynamics editor; its two handlers keep
+// its controls consistent and need only this much of it.
+
+// The side-chain equaliser's editor: a graph editor that can look disabled
+// while it stays usable.
+class MDisabledLookTarget {
+public:
+    virtual ~MDisabledLookTarget() = default;
+    virtual void SetDisabledLook(bool disabledLook) = 0;
+};
+
+// The controls the handlers keep consistent; any of them may be missing.
+struct MDynamicsSettingsControls {
+    MControl* window = nullptr;
+    MControl* attackShapeEditor = nullptr;
+    MControl* releaseShapeEditor = nullptr;
+    MDisabledLookTarget* equalizerEditor = nullptr;
+};
+
+// After the attack or release mode changed: each custom shape editor is
+// enabled exactly while its mode is one of the two custom shapes (6, 7).
+void OnDynamicsShapeModeChanged(const MDynamicsSettingsControls& controls, int32_t attackMode,
+                                int32_t releaseMode);
+// After the side-chain equaliser's "Enable" changed: its editor looks
+// disabled while the equaliser is off, the window is refreshed and its
+// change event posted.
+void OnDynamicsEqualizerEnableChanged(const MDynamicsSettingsControls& controls, bool equalizerEnabled);

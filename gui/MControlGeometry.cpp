@@ -7,6 +7,7 @@
 #include "core/MSynchronizationObject.h"
 #include "graphics/MAlphaMask.h"
 #include "gui/MControl.h"
+#include "gui/MContentDrawing.h"
 #include "gui/MRects.h"
 #include "gui/MLayout.h"
 #include "gui/MServiceNotImplemented.h"
@@ -68,6 +69,14 @@ int32_t MControl::GetPlasticSize(int32_t axis, int32_t outerLength)
     MStyle& style = RequireStyle(this);
     const int32_t inner = style.InnerLength(this, axis, outerLength);
     return style.OuterLength(this, 1 - axis, ComputePlasticControlSize(axis, inner));
+}
+
+// Most sizes come out as they were: a control that is not a window then
+// skips SetSize, which would only take its lock to find nothing to do.
+void MControl::StoreComputedSize(MVector2DT<int> size)
+{
+    if (size != fSize || fWindow == this)
+        SetSize(size);
 }
 
 // The minimal and the current size computations share their steps.
@@ -171,7 +180,7 @@ void MControl::ComputeSizeCommon(bool minimal)
     total = Max(total, style.GetMinimalSize(this));
     MVector2DT<int> size = style.AdjustSize(this, total, 0);
     if (!minimal) {
-        SetSize(Max(size, fSize));
+        StoreComputedSize(Max(size, fSize));
         fMinimalSize = size;
         return;
     }
@@ -202,7 +211,7 @@ void MControl::ComputeSizeCommon(bool minimal)
             if (!(mode & 2))
                 next.y = size.y;
         }
-        SetSize(next);
+        StoreComputedSize(next);
     }
 }
 
@@ -514,6 +523,8 @@ void MControl::PrepareWindowForDisplay()
         loadAttempted = true;
     }
     MStyle& style = RequireStyle(this);
+    // Both minimal-size passes and the placing measure the same texts.
+    const MTextMeasureMemo measured;
     if (IsCollapsed())
         fCollapsedSize = style.GetCollapsedSize(this);
     ComputeMinimalSizes();

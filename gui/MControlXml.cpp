@@ -9,30 +9,53 @@
 
 namespace {
 
-struct FlagAttribute {
-    const char* name;
+// The common attributes, in the order they are applied.
+enum CommonXmlAttribute : int32_t {
+    kXmlId, kXmlVisible, kXmlControlType, kXmlEnabled, kXmlTabStop, kXmlFont,
+    kXmlPosX, kXmlPosY, kXmlSizeX, kXmlSizeY, kXmlMinClientSizeX, kXmlMinClientSizeY,
+    kXmlAutoDetectMinimalSize, kXmlOverlayControl, kXmlAdaptSize, kXmlPlastic, kXmlPlasticAdaptSize,
+    kXmlCollapsable, kXmlCollapsed, kXmlLayoutRatioX, kXmlLayoutRatioY, kXmlLayoutBorderX, kXmlLayoutBorderY,
+    kXmlClientLayout, kXmlLayoutPlacement, kXmlLayoutSaveRatio, kXmlCaption, kXmlCaptionType, kXmlShowHelp,
+    kXmlHelp, kXmlUseParentHelp, kXmlCloseOnEscape, kXmlMoveToScreenCenter, kXmlAutoSaveState,
+    kXmlSaveWindowPos, kXmlSaveWindowSize, kXmlEnableSaveState, kXmlSaveSubControlState,
+    kCommonXmlAttributeCount
+};
+
+const MXmlAttributeNames& CommonXmlAttributeNames()
+{
+    static const MXmlAttributeNames names{
+        "id", "visible", "controltype", "enabled", "tabstop", "font",
+        "posx", "posy", "sizex", "sizey", "minclientsizex", "minclientsizey",
+        "autodetectminimalsize", "overlaycontrol", "adaptsize", "plastic", "plasticadaptsize",
+        "collapsable", "collapsed", "layoutratiox", "layoutratioy", "layoutborderx", "layoutbordery",
+        "clientlayout", "layoutplacement", "layoutsaveratio", "caption", "captiontype", "showhelp",
+        "help", "useparenthelp", "closeonescape", "movetoscreencenter", "autosavestate",
+        "savewindowpos", "savewindowsize", "enablesavestate", "savesubcontrolstate"};
+    return names;
+}
+
+using CommonXmlAttributes = MXmlFoundAttributes<kCommonXmlAttributeCount>;
+
+struct CommonXmlFlag {
+    CommonXmlAttribute attribute;
     MControlFlag flag;
 };
 
-void ReadFlag(MControl& control, const MXMLItem& element, const FlagAttribute& attribute)
+void ReadCommonXmlFlags(MControl& control, const CommonXmlAttributes& found,
+                        std::initializer_list<CommonXmlFlag> flags)
 {
     int32_t value = 0;
-    if (ReadIntAttribute(element, attribute.name, value))
-        control.SetFlag(attribute.flag, value != 0);
+    for (const CommonXmlFlag& entry : flags)
+        if (found.ReadInt(entry.attribute, value))
+            control.SetFlag(entry.flag, value != 0);
 }
 
-void ReadFlags(MControl& control, const MXMLItem& element, std::initializer_list<FlagAttribute> attributes)
-{
-    for (const FlagAttribute& attribute : attributes)
-        ReadFlag(control, element, attribute);
-}
-
-bool ReadPair(const MXMLItem& element, const char* nameX, const char* nameY, MVector2DT<int> current,
-              MVector2DT<int>& result)
+bool ReadCommonXmlPair(const CommonXmlAttributes& found, CommonXmlAttribute nameX, MVector2DT<int> current,
+                       MVector2DT<int>& result)
 {
     result = current;
-    const bool x = ReadIntAttribute(element, nameX, result.x);
-    const bool y = ReadIntAttribute(element, nameY, result.y);
+    const bool x = found.ReadInt(nameX, result.x);
+    const bool y = found.ReadInt(nameX + 1, result.y);
     return x || y;
 }
 
@@ -40,62 +63,63 @@ bool ReadPair(const MXMLItem& element, const char* nameX, const char* nameY, MVe
 
 void MControl::LoadFromXml(const MXMLItem& element)
 {
-    if (const MAttribute* id = element.FindAttribute("id"))
+    const CommonXmlAttributes found(CommonXmlAttributeNames(), element);
+    if (const MAttribute* id = found[kXmlId])
         SetId(id->value);
     int32_t number = 0;
-    if (ReadIntAttribute(element, "visible", number))
+    if (found.ReadInt(kXmlVisible, number))
         SetVisible(number != 0);
-    if (const MAttribute* type = element.FindAttribute("controltype"))
+    if (const MAttribute* type = found[kXmlControlType])
         SetControlType(MControlType::EnumFromName(type->value));
-    if (ReadIntAttribute(element, "enabled", number))
+    if (found.ReadInt(kXmlEnabled, number))
         SetEnabled(number != 0);
-    ReadFlag(*this, element, {"tabstop", MControlFlag::TabStop});
-    if (const MAttribute* font = element.FindAttribute("font"))
+    ReadCommonXmlFlags(*this, found, {{kXmlTabStop, MControlFlag::TabStop}});
+    if (const MAttribute* font = found[kXmlFont])
         SetFont(MStdFont::EnumFromName(font->value));
 
     MVector2DT<int> pair;
-    if (ReadPair(element, "posx", "posy", GetPosition(), pair))
+    if (ReadCommonXmlPair(found, kXmlPosX, GetPosition(), pair))
         SetPosition(pair);
-    if (ReadPair(element, "sizex", "sizey", GetSize(), pair))
+    if (ReadCommonXmlPair(found, kXmlSizeX, GetSize(), pair))
         StoreSize(pair);
-    if (ReadPair(element, "minclientsizex", "minclientsizey", GetMinimalClientSize(), pair))
+    if (ReadCommonXmlPair(found, kXmlMinClientSizeX, GetMinimalClientSize(), pair))
         SetMinimalClientSize(pair);
-    ReadFlags(*this, element,
-              {{"autodetectminimalsize", MControlFlag::AutoDetectMinimalSize},
-               {"overlaycontrol", MControlFlag::Overlay},
-               {"adaptsize", MControlFlag::AdaptSize},
-               {"plastic", MControlFlag::Plastic},
-               {"plasticadaptsize", MControlFlag::PlasticAdaptSize},
-               {"collapsable", MControlFlag::Collapsable}});
-    if (ReadIntAttribute(element, "collapsed", number))
+    ReadCommonXmlFlags(*this, found,
+                       {{kXmlAutoDetectMinimalSize, MControlFlag::AutoDetectMinimalSize},
+                        {kXmlOverlayControl, MControlFlag::Overlay},
+                        {kXmlAdaptSize, MControlFlag::AdaptSize},
+                        {kXmlPlastic, MControlFlag::Plastic},
+                        {kXmlPlasticAdaptSize, MControlFlag::PlasticAdaptSize},
+                        {kXmlCollapsable, MControlFlag::Collapsable}});
+    if (found.ReadInt(kXmlCollapsed, number))
         SetCollapsed(number != 0);
-    if (ReadPair(element, "layoutratiox", "layoutratioy", GetLayoutRatio(), pair))
+    if (ReadCommonXmlPair(found, kXmlLayoutRatioX, GetLayoutRatio(), pair))
         SetLayoutRatio(pair);
-    if (ReadPair(element, "layoutborderx", "layoutbordery", GetLayoutBorder(), pair))
+    if (ReadCommonXmlPair(found, kXmlLayoutBorderX, GetLayoutBorder(), pair))
         SetLayoutBorder(pair);
-    if (ReadIntAttribute(element, "clientlayout", number) && number != 0 && GetParent())
+    if (found.ReadInt(kXmlClientLayout, number) && number != 0 && GetParent())
         GetParent()->SetClientControl(this);
     // An unknown name throws here, before any later attribute or child.
-    if (const MAttribute* placement = element.FindAttribute("layoutplacement"))
+    if (const MAttribute* placement = found[kXmlLayoutPlacement])
         SetLayoutPlacement(static_cast<uint8_t>(MAlignment::EnumFromName(placement->value)));
-    ReadFlag(*this, element, {"layoutsaveratio", MControlFlag::LayoutSavesRatio});
-    if (const MAttribute* caption = element.FindAttribute("caption"))
+    ReadCommonXmlFlags(*this, found, {{kXmlLayoutSaveRatio, MControlFlag::LayoutSavesRatio}});
+    if (const MAttribute* caption = found[kXmlCaption])
         SetCaption(caption->value, MCaptionType::Normal);
-    if (const MAttribute* captionType = element.FindAttribute("captiontype"))
+    if (const MAttribute* captionType = found[kXmlCaptionType])
         SetCaptionType(MCaptionType::EnumFromName(captionType->value));
-    if (!ReadIntAttribute(element, "showhelp", number) || number != 0)
+    if (!found.ReadInt(kXmlShowHelp, number) || number != 0)
         SetHelpFlags(GetHelpFlags() | kShowHelpFlag);
-    if (const MAttribute* help = element.FindAttribute("help"))
+    if (const MAttribute* help = found[kXmlHelp])
         SetHelp(help->value);
-    ReadFlags(*this, element,
-              {{"useparenthelp", MControlFlag::UseParentHelp},
-               {"closeonescape", MControlFlag::CloseOnEscape},
-               {"movetoscreencenter", MControlFlag::MoveToScreenCenter},
-               {"autosavestate", MControlFlag::AutoSaveState},
-               {"savewindowpos", MControlFlag::SaveWindowPosition},
-               {"savewindowsize", MControlFlag::SaveWindowSize},
-               {"enablesavestate", MControlFlag::EnableSaveState},
-               {"savesubcontrolstate", MControlFlag::SaveSubControlState}});
+    ReadCommonXmlFlags(*this, found,
+                       {{kXmlUseParentHelp, MControlFlag::UseParentHelp},
+                        {kXmlCloseOnEscape, MControlFlag::CloseOnEscape},
+                        {kXmlMoveToScreenCenter, MControlFlag::MoveToScreenCenter},
+                        {kXmlAutoSaveState, MControlFlag::AutoSaveState},
+                        {kXmlSaveWindowPos, MControlFlag::SaveWindowPosition},
+                        {kXmlSaveWindowSize, MControlFlag::SaveWindowSize},
+                        {kXmlEnableSaveState, MControlFlag::EnableSaveState},
+                        {kXmlSaveSubControlState, MControlFlag::SaveSubControlState}});
 
     LoadChildrenFromXml(this, element, false);
 }

@@ -10,6 +10,7 @@
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MKnob.h"
 #include "gui/controls/MListControls.h"
+#include "gui/lists/MMenuBar.h"
 #include "gui/controls/MScrollBar.h"
 #include "gui/controls/MSplitter.h"
 #include "gui/controls/MStatic.h"
@@ -22,6 +23,8 @@
 #include "gui/lists/MFileListBox.h"
 #include "gui/lists/MFileSelector.h"
 #include "gui/lists/MTreeControl.h"
+#include "gui/graphs/MGraphEditor.h"
+#include "gui/graphs/MSignalGeneratorEditor.h"
 
 namespace {
 
@@ -103,4 +106,7 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("directorytree", MMakeDirectoryTree);
     RegisterControl("filelistbox", MMakeFileListBox);
     RegisterControl("fileselector", MMakeFileSelector);
+    // Graph editors.
+    RegisterControl("grapheditor", MMakeControl<MGraphEditor>);
+    RegisterControl("signalgeneratoreditor", MMakeControl<MSignalGeneratorEditor>);
 }

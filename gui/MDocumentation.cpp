@@ -287,7 +287,7 @@ void MControl::WriteDocumentation(MDocumentationContext* context)
     if (GetCaptionType() != 0 && HasFlag(MControlFlag::DocumentsSubControls)) {
         for (int32_t i = 0; i < GetCaptionButtonCount(); ++i) {
             MCaptionButton* button = GetCaptionButton(i);
-            const uint8_t wanted = MCaptionButton::Shown | MCaptionButton::Documented;
+            const uint16_t wanted = MCaptionButton::Shown | MCaptionButton::Documented;
             if ((button->GetFlags() & wanted) == wanted)
                 WriteCaptionButtonDocumentation(this, button, context);
         }

@@ -26,6 +26,8 @@ enum MGUIMessageKind : uint32_t {
     kMsgActivation = 18,
     kMsgCollapsed = 19,
     kMsgHidden = 20,
+    // Menus: a menu of a menu bar closed (pointer: the menu, parameter: its result).
+    kMsgMenuClosed = 21,
 };
 
 // Modifier bits.
@@ -69,6 +71,10 @@ struct MGUIMessage {
     uint32_t character = 0;
     int32_t wheel = 0; // times 120
     uint8_t active = 0;
+    // Menus: the menu that closed, or the window that became active on a
+    // deactivation (null when the window system does not tell); a result.
+    void* pointer = nullptr;
+    int64_t parameter = 0;
 
     bool IsMouse() const { return kind <= kMsgMouseLeave; }
 };

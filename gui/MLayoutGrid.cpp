@@ -47,10 +47,13 @@ void MLayoutGrid::LoadFromXml(const MXMLItem& element)
 
 void MLayoutGrid::LoadControlPlacement(MControl* control, const MXMLItem& element)
 {
+    // Read for every control a grid places.
+    static const MXmlAttributeNames names{"hspan", "vspan"};
+    const MXmlFoundAttributes<2> found(names, element);
     int32_t span = 0;
-    if (ReadIntAttribute(element, "hspan", span) && span >= 2)
+    if (found.ReadInt(0, span) && span >= 2)
         SetControlSpan(control, span, 1);
-    if (ReadIntAttribute(element, "vspan", span))
+    if (found.ReadInt(1, span))
         control->SetSpans(control->GetColumnSpan(), span);
 }
 

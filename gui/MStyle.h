@@ -83,4 +83,9 @@ public:
     virtual void PaintTreeLine(MControl* control, MDrawer* drawer, MVector2DT<int> from, MVector2DT<int> to);
     virtual void PaintTreeMark(MControl* control, MDrawer* drawer, const MRectT<int>& rect, int32_t x, int32_t y,
                                bool open);
+    // Menus: the background of one menu-bar entry (state 0 normal, 1
+    // highlighted; enabled all bits set or 0). The plain look fills a
+    // highlighted entry with colour 4.
+    virtual void PaintMenuBarItem(MControl* bar, MDrawer* drawer, const MRectT<int>& rect, int32_t state,
+                                  uint32_t enabled);
 };

@@ -2,6 +2,13 @@
 
 #include "gui/MWindowSystem.h"
 
+namespace {
+
+constexpr int32_t kWindowMenuControlType = 20; // "menu"
+constexpr uint8_t kWindowMenuHelpFlags = 1;
+
+}  // namespace
+
 MWindowMenu::MWindowMenu(const MString& id) : MWindow(nullptr, id, "", 1)
 {
     SetFlag(MControlFlag::ResizableHorizontally, false);
@@ -9,10 +16,15 @@ MWindowMenu::MWindowMenu(const MString& id) : MWindow(nullptr, id, "", 1)
     SetFlag(MControlFlag::AutoSaveState, false);
     SetFlag(MControlFlag::MoveToScreenCenter, false);
     SetFlag(MControlFlag::CloseOnEscape);
+    // The pop-up switch.
     SetFlag(MControlFlag::CloseWhenDeactivated);
+    SetHelpFlags(kWindowMenuHelpFlags);
+    SetControlType(kWindowMenuControlType);
+    SetCaptionType(0);
+    ApplyStyleDefaults();
 }
 
-int32_t MWindowMenu::ShowAtCursor()
+int32_t MWindowMenu::ShowAtCursor(MControl* owner)
 {
     MWindowSystem* system = GetWindowSystem();
     MVector2DT<int> pointer;
@@ -20,5 +32,5 @@ int32_t MWindowMenu::ShowAtCursor()
         system->GetMousePosition(pointer);
     PrepareWindowForDisplay();
     MoveInsideScreen(pointer);
-    return ShowModal(KeepOwner());
+    return ShowModal(owner);
 }

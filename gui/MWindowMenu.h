@@ -1,7 +1,7 @@
 #pragma once
-// A menu window of buttons in rows that its caller builds (one left-to-right
-// layout per row): shown at the pointer, run modally, and answered with the
-// modal value of the button that closed it.
+// A window of arbitrary controls that is styled and shown like a menu: at
+// the pointer, run modally, answered with the modal value that closed it; a
+// click outside or a loss of activation closes it with cancel.
 
 #include "gui/MWindow.h"
 
@@ -9,8 +9,7 @@ class MWindowMenu : public MWindow {
 public:
     explicit MWindowMenu(const MString& id);
 
-    // Laid out, placed at the pointer inside its screen and run modally
-    // above the window under the pointer's owner chain; the modal result
-    // (cancel when it was closed by other means).
-    int32_t ShowAtCursor();
+    // Laid out, placed at the pointer inside its screen and run modally with
+    // the owner; the modal result (cancel when it was closed by other means).
+    int32_t ShowAtCursor(MControl* owner = KeepOwner());
 };

@@ -208,23 +208,35 @@ void MButton::SetShowBackground(bool show)
     ApplyStyleDefaults();
 }
 
+namespace {
+
+enum ButtonXmlAttribute : int32_t {
+    kButtonXmlSwitchable, kButtonXmlUnswitchable, kButtonXmlSwitched, kButtonXmlSwitchedValue,
+    kButtonXmlUnswitchedValue, kButtonXmlModalValue, kButtonXmlShowBackground, kButtonXmlAttributeCount
+};
+
+} // namespace
+
 void MButton::LoadFromXml(const MXMLItem& element)
 {
     MControlContent::LoadFromXml(element);
+    static const MXmlAttributeNames names{"switchable",      "unswitchable", "switched",      "switchedvalue",
+                                          "unswitchedvalue", "modalvalue",   "showbackground"};
+    const MXmlFoundAttributes<kButtonXmlAttributeCount> found(names, element);
     int32_t number = 0;
-    if (ReadIntAttribute(element, "switchable", number))
+    if (found.ReadInt(kButtonXmlSwitchable, number))
         SetMode(kSwitchable, number != 0);
-    if (ReadIntAttribute(element, "unswitchable", number))
+    if (found.ReadInt(kButtonXmlUnswitchable, number))
         SetMode(kUnswitchable, number != 0);
-    if (ReadIntAttribute(element, "switched", number))
+    if (found.ReadInt(kButtonXmlSwitched, number))
         SetSwitched(number != 0);
-    if (ReadIntAttribute(element, "switchedvalue", number))
+    if (found.ReadInt(kButtonXmlSwitchedValue, number))
         SetSwitchedValue(number);
-    if (ReadIntAttribute(element, "unswitchedvalue", number))
+    if (found.ReadInt(kButtonXmlUnswitchedValue, number))
         SetUnswitchedValue(number);
-    if (const MAttribute* modal = element.FindAttribute("modalvalue"))
+    if (const MAttribute* modal = found[kButtonXmlModalValue])
         fModalValue = MModalValue::EnumFromName(modal->value);
-    if (ReadIntAttribute(element, "showbackground", number))
+    if (found.ReadInt(kButtonXmlShowBackground, number))
         SetShowBackground(number != 0);
 }
 

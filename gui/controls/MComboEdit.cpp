@@ -10,7 +10,11 @@
 #include "io/MXMLItem.h"
 #include "values/MGUIEnumerations.h"
 
-MComboEdit::MenuItem::MenuItem(const MString& text) : fText(text) { content = MContent::FromText(text); }
+MComboEdit::MenuItem::MenuItem(const MString& text) : fText(text)
+{
+    content = MContent::FromText(text);
+    id = 0;
+}
 
 MComboEdit::MComboEdit(MControl* parent, const MString& id, const MString& text) : MEdit(parent, id, text, true)
 {
@@ -27,10 +31,12 @@ MComboEdit::MComboEdit(MControl* parent, const MString& id, const MString& text)
 void MComboEdit::DropDown::SetTexts(const MStringList& texts)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    fItems.ClearPointerArray(false, true);
+    ClearItems();
+    if (!fItems)
+        fItems = new MList<MenuItem, MItemType::Owned>();
     for (const MString& text : texts)
-        fItems.Add(std::make_unique<MenuItem>(text));
-    ItemsChanged();
+        fItems->Add(std::make_unique<MenuItem>(text));
+    Actualise();
 }
 
 void MComboEdit::SetItems(const MStringList& texts) { fDropDown.SetTexts(texts); }
@@ -41,7 +47,10 @@ void MComboEdit::OnMenuButtonClick(MOnClickParams*) { OpenDropDown(); }
 
 void MComboEdit::OnItemChosen(MOnNotifyParams*)
 {
-    if (const MenuItem* item = fDropDown.GetChosenItem())
+    // The combo's items all have id 0: a negative id means nothing was chosen.
+    if (static_cast<int32_t>(fDropDown.GetChosenId()) < 0)
+        return;
+    if (const MenuItem* item = fDropDown.GetChosenMenuItem())
         SetText(item->GetText());
 }
 

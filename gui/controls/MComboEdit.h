@@ -5,12 +5,13 @@
 
 #include "core/MList.h"
 #include "core/MStringList.h"
-#include "gui/MMenu.h"
+#include "gui/lists/MMenu.h"
 #include "gui/controls/MEdit.h"
 
 class MComboEdit : public MEdit {
 public:
-    // One predefined text; the entry keeps its own copy of it.
+    // One predefined text, shown as plain text; the entry keeps its own
+    // copy of it. Id 0, enabled and checkable, no sub-menu.
     class MenuItem : public MMenuItem {
     public:
         explicit MenuItem(const MString& text);
@@ -19,11 +20,12 @@ public:
     private:
         MString fText;
     };
-    // The popup list of the predefined texts.
-    class DropDown : public MMenuT<MList<MenuItem>> {
+    // The drop-down: the pop-up menu over the predefined texts.
+    class DropDown : public MMenuT<MList<MenuItem, MItemType::Owned>> {
     public:
         using MMenuT::MMenuT;
-        // The entries are replaced by one per text, in order.
+        // The entries are replaced by one per text, in order, and the list
+        // is actualised once.
         void SetTexts(const MStringList& texts);
     };
 

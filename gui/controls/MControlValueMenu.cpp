@@ -8,7 +8,7 @@
 #include "core/MTranslate.h"
 #include "gui/dialogs/MEditTextDialog.h"
 #include "gui/MLayouts.h"
-#include "gui/MMenu.h"
+#include "gui/lists/MMenu.h"
 #include "gui/MWindow.h"
 #include "gui/MWindowMenu.h"
 #include "gui/controls/MButton.h"
@@ -49,7 +49,7 @@ private:
 void MControlValue::OnValueMenuItem(MOnNotifyParams*)
 {
     if (auto* menu = dynamic_cast<MMenu*>(fValueMenu))
-        SetStepFromMenu(menu->GetChosenIndex());
+        SetStepFromMenu(static_cast<int32_t>(menu->GetChosenId()));
 }
 
 void MControlValue::OnValueTextEntered(MOnStringParams* params) { SetFromText(false, params->text); }
@@ -95,7 +95,7 @@ void MControlValue::ShowValueMenu()
     for (size_t i = 0; i < steps.size(); ++i) {
         auto* item = new MMenuItem;
         item->content = steps[i].content;
-        item->id = int32_t(i);
+        item->id = int64_t(i);
         menu->AddItem(item);
     }
     if (steps.size() > size_t(kValueMenuColumnLength))

@@ -11,7 +11,7 @@
 #include "graphics/MFont.h"
 #include "core/MTranslate.h"
 #include "gui/MDocumentation.h"
-#include "gui/MMenu.h"
+#include "gui/lists/MMenu.h"
 #include "gui/MMessageBoxes.h"
 #include "gui/MXmlAttributes.h"
 #include "gui/MLayouts.h"

@@ -7,7 +7,7 @@
 #include "core/MSynchronizationObject.h"
 #include "core/MTranslate.h"
 #include "gui/MLayouts.h"
-#include "gui/MMenu.h"
+#include "gui/lists/MMenu.h"
 #include "gui/MRects.h"
 #include "gui/MWindowSystem.h"
 #include "gui/controls/MButton.h"
@@ -142,9 +142,9 @@ void MEdit::ShowContextMenu()
     auto menu = std::make_unique<MMenu>(nullptr, MString());
     for (int32_t id = kMenuCopy; id <= kMenuClear; ++id) {
         const EditMenuEntry& entry = kEditMenuEntries[id];
-        MMenuItem* item = menu->AddItem(new MMenuItem(MTranslateMessage(entry.caption),
-                                                      MStdIcon::EnumFromName(entry.icon), id));
+        auto item = std::make_unique<MMenuItem>(MTranslateMessage(entry.caption), MStdIcon::EnumFromName(entry.icon), id);
         item->SetEnabled(enabled[id]);
+        menu->AddItem(item.release());
     }
     menu->OnClose.AddHandler(this, &MEdit::OnContextMenuItem);
     delete fContextMenu;
@@ -154,7 +154,7 @@ void MEdit::ShowContextMenu()
 
 void MEdit::OnContextMenuItem(MOnNotifyParams*)
 {
-    if (!fContextMenu || fContextMenu->GetChosenIndex() < 0)
+    if (!fContextMenu || fContextMenu->GetChosenId() < 0)
         return;
     switch (fContextMenu->GetChosenId()) {
     case kMenuCopy:

@@ -22,6 +22,10 @@ public:
     MScrollBar(MControl* parent, const MString& id, int32_t orientation = kVertical, int32_t minimum = 0,
                int32_t maximum = 100, int32_t position = 0, int32_t pageSize = 10, int32_t lineStep = 1);
 
+    // A reset of the owner's state leaves the bar as its owner set it (a
+    // bar with nothing to scroll stays disabled).
+    void ResetState() override {}
+
     // 1 horizontal, anything else vertical.
     void SetOrientation(int32_t orientation);
     bool IsHorizontal() const { return GetControlType() == kHorizontalType; }

@@ -11,7 +11,7 @@
 #include "gui/MRects.h"
 #include "gui/MStyle.h"
 #include "gui/MLayouts.h"
-#include "gui/MMenu.h"
+#include "gui/lists/MMenu.h"
 #include "gui/MWindow.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MControlDoc.h"
@@ -503,9 +503,9 @@ void MTabSet::ShowTabMenu()
 
 void MTabSet::OnTabMenuClosed(MOnNotifyParams*)
 {
-    if (!fTabMenu || fTabMenu->GetChosenIndex() < 0)
+    if (!fTabMenu || fTabMenu->GetChosenId() < 0)
         return;
-    Select(fTabMenu->GetChosenIndex(), false);
+    Select(static_cast<int32_t>(fTabMenu->GetChosenId()), false);
     PostOnChange();
 }
 

@@ -5,7 +5,7 @@
 #include "core/MSynchronizationObject.h"
 #include "gui/MControlBuilders.h"
 #include "gui/MLayouts.h"
-#include "gui/MMenu.h"
+#include "gui/lists/MMenu.h"
 #include "gui/MMessageBoxes.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MEdit.h"

@@ -293,7 +293,8 @@ void MDirectoryTreeControl::OnDrivesButton(MOnClickParams*)
     for (int32_t i = 0; i < fVolumePaths.GetCount(); ++i) {
         auto icon = std::make_unique<MBitmap>();
         MGetDirectoryIcon(fVolumePaths[i], *icon);
-        MMenuItem* item = fDrivesMenu->AddItem(new MMenuItem(fVolumePaths[i], MStdIcon::EnumFromName("save"), i));
+        auto* item = new MMenuItem(fVolumePaths[i], MStdIcon::EnumFromName("save"), i);
+        fDrivesMenu->AddItem(item);
         if (!icon->IsEmpty()) {
             item->content.Edit().SetBitmap(icon.get());
             fVolumeIcons.Add(std::move(icon));
@@ -307,9 +308,9 @@ void MDirectoryTreeControl::OnDriveChosen(MOnNotifyParams*)
 {
     if (!fDrivesMenu)
         return;
-    const int32_t chosen = fDrivesMenu->GetChosenId();
+    const int64_t chosen = fDrivesMenu->GetChosenId();
     if (chosen >= 0 && chosen < fVolumePaths.GetCount())
-        SetRootPath(fVolumePaths[chosen], true, true);
+        SetRootPath(fVolumePaths[int32_t(chosen)], true, true);
 }
 
 void MDirectoryTreeControl::OnCreateDirectory(MOnClickParams*)

@@ -20,7 +20,7 @@ namespace {
 using Date = MDateTime::Date;
 using Time = MDateTime::Time;
 
-std::string Narrow(const MString& text)
+std::string DateTimeNarrow(const MString& text)
 {
     std::string narrow;
     for (char16_t unit : Units(text))
@@ -138,11 +138,11 @@ TEST(MDateTimeTest, SamplesMatchPythonDatetime)
         MDateTime::SetFromYearAndDays(date, sample.dayOfYear, moment.date.year);
         ASSERT_EQ(DateString(date), sample.dateText);
 
-        ASSERT_EQ(Narrow(MDateTime::DateToText(moment.date)), sample.dateText);
-        ASSERT_EQ(Narrow(MDateTime::TimeToText(moment.time, false)), sample.timeText);
-        ASSERT_EQ(Narrow(MDateTime::TimeToText(moment.time, true)),
+        ASSERT_EQ(DateTimeNarrow(MDateTime::DateToText(moment.date)), sample.dateText);
+        ASSERT_EQ(DateTimeNarrow(MDateTime::TimeToText(moment.time, false)), sample.timeText);
+        ASSERT_EQ(DateTimeNarrow(MDateTime::TimeToText(moment.time, true)),
                   sample.timeText + "." + std::to_string(sample.microseconds));
-        ASSERT_EQ(Narrow(moment.ToString()), sample.dateText + " " + sample.timeText);
+        ASSERT_EQ(DateTimeNarrow(moment.ToString()), sample.dateText + " " + sample.timeText);
 
         MString text;
         text.CopyFrom8Bit((sample.dateText + " " + sample.timeText + "." + std::to_string(sample.microseconds)).c_str());

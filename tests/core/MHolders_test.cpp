@@ -9,9 +9,9 @@
 
 namespace {
 
-struct CountedObject : MObject {
-    explicit CountedObject(int& deletions) : deletions(deletions) {}
-    ~CountedObject() override { ++deletions; }
+struct HoldersCountedObject : MObject {
+    explicit HoldersCountedObject(int& deletions) : deletions(deletions) {}
+    ~HoldersCountedObject() override { ++deletions; }
     int& deletions;
 };
 
@@ -108,16 +108,16 @@ TEST(MPtrAutoRelease, DeletesWhatItHoldsExactlyOnce)
 {
     int deletions = 0;
     {
-        MPtrAutoRelease<CountedObject> holder(new CountedObject(deletions));
+        MPtrAutoRelease<HoldersCountedObject> holder(new HoldersCountedObject(deletions));
         holder.Set(holder.Get());  // the same object again: kept
         EXPECT_EQ(deletions, 0);
-        holder.Set(new CountedObject(deletions));  // the first one goes
+        holder.Set(new HoldersCountedObject(deletions));  // the first one goes
         EXPECT_EQ(deletions, 1);
-        CountedObject* detached = holder.Detach();
+        HoldersCountedObject* detached = holder.Detach();
         EXPECT_FALSE(holder);
         delete detached;
         EXPECT_EQ(deletions, 2);
-        holder.Set(new CountedObject(deletions));
+        holder.Set(new HoldersCountedObject(deletions));
     }
     EXPECT_EQ(deletions, 3);
 }
@@ -170,10 +170,10 @@ TEST(MTagSet, DestructionDeletesOnlyOwnedObjects)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int deletions = 0;
-        CountedObject* kept = nullptr;
+        HoldersCountedObject* kept = nullptr;
         {
             MTagSet<8> tags;
-            CountedObject* object = c.withObject ? new CountedObject(deletions) : nullptr;
+            HoldersCountedObject* object = c.withObject ? new HoldersCountedObject(deletions) : nullptr;
             if (c.kind == 1)
                 kept = object;
             auto& item = tags.GetItem(3);
@@ -194,7 +194,7 @@ TEST(MTagSet, ReleasingAnItemFreesItAndDeletesItsOwnedObject)
     tags.GetItem(1).id = 0;
     tags.GetItem(1).tag.SetValue(42);
     tags.GetItem(2).id = 1;
-    tags.GetItem(2).tag.SetObject(new CountedObject(deletions), true);
+    tags.GetItem(2).tag.SetObject(new HoldersCountedObject(deletions), true);
     EXPECT_EQ(tags.Find(0), 1);
     EXPECT_EQ(tags.GetItem(1).tag.GetValue(), 42);
 
@@ -206,7 +206,7 @@ TEST(MTagSet, ReleasingAnItemFreesItAndDeletesItsOwnedObject)
     EXPECT_EQ(deletions, 1);
 
     // Storing into a tag releases what it held.
-    tags.GetItem(0).tag.SetObject(new CountedObject(deletions), true);
+    tags.GetItem(0).tag.SetObject(new HoldersCountedObject(deletions), true);
     tags.GetItem(0).tag.SetValue(5);
     EXPECT_EQ(deletions, 2);
     EXPECT_EQ(tags.Find(1), -1);

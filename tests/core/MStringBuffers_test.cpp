@@ -13,22 +13,22 @@
 
 namespace {
 
-using Units = std::u16string;
+using BufferUnits = std::u16string;
 
-MString Owned(const Units& units)
+MString Owned(const BufferUnits& units)
 {
     return MString(units.data(), std::int32_t(units.size()));
 }
 
-Units UnitsOf(const MString& text)
+BufferUnits UnitsOf(const MString& text)
 {
-    Units units;
+    BufferUnits units;
     for (std::int32_t i = 0; i < text.GetLength(); ++i)
         units += text.GetChar(i);
     return units;
 }
 
-std::string Bytes(const MBuffer& buffer)
+std::string StringBuffersBytes(const MBuffer& buffer)
 {
     return std::string(buffer.GetBytes() ? buffer.GetBytes() : "", std::size_t(buffer.GetSize()));
 }
@@ -40,7 +40,7 @@ MCHARBuffer BufferOf(const std::string& bytes)
     return buffer;
 }
 
-Units DecodeUTF8(const std::string& bytes)
+BufferUnits DecodeUTF8(const std::string& bytes)
 {
     MString text("unchanged?");
     text.AssignFromUTF8(BufferOf(bytes));
@@ -64,25 +64,25 @@ bool Iconv(const char* to, const char* from, const void* input, std::size_t size
     return ok;
 }
 
-Units IconvUTF8ToUTF16(const std::string& bytes, bool* valid = nullptr)
+BufferUnits IconvUTF8ToUTF16(const std::string& bytes, bool* valid = nullptr)
 {
     std::string raw;
     bool ok = Iconv("UTF-16LE", "UTF-8", bytes.data(), bytes.size(), raw);
     if (valid)
         *valid = ok;
-    Units units(raw.size() / 2, u'\0');
+    BufferUnits units(raw.size() / 2, u'\0');
     std::memcpy(units.data(), raw.data(), units.size() * 2);
     return units;
 }
 
-std::string IconvUTF16ToUTF8(const Units& units)
+std::string IconvUTF16ToUTF8(const BufferUnits& units)
 {
     std::string bytes;
     EXPECT_TRUE(Iconv("UTF-8", "UTF-16LE", units.data(), units.size() * 2, bytes));
     return bytes;
 }
 
-void AppendScalar(Units& units, char32_t scalar)
+void AppendScalar(BufferUnits& units, char32_t scalar)
 {
     if (scalar < 0x10000) {
         units += char16_t(scalar);
@@ -99,9 +99,9 @@ bool IsRawByteCarrier(char32_t c) { return c >= 0x10FE01 && c <= 0x10FEFF; }
 // Every scalar value from 1 up, in one text, except those the given filter
 // excludes.
 template <class Exclude>
-Units AllScalars(Exclude exclude)
+BufferUnits AllScalars(Exclude exclude)
 {
-    Units units;
+    BufferUnits units;
     for (char32_t c = 1; c <= 0x10FFFF; ++c)
         if (IsScalar(c) && !exclude(c))
             AppendScalar(units, c);
@@ -110,20 +110,20 @@ Units AllScalars(Exclude exclude)
 
 TEST(UTF8AgainstIconv, EncodesEveryScalarValueAsIconvDoes)
 {
-    const Units all = AllScalars(IsRawByteCarrier);
+    const BufferUnits all = AllScalars(IsRawByteCarrier);
     const std::string expected = IconvUTF16ToUTF8(all);
     MCHARBuffer encoded = Owned(all).ToUTF8(false);
     ASSERT_EQ(encoded.GetSize(), std::int32_t(expected.size()));
-    EXPECT_TRUE(Bytes(encoded) == expected);
+    EXPECT_TRUE(StringBuffersBytes(encoded) == expected);
 }
 
 TEST(UTF8AgainstIconv, DecodesEveryScalarValueAsIconvDoes)
 {
     // The decoder drops the byte-order mark wherever it stands; U+0000 ends
     // the text.
-    const Units all = AllScalars([](char32_t c) { return c == 0xFEFF; });
+    const BufferUnits all = AllScalars([](char32_t c) { return c == 0xFEFF; });
     const std::string bytes = IconvUTF16ToUTF8(all);
-    const Units decoded = DecodeUTF8(bytes);
+    const BufferUnits decoded = DecodeUTF8(bytes);
     ASSERT_EQ(decoded.size(), all.size());
     EXPECT_TRUE(decoded == all);
 }
@@ -146,8 +146,8 @@ TEST(UTF8AgainstIconv, RandomMixturesAgreeWheneverIconvAcceptsThem)
         for (int i = 0; i < pieces; ++i)
             bytes += fragments[random() % fragments.size()];
         bool valid = false;
-        Units expected = IconvUTF8ToUTF16(bytes, &valid);
-        Units decoded = DecodeUTF8(bytes);
+        BufferUnits expected = IconvUTF8ToUTF16(bytes, &valid);
+        BufferUnits decoded = DecodeUTF8(bytes);
         if (valid) {
             ++accepted;
             std::erase(expected, u'\xFEFF');
@@ -172,7 +172,7 @@ TEST(UTF8AgainstIconv, RandomMixturesAgreeWheneverIconvAcceptsThem)
 struct DecodeCase {
     const char* name;
     std::string bytes;
-    Units expected;
+    BufferUnits expected;
 };
 
 const DecodeCase decodeCases[] = {
@@ -212,7 +212,7 @@ TEST(UTF8Decoding, ByteByByteAgreesWithWholeBuffers)
 {
     for (const DecodeCase& c : decodeCases) {
         MUTF8Decoder decoder;
-        Units units;
+        BufferUnits units;
         for (char byte : c.bytes) {
             if (byte == 0)
                 break;
@@ -233,36 +233,36 @@ TEST(UTF8Decoding, ReadsNoFurtherThanTheBufferSize)
         buffer.SetBorrowed(bytes, size, true);
         MString text;
         text.AssignFromUTF8(buffer);
-        const Units expected[] = {u"", u"a", u"a", u"a\u00e9", u"a\u00e9b"};
+        const BufferUnits expected[] = {u"", u"a", u"a", u"a\u00e9", u"a\u00e9b"};
         EXPECT_TRUE(UnitsOf(text) == expected[size]) << "size " << size;
     }
 }
 
 struct EncodeCase {
     const char* name;
-    Units units;
+    BufferUnits units;
     std::string expected;
 };
 
 const EncodeCase encodeCases[] = {
     {"e acute", u"\u00e9", "\xc3\xa9"},
     {"pair and letter", u"\U0001F600A", "\xf0\x9f\x98\x80" "A"},
-    {"lone low surrogate dropped", Units(1, char16_t(0xDC00)), ""},
-    {"unpaired high surrogate dropped alone", Units{char16_t(0xD800), u'A', u'B'}, "AB"},
-    {"two high surrogates, then a pair", Units{char16_t(0xD800), char16_t(0xD83D), char16_t(0xDE00)}, "\xf0\x9f\x98\x80"},
-    {"high surrogate at the end dropped", Units{u'A', char16_t(0xDBFF)}, "A"},
-    {"two highs then a low: the second pairs", Units{char16_t(0xD800), char16_t(0xD800), char16_t(0xDC00), u'x'}, "\xf0\x90\x80\x80x"},
+    {"lone low surrogate dropped", BufferUnits(1, char16_t(0xDC00)), ""},
+    {"unpaired high surrogate dropped alone", BufferUnits{char16_t(0xD800), u'A', u'B'}, "AB"},
+    {"two high surrogates, then a pair", BufferUnits{char16_t(0xD800), char16_t(0xD83D), char16_t(0xDE00)}, "\xf0\x9f\x98\x80"},
+    {"high surrogate at the end dropped", BufferUnits{u'A', char16_t(0xDBFF)}, "A"},
+    {"two highs then a low: the second pairs", BufferUnits{char16_t(0xD800), char16_t(0xD800), char16_t(0xDC00), u'x'}, "\xf0\x90\x80\x80x"},
     {"raw byte carrier", u"a\U0010FE41b\U0010FEFF", "aAb\xff"},
     {"just outside the carriers", u"\U0010FE00\U0010FF00", "\xf4\x8f\xb8\x80\xf4\x8f\xbc\x80"},
     {"three-byte extremes", u"\u0800\uffff", "\xe0\xa0\x80\xef\xbf\xbf"},
-    {"zero unit", Units(1, u'\0'), std::string(1, '\0')},
+    {"zero unit", BufferUnits(1, u'\0'), std::string(1, '\0')},
 };
 
 TEST(UTF8Encoding, Cases)
 {
     for (const EncodeCase& c : encodeCases) {
-        EXPECT_TRUE(Bytes(Owned(c.units).ToUTF8(false)) == c.expected) << c.name;
-        EXPECT_TRUE(Bytes(Owned(c.units).ToUTF8(true)) == c.expected + '\0') << c.name;
+        EXPECT_TRUE(StringBuffersBytes(Owned(c.units).ToUTF8(false)) == c.expected) << c.name;
+        EXPECT_TRUE(StringBuffersBytes(Owned(c.units).ToUTF8(true)) == c.expected + '\0') << c.name;
     }
 }
 
@@ -289,7 +289,7 @@ TEST(UTF8Encoding, LiteralsAreBorrowedUnchanged)
 
 TEST(UTF8Encoding, OwnedTextsRoundTrip)
 {
-    const Units text = u"Grüße, \U0001D11E, 日本語, \u0001";
+    const BufferUnits text = u"Grüße, \U0001D11E, 日本語, \u0001";
     MString decoded;
     decoded.AssignFromUTF8(Owned(text).ToUTF8(true));
     EXPECT_TRUE(UnitsOf(decoded) == text);
@@ -298,18 +298,18 @@ TEST(UTF8Encoding, OwnedTextsRoundTrip)
 TEST(CHARBuffer, OwnedTextsAreReducedToBytes)
 {
     struct Case {
-        Units units;
+        BufferUnits units;
         std::string expected;
     };
     const Case cases[] = {
         {u"\u00c9t\u00e9", "Ete"},          // accented letters become their base letters
-        {Units{u'a', char16_t(0xFFE9)}, "a\xe9"}, // a widened byte comes back unchanged
+        {BufferUnits{u'a', char16_t(0xFFE9)}, "a\xe9"}, // a widened byte comes back unchanged
         {u"\u00c6\u00a9", "\xc6\xa9"},      // no base letter: just the low 8 bits
         {u"\u0416", "\x16"},
     };
     for (const Case& c : cases) {
-        EXPECT_TRUE(Bytes(Owned(c.units).ToCHARBuffer(false)) == c.expected);
-        EXPECT_TRUE(Bytes(Owned(c.units).ToCHARBuffer(true)) == c.expected + '\0');
+        EXPECT_TRUE(StringBuffersBytes(Owned(c.units).ToCHARBuffer(false)) == c.expected);
+        EXPECT_TRUE(StringBuffersBytes(Owned(c.units).ToCHARBuffer(true)) == c.expected + '\0');
     }
 }
 
@@ -323,8 +323,8 @@ TEST(CHARBuffer, LiteralsAreBorrowedAndSurviveAWidenedRoundTrip)
     MString owned;
     owned.AssignFromCHARBuffer(buffer);
     EXPECT_FALSE(owned.IsBorrowed());
-    EXPECT_TRUE(UnitsOf(owned) == (Units{u'a', char16_t(0xFFE9), u'z'}));
-    EXPECT_EQ(Bytes(owned.ToCHARBuffer(false)), "a\xe9z");
+    EXPECT_TRUE(UnitsOf(owned) == (BufferUnits{u'a', char16_t(0xFFE9), u'z'}));
+    EXPECT_EQ(StringBuffersBytes(owned.ToCHARBuffer(false)), "a\xe9z");
 }
 
 TEST(CHARBuffer, AssignStopsAtTheFirstZeroOrTheSize)
@@ -370,7 +370,7 @@ TEST(WCHARBuffer, AssignTakesHalfTheSizeUpToAZeroUnit)
     const char16_t units[] = {u'h', u'i', 0, u'x'};
     struct Case {
         std::int32_t byteCount;
-        Units expected;
+        BufferUnits expected;
     };
     const Case cases[] = {{8, u"hi"}, {3, u"h"}, {4, u"hi"}, {0, u""}};
     for (const Case& c : cases) {

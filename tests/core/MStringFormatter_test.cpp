@@ -18,7 +18,7 @@
 namespace {
 
 // The text as 8-bit characters; every unit these tests produce is ASCII.
-std::string Narrow(const MString& text)
+std::string FormatterNarrow(const MString& text)
 {
     std::string result;
     for (int32_t index = 0; index < text.GetLength(); ++index)
@@ -69,7 +69,7 @@ TEST(MStringFormatterPlacement, FillsPlaceholdersInNumberOrder)
         MStringFormatter formatter(test.pattern);
         for (const char* argument : test.arguments)
             formatter << argument;
-        EXPECT_EQ(Narrow(formatter.GetText()), test.expected) << test.pattern;
+        EXPECT_EQ(FormatterNarrow(formatter.GetText()), test.expected) << test.pattern;
     }
 }
 
@@ -85,7 +85,7 @@ TEST(MStringFormatterPlacement, ThirtyTwoArgumentsInReverseOrder)
     for (int number = 0; number < 32; ++number)
         formatter << number;
     formatter << 32; // no slot left: ignored
-    EXPECT_EQ(Narrow(formatter.GetText()), expected);
+    EXPECT_EQ(FormatterNarrow(formatter.GetText()), expected);
 }
 
 TEST(MStringFormatterPlacement, SixteenBitPatternAndArgumentsKeepTheirUnits)
@@ -102,15 +102,15 @@ TEST(MStringFormatterPlacement, CopiesShareTheArguments)
     MStringFormatter second = first;
     first << "x";
     second << "y";
-    EXPECT_EQ(Narrow(first.GetText()), "x-y");
-    EXPECT_EQ(Narrow(second.GetText()), "x-y");
+    EXPECT_EQ(FormatterNarrow(first.GetText()), "x-y");
+    EXPECT_EQ(FormatterNarrow(second.GetText()), "x-y");
     EXPECT_EQ(first.GetReferenceCount(), 2);
 }
 
 TEST(MStringFormatterPlacement, FormatHelperChainsMixedArguments)
 {
-    EXPECT_EQ(Narrow(MStringFormatter::Format("{0:04}-{1:02}-{2:02} {3}", 2024, 3u, 7L, "x")), "2024-03-07 x");
-    EXPECT_EQ(Narrow(MStringFormatter::Format("plain")), "plain");
+    EXPECT_EQ(FormatterNarrow(MStringFormatter::Format("{0:04}-{1:02}-{2:02} {3}", 2024, 3u, 7L, "x")), "2024-03-07 x");
+    EXPECT_EQ(FormatterNarrow(MStringFormatter::Format("plain")), "plain");
 }
 
 // ---------------------------------------------------------------------------
@@ -152,7 +152,7 @@ TEST(MStringFormatterErrors, MalformedPatternsThrowTheirMessage)
             MStringFormatter formatter(test.pattern);
             ADD_FAILURE() << "no exception for " << test.pattern;
         } catch (const MException& exception) {
-            EXPECT_EQ(Narrow(exception.GetMessage()), test.message) << test.pattern;
+            EXPECT_EQ(FormatterNarrow(exception.GetMessage()), test.message) << test.pattern;
             EXPECT_EQ(exception.GetCode(), 0) << test.pattern;
             EXPECT_TRUE(exception.GetContext().IsEmpty());
         }
@@ -284,7 +284,7 @@ std::vector<NumberCheck> NumberChecks()
 void ExpectAllChecksHold(const std::vector<NumberCheck>& checks)
 {
     for (const NumberCheck& check : checks)
-        EXPECT_EQ(Narrow(check.format()), check.expected) << check.description;
+        EXPECT_EQ(FormatterNarrow(check.format()), check.expected) << check.description;
 }
 
 // Switches LC_NUMERIC to a locale whose decimal separator is a comma for the
@@ -390,7 +390,7 @@ template <typename Value, size_t count, typename Format>
 void ExpectTexts(const TextCase<Value> (&cases)[count], Format format, const char* locale)
 {
     for (const TextCase<Value>& test : cases) {
-        EXPECT_EQ(Narrow(format(test)), test.expected) << test.pattern << " " << test.value << " in " << locale;
+        EXPECT_EQ(FormatterNarrow(format(test)), test.expected) << test.pattern << " " << test.value << " in " << locale;
     }
 }
 
@@ -418,9 +418,9 @@ TEST(MStringFormatterNumbers, DurationPatternsAreTranslated)
     dictionary->Add("{0} days, {1} hours", "", "{1} h + {0} d");
     dictionary->Add("{0} min, {1} sec", "", "{0}:{1:02}");
     MInstallTranslationDictionary(dictionary);
-    const std::string days = Narrow(FormatDuration(90061));
-    const std::string minutes = Narrow(FormatDuration(65));
-    const std::string hours = Narrow(FormatDuration(3725));
+    const std::string days = FormatterNarrow(FormatDuration(90061));
+    const std::string minutes = FormatterNarrow(FormatDuration(65));
+    const std::string hours = FormatterNarrow(FormatDuration(3725));
     MReleaseTranslationDictionary();
     EXPECT_EQ(days, "1 h + 1 d");
     EXPECT_EQ(minutes, "1:05");

@@ -19,7 +19,7 @@
 
 namespace {
 
-std::u16string Widened(const std::string& bytes)
+std::u16string StringNumbersWidened(const std::string& bytes)
 {
     std::u16string units;
     for (char byte : bytes)
@@ -29,9 +29,9 @@ std::u16string Widened(const std::string& bytes)
 
 // Runs the tests of a fixture with LC_NUMERIC set to a locale whose decimal
 // point is a comma (a host may set one), restoring the C locale afterwards.
-class CommaLocale {
+class StringNumbersCommaLocale {
 public:
-    CommaLocale()
+    StringNumbersCommaLocale()
     {
         for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE.utf8", "fr_FR.utf8", "de_DE", "fr_FR"})
             if (std::setlocale(LC_NUMERIC, name)) {
@@ -39,7 +39,7 @@ public:
                 break;
             }
     }
-    ~CommaLocale() { std::setlocale(LC_NUMERIC, "C"); }
+    ~StringNumbersCommaLocale() { std::setlocale(LC_NUMERIC, "C"); }
     bool IsActive() const { return fActive; }
 
 private:
@@ -133,9 +133,9 @@ TEST(MStringNumbersTest, FromInteger)
     for (int64_t value : values) {
         char expected[40];
         std::snprintf(expected, sizeof(expected), "%lld", static_cast<long long>(value));
-        EXPECT_EQ(Units(MString::FromInteger(value)), Widened(expected)) << value;
+        EXPECT_EQ(Units(MString::FromInteger(value)), StringNumbersWidened(expected)) << value;
         std::snprintf(expected, sizeof(expected), "%08llX", static_cast<unsigned long long>(value));
-        EXPECT_EQ(Units(MString::FromUnsigned(static_cast<uint64_t>(value), 16, 8, u'0')), Widened(expected));
+        EXPECT_EQ(Units(MString::FromUnsigned(static_cast<uint64_t>(value), 16, 8, u'0')), StringNumbersWidened(expected));
         EXPECT_EQ(MString::FromInteger(value).ToInteger(), value);
     }
 }
@@ -191,7 +191,7 @@ void ExpectDoubleTextsMatchPrintf()
 {
     for (double value : kDoubles)
         for (int32_t digits : kDigits)
-            EXPECT_EQ(Units(MString::FromDouble(value, digits)), Widened(PrintfDouble(value, digits)))
+            EXPECT_EQ(Units(MString::FromDouble(value, digits)), StringNumbersWidened(PrintfDouble(value, digits)))
                 << value << " with " << digits << " digits";
 }
 
@@ -259,7 +259,7 @@ TEST(MStringNumbersTest, ToDoubleMatchesStrtodInTheCLocale)
 
 TEST(MStringNumbersTest, NumberTextsIgnoreACommaDecimalLocale)
 {
-    CommaLocale locale;
+    StringNumbersCommaLocale locale;
     ASSERT_TRUE(locale.IsActive()) << "no locale with a comma decimal point is installed (Debian: locales-all)";
     char probe[16];
     std::snprintf(probe, sizeof(probe), "%.1f", 1.5);
@@ -276,10 +276,10 @@ TEST(MStringNumbersTest, NumberTextsIgnoreACommaDecimalLocale)
     for (size_t v = 0; v < std::size(kDoubles); ++v)
         for (size_t d = 0; d < std::size(kDigits); ++d)
             expected[v][d] = PrintfDouble(kDoubles[v], kDigits[d]);
-    CommaLocale again;
+    StringNumbersCommaLocale again;
     for (size_t v = 0; v < std::size(kDoubles); ++v)
         for (size_t d = 0; d < std::size(kDigits); ++d)
-            EXPECT_EQ(Units(MString::FromDouble(kDoubles[v], kDigits[d])), Widened(expected[v][d]));
+            EXPECT_EQ(Units(MString::FromDouble(kDoubles[v], kDigits[d])), StringNumbersWidened(expected[v][d]));
     ExpectParsesMatch(parses);
 }
 

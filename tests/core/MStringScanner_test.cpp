@@ -16,7 +16,7 @@
 namespace {
 
 // Captures in these tests are ASCII; a wider unit shows as '?'.
-std::string Ascii(const MString& text)
+std::string StringScannerAscii(const MString& text)
 {
     std::string result;
     for (int32_t index = 0; index < text.GetLength(); ++index)
@@ -93,7 +93,7 @@ TEST_P(ScannerMatch, CapturesAndCount)
     MStringScanner scanner(c.pattern, c.input);
     EXPECT_EQ(scanner.GetCount(), c.matchedCount);
     for (size_t number = 0; number < c.captures.size(); ++number)
-        EXPECT_EQ(Ascii(scanner.GetCapture(static_cast<int32_t>(number))), c.captures[number]) << "capture " << number;
+        EXPECT_EQ(StringScannerAscii(scanner.GetCapture(static_cast<int32_t>(number))), c.captures[number]) << "capture " << number;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScannerMatch, testing::ValuesIn(matchCases));
@@ -102,7 +102,7 @@ TEST(ScannerMatch, HighestPlaceholderNumber)
 {
     MStringScanner scanner("v{31}", "v9");
     EXPECT_EQ(scanner.GetSlotCount(), 32);
-    EXPECT_EQ(Ascii(scanner.GetCapture(31)), "9");
+    EXPECT_EQ(StringScannerAscii(scanner.GetCapture(31)), "9");
     EXPECT_THROW(scanner.GetCapture(32), MException);
     EXPECT_THROW(scanner.GetCapture(-1), MException);
 }
@@ -114,7 +114,7 @@ TEST(ScannerMatch, WideCharactersMatchExactly)
     const MString input(u"\u00e9=5");
     MStringScanner owned(MString(u"\u00e9={0}"), input);
     EXPECT_EQ(owned.GetCount(), 1);
-    EXPECT_EQ(Ascii(owned.GetCapture(0)), "5");
+    EXPECT_EQ(StringScannerAscii(owned.GetCapture(0)), "5");
     MStringScanner borrowed("\xe9={0}", input);
     EXPECT_EQ(borrowed.GetCount(), 0);
 }
@@ -124,7 +124,7 @@ TEST(ScannerMatch, UnitZeroEndsTheInput)
     const char16_t units[] = {u'1', u',', 0, u'2'};
     MStringScanner scanner("{0},{1}", MString(units, 4));
     EXPECT_EQ(scanner.GetCount(), 1);
-    EXPECT_EQ(Ascii(scanner.GetCapture(0)), "1");
+    EXPECT_EQ(StringScannerAscii(scanner.GetCapture(0)), "1");
 }
 
 // ---------------------------------------------------------------------------
@@ -162,7 +162,7 @@ TEST_P(ScannerPatternError, ThrowsWhenReached)
         MStringScanner scanner(c.pattern, c.input);
         FAIL() << "no exception for " << c.pattern;
     } catch (const MException& exception) {
-        EXPECT_EQ(Ascii(exception.GetMessage()), c.message);
+        EXPECT_EQ(StringScannerAscii(exception.GetMessage()), c.message);
         EXPECT_EQ(exception.GetCode(), 0);
         EXPECT_TRUE(exception.GetContext().IsEmpty());
     }
@@ -400,8 +400,8 @@ TEST(ScannerRoundTrip, Integers)
             long long wide = -99;
             asInt >> narrow;
             asLongLong >> wide;
-            EXPECT_EQ(narrow, value) << c.pattern << " -> " << Ascii(text);
-            EXPECT_EQ(wide, value) << c.pattern << " -> " << Ascii(text);
+            EXPECT_EQ(narrow, value) << c.pattern << " -> " << StringScannerAscii(text);
+            EXPECT_EQ(wide, value) << c.pattern << " -> " << StringScannerAscii(text);
         }
         EXPECT_EQ(asInt.GetCount(), static_cast<int32_t>(c.values.size())) << c.pattern;
     }
@@ -467,8 +467,8 @@ TEST(ScannerRoundTrip, Reals)
                 asDouble >> wide;
                 asFloat >> narrow;
                 const double expected = ThroughPrintf(value, c.digits);
-                EXPECT_EQ(wide, expected) << c.pattern << " -> " << Ascii(text);
-                EXPECT_EQ(narrow, static_cast<float>(expected)) << c.pattern << " -> " << Ascii(text);
+                EXPECT_EQ(wide, expected) << c.pattern << " -> " << StringScannerAscii(text);
+                EXPECT_EQ(narrow, static_cast<float>(expected)) << c.pattern << " -> " << StringScannerAscii(text);
             }
             EXPECT_EQ(asDouble.GetCount(), c.placeholders) << c.pattern;
         }

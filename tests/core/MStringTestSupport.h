@@ -3,17 +3,10 @@
 // Shared by the text tests: readable units and gtest printing of MString.
 
 #include "core/MString.h"
+#include "tests/core/TextUnits.h"
 
 #include <ostream>
 #include <string>
-
-inline std::u16string Units(const MString& text)
-{
-    std::u16string units;
-    for (int32_t i = 0; i < text.GetLength(); ++i)
-        units += text.GetChar(i);
-    return units;
-}
 
 // Prints ASCII as itself and any other unit as \uXXXX.
 inline void PrintTo(const MString& text, std::ostream* out)

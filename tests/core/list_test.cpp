@@ -401,14 +401,14 @@ TEST(ListEdit, MoveAllFromIntoANonEmptyListAppends)
 
 // Counts constructions and deletions, so that a test sees exactly which items
 // a list deleted.
-struct Counted {
+struct ListCounted {
     static inline int live = 0;
     static inline int deleted = 0;
     static inline int copiesBeforeThrow = -1;  // -1: copying never throws
 
     int value;
-    explicit Counted(int v) : value(v) { ++live; }
-    Counted(const Counted& other) : value(other.value)
+    explicit ListCounted(int v) : value(v) { ++live; }
+    ListCounted(const ListCounted& other) : value(other.value)
     {
         if (copiesBeforeThrow == 0)
             throw MException("", "copy failed", 0);
@@ -416,7 +416,7 @@ struct Counted {
             --copiesBeforeThrow;
         ++live;
     }
-    virtual ~Counted()
+    virtual ~ListCounted()
     {
         --live;
         ++deleted;
@@ -427,21 +427,21 @@ class OwningList : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Counted::live = 0;
-        Counted::deleted = 0;
-        Counted::copiesBeforeThrow = -1;
+        ListCounted::live = 0;
+        ListCounted::deleted = 0;
+        ListCounted::copiesBeforeThrow = -1;
     }
-    void TearDown() override { EXPECT_EQ(0, Counted::live) << "items leaked"; }
+    void TearDown() override { EXPECT_EQ(0, ListCounted::live) << "items leaked"; }
 
-    static void Fill(MList<Counted>& list, int n)
+    static void Fill(MList<ListCounted>& list, int n)
     {
         for (int i = 0; i < n; ++i)
-            list.Add(new Counted(i));
+            list.Add(new ListCounted(i));
     }
-    static std::vector<int> Values(const MList<Counted>& list)
+    static std::vector<int> Values(const MList<ListCounted>& list)
     {
         std::vector<int> values;
-        for (const Counted* item : list)
+        for (const ListCounted* item : list)
             values.push_back(item ? item->value : -1);
         return values;
     }
@@ -449,15 +449,15 @@ protected:
 
 TEST_F(OwningList, RemoveAtDeletesUnlessKept)
 {
-    MList<Counted> list;
+    MList<ListCounted> list;
     Fill(list, 4);
     list.RemoveAt(1, false, false);
-    EXPECT_EQ(1, Counted::deleted);
+    EXPECT_EQ(1, ListCounted::deleted);
     EXPECT_EQ((std::vector<int>{0, 2, 3}), Values(list));
 
-    Counted* kept = list[0];
+    ListCounted* kept = list[0];
     list.RemoveAt(0, true, true);
-    EXPECT_EQ(1, Counted::deleted);
+    EXPECT_EQ(1, ListCounted::deleted);
     EXPECT_EQ((std::vector<int>{2, 3}), Values(list));
     EXPECT_EQ(2, list.GetCapacity());
     delete kept;
@@ -465,11 +465,11 @@ TEST_F(OwningList, RemoveAtDeletesUnlessKept)
 
 TEST_F(OwningList, OutOfRangeRemovalDeletesNothing)
 {
-    MList<Counted> list;
+    MList<ListCounted> list;
     Fill(list, 3);
     ExpectIndexOutOfRange([&] { list.RemoveAt(3, false, true); });
     ExpectIndexOutOfRange([&] { list.RemoveAt(-1, false, true); });
-    EXPECT_EQ(0, Counted::deleted);
+    EXPECT_EQ(0, ListCounted::deleted);
     EXPECT_EQ((std::vector<int>{0, 1, 2}), Values(list));
     EXPECT_EQ(4, list.GetCapacity());
 }
@@ -484,12 +484,12 @@ TEST_F(OwningList, ClearFlags)
     };
     const Case cases[] = {{false, false, 5, 8}, {false, true, 5, 0}, {true, false, 0, 8}, {true, true, 0, 0}};
     for (const Case& c : cases) {
-        Counted::deleted = 0;
-        MList<Counted> list;
+        ListCounted::deleted = 0;
+        MList<ListCounted> list;
         Fill(list, 5);
-        std::vector<Counted*> items(list.begin(), list.end());
+        std::vector<ListCounted*> items(list.begin(), list.end());
         list.ClearPointerArray(c.keep, c.freeStorage);
-        EXPECT_EQ(c.deleted, Counted::deleted) << c.keep << c.freeStorage;
+        EXPECT_EQ(c.deleted, ListCounted::deleted) << c.keep << c.freeStorage;
         EXPECT_EQ(0, list.GetCount());
         EXPECT_EQ(c.capacity, list.GetCapacity());
         EXPECT_EQ(c.freeStorage, list.GetData() == nullptr);
@@ -497,7 +497,7 @@ TEST_F(OwningList, ClearFlags)
             EXPECT_EQ(nullptr, list.GetData()[0]) << "slots are set to null";
         }
         if (c.keep) {
-            for (Counted* item : items)
+            for (ListCounted* item : items)
                 delete item;
         }
     }
@@ -505,32 +505,32 @@ TEST_F(OwningList, ClearFlags)
 
 TEST_F(OwningList, NullSlotsAreSkipped)
 {
-    MList<Counted> list;
+    MList<ListCounted> list;
     list.Add(nullptr);
     Fill(list, 2);
     list.InsertAt(1, nullptr);
-    MList<Counted> copy(list);
+    MList<ListCounted> copy(list);
     EXPECT_EQ((std::vector<int>{-1, -1, 0, 1}), Values(copy));
     list.RemoveAt(0, false, false);
     list.ClearPointerArray(false, true);
-    EXPECT_EQ(2, Counted::deleted);
+    EXPECT_EQ(2, ListCounted::deleted);
 }
 
 TEST_F(OwningList, DestructorDeletesEveryItemOnce)
 {
     {
-        MList<Counted> list;
+        MList<ListCounted> list;
         Fill(list, 6);
     }
-    EXPECT_EQ(6, Counted::deleted);
+    EXPECT_EQ(6, ListCounted::deleted);
 }
 
 TEST_F(OwningList, CopyMakesItsOwnItems)
 {
-    MList<Counted> list;
+    MList<ListCounted> list;
     Fill(list, 3);
-    MList<Counted> copy(list);
-    EXPECT_EQ(6, Counted::live);
+    MList<ListCounted> copy(list);
+    EXPECT_EQ(6, ListCounted::live);
     EXPECT_EQ(Values(list), Values(copy));
     EXPECT_NE(list[0], copy[0]);
     copy.ClearPointerArray(false, true);
@@ -544,71 +544,71 @@ TEST_F(OwningList, CopyMakesItsOwnItems)
 
 TEST_F(OwningList, FailedCopyLeavesNothingBehind)
 {
-    MList<Counted> list;
+    MList<ListCounted> list;
     Fill(list, 5);
-    Counted::copiesBeforeThrow = 2;
-    EXPECT_THROW({ MList<Counted> copy(list); }, MException);
-    EXPECT_EQ(5, Counted::live);
+    ListCounted::copiesBeforeThrow = 2;
+    EXPECT_THROW({ MList<ListCounted> copy(list); }, MException);
+    EXPECT_EQ(5, ListCounted::live);
 
-    MList<Counted> target;
+    MList<ListCounted> target;
     Fill(target, 2);
-    Counted::copiesBeforeThrow = 3;
+    ListCounted::copiesBeforeThrow = 3;
     EXPECT_THROW(target.Assign(list), MException);
     EXPECT_EQ(0, target.GetCount());
     EXPECT_EQ(0, target.GetCapacity());
-    EXPECT_EQ(5, Counted::live);
+    EXPECT_EQ(5, ListCounted::live);
 }
 
 TEST_F(OwningList, MoveAllFromTransfersOwnership)
 {
-    MList<Counted> a;
-    MList<Counted> b;
+    MList<ListCounted> a;
+    MList<ListCounted> b;
     Fill(a, 2);
     Fill(b, 3);
     a.MoveAllFrom(b);
     EXPECT_EQ((std::vector<int>{0, 1, 0, 1, 2}), Values(a));
     EXPECT_EQ(0, b.GetCount());
     b.ClearPointerArray(false, true);
-    EXPECT_EQ(0, Counted::deleted);
+    EXPECT_EQ(0, ListCounted::deleted);
 }
 
 TEST_F(OwningList, MovingTheListMovesOwnership)
 {
-    MList<Counted> list;
+    MList<ListCounted> list;
     Fill(list, 3);
-    MList<Counted> moved(std::move(list));
+    MList<ListCounted> moved(std::move(list));
     EXPECT_EQ(0, list.GetCount());
     EXPECT_EQ((std::vector<int>{0, 1, 2}), Values(moved));
-    MList<Counted> target;
+    MList<ListCounted> target;
     Fill(target, 1);
     target = std::move(moved);
-    EXPECT_EQ(1, Counted::deleted);  // the target's own item
+    EXPECT_EQ(1, ListCounted::deleted);  // the target's own item
     EXPECT_EQ((std::vector<int>{0, 1, 2}), Values(target));
 }
 
 TEST_F(OwningList, MoveItemDeletesNothing)
 {
-    MList<Counted> list;
+    MList<ListCounted> list;
     Fill(list, 4);
     list.MoveItem(0, 2);
     EXPECT_EQ((std::vector<int>{1, 2, 0, 3}), Values(list));
     list.MoveItem(3, 1);
     EXPECT_EQ((std::vector<int>{1, 3, 2, 0}), Values(list));
-    EXPECT_EQ(0, Counted::deleted);
+    EXPECT_EQ(0, ListCounted::deleted);
 }
 
 TEST_F(OwningList, NotOwnedListDeletesNothing)
 {
-    Counted a(1), b(2);
+    ListCounted a(1), b(2);
     {
-        MList<Counted, MItemType::NotOwned> list;
+        MList<ListCounted, MItemType::NotOwned> list;
         list.Add(&a);
         list.Add(&b);
         list.RemoveAt(0, false, true);
-        MList<Counted, MItemType::NotOwned> copy(list);
+        MList<ListCounted, MItemType::NotOwned> copy(list);
         EXPECT_EQ(&b, copy[0]);
     }
-    EXPECT_EQ(0, Counted::deleted);
+    EXPECT_EQ(0, ListCounted::deleted);
 }
 
 // --- String lists ------------------------------------------------------------

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int32_t kForever = MSynchronizer::kWaitForever;
+constexpr int32_t kLockForever = MSynchronizer::kWaitForever;
 constexpr int kThreads = 6;
 
 // The synchronizers that honour the timeout rule, each made fresh for a case.
@@ -51,7 +51,7 @@ TEST(LockGuardConcurrency, EveryTimeoutOnALockHeldElsewhereThrowsAfterItsWait)
             SCOPED_TRACE(testing::Message() << kind.name << ", timeout " << c.timeout);
             auto synchronizer = kind.make();
             TestActor holder;
-            ASSERT_EQ(holder.Do([&] { return synchronizer->Lock(kForever); }), MSynchronizer::kAcquired);
+            ASSERT_EQ(holder.Do([&] { return synchronizer->Lock(kLockForever); }), MSynchronizer::kAcquired);
             const auto start = std::chrono::steady_clock::now();
             EXPECT_THROW({ MLockGuard guard(*synchronizer, c.timeout); }, MException);
             EXPECT_GE(std::chrono::steady_clock::now() - start, c.minimumWait);
@@ -72,8 +72,8 @@ TEST(LockGuardConcurrency, WaitsForeverUntilTheHolderReleases)
         auto synchronizer = kind.make();
         TestActor holder;
         TestActor waiter;
-        ASSERT_EQ(holder.Do([&] { return synchronizer->Lock(kForever); }), MSynchronizer::kAcquired);
-        auto waiting = waiter.Start([&] { MLockGuard guard(*synchronizer, kForever); });
+        ASSERT_EQ(holder.Do([&] { return synchronizer->Lock(kLockForever); }), MSynchronizer::kAcquired);
+        auto waiting = waiter.Start([&] { MLockGuard guard(*synchronizer, kLockForever); });
         EXPECT_TRUE(StillWaiting(waiting));
         holder.Do([&] { synchronizer->Unlock(); });
         EXPECT_NO_THROW(waiting.get());
@@ -108,7 +108,7 @@ TEST(LockConcurrency, BoundedWaitSucceedsWhenReleasedInTime)
 {
     MLock lock;
     TestActor holder;
-    ASSERT_EQ(holder.Do([&] { return lock.Lock(kForever); }), MSynchronizer::kAcquired);
+    ASSERT_EQ(holder.Do([&] { return lock.Lock(kLockForever); }), MSynchronizer::kAcquired);
     auto release = holder.Start([&] {
         SleepMilliseconds(2);
         lock.Unlock();
@@ -124,7 +124,7 @@ TEST(SpinLockConcurrency, TryOnceStillWaitsForAHeldLock)
     std::atomic<bool> returned{false};
     TestActor holder;
     TestActor waiter;
-    holder.Do([&] { lock.Lock(kForever); });
+    holder.Do([&] { lock.Lock(kLockForever); });
     auto waiting = waiter.Start([&] {
         lock.Lock(MSynchronizer::kTryOnce);
         returned = true;
@@ -167,7 +167,7 @@ void Stress(Synchronizer& synchronizer, int32_t timeout, bool reenter)
 TEST(LockConcurrency, StressWaitingForever)
 {
     MLock lock;
-    Stress(lock, kForever, true);
+    Stress(lock, kLockForever, true);
     EXPECT_EQ(lock.GetLockCount(), 0);
 }
 
@@ -186,7 +186,7 @@ TEST(LockConcurrency, StressWithBoundedWaits)
 TEST(MutexConcurrency, Stress)
 {
     MMutex mutex;
-    Stress(mutex, kForever, true);
+    Stress(mutex, kLockForever, true);
 }
 
 TEST(SpinLockConcurrency, Stress)
@@ -198,7 +198,7 @@ TEST(SpinLockConcurrency, Stress)
 TEST(SemaphoreConcurrency, StressAsABinaryLock)
 {
     MSemaphore semaphore(1, 1);
-    Stress(semaphore, kForever, false);
+    Stress(semaphore, kLockForever, false);
 }
 
 } // namespace

@@ -11,11 +11,11 @@
 
 namespace {
 
-int gReports = 0;
+int gTimerReports = 0;
 
-void CountReport(const MString&)
+void TimerCountReport(const MString&)
 {
-    ++gReports;
+    ++gTimerReports;
 }
 
 struct ModuleTimer : MTimer {
@@ -33,7 +33,7 @@ struct TickCounter : MEventTarget {
 TEST(ModuleTickConcurrency, BusyLockSkipsTheTickQuietly)
 {
     MainEventLoopSetVirtualTime(true);
-    const MDebugReportHook previous = SetDebugReportHook(&CountReport);
+    const MDebugReportHook previous = SetDebugReportHook(&TimerCountReport);
     TickCounter counter;
     ModuleTimer module;
     module.OnTick.AddHandler(&counter, &TickCounter::OnTick);
@@ -55,7 +55,7 @@ TEST(ModuleTickConcurrency, BusyLockSkipsTheTickQuietly)
     holder.join();
     MainEventLoopAdvance(0.025);
     EXPECT_EQ(counter.ticks, 1);
-    EXPECT_EQ(gReports, 0);
+    EXPECT_EQ(gTimerReports, 0);
 
     module.Stop();
     SetDebugReportHook(previous);

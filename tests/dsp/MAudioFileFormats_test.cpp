@@ -22,7 +22,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Reader = void (*)(MAudioSample&, MStream&);
 
-std::string Text(const MString& text)
+std::string AudioFileFormatsText(const MString& text)
 {
     std::string out;
     for (int32_t i = 0; i < text.GetLength(); ++i)
@@ -128,7 +128,7 @@ Failure FailureOf(const std::function<void()>& call)
     try {
         call();
     } catch (const MException& exception) {
-        return {Text(exception.GetMessage()), exception.GetCode()};
+        return {AudioFileFormatsText(exception.GetMessage()), exception.GetCode()};
     }
     return {};
 }

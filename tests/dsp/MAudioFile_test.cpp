@@ -23,7 +23,7 @@ const float k16 = std::bit_cast<float>(0x38000100u);
 const float k24 = std::bit_cast<float>(0x34000001u);
 const float k32 = std::bit_cast<float>(0x30000001u);
 
-std::string Text(const MString& text)
+std::string AudioFileText(const MString& text)
 {
     std::string out;
     for (int32_t i = 0; i < text.GetLength(); ++i)
@@ -39,7 +39,7 @@ std::string MessageOf(const std::function<void()>& call, int32_t* code = nullptr
     } catch (const MException& exception) {
         if (code)
             *code = exception.GetCode();
-        return Text(exception.GetMessage());
+        return AudioFileText(exception.GetMessage());
     }
     return "";
 }

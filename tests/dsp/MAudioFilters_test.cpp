@@ -26,13 +26,13 @@ struct KWeightingResponse {
 };
 #include "data/filter_responses.inc"
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kAudioFiltersPi = 3.141592653589793;
 const double e = static_cast<double>(1e-15f);
 
 // The response of a record at f, from its stored coefficients.
 std::complex<double> Response(const Filter<double>& filter, double f, double fs)
 {
-    const std::complex<double> z1 = std::polar(1.0, -2 * kPi * f / fs);
+    const std::complex<double> z1 = std::polar(1.0, -2 * kAudioFiltersPi * f / fs);
     const std::complex<double> z2 = z1 * z1;
     return (filter.b0 + filter.b1 * z1 + filter.b2 * z2) / (1.0 - filter.negA1 * z1 - filter.negA2 * z2);
 }
@@ -46,7 +46,7 @@ double MagnitudeDB(std::complex<double> h)
 // {b0, b1, b2, a1, a2} normalised by a0.
 std::vector<double> Cookbook(int type, double f, double fs, double Q, double gainDB)
 {
-    const double w0 = 2 * kPi * f / fs;
+    const double w0 = 2 * kAudioFiltersPi * f / fs;
     const double cw = std::cos(w0);
     const double alpha = std::sin(w0) / (2 * Q);
     const double A = std::pow(10.0, gainDB / 40);
@@ -104,14 +104,14 @@ double RunSineGain(const Filter<double>& filter, double f, double fs)
     const int n = static_cast<int>(fs); // a second: every test filter has settled
     std::vector<float> x(n);
     for (int i = 0; i < n; ++i)
-        x[i] = static_cast<float>(std::sin(2 * kPi * f * i / fs));
+        x[i] = static_cast<float>(std::sin(2 * kAudioFiltersPi * f * i / fs));
     RunFilterSection(state, filter, x.data(), x.data(), n);
     // Correlate the last half with sine and cosine at f.
     double s = 0, c = 0;
     const int from = n / 2;
     for (int i = from; i < n; ++i) {
-        s += x[i] * std::sin(2 * kPi * f * i / fs);
-        c += x[i] * std::cos(2 * kPi * f * i / fs);
+        s += x[i] * std::sin(2 * kAudioFiltersPi * f * i / fs);
+        c += x[i] * std::cos(2 * kAudioFiltersPi * f * i / fs);
     }
     return 2 * std::hypot(s, c) / (n - from);
 }
@@ -161,7 +161,7 @@ TEST(AudioFiltersDesign, ResponsesMatchScipyFreqzTables)
             continue;
         }
         EXPECT_NEAR(MagnitudeDB(h), row.magnitudeDB, 1e-6) << where;
-        const double phaseError = std::remainder(std::arg(h) - row.phase, 2 * kPi);
+        const double phaseError = std::remainder(std::arg(h) - row.phase, 2 * kAudioFiltersPi);
         EXPECT_NEAR(phaseError, 0, 1e-6) << where;
     }
 }
@@ -237,8 +237,8 @@ TEST(AudioFiltersDesign, EdgeCasesOfTheDesign)
     // First-order low-pass at fs/4.
     Filter<double> low;
     ComputeEqualizerBandResponse(low, kFilterLowPass6, 0, 12000, 48000, 1);
-    EXPECT_DOUBLE_EQ(low.b0, 1 - std::exp(-kPi / 2) + e);
-    EXPECT_DOUBLE_EQ(low.negA1, std::exp(-kPi / 2) + e);
+    EXPECT_DOUBLE_EQ(low.b0, 1 - std::exp(-kAudioFiltersPi / 2) + e);
+    EXPECT_DOUBLE_EQ(low.negA1, std::exp(-kAudioFiltersPi / 2) + e);
     EXPECT_EQ(low.b1, 0);
     EXPECT_EQ(low.b2, 0);
 
@@ -331,8 +331,8 @@ TEST(AudioFiltersRunning, PhaseSplitterBranchesDifferByAQuarterTurn)
         }
         EXPECT_NEAR(std::abs(a), 1, 1e-9);
         EXPECT_NEAR(std::abs(b), 1, 1e-9);
-        const double difference = std::fabs(std::remainder(std::arg(a) - std::arg(b), 2 * kPi));
-        EXPECT_NEAR(difference, kPi / 2, 0.1) << f << " Hz";
+        const double difference = std::fabs(std::remainder(std::arg(a) - std::arg(b), 2 * kAudioFiltersPi));
+        EXPECT_NEAR(difference, kAudioFiltersPi / 2, 0.1) << f << " Hz";
     }
 }
 

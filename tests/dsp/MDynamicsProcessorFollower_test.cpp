@@ -12,7 +12,7 @@ using namespace MAudioFilters;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kDynamicsProcessorFollowerPi = 3.141592653589793;
 
 struct Follower {
     MAttackReleaseSettings settings;
@@ -34,9 +34,9 @@ struct Follower {
     }
 };
 
-std::complex<double> Response(const Filter<double>& filter, double f, double fs)
+std::complex<double> DynamicsProcessorFollowerResponse(const Filter<double>& filter, double f, double fs)
 {
-    const std::complex<double> z1 = std::polar(1.0, -2 * kPi * f / fs);
+    const std::complex<double> z1 = std::polar(1.0, -2 * kDynamicsProcessorFollowerPi * f / fs);
     return (filter.b0 + filter.b1 * z1 + filter.b2 * z1 * z1) / (1.0 - filter.negA1 * z1 - filter.negA2 * z1 * z1);
 }
 
@@ -275,7 +275,7 @@ TEST(LevelFollowerSideChain, CornersSwitchOnlyWhereTheyFilter)
     follower.maxFrequency = 5000;
     follower.resonance = 2;
     follower.SetSampleRate(48000);
-    EXPECT_NEAR(std::abs(Response(follower.lowPass, 5000, 48000)), 2.0, 1e-6);
+    EXPECT_NEAR(std::abs(DynamicsProcessorFollowerResponse(follower.lowPass, 5000, 48000)), 2.0, 1e-6);
 }
 
 TEST(LevelFollowerSideChain, PsychoAcousticSectionAboveNyquistPassesEverything)
@@ -294,7 +294,7 @@ TEST(LevelFollowerSideChain, PsychoAcousticSectionAboveNyquistPassesEverything)
     EXPECT_EQ(section.negA2, 0);
     EXPECT_GT(section.version, at48k.version);
     for (double f : {100.0, 1000.0, 5000.0})
-        EXPECT_NEAR(std::abs(Response(section, f, 11025)), 1.0, 1e-12);
+        EXPECT_NEAR(std::abs(DynamicsProcessorFollowerResponse(section, f, 11025)), 1.0, 1e-12);
     // The sections below Nyquist stay designed.
     EXPECT_NE(follower.psychoSections[2].b1, 0);
 
@@ -321,7 +321,7 @@ TEST(LevelFollowerSideChain, SpectralSmoothingGivesARectifiedEnvelope)
     const int n = 44100;
     std::vector<float> x(n), y(n);
     for (int i = 0; i < n; ++i)
-        x[i] = static_cast<float>(a * std::sin(2 * kPi * 1000 * i / 44100.0));
+        x[i] = static_cast<float>(a * std::sin(2 * kDynamicsProcessorFollowerPi * 1000 * i / 44100.0));
     ProcessSideChain(follower, state, x.data(), y.data(), n, true);
     double sum = 0, low = 1e9, high = -1e9;
     for (int i = n / 2; i < n; ++i) {
@@ -385,10 +385,10 @@ TEST(LevelFollowerSideChain, StoreAndTheEqualiser)
     MEqualizerBase& equalizer = follower.equalizer;
     equalizer.SetSampleRate(48000);
     EXPECT_EQ(equalizer.sectionCount, 1);
-    EXPECT_NEAR(20 * std::log10(std::abs(Response(equalizer.sections[0], 1500, 48000))), 6, 1e-6);
+    EXPECT_NEAR(20 * std::log10(std::abs(DynamicsProcessorFollowerResponse(equalizer.sections[0], 1500, 48000))), 6, 1e-6);
     equalizer.amount = 0.5;
     equalizer.UpdateSections();
-    EXPECT_NEAR(20 * std::log10(std::abs(Response(equalizer.sections[0], 1500, 48000))), 3, 1e-6);
+    EXPECT_NEAR(20 * std::log10(std::abs(DynamicsProcessorFollowerResponse(equalizer.sections[0], 1500, 48000))), 3, 1e-6);
     equalizer.listening = true;
     equalizer.selectedBand = 2;
     equalizer.bands[2].width = 1;

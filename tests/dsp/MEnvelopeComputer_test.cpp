@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kEnvelopeComputerPi = std::numbers::pi;
 
-std::string Text(const MString& text)
+std::string EnvelopeComputerText(const MString& text)
 {
     std::string out;
     for (int32_t i = 0; i < text.GetLength(); ++i)
@@ -103,8 +103,8 @@ const SegmentCase kSegments[] = {
     {"Triangles, c = 0.25 (n = 4)", PointTypeTriangles, 0.25, 0,
      [](double t) { return 2 + (1 - std::fabs(std::fmod(t * 7, 2.0) - 1)) * 4; }},
     {"Sines, c = 0.25 (n = 4)", PointTypeSines, 0.25, 0,
-     [](double t) { return 4 + 2 * std::sin(t * 7 * kPi - kPi / 2); }},
-    {"Sines, c = 0 (half cosine)", PointTypeSines, 0, 0, [](double t) { return 4 - 2 * std::cos(t * kPi); }},
+     [](double t) { return 4 + 2 * std::sin(t * 7 * kEnvelopeComputerPi - kEnvelopeComputerPi / 2); }},
+    {"Sines, c = 0 (half cosine)", PointTypeSines, 0, 0, [](double t) { return 4 - 2 * std::cos(t * kEnvelopeComputerPi); }},
 };
 
 TEST(EnvelopeSegmentItems, SegmentsFollowTheirClosedForms)
@@ -160,7 +160,7 @@ TEST(EnvelopeSegmentItems, SlopesAtTheEnds)
     EXPECT_NEAR(quartic.GetEndSlope(3), 4 * 4 / 2.0, 1e-9);
     // Difference quotients for the others.
     MEnvelopeComputer::ItemSines sines({0, 0}, {1, 1}, 0);
-    EXPECT_NEAR(sines.GetStartSlope(0.5), kPi / 2, 1e-4);
+    EXPECT_NEAR(sines.GetStartSlope(0.5), kEnvelopeComputerPi / 2, 1e-4);
     MEnvelopeComputer::ItemConstant constant(1, 5);
     EXPECT_EQ(constant.GetEndSlope(0.3), 0);
     std::unique_ptr<MEnvelopeComputer::Item> clone(cubic.Clone());
@@ -420,11 +420,11 @@ TEST(EnvelopePoints, StoredForm)
     MXMLItem element;
     XMLStoreContext writing{1, &element};
     point.Store(writing);
-    EXPECT_EQ(Text(element.GetAttribute("x", "")), "0.25");
+    EXPECT_EQ(EnvelopeComputerText(element.GetAttribute("x", "")), "0.25");
     EXPECT_FALSE(element.HasAttribute("y"));
     EXPECT_FALSE(element.HasAttribute("Type"));
-    EXPECT_EQ(Text(element.GetAttribute("Flags", "")), "5");
-    EXPECT_EQ(Text(element.GetAttribute("SmoothingType", "")), "Mode 2");
+    EXPECT_EQ(EnvelopeComputerText(element.GetAttribute("Flags", "")), "5");
+    EXPECT_EQ(EnvelopeComputerText(element.GetAttribute("SmoothingType", "")), "Mode 2");
     EXPECT_FALSE(element.HasAttribute("SmoothX2"));
     // A whole envelope round trip.
     MEnvelope source(0, 1, -1, 1);
@@ -464,7 +464,7 @@ TEST(EnvelopePoints, CurvatureTexts)
     };
     for (const Case& c : cases) {
         MEnvelopePoint point = Point(0, 0, c.type, c.c, c.cx);
-        EXPECT_EQ(Text(point.GetCurvatureText()), c.text) << c.type << " " << c.c;
+        EXPECT_EQ(EnvelopeComputerText(point.GetCurvatureText()), c.text) << c.type << " " << c.c;
     }
     EXPECT_EQ(PointTypeFromName("TRIANGLES"), PointTypeTriangles);
     EXPECT_EQ(PointTypeFromName(""), 0);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kOversamplerPi = 3.141592653589793;
 
 // Amplitude of frequency f in x[from ..] at rate fs, Hann-windowed so that
 // a strong tone elsewhere does not leak into the measurement.
@@ -16,9 +16,9 @@ double Amplitude(const std::vector<float>& x, size_t from, double f, double fs)
     double s = 0, c = 0, weights = 0;
     const double n = static_cast<double>(x.size() - from);
     for (size_t i = from; i < x.size(); ++i) {
-        const double w = 0.5 - 0.5 * std::cos(2 * kPi * (i - from) / n);
-        s += w * x[i] * std::sin(2 * kPi * f * i / fs);
-        c += w * x[i] * std::cos(2 * kPi * f * i / fs);
+        const double w = 0.5 - 0.5 * std::cos(2 * kOversamplerPi * (i - from) / n);
+        s += w * x[i] * std::sin(2 * kOversamplerPi * f * i / fs);
+        c += w * x[i] * std::cos(2 * kOversamplerPi * f * i / fs);
         weights += w;
     }
     return 2 * std::hypot(s, c) / weights;
@@ -35,7 +35,7 @@ void RoundTrip(MOversampler& oversampler, double f, int blocks, int blockSize, s
     long t = 0;
     for (int b = 0; b < blocks; ++b) {
         for (int i = 0; i < blockSize; ++i, ++t)
-            x[i] = static_cast<float>(std::sin(2 * kPi * f * t / oversampler.sampleRate));
+            x[i] = static_cast<float>(std::sin(2 * kOversamplerPi * f * t / oversampler.sampleRate));
         oversampler.Upsample(channel, x.data(), blockSize);
         raised.insert(raised.end(), channel.up.begin(), channel.up.end());
         std::copy(channel.up.begin(), channel.up.end(), channel.out.begin());

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kPitchDetectorPi = std::numbers::pi;
 
 // Counts the blocks a reader hands over.
 class CountingReader : public MAudioFFTReader {
@@ -83,7 +83,7 @@ std::vector<float> Tone(double frequency, double rate, int32_t harmonics, int32_
     for (int32_t i = 0; i < length; ++i) {
         double value = 0;
         for (int32_t k = 1; k <= harmonics && k * frequency < rate / 2; ++k)
-            value += std::sin(2 * kPi * k * frequency * i / rate + 0.3 * k) / k;
+            value += std::sin(2 * kPitchDetectorPi * k * frequency * i / rate + 0.3 * k) / k;
         samples[static_cast<size_t>(i)] = static_cast<float>(0.4 * value);
     }
     return samples;

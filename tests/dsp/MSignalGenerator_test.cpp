@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kSignalGeneratorPi = std::numbers::pi;
 constexpr int32_t kSize = MSignalGenerator::kTableSize;
 
-std::string Text(const MString& text)
+std::string SignalGeneratorText(const MString& text)
 {
     std::string out;
     for (int32_t i = 0; i < text.GetLength(); ++i)
@@ -28,7 +28,7 @@ std::string Text(const MString& text)
 
 double Sine(int32_t k)
 {
-    return std::sin(2 * kPi * k / kSize);
+    return std::sin(2 * kSignalGeneratorPi * k / kSize);
 }
 
 // The generator is large: every test keeps it on the heap.
@@ -185,7 +185,7 @@ TEST(SignalGeneratorTable, HarmonicsMode)
     generator->phases[1] = 0.25f;
     generator->UpdateWaveTable();
     for (int32_t j = 0; j < kSize; j += 29) {
-        const double expected = 2.0 / kSize * (Sine(j) + 0.25 * std::sin(2 * kPi * 2 * j / kSize + kPi / 2));
+        const double expected = 2.0 / kSize * (Sine(j) + 0.25 * std::sin(2 * kSignalGeneratorPi * 2 * j / kSize + kSignalGeneratorPi / 2));
         ASSERT_NEAR(generator->GetTable()[j], expected, 1e-8) << j;
     }
 }
@@ -246,7 +246,7 @@ TEST(SignalGeneratorState, RoundTripsInBothModes)
     source->GetPresetIdentity().currentPresetName = "Wobbly";
     MXMLItem element;
     ASSERT_TRUE(source->Save(element));
-    EXPECT_EQ(Text(element.FindFirstSubItem("Step")->GetAttribute("StepBaseLowest", "")), "0");
+    EXPECT_EQ(SignalGeneratorText(element.FindFirstSubItem("Step")->GetAttribute("StepBaseLowest", "")), "0");
     auto target = Generator();
     target->Load(element);
     EXPECT_EQ(target->shapePosition, 7.25);
@@ -264,7 +264,7 @@ TEST(SignalGeneratorState, RoundTripsInBothModes)
     EXPECT_TRUE(target->transformEnabled);
     EXPECT_TRUE(target->customSampleEnabled);
     EXPECT_EQ(target->customSampleDepth, 0.5);
-    EXPECT_EQ(Text(target->GetPresetIdentity().currentPresetName), "Wobbly");
+    EXPECT_EQ(SignalGeneratorText(target->GetPresetIdentity().currentPresetName), "Wobbly");
     for (int32_t k = 0; k < kSize; ++k)
         ASSERT_EQ(target->customTable[k], source->customTable[k]);
     source->UpdateWaveTable();
@@ -471,7 +471,7 @@ TEST(SignalGeneratorSample, CustomSample)
         generator->SetCustomSample(empty);
         FAIL() << "no exception";
     } catch (const MException& exception) {
-        EXPECT_EQ(Text(exception.GetMessage()), "Specified sample is empty");
+        EXPECT_EQ(SignalGeneratorText(exception.GetMessage()), "Specified sample is empty");
     }
     EXPECT_FALSE(generator->customSampleEnabled);
 }
@@ -497,7 +497,7 @@ std::vector<float> HarmonicTone(double frequency, double rate, int32_t length)
     std::vector<float> samples(static_cast<size_t>(length));
     for (int32_t i = 0; i < length; ++i)
         samples[static_cast<size_t>(i)] = static_cast<float>(
-            0.5 * std::sin(2 * kPi * frequency * i / rate) + 0.25 * std::sin(4 * kPi * frequency * i / rate + 1));
+            0.5 * std::sin(2 * kSignalGeneratorPi * frequency * i / rate) + 0.25 * std::sin(4 * kSignalGeneratorPi * frequency * i / rate + 1));
     return samples;
 }
 
@@ -512,11 +512,11 @@ TEST(SignalGeneratorSample, AnalyseSample)
     auto generator = Generator();
     Fill(generator->GetSourceSample(), std::vector<float>(8191, 0.1f), 44100);
     generator->AnalyseSample();
-    EXPECT_EQ(Text(generator->GetAnalysisMessage()), "Sample not loaded or too short.");
+    EXPECT_EQ(SignalGeneratorText(generator->GetAnalysisMessage()), "Sample not loaded or too short.");
     EXPECT_FALSE(generator->sampleAvailable);
     Fill(generator->GetSourceSample(), std::vector<float>(20000, 0.0f), 44100);
     generator->AnalyseSample();
-    EXPECT_EQ(Text(generator->GetAnalysisMessage()), "Unable to detect sample pitch.");
+    EXPECT_EQ(SignalGeneratorText(generator->GetAnalysisMessage()), "Unable to detect sample pitch.");
 
     struct Case {
         int32_t detectionMode;
@@ -534,8 +534,8 @@ TEST(SignalGeneratorSample, AnalyseSample)
         generator->sampleAveraging = c.averaging;
         Fill(generator->GetSourceSample(), HarmonicTone(441, 44100, c.length), 44100);
         generator->AnalyseSample();
-        ASSERT_TRUE(generator->sampleAvailable) << Text(generator->GetAnalysisMessage());
-        const std::string message = Text(generator->GetAnalysisMessage());
+        ASSERT_TRUE(generator->sampleAvailable) << SignalGeneratorText(generator->GetAnalysisMessage());
+        const std::string message = SignalGeneratorText(generator->GetAnalysisMessage());
         EXPECT_EQ(message.rfind("Sample analyzed successfully.\nDetected pitch 441.0", 0), 0u) << message;
         EXPECT_NE(message.find("length of a period 100 samples"), std::string::npos) << message;
         // The averaged period is the tone's: harmonic 2 at half of harmonic 1.
@@ -546,7 +546,7 @@ TEST(SignalGeneratorSample, AnalyseSample)
     // Averaging below 0.1 extracts no period.
     generator->sampleAveraging = 0.05;
     generator->AnalyseSample();
-    EXPECT_NE(Text(generator->GetAnalysisMessage()).find("length of a period 0 samples"), std::string::npos);
+    EXPECT_NE(SignalGeneratorText(generator->GetAnalysisMessage()).find("length of a period 0 samples"), std::string::npos);
 }
 
 TEST(SignalGeneratorSample, PeriodsLongerThanTheTableAreCut)
@@ -557,8 +557,8 @@ TEST(SignalGeneratorSample, PeriodsLongerThanTheTableAreCut)
     generator->sampleAveraging = 2;
     Fill(generator->GetSourceSample(), HarmonicTone(20, 192000, 80000), 192000);
     generator->AnalyseSample();
-    ASSERT_TRUE(generator->sampleAvailable) << Text(generator->GetAnalysisMessage());
-    EXPECT_NE(Text(generator->GetAnalysisMessage()).find("length of a period 9600 samples"), std::string::npos);
+    ASSERT_TRUE(generator->sampleAvailable) << SignalGeneratorText(generator->GetAnalysisMessage());
+    EXPECT_NE(SignalGeneratorText(generator->GetAnalysisMessage()).find("length of a period 9600 samples"), std::string::npos);
     EXPECT_EQ(generator->GetExtractedPeriod().GetLength(), kSize);
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kSignalWindowPi = std::numbers::pi;
 
 double KaiserValue(int n, int length, double beta)
 {
@@ -28,14 +28,14 @@ struct FormulaCase {
 const FormulaCase formulaCases[] = {
     {"rectangle", kSignalWindowRectangle, [](int, int) { return 1.0; }},
     {"Hamming", kSignalWindowHamming,
-     [](int n, int length) { return 0.53836 - 0.46164 * std::cos(2 * kPi * n / (length - 1)); }},
-    {"Hann", kSignalWindowHann, [](int n, int length) { return 0.5 - 0.5 * std::cos(2 * kPi * n / (length - 1)); }},
+     [](int n, int length) { return 0.53836 - 0.46164 * std::cos(2 * kSignalWindowPi * n / (length - 1)); }},
+    {"Hann", kSignalWindowHann, [](int n, int length) { return 0.5 - 0.5 * std::cos(2 * kSignalWindowPi * n / (length - 1)); }},
     {"Blackman", kSignalWindowBlackman,
      [](int n, int length) {
-         const double x = 2 * kPi * n / (length - 1);
+         const double x = 2 * kSignalWindowPi * n / (length - 1);
          return 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x);
      }},
-    {"sine", kSignalWindowSine, [](int n, int length) { return std::sin(kPi * n / (length - 1)); }},
+    {"sine", kSignalWindowSine, [](int n, int length) { return std::sin(kSignalWindowPi * n / (length - 1)); }},
     {"sinc", kSignalWindowSinc,
      [](int n, int length) {
          const double x = 2.0 * n / (length - 1) - 1;

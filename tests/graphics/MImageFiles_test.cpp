@@ -417,14 +417,14 @@ struct TGACase {
     std::vector<MColor> pixels;  // top row first
 };
 
-const MColor kRed(255, 0, 0, 255), kGreen(0, 255, 0, 255), kBlue(0, 0, 255, 255), kWhite(255, 255, 255, 255);
+const MColor kRed(255, 0, 0, 255), kGreen(0, 255, 0, 255), kBlue(0, 0, 255, 255), kImageFilesWhite(255, 255, 255, 255);
 
 TEST(TGAFileLoad, HandMadeImages)
 {
     const std::vector<TGACase> cases = {
         {"24 bits, bottom row first",
          TGA({.width = 2, .height = 2, .depth = 24}, {0, 0, 255, 0, 255, 0, /* top: */ 255, 0, 0, 255, 255, 255}),
-         2, 2, {kBlue, kWhite, kRed, kGreen}},
+         2, 2, {kBlue, kImageFilesWhite, kRed, kGreen}},
         {"32 bits, top row first",
          TGA({.width = 2, .height = 1, .depth = 32, .descriptor = 32}, {1, 2, 3, 4, 5, 6, 7, 8}),
          2, 1, {MColor(3, 2, 1, 4), MColor(7, 6, 5, 8)}},
@@ -496,12 +496,12 @@ TEST(TGAFileLoad, PalettedImagesRawAndRunLength)
         {"raw, 24-bit entries",
          TGA({.mapType = 1, .imageType = 1, .mapLength = 2, .mapEntryBits = 24, .width = 2, .height = 2, .depth = 8},
              {0, 0, 255, 255, 0, 0, /* bottom row */ 1, 1, /* top row */ 0, 1}),
-         {0, 1, 1, 1}, {kRed, kBlue, kWhite}},
+         {0, 1, 1, 1}, {kRed, kBlue, kImageFilesWhite}},
         {"run length, 32-bit entries",
          TGA({.mapType = 1, .imageType = 9, .mapLength = 1, .mapEntryBits = 32, .width = 3, .height = 1, .depth = 8,
               .descriptor = 32},
              {10, 20, 30, 40, 0x81, 0, 0x00, 7}),
-         {0, 0, 7}, {MColor(30, 20, 10, 40), kWhite}},
+         {0, 0, 7}, {MColor(30, 20, 10, 40), kImageFilesWhite}},
     };
     for (const Case& c : cases) {
         BytesStream source(c.file);
@@ -512,7 +512,7 @@ TEST(TGAFileLoad, PalettedImagesRawAndRunLength)
             << c.what;
         for (size_t i = 0; i < c.entries.size(); ++i)
             EXPECT_EQ(bitmap.GetPalette()[i], c.entries[i]) << c.what << " " << i;
-        EXPECT_EQ(bitmap.GetPalette()[255], kWhite);
+        EXPECT_EQ(bitmap.GetPalette()[255], kImageFilesWhite);
     }
 }
 

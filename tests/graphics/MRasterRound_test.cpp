@@ -18,13 +18,13 @@ using FillTest::At;
 using FillTest::Pixel;
 using CoverageMap = std::map<Pixel, uint32_t>;
 
-const MColor kWhite(255, 255, 255, 255);
+const MColor kRasterRoundWhite(255, 255, 255, 255);
 
 FillTest::Drawn DrawnDisc(int32_t radius, const MRectT<int>* clip = nullptr, MVector2DT<int> centre = {32, 32})
 {
     return FillTest::Record(
         [&](const MRowKernels& kernels, MBitmap& canvas) {
-            FillCircle(kernels, canvas, At(centre.x, centre.y), radius, kWhite);
+            FillCircle(kernels, canvas, At(centre.x, centre.y), radius, kRasterRoundWhite);
         },
         clip);
 }
@@ -33,7 +33,7 @@ FillTest::Drawn DrawnRing(int32_t radius, const MRectT<int>* clip = nullptr, MVe
 {
     return FillTest::Record(
         [&](const MRowKernels& kernels, MBitmap& canvas) {
-            CircleOutline(kernels, canvas, At(centre.x, centre.y), radius, kWhite);
+            CircleOutline(kernels, canvas, At(centre.x, centre.y), radius, kRasterRoundWhite);
         },
         clip);
 }
@@ -44,7 +44,7 @@ FillTest::Drawn DrawnRoundRect(MRectT<int> rect, int32_t radius, const MRectT<in
         [&](const MRowKernels& kernels, MBitmap& canvas) {
             FillRoundRectangle(kernels, canvas, {At(rect.x1, rect.y1).x, At(rect.x1, rect.y1).y,
                                                  At(rect.x2, rect.y2).x, At(rect.x2, rect.y2).y},
-                               radius, kWhite);
+                               radius, kRasterRoundWhite);
         },
         clip);
 }
@@ -456,7 +456,7 @@ TEST(RasterFillOperations, KnownColourCases)
     // Lighten with opaque white over black, radius 1: the cross white, the corners grey 149.
     MBitmap canvas({5, 5});
     canvas.Fill(MColor(0, 0, 0, 255));
-    FillCircleOp<MColorOp::Lighten>(canvas, {2, 2}, 1, kWhite);
+    FillCircleOp<MColorOp::Lighten>(canvas, {2, 2}, 1, kRasterRoundWhite);
     EXPECT_EQ(canvas.GetRow(2)[2], 0xFFFFFFFFu);
     EXPECT_EQ(canvas.GetRow(1)[2], 0xFFFFFFFFu);
     EXPECT_EQ(canvas.GetRow(1)[1], 0xFF959595u);

@@ -38,7 +38,7 @@ struct SourceAt {
 SourceAt SourceOf(uint32_t word) { return {int32_t(word & 255), int32_t(word >> 8 & 255)}; }
 
 // Every visited pixel, with the source pixel it was handed.
-std::vector<std::pair<Recording::Visit, SourceAt>> Visits(const Recording& recording)
+std::vector<std::pair<Recording::Visit, SourceAt>> RasterVisits(const Recording& recording)
 {
     std::vector<std::pair<Recording::Visit, SourceAt>> visits;
     for (size_t i = 0; i < recording.Visits().size(); ++i)
@@ -56,7 +56,7 @@ TEST(RasterPatBlt, TilesAnchoredAtTheOrigin)
     int32_t repeated = 0;
     EXPECT_EQ(recording.Distinct(&repeated).size(), 15u);
     EXPECT_EQ(repeated, 0);
-    for (const auto& [at, source] : Visits(recording)) {
+    for (const auto& [at, source] : RasterVisits(recording)) {
         EXPECT_EQ(source.x, (at.x - 10) % 2) << at.x << "," << at.y;
         EXPECT_EQ(source.y, (at.y - 20) % 2) << at.x << "," << at.y;
     }
@@ -88,7 +88,7 @@ TEST(RasterPatBlt, ClippingNeverShiftsThePattern)
         EXPECT_EQ(int64_t(recording.Distinct(&repeated).size()),
                   int64_t(expected.x2 - expected.x1 + 1) * (expected.y2 - expected.y1 + 1));
         EXPECT_EQ(repeated, 0);
-        for (const auto& [at, source] : Visits(recording)) {
+        for (const auto& [at, source] : RasterVisits(recording)) {
             ASSERT_TRUE(at.x >= expected.x1 && at.x <= expected.x2 && at.y >= expected.y1 && at.y <= expected.y2);
             const int64_t col = ((int64_t(at.x) - c.origin.x) % w + w) % w;
             const int64_t row = ((int64_t(at.y) - c.origin.y) % h + h) % h;
@@ -174,7 +174,7 @@ TEST(RasterBitBlt, ClippingCutsSourceAndTargetTogether)
         EXPECT_EQ(recording.Calls(), c.drawn.y2 - c.drawn.y1 + 1);
         EXPECT_EQ(int64_t(recording.Distinct().size()),
                   int64_t(c.drawn.x2 - c.drawn.x1 + 1) * (c.drawn.y2 - c.drawn.y1 + 1));
-        for (const auto& [at, source] : Visits(recording)) {
+        for (const auto& [at, source] : RasterVisits(recording)) {
             ASSERT_EQ(source.x, c.firstSource.x + at.x - c.drawn.x1);
             ASSERT_EQ(source.y, c.firstSource.y + at.y - c.drawn.y1);
         }

@@ -107,9 +107,9 @@ TEST(TextLayoutLines, BreakingAndPlacing)
 }
 
 // A source of characters and inline objects, for the paragraph rules.
-class ItemSource : public MTextSource {
+class TextLayoutItemSource : public MTextSource {
 public:
-    explicit ItemSource(std::vector<MTextItem> items) : fItems(std::move(items)) {}
+    explicit TextLayoutItemSource(std::vector<MTextItem> items) : fItems(std::move(items)) {}
     void Seek(int32_t index) override { fIndex = index; }
     bool Read(MTextItem& item) override
     {
@@ -130,7 +130,7 @@ TEST(TextLayoutLines, ParagraphObjectsAndWidestWord)
     const auto character = [&](char16_t c) { return MTextItem{false, c, &font, {}}; };
     const MTextItem object{true, 0, nullptr, {7, 14}};
     // A line of only an object: its baseline at the bottom of the line.
-    ItemSource only({object});
+    TextLayoutItemSource only({object});
     MTextLayout layout;
     layout.LayoutParagraph({0, 0, 99, 99}, only, 0);
     EXPECT_EQ(layout.lineHeight, 14);
@@ -138,19 +138,19 @@ TEST(TextLayoutLines, ParagraphObjectsAndWidestWord)
     EXPECT_EQ(layout.lineAscent, 13);
     EXPECT_EQ(layout.lineWidth, 7);
     // An object that does not fit begins the next line; it is no break point.
-    ItemSource mixed({character('a'), object, character('b')});
+    TextLayoutItemSource mixed({character('a'), object, character('b')});
     layout.LayoutParagraph({0, 0, 9, 99}, mixed, 0);
     EXPECT_EQ(layout.lineCount, 3);
     EXPECT_EQ(layout.lineItems, 1);
     EXPECT_EQ(layout.totalHeight, 10 + 14 + 10);
     // Widest word: "a bb ccc" is the three-letter word; an object between
     // letters adds to its word.
-    ItemSource words({character('a'), character(' '), character('b'), character('b'), character(' '),
+    TextLayoutItemSource words({character('a'), character(' '), character('b'), character('b'), character(' '),
                       character('c'), character('c'), character('c')});
     EXPECT_EQ(GetWidestParagraphWord(words), 15);
-    ItemSource joined({character('a'), object, character('b'), character(' '), character('c')});
+    TextLayoutItemSource joined({character('a'), object, character('b'), character(' '), character('c')});
     EXPECT_EQ(GetWidestParagraphWord(joined), 17);
-    ItemSource empty({});
+    TextLayoutItemSource empty({});
     EXPECT_EQ(GetWidestParagraphWord(empty), 0);
 }
 

@@ -200,6 +200,17 @@ TEST(ContentXml, AttributesSetWhatTheyName)
     EXPECT_EQ(content.Get().spacing, 9);
 }
 
+TEST(ContentXml, LoadingASharedContentChangesOnlyTheLoadedOne)
+{
+    MContent original(MString("before"));
+    MContent shared = original;
+    MXMLItem element;
+    element.SetAttribute("text", "after");
+    LoadContentFromXml(shared, element);
+    EXPECT_EQ(shared.GetText(), MString("after"));
+    EXPECT_EQ(original.GetText(), MString("before")) << "the other holder keeps its data";
+}
+
 TEST(ContentSTML, MarkupReplacesTextAndPictureAndTakesTheSingleLineBit)
 {
     MContent content(MString("text"), 3);

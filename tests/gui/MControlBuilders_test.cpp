@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -211,3 +212,82 @@ TEST(ControlBuilders, ValueControlOnlyTakesNoLayout)
 }
 
 }  // namespace
+
+namespace {
+
+// A control whose wanted width the test changes behind the layout's back,
+// so a new layout shows in its size.
+class DynamicsWideningControl : public MControl {
+public:
+    using MControl::MControl;
+    int32_t wantedWidth = 10;
+    void GetMinimalContentSize(int32_t& width, int32_t& height) override
+    {
+        width = wantedWidth;
+        height = 10;
+    }
+};
+
+struct DynamicsLookRecorder : MDisabledLookTarget {
+    std::vector<bool> looks;
+    void SetDisabledLook(bool disabledLook) override { looks.push_back(disabledLook); }
+};
+
+struct DynamicsChangeCounter : MEventTarget {
+    int32_t count = 0;
+    void Changed(MOnNotifyParams*) { ++count; }
+};
+
+} // namespace
+
+TEST(DynamicsSettingsHandlers, ShapeEditorsAreEnabledOnlyForTheCustomShapes)
+{
+    gui_test::TestWindows test;
+    MWindow window(nullptr, "advanced", "", 1);
+    auto* attack = new MControl(&window, "AttackShape");
+    auto* release = new MControl(&window, "ReleaseShape");
+    const MDynamicsSettingsControls controls{&window, attack, release, nullptr};
+    struct Case {
+        int32_t attackMode, releaseMode;
+        bool attackEnabled, releaseEnabled;
+    };
+    // In this order each editor goes from enabled to disabled and back.
+    const Case cases[] = {{6, 7, true, true}, {5, 8, false, false}, {7, 0, true, false},
+                          {0, 6, false, true}, {-1, 1, false, false}, {6, 6, true, true}};
+    for (const Case& c : cases) {
+        OnDynamicsShapeModeChanged(controls, c.attackMode, c.releaseMode);
+        EXPECT_EQ(attack->IsEnabled(), c.attackEnabled) << c.attackMode;
+        EXPECT_EQ(release->IsEnabled(), c.releaseEnabled) << c.releaseMode;
+    }
+    // Editors that are not there are left out.
+    OnDynamicsShapeModeChanged({&window, nullptr, release, nullptr}, 6, 0);
+    EXPECT_FALSE(release->IsEnabled());
+}
+
+TEST(DynamicsSettingsHandlers, EqualizerEnableSetsTheLookRefreshesAndPostsOnce)
+{
+    gui_test::TestWindows test;
+    MControl window(nullptr, "advanced");
+    window.SetFlag(MControlFlag::AutoSaveState, false);
+    window.InitAsWindow(nullptr, "", 0, {0, 0}, {1, 1}, false);
+    auto* editor = new DynamicsWideningControl(&window, "EqEditor");
+    window.PrepareWindowForDisplay();
+    const int32_t before = editor->GetCurrentSize().x;
+    DynamicsLookRecorder look;
+    DynamicsChangeCounter changes;
+    window.OnChange.AddHandler(&changes, &DynamicsChangeCounter::Changed);
+    const MDynamicsSettingsControls controls{&window, nullptr, nullptr, &look};
+
+    editor->wantedWidth = 90;
+    OnDynamicsEqualizerEnableChanged(controls, false);
+    EXPECT_EQ(look.looks, std::vector<bool>{true});
+    EXPECT_GT(editor->GetCurrentSize().x, before) << "the window was laid out again";
+    EXPECT_EQ(changes.count, 0) << "posted, not sent";
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_EQ(changes.count, 1);
+
+    OnDynamicsEqualizerEnableChanged(controls, true);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_EQ(look.looks, (std::vector<bool>{true, false}));
+    EXPECT_EQ(changes.count, 2);
+}

@@ -40,7 +40,7 @@ public:
     }
 };
 
-std::string Text(const MString& text)
+std::string DocumentationText(const MString& text)
 {
     const MCHARBuffer bytes = text.ToUTF8(false);
     return std::string(bytes.GetBytes() ? bytes.GetBytes() : "", size_t(bytes.GetSize()));
@@ -128,8 +128,8 @@ TEST(DocumentationText, STMLBecomesHTMLIgnoringCaseAndOnlyOnce)
     };
     for (const Case& c : cases) {
         const MString html = ConvertSTMLToHTML(c.stml);
-        EXPECT_EQ(Text(html), c.html) << c.stml;
-        EXPECT_EQ(Text(ConvertSTMLToHTML(html)), c.html) << "converting again changes nothing: " << c.stml;
+        EXPECT_EQ(DocumentationText(html), c.html) << c.stml;
+        EXPECT_EQ(DocumentationText(ConvertSTMLToHTML(html)), c.html) << "converting again changes nothing: " << c.stml;
     }
 }
 
@@ -151,7 +151,7 @@ TEST(DocumentationText, IconImagesLeaveThisBeforeALowerCaseWord)
     for (const Case& c : cases) {
         MString text = c.text;
         StripIconImages(text);
-        EXPECT_EQ(Text(text), c.stripped) << c.text;
+        EXPECT_EQ(DocumentationText(text), c.stripped) << c.text;
     }
 }
 
@@ -174,7 +174,7 @@ TEST(DocumentationText, HeadingIconsAreReplacedEvenWithoutAClosingBracket)
             ++calls;
             return MString(" P");
         });
-        EXPECT_EQ(Text(heading), c.replaced) << c.heading;
+        EXPECT_EQ(DocumentationText(heading), c.replaced) << c.heading;
         EXPECT_EQ(calls, c.calls) << "one picture per image: " << c.heading;
         EXPECT_EQ(replaced, c.calls > 0) << c.heading;
     }
@@ -254,7 +254,7 @@ TEST(DocumentationWalk, ControlKindsComeFromTheFirstControlOfTheTopWindowOnly)
     ASSERT_EQ(doc.context.GetKindCount(), 1);
     const MString* html = doc.context.FindControlKind("KNOB");
     ASSERT_NE(html, nullptr);
-    EXPECT_EQ(Text(*html), "<h3>Knob</h3>\n\n<div align=\"center\"><img src=\"images/CONTROLS_Main_First.png\" /></div>\n\n"
+    EXPECT_EQ(DocumentationText(*html), "<h3>Knob</h3>\n\n<div align=\"center\"><img src=\"images/CONTROLS_Main_First.png\" /></div>\n\n"
                            "<div class=\"controltypeinfo\">Knob simulates <span class=\"control\">physical</span> "
                            "knobs.</div>\n\n<ul><li><span class=\"control\">Right mouse button</span> resets.</li>\n"
                            "<li>Wheel turns.</li>\n</ul>");
@@ -276,13 +276,14 @@ TEST(DocumentationWalk, CaptionButtonsAreHeadedByTheirNameTagOrTheirName)
     const struct {
         const char* name;
         const char* help;
-        uint8_t flags;
+        uint16_t flags;
     } buttons[] = {
-        {"presets", "<name><img icon=presets /> Presets</name> <img icon=presets /> opens the presets.", 5},
-        {"untagged", "Collapses the window.", 5},
-        {"hidden", "<name>Hidden</name> is not shown.", 4},
-        {"undocumented", "<name>Undocumented</name> is shown.", 1},
-        {"silent", "", 5},
+        {"presets", "<name><img icon=presets /> Presets</name> <img icon=presets /> opens the presets.",
+         MCaptionButton::Shown | MCaptionButton::Documented},
+        {"untagged", "Collapses the window.", MCaptionButton::Shown | MCaptionButton::Documented},
+        {"hidden", "<name>Hidden</name> is not shown.", MCaptionButton::Documented},
+        {"undocumented", "<name>Undocumented</name> is shown.", MCaptionButton::Shown},
+        {"silent", "", MCaptionButton::Shown | MCaptionButton::Documented},
     };
     int fired = 0;
     struct Counter : MEventTarget {
@@ -347,7 +348,7 @@ TEST(DocumentationWalk, AClosedWindowEndsTheRunAndLeavesNoPicturePointer)
         doc.Document(&doc.window);
         FAIL() << "no exception";
     } catch (const MException& exception) {
-        EXPECT_EQ(Text(exception.GetMessage()), "Window has been unexpectedly closed.");
+        EXPECT_EQ(DocumentationText(exception.GetMessage()), "Window has been unexpectedly closed.");
     }
     EXPECT_EQ(doc.context.windowPicture, &outer);
     EXPECT_EQ(doc.context.windowDepth, 3);
@@ -376,10 +377,10 @@ TEST(DocumentationPictures, WidthLimitNumberingAndWhiteOutside)
     MBitmap picture;
     doc.test.system.GetScreenShot(&doc.window, picture);
     doc.context.windowPicture = &picture;
-    EXPECT_EQ(Text(GetDocumentationScreenshot(wide, &doc.context, "")), " src=\"images/Main_Wide.png\" width=\"900\" ");
-    EXPECT_EQ(Text(GetDocumentationScreenshot(exact, &doc.context, "")), " src=\"images/Main_Exact.png\" ");
-    EXPECT_EQ(Text(GetDocumentationScreenshot(exact, &doc.context, "")), " src=\"images/Main_Exact0.png\" ");
-    EXPECT_EQ(Text(GetDocumentationScreenshot(exact, &doc.context, "")), " src=\"images/Main_Exact1.png\" ");
+    EXPECT_EQ(DocumentationText(GetDocumentationScreenshot(wide, &doc.context, "")), " src=\"images/Main_Wide.png\" width=\"900\" ");
+    EXPECT_EQ(DocumentationText(GetDocumentationScreenshot(exact, &doc.context, "")), " src=\"images/Main_Exact.png\" ");
+    EXPECT_EQ(DocumentationText(GetDocumentationScreenshot(exact, &doc.context, "")), " src=\"images/Main_Exact0.png\" ");
+    EXPECT_EQ(DocumentationText(GetDocumentationScreenshot(exact, &doc.context, "")), " src=\"images/Main_Exact1.png\" ");
     GetDocumentationScreenshot(outside, &doc.context, "");
     MBitmap cut;
     ASSERT_TRUE(test_png::DecodePNG(test_png::ReadFileBytes((doc.images / "Main_Out.png").string()), cut));
@@ -401,7 +402,7 @@ TEST(DocumentationPictures, NumberingGoesOnPastTheLastNumberInsteadOfOverwriting
     MBitmap picture;
     doc.test.system.GetScreenShot(&doc.window, picture);
     doc.context.windowPicture = &picture;
-    EXPECT_EQ(Text(GetDocumentationScreenshot(control, &doc.context, "")), " src=\"images/Main_C1000.png\" ");
+    EXPECT_EQ(DocumentationText(GetDocumentationScreenshot(control, &doc.context, "")), " src=\"images/Main_C1000.png\" ");
     EXPECT_EQ(test_png::ReadFileBytes((doc.images / "Main_C999.png").string()).size(), 3u) << "kept";
 }
 
@@ -432,7 +433,7 @@ TEST(DocumentationPictures, CaptionButtonsWithoutAStyleControlAreDrawnAlone)
     MBitmap picture;
     doc.test.system.GetScreenShot(&doc.window, picture);
     doc.context.windowPicture = &picture;
-    EXPECT_EQ(Text(GetCaptionButtonScreenshot(&doc.window, &button, &doc.context, "X")),
+    EXPECT_EQ(DocumentationText(GetCaptionButtonScreenshot(&doc.window, &button, &doc.context, "X")),
               " src=\"images/XMain_presets.png\" ");
     MBitmap drawn;
     ASSERT_TRUE(test_png::DecodePNG(test_png::ReadFileBytes((doc.images / "XMain_presets.png").string()), drawn));

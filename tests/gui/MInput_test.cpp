@@ -39,13 +39,13 @@ OffscreenInput Input(OffscreenInput::Kind kind, int32_t x = 0, int32_t y = 0)
 
 // A control that logs what reaches it: the message kinds it handles or
 // sees, its posted click events, drops, help and files.
-class Probe : public MControl {
+class InputProbe : public MControl {
 public:
-    Probe(MControl* parent, const MString& id, std::string& log) : MControl(parent, id), fLog(log)
+    InputProbe(MControl* parent, const MString& id, std::string& log) : MControl(parent, id), fLog(log)
     {
-        OnClick.AddHandler(this, &Probe::Clicked);
-        OnRightClick.AddHandler(this, &Probe::RightClicked);
-        OnDoubleClick.AddHandler(this, &Probe::DoubleClicked);
+        OnClick.AddHandler(this, &InputProbe::Clicked);
+        OnRightClick.AddHandler(this, &InputProbe::RightClicked);
+        OnDoubleClick.AddHandler(this, &InputProbe::DoubleClicked);
     }
     int32_t OnMessage(MGUIMessage& message) override
     {
@@ -92,14 +92,14 @@ private:
 struct InputWindow {
     gui_test::TestWindows test;
     std::string log;
-    Probe window{nullptr, "w", log};
-    Probe* a = new Probe(&window, "a", log);
-    Probe* b = new Probe(&window, "b", log);
-    Probe* p = new Probe(&window, "p", log);
-    Probe* e = new Probe(p, "e", log);
-    Probe* d = new Probe(p, "d", log);
-    Probe* f = new Probe(p, "f", log);
-    Probe* l = new Probe(f, "l", log);
+    InputProbe window{nullptr, "w", log};
+    InputProbe* a = new InputProbe(&window, "a", log);
+    InputProbe* b = new InputProbe(&window, "b", log);
+    InputProbe* p = new InputProbe(&window, "p", log);
+    InputProbe* e = new InputProbe(p, "e", log);
+    InputProbe* d = new InputProbe(p, "d", log);
+    InputProbe* f = new InputProbe(p, "f", log);
+    InputProbe* l = new InputProbe(f, "l", log);
     std::vector<OffscreenInput> script;
 
     InputWindow()

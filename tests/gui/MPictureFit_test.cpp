@@ -9,7 +9,7 @@
 
 namespace {
 
-struct FitCase {
+struct PictureFitFitCase {
     const char* what;
     MVector2DT<int> picture;
     uint8_t placement;
@@ -18,7 +18,7 @@ struct FitCase {
 
 TEST(PictureFit, PicturesSitInTheirCellByThePlacementBits)
 {
-    const FitCase cases[] = {
+    const PictureFitFitCase cases[] = {
         {"small, centred", {10, 6}, 0, {25, 27, 34, 32}},
         {"small, left and top", {10, 6}, 1 | 8, {10, 20, 19, 25}},
         {"small, right and bottom", {10, 6}, 2 | 16, {40, 34, 49, 39}},
@@ -27,7 +27,7 @@ TEST(PictureFit, PicturesSitInTheirCellByThePlacementBits)
         {"too wide: scaled, aspect kept", {80, 10}, 0, {10, 27, 49, 31}},
         {"too tall: scaled, aspect kept", {10, 40}, 1, {10, 20, 14, 39}},
     };
-    for (const FitCase& c : cases)
+    for (const PictureFitFitCase& c : cases)
         EXPECT_EQ(FitPictureInCell(c.picture, {10, 20, 49, 39}, c.placement), c.placed) << c.what;
 }
 

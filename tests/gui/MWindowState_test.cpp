@@ -165,7 +165,7 @@ TEST(WindowState, AReopenedWindowTakesItsFileBackWithinTheScreen)
 }
 
 std::string gReported;
-void RecordReport(const MString& text) { gReported += Native(text); }
+void WindowStateRecordReport(const MString& text) { gReported += Native(text); }
 
 TEST(WindowState, AFailedWriteLeavesThePreviousFileWholeAndIsReported)
 {
@@ -183,7 +183,7 @@ TEST(WindowState, AFailedWriteLeavesThePreviousFileWholeAndIsReported)
     small.rlim_cur = 16;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     gReported.clear();
-    const MDebugReportHook oldHook = SetDebugReportHook(RecordReport);
+    const MDebugReportHook oldHook = SetDebugReportHook(WindowStateRecordReport);
     w.window.SaveStateFile();
     SetDebugReportHook(oldHook);
     setrlimit(RLIMIT_FSIZE, &saved);

@@ -24,10 +24,12 @@
 #include "tests/graphics/DrawerTestSupport.h"
 #include "tests/graphics/FakeFont.h"
 #include "tests/graphics/TextTestSupport.h"
+#include "tests/io/StreamTestSupport.h"
 
 namespace stml_test {
 
-inline std::string Text(const MString& text) { return graphics_test::Text(text); }
+// The UTF-8 text helper of the stream tests, so that files using both see one function.
+using ::Text;
 
 // An owned MString of a UTF-8 text.
 inline MString Markup(const std::string& text)

@@ -31,7 +31,7 @@ std::string Word(uint32_t value)
     return std::string(reinterpret_cast<const char*>(&value), 4);
 }
 
-std::string Blob(const std::string& index, const std::string& data)
+std::string ResourcesBlob(const std::string& index, const std::string& data)
 {
     return Word(0) + Word(uint32_t(index.size())) + Word(uint32_t(data.size())) + index + data;
 }
@@ -74,7 +74,7 @@ struct SampleBlob {
     {
         const std::string packed = Compress(third);
         const std::string data = first + second + packed;
-        blob = Blob(Index(Entry("resourceEq", "Alpha", 0, first.size()) +
+        blob = ResourcesBlob(Index(Entry("resourceEq", "Alpha", 0, first.size()) +
                           Entry("resourceGeneral", "Beta", first.size(), second.size()) +
                           Entry("resource", "Gamma", first.size() + second.size(), packed.size(),
                                 " compressed=\"1\"")),
@@ -181,7 +181,7 @@ TEST(Resources, IndexReadingRules)
     const std::string data = "0123456789";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string blob = Blob(Index(c.entries), data);
+        const std::string blob = ResourcesBlob(Index(c.entries), data);
         MResources resources;
         LoadBlob(resources, blob, Way::Memory);
         ASSERT_EQ(resources.GetCount(), int32_t(c.ids.size()));
@@ -190,7 +190,7 @@ TEST(Resources, IndexReadingRules)
             EXPECT_EQ(resources.GetResource(int32_t(i)).GetStoredSize(), c.sizes[i]);
         }
     }
-    const std::string blob = Blob(Index("<resource id=\"d\" offset=\"2abc\" size=\"3\"/>"), data);
+    const std::string blob = ResourcesBlob(Index("<resource id=\"d\" offset=\"2abc\" size=\"3\"/>"), data);
     MResources resources;
     LoadBlob(resources, blob, Way::Memory);
     EXPECT_EQ(ReadAll(resources.Find("d").GetStream()), "234");
@@ -199,7 +199,7 @@ TEST(Resources, IndexReadingRules)
 TEST(Resources, IndexWithoutInnerElementGivesEmptyTable)
 {
     MResources resources;
-    LoadBlob(resources, Blob("<resources><resource id=\"a\" offset=\"0\" size=\"1\"/></resources>", "x"), Way::Memory);
+    LoadBlob(resources, ResourcesBlob("<resources><resource id=\"a\" offset=\"0\" size=\"1\"/></resources>", "x"), Way::Memory);
     EXPECT_EQ(resources.GetCount(), 0);
 }
 
@@ -207,7 +207,7 @@ TEST(Resources, CompressedIndexIsRead)
 {
     const std::string data = "abcdef";
     MResources resources;
-    LoadBlob(resources, Blob(Compress(Index(Entry("resource", "z", 1, 3))), data), Way::Stream);
+    LoadBlob(resources, ResourcesBlob(Compress(Index(Entry("resource", "z", 1, 3))), data), Way::Stream);
     EXPECT_EQ(ReadAll(resources.Find("z").GetStream()), "bcd");
 }
 
@@ -244,7 +244,7 @@ TEST(Resources, SaveThenLoadGivesTheSameTableWithACompressedIndex)
 TEST(Resources, CorruptBlobsFailClearlyAndLeaveTheTableEmpty)
 {
     const std::string data = "0123456789";
-    const std::string good = Blob(Index(Entry("resource", "a", 0, 10)), data);
+    const std::string good = ResourcesBlob(Index(Entry("resource", "a", 0, 10)), data);
     struct Case {
         const char* what;
         std::string blob;
@@ -260,27 +260,27 @@ TEST(Resources, CorruptBlobsFailClearlyAndLeaveTheTableEmpty)
         {"index length beyond 32-bit counts", Word(0) + Word(0x80000000u) + Word(0) + Index(""),
          "Invalid file contents. ", 256},
         {"data length beyond 32-bit counts", Word(0) + Word(0) + Word(0xFFFFFFFFu), "Invalid file contents. ", 256},
-        {"index that is no XML", Blob("not an index at all", data), "Text outside of any element.", 0},
-        {"empty index", Blob("", data), "Invalid file contents. ", 256},
-        {"index of blanks only", Blob("  \n ", data), "Invalid file contents. ", 256},
-        {"entry without id", Blob(Index("<resource offset=\"0\" size=\"1\"/>"), data),
+        {"index that is no XML", ResourcesBlob("not an index at all", data), "Text outside of any element.", 0},
+        {"empty index", ResourcesBlob("", data), "Invalid file contents. ", 256},
+        {"index of blanks only", ResourcesBlob("  \n ", data), "Invalid file contents. ", 256},
+        {"entry without id", ResourcesBlob(Index("<resource offset=\"0\" size=\"1\"/>"), data),
          "Could not find required attribute (id).", 0},
-        {"entry without offset", Blob(Index("<resource id=\"a\" size=\"1\"/>"), data),
+        {"entry without offset", ResourcesBlob(Index("<resource id=\"a\" size=\"1\"/>"), data),
          "Could not find required attribute (offset).", 0},
-        {"entry without size", Blob(Index("<resource id=\"a\" offset=\"1\"/>"), data),
+        {"entry without size", ResourcesBlob(Index("<resource id=\"a\" offset=\"1\"/>"), data),
          "Could not find required attribute (size).", 0},
-        {"negative offset", Blob(Index("<resource id=\"n\" offset=\"-1\" size=\"1\"/>"), data),
+        {"negative offset", ResourcesBlob(Index("<resource id=\"n\" offset=\"-1\" size=\"1\"/>"), data),
          "Resource (n) lies outside the resource data.", 256},
-        {"negative size", Blob(Index("<resource id=\"n\" offset=\"1\" size=\"-1\"/>"), data),
+        {"negative size", ResourcesBlob(Index("<resource id=\"n\" offset=\"1\" size=\"-1\"/>"), data),
          "Resource (n) lies outside the resource data.", 256},
-        {"range past the data", Blob(Index(Entry("resource", "n", 4, 7)), data),
+        {"range past the data", ResourcesBlob(Index(Entry("resource", "n", 4, 7)), data),
          "Resource (n) lies outside the resource data.", 256},
-        {"offset past the data", Blob(Index(Entry("resource", "n", 11, 0)), data),
+        {"offset past the data", ResourcesBlob(Index(Entry("resource", "n", 11, 0)), data),
          "Resource (n) lies outside the resource data.", 256},
         {"offset and size that wrap around",
-         Blob(Index("<resource id=\"n\" offset=\"9223372036854775807\" size=\"9223372036854775807\"/>"), data),
+         ResourcesBlob(Index("<resource id=\"n\" offset=\"9223372036854775807\" size=\"9223372036854775807\"/>"), data),
          "Resource (n) lies outside the resource data.", 256},
-        {"size beyond 32 bits", Blob(Index("<resource id=\"n\" offset=\"0\" size=\"4294967297\"/>"), data),
+        {"size beyond 32 bits", ResourcesBlob(Index("<resource id=\"n\" offset=\"0\" size=\"4294967297\"/>"), data),
          "Resource (n) lies outside the resource data.", 256},
     };
     for (const Case& c : cases) {
@@ -301,7 +301,7 @@ TEST(Resources, CorruptBlobsFailClearlyAndLeaveTheTableEmpty)
 TEST(Resources, AnEntryEndingExactlyAtTheDataEndIsAccepted)
 {
     const std::string data = "0123456789";
-    const std::string blob = Blob(Index(Entry("resource", "end", 10, 0) + Entry("resource", "all", 0, 10)), data);
+    const std::string blob = ResourcesBlob(Index(Entry("resource", "end", 10, 0) + Entry("resource", "all", 0, 10)), data);
     MResources resources;
     LoadBlob(resources, blob, Way::Memory);
     EXPECT_EQ(ReadAll(resources.Find("end").GetStream()), "");
@@ -313,7 +313,7 @@ TEST(Resources, DamagedCompressedResourceFailsWhenRead)
     std::string packed = Compress("some text that is compressed for the test");
     packed[packed.size() / 2] ^= 0x55;
     packed.resize(packed.size() - 2);
-    const std::string blob = Blob(Index(Entry("resource", "bad", 0, packed.size(), " compressed=\"257\"")), packed);
+    const std::string blob = ResourcesBlob(Index(Entry("resource", "bad", 0, packed.size(), " compressed=\"257\"")), packed);
     MResources resources;
     LoadBlob(resources, blob, Way::Memory);
     // 257 keeps its low 8 bits: compressed.
@@ -323,7 +323,7 @@ TEST(Resources, DamagedCompressedResourceFailsWhenRead)
 
 TEST(Resources, CompressedFlagUsesTheLowEightBits)
 {
-    const std::string blob = Blob(Index(Entry("resource", "raw", 0, 3, " compressed=\"256\"")), "abc");
+    const std::string blob = ResourcesBlob(Index(Entry("resource", "raw", 0, 3, " compressed=\"256\"")), "abc");
     MResources resources;
     LoadBlob(resources, blob, Way::Memory);
     EXPECT_FALSE(resources.Find("raw").IsCompressed());

@@ -21,7 +21,7 @@ std::string Inflate(const std::string& compressed, size_t capacity = 1 << 20)
     return output;
 }
 
-std::string Deflate(const std::string& plain)
+std::string XMLCompressedDeflate(const std::string& plain)
 {
     uLongf length = compressBound(uLong(plain.size()));
     std::string output(length, '\0');
@@ -153,7 +153,7 @@ TEST(MXMLCompressedTest, DamagedAndTruncatedChunks)
 TEST(MXMLCompressedTest, TrailerIsChecked)
 {
     const std::string plain = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<settings/>\n";
-    std::string chunk = Deflate(plain);
+    std::string chunk = XMLCompressedDeflate(plain);
     chunk[chunk.size() - 1] = char(chunk[chunk.size() - 1] ^ 0x55);
     MXMLItem loaded;
     const MException failure = Thrown([&] { LoadCompressedText(loaded, chunk); });

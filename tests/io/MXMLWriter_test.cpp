@@ -20,7 +20,7 @@ MString Path(const std::string& path)
     return MString::From8Bit(path.data(), int32_t(path.size()));
 }
 
-std::string ReadFile(const std::string& path)
+std::string XMLWriterReadFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream contents;
@@ -44,7 +44,7 @@ std::string XmllintErrors(const std::string& document)
     }
     const std::string command = "xmllint --noout '" + path + "' 2>'" + errors + "'";
     const int status = std::system(command.c_str());
-    std::string result = status == 0 ? "" : "status " + std::to_string(status) + ": " + ReadFile(errors);
+    std::string result = status == 0 ? "" : "status " + std::to_string(status) + ": " + XMLWriterReadFile(errors);
     std::remove(path.c_str());
     std::remove(errors.c_str());
     return result;
@@ -239,13 +239,13 @@ TEST(MXMLWriterTest, SaveToFileReplacesOnlyOnSuccess)
     root.name = "config";
     root.SetAttribute("a", 1);
     root.SaveToFile(Path(path), false, "utf-8");
-    EXPECT_EQ(ReadFile(path), kHeader + "<config a=\"1\"/>\n");
+    EXPECT_EQ(XMLWriterReadFile(path), kHeader + "<config a=\"1\"/>\n");
 
     MXMLItem broken;
     broken.name = "config";
     broken.AddSubItem("");
     EXPECT_THROW(broken.SaveToFile(Path(path), false, "utf-8"), MException);
-    EXPECT_EQ(ReadFile(path), kHeader + "<config a=\"1\"/>\n");
+    EXPECT_EQ(XMLWriterReadFile(path), kHeader + "<config a=\"1\"/>\n");
 
     MXMLItem loaded;
     loaded.LoadFromFile(Path(path));
@@ -269,14 +269,14 @@ TEST(MXMLWriterTest, SaveCompressedToFileReplacesOnlyOnSuccess)
     root.SaveCompressedToFile(Path(path), "utf-8");
     MMemoryStream expected;
     root.SaveCompressed(expected, "utf-8");
-    const std::string saved = ReadFile(path);
+    const std::string saved = XMLWriterReadFile(path);
     EXPECT_EQ(saved, Contents(expected));
 
     MXMLItem broken;
     broken.name = "settings";
     broken.AddSubItem("");
     EXPECT_THROW(broken.SaveCompressedToFile(Path(path), "utf-8"), MException);
-    EXPECT_EQ(ReadFile(path), saved);
+    EXPECT_EQ(XMLWriterReadFile(path), saved);
     std::remove(path.c_str());
 }
 

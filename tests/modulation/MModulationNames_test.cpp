@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string Text(const MString& text)
+std::string ModulationNamesText(const MString& text)
 {
     std::string out;
     for (int32_t i = 0; i < text.GetLength(); ++i)
@@ -87,7 +87,7 @@ TEST(ModulatorValues, EnumerationValues)
     int32_t follower = 7;
     MValueLFOFollowerMode followerValue(MValueBinding<int32_t>::Variable(follower));
     EXPECT_EQ(follower, 3);
-    EXPECT_EQ(Text(followerValue.FormatValue()), "Direct");
+    EXPECT_EQ(ModulationNamesText(followerValue.FormatValue()), "Direct");
     EXPECT_EQ(followerValue.GetDefaultIndex(), 3);
 
     int32_t action = 0;
@@ -95,7 +95,7 @@ TEST(ModulatorValues, EnumerationValues)
     EXPECT_EQ(actionValue.GetDefaultIndex(), 4);
     EXPECT_TRUE(actionValue.SetNormalized(0.5));
     EXPECT_EQ(action, 3);
-    EXPECT_EQ(Text(actionValue.FormatValue()), "Stop single");
+    EXPECT_EQ(ModulationNamesText(actionValue.FormatValue()), "Stop single");
     EXPECT_DOUBLE_EQ(actionValue.GetNormalized(), 0.6);
     EXPECT_TRUE(actionValue.SetToDefault());
     EXPECT_EQ(action, 4);
@@ -113,7 +113,7 @@ TEST(ModulatorValues, EnumerationValues)
 
     MValueLFORandomMode random(MValueBinding<int32_t>::Own(1));
     EXPECT_EQ(random.GetStepCount(), 2);
-    EXPECT_EQ(Text(random.GetStepText(0).GetText()), "Smooth");
+    EXPECT_EQ(ModulationNamesText(random.GetStepText(0).GetText()), "Smooth");
     MValueLFOEnvelopeMode mode(MValueBinding<int32_t>::Own(-3));
     EXPECT_EQ(mode.GetIndex(), 0);
 }
@@ -131,7 +131,7 @@ TEST(ModulatorValues, NumberValue)
     EXPECT_EQ(point.GetIncrement(), 1.0);
     EXPECT_EQ(point.GetNormalized(), 0.0);
     EXPECT_EQ(point.GetStepCount(), 0);
-    EXPECT_EQ(Text(number.GetValueText()), "1.000000");
+    EXPECT_EQ(ModulationNamesText(number.GetValueText()), "1.000000");
 }
 
 } // namespace

@@ -57,7 +57,7 @@ VstIntPtr HostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr
 }
 
 constexpr int32_t kBlock = 512;
-constexpr float kRate = 48000.0f;
+constexpr float kModulationThroughVSTRate = 48000.0f;
 
 class ModulatedVST : public format_test::InstalledInterfaceTest<&TestEffectInterface, &ModulatedTestDescription> {
 protected:
@@ -69,7 +69,7 @@ protected:
         MRandom::SetSeeds(7, 7);
         fAdapter = new MAudioPluginVSTAdapter(HostCallback, MPluginInstance::Create());
         fEffect = fAdapter->getAeffect();
-        fEffect->dispatcher(fEffect, effSetSampleRate, 0, 0, nullptr, kRate);
+        fEffect->dispatcher(fEffect, effSetSampleRate, 0, 0, nullptr, kModulationThroughVSTRate);
         fEffect->dispatcher(fEffect, effSetBlockSize, 0, kBlock, nullptr, 0);
         fEffect->dispatcher(fEffect, effMainsChanged, 0, 1, nullptr, 0);
         fInputs.assign(2 * kBlock, 0.0f);

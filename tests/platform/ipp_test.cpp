@@ -327,10 +327,10 @@ struct WindowCase {
     double (*formula)(int n, int length);
 };
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kIppTwoPi = 2 * std::numbers::pi;
 
 const WindowCase windowCases[] = {
-    {"Hann", ippsWinHann_32f_I, [](int n, int length) { return 0.5 - 0.5 * std::cos(kTwoPi * n / (length - 1)); }},
+    {"Hann", ippsWinHann_32f_I, [](int n, int length) { return 0.5 - 0.5 * std::cos(kIppTwoPi * n / (length - 1)); }},
     {"Bartlett", ippsWinBartlett_32f_I,
      [](int n, int length) {
          const double m = length - 1;
@@ -338,7 +338,7 @@ const WindowCase windowCases[] = {
      }},
     {"Blackman", ippsWinBlackmanStd_32f_I,
      [](int n, int length) {
-         const double x = kTwoPi * n / (length - 1);
+         const double x = kIppTwoPi * n / (length - 1);
          return 0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x);
      }},
 };

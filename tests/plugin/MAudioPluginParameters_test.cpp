@@ -80,14 +80,14 @@ struct TestAdapter : MAutomationAdapter {
     std::function<void()> onRefresh;
 };
 
-std::vector<std::string> gReports;
+std::vector<std::string> gAudioPluginParametersReports;
 
 class AutomationAdapters : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gReports.clear();
-        fPrevious = SetDebugReportHook([](const MString& text) { gReports.push_back(Utf8(text)); });
+        gAudioPluginParametersReports.clear();
+        fPrevious = SetDebugReportHook([](const MString& text) { gAudioPluginParametersReports.push_back(Utf8(text)); });
         plugin.SetAdapter(&host);
     }
     void TearDown() override { SetDebugReportHook(fPrevious); }
@@ -178,7 +178,7 @@ TEST_F(AutomationAdapters, OutOfRangeIndicesAreRefused)
     }
     EXPECT_EQ(a.values, (std::vector<double>{0.1, 0.2, 0.3}));
     EXPECT_EQ(b.values, (std::vector<double>{0.4, 0.6}));
-    EXPECT_TRUE(gReports.empty());
+    EXPECT_TRUE(gAudioPluginParametersReports.empty());
     MAudioPluginParameters& adapters = plugin.GetAutomationAdapters();
     EXPECT_THROW(adapters.GetAdapterParameter(2, 0), MException);
     EXPECT_THROW(adapters.GetAdapterParameter(1, 2), MException);
@@ -395,7 +395,7 @@ TEST_F(AutomationAdapters, SendOperationsReachTheHostUnlessItIsBeingSent)
     early.SendAutomation(0);
     early.SendAllAutomation();
     hostless.SendAllAutomation();
-    EXPECT_TRUE(gReports.empty());
+    EXPECT_TRUE(gAudioPluginParametersReports.empty());
 }
 
 TEST_F(AutomationAdapters, RandomizeMovesValuesByTheAmount)
@@ -479,7 +479,7 @@ TEST_F(AutomationAdapters, EntryPointsLetNothingOut)
     a.fault = TestAdapter::kOwn;
     EXPECT_EQ(plugin.GetParameter(0), 0.0);
     a.SendAutomation(0);
-    EXPECT_TRUE(gReports.empty());
+    EXPECT_TRUE(gAudioPluginParametersReports.empty());
 
     a.fault = TestAdapter::kForeign;
     EXPECT_EQ(plugin.GetParameter(1), 0.0);
@@ -501,7 +501,7 @@ TEST_F(AutomationAdapters, EntryPointsLetNothingOut)
         "SYSTEM EXCEPTION! MAudioPlugin::AutomationAdapter::Randomize",
         "SYSTEM EXCEPTION! MAudioPlugin::OnEditorTimer",
     };
-    EXPECT_EQ(gReports, expected);
+    EXPECT_EQ(gAudioPluginParametersReports, expected);
 }
 
 // The host's view of a table of real parameters: types, defaults, texts and

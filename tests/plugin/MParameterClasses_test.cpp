@@ -15,7 +15,7 @@ namespace {
 
 using Info = MPluginParameterInfo;
 
-std::string Utf8(const MString& text)
+std::string ParameterClassesUtf8(const MString& text)
 {
     return Bytes(text.ToCHARBuffer(false));
 }
@@ -124,7 +124,7 @@ TEST(Parameters, FourthPowerCurveRoundTrip)
     parameter->SetParameter(0, 0, 0.5);
     EXPECT_DOUBLE_EQ(record.value, 0.625);
     EXPECT_DOUBLE_EQ(parameter->GetParameter(0), 0.5);
-    EXPECT_EQ(Utf8(parameter->GetParameterValueNameFrom01(0, 0.5)), "0.625000");
+    EXPECT_EQ(ParameterClassesUtf8(parameter->GetParameterValueNameFrom01(0, 0.5)), "0.625000");
     EXPECT_EQ(parameter->GetParameterType(0), 1);
 }
 
@@ -189,7 +189,7 @@ TEST(Parameters, ParsingAValueTextGivesTheValueBack)
         for (double x = 0; x <= 1.0; x += 0.05) {
             const MString text = parameter->GetParameterValueNameFrom01(0, x);
             const double parsed = parameter->ParseParameterValueName(0, text);
-            EXPECT_NEAR(own(parsed), own(x), c.tolerance) << c.record.kind << " " << x << " " << Utf8(text);
+            EXPECT_NEAR(own(parsed), own(x), c.tolerance) << c.record.kind << " " << x << " " << ParameterClassesUtf8(text);
             EXPECT_EQ(parameter->GetParameterValueNameFrom01(0, parsed), text) << c.record.kind << " " << x;
         }
     }
@@ -233,9 +233,9 @@ TEST(Parameters, EnumerationTexts)
     record.enumeration.itemTexts = &texts;
     auto parameter = MakeCustom(record);
     parameter->SetParameter(0, 0, 0.34);
-    EXPECT_EQ(Utf8(parameter->GetParameterValueName(0)), "Mid");
+    EXPECT_EQ(ParameterClassesUtf8(parameter->GetParameterValueName(0)), "Mid");
     EXPECT_EQ(parameter->GetParameter(0), 0.5);
-    EXPECT_EQ(Utf8(parameter->GetParameterValueNameFrom01(0, 0.67)), "High");
+    EXPECT_EQ(ParameterClassesUtf8(parameter->GetParameterValueNameFrom01(0, 0.67)), "High");
     EXPECT_EQ(parameter->ParseParameterValueName(0, "hIGH"), 1.0);
     EXPECT_EQ(parameter->ParseParameterValueName(0, "Ultra"), 0.0);
     EXPECT_EQ(parameter->GetParameterType(0), 3);
@@ -245,7 +245,7 @@ TEST(Parameters, EnumerationTexts)
     auto none = MakeCustom(empty);
     none->SetParameter(0, 0, 0.8);
     EXPECT_EQ(none->GetParameter(0), 0.0);
-    EXPECT_EQ(Utf8(none->GetParameterValueName(0)), "");
+    EXPECT_EQ(ParameterClassesUtf8(none->GetParameterValueName(0)), "");
 }
 
 TEST(Parameters, IntegerAndOnOffTexts)
@@ -260,17 +260,17 @@ TEST(Parameters, IntegerAndOnOffTexts)
         Info record;
         record.SetInteger("Delay", "Delay", "", 0, 64, 0, c.format, nullptr);
         auto parameter = MakeCustom(record);
-        EXPECT_EQ(Utf8(parameter->GetParameterValueNameFrom01(0, c.x)), c.text);
+        EXPECT_EQ(ParameterClassesUtf8(parameter->GetParameterValueNameFrom01(0, c.x)), c.text);
         parameter->SetParameter(0, 0, c.x);
-        EXPECT_EQ(Utf8(parameter->GetParameterValueName(0)), c.text);
+        EXPECT_EQ(ParameterClassesUtf8(parameter->GetParameterValueName(0)), c.text);
     }
     Info sync;
     sync.SetBool("Sync", "Sync", "", false, 0);
     auto onOff = MakeCustom(sync);
     onOff->SetParameter(0, 0, 0.3);
     EXPECT_EQ(sync.onOff.value, 0);
-    EXPECT_EQ(Utf8(onOff->GetParameterValueNameFrom01(0, 0.3)), "Off");
-    EXPECT_EQ(Utf8(onOff->GetParameterValueNameFrom01(0, 0.5)), "On");
+    EXPECT_EQ(ParameterClassesUtf8(onOff->GetParameterValueNameFrom01(0, 0.3)), "Off");
+    EXPECT_EQ(ParameterClassesUtf8(onOff->GetParameterValueNameFrom01(0, 0.5)), "On");
     EXPECT_EQ(onOff->GetParameterType(0), 4);
     EXPECT_EQ(onOff->ParseParameterValueName(0, "1"), 1.0);
     EXPECT_EQ(onOff->ParseParameterValueName(0, "on"), 1.0);
@@ -300,8 +300,8 @@ TEST(Parameters, CallbackTextsUseACopyOfTheRecord)
 {
     Info record = FloatRecord(0, 1, 0.25, Info::CurveLinear, ConvertPercentText);
     auto parameter = MakeCustom(record);
-    EXPECT_EQ(Utf8(parameter->GetParameterValueName(0)), "25.0%");
-    EXPECT_EQ(Utf8(parameter->GetParameterValueNameFrom01(0, 0.5)), "50.0%");
+    EXPECT_EQ(ParameterClassesUtf8(parameter->GetParameterValueName(0)), "25.0%");
+    EXPECT_EQ(ParameterClassesUtf8(parameter->GetParameterValueNameFrom01(0, 0.5)), "50.0%");
     EXPECT_DOUBLE_EQ(parameter->ParseParameterValueName(0, "80"), 0.8);
     EXPECT_EQ(record.value, 0.25);
     EXPECT_EQ(record.backupValue, 0.25);
@@ -390,7 +390,7 @@ TEST(Parameters, EffectFamilyTellsTheEffectUnlessQuiet)
     ParameterFloatT<ParameterBase> parameter;
     parameter.Bind(&effect, &record, 5, &slot, &owner, "Band");
     parameter.fGroupName = "FX";
-    EXPECT_EQ(Utf8(parameter.GetParameterGroupName(0)), "FX - Filter - Low - Band");
+    EXPECT_EQ(ParameterClassesUtf8(parameter.GetParameterGroupName(0)), "FX - Filter - Low - Band");
 
     parameter.SetParameter(0, 1, 0.5);
     EXPECT_TRUE(effect.changed.empty());
@@ -430,8 +430,8 @@ TEST(Parameters, GroupSwitch)
     group.SetParameter(0, 0, 0.5);
     EXPECT_EQ(onOff, 1);
     EXPECT_EQ(group.GetParameter(0), 1.0);
-    EXPECT_EQ(Utf8(group.GetParameterValueName(0)), "On");
-    EXPECT_EQ(Utf8(group.GetParameterValueNameFrom01(0, 0.2)), "Off");
+    EXPECT_EQ(ParameterClassesUtf8(group.GetParameterValueName(0)), "On");
+    EXPECT_EQ(ParameterClassesUtf8(group.GetParameterValueNameFrom01(0, 0.2)), "Off");
     EXPECT_EQ(group.GetParameterType(0), 4);
     EXPECT_EQ(group.GetParameterDefaultValue(0), 1.0);
     group.UpdateEditor();

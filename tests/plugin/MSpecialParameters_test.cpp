@@ -78,9 +78,9 @@ TEST(SpecialParameterTable, ADSRStoresReadsFormatsAndParses)
         EXPECT_NEAR(p.GetParameter(c.index), c.set, 1e-12);
         EXPECT_NEAR(p.ParseParameterValueName(c.index, MString(c.typed)), c.parsed, 1e-12);
     }
-    EXPECT_EQ(Text(p.GetParameterName(8)), "Decay shape");
-    EXPECT_EQ(Text(p.GetParameterValueNameFrom01(1, 0.5)), "625 ms");
-    EXPECT_EQ(Text(p.GetParameterValueNameFrom01(5, 0.5)), "50.0%");
+    EXPECT_EQ(NarrowText(p.GetParameterName(8)), "Decay shape");
+    EXPECT_EQ(NarrowText(p.GetParameterValueNameFrom01(1, 0.5)), "625 ms");
+    EXPECT_EQ(NarrowText(p.GetParameterValueNameFrom01(5, 0.5)), "50.0%");
     EXPECT_EQ(p.GetParameterType(3), 1);
     EXPECT_FALSE(p.IsParameterInterpolated(3));
 }
@@ -158,18 +158,18 @@ TEST(SpecialParameterTable, SignalGeneratorSections)
     types.parameter.SetParameter(3, 0, 0.5);
     EXPECT_EQ(generator->stepTypes[3], 18);
     EXPECT_DOUBLE_EQ(types.parameter.GetParameter(3), 0.5);
-    EXPECT_EQ(Text(types.parameter.GetParameterValueNameFrom01(3, 0.5)), GetStepShapeName(18));
+    EXPECT_EQ(NarrowText(types.parameter.GetParameterValueNameFrom01(3, 0.5)), GetStepShapeName(18));
     EXPECT_DOUBLE_EQ(types.parameter.ParseParameterValueName(3, MString("40")), 1.0);
-    EXPECT_EQ(Text(types.parameter.GetParameterName(0)), "Shape 1");
+    EXPECT_EQ(NarrowText(types.parameter.GetParameterName(0)), "Shape 1");
 
     steps.parameter.SetParameter(31, 0, 0.25);
     EXPECT_FLOAT_EQ(generator->stepValues[31], -0.5f);
-    EXPECT_EQ(Text(steps.parameter.GetParameterValueName(31)), "-50.0%");
-    EXPECT_EQ(Text(steps.parameter.GetParameterName(31)), "Value 32");
+    EXPECT_EQ(NarrowText(steps.parameter.GetParameterValueName(31)), "-50.0%");
+    EXPECT_EQ(NarrowText(steps.parameter.GetParameterName(31)), "Value 32");
 
     transformations.parameter.SetParameter(1, 0, 0.75);
     EXPECT_DOUBLE_EQ(generator->skew, 0.5);
-    EXPECT_EQ(Text(transformations.parameter.GetParameterName(2)), "Full skew");
+    EXPECT_EQ(NarrowText(transformations.parameter.GetParameterName(2)), "Full skew");
 
     // A set marks the generator changed and asks for no harmonics.
     generator->updatePending = 0;
@@ -186,10 +186,10 @@ TEST(SpecialParameterTable, SignalGeneratorSections)
     // Group names: the section word after the object's.
     steps.parameter.fGroupName = "LFO 1";
     steps.parameter.fObjectName = "Shape";
-    EXPECT_EQ(Text(steps.parameter.GetParameterGroupName(0)), "LFO 1 - Shape - Step sequencer");
+    EXPECT_EQ(NarrowText(steps.parameter.GetParameterGroupName(0)), "LFO 1 - Shape - Step sequencer");
     main.parameter.fGroupName = "LFO 1";
     main.parameter.fObjectName = "Shape";
-    EXPECT_EQ(Text(main.parameter.GetParameterGroupName(0)), "LFO 1 - Shape");
+    EXPECT_EQ(NarrowText(main.parameter.GetParameterGroupName(0)), "LFO 1 - Shape");
     EXPECT_TRUE(main.parameter.IsParameterInterpolated(2));
 }
 
@@ -216,7 +216,7 @@ TEST(SpecialParameterTable, HarmonicsGenerator)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Text(p.GetParameterName(c.index)), c.name);
+        EXPECT_EQ(NarrowText(p.GetParameterName(c.index)), c.name);
         generator->harmonicsRegenerationPending = c.regenerate ? 0 : 1;
         p.SetParameter(c.index, 0, c.set);
         EXPECT_EQ(generator->harmonicsRegenerationPending, c.regenerate);
@@ -238,8 +238,8 @@ TEST(SpecialParameterTable, EnvelopePoints)
     Bound<ParameterEnvelopeT> bound(envelope);
     ParameterEnvelopeT& p = bound.parameter;
     ASSERT_EQ(p.fParameterCount, 20);
-    EXPECT_EQ(Text(p.GetParameterName(5)), "Point 2 Y");
-    EXPECT_EQ(Text(p.GetParameterName(19)), "Point 5 smoothness");
+    EXPECT_EQ(NarrowText(p.GetParameterName(5)), "Point 2 Y");
+    EXPECT_EQ(NarrowText(p.GetParameterName(19)), "Point 5 smoothness");
 
     // Point 2's X set beyond point 3 stops 1e-10 before it.
     p.SetParameter(4, 0, 1.0);
@@ -313,10 +313,10 @@ TEST(SpecialParameterTable, ADSRWithTremolo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Text(p.GetParameterName(c.index)), c.name);
+        EXPECT_EQ(NarrowText(p.GetParameterName(c.index)), c.name);
         p.SetParameter(c.index, 0, c.set);
         EXPECT_NEAR(p.GetParameter(c.index), c.set, 1e-12);
-        EXPECT_EQ(Text(p.GetParameterValueName(c.index)), c.text);
+        EXPECT_EQ(NarrowText(p.GetParameterValueName(c.index)), c.text);
         EXPECT_NEAR(p.ParseParameterValueName(c.index, MString(c.typed)), c.parsed, 1e-12);
     }
     EXPECT_DOUBLE_EQ(adsr.tremoloRate, 2.0);

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr double kRate = 48000.0;
-constexpr int32_t kBlock = 512;
+constexpr int32_t kAlignmentBlock = 512;
 constexpr int32_t kMaximumDelay = 480;  // 0.01 s at 48 kHz
 constexpr int32_t kBlocks = 420;        // arming, 131072 recorded samples, then the aligned sound
 constexpr int32_t kMargin = 4096;
@@ -138,7 +138,7 @@ Group MakeGroup(int32_t index, Source kind, int32_t count, uint32_t seed)
     std::mt19937 generator(seed);
     Group group;
     group.index = index;
-    const std::vector<float> source = MakeSource(kind, kBlocks * kBlock + 2 * kMargin, generator);
+    const std::vector<float> source = MakeSource(kind, kBlocks * kAlignmentBlock + 2 * kMargin, generator);
     group.microphones = MakeMicrophones(source, count, generator);
     for (int32_t i = 0; i < count; ++i) {
         auto track = std::make_unique<MTrackAlignmentProcessor>();
@@ -146,7 +146,7 @@ Group MakeGroup(int32_t index, Source kind, int32_t count, uint32_t seed)
         track->Register();
         track->InitTrack(1, kRate);
         group.tracks.push_back(std::move(track));
-        group.outputs.emplace_back(static_cast<size_t>(kBlocks * kBlock));
+        group.outputs.emplace_back(static_cast<size_t>(kBlocks * kAlignmentBlock));
     }
     group.tracks[0]->fMainTrack = true;
     return group;
@@ -172,10 +172,10 @@ void Play(std::vector<Group*> groups, bool moving, std::vector<MHarnessEditor*> 
                         for (MHarnessEditor* editor : editors)
                             while (!editor->armed)
                                 std::this_thread::yield();
-                    const float* inputs[] = {in.data() + b * kBlock};
-                    float* outputs[] = {out.data() + b * kBlock};
-                    const double position = moving ? b * kBlock / 24000.0 : 3.0;
-                    track.ProcessBlock(position, inputs, outputs, kBlock);
+                    const float* inputs[] = {in.data() + b * kAlignmentBlock};
+                    float* outputs[] = {out.data() + b * kAlignmentBlock};
+                    const double position = moving ? b * kAlignmentBlock / 24000.0 : 3.0;
+                    track.ProcessBlock(position, inputs, outputs, kAlignmentBlock);
                     step.arrive_and_wait();
                 }
             });
@@ -211,7 +211,7 @@ void ExpectAligned(const Group& group, const char* name)
         EXPECT_EQ(group.tracks[i]->fInvertPhase, m.polarity < 0.0f) << name << " track " << i;
     }
     // The last 40 blocks, long after the delays settled.
-    const size_t from = static_cast<size_t>((kBlocks - 40) * kBlock), to = static_cast<size_t>(kBlocks * kBlock);
+    const size_t from = static_cast<size_t>((kBlocks - 40) * kAlignmentBlock), to = static_cast<size_t>(kBlocks * kAlignmentBlock);
     std::vector<double> aligned(to - from, 0.0), coherent(to - from, 0.0);
     for (size_t i = 0; i < group.tracks.size(); ++i) {
         const Microphone& m = group.microphones[i];

@@ -18,15 +18,15 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using WaveFileBytes = std::vector<uint8_t>;
 
-void Put(Bytes& bytes, uint32_t value, int count)
+void Put(WaveFileBytes& bytes, uint32_t value, int count)
 {
     for (int i = 0; i < count; ++i)
         bytes.push_back(uint8_t(value >> (8 * i)));
 }
 
-void PutText(Bytes& bytes, const char* text)
+void PutText(WaveFileBytes& bytes, const char* text)
 {
     bytes.insert(bytes.end(), text, text + std::strlen(text));
 }
@@ -39,9 +39,9 @@ struct Format {
     int32_t blockAlign = -1;  // -1: the matching one
 };
 
-Bytes FormatChunk(const Format& f)
+WaveFileBytes FormatChunk(const Format& f)
 {
-    Bytes bytes;
+    WaveFileBytes bytes;
     PutText(bytes, "fmt ");
     Put(bytes, 16, 4);
     Put(bytes, f.tag, 2);
@@ -54,9 +54,9 @@ Bytes FormatChunk(const Format& f)
     return bytes;
 }
 
-Bytes DataChunk(uint32_t declared, size_t actual)
+WaveFileBytes DataChunk(uint32_t declared, size_t actual)
 {
-    Bytes bytes;
+    WaveFileBytes bytes;
     PutText(bytes, "data");
     Put(bytes, declared, 4);
     for (size_t i = 0; i < actual; ++i)
@@ -65,9 +65,9 @@ Bytes DataChunk(uint32_t declared, size_t actual)
 }
 
 // A chunk with its pad byte after an odd size.
-Bytes Chunk(const char* id, const std::string& body)
+WaveFileBytes Chunk(const char* id, const std::string& body)
 {
-    Bytes bytes;
+    WaveFileBytes bytes;
     PutText(bytes, id);
     Put(bytes, uint32_t(body.size()), 4);
     bytes.insert(bytes.end(), body.begin(), body.end());
@@ -77,9 +77,9 @@ Bytes Chunk(const char* id, const std::string& body)
 }
 
 // A WAVE_FORMAT_EXTENSIBLE format chunk at 44.1 kHz.
-Bytes ExtensibleFormatChunk(uint32_t channels, uint32_t bits, uint32_t subFormat, uint32_t channelMask)
+WaveFileBytes ExtensibleFormatChunk(uint32_t channels, uint32_t bits, uint32_t subFormat, uint32_t channelMask)
 {
-    Bytes format;
+    WaveFileBytes format;
     PutText(format, "fmt ");
     Put(format, 40, 4);
     Put(format, 0xfffe, 2);
@@ -98,13 +98,13 @@ Bytes ExtensibleFormatChunk(uint32_t channels, uint32_t bits, uint32_t subFormat
 }
 
 // A RIFF file of the given chunks, its size field matching.
-Bytes Riff(std::initializer_list<Bytes> chunks, const char* form = "WAVE")
+WaveFileBytes Riff(std::initializer_list<WaveFileBytes> chunks, const char* form = "WAVE")
 {
-    Bytes body;
+    WaveFileBytes body;
     PutText(body, form);
-    for (const Bytes& chunk : chunks)
+    for (const WaveFileBytes& chunk : chunks)
         body.insert(body.end(), chunk.begin(), chunk.end());
-    Bytes file;
+    WaveFileBytes file;
     PutText(file, "RIFF");
     Put(file, uint32_t(body.size()), 4);
     file.insert(file.end(), body.begin(), body.end());
@@ -136,27 +136,27 @@ TEST(MWaveFile, DamagedFilesAreRefusedWithAReason)
     noRate.rate = 0;
     Format badAlign = mono16;
     badAlign.blockAlign = 3;
-    Bytes shortFormat;
+    WaveFileBytes shortFormat;
     PutText(shortFormat, "fmt ");
     Put(shortFormat, 8, 4);
     Put(shortFormat, 1, 4);
     Put(shortFormat, 48000, 4);
-    Bytes extensibleTooShort = FormatChunk(mono16);
+    WaveFileBytes extensibleTooShort = FormatChunk(mono16);
     extensibleTooShort[8] = 0xfe;
     extensibleTooShort[9] = 0xff;
-    Bytes truncatedFormat = FormatChunk(mono16);
+    WaveFileBytes truncatedFormat = FormatChunk(mono16);
     truncatedFormat.resize(20);
 
     struct Case {
         const char* name;
-        Bytes bytes;
+        WaveFileBytes bytes;
         const char* message;
     };
     const Case cases[] = {
         {"empty", {}, "Not a RIFF WAVE file."},
         {"too short", {'R', 'I', 'F', 'F', 0, 0}, "Not a RIFF WAVE file."},
         {"other form", Riff({FormatChunk(mono16), DataChunk(4, 4)}, "AVI "), "Not a RIFF WAVE file."},
-        {"big-endian RIFX", [] { Bytes b = Riff({FormatChunk({}), DataChunk(4, 4)}); b[3] = 'X'; return b; }(),
+        {"big-endian RIFX", [] { WaveFileBytes b = Riff({FormatChunk({}), DataChunk(4, 4)}); b[3] = 'X'; return b; }(),
          "Not a RIFF WAVE file."},
         {"no chunks", Riff({}), "The WAVE file has no format chunk."},
         {"no data", Riff({FormatChunk(mono16)}), "The WAVE file has no data chunk."},
@@ -175,17 +175,17 @@ TEST(MWaveFile, DamagedFilesAreRefusedWithAReason)
         {"truncated data", Riff({FormatChunk(mono16), DataChunk(4000, 40)}), "The WAVE data chunk is truncated."},
         {"data size past 4 GB", Riff({FormatChunk(mono16), DataChunk(0xffffffff, 40)}), "The WAVE data chunk is truncated."},
         {"truncated chunk after the audio", [&] {
-             Bytes b = Riff({FormatChunk(mono16), DataChunk(4, 4), Chunk("LIST", "INFOabcdef")});
+             WaveFileBytes b = Riff({FormatChunk(mono16), DataChunk(4, 4), Chunk("LIST", "INFOabcdef")});
              b.resize(b.size() - 3);
              return b;
          }(), "The WAVE chunk \"LIST\" is truncated."},
         {"truncated chunk before the format", [&] {
-             Bytes chunk = Chunk("bext", std::string(40, 'b'));
+             WaveFileBytes chunk = Chunk("bext", std::string(40, 'b'));
              chunk[4] = 0xff;
              return Riff({chunk, FormatChunk(mono16), DataChunk(4, 4)});
          }(), "The WAVE chunk \"bext\" is truncated."},
         {"unprintable chunk name", Riff({FormatChunk(mono16), DataChunk(4, 4), [] {
-             Bytes chunk = Chunk("a\x01\xff ", "xy");
+             WaveFileBytes chunk = Chunk("a\x01\xff ", "xy");
              chunk[4] = 200;
              return chunk;
          }()}), "The WAVE chunk \"a?? \" is truncated."},
@@ -209,13 +209,13 @@ TEST(MWaveFile, DamagedFilesAreRefusedWithAReason)
 TEST(MWaveFile, ChunksAroundTheAudioAreSkipped)
 {
     Format stereo16;
-    Bytes list;  // an odd-sized chunk carries a pad byte
+    WaveFileBytes list;  // an odd-sized chunk carries a pad byte
     PutText(list, "LIST");
     Put(list, 3, 4);
     list.insert(list.end(), {'a', 'b', 'c', 0});
     struct Case {
         const char* name;
-        Bytes bytes;
+        WaveFileBytes bytes;
         int64_t frames;
     };
     const Case cases[] = {
@@ -225,7 +225,7 @@ TEST(MWaveFile, ChunksAroundTheAudioAreSkipped)
         {"partial last frame", Riff({FormatChunk(stereo16), DataChunk(10, 10)}), 2},
         {"empty audio", Riff({FormatChunk(stereo16), DataChunk(0, 0)}), 0},
         // Writers that stopped early leave a RIFF size past the end.
-        {"RIFF size past the end", [&] { Bytes b = Riff({FormatChunk(stereo16), DataChunk(8, 8)}); b[4] = 0xff; b[5] = 0xff; return b; }(), 2},
+        {"RIFF size past the end", [&] { WaveFileBytes b = Riff({FormatChunk(stereo16), DataChunk(8, 8)}); b[4] = 0xff; b[5] = 0xff; return b; }(), 2},
     };
     for (const Case& c : cases) {
         const MWaveAudio audio = ParseWave(c.bytes.data(), c.bytes.size());
@@ -243,7 +243,7 @@ TEST(MWaveFile, ExtensibleFormatNamesItsEncoding)
     };
     const Case cases[] = {{1, 24, MWaveFormat::kPCM}, {3, 32, MWaveFormat::kFloat}};
     for (const Case& c : cases) {
-        const Bytes file = Riff({ExtensibleFormatChunk(2, c.bits, c.subFormat, 3),
+        const WaveFileBytes file = Riff({ExtensibleFormatChunk(2, c.bits, c.subFormat, 3),
                                  DataChunk(2 * 2 * c.bits / 8, 2 * 2 * c.bits / 8)});
         const MWaveAudio audio = ParseWave(file.data(), file.size());
         EXPECT_EQ(audio.format.encoding, c.encoding);
@@ -269,16 +269,16 @@ TEST(MWaveFile, EveryChunkSurvivesARoundTrip)
     bext[340] = 0x5b;
     bext[341] = 0x07;
     bext += "A=PCM,F=48000\r\n";  // coding history: an odd size
-    Bytes factWrong = Chunk("fact", std::string("\xe7\x03\0\0", 4));
-    Bytes factRight = Chunk("fact", std::string("\x02\0\0\0", 4));
-    auto padded = [](Bytes chunk) {
+    WaveFileBytes factWrong = Chunk("fact", std::string("\xe7\x03\0\0", 4));
+    WaveFileBytes factRight = Chunk("fact", std::string("\x02\0\0\0", 4));
+    auto padded = [](WaveFileBytes chunk) {
         chunk.push_back(0);
         return chunk;
     };
     struct Case {
         const char* name;
-        Bytes input;
-        Bytes expected;
+        WaveFileBytes input;
+        WaveFileBytes expected;
     };
     const Case cases[] = {
         {"metadata before and after the audio",
@@ -302,9 +302,9 @@ TEST(MWaveFile, ChunksMustDescribeTheAudio)
     Format stereo16;
     Format mono16;
     mono16.channels = 1;
-    const Bytes file = Riff({Chunk("LIST", "INFO"), FormatChunk(stereo16), DataChunk(8, 8)});
+    const WaveFileBytes file = Riff({Chunk("LIST", "INFO"), FormatChunk(stereo16), DataChunk(8, 8)});
     const MWaveAudio audio = ParseWave(file.data(), file.size());
-    auto chunksOf = [](const Bytes& bytes) { return ParseWave(bytes.data(), bytes.size()).chunks; };
+    auto chunksOf = [](const WaveFileBytes& bytes) { return ParseWave(bytes.data(), bytes.size()).chunks; };
     struct Case {
         const char* name;
         std::vector<MWaveChunk> chunks;
@@ -349,7 +349,7 @@ TEST(MWaveFile, RoundTripInEveryFormat)
             for (size_t i = 0; i < 7; ++i)
                 audio.channels[size_t(ch)][i] = float((double(i) * 13.0 - 40.0 + ch) * step);
         audio.channels[0][0] = -1.0f;
-        const Bytes bytes = EncodeWave(audio);
+        const WaveFileBytes bytes = EncodeWave(audio);
         // 7 frames of 24-bit mono are an odd data size: one pad byte.
         const size_t data = size_t(7 * c.channels * c.bits / 8);
         EXPECT_EQ(bytes.size(), 44 + data + (data & 1)) << c.bits;
@@ -378,7 +378,7 @@ TEST(MWaveFile, PCMClipsAndSilencesNaN)
         MWaveAudio audio;
         audio.format = {MWaveFormat::kPCM, c.bits, 8000};
         audio.channels = {{c.sample}};
-        const Bytes bytes = EncodeWave(audio);
+        const WaveFileBytes bytes = EncodeWave(audio);
         EXPECT_EQ(ParseWave(bytes.data(), bytes.size()).channels[0][0], c.read) << c.sample << " " << c.bits;
     }
 }
@@ -427,8 +427,8 @@ TEST_P(PythonWaveFixture, ReadsWhatPythonWroteAndWritesTheSameBytes)
     // Samples of 32-bit PCM keep 24 bits in a float: there only the header
     // must match.
     std::ifstream file(Path(std::string(GetParam()) + ".wav"), std::ios::binary);
-    const Bytes python((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const Bytes ours = EncodeWave(audio);
+    const WaveFileBytes python((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const WaveFileBytes ours = EncodeWave(audio);
     ASSERT_EQ(ours.size(), python.size() + (python.size() & 1));
     const auto end = bits <= 24 ? python.end() : python.begin() + 44;
     EXPECT_TRUE(std::equal(python.begin() + 8, end, ours.begin() + 8));
@@ -452,7 +452,7 @@ protected:
 TEST_F(MWaveFileOnDisk, ReaderReadsWindowsAndSilenceAroundThem)
 {
     Format stereo16;
-    const Bytes bytes = Riff({Chunk("bext", "abc"), FormatChunk(stereo16), DataChunk(20, 20), Chunk("LIST", "INFO")});
+    const WaveFileBytes bytes = Riff({Chunk("bext", "abc"), FormatChunk(stereo16), DataChunk(20, 20), Chunk("LIST", "INFO")});
     WriteFile("take.wav", std::string(bytes.begin(), bytes.end()));
     const MWaveAudio whole = ParseWave(bytes.data(), bytes.size());
     MWaveReader reader(Path("take.wav"));

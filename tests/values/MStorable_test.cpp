@@ -50,8 +50,8 @@ TEST(Storable, ConverterDecidesDisplayAndUserText)
     Target target(&deaths);
     MValueInt value(MValueBinding<int>::Own(50), 0, 10); // outside the range until a clamp
     value.SetConverter(CountingConverter, &target, MStorable::SharedTarget);
-    EXPECT_EQ(Text(value.GetDisplayText()), "converted");
-    EXPECT_EQ(Text(value.GetDisplayContent().GetText()), "converted");
+    EXPECT_EQ(NarrowText(value.GetDisplayText()), "converted");
+    EXPECT_EQ(NarrowText(value.GetDisplayContent().GetText()), "converted");
     EXPECT_EQ(value.GetDisplayContent().GetTextLayoutFlags(), 0x18);
     EXPECT_TRUE(value.SetFromUserText("7")); // true although the converter changed nothing
     EXPECT_EQ(target.calls, 4);
@@ -63,16 +63,16 @@ TEST(Storable, BaseStorableAndStepTexts)
     MStorable plain;
     MXMLItem item;
     EXPECT_TRUE(plain.SaveToXml(item));
-    EXPECT_EQ(Text(item.GetAttribute("value", "x")), "");
+    EXPECT_EQ(NarrowText(item.GetAttribute("value", "x")), "");
     plain.LoadFromXml(item);
     EXPECT_FALSE(plain.SetToDefault());
 
     MValueDouble continuous(MValueBinding<double>::Own(3), 0, 10);
-    EXPECT_EQ(Text(continuous.GetStepText(7).GetText()), "0.0000"); // 0 steps: position 0
+    EXPECT_EQ(NarrowText(continuous.GetStepText(7).GetText()), "0.0000"); // 0 steps: position 0
     EXPECT_TRUE(continuous.SetStep(9));
     EXPECT_EQ(continuous.GetValue(), 0);
     MValueInt single(MValueBinding<int>::Own(4), 4, 4);
-    EXPECT_EQ(Text(single.GetStepText(3).GetText()), "4");
+    EXPECT_EQ(NarrowText(single.GetStepText(3).GetText()), "4");
 }
 
 TEST(Storable, IdRenamesTheAttribute)
@@ -99,7 +99,7 @@ TEST(Content, CopyOnWrite)
     b.SetTextLayoutFlags(0x08);
     EXPECT_EQ(a.GetTextLayoutFlags(), 0x18);
     EXPECT_EQ(b.GetTextLayoutFlags(), 0x08);
-    EXPECT_EQ(Text(b.GetText()), "a");
+    EXPECT_EQ(NarrowText(b.GetText()), "a");
     EXPECT_EQ(a.GetReferenceCount(), 1);
     MContentData fresh;
     EXPECT_EQ(fresh.textLayoutFlags, 0x08);

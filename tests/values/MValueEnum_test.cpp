@@ -82,16 +82,16 @@ TEST(ValueEnum, EveryTableStoresAndLoadsEveryName)
             source.SetName("choice");
             MXMLItem item;
             source.SaveToXml(item);
-            EXPECT_EQ(Text(item.GetAttribute("choice", "")), d.GetName(index));
+            EXPECT_EQ(NarrowText(item.GetAttribute("choice", "")), d.GetName(index));
             MValueEnumBase target(d, MValueBinding<int32_t>::Own(index == 0 ? 1 : 0));
             target.SetName("choice");
             target.LoadFromXml(item);
             EXPECT_EQ(target.GetIndex(), byName) << family.name << " " << d.GetName(index);
             // The name shows and reads back.
-            EXPECT_EQ(Text(target.FormatValue()), d.GetName(index));
+            EXPECT_EQ(NarrowText(target.FormatValue()), d.GetName(index));
             EXPECT_NEAR(target.GetNormalized(), static_cast<double>(byName) / (d.count - 1), 1e-15);
             EXPECT_FALSE(target.SetNormalized(target.GetNormalized()));
-            EXPECT_EQ(Text(target.GetStepText(index).GetText()), d.GetName(index));
+            EXPECT_EQ(NarrowText(target.GetStepText(index).GetText()), d.GetName(index));
         }
     }
 }
@@ -127,7 +127,7 @@ TEST(ValueEnum, DefinitionFromXml)
     SetAttributes(item, {{"id", "state"}, {"value", "ON"}});
     MValueEnum<MCheckBoxState> state(MValueBinding<int32_t>::Own(0));
     state.LoadDefinitionFromXml(item);
-    EXPECT_EQ(Text(state.GetName()), "state");
+    EXPECT_EQ(NarrowText(state.GetName()), "state");
     EXPECT_EQ(state.GetIndex(), 1);
     EXPECT_EQ(state.GetDefaultIndex(), 1);
 }
@@ -137,11 +137,11 @@ TEST(ValueEnum, LocaleNamesThroughTheLocaleLookup)
     MValueEnum<MLocale::Country> country(MValueBinding<int32_t>::Own(0));
     EXPECT_TRUE(country.SetFromUserText("germany"));
     EXPECT_EQ(country.GetIndex(), 82);
-    EXPECT_EQ(Text(country.FormatValue()), "Germany");
+    EXPECT_EQ(NarrowText(country.FormatValue()), "Germany");
     EXPECT_TRUE(country.SetFromUserText("Atlantis"));
     EXPECT_EQ(country.GetIndex(), 0);
     MValueEnum<MLocale::Language> language(MValueBinding<int32_t>::Own(42));
-    EXPECT_EQ(Text(language.FormatValue()), "German");
+    EXPECT_EQ(NarrowText(language.FormatValue()), "German");
 }
 
 TEST(ValueEnum, UnknownNamesSelectTheFallback)
@@ -217,7 +217,7 @@ TEST(ValueEnum, ConverterDecidesTheStoredText)
     value.SetConverter(ShoutingConverter, nullptr, MStorable::NoTarget);
     MXMLItem item;
     value.SaveToXml(item);
-    EXPECT_EQ(Text(item.GetAttribute("value", "")), "ON");
+    EXPECT_EQ(NarrowText(item.GetAttribute("value", "")), "ON");
     item.SetAttribute("value", "GRAYED");
     value.LoadFromXml(item);
     EXPECT_EQ(value.GetIndex(), 2);

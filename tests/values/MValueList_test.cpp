@@ -50,7 +50,7 @@ TEST(ValueList, StoresTheEntryTextAndIgnoresVanishedEntries)
     MValueTextArrayList value(MValueBinding<int32_t>::Own(1), kSides, 3);
     MXMLItem item;
     value.SaveToXml(item);
-    EXPECT_EQ(Text(item.GetAttribute("value", "")), "Right");
+    EXPECT_EQ(NarrowText(item.GetAttribute("value", "")), "Right");
     MValueTextArrayList loaded(MValueBinding<int32_t>::Own(2), kSides, 3);
     loaded.LoadFromXml(item);
     EXPECT_EQ(loaded.GetIndex(), 1);
@@ -61,7 +61,7 @@ TEST(ValueList, StoresTheEntryTextAndIgnoresVanishedEntries)
     SetAttributes(definition, {{"value", "Left"}, {"default", "Right"}});
     loaded.LoadDefinitionFromXml(definition);
     EXPECT_EQ(loaded.GetIndex(), 1);
-    EXPECT_EQ(Text(loaded.GetName()), "value");
+    EXPECT_EQ(NarrowText(loaded.GetName()), "value");
     MXMLItem missing;
     EXPECT_TRUE(loaded.SetToDefault() || loaded.GetIndex() == 2);
     loaded.LoadFromXml(missing);
@@ -80,7 +80,7 @@ TEST(ValueList, PositionsAndSteps)
     value.SetStep(1);
     EXPECT_TRUE(value.StepBy(-3));
     EXPECT_EQ(value.GetIndex(), 0);
-    EXPECT_EQ(Text(value.GetTextAtNormalized(0.6).GetText()), "c");
+    EXPECT_EQ(NarrowText(value.GetTextAtNormalized(0.6).GetText()), "c");
     EXPECT_EQ(value.GetTextAtNormalized(0.6).GetTextLayoutFlags(), 0x18);
 }
 
@@ -101,7 +101,7 @@ TEST(ValueList, ContentListSharesItsContents)
     EXPECT_EQ(value.GetStepText(0).GetData(), first.GetData());
     EXPECT_EQ(value.GetTextAtNormalized(0.2).GetData(), first.GetData());
     EXPECT_TRUE(value.GetStepText(5).GetText().IsEmpty());
-    EXPECT_EQ(Text(value.FormatValue()), "two");
+    EXPECT_EQ(NarrowText(value.FormatValue()), "two");
 }
 
 } // namespace

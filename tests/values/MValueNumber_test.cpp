@@ -30,7 +30,7 @@ TEST(ValueNumber, ConstructionDerivesIncrementsFromTheRange)
         MValueInt64 integer(MValueBinding<long long>::Own(0), (long long)c.minimum, (long long)c.maximum);
         EXPECT_EQ(integer.GetIncrement(), c.integerIncrement);
         EXPECT_EQ(integer.GetMaximalIncrement(), 10 * c.integerIncrement);
-        EXPECT_EQ(Text(integer.GetName()), "value");
+        EXPECT_EQ(NarrowText(integer.GetName()), "value");
     }
     // The 16-bit range is formed in 32 bits.
     MValueInt16 wide(MValueBinding<short>::Own(0), -32768, 32767);
@@ -169,14 +169,14 @@ TEST(ValueNumber, FormatServesBothWays)
 {
     MValueDouble value(MValueBinding<double>::Own(5), 0, 100);
     value.SetFormat("{0;.1} dB");
-    EXPECT_EQ(Text(value.FormatValue()), "5.0 dB");
+    EXPECT_EQ(NarrowText(value.FormatValue()), "5.0 dB");
     EXPECT_TRUE(value.ParseText("12.5 dB"));
     EXPECT_EQ(value.GetValue(), 12.5);
-    EXPECT_EQ(Text(value.GetTextAtNormalized(0.5).GetText()), "50.0 dB");
+    EXPECT_EQ(NarrowText(value.GetTextAtNormalized(0.5).GetText()), "50.0 dB");
     EXPECT_EQ(value.GetTextAtNormalized(0.5).GetTextLayoutFlags(), 0x18);
     EXPECT_EQ(value.GetValue(), 12.5);
     EXPECT_THROW(value.SetFormat("{0"), MException);
-    EXPECT_EQ(Text(value.GetFormat()), "{0;.1} dB");
+    EXPECT_EQ(NarrowText(value.GetFormat()), "{0;.1} dB");
 
     MValueInt hex(MValueBinding<int>::Own(0), 0, 1000);
     hex.SetFormat("{0x}");
@@ -189,7 +189,7 @@ TEST(ValueNumber, FormatServesBothWays)
         shown.SetValue(i * 0.731);
         const MString first = shown.FormatValue();
         shown.SetFromUserText(first);
-        EXPECT_EQ(Text(shown.FormatValue()), Text(first));
+        EXPECT_EQ(NarrowText(shown.FormatValue()), NarrowText(first));
     }
 }
 
@@ -212,7 +212,7 @@ TEST(ValueNumber, DefinitionFromXml)
         SetAttributes(item, {{"id", "gain"}, {"min", "-10"}, {"max", "10"}, {"value", "3"}, {"inc", "2"}});
         MValueDouble value(MValueBinding<double>::Own(0), 0, 100);
         value.LoadDefinitionFromXml(item);
-        EXPECT_EQ(Text(value.GetName()), "gain");
+        EXPECT_EQ(NarrowText(value.GetName()), "gain");
         EXPECT_EQ(value.GetMinimum(), -10);
         EXPECT_EQ(value.GetValue(), 3);
         EXPECT_EQ(value.GetDefault(), 3);
@@ -241,7 +241,7 @@ TEST(ValueNumber, DefinitionFromXml)
         SetAttributes(item, {{"format", "{0"}});
         MValueDouble value(MValueBinding<double>::Own(0), 0, 100);
         EXPECT_THROW(value.LoadDefinitionFromXml(item), MException);
-        EXPECT_EQ(Text(value.FormatValue()), "0.0000");
+        EXPECT_EQ(NarrowText(value.FormatValue()), "0.0000");
     }
 }
 
@@ -250,15 +250,15 @@ TEST(ValueNumber, StoreAndLoadThroughXml)
     MXMLItem item;
     MValueDouble real(MValueBinding<double>::Own(0.1234567891234), 0, 1);
     real.SaveToXml(item);
-    EXPECT_EQ(Text(item.GetAttribute("value", "")), "0.123456789123");
+    EXPECT_EQ(NarrowText(item.GetAttribute("value", "")), "0.123456789123");
     MValueFloat single(MValueBinding<float>::Own(0.25f), 0, 1);
     single.SetName("single");
     single.SaveToXml(item);
-    EXPECT_EQ(Text(item.GetAttribute("single", "")), "0.250000");
+    EXPECT_EQ(NarrowText(item.GetAttribute("single", "")), "0.250000");
     MValueInt64 integer(MValueBinding<long long>::Own(-42), -100, 100);
     integer.SetName("integer");
     integer.SaveToXml(item);
-    EXPECT_EQ(Text(item.GetAttribute("integer", "")), "-42");
+    EXPECT_EQ(NarrowText(item.GetAttribute("integer", "")), "-42");
     item.SetAttribute("value", "0.5"); // replaced, not added
     EXPECT_EQ(item.GetAttributeCount(), 3);
 
@@ -304,9 +304,9 @@ TEST(ValueNumber, SetValueTextDoesNotClampOrMarkTheValue)
     EXPECT_EQ(value.GetValue(), std::numeric_limits<int>::max());
     EXPECT_TRUE(value.SetToDefault());
     EXPECT_EQ(value.GetValue(), 0);
-    EXPECT_EQ(Text(value.GetValueText()), "0");
+    EXPECT_EQ(NarrowText(value.GetValueText()), "0");
     MValueDouble real(MValueBinding<double>::Own(0.5), 0, 1);
-    EXPECT_EQ(Text(real.GetValueText()), "0.500000");
+    EXPECT_EQ(NarrowText(real.GetValueText()), "0.500000");
 }
 
 } // namespace

@@ -57,25 +57,25 @@ TEST(ValueUnits, TypedTextInTheUnit)
 TEST(ValueUnits, DisplayTextsAreTheValueTexts)
 {
     MValueVolume volume(MValueBinding<double>::Own(0.1), 0, 1);
-    EXPECT_EQ(Text(volume.FormatValue()), "-20.0 dB");
-    EXPECT_EQ(Text(volume.GetTextAtNormalized(1).GetText()), "0.00 dB");
+    EXPECT_EQ(NarrowText(volume.FormatValue()), "-20.0 dB");
+    EXPECT_EQ(NarrowText(volume.GetTextAtNormalized(1).GetText()), "0.00 dB");
     MValuePercents percent(MValueBinding<double>::Own(0.005), 0, 1);
-    EXPECT_EQ(Text(percent.FormatValue()), Text(FormatPercent(0.005)));
-    EXPECT_EQ(Text(percent.GetTextAtNormalized(0.5).GetText()), Text(FormatPercent(0.5)));
+    EXPECT_EQ(NarrowText(percent.FormatValue()), NarrowText(FormatPercent(0.005)));
+    EXPECT_EQ(NarrowText(percent.GetTextAtNormalized(0.5).GetText()), NarrowText(FormatPercent(0.5)));
     MValueTimeMS time(MValueBinding<double>::Own(0.25), 0, 1);
-    EXPECT_EQ(Text(time.FormatValue()), Text(FormatMilliseconds(0.25)));
+    EXPECT_EQ(NarrowText(time.FormatValue()), NarrowText(FormatMilliseconds(0.25)));
     MValuePan pan(MValueBinding<double>::Own(-0.5), -1, 1);
-    EXPECT_EQ(Text(pan.FormatValue()), "50% left");
-    EXPECT_EQ(Text(pan.GetTextAtNormalized(0.5).GetText()), "center");
+    EXPECT_EQ(NarrowText(pan.FormatValue()), "50% left");
+    EXPECT_EQ(NarrowText(pan.GetTextAtNormalized(0.5).GetText()), "center");
     MValuePitch pitch(MValueBinding<double>::Own(1), 0.25, 4);
-    EXPECT_EQ(Text(pitch.FormatValue()), "+1.00");
+    EXPECT_EQ(NarrowText(pitch.FormatValue()), "+1.00");
     EXPECT_TRUE(pitch.SetFromUserText("+2.50"));
     EXPECT_EQ(pitch.GetValue(), 2.5);
     MValueSignalGeneratorShape shape(MValueBinding<double>::Own(5.3), 0, 15);
-    EXPECT_EQ(Text(shape.FormatValue()), "70% Sine, 30% Harmonics");
-    EXPECT_EQ(Text(shape.GetTextAtNormalized(1.0).GetText()), "Mess");
+    EXPECT_EQ(NarrowText(shape.FormatValue()), "70% Sine, 30% Harmonics");
+    EXPECT_EQ(NarrowText(shape.GetTextAtNormalized(1.0).GetText()), "Mess");
     MValueFrequencyLinear linear(MValueBinding<double>::Own(440), 20, 20000);
-    EXPECT_EQ(Text(linear.FormatValue()), "440 Hz");
+    EXPECT_EQ(NarrowText(linear.FormatValue()), "440 Hz");
     EXPECT_EQ(linear.GetIncrement(), 9.99);
 }
 
@@ -91,14 +91,14 @@ TEST(ValueUnits, ShapeMorphTexts)
         {NAN, "Exponential"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Text(FormatShapeMorph(c.position)), c.text) << c.position;
+        EXPECT_EQ(NarrowText(FormatShapeMorph(c.position)), c.text) << c.position;
 }
 
 TEST(ValueUnits, LogarithmicFrequency)
 {
     MValueFrequencyLog log(MValueBinding<double>::Own(2), std::log10(20.0), std::log10(20000.0));
-    EXPECT_EQ(Text(log.FormatValue()), "100 Hz");
-    EXPECT_EQ(Text(log.GetTextAtNormalized(0.5).GetText()), "632 Hz");
+    EXPECT_EQ(NarrowText(log.FormatValue()), "100 Hz");
+    EXPECT_EQ(NarrowText(log.GetTextAtNormalized(0.5).GetText()), "632 Hz");
     EXPECT_FALSE(log.ParseText("0"));
     EXPECT_FALSE(log.ParseText("-5"));
     EXPECT_EQ(log.GetValue(), 2);
@@ -202,22 +202,22 @@ TEST(ValueUnits, StepDoubleSnapsOnEveryClamp)
 TEST(ValueUnits, MidiNotesAndSpecialValues)
 {
     MValueMIDINote note(MValueBinding<int>::Own(60), 0, 127);
-    EXPECT_EQ(Text(note.FormatValue()), "C5");
+    EXPECT_EQ(NarrowText(note.FormatValue()), "C5");
     note.SetValue(69);
-    EXPECT_EQ(Text(note.FormatValue()), "A5");
+    EXPECT_EQ(NarrowText(note.FormatValue()), "A5");
     note.SetValue(0);
-    EXPECT_EQ(Text(note.FormatValue()), "C0");
-    EXPECT_EQ(Text(note.GetStepText(61).GetText()), "C#5");
+    EXPECT_EQ(NarrowText(note.FormatValue()), "C0");
+    EXPECT_EQ(NarrowText(note.GetStepText(61).GetText()), "C#5");
     EXPECT_FALSE(note.GetStepText(128).HasText() && !note.GetStepText(128).GetText().IsEmpty());
     EXPECT_TRUE(note.GetStepText(-1).GetText().IsEmpty());
 
     MValueIntWithSpecialValue0 steps(MValueBinding<int>::Own(1), 1, 100);
     steps.SetSpecialValue(1, "Off");
-    EXPECT_EQ(Text(steps.FormatValue()), "Off");
+    EXPECT_EQ(NarrowText(steps.FormatValue()), "Off");
     steps.SetValue(2);
-    EXPECT_EQ(Text(steps.FormatValue()), "2");
-    EXPECT_EQ(Text(steps.GetStepText(0).GetText()), "Off");
-    EXPECT_EQ(Text(steps.GetStepText(1).GetText()), "2");
+    EXPECT_EQ(NarrowText(steps.FormatValue()), "2");
+    EXPECT_EQ(NarrowText(steps.GetStepText(0).GetText()), "Off");
+    EXPECT_EQ(NarrowText(steps.GetStepText(1).GetText()), "2");
 }
 
 TEST(ValueUnits, ScaleWrappersBendThePosition)
@@ -229,7 +229,7 @@ TEST(ValueUnits, ScaleWrappersBendThePosition)
     EXPECT_DOUBLE_EQ(inner.GetValue(), 0.25);
     EXPECT_TRUE(square.SetNormalized(0.7));
     EXPECT_DOUBLE_EQ(inner.GetValue(), 0.49);
-    EXPECT_EQ(Text(square.GetTextAtNormalized(0.5).GetText()), "0.2500");
+    EXPECT_EQ(NarrowText(square.GetTextAtNormalized(0.5).GetText()), "0.2500");
     EXPECT_TRUE(square.StepBy(100));
     EXPECT_NEAR(square.GetNormalized(), 0.8, 1e-12);
     EXPECT_TRUE(square.ParseText("0.36"));
@@ -243,7 +243,7 @@ TEST(ValueUnits, ScaleWrappersBendThePosition)
         EXPECT_DOUBLE_EQ(fourth.GetNormalized(), 0.5);
         MXMLItem item;
         fourth.SaveToXml(item);
-        EXPECT_EQ(Text(item.GetAttribute("value", "")), "0.0625");
+        EXPECT_EQ(NarrowText(item.GetAttribute("value", "")), "0.0625");
     }
     EXPECT_DOUBLE_EQ(kept.GetValue(), 0.0625); // not owned: still alive
 }

@@ -45,7 +45,7 @@ TEST(XmlLoader, NumberTypesWithTheirRanges)
     for (const Case& c : cases) {
         std::unique_ptr<MValue> value = Create(loader, {{"type", c.type}});
         ASSERT_TRUE(value) << c.type;
-        EXPECT_EQ(Text(value->GetName()), "value");
+        EXPECT_EQ(NarrowText(value->GetName()), "value");
         if (auto* integer = dynamic_cast<MValueInt*>(value.get())) {
             EXPECT_EQ(integer->GetValue(), c.value);
             EXPECT_EQ(integer->GetMaximum(), c.maximum);
@@ -72,7 +72,7 @@ TEST(XmlLoader, NumberTypesWithTheirRanges)
     other = Create(loader, {{"type", "float"}});
     EXPECT_NE(dynamic_cast<MValueFloat*>(other.get()), nullptr);
     other = Create(loader, {{"type", "PITCH"}});
-    EXPECT_EQ(Text(other->FormatValue()), "+1.00");
+    EXPECT_EQ(NarrowText(other->FormatValue()), "+1.00");
 }
 
 TEST(XmlLoader, DefinitionsOverrideTheTable)
@@ -91,7 +91,7 @@ TEST(XmlLoader, DefinitionsOverrideTheTable)
     auto* state = static_cast<MValueEnum<MCheckBoxState>*>(check.get());
     EXPECT_EQ(state->GetIndex(), 1);
     EXPECT_EQ(state->GetDefaultIndex(), 1);
-    EXPECT_EQ(Text(state->GetName()), "enabled");
+    EXPECT_EQ(NarrowText(state->GetName()), "enabled");
     auto country = Create(loader, {{"type", "country"}, {"value", "UnitedStates"}});
     EXPECT_EQ(static_cast<MValueEnumBase*>(country.get())->GetIndex(), 225);
     auto language = Create(loader, {{"type", "language"}, {"default", "english"}});

@@ -6,7 +6,7 @@
 
 #include <string>
 
-inline std::string Text(const MString& text)
+inline std::string NarrowText(const MString& text)
 {
     std::string out;
     for (int32_t i = 0; i < text.GetLength(); ++i)

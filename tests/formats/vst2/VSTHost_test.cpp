@@ -37,7 +37,7 @@ struct Host {
 
 Host* gConstructing = nullptr;
 
-VstIntPtr HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void* ptr, float opt)
+VstIntPtr VSTHostHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void* ptr, float opt)
 {
     Host* host = effect != nullptr && effect->resvd1 != 0 ? reinterpret_cast<Host*>(effect->resvd1) : gConstructing;
     if (host == nullptr)
@@ -100,7 +100,7 @@ protected:
         Host& host = *fHosts.back();
         host.version = version;
         gConstructing = &host;
-        host.effect = fLibrary.fEntry(HostCallback);
+        host.effect = fLibrary.fEntry(VSTHostHostCallback);
         gConstructing = nullptr;
         if (host.effect != nullptr) {
             host.effect->resvd1 = reinterpret_cast<VstIntPtr>(&host);

@@ -13,6 +13,7 @@
 #include "gui/controls/MComboEdit.h"
 #include "io/MXMLItem.h"
 #include "tests/io/XMLTestSupport.h"
+#include "tests/support/gui/MenuTestSupport.h"
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/gui/controls/TextTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
@@ -117,7 +118,7 @@ TEST(ComboEdit, TheButtonOpensTheDropDownAndAChoiceSetsTheText)
         MGetGlobalEventProcessor()->ProcessEvents();
         ASSERT_TRUE(w.combo->GetDropDown().IsRunningModally());
         if (c.choice >= 0)
-            ASSERT_TRUE(w.combo->GetDropDown().Choose(c.choice));
+            ASSERT_TRUE(ChooseMenuItem(w.combo->GetDropDown(), c.choice));
         else
             w.combo->GetDropDown().Close(0);
         MGetGlobalEventProcessor()->ProcessEvents();
@@ -138,3 +139,55 @@ TEST(ComboEdit, ItsDocumentationNamesTheKeysThatOpenTheMenu)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ComboEditDropDown, UpOpensItAtTheMouseFarFromTheEdit)
+{
+    ComboWindow w;
+    w.test.system.GetDisplay().SetPointer(900, 600);
+    MGUIMessage up;
+    up.kind = kMsgKeyDown;
+    up.key = kKeyUp;
+    EXPECT_EQ(w.combo->OnMessage(up), 1);
+    const MRectT<int> frame = w.test.system.GetFrame(&w.combo->GetDropDown());
+    EXPECT_EQ(frame.x1, 900);
+    EXPECT_EQ(frame.y1, 600);
+    EXPECT_TRUE(w.combo->GetDropDown().IsRunningModally());
+}
+
+TEST(ComboEditDropDown, NewTextsReplaceAllItemsInOrder)
+{
+    ComboWindow w;
+    MStringList texts;
+    for (const char* text : {"z", "y"})
+        texts.Add(text);
+    w.combo->SetItems(texts);
+    auto& dropDown = w.combo->GetDropDown();
+    ASSERT_EQ(dropDown.GetItemCount(), 2);
+    EXPECT_EQ(gui_test::Utf8(dropDown.GetItem(0)->GetText()), "z");
+    EXPECT_EQ(gui_test::Utf8(dropDown.GetItem(1)->GetText()), "y");
+    EXPECT_EQ(dropDown.GetItem(0)->flags, 0x24);
+    EXPECT_EQ(dropDown.GetItem(0)->id, 0);
+}
+
+TEST(ComboEditDropDown, MoreValuesThanTheScreenHoldsGoIntoColumns)
+{
+    ComboWindow w;
+    OffscreenScreen screen;
+    screen.frame = {0, 0, 1919, 299};
+    screen.workArea = screen.frame;
+    w.test.system.GetDisplay().SetScreens({screen});
+    MStringList texts;
+    for (int32_t i = 0; i < 100; ++i)
+        texts.Add(MString::FromInteger(i));
+    w.combo->SetItems(texts);
+    w.combo->OpenDropDown();
+    auto& dropDown = w.combo->GetDropDown();
+    const int32_t rowsPerColumn = 300 / dropDown.GetItemHeight();
+    EXPECT_EQ(dropDown.GetColumnCount(), (100 + rowsPerColumn - 1) / rowsPerColumn);
+    EXPECT_GT(dropDown.GetColumnCount(), 1);
+    EXPECT_LE(dropDown.GetSize().y, 300);
+}
+
+}  // namespace

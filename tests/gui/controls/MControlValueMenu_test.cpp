@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/dialogs/MEditTextDialog.h"
-#include "gui/MMenu.h"
+#include "gui/lists/MMenu.h"
 #include "gui/MWindows.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MEdit.h"
@@ -20,6 +20,7 @@
 #include "tests/gui/ModalScript.h"
 #include "values/MGUIEnumerations.h"
 #include "tests/gui/controls/ValueControlTestSupport.h"
+#include "tests/support/gui/MenuTestSupport.h"
 
 namespace {
 
@@ -156,8 +157,8 @@ TEST(ValueMenuPopup, ItemsColumnsAndTheChoice)
         ASSERT_TRUE(menu != nullptr) << c.steps;
         EXPECT_EQ(menu->GetItemCount(), c.steps);
         EXPECT_EQ(menu->GetColumnCount(), c.columns) << c.steps;
-        EXPECT_EQ(menu->GetItemContent(1).Get().fontId, 1);
-        EXPECT_TRUE(menu->Choose(2));
+        EXPECT_EQ(menu->GetItem(1)->content.Get().fontId, 1);
+        EXPECT_TRUE(ChooseMenuItem(*menu, 2));
         MGetGlobalEventProcessor()->ProcessEvents();
         EXPECT_EQ(MGetValueStepIndex(*f.value), 2) << c.steps;
         EXPECT_EQ(watch.countersSeen, std::vector<int32_t>{1}) << c.steps;

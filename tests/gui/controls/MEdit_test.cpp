@@ -14,7 +14,7 @@
 #include "graphics/MFont.h"
 #include "gui/MControlXmlLoader.h"
 #include "gui/MGUIMessage.h"
-#include "gui/MMenu.h"
+#include "gui/lists/MMenu.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MScrollBar.h"
@@ -22,6 +22,7 @@
 #include "io/MXMLItem.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "tests/io/XMLTestSupport.h"
+#include "tests/support/gui/MenuTestSupport.h"
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/gui/ModalScript.h"
 #include "tests/gui/controls/TextTestSupport.h"
@@ -609,7 +610,7 @@ TEST(EditContextMenu, EntriesAreEnabledByTheEditsState)
         ASSERT_EQ(menu->GetItemCount(), 4) << c.what;
         std::string enabled;
         for (int32_t i = 0; i < 4; ++i)
-            enabled += menu->IsItemEnabled(i) ? "1" : "0";
+            enabled += menu->GetItem(i)->IsEnabled() ? "1" : "0";
         EXPECT_EQ(enabled, c.enabled) << c.what;
     }
 }
@@ -634,7 +635,7 @@ TEST(EditContextMenu, ChosenEntriesActOnTheEdit)
         MClipboard::SetText("clip");
         w.edit->SetSelection(0, 2);
         w.edit->ShowContextMenu();
-        ASSERT_TRUE(w.edit->GetContextMenu()->Choose(c.entry)) << c.entry;
+        ASSERT_TRUE(ChooseMenuItem(*w.edit->GetContextMenu(), c.entry)) << c.entry;
         MGetGlobalEventProcessor()->ProcessEvents();
         EXPECT_EQ(w.Text(), c.text) << c.entry;
         EXPECT_EQ(gui_test::Utf8(MClipboard::GetText()), c.clipboard) << c.entry;

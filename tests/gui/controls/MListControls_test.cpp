@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "gui/MControlXmlLoader.h"
-#include "gui/MMenu.h"
 #include "gui/controls/MListControls.h"
 #include "io/MXMLItem.h"
 #include "tests/io/XMLTestSupport.h"
@@ -154,62 +153,6 @@ TEST(TreeControlDefinition, ATreeWithoutItemsHasAnEmptyRoot)
     EXPECT_EQ(tree->GetRoot()->GetChildCount(), 0);
     EXPECT_EQ(tree->GetRoot()->flags, 52);
     EXPECT_EQ(tree->GetSelectedItem(), nullptr);
-}
-
-} // namespace
-
-namespace {
-
-TEST(MenuDefinition, EntriesIdsAndSubmenus)
-{
-    gui_test::TestWindows test;
-    MXMLItem element;
-    ASSERT_TRUE(LoadText(element, "<menu columncount=\"2\"><item/><item text=\"Open\" icon=\"load\" id=\"7\"/>"
-                                  "<item text=\"More\" id=\"9\"><item text=\"Inner\" id=\"3\"/></item></menu>"));
-    MMenu menu(nullptr, "m");
-    menu.LoadFromXml(element);
-    ASSERT_EQ(menu.GetItemCount(), 3);
-    EXPECT_EQ(menu.GetColumnCount(), 2);
-    MMenuItem* plain = menu.GetItems()[0];
-    EXPECT_EQ(plain->id, 0);
-    EXPECT_EQ(plain->GetSubmenu(), nullptr);
-    EXPECT_EQ(menu.GetItemId(1), 7);
-    MMenuItem* more = menu.GetItems()[2];
-    EXPECT_EQ(more->id, 9);
-    MMenu* submenu = dynamic_cast<MMenu*>(more->GetSubmenu());
-    ASSERT_NE(submenu, nullptr);
-    ASSERT_EQ(submenu->GetItemCount(), 1);
-    EXPECT_EQ(submenu->GetItemId(0), 3);
-}
-
-TEST(MenuDefinition, ASeparatorNeedsAnEntryBeforeIt)
-{
-    gui_test::TestWindows test;
-    MMenu menu(nullptr, "m");
-    menu.AddSeparator();
-    EXPECT_EQ(menu.GetItemCount(), 0);
-    menu.AddItem(new MMenuItem("a", -1, 1));
-    menu.AddSeparator();
-    ASSERT_EQ(menu.GetItemCount(), 2);
-    EXPECT_FALSE(menu.IsItemEnabled(1));
-    EXPECT_EQ(menu.GetItemId(1), 0);
-    EXPECT_FALSE(menu.Choose(1));
-}
-
-TEST(MenuBarDefinition, EntriesWithContentAndSubmenus)
-{
-    ListDefinition d;
-    MMenuBar* bar = d.Load<MMenuBar>("<menubar><item text=\"File\"><item text=\"Open\" id=\"1\"/>"
-                                     "<item text=\"Save\" id=\"2\"/></item><item text=\"Help\"/></menubar>");
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->GetControlType(), 21);
-    EXPECT_EQ(bar->GetLayoutRatio().y, 0);
-    ASSERT_EQ(bar->GetItemCount(), 2);
-    EXPECT_EQ(gui_test::Utf8(bar->GetItem(0)->content.GetText()), "File");
-    ASSERT_NE(bar->GetItem(0)->submenu, nullptr);
-    EXPECT_EQ(bar->GetItem(0)->submenu->GetItemCount(), 2);
-    EXPECT_EQ(bar->GetItem(1)->submenu, nullptr);
-    EXPECT_EQ(bar->GetOpenMenu(), -1);
 }
 
 } // namespace

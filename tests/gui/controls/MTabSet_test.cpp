@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/MControlXmlLoader.h"
-#include "gui/MMenu.h"
+#include "gui/lists/MMenu.h"
 #include "gui/MWindow.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MStatic.h"
@@ -15,6 +15,7 @@
 #include "io/MXMLItem.h"
 #include "tests/gui/controls/PanesTestSupport.h"
 #include "tests/io/XMLTestSupport.h"
+#include "tests/support/gui/MenuTestSupport.h"
 
 namespace {
 
@@ -260,8 +261,8 @@ TEST(TabSetInput, ARightClickInAScrollingRowOffersEveryTab)
     MMenu* menu = w.tabs->GetTabMenu();
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->GetItemCount(), 3);
-    EXPECT_EQ(panes_test::Utf8(menu->GetItemContent(2).GetText()), "Three");
-    EXPECT_TRUE(menu->Choose(2));
+    EXPECT_EQ(panes_test::Utf8(menu->GetItem(2)->content.GetText()), "Three");
+    EXPECT_TRUE(ChooseMenuItem(*menu, 2));
     MGetGlobalEventProcessor()->ProcessEvents();
     EXPECT_EQ(w.tabs->GetSelected(), 2);
     EXPECT_EQ(changes.changes, 1);

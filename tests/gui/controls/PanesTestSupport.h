@@ -13,17 +13,14 @@
 #include "graphics/MDrawerUsingStyle.h"
 #include "gui/MContentDrawing.h"
 #include "gui/MControl.h"
+#include "tests/gui/controls/TextTestSupport.h"
 #include "core/MEvent.h"
 #include "tests/support/gui/TestStyle.h"
 #include "tests/support/gui/TestWindows.h"
 
 namespace panes_test {
 
-inline std::string Utf8(const MString& text)
-{
-    const MCHARBuffer bytes = text.ToUTF8(false);
-    return std::string(bytes.GetPointer() ? bytes.GetPointer() : "", size_t(bytes.GetCount()));
-}
+using gui_test::Utf8;
 
 // The test style's drawer over a bitmap.
 struct StyleDrawing {

@@ -10,6 +10,7 @@
 #include "core/MEvent.h"
 #include "core/MStringList.h"
 #include "gui/MControl.h"
+#include "tests/gui/controls/TextTestSupport.h"
 #include "gui/MGUIMessage.h"
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
@@ -18,11 +19,7 @@
 
 namespace values_test {
 
-inline std::string Utf8(const MString& text)
-{
-    const MCHARBuffer bytes = text.ToUTF8(false);
-    return std::string(bytes.GetPointer() ? bytes.GetPointer() : "", size_t(bytes.GetCount()));
-}
+using gui_test::Utf8;
 
 // An integer value of 0..1000 that claims a chosen step count (which sets
 // the knob's pixels per step) and records every StepBy count.

@@ -23,18 +23,18 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+namespace dirfs = std::filesystem;
 
 struct DirectoryFolder {
     gui_test::TestWindows test;
-    fs::path root;
+    dirfs::path root;
     MControl panel{nullptr, "settings"};
 
     DirectoryFolder()
     {
         root = test.home.GetRoot() / "library";
-        fs::create_directories(root / "sub" / "deeper");
-        fs::create_directories(root / "other");
+        dirfs::create_directories(root / "sub" / "deeper");
+        dirfs::create_directories(root / "other");
         panel.InitAsWindow(nullptr, "", 0, {0, 0}, {200, 100}, false);
     }
     MString Root() const { return dialog_test::FromUTF8(root.string()); }

@@ -17,7 +17,7 @@
 #include "gui/controls/MStatic.h"
 #include "gui/dialogs/MFileDialog.h"
 #include "gui/MGUIMessage.h"
-#include "gui/MMenu.h"
+#include "gui/lists/MMenu.h"
 #include "gui/MMessageDialogWindow.h"
 #include "gui/lists/MDirectoryTreeControl.h"
 #include "gui/lists/MFileListBox.h"
@@ -237,7 +237,8 @@ TEST(FileDialogFull, FilterMenuChangesTheType)
     MMenu* menu = dialog->GetFilterMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(Text(menu->GetId()), "FilterMenu");
-    for (uint32_t key : {kKeyDown, kKeyDown, kKeyReturn})
+    // The first type is current when the menu opens.
+    for (uint32_t key : {kKeyDown, kKeyReturn})
         gui_test::QueueKeyPress(f.test.system, menu, key);
     f.test.system.ProcessEvents(menu);
     MGetGlobalEventProcessor()->ProcessEvents();

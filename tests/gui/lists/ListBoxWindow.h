@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui/lists/MListBox.h"
+#include "platform/carbon/EventLoop.h"
 #include "tests/gui/controls/BasicControlsWindow.h"
 #include "tests/gui/controls/TextTestSupport.h"
 
@@ -67,8 +68,10 @@ struct EventLog : MEventTarget {
 // The texts "a", "b", ... as items.
 inline void AddLetters(MListBox& list, int32_t count)
 {
+    static const char* const letters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",
+                                          "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z"};
     for (int32_t i = 0; i < count; ++i)
-        list.AddTextItem(MString(std::string(1, char('a' + i)).c_str()));
+        list.AddTextItem(letters[i % 26]);
 }
 
 // The item texts in list order, concatenated.
@@ -125,6 +128,29 @@ struct ListWindow {
         w.Queue(input);
     }
     void Run() { w.Run(); }
+    // Delivers the script's input only: posted events stay queued.
+    void DeliverInput()
+    {
+        for (const OffscreenInput& input : w.script)
+            w.test.system.GetDisplay().PostInput(input);
+        w.script.clear();
+        w.test.system.ProcessEvents(&w.window);
+    }
+    // One tick of the module's clock: the deferred queue runs.
+    static void Tick()
+    {
+        MainEventLoopAdvance(0.025);
+        MGetGlobalEventProcessor()->ProcessEvents();
+    }
+    // The indices of the selected items, as digits.
+    std::string Selected()
+    {
+        std::string digits;
+        for (int32_t i = 0; i < list->GetItemCount(); ++i)
+            if (list->GetItem(i)->IsSelected())
+                digits += char('0' + i);
+        return digits;
+    }
 };
 
 }  // namespace lists_test

@@ -343,7 +343,8 @@ TEST_F(DirectoryTreeTest, TheDrivesMenuListsTheVolumesAndChoosingOneMakesItTheRo
     Deliver();
     EXPECT_EQ(ToUTF8(tree->GetRootPath()), Path("root")) << "closing without a choice keeps the root";
     tree->OnDrivesButton(nullptr);
-    ASSERT_TRUE(tree->GetDrivesMenu()->Choose(1));
+    tree->GetDrivesMenu()->SetSelected(1, false);
+    tree->GetDrivesMenu()->ExecuteSelectedItem();
     Deliver();
     EXPECT_EQ(ToUTF8(tree->GetRootPath()), Path("system/mnt/usb"));
 }

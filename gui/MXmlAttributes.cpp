@@ -1,0 +1,93 @@
+#include "gui/MXmlAttributes.h"
+
+#include <cstring>
+
+#include "core/MException.h"
+
+namespace {
+
+constexpr int32_t kXmlNameLimit = 32;
+
+uint32_t HashXmlName(const char* name, int32_t length)
+{
+    uint32_t hash = 2166136261u;
+    for (int32_t i = 0; i < length; ++i)
+        hash = (hash ^ static_cast<uint8_t>(name[i])) * 16777619u;
+    return hash;
+}
+
+// The name as FindAttribute compares it: accents and 'A'-'Z' folded, ended
+// by the first 0 unit. False when it cannot equal a table name (too long or
+// not ASCII once folded).
+bool FoldXmlName(const MString& name, char (&folded)[kXmlNameLimit], int32_t& length)
+{
+    length = 0;
+    const int32_t count = name.GetLength();
+    for (int32_t i = 0; i < count; ++i) {
+        char16_t unit = name.GetChar(i);
+        if (unit == 0)
+            break;
+        if (unit > 191)
+            unit = MFoldDiacritic(unit);
+        if (unit >= u'A' && unit <= u'Z')
+            unit = static_cast<char16_t>(unit + (u'a' - u'A'));
+        if (unit >= 128 || length + 1 >= kXmlNameLimit)
+            return false;
+        folded[length++] = static_cast<char>(unit);
+    }
+    return true;
+}
+
+} // namespace
+
+MXmlAttributeNames::MXmlAttributeNames(std::initializer_list<const char*> names)
+{
+    std::memset(fSlots, -1, sizeof(fSlots));
+    if (names.size() > static_cast<size_t>(kMaxNames))
+        MThrowUntranslated("Too many attribute names in one table.");
+    for (const char* name : names) {
+        const int32_t length = static_cast<int32_t>(std::strlen(name));
+        if (length >= kXmlNameLimit)
+            MThrowUntranslated("Attribute name too long for its table.");
+        uint32_t slot = HashXmlName(name, length) % kSlotCount;
+        while (fSlots[slot] >= 0)
+            slot = (slot + 1) % kSlotCount;
+        fSlots[slot] = static_cast<int8_t>(fCount);
+        fNames[fCount++] = name;
+    }
+}
+
+int32_t MXmlAttributeNames::IndexOf(const MString& name) const
+{
+    char folded[kXmlNameLimit];
+    int32_t length = 0;
+    if (!FoldXmlName(name, folded, length))
+        return -1;
+    for (uint32_t slot = HashXmlName(folded, length) % kSlotCount; fSlots[slot] >= 0; slot = (slot + 1) % kSlotCount) {
+        const char* candidate = fNames[fSlots[slot]];
+        if (std::strncmp(candidate, folded, static_cast<size_t>(length)) == 0 && candidate[length] == 0)
+            return fSlots[slot];
+    }
+    return -1;
+}
+
+void MXmlAttributeNames::Collect(const MXMLItem& element, const MAttribute** found, int32_t capacity) const
+{
+    const int32_t count = capacity < fCount ? capacity : fCount;
+    for (int32_t i = 0; i < count; ++i)
+        found[i] = nullptr;
+    bool repeated = false;
+    for (const MAttribute* attribute : element.GetAttributes()) {
+        const int32_t index = IndexOf(attribute->name);
+        if (index < 0 || index >= count)
+            continue;
+        repeated = repeated || found[index] != nullptr;
+        found[index] = attribute;
+    }
+    // Names that differ only in case or accents: the element's own search
+    // decides which one counts, as it always has.
+    if (repeated)
+        for (int32_t i = 0; i < count; ++i)
+            if (found[i])
+                found[i] = element.FindAttribute(fNames[i]);
+}

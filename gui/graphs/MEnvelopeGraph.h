@@ -1,0 +1,202 @@
+#pragma once
+// The graph that shows and edits one envelope (dsp/MEnvelope.h) inside a
+// graph editor: points joined by curves of selectable types, each with a
+// curvature handle and a smoothing zone. The envelope may belong to another
+// object; the graph then takes that object's lock (the data lock) around
+// every access. Mouse editing lives in MEnvelopeGraphEditing.cpp, painting
+// in MEnvelopeGraphPainting.cpp.
+
+#include <cstdint>
+
+#include "core/MArray.h"
+#include "core/MEvent.h"
+#include "core/MSynchronizer.h"
+#include "dsp/MEnvelope.h"
+#include "dsp/MEnvelopeComputer.h"
+#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MGraph.h"
+
+class MBitmap;
+class MControl;
+class MDrawer;
+class MXMLItem;
+
+// The value-to-pixel mapping of one axis: pixel = (value + offset) x scale + base.
+struct MGraphAxisMapping {
+    double offset = 0;
+    double scale = 1;
+    double inverseScale = 1;
+    double base = 0;
+
+    double ToPixel(double value) const { return (value + offset) * scale + base; }
+    double ToValue(double pixel) const { return (pixel - base) * inverseScale - offset; }
+    // Visible values from..to over the pixels low..high.
+    void Set(double from, double to, double pixelFrom, double pixelTo);
+};
+
+class MEnvelopeGraph : public MGraph {
+public:
+    // Control point flags as the graph reads them.
+    enum : uint32_t {
+        kPointXFixed = PointFlagLocked,
+        kPointYFixed = PointFlagPinned,
+        kPointFixed = PointFlagLocked | PointFlagPinned,
+        kPointLockSides = PointFlagLockSides,
+        kPointProportional = PointFlagProportional,
+        kPointSelected = PointFlagSelected,
+        kPointLocked = PointFlagFrozen,
+    };
+    // Graph flags of this class (bits of the MGraph flag set).
+    enum : uint32_t {
+        kDragging = 32,
+        kFill = 64,
+        kConstructedFlag = 128,
+        kChangesPending = 256,
+        kGraphFlag512 = 512,
+        kGraphFlag1024 = 1024,
+        kImmediateNotification = 2048,
+        kOwnsEnvelope = 4096,
+    };
+    // The running mouse operation.
+    enum DragState : int32_t {
+        kDragBand = 0,
+        kDragPoint = 1,
+        kDragSelection = 2,
+        kDragHandle = 3,
+        kDragSegment = 4,
+        kDragSmoothingLeft = 5,
+        kDragSmoothingRight = 6,
+    };
+    using PointTextFunction = MString (*)(MEnvelopeGraph* graph, const MEnvelopePoint& point);
+
+    MEnvelopeGraph();
+    ~MEnvelopeGraph() override;
+
+    // MGraph
+    void GetRanges(double& minimumX, double& maximumX, double& minimumY, double& maximumY) override;
+    void Paint(MGraphEditor* editor, MDrawer* drawer) override;
+    int32_t OnMouse(MGraphEditor* editor, MGUIMessage& message) override;
+    int32_t GetCursor(MGraphEditor* editor, MVector2DT<int> point) override;
+    void GetDocumentationInfo(MXMLItem& info) override;
+    void OnViewChanged(MGraphEditor* editor) override;
+    bool SaveState(MXMLItem& item) override;
+    void LoadState(MXMLItem& item) override;
+
+    virtual MEnvelope* GetEnvelope() { return fEnvelope; }
+    virtual MSynchronizer* GetLock() { return fDataLock; }
+    // Fires the change event, then the second change event.
+    virtual void NotifyChanged();
+
+    // Replaces the envelope by a new default one of the graph's own.
+    void CreateOwnEnvelope();
+    // The graph edits the envelope from now on (deleting it at the end when
+    // owned); any running drag ends.
+    void SetEnvelope(MEnvelope* envelope, bool owned);
+    void SetLock(MSynchronizer* lock) { fDataLock = lock; }
+    // Fires both change events with immediate notification, else records
+    // whether changes are pending.
+    void MarkChanged(bool changed);
+
+    // The preset store of one envelope: the range in lower-case keys, then
+    // the envelope; loading keeps the current range.
+    bool SavePreset(MXMLItem& element);
+    bool LoadPreset(MXMLItem& element);
+    // The preset list's 48 x 48 (scaled) picture of a stored preset; the
+    // caller takes the bitmap.
+    MBitmap* RenderPresetPreview(MXMLItem& element, MControl* control);
+
+    // --- Editing (MEnvelopeGraphEditing.cpp); pixels in window coordinates ---
+
+    void AddPoint(MGraphEditor* editor, int32_t mx, int32_t my, int32_t direction);
+    bool DeletePointAt(MGraphEditor* editor, int32_t mx, int32_t my);
+    void ErasePointsInRange(MGraphEditor* editor, int32_t mx, int32_t previousX);
+    void DrawAt(MGraphEditor* editor, int32_t mx, int32_t my, int32_t previousX);
+    // The selected points, or all points when none is selected (indices).
+    void GetTargetPoints(MArray<int32_t>& indices);
+    // Editor pixels (control coordinates) to values, snapped to the grid when asked.
+    double PixelToValueX(MGraphEditor* editor, double pixel, bool snap);
+    double PixelToValueY(MGraphEditor* editor, double pixel, bool snap);
+    // The context menu for the target points (indices); the graph has no
+    // menu of its own yet, so nothing opens until a subclass or the menu
+    // class shows one.
+    virtual void ShowContextMenu(MGraphEditor* editor, const MGUIMessage& message, const MArray<int32_t>& points,
+                                 bool offerInsert);
+    // The menu's own commands: insert a point at the mouse (control
+    // coordinates) or remove the target points that are not fixed.
+    enum : int32_t { kMenuInsertPoint = 10, kMenuClearPoints = 12 };
+    void ExecuteMenuCommand(MGraphEditor* editor, int32_t command, MVector2DT<int> mouse,
+                            const MArray<int32_t>& points);
+
+    // --- Plain settings -----------------------------------------------------------
+
+    int32_t GetMinimumPointCount() const { return fMinimumPointCount; }
+    void SetMinimumPointCount(int32_t count) { fMinimumPointCount = count; }
+    int32_t GetMaximumPointCount() const { return fMaximumPointCount; }
+    void SetMaximumPointCount(int32_t count) { fMaximumPointCount = count; }
+    void SetPointTextFunction(PointTextFunction function) { fPointTextFunction = function; }
+    double GetFillBase() const { return fFillBase; }
+    void SetFillBase(double base) { fFillBase = base; }
+    int32_t GetDragState() const { return fDragState; }
+    int32_t GetDragIndex() const { return fDragIndex; }
+    const MGraphAxisMapping& GetMappingX() const { return fMappingX; }
+    const MGraphAxisMapping& GetMappingY() const { return fMappingY; }
+    MLock& GetOwnLock() { return fOwnLock; }
+
+    MOnNotifyEvent OnChange;
+    MOnNotifyEvent OnChangeSecond;
+
+private:
+    struct Hit {
+        int32_t index = -1;
+        bool left = false;
+    };
+    // Hit tests in editor pixels (control coordinates).
+    int32_t HitPoint(const MEnvelope& envelope, int32_t mx, int32_t my) const;
+    int32_t HitHandle(const MEnvelope& envelope, int32_t mx, int32_t my);
+    Hit HitSmoothing(const MEnvelope& envelope, int32_t mx, int32_t my) const;
+    int32_t HitLine(const MEnvelope& envelope, int32_t mx, int32_t my);
+    MVector2DT<double> HandlePosition(const MEnvelope& envelope, int32_t segment);
+    MString PointHintText(MGraphEditor* editor, const MEnvelopePoint& point);
+    void MoveDraggedPoints(MGraphEditor* editor, const MGUIMessage& message, int32_t mx, int32_t my);
+    void DragHandle(MEnvelope& envelope, int32_t mx, int32_t my);
+    void DeselectAll(MEnvelope& envelope);
+    void FireBoth();
+    int32_t OnLeftDown(MGraphEditor* editor, MGUIMessage& message, MVector2DT<int> local);
+    int32_t OnMove(MGraphEditor* editor, MGUIMessage& message, MVector2DT<int> local);
+    int32_t OnLeftUp(MGraphEditor* editor, MGUIMessage& message);
+    int32_t OnRightUp(MGraphEditor* editor, MGUIMessage& message, MVector2DT<int> local);
+    int32_t OnDoubleClick(MGraphEditor* editor, MGUIMessage& message, MVector2DT<int> local);
+    int32_t OnWheel(MGraphEditor* editor, MGUIMessage& message, MVector2DT<int> local);
+    int32_t OnKeyUp(MGraphEditor* editor, MGUIMessage& message);
+    void PaintControls(MGraphEditor* editor, MDrawer* drawer, const MEnvelope& copy, MColor line);
+    void PaintDragHint(MGraphEditor* editor, MDrawer* drawer, const MEnvelope& copy, MColor band);
+
+    MEnvelope* fEnvelope = nullptr;
+    MGraphAxisMapping fMappingX;
+    MGraphAxisMapping fMappingY;
+    double fNormaliseX = 1;
+    double fNormaliseY = 1;
+    double fRangeMinX = 0, fRangeMaxX = 1, fRangeMinY = 0, fRangeMaxY = 1;
+    int32_t fDragState = kDragBand;
+    int32_t fDragIndex = -1;
+    MEnvelopePoint* fSegmentPoints[2] = {nullptr, nullptr};
+    MVector2DT<int> fLastMouse;
+    double fBandX1 = 0, fBandY1 = 0, fBandX2 = 0, fBandY2 = 0;
+    int32_t fMinimumPointCount = 0;
+    int32_t fMaximumPointCount = 2147483647;
+    PointTextFunction fPointTextFunction = nullptr;
+    MSynchronizer* fDataLock = nullptr;
+    MEnvelopeComputer fComputer;
+    MEnvelope fPaintCopy;              // the envelope as the last paint copied it
+    bool fComputerMatchesCopy = false; // fComputer was built from fPaintCopy as it is
+    double fFillBase = 0.0;
+    MLock fOwnLock;
+    MAxisRendererIntegers fUnitsX;
+    MAxisRendererIntegers fUnitsY;
+    MPointListF fFillBuffer;
+    MArray<double> fColumnValues;
+};
+
+// The envelope as a polyline filling a drawer, one value per column inside
+// a one-pixel border, in the style's colour 1.
+void DrawEnvelopeCurve(const MEnvelope& envelope, MDrawer& drawer, MColorOp op);

@@ -1,0 +1,80 @@
+// The one-pass attribute table against the element's own search, which
+// stays the reference for what a name matches.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/MException.h"
+#include "gui/MXmlAttributes.h"
+#include "io/MXMLItem.h"
+#include "tests/io/XMLTestSupport.h"
+
+namespace {
+
+const MXmlAttributeNames& TableOfTheTest()
+{
+    static const MXmlAttributeNames names{"id", "visible", "i", "layoutplacement", "savesubcontrolstate", "x1"};
+    return names;
+}
+
+TEST(XmlAttributeTable, FindsWhatTheElementsOwnSearchFinds)
+{
+    const char* const elements[] = {
+        "<e/>",
+        "<e id=\"a\" visible=\"1\"/>",
+        "<e ID=\"a\" VisiBle=\"1\" X1=\"4\"/>",
+        // Accents fold as the element's search folds them.
+        "<e v\xC3\xAD" "sible=\"1\" \xC3\x8D" "d=\"2\"/>",
+        // Near names, longer names and names outside ASCII match nothing.
+        "<e idx=\"1\" visibl=\"2\" layoutplacementx=\"3\" savesubcontrolstatesavesubcontrolstate=\"4\"/>",
+        "<e \xE5\x90\x8D=\"1\" x\xE2\x82\x81=\"2\"/>",
+        // Names that differ only in case: whichever the element's search picks.
+        "<e id=\"1\" ID=\"2\" Id=\"3\" visible=\"4\"/>",
+        "<e I=\"1\" i=\"2\" x1=\"3\" X1=\"4\"/>",
+    };
+    const MXmlAttributeNames& names = TableOfTheTest();
+    for (const char* text : elements) {
+        SCOPED_TRACE(text);
+        MXMLItem element;
+        ASSERT_TRUE(LoadText(element, text));
+        const MXmlFoundAttributes<6> found(names, element);
+        for (int32_t i = 0; i < names.GetCount(); ++i)
+            EXPECT_EQ(found[i], element.FindAttribute(names.GetName(i))) << names.GetName(i);
+    }
+}
+
+TEST(XmlAttributeTable, IndexOfFoldsCaseAndAccents)
+{
+    struct Case {
+        MString name;
+        int32_t index;
+    };
+    const char16_t accented[] = {u'V', u'\u00ED', u's', u'i', u'b', u'l', u'e', 0};
+    const char16_t withZero[] = {u'i', u'd', 0, u'x'};
+    const Case cases[] = {
+        {MString("id"), 0},
+        {MString("LayoutPlacement"), 3},
+        {MString(accented), 1},
+        // The element's search ends a name at a 0 unit.
+        {MString(withZero, 4), 0},
+        {MString(""), -1},
+        {MString("idd"), -1},
+        {MString("x2"), -1},
+    };
+    const MXmlAttributeNames& names = TableOfTheTest();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Text(c.name));
+        EXPECT_EQ(names.IndexOf(c.name), c.index);
+        // The comparison the element's search sorts and finds by agrees.
+        for (int32_t i = 0; i < names.GetCount(); ++i)
+            EXPECT_EQ(MString::CompareNoCase(c.name, names.GetName(i)) == 0, i == c.index) << names.GetName(i);
+    }
+}
+
+TEST(XmlAttributeTable, RejectsTablesItCannotHold)
+{
+    EXPECT_THROW(MXmlAttributeNames({"averyveryveryverylongattributename"}), MException);
+}
+
+} // namespace
