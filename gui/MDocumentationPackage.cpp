@@ -14,7 +14,7 @@
 #include "gui/MControl.h"
 #include "gui/MDocumentation.h"
 #include "gui/MMessageBoxes.h"
-#include "gui/MProgressWindow.h"
+#include "gui/dialogs/MProgressWindow.h"
 #include "gui/MWindows.h"
 #include "io/MDataPaths.h"
 #include "io/MFile.h"
@@ -240,8 +240,9 @@ void GeneratePDFDocumentation(MControl* control)
     MEntryPointShowingMessage(
         "GeneratePDFDocumentation",
         [&] {
-            progress = std::make_unique<MProgressWindow>(MContent(TranslatedText("Generating documentation")),
-                                                         control->GetWindow(), false, 1, MString(), 0.0, 2.0, 0.0);
+            MString caption = TranslatedText("Generating documentation");
+            progress = std::make_unique<MProgressWindow>(MContent(), control->GetWindow(), false, 1, caption, 0.0,
+                                                         2.0, 0.0);
             progress->ShowPopup();
             const MString page = GenerateHTMLDocumentation(control);
             progress->AddProgress(0, 1);

@@ -1,70 +1,72 @@
 #include "gui/MMessageBoxes.h"
 
-#include "core/MTranslate.h"
 #include "gui/MMessageDialogWindow.h"
 #include "gui/MWindow.h"
 #include "gui/controls/MButton.h"
+#include "gui/dialogs/MDialogSupport.h"
 #include "values/MGUIEnumerations.h"
 
 namespace {
 
-// MStdBitmap and MStdIcon ids of the boxes' pictures.
+// MStdBitmap ids of the boxes' pictures.
+constexpr int32_t kBoxNoticeBitmap = 2;
 constexpr int32_t kBoxQuestionBitmap = 3;
 constexpr int32_t kBoxExclamationBitmap = 4;
-constexpr int32_t kBoxCloseIcon = 31;
-constexpr int32_t kBoxOkIcon = 49;
-constexpr int32_t kBoxCancelIcon = 50;
 
-MString TranslateBoxText(const char* text) { return MTranslate(MGetTranslationDictionary(), text, MString()); }
-
-MContent StandardBitmapContent(int32_t id)
-{
-    MContent picture;
-    picture.Edit().SetStdBitmap(id);
-    return picture;
-}
-
-// The override cursor is suspended for the box's life and restored however
-// the box ends.
-class SuspendedCursor {
-public:
-    SuspendedCursor() { CursorOverride::Suspend(fSaved); }
-    ~SuspendedCursor() { CursorOverride::Restore(fSaved); }
-    SuspendedCursor(const SuspendedCursor&) = delete;
-    SuspendedCursor& operator=(const SuspendedCursor&) = delete;
-
-private:
-    CursorOverride::SavedState fSaved;
+struct MessageBoxButtonSpec {
+    const char* caption; // null: the icon alone
+    const char* icon;
+    int32_t modalValue;
 };
 
-void SetBoxButton(MMessageDialogWindow& box, int32_t index, const char* caption, int32_t icon, int32_t modalValue)
+// Builds the box, gives its buttons their contents and modal values and
+// runs it; the modal result.
+int32_t RunMessageBox(MControl* owner, const MString& title, const char* defaultTitle, const MContent& text,
+                      int32_t bitmap, const MessageBoxButtonSpec* buttons, int32_t count, int32_t defaultButton,
+                      bool closeOnEscape)
 {
-    MButton* button = box.GetButton(index);
-    if (!button)
-        return;
-    button->SetContent(MContent(TranslateBoxText(caption), icon));
-    if (modalValue != MModalValue::None)
-        button->SetModalValue(modalValue);
+    MCursorOverrideSuspension cursor;
+    MMessageDialogWindow box(owner, title.IsEmpty() ? MDialogText(defaultTitle) : title, text,
+                             MDialogBitmapContent(bitmap), count, defaultButton);
+    for (int32_t i = 0; i < count; ++i) {
+        MButton* button = box.GetButton(i);
+        button->SetContent(buttons[i].caption ? MDialogTextWithIcon(buttons[i].caption, buttons[i].icon)
+                                              : MDialogIconContent(buttons[i].icon));
+        button->SetModalValue(buttons[i].modalValue);
+    }
+    box.SetFlag(MControlFlag::CloseOnEscape, closeOnEscape);
+    return box.ShowModal(MControl::KeepOwner());
 }
 
 }  // namespace
 
 void ShowErrorMessage(const MContent& text, MControl* owner, const MString& title)
 {
-    SuspendedCursor cursor;
-    MMessageDialogWindow box(owner, title.IsEmpty() ? TranslateBoxText("Error") : title, text,
-                             StandardBitmapContent(kBoxExclamationBitmap), 1, 0);
-    SetBoxButton(box, 0, "Close", kBoxCloseIcon, MModalValue::None);
-    box.ShowModal(MControl::KeepOwner());
+    static const MessageBoxButtonSpec close[] = {{"Close", "close", MModalValue::Ok}};
+    RunMessageBox(owner, title, "Error", text, kBoxExclamationBitmap, close, 1, 0, true);
 }
 
 bool AskQuestion(const MContent& text, MControl* owner, bool yesIsDefault, const MString& title)
 {
-    SuspendedCursor cursor;
-    MMessageDialogWindow box(owner, title.IsEmpty() ? TranslateBoxText("Question") : title, text,
-                             StandardBitmapContent(kBoxQuestionBitmap), 2, yesIsDefault ? 0 : 1);
-    SetBoxButton(box, 0, "Yes", kBoxOkIcon, MModalValue::Yes);
-    SetBoxButton(box, 1, "No", kBoxCancelIcon, MModalValue::No);
-    box.SetFlag(MControlFlag::CloseOnEscape, false);
-    return box.ShowModal(MControl::KeepOwner()) == MModalValue::Yes;
+    static const MessageBoxButtonSpec yesNo[] = {{"Yes", "ok", MModalValue::Yes}, {"No", "cancel", MModalValue::No}};
+    return RunMessageBox(owner, title, "Question", text, kBoxQuestionBitmap, yesNo, 2, yesIsDefault ? 0 : 1,
+                         false) == MModalValue::Yes;
+}
+
+void ShowInformationMessage(const MContent& text, MControl* owner, const MString& title)
+{
+    static const MessageBoxButtonSpec ok[] = {{nullptr, "ok", MModalValue::Ok}};
+    RunMessageBox(owner, title, "Information", text, kBoxNoticeBitmap, ok, 1, 0, true);
+}
+
+int32_t AskQuestionWithCancel(const MContent& text, MControl* owner, int32_t defaultAnswer, const MString& title)
+{
+    static const MessageBoxButtonSpec yesNoCancel[] = {
+        {"Yes", "ok", MModalValue::Yes}, {"No", "cancel", MModalValue::No}, {"Cancel", "cancel", MModalValue::Cancel}};
+    // The answers 0 (no), 1 (yes) and 2 (cancel) name the buttons 1, 0 and
+    // 2; compared unsigned, so a negative value passes unchanged too.
+    static const int32_t buttonOfAnswer[] = {1, 0, 2};
+    const int32_t defaultButton =
+        static_cast<uint32_t>(defaultAnswer) <= 2 ? buttonOfAnswer[defaultAnswer] : defaultAnswer;
+    return RunMessageBox(owner, title, "Question", text, kBoxQuestionBitmap, yesNoCancel, 3, defaultButton, true);
 }

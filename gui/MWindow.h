@@ -23,3 +23,16 @@ void Suspend(SavedState& saved);
 void Restore(const SavedState& saved);
 
 }  // namespace CursorOverride
+
+// Dialogs: the override is suspended for the scope's life and restored
+// however the scope ends.
+class MCursorOverrideSuspension {
+public:
+    MCursorOverrideSuspension() { CursorOverride::Suspend(fSaved); }
+    ~MCursorOverrideSuspension() { CursorOverride::Restore(fSaved); }
+    MCursorOverrideSuspension(const MCursorOverrideSuspension&) = delete;
+    MCursorOverrideSuspension& operator=(const MCursorOverrideSuspension&) = delete;
+
+private:
+    CursorOverride::SavedState fSaved;
+};

@@ -6,7 +6,7 @@
 
 #include "core/MSynchronizationObject.h"
 #include "core/MTranslate.h"
-#include "gui/MEditTextDialog.h"
+#include "gui/dialogs/MEditTextDialog.h"
 #include "gui/MLayouts.h"
 #include "gui/lists/MMenu.h"
 #include "gui/MWindow.h"
@@ -143,8 +143,10 @@ MControl* MControlValue::OpenTextEditor(const MContent& title, const MString& te
                                         void (MControlValue::*handler)(MOnStringParams*))
 {
     ValueMenuCursorSuspended suspended;
-    auto* dialog = new MEditTextDialog(owner, title, text, withCancel, caption, valueType, false, false);
-    dialog->OnTextEntered.AddHandler(this, handler);
+    auto* dialog = new MEditTextDialog(owner, title, text, withCancel, caption,
+                                       valueType ? &valueType->GetCharFilter() : nullptr, false,
+                                       MEditTextDialog::kSingleLine);
+    dialog->OnTextAccepted.AddHandler(this, handler);
     dialog->ShowModalNonBlocking(owner);
     return dialog;
 }
@@ -163,9 +165,9 @@ void MControlValue::EditValueAsText(bool maximum)
         return;
     }
     auto* dialog = new MEditTextDialog(this, ValueEntryTitle("Enter new value"), target->GetDisplayText(), true,
-                                       MString(), target, false, false);
+                                       MString(), &target->GetCharFilter(), false, MEditTextDialog::kSingleLine);
     fTextEditor = dialog;
     target->CreateTextEditorExtras(*dialog);
-    dialog->OnTextEntered.AddHandler(this, &MControlValue::OnValueTextEntered);
+    dialog->OnTextAccepted.AddHandler(this, &MControlValue::OnValueTextEntered);
     dialog->ShowModalNonBlocking(this);
 }

@@ -3,7 +3,7 @@
 #include "core/MStringFormatter.h"
 #include "core/MTranslate.h"
 #include "gui/MControl.h"
-#include "gui/MEditTextDialog.h"
+#include "gui/dialogs/MEditTextDialog.h"
 #include "gui/MMessageBoxes.h"
 #include "values/MGUIEnumerations.h"
 
@@ -20,11 +20,7 @@ MContent BrowserPromptContent(const MString& text)
 
 bool MAskEntryName(const MString& prompt, MString& text, MControl* parent)
 {
-    MEditTextDialog dialog(parent, BrowserPromptContent(prompt), text, true, MString(), nullptr, false, false);
-    if (dialog.ShowModal(parent) != MModalValue::Ok)
-        return false;
-    text = dialog.GetText();
-    return true;
+    return MEditTextDialog::EditText(BrowserPromptContent(prompt), text, true, parent, MString());
 }
 
 bool MAskBrowserQuestion(const MString& question, MControl* parent)

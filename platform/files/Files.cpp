@@ -687,7 +687,13 @@ OSErr FSOpenIterator(const FSRef* container, uint32_t iteratorFlags, FSIterator*
         close(descriptor);
         return ErrorOf(error);
     }
-    *iterator = new OpaqueFSIterator{folder, container->path};
+    try {
+        *iterator = new OpaqueFSIterator{folder, container->path};
+    } catch (...) {
+        // An allocation that fails must not leave the folder open.
+        closedir(folder);
+        throw;
+    }
     return noErr;
 }
 

@@ -9,14 +9,16 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/MEditTextDialog.h"
+#include "gui/dialogs/MEditTextDialog.h"
 #include "gui/lists/MMenu.h"
 #include "gui/MWindows.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MEdit.h"
 #include "gui/controls/MControlValue.h"
 #include "gui/controls/MKnob.h"
 #include "gui/controls/MValueStepList.h"
 #include "tests/gui/ModalScript.h"
+#include "values/MGUIEnumerations.h"
 #include "tests/gui/controls/ValueControlTestSupport.h"
 #include "tests/support/gui/MenuTestSupport.h"
 
@@ -251,9 +253,10 @@ TEST(ValueTextEntry, TypedTextSetsTheValueOrTheMaximum)
         auto* dialog = dynamic_cast<MEditTextDialog*>(tracker->GetTextEditor());
         ASSERT_TRUE(dialog != nullptr);
         EXPECT_EQ(Utf8(dialog->GetText()), c.maximum ? "90" : "10");
-        EXPECT_EQ(Utf8(dialog->GetTitle().GetText()), c.maximum ? "Enter new maximum value" : "Enter new value");
-        dialog->SetText(MString(c.typed));
-        dialog->Confirm();
+        EXPECT_EQ(Utf8(dialog->GetEditor()->GetCaption()), c.maximum ? "Enter new maximum value" : "Enter new value")
+            << "a plain-text title is the edit's caption";
+        dialog->GetEditor()->SetText(MString(c.typed));
+        dialog->Close(MModalValue::Ok);
         MGetGlobalEventProcessor()->ProcessEvents();
         EXPECT_EQ(lower->GetValue(), c.lower);
         EXPECT_EQ(upper->GetValue(), c.upper);

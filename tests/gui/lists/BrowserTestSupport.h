@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/MEditTextDialog.h"
+#include "gui/dialogs/MEditTextDialog.h"
 #include "gui/MWindows.h"
 #include "platform/carbon/EventLoop.h"
 #include "tests/gui/lists/DirectoryFixture.h"

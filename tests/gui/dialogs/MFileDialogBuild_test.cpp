@@ -9,10 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "core/MException.h"
-#include "gui/lists/MMenu.h"
+#include "gui/controls/MButton.h"
+#include "gui/lists/MFileSelector.h"
 #include "gui/MWindows.h"
 #include "gui/controls/MEdit.h"
-#include "gui/controls/MFileDialog.h"
+#include "gui/dialogs/MFileDialog.h"
 #include "gui/controls/MStatic.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/gui/TestWindows.h"
@@ -36,12 +37,11 @@ TEST(FileDialog, IdsAndControlsOfEachMode)
         bool save;
         int types;
         const char* id;
-        bool menu;
     };
     const Case cases[] = {
-        {"Preset", false, 1, "File_Preset", false},
-        {"Sample", true, 2, "File_Sample", true},
-        {"", true, 0, "File_", false},
+        {"Preset", false, 1, "File_Preset"},
+        {"Sample", true, 2, "File_Sample"},
+        {"", true, 0, "File_"},
     };
     for (const Case& c : cases) {
         gui_test::TestWindows test;
@@ -54,19 +54,20 @@ TEST(FileDialog, IdsAndControlsOfEachMode)
         ASSERT_NE(dialog->GetPathEdit(), nullptr);
         EXPECT_EQ(dialog->GetPathEdit()->GetId(), "path");
         EXPECT_EQ(dialog->GetFileNameEdit() != nullptr, c.save) << c.name;
-        ASSERT_NE(dialog->GetFilterControl(), nullptr);
-        EXPECT_EQ(dialog->GetFilterControl()->GetId(), "filter");
+        // Without file types there is no filter button.
+        EXPECT_EQ(dialog->GetFilterButton() != nullptr, c.types > 0) << c.name;
+        if (dialog->GetFilterButton()) {
+            EXPECT_EQ(dialog->GetFilterButton()->GetId(), "filter");
+        }
         ASSERT_NE(dialog->GetCustomContainer(), nullptr);
         EXPECT_EQ(dialog->GetCustomContainer()->GetParent(), dialog.get());
-        EXPECT_EQ(dialog->GetFilterMenu() != nullptr, c.menu) << c.name;
-        if (c.menu) {
-            EXPECT_EQ(dialog->GetFilterMenu()->GetId(), "FilterMenu");
-            EXPECT_EQ(dialog->GetFilterMenu()->GetItemCount(), c.types);
-        }
+        EXPECT_EQ(dialog->GetFilterMenu(), nullptr) << "the menu is made when the filter button is clicked";
         EXPECT_EQ(dialog->GetFileTypes(), c.types ? types.get() : nullptr);
         EXPECT_EQ(dialog->GetSelectedFileType(), 0);
-        EXPECT_EQ(dialog->GetFileSelector(), nullptr) << "the file selector is not built yet";
-        EXPECT_EQ(test.windows.GetWindows().GetCount(), c.menu ? 2 : 1) << "the dialog and its menu";
+        ASSERT_NE(dialog->GetFileSelector(), nullptr);
+        EXPECT_EQ(dialog->GetFileSelector()->GetId(), "fileselector");
+        EXPECT_EQ(dialog->GetClientControl(), dialog->GetFileSelector());
+        EXPECT_EQ(test.windows.GetWindows().GetCount(), 1) << "the dialog alone";
     }
 }
 
