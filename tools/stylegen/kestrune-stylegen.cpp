@@ -41,8 +41,9 @@ int main(int argc, char** argv)
         for (MStyleArt::Look look : {MStyleArt::Look::Default, MStyleArt::Look::Minimalistic}) {
             MStyleBlobWriter writer;
             MStyleArt::BuildStyle(look, regular, bold, writer);
-            MFileStream file((folder + "/" + MStyleArt::LookName(look) + ".mstyle").c_str(),
-                             MFileStream::kCreate | MFileStream::kWrite);
+            // MString borrows a C string: the path must outlive the stream.
+            const std::string path = folder + "/" + MStyleArt::LookName(look) + ".mstyle";
+            MFileStream file(path.c_str(), MFileStream::kCreate | MFileStream::kWrite);
             writer.Write(file);
         }
         std::ofstream settings(folder + "/settings.xml", std::ios::binary);
