@@ -31,9 +31,9 @@ constexpr const char* kADSRTremoloHelp =
 struct MADSREditor::ValueSpec {
     const char* id;
     double MADSR::*setting;
-    ADSRValueKind kind;
+    int32_t kind; // ADSRValueKind (a file-local type cannot be a member's type)
     double minimum, maximum;
-    ADSRScaleKind scale;
+    int32_t scale; // ADSRScaleKind
 };
 
 double ScaleADSRPreview(MEnvelope& envelope, double timeScale)
