@@ -2,6 +2,7 @@
 // thread lays it out and paints it.
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -31,7 +32,12 @@ TEST(AxisRendererConcurrency, LabelsAreRefilledWhilePainting)
         std::this_thread::yield();
     MAxisPaintParams params;
     int32_t laidOut = 0;
-    for (int32_t pass = 0; pass < 200; ++pass) {
+    // At least 200 passes, and on until the other thread has refilled a few
+    // times more (a fast painter can finish 200 before it is scheduled again).
+    const int32_t firstRefills = refills.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int32_t pass = 0; pass < 200 || (refills.load() < firstRefills + 3 && std::chrono::steady_clock::now() < deadline);
+         ++pass) {
         MAxisRenderer::Paint(integers, drawing.drawer, {0, 0, 299, 39}, 1, params);
         MAxisLayout layout;
         integers.ComputeLabels(drawing.drawer, {0, 0, 299, 39}, 1, layout, params, 0.0, 1.0);
