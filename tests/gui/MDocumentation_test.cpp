@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "gui/MCaptionButton.h"
 #include "gui/MControl.h"
 #include "gui/MDocumentation.h"
+#include "gui/controls/MContainerWithTabSet.h"
 #include "io/MMemoryStream.h"
 #include "io/MXMLItem.h"
 #include "platform/carbon/EventLoop.h"
@@ -223,6 +225,36 @@ TEST(DocumentationWalk, SectionsSmallFormsAndSilentPanels)
     EXPECT_EQ(text.find("Silent"), std::string::npos) << text;
     EXPECT_EQ(doc.context.GetKindCount(), 1) << "the silent panel's subtree was still walked";
     EXPECT_EQ(Count(text, "<div class=\"container"), Count(text, "</div>") - Count(text, "<div align"));
+}
+
+TEST(DocumentationWalk, ATabbedContainerDocumentsEachPageWithItsTabSelected)
+{
+    DocumentedWindow doc;
+    auto* tabbed = new MContainerWithTabSet(&doc.window, "Tabs");
+    PlaceFixed(tabbed, {0, 0}, {200, 150});
+    std::vector<MControl*> pages;
+    for (const char* name : {"First", "Second", "Third"}) {
+        MControl* page = doc.Add(tabbed->GetPageContainer(), name, {0, 0}, {150, 100}, "");
+        page->SetControlType(3);
+        doc.Add(page, "Leaf", {5, 5}, {20, 20}, name);
+        tabbed->AddTab(MContent(name), page);
+        pages.push_back(page);
+    }
+    doc.Open();
+    ASSERT_EQ(tabbed->GetTabSet()->GetSelected(), 0);
+    // What the walk calls in documentation mode, after the container's own entry.
+    tabbed->GetPageContainer()->GenerateDocCallback(&doc.context);
+    const std::string text = doc.Written();
+    // Each page is documented in tab order, while its tab shows it.
+    const size_t first = text.find("First"), second = text.find("Second"), third = text.find("Third");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    ASSERT_NE(third, std::string::npos) << text;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_EQ(tabbed->GetTabSet()->GetSelected(), 2);
+    EXPECT_TRUE(pages[2]->IsVisible());
+    EXPECT_FALSE(pages[0]->IsVisible());
 }
 
 TEST(DocumentationWalk, HeadingLevelsStopAtFive)
