@@ -4,6 +4,8 @@
 // paint is drawing the page's row texts straight through the drawer: the
 // list's page paint should stay within 1.5 times that.
 
+#include <cstdio>
+
 #include <benchmark/benchmark.h>
 
 #include "graphics/MBitmap.h"
@@ -28,8 +30,13 @@ struct BenchList {
         gui_test::PlaceFixed(list, {0, 0}, {300, 400});
         list->SetItemHeight(20);
         list->SetListFlag(MListFlag::AbsoluteItemHeight, true);
-        for (int32_t i = 0; i < count; ++i)
-            list->AddTextItem(MString::FromInteger(i));
+        // Texts of one length at every size ("000500", "050000"), so that a
+        // page paints the same glyphs whatever the item count.
+        for (int32_t i = 0; i < count; ++i) {
+            char text[16];
+            const int length = std::snprintf(text, sizeof text, "%06d", int(i));
+            list->AddTextItem(MString::From8Bit(text, length));
+        }
         window.InitAsWindow(nullptr, "", 0, {0, 0}, {300, 400}, false);
         window.PrepareWindowForDisplay();
         test.system.Show(&window);
