@@ -3,7 +3,7 @@
 
 #include "core/MSynchronizer.h"
 
-MTryLock::MTryLock(const MLockable* owner, int32_t timeout) noexcept : fLock(nullptr), fOwner(owner)
+MTryLock::MTryLock(const MLockable* owner, int32_t timeout) noexcept : fLock(nullptr)
 {
     MSynchronizer* lock = owner ? owner->GetLockPointer() : nullptr;
     if (!lock)

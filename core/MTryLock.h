@@ -37,5 +37,4 @@ public:
 
 private:
     MSynchronizer* fLock;
-    const MLockable* fOwner;
 };
