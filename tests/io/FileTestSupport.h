@@ -8,6 +8,7 @@
 
 #include "core/MBuffer.h"
 #include "core/MString.h"
+#include "tests/support/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +28,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The text of UTF-8 bytes.
-inline MString FromUTF8(const std::string& bytes)
-{
-    MCHARBuffer buffer;
-    buffer.SetBorrowed(bytes.data(), int32_t(bytes.size()), true);
-    MString text;
-    text.AssignFromUTF8(buffer);
-    return text;
-}
 
 class TemporaryFolderTest : public ::testing::Test {
 protected:

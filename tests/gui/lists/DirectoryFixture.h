@@ -19,23 +19,12 @@
 #include "core/MBuffer.h"
 #include "core/MString.h"
 #include "platform/folders/Folders.h"
+#include "tests/support/Utf8Text.h"
 
 namespace directory_test {
 
-inline MString FromUTF8(const std::string& bytes)
-{
-    MCHARBuffer buffer;
-    buffer.SetBorrowed(bytes.data(), int32_t(bytes.size()), true);
-    MString text;
-    text.AssignFromUTF8(buffer);
-    return text;
-}
-
-inline std::string ToUTF8(const MString& text)
-{
-    MCHARBuffer bytes = text.ToUTF8(false);
-    return std::string(bytes.GetBytes() ? bytes.GetBytes() : "", size_t(bytes.GetSize()));
-}
+using ::FromUTF8;
+using ::ToUTF8;
 
 // The output of a Python program run with the arguments, split into lines.
 inline std::vector<std::string> RunPython(const std::string& program, const std::vector<std::string>& arguments)
