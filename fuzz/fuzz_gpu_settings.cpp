@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MakeFuzzWindowSystem();
     MWindows* windows = MWindows::Get();
     auto document = std::make_unique<MXMLItem>();
-    if (!LoadFuzzedXML(data, size, *document))
+    // With an attribute named twice, which one a rewrite changes is not
+    // which one the next read takes.
+    if (!LoadFuzzedXML(data, size, *document) || TreeRepeatsAttributeNames(*document))
         return 0;
     MWindows::SetGPULevel(1);
     windows->ApplyGPUSettings(*document);

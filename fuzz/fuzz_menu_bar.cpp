@@ -42,7 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         drawer.SetClipRect({0, 0, 63, 31});
         bar->Paint(&drawer);
         for (int32_t i = 0; i < bar->GetItemCount(); ++i) {
-            FuzzCheck(bar->GetItemAt({bar->GetItemRect(i).x1, 0}) <= i);
+            // An entry's left edge hits it or, where entries overlap, one to
+            // its left; an entry with no width (an empty text) cannot be hit.
+            const MRectT<int> rect = bar->GetItemRect(i);
+            if (rect.x2 >= rect.x1)
+                FuzzCheck(bar->GetItemAt({rect.x1, 0}) <= i);
             MMenu* menu = bar->GetItem(i)->menu;
             if (!menu)
                 continue;
