@@ -445,6 +445,9 @@ TEST(SignalGeneratorEditorDocs, TheHiddenHarmonicsPanelIsDocumented)
     DocumentedGeneratorWindow w;
     MMemoryStream output;
     MDocumentationContext context{&output};
+    const std::filesystem::path images = w.test.home.GetRoot() / "images";
+    std::filesystem::create_directories(images);
+    context.imagesFolder = images.c_str();
     ASSERT_EQ(w.generator.mode, 0);
     std::fill(std::begin(w.generator.magnitudes), std::end(w.generator.magnitudes), 0.0f);
     w.editor->GenerateDocCallback(&context);
