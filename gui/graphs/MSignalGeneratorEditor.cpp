@@ -148,6 +148,7 @@ void MSignalGeneratorEditor::BuildNormalPanel(int32_t layoutArgument)
                                          "or custom transformations.");
     advanced->SetAttachmentValue(kGeneratorSubWindowTag, kSubWindowAdvanced);
     advanced->OnButtonClick.AddHandler(this, &MSignalGeneratorEditor::OnSubWindowClicked);
+    advanced->OnGenerateDoc.AddHandler(this, &MSignalGeneratorEditor::OnSubWindowDocumentation);
     (new MLayoutRight(trackers))->AddControl(advanced);
     const bool compact = (fEditorMode == 2 && layoutArgument >= 0) || layoutArgument > 0;
     fGridColumns = compact ? 5 : 3;
@@ -185,6 +186,7 @@ void MSignalGeneratorEditor::BuildNormalPanel(int32_t layoutArgument)
             auto* edit = new MButton(trackers, item.editId, MContent(GeneratorTranslate("Edit"), item.editIcon));
             edit->SetAttachmentValue(kGeneratorSubWindowTag, item.window);
             edit->OnButtonClick.AddHandler(this, &MSignalGeneratorEditor::OnSubWindowClicked);
+            edit->OnGenerateDoc.AddHandler(this, &MSignalGeneratorEditor::OnSubWindowDocumentation);
             grid->AddControl(edit);
         }
     }
@@ -208,6 +210,7 @@ void MSignalGeneratorEditor::BuildHarmonicsPanel()
                                                 "even analyze a sample and extract harmonics from it.");
     generatorButton->SetAttachmentValue(kGeneratorSubWindowTag, kSubWindowHarmonicsGenerator);
     generatorButton->OnButtonClick.AddHandler(this, &MSignalGeneratorEditor::OnSubWindowClicked);
+    generatorButton->OnGenerateDoc.AddHandler(this, &MSignalGeneratorEditor::OnSubWindowDocumentation);
     left->AddControl(generatorButton);
     auto* vertical = new MLayoutVertical(panel);
     static const char* const kIds[] = {"Magnitudes", "Phases"};
@@ -346,6 +349,18 @@ MControl* MSignalGeneratorEditor::OpenSubWindow(int32_t kind)
     window->Show();
     FireItem(kItemSubWindow, kind);
     return window;
+}
+
+void MSignalGeneratorEditor::OnSubWindowDocumentation(MOnItemParams<MDocumentationContext*>* params)
+{
+    // The window is made for its documentation alone and gone afterwards.
+    const auto* button = static_cast<const MButton*>(params->sender);
+    const int64_t kind = button->GetAttachmentValue(kGeneratorSubWindowTag, -1);
+    if (kind < 0 || kind >= kSubWindowCount || !gGeneratorSubWindowFactory)
+        return;
+    const std::unique_ptr<MControl> window(gGeneratorSubWindowFactory(static_cast<int32_t>(kind), *this));
+    if (window)
+        window->ShowSubWindowForDocumentation(params->item, MString(), 0);
 }
 
 void MSignalGeneratorEditor::RefreshSubWindow(int32_t kind)

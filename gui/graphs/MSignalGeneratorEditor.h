@@ -152,6 +152,7 @@ private:
     void OnViewerPhaseChanged(MOnNotifyParams* params);
     void OnCustomShapeChanged(MOnNotifyParams* params);
     void OnShapeMenuClick(MOnClickParams*) { ShowShapeMenu(); }
+    void OnSubWindowDocumentation(MOnItemParams<MDocumentationContext*>* params);
     void RefreshSubWindow(int32_t kind);
     void FireNotify(int32_t event) { OnNotify[event].Fire(MOnNotifyParams(nullptr, this)); }
     void FireItem(int32_t event, int32_t item) { OnItem[event].Fire(MOnItemParams<int>(nullptr, this, item)); }

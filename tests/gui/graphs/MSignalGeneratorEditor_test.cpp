@@ -219,6 +219,8 @@ struct ProbeSubWindow : MControl {
         ++alive;
         SetFlag(MControlFlag::AutoSaveState, false);
         InitAsWindow(nullptr, "", 0, {50, 50}, {120, 80}, false);
+        panes_test::PlaceAt(this, {50, 50}, {120, 80});
+        SetHelp("Probe window help.");
     }
     ~ProbeSubWindow() override { --alive; }
     void UpdatePlacement() override
@@ -283,6 +285,29 @@ TEST(SignalGeneratorEditorSubWindows, ButtonsReplaceTheirWindowAndTheHooksRefres
         delete w.editor;
     }
     EXPECT_EQ(ProbeSubWindow::alive, 0) << "the editor deletes its sub-windows";
+}
+
+TEST(SignalGeneratorEditorSubWindows, ButtonsDocumentTheirWindowAsASubWindow)
+{
+    ProbeSubWindow::alive = 0;
+    GeneratorWindow w;
+    MMemoryStream output;
+    MDocumentationContext context{&output};
+    const std::filesystem::path images = w.test.home.GetRoot() / "images";
+    std::filesystem::create_directories(images);
+    context.imagesFolder = images.c_str();
+    auto* advanced = static_cast<MButton*>(FindById(w.editor, "Advanced"));
+    advanced->GenerateDocCallback(&context);
+    EXPECT_EQ(output.GetSize(), 0) << "no factory, no window to document";
+    MSignalGeneratorEditor::SetSubWindowFactory(&MakeProbeSubWindow);
+    advanced->GenerateDocCallback(&context);
+    MSignalGeneratorEditor::SetSubWindowFactory(nullptr);
+    EXPECT_EQ(ProbeSubWindow::alive, 0) << "the documented window is gone again";
+    EXPECT_EQ(w.editor->GetSubWindow(MSignalGeneratorEditor::kSubWindowAdvanced), nullptr);
+    std::string written(size_t(output.GetSize()), '\0');
+    output.Seek(0, 0);
+    output.Read(written.data(), int32_t(written.size()));
+    EXPECT_NE(written.find("subwindow"), std::string::npos) << written;
 }
 
 TEST(SignalGeneratorShapeMenu, ListsTheShapesThenTheCommands)
