@@ -209,6 +209,27 @@ TEST(SignalGeneratorEditorEvents, AdvancedItemsSplitByParity)
     EXPECT_EQ(listener.items, expected);
 }
 
+// Documentation written to memory, its pictures into the test's home.
+struct GeneratorDocOutput {
+    MMemoryStream output;
+    MDocumentationContext context{&output};
+    std::string images;
+    explicit GeneratorDocOutput(const std::filesystem::path& home) : images((home / "images").string())
+    {
+        std::filesystem::create_directories(images);
+        context.imagesFolder = images.c_str(); // borrowed: the member outlives the context's use
+    }
+    std::string Written()
+    {
+        std::string text(size_t(output.GetSize()), '\0');
+        if (text.empty())
+            return text;
+        output.Seek(0, 0);
+        output.Read(text.data(), int32_t(text.size()));
+        return text;
+    }
+};
+
 // A sub-window of the later layers: counts its placements and deaths.
 struct ProbeSubWindow : MControl {
     static inline int32_t alive = 0;
@@ -291,22 +312,17 @@ TEST(SignalGeneratorEditorSubWindows, ButtonsDocumentTheirWindowAsASubWindow)
 {
     ProbeSubWindow::alive = 0;
     GeneratorWindow w;
-    MMemoryStream output;
-    MDocumentationContext context{&output};
-    const std::filesystem::path images = w.test.home.GetRoot() / "images";
-    std::filesystem::create_directories(images);
-    context.imagesFolder = images.c_str();
+    GeneratorDocOutput doc(w.test.home.GetRoot());
+    MDocumentationContext& context = doc.context;
     auto* advanced = static_cast<MButton*>(FindById(w.editor, "Advanced"));
     advanced->GenerateDocCallback(&context);
-    EXPECT_EQ(output.GetSize(), 0) << "no factory, no window to document";
+    EXPECT_EQ(doc.Written(), "") << "no factory, no window to document";
     MSignalGeneratorEditor::SetSubWindowFactory(&MakeProbeSubWindow);
     advanced->GenerateDocCallback(&context);
     MSignalGeneratorEditor::SetSubWindowFactory(nullptr);
     EXPECT_EQ(ProbeSubWindow::alive, 0) << "the documented window is gone again";
     EXPECT_EQ(w.editor->GetSubWindow(MSignalGeneratorEditor::kSubWindowAdvanced), nullptr);
-    std::string written(size_t(output.GetSize()), '\0');
-    output.Seek(0, 0);
-    output.Read(written.data(), int32_t(written.size()));
+    const std::string written = doc.Written();
     EXPECT_NE(written.find("subwindow"), std::string::npos) << written;
 }
 
@@ -468,11 +484,8 @@ TEST(SignalGeneratorEditorDocs, HelpIsFollowedByTheGeneratorsDocumentation)
 TEST(SignalGeneratorEditorDocs, TheHiddenHarmonicsPanelIsDocumented)
 {
     DocumentedGeneratorWindow w;
-    MMemoryStream output;
-    MDocumentationContext context{&output};
-    const std::filesystem::path images = w.test.home.GetRoot() / "images";
-    std::filesystem::create_directories(images);
-    context.imagesFolder = images.c_str();
+    GeneratorDocOutput doc(w.test.home.GetRoot());
+    MDocumentationContext& context = doc.context;
     ASSERT_EQ(w.generator.mode, 0);
     std::fill(std::begin(w.generator.magnitudes), std::end(w.generator.magnitudes), 0.0f);
     w.editor->GenerateDocCallback(&context);
@@ -482,9 +495,7 @@ TEST(SignalGeneratorEditorDocs, TheHiddenHarmonicsPanelIsDocumented)
     EXPECT_TRUE(std::any_of(std::begin(w.generator.magnitudes), std::end(w.generator.magnitudes),
                             [](float m) { return m > 0.1f; }))
         << "the shape was converted for the picture";
-    std::string written(size_t(output.GetSize()), '\0');
-    output.Seek(0, 0);
-    output.Read(written.data(), int32_t(written.size()));
+    const std::string written = doc.Written();
     EXPECT_NE(written.find("Magnitudes graph"), std::string::npos) << written;
 }
 
