@@ -63,6 +63,10 @@ void MAudioImageGraph::Render(MGraphEditor* editor)
     fBitmap->SetSize({rect.x2 + 1 - rect.x1, rect.y2 + 1 - rect.y1});
     fBitmap->Fill(MColor(255, 255, 255, 0));
     ++fRenderCount;
+    fRenderedView[0] = editor->GetVisibleXFrom();
+    fRenderedView[1] = editor->GetVisibleXTo();
+    fRenderedView[2] = editor->GetVisibleYFrom();
+    fRenderedView[3] = editor->GetVisibleYTo();
     const int32_t frames = fSource->GetLength();
     const bool vertical = HasFlag(kVerticalTime);
     const double timeFrom = vertical ? editor->GetVisibleYFrom() : editor->GetVisibleXFrom();
@@ -82,6 +86,20 @@ void MAudioImageGraph::Render(MGraphEditor* editor)
                             AudioImageFrame(frames, timeTo), AudioImageColour(editor, 2), AudioImageColour(editor, 4),
                             kWaveformLinear, low, high);
     fBitmap->SetModified(true);
+}
+
+void MAudioImageGraph::OnViewChanged(MGraphEditor* editor)
+{
+    if (editor && fSource) {
+        const MRectT<int>& rect = editor->GetGraphRect();
+        const bool sameSize = fBitmap->GetPixels() && fBitmap->GetWidth() == rect.x2 + 1 - rect.x1 &&
+                              fBitmap->GetHeight() == rect.y2 + 1 - rect.y1;
+        if (sameSize && fRenderedView[0] == editor->GetVisibleXFrom() &&
+            fRenderedView[1] == editor->GetVisibleXTo() && fRenderedView[2] == editor->GetVisibleYFrom() &&
+            fRenderedView[3] == editor->GetVisibleYTo())
+            return;
+    }
+    Render(editor);
 }
 
 void MAudioImageGraph::Paint(MGraphEditor* editor, MDrawer* drawer)

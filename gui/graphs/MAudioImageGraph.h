@@ -47,7 +47,9 @@ public:
     void Render(MGraphEditor* editor);
 
     void Paint(MGraphEditor* editor, MDrawer* drawer) override;
-    void OnViewChanged(MGraphEditor* editor) override { Render(editor); }
+    // Renders anew, unless the picture already shows this view at this size
+    // (one change of the view reaches the graph more than once).
+    void OnViewChanged(MGraphEditor* editor) override;
 
 private:
     const MAudioSample* fSource = nullptr;
@@ -58,4 +60,6 @@ private:
     uint8_t fBlitAlpha = 200;
     bool fAbsoluteAmplitude = false;
     int32_t fRenderCount = 0;
+    // What the picture in the bitmap shows: the visible ranges and the size.
+    double fRenderedView[4] = {0, 0, 0, 0};
 };

@@ -124,7 +124,7 @@ TEST(AudioImageGraph, ShowsTheFramesOfTheVisibleRange)
     w.editor->GetZoomerX()->SetViewSize(false, 0.5);
     w.editor->GetZoomerX()->SetViewStart(false, 0.5);
     w.editor->OnZoomersChanged();
-    EXPECT_GT(graph.GetRenderCount(), 1);
+    EXPECT_EQ(graph.GetRenderCount(), 2) << "one view change renders once";
     // The first columns join the picture to 0; past them only the second half.
     EXPECT_FALSE(InkInRows(graph.GetBitmap(), 0, 45, 3));
     EXPECT_TRUE(InkInRows(graph.GetBitmap(), 70, 80, 3));
