@@ -391,6 +391,21 @@ TEST(SignalGeneratorShapeMenu, TheShownMenuChoosesByKeys)
     EXPECT_DOUBLE_EQ(w.generator.shapePosition, before) << "no choice changes nothing";
 }
 
+TEST(SignalGeneratorShapeMenu, ARightClickOnTheViewerOrTheShapeControlOpensIt)
+{
+    GeneratorWindow w;
+    for (MControl* control : {static_cast<MControl*>(w.editor->GetViewer()), FindById(w.editor, "Shape")}) {
+        // A mark on the last menu: a new one comes without it.
+        w.editor->BuildShapeMenu()->GetItem(0)->SetEnabled(false);
+        w.Click(control, {5, 5}, 1);
+        w.Run();
+        // The menu ran without input, so nothing was chosen.
+        EXPECT_TRUE(w.editor->GetShapeMenu()->GetItem(0)->flags & MMenuItem::kEnabledFlag)
+            << control->GetId().ToUTF8(true).GetBytes();
+        EXPECT_DOUBLE_EQ(w.generator.shapePosition, 5.0);
+    }
+}
+
 TEST(SignalGeneratorShapeMenu, ThumbnailsDrawTheShapeInTheContrastingColour)
 {
     GeneratorWindow w;
