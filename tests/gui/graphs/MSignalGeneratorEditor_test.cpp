@@ -445,11 +445,16 @@ TEST(SignalGeneratorShapeMenu, ThumbnailsDrawTheShapeInTheContrastingColour)
 TEST(SignalGeneratorEditorDocs, GraphNamesSitInsideTheHarmonicsEditors)
 {
     GeneratorWindow w;
+    w.editor->SetMode(1);
     for (int32_t i = 0; i < 2; ++i) {
         MControl* name = w.editor->GetGraphName(i);
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->GetId(), "GraphName");
         EXPECT_EQ(name->GetParent(), w.editor->GetHarmonicsEditor(i));
+        // On the editor's left, clear of the plotting area.
+        EXPECT_GE(name->GetPosition().x, 0);
+        EXPECT_GT(name->GetSize().x, 0);
+        EXPECT_LT(name->GetPosition().x + name->GetSize().x, w.editor->GetHarmonicsEditor(i)->GetGraphRect().x1);
     }
 }
 
