@@ -256,6 +256,13 @@ MControl* MakeProbeSubWindow(int32_t kind, MSignalGeneratorEditor&)
     return new ProbeSubWindow(kind);
 }
 
+// Installs the probe factory for a scope; a failed assertion cannot leave it
+// installed for the next test.
+struct ProbeFactoryScope {
+    ProbeFactoryScope() { MSignalGeneratorEditor::SetSubWindowFactory(&MakeProbeSubWindow); }
+    ~ProbeFactoryScope() { MSignalGeneratorEditor::SetSubWindowFactory(nullptr); }
+};
+
 TEST(SignalGeneratorEditorSubWindows, ButtonsReplaceTheirWindowAndTheHooksRefreshIt)
 {
     ProbeSubWindow::alive = 0;
@@ -270,7 +277,7 @@ TEST(SignalGeneratorEditorSubWindows, ButtonsReplaceTheirWindowAndTheHooksRefres
         EXPECT_EQ(w.editor->GetSubWindow(MSignalGeneratorEditor::kSubWindowAdvanced), nullptr);
         w.editor->UpdateAdvancedView(); // nothing open: nothing happens
 
-        MSignalGeneratorEditor::SetSubWindowFactory(&MakeProbeSubWindow);
+        const ProbeFactoryScope factory;
         advanced->OnButtonClick.Fire(MOnClickParams(nullptr, advanced, {}));
         auto* first = static_cast<ProbeSubWindow*>(w.editor->GetSubWindow(MSignalGeneratorEditor::kSubWindowAdvanced));
         ASSERT_NE(first, nullptr);
@@ -302,7 +309,6 @@ TEST(SignalGeneratorEditorSubWindows, ButtonsReplaceTheirWindowAndTheHooksRefres
         generatorButton->OnButtonClick.Fire(MOnClickParams(nullptr, generatorButton, {}));
         EXPECT_NE(w.editor->GetSubWindow(MSignalGeneratorEditor::kSubWindowHarmonicsGenerator), nullptr);
         EXPECT_EQ(ProbeSubWindow::alive, 3);
-        MSignalGeneratorEditor::SetSubWindowFactory(nullptr);
         delete w.editor;
     }
     EXPECT_EQ(ProbeSubWindow::alive, 0) << "the editor deletes its sub-windows";
@@ -317,9 +323,10 @@ TEST(SignalGeneratorEditorSubWindows, ButtonsDocumentTheirWindowAsASubWindow)
     auto* advanced = static_cast<MButton*>(FindById(w.editor, "Advanced"));
     advanced->GenerateDocCallback(&context);
     EXPECT_EQ(doc.Written(), "") << "no factory, no window to document";
-    MSignalGeneratorEditor::SetSubWindowFactory(&MakeProbeSubWindow);
-    advanced->GenerateDocCallback(&context);
-    MSignalGeneratorEditor::SetSubWindowFactory(nullptr);
+    {
+        const ProbeFactoryScope factory;
+        advanced->GenerateDocCallback(&context);
+    }
     EXPECT_EQ(ProbeSubWindow::alive, 0) << "the documented window is gone again";
     EXPECT_EQ(w.editor->GetSubWindow(MSignalGeneratorEditor::kSubWindowAdvanced), nullptr);
     const std::string written = doc.Written();
@@ -430,13 +437,20 @@ TEST(SignalGeneratorShapeMenu, ThumbnailsDrawTheShapeInTheContrastingColour)
             for (int32_t r = 0; r < 25; ++r) {
                 if (r >= std::min(12, row) - 2 && r <= std::max(12, row) + 2)
                     continue;
-                bool nearCurve = false;
-                for (int32_t dx = -1; dx <= 1; ++dx) {
-                    const int32_t nx = std::clamp(x + dx, 0, 53);
-                    nearCurve |= std::fabs(12 - 12 * table[nx * 8192 / 54] - r) < 13.0 * (dx != 0) + 2.0;
+                // The curve's segments to the neighbouring columns span the
+                // rows between their values; anti-aliasing adds a row or two.
+                double low = y, high = y;
+                for (int32_t nx : {x - 1, x + 1}) {
+                    if (nx < 0 || nx > 53)
+                        continue;
+                    const double ny = 12 - 12 * table[nx * 8192 / 54];
+                    low = std::min(low, ny);
+                    high = std::max(high, ny);
                 }
-                if (!nearCurve)
+                const bool nearCurve = r >= low - 2 && r <= high + 2;
+                if (!nearCurve) {
                     EXPECT_EQ(icon->GetPixel(x, r).alpha, 0) << shape << ": " << x << "," << r;
+                }
             }
         }
     }
