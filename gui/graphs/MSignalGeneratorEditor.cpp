@@ -16,6 +16,7 @@
 #include "gui/controls/MAxisRenderer.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MStatic.h"
+#include "gui/controls/MStaticLink.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "gui/graphs/MSignalGeneratorViewer.h"
 #include "gui/lists/MMenu.h"
@@ -211,7 +212,15 @@ void MSignalGeneratorEditor::BuildHarmonicsPanel()
     generatorButton->SetAttachmentValue(kGeneratorSubWindowTag, kSubWindowHarmonicsGenerator);
     generatorButton->OnButtonClick.AddHandler(this, &MSignalGeneratorEditor::OnSubWindowClicked);
     generatorButton->OnGenerateDoc.AddHandler(this, &MSignalGeneratorEditor::OnSubWindowDocumentation);
+    left->AddControl(new MSpacer(panel, "spacer", {8, 8}));
     left->AddControl(generatorButton);
+    auto* random = MakeGeneratorButton(panel, "Random", "Randomize", 119,
+                                       "<name>Randomize button</name> selects random parameters for the harmonics "
+                                       "generator, so you can use it to instantly get a random sound character. "
+                                       "Hold <control>Ctrl</control> to slightly modify existing generator settings "
+                                       "instead of completely changing them.");
+    random->OnButtonClick.AddHandler(this, &MSignalGeneratorEditor::OnRandomClicked);
+    left->AddControl(random);
     auto* vertical = new MLayoutVertical(panel);
     static const char* const kIds[] = {"Magnitudes", "Phases"};
     static const char* const kHelp[] = {
@@ -300,6 +309,22 @@ void MSignalGeneratorEditor::OnHarmonicsCountControl(MOnNotifyParams*)
 {
     OnHarmonicsCountChanged();
     FireNotify(kNotifyHarmonics);
+}
+
+void MSignalGeneratorEditor::RandomizeHarmonics(double amount)
+{
+    fGenerator->Randomize(amount);
+    fGenerator->Update();
+    fGenerator->UpdateWaveTable();
+    Invalidate();
+    ExecuteOnChange();
+    FireNotify(kNotifyHarmonics);
+}
+
+void MSignalGeneratorEditor::OnRandomClicked(MOnClickParams*)
+{
+    // Ctrl held moves the settings slightly instead of drawing new ones.
+    RandomizeHarmonics((GetKeyModifiers() & kModCommand) ? 0.1 : 1.0);
 }
 
 void MSignalGeneratorEditor::OnValueControlChanged(MOnNotifyParams* params)

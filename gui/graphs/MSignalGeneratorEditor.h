@@ -34,7 +34,7 @@ public:
         kNotifyCustomShape, // the custom shape window changed the custom shape
         kNotifyPhase,       // the viewer dragged the phase
         kNotifyMode,        // a mode button or the conversion switched the mode
-        kNotifyHarmonics,   // the harmonics count changed
+        kNotifyHarmonics,   // the harmonics count or the harmonics generator's settings changed
         kNotifyEventCount
     };
     // The item events (OnItem) and the item each carries.
@@ -92,6 +92,9 @@ public:
     // The harmonics count changed: rebuild and relabel.
     void OnHarmonicsCountChanged();
     void RebuildHarmonicsAxis();
+    // The "Random" button: the harmonics generator's settings moved by the
+    // amount (1.0 new ones, 0.1 slightly), then recomputed and rebuilt.
+    void RandomizeHarmonics(double amount);
 
     void LoadFromXml(const MXMLItem& element) override;
     void UpdatePlacement() override;
@@ -149,6 +152,7 @@ private:
     void OnSubWindowClicked(MOnClickParams* params);
     void OnHarmonicsCountControl(MOnNotifyParams*);
     void OnValueControlChanged(MOnNotifyParams* params);
+    void OnRandomClicked(MOnClickParams*);
     void OnViewerPhaseChanged(MOnNotifyParams* params);
     void OnCustomShapeChanged(MOnNotifyParams* params);
     void OnShapeMenuClick(MOnClickParams*) { ShowShapeMenu(); }

@@ -193,6 +193,26 @@ TEST(SignalGeneratorEditorEvents, EachPartFiresItsNotification)
     EXPECT_DOUBLE_EQ(w.generator.phase, 0.01) << "the wheel moved the phase";
 }
 
+TEST(SignalGeneratorEditorEvents, TheRandomButtonDrawsNewHarmonics)
+{
+    GeneratorWindow w;
+    w.editor->SetMode(1);
+    GeneratorListener listener;
+    listener.Attach(*w.editor);
+    auto* random = static_cast<MButton*>(FindById(w.editor, "Random"));
+    ASSERT_NE(random, nullptr);
+    const std::vector<float> before(std::begin(w.generator.magnitudes), std::end(w.generator.magnitudes));
+    const std::vector<float> table(w.generator.GetTable(), w.generator.GetTable() + MSignalGenerator::kTableSize);
+    random->OnButtonClick.Fire(MOnClickParams(nullptr, random, {}));
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_NE(std::vector<float>(std::begin(w.generator.magnitudes), std::end(w.generator.magnitudes)), before);
+    EXPECT_NE(std::vector<float>(w.generator.GetTable(), w.generator.GetTable() + MSignalGenerator::kTableSize),
+              table)
+        << "the wave table was rebuilt";
+    EXPECT_EQ(listener.notified, std::vector<int32_t>{MSignalGeneratorEditor::kNotifyHarmonics});
+    EXPECT_EQ(listener.changes, 1);
+}
+
 TEST(SignalGeneratorEditorEvents, AdvancedItemsSplitByParity)
 {
     GeneratorWindow w;
