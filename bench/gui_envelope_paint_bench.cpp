@@ -1,7 +1,8 @@
 // The paint of a non-interactive envelope graph 1,000 pixels wide: one curve
 // evaluation per pixel column, so 10,000 points should cost at most twice
-// what 100 points cost (the anchor, in the same run). Painting walks the
-// points once per segment and renders the columns in one call.
+// what 100 points cost (the anchor, in the same run). Painting renders the
+// columns in one call, compares the envelope with a flat snapshot of its
+// last copy and skips the runs of points that lie inside one column.
 
 #include <cstdint>
 #include <memory>

@@ -188,6 +188,7 @@ private:
     MSynchronizer* fDataLock = nullptr;
     MEnvelopeComputer fComputer;
     MEnvelope fPaintCopy;              // the envelope as the last paint copied it
+    MArray<MEnvelopePoint> fPaintSnapshot; // its points in one run, for the comparison
     bool fComputerMatchesCopy = false; // fComputer was built from fPaintCopy as it is
     double fFillBase = 0.0;
     MLock fOwnLock;

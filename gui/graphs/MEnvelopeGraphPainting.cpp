@@ -35,8 +35,11 @@ bool InsideEnvelopeBand(const MEnvelopePoint& point, double x1, double y1, doubl
 static_assert(std::is_trivially_copyable_v<MEnvelopePoint>, "points are copied as bytes");
 
 // Brings the paint's copy up to the envelope, reusing the copy's points; true
-// when anything the curve depends on differed.
-bool CopyEnvelopeForPaint(MEnvelope& copy, const MEnvelope& source)
+// when anything the curve depends on differed. The points are compared with
+// a flat snapshot of the last copy (one contiguous run, not a list of
+// separate points), and the copy's own points are written only where they
+// differ.
+bool CopyEnvelopeForPaint(MEnvelope& copy, MArray<MEnvelopePoint>& snapshot, const MEnvelope& source)
 {
     bool changed = copy.minX != source.minX || copy.maxX != source.maxX || copy.minY != source.minY ||
                    copy.maxY != source.maxY || copy.GetCount() != source.GetCount();
@@ -50,19 +53,54 @@ bool CopyEnvelopeForPaint(MEnvelope& copy, const MEnvelope& source)
     copy.overrideUnitsX = source.overrideUnitsX;
     copy.overrideUnitsY = source.overrideUnitsY;
     copy.rangesStored = source.rangesStored;
-    while (copy.GetCount() > source.GetCount())
+    const int32_t count = source.GetCount();
+    // The snapshot mirrors the copy; one out of step is taken anew.
+    if (snapshot.GetCount() != copy.GetCount())
+        snapshot.SetCount(0);
+    while (copy.GetCount() > count)
         copy.points.RemoveAt(copy.GetCount() - 1, false, false);
-    for (int32_t i = 0; i < source.GetCount(); ++i) {
-        if (i == copy.GetCount())
-            copy.AddPoint(source[i]);
+    if (snapshot.GetCount() > count)
+        snapshot.SetCount(count);
+    // New points (or all of them, for a snapshot out of step) are taken
+    // whole; the rest are compared.
+    const int32_t compared = snapshot.GetCount();
+    for (int32_t i = copy.GetCount(); i < count; ++i)
+        copy.AddPoint(source[i]);
+    for (int32_t i = compared; i < count; ++i) {
+        std::memcpy(&copy[i], &source[i], sizeof(MEnvelopePoint));
+        snapshot.Add(source[i]);
+        changed = true;
+    }
+    MEnvelopePoint* const flat = snapshot.begin();
+    for (int32_t i = 0; i < compared; ++i) {
         // Points are plain bytes: copied and compared whole, padding included,
         // so an unchanged point compares equal on the next paint.
-        if (std::memcmp(&copy[i], &source[i], sizeof(MEnvelopePoint)) != 0) {
-            std::memcpy(&copy[i], &source[i], sizeof(MEnvelopePoint));
+        const MEnvelopePoint& point = source[i];
+        if (std::memcmp(&flat[i], &point, sizeof(MEnvelopePoint)) != 0) {
+            std::memcpy(&flat[i], &point, sizeof(MEnvelopePoint));
+            std::memcpy(&copy[i], &point, sizeof(MEnvelopePoint));
             changed = true;
         }
     }
     return changed;
+}
+
+// How far below a column's right boundary (in pixels) a point still counts
+// as inside the column without its pixel being computed: far more than the
+// rounding of the mapping, far less than a pixel.
+constexpr double kEnvelopeColumnMargin = 1e-3;
+
+// The last index j >= i such that the points after i up to j lie at or after
+// point i and before the boundary: the segments i .. j - 1 then start and
+// end in point i's column (the mapping grows with x), so none of them draws.
+int32_t LastPointInColumn(const MArray<MEnvelopePoint>& points, int32_t i, double boundary)
+{
+    const double from = points[i].x;
+    const int32_t count = points.GetCount();
+    int32_t j = i;
+    while (j + 1 < count && points[j + 1].x >= from && points[j + 1].x < boundary)
+        ++j;
+    return j;
 }
 
 } // namespace
@@ -87,7 +125,7 @@ void MEnvelopeGraph::Paint(MGraphEditor* editor, MDrawer* drawer)
         if (fEnvelope->GetCount() == 0)
             return;
         drawingMode = fEnvelope->drawingMode != 0;
-        if (CopyEnvelopeForPaint(copy, *fEnvelope) || !fComputerMatchesCopy) {
+        if (CopyEnvelopeForPaint(copy, fPaintSnapshot, *fEnvelope) || !fComputerMatchesCopy) {
             fComputerMatchesCopy = false;
             fComputer.Build(copy);
             fComputerMatchesCopy = true;
@@ -123,10 +161,20 @@ void MEnvelopeGraph::Paint(MGraphEditor* editor, MDrawer* drawer)
     }
 
     const MRectT<int>& graphRect = editor->GetGraphRect();
-    int32_t ex = copy.GetCount() > 0 ? GraphPixelRounded(fMappingX.ToPixel(copy[0].x)) : 0;
-    for (int32_t i = 0; i + 1 < copy.GetCount(); ++i) {
+    // The segments read the snapshot: the same points as the copy, in one run.
+    const MArray<MEnvelopePoint>& points = fPaintSnapshot;
+    const int32_t count = points.GetCount();
+    // A plain curve skips whole runs of points inside one column at once.
+    const bool skipColumnRuns = !interactive && fMappingX.scale > 0;
+    int32_t ex = count > 0 ? GraphPixelRounded(fMappingX.ToPixel(points[0].x)) : 0;
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        if (skipColumnRuns) {
+            i = LastPointInColumn(points, i, fMappingX.ToValue(ex + 0.5 - kEnvelopeColumnMargin));
+            if (i + 1 >= count)
+                break;
+        }
         const int32_t sx = ex;
-        ex = GraphPixelRounded(fMappingX.ToPixel(copy[i + 1].x));
+        ex = GraphPixelRounded(fMappingX.ToPixel(points[i + 1].x));
         if (ex < 0 || sx >= graphRect.x2)
             continue;
         const int32_t s = std::clamp(sx, x0, x1);
@@ -138,11 +186,11 @@ void MEnvelopeGraph::Paint(MGraphEditor* editor, MDrawer* drawer)
         if (!interactive || s != sx)
             drawer->LineToF({double(s), fMappingY.ToPixel(values[s - x0])}, pen);
         else
-            drawer->LineToF({double(sx), fMappingY.ToPixel(copy[i].y)}, pen);
+            drawer->LineToF({double(sx), fMappingY.ToPixel(points[i].y)}, pen);
         for (int32_t c = s + 1; c <= e; ++c)
             drawer->LineToF({double(c), fMappingY.ToPixel(values[c - x0])}, pen);
         if (interactive)
-            drawer->LineToF({fMappingX.ToPixel(copy[i + 1].x), fMappingY.ToPixel(copy[i + 1].y)}, pen);
+            drawer->LineToF({fMappingX.ToPixel(points[i + 1].x), fMappingY.ToPixel(points[i + 1].y)}, pen);
         drawer->EndLineTo();
     }
 

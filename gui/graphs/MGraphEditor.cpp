@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/MSortOperations.h"
 #include "core/MStringFormatter.h"
 #include "core/MSynchronizationObject.h"
 #include "core/MSynchronizer.h"
@@ -205,7 +206,7 @@ void MGraphEditor::PrepareSnapList(MArray<double>& list, bool& prepared)
         return;
     list.Add(0.0);
     list.Add(1.0);
-    std::sort(list.begin(), list.end());
+    QuickSort(list, 0, list.GetCount() - 1);
 }
 
 double MGraphEditor::Snap(MArray<double>& list, bool& prepared, double fraction)
@@ -213,11 +214,12 @@ double MGraphEditor::Snap(MArray<double>& list, bool& prepared, double fraction)
     if (list.IsEmpty())
         return fraction;
     PrepareSnapList(list, prepared);
-    // The last line at or below the fraction, then the nearer of it and the next.
-    const double* found = std::upper_bound(list.begin(), list.end(), fraction);
-    if (found == list.begin())
-        return list[0];
-    const int32_t below = static_cast<int32_t>(found - list.begin()) - 1;
+    // The line at or below the fraction (the first one below them all), then
+    // the nearer of it and the next.
+    const double* lines = list.GetData();
+    const int32_t below = FindFloorIndexBy(0, list.GetCount() - 1, false, [lines, fraction](int32_t i) {
+        return (lines[i] > fraction) - (lines[i] < fraction);
+    });
     if (below + 1 >= list.GetCount())
         return list[below];
     const double lower = list[below];

@@ -1,18 +1,29 @@
 #include "gui/graphs/MSignalGeneratorEditor.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "core/MSynchronizationObject.h"
 #include "core/MTranslate.h"
 #include "dsp/MSignalGenerator.h"
+#include "graphics/MBitmap.h"
+#include "graphics/MRasterLines.h"
 #include "gui/MControlBuilders.h"
+#include "gui/MDocumentation.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "gui/MWindows.h"
 #include "gui/controls/MAxisRenderer.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MStatic.h"
+#include "gui/controls/MStaticLink.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "gui/graphs/MSignalGeneratorViewer.h"
+#include "gui/lists/MMenu.h"
+#include "io/MModule.h"
 #include "io/MXMLItem.h"
+#include "values/MAudioDSPNames.h"
+#include "values/MGUIEnumerations.h"
 #include "values/MValueUnits.h"
 
 namespace {
@@ -21,6 +32,19 @@ MString GeneratorTranslate(const char* text) { return MTranslate(MGetTranslation
 
 enum : int32_t { kGeneratorShape, kGeneratorEnvelopeDepth, kGeneratorStepDepth, kGeneratorSmoothness,
                  kGeneratorHarmonics };
+
+// The tag of a sub-window button: the kind of window it opens.
+constexpr uint32_t kGeneratorSubWindowTag = 0x57696e64; // 'Wind'
+
+MSignalGeneratorEditor::SubWindowFactory gGeneratorSubWindowFactory = nullptr;
+
+// A documentation text of the module the windows serve; nothing without one.
+MString GeneratorDocumentation(const char* key)
+{
+    const MWindows* windows = MWindows::Get();
+    const MModule* module = windows ? windows->GetModule() : nullptr;
+    return module ? MModule::LoadDocumentation(module, key) : MString();
+}
 
 MButton* MakeGeneratorButton(MControl* parent, const char* id, const char* text, int32_t icon, const char* help)
 {
@@ -85,6 +109,8 @@ MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, const MString& 
     fSwitch = new MLayoutSwitch(this);
     fModePanels[0] = new MContainer(this, "ModeNormal");
     fModePanels[1] = new MContainer(this, "ModeHarmonics");
+    fModePanels[0]->SetHelp(GeneratorDocumentation("F_SignalGenerator_Normal"));
+    fModePanels[1]->SetHelp(GeneratorDocumentation("F_SignalGenerator_Harmonics"));
     fSwitch->AddControl(fModePanels[0]);
     fSwitch->AddControl(fModePanels[1]);
     BuildNormalPanel(layoutArgument);
@@ -95,10 +121,20 @@ MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, const MString& 
 
 MSignalGeneratorEditor::~MSignalGeneratorEditor()
 {
+    for (MControl*& window : fSubWindows) {
+        delete window;
+        window = nullptr;
+    }
+    fMenu.reset();
     // The children would die after the values, the generator and the axis they
     // use: they go first.
     fValueControls.Clear(false, true);
     DeleteChildren(0);
+}
+
+void MSignalGeneratorEditor::SetSubWindowFactory(SubWindowFactory factory)
+{
+    gGeneratorSubWindowFactory = factory;
 }
 
 void MSignalGeneratorEditor::BuildNormalPanel(int32_t layoutArgument)
@@ -111,7 +147,9 @@ void MSignalGeneratorEditor::BuildNormalPanel(int32_t layoutArgument)
                                          "<name>Advanced button</name> displays an additional window with more "
                                          "advanced settings for post-processing the signal shape, such as harmonics "
                                          "or custom transformations.");
+    advanced->SetAttachmentValue(kGeneratorSubWindowTag, kSubWindowAdvanced);
     advanced->OnButtonClick.AddHandler(this, &MSignalGeneratorEditor::OnSubWindowClicked);
+    advanced->OnGenerateDoc.AddHandler(this, &MSignalGeneratorEditor::OnSubWindowDocumentation);
     (new MLayoutRight(trackers))->AddControl(advanced);
     const bool compact = (fEditorMode == 2 && layoutArgument >= 0) || layoutArgument > 0;
     fGridColumns = compact ? 5 : 3;
@@ -123,17 +161,20 @@ void MSignalGeneratorEditor::BuildNormalPanel(int32_t layoutArgument)
         const char* caption;
         const char* editId;
         int32_t editIcon;
+        int32_t window;
     };
     static const Item kItems[] = {
-        {kGeneratorShape, "Shape", "Main shape", nullptr, 0},
-        {kGeneratorEnvelopeDepth, "EnvelopeDepth", "Custom shape", "edit", 132},
-        {kGeneratorStepDepth, "StepDepth", "Step sequencer", "edit", 124},
-        {kGeneratorSmoothness, "Smoothness", "Smoothness", nullptr, 0},
+        {kGeneratorShape, "Shape", "Main shape", nullptr, 0, -1},
+        {kGeneratorEnvelopeDepth, "EnvelopeDepth", "Custom shape", "edit", 132, kSubWindowCustomShape},
+        {kGeneratorStepDepth, "StepDepth", "Step sequencer", "edit", 124, kSubWindowStepSequencer},
+        {kGeneratorSmoothness, "Smoothness", "Smoothness", nullptr, 0, -1},
     };
     for (const Item& item : kItems) {
         MControl* control = CreateValueControlOnly(trackers, kind, item.id, fValues[item.value], 0);
         control->SetCaption(GeneratorTranslate(item.caption), control->GetCaptionType());
-        control->OnChange.AddHandler(this, &MSignalGeneratorEditor::OnValuesChanged);
+        control->OnChange.AddHandler(this, &MSignalGeneratorEditor::OnValueControlChanged);
+        if (item.value == kGeneratorShape)
+            control->OnRightClick.AddHandler(this, &MSignalGeneratorEditor::OnShapeMenuClick);
         fValueControls.Add(control);
         if (!compact || item.editId) {
             grid->AddControl(control);
@@ -144,13 +185,15 @@ void MSignalGeneratorEditor::BuildNormalPanel(int32_t layoutArgument)
         }
         if (item.editId) {
             auto* edit = new MButton(trackers, item.editId, MContent(GeneratorTranslate("Edit"), item.editIcon));
-            edit->SetAttachmentValue(0x45646974, item.value); // 'Edit': which window
+            edit->SetAttachmentValue(kGeneratorSubWindowTag, item.window);
             edit->OnButtonClick.AddHandler(this, &MSignalGeneratorEditor::OnSubWindowClicked);
+            edit->OnGenerateDoc.AddHandler(this, &MSignalGeneratorEditor::OnSubWindowDocumentation);
             grid->AddControl(edit);
         }
     }
     fViewer = new MSignalGeneratorViewer(panel, "Viewer", fGenerator);
-    fViewer->OnPhaseChange.AddHandler(this, &MSignalGeneratorEditor::OnValuesChanged);
+    fViewer->OnPhaseChange.AddHandler(this, &MSignalGeneratorEditor::OnViewerPhaseChanged);
+    fViewer->OnRightClick.AddHandler(this, &MSignalGeneratorEditor::OnShapeMenuClick);
     panel->SetClientControl(fViewer);
 }
 
@@ -166,8 +209,18 @@ void MSignalGeneratorEditor::BuildHarmonicsPanel()
                                                 "<name><img icon=process> button</name> shows a powerful harmonics "
                                                 "generator, which can create unlimited number of various timbres and "
                                                 "even analyze a sample and extract harmonics from it.");
+    generatorButton->SetAttachmentValue(kGeneratorSubWindowTag, kSubWindowHarmonicsGenerator);
     generatorButton->OnButtonClick.AddHandler(this, &MSignalGeneratorEditor::OnSubWindowClicked);
+    generatorButton->OnGenerateDoc.AddHandler(this, &MSignalGeneratorEditor::OnSubWindowDocumentation);
+    left->AddControl(new MSpacer(panel, "spacer", {8, 8}));
     left->AddControl(generatorButton);
+    auto* random = MakeGeneratorButton(panel, "Random", "Randomize", 119,
+                                       "<name>Randomize button</name> selects random parameters for the harmonics "
+                                       "generator, so you can use it to instantly get a random sound character. "
+                                       "Hold <control>Ctrl</control> to slightly modify existing generator settings "
+                                       "instead of completely changing them.");
+    random->OnButtonClick.AddHandler(this, &MSignalGeneratorEditor::OnRandomClicked);
+    left->AddControl(random);
     auto* vertical = new MLayoutVertical(panel);
     static const char* const kIds[] = {"Magnitudes", "Phases"};
     static const char* const kHelp[] = {
@@ -181,6 +234,9 @@ void MSignalGeneratorEditor::BuildHarmonicsPanel()
         editor->SetHelp(GeneratorTranslate(kHelp[i]));
         editor->SetOption(MGraphEditor::ShowZoomerX | MGraphEditor::ShowZoomerY | MGraphEditor::ShowLabelsX, false);
         editor->SetGridSubdivisions(0, 4);
+        static const char* const kGraphNames[] = {"Level", "Phase"};
+        fGraphNames[i] = new MStatic(editor, "GraphName", MContent(GeneratorTranslate(kGraphNames[i])));
+        (new MLayoutLeft(editor))->AddControl(fGraphNames[i]);
         vertical->AddControl(editor);
         fHarmonicsEditors[i] = editor;
     }
@@ -212,13 +268,19 @@ void MSignalGeneratorEditor::SetMode(int32_t mode)
     UpdateModeView();
     Refresh();
     ExecuteOnChange();
+    FireNotify(kNotifyMode);
 }
 
-void MSignalGeneratorEditor::ConvertToHarmonics()
+void MSignalGeneratorEditor::AnalyseShape()
 {
     // The analysis reads one period while it writes the generator's arrays.
     const std::vector<float> period(fGenerator->GetTable(), fGenerator->GetTable() + MSignalGenerator::kTableSize);
     fGenerator->AnalyseTable(period.data(), fGenerator->magnitudes, fGenerator->phases);
+}
+
+void MSignalGeneratorEditor::ConvertToHarmonics()
+{
+    AnalyseShape();
     SetMode(1);
 }
 
@@ -243,9 +305,213 @@ void MSignalGeneratorEditor::OnModeClicked(MOnClickParams* params)
     SetMode(static_cast<int32_t>(button->GetAttachmentValue(0x4d6f6465, 0)));
 }
 
+void MSignalGeneratorEditor::OnHarmonicsCountControl(MOnNotifyParams*)
+{
+    OnHarmonicsCountChanged();
+    FireNotify(kNotifyHarmonics);
+}
+
+void MSignalGeneratorEditor::RandomizeHarmonics(double amount)
+{
+    fGenerator->Randomize(amount);
+    fGenerator->Update();
+    fGenerator->UpdateWaveTable();
+    Invalidate();
+    ExecuteOnChange();
+    FireNotify(kNotifyHarmonics);
+}
+
+void MSignalGeneratorEditor::OnRandomClicked(MOnClickParams*)
+{
+    // Ctrl held moves the settings slightly instead of drawing new ones.
+    RandomizeHarmonics((GetKeyModifiers() & kModCommand) ? 0.1 : 1.0);
+}
+
+void MSignalGeneratorEditor::OnValueControlChanged(MOnNotifyParams* params)
+{
+    OnValuesChanged(params);
+    FireNotify(kNotifyValues);
+}
+
+void MSignalGeneratorEditor::OnViewerPhaseChanged(MOnNotifyParams* params)
+{
+    OnValuesChanged(params);
+    FireNotify(kNotifyPhase);
+}
+
+void MSignalGeneratorEditor::OnCustomShapeChanged(MOnNotifyParams* params)
+{
+    OnValuesChanged(params);
+    FireNotify(kNotifyCustomShape);
+}
+
 void MSignalGeneratorEditor::OnSubWindowClicked(MOnClickParams* params)
 {
-    OnSubWindow.Fire(MOnItemParams<MButton*>(nullptr, this, static_cast<MButton*>(params->sender)));
+    auto* button = static_cast<MButton*>(params->sender);
+    OnSubWindow.Fire(MOnItemParams<MButton*>(nullptr, this, button));
+    const int64_t kind = button->GetAttachmentValue(kGeneratorSubWindowTag, -1);
+    if (kind >= 0 && kind < kSubWindowCount)
+        OpenSubWindow(static_cast<int32_t>(kind));
+}
+
+// --- Sub-windows -------------------------------------------------------------------
+
+MControl* MSignalGeneratorEditor::OpenSubWindow(int32_t kind)
+{
+    if (kind < 0 || kind >= kSubWindowCount)
+        return nullptr;
+    MControl* old = fSubWindows[kind];
+    fSubWindows[kind] = nullptr;
+    delete old;
+    MControl* window = gGeneratorSubWindowFactory ? gGeneratorSubWindowFactory(kind, *this) : nullptr;
+    if (!window)
+        return nullptr;
+    fSubWindows[kind] = window;
+    if (kind == kSubWindowCustomShape)
+        window->OnChange.AddHandler(this, &MSignalGeneratorEditor::OnCustomShapeChanged);
+    else
+        window->OnChange.AddHandler(this, &MSignalGeneratorEditor::OnValuesChanged);
+    window->Show();
+    FireItem(kItemSubWindow, kind);
+    return window;
+}
+
+void MSignalGeneratorEditor::OnSubWindowDocumentation(MOnItemParams<MDocumentationContext*>* params)
+{
+    // The window is made for its documentation alone and gone afterwards.
+    const auto* button = static_cast<const MButton*>(params->sender);
+    const int64_t kind = button->GetAttachmentValue(kGeneratorSubWindowTag, -1);
+    if (kind < 0 || kind >= kSubWindowCount || !gGeneratorSubWindowFactory)
+        return;
+    const std::unique_ptr<MControl> window(gGeneratorSubWindowFactory(static_cast<int32_t>(kind), *this));
+    if (window)
+        window->ShowSubWindowForDocumentation(params->item, MString(), 0);
+}
+
+void MSignalGeneratorEditor::RefreshSubWindow(int32_t kind)
+{
+    if (MControl* window = fSubWindows[kind])
+        window->Refresh();
+}
+
+void MSignalGeneratorEditor::ForwardAdvancedItem(int32_t k)
+{
+    if (k < 0)
+        return;
+    FireItem(k % 2 == 0 ? kItemAdvancedEven : kItemAdvancedOdd, k / 2);
+}
+
+// --- Shape menu --------------------------------------------------------------------
+
+MBitmap* MSignalGeneratorEditor::GetShapeIcon(int32_t shape)
+{
+    if (shape < 0 || shape >= MSignalGenerator::kShapeCount)
+        return nullptr;
+    if (fShapeIcons[shape])
+        return fShapeIcons[shape].get();
+    auto icon = std::make_unique<MBitmap>(MVector2DT<int>{kShapeIconWidth, kShapeIconHeight});
+    MColor colour = GetColor(1);
+    MColor::MakeContrasting(colour);
+    colour.alpha = 255;
+    icon->Fill({colour.red, colour.green, colour.blue, 0});
+    const float* table = GetShapeTable(shape);
+    constexpr int32_t middle = kShapeIconHeight / 2;
+    MArray<MVector2DT<double>> points;
+    for (int32_t x = 0; x < kShapeIconWidth; ++x) {
+        const double v = table[x * MSignalGenerator::kTableSize / kShapeIconWidth];
+        const double y = middle - middle * v;
+        const int32_t row = std::clamp(static_cast<int32_t>(y), 0, kShapeIconHeight - 1);
+        icon->FillRect({x, std::min(middle, row), x, std::max(middle, row)}, colour);
+        points.Add({double(x), y});
+    }
+    PolyLineFOp<MColorOp::Overlay>(*icon, points, {0, 0}, colour);
+    fShapeIcons[shape] = std::move(icon);
+    return fShapeIcons[shape].get();
+}
+
+MMenu* MSignalGeneratorEditor::BuildShapeMenu()
+{
+    fMenu.reset();
+    auto menu = std::make_unique<MMenu>(this, "SignalTypeMenu");
+    for (int32_t shape = 0; shape < MSignalGenerator::kShapeCount; ++shape)
+        menu->AddItem(new MMenuItem(GeneratorTranslate(SignalGeneratorShapeName(shape)), GetShapeIcon(shape), shape));
+    menu->AddSeparator();
+    menu->AddSeparator();
+    menu->AddItem(new MMenuItem(GeneratorTranslate("Presets"), 118, kMenuPresets));
+    menu->AddItem(new MMenuItem(GeneratorTranslate("Randomize"), 119, kMenuRandomize));
+    menu->AddItem(new MMenuItem(GeneratorTranslate("Normalize"), fGenerator->normalize ? 100 : 99, kMenuNormalize));
+    fMenu = std::move(menu);
+    return fMenu.get();
+}
+
+void MSignalGeneratorEditor::RunShapeMenu()
+{
+    if (!fMenu)
+        return;
+    const int32_t result = fMenu->ShowModal(this);
+    ExecuteShapeMenuChoice(result == MModalValue::Ok ? fMenu->GetChosenId() : -1);
+}
+
+void MSignalGeneratorEditor::ShowShapeMenu()
+{
+    BuildShapeMenu();
+    RunShapeMenu();
+}
+
+void MSignalGeneratorEditor::ExecuteShapeMenuChoice(int64_t id)
+{
+    if (id < 0)
+        return;
+    if (id < kMenuPresets) {
+        if (id >= MSignalGenerator::kShapeCount)
+            return;
+        fGenerator->shapePosition = static_cast<double>(id);
+        MLayoutGrid::ForEachControlActualise(fValueControls);
+        FireItem(kItemShapeChosen, static_cast<int32_t>(id));
+    } else if (id == kMenuNormalize) {
+        fGenerator->normalize = !fGenerator->normalize;
+        FireItem(kItemMenuCommand, kMenuNormalize);
+        FireItem(kItemNormalize, fGenerator->normalize ? 1 : 0);
+    } else {
+        // The presets window and random settings from presets belong to the
+        // generator's preset manager, which listens here.
+        if (id == kMenuPresets || id == kMenuRandomize)
+            FireItem(kItemMenuCommand, static_cast<int32_t>(id));
+        return;
+    }
+    fGenerator->UpdateWaveTable();
+    Invalidate();
+    ExecuteOnChange();
+}
+
+// --- Documentation -----------------------------------------------------------------
+
+void MSignalGeneratorEditor::GenerateDoc(MXMLItem* item)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
+    MControl::GenerateDoc(item);
+    if (GetHelp().IsEmpty())
+        return;
+    item->SetAttribute(MDocumentationNames::kInfo, GetHelp() + GeneratorDocumentation("F_SignalGenerator"));
+}
+
+void MSignalGeneratorEditor::GenerateDocCallback(MDocumentationContext* context)
+{
+    // The harmonics panel shows only in the harmonics mode: the editor
+    // switches there for the documentation and back to the normal mode.
+    AnalyseShape();
+    fGenerator->mode = 1;
+    fGenerator->UpdateWaveTable();
+    UpdateModeView();
+    try {
+        ShowWindowDocumentation(fModePanels[1], context, "#", 1);
+    } catch (...) {
+        fGenerator->mode = 0;
+        UpdateModeView();
+        throw;
+    }
+    fGenerator->mode = 0;
+    UpdateModeView();
 }
 
 void MSignalGeneratorEditor::LoadFromXml(const MXMLItem& element)

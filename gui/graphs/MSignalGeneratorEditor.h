@@ -16,15 +16,55 @@
 #include "gui/MControl.h"
 
 class MAxisRendererList;
+class MBitmap;
 class MButton;
+class MDocumentationContext;
 class MGraphEditor;
 class MLayoutSwitch;
+class MMenu;
 class MSignalGenerator;
 class MSignalGeneratorViewer;
 class MValue;
 
 class MSignalGeneratorEditor : public MControl {
 public:
+    // The notification events (OnNotify) and what fires each.
+    enum : int32_t {
+        kNotifyValues,      // a value control changed (shape, depths, smoothness)
+        kNotifyCustomShape, // the custom shape window changed the custom shape
+        kNotifyPhase,       // the viewer dragged the phase
+        kNotifyMode,        // a mode button or the conversion switched the mode
+        kNotifyHarmonics,   // the harmonics count or the harmonics generator's settings changed
+        kNotifyEventCount
+    };
+    // The item events (OnItem) and the item each carries.
+    enum : int32_t {
+        kItemAdvancedEven,  // the advanced window's item 2j: j
+        kItemAdvancedOdd,   // the advanced window's item 2j + 1: j
+        kItemShapeChosen,   // the shape index chosen from the menu
+        kItemMenuCommand,   // the menu's command id (100 .. 102)
+        kItemSubWindow,     // the kind of the sub-window a button opened
+        kItemNormalize,     // "Normalize" switched by the menu: 1 on, 0 off
+        kItemEventCount
+    };
+    // The sub-windows, one of each kind open at most.
+    enum : int32_t {
+        kSubWindowAdvanced,
+        kSubWindowCustomShape,
+        kSubWindowStepSequencer,
+        kSubWindowHarmonicsGenerator,
+        kSubWindowCount
+    };
+    // The shape menu's commands after the sixteen shapes.
+    enum : int32_t { kMenuPresets = 100, kMenuRandomize = 101, kMenuNormalize = 102 };
+    static constexpr int32_t kShapeIconWidth = 54;
+    static constexpr int32_t kShapeIconHeight = 25;
+
+    // Makes a sub-window of a kind for an editor (not shown), or null; the
+    // windows come with a later layer, which installs its factory here.
+    using SubWindowFactory = MControl* (*)(int32_t kind, MSignalGeneratorEditor& editor);
+    static void SetSubWindowFactory(SubWindowFactory factory);
+
     // With a generator that asks for copying the editor works on its own copy,
     // else on the generator itself. Editor mode 0 sliders, 1 knobs, 2 buttons.
     MSignalGeneratorEditor(MControl* parent, const MString& id, MSignalGenerator* generator, bool copy,
@@ -52,6 +92,9 @@ public:
     // The harmonics count changed: rebuild and relabel.
     void OnHarmonicsCountChanged();
     void RebuildHarmonicsAxis();
+    // The "Random" button: the harmonics generator's settings moved by the
+    // amount (1.0 new ones, 0.1 slightly), then recomputed and rebuilt.
+    void RandomizeHarmonics(double amount);
 
     void LoadFromXml(const MXMLItem& element) override;
     void UpdatePlacement() override;
@@ -60,18 +103,63 @@ public:
     bool SaveState(MXMLItem& item) override;
     void LoadState(MXMLItem& item) override;
 
+    void GenerateDoc(MXMLItem* item) override;
+    // Documents the harmonics panel, which is hidden in the normal mode.
+    void GenerateDocCallback(MDocumentationContext* context) override;
+
+    // The shape menu: a new "SignalTypeMenu" replaces the last one; Show
+    // builds it, runs it and executes the choice.
+    MMenu* BuildShapeMenu();
+    MMenu* GetShapeMenu() const { return fMenu.get(); }
+    void ShowShapeMenu();
+    // Runs the built menu and executes its choice.
+    void RunShapeMenu();
+    // A shape index (below 100) or a command; a negative id does nothing.
+    void ExecuteShapeMenuChoice(int64_t id);
+    // The thumbnail of a main shape, drawn on first use and kept.
+    MBitmap* GetShapeIcon(int32_t shape);
+
+    // Deletes the open window of the kind and opens a new one from the
+    // factory (connected to the editor's changes and shown); null without one.
+    MControl* OpenSubWindow(int32_t kind);
+    MControl* GetSubWindow(int32_t kind) const { return fSubWindows[kind]; }
+    // The advanced window's item k: even k = 2j fires kItemAdvancedEven with
+    // j, odd k = 2j + 1 fires kItemAdvancedOdd with j.
+    void ForwardAdvancedItem(int32_t k);
+    // Refresh hooks of the host-parameter bindings: the open window of the
+    // kind is refreshed; nothing when it is not open.
+    void UpdateAdvancedView() { RefreshSubWindow(kSubWindowAdvanced); }
+    void UpdateStepSequencerView() { RefreshSubWindow(kSubWindowStepSequencer); }
+    void UpdateHarmonicsGeneratorView() { RefreshSubWindow(kSubWindowHarmonicsGenerator); }
+    // The "GraphName" label inside a harmonics graph editor.
+    MControl* GetGraphName(int32_t index) const { return fGraphNames[index]; }
+
     // A sub-window button was clicked (its id names the window).
     MEvent<MOnItemParams<MButton*>, MHandlerNoAdditionals> OnSubWindow;
+    // Where the parts' changes reach listeners (the host-parameter bindings).
+    MEvent<MOnNotifyParams, MHandlerNoAdditionals> OnNotify[kNotifyEventCount];
+    MEvent<MOnItemParams<int>, MHandlerNoAdditionals> OnItem[kItemEventCount];
 
 private:
     void BuildNormalPanel(int32_t layoutArgument);
     void BuildHarmonicsPanel();
     void UpdateModeView();
+    // The harmonics of the current shape into the generator's arrays.
+    void AnalyseShape();
     void OnValuesChanged(MOnNotifyParams*);
     void OnModeClicked(MOnClickParams* params);
     void OnConvertClicked(MOnClickParams*) { ConvertToHarmonics(); }
     void OnSubWindowClicked(MOnClickParams* params);
-    void OnHarmonicsCountControl(MOnNotifyParams*) { OnHarmonicsCountChanged(); }
+    void OnHarmonicsCountControl(MOnNotifyParams*);
+    void OnValueControlChanged(MOnNotifyParams* params);
+    void OnRandomClicked(MOnClickParams*);
+    void OnViewerPhaseChanged(MOnNotifyParams* params);
+    void OnCustomShapeChanged(MOnNotifyParams* params);
+    void OnShapeMenuClick(MOnClickParams*) { ShowShapeMenu(); }
+    void OnSubWindowDocumentation(MOnItemParams<MDocumentationContext*>* params);
+    void RefreshSubWindow(int32_t kind);
+    void FireNotify(int32_t event) { OnNotify[event].Fire(MOnNotifyParams(nullptr, this)); }
+    void FireItem(int32_t event, int32_t item) { OnItem[event].Fire(MOnItemParams<int>(nullptr, this, item)); }
 
     int32_t fEditorMode;
     std::unique_ptr<MSignalGenerator> fOwnGenerator;
@@ -86,4 +174,8 @@ private:
     MGraphEditor* fHarmonicsEditors[2] = {};
     std::unique_ptr<MAxisRendererList> fHarmonicsAxis;
     int32_t fGridColumns = 3;
+    MControl* fGraphNames[2] = {};
+    MControl* fSubWindows[kSubWindowCount] = {};
+    std::unique_ptr<MBitmap> fShapeIcons[16];
+    std::unique_ptr<MMenu> fMenu;
 };

@@ -13,23 +13,13 @@
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MKeyboardControl.h"
 #include "tests/support/gui/PaintedControls.h"
+#include "tests/gui/controls/PanesTestSupport.h"
 #include "tests/gui/controls/TextTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 
 namespace {
 
-// The first control below root with the id, depth first.
-MControl* FindById(MControl* root, const char* id)
-{
-    for (int32_t i = 0; i < root->GetChildCount(); ++i) {
-        MControl* child = root->GetChild(i);
-        if (child->GetId() == id)
-            return child;
-        if (MControl* found = FindById(child, id))
-            return found;
-    }
-    return nullptr;
-}
+using panes_test::FindById;
 
 // The key that types a character, or null.
 MButton* FindKey(MControl* root, int32_t code)

@@ -130,4 +130,18 @@ struct ChangeCounter : MEventTarget {
     int32_t changes = 0;
 };
 
+// Finding controls (keyboard, graphs): the first control below root with
+// the id, depth first; null when there is none.
+inline MControl* FindById(MControl* root, const char* id)
+{
+    for (int32_t i = 0; i < root->GetChildCount(); ++i) {
+        MControl* child = root->GetChild(i);
+        if (child->GetId() == id)
+            return child;
+        if (MControl* found = FindById(child, id))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace panes_test

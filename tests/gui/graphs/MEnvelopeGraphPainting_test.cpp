@@ -3,6 +3,8 @@
 // the drag hint, and two golden pictures.
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -165,3 +167,94 @@ TEST(EnvelopePainting, GoldenPictures)
 }
 
 } // namespace
+
+// A plain curve with many points per column: the polylines are exactly the
+// segments whose rounded end columns differ, each from its start column to
+// its end column, whether points lie inside a column, on a column's rounding
+// boundary or go back (an envelope not yet sorted); a change of one point is
+// seen by the next paint.
+TEST(EnvelopePainting, DensePlainCurveDrawsExactlyTheSegmentsThatCrossColumns)
+{
+    PaintedEnvelope w({100, 60});
+    w.graph.SetFlag(MGraph::kInteractive, false);
+    uint32_t seed = 99;
+    for (int i = 0; i < 400; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        w.Add(i / 399.0, (seed >> 8) / double(1 << 24), 12);
+    }
+    w.Attach();
+    const MGraphAxisMapping& mapping = w.graph.GetMappingX();
+    MEnvelope& envelope = *w.graph.GetEnvelope();
+    // Points just past the boundary between two columns (they round into
+    // the next one), and one going back.
+    const double boundary = std::floor(mapping.ToPixel(envelope[100].x) + 0.5) + 0.5;
+    double onBoundary = mapping.ToValue(boundary);
+    while (mapping.ToPixel(onBoundary) < boundary)
+        onBoundary = std::nextafter(onBoundary, 2.0);
+    envelope[101].x = onBoundary;
+    envelope[102].x = onBoundary;
+    envelope[103].x = envelope[112].x; // a few columns on
+    envelope[201].x = envelope[199].x;
+    const MRectT<int>& g = w.editor->GetGraphRect();
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            envelope[300].x = envelope[296].x; // a change the second paint must see
+        std::vector<std::pair<int, int>> expected;
+        for (int i = 0; i + 1 < envelope.GetCount(); ++i) {
+            const int sx = int(std::floor(mapping.ToPixel(envelope[i].x) + 0.5));
+            const int ex = int(std::floor(mapping.ToPixel(envelope[i + 1].x) + 0.5));
+            if (ex < 0 || sx >= g.x2)
+                continue;
+            const int s = std::clamp(sx, g.x1, g.x2), e = std::clamp(ex, g.x1, g.x2);
+            if (e > s)
+                expected.push_back({s, e});
+        }
+        RecordingDrawer drawer = w.MakeDrawer();
+        w.PaintGraph(drawer);
+        std::vector<std::pair<int, int>> drawn;
+        for (const auto& polyline : drawer.polylines) {
+            ASSERT_EQ(int(polyline.size()), int(polyline.back().x - polyline.front().x) + 1);
+            drawn.push_back({int(polyline.front().x), int(polyline.back().x)});
+        }
+        EXPECT_EQ(drawn, expected) << "pass " << pass;
+    }
+}
+
+// The paint keeps its copy of the envelope between paints: after points are
+// changed, removed or added, a graph that painted before draws what a graph
+// painting the envelope for the first time draws.
+TEST(EnvelopePainting, RepaintAfterEditsMatchesAFirstPaint)
+{
+    const std::vector<std::function<void(MEnvelope&)>> edits = {
+        [](MEnvelope& e) { e[2].y = 0.9; },
+        [](MEnvelope& e) { e[3].c = 0.4; },
+        [](MEnvelope& e) { e.points.RemoveAt(4, false, false); },
+        [](MEnvelope& e) { e.points.RemoveAt(e.GetCount() - 1, false, false); },
+        [](MEnvelope& e) { e.AddPoint(MEnvelopePoint(1.0, 0.1, 12)); },
+    };
+    for (const bool interactive : {false, true}) {
+        PaintedEnvelope w;
+        w.graph.SetFlag(MGraph::kInteractive, interactive);
+        for (int i = 0; i < 8; ++i)
+            w.Add(i / 7.0, (i % 3) / 3.0, 12);
+        w.Attach();
+        for (size_t k = 0; k < edits.size(); ++k) {
+            RecordingDrawer before = w.MakeDrawer();
+            w.PaintGraph(before);
+            edits[k](*w.graph.GetEnvelope());
+            RecordingDrawer after = w.MakeDrawer();
+            w.PaintGraph(after);
+
+            PaintedEnvelope fresh;
+            fresh.graph.SetFlag(MGraph::kInteractive, interactive);
+            fresh.graph.GetEnvelope()->CopyPointsAndRanges(*w.graph.GetEnvelope());
+            fresh.Attach();
+            RecordingDrawer reference = fresh.MakeDrawer();
+            fresh.PaintGraph(reference);
+            EXPECT_EQ(after.polylines, reference.polylines) << "edit " << k << " interactive " << interactive;
+            EXPECT_EQ(DotColours(after), DotColours(reference)) << "edit " << k;
+            EXPECT_EQ(after.circles.size(), reference.circles.size()) << "edit " << k;
+            EXPECT_NE(after.polylines, before.polylines) << "edit " << k << " changes the picture";
+        }
+    }
+}

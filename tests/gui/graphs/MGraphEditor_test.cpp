@@ -122,6 +122,10 @@ TEST(GraphEditorAxes, ARendererGivesTheGridAndSnapping)
     const Case cases[] = {
         {"the whole range", 1.0, 0.37, 0.375},
         {"halfway between two lines: the upper one", 1.0, 0.1875, 0.25},
+        {"on a line", 1.0, 0.625, 0.625},
+        {"below the first line", 1.0, -0.2, 0.0},
+        {"above the last line", 1.0, 1.3, 1.0},
+        {"just below the last line", 1.0, 0.99, 1.0},
         {"a view narrower than 0.1 labels itself and snaps nothing", 0.05, 0.37, 0.37},
     };
     for (const Case& c : cases) {
