@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/MBuffer.h"
 #include "core/MException.h"
+#include "core/MGUIDriver.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MPluginInstance.h"
 
@@ -642,6 +646,38 @@ TEST_F(VSTAdapter, InstancesAreCounted)
         EXPECT_EQ(adapter.GetPlugin()->GetAdapter(), &adapter);
     }
     EXPECT_EQ(GetPluginInstanceCount(), before);
+}
+
+// The pump a window system installs, counting its runs.
+struct VST2TestPump {
+    VST2TestPump() { MGUIDriver::Install([](void* pump) { ++static_cast<VST2TestPump*>(pump)->runs; }, this, 43); }
+    ~VST2TestPump() { MGUIDriver::Uninstall(this); }
+    std::atomic<int> runs{0};
+};
+
+TEST_F(VSTAdapter, OpenEditorIsDrivenByTheHostsIdleOrElseByOurThread)
+{
+    VST2TestPump pump;
+    MAudioPluginVSTAdapter& adapter = Make();
+    AEffEditor* editor = adapter.getEditor();
+    EXPECT_FALSE(MGUIDriver::IsThreadRunning());
+    ASSERT_TRUE(editor->open(reinterpret_cast<void*>(uintptr_t(0x4200013))));
+    EXPECT_TRUE(MGUIDriver::IsThreadRunning());
+    // A host that never idles: the thread pumps (bounded wait).
+    for (int i = 0; i < 400 && pump.runs.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(pump.runs.load(), 0);
+    // A host that idles pumps itself, once per idle.
+    const int before = pump.runs.load();
+    editor->idle();
+    EXPECT_GE(pump.runs.load(), before + 1);
+    // Closed: the thread is gone before the window, and nothing pumps.
+    editor->close();
+    EXPECT_FALSE(MGUIDriver::IsThreadRunning());
+    const int after = pump.runs.load();
+    editor->idle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(pump.runs.load(), after);
 }
 
 }  // namespace
