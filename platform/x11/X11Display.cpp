@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -208,8 +209,11 @@ std::shared_ptr<X11Display> X11Display::Get()
     if (std::shared_ptr<X11Display> existing = gX11Shared.lock())
         return existing;
     Display* display = XOpenDisplay(nullptr);
-    if (!display)
+    if (!display) {
+        if (const char* name = std::getenv("DISPLAY"); name && *name)
+            std::fprintf(stderr, "The X11 display %s does not open.\n", name);
         return nullptr;
+    }
     auto implementation = std::make_unique<Implementation>();
     Implementation& x = *implementation;
     x.display = display;
@@ -241,6 +245,10 @@ std::shared_ptr<X11Display> X11Display::Get()
     }
     std::shared_ptr<X11Display> made(new X11Display(std::move(implementation)));
     gX11Shared = made;
+    // One connection for the life of the process (or of the library): every
+    // editor opened later reuses it rather than connecting again.
+    static std::shared_ptr<X11Display> kept;
+    kept = made;
     return made;
 }
 

@@ -53,8 +53,8 @@ enum class X11StandardCursor { Arrow, Crosshair, IBeam, Hand, ClosedHand, LeftRi
 
 class X11Display {
 public:
-    // The process's connection, opened on first use; null when no display
-    // opens. The connection closes with the last holder.
+    // The process's connection, opened on first use and kept until the
+    // process (or the library) ends; null when no display opens.
     static std::shared_ptr<X11Display> Get();
     ~X11Display();
     X11Display(const X11Display&) = delete;

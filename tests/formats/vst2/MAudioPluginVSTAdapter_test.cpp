@@ -16,6 +16,7 @@
 #include "core/MBuffer.h"
 #include "core/MException.h"
 #include "core/MGUIDriver.h"
+#include "tests/formats/GUIDriverTestPump.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MPluginInstance.h"
 
@@ -648,16 +649,9 @@ TEST_F(VSTAdapter, InstancesAreCounted)
     EXPECT_EQ(GetPluginInstanceCount(), before);
 }
 
-// The pump a window system installs, counting its runs.
-struct VST2TestPump {
-    VST2TestPump() { MGUIDriver::Install([](void* pump) { ++static_cast<VST2TestPump*>(pump)->runs; }, this, 43); }
-    ~VST2TestPump() { MGUIDriver::Uninstall(this); }
-    std::atomic<int> runs{0};
-};
-
 TEST_F(VSTAdapter, OpenEditorIsDrivenByTheHostsIdleOrElseByOurThread)
 {
-    VST2TestPump pump;
+    format_test::CountingGUIPump pump(43);
     MAudioPluginVSTAdapter& adapter = Make();
     AEffEditor* editor = adapter.getEditor();
     EXPECT_FALSE(MGUIDriver::IsThreadRunning());

@@ -15,6 +15,7 @@
 #include "core/MException.h"
 #include "graphics/MBitmap.h"
 #include "gui/MControl.h"
+#include "gui/MCursor.h"
 #include "gui/MGUIMessage.h"
 #include "gui/MWindowSystemOffscreen.h"
 #include "gui/MWindows.h"
@@ -468,6 +469,46 @@ TEST(X11WindowSystem, ChoiceFollowsTheEnvironment)
         EXPECT_EQ(dynamic_cast<MWindowSystemOffscreen*>(system.get()) != nullptr, !c.x11);
     }
     unsetenv("KESTRUNE_WINDOW_SYSTEM");
+}
+
+TEST(X11WindowSystem, ScreenAreaIsTheRootWithoutAWorkAreaProperty)
+{
+    X11_SETUP_OR_SKIP(s);
+    // xdpyinfo reports the screen's size independently of our calls.
+    const std::string info = X11RunTool("xdpyinfo 2>&1 | grep dimensions");
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(info.c_str(), " dimensions: %dx%d", &width, &height), 2) << info;
+    const MRectT<int> area = s.system->GetCachedScreenRect(nullptr);
+    EXPECT_EQ(area.x1, 0);
+    EXPECT_EQ(area.y1, 0);
+    EXPECT_EQ(area.x2, width - 1);
+    EXPECT_EQ(area.y2, height - 1);
+}
+
+TEST(X11WindowSystem, CursorPicturesBecomeOneNativeCursorEachAndHighKindsChangeNothing)
+{
+    X11_SETUP_OR_SKIP(s);
+    gui_test::FilledControl window(nullptr, "editor", {5, 5, 5, 255});
+    s.Embed(window, {40, 30});
+    MCursor cursor;
+    auto picture = std::make_unique<MBitmap>();
+    picture->SetSize({16, 16});
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+            picture->GetRow(y)[x] = (x + y) % 2 ? 0xFF0000FFu : 0x80FFFFFFu;
+    cursor.SetPicture(std::move(picture), {3, 4});
+    const int32_t errors = s.system->GetDisplay().GetErrorCount();
+    s.system->SetCursor(&window, &cursor, 0);
+    const int32_t tag = cursor.GetTags().Find(0x57334344u);
+    ASSERT_GE(tag, 0);
+    void* made = cursor.GetTags().GetItem(tag).tag.GetObject();
+    s.system->SetCursor(&window, &cursor, 0);
+    EXPECT_EQ(cursor.GetTags().GetItem(cursor.GetTags().Find(0x57334344u)).tag.GetObject(), made);
+    // Standard kinds and kinds above them reach the server without an error.
+    for (int32_t kind : {0, 2, 3, 4, 5, 10, 11, 12, 13, 14, -1})
+        s.system->SetCursor(&window, nullptr, kind);
+    s.Settle();
+    EXPECT_EQ(s.system->GetDisplay().GetErrorCount(), errors);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "core/MException.h"
 #include "core/MGUIDriver.h"
+#include "tests/formats/GUIDriverTestPump.h"
 #include "formats/vst3/MAudioPluginVST3Adapter.h"
 #include "formats/vst3/MVST3Factory.h"
 #include "io/MModule.h"
@@ -966,16 +967,9 @@ public:
     VST3TestRunLoop runLoop;
 };
 
-// The pump a window system installs, counting its runs.
-struct VST3TestPump {
-    VST3TestPump() { MGUIDriver::Install([](void* pump) { ++static_cast<VST3TestPump*>(pump)->runs; }, this, 42); }
-    ~VST3TestPump() { MGUIDriver::Uninstall(this); }
-    std::atomic<int> runs{0};
-};
-
 TEST(VST3Editor, AttachedEmbedsInTheX11WindowAndDrivesFromTheFramesRunLoop)
 {
-    VST3TestPump pump;
+    format_test::CountingGUIPump pump(42);
     auto* plugin = new VST3EditorPlugin();
     Instance instance(plugin);
     IPlugView* view = instance.adapter->createView("editor");
@@ -1012,7 +1006,7 @@ TEST(VST3Editor, AttachedEmbedsInTheX11WindowAndDrivesFromTheFramesRunLoop)
 
 TEST(VST3Editor, WithoutARunLoopOurThreadDrivesUntilRemoved)
 {
-    VST3TestPump pump;
+    format_test::CountingGUIPump pump(42);
     auto* plugin = new VST3EditorPlugin();
     Instance instance(plugin);
     IPlugView* view = instance.adapter->createView("editor");
