@@ -9,7 +9,7 @@
 #include "gui/MControl.h"
 #include "gui/MStyle.h"
 #include "gui/MWindowSystem.h"
-#include "gui/x11/MWindowSystemX11.h"
+#include "gui/MWindowSystemChoice.h"
 #include "gui/MWindows.h"
 #include "gui/styles/MTexturedStyle.h"
 #include "io/MWindowsModule.h"

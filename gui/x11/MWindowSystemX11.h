@@ -124,8 +124,3 @@ private:
     bool fLastWasDouble = false;
     std::function<void(X11WindowId)> fAlertShown;
 };
-
-// The window system of a process: X11 when a display opens, else the
-// headless one. KESTRUNE_WINDOW_SYSTEM set to "x11" or "headless" forces
-// either (x11 without a display still gives the headless one).
-std::unique_ptr<MWindowSystem> MCreateWindowSystem();

@@ -17,6 +17,7 @@
 #include "gui/MControl.h"
 #include "gui/MCursor.h"
 #include "gui/MGUIMessage.h"
+#include "gui/MWindowSystemChoice.h"
 #include "gui/MWindowSystemOffscreen.h"
 #include "gui/MWindows.h"
 #include "gui/x11/MWindowSystemX11.h"
