@@ -331,7 +331,11 @@ tresult MAudioPluginVST3Adapter::MEditor::getSize(ViewRect* size)
     MAudioPlugin& plugin = *fAdapter->fPlugin;
     std::lock_guard<std::recursive_timed_mutex> gui(MGUIDriver::GetLock());
     MLockGuard lock(plugin.GetEditorLock());
-    const MEditorSize editorSize = plugin.fEditorSize;
+    // The window's size as shown (its collapsed size when collapsed), as
+    // VST2's rectangle; the stored size while the editor reports none.
+    MEditorSize editorSize = plugin.GetEditor() ? plugin.GetEditor()->GetDisplayedSize() : MEditorSize{};
+    if (editorSize.width <= 0 && editorSize.height <= 0)
+        editorSize = plugin.fEditorSize;
     *size = ViewRect{0, 0, editorSize.width <= 4 ? 0 : editorSize.width, editorSize.height <= 4 ? 0 : editorSize.height};
     return kResultOk;
 }
