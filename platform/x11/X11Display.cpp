@@ -334,6 +334,12 @@ void X11Display::SetTransientFor(X11WindowId window, X11WindowId owner)
         XSetTransientForHint(fImplementation->display, window, owner);
 }
 
+X11WindowId X11Display::GetTransientFor(X11WindowId window)
+{
+    Window owner = 0;
+    return XGetTransientForHint(fImplementation->display, window, &owner) ? owner : 0;
+}
+
 void X11Display::SetTitle(X11WindowId window, const std::string& utf8)
 {
     Implementation& x = *fImplementation;

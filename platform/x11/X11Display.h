@@ -74,6 +74,8 @@ public:
     // Only while unmapped: override-redirect windows bypass the window manager.
     void SetOverrideRedirect(X11WindowId window, bool on);
     void SetTransientFor(X11WindowId window, X11WindowId owner);
+    // 0 for none.
+    X11WindowId GetTransientFor(X11WindowId window);
     void SetTitle(X11WindowId window, const std::string& utf8);
     void Map(X11WindowId window);
     void Unmap(X11WindowId window);

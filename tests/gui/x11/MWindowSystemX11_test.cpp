@@ -17,12 +17,15 @@
 #include "gui/MControl.h"
 #include "gui/MCursor.h"
 #include "gui/MGUIMessage.h"
+#include "gui/MMessageBoxes.h"
 #include "gui/MWindowSystemChoice.h"
 #include "gui/MWindowSystemOffscreen.h"
 #include "gui/MWindows.h"
 #include "gui/x11/MWindowSystemX11.h"
+#include "platform/carbon/EventLoop.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11test/X11TestInput.h"
+#include "tests/gui/ModalScript.h"
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
 #include "values/MGUIEnumerations.h"
@@ -510,6 +513,45 @@ TEST(X11WindowSystem, CursorPicturesBecomeOneNativeCursorEachAndHighKindsChangeN
         s.system->SetCursor(&window, nullptr, kind);
     s.Settle();
     EXPECT_EQ(s.system->GetDisplay().GetErrorCount(), errors);
+}
+
+TEST(X11WindowSystem, AMessageBoxIsAModalPanelThatEndsOnReturnAtTheDisplay)
+{
+    X11_SETUP_OR_SKIP(s);
+    X11TestInput input(s.system->GetDisplay());
+    if (!input.IsAvailable())
+        GTEST_SKIP() << "the display has no XTest extension";
+    MControl owner(nullptr, "owner");
+    owner.InitAsWindow(nullptr, "Owner", 0, {100, 100}, {200, 100}, false);
+    gui_test::PlaceFixed(&owner, {100, 100}, {200, 100});
+    owner.Show();
+    s.Settle();
+    MControl* box = nullptr;
+    X11WindowId transientFor = 0;
+    // Inside the box's modal run, a user presses Return on it.
+    gui_test::DuringModalRun user([&] {
+        const MPointerList<MControl>& windows = s.windows->GetWindows();
+        box = windows[windows.GetCount() - 1];
+        const X11WindowId id = s.system->GetWindowId(box);
+        transientFor = s.system->GetDisplay().GetTransientFor(id);
+        s.system->GetDisplay().Focus(id);
+        input.Key(kX11KeysymReturn, true);
+        input.Key(kX11KeysymReturn, false);
+    });
+    // Should Return go astray, the run still ends (and the answer is No).
+    EventLoopTimerRef rescue = nullptr;
+    InstallEventLoopTimer(GetMainEventLoop(), 3.0, 0,
+                          [](EventLoopTimerRef, void* windows) {
+                              const MPointerList<MControl>& list = static_cast<MWindows*>(windows)->GetWindows();
+                              list[list.GetCount() - 1]->Close(MModalValue::Cancel);
+                          },
+                          s.windows.get(), &rescue);
+    EXPECT_TRUE(AskQuestion(MContent::FromText("Replace it?"), &owner, true));
+    RemoveEventLoopTimer(rescue);
+    EXPECT_TRUE(user.HasRun());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(transientFor, s.system->GetWindowId(&owner));
+    EXPECT_EQ(s.windows->GetWindows().GetCount(), 1);
 }
 
 }  // namespace
