@@ -655,7 +655,8 @@ uint32_t X11KeysymCharacter(uint32_t keysym)
 {
     if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF))
         return keysym;
-    if (keysym >= 0x01000100 && keysym <= 0x0110FFFF)
+    // Unicode keysyms; a surrogate is no character.
+    if (keysym >= 0x01000100 && keysym <= 0x0110FFFF && !(keysym >= 0x0100D800 && keysym <= 0x0100DFFF))
         return keysym - 0x01000000;
     return 0;
 }
@@ -667,12 +668,19 @@ uint32_t X11FirstCodePoint(const std::string& text)
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     if (bytes[0] < 0x80)
         return bytes[0];
-    int length = bytes[0] >= 0xF0 ? 4 : bytes[0] >= 0xE0 ? 3 : bytes[0] >= 0xC0 ? 2 : 0;
+    const int length = bytes[0] >= 0xF8 ? 0 : bytes[0] >= 0xF0 ? 4 : bytes[0] >= 0xE0 ? 3 : bytes[0] >= 0xC0 ? 2 : 0;
     if (length == 0 || int(text.size()) < length)
         return 0;
     uint32_t value = bytes[0] & (0x7F >> length);
-    for (int i = 1; i < length; ++i)
+    for (int i = 1; i < length; ++i) {
+        if ((bytes[i] & 0xC0) != 0x80)
+            return 0;
         value = value << 6 | (bytes[i] & 0x3F);
+    }
+    // Overlong forms, surrogates and values past Unicode type nothing.
+    static constexpr uint32_t kX11SmallestOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < kX11SmallestOfLength[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
     return value;
 }
 

@@ -554,4 +554,42 @@ TEST(X11WindowSystem, AMessageBoxIsAModalPanelThatEndsOnReturnAtTheDisplay)
     EXPECT_EQ(s.windows->GetWindows().GetCount(), 1);
 }
 
+TEST(X11Keys, KeysymsAndTypedTextBecomeThePlatformCharacters)
+{
+    struct Case {
+        uint32_t keysym;
+        const char* text;
+        uint32_t character;
+        int32_t hardwareKey;
+    };
+    // Keysym numbers from X11's keysymdef; texts as an input method types them.
+    const Case cases[] = {
+        {'a', "", 'a', -1},
+        {0xE9, "", 0xE9, -1},             // eacute
+        {0x10020AC, "", 0x20AC, -1},      // a Unicode keysym
+        {0x100DFFF, "", 0, -1},           // a Unicode keysym of a surrogate
+        {0xFF09, "", 9, -1},              // Tab
+        {0xFE20, "", 25, -1},             // ISO_Left_Tab: Shift+Tab
+        {0xFFBE, "", 0xF704, -1},         // F1
+        {0xFFC9, "", 0xF70F, -1},         // F12
+        {0xFF95, "", 0xF729, -1},         // KP_Home without Num Lock
+        {0xFFB9, "", '9', 92},            // KP_9
+        {0xFFAF, "", '/', 75},            // KP_Divide
+        {0xFFE1, "", 0, -1},              // Shift alone types nothing
+        {0, "\xE2\x82\xAC", 0x20AC, -1}, // no keysym: the text's character
+        {0, "\xC0\xAF", 0, -1},           // overlong
+        {0, "\xED\xA0\x80", 0, -1},      // a surrogate
+        {0, "\xF4\x90\x80\x80", 0, -1}, // past Unicode
+        {0, "\xE2\x28\xA1", 0, -1},      // a broken sequence
+        {0, "\xE2\x82", 0, -1},           // cut short
+    };
+    for (const Case& c : cases) {
+        uint32_t character = 1;
+        int32_t hardwareKey = 0;
+        X11Display::TranslateKey(c.keysym, c.text, character, hardwareKey);
+        EXPECT_EQ(character, c.character) << std::hex << c.keysym << " " << c.text;
+        EXPECT_EQ(hardwareKey, c.hardwareKey) << std::hex << c.keysym;
+    }
+}
+
 }  // namespace
