@@ -47,14 +47,15 @@ void GUIDriverThread()
         lock.unlock();
         // A host call holding the GUI lock may be waiting for this thread
         // to end: never wait for the lock without looking at stop again.
-        std::recursive_timed_mutex& gui = MGUIDriver::GetLock();
+        std::recursive_mutex& gui = MGUIDriver::GetLock();
         bool pumped = false;
         while (!pumped) {
-            if (gui.try_lock_for(std::chrono::milliseconds(5))) {
+            if (gui.try_lock()) {
                 MGUIDriver::RunPump();
                 gui.unlock();
                 pumped = true;
             } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 std::lock_guard<std::mutex> peek(state.guard);
                 if (state.stop)
                     break;
@@ -66,9 +67,9 @@ void GUIDriverThread()
 
 }  // namespace
 
-std::recursive_timed_mutex& MGUIDriver::GetLock() noexcept
+std::recursive_mutex& MGUIDriver::GetLock() noexcept
 {
-    static std::recursive_timed_mutex lock;
+    static std::recursive_mutex lock;
     return lock;
 }
 
@@ -84,7 +85,7 @@ void MGUIDriver::Install(Pump pump, void* context, int fileDescriptor)
 void MGUIDriver::Uninstall(void* context)
 {
     // Under the GUI lock: no pump of this context is running or starts.
-    std::lock_guard<std::recursive_timed_mutex> gui(GetLock());
+    std::lock_guard<std::recursive_mutex> gui(GetLock());
     GUIDriverState& state = DriverState();
     std::lock_guard<std::mutex> lock(state.guard);
     if (state.context != context)
@@ -103,7 +104,7 @@ int MGUIDriver::GetFileDescriptor()
 
 void MGUIDriver::RunPump()
 {
-    std::lock_guard<std::recursive_timed_mutex> gui(GetLock());
+    std::lock_guard<std::recursive_mutex> gui(GetLock());
     Pump pump = nullptr;
     void* context = nullptr;
     {

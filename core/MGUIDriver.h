@@ -12,7 +12,7 @@ class MGUIDriver {
 public:
     // GUI code never runs on two threads at once: every pump and every host
     // call into the editor holds this lock.
-    static std::recursive_timed_mutex& GetLock() noexcept;
+    static std::recursive_mutex& GetLock() noexcept;
 
     using Pump = void (*)(void* context);
     static void Install(Pump pump, void* context, int fileDescriptor);

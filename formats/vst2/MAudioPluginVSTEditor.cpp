@@ -39,7 +39,7 @@ bool MAudioPluginVSTAdapter::MEditor::getRect(ERect** rect)
     return MEntryPoint(
         "MAudioPluginVSTAdapter::MEditor::getRect",
         [&] {
-            std::lock_guard<std::recursive_timed_mutex> gui(MGUIDriver::GetLock());
+            std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
             *rect = nullptr;
             MAudioPlugin& plugin = *fAdapter->GetPlugin();
             if (!plugin.CreateEditor())
@@ -64,7 +64,7 @@ bool MAudioPluginVSTAdapter::MEditor::open(void* parent)
     return MEntryPoint(
         "MAudioPluginVSTAdapter::MEditor::open",
         [&] {
-            std::lock_guard<std::recursive_timed_mutex> gui(MGUIDriver::GetLock());
+            std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
             systemWindow = parent;
             MAudioPlugin& plugin = *fAdapter->GetPlugin();
             if (!plugin.CreateEditor())
@@ -92,7 +92,7 @@ void MAudioPluginVSTAdapter::MEditor::close()
         fDriving = false;
     }
     MEntryPoint("MAudioPluginVSTAdapter::MEditor::close", [&] {
-        std::lock_guard<std::recursive_timed_mutex> gui(MGUIDriver::GetLock());
+        std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
         MAudioPlugin& plugin = *fAdapter->GetPlugin();
         if (plugin.IsEditorPrepared())
             plugin.SetEditorShown(false);
@@ -103,7 +103,7 @@ void MAudioPluginVSTAdapter::MEditor::close()
 void MAudioPluginVSTAdapter::MEditor::idle()
 {
     MEntryPoint("MAudioPluginVSTAdapter::MEditor::idle", [&] {
-        std::lock_guard<std::recursive_timed_mutex> gui(MGUIDriver::GetLock());
+        std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
         // The host drives the GUI while it idles the editor.
         MGUIDriver::HostIdled();
         if (fDriving)

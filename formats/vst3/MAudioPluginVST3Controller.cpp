@@ -277,7 +277,7 @@ tresult MAudioPluginVST3Adapter::MEditor::attached(void* parent, FIDString type)
     return MEntryPoint(
         "MAudioPluginVST3Adapter::MEditor::attached",
         [&]() -> tresult {
-            std::lock_guard<std::recursive_timed_mutex> gui(MGUIDriver::GetLock());
+            std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
             if (fAdapter == nullptr || !fAdapter->fPlugin->CreateEditor())
                 return kResultFalse;
             if (isPlatformTypeSupported(type) != kResultOk)
@@ -299,7 +299,7 @@ tresult MAudioPluginVST3Adapter::MEditor::attached(void* parent, FIDString type)
 
 tresult MAudioPluginVST3Adapter::MEditor::removed()
 {
-    std::lock_guard<std::recursive_timed_mutex> gui(MGUIDriver::GetLock());
+    std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
     // Registrations and our thread end before the window goes.
     fDriver.Stop();
     if (fAdapter != nullptr && fAdapter->fPlugin->IsEditorPrepared())
@@ -329,7 +329,7 @@ tresult MAudioPluginVST3Adapter::MEditor::getSize(ViewRect* size)
     if (fAdapter == nullptr || !fAdapter->fPlugin->CreateEditor())
         return kResultOk;
     MAudioPlugin& plugin = *fAdapter->fPlugin;
-    std::lock_guard<std::recursive_timed_mutex> gui(MGUIDriver::GetLock());
+    std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
     MLockGuard lock(plugin.GetEditorLock());
     // The window's size as shown (its collapsed size when collapsed), as
     // VST2's rectangle; the stored size while the editor reports none.
@@ -345,7 +345,7 @@ tresult MAudioPluginVST3Adapter::MEditor::onSize(ViewRect* newSize)
     if (newSize != nullptr && fAdapter != nullptr && fAdapter->fPlugin->IsEditorPrepared()) {
         MAudioPlugin& plugin = *fAdapter->fPlugin;
         const MEditorSize size{newSize->right - newSize->left, newSize->bottom - newSize->top};
-        std::lock_guard<std::recursive_timed_mutex> gui(MGUIDriver::GetLock());
+        std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
         MLockGuard lock(plugin.GetEditorLock());
         plugin.fEditorSize = size;
         if (MAudioPluginEditor* editor = plugin.GetEditor()) {

@@ -36,12 +36,12 @@ TEST(GUIDriverConcurrency, PumpsAndHostCallsNeverOverlapAndReleaseUnderTheLockEn
     EXPECT_GE(state.pumps.load(), 2);
     // Host calls meanwhile, each touching the same state under the lock.
     for (int call = 0; call < 200; ++call) {
-        std::lock_guard<std::recursive_timed_mutex> gui(MGUIDriver::GetLock());
+        std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
         state.value += 2;
     }
     // The editor closes from a host call that holds the GUI lock.
     {
-        std::lock_guard<std::recursive_timed_mutex> gui(MGUIDriver::GetLock());
+        std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
         MGUIDriver::ReleaseThread();
     }
     EXPECT_FALSE(MGUIDriver::IsThreadRunning());

@@ -260,11 +260,11 @@ TEST(X11EditorInHost, AttachedViewIsAMappedChildThatPaintsTakesClicksAndLeavesNo
     EXPECT_NE(h.system->GetWindowId(&control), 0u);
     // The host destroys its parent first: nothing ends, and removal is clean.
     {
-        std::lock_guard<std::recursive_timed_mutex> gui(MGUIDriver::GetLock());
+        std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
         h.Display().Destroy(second);
     }
     for (int i = 0; i < 200 && h.system->GetWindowId(&control) != 0; ++i) {
-        std::lock_guard<std::recursive_timed_mutex> gui(MGUIDriver::GetLock());
+        std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
         h.system->ProcessEvents(nullptr);
     }
     EXPECT_EQ(h.system->GetWindowId(&control), 0u);
