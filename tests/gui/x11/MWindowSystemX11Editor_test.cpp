@@ -4,14 +4,17 @@
 // driven by the host's loop; removed, nothing of it stays. Skipped without
 // a display.
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/MGUIDriver.h"
+#include "formats/vst2/MAudioPluginVSTAdapter.h"
 #include "formats/vst3/MAudioPluginVST3Adapter.h"
 #include "graphics/MBitmap.h"
 #include "gui/MControl.h"
@@ -300,6 +303,69 @@ TEST(X11EditorInHost, TwoInstancesAtOnceEachGetTheirOwnChild)
     second.view->removed();
     h.Display().Destroy(firstParent);
     h.Display().Destroy(secondParent);
+}
+
+Vst2::VstIntPtr EditorX11HostCallback(Vst2::AEffect*, Vst2::VstInt32 opcode, Vst2::VstInt32, Vst2::VstIntPtr, void*, float)
+{
+    return opcode == Vst2::audioMasterVersion ? 2400 : 0;
+}
+
+Vst2::VstIntPtr EditorX11Dispatch(Vst2::AEffect* effect, Vst2::VstInt32 opcode, Vst2::VstIntPtr value = 0, void* pointer = nullptr)
+{
+    return effect->dispatcher(effect, opcode, 0, value, pointer, 0.0f);
+}
+
+TEST(X11EditorInHost, VST2EditorOpensInTheParentIsIdledOrDrivenByUsAndCloses)
+{
+    EditorX11Host h;
+    if (!h.system)
+        GTEST_SKIP() << "no X11 display opens (DISPLAY unset)";
+    X11TestInput input(h.Display());
+    EnsureModuleInstance();
+    auto* plugin = new EditorX11Plugin();
+    Vst2::MAudioPluginVSTAdapter adapter(EditorX11HostCallback, MPluginInstance::Adopt(plugin));
+    Vst2::AEffect* effect = adapter.getAeffect();
+    struct Case {
+        const char* host;
+        bool idles; // every 25 ms, or never
+    };
+    const Case cases[] = {{"a host that idles the editor", true}, {"a host that never idles it", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        // The host's 1x1 parent, the rectangle, the open, the parent sized.
+        const X11WindowId parent = h.MakeParent(100, 300);
+        Vst2::ERect* rect = nullptr;
+        ASSERT_EQ(EditorX11Dispatch(effect, Vst2::effEditGetRect, 0, &rect), 1);
+        ASSERT_NE(rect, nullptr);
+        ASSERT_EQ(EditorX11Dispatch(effect, Vst2::effEditOpen, 0, reinterpret_cast<void*>(uintptr_t(parent))), 1);
+        h.Display().Resize(parent, rect->right - rect->left, rect->bottom - rect->top);
+        EditorX11Control& control = plugin->editor->control;
+        const X11WindowId child = h.system->GetWindowId(&control);
+        ASSERT_NE(child, 0u);
+        EXPECT_EQ(h.Display().GetTopLevel(child), parent);
+        EXPECT_TRUE(MGUIDriver::IsThreadRunning());
+        const int presses = control.presses;
+        if (input.IsAvailable()) {
+            std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
+            input.MoveTo(100 + 20, 300 + 20);
+            input.Button(1, true);
+            input.Button(1, false);
+        }
+        // A press reaches the control through whichever drives the GUI (bounded wait).
+        for (int i = 0; i < 200 && control.presses == presses; ++i) {
+            if (c.idles)
+                EditorX11Dispatch(effect, Vst2::effEditIdle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        if (input.IsAvailable()) {
+            EXPECT_EQ(control.presses, presses + 1);
+        }
+        EXPECT_TRUE(h.Display().IsMapped(child));
+        EditorX11Dispatch(effect, Vst2::effEditClose);
+        EXPECT_FALSE(MGUIDriver::IsThreadRunning());
+        EXPECT_EQ(h.system->GetWindowId(&control), 0u);
+        h.Display().Destroy(parent);
+    }
 }
 
 }  // namespace
