@@ -50,6 +50,7 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/kestrune-ccache}
 
 times_file=$(mktemp)
 trap 'rm -f "$times_file"' EXIT
+# x11: the virtual display stops with the run as well.
 trap 'rm -f "$times_file"; stop_virtual_display' EXIT
 cpu_seconds() {  # user + system of the processes this shell waited for, as `times` wrote them
   awk 'END { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file"
