@@ -474,6 +474,16 @@ void MWindowSystemX11::DropFailedWindows()
 
 int32_t MWindowSystemX11::ProcessEvents(MControl*)
 {
+    if (fDisplay->IsLost()) {
+        // Every window goes with the server; modal runs end with cancel.
+        std::vector<MControl*> windows;
+        for (const auto& [id, window] : fById)
+            windows.push_back(window);
+        for (MControl* window : windows)
+            if (Descriptor* descriptor = Find(window))
+                Drop(window, descriptor);
+        return 0;
+    }
     int32_t delivered = 0;
     X11Event event;
     while (fDisplay->NextEvent(event)) {
@@ -624,6 +634,8 @@ void MWindowSystemX11::EndModal(MControl* window, int32_t result)
 void MWindowSystemX11::Pump()
 {
     ProcessEvents(nullptr);
+    if (fDisplay->IsLost())
+        return;
     MainEventLoopAdvance(0);
     MGetGlobalEventProcessor()->ProcessEvents();
     PaintPending();
@@ -771,6 +783,8 @@ void MWindowSystemX11::ShowNativeMessageBox(const MString& text)
         for (X11WindowId failed : fDisplay->TakeFailedWindows())
             if (failed == alert)
                 open = false;
+        if (fDisplay->IsLost())
+            open = false;
     }
     fDisplay->Destroy(alert);
 }

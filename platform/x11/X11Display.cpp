@@ -56,6 +56,8 @@ struct X11Display::Implementation {
     // instead while a call that may fail runs.
     int32_t errorCount = 0;
     std::vector<X11WindowId> failed;
+    // The server went away: every call after it does nothing.
+    bool lost = false;
     bool trapping = false;
     int32_t trapped = 0;
 
@@ -178,6 +180,7 @@ namespace {
 
 X11Display::Implementation* gX11Connection = nullptr;
 XErrorHandler gX11PreviousErrorHandler = nullptr;
+XIOErrorHandler gX11PreviousIOErrorHandler = nullptr;
 std::weak_ptr<X11Display> gX11Shared;
 
 // Errors of our connection never end the host: logged, and the window they
@@ -198,6 +201,25 @@ int X11OnError(Display* display, XErrorEvent* error)
     ++connection->errorCount;
     connection->failed.push_back(error->resourceid);
     return 0;
+}
+
+// A connection that breaks (the server ends, the host's display goes)
+// would make Xlib end the process; instead it is marked lost. Other
+// connections keep the handler they had.
+int X11OnIOError(Display* display)
+{
+    X11Display::Implementation* connection = gX11Connection;
+    if (!connection || display != connection->display)
+        return gX11PreviousIOErrorHandler ? gX11PreviousIOErrorHandler(display) : 0;
+    if (!connection->lost)
+        std::fprintf(stderr, "The X11 connection is lost: the windows are dropped.\n");
+    connection->lost = true;
+    return 0;
+}
+
+void X11OnConnectionLost(Display*, void* connection)
+{
+    static_cast<X11Display::Implementation*>(connection)->lost = true;
 }
 
 }  // namespace
@@ -239,9 +261,11 @@ std::shared_ptr<X11Display> X11Display::Get()
     if (std::getenv("KESTRUNE_X11_NO_SHM"))
         x.shmAvailable = false;
     x.inputMethod = XOpenIM(display, nullptr, nullptr, nullptr);
+    XSetIOErrorExitHandler(display, X11OnConnectionLost, &x);
     if (!gX11Connection) {
         gX11Connection = &x;
         gX11PreviousErrorHandler = XSetErrorHandler(X11OnError);
+        gX11PreviousIOErrorHandler = XSetIOErrorHandler(X11OnIOError);
     }
     std::shared_ptr<X11Display> made(new X11Display(std::move(implementation)));
     gX11Shared = made;
@@ -258,6 +282,7 @@ X11Display::~X11Display()
 {
     if (gX11Connection == fImplementation.get()) {
         XSetErrorHandler(gX11PreviousErrorHandler);
+        XSetIOErrorHandler(gX11PreviousIOErrorHandler);
         gX11Connection = nullptr;
     }
 }
@@ -355,6 +380,8 @@ void X11Display::Raise(X11WindowId window) { XRaiseWindow(fImplementation->displ
 void X11Display::Destroy(X11WindowId window)
 {
     Implementation& x = *fImplementation;
+    if (x.lost)
+        return;
     if (auto found = x.inputContexts.find(window); found != x.inputContexts.end()) {
         XDestroyIC(found->second);
         x.inputContexts.erase(found);
@@ -438,6 +465,8 @@ X11WindowId X11Display::GetTopLevel(X11WindowId window)
 void X11Display::Put(X11WindowId window, const uint32_t* pixels, int32_t width, int32_t height, const X11Rect& area)
 {
     Implementation& x = *fImplementation;
+    if (x.lost)
+        return;
     X11Rect clipped{std::max(0, area.left), std::max(0, area.top), std::min(width - 1, area.right),
                     std::min(height - 1, area.bottom)};
     if (clipped.IsEmpty() || !pixels)
@@ -647,7 +676,9 @@ void X11Display::Clear(X11WindowId window)
         XFillRectangle(x.display, window, x.gc, 0, 0, unsigned(attributes.width), unsigned(attributes.height));
 }
 
-bool X11Display::HasEvents() { return XPending(fImplementation->display) > 0; }
+bool X11Display::HasEvents() { return !fImplementation->lost && XPending(fImplementation->display) > 0; }
+
+bool X11Display::IsLost() const { return fImplementation->lost; }
 
 namespace {
 
@@ -726,7 +757,7 @@ void X11Display::TranslateKey(uint32_t keysym, const std::string& text, uint32_t
 bool X11Display::NextEvent(X11Event& event)
 {
     Implementation& x = *fImplementation;
-    if (XPending(x.display) <= 0)
+    if (x.lost || XPending(x.display) <= 0)
         return false;
     XEvent raw;
     XNextEvent(x.display, &raw);
@@ -821,6 +852,8 @@ bool X11Display::NextEvent(X11Event& event)
 bool X11Display::Wait(int32_t milliseconds)
 {
     Implementation& x = *fImplementation;
+    if (x.lost)
+        return false;
     if (XPending(x.display) > 0)
         return true;
     const int descriptor = ConnectionNumber(x.display);
@@ -831,8 +864,17 @@ bool X11Display::Wait(int32_t milliseconds)
     return select(descriptor + 1, &readable, nullptr, nullptr, &timeout) > 0;
 }
 
-void X11Display::Flush() { XFlush(fImplementation->display); }
-void X11Display::Sync() { XSync(fImplementation->display, False); }
+void X11Display::Flush()
+{
+    if (!fImplementation->lost)
+        XFlush(fImplementation->display);
+}
+
+void X11Display::Sync()
+{
+    if (!fImplementation->lost)
+        XSync(fImplementation->display, False);
+}
 int32_t X11Display::GetErrorCount() const { return fImplementation->errorCount; }
 
 std::vector<X11WindowId> X11Display::TakeFailedWindows()

@@ -61,6 +61,9 @@ public:
     X11Display& operator=(const X11Display&) = delete;
 
     int GetFileDescriptor() const;
+    // The server went away (the connection broke): nothing reaches it any
+    // more, and the process goes on.
+    bool IsLost() const;
     X11WindowId GetRoot() const;
     bool UsesSharedMemory() const;
     // A window that exists on the server (false after an error dropped it

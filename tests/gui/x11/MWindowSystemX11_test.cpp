@@ -3,13 +3,17 @@
 // user would (XTest) against the same input injected into the headless
 // system, popups, modal runs and X errors. Skipped without a display.
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/MEvent.h"
 #include "core/MException.h"
@@ -590,6 +594,83 @@ TEST(X11Keys, KeysymsAndTypedTextBecomeThePlatformCharacters)
         EXPECT_EQ(character, c.character) << std::hex << c.keysym << " " << c.text;
         EXPECT_EQ(hardwareKey, c.hardwareKey) << std::hex << c.keysym;
     }
+}
+
+// The child side of the lost-connection test: run in a fresh process (the
+// parent starts it with the variable set), on a display that the parent
+// kills once the child's window is up.
+TEST(X11ConnectionLost, ChildSide)
+{
+    const char* ready = std::getenv("KESTRUNE_X11_LOST_READY");
+    if (!ready)
+        GTEST_SKIP() << "run by X11ConnectionLost.AServerThatGoesAwayEndsNothing in a process of its own";
+    X11_SETUP_OR_SKIP(s);
+    gui_test::FilledControl window(nullptr, "editor", {7, 7, 7, 255});
+    s.Embed(window, {40, 30});
+    ASSERT_NE(s.system->GetWindowId(&window), 0u);
+    // Tell the parent, then pump until the server is gone.
+    if (FILE* flag = std::fopen(ready, "w"))
+        std::fclose(flag);
+    for (int i = 0; i < 400 && !s.system->GetDisplay().IsLost(); ++i) {
+        window.Invalidate();
+        s.system->Pump();
+        s.system->GetDisplay().Sync();
+        usleep(10000);
+    }
+    EXPECT_TRUE(s.system->GetDisplay().IsLost());
+    s.system->Pump();
+    EXPECT_EQ(s.system->GetWindowId(&window), 0u);
+    std::printf("the process goes on\n");
+}
+
+TEST(X11ConnectionLost, AServerThatGoesAwayEndsNothing)
+{
+    if (std::getenv("KESTRUNE_X11_LOST_READY"))
+        GTEST_SKIP() << "the child side runs here";
+    if (system("command -v Xvfb > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no Xvfb to start a display of our own";
+    // A display of our own, which this test ends under the child's feet.
+    char numberFile[] = "/tmp/kestrune-x11-lost-XXXXXX";
+    const int numberDescriptor = mkstemp(numberFile);
+    ASSERT_GE(numberDescriptor, 0);
+    const pid_t server = fork();
+    ASSERT_GE(server, 0);
+    if (server == 0) {
+        dup2(numberDescriptor, 3);
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "320x240x24",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(numberDescriptor);
+    std::string number;
+    for (int i = 0; i < 500 && number.empty(); ++i) {
+        usleep(10000);
+        number = X11RunTool(std::string("head -n1 ") + numberFile);
+        while (!number.empty() && (number.back() == '\n' || number.back() == ' '))
+            number.pop_back();
+    }
+    ASSERT_FALSE(number.empty());
+    const std::string ready = std::string(numberFile) + ".ready";
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string command = "DISPLAY=:" + number + " KESTRUNE_X11_LOST_READY=" + ready + " " + self +
+                                " --gtest_filter=X11ConnectionLost.ChildSide 2>&1";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    for (int i = 0; i < 1000 && access(ready.c_str(), F_OK) != 0; ++i)
+        usleep(10000);
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    std::string output;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, child))
+        output += buffer;
+    const int status = pclose(child);
+    std::remove(numberFile);
+    std::remove(ready.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("the process goes on"), std::string::npos) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 }  // namespace
