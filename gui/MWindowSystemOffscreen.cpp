@@ -4,12 +4,11 @@
 
 #include "core/MBuffer.h"
 #include "graphics/MBitmap.h"
-#include "graphics/MDrawerToMBitmap.h"
-#include "graphics/MDrawerUsingStyle.h"
 #include "gui/MControl.h"
 #include "gui/MRects.h"
 #include "platform/carbon/EventLoop.h"
 #include "values/MGUIEnumerations.h"
+#include "gui/MWindowBackBuffer.h"
 #include "gui/MWindowView.h"
 #include "gui/MWindows.h"
 #include "core/MArray.h"
@@ -63,10 +62,8 @@ public:
     std::shared_ptr<OffscreenDisplay> fDisplay;
     int32_t fNumber;
     std::unique_ptr<MWindowGPUView> fGPUView;
-    MBitmap fBackBuffer;
-    std::unique_ptr<MDrawerUsingStyle<MDrawerToMBitmap>> fDrawer;
+    MWindowBackBuffer fBackBuffer;
     MDrawer* fWindowDrawer = nullptr;
-    MStyle* fDrawerStyle = nullptr;
     MRectT<int> fInvalid{0, 0, -1, -1};
     int32_t fInvalidations = 0;
     MRectT<int> fRestoreFrame{0, 0, -1, -1};
@@ -509,9 +506,9 @@ void MWindowSystemOffscreen::Paint(MControl* window)
         view->EndFrame();
         return;
     }
-    if (!descriptor->fWindowDrawer && descriptor->fBackBuffer.GetSize() != window->GetCurrentSize()) {
+    if (!descriptor->fWindowDrawer && descriptor->fBackBuffer.GetBitmap().GetSize() != window->GetCurrentSize()) {
         // A resized back buffer starts white (0xFF) and is painted whole.
-        descriptor->fBackBuffer.SetSize(window->GetCurrentSize());
+        descriptor->fBackBuffer.GetBitmap().SetSize(window->GetCurrentSize());
         window->MarkAllDirty();
     } else if (!area.IsEmpty()) {
         window->MarkDirty(area);
@@ -529,17 +526,7 @@ MDrawer* MWindowSystemOffscreen::GetDrawer(MControl* window)
         drawer->SetClipRect({0, 0, drawer->GetWidth() - 1, drawer->GetHeight() - 1});
         return drawer;
     }
-    const MVector2DT<int> size = window->GetCurrentSize();
-    if (descriptor->fBackBuffer.GetSize() != size)
-        descriptor->fBackBuffer.SetSize(size);
-    // One drawer per window and style: painting allocates nothing per control.
-    if (!descriptor->fDrawer || descriptor->fDrawerStyle != window->GetStyle()) {
-        descriptor->fDrawer = std::make_unique<MDrawerUsingStyle<MDrawerToMBitmap>>(window, window->GetStyle());
-        descriptor->fDrawerStyle = window->GetStyle();
-    }
-    descriptor->fDrawer->SetTarget(&descriptor->fBackBuffer);
-    descriptor->fDrawer->SetClipRect({0, 0, descriptor->fDrawer->GetWidth() - 1, descriptor->fDrawer->GetHeight() - 1});
-    return descriptor->fDrawer.get();
+    return descriptor->fBackBuffer.GetDrawer(window);
 }
 
 bool MWindowSystemOffscreen::GetScreenShot(MControl* window, MBitmap& bitmap)
@@ -552,13 +539,8 @@ bool MWindowSystemOffscreen::GetScreenShot(MControl* window, MBitmap& bitmap)
         Paint(window);
     if (descriptor->fGPUView)
         return descriptor->fGPUView->ReadFrame(bitmap);
-    bitmap = descriptor->fBackBuffer;
     // The screen shows no transparency.
-    for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
-        uint32_t* row = bitmap.GetRow(y);
-        for (int32_t x = 0; x < bitmap.GetWidth(); ++x)
-            row[x] |= 0xFF000000u;
-    }
+    descriptor->fBackBuffer.CopyOpaque(bitmap);
     return true;
 }
 

@@ -120,6 +120,8 @@ private:
 class MAudioPluginVSTAdapter::MEditor : public AEffEditor {
 public:
     explicit MEditor(MAudioPluginVSTAdapter* adapter) noexcept;
+    // An editor still open ends its driving first.
+    ~MEditor() override;
 
     bool getRect(ERect** rect) override;
     bool open(void* parent) override;
@@ -131,6 +133,9 @@ public:
 
 private:
     MAudioPluginVSTAdapter* fAdapter;
+    // Between open and close the GUI is driven: by the host's idle calls
+    // while it makes them, else by the GUI's own timer thread.
+    bool fDriving = false;
 };
 
 }  // namespace Vst2

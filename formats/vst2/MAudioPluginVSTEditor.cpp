@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/MException.h"
+#include "core/MGUIDriver.h"
 #include "plugin/MAudioPlugin.h"
 
 namespace Vst2 {
@@ -27,11 +28,18 @@ MAudioPluginVSTAdapter::MEditor::MEditor(MAudioPluginVSTAdapter* adapter) noexce
 {
 }
 
+MAudioPluginVSTAdapter::MEditor::~MEditor()
+{
+    if (fDriving)
+        MGUIDriver::ReleaseThread();
+}
+
 bool MAudioPluginVSTAdapter::MEditor::getRect(ERect** rect)
 {
     return MEntryPoint(
         "MAudioPluginVSTAdapter::MEditor::getRect",
         [&] {
+            std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
             *rect = nullptr;
             MAudioPlugin& plugin = *fAdapter->GetPlugin();
             if (!plugin.CreateEditor())
@@ -56,6 +64,7 @@ bool MAudioPluginVSTAdapter::MEditor::open(void* parent)
     return MEntryPoint(
         "MAudioPluginVSTAdapter::MEditor::open",
         [&] {
+            std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
             systemWindow = parent;
             MAudioPlugin& plugin = *fAdapter->GetPlugin();
             if (!plugin.CreateEditor())
@@ -66,6 +75,10 @@ bool MAudioPluginVSTAdapter::MEditor::open(void* parent)
             editor->SnapshotWindow();
             plugin.SetEditorShown(true);
             editor->Show();
+            if (!fDriving) {
+                MGUIDriver::AcquireThread();
+                fDriving = true;
+            }
             return true;
         },
         false);
@@ -73,7 +86,13 @@ bool MAudioPluginVSTAdapter::MEditor::open(void* parent)
 
 void MAudioPluginVSTAdapter::MEditor::close()
 {
+    // Our thread ends before the window goes, so no pump reaches it.
+    if (fDriving) {
+        MGUIDriver::ReleaseThread();
+        fDriving = false;
+    }
     MEntryPoint("MAudioPluginVSTAdapter::MEditor::close", [&] {
+        std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
         MAudioPlugin& plugin = *fAdapter->GetPlugin();
         if (plugin.IsEditorPrepared())
             plugin.SetEditorShown(false);
@@ -84,6 +103,11 @@ void MAudioPluginVSTAdapter::MEditor::close()
 void MAudioPluginVSTAdapter::MEditor::idle()
 {
     MEntryPoint("MAudioPluginVSTAdapter::MEditor::idle", [&] {
+        std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
+        // The host drives the GUI while it idles the editor.
+        MGUIDriver::HostIdled();
+        if (fDriving)
+            MGUIDriver::RunPump();
         fAdapter->GetPlugin()->ProcessUpdate();
         OnIdle();
     });

@@ -6,6 +6,7 @@
 
 #include "core/MSynchronizer.h"
 #include "formats/instance/MFormatAdapter.h"
+#include "formats/vst3/MVST3EditorDriver.h"
 #include "platform/vst3/Vst3EditController.h"
 
 // One plug-in object presented to a VST3 host. The same object is the
@@ -163,4 +164,6 @@ private:
     // Cleared when the adapter goes first.
     MAudioPluginVST3Adapter* fAdapter;
     std::atomic<uint32_t> fReferences{1};
+    // Runs between attached and removed.
+    MVST3EditorDriver fDriver;
 };

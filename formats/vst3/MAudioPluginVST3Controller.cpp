@@ -7,6 +7,8 @@
 
 #include "core/MException.h"
 #include "formats/vst3/MAudioPluginVST3Adapter.h"
+
+#include "core/MGUIDriver.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MPluginCodes.h"
 
@@ -270,24 +272,36 @@ tresult MAudioPluginVST3Adapter::MEditor::isPlatformTypeSupported(FIDString type
     return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultOk : kResultFalse;
 }
 
-// The editor window cannot be embedded in a host's X11 window until the
-// GUI library exists: the view declines to attach.
-tresult MAudioPluginVST3Adapter::MEditor::attached(void*, FIDString type)
+tresult MAudioPluginVST3Adapter::MEditor::attached(void* parent, FIDString type)
 {
     return MEntryPoint(
         "MAudioPluginVST3Adapter::MEditor::attached",
         [&]() -> tresult {
+            std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
             if (fAdapter == nullptr || !fAdapter->fPlugin->CreateEditor())
                 return kResultFalse;
             if (isPlatformTypeSupported(type) != kResultOk)
                 return kResultFalse;
-            return kResultFalse;
+            MAudioPlugin& plugin = *fAdapter->fPlugin;
+            plugin.PrepareEditorWindow();
+            MAudioPluginEditor* editor = plugin.GetEditor();
+            if (editor == nullptr)
+                return kResultFalse;
+            editor->AttachToHostView(parent);
+            editor->SnapshotWindow();
+            plugin.SetEditorShown(true);
+            editor->Show();
+            fDriver.Start(fAdapter->fPlugFrame, fAdapter->GetHostContext());
+            return kResultOk;
         },
         tresult(kResultFalse));
 }
 
 tresult MAudioPluginVST3Adapter::MEditor::removed()
 {
+    std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
+    // Registrations and our thread end before the window goes.
+    fDriver.Stop();
     if (fAdapter != nullptr && fAdapter->fPlugin->IsEditorPrepared())
         fAdapter->fPlugin->SetEditorShown(false);
     return kResultFalse;
@@ -315,8 +329,13 @@ tresult MAudioPluginVST3Adapter::MEditor::getSize(ViewRect* size)
     if (fAdapter == nullptr || !fAdapter->fPlugin->CreateEditor())
         return kResultOk;
     MAudioPlugin& plugin = *fAdapter->fPlugin;
+    std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
     MLockGuard lock(plugin.GetEditorLock());
-    const MEditorSize editorSize = plugin.fEditorSize;
+    // The window's size as shown (its collapsed size when collapsed), as
+    // VST2's rectangle; the stored size while the editor reports none.
+    MEditorSize editorSize = plugin.GetEditor() ? plugin.GetEditor()->GetDisplayedSize() : MEditorSize{};
+    if (editorSize.width <= 0 && editorSize.height <= 0)
+        editorSize = plugin.fEditorSize;
     *size = ViewRect{0, 0, editorSize.width <= 4 ? 0 : editorSize.width, editorSize.height <= 4 ? 0 : editorSize.height};
     return kResultOk;
 }
@@ -326,6 +345,7 @@ tresult MAudioPluginVST3Adapter::MEditor::onSize(ViewRect* newSize)
     if (newSize != nullptr && fAdapter != nullptr && fAdapter->fPlugin->IsEditorPrepared()) {
         MAudioPlugin& plugin = *fAdapter->fPlugin;
         const MEditorSize size{newSize->right - newSize->left, newSize->bottom - newSize->top};
+        std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
         MLockGuard lock(plugin.GetEditorLock());
         plugin.fEditorSize = size;
         if (MAudioPluginEditor* editor = plugin.GetEditor()) {

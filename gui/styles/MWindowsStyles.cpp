@@ -9,7 +9,7 @@
 #include "gui/MControl.h"
 #include "gui/MStyle.h"
 #include "gui/MWindowSystem.h"
-#include "gui/MWindowSystemOffscreen.h"
+#include "gui/MWindowSystemChoice.h"
 #include "gui/MWindows.h"
 #include "gui/styles/MTexturedStyle.h"
 #include "io/MWindowsModule.h"
@@ -92,10 +92,10 @@ void MWindows::Initialize(MModule* owner, MXMLItem* defaults, MStyle* style, MWi
     if (owner)
         SetModule(owner);
     fOverrideCursor = -1;
-    // A headless system stands in until the platform's own exists.
+    // The display's own system, or a headless one without a display.
     fOwnedWindowSystem.reset();
     if (!system) {
-        fOwnedWindowSystem = std::make_unique<MWindowSystemOffscreen>();
+        fOwnedWindowSystem = MCreateWindowSystem();
         system = fOwnedWindowSystem.get();
     }
     fWindowSystem = system;

@@ -430,6 +430,32 @@ public:
     virtual tresult resizeView(IPlugView* view, ViewRect* newSize) = 0;
 };
 
+// The Linux host's run loop, which a view's frame (or the host context)
+// offers: the plug-in's handlers run on the host's UI thread.
+using FileDescriptor = int;
+using TimerInterval = uint64_t; // milliseconds
+
+class IEventHandler : public FUnknown {
+public:
+    VST3_INTERFACE(IEventHandler, 0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983)
+    virtual void onFDIsSet(FileDescriptor fd) = 0;
+};
+
+class ITimerHandler : public FUnknown {
+public:
+    VST3_INTERFACE(ITimerHandler, 0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9)
+    virtual void onTimer() = 0;
+};
+
+class IRunLoop : public FUnknown {
+public:
+    VST3_INTERFACE(IRunLoop, 0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389)
+    virtual tresult registerEventHandler(IEventHandler* handler, FileDescriptor fd) = 0;
+    virtual tresult unregisterEventHandler(IEventHandler* handler) = 0;
+    virtual tresult registerTimer(ITimerHandler* handler, TimerInterval milliseconds) = 0;
+    virtual tresult unregisterTimer(ITimerHandler* handler) = 0;
+};
+
 // The X11 embedding a Linux host asks for.
 constexpr const char* kPlatformTypeX11EmbedWindowID = "X11EmbedWindowID";
 constexpr const char* kEditorViewName = "editor";

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/MBuffer.h"
 #include "core/MException.h"
+#include "core/MGUIDriver.h"
+#include "tests/formats/GUIDriverTestPump.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MPluginInstance.h"
 
@@ -642,6 +647,31 @@ TEST_F(VSTAdapter, InstancesAreCounted)
         EXPECT_EQ(adapter.GetPlugin()->GetAdapter(), &adapter);
     }
     EXPECT_EQ(GetPluginInstanceCount(), before);
+}
+
+TEST_F(VSTAdapter, OpenEditorIsDrivenByTheHostsIdleOrElseByOurThread)
+{
+    format_test::CountingGUIPump pump(43);
+    MAudioPluginVSTAdapter& adapter = Make();
+    AEffEditor* editor = adapter.getEditor();
+    EXPECT_FALSE(MGUIDriver::IsThreadRunning());
+    ASSERT_TRUE(editor->open(reinterpret_cast<void*>(uintptr_t(0x4200013))));
+    EXPECT_TRUE(MGUIDriver::IsThreadRunning());
+    // A host that never idles: the thread pumps (bounded wait).
+    for (int i = 0; i < 400 && pump.runs.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(pump.runs.load(), 0);
+    // A host that idles pumps itself, once per idle.
+    const int before = pump.runs.load();
+    editor->idle();
+    EXPECT_GE(pump.runs.load(), before + 1);
+    // Closed: the thread is gone before the window, and nothing pumps.
+    editor->close();
+    EXPECT_FALSE(MGUIDriver::IsThreadRunning());
+    const int after = pump.runs.load();
+    editor->idle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(pump.runs.load(), after);
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
 #include "core/MException.h"
+#include "core/MGUIDriver.h"
+#include "tests/formats/GUIDriverTestPump.h"
 #include "formats/vst3/MAudioPluginVST3Adapter.h"
 #include "formats/vst3/MVST3Factory.h"
 #include "io/MModule.h"
@@ -896,6 +899,130 @@ TEST(VST3Adapter, ViewWithoutEditorAndSizeRequests)
     // Without an editor window the host is not asked.
     EXPECT_FALSE(instance.adapter->ChangeEditorSize(MEditorSize{200, 100}));
     EXPECT_TRUE(frame.sizes.empty());
+    view->release();
+}
+
+// The editor as the view embeds it: what the host's parent and the calls were.
+struct VST3RecordingEditor : MAudioPluginEditor {
+    void SetSize(const MEditorSize&) override {}
+    void Refresh() override {}
+    MEditorSize GetDisplayedSize() override { return {320, 240}; }
+    void AttachToHostView(void* view) override { parent = view; }
+    void Show() override { ++shows; }
+    void CloseWindow() override { parent = nullptr; }
+    void* parent = nullptr;
+    int shows = 0;
+};
+
+class VST3EditorPlugin : public TestPlugin {
+public:
+    VST3EditorPlugin() : TestPlugin(1, 1) {}
+    bool InitializeMWindows() override { return true; }
+    MAudioPluginEditor* CreateEditorWindow() override { return editor = new VST3RecordingEditor(); }
+    VST3RecordingEditor* editor = nullptr;
+};
+
+// A host's run loop: what is registered, with which descriptor and period.
+class VST3TestRunLoop : public StackObject<IRunLoop> {
+public:
+    tresult registerEventHandler(IEventHandler* handler, FileDescriptor fd) override
+    {
+        eventHandler = handler;
+        descriptor = fd;
+        return kResultOk;
+    }
+    tresult unregisterEventHandler(IEventHandler* handler) override
+    {
+        EXPECT_EQ(handler, eventHandler);
+        eventHandler = nullptr;
+        return kResultOk;
+    }
+    tresult registerTimer(ITimerHandler* handler, TimerInterval milliseconds) override
+    {
+        timer = handler;
+        period = milliseconds;
+        return kResultOk;
+    }
+    tresult unregisterTimer(ITimerHandler* handler) override
+    {
+        EXPECT_EQ(handler, timer);
+        timer = nullptr;
+        return kResultOk;
+    }
+    IEventHandler* eventHandler = nullptr;
+    ITimerHandler* timer = nullptr;
+    FileDescriptor descriptor = -1;
+    TimerInterval period = 0;
+};
+
+// A frame that offers the run loop, as the SDK's editor host does.
+class VST3FrameWithRunLoop : public PlugFrame {
+public:
+    tresult queryInterface(const TUID iid, void** object) override
+    {
+        if (IRunLoop::iid.Matches(iid))
+            return runLoop.queryInterface(iid, object);
+        return PlugFrame::queryInterface(iid, object);
+    }
+    VST3TestRunLoop runLoop;
+};
+
+TEST(VST3Editor, AttachedEmbedsInTheX11WindowAndDrivesFromTheFramesRunLoop)
+{
+    format_test::CountingGUIPump pump(42);
+    auto* plugin = new VST3EditorPlugin();
+    Instance instance(plugin);
+    IPlugView* view = instance.adapter->createView("editor");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->isPlatformTypeSupported("NSView"), kResultFalse);
+    VST3FrameWithRunLoop frame;
+    view->setFrame(&frame);
+    void* parent = reinterpret_cast<void*>(uintptr_t(0x3a00007));
+    EXPECT_EQ(view->attached(parent, "NSView"), kResultFalse);
+    ASSERT_EQ(view->attached(parent, kPlatformTypeX11EmbedWindowID), kResultOk);
+    ASSERT_NE(plugin->editor, nullptr);
+    EXPECT_EQ(plugin->editor->parent, parent);
+    EXPECT_EQ(plugin->editor->shows, 1);
+    EXPECT_TRUE(plugin->IsEditorShown());
+    // The connection's descriptor and a 25 ms timer, both on the host's loop.
+    ASSERT_NE(frame.runLoop.eventHandler, nullptr);
+    ASSERT_NE(frame.runLoop.timer, nullptr);
+    EXPECT_EQ(frame.runLoop.descriptor, 42);
+    EXPECT_EQ(frame.runLoop.period, 25u);
+    EXPECT_FALSE(MGUIDriver::IsThreadRunning());
+    frame.runLoop.timer->onTimer();
+    frame.runLoop.eventHandler->onFDIsSet(42);
+    EXPECT_EQ(pump.runs.load(), 2);
+
+    // Removed: nothing stays registered, and the run loop is let go.
+    view->removed();
+    EXPECT_EQ(frame.runLoop.eventHandler, nullptr);
+    EXPECT_EQ(frame.runLoop.timer, nullptr);
+    EXPECT_EQ(frame.runLoop.references.load(), 1u);
+    EXPECT_FALSE(plugin->IsEditorShown());
+    EXPECT_EQ(plugin->editor->parent, nullptr);
+    view->release();
+}
+
+TEST(VST3Editor, WithoutARunLoopOurThreadDrivesUntilRemoved)
+{
+    format_test::CountingGUIPump pump(42);
+    auto* plugin = new VST3EditorPlugin();
+    Instance instance(plugin);
+    IPlugView* view = instance.adapter->createView("editor");
+    PlugFrame frame;
+    view->setFrame(&frame);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t(0x3a00009)), kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_TRUE(MGUIDriver::IsThreadRunning());
+    // The thread pumps on its own (bounded wait: a missing thread fails).
+    for (int i = 0; i < 400 && pump.runs.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(pump.runs.load(), 0);
+    view->removed();
+    EXPECT_FALSE(MGUIDriver::IsThreadRunning());
+    const int after = pump.runs.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(pump.runs.load(), after);
     view->release();
 }
 
