@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,8 @@ struct GPUWindowCase {
     int32_t levelAfter;
     const char* info; // null: no box, no file
 };
+
+void PrintTo(const GPUWindowCase& c, std::ostream* out) { *out << c.what; }
 
 const char* const kGPUDisabledText = "GPU acceleration has been disabled. Please restart your host. Note that "
                                      "non-accelerated graphics will require much more CPU power and will probably "
