@@ -1,6 +1,7 @@
 #include "gui/graphs/equaliser/MEqualizerFilterSections.h"
 
 #include "gui/graphs/equaliser/MEqualizerBandPoint.h"
+#include "dsp/MSettingStore.h"
 #include "gui/graphs/equaliser/MEqualizerGraphSettings.h"
 
 #include <cmath>
@@ -141,15 +142,19 @@ void MEqualizerFilterSections::ProcessCutFilters(MEqualizerCutFilterStates& stat
 void MEqualizerFilterSections::AddBandSections(const MEqualizerBandPoint& band, Filter<double>* sections,
                                                int32_t& count, double bandLevel) const
 {
-    double Q = EqualizerQFromShape(band.q);
-    const double f0 = std::pow(10.0, band.X);
+    // Bands from the clipboard and band files come unclamped: each number
+    // is taken inside the editor's range (one that is no number at the
+    // range's low end), so no stored text makes a section unstable or NaN.
+    double Q = EqualizerQFromShape(ClampToRange(band.q, 0, 1));
+    const double f0 = std::pow(10.0, ClampToRange(band.X, MEqualizerBandPoint::kMinimumX, MEqualizerBandPoint::kMaximumX));
     double f = f0;
-    double g = bandLevel * band.Y;
+    double g = bandLevel * ClampToRange(band.Y, -24, 24);
+    const double depth = ClampToRange(band.harmonicsDepth, -1, 1);
+    const double semitones = ClampToRange(band.harmonicsSemitones, 1, 48);
+    const int32_t order = band.order < 0 ? 0 : band.order > 9 ? 9 : band.order;
     const int32_t kind = band.type;
     const bool harmonic = kind >= kFilterPeak && kind <= kFilterHighShelf;
-    int32_t m = harmonic ? (band.harmonicsMaxCount + 1 < 17 ? band.harmonicsMaxCount + 1 : 17) : band.order + 1;
-    // A stored order or count beyond the editor's range must not write past
-    // the section list.
+    int32_t m = harmonic ? (band.harmonicsMaxCount + 1 < 17 ? band.harmonicsMaxCount + 1 : 17) : order + 1;
     if (m > kMaximumSections - count)
         m = kMaximumSections - count;
 
@@ -184,14 +189,13 @@ void MEqualizerFilterSections::AddBandSections(const MEqualizerBandPoint& band, 
         }
     }
 
-    const double semitoneRatio =
-        std::fabs(band.harmonicsSemitones - 12) < 1e-20 ? 2.0 : std::pow(2.0, band.harmonicsSemitones / 12);
+    const double semitoneRatio = std::fabs(semitones - 12) < 1e-20 ? 2.0 : std::pow(2.0, semitones / 12);
     for (int32_t i = 0; i < m; ++i) {
         if (i == 0 || (i < MEqualizerBandPoint::kHarmonicCount && band.harmonics[i] != 0))
             DesignBandSection(sections[count++], kind, g, f, sampleRate, Q);
         if (!harmonic)
             continue;
-        g *= band.harmonicsDepth;
+        g *= depth;
         if (std::fabs(g) < 0.001)
             break;
         if (band.harmonicsLinear != 0) {

@@ -308,6 +308,39 @@ TEST(EqualizerSectionsBands, CornersAtOrAboveHalfTheRatePass)
     EXPECT_FALSE(eq.lowPassOn) << "a low-pass above half the rate would not be stable";
 }
 
+TEST(EqualizerSectionsBands, UnclampedNumbersFromAPasteGiveFiniteSections)
+{
+    const double nan = std::nan("");
+    struct Case {
+        const char* what;
+        double X, Y, q, depth, semitones;
+    };
+    const Case cases[] = {
+        {"no numbers", nan, nan, nan, nan, nan},
+        {"far outside", 40, 1e300, -3, 50, -12},
+        {"infinite", INFINITY, -INFINITY, INFINITY, -INFINITY, INFINITY},
+    };
+    for (const Case& c : cases) {
+        MEqualizerFilterSections eq;
+        MEqualizerBandPoint band;
+        band.X = c.X;
+        band.Y = c.Y;
+        band.q = c.q;
+        band.harmonicsDepth = c.depth;
+        band.harmonicsSemitones = c.semitones;
+        int32_t count = 0;
+        eq.AddBandSections(band, eq.bandSections, count, 1.0);
+        ASSERT_GE(count, 1) << c.what;
+        for (int32_t i = 0; i < count; ++i) {
+            const Filter<double>& s = eq.bandSections[i];
+            EXPECT_TRUE(std::isfinite(s.b0) && std::isfinite(s.b1) && std::isfinite(s.b2) && std::isfinite(s.negA1) &&
+                        std::isfinite(s.negA2))
+                << c.what << " " << i;
+            EXPECT_TRUE(std::isfinite(std::abs(SectionResponse(s, 1000, 44100)))) << c.what << " " << i;
+        }
+    }
+}
+
 TEST(EqualizerSectionsBands, ListeningGivesTheDifferenceToTheDrySignal)
 {
     MEqualizerFilterSections eq;
