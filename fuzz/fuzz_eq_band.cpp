@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -51,7 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         XMLStoreContext writing{1, &root};
         band.Serialize(writing);
     } catch (const MException&) {
-        FuzzCheck(std::memcmp(&band, &before, sizeof(band)) == 0);
+        bool same = band.X == before.X && band.Y == before.Y && band.q == before.q && band.type == before.type &&
+                    band.order == before.order && band.enabled == before.enabled;
+        for (int32_t i = 0; i < MEqualizerBandPoint::kHarmonicCount; ++i)
+            same = same && band.harmonics[i] == before.harmonics[i];
+        FuzzCheck(same);
     }
 
     // The whole band list from a "Graph" element, clamped.

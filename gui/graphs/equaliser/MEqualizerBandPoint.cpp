@@ -58,7 +58,7 @@ void MEqualizerBandPoint::Serialize(XMLStoreContext& context)
     StoreOptionalNumber(item, writing, "Harmonics.Depth", harmonicsDepth, 0);
     StoreOptionalInteger(item, writing, "Harmonics.MaxCount", harmonicsMaxCount, 16);
     StoreOptionalNumber(item, writing, "Harmonics.Semitones", harmonicsSemitones, 12);
-    StoreOptionalInteger(item, writing, "Harmonics.Linear", harmonicsLinear, 0);
+    StoreOptionalInteger(item, writing, "Harmonics.Linear", harmonicsLinear, false);
     StoreOptionalFlag(item, writing, "L", left, true);
     StoreOptionalFlag(item, writing, "R", right, true);
 
@@ -69,24 +69,24 @@ void MEqualizerBandPoint::Serialize(XMLStoreContext& context)
     SerializeFlags(harmonicsContext, harmonics, kHarmonicCount, "Item", 0, true);
 }
 
-void MEqualizerBandPoint::SerializeFlags(XMLStoreContext& context, uint8_t* flags, int32_t count,
+void MEqualizerBandPoint::SerializeFlags(XMLStoreContext& context, bool* flags, int32_t count,
                                          const MString& baseName, int32_t firstIndex, bool defaultOn)
 {
     MXMLItem& item = *context.item;
     for (int32_t i = 0; i < count; ++i) {
         const MString name = baseName + MString::FromInteger(firstIndex + i);
         if (context.IsWriting()) {
-            const bool on = flags[i] != 0;
+            const bool on = flags[i];
             if (on != defaultOn)
                 item.SetAttribute(name, on ? 1 : 0);
             else
                 item.RemoveAttribute(name);
         } else if (MXMLItem* older = item.FindFirstSubItem(name)) {
-            flags[i] = older->GetRequiredAttribute("value").ToInteger(10) != 0 ? 1 : 0;
+            flags[i] = older->GetRequiredAttribute("value").ToInteger(10) != 0;
         } else if (item.HasAttribute(name)) {
-            flags[i] = item.GetCachedAttribute().ToInteger(10) != 0 ? 1 : 0;
+            flags[i] = item.GetCachedAttribute().ToInteger(10) != 0;
         } else {
-            flags[i] = defaultOn ? 1 : 0;
+            flags[i] = defaultOn;
         }
     }
 }

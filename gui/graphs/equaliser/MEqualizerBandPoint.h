@@ -29,8 +29,10 @@ struct MEqualizerBandPoint {
     double harmonicsDepth = 0;
     int32_t harmonicsMaxCount = 16;
     double harmonicsSemitones = 12;
-    uint8_t harmonics[kHarmonicCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    int32_t harmonicsLinear = 0;
+    // Bools, so that the editor's check grid and switch bind to them.
+    bool harmonics[kHarmonicCount] = {true, true, true, true, true, true, true, true,
+                                      true, true, true, true, true, true, true, true};
+    bool harmonicsLinear = false;
 
     // "X", "Y", "Enabled", then "q", "type", "Order", the harmonics
     // attributes, "L", "R" and the "Harmonics" sub-element.
@@ -38,7 +40,7 @@ struct MEqualizerBandPoint {
     void SerializePoint(XMLStoreContext& context);
     // The flags as attributes named base + (first + i) of the context's item;
     // a sub-element of that name with "value" (the older form) wins on reading.
-    static void SerializeFlags(XMLStoreContext& context, uint8_t* flags, int32_t count, const MString& baseName,
+    static void SerializeFlags(XMLStoreContext& context, bool* flags, int32_t count, const MString& baseName,
                                int32_t firstIndex, bool defaultOn);
 };
 

@@ -191,14 +191,14 @@ void MEqualizerFilterSections::AddBandSections(const MEqualizerBandPoint& band, 
 
     const double semitoneRatio = std::fabs(semitones - 12) < 1e-20 ? 2.0 : std::pow(2.0, semitones / 12);
     for (int32_t i = 0; i < m; ++i) {
-        if (i == 0 || (i < MEqualizerBandPoint::kHarmonicCount && band.harmonics[i] != 0))
+        if (i == 0 || (i < MEqualizerBandPoint::kHarmonicCount && band.harmonics[i]))
             DesignBandSection(sections[count++], kind, g, f, sampleRate, Q);
         if (!harmonic)
             continue;
         g *= depth;
         if (std::fabs(g) < 0.001)
             break;
-        if (band.harmonicsLinear != 0) {
+        if (band.harmonicsLinear) {
             f = semitoneRatio == 2.0 ? (i + 2) * f0 : f0 * std::pow(i + 2.0, semitoneRatio - 1);
             Q += (20 - Q) * 0.1;
         } else {

@@ -58,7 +58,7 @@ struct EqualizerBandClipboard : ::testing::Test {
         band.q = 0.4;
         band.type = 4;
         band.order = 2;
-        band.harmonics[6] = 0;
+        band.harmonics[6] = false;
         band.harmonicsSemitones = 7.5;
     }
     void TearDown() override { PasteboardStandIn::Reset(); }
@@ -70,7 +70,7 @@ struct EqualizerBandClipboard : ::testing::Test {
         EXPECT_NEAR(EqualizerQFromShape(band.q), EqualizerQFromShape(0.4), 5e-7) << what;
         EXPECT_EQ(band.type, 4) << what;
         EXPECT_EQ(band.order, 2) << what;
-        EXPECT_EQ(band.harmonics[6], 0) << what;
+        EXPECT_FALSE(band.harmonics[6]) << what;
         EXPECT_EQ(band.harmonicsSemitones, 7.5) << what;
     }
     std::filesystem::path Folder() const { return test.home.GetRoot() / "home"; }

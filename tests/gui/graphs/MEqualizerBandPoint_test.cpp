@@ -52,7 +52,7 @@ TEST(EqualizerBandStore, WritesOnlyWhatDiffersFromTheDefaults)
         {"widest", [](MEqualizerBandPoint& b) { b.q = 1; }, {"q=0.050000", "type=LowShelf", "X=2", "Y=-3.5"}, {}},
         {"harmonics", [](MEqualizerBandPoint& b) {
              b.harmonicsDepth = -0.25, b.harmonicsMaxCount = 4, b.harmonicsSemitones = 12.0000001;
-             b.harmonicsLinear = 1, b.order = 3, b.harmonics[3] = 0, b.harmonics[7] = 0;
+             b.harmonicsLinear = true, b.order = 3, b.harmonics[3] = false, b.harmonics[7] = false;
          },
          {"Harmonics.Depth=-0.25", "Harmonics.Linear=1", "Harmonics.MaxCount=4", "Harmonics.Semitones=12.0000001",
           "Order=3", "q=0.707107", "type=LowShelf", "X=2", "Y=-3.5"},
@@ -88,21 +88,21 @@ TEST(EqualizerBandStore, ASparseElementReadsAsTheFixedValues)
     band.harmonicsDepth = 0.5;
     band.harmonicsMaxCount = 3;
     band.harmonicsSemitones = 7;
-    band.harmonicsLinear = 1;
+    band.harmonicsLinear = true;
     band.left = band.right = false;
-    band.harmonics[2] = 0;
+    band.harmonics[2] = false;
     ReadBand("<EqBand type=\"nOtCh\"/>", band);
     EXPECT_EQ(band.type, 8);
     EXPECT_EQ(band.X, 2.5);
     EXPECT_EQ(band.Y, 7);
-    EXPECT_EQ(band.harmonics[2], 0) << "no Harmonics element: the flags stay";
+    EXPECT_FALSE(band.harmonics[2]) << "no Harmonics element: the flags stay";
     EXPECT_TRUE(band.enabled);
     EXPECT_EQ(band.q, 1.0) << "missing q reads as Q 0, widest after the clamp";
     EXPECT_EQ(band.order, 0);
     EXPECT_EQ(band.harmonicsDepth, 0);
     EXPECT_EQ(band.harmonicsMaxCount, 16);
     EXPECT_EQ(band.harmonicsSemitones, 12);
-    EXPECT_EQ(band.harmonicsLinear, 0);
+    EXPECT_FALSE(band.harmonicsLinear);
     EXPECT_TRUE(band.left);
     EXPECT_TRUE(band.right);
 }
@@ -133,11 +133,12 @@ TEST(EqualizerBandStore, TypeNames)
 TEST(EqualizerBandStore, HarmonicFlagsInBothForms)
 {
     MEqualizerBandPoint band;
-    band.harmonics[0] = 0;
+    band.harmonics[0] = false;
     ReadBand("<b><Harmonics Item1=\"0\" Item2=\"7\" Item5=\"1\"><Item5 value=\"0\"/><Item9 value=\"-3\"/>"
              "</Harmonics></b>",
              band);
-    const uint8_t expected[16] = {1, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const bool expected[16] = {true, false, true, true, true, false, true, true,
+                               true, true, true, true, true, true, true, true};
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(band.harmonics[i], expected[i]) << "flag " << i;
 

@@ -245,9 +245,9 @@ TEST(EqualizerSectionsBands, HarmonicsAndTheirStopRule)
         band.harmonicsDepth = c.depth;
         band.harmonicsSemitones = c.semitones;
         band.harmonicsMaxCount = c.maxCount;
-        band.harmonicsLinear = c.linear;
+        band.harmonicsLinear = c.linear != 0;
         if (c.off >= 0)
-            band.harmonics[c.off] = 0;
+            band.harmonics[c.off] = false;
         int32_t count = 0;
         eq.AddBandSections(band, eq.bandSections, count, 1.0);
         ASSERT_EQ(count, static_cast<int32_t>(c.frequencies.size())) << c.what;
