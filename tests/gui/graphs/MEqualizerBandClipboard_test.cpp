@@ -76,7 +76,7 @@ struct EqualizerBandClipboard : ::testing::Test {
     std::filesystem::path Folder() const { return test.home.GetRoot() / "home"; }
 };
 
-std::vector<std::string> CaptionButtons(const MControl& window, std::vector<bool>* bordered)
+std::vector<std::string> BandCaptionButtons(const MControl& window, std::vector<bool>* bordered)
 {
     std::vector<std::string> ids;
     for (int32_t i = 0; i < window.GetCaptionButtonCount(); ++i) {
@@ -107,7 +107,7 @@ TEST(EqualizerBandClipboardButtons, MadeAsAskedAndTheLastBordered)
         manager.Setup(&band, "EqBand", "Equalizer band", "meqb", MString(), MString(), true);
         manager.CreateButtons(&window, c.copyAndPaste, c.loadAndSave);
         std::vector<bool> bordered;
-        EXPECT_EQ(CaptionButtons(window, &bordered), c.ids);
+        EXPECT_EQ(BandCaptionButtons(window, &bordered), c.ids);
         EXPECT_EQ(bordered, c.bordered);
     }
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-using Attributes = std::vector<std::string>;
+using BandAttributes = std::vector<std::string>;
 
 MXMLItem* WriteBand(MXMLItem& element, MEqualizerBandPoint& band)
 {
@@ -40,8 +40,8 @@ TEST(EqualizerBandStore, WritesOnlyWhatDiffersFromTheDefaults)
     struct Case {
         const char* what;
         void (*change)(MEqualizerBandPoint&);
-        Attributes attributes;
-        Attributes harmonics;
+        BandAttributes attributes;
+        BandAttributes harmonics;
     };
     const Case cases[] = {
         {"defaults", [](MEqualizerBandPoint&) {}, {"q=0.707107", "type=LowShelf", "X=2", "Y=-3.5"}, {}},
