@@ -19,6 +19,8 @@
 #include "gui/controls/MKnob.h"
 #include "gui/controls/MSwitcher.h"
 #include "gui/controls/MTracker.h"
+#include "gui/graphs/MGraph.h"
+#include "gui/graphs/MGraphEditor.h"
 #include "gui/graphs/equaliser/MEqualizerBandEditing.h"
 #include "gui/graphs/equaliser/MEqualizerBandPoint.h"
 #include "gui/graphs/equaliser/MEqualizerBandSettingsWindow.h"
@@ -301,6 +303,105 @@ TEST(EqualizerBandWindow, MakingTheValuesKeepsSemitonesAndCount)
     EXPECT_EQ(bands[2].harmonicsMaxCount, 40);
     EXPECT_EQ(bands[2].X, MEqualizerBandPoint::kMaximumX) << "the frequency value clamps";
     EXPECT_EQ(bands[2].harmonicsDepth, -1) << "the depth value clamps";
+}
+
+} // namespace
+
+namespace {
+
+struct EqualizerEditorFixture {
+    gui_test::TestWindows test;
+    MControl window{nullptr, "w"};
+    MGraphEditor* editor = new MGraphEditor(&window, "EqEditor");
+    MGraph graphs[5];
+    MEqualizerBandPoints bands;
+    MEqualizerBandEditing editing{bands};
+
+    EqualizerEditorFixture()
+    {
+        for (int32_t i = 0; i < 5; ++i)
+            editing.graphs[i] = &graphs[i];
+    }
+};
+
+TEST(EqualizerBandEditingGraph, PreparationSetsRangesTextsAndForegroundGraphs)
+{
+    EqualizerEditorFixture f;
+    f.editing.PrepareGraphEditor(f.editor);
+    EXPECT_EQ(f.editing.GetGraphEditor(), f.editor);
+    EXPECT_EQ(f.editor->GetMinX(), MEqualizerBandPoint::kMinimumX);
+    EXPECT_EQ(f.editor->GetMaxX(), MEqualizerBandPoint::kMaximumX);
+    EXPECT_EQ(f.editor->GetMinY(), -24);
+    EXPECT_EQ(f.editor->GetMaxY(), 24);
+    const bool foreground[5] = {true, false, true, true, true};
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(f.graphs[i].HasFlag(MGraph::kForeground), foreground[i]) << i;
+    EXPECT_EQ(Text(FormatGainDecibels(6)), "+6.00 dB");
+    EXPECT_EQ(Text(FormatGainDecibels(-2.5)), "-2.50 dB");
+}
+
+TEST(EqualizerBandEditingGraph, ResponseGraphsByTheirTwoFlags)
+{
+    struct Case {
+        bool shown, second;
+        bool firstVisible, secondVisible;
+        uint8_t firstAlpha;
+    };
+    const Case cases[] = {
+        {true, false, true, false, 0},
+        {false, false, false, false, 0},
+        {true, true, true, true, 255},
+        {false, true, false, false, 255},
+    };
+    for (const Case& c : cases) {
+        EqualizerEditorFixture f;
+        f.graphs[3].SetFlag(MGraph::kVisible, true);
+        f.editing.responseGraphsShown = c.shown;
+        f.editing.secondResponseGraph = c.second;
+        f.editing.UpdateResponseGraphs();
+        EXPECT_EQ(f.graphs[2].IsVisible(), c.firstVisible) << c.shown << c.second;
+        EXPECT_EQ(f.graphs[3].IsVisible(), c.secondVisible) << c.shown << c.second;
+        EXPECT_EQ(f.graphs[2].GetOwnColor().alpha, c.firstAlpha) << c.shown << c.second;
+        if (c.second) {
+            EXPECT_EQ(f.graphs[2].GetOwnColor().blue, 120);
+            EXPECT_EQ(f.graphs[3].GetOwnColor().green, 160);
+        } else {
+            EXPECT_EQ(f.graphs[2].GetColorIndex(), 1u);
+        }
+    }
+}
+
+TEST(EqualizerBandEditingGraph, BandControlsFollowTheBand)
+{
+    EqualizerEditorFixture f;
+    MControl* frequency = new MControl(&f.window, "f");
+    MControl* gain = new MControl(&f.window, "g");
+    MControl* q = new MControl(&f.window, "q");
+    MEqualizerBandEditing::BandControls& controls = f.editing.GetBandControls(2);
+    controls.controls.Add(frequency);
+    controls.controls.Add(gain);
+    controls.controls.Add(q);
+    controls.gainControls.Add(gain);
+    controls.qControl = q;
+    struct Case {
+        bool enabled;
+        int32_t type;
+        bool frequencyOn, gainOn, qOn;
+    };
+    const Case cases[] = {
+        {false, MAudioFilters::kFilterPeak, false, false, false},
+        {true, MAudioFilters::kFilterPeak, true, true, true},
+        {true, MAudioFilters::kFilterLowPass6, true, false, false},
+        {true, MAudioFilters::kFilterNotch, true, false, true},
+    };
+    for (const Case& c : cases) {
+        f.bands[2].enabled = c.enabled;
+        f.bands[2].type = c.type;
+        f.editing.RefreshBandControls(2);
+        EXPECT_EQ(frequency->IsEnabled(), c.frequencyOn) << c.enabled << " " << c.type;
+        EXPECT_EQ(gain->IsEnabled(), c.gainOn) << c.enabled << " " << c.type;
+        EXPECT_EQ(q->IsEnabled(), c.qOn) << c.enabled << " " << c.type;
+    }
 }
 
 } // namespace
