@@ -103,3 +103,26 @@ void MEqualizerAreas::Store(XMLStoreContext& context)
     StoreOptionalInteger<uint8_t>(item, writing, "MaximizeRows", maximizeRows, 0);
     StoreOptionalNumber(item, writing, "Alpha", alpha, kDefaultAlpha);
 }
+
+void StoreEqualizerGraphSettings(XMLStoreContext& context, MEqualizerBandPoints& bands, MEqualizerAreas& areas)
+{
+    MXMLItem& item = *context.item;
+    const bool writing = context.IsWriting();
+    if (!writing) {
+        bands.EnsureBands(true);
+        for (int32_t i = 0; i < bands.GetCount(); ++i)
+            bands[i].enabled = false;
+    }
+    MXMLItem* graph = writing ? item.GetOrCreateSubItem("Graph") : item.FindFirstSubItem("Graph");
+    if (graph) {
+        XMLStoreContext graphContext{context.mode, graph};
+        bands.Store(graphContext);
+    }
+    MXMLItem* areasItem = writing ? item.GetOrCreateSubItem("Areas") : item.FindFirstSubItem("Areas");
+    if (areasItem) {
+        XMLStoreContext areasContext{context.mode, areasItem};
+        areas.Store(areasContext);
+    }
+    if (!writing)
+        bands.EnsureBands(false);
+}

@@ -75,3 +75,8 @@ public:
     uint8_t maximizeRows = 0;
     double alpha = kDefaultAlpha;
 };
+
+// The equaliser's graph settings in its own element: reading resets the
+// bands, switches every band off, reads "Graph" and "Areas" when present and
+// makes sure six bands exist; writing writes "Graph", then "Areas".
+void StoreEqualizerGraphSettings(XMLStoreContext& context, MEqualizerBandPoints& bands, MEqualizerAreas& areas);

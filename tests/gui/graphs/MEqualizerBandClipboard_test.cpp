@@ -204,6 +204,18 @@ TEST_F(EqualizerBandClipboard, AFileThatIsNoXmlShowsTheErrorWithItsPath)
     EXPECT_EQ(counter.calls, 0);
 }
 
+TEST_F(EqualizerBandClipboard, ACancelledLoadDialogChangesNothing)
+{
+    gui_test::DialogScript script(test.windows, {{"File_EqBandio", [&](MControl& window) {
+                                                      window.Close(MModalValue::Cancel);
+                                                  }}});
+    manager.Load();
+    EXPECT_TRUE(script.GetMissed().empty());
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_EQ(counter.calls, 0);
+    ExpectTheSetBand("after the cancelled load");
+}
+
 TEST_F(EqualizerBandClipboard, SavingThroughTheDialogAddsTheExtension)
 {
     std::string typedFolder = Folder().string().substr(1); // below the dialog's root "/"

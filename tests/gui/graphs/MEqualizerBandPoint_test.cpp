@@ -230,6 +230,41 @@ TEST(EqualizerBandList, GraphStoreFillsInOrderAndClamps)
     EXPECT_EQ(SubItemNames(written), (std::vector<std::string>(6, "point")));
 }
 
+TEST(EqualizerBandList, SettingsWithoutGraphLeaveSixDisabledDefaults)
+{
+    MEqualizerBandPoints points;
+    MEqualizerAreas areas;
+    points[1].Y = 7;
+    points[1].enabled = true;
+    MXMLItem element;
+    ASSERT_TRUE(LoadText(element, "<Equalizer><Areas RowHeight=\"30\"/></Equalizer>"));
+    XMLStoreContext reading{0, &element};
+    StoreEqualizerGraphSettings(reading, points, areas);
+    ASSERT_EQ(points.GetCount(), 6);
+    for (int32_t i = 0; i < 6; ++i) {
+        EXPECT_FALSE(points[i].enabled) << i;
+        EXPECT_EQ(points[i].Y, 0) << i;
+    }
+    EXPECT_EQ(areas.rowHeight, 30);
+
+    // A round trip: the enabled bands come back enabled, the others off.
+    points[2].enabled = true;
+    points[2].Y = -4;
+    MXMLItem written;
+    written.name = "Equalizer";
+    XMLStoreContext writing{1, &written};
+    StoreEqualizerGraphSettings(writing, points, areas);
+    EXPECT_EQ(SubItemNames(written), (std::vector<std::string>{"Graph", "Areas"}));
+    MEqualizerBandPoints read;
+    MEqualizerAreas readAreas;
+    XMLStoreContext rereading{0, &written};
+    StoreEqualizerGraphSettings(rereading, read, readAreas);
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(read[i].enabled, i == 2) << i;
+    EXPECT_EQ(read[2].Y, -4);
+    EXPECT_EQ(readAreas.rowHeight, 30);
+}
+
 TEST(EqualizerAreas, DefaultsAreLeftOutAndItemsReadWithTheirDefaults)
 {
     MEqualizerAreas areas;
