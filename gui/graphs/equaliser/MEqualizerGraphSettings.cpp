@@ -40,6 +40,12 @@ void MEqualizerBandPoints::Store(XMLStoreContext& context)
         }
         return;
     }
+    // A band that fails halfway (the older harmonic form without "value")
+    // ends the read, but every band is still brought into its limits first.
+    struct ClampOnExit {
+        MEqualizerBandPoints& points;
+        ~ClampOnExit() { points.ClampBands(); }
+    } clampOnExit{*this};
     MXMLItemIterator iterator(&graph, "point");
     for (int32_t i = 0; i < fPoints.GetCount(); ++i) {
         MXMLItem* element = iterator.Next();
@@ -48,6 +54,10 @@ void MEqualizerBandPoints::Store(XMLStoreContext& context)
         XMLStoreContext pointContext{context.mode, element};
         fPoints[i]->Serialize(pointContext);
     }
+}
+
+void MEqualizerBandPoints::ClampBands() noexcept
+{
     for (MEqualizerBandPoint* point : fPoints) {
         point->X = ClampToRange(point->X, minimumX, maximumX);
         point->Y = ClampToRange(point->Y, minimumY, maximumY);

@@ -29,8 +29,10 @@ public:
     void EnsureBands(bool reset);
     // The "Graph" element: writing replaces its children by one "point" per
     // band; reading fills the bands from the "point" children in order and
-    // clamps every band into the limits.
+    // clamps every band into the limits (also when a band's read throws).
     void Store(XMLStoreContext& context);
+    // X, Y and the shape into the limits, the type into 0..8.
+    void ClampBands() noexcept;
 
     int32_t GetCount() const { return fPoints.GetCount(); }
     MEqualizerBandPoint& operator[](int32_t index) { return *fPoints[index]; }

@@ -222,6 +222,16 @@ TEST(EqualizerBandList, GraphStoreFillsInOrderAndClamps)
     EXPECT_EQ(points[4].type, 8) << "type 9 clamps to 8";
     EXPECT_EQ(points[5].X, 2) << "the seventh and eighth points are ignored";
 
+    // A point that throws ends the read, and the bands read so far are
+    // clamped all the same.
+    MEqualizerBandPoints broken;
+    ASSERT_TRUE(LoadText(graph, "<Graph><point X=\"9\" Y=\"99\"/><point><Harmonics><Item1/></Harmonics></point>"
+                                "</Graph>"));
+    XMLStoreContext failing{0, &graph};
+    EXPECT_THROW(broken.Store(failing), MException);
+    EXPECT_EQ(broken[0].X, MEqualizerBandPoint::kMaximumX);
+    EXPECT_EQ(broken[0].Y, 24);
+
     MXMLItem written;
     written.name = "Graph";
     written.AddSubItem("stale");
