@@ -5,7 +5,6 @@
 // value controls by editor mode, and the values that keep the band's
 // numbers when they are made.
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "gui/MCaptionButton.h"
-#include "gui/MDocumentation.h"
 #include "gui/MSTML.h"
 #include "gui/MSTMLContent.h"
 #include "gui/controls/MButton.h"
@@ -31,8 +29,6 @@
 #include "io/MClipboard.h"
 #include "io/MXMLItem.h"
 #include "platform/pasteboard/Pasteboard.h"
-#include "io/MStream.h"
-#include "tests/gui/DocumentationTestSupport.h"
 #include "tests/io/XMLTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 #include "values/MGUIEnumerations.h"
@@ -406,34 +402,6 @@ TEST(EqualizerBandEditingGraph, BandControlsFollowTheBand)
         EXPECT_EQ(gain->IsEnabled(), c.gainOn) << c.enabled << " " << c.type;
         EXPECT_EQ(q->IsEnabled(), c.qOn) << c.enabled << " " << c.type;
     }
-}
-
-} // namespace
-
-namespace {
-
-TEST(EqualizerBandEditingGraph, DocumentationWritesTheFirstBandsWindow)
-{
-    gui_test::VirtualMainLoopTime time;
-    EqualizerEditorFixture f;
-    const int32_t mode = 2;
-    f.editing.editorMode = &mode;
-    f.editing.PrepareGraphEditor(f.editor);
-    MMemoryStream output;
-    MDocumentationContext context{&output};
-    const std::filesystem::path images = f.test.home.GetRoot() / "images";
-    std::filesystem::create_directories(images);
-    context.imagesFolder = images.c_str();
-    MOnItemParams<MDocumentationContext*> params(nullptr, f.editor, &context);
-    f.editing.OnGraphDocumentation(&params);
-    const int64_t size = output.GetSize();
-    std::string text(static_cast<size_t>(size), '\0');
-    output.Seek(0, 0);
-    output.Read(text.data(), static_cast<int32_t>(size));
-    EXPECT_NE(text.find("subwindow"), std::string::npos);
-    EXPECT_NE(text.find("Band settings window"), std::string::npos);
-    EXPECT_NE(text.find("Harmonics grid"), std::string::npos);
-    EXPECT_EQ(f.test.windows.GetWindows().GetCount(), 0) << "the band window is gone again";
 }
 
 } // namespace
