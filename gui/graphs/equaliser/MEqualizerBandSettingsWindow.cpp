@@ -7,6 +7,7 @@
 #include "gui/MControlFlags.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "gui/MSTML.h"
 #include "gui/MSTMLContent.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckGrid.h"
@@ -266,6 +267,10 @@ void MEqualizerBandSettingsWindow::UpdateFromBand()
         MContent content;
         SetContentSTML(content, MString("<tr><td autosize=1><img number=0><td><b>") +
                                     MAudioFilters::GetFilterTypeDisplayName(type, fBand->order + 1, "<p><i>"));
+        if (MBitmap* image = fEqualizer->typeImages[type]) {
+            if (MSTML* tree = GetContentSTML(content))
+                tree->SetImage(0, image);
+        }
         fTypeButtons[type]->SetContent(content);
         fTypeButtons[type]->SetControlType(fBand->type == type ? panelType : checkBoxType);
         fTypeButtons[type]->ApplyStyleDefaults();

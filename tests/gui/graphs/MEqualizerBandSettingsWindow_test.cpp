@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/MBitmap.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MSTML.h"
 #include "gui/MSTMLContent.h"
@@ -173,6 +174,12 @@ TEST(EqualizerBandWindow, TheOrderShowsOnTheSlopedTypes)
     };
     const Case cases[] = {{3, "120 dB/oct"}, {4, "120 dB/oct"}, {5, "60 dB/oct"}, {6, "60 dB/oct"},
                           {0, ""},           {1, ""},           {7, ""},          {8, ""}};
+    MBitmap picture({4, 4});
+    f.editing.typeImages[5] = &picture;
+    f.window->UpdateFromBand();
+    EXPECT_EQ(GetContentSTML(f.window->GetTypeButton(5)->GetContent())->FindImage(0), &picture)
+        << "image 0 of a type button is the type's picture";
+    EXPECT_EQ(GetContentSTML(f.window->GetTypeButton(4)->GetContent())->FindImage(0), nullptr);
     for (const Case& c : cases) {
         const std::string text = EqualizerButtonText(f.window->GetTypeButton(c.type));
         if (*c.slope)
