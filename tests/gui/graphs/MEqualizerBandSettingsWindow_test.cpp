@@ -276,6 +276,34 @@ TEST(EqualizerBandWindow, InvertingAndPastingReportTheBand)
     PasteboardStandIn::Reset();
 }
 
+TEST(EqualizerBandWindow, TheLinearSwitchSetsTheBandAndRebuildsItsSections)
+{
+    BandWindowFixture f;
+    f.bands[1].harmonicsDepth = 1;
+    f.bands[1].harmonicsMaxCount = 2;
+    f.bands[1].X = 2; // 100 Hz
+    f.bands[1].Y = 6;
+    MControl* panel = FindEqualizerControl(f.window.get(), "Harmonics");
+    ASSERT_NE(panel, nullptr);
+    MCaptionButton* linear = nullptr;
+    for (int32_t i = 0; i < panel->GetCaptionButtonCount(); ++i)
+        if (Text(panel->GetCaptionButton(i)->GetName()) == "Linear")
+            linear = panel->GetCaptionButton(i);
+    ASSERT_NE(linear, nullptr);
+    struct Case {
+        bool on;
+        double third; // Hz of the second harmonic
+    };
+    const Case cases[] = {{true, 300}, {false, 400}};
+    for (const Case& c : cases) {
+        linear->Click(panel, c.on);
+        EXPECT_EQ(f.bands[1].harmonicsLinear, c.on);
+        // Band 3 (on by the reset) comes after band 1's three sections.
+        ASSERT_GE(f.sections.bandSectionCount, 3) << c.on;
+        EXPECT_NEAR(f.sections.bandSections[2].frequency, c.third, 1e-9) << c.on;
+    }
+}
+
 TEST(EqualizerBandWindow, ValueControlsFollowTheEditorMode)
 {
     struct Case {

@@ -188,6 +188,26 @@ TEST(EqualizerSectionsCut, ProcessingRunsWhatIsOn)
     eq.ProcessCutFilters(states, step.data(), filtered.data(), 64);
     EXPECT_NEAR(filtered[0], eq.highPass[0].b0, 1e-6);
     EXPECT_LT(std::fabs(filtered[63]), 0.25f) << "a high-pass lets a step die away";
+
+    // Both on: the high-pass sections, then the low-pass ones, in order.
+    const double lower = std::log10(5000.0);
+    eq.lowPassFrequency = &lower;
+    eq.highPassType = 2;
+    eq.lowPassType = 1;
+    eq.UpdateCutFilters();
+    ASSERT_TRUE(eq.highPassOn && eq.lowPassOn);
+    MEqualizerCutFilterStates both;
+    std::vector<float> noise(64), out(64), expected(64);
+    for (int i = 0; i < 64; ++i)
+        noise[i] = static_cast<float>(std::sin(i * 1.7) + 0.3 * std::cos(i * 0.21));
+    eq.ProcessCutFilters(both, noise.data(), out.data(), 64);
+    MAudioFilters::FilterState manual[3];
+    MAudioFilters::RunFilterSection(manual[0], eq.highPass[0], noise.data(), expected.data(), 64);
+    MAudioFilters::RunFilterSection(manual[1], eq.highPass[1], expected.data(), expected.data(), 64);
+    MAudioFilters::RunFilterSection(manual[2], eq.lowPass[0], expected.data(), expected.data(), 64);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(out[i], expected[i]) << i;
+    EXPECT_EQ(noise[5], static_cast<float>(std::sin(5 * 1.7) + 0.3 * std::cos(5 * 0.21))) << "the input stays";
 }
 
 TEST(EqualizerSectionsFixed, RowsAboveHalfTheRatePass)
