@@ -117,8 +117,8 @@ void StoreSideChain(MDynamicsProcessorFollower& follower, XMLStoreContext& conte
         XMLStoreContext eqContext{context.mode, eq};
         follower.equalizer.StoreSettings(eqContext);
     } else {
-        for (MEqualizerBand& band : follower.equalizer.bands)
-            band.on = false;
+        for (int32_t i = 0; i < follower.equalizer.bandPoints.GetCount(); ++i)
+            follower.equalizer.bandPoints[i].enabled = false;
     }
 }
 

@@ -7,9 +7,9 @@
 #include "core/MException.h"
 #include "fuzz/GUIFuzzSupport.h"
 #include "fuzz/XMLFuzzSupport.h"
-#include "gui/graphs/equaliser/MEqualizerBandPoint.h"
-#include "gui/graphs/equaliser/MEqualizerFilterSections.h"
-#include "gui/graphs/equaliser/MEqualizerGraphSettings.h"
+#include "dsp/MEqualizerBandPoint.h"
+#include "dsp/MEqualizerFilterSections.h"
+#include "dsp/MEqualizerGraphSettings.h"
 #include "io/MXMLItem.h"
 
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "gui/MControl.h"
 #include "gui/MMessageBoxes.h"
 #include "gui/dialogs/MFileDialog.h"
-#include "gui/graphs/equaliser/MEqualizerBandPoint.h"
+#include "dsp/MEqualizerBandPoint.h"
 #include "io/MClipboard.h"
 #include "io/MFileType.h"
 #include "io/MXMLItem.h"

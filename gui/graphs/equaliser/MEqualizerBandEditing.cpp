@@ -6,10 +6,10 @@
 #include "gui/controls/MControlContent.h"
 #include "gui/graphs/MGraph.h"
 #include "gui/graphs/MGraphEditor.h"
-#include "gui/graphs/equaliser/MEqualizerBandPoint.h"
+#include "dsp/MEqualizerBandPoint.h"
 #include "gui/graphs/equaliser/MEqualizerBandSettingsWindow.h"
-#include "gui/graphs/equaliser/MEqualizerFilterSections.h"
-#include "gui/graphs/equaliser/MEqualizerGraphSettings.h"
+#include "dsp/MEqualizerFilterSections.h"
+#include "dsp/MEqualizerGraphSettings.h"
 
 #include <cmath>
 #include <memory>

@@ -17,7 +17,7 @@
 #include "gui/controls/MStatic.h"
 #include "gui/dialogs/MFileDialog.h"
 #include "gui/graphs/equaliser/MClipboardManager.h"
-#include "gui/graphs/equaliser/MEqualizerBandPoint.h"
+#include "dsp/MEqualizerBandPoint.h"
 #include "io/MClipboard.h"
 #include "io/MXMLItem.h"
 #include "platform/pasteboard/Pasteboard.h"

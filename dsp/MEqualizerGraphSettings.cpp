@@ -1,4 +1,4 @@
-#include "gui/graphs/equaliser/MEqualizerGraphSettings.h"
+#include "dsp/MEqualizerGraphSettings.h"
 
 #include "dsp/MSettingStore.h"
 #include "io/MXMLItem.h"

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "core/MException.h"
-#include "gui/graphs/equaliser/MEqualizerBandPoint.h"
-#include "gui/graphs/equaliser/MEqualizerGraphSettings.h"
+#include "dsp/MEqualizerBandPoint.h"
+#include "dsp/MEqualizerGraphSettings.h"
 #include "io/MXMLItem.h"
 #include "tests/io/XMLTestSupport.h"
 

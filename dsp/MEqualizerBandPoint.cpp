@@ -1,4 +1,4 @@
-#include "gui/graphs/equaliser/MEqualizerBandPoint.h"
+#include "dsp/MEqualizerBandPoint.h"
 
 #include "core/MString.h"
 #include "dsp/MAudioFilters.h"

@@ -1,8 +1,8 @@
-#include "gui/graphs/equaliser/MEqualizerFilterSections.h"
+#include "dsp/MEqualizerFilterSections.h"
 
-#include "gui/graphs/equaliser/MEqualizerBandPoint.h"
+#include "dsp/MEqualizerBandPoint.h"
 #include "dsp/MSettingStore.h"
-#include "gui/graphs/equaliser/MEqualizerGraphSettings.h"
+#include "dsp/MEqualizerGraphSettings.h"
 
 #include <cmath>
 
@@ -233,9 +233,11 @@ void MEqualizerFilterSections::Update()
     }
     if (bands == nullptr || !(level > 1e-20))
         return;
+    // A listened band past the last one listens to the last.
+    const int32_t listened = listenedBand < bands->GetCount() ? listenedBand : bands->GetCount() - 1;
     for (int32_t i = 0; i < bands->GetCount(); ++i) {
         const MEqualizerBandPoint& band = (*bands)[i];
-        if (!band.enabled || (IsListeningToBand() && i != listenedBand))
+        if (!band.enabled || (IsListeningToBand() && i != listened))
             continue;
         AddBandSections(band, bandSections, bandSectionCount, level);
     }

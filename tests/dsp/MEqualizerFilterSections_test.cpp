@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/graphs/equaliser/MEqualizerBandPoint.h"
-#include "gui/graphs/equaliser/MEqualizerFilterSections.h"
-#include "gui/graphs/equaliser/MEqualizerGraphSettings.h"
+#include "dsp/MEqualizerBandPoint.h"
+#include "dsp/MEqualizerFilterSections.h"
+#include "dsp/MEqualizerGraphSettings.h"
 
 namespace {
 

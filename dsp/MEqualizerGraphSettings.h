@@ -9,7 +9,7 @@
 #include "core/MString.h"
 #include "core/MSynchronizer.h"
 #include "graphics/MColor.h"
-#include "gui/graphs/equaliser/MEqualizerBandPoint.h"
+#include "dsp/MEqualizerBandPoint.h"
 
 #include <cstdint>
 
