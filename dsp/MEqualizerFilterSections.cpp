@@ -1,8 +1,8 @@
 #include "dsp/MEqualizerFilterSections.h"
 
 #include "dsp/MEqualizerBandPoint.h"
-#include "dsp/MSettingStore.h"
 #include "dsp/MEqualizerGraphSettings.h"
+#include "dsp/MSettingStore.h"
 
 #include <cmath>
 

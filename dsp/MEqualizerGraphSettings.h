@@ -8,8 +8,8 @@
 #include "core/MList.h"
 #include "core/MString.h"
 #include "core/MSynchronizer.h"
-#include "graphics/MColor.h"
 #include "dsp/MEqualizerBandPoint.h"
+#include "graphics/MColor.h"
 
 #include <cstdint>
 

@@ -5,11 +5,11 @@
 // finite.
 
 #include "core/MException.h"
-#include "fuzz/GUIFuzzSupport.h"
-#include "fuzz/XMLFuzzSupport.h"
 #include "dsp/MEqualizerBandPoint.h"
 #include "dsp/MEqualizerFilterSections.h"
 #include "dsp/MEqualizerGraphSettings.h"
+#include "fuzz/GUIFuzzSupport.h"
+#include "fuzz/XMLFuzzSupport.h"
 #include "io/MXMLItem.h"
 
 #include <cmath>

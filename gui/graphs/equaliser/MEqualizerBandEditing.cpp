@@ -1,15 +1,14 @@
 #include "gui/graphs/equaliser/MEqualizerBandEditing.h"
 
 #include "core/MStringFormatter.h"
+#include "dsp/MEqualizerBandPoint.h"
+#include "dsp/MEqualizerBase.h"
 #include "gui/MControl.h"
 #include "gui/MControlBuilders.h"
 #include "gui/controls/MControlContent.h"
 #include "gui/graphs/MGraph.h"
 #include "gui/graphs/MGraphEditor.h"
-#include "dsp/MEqualizerBandPoint.h"
 #include "gui/graphs/equaliser/MEqualizerBandSettingsWindow.h"
-#include "dsp/MEqualizerFilterSections.h"
-#include "dsp/MEqualizerGraphSettings.h"
 
 #include <cmath>
 #include <memory>
@@ -31,9 +30,17 @@ MString FormatGainDecibels(double value)
     return (MStringFormatter(MString("{+0.2} dB")) << value).GetText();
 }
 
-MEqualizerBandEditing::MEqualizerBandEditing(MEqualizerBandPoints& bands) : fBands(bands) {}
+MEqualizerBandEditing::MEqualizerBandEditing(MEqualizerBase& equalizer)
+    : fEqualizer(equalizer), fBands(equalizer.bandPoints)
+{
+}
 
 MEqualizerBandEditing::~MEqualizerBandEditing() = default;
+
+MEqualizerBandPoints& MEqualizerBandEditing::GetBands()
+{
+    return fBands;
+}
 
 MEqualizerBandPoint& MEqualizerBandEditing::GetBand(int32_t index)
 {
@@ -135,8 +142,7 @@ void MEqualizerBandEditing::RefreshBandViews()
 
 void MEqualizerBandEditing::UpdateBands()
 {
-    if (sections)
-        sections->Update();
+    fEqualizer.UpdateBands();
 }
 
 void MEqualizerBandEditing::OnBandChanged(MOnNotifyParams*)

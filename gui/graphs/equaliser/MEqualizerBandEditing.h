@@ -14,7 +14,7 @@ class MBitmap;
 class MControl;
 class MDocumentationContext;
 class MEqualizerBandPoints;
-class MEqualizerFilterSections;
+class MEqualizerBase;
 class MGraph;
 class MGraphEditor;
 struct MEqualizerBandPoint;
@@ -53,7 +53,7 @@ public:
     // The graphs the editor shows, in the order they are added.
     enum GraphIndex { kBandPointsGraph, kSecondGraph, kFirstResponseGraph, kSecondResponseGraph, kAreasGraph };
 
-    explicit MEqualizerBandEditing(MEqualizerBandPoints& bands);
+    explicit MEqualizerBandEditing(MEqualizerBase& equalizer);
     ~MEqualizerBandEditing() override;
     MEqualizerBandEditing(const MEqualizerBandEditing&) = delete;
     MEqualizerBandEditing& operator=(const MEqualizerBandEditing&) = delete;
@@ -68,8 +68,8 @@ public:
     void RefreshBandControls(int32_t band);
     // Every band's controls, the graph, then RefreshBandControls for all.
     void RefreshBandViews();
-    // Recomputes the equaliser after a band edit (its sections when set).
-    virtual void UpdateBands();
+    // Recomputes the equaliser after a band edit.
+    void UpdateBands();
     void OnBandChanged(MOnNotifyParams* params = nullptr);
     // The sender's band parameters (tag 2, or all seven) whose normalised
     // value moved are sent to the host; then UpdateBands and the graph.
@@ -78,12 +78,12 @@ public:
     void SendBandParameterChanges(int32_t band, int32_t first, int32_t last);
     void OnBandValueChanged(MOnNotifyParams* params);
 
-    MEqualizerBandPoints& GetBands() { return fBands; }
+    MEqualizerBase& GetEqualizer() { return fEqualizer; }
+    MEqualizerBandPoints& GetBands();
     MEqualizerBandPoint& GetBand(int32_t index);
     MGraphEditor* GetGraphEditor() const { return fGraphEditor; }
     BandControls& GetBandControls(int32_t band) { return fBandControls[band]; }
 
-    MEqualizerFilterSections* sections = nullptr;
     MEqualizerBandParameters* parameters = nullptr;
     // The editor mode the band window uses instead of the style settings'.
     const int32_t* editorMode = nullptr;
@@ -97,6 +97,7 @@ public:
     MBitmap* typeImages[11] = {};
 
 private:
+    MEqualizerBase& fEqualizer;
     MEqualizerBandPoints& fBands;
     MGraphEditor* fGraphEditor = nullptr;
     BandControls fBandControls[6];

@@ -11,13 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "core/MException.h"
+#include "dsp/MEqualizerBandPoint.h"
 #include "gui/MCaptionButton.h"
-#include "gui/MWindow.h"
 #include "gui/MMessageDialogWindow.h"
+#include "gui/MWindow.h"
 #include "gui/controls/MStatic.h"
 #include "gui/dialogs/MFileDialog.h"
 #include "gui/graphs/equaliser/MClipboardManager.h"
-#include "dsp/MEqualizerBandPoint.h"
 #include "io/MClipboard.h"
 #include "io/MXMLItem.h"
 #include "platform/pasteboard/Pasteboard.h"

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "dsp/MEqualizerBandPoint.h"
+#include "dsp/MEqualizerBase.h"
+#include "dsp/MEqualizerGraphSettings.h"
 #include "graphics/MBitmap.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MSTML.h"
@@ -23,10 +26,7 @@
 #include "gui/graphs/MGraph.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "gui/graphs/equaliser/MEqualizerBandEditing.h"
-#include "dsp/MEqualizerBandPoint.h"
 #include "gui/graphs/equaliser/MEqualizerBandSettingsWindow.h"
-#include "dsp/MEqualizerFilterSections.h"
-#include "dsp/MEqualizerGraphSettings.h"
 #include "io/MClipboard.h"
 #include "io/MXMLItem.h"
 #include "platform/pasteboard/Pasteboard.h"
@@ -71,17 +71,15 @@ private:
 
 struct BandWindowFixture {
     gui_test::TestWindows test;
-    MEqualizerBandPoints bands;
-    MEqualizerFilterSections sections;
-    MEqualizerBandEditing editing{bands};
+    MEqualizerBase equalizer{true, true};
+    MEqualizerBandPoints& bands = equalizer.bandPoints;
+    MEqualizerBandEditing editing{equalizer};
     RecordingBandParameters parameters{bands};
     int32_t mode;
     std::unique_ptr<MEqualizerBandSettingsWindow> window;
 
     explicit BandWindowFixture(int32_t editorMode = 2, int32_t index = 1) : mode(editorMode)
     {
-        sections.bands = &bands;
-        editing.sections = &sections;
         editing.parameters = &parameters;
         editing.editorMode = &mode;
         bands[index].enabled = true;
@@ -272,7 +270,7 @@ TEST(EqualizerBandWindow, InvertingAndPastingReportTheBand)
         << "order, frequency, gain, Q (the missing q reads as the widest) and type";
     EXPECT_TRUE(f.window->GetOrderControl()->IsEnabled()) << "the window follows the pasted type";
     EXPECT_FALSE(f.window->GetGainControl()->IsEnabled());
-    EXPECT_GT(f.sections.bandSectionCount, 0) << "the equaliser was updated";
+    EXPECT_GT(f.equalizer.bandSectionCount, 0) << "the equaliser was updated";
     PasteboardStandIn::Reset();
 }
 
@@ -299,8 +297,8 @@ TEST(EqualizerBandWindow, TheLinearSwitchSetsTheBandAndRebuildsItsSections)
         linear->Click(panel, c.on);
         EXPECT_EQ(f.bands[1].harmonicsLinear, c.on);
         // Band 3 (on by the reset) comes after band 1's three sections.
-        ASSERT_GE(f.sections.bandSectionCount, 3) << c.on;
-        EXPECT_NEAR(f.sections.bandSections[2].frequency, c.third, 1e-9) << c.on;
+        ASSERT_GE(f.equalizer.bandSectionCount, 3) << c.on;
+        EXPECT_NEAR(f.equalizer.bandSections[2].frequency, c.third, 1e-9) << c.on;
     }
 }
 
@@ -325,8 +323,9 @@ TEST(EqualizerBandWindow, ValueControlsFollowTheEditorMode)
 TEST(EqualizerBandWindow, MakingTheValuesKeepsSemitonesAndCount)
 {
     gui_test::TestWindows test;
-    MEqualizerBandPoints bands;
-    MEqualizerBandEditing editing(bands);
+    MEqualizerBase equalizer(true, true);
+    MEqualizerBandPoints& bands = equalizer.bandPoints;
+    MEqualizerBandEditing editing(equalizer);
     const int32_t mode = 2;
     editing.editorMode = &mode;
     bands[2].harmonicsSemitones = 60;
@@ -349,8 +348,9 @@ struct EqualizerEditorFixture {
     MControl window{nullptr, "w"};
     MGraphEditor* editor = new MGraphEditor(&window, "EqEditor");
     MGraph graphs[5];
-    MEqualizerBandPoints bands;
-    MEqualizerBandEditing editing{bands};
+    MEqualizerBase equalizer{true, true};
+    MEqualizerBandPoints& bands = equalizer.bandPoints;
+    MEqualizerBandEditing editing{equalizer};
 
     EqualizerEditorFixture()
     {
