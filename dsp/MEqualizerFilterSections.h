@@ -51,15 +51,18 @@ struct MEqualizerProcessInfo {
     int32_t channelLayout = 0;
 };
 
+// A cut filter's most sections (120 dB/oct).
+constexpr int32_t kEqualizerMaximumCutSections = 10;
+
 // The running states of the cut filters of one channel.
 struct MEqualizerCutFilterStates {
-    MAudioFilters::FilterState highPass[MAudioFilters::FilterCascade::kMaximumSections];
-    MAudioFilters::FilterState lowPass[MAudioFilters::FilterCascade::kMaximumSections];
+    MAudioFilters::FilterState highPass[kEqualizerMaximumCutSections];
+    MAudioFilters::FilterState lowPass[kEqualizerMaximumCutSections];
 };
 
 class MEqualizerFilterSections {
 public:
-    static constexpr int32_t kMaximumCutSections = MAudioFilters::FilterCascade::kMaximumSections;
+    static constexpr int32_t kMaximumCutSections = kEqualizerMaximumCutSections;
     // A band gives at most 17 sections (the band and 16 harmonics).
     static constexpr int32_t kMaximumBandSections = 17;
     static constexpr int32_t kMaximumSections = 6 * kMaximumBandSections;
