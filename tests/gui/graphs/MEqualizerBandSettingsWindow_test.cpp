@@ -27,6 +27,7 @@
 #include "gui/graphs/MGraphEditor.h"
 #include "gui/graphs/equaliser/MEqualizerBandEditing.h"
 #include "gui/graphs/equaliser/MEqualizerBandSettingsWindow.h"
+#include "gui/graphs/equaliser/MEqualizerEditorBuilder.h"
 #include "io/MClipboard.h"
 #include "io/MXMLItem.h"
 #include "platform/pasteboard/Pasteboard.h"
@@ -437,6 +438,38 @@ TEST(EqualizerBandEditingGraph, BandControlsFollowTheBand)
         EXPECT_EQ(gain->IsEnabled(), c.gainOn) << c.enabled << " " << c.type;
         EXPECT_EQ(q->IsEnabled(), c.qOn) << c.enabled << " " << c.type;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(EqualizerEditorBuilder, TheEqualizerMakesItsPreparedEditorInItsParent)
+{
+    gui_test::TestWindows test;
+    MControl window{nullptr, "w"};
+    MEqualizerBase equalizer(true, true);
+    MEqualizerBase::SetEditorFactory(&BuildEqualizerEditor);
+    MObject* made = equalizer.CreateEditor(&window);
+    MObject* refused = equalizer.CreateEditor(nullptr); // no control to hold it
+    MEqualizerBase::SetEditorFactory(nullptr);
+    auto* editor = dynamic_cast<MGraphEditor*>(made);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_EQ(Text(editor->GetId()), "EqEditor");
+    EXPECT_EQ(editor->GetParent(), &window);
+    EXPECT_EQ(editor->GetMaxY(), 24) << "prepared";
+    MEqualizerBandEditing* editing = GetEqualizerEditing(editor);
+    ASSERT_NE(editing, nullptr);
+    EXPECT_EQ(editing->GetGraphEditor(), editor);
+    EXPECT_EQ(&editing->GetEqualizer(), &equalizer);
+    MGraphEditor plain(&window, "other");
+    EXPECT_EQ(GetEqualizerEditing(&plain), nullptr);
+
+    // An edit through the editor's side rebuilds the equaliser's sections.
+    equalizer.GetBand(0).enabled = true;
+    editing->OnBandChanged();
+    EXPECT_EQ(equalizer.bandSectionCount, 2);
 }
 
 } // namespace
