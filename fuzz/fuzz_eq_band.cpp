@@ -1,4 +1,4 @@
-// Stored equaliser bands from states, the band clipboard and ".meqb" files:
+// Stored equaliser states, bands from the band clipboard and ".meqb" files:
 // any XML must read into a band (or throw MException and leave the band as
 // it was), the band list's clamp must bring every band into its limits, and
 // the sections built from what was read must stay inside their list and be
@@ -6,6 +6,7 @@
 
 #include "core/MException.h"
 #include "dsp/MEqualizerBandPoint.h"
+#include "dsp/MEqualizerBase.h"
 #include "dsp/MEqualizerFilterSections.h"
 #include "dsp/MEqualizerGraphSettings.h"
 #include "fuzz/GUIFuzzSupport.h"
@@ -89,5 +90,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         areas.Store(writing);
     } catch (const MException&) {
     }
+
+    // The whole equaliser as a stored state reads it: six bands in their
+    // limits, cut-filter corners and sections that stay finite.
+    auto equalizer = std::make_unique<MEqualizerBase>(true, true);
+    try {
+        XMLStoreContext reading{0, &root};
+        equalizer->StoreSettings(reading);
+    } catch (const MException&) {
+    }
+    FuzzCheck(equalizer->bandPoints.GetCount() == MEqualizerBase::kBandCount);
+    equalizer->SetSampleRate(44100);
+    CheckSections(*equalizer);
+    for (int32_t i = 0; equalizer->highPassOn && i < equalizer->highPassCount; ++i)
+        FuzzCheck(std::isfinite(equalizer->highPass[i].b0) && std::isfinite(equalizer->highPass[i].negA1));
+    for (int32_t i = 0; equalizer->lowPassOn && i < equalizer->lowPassCount; ++i)
+        FuzzCheck(std::isfinite(equalizer->lowPass[i].b0) && std::isfinite(equalizer->lowPass[i].negA1));
     return 0;
 }
