@@ -15,17 +15,6 @@
 
 namespace {
 
-std::vector<float> EqualizerNoise(int n)
-{
-    std::vector<float> x(n);
-    uint32_t seed = 12345;
-    for (float& v : x) {
-        seed = seed * 1664525u + 1013904223u;
-        v = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
-    }
-    return x;
-}
-
 TEST(EqualizerBaseProcessing, BandSectionsThenCutFilters)
 {
     struct Case {
@@ -41,7 +30,9 @@ TEST(EqualizerBaseProcessing, BandSectionsThenCutFilters)
         {true, false, MEqualizerBase::kDefaultHighPassF, "nothing: a copy"},
     };
     const int n = 256;
-    const std::vector<float> input = EqualizerNoise(n);
+    std::vector<float> input(n);
+    for (int i = 0; i < n; ++i)
+        input[i] = static_cast<float>(std::sin(i * 1.3) + 0.4 * std::cos(i * 0.05));
     for (const Case& c : cases) {
         MEqualizerBase equalizer(true, true);
         equalizer.GetBand(3).enabled = false;
