@@ -186,33 +186,6 @@ void SetPassThrough(Filter<double>& filter)
     filter.negA2 = 0;
 }
 
-void DesignFilterCascade(FilterCascade& cascade, int32_t type, int32_t order, double frequency, double sampleRate)
-{
-    order = order < 0 ? 0 : order > FilterCascade::kMaximumSections ? FilterCascade::kMaximumSections : order;
-    if (order == 0) {
-        Filter<double>& section = cascade.sections[0];
-        section.type = type == kFilterHighPass ? kFilterHighPass6 : kFilterLowPass6;
-        section.frequency = frequency;
-        section.sampleRate = sampleRate;
-        section.Q = 0.7071067811865476;
-        DesignFirstOrder(section, section.type, kTwoPi * frequency / sampleRate);
-        cascade.count = 1;
-        return;
-    }
-    // The Butterworth poles of order 2n, one conjugate pair per section.
-    const double pi = 3.141592653589793;
-    for (int32_t k = 1; k <= order; ++k) {
-        const double Q = 1 / (2 * std::cos((2 * k - 1) * pi / (4.0 * order)));
-        DesignBiquad(cascade.sections[k - 1], type, frequency, sampleRate, Q, 0);
-    }
-    cascade.count = order;
-}
-
-void SetLowPassCascade(FilterCascade& cascade, int32_t order, double frequency, double sampleRate)
-{
-    DesignFilterCascade(cascade, kFilterLowPass, order, frequency, sampleRate);
-}
-
 void InitIIRFilter(FilterState& state, const Filter<double>& filter) noexcept
 {
     if (state.stamp == filter.version)

@@ -56,14 +56,6 @@ struct FilterState {
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 };
 
-// Ten sections and the count in use: the equaliser's cut filters and the
-// oversampler's cascade.
-struct FilterCascade {
-    static constexpr int32_t kMaximumSections = 10;
-    Filter<double> sections[kMaximumSections];
-    int32_t count = 0;
-};
-
 struct MKWeightingFilterSections {
     Filter<double> sections[2];
     int32_t count = 2;
@@ -85,13 +77,6 @@ void ComputeEqualizerBandResponse(Filter<double>& filter, int32_t type, double g
 // Makes a record pass the signal unchanged (b0 = 1, every other coefficient
 // 0) and increments its version, so a running state takes the new taps.
 void SetPassThrough(Filter<double>& filter);
-// A Butterworth cascade of `order` biquads (slope 12 x order dB/oct) of type
-// LowPass or HighPass; order 0 is one first-order section of that kind.
-// The order comes into 0 .. 10.
-void DesignFilterCascade(FilterCascade& cascade, int32_t type, int32_t order, double frequency, double sampleRate);
-// Order 0: one first-order low-pass (Q field 1/sqrt(2)); otherwise the
-// Butterworth low-pass cascade of that order.
-void SetLowPassCascade(FilterCascade& cascade, int32_t order, double frequency, double sampleRate);
 
 // Makes the state current for the record: a new state takes the taps with a
 // cleared delay line; a state built from an older version takes the new taps

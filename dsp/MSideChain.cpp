@@ -14,20 +14,6 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-struct PsychoAcousticRow {
-    int32_t type;
-    double log10Frequency;
-    double gain;
-    double Q;
-};
-
-const PsychoAcousticRow kPsychoAcousticRows[4] = {
-    {kFilterHighPass, 1.973123, 0, 0.273167},
-    {kFilterLowShelf, 1.347759, -17.494531, 0.457839},
-    {kFilterPeak, 3.137128, -3.0, 2.248291},
-    {kFilterHighShelf, 3.805944, 13.152, 0.41},
-};
-
 // A side-chain low-pass or high-pass at the follower's rate, or false when
 // its corner is the default or at or above the Nyquist frequency.
 bool DesignCorner(Filter<double>& filter, int32_t type, double frequency, double defaultFrequency, double Q,
@@ -117,24 +103,20 @@ void StoreSideChain(MDynamicsProcessorFollower& follower, XMLStoreContext& conte
         XMLStoreContext eqContext{context.mode, eq};
         follower.equalizer.StoreSettings(eqContext);
     } else {
-        for (MEqualizerBand& band : follower.equalizer.bands)
-            band.on = false;
+        for (int32_t i = 0; i < follower.equalizer.bandPoints.GetCount(); ++i)
+            follower.equalizer.bandPoints[i].enabled = false;
     }
 }
 
 void InitSideChain(MDynamicsProcessorFollower& follower, double fs)
 {
     follower.sampleRate = fs;
-    for (int32_t i = 0; i < follower.psychoSectionCount && i < 4; ++i) {
-        const PsychoAcousticRow& row = kPsychoAcousticRows[i];
-        const double f = std::pow(10.0, row.log10Frequency);
-        if (f > 0.5 * fs)
-            SetPassThrough(follower.psychoSections[i]);
-        else
-            ComputeEqualizerBandResponse(follower.psychoSections[i], row.type, row.gain, f, fs, row.Q);
-    }
+    DesignFixedSections(follower.psychoSections, std::min<int32_t>(follower.psychoSectionCount, 4),
+                        kSideChainWeightingSections, fs);
     InitPhaseSplitter(follower.phaseSplitter, 0);
-    follower.equalizer.SetSampleRate(fs);
+    MEqualizerProcessInfo info;
+    info.sampleRate = fs;
+    follower.equalizer.SetProcessInfo(info);
 }
 
 bool IsSideChainActive(const MDynamicsProcessorFollower& follower)

@@ -45,7 +45,7 @@ LAYERS = {
     "io": {"folders": ["io"], "on": ["core"]},
     "values": {"folders": ["values"], "on": ["io"]},
     "graphics": {"folders": ["graphics"], "on": ["io"]},
-    "dsp": {"folders": ["dsp"], "on": ["values"]},
+    "dsp": {"folders": ["dsp"], "on": ["values", "graphics"]},
     # The plug-in object is the root of the DSP library's MIDI processor tree.
     "plugin": {"folders": ["plugin"], "on": ["values", "dsp"]},
     "formats": {"folders": ["formats"], "on": ["plugin"]},

@@ -1,6 +1,7 @@
 #include "dsp/MAudioFilters.h"
 
 #include "core/MException.h"
+#include "dsp/MEqualizerFilterSections.h"
 
 #include <gtest/gtest.h>
 
@@ -185,13 +186,16 @@ TEST(AudioFiltersDesign, RunningASineGivesTheTabledGain)
 TEST(AudioFiltersDesign, ButterworthCascadesMatchScipyButter)
 {
     for (const CascadeResponse& row : kCascadeResponses) {
-        FilterCascade cascade;
-        DesignFilterCascade(cascade, row.highPass != 0 ? kFilterHighPass : kFilterLowPass, row.order, row.corner,
-                            row.sampleRate);
-        ASSERT_EQ(cascade.count, row.order);
+        Filter<double> sections[kEqualizerMaximumCutSections];
+        int32_t count = 0;
+        if (row.highPass != 0)
+            DesignHighPassSections(sections, count, row.order, row.corner, row.sampleRate);
+        else
+            DesignLowPassSections(sections, count, row.order, row.corner, row.sampleRate);
+        ASSERT_EQ(count, row.order);
         std::complex<double> h = 1;
-        for (int i = 0; i < cascade.count; ++i)
-            h *= Response(cascade.sections[i], row.probe, row.sampleRate);
+        for (int i = 0; i < count; ++i)
+            h *= Response(sections[i], row.probe, row.sampleRate);
         const std::string where = (row.highPass ? "high-pass order " : "low-pass order ") + std::to_string(row.order) +
                                   " corner " + std::to_string(row.corner) + " probe " + std::to_string(row.probe);
         if (row.magnitudeDB < -100)
@@ -259,13 +263,14 @@ TEST(AudioFiltersDesign, EdgeCasesOfTheDesign)
         EXPECT_EQ(record.b0, low.b0);
     }
 
-    // Order 0 of the low-pass cascade is one first-order section.
-    FilterCascade cascade;
-    SetLowPassCascade(cascade, 0, 12000, 48000);
-    EXPECT_EQ(cascade.count, 1);
-    EXPECT_EQ(cascade.sections[0].type, kFilterLowPass6);
-    EXPECT_DOUBLE_EQ(cascade.sections[0].Q, 0.7071067811865476);
-    EXPECT_DOUBLE_EQ(cascade.sections[0].b0, low.b0);
+    // Cut-filter type 0 is one first-order section.
+    Filter<double> cut[kEqualizerMaximumCutSections];
+    int32_t cutCount = 0;
+    DesignLowPassSections(cut, cutCount, 0, 12000, 48000);
+    EXPECT_EQ(cutCount, 1);
+    EXPECT_EQ(cut[0].type, kFilterLowPass6);
+    EXPECT_DOUBLE_EQ(cut[0].Q, 0.7071067811865476);
+    EXPECT_DOUBLE_EQ(cut[0].b0, low.b0);
 }
 
 TEST(AudioFiltersDesign, FirstOrderKindsMatchTheirResponses)

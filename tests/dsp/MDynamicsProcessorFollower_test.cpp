@@ -346,9 +346,10 @@ TEST(LevelFollowerSideChain, StoreAndTheEqualiser)
     follower.enabled = true;
     follower.maxFrequency = 8000;
     follower.eqEnabled = true;
-    follower.equalizer.bands[2].on = true;
-    follower.equalizer.bands[2].gain = 6;
-    follower.equalizer.bands[2].frequency = 1500;
+    MEqualizerBase::BandPoint& stored = follower.equalizer.GetBand(2);
+    stored.enabled = true;
+    stored.Y = 6;
+    stored.X = std::log10(1500.0);
     follower.equalizer.highPassF = 2.0;
     MXMLItem item;
     XMLStoreContext writing{1, &item};
@@ -360,16 +361,21 @@ TEST(LevelFollowerSideChain, StoreAndTheEqualiser)
     EXPECT_FALSE(eq->HasAttribute("LowPassF")); // at its default
     EXPECT_TRUE(eq->HasAttribute("HighPassF"));
     EXPECT_FALSE(eq->HasAttribute("AutoListenEnabled"));
+    // The bands are the graph's six "point" children.
+    MXMLItem* graph = eq->FindFirstSubItem("Graph");
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->GetSubItemCount(), 6);
+    EXPECT_EQ(graph->GetSubItem(2)->name, MString("point"));
 
     MDynamicsProcessorFollower read;
-    read.equalizer.bands[0].on = true;
+    read.equalizer.GetBand(0).enabled = true;
     XMLStoreContext reading{0, &item};
     StoreSideChain(read, reading, true);
     EXPECT_TRUE(read.enabled);
     EXPECT_DOUBLE_EQ(read.maxFrequency, 8000);
-    EXPECT_FALSE(read.equalizer.bands[0].on);
-    EXPECT_TRUE(read.equalizer.bands[2].on);
-    EXPECT_DOUBLE_EQ(read.equalizer.bands[2].gain, 6);
+    EXPECT_FALSE(read.equalizer.GetBand(0).enabled);
+    EXPECT_TRUE(read.equalizer.GetBand(2).enabled);
+    EXPECT_DOUBLE_EQ(read.equalizer.GetBand(2).Y, 6);
     EXPECT_DOUBLE_EQ(read.equalizer.highPassF, 2.0);
 
     // Settings without the equaliser element switch every band off.
@@ -377,32 +383,44 @@ TEST(LevelFollowerSideChain, StoreAndTheEqualiser)
     bare.SetAttribute("EnabledSideChain", 1);
     XMLStoreContext bareContext{0, &bare};
     StoreSideChain(read, bareContext, true);
-    for (const MEqualizerBand& band : read.equalizer.bands)
-        EXPECT_FALSE(band.on);
+    for (int32_t i = 0; i < MEqualizerBase::kBandCount; ++i)
+        EXPECT_FALSE(read.equalizer.GetBand(i).enabled);
 
-    // The equaliser's sections: one per band switched on, gain scaled by the
-    // amount; listening replaces them by one band-pass.
+    // The equaliser's sections: one per band switched on (the reset's
+    // fourth band too), gain scaled by the level; probe listening replaces
+    // them by one band-pass.
     MEqualizerBase& equalizer = follower.equalizer;
+    equalizer.GetBand(3).enabled = false;
     equalizer.SetSampleRate(48000);
-    EXPECT_EQ(equalizer.sectionCount, 1);
-    EXPECT_NEAR(20 * std::log10(std::abs(DynamicsProcessorFollowerResponse(equalizer.sections[0], 1500, 48000))), 6, 1e-6);
-    equalizer.amount = 0.5;
+    ASSERT_EQ(equalizer.bandSectionCount, 1);
+    const auto gainAt1500 = [&equalizer] {
+        return 20 * std::log10(std::abs(DynamicsProcessorFollowerResponse(equalizer.bandSections[0], 1500, 48000)));
+    };
+    EXPECT_NEAR(gainAt1500(), 6, 1e-6);
+    equalizer.level = 0.5f;
     equalizer.UpdateSections();
-    EXPECT_NEAR(20 * std::log10(std::abs(DynamicsProcessorFollowerResponse(equalizer.sections[0], 1500, 48000))), 3, 1e-6);
-    equalizer.listening = true;
-    equalizer.selectedBand = 2;
-    equalizer.bands[2].width = 1;
+    EXPECT_NEAR(gainAt1500(), 3, 1e-6);
+    equalizer.probeListen = true;
+    equalizer.probeShape = 1;
     equalizer.UpdateSections();
-    EXPECT_EQ(equalizer.sections[0].type, kFilterBandPass);
-    EXPECT_NEAR(equalizer.sections[0].Q, 0.05, 1e-12);
-    equalizer.listening = false;
-    equalizer.autoListenEnabled = 1;
-    equalizer.bands[4].on = true;
-    equalizer.selectedBand = 4;
+    EXPECT_EQ(equalizer.bandSectionCount, 1);
+    EXPECT_EQ(equalizer.bandSections[0].type, kFilterBandPass);
+    EXPECT_NEAR(equalizer.bandSections[0].Q, 0.05, 1e-12);
+    EXPECT_FALSE(equalizer.highPassOn); // no cut filters while listening
+    equalizer.probeListen = false;
+    // Auto listen keeps only the listened band (a band past the last is
+    // the last) and switches the cut filters off.
+    equalizer.autoListen = true;
+    equalizer.GetBand(5).enabled = true;
+    equalizer.listenedBand = 9;
     equalizer.UpdateSections();
-    EXPECT_EQ(equalizer.sectionCount, 1);
-    EXPECT_DOUBLE_EQ(equalizer.sections[0].frequency, equalizer.bands[4].frequency);
-    // The high-cut cascade (100 Hz, 24 dB/oct) runs after the sections.
-    EXPECT_TRUE(equalizer.highPassActive);
-    EXPECT_EQ(equalizer.highPassCascade.count, 2);
+    EXPECT_EQ(equalizer.bandSectionCount, 1);
+    EXPECT_NEAR(equalizer.bandSections[0].frequency, std::pow(10.0, equalizer.GetBand(5).X), 1e-9);
+    EXPECT_FALSE(equalizer.highPassOn);
+    // Without listening the high-cut (100 Hz, 24 dB/oct) runs after the
+    // sections.
+    equalizer.autoListen = false;
+    equalizer.UpdateSections();
+    EXPECT_TRUE(equalizer.highPassOn);
+    EXPECT_EQ(equalizer.highPassCount, 2);
 }
