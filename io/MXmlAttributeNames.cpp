@@ -1,4 +1,4 @@
-#include "gui/MXmlAttributes.h"
+#include "io/MXmlAttributeNames.h"
 
 #include <cstring>
 
