@@ -8,17 +8,20 @@
 
 int MSynchronizationObject::Acquire(int mode, int32_t timeout)
 {
-    {
-        MLockGuard inner(fInner);
-        BeginWait(mode);
-    }
+    if (AcquireAsHolder(mode))
+        return MSynchronizer::kAcquired;
     // The clock is read only once the first try failed: an uncontended
     // acquisition (every control operation takes its window's lock) stays
     // free of system calls.
     double start = -1;
+    bool waiting = false;
     for (;;) {
         {
             MLockGuard inner(fInner);
+            if (!waiting) {
+                BeginWait(mode);
+                waiting = true;
+            }
             if (CanAcquire(mode)) {
                 Acquired(mode);
                 EndWait(true, mode);
@@ -44,6 +47,8 @@ int MSynchronizationObject::Acquire(int mode, int32_t timeout)
 
 void MSynchronizationObject::Release(int mode)
 {
+    if (ReleaseAsHolder(mode))
+        return;
     bool free;
     {
         MLockGuard inner(fInner);
@@ -51,6 +56,16 @@ void MSynchronizationObject::Release(int mode)
     }
     if (free)
         YieldToAnyThread(); // polling waiters get their chance at once
+}
+
+bool MSynchronizationObject::AcquireAsHolder(int)
+{
+    return false;
+}
+
+bool MSynchronizationObject::ReleaseAsHolder(int)
+{
+    return false;
 }
 
 void MSynchronizationObject::BeginWait(int) {}
@@ -78,12 +93,6 @@ constexpr int32_t kMaximumWriteHolds = 0x7fff;
 
 } // namespace
 
-// This thread's holds, kept in the thread-local key as (write << 16) | read.
-struct MERWLock::Holds {
-    int32_t read;
-    int32_t write;
-};
-
 MERWLock::MERWLock()
 {
     if (pthread_key_create(&fKey, nullptr) != 0)
@@ -96,16 +105,66 @@ MERWLock::~MERWLock()
     pthread_key_delete(fKey);
 }
 
+void MERWLock::Count(std::atomic<int32_t>& total, int32_t change)
+{
+    // Never two changes at once (see the totals), so no read-modify-write.
+    total.store(total.load(std::memory_order_relaxed) + change, std::memory_order_relaxed);
+}
+
 MERWLock::Holds MERWLock::GetHolds() const
 {
+    if (fWriter.load(std::memory_order_relaxed) == CurrentThreadId())
+        return fWriterHolds;
     const auto value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pthread_getspecific(fKey)));
     return {static_cast<int32_t>(value & 0xffff), static_cast<int32_t>(value >> 16)};
 }
 
 void MERWLock::SetHolds(const Holds& holds)
 {
+    if (fWriter.load(std::memory_order_relaxed) == CurrentThreadId()) {
+        fWriterHolds = holds;
+        return;
+    }
     const uint32_t value = (static_cast<uint32_t>(holds.write) << 16) | static_cast<uint32_t>(holds.read);
     pthread_setspecific(fKey, reinterpret_cast<void*>(static_cast<uintptr_t>(value)));
+}
+
+bool MERWLock::AcquireAsHolder(int mode)
+{
+    if (fWriter.load(std::memory_order_relaxed) != CurrentThreadId())
+        return false;
+    // At a limit, the polling way turns the request down.
+    if (mode == kRead) {
+        if (fWriterHolds.read >= kMaximumReadHolds)
+            return false;
+        ++fWriterHolds.read;
+        Count(fReadHolds, 1);
+    } else {
+        if (fWriterHolds.write >= kMaximumWriteHolds)
+            return false;
+        ++fWriterHolds.write;
+        Count(fWriteHolds, 1);
+    }
+    return true;
+}
+
+bool MERWLock::ReleaseAsHolder(int mode)
+{
+    if (fWriter.load(std::memory_order_relaxed) != CurrentThreadId())
+        return false;
+    if (mode == kRead) {
+        if (fWriterHolds.read > 0) { // otherwise there is nothing to release
+            --fWriterHolds.read;
+            Count(fReadHolds, -1);
+        }
+        return true;
+    }
+    // The last write hold lets the others in: that takes the inner lock.
+    if (fWriterHolds.write <= 1)
+        return false;
+    --fWriterHolds.write;
+    Count(fWriteHolds, -1);
+    return true;
 }
 
 void MERWLock::BeginWait(int mode)
@@ -126,13 +185,13 @@ bool MERWLock::CanAcquire(int mode)
             return false;
         if (my.write > 0 || my.read > 0) // a holder may always read again, even while writers wait
             return true;
-        return fWriteHolds == 0 && fWaitingWriters == 0;
+        return fWriteHolds.load(std::memory_order_relaxed) == 0 && fWaitingWriters == 0;
     }
     if (my.write > 0)
         return my.write < kMaximumWriteHolds;
     // Every read hold must be this thread's own: a writer never runs beside
     // another thread's reader.
-    return fWriteHolds == 0 && fReadHolds == my.read;
+    return fWriteHolds.load(std::memory_order_relaxed) == 0 && fReadHolds.load(std::memory_order_relaxed) == my.read;
 }
 
 bool MERWLock::MustGiveUp(int mode)
@@ -151,11 +210,12 @@ void MERWLock::Acquired(int mode)
 {
     Holds my = GetHolds();
     if (mode == kRead) {
-        ++fReadHolds;
+        Count(fReadHolds, 1);
         ++my.read;
     } else {
-        ++fWriteHolds;
-        ++my.write;
+        Count(fWriteHolds, 1);
+        if (++my.write == 1) // this thread's holds move beside the lock
+            fWriter.store(CurrentThreadId(), std::memory_order_relaxed);
     }
     SetHolds(my);
 }
@@ -176,21 +236,23 @@ bool MERWLock::Released(int mode)
     if (mine == 0)
         return false; // not held by this thread: nothing to release
     --mine;
-    --(mode == kRead ? fReadHolds : fWriteHolds);
+    Count(mode == kRead ? fReadHolds : fWriteHolds, -1);
+    if (mode != kRead && my.write == 0) // the remaining reads go back to the key
+        fWriter.store(0, std::memory_order_relaxed);
     SetHolds(my);
-    return fReadHolds == 0 && fWriteHolds == 0;
+    return fReadHolds.load(std::memory_order_relaxed) == 0 && fWriteHolds.load(std::memory_order_relaxed) == 0;
 }
 
 int32_t MERWLock::GetReadHolds()
 {
     MLockGuard inner(GetInnerLock());
-    return fReadHolds;
+    return fReadHolds.load(std::memory_order_relaxed);
 }
 
 int32_t MERWLock::GetWriteHolds()
 {
     MLockGuard inner(GetInnerLock());
-    return fWriteHolds;
+    return fWriteHolds.load(std::memory_order_relaxed);
 }
 
 int32_t MERWLock::GetWaitingWriters()

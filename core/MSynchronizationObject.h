@@ -3,6 +3,8 @@
 #include "core/MObject.h"
 #include "core/MSynchronizer.h"
 
+#include <atomic>
+
 // A lock built in software over an inner MLock: Acquire polls the hooks, which
 // run with the inner lock held, and gives up the processor between tests.
 // Timeouts follow MSynchronizer's convention; bounded waits are measured
@@ -15,6 +17,12 @@ public:
 
 protected:
     MSynchronizationObject() = default;
+
+    // Asked first, without the inner lock: true when the calling thread's own
+    // holds settle the request at once (already counted, or for a release,
+    // done or nothing to do); false sends it the polling way.
+    virtual bool AcquireAsHolder(int mode);
+    virtual bool ReleaseAsHolder(int mode);
 
     virtual void BeginWait(int mode);
     virtual bool CanAcquire(int mode) = 0;
@@ -38,6 +46,8 @@ private:
 // is the only reader. Writers have precedence over threads that start to
 // read. At most 65535 read holds and 32767 write holds per thread. Throws
 // "Could not create thread local storage." when the system has no key left.
+// The thread that writes takes and gives back further holds without the
+// inner lock: nobody else holds anything while it writes.
 class MERWLock : public MSynchronizationObject {
 public:
     static constexpr int kRead = 0;
@@ -52,6 +62,8 @@ public:
     int32_t GetWaitingWriters();
 
 protected:
+    bool AcquireAsHolder(int mode) override;
+    bool ReleaseAsHolder(int mode) override;
     void BeginWait(int mode) override;
     bool CanAcquire(int mode) override;
     void Acquired(int mode) override;
@@ -60,14 +72,29 @@ protected:
     bool MustGiveUp(int mode) override;
 
 private:
-    struct Holds;
+    // One thread's holds; kept in the key as (write << 16) | read.
+    struct Holds {
+        int32_t read = 0;
+        int32_t write = 0;
+    };
     Holds GetHolds() const;
     void SetHolds(const Holds& holds);
+    static void Count(std::atomic<int32_t>& total, int32_t change);
 
-    int32_t fReadHolds = 0;
-    int32_t fWriteHolds = 0;
+    // Totals of all threads. Changed under the inner lock, or by the writer
+    // alone while it writes (nobody else can change them then); atomic so
+    // that others may read them meanwhile.
+    std::atomic<int32_t> fReadHolds{0};
+    std::atomic<int32_t> fWriteHolds{0};
     int32_t fWaitingWriters = 0;
     uint32_t fUpgradingThread = 0; // the one reader that waits to write, 0 when none
+    // The thread that holds the write lock, 0 when none. Stored under the
+    // inner lock by that thread only, so a thread that reads its own id here
+    // writes, and every other thread reads some other value.
+    std::atomic<uint32_t> fWriter{0};
+    // The writer's own holds while it writes (kept in the key otherwise);
+    // only the writer touches them.
+    Holds fWriterHolds;
     pthread_key_t fKey;
 };
 

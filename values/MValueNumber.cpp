@@ -4,10 +4,13 @@
 #include "core/MStringFormatter.h"
 #include "core/MStringScanner.h"
 #include "io/MXMLItem.h"
+#include "io/MXmlAttributeNames.h"
 #include "values/MContent.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <typeinfo>
 
 namespace {
 
@@ -26,6 +29,24 @@ TValue Saturate(long double number)
     if (number >= highest)
         return std::numeric_limits<TValue>::max();
     return static_cast<TValue>(number);
+}
+
+// The attributes of a number's definition element.
+enum NumberDefinitionAttribute : int32_t {
+    kNumberDefinitionMin,
+    kNumberDefinitionMax,
+    kNumberDefinitionDefault,
+    kNumberDefinitionValue,
+    kNumberDefinitionIncrement,
+    kNumberDefinitionMaximalIncrement,
+    kNumberDefinitionFormat,
+    kNumberDefinitionCount,
+};
+
+const MXmlAttributeNames& NumberDefinitionNames()
+{
+    static const MXmlAttributeNames names{"min", "max", "default", "value", "inc", "maxinc", "format"};
+    return names;
 }
 
 template <typename TValue>
@@ -228,30 +249,31 @@ MVALUENUMBER_TEMPLATE
 void MVALUENUMBER::LoadDefinitionFromXml(MXMLItem& item)
 {
     MValue::LoadDefinitionFromXml(item);
-    MString text;
-    if (FindAttribute(item, "min", text))
-        fMinimum = ReadNumber(text);
-    if (FindAttribute(item, "max", text))
-        fMaximum = ReadNumber(text);
-    const bool hasDefault = FindAttribute(item, "default", text);
-    if (hasDefault) {
-        fDefault = ReadNumber(text);
+    // One pass over the element's own few attributes, applied in this order.
+    const MXmlFoundAttributes<kNumberDefinitionCount> found(NumberDefinitionNames(), item);
+    if (const MAttribute* minimum = found[kNumberDefinitionMin])
+        fMinimum = ReadNumber(minimum->value);
+    if (const MAttribute* maximum = found[kNumberDefinitionMax])
+        fMaximum = ReadNumber(maximum->value);
+    const MAttribute* defaultNumber = found[kNumberDefinitionDefault];
+    if (defaultNumber) {
+        fDefault = ReadNumber(defaultNumber->value);
         *fVariable = fDefault;
         fSet = true;
     }
-    if (FindAttribute(item, "value", text)) {
-        *fVariable = ReadNumber(text);
-        if (!hasDefault)
+    if (const MAttribute* number = found[kNumberDefinitionValue]) {
+        *fVariable = ReadNumber(number->value);
+        if (!defaultNumber)
             fDefault = *fVariable;
     }
-    if (FindAttribute(item, "inc", text))
-        fIncrement = ReadNumber(text);
-    if (FindAttribute(item, "maxinc", text))
-        fMaximalIncrement = ReadNumber(text);
+    if (const MAttribute* increment = found[kNumberDefinitionIncrement])
+        fIncrement = ReadNumber(increment->value);
+    if (const MAttribute* maximalIncrement = found[kNumberDefinitionMaximalIncrement])
+        fMaximalIncrement = ReadNumber(maximalIncrement->value);
     else if (fMaximalIncrement < fIncrement)
         fMaximalIncrement = fIncrement;
-    if (FindAttribute(item, "format", text))
-        SetFormat(text);
+    if (const MAttribute* format = found[kNumberDefinitionFormat])
+        SetFormat(format->value);
 }
 
 MVALUENUMBER_TEMPLATE
@@ -275,9 +297,28 @@ MString MVALUENUMBER::FormatNumber(TValue number)
 }
 
 MVALUENUMBER_TEMPLATE
+bool MVALUENUMBER::IsPlainNumberClass() const
+{
+    // A derived class may format through more than the number and the pattern.
+    return typeid(*this) == typeid(MValueNumber);
+}
+
+MVALUENUMBER_TEMPLATE
 MString MVALUENUMBER::FormatValue()
 {
-    return FormatNumber(*fVariable);
+    const TValue number = *fVariable;
+    if (!IsPlainNumberClass())
+        return FormatNumber(number);
+    if (!fShown.valid || std::memcmp(&fShown.number, &number, sizeof number) != 0 || !(fShown.pattern == fFormat)) {
+        fShown.valid = false; // a throw below leaves no half-made entry
+        fShown.text = FormatNumber(number);
+        fShown.number = number;
+        fShown.pattern = fFormat;
+        fShown.valid = true;
+    }
+    // An unshared copy: the caller's text never shares its count with ours.
+    const char16_t* units = fShown.text.GetUnits();
+    return units ? MString(units, fShown.text.GetLength()) : fShown.text;
 }
 
 MVALUENUMBER_TEMPLATE

@@ -71,6 +71,20 @@ protected:
     MString fFormat;
 
 private:
+    // The display text FormatValue made last, with the number (bit for bit)
+    // and the pattern it came from: a control shows its value again on every
+    // placement, mostly unchanged. Kept for the plain number classes only,
+    // whose text depends on nothing else; display texts are the GUI
+    // thread's, as are the values it shows.
+    struct ShownText {
+        TValue number{};
+        MString pattern;
+        MString text;
+        bool valid = false;
+    };
+    bool IsPlainNumberClass() const;
+    ShownText fShown;
+
     // The captured field of the pattern read as this type; false when the
     // pattern captured no field or the field is unreadable.
     bool ReadTypedField(const MString& pattern, const MString& text, TValue& number);

@@ -156,6 +156,51 @@ TEST_F(ERWLockConcurrency, PlainWriterWaitsWhileAReaderWaitsToWrite)
     Release(c, kWrite);
 }
 
+// The writer takes and gives back its further holds without the inner lock.
+// Once its last write is gone it is a plain reader again: another reader may
+// come in, and then the former writer must wait like any reader that asks to
+// write; while it writes again, nobody else reads or writes.
+TEST_F(ERWLockConcurrency, WriterThatKeepsAReadIsAPlainReaderAgain)
+{
+    ASSERT_EQ(Acquire(a, kWrite), kAcquired);
+    ASSERT_EQ(Acquire(a, kRead), kAcquired);
+    ASSERT_EQ(Acquire(a, kWrite), kAcquired);
+    EXPECT_EQ(Acquire(b, kRead), kNotAcquired);
+    EXPECT_EQ(Acquire(b, kWrite), kNotAcquired);
+    Release(a, kWrite);
+    EXPECT_EQ(Acquire(b, kWrite), kNotAcquired); // A still writes once
+    Release(a, kWrite);
+    EXPECT_EQ(lock.GetWriteHolds(), 0);
+    EXPECT_EQ(lock.GetReadHolds(), 1);
+    EXPECT_EQ(Acquire(b, kWrite), kNotAcquired); // A's read stands
+
+    // A only reads now, so C may read beside it, and A may not write.
+    ASSERT_EQ(Acquire(c, kRead), kAcquired);
+    EXPECT_EQ(Acquire(a, kWrite), kNotAcquired);
+    auto aWrites = a.Start([&] { return lock.Acquire(kWrite, kForever); });
+    ASSERT_TRUE(WaitingWriters(1));
+    EXPECT_TRUE(StillWaiting(aWrites));
+    Release(c, kRead);
+    ASSERT_EQ(aWrites.get(), kAcquired);
+
+    // A writes again, so neither B nor C comes in.
+    EXPECT_EQ(Acquire(c, kRead), kNotAcquired);
+    EXPECT_EQ(Acquire(b, kWrite), kNotAcquired);
+    Release(a, kWrite);
+    EXPECT_EQ(Acquire(b, kWrite), kNotAcquired);
+    Release(a, kRead);
+    EXPECT_EQ(lock.GetReadHolds() + lock.GetWriteHolds() + lock.GetWaitingWriters(), 0);
+
+    // A holds nothing: B writes, and A is turned away in both modes.
+    ASSERT_EQ(Acquire(b, kWrite), kAcquired);
+    EXPECT_EQ(Acquire(a, kRead), kNotAcquired);
+    EXPECT_EQ(Acquire(a, kWrite), kNotAcquired);
+    Release(a, kWrite); // not A's to release
+    EXPECT_EQ(lock.GetWriteHolds(), 1);
+    Release(b, kWrite);
+    EXPECT_EQ(lock.GetReadHolds() + lock.GetWriteHolds() + lock.GetWaitingWriters(), 0);
+}
+
 // Readers, writers and readers that go on to write, all at once. Each thread
 // checks on entry that nobody else is inside in a conflicting mode.
 TEST(ERWLockStressConcurrency, WritersNeverOverlapOtherThreadsReaders)
@@ -212,6 +257,56 @@ TEST(ERWLockStressConcurrency, WritersNeverOverlapOtherThreadsReaders)
     EXPECT_EQ(violations, 0);
     EXPECT_EQ(shared, writes.load());
     EXPECT_GT(writes, 0);
+    EXPECT_EQ(lock.GetReadHolds() + lock.GetWriteHolds() + lock.GetWaitingWriters(), 0);
+}
+
+// The writer takes its further holds without the inner lock. Other threads'
+// readers and writers must still never be inside beside it, also after it
+// drops its write and keeps a read it took while writing.
+TEST(ERWLockReentryConcurrency, WriterReenteringNeverAdmitsOthers)
+{
+    constexpr int rounds = 300;
+    MERWLock lock;
+    std::atomic<int> readers{0};
+    std::atomic<int> writers{0};
+    std::atomic<int> violations{0};
+    const auto enterReading = [&] {
+        ++readers;
+        if (writers != 0)
+            ++violations;
+        --readers;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < rounds; ++i) {
+                if (lock.Acquire(kWrite, kForever) != kAcquired) {
+                    ++violations;
+                    continue;
+                }
+                if (++writers != 1 || readers != 0)
+                    ++violations;
+                const bool again = lock.Acquire(kRead, kForever) == kAcquired &&
+                                   lock.Acquire(kWrite, kForever) == kAcquired;
+                if (!again || writers != 1 || readers != 0)
+                    ++violations;
+                lock.Release(kWrite);
+                --writers;
+                lock.Release(kWrite); // the read taken while writing stays
+                enterReading();
+                lock.Release(kRead);
+            }
+        });
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < rounds; ++i) {
+                MSynchronizationGuard read(&lock, kRead);
+                enterReading();
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(violations, 0);
     EXPECT_EQ(lock.GetReadHolds() + lock.GetWriteHolds() + lock.GetWaitingWriters(), 0);
 }
 

@@ -278,15 +278,23 @@ TEST(ERWLock, ReleasingWhatIsNotHeldChangesNothing)
 struct HoldLimitCase {
     int mode;
     int limit;
+    bool whileWriting; // a writer counts its further holds its own way
 };
 
-const HoldLimitCase holdLimitCases[] = {{MERWLock::kRead, 65535}, {MERWLock::kWrite, 32767}};
+const HoldLimitCase holdLimitCases[] = {
+    {MERWLock::kRead, 65535, false},
+    {MERWLock::kRead, 65535, true},
+    {MERWLock::kWrite, 32767, false},
+};
 
 TEST(ERWLock, HoldsBeyondThePerThreadLimitFailInsteadOfWaiting)
 {
     for (const HoldLimitCase& c : holdLimitCases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(testing::Message() << c.mode << (c.whileWriting ? " while writing" : ""));
         MERWLock lock;
+        if (c.whileWriting) {
+            ASSERT_EQ(lock.Acquire(MERWLock::kWrite, kForever), MSynchronizer::kAcquired);
+        }
         for (int i = 0; i < c.limit; ++i)
             ASSERT_EQ(lock.Acquire(c.mode, kForever), MSynchronizer::kAcquired);
         EXPECT_EQ(lock.Acquire(c.mode, kForever), MSynchronizer::kNotAcquired);
@@ -298,6 +306,9 @@ TEST(ERWLock, HoldsBeyondThePerThreadLimitFailInsteadOfWaiting)
             EXPECT_EQ(exception.GetCode(), 0);
         }
         EXPECT_EQ(lock.GetWaitingWriters(), 0);
+        if (c.whileWriting) // the reads stay this thread's after its write
+            lock.Release(MERWLock::kWrite);
+        EXPECT_EQ(lock.GetReadHolds(), c.mode == MERWLock::kRead ? c.limit : 0);
         for (int i = 0; i < c.limit; ++i)
             lock.Release(c.mode);
         EXPECT_EQ(lock.GetReadHolds() + lock.GetWriteHolds(), 0);

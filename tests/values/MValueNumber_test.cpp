@@ -3,6 +3,7 @@
 #include "ValueTestSupport.h"
 #include "core/MCharFilter.h"
 #include "core/MException.h"
+#include "core/MStringFormatter.h"
 #include "io/MXMLItem.h"
 #include "values/MContent.h"
 
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -237,6 +239,20 @@ TEST(ValueNumber, DefinitionFromXml)
         EXPECT_EQ(value.GetValue(), 2000);    // no clamp
     }
     {
+        // Names are matched as the element's own search matches them.
+        MXMLItem item;
+        SetAttributes(item, {{"MIN", "-5"}, {"Max", "5"}, {"DeFault", "2"}, {"INC", "0.5"}, {"Format", "{0;.1}"}});
+        MValueDouble value(MValueBinding<double>::Own(0), 0, 100);
+        value.LoadDefinitionFromXml(item);
+        EXPECT_EQ(value.GetMinimum(), -5);
+        EXPECT_EQ(value.GetMaximum(), 5);
+        EXPECT_EQ(value.GetValue(), 2);
+        EXPECT_EQ(value.GetDefault(), 2);
+        EXPECT_EQ(value.GetIncrement(), 0.5);
+        EXPECT_EQ(value.GetMaximalIncrement(), 0.5);
+        EXPECT_EQ(NarrowText(value.FormatValue()), "2.0");
+    }
+    {
         MXMLItem item;
         SetAttributes(item, {{"format", "{0"}});
         MValueDouble value(MValueBinding<double>::Own(0), 0, 100);
@@ -307,6 +323,72 @@ TEST(ValueNumber, SetValueTextDoesNotClampOrMarkTheValue)
     EXPECT_EQ(NarrowText(value.GetValueText()), "0");
     MValueDouble real(MValueBinding<double>::Own(0.5), 0, 1);
     EXPECT_EQ(NarrowText(real.GetValueText()), "0.500000");
+}
+
+// The display text is remembered between calls; each call must still show
+// the number and the pattern as they are now, however they changed.
+template <class Value>
+std::string FreshlyFormatted(Value& value)
+{
+    MStringFormatter formatter(value.GetFormat());
+    if constexpr (std::is_integral_v<typename Value::ValueType>)
+        formatter << static_cast<long long>(value.GetValue());
+    else
+        formatter << static_cast<double>(value.GetValue());
+    return NarrowText(formatter.GetText());
+}
+
+TEST(ValueNumberShownText, FollowsEveryChangeOfNumberAndPattern)
+{
+    double variable = 0.5;
+    MValueDouble real(MValueBinding<double>::Variable(variable), -1e9, 1e9);
+    int whole = 7;
+    MValueInt integer(MValueBinding<int>::Variable(whole), -1000, 1000);
+    struct Step {
+        const char* what;
+        void (*change)(double& variable, MValueDouble& real, int& whole, MValueInt& integer);
+    };
+    const Step steps[] = {
+        {"first", [](double&, MValueDouble&, int&, MValueInt&) {}},
+        {"unchanged", [](double&, MValueDouble&, int&, MValueInt&) {}},
+        {"owner's variable", [](double& v, MValueDouble&, int& w, MValueInt&) { v = 0.25, w = -3; }},
+        {"set", [](double&, MValueDouble& r, int&, MValueInt& i) { r.SetValue(123456.5), i.SetValue(999); }},
+        {"zero", [](double& v, MValueDouble&, int& w, MValueInt&) { v = 0.0, w = 0; }},
+        {"negative zero", [](double& v, MValueDouble&, int&, MValueInt&) { v = -0.0; }},
+        {"pattern", [](double&, MValueDouble& r, int&, MValueInt& i) { r.SetFormat("{0;.1} dB"), i.SetFormat("{0x}"); }},
+        {"number under the new pattern", [](double& v, MValueDouble&, int& w, MValueInt&) { v = 2.25, w = 255; }},
+        {"pattern back", [](double&, MValueDouble& r, int&, MValueInt& i) { r.SetFormat("{0}"), i.SetFormat("{0}"); }},
+        {"infinite", [](double& v, MValueDouble&, int&, MValueInt&) { v = std::numeric_limits<double>::infinity(); }},
+        {"not a number", [](double& v, MValueDouble&, int&, MValueInt&) { v = std::nan(""); }},
+        {"finite again", [](double& v, MValueDouble&, int&, MValueInt&) { v = 1e-7; }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(variable, real, whole, integer);
+        EXPECT_EQ(NarrowText(real.FormatValue()), FreshlyFormatted(real));
+        EXPECT_EQ(NarrowText(real.GetDisplayText()), FreshlyFormatted(real));
+        EXPECT_EQ(NarrowText(integer.FormatValue()), FreshlyFormatted(integer));
+    }
+}
+
+// A derived class may show more than the number: its text is made afresh.
+class SuffixedDoubleValue : public MValueDouble {
+public:
+    using MValueDouble::MValueDouble;
+    const char* suffix = " a";
+
+protected:
+    MString FormatNumber(double number) override { return MValueDouble::FormatNumber(number) + suffix; }
+};
+
+TEST(ValueNumberShownText, DerivedClassesFormatAfresh)
+{
+    SuffixedDoubleValue value(MValueBinding<double>::Own(1.5), 0, 10);
+    const std::string before = NarrowText(value.FormatValue());
+    value.suffix = " b";
+    const std::string after = NarrowText(value.FormatValue());
+    EXPECT_EQ(before.substr(0, before.size() - 1), after.substr(0, after.size() - 1));
+    EXPECT_EQ(after.back(), 'b');
 }
 
 } // namespace

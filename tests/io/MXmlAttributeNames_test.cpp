@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/MException.h"
-#include "gui/MXmlAttributes.h"
+#include "io/MXmlAttributeNames.h"
 #include "io/MXMLItem.h"
 #include "tests/io/XMLTestSupport.h"
 

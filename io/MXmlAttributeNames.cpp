@@ -1,4 +1,4 @@
-#include "gui/MXmlAttributes.h"
+#include "io/MXmlAttributeNames.h"
 
 #include <cstring>
 
@@ -7,33 +7,52 @@
 namespace {
 
 constexpr int32_t kXmlNameLimit = 32;
+constexpr uint32_t kXmlHashBasis = 2166136261u;
+
+uint32_t HashXmlUnit(uint32_t hash, char unit)
+{
+    return (hash ^ static_cast<uint8_t>(unit)) * 16777619u;
+}
 
 uint32_t HashXmlName(const char* name, int32_t length)
 {
-    uint32_t hash = 2166136261u;
+    uint32_t hash = kXmlHashBasis;
     for (int32_t i = 0; i < length; ++i)
-        hash = (hash ^ static_cast<uint8_t>(name[i])) * 16777619u;
+        hash = HashXmlUnit(hash, name[i]);
     return hash;
 }
 
-// The name as FindAttribute compares it: accents and 'A'-'Z' folded, ended
-// by the first 0 unit. False when it cannot equal a table name (too long or
-// not ASCII once folded).
-bool FoldXmlName(const MString& name, char (&folded)[kXmlNameLimit], int32_t& length)
+// One unit of a name as FindAttribute compares it: accents and 'A'-'Z'
+// folded; false when it cannot be part of a table name (not ASCII).
+bool FoldXmlUnit(char16_t unit, char& folded)
+{
+    if (unit > 191)
+        unit = MFoldDiacritic(unit);
+    if (unit >= u'A' && unit <= u'Z')
+        unit = static_cast<char16_t>(unit + (u'a' - u'A'));
+    if (unit >= 128)
+        return false;
+    folded = static_cast<char>(unit);
+    return true;
+}
+
+// The folded name, ended by the first 0 unit, and its hash. False when it
+// cannot equal a table name (too long or not ASCII once folded). Attribute
+// names are read often: the owned units are walked directly.
+bool FoldXmlName(const MString& name, char (&folded)[kXmlNameLimit], int32_t& length, uint32_t& hash)
 {
     length = 0;
+    hash = kXmlHashBasis;
     const int32_t count = name.GetLength();
+    const char16_t* units = name.GetUnits();
     for (int32_t i = 0; i < count; ++i) {
-        char16_t unit = name.GetChar(i);
+        // A borrowed byte from 128 up widens to 0xFF80 and above: never ASCII.
+        const char16_t unit = units ? units[i] : name.GetChar(i);
         if (unit == 0)
             break;
-        if (unit > 191)
-            unit = MFoldDiacritic(unit);
-        if (unit >= u'A' && unit <= u'Z')
-            unit = static_cast<char16_t>(unit + (u'a' - u'A'));
-        if (unit >= 128 || length + 1 >= kXmlNameLimit)
+        if (length + 1 >= kXmlNameLimit || !FoldXmlUnit(unit, folded[length]))
             return false;
-        folded[length++] = static_cast<char>(unit);
+        hash = HashXmlUnit(hash, folded[length++]);
     }
     return true;
 }
@@ -61,11 +80,13 @@ int32_t MXmlAttributeNames::IndexOf(const MString& name) const
 {
     char folded[kXmlNameLimit];
     int32_t length = 0;
-    if (!FoldXmlName(name, folded, length))
+    uint32_t hash = 0;
+    if (!FoldXmlName(name, folded, length, hash))
         return -1;
-    for (uint32_t slot = HashXmlName(folded, length) % kSlotCount; fSlots[slot] >= 0; slot = (slot + 1) % kSlotCount) {
+    folded[length] = 0;
+    for (uint32_t slot = hash % kSlotCount; fSlots[slot] >= 0; slot = (slot + 1) % kSlotCount) {
         const char* candidate = fNames[fSlots[slot]];
-        if (std::strncmp(candidate, folded, static_cast<size_t>(length)) == 0 && candidate[length] == 0)
+        if (std::strcmp(candidate, folded) == 0)
             return fSlots[slot];
     }
     return -1;

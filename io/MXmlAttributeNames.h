@@ -1,0 +1,64 @@
+#pragma once
+// Reading the optional attributes of an element (the XML GUI dialect, value
+// definitions): each is read only when present and left as it was otherwise.
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "io/MXMLItem.h"
+
+// Decimal integer; false (value unchanged) when absent.
+inline bool ReadIntAttribute(const MAttribute* attribute, int32_t& value)
+{
+    if (!attribute)
+        return false;
+    value = static_cast<int32_t>(attribute->value.ToInteger(10));
+    return true;
+}
+
+inline bool ReadIntAttribute(const MXMLItem& element, const char* name, int32_t& value)
+{
+    return ReadIntAttribute(element.FindAttribute(name), value);
+}
+
+// The attribute names one element reader knows, made once (a static). An
+// element's own attributes are few, so the reader looks each of them up
+// here instead of searching the element once per known name.
+class MXmlAttributeNames {
+public:
+    // Lower-case ASCII names of fewer than 32 characters; the index of a
+    // name is its place in this list.
+    MXmlAttributeNames(std::initializer_list<const char*> names);
+
+    int32_t GetCount() const { return fCount; }
+    const char* GetName(int32_t index) const { return fNames[index]; }
+    // The index of an attribute name, matched as MXMLItem::FindAttribute
+    // matches (case and accents folded), or -1.
+    int32_t IndexOf(const MString& name) const;
+    // found[i] becomes the element's attribute named GetName(i), or null,
+    // for the first `capacity` names.
+    void Collect(const MXMLItem& element, const MAttribute** found, int32_t capacity) const;
+
+    static constexpr int32_t kMaxNames = 64;
+
+private:
+    static constexpr int32_t kSlotCount = 256;
+    const char* fNames[kMaxNames] = {};
+    int32_t fCount = 0;
+    // Open addressing by the folded name's hash; -1 is an empty slot.
+    int8_t fSlots[kSlotCount];
+};
+
+// The attributes of one element that a reader's table names, found in one
+// pass over the element's attributes.
+template <int32_t Count>
+class MXmlFoundAttributes {
+public:
+    MXmlFoundAttributes(const MXmlAttributeNames& names, const MXMLItem& element) { names.Collect(element, fFound, Count); }
+
+    const MAttribute* operator[](int32_t index) const { return fFound[index]; }
+    bool ReadInt(int32_t index, int32_t& value) const { return ReadIntAttribute(fFound[index], value); }
+
+private:
+    const MAttribute* fFound[Count];
+};
