@@ -23,8 +23,8 @@ cd "$(dirname "$0")"
 source ./scripts/packages.sh
 install_missing_packages
 
-# x11: one virtual display for the whole run when none is set, so that the
-# tests of the X11 window system run in build/ and under the sanitizers.
+# One virtual display for the whole run when none is set, so that the tests
+# of the X11 window system run in build/ and under the sanitizers.
 start_virtual_display() {
   [ -n "${DISPLAY:-}" ] && return 0
   command -v Xvfb >/dev/null || return 0
@@ -49,8 +49,6 @@ jobs=$(nproc)
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/kestrune-ccache}
 
 times_file=$(mktemp)
-trap 'rm -f "$times_file"' EXIT
-# x11: the virtual display stops with the run as well.
 trap 'rm -f "$times_file"; stop_virtual_display' EXIT
 cpu_seconds() {  # user + system of the processes this shell waited for, as `times` wrote them
   awk 'END { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file"
