@@ -7,6 +7,7 @@
 #include "gui/lists/MDirectoryIcons.h"
 #include "io/MFile.h"
 #include "io/MXMLItem.h"
+#include "io/MXMLNodePool.h"
 #include "values/MGUIEnumerations.h"
 
 MDirectoryTreeDynamic::MDirectoryTreeDynamic(const MString& parentPath, bool useDirectorySettings,
@@ -52,23 +53,21 @@ void MDirectoryTreeDynamic::LoadDirectorySettings(const MString& path)
     });
 }
 
-void MDirectoryTreeDynamic::AppendListed(const MString& path, bool folders)
+void* MDirectoryTreeDynamic::operator new(size_t bytes)
 {
-    MStringList names;
-    try {
-        MFile::DirectoryIterator iterator;
-        iterator.Open(path, folders, !folders, nullptr);
-        MFile::DirectoryEntry entry;
-        while (iterator.Next(entry))
-            names.Add(entry.name);
-    } catch (const MException&) {
-        // An unreadable directory lists what was read before the failure.
-    }
-    names.Sort();
-    children.ReservePow2(children.GetCount() + names.GetCount());
+    return MXMLNodePool::AllocateNode(bytes);
+}
+
+void MDirectoryTreeDynamic::operator delete(void* node, size_t bytes) noexcept
+{
+    MXMLNodePool::FreeNode(node, bytes);
+}
+
+void MDirectoryTreeDynamic::AppendListed(const MString& path, const MStringList& names, bool isFile)
+{
     const bool useSettings = UsesDirectorySettings();
     for (const MString& childName : names)
-        AppendChild(std::make_unique<MDirectoryTreeDynamic>(path, useSettings, childName, !folders, ShowsFiles()));
+        AppendChild(std::make_unique<MDirectoryTreeDynamic>(path, useSettings, childName, isFile, ShowsFiles()));
 }
 
 void MDirectoryTreeDynamic::LoadChildren()
@@ -76,9 +75,26 @@ void MDirectoryTreeDynamic::LoadChildren()
     if (isFile)
         return;
     const MString path = GetFullPath();
-    AppendListed(path, true);
-    if (ShowsFiles())
-        AppendListed(path, false);
+    // One reading of the directory: sub-directories first, then files.
+    MStringList folders;
+    MStringList files;
+    try {
+        MFile::DirectoryIterator iterator;
+        iterator.Open(path, true, ShowsFiles(), nullptr);
+        MFile::DirectoryEntry entry;
+        while (iterator.Next(entry))
+            (entry.isFolder ? folders : files).Add(entry.name);
+    } catch (const MException&) {
+        // An unreadable directory lists what was read before the failure.
+    }
+    folders.Sort();
+    files.Sort();
+    children.ReservePow2(children.GetCount() + folders.GetCount() + files.GetCount());
+    // The nodes of one listing come from one arena, freed with the last of
+    // them: a folder of thousands of entries is not thousands of allocations.
+    const MXMLNodePool::Scope listing;
+    AppendListed(path, folders, false);
+    AppendListed(path, files, true);
 }
 
 void MDirectoryTreeDynamic::EnsureLoaded()
