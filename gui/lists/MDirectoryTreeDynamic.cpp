@@ -1,5 +1,10 @@
 #include "gui/lists/MDirectoryTreeDynamic.h"
 
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <vector>
+
 #include "core/MException.h"
 #include "core/MPath.h"
 #include "core/MStringList.h"
@@ -7,7 +12,6 @@
 #include "gui/lists/MDirectoryIcons.h"
 #include "io/MFile.h"
 #include "io/MXMLItem.h"
-#include "io/MXMLNodePool.h"
 #include "values/MGUIEnumerations.h"
 
 MDirectoryTreeDynamic::MDirectoryTreeDynamic(const MString& parentPath, bool useDirectorySettings,
@@ -53,14 +57,84 @@ void MDirectoryTreeDynamic::LoadDirectorySettings(const MString& path)
     });
 }
 
+namespace {
+
+// Freed node blocks are kept for the next listing, up to a bound: a folder
+// listed again takes them instead of memory fresh from the system, whose
+// first touch costs more than the listing itself. Under AddressSanitizer
+// every node is its own allocation, so that a use after free is reported.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepDirectoryNodeBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepDirectoryNodeBlocks = false;
+#else
+constexpr bool kKeepDirectoryNodeBlocks = true;
+#endif
+#else
+constexpr bool kKeepDirectoryNodeBlocks = true;
+#endif
+constexpr size_t kDirectoryNodeBlocksKept = 32768;
+
+// Set once the kept blocks are gone (the library's end): later nodes are
+// freed straight away.
+constinit std::atomic<bool> gDirectoryNodeBlocksGone{false};
+
+struct MDirectoryNodeBlocks {
+    std::mutex lock;
+    std::vector<void*> free;
+    ~MDirectoryNodeBlocks()
+    {
+        gDirectoryNodeBlocksGone = true;
+        for (void* block : free)
+            ::operator delete(block);
+    }
+};
+
+MDirectoryNodeBlocks& DirectoryNodeBlocks()
+{
+    static MDirectoryNodeBlocks blocks;
+    return blocks;
+}
+
+bool KeepsDirectoryNodeBlock(size_t bytes)
+{
+    return kKeepDirectoryNodeBlocks && bytes == sizeof(MDirectoryTreeDynamic) && !gDirectoryNodeBlocksGone;
+}
+
+} // namespace
+
 void* MDirectoryTreeDynamic::operator new(size_t bytes)
 {
-    return MXMLNodePool::AllocateNode(bytes);
+    if (KeepsDirectoryNodeBlock(bytes)) {
+        MDirectoryNodeBlocks& blocks = DirectoryNodeBlocks();
+        const std::lock_guard<std::mutex> guard(blocks.lock);
+        if (!blocks.free.empty()) {
+            void* block = blocks.free.back();
+            blocks.free.pop_back();
+            return block;
+        }
+    }
+    return ::operator new(bytes);
 }
 
 void MDirectoryTreeDynamic::operator delete(void* node, size_t bytes) noexcept
 {
-    MXMLNodePool::FreeNode(node, bytes);
+    if (!node)
+        return;
+    if (KeepsDirectoryNodeBlock(bytes)) {
+        MDirectoryNodeBlocks& blocks = DirectoryNodeBlocks();
+        const std::lock_guard<std::mutex> guard(blocks.lock);
+        if (blocks.free.size() < kDirectoryNodeBlocksKept) {
+            try {
+                blocks.free.push_back(node);
+                return;
+            } catch (const std::bad_alloc&) {
+                // No room to keep it: it is freed below.
+            }
+        }
+    }
+    ::operator delete(node);
 }
 
 void MDirectoryTreeDynamic::AppendListed(const MString& path, const MStringList& names, bool isFile)
@@ -90,9 +164,6 @@ void MDirectoryTreeDynamic::LoadChildren()
     folders.Sort();
     files.Sort();
     children.ReservePow2(children.GetCount() + folders.GetCount() + files.GetCount());
-    // The nodes of one listing come from one arena, freed with the last of
-    // them: a folder of thousands of entries is not thousands of allocations.
-    const MXMLNodePool::Scope listing;
     AppendListed(path, folders, false);
     AppendListed(path, files, true);
 }

@@ -38,8 +38,8 @@ public:
     // The root: name and rootPath are the root path; no icon, no settings.
     MDirectoryTreeDynamic(const MString& rootPath, bool showFiles, bool useDirectorySettings);
     ~MDirectoryTreeDynamic();
-    // The children of one listing are made together in one arena, and go
-    // together when the node closes; nodes made elsewhere come from the heap.
+    // Freed nodes are kept (up to a bound, for the library's life) for the
+    // next listing to take.
     static void* operator new(size_t bytes);
     static void operator delete(void* node, size_t bytes) noexcept;
     MDirectoryTreeDynamic(const MDirectoryTreeDynamic&) = delete;
