@@ -187,8 +187,15 @@ MString::MString(const char16_t* text) : MString()
 
 MString::MString(const char16_t* units, int32_t count) : MString()
 {
-    if (units && count > 0)
-        Append(units, count);
+    if (!units || count <= 0)
+        return;
+    // Straight into a block of its own: names read by the thousand come here.
+    if (count >= kWholeText)
+        MThrowOutOfMemory();
+    Reserve(count + 1);
+    std::memcpy(fUnits, units, sizeof(char16_t) * static_cast<size_t>(count));
+    fUnits[count] = 0;
+    fLength = count;
 }
 
 MString::MString(char16_t unit) : MString()
@@ -724,6 +731,15 @@ int64_t MString::CompareNoCase(const MString& a, int32_t aStart, const MString& 
                                int32_t count) noexcept
 {
     return CompareTexts<true>(a, aStart, b, bStart, count);
+}
+
+void MString::FoldNoCase(const MString& text, char16_t* folded) noexcept
+{
+    const int32_t length = text.GetLength();
+    WithUnits(text, [&](auto units) {
+        for (int32_t i = 0; i < length; ++i)
+            folded[i] = FoldForCompare<true>(units[i]);
+    });
 }
 
 bool MString::operator==(const MString& other) const noexcept

@@ -190,6 +190,10 @@ public:
                                  int32_t count = kWholeText) noexcept;
     static int64_t Compare(const MString& a, const MString& b) noexcept { return Compare(a, 0, b, 0); }
     static int64_t CompareNoCase(const MString& a, const MString& b) noexcept { return CompareNoCase(a, 0, b, 0); }
+    // Writes the text's GetLength() units as CompareNoCase sees them (accents
+    // folded, 'A'-'Z' lowered): texts folded once compare unit by unit with
+    // the sign CompareNoCase gives.
+    static void FoldNoCase(const MString& text, char16_t* folded) noexcept;
     // Exact unit equality (no folding; a borrowed byte compares widened).
     bool operator==(const MString& other) const noexcept;
     bool operator==(const char* other) const noexcept { return *this == MString(other); }

@@ -59,8 +59,9 @@ bool DirectoryIterator::Next(DirectoryEntry& entry)
         if (text.FindChar(u'\\') >= 0)
             continue;
         const bool isFolder = fVolumes || (info.nodeFlags & kFSNodeIsDirectoryMask) != 0;
+        // Without a filter no extension is taken: a listing makes one text per name.
         const bool accepted = isFolder ? fIncludeFolders
-                                       : fIncludeFiles && MFileTypesAccept(fFilter, ExtensionOf(text));
+                                       : fIncludeFiles && (!fFilter || MFileTypesAccept(fFilter, ExtensionOf(text)));
         if (accepted) {
             entry.name = text;
             entry.isFolder = isFolder;

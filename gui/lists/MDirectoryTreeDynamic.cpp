@@ -1,5 +1,10 @@
 #include "gui/lists/MDirectoryTreeDynamic.h"
 
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <vector>
+
 #include "core/MException.h"
 #include "core/MPath.h"
 #include "core/MStringList.h"
@@ -52,23 +57,91 @@ void MDirectoryTreeDynamic::LoadDirectorySettings(const MString& path)
     });
 }
 
-void MDirectoryTreeDynamic::AppendListed(const MString& path, bool folders)
-{
-    MStringList names;
-    try {
-        MFile::DirectoryIterator iterator;
-        iterator.Open(path, folders, !folders, nullptr);
-        MFile::DirectoryEntry entry;
-        while (iterator.Next(entry))
-            names.Add(entry.name);
-    } catch (const MException&) {
-        // An unreadable directory lists what was read before the failure.
+namespace {
+
+// Freed node blocks are kept for the next listing, up to a bound: a folder
+// listed again takes them instead of memory fresh from the system, whose
+// first touch costs more than the listing itself. Under AddressSanitizer
+// every node is its own allocation, so that a use after free is reported.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepDirectoryNodeBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepDirectoryNodeBlocks = false;
+#else
+constexpr bool kKeepDirectoryNodeBlocks = true;
+#endif
+#else
+constexpr bool kKeepDirectoryNodeBlocks = true;
+#endif
+constexpr size_t kDirectoryNodeBlocksKept = 32768;
+
+// Set once the kept blocks are gone (the library's end): later nodes are
+// freed straight away.
+constinit std::atomic<bool> gDirectoryNodeBlocksGone{false};
+
+struct MDirectoryNodeBlocks {
+    std::mutex lock;
+    std::vector<void*> free;
+    ~MDirectoryNodeBlocks()
+    {
+        gDirectoryNodeBlocksGone = true;
+        for (void* block : free)
+            ::operator delete(block);
     }
-    names.Sort();
-    children.ReservePow2(children.GetCount() + names.GetCount());
+};
+
+MDirectoryNodeBlocks& DirectoryNodeBlocks()
+{
+    static MDirectoryNodeBlocks blocks;
+    return blocks;
+}
+
+bool KeepsDirectoryNodeBlock(size_t bytes)
+{
+    return kKeepDirectoryNodeBlocks && bytes == sizeof(MDirectoryTreeDynamic) && !gDirectoryNodeBlocksGone;
+}
+
+} // namespace
+
+void* MDirectoryTreeDynamic::operator new(size_t bytes)
+{
+    if (KeepsDirectoryNodeBlock(bytes)) {
+        MDirectoryNodeBlocks& blocks = DirectoryNodeBlocks();
+        const std::lock_guard<std::mutex> guard(blocks.lock);
+        if (!blocks.free.empty()) {
+            void* block = blocks.free.back();
+            blocks.free.pop_back();
+            return block;
+        }
+    }
+    return ::operator new(bytes);
+}
+
+void MDirectoryTreeDynamic::operator delete(void* node, size_t bytes) noexcept
+{
+    if (!node)
+        return;
+    if (KeepsDirectoryNodeBlock(bytes)) {
+        MDirectoryNodeBlocks& blocks = DirectoryNodeBlocks();
+        const std::lock_guard<std::mutex> guard(blocks.lock);
+        if (blocks.free.size() < kDirectoryNodeBlocksKept) {
+            try {
+                blocks.free.push_back(node);
+                return;
+            } catch (const std::bad_alloc&) {
+                // No room to keep it: it is freed below.
+            }
+        }
+    }
+    ::operator delete(node);
+}
+
+void MDirectoryTreeDynamic::AppendListed(const MString& path, const MStringList& names, bool isFile)
+{
     const bool useSettings = UsesDirectorySettings();
     for (const MString& childName : names)
-        AppendChild(std::make_unique<MDirectoryTreeDynamic>(path, useSettings, childName, !folders, ShowsFiles()));
+        AppendChild(std::make_unique<MDirectoryTreeDynamic>(path, useSettings, childName, isFile, ShowsFiles()));
 }
 
 void MDirectoryTreeDynamic::LoadChildren()
@@ -76,9 +149,23 @@ void MDirectoryTreeDynamic::LoadChildren()
     if (isFile)
         return;
     const MString path = GetFullPath();
-    AppendListed(path, true);
-    if (ShowsFiles())
-        AppendListed(path, false);
+    // One reading of the directory: sub-directories first, then files.
+    MStringList folders;
+    MStringList files;
+    try {
+        MFile::DirectoryIterator iterator;
+        iterator.Open(path, true, ShowsFiles(), nullptr);
+        MFile::DirectoryEntry entry;
+        while (iterator.Next(entry))
+            (entry.isFolder ? folders : files).Add(entry.name);
+    } catch (const MException&) {
+        // An unreadable directory lists what was read before the failure.
+    }
+    folders.Sort();
+    files.Sort();
+    children.ReservePow2(children.GetCount() + folders.GetCount() + files.GetCount());
+    AppendListed(path, folders, false);
+    AppendListed(path, files, true);
 }
 
 void MDirectoryTreeDynamic::EnsureLoaded()

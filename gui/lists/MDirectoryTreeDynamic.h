@@ -5,6 +5,7 @@
 // directory entry. With the directory settings on, a node carries the icon of
 // the nearest ".directoryicon" and the font named by its ".dirsettings".
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "gui/lists/MListItems.h"
 
 class MBitmap;
+class MStringList;
 
 class MDirectoryTreeDynamic {
 public:
@@ -36,6 +38,10 @@ public:
     // The root: name and rootPath are the root path; no icon, no settings.
     MDirectoryTreeDynamic(const MString& rootPath, bool showFiles, bool useDirectorySettings);
     ~MDirectoryTreeDynamic();
+    // Freed nodes are kept (up to a bound, for the library's life) for the
+    // next listing to take.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* node, size_t bytes) noexcept;
     MDirectoryTreeDynamic(const MDirectoryTreeDynamic&) = delete;
     MDirectoryTreeDynamic& operator=(const MDirectoryTreeDynamic&) = delete;
 
@@ -86,5 +92,5 @@ public:
 
 private:
     void LoadDirectorySettings(const MString& path);
-    void AppendListed(const MString& path, bool folders);
+    void AppendListed(const MString& path, const MStringList& names, bool isFile);
 };

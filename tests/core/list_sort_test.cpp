@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/MException.h"
@@ -351,3 +353,40 @@ TEST(ListSearch, InsertSortedGoesBeforeEqualElements)
 }
 
 }  // namespace
+
+// Long lists are sorted through texts folded once; the order, equal texts
+// included, must be the one the comparison of whole texts gives.
+TEST(ListSort, StringListSortOfFoldedTextsMatchesTheTextComparison)
+{
+    const std::u16string tricky[] = {
+        u"", u"a", u"A", u"\u00E0", u"\u00C0", u"ab", u"aB", u"Ab", u"\u00E1b", u"abc", u"abcd", u"ABCD",
+        u"abcde", u"abcd\u00E9", u"ABCDE", u"abcdefgh", u"abcdefgH", u"abcdefghi", u"Entry 0000001.wav",
+        u"entry 0000001.wav", u"\u00C9ntry 0000001.wav", u"entry 0000010.wav", u"entry 0000002.WAV",
+        u"file10", u"file9", u"file09", u"File 9", u"zz", u"Zz", u"\u00DF", u"ss", u"\u00D8ystein", u"Oystein",
+        u"[x]", u"_x", u"x_", u"\uFFFF", u"\U0001F3B5 tune", u"\u0430\u0431", u"\u0410\u0411",
+        std::u16string(u"ab\0c", 4), std::u16string(u"ab\0d", 4), std::u16string(u"abc\0", 4),
+    };
+    const int tableSize = static_cast<int>(std::size(tricky));
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> pick(0, tableSize - 1);
+    for (int count : {31, 32, 33, 200, 3000}) {
+        MStringList folded;
+        MStringList reference;
+        for (int i = 0; i < count; ++i) {
+            const std::u16string& text = tricky[i < tableSize ? i : pick(random)];
+            // Separate copies, so that equal texts can be told apart by address.
+            folded.Add(MString(text.data(), static_cast<int32_t>(text.size())));
+        }
+        folded.Add(MString("plain bytes"));
+        folded.Add(MString("PLAIN BYTES"));
+        for (int32_t i = 0; i < folded.GetCount(); ++i)
+            reference.Add(folded[i]);
+        folded.Sort();
+        reference.QuickSort(&MStringList::CompareNoCase);
+        ASSERT_EQ(reference.GetCount(), folded.GetCount());
+        for (int32_t i = 0; i < folded.GetCount(); ++i) {
+            EXPECT_TRUE(folded[i] == reference[i]) << count << " at " << i;
+            EXPECT_EQ(folded[i].GetUnits(), reference[i].GetUnits()) << count << " at " << i;
+        }
+    }
+}
