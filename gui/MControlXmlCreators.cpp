@@ -27,6 +27,7 @@
 #include "gui/lists/MTreeControl.h"
 // Colour controls and small editors.
 #include "gui/controls/MColorEditor.h"
+#include "gui/controls/MVector2DEditor.h"
 
 namespace {
 
@@ -114,4 +115,5 @@ void MControl::MXmlLoader::RegisterCreators()
     // Colour controls and small editors.
     RegisterControl("coloreditor", MMakeControl<MColorEditor>);
     RegisterControl("colorselectbutton", MColorSelectButton::CreateForXml);
+    RegisterControl("vector2deditor", MMakeControl<MVector2DEditor>);
 }
