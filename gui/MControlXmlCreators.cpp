@@ -25,6 +25,9 @@
 #include "gui/lists/MFileListBox.h"
 #include "gui/lists/MFileSelector.h"
 #include "gui/lists/MTreeControl.h"
+// Colour controls and small editors.
+#include "gui/controls/MColorEditor.h"
+#include "gui/controls/MVector2DEditor.h"
 
 namespace {
 
@@ -109,4 +112,8 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("directorytree", MMakeDirectoryTree);
     RegisterControl("filelistbox", MMakeFileListBox);
     RegisterControl("fileselector", MMakeFileSelector);
+    // Colour controls and small editors.
+    RegisterControl("coloreditor", MMakeControl<MColorEditor>);
+    RegisterControl("colorselectbutton", MColorSelectButton::CreateForXml);
+    RegisterControl("vector2deditor", MMakeControl<MVector2DEditor>);
 }

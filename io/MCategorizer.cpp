@@ -105,6 +105,12 @@ MCategorizer::MCategorizer(const MString& folder, const MString& key, const MStr
 {
 }
 
+void MCategorizer::SetMultipleChoice(int32_t index, bool multiple)
+{
+    MCheckIndex(index, fCategories.GetCount());
+    fCategories[index]->multipleChoice = multiple;
+}
+
 int32_t MCategorizer::AddCategory(const MString& name, const MStringList& values, int32_t kind)
 {
     if (fCategories.GetCount() >= kMaxCategories)

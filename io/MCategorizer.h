@@ -62,6 +62,8 @@ public:
         MStringList values;      // value i is bit i of a mask
         MStringList otherTexts;  // a second text list, kept for the editors
         int32_t kind = kMatchEqual;
+        // The editors let the user choose several values (else exactly one).
+        bool multipleChoice = false;
     };
 
     struct Item {
@@ -90,6 +92,8 @@ public:
     // name could not be stored as an XML name or repeats another one.
     int32_t AddCategory(const MString& name, const MStringList& values, int32_t kind);
     int32_t GetCategoryCount() const { return fCategories.GetCount(); }
+    // Throws "Index out of range." outside the list.
+    void SetMultipleChoice(int32_t index, bool multiple);
     // Throws "Index out of range." outside the list.
     const Category& GetCategory(int32_t index) const;
 

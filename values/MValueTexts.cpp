@@ -80,7 +80,7 @@ const char* const kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "
 template <typename Make>
 void StoreTypedHertz(MPluginParameterInfo& record, const MString& input, Make make)
 {
-    const double typed = input.ToDouble() * (input.Find("khz") >= 0 ? 1000 : 1);
+    const double typed = ReadTypedHertz(input);
     double number;
     if (make(typed, number))
         record.StoreValue(number);
@@ -133,6 +133,11 @@ MString AmplitudeToDecibelText(double gain)
 MString AmplitudeToDecibelNumberText(double gain)
 {
     return DecibelText(gain, "{0;.2}", "{0;.1}");
+}
+
+double ReadTypedHertz(const MString& text)
+{
+    return text.ToDouble() * (text.Find("khz") >= 0 ? 1000 : 1);
 }
 
 MString FormatFrequency(double hertz)

@@ -13,6 +13,9 @@ MString AmplitudeToDecibelText(double gain);
 MString AmplitudeToDecibelNumberText(double gain);
 // "Hz" below 10 kHz, "kHz" from there; fewer decimals as the number grows.
 MString FormatFrequency(double hertz);
+// A typed frequency in hertz: the leading number, read as kilohertz when the
+// text says "kHz" (as the displayed texts of large frequencies do).
+double ReadTypedHertz(const MString& text);
 MString FormatFrequencyFromLog10(double log10Hertz);
 MString FormatFrequencySeparated(double hertz, const MString& separator);
 // Note name, octave and cents ("A5 (+0 cents)"); empty for 0 Hz or below.

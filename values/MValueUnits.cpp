@@ -59,6 +59,11 @@ void MValueFrequency::LoadDefinitionFromXml(MXMLItem& item)
     KeepLogarithms();
 }
 
+bool MValueFrequency::ParseText(const MString& text)
+{
+    return StoreTypedNumber(ReadTypedHertz(text));
+}
+
 void MValueFrequency::CreateTextEditorExtras(MObject& textEditor)
 {
     OfferFrequencyKeyboard(textEditor, fMinimum, fMaximum);
@@ -66,7 +71,7 @@ void MValueFrequency::CreateTextEditorExtras(MObject& textEditor)
 
 bool MValueFrequencyLog::ParseText(const MString& text)
 {
-    const double hertz = text.ToDouble();
+    const double hertz = ReadTypedHertz(text);
     if (!(hertz > 0))
         return false;
     return StoreTypedNumber(std::log10(hertz));

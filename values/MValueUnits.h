@@ -58,6 +58,8 @@ void OfferFrequencyKeyboard(MObject& textEditor, double minimumHertz, double max
 class MValueFrequency : public MValueUnitT<MValueNumber<double, double, 0, 1>, MTypedUnit::Same, FormatFrequency> {
 public:
     MValueFrequency(const MValueBinding<double>& binding, double minimum, double maximum);
+    // Typed text in hertz, or kilohertz when it says "kHz".
+    bool ParseText(const MString& text) override;
     double GetNormalized() override;
     void LoadDefinitionFromXml(MXMLItem& item) override;
     void CreateTextEditorExtras(MObject& textEditor) override;

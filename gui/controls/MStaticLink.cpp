@@ -17,6 +17,14 @@ MStaticLink::MStaticLink(MControl* parent, const MString& id, const MString& lin
     fContent.Edit().colorIndex = kLinkColorRed;
 }
 
+void MStaticLink::SetLink(const MString& link)
+{
+    fLink = link;
+    MContent content = GetContent();
+    content.Edit().SetText(link);
+    SetContent(content);
+}
+
 MString MStaticLink::GetMailAddress(const MString& link)
 {
     static const MString scheme("mailto:");

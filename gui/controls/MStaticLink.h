@@ -11,6 +11,8 @@ public:
     MStaticLink(MControl* parent, const MString& id, const MString& link);
 
     const MString& GetLink() const { return fLink; }
+    // The link and the text shown.
+    void SetLink(const MString& link);
     // A mail for "mailto:" links and bare addresses (an "@", no scheme, no
     // "/"), otherwise the system's opener for web addresses and files.
     virtual void OpenLink();

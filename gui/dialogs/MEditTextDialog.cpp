@@ -7,13 +7,18 @@
 #include "gui/controls/MKeyboardControl.h"
 #include "gui/controls/MStatic.h"
 #include "gui/dialogs/MDialogSupport.h"
+#include "gui/dialogs/MValueFrequencyTextEditorPiano.h"
 #include "values/MGUIEnumerations.h"
+#include "values/MValueUnits.h"
 
 namespace {
 
 constexpr char16_t kEditTextPasswordChar = u'\u25CF';
 constexpr int32_t kEditTextButtonHeight = 24;
 constexpr int32_t kEditTextWholeText = 2147483647;
+// Frequency values offer their note keyboard in this dialog.
+[[maybe_unused]] const bool kEditTextFrequencyKeyboard =
+    (SetFrequencyKeyboardMaker(&MValueFrequencyTextEditorPiano::Create), true);
 
 // A side layout holding one control, no gap after it.
 void AddEditTextBottomLayout(MControl* window, MControl* control)

@@ -1,3 +1,7 @@
+#include <cmath>
+#include <fstream>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "core/MException.h"
@@ -63,6 +67,28 @@ TEST(ColorHSV, FromHSVBySectorAndAlphaKept)
         EXPECT_EQ(color, c.expected) << c.hsv.h << " " << c.hsv.s << " " << c.hsv.v << " gave " << int(color.red)
                                      << "," << int(color.green) << "," << int(color.blue);
     }
+}
+
+// The reference is Python's colorsys over a grid of hue (1/256 of a turn per
+// step), saturation and value; data/hsv/make_colorsys_table.py writes it.
+TEST(ColorHSV, FromHSVWithinTwoOfColorsys)
+{
+    std::ifstream table(std::string(KESTRUNE_TEST_DATA) + "/hsv/colorsys_grid.txt");
+    ASSERT_TRUE(table.good());
+    int h, s, v;
+    double reference[3];
+    int points = 0;
+    while (table >> h >> s >> v >> reference[0] >> reference[1] >> reference[2]) {
+        MColor color(0, 0, 0, 201);
+        MColor::FromHSV(color, uint8_t(h), uint8_t(s), uint8_t(v));
+        const int got[3] = {color.red, color.green, color.blue};
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_LE(std::fabs(got[channel] - reference[channel]), 2.0)
+                << "hsv " << h << " " << s << " " << v << " channel " << channel << " gave " << got[channel];
+        EXPECT_EQ(color.alpha, 201);
+        ++points;
+    }
+    EXPECT_EQ(points, 3904);
 }
 
 TEST(ColorText, HexTextBothWays)

@@ -249,3 +249,26 @@ TEST(ValueUnits, ScaleWrappersBendThePosition)
 }
 
 } // namespace
+
+// The displayed texts of large frequencies say "kHz"; typed back unchanged
+// they must give the same frequency, not a thousandth of it.
+TEST(ValueUnitsTypedHertz, KilohertzTextsReadAsKilohertz)
+{
+    struct Case {
+        const char* text;
+        double hertz;
+    };
+    const Case cases[] = {{"12.5 kHz", 12500}, {"3KHZ", 3000}, {"440", 440}, {"440 Hz", 440}, {"", 0}, {"k", 0}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(ReadTypedHertz(MString(c.text)), c.hertz) << c.text;
+    MValueFrequency frequency(MValueBinding<double>::Own(1000), 20, 20000);
+    EXPECT_TRUE(frequency.ParseText("12.5 kHz"));
+    EXPECT_DOUBLE_EQ(frequency.GetValue(), 12500);
+    frequency.SetValue(100);
+    frequency.ParseText(MString("15.0 kHz"));
+    EXPECT_DOUBLE_EQ(frequency.GetValue(), 15000);
+    EXPECT_EQ(NarrowText(frequency.FormatValue()), "15.0 kHz") << "the display text reads back as itself";
+    MValueFrequencyLog log(MValueBinding<double>::Own(2), std::log10(20.0), std::log10(20000.0));
+    EXPECT_TRUE(log.ParseText("2 kHz"));
+    EXPECT_DOUBLE_EQ(log.GetValue(), std::log10(2000.0));
+}
