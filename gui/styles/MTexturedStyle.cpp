@@ -6,7 +6,9 @@
 #include "core/MPath.h"
 #include "core/MStringList.h"
 #include "gui/MWindowSystem.h"
+#include "gui/MControl.h"
 #include "gui/MWindows.h"
+#include "gui/styles/MTexturedStylePainting.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
 #include "io/MResources.h"
@@ -325,4 +327,36 @@ int32_t MTexturedStyle::GetCaptionHeight(int32_t controlType, int32_t captionTyp
     }
     const MTexturedStyleDefinition::CaptionElement& caption = fWindowLike[kind].captions[captionType - 1];
     return caption.captionHeight + (withoutTopBorder ? 0 : caption.topBorder);
+}
+
+namespace {
+
+const MTexturedStyle::TypeEntry& TexturedTypeEntry(const MTexturedStyle& style, const MControl& control)
+{
+    static const MTexturedStyle::TypeEntry none;
+    const int32_t type = control.GetControlType();
+    return type >= 0 && type < MStyleCounts::kControlTypes ? style.GetTypeEntry(type) : none;
+}
+
+}  // namespace
+
+bool MTexturedStyle::IsControlInverted(const MControl* control, uint8_t paintState)
+{
+    bool inverted = MBaseStyle::IsControlInverted(control, paintState);
+    if (control && (paintState & MTexturedStylePainting::kPaintClicked) && TexturedTypeEntry(*this, *control).invertClicked)
+        inverted = !inverted;
+    return inverted;
+}
+
+void MTexturedStyle::ApplyControlInversion(MControl* control)
+{
+    if (!control)
+        return;
+    const TypeEntry& entry = TexturedTypeEntry(*this, *control);
+    if (entry.element) {
+        MTexturedStylePainting::ApplyInversion(
+            MTexturedStylePainting::SelectStateImage(*entry.element, control->GetPaintState()), *control);
+        return;
+    }
+    MTexturedStylePainting::CopyInversionFromParent(*control);
 }

@@ -43,6 +43,16 @@ public:
     }
     const MTexturedStyleDefinition::KnobElement& GetKnobElement(bool knob) const { return fKnobs[knob ? 1 : 0]; }
     const MAlphaMask& GetCheckIcon(int32_t state) const { return fCheckIcons[state]; }
+    const MTexturedStyleDefinition::TrackerElement& GetTrackerElement(bool progressBar) const
+    {
+        return fTrackers[progressBar ? 1 : 0];
+    }
+
+    // The base rule, flipped once more while clicked when the type's entry says so.
+    bool IsControlInverted(const MControl* control, uint8_t paintState) override;
+    // The inverted-text flag from the type's element state for the current
+    // paint state, else from the parent.
+    void ApplyControlInversion(MControl* control) override;
 
     // Whether a style name can name a file of the styles folder: no path
     // separator, no "..".
