@@ -8,6 +8,7 @@
 #include "gui/MWindowSystem.h"
 #include "gui/MControl.h"
 #include "gui/MWindows.h"
+#include "gui/styles/MTexturedStyleKnobs.h"
 #include "gui/styles/MTexturedStylePainting.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
@@ -359,4 +360,47 @@ void MTexturedStyle::ApplyControlInversion(MControl* control)
         return;
     }
     MTexturedStylePainting::CopyInversionFromParent(*control);
+}
+
+const MTexturedStyleDefinition::KnobElement* MTexturedStyle::KnobOfType(int32_t type) const
+{
+    if (type == kTexturedTypeRotator)
+        return &fKnobs[0];
+    if (type == kTexturedTypeKnob)
+        return &fKnobs[1];
+    return nullptr;
+}
+
+MVector2DT<int> MTexturedStyle::ScaledBorders(int32_t type)
+{
+    const MVector2DT<int> borders = GetBorders(type, 0);
+    return {ScaleX(borders.x), ScaleY(borders.y)};
+}
+
+void MTexturedStyle::GetClientRects(MControl* control, MRectT<int>& outer, MRectT<int>& inner)
+{
+    const int32_t type = control->GetControlType();
+    if (const MTexturedStyleDefinition::KnobElement* knob = KnobOfType(type))
+        outer = inner = MTexturedStyleKnobs::GetKnobClientRect(*knob, *this, FullSize(control), ScaledBorders(type));
+    else
+        MBaseStyle::GetClientRects(control, outer, inner);
+    const TypeEntry& entry = TexturedTypeEntry(*this, *control);
+    outer = outer.Offset({entry.contentOffsetX, entry.contentOffsetY});
+    inner = inner.Offset({entry.contentOffsetX, entry.contentOffsetY});
+}
+
+MVector2DT<int> MTexturedStyle::ComputeControlSize(MControl* control, MVector2DT<int> clientSize, int32_t kind)
+{
+    const int32_t type = control->GetControlType();
+    if (const MTexturedStyleDefinition::KnobElement* knob = KnobOfType(type))
+        return MTexturedStyleKnobs::ComputeKnobSize(*knob, *this, clientSize, ScaledBorders(type));
+    return MBaseStyle::ComputeControlSize(control, clientSize, kind);
+}
+
+double MTexturedStyle::GetTrackerPosition(MControl* control, int32_t x)
+{
+    if (control->GetControlType() != kTexturedTypeTracker)
+        return MBaseStyle::GetTrackerPosition(control, x);
+    // The controls have no value-button flag yet, so the track runs to the right end.
+    return MTexturedStyleKnobs::TrackerPositionToValue(fTrackers[0], false, FullSize(control), x);
 }
