@@ -476,4 +476,40 @@ TEST(TexturedStyleValueControls, KnobAndTrackerGeometryThroughTheStyle)
     EXPECT_LT(style.GetTrackerPosition(&tracker, 0), 0.0);
 }
 
+TEST(TexturedStyleValueControls, InversionFromTheTypesElement)
+{
+    StyleFile file;
+    MXMLItem& button = *file.Root().GetOrCreateSubItem("button")->GetOrCreateSubItem("image");
+    button.SetAttribute("invertclicked", 1);
+    button.GetOrCreateSubItem("normal")->SetAttribute("color", "808080FF");
+    button.GetOrCreateSubItem("disabled")->SetAttribute("color", "7F7F7FFF");
+    MTexturedStyle style;
+    ComputeTextured(style, file);
+
+    gui_test::TestWindows test;
+    MControl window(nullptr, "window");
+    MControl* control = new MControl(&window, "button");
+    control->SetControlType(6);
+    struct Case {
+        bool enabled, inverted;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        control->SetFlag(MControlFlag::Enabled, c.enabled);
+        style.ApplyControlInversion(control);
+        EXPECT_EQ(control->HasFlag(MControlFlag::Inverted), c.inverted) << c.enabled;
+    }
+    // Clicked flips the result once more for a type with invertclicked; others keep it.
+    control->SetFlag(MControlFlag::Inverted, true);
+    EXPECT_TRUE(style.IsControlInverted(control, 1));
+    EXPECT_FALSE(style.IsControlInverted(control, 1 | 8));
+    MControl* plain = new MControl(&window, "plain");
+    plain->SetControlType(5);
+    plain->SetFlag(MControlFlag::Inverted, true);
+    EXPECT_TRUE(style.IsControlInverted(plain, 1 | 8));
+    // A type without an element takes the parent's flag.
+    window.SetFlag(MControlFlag::Inverted, false);
+    style.ApplyControlInversion(plain);
+    EXPECT_FALSE(plain->HasFlag(MControlFlag::Inverted));
+}
+
 }  // namespace
