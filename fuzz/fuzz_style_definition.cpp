@@ -7,7 +7,39 @@
 #include "core/MException.h"
 #include "fuzz/StyleFuzzSupport.h"
 #include "fuzz/XMLFuzzSupport.h"
+#include "graphics/MDrawerToMBitmap.h"
 #include "gui/styles/MTexturedStyle.h"
+#include "gui/styles/MTexturedStyleKnobs.h"
+#include "gui/styles/MTexturedStylePainting.h"
+
+namespace {
+
+// The definition's elements painted into a small bitmap in every paint
+// state: hostile sizes, corners and borders must only clip.
+void PaintFuzzedElements(MTexturedStyle& style)
+{
+    MBitmap target({24, 24});
+    MDrawerToMBitmap drawer(&target);
+    const MRectT<int> rect{-2, 1, 25, 20};
+    for (uint8_t paintState = 0; paintState < 16; paintState += 3) {
+        for (int32_t kind = 0; kind < 5; ++kind)
+            MTexturedStylePainting::PaintElement(style.GetWindowElement(kind).image, drawer, rect, paintState);
+        for (bool knobType : {false, true}) {
+            const MTexturedStyleDefinition::KnobElement& knob = style.GetKnobElement(knobType);
+            const MTexturedStyleKnobs::KnobLayout layout =
+                MTexturedStyleKnobs::ComputeKnobLayout(knob, style, {24, 24}, paintState / 15.0);
+            MTexturedStylePainting::PaintElement(knob.image, drawer, layout.image, paintState);
+            MTexturedStylePainting::PaintElement(knob.selector, drawer, layout.pointer, paintState);
+            const MTexturedStyleDefinition::TrackerElement& tracker = style.GetTrackerElement(knobType);
+            MTexturedStyleKnobs::PaintTracker(tracker, drawer, true, rect, paintState, 0.25, paintState / 15.0, 2);
+            const double value = MTexturedStyleKnobs::TrackerPositionToValue(tracker, true, {24, 24}, paintState);
+            if (!(value == value) || value > 1e12 || value < -1e12)
+                std::abort();
+        }
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -43,5 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (!(style.GetZoomY() >= 0.5 && style.GetZoomY() <= 4.0))
         std::abort();
+    try {
+        PaintFuzzedElements(style);
+    } catch (const MException&) {
+    }
     return 0;
 }

@@ -116,11 +116,11 @@ public:
     void AdjustClientRectForCaption(MControl* control, MRectT<int>& rect);
     int32_t AddBorders(MControl* control, bool vertical, int32_t size);
     int32_t RemoveBorders(MControl* control, bool vertical, int32_t size);
-    void GetClientRects(MControl* control, MRectT<int>& outer, MRectT<int>& inner);
+    virtual void GetClientRects(MControl* control, MRectT<int>& outer, MRectT<int>& inner);
     bool IsInCaptionArea(MControl* control, MVector2DT<int> point);
     MVector2DT<int> GetMinimalClientSize(MControl* control);
     MVector2DT<int> GetNonClientSize(MControl* control);
-    MVector2DT<int> ComputeControlSize(MControl* control, MVector2DT<int> clientSize, int32_t kind);
+    virtual MVector2DT<int> ComputeControlSize(MControl* control, MVector2DT<int> clientSize, int32_t kind);
     void CollapseWindow(MControl* window) override;
 
     // --- The GUI core's operations ------------------------------------------------

@@ -6,7 +6,10 @@
 #include "core/MPath.h"
 #include "core/MStringList.h"
 #include "gui/MWindowSystem.h"
+#include "gui/MControl.h"
 #include "gui/MWindows.h"
+#include "gui/styles/MTexturedStyleKnobs.h"
+#include "gui/styles/MTexturedStylePainting.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
 #include "io/MResources.h"
@@ -325,4 +328,79 @@ int32_t MTexturedStyle::GetCaptionHeight(int32_t controlType, int32_t captionTyp
     }
     const MTexturedStyleDefinition::CaptionElement& caption = fWindowLike[kind].captions[captionType - 1];
     return caption.captionHeight + (withoutTopBorder ? 0 : caption.topBorder);
+}
+
+namespace {
+
+const MTexturedStyle::TypeEntry& TexturedTypeEntry(const MTexturedStyle& style, const MControl& control)
+{
+    static const MTexturedStyle::TypeEntry none;
+    const int32_t type = control.GetControlType();
+    return type >= 0 && type < MStyleCounts::kControlTypes ? style.GetTypeEntry(type) : none;
+}
+
+}  // namespace
+
+bool MTexturedStyle::IsControlInverted(const MControl* control, uint8_t paintState)
+{
+    bool inverted = MBaseStyle::IsControlInverted(control, paintState);
+    if (control && (paintState & MTexturedStylePainting::kPaintClicked) && TexturedTypeEntry(*this, *control).invertClicked)
+        inverted = !inverted;
+    return inverted;
+}
+
+void MTexturedStyle::ApplyControlInversion(MControl* control)
+{
+    if (!control)
+        return;
+    const TypeEntry& entry = TexturedTypeEntry(*this, *control);
+    if (entry.element) {
+        MTexturedStylePainting::ApplyInversion(
+            MTexturedStylePainting::SelectStateImage(*entry.element, control->GetPaintState()), *control);
+        return;
+    }
+    MTexturedStylePainting::CopyInversionFromParent(*control);
+}
+
+const MTexturedStyleDefinition::KnobElement* MTexturedStyle::KnobOfType(int32_t type) const
+{
+    if (type == kTexturedTypeRotator)
+        return &fKnobs[0];
+    if (type == kTexturedTypeKnob)
+        return &fKnobs[1];
+    return nullptr;
+}
+
+MVector2DT<int> MTexturedStyle::ScaledBorders(int32_t type)
+{
+    const MVector2DT<int> borders = GetBorders(type, 0);
+    return {ScaleX(borders.x), ScaleY(borders.y)};
+}
+
+void MTexturedStyle::GetClientRects(MControl* control, MRectT<int>& outer, MRectT<int>& inner)
+{
+    const int32_t type = control->GetControlType();
+    if (const MTexturedStyleDefinition::KnobElement* knob = KnobOfType(type))
+        outer = inner = MTexturedStyleKnobs::GetKnobClientRect(*knob, *this, FullSize(control), ScaledBorders(type));
+    else
+        MBaseStyle::GetClientRects(control, outer, inner);
+    const TypeEntry& entry = TexturedTypeEntry(*this, *control);
+    outer = outer.Offset({entry.contentOffsetX, entry.contentOffsetY});
+    inner = inner.Offset({entry.contentOffsetX, entry.contentOffsetY});
+}
+
+MVector2DT<int> MTexturedStyle::ComputeControlSize(MControl* control, MVector2DT<int> clientSize, int32_t kind)
+{
+    const int32_t type = control->GetControlType();
+    if (const MTexturedStyleDefinition::KnobElement* knob = KnobOfType(type))
+        return MTexturedStyleKnobs::ComputeKnobSize(*knob, *this, clientSize, ScaledBorders(type));
+    return MBaseStyle::ComputeControlSize(control, clientSize, kind);
+}
+
+double MTexturedStyle::GetTrackerPosition(MControl* control, int32_t x)
+{
+    if (control->GetControlType() != kTexturedTypeTracker)
+        return MBaseStyle::GetTrackerPosition(control, x);
+    // The controls have no value-button flag yet, so the track runs to the right end.
+    return MTexturedStyleKnobs::TrackerPositionToValue(fTrackers[0], false, FullSize(control), x);
 }

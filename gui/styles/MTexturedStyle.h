@@ -43,6 +43,23 @@ public:
     }
     const MTexturedStyleDefinition::KnobElement& GetKnobElement(bool knob) const { return fKnobs[knob ? 1 : 0]; }
     const MAlphaMask& GetCheckIcon(int32_t state) const { return fCheckIcons[state]; }
+    const MTexturedStyleDefinition::TrackerElement& GetTrackerElement(bool progressBar) const
+    {
+        return fTrackers[progressBar ? 1 : 0];
+    }
+
+    // The base rule, flipped once more while clicked when the type's entry says so.
+    bool IsControlInverted(const MControl* control, uint8_t paintState) override;
+    // The inverted-text flag from the type's element state for the current
+    // paint state, else from the parent.
+    void ApplyControlInversion(MControl* control) override;
+
+    // Value controls: knobs and rotators take their square image's geometry,
+    // trackers their track's; every client rectangle moves by its type's
+    // content offset.
+    void GetClientRects(MControl* control, MRectT<int>& outer, MRectT<int>& inner) override;
+    MVector2DT<int> ComputeControlSize(MControl* control, MVector2DT<int> clientSize, int32_t kind) override;
+    double GetTrackerPosition(MControl* control, int32_t x) override;
 
     // Whether a style name can name a file of the styles folder: no path
     // separator, no "..".
@@ -58,6 +75,9 @@ private:
     void RaiseSizes(int32_t type, const MTexturedStyleDefinition::Element& element);
     void RaiseTrackerSizes(int32_t type, const MTexturedStyleDefinition::TrackerElement& element);
     void SetKnobSizes(int32_t type, const MTexturedStyleDefinition::KnobElement& element);
+    // The knob or rotator element of a control's type; null for other types.
+    const MTexturedStyleDefinition::KnobElement* KnobOfType(int32_t type) const;
+    MVector2DT<int> ScaledBorders(int32_t type);
 
     MTexturedStyleDefinition::WindowElement fWindowLike[5];
     MTexturedStyleDefinition::ButtonElement fButtons[2];

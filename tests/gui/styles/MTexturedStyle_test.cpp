@@ -428,4 +428,88 @@ TEST(ShippedStyles, BlobReadByPython)
     EXPECT_EQ(std::string(line), expected);
 }
 
+TEST(TexturedStyleValueControls, KnobAndTrackerGeometryThroughTheStyle)
+{
+    StyleFile file;
+    MBitmap square({40, 40}), small({20, 20});
+    square.Fill(MColor(1, 2, 3, 255));
+    small.Fill(MColor(3, 2, 1, 255));
+    file.writer.AddTGA("knobimage", square);
+    file.writer.AddTGA("rotatorimage", small);
+    const auto setImage = [&file](const char* element, const char* id) {
+        file.Root().GetOrCreateSubItem(element)->GetOrCreateSubItem("image")->GetOrCreateSubItem("normal")
+            ->AddSubItem("image")->SetAttribute("id", id);
+    };
+    setImage("knob", "knobimage");
+    setImage("rotator", "rotatorimage");
+    file.Root().GetOrCreateSubItem("tracker")->SetAttribute("bordersize", 10);
+    MTexturedStyle style;
+    ComputeTextured(style, file);
+
+    gui_test::TestWindows test;
+    struct Case {
+        int32_t type;
+        MVector2DT<int> size;
+        MRectT<int> client;
+        MVector2DT<int> computed; // for a content of 10 x 4
+    };
+    const Case cases[] = {
+        {11, {60, 50}, {0, 5, 59, 44}, {40, 40}}, // knob: its 40-pixel square, centred
+        {10, {60, 50}, {0, 15, 59, 34}, {20, 20}}, // rotator: its own 20-pixel image
+    };
+    for (const Case& c : cases) {
+        MControl control(nullptr, "knob");
+        control.SetControlType(c.type);
+        control.StoreSize(c.size);
+        MRectT<int> outer, inner;
+        style.GetClientRects(&control, outer, inner);
+        EXPECT_EQ(outer, c.client) << c.type;
+        EXPECT_EQ(inner, c.client) << c.type;
+        EXPECT_EQ(style.ComputeControlSize(&control, {10, 4}, 0), c.computed) << c.type;
+    }
+
+    MControl tracker(nullptr, "tracker");
+    tracker.SetControlType(9);
+    tracker.StoreSize({100, 20});
+    EXPECT_DOUBLE_EQ(style.GetTrackerPosition(&tracker, 10), 0.0);
+    EXPECT_DOUBLE_EQ(style.GetTrackerPosition(&tracker, 89), 1.0);
+    EXPECT_LT(style.GetTrackerPosition(&tracker, 0), 0.0);
+}
+
+TEST(TexturedStyleValueControls, InversionFromTheTypesElement)
+{
+    StyleFile file;
+    MXMLItem& button = *file.Root().GetOrCreateSubItem("button")->GetOrCreateSubItem("image");
+    button.SetAttribute("invertclicked", 1);
+    button.GetOrCreateSubItem("normal")->SetAttribute("color", "808080FF");
+    button.GetOrCreateSubItem("disabled")->SetAttribute("color", "7F7F7FFF");
+    MTexturedStyle style;
+    ComputeTextured(style, file);
+
+    gui_test::TestWindows test;
+    MControl window(nullptr, "window");
+    MControl* control = new MControl(&window, "button");
+    control->SetControlType(6);
+    struct Case {
+        bool enabled, inverted;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        control->SetFlag(MControlFlag::Enabled, c.enabled);
+        style.ApplyControlInversion(control);
+        EXPECT_EQ(control->HasFlag(MControlFlag::Inverted), c.inverted) << c.enabled;
+    }
+    // Clicked flips the result once more for a type with invertclicked; others keep it.
+    control->SetFlag(MControlFlag::Inverted, true);
+    EXPECT_TRUE(style.IsControlInverted(control, 1));
+    EXPECT_FALSE(style.IsControlInverted(control, 1 | 8));
+    MControl* plain = new MControl(&window, "plain");
+    plain->SetControlType(5);
+    plain->SetFlag(MControlFlag::Inverted, true);
+    EXPECT_TRUE(style.IsControlInverted(plain, 1 | 8));
+    // A type without an element takes the parent's flag.
+    window.SetFlag(MControlFlag::Inverted, false);
+    style.ApplyControlInversion(plain);
+    EXPECT_FALSE(plain->HasFlag(MControlFlag::Inverted));
+}
+
 }  // namespace
