@@ -195,3 +195,21 @@ function(kestrune_write_target_manifest file)
   file(COPY_FILE ${file}.new ${file} ONLY_IF_DIFFERENT)
   file(REMOVE ${file}.new)
 endfunction()
+
+# x11 display: the tests of the executable holding <file> of <folder> share
+# the one display (pointer, focus, what is on the screen) and run one at a
+# time with every other test that takes this lock.
+function(kestrune_test_display_lock folder file)
+  kestrune_test_target(display_target ${folder} ${file})
+  if(NOT TARGET "${display_target}")
+    return()
+  endif()
+  if(KESTRUNE_TEST_WHOLE_EXECUTABLES)
+    set_tests_properties(${display_target} PROPERTIES RESOURCE_LOCK x11_display)
+  else()
+    set(lock_file ${CMAKE_CURRENT_BINARY_DIR}/${display_target}_display_lock.cmake)
+    file(WRITE ${lock_file}
+      "if(${display_target}_TESTS)\n  set_tests_properties(\${${display_target}_TESTS} PROPERTIES RESOURCE_LOCK x11_display)\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lock_file})
+  endif()
+endfunction()

@@ -11,6 +11,7 @@
 class MBitmap;
 class MControl;
 class MDrawer;
+class MWindowSystem;
 
 class MWindowGPUView {
 public:
@@ -28,3 +29,10 @@ public:
 // software, silently). Throws MException when the set-up fails: the window
 // system then falls back to software painting for the rest of the process.
 using MWindowGPUViewMaker = std::unique_ptr<MWindowGPUView> (*)(MControl* window);
+
+// The GPU view a window system gives a new window: none while the GPU level
+// is 0 or no maker is installed. A failed set-up is the GPU fallback:
+// software painting for this window and every later one, told once through
+// the system's native message box.
+std::unique_ptr<MWindowGPUView> MCreateWindowGPUView(MWindowGPUViewMaker maker, MControl* window,
+                                                     MWindowSystem& system);

@@ -26,12 +26,6 @@ constexpr uint32_t kDescriptorTag = 0x57335744u;
 // "W3CD": the native cursor made from a framework cursor, in its tags.
 constexpr uint32_t kNativeCursorTag = 0x57334344u;
 
-constexpr const char* kGPUFallbackText =
-    "Sorry, your system is out of GPU resources. The software will switch to CPU emulated mode. Please consider "
-    "buying a modern graphics card. Check software settings or documentation about disabling this message by "
-    "permanently switching to CPU emulated mode.\n\nInformation: ";
-
-
 OffscreenRect ToOffscreen(const MRectT<int>& rect) { return {rect.x1, rect.y1, rect.x2, rect.y2}; }
 MRectT<int> FromOffscreen(const OffscreenRect& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
 
@@ -329,16 +323,7 @@ void MWindowSystemOffscreen::CreateWindow(MControl* window, const MString& capti
 
 void MWindowSystemOffscreen::CreateGPUView(MControl* window, Descriptor* descriptor)
 {
-    if (MWindows::GetGPULevel() == 0 || !fGPUViewMaker)
-        return;
-    try {
-        descriptor->fGPUView = fGPUViewMaker(window);
-    } catch (const MException& exception) {
-        // The GPU fallback: software painting for this window and every later one.
-        descriptor->fGPUView.reset();
-        MWindows::FallBackToSoftware();
-        ShowNativeMessageBox(MString(kGPUFallbackText) + exception.GetMessage());
-    }
+    descriptor->fGPUView = MCreateWindowGPUView(fGPUViewMaker, window, *this);
 }
 
 bool MWindowSystemOffscreen::HasGPUView(MControl* window)

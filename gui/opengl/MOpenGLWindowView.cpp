@@ -2,10 +2,13 @@
 
 #include <string>
 
+#include <GL/glew.h>
+
 #include "core/MException.h"
 #include "graphics/opengl/MDrawerOpenGL.h"
 #include "gui/MControl.h"
 #include "gui/opengl/MOpenGLWindow.h"
+#include "gui/x11/MWindowSystemX11.h"
 #include "platform/opengl/OpenGLContext.h"
 
 namespace {
@@ -24,9 +27,16 @@ OpenGLContext* SharedOpenGLContext(MVector2DT<int> size)
     return gOwnSharedContext.get();
 }
 
+std::string gX11ViewFailure;
+
 class OpenGLWindowView : public MWindowGPUView {
 public:
     explicit OpenGLWindowView(OpenGLContext* context) : fContext(context) {}
+    // A view over a context of its own (a window surface).
+    explicit OpenGLWindowView(std::unique_ptr<OpenGLContext> context)
+        : fContext(context.get()), fOwnContext(std::move(context))
+    {
+    }
     ~OpenGLWindowView() override
     {
         // The drawer's frame buffer goes with the view, in its context.
@@ -54,6 +64,10 @@ public:
     {
         if (!fContext->MakeCurrent())
             return false;
+        // A swapped window's own buffer is undefined: read the frame buffer
+        // the frame was drawn in.
+        if (fOwnContext && fDrawer.GetFramebuffer() != 0)
+            glBindFramebuffer(GL_FRAMEBUFFER, fDrawer.GetFramebuffer());
         fDrawer.GetScreenShot(bitmap);
         return true;
     }
@@ -62,6 +76,8 @@ public:
 private:
     OpenGLContext* fContext;
     MDrawerOpenGL fDrawer;
+    // Declared after the drawer: the destructor's body runs with it.
+    std::unique_ptr<OpenGLContext> fOwnContext;
 };
 
 }  // namespace
@@ -78,6 +94,33 @@ std::unique_ptr<MWindowGPUView> MMakeOpenGLWindowView(MControl* window)
     MUseOpenGLRenderer(window, &view->Drawer());
     return view;
 }
+
+std::unique_ptr<MWindowGPUView> MMakeOpenGLX11WindowView(MControl* window)
+{
+    auto* system = dynamic_cast<MWindowSystemX11*>(window->GetWindowSystem());
+    const auto id = system ? system->GetWindowId(window) : X11WindowId(0);
+    if (!id) {
+        gX11ViewFailure = "the window has no X11 window";
+        return nullptr;
+    }
+    const MVector2DT<int> size = window->GetCurrentSize();
+    std::string error;
+    std::unique_ptr<OpenGLContext> context = OpenGLContext::CreateOnX11Window(
+        system->GetDisplay().GetNativeDisplay(), static_cast<unsigned long>(id), system->GetDisplay().GetVisualId(),
+        size.x, size.y, &error);
+    if (!context) {
+        gX11ViewFailure = error;
+        return nullptr;
+    }
+    gX11ViewFailure.clear();
+    if (!context->MakeCurrent())
+        MThrow("Could not make the OpenGL context of the X11 window current.");
+    auto view = std::make_unique<OpenGLWindowView>(std::move(context));
+    MUseOpenGLRenderer(window, &view->Drawer());
+    return view;
+}
+
+std::string MGetOpenGLX11WindowViewFailure() { return gX11ViewFailure; }
 
 void MSetSharedOpenGLContext(OpenGLContext* context) noexcept { gGivenSharedContext = context; }
 

@@ -5,6 +5,7 @@
 // frame's size, so textures and programs are made once for all windows.
 
 #include <memory>
+#include <string>
 
 #include "gui/MWindowGPUView.h"
 
@@ -21,3 +22,12 @@ std::unique_ptr<MWindowGPUView> MMakeOpenGLWindowView(MControl* window);
 void MSetSharedOpenGLContext(OpenGLContext* context) noexcept;
 // Releases the context made on first use (the windows module's end).
 void MReleaseSharedOpenGLContext() noexcept;
+
+// The view of a window of the X11 window system: a context of its own with
+// an EGL window surface on the window's X11 window, each frame swapped onto
+// it. Null when the window has no X11 window or EGL gives no window surface
+// (the window is then put in software, silently); MException when the
+// context cannot be made current.
+std::unique_ptr<MWindowGPUView> MMakeOpenGLX11WindowView(MControl* window);
+// Why the last X11 view was not made (empty after one was).
+std::string MGetOpenGLX11WindowViewFailure();

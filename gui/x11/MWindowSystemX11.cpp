@@ -75,6 +75,8 @@ public:
     ~Descriptor() override { DestroyNative(); }
     void DestroyNative()
     {
+        // The GPU view draws into the X11 window: it goes first.
+        fGPUView.reset();
         if (fGrabbed)
             fDisplay->UngrabPointer();
         fGrabbed = false;
@@ -97,6 +99,7 @@ public:
     MRectT<int> fFrame{0, 0, -1, -1};
     MRectT<int> fRestoreFrame{0, 0, -1, -1};
     MWindowBackBuffer fBackBuffer;
+    std::unique_ptr<MWindowGPUView> fGPUView;
     MRectT<int> fInvalid{0, 0, -1, -1};
     int32_t fModalResult = 0;
     bool fHasModalResult = false;
@@ -176,6 +179,13 @@ void MWindowSystemX11::MakeNativeWindow(MControl* window, Descriptor* descriptor
     fById[descriptor->fWindow] = window;
     fDisplay->SetCursor(descriptor->fWindow, X11StandardCursor::Arrow);
     fDisplay->Flush();
+    descriptor->fGPUView = MCreateWindowGPUView(fGPUViewMaker, window, *this);
+}
+
+bool MWindowSystemX11::HasGPUView(MControl* window)
+{
+    Descriptor* descriptor = Find(window);
+    return descriptor && descriptor->fGPUView;
 }
 
 void MWindowSystemX11::CreateWindow(MControl* window, const MString&, int32_t, MVector2DT<int> position,
@@ -400,7 +410,13 @@ void MWindowSystemX11::Invalidate(MControl* window, const MRectT<int>* rect)
 MDrawer* MWindowSystemX11::GetDrawer(MControl* window)
 {
     Descriptor* descriptor = Find(window);
-    return descriptor ? descriptor->fBackBuffer.GetDrawer(window) : nullptr;
+    if (!descriptor)
+        return nullptr;
+    if (MDrawer* drawer = descriptor->fGPUView ? descriptor->fGPUView->GetDrawer() : nullptr) {
+        drawer->SetClipRect({0, 0, drawer->GetWidth() - 1, drawer->GetHeight() - 1});
+        return drawer;
+    }
+    return descriptor->fBackBuffer.GetDrawer(window);
 }
 
 void MWindowSystemX11::Paint(MControl* window)
@@ -411,6 +427,14 @@ void MWindowSystemX11::Paint(MControl* window)
     MRectT<int> area = descriptor->fInvalid;
     descriptor->fInvalid = kNoRect;
     const MVector2DT<int> size = window->GetCurrentSize();
+    if (MWindowGPUView* view = descriptor->fGPUView.get()) {
+        // A swap replaces the whole window: every frame is painted whole.
+        window->MarkAllDirty();
+        view->BeginFrame(size);
+        window->PerformPaintDispatch();
+        view->EndFrame();
+        return;
+    }
     MBitmap& buffer = descriptor->fBackBuffer.GetBitmap();
     if (buffer.GetSize() != size) {
         // A resized back buffer starts white and is painted whole.
@@ -445,6 +469,10 @@ bool MWindowSystemX11::GetScreenShot(MControl* window, MBitmap& bitmap)
     Descriptor* descriptor = Find(window);
     if (!descriptor)
         return false;
+    if (descriptor->fGPUView) {
+        Paint(window);
+        return descriptor->fGPUView->ReadFrame(bitmap);
+    }
     if (!descriptor->fInvalid.IsEmpty() || descriptor->fBackBuffer.GetBitmap().GetSize() != window->GetCurrentSize())
         Paint(window);
     descriptor->fBackBuffer.CopyOpaque(bitmap);

@@ -3,13 +3,15 @@
 // X11 window, every other window a top-level window of ours (popups bypass
 // the window manager and grab the pointer, so that a press outside cancels
 // them; modal panels are transient for the window they belong to). Windows
-// paint into a software back buffer that is put to the screen; input goes
+// paint into a software back buffer that is put to the screen, or through
+// their GPU view when the GPU level asks for one and EGL gives it; input goes
 // through the view rules every window system shares.
 
 #include <functional>
 #include <map>
 #include <memory>
 
+#include "gui/MWindowGPUView.h"
 #include "gui/MWindowSystem.h"
 #include "platform/x11/X11Display.h"
 
@@ -34,6 +36,11 @@ public:
     // One step of the GUI's driver: the X events, the main loop's due
     // timers, the deferred events and the pending paints.
     void Pump();
+    // Makes the GPU view of each X11 window made from now on while the GPU
+    // level is not 0 (null: software painting). A window whose maker gives
+    // none is put in software.
+    void SetGPUViewMaker(MWindowGPUViewMaker maker) noexcept { fGPUViewMaker = maker; }
+    bool HasGPUView(MControl* window);
     // Windows dropped after an X error or a parent the host destroyed.
     int32_t GetDroppedWindowCount() const { return fDroppedWindows; }
 
@@ -123,4 +130,5 @@ private:
     int32_t fLastPressX = 0, fLastPressY = 0;
     bool fLastWasDouble = false;
     std::function<void(X11WindowId)> fAlertShown;
+    MWindowGPUViewMaker fGPUViewMaker = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -13,6 +14,7 @@ struct OpenGLContext::Handles {
     EGLConfig config = nullptr;
     EGLSurface surface = EGL_NO_SURFACE;
     EGLContext context = EGL_NO_CONTEXT;
+    bool onWindow = false;  // a window surface: swapped, sized by its window
 };
 
 namespace {
@@ -54,6 +56,71 @@ EGLDisplay SurfacelessDisplay(std::string* error)
     if (display == EGL_NO_DISPLAY && error)
         *error = failure;
     return display;
+}
+
+// EGL's display on an Xlib connection (the process keeps one connection, so
+// one display is initialised and kept, like the surfaceless one).
+EGLDisplay X11PlatformDisplay(void* xlibDisplay, std::string* error)
+{
+    static std::mutex lock;
+    static void* initialisedFor = nullptr;
+    static EGLDisplay display = EGL_NO_DISPLAY;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (display != EGL_NO_DISPLAY && initialisedFor == xlibDisplay)
+        return display;
+    const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!extensions || !std::strstr(extensions, "EGL_EXT_platform_x11")) {
+        if (error)
+            *error = "EGL offers no X11 platform (EGL_EXT_platform_x11)";
+        return EGL_NO_DISPLAY;
+    }
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay) {
+        if (error)
+            *error = "EGL has no eglGetPlatformDisplayEXT";
+        return EGL_NO_DISPLAY;
+    }
+    EGLDisplay candidate = getPlatformDisplay(EGL_PLATFORM_X11_EXT, xlibDisplay, nullptr);
+    EGLint major = 0, minor = 0;
+    if (candidate == EGL_NO_DISPLAY || !eglInitialize(candidate, &major, &minor)) {
+        if (error)
+            *error = EglFailure("eglInitialize (X11)");
+        return EGL_NO_DISPLAY;
+    }
+    display = candidate;
+    initialisedFor = xlibDisplay;
+    return display;
+}
+
+bool ChooseRgba8Config(EGLDisplay display, EGLint surfaceBit, EGLConfig* config)
+{
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, surfaceBit, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                       EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+                                       EGL_NONE};
+    EGLint count = 0;
+    return eglChooseConfig(display, configAttributes, config, 1, &count) && count >= 1;
+}
+
+// An RGB8 window configuration of the window's visual: one of another
+// visual (such as a 32-bit one with alpha) cannot draw into the window.
+bool ChooseWindowConfig(EGLDisplay display, unsigned long visualId, EGLConfig* config)
+{
+    const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                 EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+    EGLConfig candidates[64];
+    EGLint count = 0;
+    if (!eglChooseConfig(display, attributes, candidates, 64, &count))
+        return false;
+    for (EGLint index = 0; index < count; ++index) {
+        EGLint visual = 0;
+        if (eglGetConfigAttrib(display, candidates[index], EGL_NATIVE_VISUAL_ID, &visual) &&
+            static_cast<unsigned long>(visual) == visualId) {
+            *config = candidates[index];
+            return true;
+        }
+    }
+    return false;
 }
 
 EGLSurface CreateBuffer(EGLDisplay display, EGLConfig config, int width, int height)
@@ -107,11 +174,7 @@ std::unique_ptr<OpenGLContext> OpenGLContext::Create(int width, int height, std:
             *error = EglFailure("eglBindAPI(EGL_OPENGL_API)");
         return nullptr;
     }
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                       EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                       EGL_NONE};
-    EGLint count = 0;
-    if (!eglChooseConfig(handles.display, configAttributes, &handles.config, 1, &count) || count < 1) {
+    if (!ChooseRgba8Config(handles.display, EGL_PBUFFER_BIT, &handles.config)) {
         if (error)
             *error = "EGL has no RGBA8 pbuffer configuration for desktop OpenGL";
         return nullptr;
@@ -122,6 +185,57 @@ std::unique_ptr<OpenGLContext> OpenGLContext::Create(int width, int height, std:
             *error = EglFailure("eglCreatePbufferSurface");
         return nullptr;
     }
+    return Finish(std::move(result), width, height, error);
+}
+
+std::unique_ptr<OpenGLContext> OpenGLContext::CreateOnX11Window(void* xlibDisplay, unsigned long window,
+                                                                unsigned long visualId, int width, int height,
+                                                                std::string* error)
+{
+    if (!xlibDisplay || !window) {
+        if (error)
+            *error = "no X11 window to draw into";
+        return nullptr;
+    }
+    std::unique_ptr<OpenGLContext> result(new OpenGLContext);
+    result->fHandles = std::make_unique<Handles>();
+    Handles& handles = *result->fHandles;
+    handles.onWindow = true;
+    handles.display = X11PlatformDisplay(xlibDisplay, error);
+    if (handles.display == EGL_NO_DISPLAY)
+        return nullptr;
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        if (error)
+            *error = EglFailure("eglBindAPI(EGL_OPENGL_API)");
+        return nullptr;
+    }
+    if (!ChooseWindowConfig(handles.display, visualId, &handles.config)) {
+        if (error)
+            *error = "EGL has no RGB8 window configuration for desktop OpenGL of the window's visual";
+        return nullptr;
+    }
+    auto createWindowSurface = reinterpret_cast<PFNEGLCREATEPLATFORMWINDOWSURFACEEXTPROC>(
+        eglGetProcAddress("eglCreatePlatformWindowSurfaceEXT"));
+    if (!createWindowSurface) {
+        if (error)
+            *error = "EGL has no eglCreatePlatformWindowSurfaceEXT";
+        return nullptr;
+    }
+    // The X11 platform takes a pointer to the window's id.
+    unsigned long windowId = window;
+    handles.surface = createWindowSurface(handles.display, handles.config, &windowId, nullptr);
+    if (handles.surface == EGL_NO_SURFACE) {
+        if (error)
+            *error = EglFailure("eglCreatePlatformWindowSurfaceEXT");
+        return nullptr;
+    }
+    return Finish(std::move(result), std::max(width, 1), std::max(height, 1), error);
+}
+
+std::unique_ptr<OpenGLContext> OpenGLContext::Finish(std::unique_ptr<OpenGLContext> result, int width, int height,
+                                                     std::string* error)
+{
+    Handles& handles = *result->fHandles;
     handles.context = eglCreateContext(handles.display, handles.config, EGL_NO_CONTEXT, nullptr);
     if (handles.context == EGL_NO_CONTEXT) {
         if (error)
@@ -171,6 +285,12 @@ bool OpenGLContext::SetSize(int width, int height)
     if (width == fWidth && height == fHeight)
         return true;
     Handles& handles = *fHandles;
+    if (handles.onWindow) {
+        // The window's surface takes the window's size by itself.
+        fWidth = width;
+        fHeight = height;
+        return true;
+    }
     const EGLSurface surface = CreateBuffer(handles.display, handles.config, width, height);
     if (surface == EGL_NO_SURFACE)
         return false;
@@ -188,7 +308,10 @@ bool OpenGLContext::SetSize(int width, int height)
 
 void OpenGLContext::Flush()
 {
-    glFlush();
+    if (fHandles->onWindow)
+        eglSwapBuffers(fHandles->display, fHandles->surface);
+    else
+        glFlush();
 }
 
 std::string OpenGLContext::GetRendererName()

@@ -1,4 +1,4 @@
-// Stands in for the OpenGL context the window system gives a view (an AGL or Cocoa NSOpenGLContext: create, make current, update to the view's size, flush), over EGL on Mesa's surfaceless platform with a pbuffer as the view's buffer, so it runs headless; leaves out pixel-format choice, context sharing, swap intervals and double buffering (a pbuffer is single-buffered: a flush finishes the frame).
+// Stands in for the OpenGL context the window system gives a view (an AGL or Cocoa NSOpenGLContext: create, make current, update to the view's size, flush), over EGL on Mesa's surfaceless platform with a pbuffer as the view's buffer, so it runs headless, or over a window surface on an X11 window (swapped on flush); leaves out pixel-format choice, context sharing, swap intervals and double buffering (a pbuffer is single-buffered: a flush finishes the frame).
 #pragma once
 
 #include <memory>
@@ -11,6 +11,13 @@ public:
     // display, configuration, buffer or context, or when the entry points the
     // drawer needs cannot be loaded.
     static std::unique_ptr<OpenGLContext> Create(int width, int height, std::string* error);
+    // A context drawing into an X11 window of the visual (EGL's X11 platform
+    // on the given Xlib connection); its buffer follows the window's size,
+    // and Flush swaps it onto the window. Null, with the reason, when EGL
+    // gives no window surface there. The window must outlive the context.
+    static std::unique_ptr<OpenGLContext> CreateOnX11Window(void* xlibDisplay, unsigned long window,
+                                                            unsigned long visualId, int width, int height,
+                                                            std::string* error);
     ~OpenGLContext();
     OpenGLContext(const OpenGLContext&) = delete;
     OpenGLContext& operator=(const OpenGLContext&) = delete;
@@ -25,7 +32,7 @@ public:
     bool SetSize(int width, int height);
     int GetWidth() const noexcept { return fWidth; }
     int GetHeight() const noexcept { return fHeight; }
-    // Hands the frame to the buffer (glFlush).
+    // Hands the frame to the buffer (glFlush; a window's swap).
     void Flush();
     // GL_RENDERER and GL_VERSION of the current context, for reports.
     static std::string GetRendererName();
@@ -34,6 +41,8 @@ public:
 private:
     OpenGLContext() = default;
     struct Handles;
+    static std::unique_ptr<OpenGLContext> Finish(std::unique_ptr<OpenGLContext> result, int width, int height,
+                                                 std::string* error);
     std::unique_ptr<Handles> fHandles;
     int fWidth = 0;
     int fHeight = 0;

@@ -292,6 +292,8 @@ X11WindowId X11Display::GetRoot() const { return fImplementation->root; }
 bool X11Display::UsesSharedMemory() const { return fImplementation->shmAvailable; }
 void* X11Display::GetNativeDisplay() const { return fImplementation->display; }
 
+unsigned long X11Display::GetVisualId() const { return XVisualIDFromVisual(fImplementation->visual); }
+
 bool X11Display::Exists(X11WindowId window)
 {
     Implementation& x = *fImplementation;

@@ -142,6 +142,9 @@ public:
 
     // Xlib's Display, for what only tests do (XTest).
     void* GetNativeDisplay() const;
+    // The visual every window of ours is made with (an OpenGL surface on
+    // one must match it).
+    unsigned long GetVisualId() const;
 
     struct Implementation;
 
