@@ -107,6 +107,10 @@ public:
     // already set; else the level changes, "GPU.xml" is written and message
     // gets the text to show.
     bool ApplyGPUSettingsChoice(int32_t checkedLevel, const MString& path, MString* message);
+    // The GPU settings window, modal over the owner: a box per level, the
+    // current one checked; its choice goes through ApplyGPUSettingsChoice and
+    // a change is reported in an information box. Whether the level changed.
+    bool ShowGPUSettings(MControl* owner);
     bool IsGenerateScreenshots() const noexcept { return fGenerateScreenshots; }
     bool IsGenerateDocumentation() const noexcept { return fGenerateDocumentation; }
 

@@ -52,6 +52,9 @@ public:
     virtual void AttachToHostView(void*) {}
     // Recomputes the window's layout for display once it is attached.
     virtual void SnapshotWindow() {}
+    // The native view the window system made for the window (made on the
+    // first request), which a host embeds; null when there is none.
+    virtual void* GetNativeView() { return nullptr; }
     virtual void Show() {}
     // Closes the window, detaches it from the host's view and releases the
     // native window; the editor and its contents stay.

@@ -5,6 +5,7 @@
 
 #include "core/MBuffer.h"
 #include "core/MException.h"
+#include "formats/au/KestruneCocoaView.h"
 #include "io/MMemoryStream.h"
 #include "platform/bundle/Bundle.h"
 #include "plugin/MAudioPlugin.h"
@@ -43,12 +44,22 @@ bool EqualsIgnoringASCIICase(const std::string& a, const char* b)
 
 MAudioPluginAUAdapter::MAudioPluginAUAdapter() : MusicDeviceBase(0, 0)
 {
+    Build(nullptr);
+}
+
+MAudioPluginAUAdapter::MAudioPluginAUAdapter(MPluginInstance instance) : MusicDeviceBase(0, 0)
+{
+    Build(&instance);
+}
+
+void MAudioPluginAUAdapter::Build(MPluginInstance* given)
+{
     fMIDIInput.reserve(1024);
     fMIDIInputTaken.reserve(1024);
     fMIDIOutput.reserve(1024);
     fMIDIPackets.packet.reserve(1024);
     try {
-        TakeInstance(MPluginInstance::Create());
+        TakeInstance(given != nullptr ? std::move(*given) : MPluginInstance::Create());
         LinkPlugin("AU");
         const int32_t inputs = fPlugin->GetInputBusCount();
         const int32_t outputs = fPlugin->GetOutputBusCount();
@@ -68,8 +79,16 @@ MAudioPluginAUAdapter::MAudioPluginAUAdapter() : MusicDeviceBase(0, 0)
 
 MAudioPluginAUAdapter::~MAudioPluginAUAdapter()
 {
+    SetViewFactory(nullptr);
     Cleanup();
     ReleasePlugin("MAudioPluginAUAdapter::~MAudioPluginAUAdapter");
+}
+
+void MAudioPluginAUAdapter::SetViewFactory(KestruneCocoaView* factory) noexcept
+{
+    if (fViewFactory != nullptr && fViewFactory != factory)
+        fViewFactory->ForgetAdapter();
+    fViewFactory = factory;
 }
 
 OSStatus MAudioPluginAUAdapter::Version()

@@ -8,6 +8,8 @@
 #include "formats/instance/MFormatAdapter.h"
 #include "platform/audiounit/AUBase.h"
 
+class KestruneCocoaView;
+
 // One plug-in object presented to an Audio Unit host as a music device:
 // stream formats, renders, parameters, the class-info state and MIDI go to
 // the plug-in object; its automation, latency and MIDI output come back.
@@ -19,9 +21,15 @@ public:
     // instance count unraised), and it then answers every host call with an
     // error or a neutral value.
     MAudioPluginAUAdapter();
+    // The same over a given plug-in object (a host harness's own).
+    explicit MAudioPluginAUAdapter(MPluginInstance instance);
     ~MAudioPluginAUAdapter() override;
 
     const MString& GetPresetName() const noexcept { return fPresetName; }
+    // The view factory that last opened this unit's editor view; the
+    // adapter's end makes it forget the adapter.
+    KestruneCocoaView* GetViewFactory() const noexcept { return fViewFactory; }
+    void SetViewFactory(KestruneCocoaView* factory) noexcept;
 
     // --- Audio Unit operations -----------------------------------------------
     // The product's version number.
@@ -67,6 +75,9 @@ protected:
     void EndGesture(int32_t index) override;
 
 private:
+    // Over the given object, or (null) one made over the product interface.
+    void Build(MPluginInstance* given);
+
     struct MIDIEntry {
         uint32_t sampleOffset;
         uint8_t bytes[4];
@@ -94,4 +105,5 @@ private:
     std::vector<MIDIEntry> fMIDIInputTaken;
     MString fPresetName;
     AUMIDIOutputCallbackStruct fMIDIOutputCallback;
+    KestruneCocoaView* fViewFactory = nullptr;
 };

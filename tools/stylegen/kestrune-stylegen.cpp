@@ -1,8 +1,10 @@
 // Writes our own styles at build time: "Default.mstyle" and
 // "Minimalistic.mstyle" with their art drawn by code and DejaVu Sans
 // embedded, and the "settings.xml" that chooses between them by screen size.
+// With a fourth argument it also writes the three files as one resource blob
+// under the ids "MTexturedStyles/<file>", which the product's libraries embed.
 //
-//     kestrune-stylegen OUTPUT_FOLDER DejaVuSans.ttf DejaVuSans-Bold.ttf
+//     kestrune-stylegen OUTPUT_FOLDER DejaVuSans.ttf DejaVuSans-Bold.ttf [BLOB]
 
 #include <cstdio>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "gui/styles/MStyleArt.h"
 #include "gui/styles/MStyleBlobWriter.h"
 #include "io/MFileStream.h"
+#include "io/MMemoryStream.h"
 
 namespace {
 
@@ -27,8 +30,8 @@ bool ReadWholeFile(const char* path, std::string& bytes)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: kestrune-stylegen OUTPUT_FOLDER REGULAR_FONT BOLD_FONT\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: kestrune-stylegen OUTPUT_FOLDER REGULAR_FONT BOLD_FONT [BLOB]\n");
         return 2;
     }
     std::string regular, bold;
@@ -37,6 +40,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string folder = argv[1];
+    MStyleBlobWriter embedded;
     try {
         for (MStyleArt::Look look : {MStyleArt::Look::Default, MStyleArt::Look::Minimalistic}) {
             MStyleBlobWriter writer;
@@ -45,13 +49,24 @@ int main(int argc, char** argv)
             const std::string path = folder + "/" + MStyleArt::LookName(look) + ".mstyle";
             MFileStream file(path.c_str(), MFileStream::kCreate | MFileStream::kWrite);
             writer.Write(file);
+            MMemoryStream bytes;
+            writer.Write(bytes);
+            embedded.AddResource(MString("MTexturedStyles/") + MStyleArt::LookName(look) + ".mstyle", bytes.GetBytes(),
+                                 int32_t(bytes.GetSize()));
         }
-        std::ofstream settings(folder + "/settings.xml", std::ios::binary);
+        std::string settingsText;
         const MString text = MStyleArt::ScreenSizeChoice();
         for (int32_t i = 0; i < text.GetLength(); ++i)
-            settings.put(char(text.GetChar(i)));
-        if (!settings)
+            settingsText.push_back(char(text.GetChar(i)));
+        std::ofstream settings(folder + "/settings.xml", std::ios::binary);
+        settings << settingsText;
+        if (!settings.flush())
             return 1;
+        if (argc == 5) {
+            embedded.AddResource("MTexturedStyles/settings.xml", settingsText.data(), int32_t(settingsText.size()));
+            MFileStream blob(argv[4], MFileStream::kCreate | MFileStream::kWrite);
+            embedded.Write(blob);
+        }
     } catch (const MException&) {
         std::fprintf(stderr, "kestrune-stylegen: failed\n");
         return 1;

@@ -21,6 +21,7 @@
 #include "plugin/MSendingAutomationScope.h"
 #include "product/KestruneAudioEffectPlugin.h"
 #include "product/KestruneProduct.h"
+#include "tests/formats/FormatEditorSupport.h"
 #include "tests/formats/FormatTestSupport.h"
 
 using format_test::EffectOf;
@@ -831,41 +832,8 @@ struct ViewContainer : AAX_IViewContainer {
     }
 };
 
-// An editor that writes down what the adapter asks of it.
-struct RecordingEditor : MAudioPluginEditor {
-    explicit RecordingEditor(std::vector<std::string>& calls) : calls(calls) {}
-    void SetSize(const MEditorSize&) override {}
-    void Refresh() override {}
-    MEditorSize GetDisplayedSize() override { return displayed; }
-    void PrepareWindow() override { calls.push_back("prepare"); }
-    void AttachToHostView(void* view) override
-    {
-        calls.push_back("attach");
-        attachedTo = view;
-    }
-    void SnapshotWindow() override { calls.push_back("snapshot"); }
-    void Show() override { calls.push_back("show"); }
-    void CloseWindow() override { calls.push_back("close"); }
-
-    std::vector<std::string>& calls;
-    MEditorSize displayed{320, 240};
-    void* attachedTo = nullptr;
-};
-
-// The plug-in object of a library with a window manager.
-class WindowedPlugin : public MVantrelAudioEffectPlugin {
-public:
-    explicit WindowedPlugin(std::vector<std::string>& calls) : calls(calls)
-    {
-        const MEditorSize size{100, 100};
-        Initialize("Kestrune", "Kestrune", "Kestrune", "Vantrel", &TestEffectInterface, &size);
-    }
-    bool InitializeMWindows() override { return true; }
-    MAudioPluginEditor* CreateEditorWindow() override { return editor = new RecordingEditor(calls); }
-
-    std::vector<std::string>& calls;
-    RecordingEditor* editor = nullptr;
-};
+using format_test::RecordingEditor;
+using format_test::WindowedPlugin;
 
 struct AAXEditor : AAXAdapter {
     std::unique_ptr<AAX_CEffectGUI> OpenGUI(Instance& instance)
@@ -909,7 +877,7 @@ TEST_F(AAXEditor, AttachesPreparesShowsAndClosesTheEditorWindow)
     std::unique_ptr<AAX_CEffectGUI> gui = OpenGUI(instance);
     gui->CreateViewContainer();
     ASSERT_NE(plugin->editor, nullptr);
-    EXPECT_EQ(calls, (std::vector<std::string>{"prepare", "attach", "snapshot", "show"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"prepare", "attach", "snapshot", "shown 1", "show"}));
     EXPECT_EQ(plugin->editor->attachedTo, container.GetPtr());
     EXPECT_TRUE(plugin->IsEditorShown());
 
