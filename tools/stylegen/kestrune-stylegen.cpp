@@ -2,7 +2,8 @@
 // "Minimalistic.mstyle" with their art drawn by code and DejaVu Sans
 // embedded, and the "settings.xml" that chooses between them by screen size.
 // With a fourth argument it also writes the three files as one resource blob
-// under the ids "MTexturedStyles/<file>", which the product's libraries embed.
+// under the ids "MTexturedStyles/<file>", which the product's libraries embed,
+// together with the equaliser's band point images "eqeqpoint1".."eqeqpoint6".
 //
 //     kestrune-stylegen OUTPUT_FOLDER DejaVuSans.ttf DejaVuSans-Bold.ttf [BLOB]
 
@@ -12,6 +13,8 @@
 #include <string>
 
 #include "core/MException.h"
+#include "graphics/MBitmap.h"
+#include "gui/graphs/equaliser/MEqualizerPointImages.h"
 #include "gui/styles/MStyleArt.h"
 #include "gui/styles/MStyleBlobWriter.h"
 #include "io/MFileStream.h"
@@ -64,6 +67,11 @@ int main(int argc, char** argv)
             return 1;
         if (argc == 5) {
             embedded.AddResource("MTexturedStyles/settings.xml", settingsText.data(), int32_t(settingsText.size()));
+            for (int32_t number = 1; number <= kEqualizerPointImageCount; ++number) {
+                MBitmap point;
+                DrawEqualizerPointImage(point, number);
+                embedded.AddTGA(EqualizerPointImageId(number), point);
+            }
             MFileStream blob(argv[4], MFileStream::kCreate | MFileStream::kWrite);
             embedded.Write(blob);
         }

@@ -1,14 +1,21 @@
 #include "gui/graphs/equaliser/MEqualizerBandEditing.h"
 
+#include "core/MException.h"
 #include "core/MStringFormatter.h"
 #include "dsp/MEqualizerBandPoint.h"
 #include "dsp/MEqualizerBase.h"
 #include "gui/MControl.h"
+#include "graphics/MBitmap.h"
+#include "graphics/MImageFiles.h"
 #include "gui/MControlBuilders.h"
+#include "gui/MMessageBoxes.h"
 #include "gui/controls/MControlContent.h"
 #include "gui/graphs/MGraph.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "gui/graphs/equaliser/MEqualizerBandSettingsWindow.h"
+#include "gui/graphs/equaliser/MEqualizerPointImages.h"
+#include "io/MModule.h"
+#include "io/MResources.h"
 
 #include <cmath>
 #include <memory>
@@ -33,6 +40,8 @@ MString FormatGainDecibels(double value)
 MEqualizerBandEditing::MEqualizerBandEditing(MEqualizerBase& equalizer)
     : fEqualizer(equalizer), fBands(equalizer.bandPoints)
 {
+    for (std::unique_ptr<MBitmap>& image : fPointImages)
+        image = std::make_unique<MBitmap>();
 }
 
 MEqualizerBandEditing::~MEqualizerBandEditing() = default;
@@ -47,9 +56,32 @@ MEqualizerBandPoint& MEqualizerBandEditing::GetBand(int32_t index)
     return fBands[index];
 }
 
+void MEqualizerBandEditing::LoadPointImages(MControl* errorParent)
+{
+    if (fPointImagesLoaded)
+        return;
+    fPointImagesLoaded = true;
+    MModule* module = MGetModule();
+    if (module == nullptr)
+        return;
+    for (int32_t number = 1; number <= kEqualizerPointImageCount; ++number) {
+        MBitmap& image = *fPointImages[number - 1];
+        try {
+            LoadTGA(image, module->GetResources().Find(EqualizerPointImageId(number)).GetStream());
+        } catch (const MException& error) {
+            // A half-read image is not shown.
+            image = MBitmap();
+            ShowErrorMessage(error.GetMessage(), errorParent);
+            continue;
+        }
+        image.Colorize(EqualizerPointColor(number), false, false);
+    }
+}
+
 void MEqualizerBandEditing::PrepareGraphEditor(MGraphEditor* editor)
 {
     fGraphEditor = editor;
+    LoadPointImages(editor);
     for (MGraph* graph : graphs) {
         if (graph)
             editor->AddGraph(graph, true);
@@ -64,6 +96,7 @@ void MEqualizerBandEditing::PrepareGraphEditor(MGraphEditor* editor)
     editor->SetRangeY(-24, 24);
     editor->SetXTextFunction(&MGraphEditor::LogFrequencyText);
     editor->SetYTextFunction(&FormatGainDecibels);
+    editor->SetHelp(MModule::LoadDocumentation(MGetModule(), "E_EqGraph"));
 }
 
 void MEqualizerBandEditing::UpdateResponseGraphs()

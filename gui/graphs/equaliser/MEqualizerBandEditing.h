@@ -9,6 +9,7 @@
 #include "core/MString.h"
 
 #include <cstdint>
+#include <memory>
 
 class MBitmap;
 class MControl;
@@ -58,8 +59,17 @@ public:
     MEqualizerBandEditing(const MEqualizerBandEditing&) = delete;
     MEqualizerBandEditing& operator=(const MEqualizerBandEditing&) = delete;
 
-    // Graphs (those present), ranges, value texts and the documentation hook.
+    // Point images, graphs (those present), ranges, value texts, the
+    // documentation hook and the editor's help text.
     void PrepareGraphEditor(MGraphEditor* editor);
+    // Once: the six point images from the module's resources, each coloured
+    // with its band's colour. An image that cannot be found or read shows an
+    // error box over the parent and stays empty; the others still load.
+    // Without a module there are no resources and nothing is loaded.
+    void LoadPointImages(MControl* errorParent);
+    // Band index 0..5; empty until loaded.
+    const MBitmap& GetPointImage(int32_t band) const { return *fPointImages[band]; }
+    bool ArePointImagesLoaded() const { return fPointImagesLoaded; }
     void UpdateResponseGraphs();
     // Writes a band settings window of the first band into the documentation.
     void OnGraphDocumentation(MOnItemParams<MDocumentationContext*>* params);
@@ -101,6 +111,8 @@ private:
     MEqualizerBandPoints& fBands;
     MGraphEditor* fGraphEditor = nullptr;
     BandControls fBandControls[6];
+    std::unique_ptr<MBitmap> fPointImages[6];
+    bool fPointImagesLoaded = false;
 };
 
 // The band control tags: band index, the type a button stands for, the

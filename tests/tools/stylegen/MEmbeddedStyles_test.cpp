@@ -11,6 +11,10 @@
 #include <fstream>
 #include <string>
 
+#include "dsp/MEqualizerBase.h"
+#include "graphics/MBitmap.h"
+#include "gui/graphs/equaliser/MEqualizerBandEditing.h"
+#include "gui/graphs/equaliser/MEqualizerPointImages.h"
 #include "gui/styles/MTexturedStyle.h"
 #include "io/MModule.h"
 #include "io/MResources.h"
@@ -53,7 +57,7 @@ TEST_F(EmbeddedStylesModule, ResourcesAreTheGeneratedFiles)
     MModule* module = MGetModule();
     ASSERT_NE(module, nullptr);
     MResources& resources = module->GetResources();
-    EXPECT_EQ(resources.GetCount(), 3);
+    EXPECT_EQ(resources.GetCount(), 3 + kEqualizerPointImageCount);
     for (const char* name : kEmbeddedStyleFiles) {
         SCOPED_TRACE(name);
         const MBuffer bytes = resources.Find(MString("MTexturedStyles/") + name).ReadBytes();
@@ -88,6 +92,37 @@ TEST_F(EmbeddedStylesModule, StylesLoadWithNoStylesFolder)
     }
     for (const char* name : kEmbeddedStyleFiles)
         EXPECT_EQ(EmbeddedReadFile(folder / name), EmbeddedReadFile(std::filesystem::path(KESTRUNE_STYLES_DIR) / name));
+}
+
+// The equaliser finds its six point images among the module's resources,
+// each our drawing coloured with its band's colour.
+TEST_F(EmbeddedStylesModule, EqualizerPointImagesLoadColoured)
+{
+    gui_test::TestWindows test;
+    MControl window{nullptr, "w"};
+    MEqualizerBase equalizer{true, true};
+    MEqualizerBandEditing editing{equalizer};
+    editing.LoadPointImages(&window);
+    for (int32_t n = 1; n <= kEqualizerPointImageCount; ++n) {
+        SCOPED_TRACE(n);
+        MBitmap drawn;
+        DrawEqualizerPointImage(drawn, n);
+        drawn.Colorize(EqualizerPointColor(n), false, false);
+        const MBitmap& image = editing.GetPointImage(n - 1);
+        ASSERT_EQ(image.GetWidth(), kEqualizerPointImageSize);
+        ASSERT_EQ(image.GetHeight(), kEqualizerPointImageSize);
+        int32_t differing = 0;
+        for (int32_t y = 0; y < kEqualizerPointImageSize; ++y)
+            for (int32_t x = 0; x < kEqualizerPointImageSize; ++x)
+                differing += image.GetPixel(x, y).ToWord() != drawn.GetPixel(x, y).ToWord();
+        EXPECT_EQ(differing, 0);
+        // Inside the disc the band's hue shows.
+        const MColor centre = image.GetPixel(1, kEqualizerPointImageSize / 2);
+        uint8_t hue, s, v, expectedHue;
+        MColor::ToHSV(centre, hue, s, v);
+        MColor::ToHSV(EqualizerPointColor(n), expectedHue, s, v);
+        EXPECT_NEAR(hue, expectedHue, 3);
+    }
 }
 
 // Both product libraries hold the blob this process registered.
