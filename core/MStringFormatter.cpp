@@ -170,6 +170,67 @@ MStringFormatter& MStringFormatter::AddReal(int32_t digits, double value)
     return Supply(text);
 }
 
+namespace {
+
+// The index of the '{' of a pattern that is brace-free text around one bare
+// "{0}", else -1 (any other brace needs the parser).
+int32_t FindLoneBarePlaceholder(const MString& pattern)
+{
+    const int32_t length = pattern.GetLength();
+    int32_t found = -1;
+    for (int32_t index = 0; index < length; ++index) {
+        const char16_t unit = pattern[index];
+        if (unit != u'{' && unit != u'}')
+            continue;
+        if (found >= 0 || unit == u'}' || index + 2 >= length || pattern[index + 1] != u'0' ||
+            pattern[index + 2] != u'}')
+            return -1;
+        found = index;
+        index += 2;
+    }
+    return found;
+}
+
+void AppendPatternRun(MString& text, const MString& pattern, int32_t start, int32_t count)
+{
+    if (count <= 0)
+        return;
+    if (const char* bytes = pattern.Get8BitText())
+        text.Append(bytes + start, count);
+    else
+        text.Append(pattern.GetUnits() + start, count);
+}
+
+MString SurroundWithPattern(const MString& pattern, int32_t at, const MString& argument)
+{
+    const int32_t length = pattern.GetLength();
+    if (length == 3)
+        return argument;
+    MString text;
+    AppendPatternRun(text, pattern, 0, at);
+    text += argument;
+    AppendPatternRun(text, pattern, at + 3, length - at - 3);
+    return text;
+}
+
+} // namespace
+
+MString MStringFormatter::FormatNumber(const MString& pattern, long long value)
+{
+    const int32_t at = FindLoneBarePlaceholder(pattern);
+    if (at < 0)
+        return Format(pattern, value);
+    return SurroundWithPattern(pattern, at, MString::FromInteger(value));
+}
+
+MString MStringFormatter::FormatNumber(const MString& pattern, double value)
+{
+    const int32_t at = FindLoneBarePlaceholder(pattern);
+    if (at < 0)
+        return Format(pattern, value);
+    return SurroundWithPattern(pattern, at, MString::FromDouble(value, MFormatModifiers().precision));
+}
+
 MString MStringFormatter::GetText() const
 {
     return data->text;

@@ -77,6 +77,11 @@ public:
         return formatter.GetText();
     }
 
+    // One number into a pattern: the same text as Format, made without a
+    // record where the pattern is plain text around one bare "{0}".
+    static MString FormatNumber(const MString& pattern, long long value);
+    static MString FormatNumber(const MString& pattern, double value);
+
 private:
     // The slot the next argument fills, or null when the pattern has none.
     const MStringFormatterData::Slot* CurrentSlot() const;

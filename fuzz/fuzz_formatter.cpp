@@ -4,7 +4,8 @@
 //
 // Input: one mode byte (bit 0: the pattern is UTF-16 little-endian, else
 // 8-bit), the pattern up to the first 0 byte (pair of 0 bytes in UTF-16),
-// then one byte per argument choosing its kind and value.
+// then one byte per argument choosing its kind and value (the first also
+// picks the number for the one-number shortcut).
 
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
@@ -96,6 +97,27 @@ void SupplyArgument(MStringFormatter& formatter, uint8_t choice)
     Check(formatter.GetText().GetLength() >= before);
 }
 
+// The one-number shortcut gives the parser's text, or throws where it throws.
+template <typename Number>
+void CheckOneNumberShortcut(const MString& pattern, Number value)
+{
+    MString general;
+    bool generalThrew = false;
+    try {
+        MStringFormatter formatter(pattern);
+        formatter << value;
+        general = formatter.GetText();
+    } catch (const MException&) {
+        generalThrew = true;
+    }
+    try {
+        const MString shortcut = MStringFormatter::FormatNumber(pattern, value);
+        Check(!generalThrew && shortcut == general);
+    } catch (const MException&) {
+        Check(generalThrew);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -116,6 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     } catch (const MException& exception) {
         Check(exception.GetCode() == 0 && !exception.GetMessage().IsEmpty());
+    }
+    if (argumentCount >= 1) {
+        CheckOneNumberShortcut(pattern, kReals[arguments[0] % 11]);
+        CheckOneNumberShortcut(pattern, kIntegers[arguments[0] % 6]);
     }
     // The value texts take any double.
     if (argumentCount >= 8) {

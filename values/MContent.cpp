@@ -40,6 +40,21 @@ void MContentData::Clear()
     heldMode = HeldNone;
 }
 
+bool MContentData::ShowsSameAs(const MContentData& other) const noexcept
+{
+    return contentFlags == other.contentFlags && textLayoutFlags == other.textLayoutFlags &&
+           textOpacity == other.textOpacity && colorIndex == other.colorIndex &&
+           explicitColor == other.explicitColor && textProvider == other.textProvider &&
+           fontId == other.fontId && picturePlacement == other.picturePlacement &&
+           pictureOpacity == other.pictureOpacity && pictureColorIndex == other.pictureColorIndex &&
+           pictureKind == other.pictureKind && bitmap == other.bitmap && alphaMask == other.alphaMask &&
+           pictureId == other.pictureId && pictureProvider == other.pictureProvider &&
+           picturePosition == other.picturePosition && spacing == other.spacing &&
+           paintCallback == other.paintCallback && external == other.external && stml == other.stml &&
+           borderX == other.borderX && borderY == other.borderY && alignment == other.alignment &&
+           heldMode == other.heldMode && held == other.held && text == other.text;
+}
+
 // Every field is copied; owned objects are cloned so that each record owns
 // its own, and the held object is shared.
 void MContentData::CopyFrom(const MContentData& other)

@@ -105,6 +105,9 @@ struct MContentData {
     // the alignment; releases the owned objects.
     void Clear();
     void CopyFrom(const MContentData& other);
+    // Shows the same as the other record: every field but the reference
+    // count equal, objects compared by identity (so owned copies differ).
+    bool ShowsSameAs(const MContentData& other) const noexcept;
 
     void SetText(const MString& value);
     void SetBitmap(MBitmap* picture);
@@ -150,4 +153,9 @@ public:
     MContentData& Edit();
     bool IsEmpty() const { return Get().IsEmpty(*this); }
     bool IsPlainText() const { return Get().IsPlainText(*this); }
+    // Whether both show the same; a shared record is the same at once.
+    bool ShowsSameAs(const MContent& other) const noexcept
+    {
+        return data == other.data || Get().ShowsSameAs(other.Get());
+    }
 };

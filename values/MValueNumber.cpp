@@ -288,12 +288,10 @@ const MCharFilter::Interface& MVALUENUMBER::GetCharFilter()
 MVALUENUMBER_TEMPLATE
 MString MVALUENUMBER::FormatNumber(TValue number)
 {
-    MStringFormatter formatter(fFormat);
     if constexpr (isInteger)
-        formatter << static_cast<long long>(number);
+        return MStringFormatter::FormatNumber(fFormat, static_cast<long long>(number));
     else
-        formatter << static_cast<double>(number);
-    return formatter.GetText();
+        return MStringFormatter::FormatNumber(fFormat, static_cast<double>(number));
 }
 
 MVALUENUMBER_TEMPLATE

@@ -213,7 +213,15 @@ void MControlValue::Actualise()
         content = fValue->GetDisplayContent();
     }
     content.SetTextLayoutFlags(kValueTextCentred);
-    SetContentNoRepaint(content);
+    // Most placements show the text shown already: that record stays. The
+    // repaint stays too, as a bar or knob follows the number, not the text.
+    bool same;
+    {
+        MLockGuard contentGuard(GetContentLock());
+        same = fContent.ShowsSameAs(content);
+    }
+    if (!same)
+        SetContentNoRepaint(content);
     Invalidate();
 }
 

@@ -427,4 +427,64 @@ TEST(MStringFormatterNumbers, DurationPatternsAreTranslated)
     EXPECT_EQ(hours, "1 hours, 2 min");
 }
 
+// The one-number shortcut against the parser's general path: the same units
+// for every pattern and number, and a throw wherever the general path throws.
+const char16_t* const kOneNumberPatterns[] = {
+    u"{0}", u"{0} dB", u"{0} %", u"x = {0} Hz", u"{0} ms", u"", u"no placeholder", u"\u00fc{0}\u20ac",
+    u"{0:04}", u"{0;.2} dB", u"{+0.2}", u"{0x}", u"{0.1}%", u"{0}{0}", u"{1} {0}", u"{{0}", u"{0}}x",
+    u"}{0}", u"{00}", u"{0", u"{0} {", u"{ 0}", u"{1}",
+};
+
+template <typename Number>
+MString FormatOneThroughParser(const MString& pattern, Number value)
+{
+    MStringFormatter formatter(pattern);
+    formatter << value;
+    return formatter.GetText();
+}
+
+template <typename Number>
+void ExpectOneNumberShortcutMatches(const MString& pattern, Number value, const std::string& what)
+{
+    MString expected;
+    bool expectedThrow = false;
+    try {
+        expected = FormatOneThroughParser(pattern, value);
+    } catch (const MException&) {
+        expectedThrow = true;
+    }
+    bool shortcutThrew = false;
+    MString shortcut;
+    try {
+        shortcut = MStringFormatter::FormatNumber(pattern, value);
+    } catch (const MException&) {
+        shortcutThrew = true;
+    }
+    EXPECT_EQ(shortcutThrew, expectedThrow) << what;
+    if (!expectedThrow) {
+        ASSERT_EQ(shortcut.GetLength(), expected.GetLength()) << what;
+        for (int32_t i = 0; i < expected.GetLength(); ++i)
+            ASSERT_EQ(shortcut[i], expected[i]) << what << " at " << i;
+    }
+}
+
+TEST(MStringFormatterOneNumber, SameTextAsTheParserForEveryPatternAndNumber)
+{
+    const double reals[] = {0.0, -0.0, NAN, -NAN, INFINITY, -INFINITY, 1e300, -1e-300, 5e-324, DBL_MAX,
+                            0.5, -2.25, 1234.5678, 0.00001234, 1e20, 123456789.123, 0.99995, -1e-21};
+    const long long integers[] = {0, 1, -1, 42, -32768, 65535, INT64_MIN, INT64_MAX};
+    std::vector<MString> patterns;
+    for (const char16_t* units : kOneNumberPatterns)
+        patterns.emplace_back(units);
+    for (const char* bytes : {"{0}", "{0} dB", "a{0}b", "{+0.2}"}) // stored as bytes
+        patterns.emplace_back(bytes);
+    for (const MString& pattern : patterns) {
+        const std::string name = FormatterNarrow(pattern);
+        for (double real : reals)
+            ExpectOneNumberShortcutMatches(pattern, real, name + " with " + std::to_string(real));
+        for (long long integer : integers)
+            ExpectOneNumberShortcutMatches(pattern, integer, name + " with " + std::to_string(integer));
+    }
+}
+
 } // namespace

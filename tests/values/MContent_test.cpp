@@ -128,4 +128,82 @@ TEST(ContentHandle, ClearKeepsColourBordersAndAlignment)
     EXPECT_EQ(data.alignment, 0);
 }
 
+// Each edit changes what is shown, so a record that went through it must not
+// pass for the original; each field the comparison forgets shows up here.
+struct LookEdit {
+    const char* what;
+    void (*edit)(MContentData&);
+};
+
+void ProvideFixedText(MString& text, const MContent&) { text = MString("provided"); }
+void PaintNothing(const MContent&, MDrawer&, const MRectT<int>&) {}
+
+const LookEdit kLookEdits[] = {
+    {"text", [](MContentData& d) { d.SetText("4.51"); }},
+    {"text case", [](MContentData& d) { d.SetText("4.5 DB"); }},
+    {"layout flags", [](MContentData& d) { d.textLayoutFlags = 0x19; }},
+    {"content flags", [](MContentData& d) { d.contentFlags |= MContentData::BorderXFlag; }},
+    {"text opacity", [](MContentData& d) { d.textOpacity = 254; }},
+    {"colour index", [](MContentData& d) { d.colorIndex = -1; }},
+    {"explicit colour", [](MContentData& d) { d.explicitColor = 0xFF000000u; }},
+    {"text provider", [](MContentData& d) { d.textProvider = &ProvideFixedText; }},
+    {"font", [](MContentData& d) { d.fontId = 2; }},
+    {"picture placement", [](MContentData& d) { d.picturePlacement = 1; }},
+    {"picture opacity", [](MContentData& d) { d.pictureOpacity = 0; }},
+    {"picture colour", [](MContentData& d) { d.pictureColorIndex = 3; }},
+    {"icon", [](MContentData& d) { d.SetIcon(7); }},
+    {"picture kind", [](MContentData& d) { d.pictureKind = MContentData::PictureStdBitmap; }},
+    {"bitmap", [](MContentData& d) { d.bitmap = reinterpret_cast<MBitmap*>(&d); }},
+    {"mask", [](MContentData& d) { d.alphaMask = reinterpret_cast<MAlphaMask*>(&d); }},
+    {"picture provider", [](MContentData& d) { d.pictureProvider = [](const MContent&, MDrawer&) -> MBitmap* { return nullptr; }; }},
+    {"picture position", [](MContentData& d) { d.picturePosition = 2; }},
+    {"spacing", [](MContentData& d) { d.spacing = 4; }},
+    {"paint callback", [](MContentData& d) { d.paintCallback = &PaintNothing; }},
+    {"borders", [](MContentData& d) { d.SetBorders({1, 0}); }},
+    {"border y", [](MContentData& d) { d.borderY = 2; }},
+    {"alignment", [](MContentData& d) { d.alignment = 0; }},
+    {"held mode", [](MContentData& d) { d.heldMode = MContentData::HeldNotOwned; }},
+};
+
+TEST(ContentLook, EveryShownFieldTellsTwoRecordsApart)
+{
+    const MContent original = MContent::FromText("4.5 dB");
+    for (const LookEdit& e : kLookEdits) {
+        MContent changed = original;
+        e.edit(changed.Edit());
+        ASSERT_NE(changed.GetData(), original.GetData()) << e.what;
+        EXPECT_FALSE(changed.ShowsSameAs(original)) << e.what;
+        EXPECT_FALSE(original.ShowsSameAs(changed)) << e.what;
+    }
+}
+
+TEST(ContentLook, SharedCopiedAndRebuiltRecordsShowTheSame)
+{
+    const MContent original = MContent::FromText("4.5 dB");
+    MContent shared = original;
+    EXPECT_TRUE(shared.ShowsSameAs(original));
+    MContent detached = original;
+    detached.Edit().SetText("4.5 dB"); // its own record, equal fields
+    ASSERT_NE(detached.GetData(), original.GetData());
+    EXPECT_TRUE(detached.ShowsSameAs(original));
+    EXPECT_TRUE(MContent::FromText("4.5 dB").ShowsSameAs(original));
+    EXPECT_TRUE(MContent().ShowsSameAs(MContent()));
+    EXPECT_FALSE(MContent().ShowsSameAs(MContent::FromText("")));
+}
+
+TEST(ContentLook, HeldObjectsCompareByIdentity)
+{
+    int alive = 0;
+    Tracked first(alive);
+    Tracked second(alive);
+    MContent a = MContent::FromText("x");
+    a.Edit().SetHeldObject(&first, false);
+    MContent sameObject = MContent::FromText("x");
+    sameObject.Edit().SetHeldObject(&first, false);
+    MContent otherObject = MContent::FromText("x");
+    otherObject.Edit().SetHeldObject(&second, false);
+    EXPECT_TRUE(a.ShowsSameAs(sameObject));
+    EXPECT_FALSE(a.ShowsSameAs(otherObject));
+}
+
 }  // namespace

@@ -306,6 +306,41 @@ TEST(ValueControl, StepValueFiresOnChangeEvenWithoutAChange)
     EXPECT_EQ(value->GetValue(), 100);
 }
 
+// Placing a value again keeps the shown record while the text is the same,
+// and shows every change of the number, the pattern or the content at once.
+TEST(ValueShownRecord, KeptWhileUnchangedAndReplacedOnEveryChange)
+{
+    int number = 5;
+    auto* value = new MValueInt(MValueBinding<int>::Variable(number), 0, 100);
+    MControlValue control(nullptr, "v", value, MControlValue::kOwnsValue);
+    struct Step {
+        const char* what;
+        void (*change)(int& number, MValueInt& value, MControlValue& control);
+        const char* shown;
+        bool sameRecord;
+    };
+    const Step steps[] = {
+        {"unchanged", [](int&, MValueInt&, MControlValue&) {}, "5", true},
+        {"owner's variable", [](int& n, MValueInt&, MControlValue&) { n = 6; }, "6", false},
+        {"unchanged again", [](int&, MValueInt&, MControlValue&) {}, "6", true},
+        {"pattern", [](int&, MValueInt& v, MControlValue&) { v.SetFormat("{0} st"); }, "6 st", false},
+        {"font edited in place", [](int&, MValueInt&, MControlValue& c) { c.GetContentRef()->Edit().fontId = 3; },
+         "6 st", false},
+        {"text edited in place", [](int&, MValueInt&, MControlValue& c) { c.GetContentRef()->Edit().SetText("x"); },
+         "6 st", false},
+    };
+    control.Actualise();
+    for (const Step& step : steps) {
+        step.change(number, *value, control);
+        const MContentData* before = control.GetContentRef()->GetData();
+        control.Actualise();
+        const MContent shown = control.GetContent();
+        EXPECT_EQ(values_test::Utf8(shown.GetText()), step.shown) << step.what;
+        EXPECT_EQ(shown.Get().fontId, -1) << step.what;
+        EXPECT_EQ(control.GetContentRef()->GetData() == before, step.sameRecord) << step.what;
+    }
+}
+
 TEST(ValueState, RoundTripsAndTheSelectedEntry)
 {
     auto* lower = new MValueInt(MValueBinding<int>::Own(10), 0, 100);
