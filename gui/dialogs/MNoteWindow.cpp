@@ -48,6 +48,7 @@ MNoteWindow::MNoteWindow(MControl* parent, const MString& id, const MString& cap
         auto* shown = new MStaticMultiLine(this, "info");
         shown->SetContent(info);
         shown->SetFlag(MControlFlag::PlasticAdaptSize);
+        shown->SetAspectRatio(2.0f); // a wide block of text above the note
         shown->SetLayoutRatio({100, 100});
         (new MLayoutTop(this))->AddControl(shown);
     }
