@@ -8,6 +8,8 @@ KESTRUNE_PACKAGES=(
   unicode-data libexpat1-dev libxml2-utils openssl libssl-dev
   sox flac mpg123 lame twolame time libebur128-dev
   locales-all
+  # presetbar: the output limiter's reference
+  python3-numpy
 )
 
 install_missing_packages() {
