@@ -13,8 +13,10 @@
 # sanitizer builds compile each library and each test executable in batches
 # of eight sources (the headers are read once a batch, a third of the time),
 # which keeps a 2-core CI run inside its budget as the code grows. build/
-# compiles every source on its own, so a file that lacks an include still
-# fails there. KESTRUNE_ALL=1 builds and runs every test in build/ as well.
+# batches its sources too (less than half the CPU time of one object per
+# source); a source that lacks an include shows in a developer's build,
+# which compiles one object per source by default. KESTRUNE_ALL=1 builds and
+# runs every test in build/ as well.
 # Each step prints its wall and CPU seconds.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -52,7 +54,7 @@ if [ "${KESTRUNE_ALL:-0}" = 1 ]; then
 else
   shipped_tests="formats/vst2;formats/vst3;tools"
 fi
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_TEST_FOLDERS="$shipped_tests"
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_TEST_FOLDERS="$shipped_tests" -DKESTRUNE_UNITY=8
 # Assertions stay on in the sanitizer builds (no NDEBUG).
 configure build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
