@@ -346,6 +346,14 @@ public:
     // The names the plug-in side uses for the same two operations.
     bool Call(MEventProcessor* processor, const P& params) { return Post(processor, params); }
     bool CallIfIdle(MEventProcessor* processor, const P& params) { return PostIfIdle(processor, params); }
+    // For notifications that come in bursts (panic, set-up, storing): the
+    // sender's call is queued unless one already waits, so a burst reaches
+    // the main thread once. False without handlers.
+    bool PostOnce(MEventProcessor* processor, P params, void* sender)
+    {
+        params.sender = sender;
+        return PostIfIdle(processor, params);
+    }
 
     // Drops the queued calls for which match(record) is true, such as the
     // calls that name an item about to be deleted.

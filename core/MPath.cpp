@@ -152,6 +152,14 @@ MString GetFileExtension(const MString& path)
     return dot < 0 ? MString() : name.Mid(dot + 1, name.GetLength() - dot - 1);
 }
 
+MString GetPathWithoutExtension(const MString& path)
+{
+    const MString extension = GetFileExtension(path);
+    if (extension.IsEmpty())
+        return path;
+    return path.Mid(0, path.GetLength() - extension.GetLength() - 1);
+}
+
 MString ChangeFileExtension(const MString& path, const MString& extension)
 {
     const int32_t nameStart = LastSeparator(path) + 1;

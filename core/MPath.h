@@ -33,6 +33,9 @@ MString GetFileName(const MString& path);
 MString GetFileNameWithoutExtension(const MString& path);
 // The text after the last "." of the file name; empty when it has none.
 MString GetFileExtension(const MString& path);
+// The path without the file name's extension and the dot before it; a path
+// whose file name has no extension comes back unchanged.
+MString GetPathWithoutExtension(const MString& path);
 // The path with the file name's extension replaced, or "." and the extension
 // appended when the file name has none (a "." in a folder does not count).
 MString ChangeFileExtension(const MString& path, const MString& extension);

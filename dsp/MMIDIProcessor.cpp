@@ -197,6 +197,14 @@ void MMIDIProcessorBase::ResetAll()
     Reset();
 }
 
+void MMIDIProcessorBase::ProcessChannelMessage(int32_t message, uint8_t channel, uint8_t second, double value)
+{
+    for (MMIDIProcessorBase* child : fChildren) {
+        if (child->Listens(channel))
+            child->ProcessChannelMessage(message, channel, second, value);
+    }
+}
+
 void MMIDIProcessorBase::ProcessMonoModeOn(int32_t sampleOffset, int32_t channel, double position)
 {
     for (MMIDIProcessorBase* child : fChildren) {

@@ -58,6 +58,10 @@ public:
     virtual bool ProcessMIDIController(int32_t sampleOffset, int32_t channel, int32_t controller, double position,
                                        double value);
 
+    // A channel message passed on as it came: to every child that is on and
+    // listens on the channel; nothing more here.
+    virtual void ProcessChannelMessage(int32_t message, uint8_t channel, uint8_t second, double value);
+
     void ProcessNotePerformCore(MMIDINoteEvent& event, bool perform);
     void ProcessSustain(int32_t sampleOffset, int32_t channel, bool down, double position);
 

@@ -123,3 +123,31 @@ int32_t MXMLItem::ReadBinaryTextToBuffer(void* bytes, int32_t size, bool compres
         MThrowUntranslated("Value doesn't have correct format.");
     return obtained;
 }
+
+void MXMLItem::SaveAsBinaryText(MXMLItem& target, const MXMLItem& source, bool compress)
+{
+    MMemoryStream written;
+    source.WriteText(written, true, "utf-8", false);
+    target.WriteBinaryText(written, compress);
+}
+
+void MXMLItem::LoadFromBinaryText(const MXMLItem& source, MXMLItem& target, bool compressed)
+{
+    // Everything is decoded and parsed aside first, so that damaged text
+    // never leaves the target half replaced.
+    MXMLItem parsed;
+    bool hasMarkup = false;
+    try {
+        if (source.text.GetLength() % 2 != 0)
+            MThrowUntranslated("Odd number of hexadecimal digits.");
+        MMemoryStream bytes;
+        source.ReadBinaryText(bytes, compressed);
+        bytes.Seek(0, MStream::kFromStart);
+        hasMarkup = parsed.Load(bytes);
+    } catch (const MException&) {
+        hasMarkup = false;
+    }
+    if (!hasMarkup)
+        MThrow("The binary XML text is damaged.");
+    XMLNodeCopy(target, parsed);
+}

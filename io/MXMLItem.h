@@ -188,6 +188,8 @@ public:
 
     // The header line and this item as the root, compact or indented.
     void Write(MStream& stream, bool compact, const MString& encoding) const;
+    // As Write, with or without the header line.
+    void WriteText(MStream& stream, bool compact, const MString& encoding, bool withHeader) const;
     // Creates the file anew (write to a temporary, then rename).
     void SaveToFile(const MString& path, bool compact, const MString& encoding) const;
     // The compact text through zlib (level 9) into the stream.
@@ -209,6 +211,14 @@ public:
     // returned as it is with any other mode; with a mode other than 0 a
     // failure zeroes the block and returns 0.
     int32_t ReadBinaryTextToBuffer(void* bytes, int32_t size, bool compressed, int32_t mode) const;
+
+    // The target's text becomes the binary text of the source written as
+    // "utf-8" XML without header (deflated first when compress is true).
+    static void SaveAsBinaryText(MXMLItem& target, const MXMLItem& source, bool compress);
+    // Parses the XML that the source's binary text holds into the target.
+    // Text that is no hexadecimal, does not inflate or holds no XML throws
+    // "The binary XML text is damaged." and leaves the target as it was.
+    static void LoadFromBinaryText(const MXMLItem& source, MXMLItem& target, bool compressed);
 
     // Moves every attribute of the list into this item (the list ends
     // empty): the whole list when the item has none, else each in sorted

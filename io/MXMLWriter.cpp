@@ -214,12 +214,19 @@ MString EscapeXMLText(const MString& text)
 
 void MXMLItem::Write(MStream& stream, bool compact, const MString& encoding) const
 {
+    WriteText(stream, compact, encoding, true);
+}
+
+void MXMLItem::WriteText(MStream& stream, bool compact, const MString& encoding, bool withHeader) const
+{
     MEncoding::TextWriter writer(&stream, encoding);
     XMLTextOutput output(writer);
-    output.Put("<?xml version=\"1.0\" encoding=\"");
-    output.Put(encoding);
-    output.Put("\"?>");
-    output.EndLine();
+    if (withHeader) {
+        output.Put("<?xml version=\"1.0\" encoding=\"");
+        output.Put(encoding);
+        output.Put("\"?>");
+        output.EndLine();
+    }
     if (compact)
         WriteCompact(output, *this);
     else

@@ -339,3 +339,23 @@ void StoreNoteControllerList(XMLStoreContext& context, MNoteControllerList& list
 {
     StoreRecordList(context, list, prefix, firstNumber, plugin);
 }
+
+int32_t MMIDIControllers::GetAssignmentCount(int32_t kind)
+{
+    return kind == kControllers ? assignments.GetCount() : noteControllers.GetCount();
+}
+
+uint8_t* MMIDIControllers::GetEnabledByte(int32_t kind, int32_t index)
+{
+    if (index < 0 || index >= GetAssignmentCount(kind))
+        return nullptr;
+    return kind == kControllers ? &assignments[index]->enabledRecord.onOff.value
+                                : &noteControllers[index]->enabledRecord.onOff.value;
+}
+
+MString MMIDIControllers::GetParameterName(int32_t kind, int32_t index)
+{
+    if (index < 0 || index >= GetAssignmentCount(kind))
+        return MString();
+    return kind == kControllers ? assignments[index]->parameterName : noteControllers[index]->parameterName;
+}

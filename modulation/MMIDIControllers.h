@@ -11,6 +11,7 @@
 #include "core/MList.h"
 #include "core/MString.h"
 #include "dsp/MPresetIdentity.h"
+#include "values/MControllerAssignmentSource.h"
 #include "values/MPluginParameterInfo.h"
 
 #include <cstdint>
@@ -47,8 +48,9 @@ struct MControllerAssignment {
     // Reading looks the parameter up by its name in the plug-in (when one
     // is given).
     void Store(XMLStoreContext& context, MAudioPlugin* plugin);
-    bool IsEnabled() const { return enabledRecord.onOff.value != 0; }
-    void SetEnabled(bool on) { enabledRecord.onOff.value = on ? 1 : 0; }
+    // "Enabled" is switched by the GUI while the audio thread reads it.
+    bool IsEnabled() const { return LoadEnabledByte(enabledRecord.onOff.value) != 0; }
+    void SetEnabled(bool on) { StoreEnabledByte(enabledRecord.onOff.value, on ? 1 : 0); }
     // Value, MaxValue, Range and Invert through the range mode.
     double Map(double controllerValue) const;
 
@@ -71,7 +73,7 @@ struct MNoteController {
     MNoteController& operator=(const MNoteController&) = delete;
 
     void Store(XMLStoreContext& context, MAudioPlugin* plugin);
-    bool IsEnabled() const { return enabledRecord.onOff.value != 0; }
+    bool IsEnabled() const { return LoadEnabledByte(enabledRecord.onOff.value) != 0; }
     // The parameter value of a Linear or Logarithmic controller for a note
     // bent by bend semitones.
     double NoteValue(int32_t note, double bend) const;
@@ -90,7 +92,7 @@ using MControllerAssignmentList = MList<MControllerAssignment, MItemType::Owned>
 using MNoteControllerList = MList<MNoteController, MItemType::Owned>;
 
 // Everything the plug-in keeps of its MIDI controller assignments.
-class MMIDIControllers {
+class MMIDIControllers : public MControllerAssignmentSource {
 public:
     explicit MMIDIControllers(MAudioPlugin& plugin);
     MMIDIControllers(const MMIDIControllers&) = delete;
@@ -125,6 +127,11 @@ public:
     void SetDefaultMultiParameterAssignments(const MStringList& multiParameterNames);
     // Looks every parameter index up again from its stored name.
     void UpdateParameterIndices();
+
+    // The controller lists of the MIDI settings window.
+    int32_t GetAssignmentCount(int32_t kind) override;
+    uint8_t* GetEnabledByte(int32_t kind, int32_t index) override;
+    MString GetParameterName(int32_t kind, int32_t index) override;
 
     MControllerAssignmentList assignments;
     MNoteControllerList noteControllers;

@@ -49,6 +49,35 @@ int64_t MPluginHost::CallPlugin(int64_t code, MPluginArguments* arguments)
     return fInterface(fPlugin, code, arguments);
 }
 
+void MPluginHost::NotifyParameterChanged(int32_t parameterIndex)
+{
+    MPluginArguments arguments;
+    arguments.SetValue(0, static_cast<uint64_t>(static_cast<int64_t>(parameterIndex)));
+    CallPlugin(MPluginCode::kParameterChanged, &arguments);
+}
+
+void MPluginHost::AttachParameterPanel(void* panel)
+{
+    fPanelAttached = true;
+    MPluginArguments arguments;
+    arguments.SetPointer(0, panel);
+    CallPlugin(MPluginCode::kSetEditor, &arguments);
+}
+
+void MPluginHost::DetachParameterPanel(void* panel)
+{
+    fPanelAttached = false;
+    MPluginArguments arguments;
+    arguments.SetPointer(0, panel);
+    CallPlugin(MPluginCode::kClearEditor, &arguments);
+}
+
+void MPluginHost::NotifySettingsChanged()
+{
+    MPluginArguments arguments;
+    CallPlugin(MPluginCode::kUpdateGroupPresetButtons, &arguments);
+}
+
 void MPluginHost::Release()
 {
     MPluginArguments empty;

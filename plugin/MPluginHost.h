@@ -42,6 +42,16 @@ public:
     void Release();
     void* GetPluginObject();
 
+    // The parameter panel's calls into the effect. Each makes its argument
+    // block and calls the interface function when there is one; the block's
+    // owned objects go in every case.
+    void NotifyParameterChanged(int32_t parameterIndex);
+    // Sets (clears) the panel flag first; panel is the panel's interface record.
+    void AttachParameterPanel(void* panel);
+    void DetachParameterPanel(void* panel);
+    void NotifySettingsChanged();
+    bool IsParameterPanelAttached() const { return fPanelAttached; }
+
     // Codes 1 to 7.
     void SetHandler(int32_t code, Handler handler);
     // The first free entry from the first on: its index, or -1 when all
@@ -56,6 +66,7 @@ public:
     MString fModuleName;
     MPluginSystem* fOwner = nullptr;
     uint8_t fActive = 1;
+    bool fPanelAttached = false;
 
 protected:
     Handler fHandlers[kHandlerCount] = {};

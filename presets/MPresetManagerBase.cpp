@@ -304,9 +304,9 @@ bool MPresetManagerBase::ReplaceCurrentPreset(MControl* parent)
     return ChangePresets([&] {
         MPresetList list;
         CollectPresetList(*fPresets, list, false);
-        if (list.IsEmpty())
-            return false;
-        const int32_t index = FindPresetByPath(*fPresets, list, fCurrentPreset->id);
+        // An empty list has no current preset either: the user is told, not
+        // left with a click that silently did nothing.
+        const int32_t index = list.IsEmpty() ? -1 : FindPresetByPath(*fPresets, list, fCurrentPreset->id);
         if (index < 0)
             MThrow("No preset is selected.");
         if (CountPresetsByPath(*fPresets, fCurrentPreset->id) > 1)
@@ -328,6 +328,7 @@ bool MPresetManagerBase::ReplaceCurrentPreset(MControl* parent)
 
 void MPresetManagerBase::UpdateCaptionButton()
 {
+    UpdatePresetsButtonContent();
     fView->UpdateCaption(fCurrentPreset->name);
 }
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 
+class MCaptionButton;
 class MStream;
 
 class MPresetManagerBase : public MEventTarget {
@@ -103,8 +104,8 @@ public:
     bool LoadRandomPreset(MControl* parent);
     bool LoadNeighbourPreset(MControl* parent, int32_t step);
     // Stores the owner's settings into the current preset. Throws "No preset
-    // is selected." when the id names none, and refuses an id that names
-    // several presets.
+    // is selected." when the id names none (an empty list included), and
+    // refuses an id that names several presets.
     bool ReplaceCurrentPreset(MControl* parent);
     void UpdateCaptionButton();
     // The proposed name and the dialog for a new preset.
@@ -128,6 +129,40 @@ public:
     // How many presets are mixed into the base when the source folder does
     // not say: remaining is the pool size without the base.
     static int32_t RandomizerIterations(int32_t remaining, bool multi);
+
+    // --- Preset bar (MPresetBar.cpp) ------------------------------------------
+    // Buttons in the caption bar of owner, which owns and deletes them.
+
+    class MPresetManagerCaptionButton;
+
+    // Width 0: natural size, always "Presets"; 1: fixed width 160; above 1:
+    // that fixed width; negative: the preset name at natural size. Adds the
+    // arrows and random button, and the save and create buttons when the
+    // word list exists. Returns the presets button.
+    MCaptionButton* CreatePresetsButton(MControl* owner, int32_t width, bool showMenu);
+    void CreateCopyPasteButtons(MControl* owner);
+    // Without connect the caller attaches its own click handler.
+    MCaptionButton* CreateRandomButton(MControl* owner, bool connect);
+    // "Random", the presets button (no menu) and "Copy" and "Paste".
+    void CreatePresetBar(MControl* owner, int32_t width);
+    // Null when there is none, or once its control deleted it.
+    MCaptionButton* GetPresetsButton() const;
+    // Whether the parameter panel asks for "Copy" and "Paste".
+    bool fWantsCopyPasteButtons = false;
+
+    // The click handlers of the bar.
+    void OnPresetsButton(MOnItemParams<MCaptionButton*>* params);
+    void OnPresetsMenu(MOnItemParams<MCaptionButton*>* params);
+    void OnPreviousPreset(MOnItemParams<MCaptionButton*>* params);
+    void OnNextPreset(MOnItemParams<MCaptionButton*>* params);
+    void OnRandomPreset(MOnItemParams<MCaptionButton*>* params);
+    // "PresetSave": replaces the current preset; throws "No preset is
+    // selected." when there is no current preset in the list.
+    void OnLoadPreset(MOnItemParams<MCaptionButton*>* params);
+    void OnCreatePreset(MOnItemParams<MCaptionButton*>* params);
+    void OnCopyButton(MOnItemParams<MCaptionButton*>* params);
+    void OnPasteButton(MOnItemParams<MCaptionButton*>* params);
+    void OnRandomSettings(MOnItemParams<MCaptionButton*>* params);
 
 protected:
     // The owner as the change event's sender.
@@ -158,4 +193,10 @@ private:
     MPresetsFileStamp fStamp;
     // The file exists but could not be read: it is never written over.
     bool fFileUnreadable = false;
+    MPresetManagerCaptionButton* fPresetsButton = nullptr;
+    void OnPresetsButtonDestroyed(MOnNotifyParams* params);
+    // The presets button shows the current preset's name, or "Presets".
+    void UpdatePresetsButtonContent();
+    MCaptionButton* AddBarButton(MControl* owner, MCaptionButton* button, const char* help,
+                                 void (MPresetManagerBase::*handler)(MOnItemParams<MCaptionButton*>*));
 };

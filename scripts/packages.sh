@@ -8,8 +8,10 @@ KESTRUNE_PACKAGES=(
   unicode-data libexpat1-dev libxml2-utils openssl libssl-dev
   sox flac mpg123 lame twolame time libebur128-dev
   locales-all
-  # x11: the X11 window system and its tests under a virtual display
+  # the X11 window system and its tests under a virtual display
   xvfb libx11-dev libxext-dev libxtst-dev libxrender-dev x11-utils
+  # the output limiter's reference
+  python3-numpy
 )
 
 install_missing_packages() {

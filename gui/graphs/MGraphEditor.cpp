@@ -177,6 +177,20 @@ double MGraphEditor::PixelToFractionY(double y) const
     return fVisibleYFrom + t * (fVisibleYTo - fVisibleYFrom);
 }
 
+MVector2DT<double> MapValueToScreen(const MRectT<int>& rect, double minX, double maxX, double minY, double maxY,
+                                    MVector2DT<double> value)
+{
+    const double spanX = maxX - minX, spanY = maxY - minY;
+    const double fractionX = spanX != 0 ? (value.x - minX) / spanX : 0.0;
+    const double fractionY = spanY != 0 ? (value.y - minY) / spanY : 0.0;
+    return {rect.x1 + (rect.x2 - rect.x1) * fractionX, rect.y2 - (rect.y2 - rect.y1) * fractionY};
+}
+
+MVector2DT<double> MGraphEditor::ValueToScreen(MVector2DT<double> value) const
+{
+    return MapValueToScreen(fGraphRect, fMinX, fMaxX, fMinY, fMaxY, value);
+}
+
 double MGraphEditor::FractionToPixelX(double fraction) const
 {
     const double span = fVisibleXTo - fVisibleXFrom;

@@ -21,6 +21,11 @@ class MGraph;
 class MSynchronizer;
 class MZoomer;
 
+// Graph values to pixels of rect: x from the left edge, y up from the
+// bottom edge. An empty range maps to its left (bottom) edge, never to NaN.
+MVector2DT<double> MapValueToScreen(const MRectT<int>& rect, double minX, double maxX, double minY, double maxY,
+                                    MVector2DT<double> value);
+
 class MGraphEditor : public MControl {
 public:
     using TextFunction = MString (*)(double value);
@@ -90,6 +95,9 @@ public:
     double PixelToFractionY(double y) const;
     double FractionToPixelX(double fraction) const;
     double FractionToPixelY(double fraction) const;
+    // A point in graph values as pixels of the graph rectangle, over the
+    // editor's value ranges (MapValueToScreen).
+    MVector2DT<double> ValueToScreen(MVector2DT<double> value) const;
 
     // --- Plain settings ----------------------------------------------------------
 

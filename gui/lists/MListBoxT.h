@@ -12,7 +12,10 @@
 //   MString GetItemId() const;      what the saved state records
 // and may add
 //   int32_t MeasureItemHeight(MListBoxBase&, MDrawer&, int32_t width) const;
-// when it reports its own height (menu items).
+// when it reports its own height (menu items), and
+//   int32_t GetOutsideCheck() const; void SetOutsideCheck(int32_t state);
+// when its check state lives elsewhere (controller assignments): then the
+// list saves and loads no item state.
 //
 // The member bodies live in gui/lists/MListBoxTImpl.h; the instances are
 // made explicitly in the .cpp of their item class.
@@ -149,6 +152,10 @@ public:
 protected:
     // The item's flags byte and content, as the item class gives them.
     static uint8_t& FlagsOf(Item* item) { return item->ItemFlags(); }
+    static constexpr bool kChecksLiveOutside = requires(Item& item) { item.GetOutsideCheck(); };
+    // The check state 0 .. 3, from the flags or from outside.
+    static int32_t CheckOf(Item* item);
+    static void SetCheckOf(Item* item, int32_t state);
     // The pixel height of one item's content for an available width.
     int32_t MeasureItem(Item* item, MDrawer& drawer, int32_t width);
     // Drops queued check calls that name the item before it is deleted.

@@ -257,13 +257,35 @@ int32_t MListBoxT<TList>::GetFirstSelectedIndex()
 }
 
 template <class TList>
+int32_t MListBoxT<TList>::CheckOf(Item* item)
+{
+    if constexpr (kChecksLiveOutside)
+        return item->GetOutsideCheck() & kListItemCheckMask;
+    else
+        return item->ItemFlags() & kListItemCheckMask;
+}
+
+template <class TList>
+void MListBoxT<TList>::SetCheckOf(Item* item, int32_t state)
+{
+    if constexpr (kChecksLiveOutside) {
+        item->SetOutsideCheck(state);
+    } else {
+        uint8_t& flags = item->ItemFlags();
+        flags = static_cast<uint8_t>((flags & ~kListItemCheckMask) | (state & kListItemCheckMask));
+    }
+}
+
+template <class TList>
 void MListBoxT<TList>::ClearItemStates()
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     if (!fItems)
         return;
-    for (Item* item : *fItems)
-        FlagsOf(item) &= static_cast<uint8_t>(~(kListItemCheckMask | kListItemSelected));
+    for (Item* item : *fItems) {
+        SetCheckOf(item, 0);
+        FlagsOf(item) &= static_cast<uint8_t>(~kListItemSelected);
+    }
 }
 
 template <class TList>
@@ -273,10 +295,9 @@ void MListBoxT<TList>::SetItemCheck(int32_t index, int32_t state, bool notify)
     if (!IsValidIndex(index))
         return;
     Item* item = (*fItems)[index];
-    uint8_t& flags = FlagsOf(item);
-    if ((flags & kListItemCheckMask) == (state & kListItemCheckMask))
+    if (CheckOf(item) == (state & kListItemCheckMask))
         return;
-    flags = static_cast<uint8_t>((flags & ~kListItemCheckMask) | (state & kListItemCheckMask));
+    SetCheckOf(item, state);
     InvalidateItem(index);
     if (notify)
         OnItemCheck.Post(MGetGlobalEventProcessor(), MOnItemParams<Item*>(nullptr, this, item));
@@ -289,7 +310,7 @@ void MListBoxT<TList>::ToggleItemCheck(int32_t index, bool notify)
     if (!IsValidIndex(index))
         return;
     const uint8_t flags = FlagsOf((*fItems)[index]);
-    const int32_t state = (flags & kListItemCheckMask) == 0 ? 1 : 0;
+    const int32_t state = CheckOf((*fItems)[index]) == 0 ? 1 : 0;
     if (IsMultiSelect() && (flags & kListItemSelected))
         SetCheckOfSelectedItems(state, notify);
     else if (flags & kListItemEnabled)
@@ -723,7 +744,7 @@ void MListBoxT<TList>::DrawItem(MDrawer* drawer, const MRectT<int>& rect, int32_
 {
     MStyle* style = GetStyle();
     Item* item = (*fItems)[index];
-    uint8_t flags = FlagsOf(item);
+    uint8_t flags = static_cast<uint8_t>((FlagsOf(item) & ~kListItemCheckMask) | CheckOf(item));
     const bool current = index == fCurrent;
     if (current && !IsMultiSelect())
         flags |= kListItemSelected;
@@ -1003,7 +1024,7 @@ bool MListBoxT<TList>::SaveState(MXMLItem& element)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
     bool wrote = MListBoxBase::SaveState(element);
-    if (!fItems)
+    if (!fItems || kChecksLiveOutside)
         return wrote;
     if (IsValidIndex(fCurrent) && (*fItems)[fCurrent]) {
         const MString id = (*fItems)[fCurrent]->GetItemId();
@@ -1039,6 +1060,10 @@ template <class TList>
 void MListBoxT<TList>::LoadState(MXMLItem& element)
 {
     MListBoxBase::LoadState(element);
+    // Checks that live outside the list are never saved here, and clearing
+    // them would switch off what they stand for.
+    if constexpr (kChecksLiveOutside)
+        return;
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     ClearItemStates();
     if (!fItems)

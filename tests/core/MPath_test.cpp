@@ -145,21 +145,22 @@ TEST(MPathTest, DirectoryAndFileNameParts)
         const char16_t* name;
         const char16_t* stem;
         const char16_t* extension;
+        const char16_t* withoutExtension;
     };
     const Case cases[] = {
-        {"/a/b.txt", u"/a", u"b.txt", u"b", u"txt"},
-        {"/b.txt", u"/", u"b.txt", u"b", u"txt"},
-        {"b.txt", u"/", u"b.txt", u"b", u"txt"},
-        {"/a.b/c", u"/a.b", u"c", u"c", u""},
-        {"/a/c.tar.gz", u"/a", u"c.tar.gz", u"c.tar", u"gz"},
-        {"/a/", u"/a", u"", u"", u""},
-        {"/", u"/", u"", u"", u""},
-        {"", u"/", u"", u"", u""},
-        {"/a/.profile", u"/a", u".profile", u"", u"profile"},
-        {"/a/b.", u"/a", u"b.", u"b", u""},
-        {"C:\\x\\y.z", u"C:\\x", u"y.z", u"y", u"z"},
-        {"/m\\n/o", u"/m", u"n/o", u"n/o", u""},  // "\" wins over "/"
-        {"//a", u"/", u"a", u"a", u""},
+        {"/a/b.txt", u"/a", u"b.txt", u"b", u"txt", u"/a/b"},
+        {"/b.txt", u"/", u"b.txt", u"b", u"txt", u"/b"},
+        {"b.txt", u"/", u"b.txt", u"b", u"txt", u"b"},
+        {"/a.b/c", u"/a.b", u"c", u"c", u"", u"/a.b/c"},
+        {"/a/c.tar.gz", u"/a", u"c.tar.gz", u"c.tar", u"gz", u"/a/c.tar"},
+        {"/a/", u"/a", u"", u"", u"", u"/a/"},
+        {"/", u"/", u"", u"", u"", u"/"},
+        {"", u"/", u"", u"", u"", u""},
+        {"/a/.profile", u"/a", u".profile", u"", u"profile", u"/a/"},
+        {"/a/b.", u"/a", u"b.", u"b", u"", u"/a/b."},
+        {"C:\\x\\y.z", u"C:\\x", u"y.z", u"y", u"z", u"C:\\x\\y"},
+        {"/m\\n/o", u"/m", u"n/o", u"n/o", u"", u"/m\\n/o"},  // "\" wins over "/"
+        {"//a", u"/", u"a", u"a", u"", u"//a"},
     };
     for (const Case& c : cases) {
         const MString path(c.path);
@@ -167,6 +168,7 @@ TEST(MPathTest, DirectoryAndFileNameParts)
         EXPECT_EQ(Units(MFile::GetFileName(path)), c.name) << c.path;
         EXPECT_EQ(Units(MFile::GetFileNameWithoutExtension(path)), c.stem) << c.path;
         EXPECT_EQ(Units(MFile::GetFileExtension(path)), c.extension) << c.path;
+        EXPECT_EQ(Units(MFile::GetPathWithoutExtension(path)), c.withoutExtension) << c.path;
     }
 }
 

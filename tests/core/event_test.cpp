@@ -54,6 +54,7 @@ TEST_F(EventFixture, PostWithoutHandlersQueuesNothing)
     MOnNotifyEvent silent;
     EXPECT_FALSE(silent.Post(&processor, From("a")));
     EXPECT_FALSE(silent.PostIfIdle(&processor, From("a")));
+    EXPECT_FALSE(silent.PostOnce(&processor, MOnNotifyParams(), const_cast<char*>("a")));
     EXPECT_EQ(silent.GetQueuedCount(), 0);
     EXPECT_EQ(processor.GetPendingCount(), 0);
     EXPECT_EQ(silent.GetProcessor(), nullptr);
@@ -101,6 +102,11 @@ TEST_F(EventFixture, PostingOperationsQueueAsDocumented)
          [](MOnNotifyEvent& e, MEventProcessor* p, const MOnNotifyParams& r) { return e.PostIfIdle(p, r); }, 1},
         {"CallIfIdle",
          [](MOnNotifyEvent& e, MEventProcessor* p, const MOnNotifyParams& r) { return e.CallIfIdle(p, r); }, 1},
+        {"PostOnce",
+         [](MOnNotifyEvent& e, MEventProcessor* p, const MOnNotifyParams& r) {
+             return e.PostOnce(p, MOnNotifyParams(), r.sender);
+         },
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -43,6 +43,12 @@ public:
         log.push_back("cc " + std::to_string(channel) + " " + std::to_string(controller) + " " + Number(value));
         return MMIDIProcessorBase::ProcessMIDIController(offset, channel, controller, position, value);
     }
+    void ProcessChannelMessage(int32_t message, uint8_t channel, uint8_t second, double value) override
+    {
+        log.push_back("message " + std::to_string(message) + " " + std::to_string(channel) + " " +
+                      std::to_string(second) + " " + Number(value));
+        MMIDIProcessorBase::ProcessChannelMessage(message, channel, second, value);
+    }
     void ProcessAllNotesOff(int32_t offset, double position) override
     {
         log.push_back("all notes off");
@@ -407,4 +413,24 @@ TEST(MIDIResetSettings, StoreLeavesDefaultsOutAndClampsWhatItReads)
     EXPECT_EQ(clamped.channel, 16);
     EXPECT_EQ(clamped.maxVelocity, 0);
     EXPECT_EQ(clamped.CreateEditor(nullptr, 0), nullptr); // no GUI installed
+}
+
+TEST(MIDIProcessorTree, ChannelMessagesReachTheListeningChildrenThatAreOn)
+{
+    MMIDIProcessorBase root;
+    Recorder all, third, off, grandchild;
+    third.channelMask = 1u << 3;
+    uint8_t enabled = 0;
+    off.enabledFlag = &enabled;
+    root.AddChild(&all);
+    root.AddChild(&third);
+    root.AddChild(&off);
+    all.AddChild(&grandchild);
+    root.ProcessChannelMessage(0xB0, 3, 7, 0.5);
+    root.ProcessChannelMessage(0xE0, 4, 0, -1.0);
+    const std::vector<std::string> both{"message 176 3 7 0.500000", "message 224 4 0 -1.000000"};
+    EXPECT_EQ(all.log, both);
+    EXPECT_EQ(grandchild.log, both) << "children pass it on";
+    EXPECT_EQ(third.log, std::vector<std::string>{"message 176 3 7 0.500000"});
+    EXPECT_TRUE(off.log.empty());
 }

@@ -70,6 +70,14 @@ protected:
         plugin->SetAdapter(&adapter);
         return plugin;
     }
+    // A plug-in with only MIDI controller assignments and note controllers.
+    std::unique_ptr<MVantrelAudioEffectPlugin> MakeWithControllers(int32_t assignments, int32_t noteControllers)
+    {
+        MModulationEngineConfiguration configuration;
+        configuration.controllerAssignments = assignments;
+        configuration.noteControllers = noteControllers;
+        return Make(configuration);
+    }
     static MModulationEngineImpl& EngineOf(MAudioEffectPluginToAudioPluginAdapter& plugin)
     {
         return *static_cast<MModulationEngineImpl*>(plugin.GetModulationEngine());

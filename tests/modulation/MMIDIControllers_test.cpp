@@ -17,10 +17,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        MModulationEngineConfiguration configuration;
-        configuration.controllerAssignments = 3;
-        configuration.noteControllers = 2;
-        plugin = Make(configuration);
+        plugin = MakeWithControllers(3, 2);
         controllers = EngineOf(*plugin).controllers.get();
         gain = IndexOf(*plugin, "Gain");
         drive = IndexOf(*plugin, "Drive");

@@ -363,3 +363,25 @@ TEST(GraphEditorHint, TheHintBoxStaysInsideTheGraph)
 }
 
 } // namespace
+
+TEST(GraphEditorTransform, ValuesMapOntoTheGraphRectangleAndEmptyRangesOntoItsEdge)
+{
+    struct Case {
+        const char* what;
+        double minX, maxX, minY, maxY;
+        MVector2DT<double> value, expected;
+    };
+    const MRectT<int> rect{0, 20, 100, 120};
+    const Case cases[] = {
+        {"middle of x", 0, 10, 0, 1, {5, 0}, {50, 120}},
+        {"y at its maximum is the top", 0, 10, -1, 1, {0, 1}, {0, 20}},
+        {"beyond the range", 0, 10, 0, 1, {20, -1}, {200, 220}},
+        {"empty x range", 3, 3, 0, 1, {3, 0.5}, {0, 70}},
+        {"empty y range", 0, 10, 2, 2, {10, 7}, {100, 120}},
+    };
+    for (const Case& c : cases) {
+        const MVector2DT<double> p = MapValueToScreen(rect, c.minX, c.maxX, c.minY, c.maxY, c.value);
+        EXPECT_DOUBLE_EQ(p.x, c.expected.x) << c.what;
+        EXPECT_DOUBLE_EQ(p.y, c.expected.y) << c.what;
+    }
+}
