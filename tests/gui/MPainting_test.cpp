@@ -245,7 +245,7 @@ TEST(Painting, SkippingCoveredAreasKeepsEveryPixel)
         explicit Steps(bool skip)
         {
             static_cast<MRenderer_MBitmap*>(w.window.GetRenderer())->fSkipCoveredAreas = skip;
-            PlaceFixed(overlap, {100, 50}, {80, 70}); // over "other", past the window's bottom
+            PlaceFixed(overlap, {140, 50}, {80, 110}); // over "other", past the window's edges
             PlaceFixed(hidden, {5, 5}, {30, 30});
             w.window.PrepareWindowForDisplay();
             w.Settle();
