@@ -9,6 +9,7 @@
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/MDrawerUsingStyle.h"
+#include "gui/MRenderer.h"
 #include "tests/support/gui/KnobGridWindow.h"
 
 namespace {
@@ -36,6 +37,20 @@ void BM_HeadlessFullRepaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HeadlessFullRepaint)->Unit(benchmark::kMillisecond);
+
+// The same with the window's whole bitmap copied to the back buffer first,
+// also where the knobs copy themselves over it.
+void BM_HeadlessFullRepaintCopyingAll(benchmark::State& state)
+{
+    gui_test::KnobGridWindow grid;
+    static_cast<MRenderer_MBitmap*>(grid.window.GetRenderer())->fSkipCoveredAreas = false;
+    for (auto _ : state) {
+        grid.window.Invalidate();
+        grid.Tick();
+        grid.Paint();
+    }
+}
+BENCHMARK(BM_HeadlessFullRepaintCopyingAll)->Unit(benchmark::kMillisecond);
 
 void BM_BareSoftwareDrawerRepaint(benchmark::State& state)
 {

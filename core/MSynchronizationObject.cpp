@@ -20,10 +20,12 @@ int MSynchronizationObject::Acquire(int mode, int32_t timeout)
             MLockGuard inner(fInner);
             if (!waiting) {
                 BeginWait(mode);
+                ++fWaitingThreads;
                 waiting = true;
             }
             if (CanAcquire(mode)) {
                 Acquired(mode);
+                --fWaitingThreads;
                 EndWait(true, mode);
                 return MSynchronizer::kAcquired;
             }
@@ -41,6 +43,7 @@ int MSynchronizationObject::Acquire(int mode, int32_t timeout)
         YieldToAnyThread();
     }
     MLockGuard inner(fInner);
+    --fWaitingThreads;
     EndWait(false, mode);
     return MSynchronizer::kNotAcquired;
 }
@@ -49,13 +52,21 @@ void MSynchronizationObject::Release(int mode)
 {
     if (ReleaseAsHolder(mode))
         return;
-    bool free;
+    bool yield;
     {
         MLockGuard inner(fInner);
-        free = Released(mode);
+        yield = Released(mode) && fWaitingThreads > 0;
     }
-    if (free)
-        YieldToAnyThread(); // polling waiters get their chance at once
+    // Polling waiters get their chance at once; with none, the system call
+    // would only slow every uncontended hold (each control's paint takes one).
+    if (yield)
+        YieldToAnyThread();
+}
+
+int32_t MSynchronizationObject::GetWaitingThreads()
+{
+    MLockGuard inner(fInner);
+    return fWaitingThreads;
 }
 
 bool MSynchronizationObject::AcquireAsHolder(int)

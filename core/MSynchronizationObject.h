@@ -15,6 +15,9 @@ public:
     int Acquire(int mode, int32_t timeout);
     void Release(int mode);
 
+    // Threads in Acquire's polling way now, for diagnostics and tests.
+    int32_t GetWaitingThreads();
+
 protected:
     MSynchronizationObject() = default;
 
@@ -39,6 +42,9 @@ protected:
 
 private:
     MLock fInner;
+    // Threads polling in Acquire; changed and read under fInner only. A
+    // release gives up the processor only when someone polls.
+    int32_t fWaitingThreads = 0;
 };
 
 // A read/write lock with per-thread counts: a thread may read and write again

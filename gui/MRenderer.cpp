@@ -1,5 +1,6 @@
 #include "gui/MRenderer.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "graphics/MBitmap.h"
@@ -95,7 +96,63 @@ void MRenderer_MBitmap::PaintControl(MControl* control, const MRectT<int>& rect)
     MWindowSystem* system = control->GetWindowSystem();
     MDrawer* target = system && fWindow ? system->GetDrawer(fWindow) : nullptr;
     if (target)
-        target->BitBlt(area.Offset(control->GetOrigin()), *bitmap, {area.x1, area.y1}, 255, MColorOp::Copy);
+        CopyToWindow(control, target, *bitmap, area);
+}
+
+void MRenderer_MBitmap::CopyToWindow(MControl* control, MDrawer* target, const MBitmap& bitmap,
+                                     const MRectT<int>& area)
+{
+    const MVector2DT<int> origin = control->GetOrigin();
+    // A shown child with its own bitmap, painted by this renderer after its
+    // parent, copies at least the part of its parent's area it shows, whole
+    // and with Copy: what lies under it now would be overwritten anyway.
+    fCovers.clear();
+    if (fSkipCoveredAreas) {
+        for (int32_t i = 0; i < control->GetChildCount(); ++i) {
+            MControl* child = control->GetChild(i);
+            if (!child->IsShown() || IsEmptyType(child) || child->GetRenderer() != this || !ControlBitmap(child))
+                continue;
+            const MVector2DT<int> size = child->GetCurrentSize();
+            const MVector2DT<int> at = child->GetOrigin() - origin;
+            const MRectT<int> shown = Intersect(child->GetVisibleRect(), {0, 0, size.x - 1, size.y - 1});
+            const MRectT<int> cover = Intersect(shown.Offset(at), area);
+            if (!cover.IsEmpty())
+                fCovers.push_back(cover);
+        }
+    }
+    auto copy = [&](const MRectT<int>& part) {
+        target->BitBlt(part.Offset(origin), bitmap, {part.x1, part.y1}, 255, MColorOp::Copy);
+    };
+    if (fCovers.empty()) {
+        copy(area);
+        return;
+    }
+    // Bands between the covers' top and bottom edges; in each, the spans
+    // between the covers that cross the whole band are copied.
+    fCoverEdges.assign({area.y1, area.y2 + 1});
+    for (const MRectT<int>& cover : fCovers) {
+        fCoverEdges.push_back(cover.y1);
+        fCoverEdges.push_back(cover.y2 + 1);
+    }
+    std::sort(fCoverEdges.begin(), fCoverEdges.end());
+    fCoverEdges.erase(std::unique(fCoverEdges.begin(), fCoverEdges.end()), fCoverEdges.end());
+    for (size_t band = 0; band + 1 < fCoverEdges.size(); ++band) {
+        const int top = fCoverEdges[band], bottom = fCoverEdges[band + 1] - 1;
+        fBandCovers.clear();
+        for (const MRectT<int>& cover : fCovers)
+            if (cover.y1 <= top && cover.y2 >= bottom)
+                fBandCovers.push_back(cover);
+        std::sort(fBandCovers.begin(), fBandCovers.end(),
+                  [](const MRectT<int>& a, const MRectT<int>& b) { return a.x1 < b.x1; });
+        int left = area.x1;
+        for (const MRectT<int>& cover : fBandCovers) {
+            if (cover.x1 > left)
+                copy({left, top, cover.x1 - 1, bottom});
+            left = std::max(left, cover.x2 + 1);
+        }
+        if (left <= area.x2)
+            copy({left, top, area.x2, bottom});
+    }
 }
 
 MDrawer* MRenderer_MBitmap::CreateDrawer(MControl* control)

@@ -6,9 +6,11 @@
 // GUI thread; AddDirtyRect under the invalidation lock.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/MGeometry.h"
 
+class MBitmap;
 class MControl;
 class MDrawer;
 
@@ -47,6 +49,17 @@ public:
 
     // A root that is no window is cleared to black before it paints.
     bool fClearRoots = true;
+    // The parts of a control that its shown children copy over in the same
+    // pass are not copied to the window first; off, every painted area is.
+    bool fSkipCoveredAreas = true;
+
+private:
+    void CopyToWindow(MControl* control, MDrawer* target, const MBitmap& bitmap, const MRectT<int>& area);
+
+    // Scratch of CopyToWindow, kept between paints.
+    std::vector<MRectT<int>> fCovers;
+    std::vector<int> fCoverEdges;
+    std::vector<MRectT<int>> fBandCovers;
 };
 
 class MRenderer_ToWindow : public MRenderer {

@@ -107,6 +107,42 @@ TEST_F(ERWLockConcurrency, GuardThrowsWhenTheWaitTimesOut)
     EXPECT_EQ(lock.GetWriteHolds(), 0);
 }
 
+// A release yields only to counted waiters: every way out of a wait must
+// take its count back, and a waiter must still get the lock once it is free.
+TEST_F(ERWLockConcurrency, WaitersAreCountedUntilTheyLeaveAndGetTheFreedLock)
+{
+    ASSERT_EQ(Acquire(a, kWrite), kAcquired);
+    EXPECT_EQ(Acquire(b, kRead), kNotAcquired); // tried once
+    EXPECT_EQ(Acquire(b, kRead, 2), kNotAcquired); // timed out
+    EXPECT_EQ(lock.GetWaitingThreads(), 0);
+
+    auto bReads = b.Start([&] { return lock.Acquire(kRead, kForever); });
+    auto cWrites = c.Start([&] { return lock.Acquire(kWrite, kForever); });
+    ASSERT_TRUE(EventuallyTrue([&] { return lock.GetWaitingThreads() == 2; }));
+    Release(a, kWrite);
+    // The waiting writer goes first; the reader waits behind it.
+    EXPECT_EQ(cWrites.get(), kAcquired);
+    EXPECT_TRUE(StillWaiting(bReads));
+    EXPECT_EQ(lock.GetWaitingThreads(), 1);
+    Release(c, kWrite);
+    EXPECT_EQ(bReads.get(), kAcquired);
+    Release(b, kRead);
+    EXPECT_EQ(lock.GetWaitingThreads(), 0);
+
+    // A second reader asking to write gives up at once and is no waiter after.
+    ASSERT_EQ(Acquire(a, kRead), kAcquired);
+    ASSERT_EQ(Acquire(b, kRead), kAcquired);
+    auto aWrites = a.Start([&] { return lock.Acquire(kWrite, kForever); });
+    ASSERT_TRUE(WaitingWriters(1));
+    EXPECT_EQ(Acquire(b, kWrite, kForever), kNotAcquired);
+    EXPECT_EQ(lock.GetWaitingThreads(), 1);
+    Release(b, kRead);
+    EXPECT_EQ(aWrites.get(), kAcquired);
+    EXPECT_EQ(lock.GetWaitingThreads(), 0);
+    Release(a, kWrite);
+    Release(a, kRead);
+}
+
 TEST_F(ERWLockConcurrency, OnlyReaderGoesOnToWriteAtOnce)
 {
     ASSERT_EQ(Acquire(a, kRead), kAcquired);

@@ -231,4 +231,46 @@ TEST(Painting, InvalidatorsWaitForTheTickAndDieQuietly)
     w.test.windows.OnTimer();
 }
 
+// Leaving out what shown children copy over must not change a pixel: the
+// same tree painted with every area copied whole is the reference, through
+// overlapping siblings, borders that show the parent, a hidden child, an
+// empty panel's children and partial repaints.
+TEST(Painting, SkippingCoveredAreasKeepsEveryPixel)
+{
+    struct Steps {
+        PaintedWindow w{0}; // the panel is empty: its children live in the window's bitmap
+        FilledControl* overlap = new FilledControl(&w.window, "overlap", {90, 90, 200, 128});
+        FilledControl* hidden = new FilledControl(&w.window, "hidden", {250, 250, 0, 255});
+
+        explicit Steps(bool skip)
+        {
+            static_cast<MRenderer_MBitmap*>(w.window.GetRenderer())->fSkipCoveredAreas = skip;
+            PlaceFixed(overlap, {140, 50}, {80, 110}); // over "other", past the window's edges
+            PlaceFixed(hidden, {5, 5}, {30, 30});
+            w.window.PrepareWindowForDisplay();
+            w.Settle();
+        }
+    };
+    using Step = void (*)(Steps&);
+    const std::pair<const char*, Step> steps[] = {
+        {"first paint", [](Steps&) {}},
+        {"hide", [](Steps& s) { s.hidden->SetVisible(false); }},
+        {"window area across children", [](Steps& s) { s.w.window.InvalidateRect({15, 20, 130, 100}); }},
+        {"one child", [](Steps& s) { s.w.other->InvalidateRect({0, 0, 39, 39}); }},
+        {"whole window", [](Steps& s) { s.w.window.Invalidate(); }},
+    };
+    Steps skipping(true), copying(false);
+    for (const auto& [what, step] : steps) {
+        step(skipping);
+        step(copying);
+        const MBitmap expected = copying.w.Shot(), actual = skipping.w.Shot();
+        ASSERT_EQ(actual.GetSize(), expected.GetSize()) << what;
+        int32_t differing = 0;
+        for (int32_t y = 0; y < expected.GetHeight(); ++y)
+            for (int32_t x = 0; x < expected.GetWidth(); ++x)
+                differing += actual.GetPixel(x, y) != expected.GetPixel(x, y);
+        EXPECT_EQ(differing, 0) << what;
+    }
+}
+
 }  // namespace
