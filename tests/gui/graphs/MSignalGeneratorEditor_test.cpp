@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/MRandom.h"
 #include "dsp/MSignalGenerator.h"
 #include "gui/controls/MAxisRenderer.h"
 #include "gui/controls/MButton.h"
@@ -195,6 +196,9 @@ TEST(SignalGeneratorEditorEvents, EachPartFiresItsNotification)
 
 TEST(SignalGeneratorEditorEvents, TheRandomButtonDrawsNewHarmonics)
 {
+    // Some draws give the plain sine the editor starts with: a fixed seed
+    // keeps the test from depending on the clock.
+    MRandom::SetSeeds(20261214u, 20261214u);
     GeneratorWindow w;
     w.editor->SetMode(1);
     GeneratorListener listener;
