@@ -717,6 +717,18 @@ uint32_t X11FirstCodePoint(const std::string& text)
     return value;
 }
 
+// Button, motion and key events carry the pointer under the same names.
+template <typename PointerEvent>
+void CopyPointerFields(X11Event& event, const PointerEvent& raw)
+{
+    event.x = raw.x;
+    event.y = raw.y;
+    event.rootX = raw.x_root;
+    event.rootY = raw.y_root;
+    event.state = raw.state;
+    event.time = raw.time;
+}
+
 }  // namespace
 
 void X11Display::TranslateKey(uint32_t keysym, const std::string& text, uint32_t& character, int32_t& hardwareKey)
@@ -769,32 +781,17 @@ bool X11Display::NextEvent(X11Event& event)
     case ButtonPress:
     case ButtonRelease:
         event.kind = raw.type == ButtonPress ? X11Event::Press : X11Event::Release;
-        event.x = raw.xbutton.x;
-        event.y = raw.xbutton.y;
-        event.rootX = raw.xbutton.x_root;
-        event.rootY = raw.xbutton.y_root;
+        CopyPointerFields(event, raw.xbutton);
         event.button = raw.xbutton.button;
-        event.state = raw.xbutton.state;
-        event.time = raw.xbutton.time;
         break;
     case MotionNotify:
         event.kind = X11Event::Motion;
-        event.x = raw.xmotion.x;
-        event.y = raw.xmotion.y;
-        event.rootX = raw.xmotion.x_root;
-        event.rootY = raw.xmotion.y_root;
-        event.state = raw.xmotion.state;
-        event.time = raw.xmotion.time;
+        CopyPointerFields(event, raw.xmotion);
         break;
     case KeyPress:
     case KeyRelease: {
         event.kind = raw.type == KeyPress ? X11Event::KeyDown : X11Event::KeyUp;
-        event.x = raw.xkey.x;
-        event.y = raw.xkey.y;
-        event.rootX = raw.xkey.x_root;
-        event.rootY = raw.xkey.y_root;
-        event.state = raw.xkey.state;
-        event.time = raw.xkey.time;
+        CopyPointerFields(event, raw.xkey);
         event.keycode = int32_t(raw.xkey.keycode);
         KeySym keysym = NoSymbol;
         char buffer[64] = {};
