@@ -7,6 +7,7 @@
 #include "graphics/MDrawer.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MControlBuilders.h"
+#include "gui/MGUIUtilities.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "gui/MStyle.h"
@@ -36,13 +37,6 @@ MColor HSVColor(int32_t hue, int32_t saturation, int32_t value)
     MColor color(0, 0, 0, 255);
     MColor::FromHSV(color, uint8_t(hue), uint8_t(saturation), uint8_t(value));
     return color;
-}
-
-// Opaque black over bright pixels, opaque white over dark ones, by luminance.
-MColor ColorFieldMarkerColor(MColor under)
-{
-    const uint32_t luminance = (under.red * 19595u + under.green * 38469u + under.blue * 7471u) >> 16;
-    return luminance >= 128 ? MColor(0, 0, 0, 255) : MColor(255, 255, 255, 255);
 }
 
 } // namespace
@@ -149,7 +143,7 @@ void MColorEditorField::Paint(MDrawer* drawer)
     drawer->BitBlt({0, 0, kColorFieldSize - 1, kColorFieldSize - 1}, fArea, {0, 0}, 255, MColorOp::Copy);
     const int32_t mx = fMode == kHue ? fSaturation : fHue;
     const int32_t my = fMode == kValue ? fSaturation : fValue;
-    const MColor marker = ColorFieldMarkerColor(fArea.GetPixel(mx, kColorFieldSize - 1 - my));
+    const MColor marker = ContrastingTextColor(fArea.GetPixel(mx, kColorFieldSize - 1 - my));
     drawer->Circle({mx, kColorFieldSize - 1 - my}, 4, marker, MColorOp::Alphablend);
     drawer->BitBlt({kColorBarLeft, 0, kColorBarLeft + kColorBarWidth - 1, kColorFieldSize - 1}, fBar, {0, 0}, 255,
                    MColorOp::Copy);
