@@ -401,6 +401,11 @@ MString MPresetManagerBase::PickRandomWord(MStream& stream)
     const uint64_t offset = MRandom::Next64() % uint64_t(size);
     stream.Seek(int64_t(offset), MStream::kFromStart);
     MStream::ReadLineText(stream);
+    // A draw in the last line takes the first: the list is read as a ring,
+    // so every draw gives a word and each line keeps the chance of the
+    // length of the line before it.
+    if (stream.GetPosition() >= size)
+        stream.Seek(0, MStream::kFromStart);
     MString word = MStream::ReadLineText(stream);
     const int32_t slash = word.FindChar(u'/');
     if (slash >= 0)
