@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -109,6 +110,44 @@ TEST_F(PresetsFileTest, TwoManagersOnOneFileSeeEachOthersChanges)
     CollectPresetList(b.manager.GetPresets(), list, false);
     ASSERT_EQ(list.GetCount(), 3);
     EXPECT_EQ(Text(list[2]->GetAttribute("name", "")), "From C");
+}
+
+TEST_F(PresetsFileTest, AReloadLetsTheViewDropItsRowsBeforeTheOldTreeGoes)
+{
+    // A window's rows point into the document. When another manager
+    // rewrites the file, the reload tells the view while the rows it holds
+    // still point at live elements (ASan sees any read of a freed one), and
+    // the manager already holds the new tree.
+    struct RowsView : MPresetViewPort {
+        MPresetManagerBase* manager = nullptr;
+        MXMLItem* row = nullptr;
+        std::vector<std::string> seen; // the held row's name, then the new first name
+        void DocumentReplaced() override
+        {
+            if (row)
+                seen.push_back(Text(row->GetAttribute("name", "")));
+            row = manager->GetPresets().GetSubItemCount() > 0 ? manager->GetPresets().GetSubItem(0) : nullptr;
+            seen.push_back(row ? Text(row->GetAttribute("name", "")) : "");
+        }
+    } view;
+    OwnedManager a(folder.root);
+    OwnedManager b(folder.root);
+    ASSERT_TRUE(a.manager.AddPreset("First"));
+    view.manager = &b.manager;
+    b.manager.SetViewPort(&view);
+    b.manager.LoadPresets(false, nullptr);
+    ASSERT_EQ(view.seen, (std::vector<std::string>{"First"}));
+    a.manager.GetPresets().GetSubItem(0)->SetAttribute("name", "Renamed");
+    a.manager.SavePresets();
+    b.manager.LoadPresets(false, nullptr);
+    EXPECT_EQ(view.seen, (std::vector<std::string>{"First", "First", "Renamed"}));
+    // Unchanged file: no reload, nothing to tell.
+    b.manager.LoadPresets(false, nullptr);
+    EXPECT_EQ(view.seen.size(), 3u);
+    // A new name drops the document the same way.
+    b.manager.Initialize(b.manager.GetOwner(), "Other", nullptr);
+    EXPECT_EQ(view.seen, (std::vector<std::string>{"First", "First", "Renamed", "Renamed", ""}));
+    b.manager.SetViewPort(nullptr);
 }
 
 TEST_F(PresetsFileTest, ARewriteOfTheSameSizeWithinTheSecondIsSeen)
