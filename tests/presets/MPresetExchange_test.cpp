@@ -116,6 +116,7 @@ TEST_F(PresetExchangeTest, RepliesThatFailLeaveTheFileAsItWas)
         {"nameless", "Could not find required attribute (name).", false},
         {"oversized", nullptr, false},
         {"stalled", nullptr, false},
+        {"trickle", "Timed out waiting for the HTTP reply.", false},
         {"busy", "Busy", false},
     };
     for (const Case& c : cases) {
@@ -126,7 +127,8 @@ TEST_F(PresetExchangeTest, RepliesThatFailLeaveTheFileAsItWas)
         if (c.message) {
             EXPECT_EQ(Text(thrown.GetMessage()), c.message);
         }
-        // The stalled server sleeps 5 s; the exchange gives up at its time-out.
+        // The stalled server sleeps 5 s and the trickling one takes 8 s; the
+        // exchange gives up at its time-out.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
         const std::string file = ReadFile(PresetsPath());
         if (c.stampsTheAttempt) {
