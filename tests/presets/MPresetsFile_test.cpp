@@ -263,7 +263,18 @@ TEST_F(PresetsFileTest, AWriterKilledAtAnyMomentLeavesAWholeFile)
             }
             _exit(1);
         }
-        usleep(useconds_t(20000 + round * 7000));
+        // Killed once the writer replaced the file at least once (a new
+        // inode), a little later each round, so the kill falls inside a
+        // later save.
+        struct stat before {};
+        ::stat(PresetsPath().c_str(), &before);
+        for (int wait = 0; wait < 4000; ++wait) {
+            struct stat now {};
+            if (::stat(PresetsPath().c_str(), &now) == 0 && now.st_ino != before.st_ino)
+                break;
+            usleep(500);
+        }
+        usleep(useconds_t(round * 1500));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
@@ -276,7 +287,8 @@ TEST_F(PresetsFileTest, AWriterKilledAtAnyMomentLeavesAWholeFile)
             EXPECT_EQ(Text(document.GetSubItem(i)->GetAttribute("name", MString())), "K" + std::to_string(i));
         added = count;
     }
-    EXPECT_GT(added, 0);
+    // Every writer got to write: the kills fell among real saves.
+    EXPECT_GE(added, 5);
 }
 
 TEST_F(PresetsFileTest, TwoProcessesAddingAHundredPresetsEachLoseNone)
