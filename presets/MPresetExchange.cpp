@@ -10,6 +10,7 @@
 #include "presets/MPresetManagerBase.h"
 #include "presets/MPresetMerge.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -38,6 +39,10 @@ void Post(const Endpoint& endpoint, const MStringPairList& fields, int32_t timeo
     http.Open(endpoint.host, endpoint.path, &fields, endpoint.port);
     if (!http.SendRequest(0))
         MThrow(Translated("Could not access the preset exchange server."));
+    // The body shares the request's time: a server that trickles bytes, each
+    // within the receive time-out, is stopped at the deadline too.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    http.SetReadDeadline(int32_t(std::max<int64_t>(left.count(), 1)));
     char buffer[16384];
     int64_t total = 0;
     for (;;) {

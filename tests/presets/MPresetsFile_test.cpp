@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -111,6 +112,44 @@ TEST_F(PresetsFileTest, TwoManagersOnOneFileSeeEachOthersChanges)
     EXPECT_EQ(Text(list[2]->GetAttribute("name", "")), "From C");
 }
 
+TEST_F(PresetsFileTest, AReloadLetsTheViewDropItsRowsBeforeTheOldTreeGoes)
+{
+    // A window's rows point into the document. When another manager
+    // rewrites the file, the reload tells the view while the rows it holds
+    // still point at live elements (ASan sees any read of a freed one), and
+    // the manager already holds the new tree.
+    struct RowsView : MPresetViewPort {
+        MPresetManagerBase* manager = nullptr;
+        MXMLItem* row = nullptr;
+        std::vector<std::string> seen; // the held row's name, then the new first name
+        void DocumentReplaced() override
+        {
+            if (row)
+                seen.push_back(Text(row->GetAttribute("name", "")));
+            row = manager->GetPresets().GetSubItemCount() > 0 ? manager->GetPresets().GetSubItem(0) : nullptr;
+            seen.push_back(row ? Text(row->GetAttribute("name", "")) : "");
+        }
+    } view;
+    OwnedManager a(folder.root);
+    OwnedManager b(folder.root);
+    ASSERT_TRUE(a.manager.AddPreset("First"));
+    view.manager = &b.manager;
+    b.manager.SetViewPort(&view);
+    b.manager.LoadPresets(false, nullptr);
+    ASSERT_EQ(view.seen, (std::vector<std::string>{"First"}));
+    a.manager.GetPresets().GetSubItem(0)->SetAttribute("name", "Renamed");
+    a.manager.SavePresets();
+    b.manager.LoadPresets(false, nullptr);
+    EXPECT_EQ(view.seen, (std::vector<std::string>{"First", "First", "Renamed"}));
+    // Unchanged file: no reload, nothing to tell.
+    b.manager.LoadPresets(false, nullptr);
+    EXPECT_EQ(view.seen.size(), 3u);
+    // A new name drops the document the same way.
+    b.manager.Initialize(b.manager.GetOwner(), "Other", nullptr);
+    EXPECT_EQ(view.seen, (std::vector<std::string>{"First", "First", "Renamed", "Renamed", ""}));
+    b.manager.SetViewPort(nullptr);
+}
+
 TEST_F(PresetsFileTest, ARewriteOfTheSameSizeWithinTheSecondIsSeen)
 {
     const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Testpresets><preset name=\"";
@@ -200,6 +239,56 @@ TEST_F(PresetsFileTest, AFailingWriteLeavesTheOldFileIntact)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadFile(PresetsPath()), old);
+}
+
+TEST_F(PresetsFileTest, AWriterKilledAtAnyMomentLeavesAWholeFile)
+{
+    // Each kill lands at another point of a reload-change-save; what is on
+    // disk afterwards is always one whole document whose presets are the
+    // first ones added, without a gap.
+    int added = 1;
+    {
+        OwnedManager first(folder.root);
+        ASSERT_TRUE(first.manager.AddPreset("K0"));
+    }
+    for (int round = 0; round < 4; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                OwnedManager m(folder.root);
+                for (int i = added;; ++i)
+                    m.manager.AddPreset(MString::Format("K%d", i));
+            } catch (...) {
+            }
+            _exit(1);
+        }
+        // Killed once the writer replaced the file at least once (a new
+        // inode), a little later each round, so the kill falls inside a
+        // later save.
+        struct stat before {};
+        ::stat(PresetsPath().c_str(), &before);
+        for (int wait = 0; wait < 4000; ++wait) {
+            struct stat now {};
+            if (::stat(PresetsPath().c_str(), &now) == 0 && now.st_ino != before.st_ino)
+                break;
+            usleep(500);
+        }
+        usleep(useconds_t(round * 1500));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        MXMLItem document;
+        ASSERT_NO_THROW(document.LoadFromFile(FromUTF8(PresetsPath()))) << "round " << round;
+        const int32_t count = document.GetSubItemCount();
+        EXPECT_GE(count, added);
+        for (int32_t i = 0; i < count; ++i)
+            EXPECT_EQ(Text(document.GetSubItem(i)->GetAttribute("name", MString())), "K" + std::to_string(i));
+        added = count;
+    }
+    // Every writer got to write: the kills fell among real saves.
+    EXPECT_GE(added, 5);
 }
 
 TEST_F(PresetsFileTest, TwoProcessesAddingAHundredPresetsEachLoseNone)

@@ -3,7 +3,8 @@
 Usage: exchange_server.py <port file> <log file>
 Listens on 127.0.0.1 at a port the system picks and writes the port to the
 port file. The first segment of the request path is the mode: "receive" is
-answered by it, "send" with "OK" (or "Busy" in mode "busy"). Each request
+answered by it, "send" with "OK" (or "Busy" in mode "busy"); "stalled" says
+nothing, "trickle" sends its body a byte at a time. Each request
 is logged as one line: the command, the id, and for "send" the inflated XML
 it carried. Runs for at most a minute.
 """
@@ -53,6 +54,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             log.write(line + "\n")
         if command == "receive" and mode == "stalled":
             time.sleep(5)
+            return
+        if command == "receive" and mode == "trickle":
+            # A byte every tenth of a second: never silent long enough for a
+            # receive time-out, for eight seconds.
+            self.send_response(200)
+            self.send_header("Content-Length", "80")
+            self.end_headers()
+            for _ in range(80):
+                self.wfile.write(b" ")
+                self.wfile.flush()
+                time.sleep(0.1)
             return
         body = receive_reply(mode) if command == "receive" else (b"Busy\n" if mode == "busy" else b"OK\n")
         self.send_response(200)
