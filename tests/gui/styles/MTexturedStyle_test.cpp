@@ -23,20 +23,9 @@ namespace {
 using namespace MTexturedStyleDefinition;
 using styles_test::StyleFile;
 using styles_test::StyleText;
+using styles_test::AddTexturedRequirements;
+using styles_test::ComputeTextured;
 
-
-// The items a textured definition requires, on top of the base style's.
-void AddTexturedRequirements(MXMLItem& root)
-{
-    for (const char* name : {"window", "panel", "control", "edit", "menu"})
-        for (const char* caption : {"smallcaption", "normalcaption", "largecaption"})
-            root.GetOrCreateSubItem(name)->GetOrCreateSubItem(caption)->SetAttribute("captionheight", 16);
-    for (const char* name : {"hscrollbar", "vscrollbar"})
-        root.GetOrCreateSubItem(name)->SetAttribute("arrowsize", 12);
-    MXMLItem& checks = *root.GetOrCreateSubItem("controlcheckbox");
-    for (const char* icon : {"iconon", "iconoff", "icongrayed"})
-        checks.SetAttribute(icon, icon);
-}
 
 struct StylesFolder {
     gui_test::TemporaryHome home;
@@ -124,13 +113,6 @@ TEST(TexturedStyleChoice, AnEmptyFolderHasNoStyles)
 }
 
 // A style computed from a definition that a test extends.
-void ComputeTextured(MTexturedStyle& style, StyleFile& file)
-{
-    AddTexturedRequirements(file.Root());
-    file.LoadInto(style);
-    style.ComputeMetrics(nullptr);
-}
-
 TEST(TexturedStyleDefinition, StatesInheritAndColoursAreInvertedOnce)
 {
     struct Case {

@@ -107,6 +107,28 @@ struct StyleFile {
     }
 };
 
+// The items a textured definition requires, on top of the base style's.
+inline void AddTexturedRequirements(MXMLItem& root)
+{
+    for (const char* name : {"window", "panel", "control", "edit", "menu"})
+        for (const char* caption : {"smallcaption", "normalcaption", "largecaption"})
+            root.GetOrCreateSubItem(name)->GetOrCreateSubItem(caption)->SetAttribute("captionheight", 16);
+    for (const char* name : {"hscrollbar", "vscrollbar"})
+        root.GetOrCreateSubItem(name)->SetAttribute("arrowsize", 12);
+    MXMLItem& checks = *root.GetOrCreateSubItem("controlcheckbox");
+    for (const char* icon : {"iconon", "iconoff", "icongrayed"})
+        checks.SetAttribute(icon, icon);
+}
+
+// Loads the file with the textured requirements and computes the style.
+template <class Style>
+void ComputeTextured(Style& style, StyleFile& file)
+{
+    AddTexturedRequirements(file.Root());
+    file.LoadInto(style);
+    style.ComputeMetrics(nullptr);
+}
+
 // Makes the process's module with the writer's blob as its embedded
 // resources (kept until the next call); ReleaseModuleInstance ends it.
 inline void StartModuleWith(const MStyleBlobWriter& program)
