@@ -260,9 +260,10 @@ TEST(TexturedControlPainting, ProgressBarSelectorFollowsTheProgress)
         bar->SetValue(c.progress);
         const MBitmap bitmap = fixture.Paint(*bar, {100, 10});
         EXPECT_EQ(bitmap.GetPixel(c.lastSelectorColumn, 5).ToWord(), ControlsRgb(0xFF8000).ToWord()) << c.progress;
-        if (c.lastSelectorColumn < 99)
+        if (c.lastSelectorColumn < 99) {
             EXPECT_EQ(bitmap.GetPixel(c.lastSelectorColumn + 1, 5).ToWord(), ControlsRgb(0x204080).ToWord())
                 << c.progress;
+        }
     }
 }
 
