@@ -13,6 +13,9 @@
 
 class MTexturedStyle : public MBaseStyle {
 public:
+    // The caption bar of one control (gui/styles/MTexturedStyleCaptions.h).
+    class ControlCaptionInstance;
+
     // One control type's frame.
     struct TypeEntry {
         int32_t borderX = 0, borderY = 0, contentOffsetX = 0, contentOffsetY = 0;
@@ -99,6 +102,11 @@ public:
     MRectT<int> GetCaptionTextRect(MControl* control) const;
     // The caption panel made for the control; null before it is set up.
     MControl* GetCaptionPanel(MControl* control) const;
+    // The caption bar (MTexturedStyleCaptions.cpp): made or updated for a
+    // control with a caption element, deleted with the control's style data.
+    void SetUpControl(MControl* control) override;
+    void ReleaseControl(MControl* control) override;
+    MControl* GetCaptionButtonControl(MCaptionButton* button) override;
 
     // Whether a style name can name a file of the styles folder: no path
     // separator, no "..".

@@ -132,8 +132,6 @@ void MTexturedStyle::PaintCaption(MControl* control, MDrawer* drawer)
     });
 }
 
-MControl* MTexturedStyle::GetCaptionPanel(MControl*) const { return nullptr; }
-
 MRectT<int> MTexturedStyle::GetCaptionTextRect(MControl* control) const
 {
     if (const MControl* panel = GetCaptionPanel(control))
