@@ -134,7 +134,11 @@ void MTexturedStyle::PaintCaption(MControl* control, MDrawer* drawer)
 
 MRectT<int> MTexturedStyle::GetCaptionTextRect(MControl* control) const
 {
-    if (const MControl* panel = GetCaptionPanel(control))
-        return panel->GetClientRect().Offset(panel->GetPosition());
-    return GetCaptionPanelRect(control);
+    const MControl* panel = GetCaptionPanel(control);
+    if (!panel)
+        return GetCaptionPanelRect(control);
+    // A panel not laid out yet has no client rectangle: its whole area serves.
+    const MRectT<int> client = panel->GetClientRect();
+    const MVector2DT<int> size = panel->GetSize();
+    return (client.IsEmpty() ? MRectT<int>{0, 0, size.x - 1, size.y - 1} : client).Offset(panel->GetPosition());
 }

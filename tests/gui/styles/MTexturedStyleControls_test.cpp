@@ -18,6 +18,7 @@
 #include "gui/styles/MTexturedStyle.h"
 #include "gui/styles/MTexturedStyleControlGeometry.h"
 #include "tests/gui/styles/StyleTestSupport.h"
+#include "tests/support/gui/GoldenImages.h"
 #include "tests/support/gui/TestWindows.h"
 #include "values/MGUIEnumerations.h"
 
@@ -394,5 +395,85 @@ TEST(TexturedItemPainting, ClickedButtonContentMoves)
         EXPECT_EQ((state & 8) != 0, c.clicked);
     }
 }
+
+// Our shipped styles' controls in their paint states, one sheet per look.
+class ShippedControlsSheet : public ::testing::TestWithParam<MStyleArt::Look> {};
+
+TEST_P(ShippedControlsSheet, ControlsInTheirPaintStates)
+{
+    MTexturedStyle style;
+    styles_test::LoadShipped(style, styles_test::ShippedStyleBytes(GetParam()));
+    gui_test::TestWindows test;
+    MControl window(nullptr, "window");
+    window.SetFlag(MControlFlag::Enabled, true);
+    MBitmap sheet({400, 150});
+    sheet.Fill(style.GetMainColor(0));
+    struct Cell {
+        const char* type;
+        MVector2DT<int> at, size;
+        int32_t state;            // check state, caption type or progress in percent
+        bool disabled, clicked;   // clicked: held and highlighted
+    };
+    const Cell cells[] = {
+        {"button", {4, 4}, {60, 24}, 0, false, false},     {"button", {68, 4}, {60, 24}, 0, false, true},
+        {"button", {132, 4}, {60, 24}, 0, true, false},    {"checkbox", {196, 4}, {60, 20}, 0, false, false},
+        {"checkbox", {260, 4}, {60, 20}, 1, false, false}, {"checkbox", {324, 4}, {60, 20}, 2, false, false},
+        {"hscrollbar", {4, 36}, {120, 16}, 0, false, false}, {"progressbar", {132, 36}, {120, 16}, 25, false, false},
+        {"tabset", {260, 36}, {80, 24}, 0, false, false},  {"edit", {4, 64}, {90, 24}, 0, false, false},
+        {"menubar", {100, 64}, {90, 20}, 0, false, false}, {"panel", {196, 64}, {120, 80}, MCaptionType::Normal, false, false},
+        {"window", {4, 92}, {90, 54}, 0, false, false},
+    };
+    for (const Cell& c : cells) {
+        const int32_t type = MControlType::EnumFromName(c.type);
+        MControl* control = nullptr;
+        if (type == MControlType::EnumFromName("checkbox")) {
+            MCheckBox* box = new MCheckBox(&window, "box");
+            box->SetChecked(c.state);
+            control = box;
+        } else if (type == MControlType::EnumFromName("hscrollbar")) {
+            MScrollBar* bar = new MScrollBar(&window, "bar", MScrollBar::kHorizontal, 0, 100, 30, 30);
+            bar->StoreSize(c.size);
+            bar->ComputeThumb(style.GetScrollBarArrowSize(bar), style.GetScrollBarMinimalThumb(bar));
+            control = bar;
+        } else if (type == MControlType::EnumFromName("progressbar")) {
+            MProgressBar* bar = new MProgressBar(&window, "progress", 0.0, 100.0);
+            bar->SetValue(c.state);
+            control = bar;
+        } else {
+            control = NewTypedControl(window, c.type);
+        }
+        control->SetControlType(type);
+        control->SetFlag(MControlFlag::Enabled, !c.disabled);
+        control->SetFlag(MControlFlag::PressRedraw, c.clicked);
+        control->SetFlag(MControlFlag::LeftButtonHeld, c.clicked);
+        control->SetFlag(MControlFlag::HoverHighlight, c.clicked);
+        control->SetFlag(MControlFlag::MouseInside, c.clicked);
+        if (type == MControlType::EnumFromName("panel")) {
+            control->SetCaption("Panel", c.state);
+            control->StoreSize(c.size);
+            style.SetUpControl(control);
+        }
+        if (type == MControlType::EnumFromName("window")) {
+            control->SetFlag(MControlFlag::ResizableHorizontally, true);
+            control->SetFlag(MControlFlag::ResizableVertically, true);
+        }
+        control->StoreSize(c.size);
+        MBitmap cell(c.size);
+        cell.Fill(style.GetMainColor(0));
+        MDrawerUsingStyle<MDrawerToMBitmap> drawer(control, &style);
+        drawer.SetTarget(&cell);
+        style.PaintControlBackground(control, &drawer);
+        for (int32_t y = 0; y < c.size.y; ++y)
+            for (int32_t x = 0; x < c.size.x; ++x)
+                sheet.SetPixel(c.at.x + x, c.at.y + y, cell.GetPixel(x, y));
+    }
+    gui_test::ExpectMatchesGolden(sheet, std::string("controls_") + MStyleArt::LookName(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, ShippedControlsSheet,
+                         ::testing::Values(MStyleArt::Look::Default, MStyleArt::Look::Minimalistic),
+                         [](const ::testing::TestParamInfo<MStyleArt::Look>& info) {
+                             return std::string(MStyleArt::LookName(info.param));
+                         });
 
 }  // namespace

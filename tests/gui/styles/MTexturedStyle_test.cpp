@@ -249,34 +249,8 @@ TEST(TexturedStyleDefinition, RequiredAttributesAreNamed)
 
 // --- Our styles ---------------------------------------------------------------------
 
-const std::string& DejaVuBoldBytes()
-{
-    static const std::string bytes = styles_test::StyleFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-    return bytes;
-}
-
-// Drawn once per process.
-const std::string& ShippedStyleBytes(MStyleArt::Look look)
-{
-    static std::string drawn[2];
-    std::string& bytes = drawn[look == MStyleArt::Look::Default ? 0 : 1];
-    if (bytes.empty()) {
-        MStyleBlobWriter writer;
-        MStyleArt::BuildStyle(look, styles_test::DejaVuSansBytes(), DejaVuBoldBytes(), writer);
-        MMemoryStream stream;
-        writer.Write(stream);
-        bytes.assign(stream.GetBytes(), size_t(stream.GetSize()));
-    }
-    return bytes;
-}
-
-void LoadShipped(MTexturedStyle& style, const std::string& bytes)
-{
-    MMemoryStream stream;
-    stream.Attach(bytes.data(), int32_t(bytes.size()));
-    style.LoadResources(stream);
-    style.ComputeMetrics(nullptr);
-}
+using styles_test::LoadShipped;
+using styles_test::ShippedStyleBytes;
 
 // A sheet of what the style drew: cursors, bitmaps, the first 40 icons and
 // the button's, panel's and knob's images, on the style's background.

@@ -12,6 +12,7 @@
 #include "core/MException.h"
 #include "graphics/MBitmap.h"
 #include "gui/styles/MBaseStyle.h"
+#include "gui/styles/MStyleArt.h"
 #include "gui/styles/MStyleBlobWriter.h"
 #include "io/MMemoryStream.h"
 #include "io/MModule.h"
@@ -126,6 +127,36 @@ void ComputeTextured(Style& style, StyleFile& file)
 {
     AddTexturedRequirements(file.Root());
     file.LoadInto(style);
+    style.ComputeMetrics(nullptr);
+}
+
+inline const std::string& DejaVuBoldBytes()
+{
+    static const std::string bytes = StyleFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+    return bytes;
+}
+
+// One of our shipped styles as a style file, drawn once per process.
+inline const std::string& ShippedStyleBytes(MStyleArt::Look look)
+{
+    static std::string drawn[2];
+    std::string& bytes = drawn[look == MStyleArt::Look::Default ? 0 : 1];
+    if (bytes.empty()) {
+        MStyleBlobWriter writer;
+        MStyleArt::BuildStyle(look, DejaVuSansBytes(), DejaVuBoldBytes(), writer);
+        MMemoryStream stream;
+        writer.Write(stream);
+        bytes.assign(stream.GetBytes(), size_t(stream.GetSize()));
+    }
+    return bytes;
+}
+
+template <class Style>
+void LoadShipped(Style& style, const std::string& bytes)
+{
+    MMemoryStream stream;
+    stream.Attach(bytes.data(), int32_t(bytes.size()));
+    style.LoadResources(stream);
     style.ComputeMetrics(nullptr);
 }
 
