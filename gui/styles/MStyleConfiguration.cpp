@@ -4,8 +4,13 @@
 
 #include "core/MTranslate.h"
 #include "graphics/MColor.h"
+#include "gui/MLayouts.h"
 #include "gui/MWindows.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MSelector.h"
 #include "gui/styles/MBaseStyle.h"
+#include "gui/styles/MTexturedStyle.h"
+#include "values/MGUIEnumerations.h"
 
 namespace {
 
@@ -72,7 +77,61 @@ MTexturedStyleConfiguration::MTexturedStyleConfiguration(MControl* owner, MBaseS
             fSelectedStyle = i;
     fZoomSteps[0] = ChooseZoomStep(fStyle->GetZoomX());
     fZoomSteps[1] = ChooseZoomStep(fStyle->GetZoomY());
+    BuildControls();
 }
+
+void MTexturedStyleConfiguration::BuildControls()
+{
+    MLayoutBottom* buttons = new MLayoutBottom(this);
+    MLayoutVertical* column = new MLayoutVertical(this);
+
+    MSelector* styles = new MSelector(this, "Styles");
+    for (int32_t i = 0; i < fStyleNames.GetCount(); ++i)
+        styles->AddItem(MContent::FromText(fStyleNames[i]));
+    // An empty list has no columns; the selector itself keeps at least one.
+    styles->SetColumns(StyleSelectorColumns(fStyleNames.GetCount()));
+    styles->SetSelectionRef(MSelectionBinding::External(&fSelectedStyle), false);
+    styles->OnChange.AddHandler(this, &MTexturedStyleConfiguration::OnStyleChosen);
+    column->AddControl(styles);
+
+    void (MTexturedStyleConfiguration::*zoomHandlers[2])(MOnNotifyParams*) = {
+        &MTexturedStyleConfiguration::OnZoomXChosen, &MTexturedStyleConfiguration::OnZoomYChosen};
+    static const char* const zoomIds[2] = {"resizex", "resizey"};
+    for (int32_t axis = 0; axis < 2; ++axis) {
+        MSelector* zoom = new MSelector(this, zoomIds[axis]);
+        for (const int32_t percent : kStyleZoomPercents)
+            zoom->AddItem(MContent::FromText(MString::FromInteger(percent) + "%"));
+        zoom->SetColumns(9);
+        zoom->SetSelectionRef(MSelectionBinding::External(&fZoomSteps[axis]), false);
+        zoom->OnChange.AddHandler(this, zoomHandlers[axis]);
+        column->AddControl(zoom);
+    }
+    MButton* link = new MButton(this, "Link", MContent(MString(), MStdIcon::EnumFromName("link")));
+    link->SetMode(MButton::kSwitchable, true);
+    link->SetSwitchedRef(MSwitchBinding::External(&fLinked));
+    column->AddControl(link);
+
+    MButton* ok = new MButton(this, "ok", MContent(MString(), MStdIcon::EnumFromName("ok")));
+    ok->SetModalValue(1);
+    MButton* cancel = new MButton(this, "cancel", MContent(MString(), MStdIcon::EnumFromName("cancel")));
+    cancel->SetModalValue(0);
+    cancel->OnButtonClick.AddHandler(this, &MTexturedStyleConfiguration::OnCancelClicked);
+    buttons->AddControl(ok);
+    buttons->AddControl(cancel);
+}
+
+MControl* MTexturedStyleConfiguration::FindPart(const char* id) const
+{
+    for (int32_t i = 0; i < GetChildCount(); ++i)
+        if (GetChild(i)->GetId() == MString(id))
+            return GetChild(i);
+    return nullptr;
+}
+
+void MTexturedStyleConfiguration::OnStyleChosen(MOnNotifyParams*) { SelectStyle(fSelectedStyle); }
+void MTexturedStyleConfiguration::OnZoomXChosen(MOnNotifyParams*) { ChangeZoom(0, fZoomSteps[0]); }
+void MTexturedStyleConfiguration::OnZoomYChosen(MOnNotifyParams*) { ChangeZoom(1, fZoomSteps[1]); }
+void MTexturedStyleConfiguration::OnCancelClicked(MOnClickParams*) { Cancel(); }
 
 int32_t MTexturedStyleConfiguration::ChooseZoomStep(double zoom) noexcept
 {
@@ -116,10 +175,18 @@ void MTexturedStyleConfiguration::Apply(bool defaultColors)
 {
     MXMLItem record;
     fStyle->Save(record);
-    record.SetAttribute("Style", fSelectedStyle >= 0 ? fStyleNames[fSelectedStyle] : MString());
+    const int32_t selected = GetSelectedStyle();
+    record.SetAttribute("Style", selected >= 0 ? fStyleNames[selected] : MString());
     record.SetAttribute("ResizeX", kStyleZoomPercents[fZoomSteps[0]] * 0.01);
     record.SetAttribute("ResizeY", kStyleZoomPercents[fZoomSteps[1]] * 0.01);
     if (defaultColors)
         record.SetAttribute("SetDefaultColors", "1");
     ApplySettings(record);
+}
+
+bool MTexturedStyle::Configure(MControl* owner)
+{
+    MTexturedStyleConfiguration window(owner, this);
+    window.ShowModal(owner);
+    return window.IsChanged();
 }

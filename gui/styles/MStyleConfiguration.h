@@ -52,7 +52,11 @@ public:
     static int32_t StyleSelectorColumns(int32_t styleCount) noexcept;
 
     const MStringList& GetStyleNames() const noexcept { return fStyleNames; }
-    int32_t GetSelectedStyle() const noexcept { return fSelectedStyle; }
+    // The selected style's index; -1 when none (an empty list selects none).
+    int32_t GetSelectedStyle() const noexcept
+    {
+        return fSelectedStyle >= 0 && fSelectedStyle < fStyleNames.GetCount() ? fSelectedStyle : -1;
+    }
     int32_t GetZoomStep(int32_t axis) const noexcept { return fZoomSteps[axis & 1]; }
     bool IsLinked() const noexcept { return fLinked; }
     void SetLinked(bool linked) noexcept { fLinked = linked; }
@@ -62,8 +66,16 @@ public:
     void SelectStyle(int32_t index);
     void ChangeZoom(int32_t axis, int32_t step);
 
+    // The controls: "Styles", "resizex", "resizey", "Link", "ok", "cancel".
+    MControl* FindPart(const char* id) const;
+
 private:
     void Apply(bool defaultColors);
+    void BuildControls();
+    void OnStyleChosen(MOnNotifyParams*);
+    void OnZoomXChosen(MOnNotifyParams*);
+    void OnZoomYChosen(MOnNotifyParams*);
+    void OnCancelClicked(MOnClickParams*);
 
     MStringList fStyleNames;
     int32_t fSelectedStyle = -1;

@@ -107,6 +107,8 @@ public:
     void SetUpControl(MControl* control) override;
     void ReleaseControl(MControl* control) override;
     MControl* GetCaptionButtonControl(MCaptionButton* button) override;
+    // Runs the configuration window modally; true when it changed anything.
+    bool Configure(MControl* owner) override;
 
     // Whether a style name can name a file of the styles folder: no path
     // separator, no "..".

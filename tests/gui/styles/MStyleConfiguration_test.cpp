@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/MEvent.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MSelector.h"
 #include "gui/styles/MStyleConfiguration.h"
 #include "tests/gui/styles/StyleTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
@@ -63,6 +66,40 @@ TEST(StyleConfigurationApply, LinkedZoomAndCancel)
         EXPECT_DOUBLE_EQ(style.GetZoomY(), 1.0);
         EXPECT_TRUE(window.IsChanged()) << "Cancel counts as a change";
     }
+}
+
+TEST(StyleConfigurationApply, TheWindowsControlsApplyAtOnce)
+{
+    gui_test::TestWindows test;
+    styles_test::StyleFile file;
+    styles_test::FlatStyle style;
+    file.LoadInto(style);
+    style.ComputeMetrics(nullptr);
+    MTexturedStyleConfiguration window(nullptr, &style);
+    MSelector* styles = dynamic_cast<MSelector*>(window.FindPart("Styles"));
+    MSelector* zoomX = dynamic_cast<MSelector*>(window.FindPart("resizex"));
+    MSelector* zoomY = dynamic_cast<MSelector*>(window.FindPart("resizey"));
+    ASSERT_NE(styles, nullptr);
+    ASSERT_NE(zoomX, nullptr);
+    ASSERT_NE(zoomY, nullptr);
+    ASSERT_NE(window.FindPart("Link"), nullptr);
+    EXPECT_EQ(styles->GetItemCount(), 0);
+    EXPECT_EQ(zoomX->GetItemCount(), 9);
+    EXPECT_EQ(zoomX->GetSelection(), 2);
+
+    // The user picks 140 % for Y: both axes follow while linked.
+    zoomY->SetSelectionRef(MSelectionBinding::Set(4), true);
+    zoomY->ExecuteOnChange();
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_DOUBLE_EQ(style.GetZoomY(), 1.4);
+    EXPECT_DOUBLE_EQ(style.GetZoomX(), 1.4);
+    EXPECT_EQ(zoomX->GetSelection(), 4);
+
+    MButton* cancel = dynamic_cast<MButton*>(window.FindPart("cancel"));
+    ASSERT_NE(cancel, nullptr);
+    cancel->OnButtonClick.Fire(MOnClickParams(nullptr, cancel, {1, 1}));
+    EXPECT_DOUBLE_EQ(style.GetZoomX(), 1.0);
+    EXPECT_TRUE(window.IsChanged());
 }
 
 }  // namespace
