@@ -42,11 +42,11 @@ TEST(StyleConfigurationApply, LinkedZoomAndCancel)
         bool linked;
         double zoomX, zoomY;
     };
+    gui_test::TestWindows test;
+    styles_test::StyleFile file;
+    styles_test::FlatStyle style;
+    file.LoadInto(style);
     for (const Case& c : {Case{true, 1.2, 1.2}, Case{false, 1.2, 1.0}}) {
-        gui_test::TestWindows test;
-        styles_test::StyleFile file;
-        styles_test::FlatStyle style;
-        file.LoadInto(style);
         style.ComputeMetrics(nullptr);
         ASSERT_DOUBLE_EQ(style.GetZoomX(), 1.0);
         MTexturedStyleConfiguration window(nullptr, &style);

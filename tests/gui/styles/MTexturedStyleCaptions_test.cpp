@@ -81,8 +81,8 @@ TEST(TexturedCaptionBar, StandardButtonsByTheirRules)
         {"a collapsable panel", "panel", false, true, false, 1 | 2 | 4, "Collapse "},
         {"help on a control", "control", false, false, false, 8, "Help "},
     };
+    CaptionFixture fixture;
     for (const Case& c : cases) {
-        CaptionFixture fixture;
         MControl* control = NewCaptionedControl(nullptr, c.type);
         if (c.window)
             control->InitAsWindow(nullptr, "", 0, {0, 0}, {200, 100}, false);
