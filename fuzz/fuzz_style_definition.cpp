@@ -8,6 +8,8 @@
 #include "fuzz/StyleFuzzSupport.h"
 #include "fuzz/XMLFuzzSupport.h"
 #include "graphics/MDrawerToMBitmap.h"
+#include "graphics/MDrawerUsingStyle.h"
+#include "gui/MControl.h"
 #include "gui/styles/MTexturedStyle.h"
 #include "gui/styles/MTexturedStyleKnobs.h"
 #include "gui/styles/MTexturedStylePainting.h"
@@ -36,6 +38,30 @@ void PaintFuzzedElements(MTexturedStyle& style)
             if (!(value == value) || value > 1e12 || value < -1e12)
                 std::abort();
         }
+    }
+}
+
+// Every control type painted through the style's dispatch, with captions
+// and the item painters: the definition's sizes reach them all.
+void PaintFuzzedControls(MTexturedStyle& style)
+{
+    MBitmap target({24, 24});
+    for (int32_t type = 0; type < MStyleCounts::kControlTypes; ++type) {
+        MControl control(nullptr, "fuzzed");
+        control.SetControlType(type);
+        control.SetCaptionType(type % 4);
+        control.SetFlag(MControlFlag::ResizableHorizontally, (type & 1) != 0);
+        control.StoreSize({24, 24});
+        MDrawerUsingStyle<MDrawerToMBitmap> drawer(&control, &style);
+        drawer.SetTarget(&target);
+        style.PaintControlBackground(&control, &drawer);
+        const MRectT<int> item{0, 0, 23, 7};
+        style.PaintItemBackground(&control, &drawer, item, uint8_t(type * 5), (type & 2) != 0);
+        style.PaintItemCheckBox(&control, &drawer, uint8_t(type), item);
+        style.PaintTabButton(&control, &drawer, item, (type & 1) != 0);
+        style.PaintMenuBarItem(&control, &drawer, item, type & 1, (type & 2) ? ~0u : 0u);
+        style.PaintSplitterBar(&control, &drawer, item, type % 3, (type & 4) != 0);
+        style.PaintTreeMark(&control, &drawer, {0, 0, 10, 10}, 5, 5, (type & 1) != 0);
     }
 }
 
@@ -77,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     try {
         PaintFuzzedElements(style);
+        PaintFuzzedControls(style);
     } catch (const MException&) {
     }
     return 0;

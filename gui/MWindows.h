@@ -158,6 +158,16 @@ public:
     using StyleWizardHook = bool (*)(MControl* owner);
     static void SetStyleWizardHook(StyleWizardHook hook) noexcept;
 
+    // Screen fitting (gui/styles/MWindowsScreenFit.cpp): the owner's rebuild
+    // of a window's contents for a new editor mode.
+    using RebuildWindow = void (*)(void* owner, MControl* window);
+    // Retreats step by step until the window's minimal size plus the margin
+    // fits the screen: the "Buttons" editor mode (with a rebuild), zoom 1.8
+    // then 1.4 then the default, then "Minimalistic" with its default
+    // colours. Saves the settings that made it fit when asked; true when it fits.
+    bool EnsureWindowFitsTheScreen(MControl* window, bool save, int32_t marginX, int32_t marginY,
+                                   RebuildWindow rebuild = nullptr, void* rebuildOwner = nullptr);
+
 private:
     MWindowSystem* fWindowSystem;
     MStyle* fDefaultStyle;

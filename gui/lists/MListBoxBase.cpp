@@ -91,7 +91,7 @@ void MWriteListBoxDoc(MXMLItem* item, bool multiSelect, bool itemMovable)
         "<control>Mouse-wheel</control> scrolls the view.",
         "<control>Arrow keys</control>, <control>page-up</control> and <control>page-down</control> move the "
         "selection.",
-        "<control>Space</control> checks or unchecks selected item(s).",
+        // Space is left to the host (a play key), so the help does not offer it.
         "<control>Home</control> key selects the first item, <control>End</control> selects the last one.",
         multiSelect ? "<control>Click with Ctrl</control> switches items selection state." : nullptr,
         multiSelect ? "<control>Click with Shift</control> selects all items from the clicked one to the selected "

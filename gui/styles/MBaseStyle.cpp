@@ -64,6 +64,12 @@ MColor MBaseStyle::GetColor(int32_t id, MDrawerControl* drawerControl, uint8_t p
         color = override;
     else if (IsControlInverted(control, paintState))
         color = fAltColors[id];
+    color.alpha = ApplyStateOpacity(color.alpha, paintState);
+    return color;
+}
+
+uint8_t MBaseStyle::ApplyStateOpacity(int32_t alpha, uint8_t paintState) const noexcept
+{
     double factor = (paintState & 1) ? 1.0 : fOpacity[kDisabledAlpha];
     if (paintState & 2)
         factor *= fOpacity[kFocusedAlpha];
@@ -71,10 +77,9 @@ MColor MBaseStyle::GetColor(int32_t id, MDrawerControl* drawerControl, uint8_t p
         factor *= fOpacity[kHighlightedAlpha];
     if (paintState & 8)
         factor *= fOpacity[kClickedAlpha];
-    const double alpha = color.alpha * factor;
+    const double result = alpha * factor;
     // A NaN factor from a definition reads as transparent, never as garbage.
-    color.alpha = alpha >= 255.0 ? 255 : alpha > 0.0 ? uint8_t(alpha) : 0;
-    return color;
+    return result >= 255.0 ? 255 : result > 0.0 ? uint8_t(result) : 0;
 }
 
 MColor MBaseStyle::AdjustColor(const MColor& color, MDrawerControl* drawerControl, uint8_t paintState)

@@ -153,6 +153,10 @@ public:
     MColor GetConfiguredMainColor(int32_t index) const { return fConfiguredMainColors[index]; }
     MColor GetStandardColor(int32_t id, bool alternative) const { return alternative ? fAltColors[id] : fColors[id]; }
     float GetOpacityFactor(int32_t index) const { return fOpacity[index]; }
+    // An alpha times the opacity factors of a paint state: the disabled
+    // factor unless enabled, times the focused, highlighted and clicked
+    // factors of the bits set; 255 at most, 0 for a negative or NaN product.
+    uint8_t ApplyStateOpacity(int32_t alpha, uint8_t paintState) const noexcept;
     MFreeTypeFont& GetStyleFont(int32_t id) { return fFonts[id]; }
     MVector2DT<int> GetTypeDefaultSize(int32_t type) const { return fDefaultSizes[type]; }
     MVector2DT<int> GetTypeMinimalSize(int32_t type) const { return fMinimalSizes[type]; }

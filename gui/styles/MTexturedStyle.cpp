@@ -10,6 +10,7 @@
 #include "gui/MWindows.h"
 #include "gui/styles/MTexturedStyleKnobs.h"
 #include "gui/styles/MTexturedStylePainting.h"
+#include "gui/styles/MTexturedStyleTypes.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
 #include "io/MResources.h"
@@ -18,12 +19,7 @@
 
 namespace {
 
-enum TexturedControlType : int32_t {
-    kTexturedTypeWindow = 2, kTexturedTypePanel, kTexturedTypeControl, kTexturedTypeStatic, kTexturedTypeButton, kTexturedTypeCaptionButton, kTexturedTypeCheckBox,
-    kTexturedTypeTracker, kTexturedTypeRotator, kTexturedTypeKnob, kTexturedTypeHScrollBar, kTexturedTypeVScrollBar, kTexturedTypeEdit, kTexturedTypeSwitcher,
-    kTexturedTypeProgressBar, kTexturedTypeListBox, kTexturedTypeTreeControl, kTexturedTypeTabSet, kTexturedTypeMenu, kTexturedTypeMenuBar,
-};
-enum WindowLikeKind : int32_t { kWindowLikeWindow, kWindowLikePanel, kWindowLikeControl, kWindowLikeMenu, kWindowLikeEdit };
+using namespace MTexturedStyleTypes;
 
 int32_t ScaleXForDefinition(void* style, int32_t value) { return static_cast<MTexturedStyle*>(style)->ScaleX(value); }
 int32_t ScaleYForDefinition(void* style, int32_t value) { return static_cast<MTexturedStyle*>(style)->ScaleY(value); }
@@ -183,41 +179,41 @@ void MTexturedStyle::ReadDefinition(MXMLItem& root)
     const auto item = [&root](const char* name) -> MXMLItem& { return *root.GetOrCreateSubItem(name); };
     MTexturedStyleDefinition::LoadWindowElement(context, item("window"), fWindowLike[kWindowLikeWindow]);
     MTexturedStyleDefinition::LoadWindowElement(context, item("panel"), fWindowLike[kWindowLikePanel]);
-    RaiseSizes(kTexturedTypePanel, fWindowLike[kWindowLikePanel].image);
+    RaiseSizes(kPanel, fWindowLike[kWindowLikePanel].image);
     MTexturedStyleDefinition::LoadWindowElement(context, item("control"), fWindowLike[kWindowLikeControl]);
-    RaiseSizes(kTexturedTypeControl, fWindowLike[kWindowLikeControl].image);
+    RaiseSizes(kControl, fWindowLike[kWindowLikeControl].image);
     MTexturedStyleDefinition::LoadWindowElement(context, item("edit"), fWindowLike[kWindowLikeEdit]);
-    RaiseSizes(kTexturedTypeEdit, fWindowLike[kWindowLikeEdit].image);
+    RaiseSizes(kEdit, fWindowLike[kWindowLikeEdit].image);
     MTexturedStyleDefinition::LoadWindowElement(context, item("menu"), fWindowLike[kWindowLikeMenu]);
-    RaiseSizes(kTexturedTypeMenu, fWindowLike[kWindowLikeMenu].image);
+    RaiseSizes(kMenu, fWindowLike[kWindowLikeMenu].image);
     MTexturedStyleDefinition::LoadButtonElement(context, item("button"), fButtons[0]);
-    RaiseSizes(kTexturedTypeButton, fButtons[0].image);
+    RaiseSizes(kButton, fButtons[0].image);
     MTexturedStyleDefinition::LoadButtonElement(context, item("captionbutton"), fButtons[1]);
-    RaiseSizes(kTexturedTypeCaptionButton, fButtons[1].image);
+    RaiseSizes(kCaptionButton, fButtons[1].image);
     MTexturedStyleDefinition::LoadCheckElement(context, item("radiobutton"), fChecks[1]);
     MTexturedStyleDefinition::LoadCheckElement(context, item("checkbox"), fChecks[0]);
     for (const MTexturedStyleDefinition::CheckElement& check : fChecks) {
-        RaiseSizes(kTexturedTypeCheckBox, check.image);
-        RaiseSizes(kTexturedTypeCheckBox, check.on);
+        RaiseSizes(kCheckBox, check.image);
+        RaiseSizes(kCheckBox, check.on);
     }
     MTexturedStyleDefinition::LoadTrackerElement(context, item("tracker"), fTrackers[0]);
-    RaiseTrackerSizes(kTexturedTypeTracker, fTrackers[0]);
+    RaiseTrackerSizes(kTracker, fTrackers[0]);
     MTexturedStyleDefinition::LoadTrackerElement(context, item("progressbar"), fTrackers[1]);
-    RaiseTrackerSizes(kTexturedTypeProgressBar, fTrackers[1]);
+    RaiseTrackerSizes(kProgressBar, fTrackers[1]);
     MTexturedStyleDefinition::LoadKnobElement(context, item("rotator"), fKnobs[0]);
-    SetKnobSizes(kTexturedTypeRotator, fKnobs[0]);
+    SetKnobSizes(kRotator, fKnobs[0]);
     MTexturedStyleDefinition::LoadKnobElement(context, item("knob"), fKnobs[1]);
-    SetKnobSizes(kTexturedTypeKnob, fKnobs[1]);
+    SetKnobSizes(kKnob, fKnobs[1]);
     MTexturedStyleDefinition::LoadScrollBarElement(context, item("hscrollbar"), fScrollBars[0]);
-    RaiseSizes(kTexturedTypeHScrollBar, fScrollBars[0].image);
+    RaiseSizes(kHScrollBar, fScrollBars[0].image);
     MTexturedStyleDefinition::LoadScrollBarElement(context, item("vscrollbar"), fScrollBars[1]);
-    RaiseSizes(kTexturedTypeVScrollBar, fScrollBars[1].image);
+    RaiseSizes(kVScrollBar, fScrollBars[1].image);
     MTexturedStyleDefinition::LoadItemElement(context, item("tabset"), fItemBars[0]);
-    RaiseSizes(kTexturedTypeTabSet, fItemBars[0].image);
-    RaiseSizes(kTexturedTypeTabSet, fItemBars[0].item);
+    RaiseSizes(kTabSet, fItemBars[0].image);
+    RaiseSizes(kTabSet, fItemBars[0].item);
     MTexturedStyleDefinition::LoadItemElement(context, item("menubar"), fItemBars[1]);
-    RaiseSizes(kTexturedTypeMenuBar, fItemBars[1].image);
-    RaiseSizes(kTexturedTypeMenuBar, fItemBars[1].item);
+    RaiseSizes(kMenuBar, fItemBars[1].image);
+    RaiseSizes(kMenuBar, fItemBars[1].item);
 
     MXMLItem& checkIcons = item("controlcheckbox");
     static const char* const iconNames[3] = {"iconon", "iconoff", "icongrayed"};
@@ -260,29 +256,29 @@ void MTexturedStyle::FillTypeEntries()
     };
     const MTexturedStyleDefinition::WindowElement* windows = fWindowLike;
     const Source sources[] = {
-        {kTexturedTypeWindow, &windows[kWindowLikeWindow].image, &windows[kWindowLikeWindow].image, false},
-        {kTexturedTypePanel, &windows[kWindowLikePanel].image, &windows[kWindowLikePanel].image, true},
-        {kTexturedTypeControl, &windows[kWindowLikeControl].image, &windows[kWindowLikeControl].image, true},
-        {kTexturedTypeListBox, &windows[kWindowLikeControl].image, &windows[kWindowLikeControl].image, true},
-        {kTexturedTypeTreeControl, &windows[kWindowLikeControl].image, &windows[kWindowLikeControl].image, true},
-        {kTexturedTypeButton, &fButtons[0].image, &fButtons[0].image, true},
-        {kTexturedTypeCaptionButton, &fButtons[1].image, &fButtons[1].image, true},
-        {kTexturedTypeCheckBox, &fChecks[0].image, &fChecks[0].image, true},
-        {kTexturedTypeTracker, &fTrackers[0].image,
+        {kWindow, &windows[kWindowLikeWindow].image, &windows[kWindowLikeWindow].image, false},
+        {kPanel, &windows[kWindowLikePanel].image, &windows[kWindowLikePanel].image, true},
+        {kControl, &windows[kWindowLikeControl].image, &windows[kWindowLikeControl].image, true},
+        {kListBox, &windows[kWindowLikeControl].image, &windows[kWindowLikeControl].image, true},
+        {kTreeControl, &windows[kWindowLikeControl].image, &windows[kWindowLikeControl].image, true},
+        {kButton, &fButtons[0].image, &fButtons[0].image, true},
+        {kCaptionButton, &fButtons[1].image, &fButtons[1].image, true},
+        {kCheckBox, &fChecks[0].image, &fChecks[0].image, true},
+        {kTracker, &fTrackers[0].image,
          valueElement(fTrackers[0].image, fTrackers[0].valueButton, fTrackers[0].enableValueButton), true},
-        {kTexturedTypeRotator, &fKnobs[0].image, valueElement(fKnobs[0].image, fKnobs[0].valueButton, fKnobs[0].enableValueButton),
+        {kRotator, &fKnobs[0].image, valueElement(fKnobs[0].image, fKnobs[0].valueButton, fKnobs[0].enableValueButton),
          true},
-        {kTexturedTypeKnob, &fKnobs[1].image, valueElement(fKnobs[1].image, fKnobs[1].valueButton, fKnobs[1].enableValueButton),
+        {kKnob, &fKnobs[1].image, valueElement(fKnobs[1].image, fKnobs[1].valueButton, fKnobs[1].enableValueButton),
          true},
-        {kTexturedTypeHScrollBar, &fScrollBars[0].image, &fScrollBars[0].image, true},
-        {kTexturedTypeVScrollBar, &fScrollBars[1].image, &fScrollBars[1].image, true},
-        {kTexturedTypeEdit, &windows[kWindowLikeEdit].image, &windows[kWindowLikeEdit].image, true},
-        {kTexturedTypeSwitcher, &windows[kWindowLikeEdit].image, &windows[kWindowLikeEdit].image, true},
-        {kTexturedTypeProgressBar, &fTrackers[1].image,
+        {kHScrollBar, &fScrollBars[0].image, &fScrollBars[0].image, true},
+        {kVScrollBar, &fScrollBars[1].image, &fScrollBars[1].image, true},
+        {kEdit, &windows[kWindowLikeEdit].image, &windows[kWindowLikeEdit].image, true},
+        {kSwitcher, &windows[kWindowLikeEdit].image, &windows[kWindowLikeEdit].image, true},
+        {kProgressBar, &fTrackers[1].image,
          valueElement(fTrackers[1].image, fTrackers[1].valueButton, fTrackers[1].enableValueButton), true},
-        {kTexturedTypeTabSet, &fItemBars[0].image, &fItemBars[0].selectedItem, true},
-        {kTexturedTypeMenu, &windows[kWindowLikeMenu].image, &windows[kWindowLikeMenu].image, false},
-        {kTexturedTypeMenuBar, &fItemBars[1].image, &fItemBars[1].selectedItem, true},
+        {kTabSet, &fItemBars[0].image, &fItemBars[0].selectedItem, true},
+        {kMenu, &windows[kWindowLikeMenu].image, &windows[kWindowLikeMenu].image, false},
+        {kMenuBar, &fItemBars[1].image, &fItemBars[1].selectedItem, true},
     };
     for (TypeEntry& entry : fTypeEntries)
         entry = TypeEntry();
@@ -300,8 +296,8 @@ void MTexturedStyle::FillTypeEntries()
     // The check mark and its space lie in the check box's frame.
     const MTexturedStyleDefinition::CheckElement& check = fChecks[0];
     const int32_t markSpace = (check.on.states[MTexturedStyleDefinition::kNormal].shape.width + check.contentSpace + 1) / 2;
-    fTypeEntries[kTexturedTypeCheckBox].borderX += markSpace;
-    fTypeEntries[kTexturedTypeCheckBox].contentOffsetX += markSpace;
+    fTypeEntries[kCheckBox].borderX += markSpace;
+    fTypeEntries[kCheckBox].contentOffsetX += markSpace;
 }
 
 // --- Frames --------------------------------------------------------------------------
@@ -313,21 +309,21 @@ MVector2DT<int> MTexturedStyle::GetBorders(int32_t controlType, int32_t)
     return {fTypeEntries[controlType].borderX, fTypeEntries[controlType].borderY};
 }
 
+const MTexturedStyleDefinition::CaptionElement* MTexturedStyle::GetCaptionElement(int32_t controlType,
+                                                                               int32_t captionType) const
+{
+    const int32_t kind = WindowLikeKindOf(controlType);
+    if (kind < 0 || captionType < MCaptionType::Small || captionType > MCaptionType::Large)
+        return nullptr;
+    return &fWindowLike[kind].captions[captionType - 1];
+}
+
 int32_t MTexturedStyle::GetCaptionHeight(int32_t controlType, int32_t captionType, bool withoutTopBorder)
 {
-    if (captionType < MCaptionType::Small || captionType > MCaptionType::Large)
+    const MTexturedStyleDefinition::CaptionElement* caption = GetCaptionElement(controlType, captionType);
+    if (!caption)
         return 0;
-    int32_t kind = kWindowLikeControl;
-    switch (controlType) {
-    case kTexturedTypeWindow: kind = kWindowLikeWindow; break;
-    case kTexturedTypePanel: kind = kWindowLikePanel; break;
-    case kTexturedTypeEdit:
-    case kTexturedTypeSwitcher: kind = kWindowLikeEdit; break;
-    case kTexturedTypeMenu: kind = kWindowLikeMenu; break;
-    default: break;
-    }
-    const MTexturedStyleDefinition::CaptionElement& caption = fWindowLike[kind].captions[captionType - 1];
-    return caption.captionHeight + (withoutTopBorder ? 0 : caption.topBorder);
+    return caption->captionHeight + (withoutTopBorder ? 0 : caption->topBorder);
 }
 
 namespace {
@@ -364,9 +360,9 @@ void MTexturedStyle::ApplyControlInversion(MControl* control)
 
 const MTexturedStyleDefinition::KnobElement* MTexturedStyle::KnobOfType(int32_t type) const
 {
-    if (type == kTexturedTypeRotator)
+    if (type == kRotator)
         return &fKnobs[0];
-    if (type == kTexturedTypeKnob)
+    if (type == kKnob)
         return &fKnobs[1];
     return nullptr;
 }
@@ -399,7 +395,7 @@ MVector2DT<int> MTexturedStyle::ComputeControlSize(MControl* control, MVector2DT
 
 double MTexturedStyle::GetTrackerPosition(MControl* control, int32_t x)
 {
-    if (control->GetControlType() != kTexturedTypeTracker)
+    if (control->GetControlType() != kTracker)
         return MBaseStyle::GetTrackerPosition(control, x);
     // The controls have no value-button flag yet, so the track runs to the right end.
     return MTexturedStyleKnobs::TrackerPositionToValue(fTrackers[0], false, FullSize(control), x);

@@ -13,6 +13,9 @@
 
 class MTexturedStyle : public MBaseStyle {
 public:
+    // The caption bar of one control (gui/styles/MTexturedStyleCaptions.h).
+    class ControlCaptionInstance;
+
     // One control type's frame.
     struct TypeEntry {
         int32_t borderX = 0, borderY = 0, contentOffsetX = 0, contentOffsetY = 0;
@@ -30,8 +33,9 @@ public:
 
     int32_t GetCaptionHeight(int32_t controlType, int32_t captionType, bool withoutTopBorder) override;
     MVector2DT<int> GetBorders(int32_t controlType, int32_t kind) override;
-    // Painting is the skin painters'; until then nothing is painted.
-    bool PaintControlBackground(MControl*, MDrawer*) override { return false; }
+    // Paints the control's background by its type; false for types that
+    // paint nothing ("empty", "nobackground", static and unknown types).
+    bool PaintControlBackground(MControl* control, MDrawer* drawer) override;
 
     const MString& GetStyleName() const noexcept { return fStyleName; }
     const TypeEntry& GetTypeEntry(int32_t type) const { return fTypeEntries[type]; }
@@ -61,6 +65,51 @@ public:
     MVector2DT<int> ComputeControlSize(MControl* control, MVector2DT<int> clientSize, int32_t kind) override;
     double GetTrackerPosition(MControl* control, int32_t x) override;
 
+    // --- Control and item painting (MTexturedStyleControls.cpp) ---------------
+
+    // A button's or caption button's content moves by the element's content
+    // move while clicked; returns the control's paint state.
+    uint8_t AdjustContentRect(MControl* control, MRectT<int>& rect);
+    // The check icon of a state (0 off, 1 on, 2 grayed; the low two bits
+    // count) in colour 1, centred and fitted into the rectangle.
+    void PaintCheckIcon(MControl* control, MDrawer* drawer, int32_t state, const MRectT<int>& rect);
+    void PaintItemBackground(MControl* control, MDrawer* drawer, const MRectT<int>& rect, uint8_t flags,
+                             bool current) override;
+    void PaintItemCheckBox(MControl* control, MDrawer* drawer, uint8_t flags, const MRectT<int>& rect) override;
+    void PaintTabButton(MControl* tabSet, MDrawer* drawer, const MRectT<int>& rect, bool selected) override;
+    void PaintMenuBarItem(MControl* bar, MDrawer* drawer, const MRectT<int>& rect, int32_t state,
+                          uint32_t enabled) override;
+    void PaintSplitterBar(MControl* splitter, MDrawer* drawer, const MRectT<int>& rect, int32_t direction,
+                          bool dragged) override;
+    void PaintTreeLine(MControl* control, MDrawer* drawer, MVector2DT<int> from, MVector2DT<int> to) override;
+    void PaintTreeMark(MControl* control, MDrawer* drawer, const MRectT<int>& rect, int32_t x, int32_t y,
+                       bool open) override;
+    int32_t GetScrollBarArrowSize(MControl* bar) override;
+    int32_t GetScrollBarMinimalThumb(MControl* bar) override;
+
+    // The caption element of a control type and caption type; null for
+    // caption type none and for types without captions.
+    const MTexturedStyleDefinition::CaptionElement* GetCaptionElement(int32_t controlType, int32_t captionType) const;
+    // A window-like element over the inclusive rectangle, with its caption strip and text.
+    void PaintWindowElement(const MTexturedStyleDefinition::WindowElement& element, MControl* control, MDrawer* drawer,
+                            const MRectT<int>& rect, uint8_t paintState);
+    void PaintCaption(MControl* control, MDrawer* drawer);
+    // Where the caption panel sits in the control: inside the caption
+    // element's content borders, across the strip's height.
+    MRectT<int> GetCaptionPanelRect(MControl* control) const;
+    // The caption's text rectangle before the text offset: the panel's client
+    // rectangle in the control's coordinates.
+    MRectT<int> GetCaptionTextRect(MControl* control) const;
+    // The caption panel made for the control; null before it is set up.
+    MControl* GetCaptionPanel(MControl* control) const;
+    // The caption bar (MTexturedStyleCaptions.cpp): made or updated for a
+    // control with a caption element, deleted with the control's style data.
+    void SetUpControl(MControl* control) override;
+    void ReleaseControl(MControl* control) override;
+    MControl* GetCaptionButtonControl(MCaptionButton* button) override;
+    // Runs the configuration window modally; true when it changed anything.
+    bool Configure(MControl* owner) override;
+
     // Whether a style name can name a file of the styles folder: no path
     // separator, no "..".
     static bool IsSafeStyleName(const MString& name);
@@ -78,6 +127,12 @@ private:
     // The knob or rotator element of a control's type; null for other types.
     const MTexturedStyleDefinition::KnobElement* KnobOfType(int32_t type) const;
     MVector2DT<int> ScaledBorders(int32_t type);
+    void PaintCheckBox(MControl* control, MDrawer* drawer, const MRectT<int>& rect, uint8_t paintState);
+    void PaintScrollBar(MControl* control, MDrawer* drawer, const MRectT<int>& rect, uint8_t paintState);
+    // After an item painter: the painted item state's inversion, or the
+    // control's own when nothing was painted or the state defers to the parent.
+    void PaintSelectedItem(MControl* control, const MTexturedStyleDefinition::Element& selectedItem, bool painted);
+    MColor GetTreeLineColor(MControl* control);
 
     MTexturedStyleDefinition::WindowElement fWindowLike[5];
     MTexturedStyleDefinition::ButtonElement fButtons[2];

@@ -11,6 +11,7 @@
 #include "gui/MWindowSystem.h"
 #include "gui/MWindowSystemChoice.h"
 #include "gui/MWindows.h"
+#include "gui/styles/MStyleWizard.h"
 #include "gui/styles/MTexturedStyle.h"
 #include "io/MWindowsModule.h"
 #include "io/MFile.h"
@@ -71,6 +72,9 @@ MWindows* MWindows::CreateInstance(MModule* owner, MXMLItem* defaults, MStyle* s
     if (MWindows* existing = Get())
         return existing;
     auto* module = dynamic_cast<MWindowsModule*>(owner);
+    // The process's manager runs the real wizard unless another was installed.
+    if (gStyleWizardHook == &StyleWizardNotFinished)
+        gStyleWizardHook = &MStyleWizard::Run;
     auto made = std::make_unique<MWindows>(nullptr, nullptr);
     try {
         made->SetModule(owner);

@@ -270,6 +270,25 @@ TEST(ListBoxInput, ReturnKey)
     }
 }
 
+TEST(ListBoxInput, SpaceIsLeftToTheHost)
+{
+    TallList t(true);
+    t.list->SetItemChecks(true);
+    t.ClickItem(2);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    const std::string before = t.log.Kinds();
+    for (const int32_t kind : {kMsgKeyDown, kMsgCharacter}) {
+        MGUIMessage key;
+        key.kind = kind;
+        key.key = 32;
+        key.character = ' ';
+        EXPECT_EQ(t.list->OnMessage(key), 0) << kind;
+    }
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_EQ(t.log.Kinds(), before);
+    EXPECT_EQ(t.list->GetItem(2)->GetCheckState(), 0);
+}
+
 // Items move by dragging with the left button.
 struct DragList : TallList {
     explicit DragList(bool multi) : TallList(multi) { list->SetItemMovable(true); }

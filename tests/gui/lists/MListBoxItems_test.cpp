@@ -221,7 +221,7 @@ TEST(ListBoxItems, DocumentationEntry)
         size_t lines;
     };
     const Case cases[] = {
-        {false, false, "Listbox", 5}, {true, false, "Multi-selection listbox", 7}, {false, true, "Listbox", 6}};
+        {false, false, "Listbox", 4}, {true, false, "Multi-selection listbox", 6}, {false, true, "Listbox", 5}};
     for (const Case& c : cases) {
         ListWindow lw({120, 200}, 20, 1);
         lw.list->SetMultiSelect(c.multi);
@@ -230,6 +230,9 @@ TEST(ListBoxItems, DocumentationEntry)
         lw.list->GenerateDoc(&entry);
         EXPECT_EQ(gui_test::Utf8(entry.GetAttribute(MDocumentationNames::kControlName, MString())), c.name);
         EXPECT_EQ(size_t(entry.CountSubItems(MDocumentationNames::kControlItem)), c.lines);
+        // Space stays with the host: no line offers it.
+        for (int32_t i = 0; i < entry.GetSubItemCount(); ++i)
+            EXPECT_EQ(gui_test::Utf8(entry.GetSubItem(i)->text).find("Space"), std::string::npos);
     }
 }
 

@@ -240,6 +240,15 @@ TEST(MenuBarEntries, CorrectorsKeepEntriesFromDanglingMenus)
         MMenuBar::Item borrower(MContent(), &kept, false, true);
     }
     EXPECT_EQ(kept.GetAttachment(MMenuBar::kCorrectorTag), nullptr) << "a borrower takes its corrector along";
+
+    // An owning entry whose menu goes first: the entry forgets it and deletes nothing more (ASan).
+    int ownedFirst = 0;
+    auto* owned = new CountedMenu(ownedFirst);
+    auto owner = std::make_unique<MMenuBar::Item>(MContent(), owned, true, true);
+    delete owned;
+    EXPECT_EQ(owner->menu, nullptr);
+    owner.reset();
+    EXPECT_EQ(ownedFirst, 1);
 }
 
 TEST(MenuBarDefinition, ItemsWithItemsOpenMenus)

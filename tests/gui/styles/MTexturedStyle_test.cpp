@@ -23,20 +23,9 @@ namespace {
 using namespace MTexturedStyleDefinition;
 using styles_test::StyleFile;
 using styles_test::StyleText;
+using styles_test::AddTexturedRequirements;
+using styles_test::ComputeTextured;
 
-
-// The items a textured definition requires, on top of the base style's.
-void AddTexturedRequirements(MXMLItem& root)
-{
-    for (const char* name : {"window", "panel", "control", "edit", "menu"})
-        for (const char* caption : {"smallcaption", "normalcaption", "largecaption"})
-            root.GetOrCreateSubItem(name)->GetOrCreateSubItem(caption)->SetAttribute("captionheight", 16);
-    for (const char* name : {"hscrollbar", "vscrollbar"})
-        root.GetOrCreateSubItem(name)->SetAttribute("arrowsize", 12);
-    MXMLItem& checks = *root.GetOrCreateSubItem("controlcheckbox");
-    for (const char* icon : {"iconon", "iconoff", "icongrayed"})
-        checks.SetAttribute(icon, icon);
-}
 
 struct StylesFolder {
     gui_test::TemporaryHome home;
@@ -124,13 +113,6 @@ TEST(TexturedStyleChoice, AnEmptyFolderHasNoStyles)
 }
 
 // A style computed from a definition that a test extends.
-void ComputeTextured(MTexturedStyle& style, StyleFile& file)
-{
-    AddTexturedRequirements(file.Root());
-    file.LoadInto(style);
-    style.ComputeMetrics(nullptr);
-}
-
 TEST(TexturedStyleDefinition, StatesInheritAndColoursAreInvertedOnce)
 {
     struct Case {
@@ -267,34 +249,8 @@ TEST(TexturedStyleDefinition, RequiredAttributesAreNamed)
 
 // --- Our styles ---------------------------------------------------------------------
 
-const std::string& DejaVuBoldBytes()
-{
-    static const std::string bytes = styles_test::StyleFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-    return bytes;
-}
-
-// Drawn once per process.
-const std::string& ShippedStyleBytes(MStyleArt::Look look)
-{
-    static std::string drawn[2];
-    std::string& bytes = drawn[look == MStyleArt::Look::Default ? 0 : 1];
-    if (bytes.empty()) {
-        MStyleBlobWriter writer;
-        MStyleArt::BuildStyle(look, styles_test::DejaVuSansBytes(), DejaVuBoldBytes(), writer);
-        MMemoryStream stream;
-        writer.Write(stream);
-        bytes.assign(stream.GetBytes(), size_t(stream.GetSize()));
-    }
-    return bytes;
-}
-
-void LoadShipped(MTexturedStyle& style, const std::string& bytes)
-{
-    MMemoryStream stream;
-    stream.Attach(bytes.data(), int32_t(bytes.size()));
-    style.LoadResources(stream);
-    style.ComputeMetrics(nullptr);
-}
+using styles_test::LoadShipped;
+using styles_test::ShippedStyleBytes;
 
 // A sheet of what the style drew: cursors, bitmaps, the first 40 icons and
 // the button's, panel's and knob's images, on the style's background.

@@ -12,6 +12,7 @@
 #include "core/MException.h"
 #include "graphics/MBitmap.h"
 #include "gui/styles/MBaseStyle.h"
+#include "gui/styles/MStyleArt.h"
 #include "gui/styles/MStyleBlobWriter.h"
 #include "io/MMemoryStream.h"
 #include "io/MModule.h"
@@ -106,6 +107,58 @@ struct StyleFile {
         style.LoadResources(stream);
     }
 };
+
+// The items a textured definition requires, on top of the base style's.
+inline void AddTexturedRequirements(MXMLItem& root)
+{
+    for (const char* name : {"window", "panel", "control", "edit", "menu"})
+        for (const char* caption : {"smallcaption", "normalcaption", "largecaption"})
+            root.GetOrCreateSubItem(name)->GetOrCreateSubItem(caption)->SetAttribute("captionheight", 16);
+    for (const char* name : {"hscrollbar", "vscrollbar"})
+        root.GetOrCreateSubItem(name)->SetAttribute("arrowsize", 12);
+    MXMLItem& checks = *root.GetOrCreateSubItem("controlcheckbox");
+    for (const char* icon : {"iconon", "iconoff", "icongrayed"})
+        checks.SetAttribute(icon, icon);
+}
+
+// Loads the file with the textured requirements and computes the style.
+template <class Style>
+void ComputeTextured(Style& style, StyleFile& file)
+{
+    AddTexturedRequirements(file.Root());
+    file.LoadInto(style);
+    style.ComputeMetrics(nullptr);
+}
+
+inline const std::string& DejaVuBoldBytes()
+{
+    static const std::string bytes = StyleFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+    return bytes;
+}
+
+// One of our shipped styles as a style file, drawn once per process.
+inline const std::string& ShippedStyleBytes(MStyleArt::Look look)
+{
+    static std::string drawn[2];
+    std::string& bytes = drawn[look == MStyleArt::Look::Default ? 0 : 1];
+    if (bytes.empty()) {
+        MStyleBlobWriter writer;
+        MStyleArt::BuildStyle(look, DejaVuSansBytes(), DejaVuBoldBytes(), writer);
+        MMemoryStream stream;
+        writer.Write(stream);
+        bytes.assign(stream.GetBytes(), size_t(stream.GetSize()));
+    }
+    return bytes;
+}
+
+template <class Style>
+void LoadShipped(Style& style, const std::string& bytes)
+{
+    MMemoryStream stream;
+    stream.Attach(bytes.data(), int32_t(bytes.size()));
+    style.LoadResources(stream);
+    style.ComputeMetrics(nullptr);
+}
 
 // Makes the process's module with the writer's blob as its embedded
 // resources (kept until the next call); ReleaseModuleInstance ends it.

@@ -1,0 +1,84 @@
+#pragma once
+// The state and apply logic of the style configuration window: every change
+// is applied to the style at once (its windows re-laid out), Cancel brings
+// back the settings of the moment the window opened. The textured style's
+// part adds the style files and the two zoom choices with their link.
+
+#include <cstdint>
+
+#include "core/MString.h"
+#include "core/MStringList.h"
+#include "gui/MControl.h"
+#include "io/MXMLItem.h"
+
+class MBaseStyle;
+
+// The zoom steps offered to the user, in percent.
+constexpr int32_t kStyleZoomPercents[9] = {80, 90, 100, 120, 140, 160, 180, 200, 250};
+constexpr int32_t kStyleZoomDefaultIndex = 2;
+
+class MBaseStyleConfiguration : public MControl {
+public:
+    // A root window "MBaseStyleConfiguration" titled "Style configuration"
+    // over the owner; the style's settings at opening are kept for Cancel.
+    MBaseStyleConfiguration(MControl* owner, MBaseStyle* style);
+
+    bool IsChanged() const noexcept { return fChanged; }
+    const MXMLItem& GetOpeningSettings() const noexcept { return fOpening; }
+
+    // The style, its windows and the changed flag after the style loaded the record.
+    void ApplySettings(MXMLItem& record);
+    // The configured main colours, inversion and upper case written into the
+    // definition, then the metrics again.
+    void ApplyColors();
+    // The settings at opening again; closes with cancel (2).
+    void Cancel();
+
+protected:
+    MBaseStyle* fStyle;
+    bool fChanged = false;
+    MXMLItem fOpening;
+};
+
+class MTexturedStyleConfiguration : public MBaseStyleConfiguration {
+public:
+    MTexturedStyleConfiguration(MControl* owner, MBaseStyle* style);
+
+    // The step for a zoom factor: the first whose percent is the rounded
+    // factor x 100 or more; above 250 % the 100 % step.
+    static int32_t ChooseZoomStep(double zoom) noexcept;
+    // The style selector's columns: the integer square root of the count, at
+    // most 4; 0 for no styles.
+    static int32_t StyleSelectorColumns(int32_t styleCount) noexcept;
+
+    const MStringList& GetStyleNames() const noexcept { return fStyleNames; }
+    // The selected style's index; -1 when none (an empty list selects none).
+    int32_t GetSelectedStyle() const noexcept
+    {
+        return fSelectedStyle >= 0 && fSelectedStyle < fStyleNames.GetCount() ? fSelectedStyle : -1;
+    }
+    int32_t GetZoomStep(int32_t axis) const noexcept { return fZoomSteps[axis & 1]; }
+    bool IsLinked() const noexcept { return fLinked; }
+    void SetLinked(bool linked) noexcept { fLinked = linked; }
+
+    // The user's choices, each applied at once: a style file (with its
+    // default colours) and a zoom step of one axis (both while linked).
+    void SelectStyle(int32_t index);
+    void ChangeZoom(int32_t axis, int32_t step);
+
+    // The controls: "Styles", "resizex", "resizey", "Link", "ok", "cancel".
+    MControl* FindPart(const char* id) const;
+
+private:
+    void Apply(bool defaultColors);
+    void BuildControls();
+    void OnStyleChosen(MOnNotifyParams*);
+    void OnZoomXChosen(MOnNotifyParams*);
+    void OnZoomYChosen(MOnNotifyParams*);
+    void OnCancelClicked(MOnClickParams*);
+
+    MStringList fStyleNames;
+    int32_t fSelectedStyle = -1;
+    int32_t fZoomSteps[2] = {kStyleZoomDefaultIndex, kStyleZoomDefaultIndex};
+    bool fLinked = true;
+};

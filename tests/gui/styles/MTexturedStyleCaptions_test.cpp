@@ -1,0 +1,201 @@
+// The textured style's caption bar: the panel and its buttons, the button
+// rules and order, owner buttons with separators, hiding, releasing and
+// deleting in either order.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gui/MCaptionButton.h"
+#include "gui/MControl.h"
+#include "gui/MLayouts.h"
+#include "gui/styles/MTexturedStyle.h"
+#include "gui/styles/MTexturedStyleCaptions.h"
+#include "tests/gui/styles/StyleTestSupport.h"
+#include "tests/support/gui/TestWindows.h"
+#include "values/MGUIEnumerations.h"
+
+namespace {
+
+using CaptionInstance = MTexturedStyle::ControlCaptionInstance;
+
+std::string CaptionText(const MString& text) { return styles_test::StyleText(text); }
+
+// What the panel's layouts hold, from the right edge leftwards: the button
+// ids, and "|" for an 8-pixel separator.
+std::string CaptionRow(const MControl& panel)
+{
+    std::string row;
+    for (int32_t i = 0; i < panel.GetLayoutCount(); ++i) {
+        MLayout* layout = panel.GetLayout(i);
+        if (dynamic_cast<MLayoutOccupyBorder*>(layout)) {
+            row += "| ";
+            continue;
+        }
+        for (int32_t k = 0; k < layout->GetControlCount(); ++k)
+            row += CaptionText(layout->GetControl(k)->GetId()) + " ";
+    }
+    return row;
+}
+
+struct CaptionFixture {
+    styles_test::StyleFile file;
+    MTexturedStyle style;
+    gui_test::TestWindows test;
+
+    CaptionFixture()
+    {
+        MXMLItem& caption = *file.Root().GetOrCreateSubItem("panel")->GetOrCreateSubItem("normalcaption");
+        caption.SetAttribute("captionimageheight", 20);
+        caption.SetAttribute("contentleftborder", 2);
+        caption.SetAttribute("contentrightborder", 3);
+        caption.SetAttribute("contenttopborder", 1);
+        caption.SetAttribute("contentbottomborder", 1);
+        styles_test::ComputeTextured(style, file);
+    }
+};
+
+MControl* NewCaptionedControl(MControl* parent, const char* type, int32_t captionType = MCaptionType::Normal)
+{
+    MControl* control = new MControl(parent, "captioned");
+    control->SetControlType(MControlType::EnumFromName(type));
+    control->SetCaptionType(captionType);
+    control->StoreSize({200, 100});
+    return control;
+}
+
+TEST(TexturedCaptionBar, StandardButtonsByTheirRules)
+{
+    struct Case {
+        const char* what;
+        const char* type;
+        bool window, collapsable, resizable;
+        uint8_t captionFlags;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"close and help: help left of close", "window", true, false, false, 1 | 8, "Close Help "},
+        {"all four on a resizable window", "window", true, false, true, 15, "Close Maximize Minimize Help "},
+        {"maximize needs resizing", "window", true, false, false, 2, ""},
+        {"a collapsable panel", "panel", false, true, false, 1 | 2 | 4, "Collapse "},
+        {"help on a control", "control", false, false, false, 8, "Help "},
+    };
+    CaptionFixture fixture;
+    for (const Case& c : cases) {
+        MControl* control = NewCaptionedControl(nullptr, c.type);
+        if (c.window)
+            control->InitAsWindow(nullptr, "", 0, {0, 0}, {200, 100}, false);
+        control->SetFlag(MControlFlag::Collapsable, c.collapsable);
+        control->SetFlag(MControlFlag::ResizableHorizontally, c.resizable);
+        control->SetFlag(MControlFlag::ResizableVertically, c.resizable);
+        control->SetHelpFlags(c.captionFlags);
+        fixture.style.SetUpControl(control);
+        MControl* panel = fixture.style.GetCaptionPanel(control);
+        ASSERT_NE(panel, nullptr) << c.what;
+        EXPECT_EQ(CaptionText(panel->GetId()), "CaptionPanel");
+        EXPECT_EQ(panel->GetParent(), control);
+        EXPECT_EQ(CaptionRow(*panel), c.row) << c.what;
+        delete control;
+    }
+}
+
+TEST(TexturedCaptionBar, PanelPlaceAndCaptionTextRect)
+{
+    CaptionFixture fixture;
+    MControl window(nullptr, "window");
+    MControl* panelControl = NewCaptionedControl(&window, "panel");
+    fixture.style.SetUpControl(panelControl);
+    MControl* panel = fixture.style.GetCaptionPanel(panelControl);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetPosition(), (MVector2DT<int>{2, 1}));
+    EXPECT_EQ(panel->GetSize(), (MVector2DT<int>{200 - 2 - 3, 20 - 1 - 1}));
+    // Caption type none hides the panel and keeps the bar.
+    panelControl->SetCaptionType(MCaptionType::None);
+    fixture.style.SetUpControl(panelControl);
+    EXPECT_EQ(fixture.style.GetCaptionPanel(panelControl), panel);
+    EXPECT_FALSE(panel->IsVisible());
+    // A control of a type without captions gets no bar.
+    MControl* button = NewCaptionedControl(&window, "button");
+    fixture.style.SetUpControl(button);
+    EXPECT_EQ(fixture.style.GetCaptionPanel(button), nullptr);
+}
+
+TEST(TexturedCaptionBar, OwnerButtonsRightToLeftWithSeparators)
+{
+    CaptionFixture fixture;
+    MControl window(nullptr, "window");
+    MControl* control = NewCaptionedControl(&window, "panel");
+    control->SetHelpFlags(0);
+    std::vector<MCaptionButton*> owners;
+    for (const bool bordered : {true, true, false}) { // A, B, C
+        MCaptionButton* button = new MCaptionButton(MContent("x"), false);
+        button->SetFlag(MCaptionButton::Bordered, bordered);
+        control->AddCaptionButton(button);
+        owners.push_back(button);
+    }
+    fixture.style.SetUpControl(control);
+    MControl* panel = fixture.style.GetCaptionPanel(control);
+    ASSERT_NE(panel, nullptr);
+    // C first at the right edge; B is bordered, so a separator precedes it; A too.
+    EXPECT_EQ(CaptionRow(*panel), "Button2 | Button1 | Button0 ");
+    for (MCaptionButton* owner : owners) {
+        EXPECT_NE(fixture.style.GetCaptionButtonControl(owner), nullptr);
+        EXPECT_EQ(owner->GetCaptionControl(), fixture.style.GetCaptionButtonControl(owner));
+    }
+    // A second set-up makes no new controls and the same row.
+    MControl* first = fixture.style.GetCaptionButtonControl(owners[0]);
+    fixture.style.SetUpControl(control);
+    EXPECT_EQ(fixture.style.GetCaptionButtonControl(owners[0]), first);
+    EXPECT_EQ(CaptionRow(*panel), "Button2 | Button1 | Button0 ");
+    EXPECT_EQ(panel->GetChildCount(), 3);
+
+    fixture.style.ReleaseControl(control);
+    EXPECT_EQ(fixture.style.GetCaptionPanel(control), nullptr);
+    EXPECT_EQ(control->GetChildCount(), 0);
+    for (MCaptionButton* owner : owners) {
+        EXPECT_EQ(fixture.style.GetCaptionButtonControl(owner), nullptr);
+        EXPECT_EQ(owner->GetCaptionControl(), nullptr);
+    }
+}
+
+TEST(TexturedCaptionBar, DoubleClickAndButtonsActOnTheControl)
+{
+    CaptionFixture fixture;
+    MControl window(nullptr, "window");
+    MControl* control = NewCaptionedControl(&window, "panel");
+    control->SetFlag(MControlFlag::Collapsable, true);
+    bool clicked = false;
+    MCaptionButton* owner = new MCaptionButton(MContent("x"), true, &clicked);
+    control->AddCaptionButton(owner);
+    fixture.style.SetUpControl(control);
+    MControl* panel = fixture.style.GetCaptionPanel(control);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(control->IsCollapsed());
+    panel->OnDoubleClick.Fire(MOnClickParams(nullptr, panel, {5, 5}));
+    EXPECT_TRUE(control->IsCollapsed());
+    panel->OnDoubleClick.Fire(MOnClickParams(nullptr, panel, {5, 5}));
+    EXPECT_FALSE(control->IsCollapsed());
+
+    // The owner's button control hands its switched state to the owner button.
+    MButton* button = dynamic_cast<MButton*>(fixture.style.GetCaptionButtonControl(owner));
+    ASSERT_NE(button, nullptr);
+    button->SetSwitched(true);
+    button->OnButtonClick.Fire(MOnClickParams(nullptr, button, {1, 1}));
+    EXPECT_TRUE(clicked);
+}
+
+TEST(TexturedCaptionBar, DeletedWithOrWithoutRelease)
+{
+    for (const bool release : {true, false}) {
+        CaptionFixture fixture;
+        MControl* control = NewCaptionedControl(nullptr, "panel");
+        control->AddCaptionButton(new MCaptionButton(MContent("x"), false));
+        fixture.style.SetUpControl(control);
+        if (release)
+            fixture.style.ReleaseControl(control);
+        delete control; // ASan: no panel, button or tag is touched after it went
+    }
+}
+
+}  // namespace
