@@ -61,11 +61,16 @@ double LoudnessPosition(double loudness, double low, double high) noexcept
     return std::max(0.0, (loudness - low) / (high - low));
 }
 
-MString FormatLoudnessText(double value)
+MString FormatLoudnessPosition(double position, double low, double high)
 {
-    if (!(value > 1e-20))
+    if (!(position > 1e-20))
         return MString("silence");
-    return MString::FromDouble(value, 1);
+    return MString::FromDouble(position * (high - low) + low, 1);
+}
+
+MString FormatLoudnessRange(double range)
+{
+    return FormatLoudnessPosition(range, 0, 1);
 }
 
 const char* LoudnessModeName(int32_t mode) noexcept
@@ -93,11 +98,12 @@ MLoudnessMeasure::MLoudnessMeasure()
 void MLoudnessMeasure::Init(int32_t channelCount, double sampleRate, int32_t maximumBlock)
 {
     fChannelCount = std::clamp(channelCount, 1, kMaximumChannels);
-    // All eight channels: a channel that joins later must not size its
-    // window on the audio thread.
+    // The channels in use only (the windows of eight at 192 kHz would take
+    // 20 MB); a change of channel count comes with a new Init.
     for (int32_t c = 0; c < kMaximumChannels; ++c) {
-        SetSlidingWindowLength(fMomentary[c], sampleRate * 0.4);
-        SetSlidingWindowLength(fShortTerm[c], sampleRate * 3.0);
+        const double scale = c < fChannelCount ? sampleRate : 0;
+        SetSlidingWindowLength(fMomentary[c], scale * 0.4);
+        SetSlidingWindowLength(fShortTerm[c], scale * 3.0);
         MAudioFilters::FreeIIRFilterPair(fStates[c]);
     }
     fIntegrated.channels = fChannelCount;
@@ -125,7 +131,7 @@ double MLoudnessMeasure::WindowPower(const float* const* channels, int32_t n, in
                                      bool shortTerm) noexcept
 {
     const bool prefiltering = GetPrefiltering() && channels != nullptr;
-    const int32_t count = std::clamp(channelCount, 0, kMaximumChannels);
+    const int32_t count = std::clamp(channelCount, 0, fChannelCount);
     double power = 0;
     for (int32_t c = 0; c < count; ++c) {
         const float* input = channels != nullptr && channels[c] != nullptr ? channels[c] : nullptr;

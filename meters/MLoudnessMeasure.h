@@ -19,8 +19,11 @@ class MString;
 double LoudnessFromPower(double power, double offset) noexcept;
 // max(0, (L - low) / (high - low)): not limited above.
 double LoudnessPosition(double loudness, double low, double high) noexcept;
-// "silence" at or below 1e-20, else value with one digit after the point.
-MString FormatLoudnessText(double value);
+// The text of a meter position between low and high LU: "silence" at or
+// below 1e-20, else the loudness with one digit after the point.
+MString FormatLoudnessPosition(double position, double low, double high);
+// The text of a loudness range in LU: "silence" at or below 1e-20.
+MString FormatLoudnessRange(double range);
 
 enum MLoudnessMode : int32_t {
     kLoudnessMomentary = 0,
@@ -44,7 +47,7 @@ public:
     // Main thread, under the processing lock: windows for the rate (emptied
     // when their length changes), fresh filter states, the integrated
     // computer prepared (it keeps what it has integrated), room for blocks of
-    // maximumBlock samples.
+    // maximumBlock samples. Channels beyond the count are not measured.
     void Init(int32_t channelCount, double sampleRate, int32_t maximumBlock);
     // Empties the windows and starts a new integration.
     void Reset();
