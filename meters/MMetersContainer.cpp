@@ -372,9 +372,7 @@ void MMeters::Invalidate()
 void MMeters::EditorClosed()
 {
     if (fGUI) {
-        if (!fCachedState)
-            fCachedState = std::make_unique<MXMLItem>();
-        fCachedState->Clear();
+        fCachedState = std::make_unique<MXMLItem>();
         XMLStoreContext context{1, fCachedState.get()};
         StoreState(context);
         fStatePending = true;
@@ -406,12 +404,14 @@ void MMeters::Store(XMLStoreContext& context)
     if (!fGUI) {
         // Without parts the element is kept as it came, for the next editor.
         if (context.IsWriting()) {
-            if (fCachedState)
+            if (fCachedState) {
+                // The element keeps the name its owner gave it.
+                const MString name = context.item->name;
                 XMLNodeCopy(*context.item, *fCachedState);
+                context.item->name = name;
+            }
         } else {
-            if (!fCachedState)
-                fCachedState = std::make_unique<MXMLItem>();
-            fCachedState->Clear();
+            fCachedState = std::make_unique<MXMLItem>();
             XMLNodeCopy(*fCachedState, *context.item);
             fStatePending = true;
         }
