@@ -1,0 +1,469 @@
+#include "meters/MMetersContainer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/MSynchronizer.h"
+#include "gui/MLayouts.h"
+#include "gui/controls/MStatic.h"
+#include "gui/graphs/MGraphEditor.h"
+#include "io/MXMLItem.h"
+#include "meters/MMeterBars.h"
+#include "meters/MMeterSources.h"
+#include "meters/MMeterTimeGraph.h"
+
+namespace MMeters {
+
+namespace {
+
+const char* const kLoudnessModeNames[] = {"Momentary", "ShortTerm", "Integrated"};
+const char* const kLevelAxisNames[] = {"None", "dB", "-80dB", "-40dB", "EBU +9", "EBU +18", "EBU +27"};
+
+// The stored element of a part: the prefix and the ASCII letters and digits
+// of its name ("In" -> "MIn", "Output loudness range" -> "TOutputloudnessrange").
+MString PartElementName(const char* prefix, const MString& name)
+{
+    MString filtered;
+    for (int32_t i = 0; i < name.GetLength(); ++i) {
+        const char16_t unit = name[i];
+        if ((unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9'))
+            filtered += unit;
+    }
+    return MString(prefix) + filtered;
+}
+
+// A stored number, or the fallback when it is missing or not finite.
+double ReadFiniteDouble(const MXMLItem& item, const MString& name, double fallback)
+{
+    const MAttribute* attribute = item.FindAttribute(name);
+    if (!attribute)
+        return fallback;
+    const double value = item.GetAttribute(name, MString()).ToDouble();
+    return std::isfinite(value) ? value : fallback;
+}
+
+// A stored switch written as an integer; the fallback when missing.
+bool ReadSwitch(const MXMLItem& item, const MString& name, bool fallback)
+{
+    if (!item.FindAttribute(name))
+        return fallback;
+    return item.GetAttribute(name, MString()).ToInteger(10) != 0;
+}
+
+// Writes the switch only when it differs from its default.
+void WriteSwitch(MXMLItem& item, const MString& name, bool value, bool fallback)
+{
+    if (value == fallback)
+        item.RemoveAttribute(name);
+    else
+        item.SetAttribute(name, value ? 1 : 0);
+}
+
+int32_t ReadLevelAxis(const MXMLItem& item, const MString& name, int32_t current)
+{
+    if (!item.FindAttribute(name))
+        return current;
+    const MString text = item.GetAttribute(name, MString());
+    for (int32_t i = 0; i < 7; ++i) {
+        if (text == MString(kLevelAxisNames[i]))
+            return i;
+    }
+    return 0;
+}
+
+}  // namespace
+
+MString LoudnessModeName(int32_t mode)
+{
+    return mode >= 0 && mode < 3 ? MString(kLoudnessModeNames[mode]) : MString();
+}
+
+int32_t ParseLoudnessMode(const MString& text)
+{
+    for (int32_t i = 0; i < 3; ++i) {
+        if (MString::CompareNoCase(text, MString(kLoudnessModeNames[i])) == 0)
+            return i;
+    }
+    return 0;
+}
+
+MMeters::MMeters() : fPositionLayer(std::make_unique<TimeGraphPosGraphType>()) {}
+
+MMeters::~MMeters()
+{
+    DeleteParts();
+    if (MGraphEditor* owner = fPositionLayer->GetOwner())
+        owner->RemoveGraph(fPositionLayer.get());
+}
+
+// --- Registration ------------------------------------------------------------------------------
+
+void MMeters::AddSource(MSourceSingleValue* source)
+{
+    source->SetContainer(this);
+    fSources.Add(source);
+}
+
+void MMeters::AddMeter(MMeterClassic* meter)
+{
+    meter->fContainer = this;
+    fMeters.Add(meter);
+    meter->SetChannelCount(fMeteredChannelCount, fSampleRate);
+    if (MControl* parent = fMetersPanel ? fMetersPanel : fPanelParent) {
+        if (MControl* panel = meter->CreatePanel(parent)) {
+            if (parent->GetLayoutCount() > 0) {
+                MLayout* layout = parent->GetLayout(parent->GetLayoutCount() - 1);
+                layout->AddControl(panel);
+                layout->AddControl(new MStatic(parent, "spacer"));
+            }
+        }
+    }
+}
+
+void MMeters::AddGraph(MTimeGraph* graph)
+{
+    graph->fContainer = this;
+    fGraphs.Add(graph);
+}
+
+// --- Time base ----------------------------------------------------------------------------------
+
+void MMeters::SetMaximumBlockSize(int32_t samples)
+{
+    fMaximumBlock = std::max(samples, int32_t(1));
+    for (MSourceSingleValue* source : fSources)
+        source->SetMaximumBlockSize(fMaximumBlock);
+}
+
+void MMeters::SetMeterChannelCount(int32_t count, double sampleRate)
+{
+    fTotalChannelCount = count;
+    fMeteredChannelCount = std::clamp(count, int32_t(0), kMaxMeterChannels);
+    SetSampleRate(sampleRate);
+}
+
+void MMeters::SetSampleRate(double sampleRate)
+{
+    fSampleRate = sampleRate;
+    MSynchronizerGuard guard(fProcessingLock);
+    RecomputeSamplesPerPixel();
+    InitAll();
+    Invalidate();
+}
+
+void MMeters::RecomputeSamplesPerPixel()
+{
+    const double samples = std::floor(fSecondsPerPixel * fSampleRate + 0.5);
+    fSamplesPerPixel = samples >= 1.0 ? static_cast<int32_t>(std::min(samples, 2147483647.0)) : 1;
+}
+
+void MMeters::InitAll()
+{
+    for (MSourceSingleValue* source : fSources) {
+        source->Init(fMeteredChannelCount, fSampleRate);
+        source->SetMaximumBlockSize(fMaximumBlock);
+        source->SetSamplesPerPixel(fSamplesPerPixel);
+    }
+    for (MMeterClassic* meter : fMeters)
+        meter->SetChannelCount(fMeteredChannelCount, fSampleRate);
+    for (MTimeGraph* graph : fGraphs)
+        graph->SetChannelCount(fMeteredChannelCount, fSampleRate);
+}
+
+void MMeters::Zoom(int32_t tag)
+{
+    SetSecondsPerPixel(fSecondsPerPixel * std::pow(0.75, tag));
+}
+
+void MMeters::SetSecondsPerPixel(double seconds)
+{
+    if (!std::isfinite(seconds))
+        seconds = kDefaultSecondsPerPixel;
+    fSecondsPerPixel = std::clamp(seconds, kMinimumSecondsPerPixel, kMaximumSecondsPerPixel);
+    RecomputeSamplesPerPixel();
+    if (fSources.IsEmpty())
+        return;
+    // The pixel buffers are allocated here, on the main thread, and only
+    // swapped in under the lock.
+    MSynchronizerGuard guard(fProcessingLock);
+    for (MSourceSingleValue* source : fSources)
+        source->SetSamplesPerPixel(fSamplesPerPixel);
+}
+
+// --- Processing tests ---------------------------------------------------------------------------
+
+bool MMeters::IsProcessingEnabled(const MMeterBase* meter) const noexcept
+{
+    if (!fGUI || fFreeze || !fEnabled)
+        return false;
+    if (fMode && fPanelExists)
+        return false;
+    return meter && meter->fEnabled;
+}
+
+bool MMeters::IsGraphProcessingEnabled(const MMeterBase* graph) const noexcept
+{
+    if (!fGUI || fFreeze || !fEnabled)
+        return false;
+    if (fProcessHiddenGraphs)
+        return true;
+    if (!fMode && fPanelExists)
+        return false;
+    return graph && graph->fVisible && graph->fEnabled;
+}
+
+// --- Panel and refresh ------------------------------------------------------------------------
+
+void MMeters::CreateMetersPanel(MControl* parent, int32_t)
+{
+    fPanelParent = parent;
+    auto* disabled = new MPanel(parent, "Disabled", false);
+    auto* meters = new MPanel(parent, "Meters", false);
+    fMetersPanel = meters;
+    fTimeGraph = new MGraphEditor(parent, "TimeGraphEditor");
+    fTimeGraph->SetOption(MGraphEditor::ShowZoomerX, false);
+    fTimeGraph->SetOption(MGraphEditor::ShowZoomerY, false);
+    fTimeGraph->OnBeforePaint.AddHandler(this, &MMeters::OnTimeGraphPaint);
+    auto* layout = new MLayoutSwitch(parent);
+    layout->AddControl(meters);
+    layout->AddControl(fTimeGraph);
+    layout->AddControl(disabled);
+    if (fHorizontalBars)
+        new MLayoutVertical(meters);
+    else
+        new MLayoutHorizontal(meters);
+    fAxis1 = 1;
+    fPanelExists = true;
+}
+
+void MMeters::OnTimeGraphPaint(MOnNotifyParams*)
+{
+    if (fTimeGraph)
+        UpdateGraphs(fTimeGraph->GetGraphRect().x2 - fTimeGraph->GetGraphRect().x1 + 1);
+}
+
+void MMeters::GUICreated()
+{
+    {
+        MSynchronizerGuard guard(fProcessingLock);
+        InitAll();
+    }
+    fGUI = true;
+    if (fTimeGraph) {
+        fTimeGraph->AddGraph(fPositionLayer.get(), false);
+        std::stable_sort(fGraphs.begin(), fGraphs.end(),
+                         [](const MTimeGraph* a, const MTimeGraph* b) { return a->fOrderValue < b->fOrderValue; });
+        for (MTimeGraph* graph : fGraphs)
+            graph->AttachToGraph(fTimeGraph);
+    }
+    if (fStatePending && fCachedState) {
+        fStatePending = false;
+        XMLStoreContext context{0, fCachedState.get()};
+        StoreState(context);
+        ApplyState();
+    }
+    UpdateLayouts();
+}
+
+void MMeters::ApplyState()
+{
+    ApplyMode();
+    RecomputeSamplesPerPixel();
+    {
+        MSynchronizerGuard guard(fProcessingLock);
+        for (MSourceSingleValue* source : fSources)
+            source->SetSamplesPerPixel(fSamplesPerPixel);
+    }
+    UpdateLayouts();
+}
+
+void MMeters::ApplyMode()
+{
+    if (fMetersPanel)
+        fMetersPanel->SetVisible(fEnabled && !fMode);
+    if (fTimeGraph)
+        fTimeGraph->SetVisible(fEnabled && fMode);
+    if (fMode && !fProcessHiddenGraphs) {
+        MSynchronizerGuard guard(fProcessingLock);
+        for (MSourceSingleValue* source : fSources)
+            source->SetHistoryPosition(fStaticPosition);
+    }
+    Invalidate();
+}
+
+void MMeters::UpdateLayouts()
+{
+    if (!fGUI)
+        return;
+    for (MMeterClassic* meter : fMeters)
+        meter->UpdateLayout();
+    for (MTimeGraph* graph : fGraphs)
+        graph->UpdateGraph();
+    Invalidate();
+}
+
+void MMeters::RefreshMeters()
+{
+    if (!fGUI || fFreeze || !fEnabled)
+        return;
+    const bool both = fPanelParent == nullptr;
+    if (fMode || both) {
+        for (MTimeGraph* graph : fGraphs)
+            graph->RefreshGraph();
+    }
+    if (!fMode || both) {
+        for (MMeterClassic* meter : fMeters)
+            meter->Update();
+    }
+    Invalidate();
+}
+
+void MMeters::UpdateGraphs(int32_t width)
+{
+    width = std::max(width, int32_t(0));
+    for (MTimeGraph* graph : fGraphs)
+        graph->PrepareWidth(width, fProcessingLock);
+    MSynchronizerGuard guard(fProcessingLock);
+    fGraphWidth = width;
+    fStaticPosition = -1;
+    for (MTimeGraph* graph : fGraphs) {
+        graph->UpdateGraph();
+        if (fEnabled && (graph->fVisible || fProcessHiddenGraphs) && graph->fEnabled)
+            graph->Update(width);
+    }
+    const bool showLine =
+        fEnabled && fTimeGraphStatic && fStaticPosition >= 0 && fSecondsPerPixel >= 0.001;
+    fPositionLayer->fPosition = showLine ? fStaticPosition : -1;
+    fPositionLayer->SetFlag(MGraph::kVisible, showLine);
+}
+
+void MMeters::RefreshMeterViews()
+{
+    {
+        MSynchronizerGuard guard(fProcessingLock);
+        for (MSourceSingleValue* source : fSources)
+            source->Reset();
+        for (MMeterClassic* meter : fMeters)
+            meter->ResetSource();
+    }
+    Invalidate();
+}
+
+void MMeters::ResetHistories()
+{
+    {
+        MSynchronizerGuard guard(fProcessingLock);
+        for (MSourceSingleValue* source : fSources)
+            source->SetHistoryPosition(0);
+        for (MTimeGraph* graph : fGraphs)
+            graph->ClearSourceHistory();
+    }
+    Invalidate();
+}
+
+void MMeters::Invalidate()
+{
+    if (fMetersPanel)
+        fMetersPanel->Invalidate();
+    if (fTimeGraph)
+        fTimeGraph->Invalidate();
+}
+
+void MMeters::EditorClosed()
+{
+    if (fGUI) {
+        fCachedState = std::make_unique<MXMLItem>();
+        XMLStoreContext context{1, fCachedState.get()};
+        StoreState(context);
+        fStatePending = true;
+    }
+    MSynchronizerGuard guard(fProcessingLock);
+    fGUI = false;
+    fPanelExists = false;
+    fPanelParent = nullptr;
+    fMetersPanel = nullptr;
+    if (MGraphEditor* owner = fPositionLayer->GetOwner())
+        owner->RemoveGraph(fPositionLayer.get());
+    fTimeGraph = nullptr;
+    DeleteParts();
+}
+
+void MMeters::DeleteParts()
+{
+    fMeters.ClearPointerArray(false, true);
+    fGraphs.ClearPointerArray(false, true);
+    fSources.ClearPointerArray(false, true);
+}
+
+// --- State ---------------------------------------------------------------------------------------
+
+void MMeters::Store(XMLStoreContext& context)
+{
+    if (!context.item)
+        return;
+    if (!fGUI) {
+        // Without parts the element is kept as it came, for the next editor.
+        if (context.IsWriting()) {
+            if (fCachedState) {
+                // The element keeps the name its owner gave it.
+                const MString name = context.item->name;
+                XMLNodeCopy(*context.item, *fCachedState);
+                context.item->name = name;
+            }
+        } else {
+            fCachedState = std::make_unique<MXMLItem>();
+            XMLNodeCopy(*fCachedState, *context.item);
+            fStatePending = true;
+        }
+        return;
+    }
+    StoreState(context);
+    if (!context.IsWriting())
+        ApplyState();
+}
+
+void MMeters::StoreState(XMLStoreContext& context)
+{
+    MXMLItem& item = *context.item;
+    if (context.IsWriting()) {
+        if (std::fabs(fSecondsPerPixel - kDefaultSecondsPerPixel) >= 1e-20)
+            item.SetAttribute("SecondsPerPixel", fSecondsPerPixel);
+        else
+            item.RemoveAttribute("SecondsPerPixel");
+        if (fPanelParent && fTimeGraphButtonsAvailable)
+            WriteSwitch(item, "Mode", fMode, false);
+        WriteSwitch(item, "Enabled", fEnabled, true);
+        if (fStaticModeButtonAvailable)
+            WriteSwitch(item, "TimeGraphStatic", fTimeGraphStatic, true);
+        WriteSwitch(item, "ProcessHiddenGraphs", fProcessHiddenGraphs, false);
+        item.SetAttribute("Axis1", kLevelAxisNames[std::clamp(fAxis1, int32_t(0), int32_t(6))]);
+        item.SetAttribute("Axis2", kLevelAxisNames[std::clamp(fAxis2, int32_t(0), int32_t(6))]);
+    } else {
+        // Out-of-range or non-finite resolutions from a damaged state fall
+        // back into the range the graphs can show.
+        fSecondsPerPixel = std::clamp(ReadFiniteDouble(item, "SecondsPerPixel", kDefaultSecondsPerPixel),
+                                      kMinimumSecondsPerPixel, kMaximumSecondsPerPixel);
+        if (fPanelParent && fTimeGraphButtonsAvailable)
+            fMode = ReadSwitch(item, "Mode", false);
+        fEnabled = ReadSwitch(item, "Enabled", true);
+        if (fStaticModeButtonAvailable)
+            fTimeGraphStatic = ReadSwitch(item, "TimeGraphStatic", true);
+        fProcessHiddenGraphs = ReadSwitch(item, "ProcessHiddenGraphs", false);
+        fAxis1 = ReadLevelAxis(item, "Axis1", fAxis1);
+        fAxis2 = ReadLevelAxis(item, "Axis2", fAxis2);
+    }
+    auto storePart = [&](MMeterBase* part, const char* prefix) {
+        const MString name = PartElementName(prefix, part->fName);
+        MXMLItem* element = context.IsWriting() ? item.GetOrCreateSubItem(name) : item.FindFirstSubItem(name);
+        if (!element)
+            return;
+        XMLStoreContext partContext{context.mode, element};
+        part->Store(partContext);
+    };
+    for (MMeterClassic* meter : fMeters)
+        storePart(meter, "M");
+    for (MTimeGraph* graph : fGraphs)
+        storePart(graph, "T");
+}
+
+}  // namespace MMeters
