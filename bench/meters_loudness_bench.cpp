@@ -48,7 +48,7 @@ void BM_MeterLoudness(benchmark::State& state)
     const LoudnessBenchAudio& audio = BenchAudio();
     MLoudnessMeasure measure;
     measure.SetMode(state.range(0) == 0 ? kLoudnessMomentary : kLoudnessShortTerm);
-    measure.Init(2, kLoudnessRate, kLoudnessBlock);
+    measure.Init(2, kLoudnessRate);
     int block = 0;
     for (auto _ : state) {
         const float* channels[2] = {audio.left.data() + block * kLoudnessBlock,

@@ -28,7 +28,7 @@ std::vector<float> TruePeakBenchSignal()
 void BM_MeterTruePeak(benchmark::State& state)
 {
     MTruePeakMeasure measure;
-    measure.Init(kTruePeakRate, kTruePeakBlock);
+    measure.Init(kTruePeakRate);
     const std::vector<float> x = TruePeakBenchSignal();
     for (auto _ : state)
         benchmark::DoNotOptimize(measure.MeasureChannel(0, x.data(), kTruePeakBlock));

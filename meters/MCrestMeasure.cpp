@@ -25,15 +25,13 @@ void MCrestMeasure::SetRMSLength(double seconds) noexcept
     fRMSLength = ClampRMSLength(seconds);
 }
 
-void MCrestMeasure::Init(int32_t channelCount, double sampleRate, int32_t maximumBlock)
+void MCrestMeasure::Init(double sampleRate)
 {
     MAudioFilters::InitKWeightingFilter(fWeighting, sampleRate);
-    fWork.SetCount(std::max(maximumBlock, 1));
     const double releaseSamples = 0.1 * sampleRate;
     const double c = std::fabs(releaseSamples) < 1e-20 ? 0.0 : std::exp(-1 / releaseSamples);
     // Every channel: one that joins later must not size its window on the
     // audio thread.
-    (void)channelCount;
     for (int32_t i = 0; i < kMaximumChannels; ++i) {
         SetSlidingWindowLength(fWindows[i], static_cast<double>(static_cast<int64_t>(fRMSLength * sampleRate)));
         fPeaks[i].c = c;
@@ -47,8 +45,7 @@ float MCrestMeasure::MeasureChannel(int32_t channel, const float* samples, int32
     if (samples == nullptr || channel < 0 || channel >= kMaximumChannels)
         return 1.0f;
     MSlidingWindow& window = fWindows[channel];
-    const MSquaresFeed feed{GetPrefiltering() ? &fWeighting : nullptr, fStates[channel], fWork.GetData(),
-                            fWork.GetCount()};
+    const MSquaresFeed feed{GetPrefiltering() ? &fWeighting : nullptr, fStates[channel], fWork, kMeterMeasureSlice};
     AddToSlidingWindow(window, samples, n, feed);
     const double rms = std::sqrt(GetMeanSquare(window));
 

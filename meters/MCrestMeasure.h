@@ -19,9 +19,9 @@ public:
     MCrestMeasure& operator=(const MCrestMeasure&) = delete;
 
     // Main thread, under the processing lock: window lengths from the RMS
-    // length, release coefficients, fresh filter states, and room for blocks
-    // of maximumBlock samples. Held squares and hold counters stay.
-    void Init(int32_t channelCount, double sampleRate, int32_t maximumBlock);
+    // length, release coefficients and fresh filter states for all eight
+    // channels. Held squares and hold counters stay.
+    void Init(double sampleRate);
     // RMS / peak of the channel's block; 1.0 for no samples, for silence and
     // where the RMS reaches the held peak.
     float MeasureChannel(int32_t channel, const float* samples, int32_t n) noexcept;
@@ -47,7 +47,7 @@ private:
 
     MKWeightingFilter fWeighting;
     MAudioFilters::FilterState fStates[kMaximumChannels][2];
-    MArray<float> fWork;
+    float fWork[kMeterMeasureSlice] = {};
     MSlidingWindow fWindows[kMaximumChannels];
     PeakRecord fPeaks[kMaximumChannels];
     std::atomic<bool> fPrefiltering{false};

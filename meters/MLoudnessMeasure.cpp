@@ -12,15 +12,15 @@ namespace {
 // -0.691 dB of the BS.1770 loudness, plus 23 to reach LU.
 constexpr double kLoudnessToLU = 22.309;
 constexpr double kSurroundWeight = 1.41;
-const char* const kLoudnessModeNames[] = {"Momentary", "ShortTerm", "Integrated"};
+// Zeros for channels that are not given.
+const float kLoudnessSilence[kMeterMeasureSlice] = {};
 
 // Feeds a computer the given channels; a channel that is missing (no
-// array, a null pointer, or beyond the count given) reads zeros from
-// `silence`, in slices of its length.
+// array, a null pointer, or beyond the count given) reads zeros, in slices.
 void FeedLoudnessComputer(MAudioBlockProcessor& computer, const float* const* channels, int32_t n,
-                          int32_t channelCount, const MArray<float>& silence) noexcept
+                          int32_t channelCount) noexcept
 {
-    const float* zeros = silence.GetData();
+    const float* zeros = kLoudnessSilence;
     const float* pointers[MAudioBlockProcessor::kMaximumChannels] = {};
     const int32_t count = std::clamp(computer.channels, 0, MAudioBlockProcessor::kMaximumChannels);
     bool missing = false;
@@ -33,7 +33,7 @@ void FeedLoudnessComputer(MAudioBlockProcessor& computer, const float* const* ch
         computer.Process(pointers, n);
         return;
     }
-    const int32_t slice = std::max(silence.GetCount(), 1);
+    const int32_t slice = kMeterMeasureSlice;
     for (int32_t done = 0; done < n; done += slice) {
         const int32_t k = std::min(slice, n - done);
         const float* sliced[MAudioBlockProcessor::kMaximumChannels] = {};
@@ -41,12 +41,6 @@ void FeedLoudnessComputer(MAudioBlockProcessor& computer, const float* const* ch
             sliced[c] = pointers[c] == zeros ? zeros : pointers[c] + done;
         computer.Process(sliced, k);
     }
-}
-
-void SizeSilence(MArray<float>& silence, int32_t maximumBlock)
-{
-    silence.SetCount(std::max(maximumBlock, 1));
-    std::fill(silence.begin(), silence.end(), 0.0f);
 }
 
 } // namespace
@@ -73,20 +67,6 @@ MString FormatLoudnessRange(double range)
     return FormatLoudnessPosition(range, 0, 1);
 }
 
-const char* LoudnessModeName(int32_t mode) noexcept
-{
-    return mode >= 0 && mode <= kLoudnessIntegrated ? kLoudnessModeNames[mode] : kLoudnessModeNames[0];
-}
-
-int32_t ParseLoudnessMode(const MString& name)
-{
-    for (int32_t mode = 0; mode <= kLoudnessIntegrated; ++mode) {
-        if (MString::CompareNoCase(name, MString(kLoudnessModeNames[mode])) == 0)
-            return mode;
-    }
-    return kLoudnessMomentary;
-}
-
 MLoudnessMeasure::MLoudnessMeasure()
 {
     for (int32_t c = 0; c < kMaximumChannels; ++c) {
@@ -95,7 +75,7 @@ MLoudnessMeasure::MLoudnessMeasure()
     }
 }
 
-void MLoudnessMeasure::Init(int32_t channelCount, double sampleRate, int32_t maximumBlock)
+void MLoudnessMeasure::Init(int32_t channelCount, double sampleRate)
 {
     fChannelCount = std::clamp(channelCount, 1, kMaximumChannels);
     // The channels in use only (the windows of eight at 192 kHz would take
@@ -110,8 +90,6 @@ void MLoudnessMeasure::Init(int32_t channelCount, double sampleRate, int32_t max
     fIntegrated.sampleRate = sampleRate;
     fIntegrated.Prepare();
     MAudioFilters::InitKWeightingFilter(fWeighting, sampleRate);
-    fWork.SetCount(std::max(maximumBlock, 1));
-    SizeSilence(fSilence, maximumBlock);
 }
 
 void MLoudnessMeasure::Reset()
@@ -137,7 +115,7 @@ double MLoudnessMeasure::WindowPower(const float* const* channels, int32_t n, in
         const float* input = channels != nullptr && channels[c] != nullptr ? channels[c] : nullptr;
         MSlidingWindow& window = shortTerm ? fShortTerm[c] : fMomentary[c];
         if (input != nullptr) {
-            const MSquaresFeed feed{prefiltering ? &fWeighting : nullptr, fStates[c], fWork.GetData(), fWork.GetCount()};
+            const MSquaresFeed feed{prefiltering ? &fWeighting : nullptr, fStates[c], fWork, kMeterMeasureSlice};
             AddToSlidingWindow(window, input, n, feed);
         } else {
             FillSlidingWindow(window, 0, n);
@@ -156,19 +134,18 @@ double MLoudnessMeasure::MeasurePower(const float* const* channels, int32_t n, i
     case kLoudnessShortTerm:
         return WindowPower(channels, n, channelCount, true);
     case kLoudnessIntegrated:
-        FeedLoudnessComputer(fIntegrated, channels, n, channelCount, fSilence);
+        FeedLoudnessComputer(fIntegrated, channels, n, channelCount);
         return fIntegrated.result;
     default:
         return 0;
     }
 }
 
-void MLoudnessRangeMeasure::Init(int32_t channelCount, double sampleRate, int32_t maximumBlock)
+void MLoudnessRangeMeasure::Init(int32_t channelCount, double sampleRate)
 {
     fRange.channels = std::clamp(channelCount, 1, MAudioBlockProcessor::kMaximumChannels);
     fRange.sampleRate = sampleRate;
     fRange.Prepare();
-    SizeSilence(fSilence, maximumBlock);
 }
 
 void MLoudnessRangeMeasure::Reset()
@@ -178,5 +155,5 @@ void MLoudnessRangeMeasure::Reset()
 
 void MLoudnessRangeMeasure::Process(const float* const* channels, int32_t n, int32_t channelCount) noexcept
 {
-    FeedLoudnessComputer(fRange, channels, n, channelCount, fSilence);
+    FeedLoudnessComputer(fRange, channels, n, channelCount);
 }

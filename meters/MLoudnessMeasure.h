@@ -8,6 +8,7 @@
 
 #include "dsp/MAudioBlockProcessor.h"
 #include "dsp/MSlidingWindow.h"
+#include "meters/MSlidingSquares.h"
 
 #include <atomic>
 #include <cstdint>
@@ -25,16 +26,12 @@ MString FormatLoudnessPosition(double position, double low, double high);
 // The text of a loudness range in LU: "silence" at or below 1e-20.
 MString FormatLoudnessRange(double range);
 
+// The loudness modes (named by the container's LoudnessModeName).
 enum MLoudnessMode : int32_t {
     kLoudnessMomentary = 0,
     kLoudnessShortTerm = 1,
     kLoudnessIntegrated = 2,
 };
-
-// "Momentary", "ShortTerm", "Integrated"; anything else "Momentary".
-const char* LoudnessModeName(int32_t mode) noexcept;
-// The mode a name stands for, letter case ignored; 0 for any other text.
-int32_t ParseLoudnessMode(const MString& name);
 
 class MLoudnessMeasure {
 public:
@@ -46,9 +43,9 @@ public:
 
     // Main thread, under the processing lock: windows for the rate (emptied
     // when their length changes), fresh filter states, the integrated
-    // computer prepared (it keeps what it has integrated), room for blocks of
-    // maximumBlock samples. Channels beyond the count are not measured.
-    void Init(int32_t channelCount, double sampleRate, int32_t maximumBlock);
+    // computer prepared (it keeps what it has integrated). Channels beyond
+    // the count are not measured.
+    void Init(int32_t channelCount, double sampleRate);
     // Empties the windows and starts a new integration.
     void Reset();
     // The summed channel power of the current mode after this block (the
@@ -67,8 +64,7 @@ private:
     int32_t fChannelCount = 1;
     MKWeightingFilter fWeighting;
     MAudioFilters::FilterState fStates[kMaximumChannels][2];
-    MArray<float> fWork;
-    MArray<float> fSilence;
+    float fWork[kMeterMeasureSlice] = {};
     MSlidingWindow fMomentary[kMaximumChannels];
     MSlidingWindow fShortTerm[kMaximumChannels];
     MAudioIntegratedLoudnessComputer fIntegrated;
@@ -85,7 +81,7 @@ public:
     MLoudnessRangeMeasure& operator=(const MLoudnessRangeMeasure&) = delete;
 
     // Keeps the window powers collected so far.
-    void Init(int32_t channelCount, double sampleRate, int32_t maximumBlock);
+    void Init(int32_t channelCount, double sampleRate);
     void Reset();
     // Feeds the block (null: silence); the powers change when a 3 s window
     // completes, every 0.375 s.
@@ -95,5 +91,4 @@ public:
 
 private:
     MAudioLoudnessRangeComputer fRange;
-    MArray<float> fSilence;
 };

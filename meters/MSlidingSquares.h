@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+// The meters' measures work through blocks of any length in slices of this
+// many samples, so their buffers have one fixed size from construction.
+inline constexpr int32_t kMeterMeasureSlice = 1024;
+
 // What one channel needs to feed its window: the K-weighting (null: none),
 // the channel's two filter states, and a work buffer of `workLength` floats
 // (blocks longer than that run in slices).

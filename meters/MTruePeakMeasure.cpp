@@ -54,18 +54,17 @@ int32_t TruePeakOversamplingFactor(double sampleRate) noexcept
     return factor > 0 ? static_cast<int32_t>(factor) : 1;
 }
 
-void MTruePeakMeasure::Init(double sampleRate, int32_t maximumBlock)
+void MTruePeakMeasure::Init(double sampleRate)
 {
     fFactor = TruePeakOversamplingFactor(sampleRate);
-    fMaximumBlock = std::max(maximumBlock, 1);
     const double rate = fFactor * static_cast<double>(static_cast<float>(sampleRate));
     fFilter.Design(MOversamplingFilter::kTaps, static_cast<float>(sampleRate * kTruePeakCutoffRatio),
                    static_cast<float>(rate));
-    fRaised.ReservePow2(fFactor * fMaximumBlock);
+    fRaised.ReservePow2(fFactor * kMeterMeasureSlice);
     // Every channel, not only the ones in use: a channel that joins later
     // must not make room on the audio thread.
     for (int32_t i = 0; i < kMaximumChannels; ++i)
-        fFilter.ResetChannel(fChannels[i], fFactor * fMaximumBlock);
+        fFilter.ResetChannel(fChannels[i], fFactor * kMeterMeasureSlice);
 }
 
 float MTruePeakMeasure::MeasureChannel(int32_t channel, const float* samples, int32_t n) noexcept
@@ -77,7 +76,7 @@ float MTruePeakMeasure::MeasureChannel(int32_t channel, const float* samples, in
     float peak = 0;
     const int32_t F = fFactor;
     for (int32_t done = 0; done < n;) {
-        const int32_t k = std::min(n - done, fMaximumBlock);
+        const int32_t k = std::min(n - done, kMeterMeasureSlice);
         fRaised.SetCount(F * k);
         float* raised = fRaised.GetData();
         // Zero-stuffing with gain F keeps the passband at unity; the fill

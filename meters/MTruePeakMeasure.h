@@ -3,9 +3,10 @@
 // least 192 kHz by zero-stuffing and a 513-tap windowed-sinc low-pass (FFT
 // overlap-add in frames of 512), then its largest magnitude. MeasureChannel
 // runs on the audio thread: it never locks or throws, and allocates nothing
-// once Init has made room for the host's largest block.
+// after Init (blocks run in slices of a fixed length).
 
 #include "dsp/MOversampler.h"
+#include "meters/MSlidingSquares.h"
 
 #include <cstdint>
 
@@ -49,20 +50,16 @@ public:
     MTruePeakMeasure& operator=(const MTruePeakMeasure&) = delete;
 
     // Main thread, under the processing lock: the factor and the filter for
-    // the rate, all eight channels reset, buffers sized for maximumBlock
-    // samples.
-    void Init(double sampleRate, int32_t maximumBlock);
+    // the rate, all eight channels reset.
+    void Init(double sampleRate);
     // The largest magnitude of the channel's block after oversampling
-    // (the plain sample peak at factor 1); 0 for n < 1. Blocks longer than
-    // the one Init made room for run in slices.
+    // (the plain sample peak at factor 1); 0 for n < 1 or no samples.
     float MeasureChannel(int32_t channel, const float* samples, int32_t n) noexcept;
 
     int32_t GetFactor() const noexcept { return fFactor; }
-    int32_t GetMaximumBlock() const noexcept { return fMaximumBlock; }
 
 private:
     int32_t fFactor = 1;
-    int32_t fMaximumBlock = 0;
     MOversamplingFilter fFilter;
     MOversamplingFilter::ChannelState fChannels[kMaximumChannels];
     MArray<float> fRaised;

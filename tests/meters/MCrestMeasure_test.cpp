@@ -31,7 +31,7 @@ TEST(CrestMeasure, WindowLengthsFollowTheRMSLength)
     for (const auto& c : cases) {
         MCrestMeasure measure;
         measure.SetRMSLength(c.seconds);
-        measure.Init(2, c.rate, 512);
+        measure.Init(c.rate);
         EXPECT_EQ(measure.GetWindowLength(0), c.length) << c.rate << " " << c.seconds;
         EXPECT_EQ(measure.GetWindowLength(7), c.length);
     }
@@ -65,13 +65,13 @@ TEST(CrestMeasure, SineSquareAndSilenceWithoutPrefilter)
         for (const auto& c : cases) {
             MCrestMeasure measure;
             measure.SetRMSLength(seconds);
-            measure.Init(1, 44100, 256);
+            measure.Init(44100);
             EXPECT_NEAR(20 * std::log10(SteadyCrest(measure, *c.signal)), c.decibels, c.tolerance)
                 << c.name << " " << seconds;
         }
     }
     MCrestMeasure measure;
-    measure.Init(1, 44100, 256);
+    measure.Init(44100);
     EXPECT_EQ(measure.MeasureChannel(0, nullptr, 100), 1.0f);
     EXPECT_EQ(measure.MeasureChannel(8, sine.data(), 100), 1.0f);
 }
@@ -82,7 +82,7 @@ TEST(CrestMeasure, ABlockOfTheWindowLengthReplacesTheWindow)
 {
     MCrestMeasure measure;
     measure.SetRMSLength(0.01);
-    measure.Init(1, 48000, 1024);
+    measure.Init(48000);
     std::vector<float> loud(480, 1.0f), quiet(480, 0.25f);
     EXPECT_FLOAT_EQ(measure.MeasureChannel(0, loud.data(), 480), 1.0f);
     // The peak of 1.0 is held (within the 256-sample hold it stays at 1).
@@ -108,7 +108,7 @@ TEST(CrestMeasure, PrefilteringWeightsTheRMSButNotThePeak)
     MCrestMeasure plain, weighted;
     weighted.SetPrefiltering(true);
     for (MCrestMeasure* measure : {&plain, &weighted})
-        measure->Init(1, 48000, 512);
+        measure->Init(48000);
     const float a = SteadyCrest(plain, low);
     const float b = SteadyCrest(weighted, low);
     EXPECT_NEAR(20 * std::log10(a), -3.01, 0.1);

@@ -69,7 +69,7 @@ TEST(LoudnessMeasure, MomentaryAndShortTermFollowLibebur128)
         MLoudnessMeasure momentary, shortTerm;
         shortTerm.SetMode(kLoudnessShortTerm);
         for (MLoudnessMeasure* measure : {&momentary, &shortTerm})
-            measure->Init(c.channels, c.rate, 1024);
+            measure->Init(c.channels, c.rate);
         EbuState reference = MakeEbuState(c.channels, c.rate, EBUR128_MODE_M | EBUR128_MODE_S);
         std::mt19937 random(3);
         std::uniform_int_distribution<int> sizes(1, 9000);
@@ -108,7 +108,7 @@ TEST(LoudnessMeasure, IntegratedOfASteadySignalMatchesLibebur128)
         const auto signal = LoudnessSignal(false, channels, rate, 3.0, 1);
         MLoudnessMeasure measure;
         measure.SetMode(kLoudnessIntegrated);
-        measure.Init(channels, rate, 512);
+        measure.Init(channels, rate);
         const float* pointers[8] = {};
         for (int c = 0; c < channels; ++c)
             pointers[c] = signal[c].data();
@@ -133,7 +133,7 @@ TEST(LoudnessMeasure, FullScaleSineWithoutPrefilterAndSilence)
         sine[i] = static_cast<float>(std::sin(2 * std::numbers::pi * 997 * i / rate));
     MLoudnessMeasure measure;
     measure.SetPrefiltering(false);
-    measure.Init(2, rate, 1000);
+    measure.Init(2, rate);
     const float* pointers[2] = {sine.data(), sine.data()};
     const double power = measure.MeasurePower(pointers, 48000, 2);
     EXPECT_NEAR(power, 1.0, 1e-3);
@@ -144,7 +144,7 @@ TEST(LoudnessMeasure, FullScaleSineWithoutPrefilterAndSilence)
     EXPECT_TRUE(FormatLoudnessPosition(position, -36, 18) == "22.3");
 
     MLoudnessMeasure quiet;
-    quiet.Init(2, rate, 1000);
+    quiet.Init(2, rate);
     // No channel array, and an array of missing channels, both read silence.
     const float* missing[2] = {nullptr, nullptr};
     for (const float* const* channels : {static_cast<const float* const*>(nullptr), static_cast<const float* const*>(missing)}) {
@@ -159,19 +159,6 @@ TEST(LoudnessMeasure, FullScaleSineWithoutPrefilterAndSilence)
     EXPECT_TRUE(FormatLoudnessRange(9.96) == "10.0");
 }
 
-TEST(LoudnessMeasure, ModeNames)
-{
-    const struct {
-        const char* text;
-        int32_t mode;
-    } cases[] = {{"Momentary", 0}, {"ShortTerm", 1}, {"Integrated", 2}, {"integrated", 2},
-                 {"SHORTTERM", 1}, {"", 0}, {"Short-term", 0}, {"Integratedx", 0}};
-    for (const auto& c : cases)
-        EXPECT_EQ(ParseLoudnessMode(MString(c.text)), c.mode) << c.text;
-    EXPECT_STREQ(LoudnessModeName(1), "ShortTerm");
-    EXPECT_STREQ(LoudnessModeName(7), "Momentary");
-}
-
 // Ten seconds at -20 dBFS and ten at -30 dBFS: a loudness range of 10 LU.
 TEST(LoudnessMeasure, RangeOfTwoLevelsTenDecibelsApart)
 {
@@ -183,7 +170,7 @@ TEST(LoudnessMeasure, RangeOfTwoLevelsTenDecibelsApart)
         tone[i] = static_cast<float>(level * std::sin(2 * std::numbers::pi * 1000 * i / rate));
     }
     MLoudnessRangeMeasure range;
-    range.Init(2, rate, 4096);
+    range.Init(2, rate);
     EXPECT_EQ(range.GetHighPower(), 0.0);
     const float* pointers[2] = {tone.data(), tone.data()};
     range.Process(pointers, static_cast<int32_t>(tone.size()), 2);

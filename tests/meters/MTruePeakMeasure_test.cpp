@@ -54,7 +54,7 @@ TEST(TruePeakMeasure, QuarterRateSineAtFortyFiveDegreesReadsFullScale)
 {
     for (double rate : {44100.0, 48000.0, 96000.0, 192000.0}) {
         MTruePeakMeasure measure;
-        measure.Init(rate, 512);
+        measure.Init(rate);
         std::vector<float> sine(8192);
         for (size_t i = 0; i < sine.size(); ++i)
             sine[i] = static_cast<float>(std::sin(std::numbers::pi / 2 * i + std::numbers::pi / 4));
@@ -76,7 +76,7 @@ TEST(TruePeakMeasure, QuarterRateSineAtFortyFiveDegreesReadsFullScale)
 TEST(TruePeakMeasure, EmptyAndNullBlocksAndTheFilterDelay)
 {
     MTruePeakMeasure measure;
-    measure.Init(48000, 256);
+    measure.Init(48000);
     std::vector<float> ones(64, 1.0f);
     EXPECT_EQ(measure.MeasureChannel(0, nullptr, 64), 0.0f);
     EXPECT_EQ(measure.MeasureChannel(0, ones.data(), 0), 0.0f);
@@ -93,19 +93,23 @@ TEST(TruePeakMeasure, EmptyAndNullBlocksAndTheFilterDelay)
     EXPECT_NEAR(settled, 1.0f, 0.01f);
 }
 
-TEST(TruePeakMeasure, LongBlocksRunInSlicesWithTheSameResult)
+// A long block runs in slices: its value is the largest of what the same
+// samples give in short blocks.
+TEST(TruePeakMeasure, LongBlocksMeasureAsTheirPieces)
 {
     std::vector<float> noise(20000);
     std::mt19937 random(7);
     std::normal_distribution<float> normal(0, 0.2f);
     for (float& x : noise)
         x = normal(random);
-    MTruePeakMeasure sliced, whole;
-    sliced.Init(44100, 300);
-    whole.Init(44100, 20000);
-    const float a = sliced.MeasureChannel(0, noise.data(), 20000);
-    const float b = whole.MeasureChannel(0, noise.data(), 20000);
-    EXPECT_NEAR(a, b, 1e-6f);
+    MTruePeakMeasure pieces, whole;
+    pieces.Init(44100);
+    whole.Init(44100);
+    float largest = 0;
+    for (int done = 0; done < 20000; done += 250)
+        largest = std::max(largest, pieces.MeasureChannel(0, noise.data() + done, 250));
+    const float a = whole.MeasureChannel(0, noise.data(), 20000);
+    EXPECT_EQ(a, largest);
     EXPECT_GT(a, 0.5f);
 }
 
@@ -157,7 +161,7 @@ for rate in (44100, 48000, 88200, 96000):
         file.read(reinterpret_cast<char*>(signal.data()), static_cast<std::streamsize>(signal.size() * 4));
         ASSERT_TRUE(file.good()) << path;
         MTruePeakMeasure measure;
-        measure.Init(rate, 700);
+        measure.Init(rate);
         const double difference =
             TruePeakDecibels(MeasureTruePeakInBlocks(measure, signal, ++seed)) - TruePeakDecibels(reference);
         EXPECT_LE(difference, 0.2) << rate << " " << kind;
