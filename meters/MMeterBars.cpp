@@ -211,8 +211,6 @@ void MMeterClassic::SetBar(int32_t channel, double value, double heldPeak)
     }
 }
 
-namespace {
-
 // The colour indices of a range, the explicit colours off.
 void SetRangeColours(MBarMeter::Range2Colors& range, int32_t first, int32_t second)
 {
@@ -235,7 +233,21 @@ void SetRangeSpan(MBarMeter::RangeBase& range, double from, double to)
     range.toSource.own = to;
 }
 
-}  // namespace
+void UseThreeColorRanges(MMeterClassic& meter, double lower, double upper)
+{
+    meter.fTwoColorRanges = false;
+    meter.fThreeColorRanges = true;
+    meter.fLowerThreshold = lower;
+    meter.fUpperThreshold = upper;
+}
+
+void SetThreeColorRangeColours(MMeterClassic& meter, int32_t channel, int32_t first, int32_t second, int32_t third)
+{
+    if (channel < 0 || channel >= 8)
+        return;
+    SetRangeColours(meter.fBars3[channel], first, second, third);
+    SetRangeColours(meter.fMarks3[channel], first, second, third);
+}
 
 void MMeterFromTop::SetBar(int32_t channel, double value, double heldPeak)
 {

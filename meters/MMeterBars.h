@@ -105,4 +105,14 @@ public:
     double fZeroPosition = 0.0;
 };
 
+// Range helpers the bar meters share: colour indices (explicit colours
+// off) and the span of a range.
+void SetRangeColours(MBarMeter::Range2Colors& range, int32_t first, int32_t second);
+void SetRangeColours(MBarMeter::Range3Colors& range, int32_t first, int32_t second, int32_t third);
+void SetRangeSpan(MBarMeter::RangeBase& range, double from, double to);
+// Three-colour ranges only, with the two thresholds between the colours.
+void UseThreeColorRanges(MMeterClassic& meter, double lower, double upper);
+// The colour indices of a channel's three-colour bar and mark.
+void SetThreeColorRangeColours(MMeterClassic& meter, int32_t channel, int32_t first, int32_t second, int32_t third);
+
 }  // namespace MMeters

@@ -154,14 +154,19 @@ void MSourceSingleValue::SetHistoryLength(int32_t length)
 
 void MSourceSingleValue::ReserveHistory(int32_t length, MSynchronizer* lock)
 {
-    if (length <= static_cast<int32_t>(fMain.ring.values.capacity()))
+    ReserveRing(fMain.ring, length, lock);
+}
+
+void MSourceSingleValue::ReserveRing(MHistoryRing& ring, int32_t length, MSynchronizer* lock)
+{
+    if (length <= static_cast<int32_t>(ring.values.capacity()))
         return;
     std::vector<float> grown;
     grown.reserve(length);
     {
         MSynchronizerGuard guard(lock);
-        grown.assign(fMain.ring.values.begin(), fMain.ring.values.end());
-        grown.swap(fMain.ring.values);
+        grown.assign(ring.values.begin(), ring.values.end());
+        grown.swap(ring.values);
     }
 }
 

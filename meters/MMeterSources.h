@@ -131,6 +131,8 @@ protected:
 
     // The graph transform's lower bound (dB), from the container.
     double GraphLowerBound() const noexcept;
+    // Grows a ring's capacity: allocated before the lock, swapped under it.
+    static void ReserveRing(MHistoryRing& ring, int32_t length, MSynchronizer* lock);
     // 20 log10 of the value raised to at least 1e-20.
     static double Decibels(double value) noexcept;
     static double LargestMagnitude(const float* samples, int32_t count) noexcept;
