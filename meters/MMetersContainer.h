@@ -130,6 +130,7 @@ public:
 
 private:
     void InitAll();
+    void ResizeSourceBuffers();
     void RecomputeSamplesPerPixel();
     void StoreState(XMLStoreContext& context);
     void DeleteParts();
