@@ -45,21 +45,27 @@ void MPluginMeterSet::BuildPanel(MControl* parent, int32_t side)
     fMeters.SetMeterChannelCount(fChannelCount, fSampleRate);
     if (parent)
         fMeters.CreateMetersPanel(parent, side);
-    ForEachView([&](MView& view, bool on, const char* name, const char* title, const char* help) {
-        if (!on)
-            return;
-        view.Create(name, *title ? MString(title) : MString(name));
-        view.Register(fMeters);
-        view.SetHelp(help);
-    });
-    if (fMidSideOn)
-        CreateCompoundView(fMidSide, fMeters, "M", "S", "Output Mid", "Output Side");
-    if (fGainOn && fGain.fSource) {
-        fGain.fSource->low = fGainRangeLow;
-        fGain.fSource->high = fGainRangeHigh;
-        fGain.fSource->fInitialValue = static_cast<float>((0.0 - fGainRangeLow) / (fGainRangeHigh - fGainRangeLow));
+    {
+        // The views attach under the processing lock, so that a block sees
+        // either no parts or complete ones.
+        MSynchronizerGuard guard(fMeters.GetProcessingLock());
+        ForEachView([&](MView& view, bool on, const char* name, const char* title, const char* help) {
+            if (!on)
+                return;
+            view.Create(name, *title ? MString(title) : MString(name));
+            view.Register(fMeters);
+            view.SetHelp(help);
+        });
+        if (fMidSideOn)
+            CreateCompoundView(fMidSide, fMeters, "M", "S", "Output Mid", "Output Side");
+        if (fGainOn && fGain.fSource) {
+            fGain.fSource->low = fGainRangeLow;
+            fGain.fSource->high = fGainRangeHigh;
+            fGain.fSource->fInitialValue =
+                static_cast<float>((0.0 - fGainRangeLow) / (fGainRangeHigh - fGainRangeLow));
+        }
+        fMidSide.SetHelp("Global,Stereo");
     }
-    fMidSide.SetHelp("Global,Stereo");
     fMeters.GUICreated();
 }
 
