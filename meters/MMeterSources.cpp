@@ -170,21 +170,29 @@ void MSourceSingleValue::ReserveRing(MHistoryRing& ring, int32_t length, MSynchr
     }
 }
 
-void MSourceSingleValue::SetMaximumBlockSize(int32_t samples)
+void MSourceSingleValue::SetMaximumBlockSize(int32_t samples, MSynchronizer* lock)
 {
     samples = std::max(samples, int32_t(1));
     if (samples <= fMaximumBlock)
         return;
-    fGather = std::make_unique<float[]>(static_cast<size_t>(samples) * kMaxMeterChannels);
+    auto grown = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(samples) * kMaxMeterChannels);
+    MSynchronizerGuard guard(lock);
+    fGather.swap(grown);
     fMaximumBlock = samples;
     std::fill(std::begin(fReading), std::end(fReading), nullptr);
 }
 
-void MSourceSingleValue::SetSamplesPerPixel(int32_t samples)
+void MSourceSingleValue::SetSamplesPerPixel(int32_t samples, MSynchronizer* lock)
 {
     samples = std::max(samples, int32_t(1));
-    if (samples != fSamplesPerPixel || !fPixels)
-        fPixels = std::make_unique<float[]>(static_cast<size_t>(samples) * kMaxMeterChannels);
+    std::unique_ptr<float[]> grown;
+    if (samples > fPixelCapacity)
+        grown = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(samples) * kMaxMeterChannels);
+    MSynchronizerGuard guard(lock);
+    if (grown) {
+        fPixels.swap(grown);
+        fPixelCapacity = samples;
+    }
     fSamplesPerPixel = samples;
     fPixelFill = 0;
 }

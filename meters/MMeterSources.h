@@ -102,12 +102,13 @@ public:
 
     // --- Sizing (main thread; the container holds the processing lock
     //     where the audio thread could see the change) ---------------------
-    // Gather buffers for blocks of up to this many samples per channel;
-    // ProcessChannel keeps no more than that of one call.
-    void SetMaximumBlockSize(int32_t samples);
+    // Both allocate (only ever growing) before taking lock and swap the
+    // buffers in under it. Gather buffers for blocks of up to this many
+    // samples per channel: ProcessChannel keeps no more than that of one call.
+    void SetMaximumBlockSize(int32_t samples, MSynchronizer* lock);
     // Pixel buffers of this many samples per channel; the new length takes
-    // effect at the next pixel (a partly filled pixel starts again).
-    void SetSamplesPerPixel(int32_t samples);
+    // effect at once (a partly filled pixel starts again).
+    void SetSamplesPerPixel(int32_t samples, MSynchronizer* lock);
     // Grows the history ring's capacity to at least length values; the
     // allocation happens before lock is taken, only the swap under it.
     void ReserveHistory(int32_t length, MSynchronizer* lock);
@@ -152,6 +153,7 @@ private:
     std::unique_ptr<float[]> fGather;
     const float* fReading[kMaxMeterChannels] = {};
     int32_t fSamplesPerPixel = 1;
+    int32_t fPixelCapacity = 0;
     std::unique_ptr<float[]> fPixels;
     int32_t fPixelFill = 0;
 };

@@ -132,7 +132,7 @@ void MMeters::SetMaximumBlockSize(int32_t samples)
 {
     fMaximumBlock = std::max(samples, int32_t(1));
     for (MSourceSingleValue* source : fSources)
-        source->SetMaximumBlockSize(fMaximumBlock);
+        source->SetMaximumBlockSize(fMaximumBlock, fProcessingLock);
 }
 
 void MMeters::SetMeterChannelCount(int32_t count, double sampleRate)
@@ -145,7 +145,6 @@ void MMeters::SetMeterChannelCount(int32_t count, double sampleRate)
 void MMeters::SetSampleRate(double sampleRate)
 {
     fSampleRate = sampleRate;
-    MSynchronizerGuard guard(fProcessingLock);
     RecomputeSamplesPerPixel();
     InitAll();
     Invalidate();
@@ -159,11 +158,10 @@ void MMeters::RecomputeSamplesPerPixel()
 
 void MMeters::InitAll()
 {
-    for (MSourceSingleValue* source : fSources) {
+    ResizeSourceBuffers();
+    MSynchronizerGuard guard(fProcessingLock);
+    for (MSourceSingleValue* source : fSources)
         source->Init(fMeteredChannelCount, fSampleRate);
-        source->SetMaximumBlockSize(fMaximumBlock);
-        source->SetSamplesPerPixel(fSamplesPerPixel);
-    }
     for (MMeterClassic* meter : fMeters)
         meter->SetChannelCount(fMeteredChannelCount, fSampleRate);
     for (MTimeGraph* graph : fGraphs)
@@ -181,13 +179,16 @@ void MMeters::SetSecondsPerPixel(double seconds)
         seconds = kDefaultSecondsPerPixel;
     fSecondsPerPixel = std::clamp(seconds, kMinimumSecondsPerPixel, kMaximumSecondsPerPixel);
     RecomputeSamplesPerPixel();
-    if (fSources.IsEmpty())
-        return;
-    // The pixel buffers are allocated here, on the main thread, and only
-    // swapped in under the lock.
-    MSynchronizerGuard guard(fProcessingLock);
-    for (MSourceSingleValue* source : fSources)
-        source->SetSamplesPerPixel(fSamplesPerPixel);
+    ResizeSourceBuffers();
+}
+
+void MMeters::ResizeSourceBuffers()
+{
+    // Each source allocates here, on the main thread, and swaps under the lock.
+    for (MSourceSingleValue* source : fSources) {
+        source->SetMaximumBlockSize(fMaximumBlock, fProcessingLock);
+        source->SetSamplesPerPixel(fSamplesPerPixel, fProcessingLock);
+    }
 }
 
 // --- Processing tests ---------------------------------------------------------------------------
@@ -244,10 +245,7 @@ void MMeters::OnTimeGraphPaint(MOnNotifyParams*)
 
 void MMeters::GUICreated()
 {
-    {
-        MSynchronizerGuard guard(fProcessingLock);
-        InitAll();
-    }
+    InitAll();
     fGUI = true;
     if (fTimeGraph) {
         fTimeGraph->AddGraph(fPositionLayer.get(), false);
@@ -269,11 +267,7 @@ void MMeters::ApplyState()
 {
     ApplyMode();
     RecomputeSamplesPerPixel();
-    {
-        MSynchronizerGuard guard(fProcessingLock);
-        for (MSourceSingleValue* source : fSources)
-            source->SetSamplesPerPixel(fSamplesPerPixel);
-    }
+    ResizeSourceBuffers();
     UpdateLayouts();
 }
 

@@ -130,6 +130,7 @@ public:
 
 private:
     void InitAll();
+    void ResizeSourceBuffers();
     void RecomputeSamplesPerPixel();
     void StoreState(XMLStoreContext& context);
     void DeleteParts();
@@ -143,7 +144,7 @@ private:
 
     MSynchronizer* fProcessingLock = nullptr;
     MRelaxed<bool> fGUI{false};
-    bool fPanelExists = false;
+    MRelaxed<bool> fPanelExists{false};
     double fSampleRate = 44100.0;
     int32_t fMeteredChannelCount = 2;
     int32_t fTotalChannelCount = 8;
