@@ -27,6 +27,14 @@ void MPluginMeterSet::ForEachView(Action action)
     action(fGain, fGainOn.Get(), "G", "Gain", "Global,Gain");
     action(fLevelDetector, fLevelDetectorOn.Get(), "Level detector ", "", "Global,Level detector");
     action(fSaturation, fSaturationOn.Get(), "S", "Saturation", "Global");
+    action(fInputWaveform, fWaveformOn.Get(), "Input waveform", "", "Global,Waveform");
+    action(fSideChainWaveform, fWaveformOn.Get(), "Side-chain waveform", "", "Global,Waveform");
+    action(fOutputWaveform, fWaveformOn.Get(), "Output waveform", "", "Global,Waveform");
+    action(fTruePeak, fTruePeakOn.Get(), "True", "True peak", "");
+    action(fLoudness, fLoudnessOn.Get(), "LU", "Output loudness", "Global,Loudness");
+    action(fLoudnessRange, fLoudnessRangeOn.Get(), "LU-R", "Output loudness range", "Global,Loudness");
+    action(fCrest, fCrestOn.Get(), "Crest", "Output crest", "Global,Loudness");
+    action(fStereo, fStereoOn.Get(), "Width", "Output width", "Global,Stereo");
 }
 
 void MPluginMeterSet::InitProcessing(int32_t channelCount, double sampleRate, MSynchronizer* processingLock)
@@ -75,8 +83,13 @@ void MPluginMeterSet::ProcessInputs(const float* const* inputs, const float* con
     if (!Measuring())
         return;
     fInput.Process(inputs, samples, channelCount);
-    if (sideChains)
+    fInputWaveform.Process(inputs, samples, channelCount);
+    if (!fOutputOn)
+        fTruePeak.Process(inputs, samples, channelCount);
+    if (sideChains) {
         fSideChain.Process(sideChains, samples, channelCount);
+        fSideChainWaveform.Process(sideChains, samples, channelCount);
+    }
 }
 
 void MPluginMeterSet::FinishBlockProcessing(const float* const* outputs, int32_t channelCount,
@@ -85,13 +98,23 @@ void MPluginMeterSet::FinishBlockProcessing(const float* const* outputs, int32_t
     if (!Measuring())
         return;
     fOutput.Process(outputs, samples, channelCount);
+    if (fOutputOn) {
+        fTruePeak.Process(outputs, samples, channelCount);
+        fOutputWaveform.Process(outputs, samples, channelCount);
+    }
     if (fOutputOn && outputs)
         fMeters.DetectResolution(outputs[0], samples);
+    fLoudness.Process(outputs, samples, channelCount);
+    fLoudnessRange.Process(outputs, samples, channelCount);
+    fCrest.Process(outputs, samples, channelCount);
 }
 
 void MPluginMeterSet::ProcessOutputMeters(const float* const* outputs, int32_t channelCount, int32_t samples) noexcept
 {
-    if (Measuring() && fMidSideOn)
+    if (!Measuring())
+        return;
+    fStereo.Process(outputs, samples, channelCount);
+    if (fMidSideOn)
         fMidSide.Process(outputs, samples, channelCount);
 }
 

@@ -5,7 +5,12 @@
 
 #include <cstdint>
 
+#include "meters/MCrestMeter.h"
+#include "meters/MLoudnessMeters.h"
 #include "meters/MMeterViews.h"
+#include "meters/MStereoMeter.h"
+#include "meters/MTruePeakMeter.h"
+#include "meters/MWaveformMeter.h"
 #include "meters/MRelaxed.h"
 #include "plugin/MPluginMeters.h"
 
@@ -45,6 +50,15 @@ public:
     MViewGain fGain;
     MViewLevelDetector fLevelDetector;
     MViewSaturation fSaturation;
+    // The views of true peak, loudness, crest, stereo width and waveform.
+    MViewTruePeak fTruePeak;
+    MViewLoudnessEBU fLoudness;
+    MViewLoudnessRangeEBU fLoudnessRange;
+    MViewCrest fCrest;
+    MViewStereo fStereo;
+    MViewWaveform fInputWaveform;
+    MViewWaveform fSideChainWaveform;
+    MViewWaveform fOutputWaveform;
 
     // The meter switches the panel reads (written on the main thread).
     MRelaxed<bool> fInputOn{true};
@@ -55,6 +69,12 @@ public:
     MRelaxed<bool> fGainOn{false};
     MRelaxed<bool> fLevelDetectorOn{false};
     MRelaxed<bool> fSaturationOn{false};
+    MRelaxed<bool> fTruePeakOn{false};
+    MRelaxed<bool> fLoudnessOn{false};
+    MRelaxed<bool> fLoudnessRangeOn{false};
+    MRelaxed<bool> fCrestOn{false};
+    MRelaxed<bool> fStereoOn{false};
+    MRelaxed<bool> fWaveformOn{false};
     // The gain meter's range in dB and its axis divisions.
     double fGainRangeLow = -48.0;
     double fGainRangeHigh = 48.0;

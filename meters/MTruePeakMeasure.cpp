@@ -60,7 +60,10 @@ void MTruePeakMeasure::Init(double sampleRate)
     const double rate = fFactor * static_cast<double>(static_cast<float>(sampleRate));
     fFilter.Design(MOversamplingFilter::kTaps, static_cast<float>(sampleRate * kTruePeakCutoffRatio),
                    static_cast<float>(rate));
-    fRaised.ReservePow2(fFactor * kMeterMeasureSlice);
+    if (fFactor * kMeterMeasureSlice > fRaisedCapacity) {
+        fRaised = std::make_unique<float[]>(static_cast<size_t>(fFactor) * kMeterMeasureSlice);
+        fRaisedCapacity = fFactor * kMeterMeasureSlice;
+    }
     // Every channel, not only the ones in use: a channel that joins later
     // must not make room on the audio thread.
     for (int32_t i = 0; i < kMaximumChannels; ++i)
@@ -77,8 +80,7 @@ float MTruePeakMeasure::MeasureChannel(int32_t channel, const float* samples, in
     const int32_t F = fFactor;
     for (int32_t done = 0; done < n;) {
         const int32_t k = std::min(n - done, kMeterMeasureSlice);
-        fRaised.SetCount(F * k);
-        float* raised = fRaised.GetData();
+        float* raised = fRaised.get();
         // Zero-stuffing with gain F keeps the passband at unity; the fill
         // keeps the filter away from denormal numbers.
         std::fill(raised, raised + F * k, 1e-15f);

@@ -9,6 +9,7 @@
 #include "meters/MSlidingSquares.h"
 
 #include <cstdint>
+#include <memory>
 
 // The oversampling low-pass: the taps and their spectrum, shared by every
 // channel; each channel keeps its own queues and overlap.
@@ -62,5 +63,8 @@ private:
     int32_t fFactor = 1;
     MOversamplingFilter fFilter;
     MOversamplingFilter::ChannelState fChannels[kMaximumChannels];
-    MArray<float> fRaised;
+    // Factor x slice floats, sized by Init (an array's count change would
+    // reallocate).
+    std::unique_ptr<float[]> fRaised;
+    int32_t fRaisedCapacity = 0;
 };

@@ -20,7 +20,9 @@ namespace {
 void SwitchAllMetersOn(MPluginMeterSet& set)
 {
     for (MRelaxed<bool>* on : {&set.fInputOn, &set.fSideChainOn, &set.fOutputOn, &set.fMidSideOn,
-                               &set.fGainReductionOn, &set.fGainOn, &set.fLevelDetectorOn, &set.fSaturationOn})
+                               &set.fGainReductionOn, &set.fGainOn, &set.fLevelDetectorOn, &set.fSaturationOn,
+                               &set.fTruePeakOn, &set.fLoudnessOn, &set.fLoudnessRangeOn, &set.fCrestOn,
+                               &set.fStereoOn, &set.fWaveformOn})
         *on = true;
 }
 
@@ -102,6 +104,14 @@ TEST(PluginMeterSet, AudioThreadAllocatesNothing)
             set.fMeters.UpdateGraphs(width(random));
         if (block % 10 == 0)
             set.ProcessUpdate();
+        // The views' menus: loudness modes and switches, crest windows.
+        if (block % 113 == 0 && set.fLoudness.IsAttached()) {
+            set.fLoudness.OnContextMenuCommand(nullptr, 100 + (block / 113) % 3);
+            set.fLoudness.OnContextMenuCommand(nullptr, 110);
+            set.fCrest.OnContextMenuCommand(nullptr, 100 + (block / 113) % 4);
+            set.fCrest.OnContextMenuCommand(nullptr, 110);
+            set.fStereo.OnContextMenuCommand(nullptr, 110);
+        }
         if (block % 997 == 0) {
             set.fMeters.fMode = !set.fMeters.fMode;
             set.fMeters.ApplyMode();
