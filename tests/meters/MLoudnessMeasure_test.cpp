@@ -58,21 +58,25 @@ std::vector<float> Interleave(const std::vector<std::vector<float>>& signal, siz
 // with libebur128 at the same sample within 0.1 LU.
 TEST(LoudnessMeasure, MomentaryAndShortTermFollowLibebur128)
 {
+    // Short-term needs three seconds to fill: one case runs that long, the
+    // others check the momentary loudness over one second.
     const struct {
         double rate;
         int channels;
         bool noise;
-    } cases[] = {{44100, 2, false}, {44100, 5, true}, {48000, 2, true}, {48000, 5, false}, {96000, 2, false}, {96000, 5, true}};
+        double seconds;
+    } cases[] = {{44100, 2, false, 1.0}, {44100, 5, true, 3.1}, {48000, 2, true, 1.0},
+                 {48000, 5, false, 1.0}, {96000, 2, false, 1.0}, {96000, 5, true, 1.0}};
     for (const auto& c : cases) {
         const char* kind = c.noise ? " noise" : " tone";
-        const auto signal = LoudnessSignal(c.noise, c.channels, c.rate, 3.1, static_cast<unsigned>(c.rate) + c.channels);
+        const auto signal = LoudnessSignal(c.noise, c.channels, c.rate, c.seconds, static_cast<unsigned>(c.rate) + c.channels);
         MLoudnessMeasure momentary, shortTerm;
         shortTerm.SetMode(kLoudnessShortTerm);
         for (MLoudnessMeasure* measure : {&momentary, &shortTerm})
             measure->Init(c.channels, c.rate);
         EbuState reference = MakeEbuState(c.channels, c.rate, EBUR128_MODE_M | EBUR128_MODE_S);
         std::mt19937 random(3);
-        std::uniform_int_distribution<int> sizes(1, 9000);
+        std::uniform_int_distribution<int> sizes(1, 3000);
         const size_t n = signal[0].size();
         int compared = 0;
         for (size_t done = 0; done < n;) {

@@ -20,9 +20,7 @@ namespace {
 void SwitchAllMetersOn(MPluginMeterSet& set)
 {
     for (MRelaxed<bool>* on : {&set.fInputOn, &set.fSideChainOn, &set.fOutputOn, &set.fMidSideOn,
-                               &set.fGainReductionOn, &set.fGainOn, &set.fLevelDetectorOn, &set.fSaturationOn,
-                               &set.fTruePeakOn, &set.fLoudnessOn, &set.fLoudnessRangeOn, &set.fCrestOn,
-                               &set.fStereoOn, &set.fWaveformOn})
+                               &set.fGainReductionOn, &set.fGainOn, &set.fLevelDetectorOn, &set.fSaturationOn})
         *on = true;
 }
 
@@ -104,14 +102,6 @@ TEST(PluginMeterSet, AudioThreadAllocatesNothing)
             set.fMeters.UpdateGraphs(width(random));
         if (block % 10 == 0)
             set.ProcessUpdate();
-        // The views' menus: loudness modes and switches, crest windows.
-        if (block % 113 == 0 && set.fLoudness.IsAttached()) {
-            set.fLoudness.OnContextMenuCommand(nullptr, 100 + (block / 113) % 3);
-            set.fLoudness.OnContextMenuCommand(nullptr, 110);
-            set.fCrest.OnContextMenuCommand(nullptr, 100 + (block / 113) % 4);
-            set.fCrest.OnContextMenuCommand(nullptr, 110);
-            set.fStereo.OnContextMenuCommand(nullptr, 110);
-        }
         if (block % 997 == 0) {
             set.fMeters.fMode = !set.fMeters.fMode;
             set.fMeters.ApplyMode();
@@ -124,4 +114,66 @@ TEST(PluginMeterSet, AudioThreadAllocatesNothing)
     EXPECT_EQ(allocations, 0);
     set.FinishBlockProcessing(channels, 2, 256);
     EXPECT_GT(set.fOutput.fSource->GetMax(), 1.0);
+}
+
+// The true-peak, loudness, crest, stereo and waveform views on the audio
+// thread: short random blocks while the main thread zooms 1e-6 .. 1 s per
+// pixel, resizes the graphs, switches the views' menus and closes and
+// reopens the editor.
+TEST(PluginMeterSet, MeasuringViewsAllocateNothing)
+{
+    MPluginMeterSet set;
+    for (MRelaxed<bool>* on : {&set.fOutputOn, &set.fTruePeakOn, &set.fLoudnessOn, &set.fLoudnessRangeOn,
+                               &set.fCrestOn, &set.fStereoOn, &set.fWaveformOn})
+        *on = true;
+    set.InitProcessing(2, 44100, nullptr);
+    set.BuildPanel(nullptr, 0);
+    std::mt19937 random(41);
+    std::uniform_int_distribution<int32_t> size(1, 24);
+    std::uniform_real_distribution<float> level(-1.0f, 1.0f);
+    std::uniform_int_distribution<int32_t> width(1, 300);
+    std::vector<float> left(24), right(24);
+    for (int32_t i = 0; i < 24; ++i) {
+        left[i] = level(random);
+        right[i] = level(random);
+    }
+    const float* channels[2] = {left.data(), right.data()};
+    int allocations = 0;
+    double seconds = 1e-6;
+    for (int32_t block = 0; block < 10000; ++block) {
+        const int32_t n = size(random);
+        {
+            AllocationCounter counter;
+            set.ProcessInputs(channels, channels, 2, n);
+            set.FinishBlockProcessing(channels, 2, n);
+            set.ProcessOutputMeters(channels, 2, n);
+            allocations += counter.Count();
+        }
+        if (block % 50 == 0) {
+            seconds = seconds >= 1.0 ? 1e-6 : seconds * 4;
+            set.fMeters.SetSecondsPerPixel(seconds);
+        }
+        if (block % 37 == 0)
+            set.fMeters.UpdateGraphs(width(random));
+        if (block % 113 == 0 && set.fLoudness.IsAttached()) {
+            set.fLoudness.OnContextMenuCommand(nullptr, 100 + (block / 113) % 3);
+            set.fLoudness.OnContextMenuCommand(nullptr, 110);
+            set.fCrest.OnContextMenuCommand(nullptr, 100 + (block / 113) % 4);
+            set.fCrest.OnContextMenuCommand(nullptr, 110);
+            set.fStereo.OnContextMenuCommand(nullptr, 110);
+        }
+        if (block % 10 == 0)
+            set.ProcessUpdate();
+        if (block % 2500 == 2499) {
+            set.EditorClosed();
+            set.BuildPanel(nullptr, 0);
+        }
+    }
+    EXPECT_EQ(allocations, 0);
+    // The views still measure: past the true peak's filter delay it reads
+    // the full-scale block.
+    std::vector<float> full(2048, 1.0f);
+    const float* fullChannels[2] = {full.data(), full.data()};
+    set.FinishBlockProcessing(fullChannels, 2, 2048);
+    EXPECT_GT(set.fTruePeak.fSource->GetMax(), 0.9);
 }

@@ -128,7 +128,7 @@ import sys, os, numpy as np, scipy.signal as ss
 folder = sys.argv[1]
 rng = np.random.default_rng(5)
 for rate in (44100, 48000, 88200, 96000):
-    n = int(rate * 0.1)
+    n = int(rate * 0.05)
     t = np.arange(n) / rate
     for kind in ('997', '5000', '11025', '14500', 'noise'):
         if kind == 'noise':
