@@ -8,6 +8,7 @@
 #include "gui/controls/MStatic.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "io/MXMLItem.h"
+#include "meters/MMeterAxes.h"
 #include "meters/MMeterBars.h"
 #include "meters/MMeterSources.h"
 #include "meters/MMeterTimeGraph.h"
@@ -111,13 +112,36 @@ void MMeters::AddMeter(MMeterClassic* meter)
     meter->SetChannelCount(fMeteredChannelCount, fSampleRate);
     if (MControl* parent = fMetersPanel ? fMetersPanel : fPanelParent) {
         if (MControl* panel = meter->CreatePanel(parent)) {
-            if (parent->GetLayoutCount() > 0) {
-                MLayout* layout = parent->GetLayout(parent->GetLayoutCount() - 1);
-                layout->AddControl(panel);
-                layout->AddControl(new MStatic(parent, "spacer"));
-            }
+            AddToBarLayout(panel);
+            AddToBarLayout(new MStatic(parent, "spacer"));
         }
     }
+}
+
+void MMeters::AddToBarLayout(MControl* control)
+{
+    MControl* parent = fMetersPanel ? fMetersPanel : fPanelParent;
+    if (parent && parent->GetLayoutCount() > 0)
+        parent->GetLayout(parent->GetLayoutCount() - 1)->AddControl(control);
+}
+
+void MMeters::AddStereoAxis()
+{
+    if (MControl* parent = fMetersPanel ? fMetersPanel : fPanelParent)
+        AddToBarLayout(new MAxisStereo(parent, *this));
+}
+
+void MMeters::AddDecibelAxis(double low, double high, int32_t divisions)
+{
+    if (MControl* parent = fMetersPanel ? fMetersPanel : fPanelParent)
+        AddToBarLayout(new MAxisdBLog(parent, *this, low, high, divisions));
+}
+
+void MMeters::AddGainAxis(double low, double high, int32_t divisions)
+{
+    if (divisions < 1)
+        divisions = static_cast<int32_t>(std::floor((high - low) * 0.25 + 0.5));
+    AddDecibelAxis(low, high, divisions);
 }
 
 void MMeters::AddGraph(MTimeGraph* graph)

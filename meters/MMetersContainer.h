@@ -85,6 +85,12 @@ public:
     // Builds the panel in parent: the bar panels' host, the time-graph
     // control and the switch between them, and the buttons on side.
     void CreateMetersPanel(MControl* parent, int32_t side);
+    // Axis builders: each adds its scale to the bar panels' layout (nothing
+    // without a panel). The gain axis labels every (high - low) / 4 dB when
+    // divisions is below 1.
+    void AddStereoAxis();
+    void AddDecibelAxis(double low, double high, int32_t divisions);
+    void AddGainAxis(double low, double high, int32_t divisions);
     void GUICreated();
     void ApplyState();
     void ApplyMode();
@@ -130,6 +136,7 @@ public:
 
 private:
     void InitAll();
+    void AddToBarLayout(MControl* control);
     void ResizeSourceBuffers();
     void RecomputeSamplesPerPixel();
     void StoreState(XMLStoreContext& context);
