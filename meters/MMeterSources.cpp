@@ -177,16 +177,18 @@ void MSourceSingleValue::SetMaximumBlockSize(int32_t samples, MSynchronizer* loc
     std::fill(std::begin(fReading), std::end(fReading), nullptr);
 }
 
-void MSourceSingleValue::SetSamplesPerPixel(int32_t samples, MSynchronizer* lock)
+void MSourceSingleValue::SetSamplesPerPixel(int32_t samples, int32_t channels, MSynchronizer* lock)
 {
     samples = std::max(samples, int32_t(1));
+    channels = std::clamp(channels, int32_t(1), kMaxMeterChannels);
     std::unique_ptr<float[]> grown;
-    if (samples > fPixelCapacity)
-        grown = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(samples) * kMaxMeterChannels);
+    if (samples > fPixelCapacity || channels > fPixelChannels)
+        grown = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(samples) * channels);
     MSynchronizerGuard guard(lock);
     if (grown) {
         fPixels.swap(grown);
         fPixelCapacity = samples;
+        fPixelChannels = channels;
     }
     fSamplesPerPixel = samples;
     fPixelFill = 0;
@@ -220,11 +222,12 @@ void MSourceSingleValue::StepPixels(const float* const* channels, int32_t count,
     const int32_t perPixel = fSamplesPerPixel;
     if (!fPixels)
         return;
+    channelCount = std::min(channelCount, fPixelChannels);
     const float* reading[kMaxMeterChannels] = {};
     if (channels)
         std::copy(channels, channels + channelCount, reading);
-    float* pixelChannels[kMaxMeterChannels];
-    for (int32_t i = 0; i < kMaxMeterChannels; ++i)
+    float* pixelChannels[kMaxMeterChannels] = {};
+    for (int32_t i = 0; i < fPixelChannels; ++i)
         pixelChannels[i] = fPixels.get() + static_cast<size_t>(i) * perPixel;
     while (count > 0) {
         const int32_t k = std::max(std::min(count, perPixel - fPixelFill), int32_t(1));

@@ -211,7 +211,7 @@ void MMeters::ResizeSourceBuffers()
     // Each source allocates here, on the main thread, and swaps under the lock.
     for (MSourceSingleValue* source : fSources) {
         source->SetMaximumBlockSize(fMaximumBlock, fProcessingLock);
-        source->SetSamplesPerPixel(fSamplesPerPixel, fProcessingLock);
+        source->SetSamplesPerPixel(fSamplesPerPixel, fMeteredChannelCount, fProcessingLock);
     }
 }
 

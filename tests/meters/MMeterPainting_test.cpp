@@ -24,7 +24,7 @@ std::unique_ptr<Source> SteadyPaintSource(float left, float right)
 {
     auto source = std::make_unique<Source>();
     source->Init(2, 44100);
-    source->SetSamplesPerPixel(1, nullptr);
+    source->SetSamplesPerPixel(1, 2, nullptr);
     source->Reset();
     std::vector<float> a(441, left);
     std::vector<float> b(441, right);
