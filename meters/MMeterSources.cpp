@@ -21,7 +21,7 @@ namespace {
 constexpr double kSourceDecayFloor = static_cast<double>(1e-15f);
 
 // exp(-1 / (seconds x rate)), or 0 when that time is no sample at all.
-double ReleaseCoefficient(double seconds, double sampleRate) noexcept
+double MeterReleaseCoefficient(double seconds, double sampleRate) noexcept
 {
     const double samples = seconds * sampleRate;
     return std::fabs(samples) < 1e-20 ? 0.0 : std::exp(-1.0 / samples);
@@ -33,7 +33,7 @@ double ReleaseCoefficient(double seconds, double sampleRate) noexcept
 
 void MChannel::Init(double sampleRate) noexcept
 {
-    c = ReleaseCoefficient(0.1, sampleRate);
+    c = MeterReleaseCoefficient(0.1, sampleRate);
     oneMinusC = 1.0 - c;
     holdLength = static_cast<int32_t>(2.0 * sampleRate);
 }
@@ -59,7 +59,7 @@ void MChannel::Decay(double value, int32_t count) noexcept
 
 void MDisplayHold::Init(double sampleRate) noexcept
 {
-    c2 = ReleaseCoefficient(0.005, sampleRate);
+    c2 = MeterReleaseCoefficient(0.005, sampleRate);
     oneMinusC2 = 1.0 - c2;
 }
 

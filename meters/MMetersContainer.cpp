@@ -22,7 +22,7 @@ const char* const kLevelAxisNames[] = {"None", "dB", "-80dB", "-40dB", "EBU +9",
 
 // The stored element of a part: the prefix and the ASCII letters and digits
 // of its name ("In" -> "MIn", "Output loudness range" -> "TOutputloudnessrange").
-MString PartElementName(const char* prefix, const MString& name)
+MString MeterPartElementName(const char* prefix, const MString& name)
 {
     MString filtered;
     for (int32_t i = 0; i < name.GetLength(); ++i) {
@@ -34,7 +34,7 @@ MString PartElementName(const char* prefix, const MString& name)
 }
 
 // A stored number, or the fallback when it is missing or not finite.
-double ReadFiniteDouble(const MXMLItem& item, const MString& name, double fallback)
+double ReadMetersFiniteDouble(const MXMLItem& item, const MString& name, double fallback)
 {
     const MAttribute* attribute = item.FindAttribute(name);
     if (!attribute)
@@ -44,7 +44,7 @@ double ReadFiniteDouble(const MXMLItem& item, const MString& name, double fallba
 }
 
 // A stored switch written as an integer; the fallback when missing.
-bool ReadSwitch(const MXMLItem& item, const MString& name, bool fallback)
+bool ReadMetersSwitch(const MXMLItem& item, const MString& name, bool fallback)
 {
     if (!item.FindAttribute(name))
         return fallback;
@@ -52,7 +52,7 @@ bool ReadSwitch(const MXMLItem& item, const MString& name, bool fallback)
 }
 
 // Writes the switch only when it differs from its default.
-void WriteSwitch(MXMLItem& item, const MString& name, bool value, bool fallback)
+void WriteMetersSwitch(MXMLItem& item, const MString& name, bool value, bool fallback)
 {
     if (value == fallback)
         item.RemoveAttribute(name);
@@ -60,7 +60,7 @@ void WriteSwitch(MXMLItem& item, const MString& name, bool value, bool fallback)
         item.SetAttribute(name, value ? 1 : 0);
 }
 
-int32_t ReadLevelAxis(const MXMLItem& item, const MString& name, int32_t current)
+int32_t ReadMetersLevelAxis(const MXMLItem& item, const MString& name, int32_t current)
 {
     if (!item.FindAttribute(name))
         return current;
@@ -449,29 +449,29 @@ void MMeters::StoreState(XMLStoreContext& context)
         else
             item.RemoveAttribute("SecondsPerPixel");
         if (fPanelParent && fTimeGraphButtonsAvailable)
-            WriteSwitch(item, "Mode", fMode, false);
-        WriteSwitch(item, "Enabled", fEnabled, true);
+            WriteMetersSwitch(item, "Mode", fMode, false);
+        WriteMetersSwitch(item, "Enabled", fEnabled, true);
         if (fStaticModeButtonAvailable)
-            WriteSwitch(item, "TimeGraphStatic", fTimeGraphStatic, true);
-        WriteSwitch(item, "ProcessHiddenGraphs", fProcessHiddenGraphs, false);
+            WriteMetersSwitch(item, "TimeGraphStatic", fTimeGraphStatic, true);
+        WriteMetersSwitch(item, "ProcessHiddenGraphs", fProcessHiddenGraphs, false);
         item.SetAttribute("Axis1", kLevelAxisNames[std::clamp(fAxis1, int32_t(0), int32_t(6))]);
         item.SetAttribute("Axis2", kLevelAxisNames[std::clamp(fAxis2, int32_t(0), int32_t(6))]);
     } else {
         // Out-of-range or non-finite resolutions from a damaged state fall
         // back into the range the graphs can show.
-        fSecondsPerPixel = std::clamp(ReadFiniteDouble(item, "SecondsPerPixel", kDefaultSecondsPerPixel),
+        fSecondsPerPixel = std::clamp(ReadMetersFiniteDouble(item, "SecondsPerPixel", kDefaultSecondsPerPixel),
                                       kMinimumSecondsPerPixel, kMaximumSecondsPerPixel);
         if (fPanelParent && fTimeGraphButtonsAvailable)
-            fMode = ReadSwitch(item, "Mode", false);
-        fEnabled = ReadSwitch(item, "Enabled", true);
+            fMode = ReadMetersSwitch(item, "Mode", false);
+        fEnabled = ReadMetersSwitch(item, "Enabled", true);
         if (fStaticModeButtonAvailable)
-            fTimeGraphStatic = ReadSwitch(item, "TimeGraphStatic", true);
-        fProcessHiddenGraphs = ReadSwitch(item, "ProcessHiddenGraphs", false);
-        fAxis1 = ReadLevelAxis(item, "Axis1", fAxis1);
-        fAxis2 = ReadLevelAxis(item, "Axis2", fAxis2);
+            fTimeGraphStatic = ReadMetersSwitch(item, "TimeGraphStatic", true);
+        fProcessHiddenGraphs = ReadMetersSwitch(item, "ProcessHiddenGraphs", false);
+        fAxis1 = ReadMetersLevelAxis(item, "Axis1", fAxis1);
+        fAxis2 = ReadMetersLevelAxis(item, "Axis2", fAxis2);
     }
     auto storePart = [&](MMeterBase* part, const char* prefix) {
-        const MString name = PartElementName(prefix, part->fName);
+        const MString name = MeterPartElementName(prefix, part->fName);
         MXMLItem* element = context.IsWriting() ? item.GetOrCreateSubItem(name) : item.FindFirstSubItem(name);
         if (!element)
             return;
