@@ -5,7 +5,9 @@
 
 #include "core/MSynchronizer.h"
 #include "gui/MLayouts.h"
+#include "gui/controls/MButton.h"
 #include "gui/controls/MStatic.h"
+#include "gui/MControl.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "io/MXMLItem.h"
 #include "meters/MMeterAxes.h"
@@ -239,9 +241,126 @@ bool MMeters::IsGraphProcessingEnabled(const MMeterBase* graph) const noexcept
 
 // --- Panel and refresh ------------------------------------------------------------------------
 
-void MMeters::CreateMetersPanel(MControl* parent, int32_t)
+namespace {
+
+struct MeterPanelButton {
+    const char* name;
+    bool switchable;
+    const char* help;
+};
+
+const MeterPanelButton kMeterPanelButtons[] = {
+    {"TimeGraphSwitch", true,
+     "<name><img icon=analyse> button</name> switches between metering view and time graphs. Metering view "
+     "provides immediate view of current values including text representation. Time graphs provide the same "
+     "information in time. Since different time graphs often need different units, only the most important "
+     "units are provided."},
+    {"TimePlus", false, "<name><img icon=plus> button</name> increases time-graph speed."},
+    {"TimeMinus", false, "<name><img icon=minus> button</name> decreases time-graph speed."},
+    {"StaticMode", true, "<name><img icon=rewindright> button</name> enables or disables the time-graph static mode."},
+    {"TimeGraphSettings", false,
+     "<name><img icon=menu> button</name> displays time graph settings. In this window you can control which "
+     "graphs are displayed, speed and other relevant parameters."},
+    {"Freeze", true, "<name><img icon=pause> button</name> pauses the processing."},
+    {"Enable", true,
+     "<name><img icon=enable> button</name> enables or disables the metering system. You can disable it to save "
+     "system resources."},
+    {"Help", false, ""},
+};
+
+bool IsTimeGraphOnlyButton(const MString& name)
+{
+    return name == MString("TimePlus") || name == MString("TimeMinus") || name == MString("StaticMode") ||
+           name == MString("TimeGraphSettings");
+}
+
+}  // namespace
+
+void MMeters::CreateControls(MControl* panel, MLayout* layout)
+{
+    for (const MeterPanelButton& entry : kMeterPanelButtons) {
+        const MString name(entry.name);
+        if (IsTimeGraphOnlyButton(name) && !fTimeGraphButtonsAvailable)
+            continue;
+        if (name == MString("StaticMode") && !fStaticModeButtonAvailable)
+            continue;
+        auto* button = new MButton(panel, name, MContent::FromText(MString()));
+        button->SetMinimalSize({16, 16});
+        button->SetMode(MButton::kSwitchable, entry.switchable);
+        if (*entry.help)
+            button->SetHelp(entry.help);
+        button->OnButtonClick.AddHandler(this, &MMeters::OnControlButton);
+        layout->AddControl(button);
+    }
+}
+
+MButton* MMeters::GetControlButton(const MString& name) const
+{
+    if (!fControls)
+        return nullptr;
+    for (int32_t i = 0; i < fControls->GetChildCount(); ++i) {
+        if (fControls->GetChild(i)->GetId() == name)
+            return static_cast<MButton*>(fControls->GetChild(i));
+    }
+    return nullptr;
+}
+
+void MMeters::OnControlButton(MOnClickParams* params)
+{
+    auto* button = static_cast<MButton*>(params->sender);
+    const MString& name = button->GetId();
+    if (name == MString("TimeGraphSwitch")) {
+        fMode = button->IsSwitched();
+        ApplyMode();
+    } else if (name == MString("TimePlus") || name == MString("TimeMinus")) {
+        Zoom(name == MString("TimePlus") ? +1 : -1);
+    } else if (name == MString("StaticMode")) {
+        fTimeGraphStatic = button->IsSwitched();
+        ResetHistories();
+    } else if (name == MString("TimeGraphSettings")) {
+        fShowTimeGraphSettings.Fire(MOnNotifyParams(nullptr, this));
+    } else if (name == MString("Freeze")) {
+        fFreeze = button->IsSwitched();
+    } else if (name == MString("Enable")) {
+        fEnabled = button->IsSwitched();
+        ApplyMode();
+    } else if (name == MString("Help") && fPanelParent) {
+        fPanelParent->ShowHelp(0, fPanelParent);
+    }
+}
+
+void MMeters::UpdateControls()
+{
+    if (!fControls)
+        return;
+    const bool timeGraphs = fEnabled && fMode;
+    for (int32_t i = 0; i < fControls->GetChildCount(); ++i) {
+        auto* button = static_cast<MButton*>(fControls->GetChild(i));
+        const MString& name = button->GetId();
+        if (IsTimeGraphOnlyButton(name))
+            button->SetEnabled(timeGraphs);
+        else if (name == MString("TimeGraphSwitch"))
+            button->SetEnabled(fEnabled);
+        if (name == MString("TimeGraphSwitch"))
+            button->SetSwitched(fMode);
+        else if (name == MString("StaticMode"))
+            button->SetSwitched(fTimeGraphStatic);
+        else if (name == MString("Freeze"))
+            button->SetSwitched(fFreeze);
+        else if (name == MString("Enable"))
+            button->SetSwitched(fEnabled);
+    }
+}
+
+void MMeters::CreateMetersPanel(MControl* parent, int32_t side)
 {
     fPanelParent = parent;
+    auto* controls = new MPanel(parent, "Controls", false);
+    fControls = controls;
+    (new MLayoutSide(parent, std::clamp(side, int32_t(0), int32_t(3))))->AddControl(controls);
+    MLayout* buttons = side > 1 ? static_cast<MLayout*>(new MLayoutHorizontal(controls))
+                                : static_cast<MLayout*>(new MLayoutVertical(controls));
+    CreateControls(controls, buttons);
     auto* disabled = new MPanel(parent, "Disabled", false);
     auto* meters = new MPanel(parent, "Meters", false);
     fMetersPanel = meters;
@@ -284,6 +403,7 @@ void MMeters::GUICreated()
         StoreState(context);
         ApplyState();
     }
+    ApplyMode();
     UpdateLayouts();
 }
 
@@ -301,6 +421,7 @@ void MMeters::ApplyMode()
         fMetersPanel->SetVisible(fEnabled && !fMode);
     if (fTimeGraph)
         fTimeGraph->SetVisible(fEnabled && fMode);
+    UpdateControls();
     if (fMode && !fProcessHiddenGraphs) {
         MSynchronizerGuard guard(fProcessingLock);
         for (MSourceSingleValue* source : fSources)
@@ -399,6 +520,7 @@ void MMeters::EditorClosed()
     fGUI = false;
     fPanelExists = false;
     fPanelParent = nullptr;
+    fControls = nullptr;
     fMetersPanel = nullptr;
     if (MGraphEditor* owner = fPositionLayer->GetOwner())
         owner->RemoveGraph(fPositionLayer.get());

@@ -18,11 +18,13 @@
 #include "core/MString.h"
 #include "meters/MRelaxed.h"
 
+class MButton;
 class MControl;
 class MGraphEditor;
 class MLayout;
 class MSynchronizer;
 class MXMLItem;
+struct MOnClickParams;
 struct XMLStoreContext;
 
 namespace MMeters {
@@ -113,6 +115,11 @@ public:
     MControl* GetMetersPanel() const noexcept { return fMetersPanel; }
     MGraphEditor* GetTimeGraphControl() const noexcept { return fTimeGraph; }
     TimeGraphPosGraphType* GetPositionLayer() const noexcept { return fPositionLayer.get(); }
+    // The panel's button of that name ("TimeGraphSwitch", "TimePlus", ...), or null.
+    MButton* GetControlButton(const MString& name) const;
+    // Fired by the "TimeGraphSettings" button: the owner of the settings
+    // window shows it.
+    MOnNotifyEvent fShowTimeGraphSettings;
 
     // --- Switches (written on the main thread, read by the audio thread) ---
     MRelaxed<bool> fEnabled{true};
@@ -144,6 +151,11 @@ private:
     void Invalidate();
 
     void OnTimeGraphPaint(MOnNotifyParams* params);
+    void CreateControls(MControl* panel, MLayout* layout);
+    void OnControlButton(MOnClickParams* params);
+    // The time-graph-only buttons follow "Enabled" and "Mode"; every switch
+    // button shows its flag.
+    void UpdateControls();
 
     MList<MSourceSingleValue> fSources;
     MList<MMeterClassic> fMeters;
@@ -163,6 +175,7 @@ private:
     int32_t fGraphLowerBound = -40;
 
     MControl* fPanelParent = nullptr;
+    MControl* fControls = nullptr;
     MControl* fMetersPanel = nullptr;
     MGraphEditor* fTimeGraph = nullptr;
     std::unique_ptr<TimeGraphPosGraphType> fPositionLayer;
