@@ -21,7 +21,7 @@ namespace {
 constexpr double kSourceDecayFloor = static_cast<double>(1e-15f);
 
 // exp(-1 / (seconds x rate)), or 0 when that time is no sample at all.
-double ReleaseCoefficient(double seconds, double sampleRate) noexcept
+double MeterReleaseCoefficient(double seconds, double sampleRate) noexcept
 {
     const double samples = seconds * sampleRate;
     return std::fabs(samples) < 1e-20 ? 0.0 : std::exp(-1.0 / samples);
@@ -33,7 +33,7 @@ double ReleaseCoefficient(double seconds, double sampleRate) noexcept
 
 void MChannel::Init(double sampleRate) noexcept
 {
-    c = ReleaseCoefficient(0.1, sampleRate);
+    c = MeterReleaseCoefficient(0.1, sampleRate);
     oneMinusC = 1.0 - c;
     holdLength = static_cast<int32_t>(2.0 * sampleRate);
 }
@@ -59,7 +59,7 @@ void MChannel::Decay(double value, int32_t count) noexcept
 
 void MDisplayHold::Init(double sampleRate) noexcept
 {
-    c2 = ReleaseCoefficient(0.005, sampleRate);
+    c2 = MeterReleaseCoefficient(0.005, sampleRate);
     oneMinusC2 = 1.0 - c2;
 }
 
@@ -182,16 +182,18 @@ void MSourceSingleValue::SetMaximumBlockSize(int32_t samples, MSynchronizer* loc
     std::fill(std::begin(fReading), std::end(fReading), nullptr);
 }
 
-void MSourceSingleValue::SetSamplesPerPixel(int32_t samples, MSynchronizer* lock)
+void MSourceSingleValue::SetSamplesPerPixel(int32_t samples, int32_t channels, MSynchronizer* lock)
 {
     samples = std::max(samples, int32_t(1));
+    channels = std::clamp(channels, int32_t(1), kMaxMeterChannels);
     std::unique_ptr<float[]> grown;
-    if (samples > fPixelCapacity)
-        grown = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(samples) * kMaxMeterChannels);
+    if (samples > fPixelCapacity || channels > fPixelChannels)
+        grown = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(samples) * channels);
     MSynchronizerGuard guard(lock);
     if (grown) {
         fPixels.swap(grown);
         fPixelCapacity = samples;
+        fPixelChannels = channels;
     }
     fSamplesPerPixel = samples;
     fPixelFill = 0;
@@ -225,11 +227,12 @@ void MSourceSingleValue::StepPixels(const float* const* channels, int32_t count,
     const int32_t perPixel = fSamplesPerPixel;
     if (!fPixels)
         return;
+    channelCount = std::min(channelCount, fPixelChannels);
     const float* reading[kMaxMeterChannels] = {};
     if (channels)
         std::copy(channels, channels + channelCount, reading);
-    float* pixelChannels[kMaxMeterChannels];
-    for (int32_t i = 0; i < kMaxMeterChannels; ++i)
+    float* pixelChannels[kMaxMeterChannels] = {};
+    for (int32_t i = 0; i < fPixelChannels; ++i)
         pixelChannels[i] = fPixels.get() + static_cast<size_t>(i) * perPixel;
     while (count > 0) {
         const int32_t k = std::max(std::min(count, perPixel - fPixelFill), int32_t(1));

@@ -106,9 +106,10 @@ public:
     // buffers in under it. Gather buffers for blocks of up to this many
     // samples per channel: ProcessChannel keeps no more than that of one call.
     void SetMaximumBlockSize(int32_t samples, MSynchronizer* lock);
-    // Pixel buffers of this many samples per channel; the new length takes
-    // effect at once (a partly filled pixel starts again).
-    void SetSamplesPerPixel(int32_t samples, MSynchronizer* lock);
+    // Pixel buffers of this many samples for this many channels (at most 8);
+    // the new length takes effect at once (a partly filled pixel starts
+    // again). Blocks with more channels measure only these.
+    void SetSamplesPerPixel(int32_t samples, int32_t channels, MSynchronizer* lock);
     // Grows the history ring's capacity to at least length values; the
     // allocation happens before lock is taken, only the swap under it.
     void ReserveHistory(int32_t length, MSynchronizer* lock);
@@ -154,6 +155,7 @@ private:
     const float* fReading[kMaxMeterChannels] = {};
     int32_t fSamplesPerPixel = 1;
     int32_t fPixelCapacity = 0;
+    int32_t fPixelChannels = 0;
     std::unique_ptr<float[]> fPixels;
     int32_t fPixelFill = 0;
 };

@@ -5,9 +5,12 @@
 
 #include "core/MSynchronizer.h"
 #include "gui/MLayouts.h"
+#include "gui/controls/MButton.h"
 #include "gui/controls/MStatic.h"
+#include "gui/MControl.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "io/MXMLItem.h"
+#include "meters/MMeterAxes.h"
 #include "meters/MMeterBars.h"
 #include "meters/MMeterSources.h"
 #include "meters/MMeterTimeGraph.h"
@@ -21,7 +24,7 @@ const char* const kLevelAxisNames[] = {"None", "dB", "-80dB", "-40dB", "EBU +9",
 
 // The stored element of a part: the prefix and the ASCII letters and digits
 // of its name ("In" -> "MIn", "Output loudness range" -> "TOutputloudnessrange").
-MString PartElementName(const char* prefix, const MString& name)
+MString MeterPartElementName(const char* prefix, const MString& name)
 {
     MString filtered;
     for (int32_t i = 0; i < name.GetLength(); ++i) {
@@ -33,7 +36,7 @@ MString PartElementName(const char* prefix, const MString& name)
 }
 
 // A stored number, or the fallback when it is missing or not finite.
-double ReadFiniteDouble(const MXMLItem& item, const MString& name, double fallback)
+double ReadMetersFiniteDouble(const MXMLItem& item, const MString& name, double fallback)
 {
     const MAttribute* attribute = item.FindAttribute(name);
     if (!attribute)
@@ -43,7 +46,7 @@ double ReadFiniteDouble(const MXMLItem& item, const MString& name, double fallba
 }
 
 // A stored switch written as an integer; the fallback when missing.
-bool ReadSwitch(const MXMLItem& item, const MString& name, bool fallback)
+bool ReadMetersSwitch(const MXMLItem& item, const MString& name, bool fallback)
 {
     if (!item.FindAttribute(name))
         return fallback;
@@ -51,7 +54,7 @@ bool ReadSwitch(const MXMLItem& item, const MString& name, bool fallback)
 }
 
 // Writes the switch only when it differs from its default.
-void WriteSwitch(MXMLItem& item, const MString& name, bool value, bool fallback)
+void WriteMetersSwitch(MXMLItem& item, const MString& name, bool value, bool fallback)
 {
     if (value == fallback)
         item.RemoveAttribute(name);
@@ -59,7 +62,7 @@ void WriteSwitch(MXMLItem& item, const MString& name, bool value, bool fallback)
         item.SetAttribute(name, value ? 1 : 0);
 }
 
-int32_t ReadLevelAxis(const MXMLItem& item, const MString& name, int32_t current)
+int32_t ReadMetersLevelAxis(const MXMLItem& item, const MString& name, int32_t current)
 {
     if (!item.FindAttribute(name))
         return current;
@@ -111,13 +114,36 @@ void MMeters::AddMeter(MMeterClassic* meter)
     meter->SetChannelCount(fMeteredChannelCount, fSampleRate);
     if (MControl* parent = fMetersPanel ? fMetersPanel : fPanelParent) {
         if (MControl* panel = meter->CreatePanel(parent)) {
-            if (parent->GetLayoutCount() > 0) {
-                MLayout* layout = parent->GetLayout(parent->GetLayoutCount() - 1);
-                layout->AddControl(panel);
-                layout->AddControl(new MStatic(parent, "spacer"));
-            }
+            AddToBarLayout(panel);
+            AddToBarLayout(new MStatic(parent, "spacer"));
         }
     }
+}
+
+void MMeters::AddToBarLayout(MControl* control)
+{
+    MControl* parent = fMetersPanel ? fMetersPanel : fPanelParent;
+    if (parent && parent->GetLayoutCount() > 0)
+        parent->GetLayout(parent->GetLayoutCount() - 1)->AddControl(control);
+}
+
+void MMeters::AddStereoAxis()
+{
+    if (MControl* parent = fMetersPanel ? fMetersPanel : fPanelParent)
+        AddToBarLayout(new MAxisStereo(parent, *this));
+}
+
+void MMeters::AddDecibelAxis(double low, double high, int32_t divisions)
+{
+    if (MControl* parent = fMetersPanel ? fMetersPanel : fPanelParent)
+        AddToBarLayout(new MAxisdBLog(parent, *this, low, high, divisions));
+}
+
+void MMeters::AddGainAxis(double low, double high, int32_t divisions)
+{
+    if (divisions < 1)
+        divisions = static_cast<int32_t>(std::floor((high - low) * 0.25 + 0.5));
+    AddDecibelAxis(low, high, divisions);
 }
 
 void MMeters::AddGraph(MTimeGraph* graph)
@@ -187,7 +213,7 @@ void MMeters::ResizeSourceBuffers()
     // Each source allocates here, on the main thread, and swaps under the lock.
     for (MSourceSingleValue* source : fSources) {
         source->SetMaximumBlockSize(fMaximumBlock, fProcessingLock);
-        source->SetSamplesPerPixel(fSamplesPerPixel, fProcessingLock);
+        source->SetSamplesPerPixel(fSamplesPerPixel, fMeteredChannelCount, fProcessingLock);
     }
 }
 
@@ -215,9 +241,126 @@ bool MMeters::IsGraphProcessingEnabled(const MMeterBase* graph) const noexcept
 
 // --- Panel and refresh ------------------------------------------------------------------------
 
-void MMeters::CreateMetersPanel(MControl* parent, int32_t)
+namespace {
+
+struct MeterPanelButton {
+    const char* name;
+    bool switchable;
+    const char* help;
+};
+
+const MeterPanelButton kMeterPanelButtons[] = {
+    {"TimeGraphSwitch", true,
+     "<name><img icon=analyse> button</name> switches between metering view and time graphs. Metering view "
+     "provides immediate view of current values including text representation. Time graphs provide the same "
+     "information in time. Since different time graphs often need different units, only the most important "
+     "units are provided."},
+    {"TimePlus", false, "<name><img icon=plus> button</name> increases time-graph speed."},
+    {"TimeMinus", false, "<name><img icon=minus> button</name> decreases time-graph speed."},
+    {"StaticMode", true, "<name><img icon=rewindright> button</name> enables or disables the time-graph static mode."},
+    {"TimeGraphSettings", false,
+     "<name><img icon=menu> button</name> displays time graph settings. In this window you can control which "
+     "graphs are displayed, speed and other relevant parameters."},
+    {"Freeze", true, "<name><img icon=pause> button</name> pauses the processing."},
+    {"Enable", true,
+     "<name><img icon=enable> button</name> enables or disables the metering system. You can disable it to save "
+     "system resources."},
+    {"Help", false, ""},
+};
+
+bool IsTimeGraphOnlyButton(const MString& name)
+{
+    return name == MString("TimePlus") || name == MString("TimeMinus") || name == MString("StaticMode") ||
+           name == MString("TimeGraphSettings");
+}
+
+}  // namespace
+
+void MMeters::CreateControls(MControl* panel, MLayout* layout)
+{
+    for (const MeterPanelButton& entry : kMeterPanelButtons) {
+        const MString name(entry.name);
+        if (IsTimeGraphOnlyButton(name) && !fTimeGraphButtonsAvailable)
+            continue;
+        if (name == MString("StaticMode") && !fStaticModeButtonAvailable)
+            continue;
+        auto* button = new MButton(panel, name, MContent::FromText(MString()));
+        button->SetMinimalSize({16, 16});
+        button->SetMode(MButton::kSwitchable, entry.switchable);
+        if (*entry.help)
+            button->SetHelp(entry.help);
+        button->OnButtonClick.AddHandler(this, &MMeters::OnControlButton);
+        layout->AddControl(button);
+    }
+}
+
+MButton* MMeters::GetControlButton(const MString& name) const
+{
+    if (!fControls)
+        return nullptr;
+    for (int32_t i = 0; i < fControls->GetChildCount(); ++i) {
+        if (fControls->GetChild(i)->GetId() == name)
+            return static_cast<MButton*>(fControls->GetChild(i));
+    }
+    return nullptr;
+}
+
+void MMeters::OnControlButton(MOnClickParams* params)
+{
+    auto* button = static_cast<MButton*>(params->sender);
+    const MString& name = button->GetId();
+    if (name == MString("TimeGraphSwitch")) {
+        fMode = button->IsSwitched();
+        ApplyMode();
+    } else if (name == MString("TimePlus") || name == MString("TimeMinus")) {
+        Zoom(name == MString("TimePlus") ? +1 : -1);
+    } else if (name == MString("StaticMode")) {
+        fTimeGraphStatic = button->IsSwitched();
+        ResetHistories();
+    } else if (name == MString("TimeGraphSettings")) {
+        fShowTimeGraphSettings.Fire(MOnNotifyParams(nullptr, this));
+    } else if (name == MString("Freeze")) {
+        fFreeze = button->IsSwitched();
+    } else if (name == MString("Enable")) {
+        fEnabled = button->IsSwitched();
+        ApplyMode();
+    } else if (name == MString("Help") && fPanelParent) {
+        fPanelParent->ShowHelp(0, fPanelParent);
+    }
+}
+
+void MMeters::UpdateControls()
+{
+    if (!fControls)
+        return;
+    const bool timeGraphs = fEnabled && fMode;
+    for (int32_t i = 0; i < fControls->GetChildCount(); ++i) {
+        auto* button = static_cast<MButton*>(fControls->GetChild(i));
+        const MString& name = button->GetId();
+        if (IsTimeGraphOnlyButton(name))
+            button->SetEnabled(timeGraphs);
+        else if (name == MString("TimeGraphSwitch"))
+            button->SetEnabled(fEnabled);
+        if (name == MString("TimeGraphSwitch"))
+            button->SetSwitched(fMode);
+        else if (name == MString("StaticMode"))
+            button->SetSwitched(fTimeGraphStatic);
+        else if (name == MString("Freeze"))
+            button->SetSwitched(fFreeze);
+        else if (name == MString("Enable"))
+            button->SetSwitched(fEnabled);
+    }
+}
+
+void MMeters::CreateMetersPanel(MControl* parent, int32_t side)
 {
     fPanelParent = parent;
+    auto* controls = new MPanel(parent, "Controls", false);
+    fControls = controls;
+    (new MLayoutSide(parent, std::clamp(side, int32_t(0), int32_t(3))))->AddControl(controls);
+    MLayout* buttons = side > 1 ? static_cast<MLayout*>(new MLayoutHorizontal(controls))
+                                : static_cast<MLayout*>(new MLayoutVertical(controls));
+    CreateControls(controls, buttons);
     auto* disabled = new MPanel(parent, "Disabled", false);
     auto* meters = new MPanel(parent, "Meters", false);
     fMetersPanel = meters;
@@ -260,6 +403,7 @@ void MMeters::GUICreated()
         StoreState(context);
         ApplyState();
     }
+    ApplyMode();
     UpdateLayouts();
 }
 
@@ -277,6 +421,7 @@ void MMeters::ApplyMode()
         fMetersPanel->SetVisible(fEnabled && !fMode);
     if (fTimeGraph)
         fTimeGraph->SetVisible(fEnabled && fMode);
+    UpdateControls();
     if (fMode && !fProcessHiddenGraphs) {
         MSynchronizerGuard guard(fProcessingLock);
         for (MSourceSingleValue* source : fSources)
@@ -375,6 +520,7 @@ void MMeters::EditorClosed()
     fGUI = false;
     fPanelExists = false;
     fPanelParent = nullptr;
+    fControls = nullptr;
     fMetersPanel = nullptr;
     if (MGraphEditor* owner = fPositionLayer->GetOwner())
         owner->RemoveGraph(fPositionLayer.get());
@@ -425,29 +571,29 @@ void MMeters::StoreState(XMLStoreContext& context)
         else
             item.RemoveAttribute("SecondsPerPixel");
         if (fPanelParent && fTimeGraphButtonsAvailable)
-            WriteSwitch(item, "Mode", fMode, false);
-        WriteSwitch(item, "Enabled", fEnabled, true);
+            WriteMetersSwitch(item, "Mode", fMode, false);
+        WriteMetersSwitch(item, "Enabled", fEnabled, true);
         if (fStaticModeButtonAvailable)
-            WriteSwitch(item, "TimeGraphStatic", fTimeGraphStatic, true);
-        WriteSwitch(item, "ProcessHiddenGraphs", fProcessHiddenGraphs, false);
+            WriteMetersSwitch(item, "TimeGraphStatic", fTimeGraphStatic, true);
+        WriteMetersSwitch(item, "ProcessHiddenGraphs", fProcessHiddenGraphs, false);
         item.SetAttribute("Axis1", kLevelAxisNames[std::clamp(fAxis1, int32_t(0), int32_t(6))]);
         item.SetAttribute("Axis2", kLevelAxisNames[std::clamp(fAxis2, int32_t(0), int32_t(6))]);
     } else {
         // Out-of-range or non-finite resolutions from a damaged state fall
         // back into the range the graphs can show.
-        fSecondsPerPixel = std::clamp(ReadFiniteDouble(item, "SecondsPerPixel", kDefaultSecondsPerPixel),
+        fSecondsPerPixel = std::clamp(ReadMetersFiniteDouble(item, "SecondsPerPixel", kDefaultSecondsPerPixel),
                                       kMinimumSecondsPerPixel, kMaximumSecondsPerPixel);
         if (fPanelParent && fTimeGraphButtonsAvailable)
-            fMode = ReadSwitch(item, "Mode", false);
-        fEnabled = ReadSwitch(item, "Enabled", true);
+            fMode = ReadMetersSwitch(item, "Mode", false);
+        fEnabled = ReadMetersSwitch(item, "Enabled", true);
         if (fStaticModeButtonAvailable)
-            fTimeGraphStatic = ReadSwitch(item, "TimeGraphStatic", true);
-        fProcessHiddenGraphs = ReadSwitch(item, "ProcessHiddenGraphs", false);
-        fAxis1 = ReadLevelAxis(item, "Axis1", fAxis1);
-        fAxis2 = ReadLevelAxis(item, "Axis2", fAxis2);
+            fTimeGraphStatic = ReadMetersSwitch(item, "TimeGraphStatic", true);
+        fProcessHiddenGraphs = ReadMetersSwitch(item, "ProcessHiddenGraphs", false);
+        fAxis1 = ReadMetersLevelAxis(item, "Axis1", fAxis1);
+        fAxis2 = ReadMetersLevelAxis(item, "Axis2", fAxis2);
     }
     auto storePart = [&](MMeterBase* part, const char* prefix) {
-        const MString name = PartElementName(prefix, part->fName);
+        const MString name = MeterPartElementName(prefix, part->fName);
         MXMLItem* element = context.IsWriting() ? item.GetOrCreateSubItem(name) : item.FindFirstSubItem(name);
         if (!element)
             return;

@@ -18,11 +18,13 @@
 #include "core/MString.h"
 #include "meters/MRelaxed.h"
 
+class MButton;
 class MControl;
 class MGraphEditor;
 class MLayout;
 class MSynchronizer;
 class MXMLItem;
+struct MOnClickParams;
 struct XMLStoreContext;
 
 namespace MMeters {
@@ -85,6 +87,12 @@ public:
     // Builds the panel in parent: the bar panels' host, the time-graph
     // control and the switch between them, and the buttons on side.
     void CreateMetersPanel(MControl* parent, int32_t side);
+    // Axis builders: each adds its scale to the bar panels' layout (nothing
+    // without a panel). The gain axis labels every (high - low) / 4 dB when
+    // divisions is below 1.
+    void AddStereoAxis();
+    void AddDecibelAxis(double low, double high, int32_t divisions);
+    void AddGainAxis(double low, double high, int32_t divisions);
     void GUICreated();
     void ApplyState();
     void ApplyMode();
@@ -107,6 +115,11 @@ public:
     MControl* GetMetersPanel() const noexcept { return fMetersPanel; }
     MGraphEditor* GetTimeGraphControl() const noexcept { return fTimeGraph; }
     TimeGraphPosGraphType* GetPositionLayer() const noexcept { return fPositionLayer.get(); }
+    // The panel's button of that name ("TimeGraphSwitch", "TimePlus", ...), or null.
+    MButton* GetControlButton(const MString& name) const;
+    // Fired by the "TimeGraphSettings" button: the owner of the settings
+    // window shows it.
+    MOnNotifyEvent fShowTimeGraphSettings;
 
     // --- Switches (written on the main thread, read by the audio thread) ---
     MRelaxed<bool> fEnabled{true};
@@ -130,6 +143,7 @@ public:
 
 private:
     void InitAll();
+    void AddToBarLayout(MControl* control);
     void ResizeSourceBuffers();
     void RecomputeSamplesPerPixel();
     void StoreState(XMLStoreContext& context);
@@ -137,6 +151,11 @@ private:
     void Invalidate();
 
     void OnTimeGraphPaint(MOnNotifyParams* params);
+    void CreateControls(MControl* panel, MLayout* layout);
+    void OnControlButton(MOnClickParams* params);
+    // The time-graph-only buttons follow "Enabled" and "Mode"; every switch
+    // button shows its flag.
+    void UpdateControls();
 
     MList<MSourceSingleValue> fSources;
     MList<MMeterClassic> fMeters;
@@ -156,6 +175,7 @@ private:
     int32_t fGraphLowerBound = -40;
 
     MControl* fPanelParent = nullptr;
+    MControl* fControls = nullptr;
     MControl* fMetersPanel = nullptr;
     MGraphEditor* fTimeGraph = nullptr;
     std::unique_ptr<TimeGraphPosGraphType> fPositionLayer;

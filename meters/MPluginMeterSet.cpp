@@ -63,6 +63,9 @@ void MPluginMeterSet::BuildPanel(MControl* parent, int32_t side)
             view.Create(name, *title ? MString(title) : MString(name));
             view.Register(fMeters);
             view.SetHelp(help);
+            // The peak scale stands beside the input bars.
+            if (&view == &fInput)
+                fMeters.AddDecibelAxis(-80.0, 0.0, 10);
         });
         if (fMidSideOn)
             CreateCompoundView(fMidSide, fMeters, "M", "S", "Output Mid", "Output Side");

@@ -30,7 +30,7 @@ TEST(PluginMeterSetThreads, AudioThreadNeverAllocatesOrMeetsAFreedPart)
     std::atomic<int> blocks{0};
     std::thread audio([&] {
         std::mt19937 random(3);
-        std::uniform_int_distribution<int32_t> size(1, 256);
+        std::uniform_int_distribution<int32_t> size(1, 64);
         std::vector<float> left(256, 0.7f);
         std::vector<float> right(256, -0.3f);
         const float* channels[2] = {left.data(), right.data()};

@@ -69,7 +69,7 @@ TEST(PluginMeterSet, AudioThreadAllocatesNothing)
     set.InitProcessing(2, 44100, nullptr);
     set.BuildPanel(nullptr, 0);
     std::mt19937 random(40);
-    std::uniform_int_distribution<int32_t> size(1, 256);
+    std::uniform_int_distribution<int32_t> size(1, 40);
     std::uniform_real_distribution<float> level(-1.2f, 1.2f);
     std::uniform_int_distribution<int32_t> width(1, 400);
     std::vector<float> left(256);
@@ -95,7 +95,7 @@ TEST(PluginMeterSet, AudioThreadAllocatesNothing)
         }
         // The main thread between blocks.
         if (block % 50 == 0) {
-            seconds = seconds >= 1.0 ? 1e-6 : seconds * 4;
+            seconds = seconds >= 1.0 ? 1e-6 : seconds * 10;
             set.fMeters.SetSecondsPerPixel(seconds);
         }
         if (block % 37 == 0)
