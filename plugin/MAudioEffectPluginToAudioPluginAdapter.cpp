@@ -89,6 +89,11 @@ void MAudioEffectPluginToAudioPluginAdapter::SetModulationEngine(std::unique_ptr
         fModulationEngine->Attach(*this);
 }
 
+void MAudioEffectPluginToAudioPluginAdapter::SetMeters(std::unique_ptr<MPluginMeters> meters)
+{
+    fMeters = std::move(meters);
+}
+
 // --- Initialisation -------------------------------------------------------------------
 
 namespace {
@@ -151,12 +156,33 @@ void OnUpdateBlockLimit(MPluginHost* host, int64_t, MPluginArguments*)
     }
 }
 
-// Forwards the effect's reports to the plug-in object; the meters that show
-// them are not part of this library, so the report ends here.
+// Forwards the effect's gain and level-detector reports to the plug-in's
+// meters (audio thread); without meters the report ends here.
 class GainReport final : public MPluginReport {
 public:
-    void ReportChannel(int32_t, const float*, int32_t) override {}
-    void ReportChannels(const float* const*, int32_t, int32_t) override {}
+    GainReport(MAudioEffectPluginToAudioPluginAdapter& plugin, bool levelDetector)
+        : fPlugin(plugin), fLevelDetector(levelDetector)
+    {
+    }
+    void ReportChannel(int32_t channel, const float* samples, int32_t count) override
+    {
+        if (MPluginMeters* meters = fPlugin.GetMeters(); meters && fLevelDetector)
+            meters->ReportLevelDetectorChannel(channel, samples, count);
+    }
+    void ReportChannels(const float* const* channels, int32_t count, int32_t channelCount) override
+    {
+        MPluginMeters* meters = fPlugin.GetMeters();
+        if (!meters)
+            return;
+        if (fLevelDetector)
+            meters->ReportLevelDetector(channels, count, channelCount);
+        else
+            meters->ReportGain(channels, count, channelCount);
+    }
+
+private:
+    MAudioEffectPluginToAudioPluginAdapter& fPlugin;
+    bool fLevelDetector;
 };
 
 }  // namespace
@@ -248,11 +274,11 @@ void MAudioEffectPluginToAudioPluginAdapter::ConnectReports()
     MPluginDescription& description = *fEffectHost->fDescription;
     if (description.HasFlag(MPluginDescription::FlagGainReport)) {
         delete description.gainReport;
-        description.gainReport = new GainReport();
+        description.gainReport = new GainReport(*this, false);
     }
     if (description.HasFlag(MPluginDescription::FlagLevelDetectorReport)) {
         delete description.levelDetectorReport;
-        description.levelDetectorReport = new GainReport();
+        description.levelDetectorReport = new GainReport(*this, true);
     }
 }
 
@@ -493,6 +519,10 @@ void MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart()
         }
         if (fModulationEngine)
             fModulationEngine->InitProcessing(processingSampleRate, std::max(fMaxLFOBlockSize, int32_t(1)));
+        if (fMeters) {
+            const int32_t channels = std::clamp(fProcessingOutputChannels, int32_t(0), kMeterChannelLimit);
+            fMeters->InitProcessing(channels, processingSampleRate, &GetProcessingLock());
+        }
         fTestNoteToggleRequested = 0;
         fTestNoteSounding = 0;
         fPendingNoteCount = 0;
@@ -580,10 +610,17 @@ void MAudioEffectPluginToAudioPluginAdapter::Process(float** inputs, float** out
 {
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::Process", [&] {
         PrepareForProcessing(inputs, samples);
+        const int32_t meterChannels = std::clamp(fProcessingOutputChannels, int32_t(0), kMeterChannelLimit);
+        if (fMeters) {
+            const bool sideChain = inputs && GetInputBusCount() > 1;
+            fMeters->ProcessInputs(inputs, sideChain ? inputs + kSlotsPerBus : nullptr, meterChannels, samples);
+        }
         if (fEffect) {
             fEffect->ApplyPendingChanges();
             fEffect->Process(&fProcessInfo, inputs, outputs, static_cast<uint32_t>(samples));
         }
+        if (fMeters)
+            fMeters->FinishBlockProcessing(outputs, meterChannels, samples);
     });
     fSubBlockOffset += samples;
 }
@@ -593,7 +630,27 @@ void MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate()
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::ProcessUpdate", [&] {
         if (GetEditor() && fEffect)
             fEffect->ProcessUpdate();
+        if (GetEditor() && fMeters)
+            fMeters->ProcessUpdate();
     });
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::FinalizeOutput(float** inputs, float** outputs, int32_t samples)
+{
+    MAudioPlugin::FinalizeOutput(inputs, outputs, samples);
+    if (fMeters && outputs) {
+        const int32_t channels = std::clamp(fProcessingOutputChannels, int32_t(0), kMeterChannelLimit);
+        fMeters->ProcessOutputMeters(outputs, channels, samples);
+    }
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::DestroyEditorContents()
+{
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::DestroyEditorContents", [&] {
+        if (fMeters)
+            fMeters->EditorClosed();
+    });
+    MAudioPlugin::DestroyEditorContents();
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::OnInterpolationStep()
@@ -735,6 +792,13 @@ void MAudioEffectPluginToAudioPluginAdapter::Store(XMLStoreContext& context)
             fEditorSizePending = 1;
         StoreSize(context, "EditorSizeEasy", fEditorSizeEasy);
         StoreSize(context, "EditorSize", fEditorSizeStored);
+        if (fMeters) {
+            MXMLItem* meters = context.IsWriting() ? item.GetOrCreateSubItem("Meters") : item.FindFirstSubItem("Meters");
+            if (meters) {
+                XMLStoreContext metersContext{context.mode, meters};
+                fMeters->Store(metersContext);
+            }
+        }
         StoreSettings(context);
     });
 }

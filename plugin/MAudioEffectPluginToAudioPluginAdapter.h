@@ -14,6 +14,7 @@
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MModulationEngine.h"
 #include "plugin/MParameterClasses.h"
+#include "plugin/MPluginMeters.h"
 #include "plugin/MPlugin.h"
 #include "plugin/MPluginHost.h"
 #include "values/MPluginParameterInfo.h"
@@ -129,6 +130,16 @@ public:
     void RequestTestNoteToggle() noexcept { fTestNoteToggleRequested = 1; }
     bool IsTestNoteSounding() const noexcept { return fTestNoteSounding != 0; }
 
+    // --- Meters ------------------------------------------------------------------
+    // Installs the meter set (owned) before the first InitProcessing; without
+    // one nothing is measured and no "Meters" element is stored.
+    void SetMeters(std::unique_ptr<MPluginMeters> meters);
+    MPluginMeters* GetMeters() const noexcept { return fMeters.get(); }
+    // The most channels the meters show.
+    static constexpr int32_t kMeterChannelLimit = 8;
+    void FinalizeOutput(float** inputs, float** outputs, int32_t samples) override;
+    void DestroyEditorContents() override;
+
     // --- The MIDI processor's entries (audio thread) ---------------------------
     // Notes reach the listeners, or the arpeggiator while it runs.
     void ProcessNote(MMIDINoteEvent& event, bool perform) override;
@@ -217,6 +228,7 @@ protected:
     MPluginSharedContext fSharedContext;
     MPluginProcessInfo fProcessInfo;
     std::unique_ptr<MModulationEngine> fModulationEngine;
+    std::unique_ptr<MPluginMeters> fMeters;
 
 public:
     MModulatorSyncTable fModulatorSyncTable;

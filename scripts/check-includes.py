@@ -52,7 +52,8 @@ LAYERS = {
     "modulation": {"folders": ["modulation"], "on": ["plugin", "dsp"]},
     "product": {"folders": ["product"], "on": ["plugin", "dsp"]},
     "gui": {"folders": ["gui"], "on": ["graphics", "values", "dsp"]},
-    "meters": {"folders": ["meters"], "on": ["gui", "dsp"]},
+    # The meters fill the plug-in object's narrow meters interface.
+    "meters": {"folders": ["meters"], "on": ["gui", "dsp", "plugin"]},
     "presets": {"folders": ["presets"], "on": ["plugin", "gui"]},
     "editor": {"folders": ["editor"], "on": ["product", "modulation", "presets", "meters"]},
     # The loadable plug-in libraries: the adapters with the product in them.

@@ -12,6 +12,8 @@ KESTRUNE_PACKAGES=(
   xvfb libx11-dev libxext-dev libxtst-dev libxrender-dev x11-utils
   # the output limiter's reference
   python3-numpy
+  # meters: the true-peak reference (resample_poly)
+  python3-scipy
 )
 
 install_missing_packages() {

@@ -235,6 +235,22 @@ IppStatus ippsMinIndx_32f(const Ipp32f* pSrc, int len, Ipp32f* pMin, int* pIndx)
     return FindExtreme(pSrc, len, pMin, pIndx, [](Ipp32f a, Ipp32f b) { return a < b; });
 }
 
+IppStatus ippsMinMax_32f(const Ipp32f* pSrc, int len, Ipp32f* pMin, Ipp32f* pMax)
+{
+    const IppStatus status = Check({pSrc, pMin, pMax}, len);
+    if (status != ippStsNoErr)
+        return status;
+    Ipp32f low = pSrc[0];
+    Ipp32f high = pSrc[0];
+    for (int i = 1; i < len; ++i) {
+        low = pSrc[i] < low ? pSrc[i] : low;
+        high = pSrc[i] > high ? pSrc[i] : high;
+    }
+    *pMin = low;
+    *pMax = high;
+    return ippStsNoErr;
+}
+
 IppStatus ippsSum_32f(const Ipp32f* pSrc, int len, Ipp32f* pSum, IppHintAlgorithm)
 {
     return Accumulate({pSrc}, len, pSum, [=](int i) { return static_cast<double>(pSrc[i]); });

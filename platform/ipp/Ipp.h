@@ -83,6 +83,8 @@ IppStatus ippsMax_32f(const Ipp32f* pSrc, int len, Ipp32f* pMax);
 IppStatus ippsMin_32f(const Ipp32f* pSrc, int len, Ipp32f* pMin);
 IppStatus ippsMaxIndx_32f(const Ipp32f* pSrc, int len, Ipp32f* pMax, int* pIndx);
 IppStatus ippsMinIndx_32f(const Ipp32f* pSrc, int len, Ipp32f* pMin, int* pIndx);
+// Both extremes in one pass; nothing is written unless both pointers are good.
+IppStatus ippsMinMax_32f(const Ipp32f* pSrc, int len, Ipp32f* pMin, Ipp32f* pMax);
 // The sum of the values, accumulated in double precision.
 IppStatus ippsSum_32f(const Ipp32f* pSrc, int len, Ipp32f* pSum, IppHintAlgorithm hint);
 // The dot product, accumulated in double precision.

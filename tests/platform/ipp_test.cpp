@@ -290,6 +290,11 @@ TEST(Ipp, ExtremesGiveTheFirstIndex)
         EXPECT_EQ(value, c.max);
         ASSERT_EQ(ippsMin_32f(c.values.data(), length, &value), ippStsNoErr);
         EXPECT_EQ(value, c.min);
+        Ipp32f low = 0;
+        Ipp32f high = 0;
+        ASSERT_EQ(ippsMinMax_32f(c.values.data(), length, &low, &high), ippStsNoErr);
+        EXPECT_EQ(low, c.min);
+        EXPECT_EQ(high, c.max);
     }
 }
 
@@ -385,6 +390,10 @@ TEST(Ipp, ShortWindowsAndBadVectorsAreRefused)
     int index = 7;
     EXPECT_EQ(ippsMaxIndx_32f(&value, 0, &value, &index), ippStsSizeErr);
     EXPECT_EQ(ippsMinIndx_32f(&value, 1, nullptr, &index), ippStsNullPtrErr);
+    Ipp32f untouched = 5.0f;
+    EXPECT_EQ(ippsMinMax_32f(&value, 1, &untouched, nullptr), ippStsNullPtrErr);
+    EXPECT_EQ(ippsMinMax_32f(&value, 0, &untouched, &untouched), ippStsSizeErr);
+    EXPECT_EQ(untouched, 5.0f);
     EXPECT_EQ(ippsDotProd_32f(&value, nullptr, 1, &value), ippStsNullPtrErr);
     EXPECT_EQ(ippsSum_32f(&value, 1, nullptr, ippAlgHintFast), ippStsNullPtrErr);
     EXPECT_EQ(ippsMul_32fc(nullptr, nullptr, nullptr, 1), ippStsNullPtrErr);

@@ -1,0 +1,609 @@
+#include "meters/MMetersContainer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/MSynchronizer.h"
+#include "gui/MLayouts.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MStatic.h"
+#include "gui/MControl.h"
+#include "gui/graphs/MGraphEditor.h"
+#include "io/MXMLItem.h"
+#include "meters/MMeterAxes.h"
+#include "meters/MMeterBars.h"
+#include "meters/MMeterSources.h"
+#include "meters/MMeterTimeGraph.h"
+
+namespace MMeters {
+
+namespace {
+
+const char* const kLoudnessModeNames[] = {"Momentary", "ShortTerm", "Integrated"};
+const char* const kLevelAxisNames[] = {"None", "dB", "-80dB", "-40dB", "EBU +9", "EBU +18", "EBU +27"};
+
+// The stored element of a part: the prefix and the ASCII letters and digits
+// of its name ("In" -> "MIn", "Output loudness range" -> "TOutputloudnessrange").
+MString MeterPartElementName(const char* prefix, const MString& name)
+{
+    MString filtered;
+    for (int32_t i = 0; i < name.GetLength(); ++i) {
+        const char16_t unit = name[i];
+        if ((unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || (unit >= u'0' && unit <= u'9'))
+            filtered += unit;
+    }
+    return MString(prefix) + filtered;
+}
+
+// A stored number, or the fallback when it is missing or not finite.
+double ReadMetersFiniteDouble(const MXMLItem& item, const MString& name, double fallback)
+{
+    const MAttribute* attribute = item.FindAttribute(name);
+    if (!attribute)
+        return fallback;
+    const double value = item.GetAttribute(name, MString()).ToDouble();
+    return std::isfinite(value) ? value : fallback;
+}
+
+// A stored switch written as an integer; the fallback when missing.
+bool ReadMetersSwitch(const MXMLItem& item, const MString& name, bool fallback)
+{
+    if (!item.FindAttribute(name))
+        return fallback;
+    return item.GetAttribute(name, MString()).ToInteger(10) != 0;
+}
+
+// Writes the switch only when it differs from its default.
+void WriteMetersSwitch(MXMLItem& item, const MString& name, bool value, bool fallback)
+{
+    if (value == fallback)
+        item.RemoveAttribute(name);
+    else
+        item.SetAttribute(name, value ? 1 : 0);
+}
+
+int32_t ReadMetersLevelAxis(const MXMLItem& item, const MString& name, int32_t current)
+{
+    if (!item.FindAttribute(name))
+        return current;
+    const MString text = item.GetAttribute(name, MString());
+    for (int32_t i = 0; i < 7; ++i) {
+        if (text == MString(kLevelAxisNames[i]))
+            return i;
+    }
+    return 0;
+}
+
+}  // namespace
+
+MString LoudnessModeName(int32_t mode)
+{
+    return mode >= 0 && mode < 3 ? MString(kLoudnessModeNames[mode]) : MString();
+}
+
+int32_t ParseLoudnessMode(const MString& text)
+{
+    for (int32_t i = 0; i < 3; ++i) {
+        if (MString::CompareNoCase(text, MString(kLoudnessModeNames[i])) == 0)
+            return i;
+    }
+    return 0;
+}
+
+MMeters::MMeters() : fPositionLayer(std::make_unique<TimeGraphPosGraphType>()) {}
+
+MMeters::~MMeters()
+{
+    DeleteParts();
+    if (MGraphEditor* owner = fPositionLayer->GetOwner())
+        owner->RemoveGraph(fPositionLayer.get());
+}
+
+// --- Registration ------------------------------------------------------------------------------
+
+void MMeters::AddSource(MSourceSingleValue* source)
+{
+    source->SetContainer(this);
+    fSources.Add(source);
+}
+
+void MMeters::AddMeter(MMeterClassic* meter)
+{
+    meter->fContainer = this;
+    fMeters.Add(meter);
+    meter->SetChannelCount(fMeteredChannelCount, fSampleRate);
+    if (MControl* parent = fMetersPanel ? fMetersPanel : fPanelParent) {
+        if (MControl* panel = meter->CreatePanel(parent)) {
+            AddToBarLayout(panel);
+            AddToBarLayout(new MStatic(parent, "spacer"));
+        }
+    }
+}
+
+void MMeters::AddToBarLayout(MControl* control)
+{
+    MControl* parent = fMetersPanel ? fMetersPanel : fPanelParent;
+    if (parent && parent->GetLayoutCount() > 0)
+        parent->GetLayout(parent->GetLayoutCount() - 1)->AddControl(control);
+}
+
+void MMeters::AddStereoAxis()
+{
+    if (MControl* parent = fMetersPanel ? fMetersPanel : fPanelParent)
+        AddToBarLayout(new MAxisStereo(parent, *this));
+}
+
+void MMeters::AddDecibelAxis(double low, double high, int32_t divisions)
+{
+    if (MControl* parent = fMetersPanel ? fMetersPanel : fPanelParent)
+        AddToBarLayout(new MAxisdBLog(parent, *this, low, high, divisions));
+}
+
+void MMeters::AddGainAxis(double low, double high, int32_t divisions)
+{
+    if (divisions < 1)
+        divisions = static_cast<int32_t>(std::floor((high - low) * 0.25 + 0.5));
+    AddDecibelAxis(low, high, divisions);
+}
+
+void MMeters::AddGraph(MTimeGraph* graph)
+{
+    graph->fContainer = this;
+    fGraphs.Add(graph);
+}
+
+// --- Time base ----------------------------------------------------------------------------------
+
+void MMeters::SetMaximumBlockSize(int32_t samples)
+{
+    fMaximumBlock = std::max(samples, int32_t(1));
+    for (MSourceSingleValue* source : fSources)
+        source->SetMaximumBlockSize(fMaximumBlock, fProcessingLock);
+}
+
+void MMeters::SetMeterChannelCount(int32_t count, double sampleRate)
+{
+    fTotalChannelCount = count;
+    fMeteredChannelCount = std::clamp(count, int32_t(0), kMaxMeterChannels);
+    SetSampleRate(sampleRate);
+}
+
+void MMeters::SetSampleRate(double sampleRate)
+{
+    fSampleRate = sampleRate;
+    RecomputeSamplesPerPixel();
+    InitAll();
+    Invalidate();
+}
+
+void MMeters::RecomputeSamplesPerPixel()
+{
+    const double samples = std::floor(fSecondsPerPixel * fSampleRate + 0.5);
+    fSamplesPerPixel = samples >= 1.0 ? static_cast<int32_t>(std::min(samples, 2147483647.0)) : 1;
+}
+
+void MMeters::InitAll()
+{
+    ResizeSourceBuffers();
+    MSynchronizerGuard guard(fProcessingLock);
+    for (MSourceSingleValue* source : fSources)
+        source->Init(fMeteredChannelCount, fSampleRate);
+    for (MMeterClassic* meter : fMeters)
+        meter->SetChannelCount(fMeteredChannelCount, fSampleRate);
+    for (MTimeGraph* graph : fGraphs)
+        graph->SetChannelCount(fMeteredChannelCount, fSampleRate);
+}
+
+void MMeters::Zoom(int32_t tag)
+{
+    SetSecondsPerPixel(fSecondsPerPixel * std::pow(0.75, tag));
+}
+
+void MMeters::SetSecondsPerPixel(double seconds)
+{
+    if (!std::isfinite(seconds))
+        seconds = kDefaultSecondsPerPixel;
+    fSecondsPerPixel = std::clamp(seconds, kMinimumSecondsPerPixel, kMaximumSecondsPerPixel);
+    RecomputeSamplesPerPixel();
+    ResizeSourceBuffers();
+}
+
+void MMeters::ResizeSourceBuffers()
+{
+    // Each source allocates here, on the main thread, and swaps under the lock.
+    for (MSourceSingleValue* source : fSources) {
+        source->SetMaximumBlockSize(fMaximumBlock, fProcessingLock);
+        source->SetSamplesPerPixel(fSamplesPerPixel, fMeteredChannelCount, fProcessingLock);
+    }
+}
+
+// --- Processing tests ---------------------------------------------------------------------------
+
+bool MMeters::IsProcessingEnabled(const MMeterBase* meter) const noexcept
+{
+    if (!fGUI || fFreeze || !fEnabled)
+        return false;
+    if (fMode && fPanelExists)
+        return false;
+    return meter && meter->fEnabled;
+}
+
+bool MMeters::IsGraphProcessingEnabled(const MMeterBase* graph) const noexcept
+{
+    if (!fGUI || fFreeze || !fEnabled)
+        return false;
+    if (fProcessHiddenGraphs)
+        return true;
+    if (!fMode && fPanelExists)
+        return false;
+    return graph && graph->fVisible && graph->fEnabled;
+}
+
+// --- Panel and refresh ------------------------------------------------------------------------
+
+namespace {
+
+struct MeterPanelButton {
+    const char* name;
+    bool switchable;
+    const char* help;
+};
+
+const MeterPanelButton kMeterPanelButtons[] = {
+    {"TimeGraphSwitch", true,
+     "<name><img icon=analyse> button</name> switches between metering view and time graphs. Metering view "
+     "provides immediate view of current values including text representation. Time graphs provide the same "
+     "information in time. Since different time graphs often need different units, only the most important "
+     "units are provided."},
+    {"TimePlus", false, "<name><img icon=plus> button</name> increases time-graph speed."},
+    {"TimeMinus", false, "<name><img icon=minus> button</name> decreases time-graph speed."},
+    {"StaticMode", true, "<name><img icon=rewindright> button</name> enables or disables the time-graph static mode."},
+    {"TimeGraphSettings", false,
+     "<name><img icon=menu> button</name> displays time graph settings. In this window you can control which "
+     "graphs are displayed, speed and other relevant parameters."},
+    {"Freeze", true, "<name><img icon=pause> button</name> pauses the processing."},
+    {"Enable", true,
+     "<name><img icon=enable> button</name> enables or disables the metering system. You can disable it to save "
+     "system resources."},
+    {"Help", false, ""},
+};
+
+bool IsTimeGraphOnlyButton(const MString& name)
+{
+    return name == MString("TimePlus") || name == MString("TimeMinus") || name == MString("StaticMode") ||
+           name == MString("TimeGraphSettings");
+}
+
+}  // namespace
+
+void MMeters::CreateControls(MControl* panel, MLayout* layout)
+{
+    for (const MeterPanelButton& entry : kMeterPanelButtons) {
+        const MString name(entry.name);
+        if (IsTimeGraphOnlyButton(name) && !fTimeGraphButtonsAvailable)
+            continue;
+        if (name == MString("StaticMode") && !fStaticModeButtonAvailable)
+            continue;
+        auto* button = new MButton(panel, name, MContent::FromText(MString()));
+        button->SetMinimalSize({16, 16});
+        button->SetMode(MButton::kSwitchable, entry.switchable);
+        if (*entry.help)
+            button->SetHelp(entry.help);
+        button->OnButtonClick.AddHandler(this, &MMeters::OnControlButton);
+        layout->AddControl(button);
+    }
+}
+
+MButton* MMeters::GetControlButton(const MString& name) const
+{
+    if (!fControls)
+        return nullptr;
+    for (int32_t i = 0; i < fControls->GetChildCount(); ++i) {
+        if (fControls->GetChild(i)->GetId() == name)
+            return static_cast<MButton*>(fControls->GetChild(i));
+    }
+    return nullptr;
+}
+
+void MMeters::OnControlButton(MOnClickParams* params)
+{
+    auto* button = static_cast<MButton*>(params->sender);
+    const MString& name = button->GetId();
+    if (name == MString("TimeGraphSwitch")) {
+        fMode = button->IsSwitched();
+        ApplyMode();
+    } else if (name == MString("TimePlus") || name == MString("TimeMinus")) {
+        Zoom(name == MString("TimePlus") ? +1 : -1);
+    } else if (name == MString("StaticMode")) {
+        fTimeGraphStatic = button->IsSwitched();
+        ResetHistories();
+    } else if (name == MString("TimeGraphSettings")) {
+        fShowTimeGraphSettings.Fire(MOnNotifyParams(nullptr, this));
+    } else if (name == MString("Freeze")) {
+        fFreeze = button->IsSwitched();
+    } else if (name == MString("Enable")) {
+        fEnabled = button->IsSwitched();
+        ApplyMode();
+    } else if (name == MString("Help") && fPanelParent) {
+        fPanelParent->ShowHelp(0, fPanelParent);
+    }
+}
+
+void MMeters::UpdateControls()
+{
+    if (!fControls)
+        return;
+    const bool timeGraphs = fEnabled && fMode;
+    for (int32_t i = 0; i < fControls->GetChildCount(); ++i) {
+        auto* button = static_cast<MButton*>(fControls->GetChild(i));
+        const MString& name = button->GetId();
+        if (IsTimeGraphOnlyButton(name))
+            button->SetEnabled(timeGraphs);
+        else if (name == MString("TimeGraphSwitch"))
+            button->SetEnabled(fEnabled);
+        if (name == MString("TimeGraphSwitch"))
+            button->SetSwitched(fMode);
+        else if (name == MString("StaticMode"))
+            button->SetSwitched(fTimeGraphStatic);
+        else if (name == MString("Freeze"))
+            button->SetSwitched(fFreeze);
+        else if (name == MString("Enable"))
+            button->SetSwitched(fEnabled);
+    }
+}
+
+void MMeters::CreateMetersPanel(MControl* parent, int32_t side)
+{
+    fPanelParent = parent;
+    auto* controls = new MPanel(parent, "Controls", false);
+    fControls = controls;
+    (new MLayoutSide(parent, std::clamp(side, int32_t(0), int32_t(3))))->AddControl(controls);
+    MLayout* buttons = side > 1 ? static_cast<MLayout*>(new MLayoutHorizontal(controls))
+                                : static_cast<MLayout*>(new MLayoutVertical(controls));
+    CreateControls(controls, buttons);
+    auto* disabled = new MPanel(parent, "Disabled", false);
+    auto* meters = new MPanel(parent, "Meters", false);
+    fMetersPanel = meters;
+    fTimeGraph = new MGraphEditor(parent, "TimeGraphEditor");
+    fTimeGraph->SetOption(MGraphEditor::ShowZoomerX, false);
+    fTimeGraph->SetOption(MGraphEditor::ShowZoomerY, false);
+    fTimeGraph->OnBeforePaint.AddHandler(this, &MMeters::OnTimeGraphPaint);
+    auto* layout = new MLayoutSwitch(parent);
+    layout->AddControl(meters);
+    layout->AddControl(fTimeGraph);
+    layout->AddControl(disabled);
+    if (fHorizontalBars)
+        new MLayoutVertical(meters);
+    else
+        new MLayoutHorizontal(meters);
+    fAxis1 = 1;
+    fPanelExists = true;
+}
+
+void MMeters::OnTimeGraphPaint(MOnNotifyParams*)
+{
+    if (fTimeGraph)
+        UpdateGraphs(fTimeGraph->GetGraphRect().x2 - fTimeGraph->GetGraphRect().x1 + 1);
+}
+
+void MMeters::GUICreated()
+{
+    InitAll();
+    fGUI = true;
+    if (fTimeGraph) {
+        fTimeGraph->AddGraph(fPositionLayer.get(), false);
+        std::stable_sort(fGraphs.begin(), fGraphs.end(),
+                         [](const MTimeGraph* a, const MTimeGraph* b) { return a->fOrderValue < b->fOrderValue; });
+        for (MTimeGraph* graph : fGraphs)
+            graph->AttachToGraph(fTimeGraph);
+    }
+    if (fStatePending && fCachedState) {
+        fStatePending = false;
+        XMLStoreContext context{0, fCachedState.get()};
+        StoreState(context);
+        ApplyState();
+    }
+    ApplyMode();
+    UpdateLayouts();
+}
+
+void MMeters::ApplyState()
+{
+    ApplyMode();
+    RecomputeSamplesPerPixel();
+    ResizeSourceBuffers();
+    UpdateLayouts();
+}
+
+void MMeters::ApplyMode()
+{
+    if (fMetersPanel)
+        fMetersPanel->SetVisible(fEnabled && !fMode);
+    if (fTimeGraph)
+        fTimeGraph->SetVisible(fEnabled && fMode);
+    UpdateControls();
+    if (fMode && !fProcessHiddenGraphs) {
+        MSynchronizerGuard guard(fProcessingLock);
+        for (MSourceSingleValue* source : fSources)
+            source->SetHistoryPosition(fStaticPosition);
+    }
+    Invalidate();
+}
+
+void MMeters::UpdateLayouts()
+{
+    if (!fGUI)
+        return;
+    for (MMeterClassic* meter : fMeters)
+        meter->UpdateLayout();
+    for (MTimeGraph* graph : fGraphs)
+        graph->UpdateGraph();
+    Invalidate();
+}
+
+void MMeters::RefreshMeters()
+{
+    if (!fGUI || fFreeze || !fEnabled)
+        return;
+    const bool both = fPanelParent == nullptr;
+    if (fMode || both) {
+        for (MTimeGraph* graph : fGraphs)
+            graph->RefreshGraph();
+    }
+    if (!fMode || both) {
+        for (MMeterClassic* meter : fMeters)
+            meter->Update();
+    }
+    Invalidate();
+}
+
+void MMeters::UpdateGraphs(int32_t width)
+{
+    width = std::max(width, int32_t(0));
+    for (MTimeGraph* graph : fGraphs)
+        graph->PrepareWidth(width, fProcessingLock);
+    MSynchronizerGuard guard(fProcessingLock);
+    fGraphWidth = width;
+    fStaticPosition = -1;
+    for (MTimeGraph* graph : fGraphs) {
+        graph->UpdateGraph();
+        if (fEnabled && (graph->fVisible || fProcessHiddenGraphs) && graph->fEnabled)
+            graph->Update(width);
+    }
+    const bool showLine =
+        fEnabled && fTimeGraphStatic && fStaticPosition >= 0 && fSecondsPerPixel >= 0.001;
+    fPositionLayer->fPosition = showLine ? fStaticPosition : -1;
+    fPositionLayer->SetFlag(MGraph::kVisible, showLine);
+}
+
+void MMeters::RefreshMeterViews()
+{
+    {
+        MSynchronizerGuard guard(fProcessingLock);
+        for (MSourceSingleValue* source : fSources)
+            source->Reset();
+        for (MMeterClassic* meter : fMeters)
+            meter->ResetSource();
+    }
+    Invalidate();
+}
+
+void MMeters::ResetHistories()
+{
+    {
+        MSynchronizerGuard guard(fProcessingLock);
+        for (MSourceSingleValue* source : fSources)
+            source->SetHistoryPosition(0);
+        for (MTimeGraph* graph : fGraphs)
+            graph->ClearSourceHistory();
+    }
+    Invalidate();
+}
+
+void MMeters::Invalidate()
+{
+    if (fMetersPanel)
+        fMetersPanel->Invalidate();
+    if (fTimeGraph)
+        fTimeGraph->Invalidate();
+}
+
+void MMeters::EditorClosed()
+{
+    if (fGUI) {
+        fCachedState = std::make_unique<MXMLItem>();
+        XMLStoreContext context{1, fCachedState.get()};
+        StoreState(context);
+        fStatePending = true;
+    }
+    MSynchronizerGuard guard(fProcessingLock);
+    fGUI = false;
+    fPanelExists = false;
+    fPanelParent = nullptr;
+    fControls = nullptr;
+    fMetersPanel = nullptr;
+    if (MGraphEditor* owner = fPositionLayer->GetOwner())
+        owner->RemoveGraph(fPositionLayer.get());
+    fTimeGraph = nullptr;
+    DeleteParts();
+}
+
+void MMeters::DeleteParts()
+{
+    fMeters.ClearPointerArray(false, true);
+    fGraphs.ClearPointerArray(false, true);
+    fSources.ClearPointerArray(false, true);
+}
+
+// --- State ---------------------------------------------------------------------------------------
+
+void MMeters::Store(XMLStoreContext& context)
+{
+    if (!context.item)
+        return;
+    if (!fGUI) {
+        // Without parts the element is kept as it came, for the next editor.
+        if (context.IsWriting()) {
+            if (fCachedState) {
+                // The element keeps the name its owner gave it.
+                const MString name = context.item->name;
+                XMLNodeCopy(*context.item, *fCachedState);
+                context.item->name = name;
+            }
+        } else {
+            fCachedState = std::make_unique<MXMLItem>();
+            XMLNodeCopy(*fCachedState, *context.item);
+            fStatePending = true;
+        }
+        return;
+    }
+    StoreState(context);
+    if (!context.IsWriting())
+        ApplyState();
+}
+
+void MMeters::StoreState(XMLStoreContext& context)
+{
+    MXMLItem& item = *context.item;
+    if (context.IsWriting()) {
+        if (std::fabs(fSecondsPerPixel - kDefaultSecondsPerPixel) >= 1e-20)
+            item.SetAttribute("SecondsPerPixel", fSecondsPerPixel);
+        else
+            item.RemoveAttribute("SecondsPerPixel");
+        if (fPanelParent && fTimeGraphButtonsAvailable)
+            WriteMetersSwitch(item, "Mode", fMode, false);
+        WriteMetersSwitch(item, "Enabled", fEnabled, true);
+        if (fStaticModeButtonAvailable)
+            WriteMetersSwitch(item, "TimeGraphStatic", fTimeGraphStatic, true);
+        WriteMetersSwitch(item, "ProcessHiddenGraphs", fProcessHiddenGraphs, false);
+        item.SetAttribute("Axis1", kLevelAxisNames[std::clamp(fAxis1, int32_t(0), int32_t(6))]);
+        item.SetAttribute("Axis2", kLevelAxisNames[std::clamp(fAxis2, int32_t(0), int32_t(6))]);
+    } else {
+        // Out-of-range or non-finite resolutions from a damaged state fall
+        // back into the range the graphs can show.
+        fSecondsPerPixel = std::clamp(ReadMetersFiniteDouble(item, "SecondsPerPixel", kDefaultSecondsPerPixel),
+                                      kMinimumSecondsPerPixel, kMaximumSecondsPerPixel);
+        if (fPanelParent && fTimeGraphButtonsAvailable)
+            fMode = ReadMetersSwitch(item, "Mode", false);
+        fEnabled = ReadMetersSwitch(item, "Enabled", true);
+        if (fStaticModeButtonAvailable)
+            fTimeGraphStatic = ReadMetersSwitch(item, "TimeGraphStatic", true);
+        fProcessHiddenGraphs = ReadMetersSwitch(item, "ProcessHiddenGraphs", false);
+        fAxis1 = ReadMetersLevelAxis(item, "Axis1", fAxis1);
+        fAxis2 = ReadMetersLevelAxis(item, "Axis2", fAxis2);
+    }
+    auto storePart = [&](MMeterBase* part, const char* prefix) {
+        const MString name = MeterPartElementName(prefix, part->fName);
+        MXMLItem* element = context.IsWriting() ? item.GetOrCreateSubItem(name) : item.FindFirstSubItem(name);
+        if (!element)
+            return;
+        XMLStoreContext partContext{context.mode, element};
+        part->Store(partContext);
+    };
+    for (MMeterClassic* meter : fMeters)
+        storePart(meter, "M");
+    for (MTimeGraph* graph : fGraphs)
+        storePart(graph, "T");
+}
+
+}  // namespace MMeters

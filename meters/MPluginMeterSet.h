@@ -1,0 +1,92 @@
+#pragma once
+// The plug-in object's meters: the container and one view of every kind,
+// held for the plug-in's whole life, fed where the bridge's block road
+// says (MPluginMeters), and the editor's meters-panel steps (BuildPanel).
+
+#include <cstdint>
+
+#include "meters/MCrestMeter.h"
+#include "meters/MLoudnessMeters.h"
+#include "meters/MMeterViews.h"
+#include "meters/MStereoMeter.h"
+#include "meters/MTruePeakMeter.h"
+#include "meters/MWaveformMeter.h"
+#include "meters/MRelaxed.h"
+#include "plugin/MPluginMeters.h"
+
+class MControl;
+
+namespace MMeters {
+
+class MPluginMeterSet : public MPluginMeters {
+public:
+    MPluginMeterSet();
+    ~MPluginMeterSet() override;
+
+    void InitProcessing(int32_t channelCount, double sampleRate, MSynchronizer* processingLock) override;
+    void ProcessInputs(const float* const* inputs, const float* const* sideChains, int32_t channelCount,
+                       int32_t samples) noexcept override;
+    void FinishBlockProcessing(const float* const* outputs, int32_t channelCount, int32_t samples) noexcept override;
+    void ProcessOutputMeters(const float* const* outputs, int32_t channelCount, int32_t samples) noexcept override;
+    void ReportGain(const float* const* gains, int32_t samples, int32_t channelCount) noexcept override;
+    void ReportLevelDetectorChannel(int32_t channel, const float* samples, int32_t count) noexcept override;
+    void ReportLevelDetector(const float* const* channels, int32_t samples, int32_t channelCount) noexcept override;
+    void ProcessUpdate() override;
+    void Store(XMLStoreContext& context) override;
+    void EditorClosed() override;
+
+    // The editor's meters panel (parent null: the parts without controls):
+    // the processing lock and channel count, the panel, then for every
+    // switch that is on the view's parts with their help key, and the
+    // container's GUICreated.
+    void BuildPanel(MControl* parent, int32_t side);
+
+    MMeters fMeters;
+    MViewPeak fInput;
+    MViewPeak fSideChain;
+    MViewPeak fOutput;
+    MViewMidSide fMidSide;
+    MViewGainReduction fGainReduction;
+    MViewGain fGain;
+    MViewLevelDetector fLevelDetector;
+    MViewSaturation fSaturation;
+    // The views of true peak, loudness, crest, stereo width and waveform.
+    MViewTruePeak fTruePeak;
+    MViewLoudnessEBU fLoudness;
+    MViewLoudnessRangeEBU fLoudnessRange;
+    MViewCrest fCrest;
+    MViewStereo fStereo;
+    MViewWaveform fInputWaveform;
+    MViewWaveform fSideChainWaveform;
+    MViewWaveform fOutputWaveform;
+
+    // The meter switches the panel reads (written on the main thread).
+    MRelaxed<bool> fInputOn{true};
+    MRelaxed<bool> fSideChainOn{false};
+    MRelaxed<bool> fOutputOn{true};
+    MRelaxed<bool> fMidSideOn{false};
+    MRelaxed<bool> fGainReductionOn{false};
+    MRelaxed<bool> fGainOn{false};
+    MRelaxed<bool> fLevelDetectorOn{false};
+    MRelaxed<bool> fSaturationOn{false};
+    MRelaxed<bool> fTruePeakOn{false};
+    MRelaxed<bool> fLoudnessOn{false};
+    MRelaxed<bool> fLoudnessRangeOn{false};
+    MRelaxed<bool> fCrestOn{false};
+    MRelaxed<bool> fStereoOn{false};
+    MRelaxed<bool> fWaveformOn{false};
+    // The gain meter's range in dB and its axis divisions.
+    double fGainRangeLow = -48.0;
+    double fGainRangeHigh = 48.0;
+
+private:
+    // Every view in the order the panel builds them.
+    template <class Action>
+    void ForEachView(Action action);
+    bool Measuring() const noexcept { return fMeters.IsGUICreated(); }
+
+    int32_t fChannelCount = 2;
+    double fSampleRate = 44100.0;
+};
+
+}  // namespace MMeters

@@ -1,0 +1,76 @@
+// The meter set with a real audio thread that try-locks the processing lock
+// per block, as the plug-in's block body does, while the main thread zooms,
+// resizes, refreshes, switches mode and closes and reopens the editor.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "core/MSynchronizer.h"
+#include "meters/MPluginMeterSet.h"
+#include "tests/support/AllocationCounter.h"
+
+using namespace MMeters;
+
+TEST(PluginMeterSetThreads, AudioThreadNeverAllocatesOrMeetsAFreedPart)
+{
+    MLock processing;
+    MPluginMeterSet set;
+    for (MRelaxed<bool>* on : {&set.fInputOn, &set.fSideChainOn, &set.fOutputOn, &set.fMidSideOn,
+                               &set.fGainReductionOn, &set.fGainOn, &set.fLevelDetectorOn, &set.fSaturationOn})
+        *on = true;
+    set.InitProcessing(2, 44100, &processing);
+    set.BuildPanel(nullptr, 0);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> allocations{0};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        std::mt19937 random(3);
+        std::uniform_int_distribution<int32_t> size(1, 64);
+        std::vector<float> left(256, 0.7f);
+        std::vector<float> right(256, -0.3f);
+        const float* channels[2] = {left.data(), right.data()};
+        while (blocks.load() < 10000 && !done.load()) {
+            const int32_t n = size(random);
+            if (processing.Lock(0) != MSynchronizer::kAcquired)
+                continue;
+            {
+                AllocationCounter counter;
+                set.ProcessInputs(channels, channels, 2, n);
+                set.FinishBlockProcessing(channels, 2, n);
+                set.ProcessOutputMeters(channels, 2, n);
+                set.ReportGain(channels, n, 2);
+                set.ReportLevelDetector(channels, n, 2);
+                allocations += counter.Count();
+            }
+            processing.Unlock();
+            ++blocks;
+        }
+    });
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int32_t> width(1, 300);
+    double seconds = 1e-6;
+    for (int step = 0; blocks.load() < 10000; ++step) {
+        seconds = seconds >= 1.0 ? 1e-6 : seconds * 8;
+        set.fMeters.SetSecondsPerPixel(seconds);
+        set.fMeters.UpdateGraphs(width(random));
+        set.ProcessUpdate();
+        if (step % 7 == 0) {
+            set.fMeters.fMode = !set.fMeters.fMode;
+            set.fMeters.ApplyMode();
+        }
+        if (step % 13 == 0) {
+            set.EditorClosed();
+            set.BuildPanel(nullptr, 0);
+        }
+        std::this_thread::yield();
+    }
+    done = true;
+    audio.join();
+    EXPECT_EQ(allocations.load(), 0);
+    set.EditorClosed();
+}

@@ -1,0 +1,179 @@
+// The plug-in's meter set as the block road drives it: no allocation on the
+// audio thread while the main thread zooms, resizes, refreshes and closes
+// and reopens the editor between blocks.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "io/MXMLItem.h"
+#include "meters/MPluginMeterSet.h"
+#include "tests/support/AllocationCounter.h"
+
+using namespace MMeters;
+
+namespace {
+
+// Every view of the set switched on, built without controls.
+void SwitchAllMetersOn(MPluginMeterSet& set)
+{
+    for (MRelaxed<bool>* on : {&set.fInputOn, &set.fSideChainOn, &set.fOutputOn, &set.fMidSideOn,
+                               &set.fGainReductionOn, &set.fGainOn, &set.fLevelDetectorOn, &set.fSaturationOn})
+        *on = true;
+}
+
+}  // namespace
+
+TEST(PluginMeterSet, BuildsTheSwitchedViewsAndFeedsThem)
+{
+    MPluginMeterSet set;
+    set.fGainOn = true;
+    set.InitProcessing(2, 48000, nullptr);
+    set.BuildPanel(nullptr, 0);
+    EXPECT_TRUE(set.fInput.IsAttached());
+    EXPECT_TRUE(set.fOutput.IsAttached());
+    EXPECT_TRUE(set.fGain.IsAttached());
+    EXPECT_FALSE(set.fSideChain.IsAttached());
+    EXPECT_FALSE(set.fMidSide.fFirst.IsAttached());
+    // Input, output and gain: a source, meter and graph each.
+    EXPECT_EQ(set.fMeters.GetSourceCount(), 3);
+    EXPECT_EQ(set.fInput.fMeter->fHelp, MString("Global,Peak meter"));
+    EXPECT_DOUBLE_EQ(set.fGain.fSource->fInitialValue, 0.5);
+
+    std::vector<float> left(480, 0.5f);
+    std::vector<float> right(480, -0.25f);
+    const float* channels[2] = {left.data(), right.data()};
+    set.ProcessInputs(channels, nullptr, 2, 480);
+    EXPECT_NEAR(set.fInput.fSource->GetChannelValue(1), 0.25, 1e-7);
+    EXPECT_EQ(set.fOutput.fSource->GetChannelValue(0), 0.0);
+    std::vector<float> gains(480, 0.5f);
+    const float* gainChannels[2] = {gains.data(), gains.data()};
+    set.ReportGain(gainChannels, 480, 2);
+    // -6 dB on the -48..+48 dB scale.
+    EXPECT_NEAR(set.fGain.fSource->TransformForMeter(set.fGain.fSource->GetChannelValue(0)), 0.4373, 1e-4);
+
+    set.EditorClosed();
+    EXPECT_FALSE(set.fInput.IsAttached());
+    EXPECT_EQ(set.fMeters.GetSourceCount(), 0);
+    // Detached views take blocks and do nothing.
+    set.ProcessInputs(channels, channels, 2, 480);
+    set.FinishBlockProcessing(channels, 2, 480);
+}
+
+TEST(PluginMeterSet, AudioThreadAllocatesNothing)
+{
+    MPluginMeterSet set;
+    SwitchAllMetersOn(set);
+    set.InitProcessing(2, 44100, nullptr);
+    set.BuildPanel(nullptr, 0);
+    std::mt19937 random(40);
+    std::uniform_int_distribution<int32_t> size(1, 40);
+    std::uniform_real_distribution<float> level(-1.2f, 1.2f);
+    std::uniform_int_distribution<int32_t> width(1, 400);
+    std::vector<float> left(256);
+    std::vector<float> right(256);
+    for (int32_t i = 0; i < 256; ++i) {
+        left[i] = level(random);
+        right[i] = level(random);
+    }
+    const float* channels[2] = {left.data(), right.data()};
+    int allocations = 0;
+    double seconds = 1e-6;
+    for (int32_t block = 0; block < 10000; ++block) {
+        const int32_t n = size(random);
+        {
+            AllocationCounter counter;
+            set.ProcessInputs(channels, channels, 2, n);
+            set.FinishBlockProcessing(channels, 2, n);
+            set.ProcessOutputMeters(channels, 2, n);
+            set.ReportGain(channels, n, 2);
+            set.ReportLevelDetectorChannel(0, left.data(), n);
+            set.ReportLevelDetectorChannel(1, right.data(), n);
+            allocations += counter.Count();
+        }
+        // The main thread between blocks.
+        if (block % 50 == 0) {
+            seconds = seconds >= 1.0 ? 1e-6 : seconds * 10;
+            set.fMeters.SetSecondsPerPixel(seconds);
+        }
+        if (block % 37 == 0)
+            set.fMeters.UpdateGraphs(width(random));
+        if (block % 10 == 0)
+            set.ProcessUpdate();
+        if (block % 997 == 0) {
+            set.fMeters.fMode = !set.fMeters.fMode;
+            set.fMeters.ApplyMode();
+        }
+        if (block % 2500 == 2499) {
+            set.EditorClosed();
+            set.BuildPanel(nullptr, 0);
+        }
+    }
+    EXPECT_EQ(allocations, 0);
+    set.FinishBlockProcessing(channels, 2, 256);
+    EXPECT_GT(set.fOutput.fSource->GetMax(), 1.0);
+}
+
+// The true-peak, loudness, crest, stereo and waveform views on the audio
+// thread: short random blocks while the main thread zooms 1e-6 .. 1 s per
+// pixel, resizes the graphs, switches the views' menus and closes and
+// reopens the editor.
+TEST(PluginMeterSet, MeasuringViewsAllocateNothing)
+{
+    MPluginMeterSet set;
+    for (MRelaxed<bool>* on : {&set.fOutputOn, &set.fTruePeakOn, &set.fLoudnessOn, &set.fLoudnessRangeOn,
+                               &set.fCrestOn, &set.fStereoOn, &set.fWaveformOn})
+        *on = true;
+    set.InitProcessing(2, 44100, nullptr);
+    set.BuildPanel(nullptr, 0);
+    std::mt19937 random(41);
+    std::uniform_int_distribution<int32_t> size(1, 24);
+    std::uniform_real_distribution<float> level(-1.0f, 1.0f);
+    std::uniform_int_distribution<int32_t> width(1, 300);
+    std::vector<float> left(24), right(24);
+    for (int32_t i = 0; i < 24; ++i) {
+        left[i] = level(random);
+        right[i] = level(random);
+    }
+    const float* channels[2] = {left.data(), right.data()};
+    int allocations = 0;
+    double seconds = 1e-6;
+    for (int32_t block = 0; block < 10000; ++block) {
+        const int32_t n = size(random);
+        {
+            AllocationCounter counter;
+            set.ProcessInputs(channels, channels, 2, n);
+            set.FinishBlockProcessing(channels, 2, n);
+            set.ProcessOutputMeters(channels, 2, n);
+            allocations += counter.Count();
+        }
+        if (block % 50 == 0) {
+            seconds = seconds >= 1.0 ? 1e-6 : seconds * 4;
+            set.fMeters.SetSecondsPerPixel(seconds);
+        }
+        if (block % 37 == 0)
+            set.fMeters.UpdateGraphs(width(random));
+        if (block % 113 == 0 && set.fLoudness.IsAttached()) {
+            set.fLoudness.OnContextMenuCommand(nullptr, 100 + (block / 113) % 3);
+            set.fLoudness.OnContextMenuCommand(nullptr, 110);
+            set.fCrest.OnContextMenuCommand(nullptr, 100 + (block / 113) % 4);
+            set.fCrest.OnContextMenuCommand(nullptr, 110);
+            set.fStereo.OnContextMenuCommand(nullptr, 110);
+        }
+        if (block % 10 == 0)
+            set.ProcessUpdate();
+        if (block % 2500 == 2499) {
+            set.EditorClosed();
+            set.BuildPanel(nullptr, 0);
+        }
+    }
+    EXPECT_EQ(allocations, 0);
+    // The views still measure: past the true peak's filter delay it reads
+    // the full-scale block.
+    std::vector<float> full(2048, 1.0f);
+    const float* fullChannels[2] = {full.data(), full.data()};
+    set.FinishBlockProcessing(fullChannels, 2, 2048);
+    EXPECT_GT(set.fTruePeak.fSource->GetMax(), 0.9);
+}
