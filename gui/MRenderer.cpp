@@ -24,6 +24,13 @@ MBitmap* ControlBitmap(MControl* control)
     return static_cast<MBitmap*>(control->GetAttachment(MRenderer_MBitmap::kBitmapTag));
 }
 
+// Where the control lies in its parent's pixels: the paint walk's place,
+// which adds the control's scroll offset and the parent's client corner.
+MVector2DT<int> PlaceInParent(const MControl* control)
+{
+    return {control->GetPositionInParentX(), control->GetPositionInParentY()};
+}
+
 }  // namespace
 
 void MRenderer::ReleaseDrawer(MControl*, MDrawer* drawer) { delete drawer; }
@@ -40,7 +47,7 @@ bool MRenderer_MBitmap::AddDirtyRect(MControl* control, const MRectT<int>& rect)
     MRectT<int> moved = rect;
     MControl* ancestor = control;
     while (IsEmptyType(ancestor)) {
-        moved = moved.Offset(ancestor->GetPosition());
+        moved = moved.Offset(PlaceInParent(ancestor));
         ancestor = ancestor->GetParent();
         if (!ancestor)
             return true;
@@ -77,10 +84,10 @@ void MRenderer_MBitmap::PaintControl(MControl* control, const MRectT<int>& rect)
     MDrawerUsingStyle<MDrawerToMBitmap> drawer(control, control->GetStyle());
     drawer.SetTarget(bitmap);
     if (control->GetParent()) {
-        MVector2DT<int> offset = control->GetPosition();
+        MVector2DT<int> offset = PlaceInParent(control);
         MControl* ancestor = control->GetParent();
         while (ancestor && IsEmptyType(ancestor)) {
-            offset += ancestor->GetPosition();
+            offset += PlaceInParent(ancestor);
             ancestor = ancestor->GetParent();
         }
         if (MBitmap* background = ancestor ? ControlBitmap(ancestor) : nullptr) {

@@ -43,7 +43,19 @@ void MContentData::Clear()
 bool MContentData::ShowsSameAs(const MContentData& other) const noexcept
 {
     return contentFlags == other.contentFlags && textLayoutFlags == other.textLayoutFlags &&
-           textOpacity == other.textOpacity && colorIndex == other.colorIndex &&
+           LooksAlikeApartFromText(other) && text == other.text;
+}
+
+bool MContentData::ShowsText(const MString& shown, uint8_t layoutFlags) const noexcept
+{
+    static const MContentData fresh;
+    return contentFlags == TextFlag && textLayoutFlags == layoutFlags && LooksAlikeApartFromText(fresh) &&
+           text == shown;
+}
+
+bool MContentData::LooksAlikeApartFromText(const MContentData& other) const noexcept
+{
+    return textOpacity == other.textOpacity && colorIndex == other.colorIndex &&
            explicitColor == other.explicitColor && textProvider == other.textProvider &&
            fontId == other.fontId && picturePlacement == other.picturePlacement &&
            pictureOpacity == other.pictureOpacity && pictureColorIndex == other.pictureColorIndex &&
@@ -52,7 +64,7 @@ bool MContentData::ShowsSameAs(const MContentData& other) const noexcept
            picturePosition == other.picturePosition && spacing == other.spacing &&
            paintCallback == other.paintCallback && external == other.external && stml == other.stml &&
            borderX == other.borderX && borderY == other.borderY && alignment == other.alignment &&
-           heldMode == other.heldMode && held == other.held && text == other.text;
+           heldMode == other.heldMode && held == other.held;
 }
 
 // Every field is copied; owned objects are cloned so that each record owns
@@ -223,4 +235,32 @@ MContentData& MContent::Edit()
     else
         MakeUnshared();
     return *data;
+}
+
+bool MContent::ShowText(const MString& text, uint8_t layoutFlags)
+{
+    if (data && data->ShowsText(text, layoutFlags))
+        return false;
+    if (data && !IsShared()) {
+        // Refilled in place: Clear keeps the colour, borders and alignment.
+        static const MContentData fresh;
+        data->Clear();
+        data->explicitColor = fresh.explicitColor;
+        data->borderX = fresh.borderX;
+        data->borderY = fresh.borderY;
+        data->alignment = fresh.alignment;
+    } else {
+        Reset(new MContentData);
+    }
+    data->SetText(text);
+    data->textLayoutFlags = layoutFlags;
+    return true;
+}
+
+bool MContent::ShowContent(const MContent& other)
+{
+    if (ShowsSameAs(other))
+        return false;
+    *this = other;
+    return true;
 }

@@ -108,6 +108,9 @@ struct MContentData {
     // Shows the same as the other record: every field but the reference
     // count equal, objects compared by identity (so owned copies differ).
     bool ShowsSameAs(const MContentData& other) const noexcept;
+    // Shows what a fresh plain-text record of the text with these layout
+    // flags shows: every other field at its default.
+    bool ShowsText(const MString& shown, uint8_t layoutFlags) const noexcept;
 
     void SetText(const MString& value);
     void SetBitmap(MBitmap* picture);
@@ -129,6 +132,8 @@ struct MContentData {
 
 private:
     void ReleaseOwned() noexcept;
+    // Every field but the content flags, the text and its layout flags equal.
+    bool LooksAlikeApartFromText(const MContentData& other) const noexcept;
 };
 
 class MContent : public MRefCountedObject<MContentData> {
@@ -158,4 +163,12 @@ public:
     {
         return data == other.data || Get().ShowsSameAs(other.Get());
     }
+    // Becomes a plain-text content of the text with these layout flags
+    // (what FromText gives, flags set), keeping its record while it shows
+    // that already and refilling it in place while no other handle shares
+    // it. True when what it shows changed.
+    bool ShowText(const MString& text, uint8_t layoutFlags);
+    // Becomes the other content unless it shows the same already; true when
+    // it changed.
+    bool ShowContent(const MContent& other);
 };

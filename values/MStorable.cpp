@@ -89,6 +89,11 @@ MContent MValue::GetDisplayContent()
     return MContent::FromText(GetDisplayText());
 }
 
+bool MValue::FillDisplayContent(MContent& content, uint8_t layoutFlags)
+{
+    return content.ShowText(GetDisplayText(), layoutFlags);
+}
+
 bool MValue::SetFromUserText(const MString& text)
 {
     bool changed;

@@ -108,6 +108,11 @@ public:
     virtual MString GetDisplayText();
     virtual MString FormatValue() = 0;
     virtual MContent GetDisplayContent();
+    // Makes the content show GetDisplayContent with these text layout
+    // flags, changing its record only where it shows something else; true
+    // when it changed. A class that overrides GetDisplayContent overrides
+    // this too (ShowContent serves).
+    virtual bool FillDisplayContent(MContent& content, uint8_t layoutFlags);
     virtual MContent GetTextAtNormalized(double position) = 0;
     // Through the converter (result true) or ParseText; Clamp follows.
     virtual bool SetFromUserText(const MString& text);

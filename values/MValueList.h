@@ -68,6 +68,12 @@ public:
             return ContentAt(this->GetIndex());
         return MContent::FromText(MString());
     }
+    bool FillDisplayContent(MContent& content, uint8_t layoutFlags) override
+    {
+        MContent shown = GetDisplayContent();
+        shown.SetTextLayoutFlags(layoutFlags);
+        return content.ShowContent(shown);
+    }
     MContent GetTextAtNormalized(double position) override
     {
         return ContentAt(this->IndexAtNormalized(position));

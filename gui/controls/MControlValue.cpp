@@ -199,7 +199,7 @@ void MControlValue::Actualise()
         Invalidate();
         return;
     }
-    MContent content;
+    MString range;
     if (fMaximum) {
         const double lower = fValue->GetNormalized();
         const double upper = fMaximum->GetNormalized();
@@ -208,20 +208,18 @@ void MControlValue::Actualise()
                 const bool first = fValue->SetNormalized(upper);
                 return fMaximum->SetNormalized(lower) || first;
             });
-        content = MContent::FromText(fValue->GetDisplayText() + " .. " + fMaximum->GetDisplayText());
-    } else {
-        content = fValue->GetDisplayContent();
+        range = fValue->GetDisplayText() + " .. " + fMaximum->GetDisplayText();
     }
-    content.SetTextLayoutFlags(kValueTextCentred);
-    // Most placements show the text shown already: that record stays. The
-    // repaint stays too, as a bar or knob follows the number, not the text.
-    bool same;
+    // Most placements show what is shown already: the record stays, and a
+    // new text refills it in place. The repaint stays, as a bar or knob
+    // follows the number, not the text.
     {
         MLockGuard contentGuard(GetContentLock());
-        same = fContent.ShowsSameAs(content);
+        const bool changed = fMaximum ? fContent.ShowText(range, kValueTextCentred)
+                                      : fValue->FillDisplayContent(fContent, kValueTextCentred);
+        if (changed)
+            OnContentChanged(fContent);
     }
-    if (!same)
-        SetContentNoRepaint(content);
     Invalidate();
 }
 

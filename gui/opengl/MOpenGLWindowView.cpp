@@ -125,3 +125,9 @@ std::string MGetOpenGLX11WindowViewFailure() { return gX11ViewFailure; }
 void MSetSharedOpenGLContext(OpenGLContext* context) noexcept { gGivenSharedContext = context; }
 
 void MReleaseSharedOpenGLContext() noexcept { gOwnSharedContext.reset(); }
+
+void MInstallOpenGLViewMaker(MWindowSystem& system) noexcept
+{
+    if (auto* x11 = dynamic_cast<MWindowSystemX11*>(&system))
+        x11->SetGPUViewMaker(&MMakeOpenGLX11WindowView);
+}

@@ -11,6 +11,7 @@
 #include "gui/MWindowSystem.h"
 #include "gui/MWindowSystemChoice.h"
 #include "gui/MWindows.h"
+#include "gui/opengl/MOpenGLWindowView.h"
 #include "gui/styles/MStyleWizard.h"
 #include "gui/styles/MTexturedStyle.h"
 #include "io/MWindowsModule.h"
@@ -101,6 +102,7 @@ void MWindows::Initialize(MModule* owner, MXMLItem* defaults, MStyle* style, MWi
     if (!system) {
         fOwnedWindowSystem = MCreateWindowSystem();
         system = fOwnedWindowSystem.get();
+        MInstallOpenGLViewMaker(*system);
     }
     fWindowSystem = system;
     fWindowSystem->Initialize(this);

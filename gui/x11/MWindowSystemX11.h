@@ -40,6 +40,7 @@ public:
     // level is not 0 (null: software painting). A window whose maker gives
     // none is put in software.
     void SetGPUViewMaker(MWindowGPUViewMaker maker) noexcept { fGPUViewMaker = maker; }
+    MWindowGPUViewMaker GetGPUViewMaker() const noexcept { return fGPUViewMaker; }
     bool HasGPUView(MControl* window);
     // Windows dropped after an X error or a parent the host destroyed.
     int32_t GetDroppedWindowCount() const { return fDroppedWindows; }

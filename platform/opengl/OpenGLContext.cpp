@@ -123,6 +123,30 @@ bool ChooseWindowConfig(EGLDisplay display, unsigned long visualId, EGLConfig* c
     return false;
 }
 
+// The context every X11 window's context shares its objects with, so that
+// textures cached on images (and anything else made in one window) are valid
+// in every other. Made once per EGL display without a surface and kept for
+// the process, like the display: dropping it while images still hold texture
+// names would leave those names pointing at nothing.
+EGLContext X11ShareContext(EGLDisplay display, EGLConfig config, std::string* error)
+{
+    static std::mutex lock;
+    static EGLDisplay madeFor = EGL_NO_DISPLAY;
+    static EGLContext context = EGL_NO_CONTEXT;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (context != EGL_NO_CONTEXT && madeFor == display)
+        return context;
+    const EGLContext made = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
+    if (made == EGL_NO_CONTEXT) {
+        if (error)
+            *error = EglFailure("eglCreateContext (shared)");
+        return EGL_NO_CONTEXT;
+    }
+    context = made;
+    madeFor = display;
+    return context;
+}
+
 EGLSurface CreateBuffer(EGLDisplay display, EGLConfig config, int width, int height)
 {
     const EGLint attributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
@@ -229,14 +253,18 @@ std::unique_ptr<OpenGLContext> OpenGLContext::CreateOnX11Window(void* xlibDispla
             *error = EglFailure("eglCreatePlatformWindowSurfaceEXT");
         return nullptr;
     }
-    return Finish(std::move(result), std::max(width, 1), std::max(height, 1), error);
+    const EGLContext share = X11ShareContext(handles.display, handles.config, error);
+    if (share == EGL_NO_CONTEXT)
+        return nullptr;
+    return Finish(std::move(result), std::max(width, 1), std::max(height, 1), error, share);
 }
 
 std::unique_ptr<OpenGLContext> OpenGLContext::Finish(std::unique_ptr<OpenGLContext> result, int width, int height,
-                                                     std::string* error)
+                                                     std::string* error, void* shareContext)
 {
     Handles& handles = *result->fHandles;
-    handles.context = eglCreateContext(handles.display, handles.config, EGL_NO_CONTEXT, nullptr);
+    handles.context = eglCreateContext(handles.display, handles.config,
+                                       shareContext ? static_cast<EGLContext>(shareContext) : EGL_NO_CONTEXT, nullptr);
     if (handles.context == EGL_NO_CONTEXT) {
         if (error)
             *error = EglFailure("eglCreateContext");

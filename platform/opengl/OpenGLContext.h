@@ -1,4 +1,4 @@
-// Stands in for the OpenGL context the window system gives a view (an AGL or Cocoa NSOpenGLContext: create, make current, update to the view's size, flush), over EGL on Mesa's surfaceless platform with a pbuffer as the view's buffer, so it runs headless, or over a window surface on an X11 window (swapped on flush); leaves out pixel-format choice, context sharing, swap intervals and double buffering (a pbuffer is single-buffered: a flush finishes the frame).
+// Stands in for the OpenGL context the window system gives a view (an AGL or Cocoa NSOpenGLContext: create, make current, update to the view's size, flush), over EGL on Mesa's surfaceless platform with a pbuffer as the view's buffer, so it runs headless, or over a window surface on an X11 window (swapped on flush); shares objects between the X11 windows' contexts as the views share the one context; leaves out pixel-format choice, swap intervals and double buffering (a pbuffer is single-buffered: a flush finishes the frame).
 #pragma once
 
 #include <memory>
@@ -13,8 +13,10 @@ public:
     static std::unique_ptr<OpenGLContext> Create(int width, int height, std::string* error);
     // A context drawing into an X11 window of the visual (EGL's X11 platform
     // on the given Xlib connection); its buffer follows the window's size,
-    // and Flush swaps it onto the window. Null, with the reason, when EGL
-    // gives no window surface there. The window must outlive the context.
+    // and Flush swaps it onto the window. Every such context shares its
+    // objects (textures, buffers, programs) with the others on the same
+    // connection. Null, with the reason, when EGL gives no window surface
+    // there. The window must outlive the context.
     static std::unique_ptr<OpenGLContext> CreateOnX11Window(void* xlibDisplay, unsigned long window,
                                                             unsigned long visualId, int width, int height,
                                                             std::string* error);
@@ -41,8 +43,9 @@ public:
 private:
     OpenGLContext() = default;
     struct Handles;
+    // shareContext: the EGL context whose objects the new one shares, or null.
     static std::unique_ptr<OpenGLContext> Finish(std::unique_ptr<OpenGLContext> result, int width, int height,
-                                                 std::string* error);
+                                                 std::string* error, void* shareContext = nullptr);
     std::unique_ptr<Handles> fHandles;
     int fWidth = 0;
     int fHeight = 0;

@@ -273,4 +273,121 @@ TEST(Painting, SkippingCoveredAreasKeepsEveryPixel)
     }
 }
 
+// A field whose every pixel differs from its neighbours', so a background
+// taken from the wrong place shows.
+class GradientFieldControl : public MControl {
+public:
+    using MControl::MControl;
+    void Paint(MDrawer* drawer) override
+    {
+        const MVector2DT<int> size = GetCurrentSize();
+        for (int32_t y = 0; y < size.y; ++y)
+            for (int32_t x = 0; x < size.x; ++x)
+                drawer->SetPixel({x, y}, {uint8_t(x * 7), uint8_t(y * 11), uint8_t((x + y) * 3), 255});
+    }
+};
+
+// Paints only a black box at its corner: the rest is its background.
+class CornerBoxControl : public MControl {
+public:
+    using MControl::MControl;
+    void Paint(MDrawer* drawer) override { drawer->FillRectangle({0, 0, 3, 3}, {0, 0, 0, 255}, MColorOp::Copy); }
+};
+
+// The test style, leaving the corner box's background as the renderer gave it.
+class UnfilledBoxStyle : public gui_test::TestStyle {
+public:
+    bool PaintControlBackground(MControl* control, MDrawer* drawer) override
+    {
+        return dynamic_cast<CornerBoxControl*>(control) || gui_test::TestStyle::PaintControlBackground(control, drawer);
+    }
+};
+
+// A child's background is its parent's pixels where the paint walk puts the
+// child, scroll offsets included (as a scroller's container has), also
+// through an "empty" holder: the window looks as it does without the child,
+// apart from the child's own box.
+TEST(Painting, ChildBackgroundComesFromWhereTheChildIsShown)
+{
+    struct Case {
+        const char* what;
+        bool emptyHolder;
+        MVector2DT<int> holderScroll, childScroll;
+    };
+    const Case cases[] = {
+        {"placed", false, {0, 0}, {0, 0}},
+        {"scrolled", false, {0, 0}, {6, 4}},
+        {"scrolled back", false, {0, 0}, {-5, -3}},
+        {"in an empty holder", true, {0, 0}, {0, 0}},
+        {"in a scrolled empty holder", true, {7, 5}, {0, 0}},
+        {"scrolled in a scrolled empty holder", true, {7, 5}, {3, 2}},
+    };
+    struct Scene {
+        TestWindows test;
+        UnfilledBoxStyle unfilled;
+        MControl window{nullptr, "w"};
+        MControl* field = nullptr;
+        MControl* holder = nullptr;
+        MControl* child = nullptr;
+
+        Scene(const Case* c)
+        {
+            window.InitAsWindow(nullptr, "", 0, {100, 100}, {150, 120}, false);
+            window.SetStyle(&unfilled);
+            field = new GradientFieldControl(&window, "field");
+            PlaceFixed(field, {10, 10}, {120, 90});
+            if (c) {
+                MControl* parent = field;
+                if (c->emptyHolder) {
+                    parent = holder = new MControl(field, "holder");
+                    holder->SetControlType(0);
+                    PlaceFixed(holder, {20, 15}, {70, 60});
+                    holder->SetScrollOffset(c->holderScroll);
+                }
+                child = new CornerBoxControl(parent, "child");
+                PlaceFixed(child, {12, 9}, {30, 20});
+                child->SetScrollOffset(c->childScroll);
+            }
+            window.PrepareWindowForDisplay();
+            test.windows.OnTimer();
+            test.system.Paint(&window);
+        }
+        MBitmap Shot()
+        {
+            test.windows.OnTimer();
+            test.system.Paint(&window);
+            MBitmap shot;
+            test.system.GetScreenShot(&window, shot);
+            return shot;
+        }
+    };
+    Scene bare(nullptr);
+    const MBitmap expected = bare.Shot();
+    for (const Case& c : cases) {
+        Scene scene(&c);
+        if (scene.holder) {
+            // The empty holder's pixels are the field's, where the holder is shown.
+            scene.holder->InvalidateRect({0, 0, 9, 9});
+            const MVector2DT<int> at = scene.holder->GetOrigin() - scene.field->GetOrigin();
+            EXPECT_EQ(scene.field->GetPaintingInfo().pendingRect, (MRectT<int>{at.x, at.y, at.x + 9, at.y + 9}))
+                << c.what;
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1)
+                scene.child->Invalidate(); // the child alone, over its parent's cached pixels
+            const MBitmap actual = scene.Shot();
+            ASSERT_EQ(actual.GetSize(), expected.GetSize()) << c.what;
+            const MVector2DT<int> box = scene.child->GetOrigin();
+            EXPECT_EQ(actual.GetPixel(box.x, box.y), (MColor{0, 0, 0, 255})) << c.what << ": the child is shown";
+            int32_t differing = 0;
+            for (int32_t y = 0; y < expected.GetHeight(); ++y)
+                for (int32_t x = 0; x < expected.GetWidth(); ++x) {
+                    const bool inBox = x >= box.x && x <= box.x + 3 && y >= box.y && y <= box.y + 3;
+                    differing += !inBox && actual.GetPixel(x, y) != expected.GetPixel(x, y);
+                }
+            EXPECT_EQ(differing, 0) << c.what << (pass ? ", child repainted alone" : ", first paint");
+        }
+    }
+}
+
 }  // namespace

@@ -206,4 +206,44 @@ TEST(ContentLook, HeldObjectsCompareByIdentity)
     EXPECT_FALSE(a.ShowsSameAs(otherObject));
 }
 
+// A control's value text is shown through ShowText: every edit of a shown
+// record makes it refill to exactly what FromText gives (in place while
+// unshared), a record that shows that already stays, and another handle
+// sharing the record keeps what it showed.
+TEST(ContentShowText, RefillsToThePlainTextAndLeavesSharersAlone)
+{
+    constexpr uint8_t kFlags = MContentData::LayoutSingleLine | MContentData::LayoutVerticallyCentred;
+    const MContent wanted = MContent::FromText("4.5 dB");
+    for (const LookEdit& e : kLookEdits) {
+        for (const bool shared : {false, true}) {
+            MContent shown = MContent::FromText("4.5 dB");
+            e.edit(shown.Edit());
+            MContent before = shown;
+            before.MakeUnshared(); // what it showed, in a record of its own
+            MContent sharer;
+            if (shared)
+                sharer = shown;
+            const MContentData* record = shown.GetData();
+            EXPECT_TRUE(shown.ShowText("4.5 dB", kFlags)) << e.what;
+            EXPECT_TRUE(shown.ShowsSameAs(wanted)) << e.what;
+            if (shared)
+                EXPECT_TRUE(sharer.ShowsSameAs(before)) << e.what << ": the sharer keeps its look";
+            else
+                EXPECT_EQ(shown.GetData(), record) << e.what << ": refilled in place";
+        }
+    }
+    MContent kept = MContent::FromText("4.5 dB");
+    const MContentData* record = kept.GetData();
+    EXPECT_FALSE(kept.ShowText("4.5 dB", kFlags));
+    EXPECT_EQ(kept.GetData(), record);
+    EXPECT_TRUE(kept.ShowText("4.5 dB", 0x19)) << "other layout flags";
+    MContent none;
+    EXPECT_TRUE(none.ShowText("", kFlags));
+    EXPECT_TRUE(none.ShowsSameAs(MContent::FromText("")));
+    MContent other = MContent::FromText("x");
+    EXPECT_FALSE(other.ShowContent(MContent::FromText("x")));
+    EXPECT_TRUE(other.ShowContent(wanted));
+    EXPECT_EQ(other.GetData(), wanted.GetData()) << "takes the other's record";
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "ValueTestSupport.h"
 #include "core/MStringList.h"
 #include "io/MXMLItem.h"
+#include "values/MValueNumber.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,45 @@ TEST(ValueList, ContentListSharesItsContents)
     EXPECT_EQ(value.GetTextAtNormalized(0.2).GetData(), first.GetData());
     EXPECT_TRUE(value.GetStepText(5).GetText().IsEmpty());
     EXPECT_EQ(NarrowText(value.FormatValue()), "two");
+}
+
+// What a value control shows: the display content with the control's layout
+// flags, for the plain text of a number and a content list's own entries.
+TEST(ValueList, FillDisplayContentShowsTheDisplayContentWithTheFlags)
+{
+    MContent first = MContent::FromText("first");
+    first.Edit().fontId = 3;
+    MContent second = MContent::FromText("second");
+    MPointerList<MContent> contents;
+    contents.Add(&first);
+    contents.Add(&second);
+    const char* const names[] = {"one", "two"};
+    MValueContentList<MValueTextArrayList> list(MValueBinding<int32_t>::Own(0), names, 2);
+    list.SetContents(&contents);
+    MValueInt number(MValueBinding<int>::Own(50), 0, 100);
+    struct Step {
+        const char* what;
+        MValue* value;
+        void (*change)(MValue&);
+        bool changes;
+    };
+    const Step steps[] = {
+        {"list, first fill", &list, [](MValue&) {}, true},
+        {"list, unchanged", &list, [](MValue&) {}, false},
+        {"list, next entry", &list, [](MValue& v) { v.StepBy(1); }, true},
+        {"number, first fill", &number, [](MValue&) {}, true},
+        {"number, unchanged", &number, [](MValue&) {}, false},
+        {"number, changed", &number, [](MValue& v) { v.StepBy(3); }, true},
+    };
+    constexpr uint8_t kFlags = 25;
+    MContent shown;
+    for (const Step& step : steps) {
+        step.change(*step.value);
+        MContent expected = step.value->GetDisplayContent();
+        expected.SetTextLayoutFlags(kFlags);
+        EXPECT_EQ(step.value->FillDisplayContent(shown, kFlags), step.changes) << step.what;
+        EXPECT_TRUE(shown.ShowsSameAs(expected)) << step.what;
+    }
 }
 
 } // namespace

@@ -306,38 +306,59 @@ TEST(ValueControl, StepValueFiresOnChangeEvenWithoutAChange)
     EXPECT_EQ(value->GetValue(), 100);
 }
 
+// A value control that counts the changes of what it shows.
+class ShownChangeCountingControl : public MControlValue {
+public:
+    using MControlValue::MControlValue;
+    void OnContentChanged(MContent&) override { ++changes; }
+    int32_t changes = 0;
+};
+
 // Placing a value again keeps the shown record while the text is the same,
-// and shows every change of the number, the pattern or the content at once.
-TEST(ValueShownRecord, KeptWhileUnchangedAndReplacedOnEveryChange)
+// and shows every change of the number, the pattern or the content at once:
+// in the same record while no other handle shares it, in a new one (the
+// sharer keeping what it showed) while one does.
+TEST(ValueShownRecord, KeptWhileUnchangedAndRefilledOnEveryChange)
 {
     int number = 5;
     auto* value = new MValueInt(MValueBinding<int>::Variable(number), 0, 100);
-    MControlValue control(nullptr, "v", value, MControlValue::kOwnsValue);
+    ShownChangeCountingControl control(nullptr, "v", value, MControlValue::kOwnsValue);
     struct Step {
         const char* what;
         void (*change)(int& number, MValueInt& value, MControlValue& control);
         const char* shown;
-        bool sameRecord;
+        bool changes;
+        bool shared; // another handle holds the record meanwhile
     };
     const Step steps[] = {
-        {"unchanged", [](int&, MValueInt&, MControlValue&) {}, "5", true},
-        {"owner's variable", [](int& n, MValueInt&, MControlValue&) { n = 6; }, "6", false},
-        {"unchanged again", [](int&, MValueInt&, MControlValue&) {}, "6", true},
-        {"pattern", [](int&, MValueInt& v, MControlValue&) { v.SetFormat("{0} st"); }, "6 st", false},
+        {"unchanged", [](int&, MValueInt&, MControlValue&) {}, "5", false, false},
+        {"owner's variable", [](int& n, MValueInt&, MControlValue&) { n = 6; }, "6", true, false},
+        {"unchanged again", [](int&, MValueInt&, MControlValue&) {}, "6", false, false},
+        {"pattern", [](int&, MValueInt& v, MControlValue&) { v.SetFormat("{0} st"); }, "6 st", true, false},
         {"font edited in place", [](int&, MValueInt&, MControlValue& c) { c.GetContentRef()->Edit().fontId = 3; },
-         "6 st", false},
+         "6 st", true, false},
         {"text edited in place", [](int&, MValueInt&, MControlValue& c) { c.GetContentRef()->Edit().SetText("x"); },
-         "6 st", false},
+         "6 st", true, false},
+        {"unchanged while shared", [](int&, MValueInt&, MControlValue&) {}, "6 st", false, true},
+        {"owner's variable while shared", [](int& n, MValueInt&, MControlValue&) { n = 7; }, "7 st", true, true},
     };
     control.Actualise();
     for (const Step& step : steps) {
         step.change(number, *value, control);
         const MContentData* before = control.GetContentRef()->GetData();
+        MContent sharer;
+        if (step.shared)
+            sharer = *control.GetContentRef();
+        const MString sharerText = sharer.GetText();
+        control.changes = 0;
         control.Actualise();
         const MContent shown = control.GetContent();
         EXPECT_EQ(values_test::Utf8(shown.GetText()), step.shown) << step.what;
         EXPECT_EQ(shown.Get().fontId, -1) << step.what;
-        EXPECT_EQ(control.GetContentRef()->GetData() == before, step.sameRecord) << step.what;
+        EXPECT_EQ(control.changes, step.changes ? 1 : 0) << step.what;
+        const bool newRecord = step.changes && step.shared;
+        EXPECT_EQ(control.GetContentRef()->GetData() != before, newRecord) << step.what;
+        EXPECT_TRUE(sharer.GetText() == sharerText) << step.what << ": the sharer keeps what it showed";
     }
 }
 
