@@ -116,6 +116,11 @@ void LoadPresetFile(const MString& path, MXMLItem& root)
 {
     MXMLItem loaded;
     loaded.LoadFromFile(path);
+    AcceptPresetFileTree(loaded, root);
+}
+
+void AcceptPresetFileTree(MXMLItem& loaded, MXMLItem& root)
+{
     if (loaded.name.IsEmpty())
         MThrow("The XML does not contain any elements.");
     ValidatePresetTree(loaded);

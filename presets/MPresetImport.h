@@ -20,6 +20,8 @@ void ExportPresetFolder(const MXMLItem& folder, const MString& path);
 // Reads a preset file into root and holds it to the limits of incoming
 // trees (names, depth, size); throws before root is touched otherwise.
 void LoadPresetFile(const MString& path, MXMLItem& root);
+// The same for a tree already read.
+void AcceptPresetFileTree(MXMLItem& loaded, MXMLItem& root);
 // Puts the text in front of the "info" of every preset below root, then
 // trims what is below 33 at both ends.
 void PrefixPresetInfo(MXMLItem& root, const MString& text);

@@ -17,6 +17,8 @@
 #include "gui/dialogs/MDirectoryDialog.h"
 #include "gui/dialogs/MEditTextDialog.h"
 #include "gui/dialogs/MFileDialog.h"
+#include "gui/lists/MMenu.h"
+#include "gui/lists/MMenuItem.h"
 #include "gui/lists/MTreeControlTImpl.h"
 #include "io/MClipboard.h"
 #include "io/MFileType.h"
@@ -74,6 +76,38 @@ public:
     {
     }
 };
+
+// Appends a preset that the owner fills (naming it unless silent) to the
+// folder; a declined or failed store leaves no element behind.
+MXMLItem* AddOwnerPreset(MPresetManagerBase& manager, MXMLItem& folder, int32_t index, MControl* parent, bool silent)
+{
+    MXMLItem* preset = folder.AddSubItem("preset");
+    bool stored = false;
+    try {
+        stored = manager.SaveOwnerPreset(*preset, index, parent, silent);
+    } catch (...) {
+        MXMLItem::Delete(preset);
+        throw;
+    }
+    if (stored)
+        return preset;
+    MXMLItem::Delete(preset);
+    return nullptr;
+}
+
+// The index-th preset directly under the root.
+MXMLItem& RootPresetAt(MXMLItem& root, int64_t index)
+{
+    int64_t seen = 0;
+    for (MXMLItem* item : root.GetSubItems())
+        if (IsPresetElement(*item) && seen++ == index)
+            return *item;
+    MThrow("Preset hasn't been found.");
+}
+
+constexpr int64_t kCaptionMenuAdd = 100000;
+constexpr int64_t kCaptionMenuPresets = 100001;
+constexpr int32_t kCaptionMenuLimit = 100;
 
 }  // namespace
 
@@ -252,6 +286,13 @@ bool MPresetWindowDialogs::ChooseDirectory(MControl* owner, const MString& title
 void MPresetWindowDialogs::SetClipboardText(const MString& text)
 {
     MClipboard::SetText(text);
+}
+
+int64_t MPresetWindowDialogs::ChooseMenuItem(MControl* anchor, MMenu& menu)
+{
+    menu.ShowModal(anchor);
+    MMenuItem* chosen = menu.GetChosenMenuItem();
+    return chosen ? chosen->id : -1;
 }
 
 MPresetWindowDialogs& MPresetWindowDialogs::Standard()
@@ -873,24 +914,11 @@ bool MPresetWindow::AddPresetCommand(bool randomName)
         return false;
     MXMLItem* added = nullptr;
     ChangeDocument([&] {
-        const int32_t rows = fList->GetItemCount();
-        MXMLItem* preset = folder->element->AddSubItem("preset");
-        bool stored = false;
-        try {
-            stored = fManager.SaveOwnerPreset(*preset, rows, this, randomName);
-            if (stored && randomName)
-                preset->SetAttribute("name", fManager.GenerateRandomPresetName());
-        } catch (...) {
-            MXMLItem::Delete(preset);
-            throw;
-        }
-        // A declined add leaves no element behind.
-        if (!stored) {
-            MXMLItem::Delete(preset);
-            return false;
-        }
-        added = preset;
-        return true;
+        const MString name = randomName ? fManager.GenerateRandomPresetName() : MString();
+        added = AddOwnerPreset(fManager, *folder->element, fList->GetItemCount(), this, randomName);
+        if (added && randomName)
+            added->SetAttribute("name", name);
+        return added != nullptr;
     });
     if (!added)
         return false;
@@ -1219,4 +1247,37 @@ void MPresetWindowView::ShowPresetWindow(MControl* parent)
         fWindow.reset();
         fDialogs.ShowError(parent, exception.GetMessage());
     }
+}
+
+int32_t MPresetWindowView::ShowCaptionMenu(MControl* anchor)
+{
+    fManager.LoadPresets(false, nullptr);
+    MMenu menu(nullptr, MString());
+    int32_t listed = 0;
+    for (MXMLItem* item : fManager.GetPresets().GetSubItems()) {
+        if (!IsPresetElement(*item))
+            continue;
+        if (listed == kCaptionMenuLimit)
+            break;
+        MString text;
+        fManager.GetPresetContentText(*item, text);
+        menu.AddItem(new MMenuItem(text, -1, listed++));
+    }
+    menu.AddItem(new MMenuItem("Add", "Creates a new preset using current settings.", MStdIcon::EnumFromName("add"),
+                               kCaptionMenuAdd));
+    menu.AddItem(new MMenuItem("Presets", Translated("Displays a full presets window."),
+                               MStdIcon::EnumFromName("presets"), kCaptionMenuPresets));
+    menu.AddItem(new MMenuItem("Close", Translated("Closes this menu."), MStdIcon::EnumFromName("close"), -1));
+    const int64_t chosen = fDialogs.ChooseMenuItem(anchor, menu);
+    if (chosen >= 0 && chosen < kCaptionMenuAdd) {
+        // Looked up again: the file may have changed while the menu was up.
+        fManager.LoadPresets(false, nullptr);
+        fManager.ApplyPreset(RootPresetAt(fManager.GetPresets(), chosen), anchor);
+        return 0;
+    }
+    if (chosen == kCaptionMenuAdd) {
+        fManager.ChangePresets([&] { return AddOwnerPreset(fManager, fManager.GetPresets(), 0, nullptr, false) != nullptr; });
+        return 0;
+    }
+    return chosen == kCaptionMenuPresets ? 1 : 0;
 }

@@ -28,6 +28,7 @@
 class MButton;
 class MCaptionButton;
 class MEdit;
+class MMenu;
 class MMultiLineEdit;
 class MPresetManagerBase;
 class MPresetWindow;
@@ -132,6 +133,8 @@ public:
     virtual bool ChoosePresetFile(MControl* owner, bool save, const MString& title, MString& path, MString* info);
     virtual bool ChooseDirectory(MControl* owner, const MString& title, MString& path);
     virtual void SetClipboardText(const MString& text);
+    // Shows the menu modally at the anchor: the chosen item's id, -1 for none.
+    virtual int64_t ChooseMenuItem(MControl* anchor, MMenu& menu);
 
     static MPresetWindowDialogs& Standard();
 };
@@ -262,6 +265,9 @@ public:
     void ShowErrorMessage(const MString& message, MControl* parent) override;
     void DocumentReplaced() override;
     void ShowPresetWindow(MControl* parent) override;
+    // The presets button's menu: the top-level presets (at most 100), then
+    // "Add", "Presets" and "Close". 1 when the preset window is wanted.
+    int32_t ShowCaptionMenu(MControl* anchor) override;
 
     MPresetWindow* GetWindow() const { return fWindow.get(); }
     // Builds the window without showing it (a failure leaves none).

@@ -5,6 +5,8 @@
 #include "gui/MCaptionButton.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MEdit.h"
+#include "gui/lists/MMenu.h"
+#include "gui/lists/MMenuItem.h"
 #include "io/MXMLItem.h"
 #include "presets/MPresetTree.h"
 #include "tests/presets/PresetTestSupport.h"
@@ -90,6 +92,15 @@ struct ScriptedPresetDialogs : MPresetWindowDialogs {
         return true;
     }
     void SetClipboardText(const MString& text) override { clipboard = Text(text); }
+    int64_t menuChoice = -1;
+    std::vector<int64_t> menuIds;
+    int64_t ChooseMenuItem(MControl*, MMenu& menu) override
+    {
+        menuIds.clear();
+        for (int32_t i = 0; i < menu.GetItemCount(); ++i)
+            menuIds.push_back(menu.GetItem(i)->id);
+        return menuChoice;
+    }
 };
 
 // The control of that id, skipping the first skip ones in tree order.
@@ -525,6 +536,38 @@ TEST_F(PresetWindowFixture, ExportAndAuthors)
     Click(window->GetTree(), "importall", 1);
     EXPECT_EQ(dialogs.clipboard, "Total: 3\nUndefined: 3\n\n");
     EXPECT_EQ(dialogs.informations.back(), dialogs.clipboard);
+}
+
+TEST_F(PresetWindowFixture, CaptionMenuListsTopLevelPresetsAndActsOnTheChoice)
+{
+    Open();
+    MPresetViewPort& port = m.manager.GetViewPort();
+    ASSERT_EQ(&port, view.get());
+    dialogs.menuChoice = 1;
+    EXPECT_EQ(port.ShowCaptionMenu(nullptr), 0);
+    EXPECT_EQ(dialogs.menuIds, (std::vector<int64_t>{0, 1, 100000, 100001, -1}));
+    EXPECT_EQ(m.owner.value, "2");
+    dialogs.menuChoice = 100001;
+    EXPECT_EQ(port.ShowCaptionMenu(nullptr), 1);
+    dialogs.menuChoice = -1;
+    EXPECT_EQ(port.ShowCaptionMenu(nullptr), 0);
+    // A declined add leaves the file as it was.
+    const std::string before = ReadFile(PresetsPath());
+    m.owner.declineSave = true;
+    dialogs.menuChoice = 100000;
+    EXPECT_EQ(port.ShowCaptionMenu(nullptr), 0);
+    EXPECT_EQ(ReadFile(PresetsPath()), before);
+    m.owner.declineSave = false;
+    EXPECT_EQ(port.ShowCaptionMenu(nullptr), 0);
+    EXPECT_EQ(OnDisk()->GetSubItemCount(), 6);
+    // The presets changed while the menu was up: nothing is loaded.
+    dialogs.menuChoice = 7;
+    try {
+        port.ShowCaptionMenu(nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const MException& exception) {
+        EXPECT_EQ(Text(exception.GetMessage()), "Preset hasn't been found.");
+    }
 }
 
 }  // namespace
