@@ -37,6 +37,7 @@ template class MTreeControlT<MPresetTree>;
 namespace {
 
 constexpr int32_t kPresetCaptionSpacer = 16;
+constexpr int32_t kPresetTreeRowHeight = 18;
 
 MString Translated(const char* text)
 {
@@ -153,6 +154,9 @@ MPresetTree* MPresetTree::FindByElement(const MXMLItem* wanted)
 MPresetTreeControl::MPresetTreeControl(MControl* parent, const MString& id, MPresetWindow* window)
     : MTreeControlT<MPresetTree>(parent, id), fWindow(window)
 {
+    // Rows as high as the directory trees' rows.
+    if (GetItemHeightSetting() < kPresetTreeRowHeight)
+        MListBoxBase::SetItemHeight(kPresetTreeRowHeight);
     SetOwnsItems(true);
     SetShowRoot(true);
 }

@@ -10,6 +10,8 @@
 #include "io/MXMLItem.h"
 #include "presets/MPresetTree.h"
 #include "tests/presets/PresetTestSupport.h"
+#include "graphics/MBitmap.h"
+#include "tests/support/gui/GoldenImages.h"
 #include "tests/support/gui/TestWindows.h"
 
 #include <gtest/gtest.h>
@@ -568,6 +570,17 @@ TEST_F(PresetWindowFixture, CaptionMenuListsTopLevelPresetsAndActsOnTheChoice)
     } catch (const MException& exception) {
         EXPECT_EQ(Text(exception.GetMessage()), "Preset hasn't been found.");
     }
+}
+
+TEST_F(PresetWindowFixture, LooksAsItDidPicture)
+{
+    Open();
+    SelectFolder("bass <b>");
+    SelectRow(0);
+    window->Resize({360, 320});
+    MBitmap picture;
+    ASSERT_TRUE(windows.system.GetScreenShot(window, picture));
+    gui_test::ExpectMatchesGolden(picture, "preset_window");
 }
 
 }  // namespace
