@@ -225,6 +225,7 @@ struct PresetWindowFixture : ::testing::Test {
     {
         auto* button = static_cast<MButton*>(FindControl(parent, id, skip));
         ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->IsEnabled()) << id;
         button->Click(1, 1);
         Settle();
     }
@@ -432,6 +433,32 @@ TEST_F(PresetWindowFixture, AddAndReplaceCloseOnlyWhenTheOwnerStored)
     m.manager.DecodePresetSettings(*beta, settings);
     EXPECT_EQ(Text(settings.GetAttribute("value", MString())), "replaced");
     EXPECT_EQ(Text(m.manager.GetCurrentPreset().name), "Beta");
+}
+
+TEST_F(PresetWindowFixture, AddingCompletesCloseTheWindowAndSave)
+{
+    WriteFile(folder.Path("!wordlist.txt"), "amber\nbright\ncalm\ndeep\nearly\nfaint\ngolden\nhollow\n");
+    struct Case {
+        int skip; // 0: the plain "add", 1: the one with a random name
+        bool randomName;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}}) {
+        Open();
+        SelectFolder("Zeta");
+        // The word picker fails when it lands in the list's last line; a
+        // seed that does not.
+        MRandom::SetSeeds(7, 7);
+        Click(window->GetList(), "add", c.skip);
+        EXPECT_FALSE(window->IsShown());
+        auto disk = OnDisk();
+        MXMLItem* zeta = FolderOnDisk(*disk, "Zeta");
+        ASSERT_EQ(zeta->GetSubItemCount(), 2) << c.randomName;
+        MXMLItem* added = zeta->GetSubItem(1);
+        EXPECT_EQ(added->FindAttribute("name") != nullptr, c.randomName);
+        EXPECT_EQ(Text(m.manager.GetCurrentPreset().name), Text(added->GetAttribute("name", MString())));
+        EXPECT_TRUE(dialogs.errors.empty());
+        view.reset();
+    }
 }
 
 TEST_F(PresetWindowFixture, DraggingAPresetOntoAFolderMovesItThere)
