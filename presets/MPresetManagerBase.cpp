@@ -207,14 +207,23 @@ void MPresetManagerBase::DecodePresetSettings(const MXMLItem& preset, MXMLItem& 
 
 bool MPresetManagerBase::ApplyPreset(MXMLItem& preset, MControl* parent)
 {
+    // Only the owner's own refusal becomes false; a damaged preset still
+    // throws to the caller, which reports it.
+    auto offer = [&](MXMLItem& settings) {
+        try {
+            return Owner().LoadPreset(settings, parent);
+        } catch (const MException&) {
+            return false;
+        }
+    };
     bool ok = false;
     if (preset.FindAttribute("compressed")) {
         MXMLItem settings;
         DecodePresetSettings(preset, settings);
         CopySharedAttributes(preset, settings);
-        ok = Owner().LoadPreset(settings, parent);
+        ok = offer(settings);
     } else {
-        ok = Owner().LoadPreset(preset, parent);
+        ok = offer(preset);
     }
     if (ok)
         FireChanged();
@@ -299,7 +308,7 @@ bool MPresetManagerBase::LoadNeighbourPreset(MControl* parent, int32_t step)
     return ok;
 }
 
-bool MPresetManagerBase::ReplaceCurrentPreset(MControl* parent)
+bool MPresetManagerBase::ReplaceCurrentPreset(MControl* parent, bool capitalise)
 {
     return ChangePresets([&] {
         MPresetList list;
@@ -321,7 +330,12 @@ bool MPresetManagerBase::ReplaceCurrentPreset(MControl* parent)
                 fresh.SetAttribute(attribute->name, attribute->value);
         if (!Owner().SavePreset(fresh, list.GetCount(), parent, true))
             return false;
+        if (capitalise && fresh.FindAttribute("name"))
+            fresh.SetAttribute("name", fresh.GetAttribute("name", MString()).Capitalize());
         XMLNodeCopy(preset, fresh);
+        // A name trimmed by capitalising would leave the id naming nothing.
+        if (capitalise)
+            SetCurrent(preset, list);
         return true;
     });
 }
@@ -401,6 +415,11 @@ MString MPresetManagerBase::PickRandomWord(MStream& stream)
     const uint64_t offset = MRandom::Next64() % uint64_t(size);
     stream.Seek(int64_t(offset), MStream::kFromStart);
     MStream::ReadLineText(stream);
+    // A draw in the last line takes the first: the list is read as a ring,
+    // so every draw gives a word and each line keeps the chance of the
+    // length of the line before it.
+    if (stream.GetPosition() >= size)
+        stream.Seek(0, MStream::kFromStart);
     MString word = MStream::ReadLineText(stream);
     const int32_t slash = word.FindChar(u'/');
     if (slash >= 0)

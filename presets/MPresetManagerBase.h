@@ -91,7 +91,9 @@ public:
     // Appends a preset with the owner's settings under the name and saves;
     // false (nothing added) when the owner declined.
     bool AddPreset(const MString& name);
-    // Gives one preset's settings to the owner; true when it took them.
+    // Gives one preset's settings to the owner; true when it took them. An
+    // owner that throws MException took nothing: false. A preset that does
+    // not decode throws.
     bool ApplyPreset(MXMLItem& preset, MControl* parent);
     // The settings of a preset as a free element (decompressed or copied),
     // without shared attributes.
@@ -112,8 +114,10 @@ public:
     bool LoadNeighbourPreset(MControl* parent, int32_t step);
     // Stores the owner's settings into the current preset. Throws "No preset
     // is selected." when the id names none (an empty list included), and
-    // refuses an id that names several presets.
-    bool ReplaceCurrentPreset(MControl* parent);
+    // refuses an id that names several presets. With capitalise the stored
+    // preset's name gets a capital first letter (the "PresetSave" button
+    // leaves it as it is).
+    bool ReplaceCurrentPreset(MControl* parent, bool capitalise = false);
     void UpdateCaptionButton();
     // The proposed name and the dialog for a new preset.
     bool AskNewPresetName(MXMLItem& preset, int32_t index, MControl* parent, bool silent);

@@ -69,7 +69,9 @@ MPresetsFileStamp MPresetsFileStamp::Take(const MString& path)
     MPresetsFileStamp stamp;
     stamp.valid = true;
     struct stat status {};
-    if (::stat(NativePath(path).c_str(), &status) != 0) {
+    // The stamp is taken at every LoadPresets: one conversion, no copy.
+    const MCHARBuffer native = path.ToUTF8(true);
+    if (::stat(native.GetBytes(), &status) != 0) {
         stamp.size = -1;
         return stamp;
     }

@@ -3,6 +3,7 @@
 // that is not answered "OK".
 #include "PresetTestSupport.h"
 
+#include "core/MDateTime.h"
 #include "core/MException.h"
 #include "presets/MPresetExchange.h"
 
@@ -148,6 +149,42 @@ TEST_F(PresetExchangeTest, LoadPresetsRunsADueExchangeAndReloads)
     m.manager.LoadPresets(true, nullptr);
     const std::string log = Log();
     EXPECT_EQ(log.find("receive", 1), std::string::npos);
+}
+
+TEST_F(PresetExchangeTest, AnExchangeIsDueOnlyAfterTheWholeInterval)
+{
+    struct Case {
+        int64_t age; // seconds since the last exchange; -1: never exchanged
+        bool runs;
+    };
+    const Case cases[] = {{-1, true}, {604800, false}, {604801, true}, {3600, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.age);
+        // Repeated when the clock's second turned over during the call.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Start("deflated");
+            const MDateTime now = MDateTime::GetCurrent();
+            std::string file = kLocalFile;
+            if (c.age >= 0) {
+                const int64_t seconds = now.ToSeconds() - c.age;
+                MDateTime last;
+                MDateTime::SetFromDays(last.date, seconds / 86400);
+                last.time.hours = uint8_t(seconds % 86400 / 3600);
+                last.time.minutes = uint8_t(seconds % 3600 / 60);
+                last.time.seconds = uint8_t(seconds % 60);
+                file.replace(file.find(" ExchangeIndex"), 0, " LastOnlineExchange=\"" + Text(last.ToString()) + "\"");
+            }
+            WriteFile(PresetsPath(), file);
+            OwnedManager fresh(folder.root);
+            fresh.manager.SetExchangeAddress(m.manager.GetExchangeAddress());
+            fresh.manager.SetExchangeTimeout(1500);
+            fresh.manager.LoadPresets(true, nullptr);
+            if (MDateTime::GetCurrent().ToSeconds() != now.ToSeconds())
+                continue;
+            EXPECT_EQ(Log().find("receive") != std::string::npos, c.runs);
+            break;
+        }
+    }
 }
 
 TEST_F(PresetExchangeTest, ACancelBeforeTheSendWritesNothing)

@@ -50,18 +50,44 @@ TEST_F(PresetRandomNameTest, TwoWordsAfterTheLineTheDrawFellIn)
     EXPECT_EQ(Text(MPresetManagerBase::PickRandomWord(stream)), "MOUNTAIN");
 }
 
-TEST_F(PresetRandomNameTest, MissingEmptyOrExhaustedWordListsShowAnErrorAndAddNothing)
+TEST_F(PresetRandomNameTest, ADrawInTheLastLineTakesTheFirstLine)
+{
+    struct Case {
+        std::string words;
+        uint64_t a0, a1, b0, b1; // where the two draws fall
+        const char* name;
+    };
+    const Case cases[] = {
+        {"first\nlast\n", 6, 11, 0, 6, "First last"},        // last line, then first
+        {"first\nlast", 6, 10, 6, 10, "First first"},         // no line feed at the end
+        {"only/X\n", 0, 7, 0, 7, "Only only"},                // one line: always itself
+        {"a\nb\nc\n", 4, 6, 2, 4, "A c"},                    // the ring keeps the order
+    };
+    for (const Case& c : cases) {
+        WriteFile(folder.Path("!wordlist.txt"), c.words);
+        MRandom::SetSeeds(1, SeedFor(c.words.size(), c.a0, c.a1, c.b0, c.b1));
+        EXPECT_EQ(Text(m.manager.GenerateRandomPresetName()), c.name) << c.words;
+    }
+    // The "PresetCreate" command then adds the preset instead of failing.
+    const std::string words = "a\nb\n";
+    WriteFile(folder.Path("!wordlist.txt"), words);
+    MRandom::SetSeeds(1, SeedFor(words.size(), 2, 4, 2, 4));
+    m.manager.AddPresetWithRandomName(nullptr);
+    EXPECT_TRUE(view.errors.empty());
+    ASSERT_EQ(m.manager.GetPresets().GetSubItemCount(), 1);
+    EXPECT_EQ(Text(m.manager.GetPresets().GetSubItem(0)->GetAttribute("name", MString())), "A a");
+}
+
+TEST_F(PresetRandomNameTest, MissingOrEmptyWordListsShowAnErrorAndAddNothing)
 {
     struct Case {
         const char* content; // null: no file
         uint64_t seed;
     };
-    const std::string lastLine = "a\nb\n";
     const Case cases[] = {
         {nullptr, 1},
         {"", 1},
         {"\n\n\n\n", 1},
-        {"a\nb\n", SeedFor(lastLine.size(), 2, 4, 0, 4)}, // the draw falls in the last line
     };
     for (const Case& c : cases) {
         std::remove(folder.Path("!wordlist.txt").c_str());

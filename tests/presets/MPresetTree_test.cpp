@@ -140,6 +140,13 @@ TEST(PresetTreePaths, StoredRecordReadsTheNameFromTheId)
     EXPECT_FALSE(element.FindAttribute("CurrentPresetID"));
 }
 
+// Counts the notifications of one manager event.
+struct NavigationEventCounter : MEventTarget {
+    explicit NavigationEventCounter(int* target) : count(target) {}
+    int* count;
+    void OnNotify(MOnNotifyParams*) { ++*count; }
+};
+
 class PresetNavigationTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -197,12 +204,8 @@ TEST_F(PresetNavigationTest, APresetIsCurrentOnlyOnceTheOwnerTookIt)
     m.owner.refuse = false;
     MRandom::SetSeeds(1, 1);
     int changes = 0;
-    struct Listener : MEventTarget {
-        int* count;
-        void OnChanged(MOnNotifyParams*) { ++*count; }
-    } listener;
-    listener.count = &changes;
-    m.manager.GetRandomPresetEvent().AddHandler(&listener, &Listener::OnChanged);
+    NavigationEventCounter listener{&changes};
+    m.manager.GetRandomPresetEvent().AddHandler(&listener, &NavigationEventCounter::OnNotify);
     ASSERT_TRUE(m.manager.LoadRandomPreset(nullptr));
     EXPECT_EQ(changes, 1);
     EXPECT_NE(m.owner.value, "Material");
@@ -235,6 +238,61 @@ TEST_F(PresetNavigationTest, ReplaceStoresIntoAFreshElement)
     EXPECT_EQ(Text(preset->GetAttribute("name", "")), "In A");
     m.manager.DecodePresetSettings(*preset, settings);
     EXPECT_EQ(Text(settings.GetAttribute("value", "")), "replaced");
+}
+
+TEST_F(PresetNavigationTest, ReplaceCapitalisesTheNameOnlyWhenAsked)
+{
+    struct Case {
+        const char* stored;
+        bool capitalise;
+        const char* name; // after the replace
+    };
+    const Case cases[] = {
+        {"lead one", false, "lead one"},
+        {"lead one", true, "Lead one"},
+        {"LEAD ONE", true, "Lead one"},
+        {"  bass  ", true, "Bass"},
+        {"mIxed", true, "Mixed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        MXMLItem* preset = m.manager.GetPresets().AddSubItem("preset");
+        preset->SetAttribute("name", c.stored);
+        m.manager.SavePresets();
+        // The new preset is the root's last element.
+        auto added = [this] { return m.manager.GetPresets().GetSubItem(m.manager.GetPresets().GetSubItemCount() - 1); };
+        m.manager.GetCurrentPreset().id = GetPresetPath(*added(), Collect(false));
+        ASSERT_TRUE(m.manager.ReplaceCurrentPreset(nullptr, c.capitalise));
+        m.manager.LoadPresets(false, nullptr);
+        EXPECT_EQ(Text(added()->GetAttribute("name", "")), c.name);
+        // The current preset still names it: a second replace finds it.
+        EXPECT_TRUE(m.manager.ReplaceCurrentPreset(nullptr, false));
+        MXMLItem::Delete(added());
+        m.manager.SavePresets();
+    }
+}
+
+TEST_F(PresetNavigationTest, AnOwnerThatThrowsOnApplyTookNothing)
+{
+    int changes = 0;
+    NavigationEventCounter listener{&changes};
+    m.manager.GetChangeEvent().AddHandler(&listener, &NavigationEventCounter::OnNotify);
+    m.owner.throwOnLoad = true;
+    MXMLItem* top = Collect(true)[0];
+    EXPECT_FALSE(m.manager.ApplyPreset(*top, nullptr));
+    EXPECT_FALSE(m.manager.LoadNeighbourPreset(nullptr, 1));
+    EXPECT_TRUE(m.manager.GetCurrentPreset().id.IsEmpty());
+    EXPECT_EQ(changes, 0);
+    // A preset that does not decode is not the owner's refusal: it throws.
+    m.owner.throwOnLoad = false;
+    MXMLItem damaged;
+    damaged.name = "preset";
+    damaged.SetAttribute("name", "Damaged");
+    damaged.SetAttribute("compressed", "1");
+    damaged.text = "78ZZ";
+    EXPECT_THROW(m.manager.ApplyPreset(damaged, nullptr), MException);
+    EXPECT_TRUE(m.manager.ApplyPreset(*top, nullptr));
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(PresetNavigationTest, ReplaceRefusesAMissingOrAmbiguousCurrentPreset)

@@ -202,6 +202,44 @@ TEST_F(PresetsFileTest, AFailingWriteLeavesTheOldFileIntact)
     EXPECT_EQ(ReadFile(PresetsPath()), old);
 }
 
+TEST_F(PresetsFileTest, AWriterKilledAtAnyMomentLeavesAWholeFile)
+{
+    // Each kill lands at another point of a reload-change-save; what is on
+    // disk afterwards is always one whole document whose presets are the
+    // first ones added, without a gap.
+    int added = 1;
+    {
+        OwnedManager first(folder.root);
+        ASSERT_TRUE(first.manager.AddPreset("K0"));
+    }
+    for (int round = 0; round < 4; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                OwnedManager m(folder.root);
+                for (int i = added;; ++i)
+                    m.manager.AddPreset(MString::Format("K%d", i));
+            } catch (...) {
+            }
+            _exit(1);
+        }
+        usleep(useconds_t(20000 + round * 7000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        MXMLItem document;
+        ASSERT_NO_THROW(document.LoadFromFile(FromUTF8(PresetsPath()))) << "round " << round;
+        const int32_t count = document.GetSubItemCount();
+        EXPECT_GE(count, added);
+        for (int32_t i = 0; i < count; ++i)
+            EXPECT_EQ(Text(document.GetSubItem(i)->GetAttribute("name", MString())), "K" + std::to_string(i));
+        added = count;
+    }
+    EXPECT_GT(added, 0);
+}
+
 TEST_F(PresetsFileTest, TwoProcessesAddingAHundredPresetsEachLoseNone)
 {
     pid_t children[2];

@@ -64,6 +64,7 @@ struct TestOwner {
     bool refuse = false;
     bool declineSave = false;
     bool throwOnSave = false;
+    bool throwOnLoad = false;
     int loads = 0;
     int postProcessed = 0;
     std::string lastLoaded; // the "value" of the last element handed over
@@ -88,6 +89,8 @@ struct MPresetOwnerTraits<presettest::TestOwner> {
     static bool LoadPreset(presettest::TestOwner& owner, MXMLItem& settings, MControl*)
     {
         ++owner.loads;
+        if (owner.throwOnLoad)
+            MThrow("The owner failed.");
         owner.lastLoaded = presettest::Text(settings.GetAttribute("value", MString()));
         owner.lastSharedAttribute0 = presettest::Text(settings.GetAttribute("SharedAttribute0", MString()));
         MXMLItem* active = settings.FindFirstSubItem("ActivePreset");
