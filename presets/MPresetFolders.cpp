@@ -24,7 +24,7 @@ std::u16string FoldAsciiCase(const MString& text)
     return folded;
 }
 
-bool Contains(const MString& text, const MString& pattern)
+bool FilterContains(const MString& text, const MString& pattern)
 {
     return text.Find(pattern) >= 0;
 }
@@ -44,8 +44,8 @@ bool PresetMatchesFilter(const MXMLItem& preset, const MString& filter)
 {
     if (filter.IsEmpty())
         return true;
-    return Contains(preset.GetAttribute("name", MString()), filter) ||
-           Contains(preset.GetAttribute("info", MString()), filter);
+    return FilterContains(preset.GetAttribute("name", MString()), filter) ||
+           FilterContains(preset.GetAttribute("info", MString()), filter);
 }
 
 int32_t CountFolderPresets(const MXMLItem& folder, const MString& filter)

@@ -39,7 +39,7 @@ namespace {
 constexpr int32_t kPresetCaptionSpacer = 16;
 constexpr int32_t kPresetTreeRowHeight = 18;
 
-MString Translated(const char* text)
+MString PresetWindowText(const char* text)
 {
     return MTranslateMessage(MString(text));
 }
@@ -66,14 +66,14 @@ MContent MessageContent(const MString& text)
 
 void FillPresetFileTypes(MFileTypeList& types)
 {
-    types.Add(new MFileType(Translated("Preset files"), MString(kPresetFileExtension)));
+    types.Add(new MFileType(PresetWindowText("Preset files"), MString(kPresetFileExtension)));
 }
 
 // The document changed under a command: what it pointed at may be gone.
 class MPresetDocumentMoved : public MException {
 public:
     MPresetDocumentMoved()
-        : MException(MString(), Translated("The presets were changed meanwhile; the window now shows them. Please try again."), 0)
+        : MException(MString(), PresetWindowText("The presets were changed meanwhile; the window now shows them. Please try again."), 0)
     {
     }
 };
@@ -227,7 +227,7 @@ bool MPresetWindowDialogs::EditText(MControl* owner, const MString& prompt, MStr
 
 bool MPresetWindowDialogs::EditNameAndInfo(MControl* owner, const MString& prompt, MString& name, MString& info)
 {
-    return MEditTextDialog::EditTextInWindow(MessageContent(prompt), name, Translated("Information"), info, true,
+    return MEditTextDialog::EditTextInWindow(MessageContent(prompt), name, PresetWindowText("Information"), info, true,
                                              owner, MString());
 }
 
@@ -267,7 +267,7 @@ bool MPresetWindowDialogs::ChoosePresetFile(MControl* owner, bool save, const MS
         edit = new MMultiLineEdit(dialog.GetCustomContainer(), "Info");
         edit->SetMinimalClientSize({edit->GetMinimalClientSize().x, 100});
         edit->SetFlag(MControlFlag::Collapsable);
-        edit->SetCaption(Translated("Add text to information"), MCaptionType::Normal);
+        edit->SetCaption(PresetWindowText("Add text to information"), MCaptionType::Normal);
         dialog.GetCustomContainer()->SetClientControl(edit);
     }
     if (dialog.ShowModal(owner) != MModalValue::Ok)
@@ -308,7 +308,7 @@ MPresetWindowDialogs& MPresetWindowDialogs::Standard()
 // --- The window -------------------------------------------------------------------------
 
 MPresetWindow::MPresetWindow(MPresetManagerBase& manager, MControl* parent, MPresetWindowDialogs& dialogs)
-    : MWindow(parent, "Presets_" + manager.GetName(), Translated("Presets"), 1), fManager(manager), fDialogs(dialogs)
+    : MWindow(parent, "Presets_" + manager.GetName(), PresetWindowText("Presets"), 1), fManager(manager), fDialogs(dialogs)
 {
     Build(parent);
 }
@@ -321,7 +321,7 @@ void MPresetWindow::Build(MControl*)
     SetFlag(MControlFlag::SaveSubControlState);
     fHasWordList = FileExists(fManager.GetWordListPath());
     fManager.LoadPresets(false, nullptr);
-    SetHelp(Translated("<name>Preset management window</name> provides management for your presets."));
+    SetHelp(PresetWindowText("<name>Preset management window</name> provides management for your presets."));
     MXMLItem& document = fManager.GetPresets();
     fRoot = new MPresetTree;
     fRoot->element = &document;
@@ -345,11 +345,11 @@ void MPresetWindow::Build(MControl*)
     SetClientControl(fSplitter);
 
     fTree = new MPresetTreeControl(fSplitter, "tree", this);
-    fTree->SetCaption(Translated("Folders"), MCaptionType::Normal);
+    fTree->SetCaption(PresetWindowText("Folders"), MCaptionType::Normal);
     fTree->SetFlag(MControlFlag::EnableSaveState);
     fTree->SetLayoutRatio({1, fTree->GetLayoutRatio().y});
     fTree->SetSingleOpenPath(fAutoOpen);
-    fTree->SetHelp(Translated("<name>Folders tree</name> lets you organize your presets into any number of folders. "
+    fTree->SetHelp(PresetWindowText("<name>Folders tree</name> lets you organize your presets into any number of folders. "
                               "Use the buttons at the bottom to create, rename and delete subfolders. The folders "
                               "are records in the preset database, not files on your disk."));
     fTree->OnSelectionChange.AddHandler(this, &MPresetWindow::OnTreeChange);
@@ -359,12 +359,12 @@ void MPresetWindow::Build(MControl*)
 
     auto* autoOpen = new MCaptionButton("AutoOpen", MContent::FromText("Auto-open"), true,
                                         MBoundBool::Referring(&fAutoOpen));
-    autoOpen->SetHelp(Translated("<name>Auto-open switch</name> makes the tree automatically open selected items, "
+    autoOpen->SetHelp(PresetWindowText("<name>Auto-open switch</name> makes the tree automatically open selected items, "
                                  "so that all subfolders are visible, whenever you select one."));
     autoOpen->AddClickHandler(this, &MPresetWindow::OnAutoOpen);
     fTree->AddCaptionButton(autoOpen);
     auto* openAll = new MCaptionButton("OpenAll", MContent::FromText("Open all"), false, MBoundBool());
-    openAll->SetHelp(Translated("<name>Open all button</name> expands the whole tree, so you can see all of the "
+    openAll->SetHelp(PresetWindowText("<name>Open all button</name> expands the whole tree, so you can see all of the "
                                 "folders. This may be handy when editing large preset structures."));
     openAll->AddClickHandler(this, &MPresetWindow::OnOpenAll);
     fTree->AddCaptionButton(openAll);
@@ -401,10 +401,10 @@ void MPresetWindow::Build(MControl*)
                   &MPresetWindow::OnDeleteFolder);
 
     fList = new MPresetListBox(fSplitter, "listbox", this);
-    fList->SetCaption(Translated("Presets"), MCaptionType::Normal);
+    fList->SetCaption(PresetWindowText("Presets"), MCaptionType::Normal);
     fList->SetMinimalClientSize({150, 300});
     fList->SetFlag(MControlFlag::EnableSaveState);
-    fList->SetHelp(Translated("<name>Presets list</name> contains all presets available in selected folder. "
+    fList->SetHelp(PresetWindowText("<name>Presets list</name> contains all presets available in selected folder. "
                               "Double-click a preset or use the Load button to load it; the buttons below make "
                               "further changes. The entries are records in the preset database, not files."));
     fList->OnSelectionChange.AddHandler(this, &MPresetWindow::OnListChange);
@@ -450,7 +450,7 @@ void MPresetWindow::Build(MControl*)
                                           isSwitch ? MBoundBool::Referring(&fShowFavourite) : MBoundBool());
         if (isSwitch)
             button->SetFlag(kPresetCaptionSpacer, true);
-        button->SetHelp(Translated(command.help));
+        button->SetHelp(PresetWindowText(command.help));
         button->AddClickHandler(this, command.handler);
         fList->AddCaptionButton(button);
     }
@@ -507,7 +507,7 @@ void MPresetWindow::Build(MControl*)
     closeRow->AddControl(fCloseButton);
     if (fNamed) {
         MLayout* searchRow = new MLayoutBottom(this);
-        auto* label = new MStatic(this, "SearchLabel", MContent::FromText(Translated("Search")));
+        auto* label = new MStatic(this, "SearchLabel", MContent::FromText(PresetWindowText("Search")));
         searchRow->AddControl(label);
         fSearchField = new MEdit(this, "Search", MString(), false);
         fSearchField->SetLayoutBorder({fSearchField->GetLayoutBorder().x, 8});
@@ -517,11 +517,11 @@ void MPresetWindow::Build(MControl*)
         MLayout* infoRow = new MLayoutBottom(this);
         fInfoField = new MMultiLineEdit(this, "info");
         fInfoField->SetReadOnly(true);
-        fInfoField->SetCaption(Translated("Preset information"), MCaptionType::Normal);
+        fInfoField->SetCaption(PresetWindowText("Preset information"), MCaptionType::Normal);
         fInfoField->SetFlag(MControlFlag::Collapsable);
         fInfoField->SetCollapsed(true);
         fInfoField->SetMinimalClientSize({fInfoField->GetMinimalClientSize().x, 80});
-        fInfoField->SetHelp(Translated("<name>Preset information</name> field contains optional information about "
+        fInfoField->SetHelp(PresetWindowText("<name>Preset information</name> field contains optional information about "
                                        "the preset, which you can edit when creating or renaming the preset."));
         auto* edit = new MCaptionButton("Edit", MContent(MString("Edit"), MStdIcon::EnumFromName("pencil")), false,
                                         MBoundBool());
@@ -537,9 +537,9 @@ MButton* MPresetWindow::AddButton(MControl* parent, MLayout* layout, const char*
 {
     const int32_t iconIndex = MStdIcon::EnumFromName(icon);
     auto* button =
-        new MButton(parent, id, caption ? MContent(Translated(caption), iconIndex) : MContent(MString(), iconIndex));
+        new MButton(parent, id, caption ? MContent(PresetWindowText(caption), iconIndex) : MContent(MString(), iconIndex));
     button->SetFlag(MControlFlag::TabStop, false);
-    button->SetHelp(Translated(help));
+    button->SetHelp(PresetWindowText(help));
     button->OnButtonClick.AddHandler(this, handler);
     layout->AddControl(button);
     return button;
@@ -642,7 +642,7 @@ void MPresetWindow::Actualise()
 
 void MPresetWindow::UpdateFolderContents(MPresetTree* node, const MString& filter)
 {
-    const MString name = node->parent ? node->name : Translated("Root");
+    const MString name = node->parent ? node->name : PresetWindowText("Root");
     const int32_t count = node->element ? CountFolderPresets(*node->element, filter) : 0;
     SetContentSTML(node->content, FolderRowMarkup(name, count, false));
     SetContentSTML(node->selectedContent, FolderRowMarkup(name, count, true));
@@ -806,8 +806,8 @@ void MPresetWindow::OnNewFolder(MOnClickParams*)
         MPresetTree* parent = fCurrentFolder;
         if (!parent || !parent->element)
             return;
-        MString name = Translated("New folder ");
-        if (!fDialogs.EditText(this, Translated("Enter name of the new folder"), name))
+        MString name = PresetWindowText("New folder ");
+        if (!fDialogs.EditText(this, PresetWindowText("Enter name of the new folder"), name))
             return;
         MPresetTree* node = nullptr;
         ChangeDocument([&] {
@@ -832,7 +832,7 @@ void MPresetWindow::OnRenameFolder(MOnClickParams*)
         if (!node || node == fRoot)
             return;
         MString name = node->name;
-        if (!fDialogs.EditText(this, Translated("Enter new name of the folder"), name))
+        if (!fDialogs.EditText(this, PresetWindowText("Enter new name of the folder"), name))
             return;
         ChangeDocument([&] {
             node->element->SetAttribute("Name", WithoutNonXMLCharacters(name));
@@ -851,7 +851,7 @@ void MPresetWindow::OnDeleteFolder(MOnClickParams*)
         if (!node || node == fRoot)
             return;
         const MString question = MStringFormatter::Format(
-            Translated("Are you sure you want to delete selected folder '{0}' including all presets and subfolders?"),
+            PresetWindowText("Are you sure you want to delete selected folder '{0}' including all presets and subfolders?"),
             node->name);
         if (!fDialogs.AskQuestion(this, question))
             return;
@@ -964,7 +964,7 @@ void MPresetWindow::OnRenamePreset(MOnClickParams*)
             return;
         MString name = preset->GetAttribute("name", MString());
         MString info = preset->GetAttribute("info", MString());
-        if (!fDialogs.EditNameAndInfo(this, Translated("Rename preset"), name, info))
+        if (!fDialogs.EditNameAndInfo(this, PresetWindowText("Rename preset"), name, info))
             return;
         ChangeDocument([&] {
             preset->SetAttribute("name", WithoutNonXMLCharacters(name));
@@ -982,7 +982,7 @@ void MPresetWindow::OnReplacePreset(MOnClickParams*)
         if (!preset)
             return;
         const MString question =
-            fNamed ? MStringFormatter::Format(Translated("Are you sure you want to replace selected preset '{0}' ?"),
+            fNamed ? MStringFormatter::Format(PresetWindowText("Are you sure you want to replace selected preset '{0}' ?"),
                                               preset->GetAttribute("name", MString()))
                    : MString("Are you sure you want to replace selected preset?");
         if (!fDialogs.AskQuestion(this, question))
@@ -1015,7 +1015,7 @@ void MPresetWindow::OnDeletePreset(MOnClickParams*)
         if (!fCurrentFolder || !preset)
             return;
         const MString question =
-            fNamed ? MStringFormatter::Format(Translated("Are you sure you want to delete selected preset '{0}' ?"),
+            fNamed ? MStringFormatter::Format(PresetWindowText("Are you sure you want to delete selected preset '{0}' ?"),
                                               preset->GetAttribute("name", MString()))
                    : MString("Are you sure you want to delete selected preset?");
         if (!fDialogs.AskQuestion(this, question))
@@ -1051,7 +1051,7 @@ void MPresetWindow::OnEditInfo(MOnItemParams<MCaptionButton*>*)
         if (!preset)
             return;
         MString info = preset->GetAttribute("info", MString());
-        if (!fDialogs.EditMultiLineText(this, Translated("Edit preset information"), info))
+        if (!fDialogs.EditMultiLineText(this, PresetWindowText("Edit preset information"), info))
             return;
         ChangeDocument([&] {
             preset->SetAttribute("info", WithoutNonXMLCharacters(info));
@@ -1118,7 +1118,7 @@ void MPresetWindow::OnExportPresets(MOnClickParams*)
         if (!folder || !folder->element)
             return;
         MString path;
-        if (!fDialogs.ChoosePresetFile(this, true, Translated("Export preset directory"), path, nullptr))
+        if (!fDialogs.ChoosePresetFile(this, true, PresetWindowText("Export preset directory"), path, nullptr))
             return;
         ExportPresetFolder(*folder->element, path);
     });
@@ -1132,13 +1132,13 @@ void MPresetWindow::OnImportPresets(MOnClickParams*)
             return;
         MString path;
         MString info;
-        if (!fDialogs.ChoosePresetFile(this, false, Translated("Import preset directory"), path, &info))
+        if (!fDialogs.ChoosePresetFile(this, false, PresetWindowText("Import preset directory"), path, &info))
             return;
         // An unreadable or unfit file is reported before anything changes.
         MXMLItem loaded;
         LoadPresetFile(path, loaded);
         const int32_t answer = fDialogs.AskQuestionWithCancel(
-            this, Translated("Do you want to replace contents of the selected folder?\n\nIf you select YES, all "
+            this, PresetWindowText("Do you want to replace contents of the selected folder?\n\nIf you select YES, all "
                              "presets and folders will be destroyed and the imported data will be used instead. If "
                              "you choose NO, the new presets and folders will be added, but existing presets will "
                              "remain there."));
@@ -1150,8 +1150,8 @@ void MPresetWindow::OnImportPresets(MOnClickParams*)
             return ImportPresetTree(target, loaded, replace ? MPresetImportMode::kReplace : MPresetImportMode::kAdd);
         });
         fDialogs.ShowInformation(
-            this, MStringFormatter::Format(replace ? Translated("Contents have been replaced with {0} new presets.")
-                                                   : Translated("{0} new presets have been added."),
+            this, MStringFormatter::Format(replace ? PresetWindowText("Contents have been replaced with {0} new presets.")
+                                                   : PresetWindowText("{0} new presets have been added."),
                                            count));
     });
 }
@@ -1163,14 +1163,14 @@ void MPresetWindow::OnImportAllFiles(MOnClickParams*)
         if (!folder || !folder->element)
             return;
         MString directory;
-        if (!fDialogs.ChooseDirectory(this, Translated("Import all files from a directory"), directory))
+        if (!fDialogs.ChooseDirectory(this, PresetWindowText("Import all files from a directory"), directory))
             return;
         const int32_t total = ImportIntoFolder(*folder->element, [&](MXMLItem& target) {
             return ImportAllPresetFiles(target, directory, [&](const MString&, const MString& message) {
                 fDialogs.ShowError(this, message);
             });
         });
-        fDialogs.ShowInformation(this, MStringFormatter::Format(Translated("{0} new presets have been added."), total));
+        fDialogs.ShowInformation(this, MStringFormatter::Format(PresetWindowText("{0} new presets have been added."), total));
     });
 }
 
@@ -1221,7 +1221,7 @@ MPresetWindowView::~MPresetWindowView()
 
 bool MPresetWindowView::AskPresetName(MString& name, MString& info, MControl* parent)
 {
-    return fDialogs.EditNameAndInfo(parent, Translated("Enter name of the new preset"), name, info);
+    return fDialogs.EditNameAndInfo(parent, PresetWindowText("Enter name of the new preset"), name, info);
 }
 
 void MPresetWindowView::ShowErrorMessage(const MString& message, MControl* parent)
@@ -1269,9 +1269,9 @@ int32_t MPresetWindowView::ShowCaptionMenu(MControl* anchor)
     }
     menu.AddItem(new MMenuItem("Add", "Creates a new preset using current settings.", MStdIcon::EnumFromName("add"),
                                kCaptionMenuAdd));
-    menu.AddItem(new MMenuItem("Presets", Translated("Displays a full presets window."),
+    menu.AddItem(new MMenuItem("Presets", PresetWindowText("Displays a full presets window."),
                                MStdIcon::EnumFromName("presets"), kCaptionMenuPresets));
-    menu.AddItem(new MMenuItem("Close", Translated("Closes this menu."), MStdIcon::EnumFromName("close"), -1));
+    menu.AddItem(new MMenuItem("Close", PresetWindowText("Closes this menu."), MStdIcon::EnumFromName("close"), -1));
     const int64_t chosen = fDialogs.ChooseMenuItem(anchor, menu);
     if (chosen >= 0 && chosen < kCaptionMenuAdd) {
         // Looked up again: the file may have changed while the menu was up.
