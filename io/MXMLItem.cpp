@@ -9,6 +9,7 @@
 #include "io/MXMLNodePool.h"
 #include "io/MXMLTreeWalk.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -423,6 +424,66 @@ void MXMLItem::SortSubItems(const MString& attributeName)
                                       b->GetAttribute(attributeName, MString()));
     });
     RelinkSubItems();
+}
+
+void MXMLItem::MoveSubItem(int32_t from, int32_t to) noexcept
+{
+    const int32_t count = fSubItems.GetCount();
+    if (count == 0)
+        return;
+    fSubItems.MoveItem(std::clamp(from, 0, count - 1), std::clamp(to, 0, count - 1));
+    RelinkSubItems();
+}
+
+void MXMLItem::SortSubItemsByName()
+{
+    // Insertion keeps equal names in their order (the folders before the
+    // presets of a preset folder, each group as it was).
+    for (int32_t i = 1; i < fSubItems.GetCount(); ++i) {
+        int32_t place = i;
+        while (place > 0 && MString::CompareNoCase(fSubItems[place - 1]->name, fSubItems[i]->name) > 0)
+            --place;
+        if (place != i)
+            fSubItems.MoveItem(i, place);
+    }
+    RelinkSubItems();
+}
+
+int32_t MXMLItem::GetDepthBelow() const noexcept
+{
+    int32_t deepest = 0;
+    for (const MXMLItem* sub : fSubItems)
+        deepest = std::max(deepest, 1 + sub->GetDepthBelow());
+    return deepest;
+}
+
+namespace {
+
+void SetSubTreeLevel(MXMLItem& item, int32_t level, void (*set)(MXMLItem&, int32_t))
+{
+    set(item, level);
+    for (MXMLItem* sub : item.GetSubItems())
+        SetSubTreeLevel(*sub, level + 1, set);
+}
+
+}  // namespace
+
+void MXMLItem::AdoptSubItem(std::unique_ptr<MXMLItem> item)
+{
+    if (!item || item->fParent)
+        MThrow("Only a root element can be adopted.");
+    if (fLevel + 1 + item->GetDepthBelow() > kMaxLevel)
+        MThrow("XML elements are nested too deeply.");
+    MXMLItem* last = fSubItems.IsEmpty() ? nullptr : fSubItems[fSubItems.GetCount() - 1];
+    MXMLItem* added = item.get();
+    fSubItems.Add(std::move(item));
+    added->fParent = this;
+    added->fPreviousSibling = last;
+    added->fNextSibling = nullptr;
+    if (last)
+        last->fNextSibling = added;
+    SetSubTreeLevel(*added, fLevel + 1, [](MXMLItem& node, int32_t level) { node.fLevel = level; });
+    ForgetSubItemCaches();
 }
 
 void MXMLItem::SetAttachedObject(MObject* object, int32_t mode) noexcept

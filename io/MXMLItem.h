@@ -162,6 +162,17 @@ public:
     // equal values end in no particular order. The sibling links follow the
     // new order.
     void SortSubItems(const MString& attributeName);
+    // Preset folders: moves sub-item from to place to (both clamped into
+    // the list; nothing without sub-items) and rebuilds the sibling links.
+    void MoveSubItem(int32_t from, int32_t to) noexcept;
+    // Stable ascending order of the sub-items by element name (CompareNoCase).
+    void SortSubItemsByName();
+    // Appends a root item (no parent) with its sub-tree as the last
+    // sub-item; its levels follow. Throws before anything changes when it
+    // would lie deeper than kMaxLevel.
+    void AdoptSubItem(std::unique_ptr<MXMLItem> item);
+    // How many levels lie below the item (0 without sub-items).
+    int32_t GetDepthBelow() const noexcept;
     // Changes this tree into a random mixture of itself and other, drawing
     // from the global random seed; every sub-item of other that is matched
     // is deleted from other. Throws (code 0) when one tree contains the other.

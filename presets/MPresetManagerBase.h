@@ -100,6 +100,13 @@ public:
     void DecodePresetSettings(const MXMLItem& preset, MXMLItem& settings) const;
     static void CopySharedAttributes(const MXMLItem& preset, MXMLItem& target);
     void FireChanged();
+    // The preset window: the owner's store into an element and the text
+    // its list shows for a preset (MPresetOwnerPort).
+    bool SaveOwnerPreset(MXMLItem& preset, int32_t index, MControl* parent, bool silent)
+    {
+        return Owner().SavePreset(preset, index, parent, silent);
+    }
+    bool GetPresetContentText(const MXMLItem& preset, MString& text) { return Owner().GetPresetContent(preset, text); }
 
     // --- Selection and navigation -------------------------------------------
 

@@ -1,0 +1,1287 @@
+#include "presets/MPresetWindow.h"
+
+#include "core/MBuffer.h"
+#include "core/MException.h"
+#include "core/MStringFormatter.h"
+#include "core/MRandom.h"
+#include "core/MSynchronizationObject.h"
+#include "core/MTranslate.h"
+#include "gui/MCaptionButton.h"
+#include "gui/MLayouts.h"
+#include "gui/MMessageBoxes.h"
+#include "gui/MSTMLContent.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MEdit.h"
+#include "gui/controls/MSplitter.h"
+#include "gui/controls/MStatic.h"
+#include "gui/dialogs/MDirectoryDialog.h"
+#include "gui/dialogs/MEditTextDialog.h"
+#include "gui/dialogs/MFileDialog.h"
+#include "gui/lists/MMenu.h"
+#include "gui/lists/MMenuItem.h"
+#include "gui/lists/MTreeControlTImpl.h"
+#include "io/MClipboard.h"
+#include "io/MFileType.h"
+#include "io/MXMLItem.h"
+#include "presets/MPresetFolders.h"
+#include "presets/MPresetImport.h"
+#include "presets/MPresetManagerBase.h"
+#include "presets/MPresetTree.h"
+#include "presets/MPresetsFile.h"
+#include "values/MGUIEnumerations.h"
+
+#include <sys/stat.h>
+
+template class MTreeControlT<MPresetTree>;
+
+namespace {
+
+constexpr int32_t kPresetCaptionSpacer = 16;
+constexpr int32_t kPresetTreeRowHeight = 18;
+
+MString PresetWindowText(const char* text)
+{
+    return MTranslateMessage(MString(text));
+}
+
+bool IsRandomizerFolderName(const MString& name)
+{
+    return MString::CompareNoCase(name, "Randomizer") == 0 || MString::CompareNoCase(name, "Randomizer Multi") == 0;
+}
+
+bool FileExists(const MString& path)
+{
+    struct stat status{};
+    const MCHARBuffer bytes = path.ToUTF8(true);
+    return stat(bytes.GetBytes(), &status) == 0;
+}
+
+// Texts of message boxes may run over several lines.
+MContent MessageContent(const MString& text)
+{
+    MContent content(text);
+    content.SetTextLayoutFlags(MContentData::LayoutVerticallyCentred);
+    return content;
+}
+
+void FillPresetFileTypes(MFileTypeList& types)
+{
+    types.Add(new MFileType(PresetWindowText("Preset files"), MString(kPresetFileExtension)));
+}
+
+// The document changed under a command: what it pointed at may be gone.
+class MPresetDocumentMoved : public MException {
+public:
+    MPresetDocumentMoved()
+        : MException(MString(), PresetWindowText("The presets were changed meanwhile; the window now shows them. Please try again."), 0)
+    {
+    }
+};
+
+// Appends a preset that the owner fills (naming it unless silent) to the
+// folder; a declined or failed store leaves no element behind.
+MXMLItem* AddOwnerPreset(MPresetManagerBase& manager, MXMLItem& folder, int32_t index, MControl* parent, bool silent)
+{
+    MXMLItem* preset = folder.AddSubItem("preset");
+    bool stored = false;
+    try {
+        stored = manager.SaveOwnerPreset(*preset, index, parent, silent);
+    } catch (...) {
+        MXMLItem::Delete(preset);
+        throw;
+    }
+    if (stored)
+        return preset;
+    MXMLItem::Delete(preset);
+    return nullptr;
+}
+
+// The index-th preset directly under the root.
+MXMLItem& RootPresetAt(MXMLItem& root, int64_t index)
+{
+    int64_t seen = 0;
+    for (MXMLItem* item : root.GetSubItems())
+        if (IsPresetElement(*item) && seen++ == index)
+            return *item;
+    MThrow("Preset hasn't been found.");
+}
+
+constexpr int64_t kCaptionMenuAdd = 100000;
+constexpr int64_t kCaptionMenuPresets = 100001;
+constexpr int32_t kCaptionMenuLimit = 100;
+
+}  // namespace
+
+// --- Folder nodes -------------------------------------------------------------------
+
+void MPresetTree::AddChild(MPresetTree* child)
+{
+    MPresetTree* last = children.IsEmpty() ? nullptr : children[children.GetCount() - 1];
+    child->parent = this;
+    child->level = level + 1;
+    child->previous = last;
+    child->next = nullptr;
+    if (last)
+        last->next = child;
+    children.Add(std::unique_ptr<MPresetTree>(child));
+}
+
+void MPresetTree::SortChildren()
+{
+    children.QuickSort([](const MPresetTree* a, const MPresetTree* b) { return MString::CompareNoCase(a->name, b->name); });
+    MPresetTree* previousChild = nullptr;
+    for (MPresetTree* child : children) {
+        child->previous = previousChild;
+        child->next = nullptr;
+        if (previousChild)
+            previousChild->next = child;
+        previousChild = child;
+    }
+}
+
+MPresetTree* MPresetTree::FindByElement(const MXMLItem* wanted)
+{
+    if (element == wanted)
+        return this;
+    for (MPresetTree* child : children)
+        if (MPresetTree* found = child->FindByElement(wanted))
+            return found;
+    return nullptr;
+}
+
+// --- The tree and the list ------------------------------------------------------------
+
+MPresetTreeControl::MPresetTreeControl(MControl* parent, const MString& id, MPresetWindow* window)
+    : MTreeControlT<MPresetTree>(parent, id), fWindow(window)
+{
+    // Rows as high as the directory trees' rows.
+    if (GetItemHeightSetting() < kPresetTreeRowHeight)
+        MListBoxBase::SetItemHeight(kPresetTreeRowHeight);
+    SetOwnsItems(true);
+    SetShowRoot(true);
+}
+
+MContent MPresetTreeControl::GetRowContent(MPresetTree* item)
+{
+    return item == GetSelectedItem() && (item->flags & kListItemEnabled) ? item->selectedContent : item->content;
+}
+
+MPresetTree* MPresetTreeControl::NodeAtPoint(MVector2DT<int> point)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
+    MPresetTree* first = GetFirstVisibleItem();
+    if (!first)
+        return nullptr;
+    MRectT<int> rect{0, 0, -1, -1};
+    GetItemRect(first, rect);
+    if (point.y < rect.y1)
+        return first;
+    return GetItemAtY(point.y);
+}
+
+bool MPresetTreeControl::OnDragOver(MControl*, MVector2DT<int> point)
+{
+    if (MPresetTree* node = NodeAtPoint(point))
+        SetSelectedItem(node, false);
+    return true;
+}
+
+bool MPresetTreeControl::OnDrop(MControl*, MVector2DT<int> point)
+{
+    MPresetTree* node = NodeAtPoint(point);
+    if (node && fWindow)
+        fWindow->DropPresetOnFolder(node);
+    return node != nullptr;
+}
+
+MPresetListBox::MPresetListBox(MControl* parent, const MString& id, MPresetWindow* window)
+    : MListBox(parent, id), fWindow(window)
+{
+    SetItemHeight(0);
+    SetDragSource(true);
+}
+
+MXMLItem* MPresetListBox::GetPresetAt(int32_t index)
+{
+    if (!IsValidIndex(index))
+        return nullptr;
+    return static_cast<MPresetListItem*>(GetItem(index))->preset;
+}
+
+void MPresetListBox::OnDragFinished(MControl* target, MVector2DT<int> point, bool accepted)
+{
+    // A drop onto a folder is not also a move inside the list.
+    MListBox::OnDragFinished(target, point, accepted);
+    if (fWindow) {
+        fWindow->RestoreCurrentFolder();
+        fWindow->Actualise();
+    }
+}
+
+// --- Dialogs --------------------------------------------------------------------------
+
+bool MPresetWindowDialogs::EditText(MControl* owner, const MString& prompt, MString& text)
+{
+    return MEditTextDialog::EditText(MessageContent(prompt), text, true, owner, MString());
+}
+
+bool MPresetWindowDialogs::EditNameAndInfo(MControl* owner, const MString& prompt, MString& name, MString& info)
+{
+    return MEditTextDialog::EditTextInWindow(MessageContent(prompt), name, PresetWindowText("Information"), info, true,
+                                             owner, MString());
+}
+
+bool MPresetWindowDialogs::EditMultiLineText(MControl* owner, const MString& prompt, MString& text)
+{
+    return MEditTextDialog::EditMultiLineText(MessageContent(prompt), text, true, owner, MString());
+}
+
+bool MPresetWindowDialogs::AskQuestion(MControl* owner, const MString& question)
+{
+    return ::AskQuestion(MessageContent(question), owner, true);
+}
+
+int32_t MPresetWindowDialogs::AskQuestionWithCancel(MControl* owner, const MString& question)
+{
+    return ::AskQuestionWithCancel(MessageContent(question), owner, 1);
+}
+
+void MPresetWindowDialogs::ShowError(MControl* owner, const MString& message)
+{
+    ::ShowErrorMessage(MessageContent(message), owner);
+}
+
+void MPresetWindowDialogs::ShowInformation(MControl* owner, const MString& message)
+{
+    ::ShowInformationMessage(MessageContent(message), owner);
+}
+
+bool MPresetWindowDialogs::ChoosePresetFile(MControl* owner, bool save, const MString& title, MString& path,
+                                            MString* info)
+{
+    MFileTypeList types;
+    FillPresetFileTypes(types);
+    MFileDialog dialog("ExportPresets", save, title, &types, "/", 0x76);
+    MMultiLineEdit* edit = nullptr;
+    if (info) {
+        edit = new MMultiLineEdit(dialog.GetCustomContainer(), "Info");
+        edit->SetMinimalClientSize({edit->GetMinimalClientSize().x, 100});
+        edit->SetFlag(MControlFlag::Collapsable);
+        edit->SetCaption(PresetWindowText("Add text to information"), MCaptionType::Normal);
+        dialog.GetCustomContainer()->SetClientControl(edit);
+    }
+    if (dialog.ShowModal(owner) != MModalValue::Ok)
+        return false;
+    path = dialog.GetFullPath();
+    if (info)
+        *info = edit->GetText();
+    return true;
+}
+
+bool MPresetWindowDialogs::ChooseDirectory(MControl* owner, const MString& title, MString& path)
+{
+    MDirectoryDialog dialog("ImportAllFiles", title, "/", true);
+    if (dialog.ShowModal(owner) != MModalValue::Ok)
+        return false;
+    path = dialog.GetSelectedPath();
+    return true;
+}
+
+void MPresetWindowDialogs::SetClipboardText(const MString& text)
+{
+    MClipboard::SetText(text);
+}
+
+int64_t MPresetWindowDialogs::ChooseMenuItem(MControl* anchor, MMenu& menu)
+{
+    menu.ShowModal(anchor);
+    MMenuItem* chosen = menu.GetChosenMenuItem();
+    return chosen ? chosen->id : -1;
+}
+
+MPresetWindowDialogs& MPresetWindowDialogs::Standard()
+{
+    static MPresetWindowDialogs standard;
+    return standard;
+}
+
+// --- The window -------------------------------------------------------------------------
+
+MPresetWindow::MPresetWindow(MPresetManagerBase& manager, MControl* parent, MPresetWindowDialogs& dialogs)
+    : MWindow(parent, "Presets_" + manager.GetName(), PresetWindowText("Presets"), 1), fManager(manager), fDialogs(dialogs)
+{
+    Build(parent);
+}
+
+MPresetWindow::~MPresetWindow() = default;
+
+void MPresetWindow::Build(MControl*)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    SetFlag(MControlFlag::SaveSubControlState);
+    fHasWordList = FileExists(fManager.GetWordListPath());
+    fManager.LoadPresets(false, nullptr);
+    SetHelp(PresetWindowText("<name>Preset management window</name> provides management for your presets."));
+    MXMLItem& document = fManager.GetPresets();
+    fRoot = new MPresetTree;
+    fRoot->element = &document;
+    std::unique_ptr<MPresetTree> rootGuard(fRoot);
+    FillTree(fRoot, document);
+
+    int32_t folders = 0;
+    MXMLItem* firstPreset = nullptr;
+    MXMLTreeIterator walk(&document);
+    while (MXMLItem* item = walk.Next()) {
+        if (IsDirectoryElement(*item))
+            ++folders;
+        else if (!firstPreset && IsPresetElement(*item))
+            firstPreset = item;
+    }
+    fNamed = firstPreset && firstPreset->FindAttribute("name");
+    fAutoOpen = folders > 19;
+
+    fSplitter = new MSplitter(this, "splitter", false);
+    fSplitter->SetGridSize(2, 1);
+    SetClientControl(fSplitter);
+
+    fTree = new MPresetTreeControl(fSplitter, "tree", this);
+    fTree->SetCaption(PresetWindowText("Folders"), MCaptionType::Normal);
+    fTree->SetFlag(MControlFlag::EnableSaveState);
+    fTree->SetLayoutRatio({1, fTree->GetLayoutRatio().y});
+    fTree->SetSingleOpenPath(fAutoOpen);
+    fTree->SetHelp(PresetWindowText("<name>Folders tree</name> lets you organize your presets into any number of folders. "
+                              "Use the buttons at the bottom to create, rename and delete subfolders. The folders "
+                              "are records in the preset database, not files on your disk."));
+    fTree->OnSelectionChange.AddHandler(this, &MPresetWindow::OnTreeChange);
+    fTree->SetRootItem(rootGuard.release());
+    if (fAutoOpen)
+        fTree->SetOpenRecursive(nullptr, false, false);
+
+    auto* autoOpen = new MCaptionButton("AutoOpen", MContent::FromText("Auto-open"), true,
+                                        MBoundBool::Referring(&fAutoOpen));
+    autoOpen->SetHelp(PresetWindowText("<name>Auto-open switch</name> makes the tree automatically open selected items, "
+                                 "so that all subfolders are visible, whenever you select one."));
+    autoOpen->AddClickHandler(this, &MPresetWindow::OnAutoOpen);
+    fTree->AddCaptionButton(autoOpen);
+    auto* openAll = new MCaptionButton("OpenAll", MContent::FromText("Open all"), false, MBoundBool());
+    openAll->SetHelp(PresetWindowText("<name>Open all button</name> expands the whole tree, so you can see all of the "
+                                "folders. This may be handy when editing large preset structures."));
+    openAll->AddClickHandler(this, &MPresetWindow::OnOpenAll);
+    fTree->AddCaptionButton(openAll);
+
+    // The row attached first lies at the very bottom.
+    MLayout* fileRow = new MLayoutBottom(fTree);
+    AddButton(fTree, fileRow, "export", "Export", "export",
+              "<name><img icon=export> Export button</name> lets you export the selected folder including all "
+              "presets and subfolder into a file",
+              &MPresetWindow::OnExportPresets);
+    AddButton(fTree, fileRow, "import", "Import", "import",
+              "<name><img icon=import> Import button</name> lets you import a file containing presets and folders "
+              "and add it to selected folder.",
+              &MPresetWindow::OnImportPresets);
+    if (fHasWordList) {
+        AddButton(fTree, fileRow, "importall", "Import all", "import",
+                  "<name><img icon=import> Import all button</name> lets you import all files from specified "
+                  "directory and add them to selected folder.",
+                  &MPresetWindow::OnImportAllFiles);
+        AddButton(fTree, fileRow, "importall", "Authors", "analyse",
+                  "<name><img icon=analyse> Authors</name> displays report of authors creating the presets.",
+                  &MPresetWindow::OnAuthorsReport);
+    }
+    MLayout* folderRow = new MLayoutBottom(fTree);
+    AddButton(fTree, folderRow, "add", "Add", "add",
+              "<name><img icon=add> Add button</name> creates a new folder in the tree", &MPresetWindow::OnNewFolder);
+    fRenameFolderButton = AddButton(fTree, folderRow, "rename", "Rename", "pencil",
+                                    "<name><img icon=rename> Rename button</name> lets you rename selected folder.",
+                                    &MPresetWindow::OnRenameFolder);
+    fDeleteFolderButton =
+        AddButton(fTree, folderRow, "delete", "Delete", "delete",
+                  "<name><img icon=delete> Delete button</name> deletes the folder including all presets and "
+                  "subfolders in it.",
+                  &MPresetWindow::OnDeleteFolder);
+
+    fList = new MPresetListBox(fSplitter, "listbox", this);
+    fList->SetCaption(PresetWindowText("Presets"), MCaptionType::Normal);
+    fList->SetMinimalClientSize({150, 300});
+    fList->SetFlag(MControlFlag::EnableSaveState);
+    fList->SetHelp(PresetWindowText("<name>Presets list</name> contains all presets available in selected folder. "
+                              "Double-click a preset or use the Load button to load it; the buttons below make "
+                              "further changes. The entries are records in the preset database, not files."));
+    fList->OnSelectionChange.AddHandler(this, &MPresetWindow::OnListChange);
+    fList->OnDoubleClick.AddHandler(this, &MPresetWindow::OnListDoubleClick);
+    fList->OnEnter.AddHandler(this, &MPresetWindow::OnListApply);
+    fList->OnItemMoved.AddHandler(this, &MPresetWindow::OnPresetMoved);
+    SetFocusedControl(fList);
+
+    struct CaptionCommand {
+        const char* id;
+        const char* icon;
+        const char* text;
+        const char* help;
+        void (MPresetWindow::*handler)(MOnItemParams<MCaptionButton*>*);
+        bool named;
+    };
+    const CaptionCommand captionCommands[] = {
+        {"Favourite", "heartfull", nullptr,
+         "<name><img icon=heartfull> Favourite button</name> toggles the 'favourite' indicator for selected preset.",
+         &MPresetWindow::OnToggleFavourite, true},
+        {"ShowFavourite", "heartfull", "Show favourite",
+         "<name><img icon=heartfull> Show favourite button</name> shows only the favourite presets and hides those "
+         "not marked.",
+         &MPresetWindow::OnShowFavourite, true},
+        {"RandomPreset", "randomize", "Random",
+         "<name><img icon=randomize> Random button</name> selects a random preset from current folder and loads.",
+         &MPresetWindow::OnRandomPreset, false},
+        {"Prev", "lefttriangle", nullptr,
+         "<name><img icon=lefttriangle> Previous button</name> selects and loads previous preset from current "
+         "folder.",
+         &MPresetWindow::OnPreviousPreset, false},
+        {"Next", "righttriangle", nullptr,
+         "<name><img icon=righttriangle> Next button</name> selects and loads next preset from current folder.",
+         &MPresetWindow::OnNextPreset, false},
+    };
+    for (const CaptionCommand& command : captionCommands) {
+        if (command.named && !fNamed)
+            continue;
+        const int32_t icon = MStdIcon::EnumFromName(command.icon);
+        const MContent content = command.text ? MContent(MString(command.text), icon) : MContent(MString(), icon);
+        const bool isSwitch = MString(command.id) == MString("ShowFavourite");
+        auto* button = new MCaptionButton(command.id, content, isSwitch,
+                                          isSwitch ? MBoundBool::Referring(&fShowFavourite) : MBoundBool());
+        if (isSwitch)
+            button->SetFlag(kPresetCaptionSpacer, true);
+        button->SetHelp(PresetWindowText(command.help));
+        button->AddClickHandler(this, command.handler);
+        fList->AddCaptionButton(button);
+    }
+
+    MLayout* presetRow = new MLayoutBottom(fList);
+    fLoadButton = AddButton(fList, presetRow, "load", "Load", "load",
+                            "<name><img icon=load> Load button</name> loads specified preset.",
+                            &MPresetWindow::OnListDoubleClick);
+    AddButton(fList, presetRow, "add", "Add", "add",
+              "<name><img icon=add> Add button</name> creates a new preset using current settings.",
+              &MPresetWindow::OnAddPreset);
+    if (fHasWordList)
+        AddButton(fList, presetRow, "add", nullptr, "add",
+                  "<name><img icon=add> Add button</name> saves a new preset with random name.",
+                  &MPresetWindow::OnAddRandomNamedPreset)
+            ->SetFlag(MControlFlag::TabStop, true);
+    if (fHasWordList && fNamed)
+        AddButton(fList, presetRow, "randomrename", "Random", "pencil",
+                  "<name><img icon=pencil> Random rename button</name> changes the name of the preset to a random "
+                  "name.",
+                  &MPresetWindow::OnRandomRename)
+            ->SetFlag(MControlFlag::TabStop, true);
+    if (fNamed)
+        fRenamePresetButton = AddButton(fList, presetRow, "rename", "Rename", "pencil",
+                                        "<name><img icon=pencil> Rename button</name> lets you rename the selected "
+                                        "preset.",
+                                        &MPresetWindow::OnRenamePreset);
+    fReplaceButton = AddButton(fList, presetRow, "replace", "Replace", "replace",
+                               "<name><img icon=replace> Replace button</name> replaces the selected preset by "
+                               "current settings.",
+                               &MPresetWindow::OnReplacePreset);
+    fDeletePresetButton = AddButton(fList, presetRow, "delete", "Delete", "delete",
+                                    "<name><img icon=delete> Delete button</name> deletes the specified preset.",
+                                    &MPresetWindow::OnDeletePreset);
+    if (fHasWordList && fNamed)
+        fSortButton = AddButton(fList, presetRow, "sort", "Sort", "rotate",
+                                "<name><img icon=rotate> Sort button</name> sorts the presets by name. Note that this "
+                                "change is permanent.",
+                                &MPresetWindow::OnSortPresets);
+
+    fSplitter->SetCellControl(0, 0, fTree);
+    fSplitter->SetCellControl(1, 0, fList);
+
+    MPresetList all;
+    CollectPresetList(document, all, false);
+    const int32_t current = FindPresetByPath(document, all, fManager.GetCurrentPreset().id);
+    if (current >= 0) {
+        fPendingPreset = all[current];
+        SelectPresetElement(fPendingPreset);
+    }
+
+    MLayout* closeRow = new MLayoutBottom(this);
+    fCloseButton = new MButton(this, "closebutton", MButton::kClose);
+    closeRow->AddControl(fCloseButton);
+    if (fNamed) {
+        MLayout* searchRow = new MLayoutBottom(this);
+        auto* label = new MStatic(this, "SearchLabel", MContent::FromText(PresetWindowText("Search")));
+        searchRow->AddControl(label);
+        fSearchField = new MEdit(this, "Search", MString(), false);
+        fSearchField->SetLayoutBorder({fSearchField->GetLayoutBorder().x, 8});
+        fSearchField->SetLayoutRatio({100, fSearchField->GetLayoutRatio().y});
+        fSearchField->OnChange.AddHandler(this, &MPresetWindow::OnSearchChange);
+        searchRow->AddControl(fSearchField);
+        MLayout* infoRow = new MLayoutBottom(this);
+        fInfoField = new MMultiLineEdit(this, "info");
+        fInfoField->SetReadOnly(true);
+        fInfoField->SetCaption(PresetWindowText("Preset information"), MCaptionType::Normal);
+        fInfoField->SetFlag(MControlFlag::Collapsable);
+        fInfoField->SetCollapsed(true);
+        fInfoField->SetMinimalClientSize({fInfoField->GetMinimalClientSize().x, 80});
+        fInfoField->SetHelp(PresetWindowText("<name>Preset information</name> field contains optional information about "
+                                       "the preset, which you can edit when creating or renaming the preset."));
+        auto* edit = new MCaptionButton("Edit", MContent(MString("Edit"), MStdIcon::EnumFromName("pencil")), false,
+                                        MBoundBool());
+        edit->AddClickHandler(this, &MPresetWindow::OnEditInfo);
+        fInfoField->AddCaptionButton(edit);
+        infoRow->AddControl(fInfoField);
+    }
+    Actualise();
+}
+
+MButton* MPresetWindow::AddButton(MControl* parent, MLayout* layout, const char* id, const char* caption,
+                                  const char* icon, const char* help, void (MPresetWindow::*handler)(MOnClickParams*))
+{
+    const int32_t iconIndex = MStdIcon::EnumFromName(icon);
+    auto* button =
+        new MButton(parent, id, caption ? MContent(PresetWindowText(caption), iconIndex) : MContent(MString(), iconIndex));
+    button->SetFlag(MControlFlag::TabStop, false);
+    button->SetHelp(PresetWindowText(help));
+    button->OnButtonClick.AddHandler(this, handler);
+    layout->AddControl(button);
+    return button;
+}
+
+void MPresetWindow::FillTree(MPresetTree* node, MXMLItem& element)
+{
+    for (MXMLItem* sub : element.GetSubItems()) {
+        if (!IsDirectoryElement(*sub))
+            continue;
+        const MString name = sub->GetRequiredAttribute("Name");
+        // The smart randomizer's folders are never shown.
+        if (IsRandomizerFolderName(name))
+            continue;
+        auto* child = new MPresetTree;
+        child->name = name;
+        child->element = sub;
+        node->AddChild(child);
+        FillTree(child, *sub);
+    }
+    node->SortChildren();
+}
+
+void MPresetWindow::RebuildTree()
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    fTree->Clear();
+    fList->ClearItems();
+    fCurrentFolder = nullptr;
+    fPendingPreset = nullptr;
+    auto root = std::make_unique<MPresetTree>();
+    root->element = &fManager.GetPresets();
+    FillTree(root.get(), fManager.GetPresets());
+    fRoot = root.get();
+    fTree->SetRootItem(root.release());
+    if (fAutoOpen)
+        fTree->SetOpenRecursive(nullptr, false, true);
+    fTree->Actualise();
+    Actualise();
+}
+
+void MPresetWindow::DocumentReplaced()
+{
+    ++fDocumentGeneration;
+    RebuildTree();
+}
+
+MString MPresetWindow::GetFilter() const
+{
+    return fSearchField ? fSearchField->GetText() : MString();
+}
+
+void MPresetWindow::UpdatePlacement()
+{
+    MWindow::UpdatePlacement();
+    Actualise();
+}
+
+void MPresetWindow::Actualise()
+{
+    if (!fList || !fTree)
+        return;
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    Invalidate();
+    const int32_t remembered = fList->GetCurrentIndex();
+    fList->ClearItems();
+    fCurrentFolder = fTree->GetSelectedItem();
+    if (!fCurrentFolder && fRoot) {
+        fCurrentFolder = fRoot;
+        fTree->SetSelectedItem(fRoot, false);
+    }
+    const MString filter = GetFilter();
+    if (fRoot)
+        UpdateFolderContents(fRoot, filter);
+    fShowsSubfolders = false;
+    if (fCurrentFolder && fCurrentFolder->element) {
+        MXMLItem& folder = *fCurrentFolder->element;
+        const bool wholeSubtree = !((!fAutoOpen || fCurrentFolder == fRoot) && filter.IsEmpty());
+        if (wholeSubtree)
+            for (const MXMLItem* sub : folder.GetSubItems())
+                if (IsDirectoryElement(*sub))
+                    fShowsSubfolders = true;
+        FillPresetList(folder, wholeSubtree, filter);
+    }
+    fList->SetItemMovable(!fShowsSubfolders);
+    if (fList->IsValidIndex(remembered))
+        fList->SetSelected(remembered, false);
+    fList->MListBox::Actualise();
+    const bool folderChosen = fCurrentFolder && fCurrentFolder != fRoot;
+    fRenameFolderButton->SetEnabled(folderChosen);
+    fDeleteFolderButton->SetEnabled(folderChosen);
+    const bool hasRows = fList->GetItemCount() > 0;
+    for (MButton* button : {fLoadButton, fRenamePresetButton, fReplaceButton, fDeletePresetButton})
+        if (button)
+            button->SetEnabled(hasRows);
+    if (fSortButton)
+        fSortButton->SetEnabled(hasRows && !fShowsSubfolders);
+    ShowPresetInfo();
+}
+
+void MPresetWindow::UpdateFolderContents(MPresetTree* node, const MString& filter)
+{
+    const MString name = node->parent ? node->name : PresetWindowText("Root");
+    const int32_t count = node->element ? CountFolderPresets(*node->element, filter) : 0;
+    SetContentSTML(node->content, FolderRowMarkup(name, count, false));
+    SetContentSTML(node->selectedContent, FolderRowMarkup(name, count, true));
+    for (MPresetTree* child : node->children)
+        UpdateFolderContents(child, filter);
+}
+
+void MPresetWindow::FillPresetList(MXMLItem& folder, bool wholeSubtree, const MString& filter)
+{
+    MPresetNameSet names;
+    const auto addRow = [&](MXMLItem& preset) {
+        if (fShowFavourite && !preset.FindAttribute("Favourite"))
+            return;
+        MString text;
+        bool shown = fManager.GetPresetContentText(preset, text);
+        if (fNamed) {
+            if (!filter.IsEmpty()) {
+                if (!PresetMatchesFilter(preset, filter))
+                    return;
+            } else {
+                // Two rows of one name are told apart here only; the
+                // document keeps the names it has.
+                bool changed = false;
+                const MString unique = names.TakeUniqueName(preset.GetAttribute("name", MString()), changed);
+                if (changed) {
+                    text = unique;
+                    shown = true;
+                }
+            }
+        }
+        if (!shown)
+            return;
+        MContent content = fNamed && preset.FindAttribute("Favourite")
+                               ? MContent(text, MStdIcon::EnumFromName("heartfull"))
+                               : MContent(text);
+        content.SetTextLayoutFlags(uint8_t(content.GetTextLayoutFlags() | MContentData::LayoutSingleLine));
+        auto* item = new MPresetListItem(content, &preset);
+        item->flags = kListItemEnabled | kListItemHasCheckBox;
+        fList->AddItem(item);
+    };
+    if (wholeSubtree) {
+        MXMLTreeIterator walk(&folder);
+        while (MXMLItem* item = walk.Next())
+            if (IsPresetElement(*item))
+                addRow(*item);
+    } else {
+        for (MXMLItem* item : folder.GetSubItems())
+            if (IsPresetElement(*item))
+                addRow(*item);
+    }
+}
+
+void MPresetWindow::LoadState(MXMLItem& item)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    fList->SetFlag(MControlFlag::EnableSaveState, false);
+    MWindow::LoadState(item);
+    fList->SetFlag(MControlFlag::EnableSaveState, true);
+    Actualise();
+    fTree->SetFlag(MControlFlag::EnableSaveState, false);
+    MWindow::LoadState(item);
+    fTree->SetFlag(MControlFlag::EnableSaveState, true);
+    if (fPendingPreset) {
+        MXMLItem* pending = fPendingPreset;
+        fPendingPreset = nullptr;
+        SelectPresetElement(pending);
+    }
+}
+
+void MPresetWindow::SelectPresetElement(MXMLItem* preset)
+{
+    if (!preset || !fRoot)
+        return;
+    MXMLItem* folder = FolderOfPreset(*preset);
+    MPresetTree* node = folder ? fRoot->FindByElement(folder) : nullptr;
+    if (!node)
+        node = fRoot;
+    fTree->SetSelectedItem(node, false);
+    fTree->EnsureVisible(node);
+    Actualise();
+    if (folder) {
+        const int32_t index = IndexAmongFolderPresets(*folder, *preset);
+        if (fList->IsValidIndex(index))
+            fList->SetSelected(index, false);
+    }
+    ShowPresetInfo();
+}
+
+void MPresetWindow::ShowPresetInfo()
+{
+    if (!fInfoField)
+        return;
+    if (MXMLItem* preset = fList->GetPresetAt(fList->GetCurrentIndex()))
+        fInfoField->SetText(preset->GetAttribute("info", MString()));
+}
+
+MXMLItem* MPresetWindow::CurrentPreset()
+{
+    return fList->GetPresetAt(fList->GetCurrentIndex());
+}
+
+void MPresetWindow::SetCurrentPreset(MXMLItem& preset)
+{
+    MPresetList list;
+    CollectPresetList(fManager.GetPresets(), list, true);
+    CurrentPresetRecord& record = fManager.GetCurrentPreset();
+    record.id = GetPresetPath(preset, list);
+    record.name = preset.GetAttribute("name", MString());
+    fManager.UpdateCaptionButton();
+}
+
+void MPresetWindow::RestoreCurrentFolder()
+{
+    if (fCurrentFolder)
+        fTree->SetSelectedItem(fCurrentFolder, false);
+}
+
+template <class Body>
+void MPresetWindow::RunCommand(Body&& body)
+{
+    try {
+        body();
+    } catch (const MException& exception) {
+        fDialogs.ShowError(this, exception.GetMessage());
+    }
+}
+
+template <class Change>
+void MPresetWindow::ChangeDocument(Change&& change)
+{
+    MPresetsFileLock lock(fManager.GetPresetsFilePath());
+    const uint32_t generation = fDocumentGeneration;
+    fManager.LoadPresets(false, nullptr);
+    if (generation != fDocumentGeneration)
+        throw MPresetDocumentMoved();
+    if (change())
+        fManager.SavePresets();
+}
+
+// --- Commands ---------------------------------------------------------------------------
+
+void MPresetWindow::ApplyCurrentItem()
+{
+    RunCommand([&] {
+        MXMLItem* preset = CurrentPreset();
+        if (!preset)
+            return;
+        // The preset becomes current only once the owner took it.
+        if (fManager.ApplyPreset(*preset, this))
+            SetCurrentPreset(*preset);
+    });
+}
+
+void MPresetWindow::OnListApply(MOnNotifyParams*) { ApplyCurrentItem(); }
+
+void MPresetWindow::OnListDoubleClick(MOnClickParams*) { ApplyCurrentItem(); }
+
+void MPresetWindow::OnNewFolder(MOnClickParams*)
+{
+    RunCommand([&] {
+        MPresetTree* parent = fCurrentFolder;
+        if (!parent || !parent->element)
+            return;
+        MString name = PresetWindowText("New folder ");
+        if (!fDialogs.EditText(this, PresetWindowText("Enter name of the new folder"), name))
+            return;
+        MPresetTree* node = nullptr;
+        ChangeDocument([&] {
+            MXMLItem* element = parent->element->AddSubItem("Directory");
+            element->SetAttribute("Name", WithoutNonXMLCharacters(name));
+            node = new MPresetTree;
+            node->name = element->GetAttribute("Name", MString());
+            node->element = element;
+            parent->AddChild(node);
+            return true;
+        });
+        fTree->SetSelectedItem(node, false);
+        fTree->Actualise();
+        Actualise();
+    });
+}
+
+void MPresetWindow::OnRenameFolder(MOnClickParams*)
+{
+    RunCommand([&] {
+        MPresetTree* node = fCurrentFolder;
+        if (!node || node == fRoot)
+            return;
+        MString name = node->name;
+        if (!fDialogs.EditText(this, PresetWindowText("Enter new name of the folder"), name))
+            return;
+        ChangeDocument([&] {
+            node->element->SetAttribute("Name", WithoutNonXMLCharacters(name));
+            node->name = node->element->GetAttribute("Name", MString());
+            return true;
+        });
+        fTree->Actualise();
+        Actualise();
+    });
+}
+
+void MPresetWindow::OnDeleteFolder(MOnClickParams*)
+{
+    RunCommand([&] {
+        MPresetTree* node = fCurrentFolder;
+        if (!node || node == fRoot)
+            return;
+        const MString question = MStringFormatter::Format(
+            PresetWindowText("Are you sure you want to delete selected folder '{0}' including all presets and subfolders?"),
+            node->name);
+        if (!fDialogs.AskQuestion(this, question))
+            return;
+        MPresetTree* parent = node->parent;
+        ChangeDocument([&] {
+            fList->ClearItems();
+            MXMLItem::Delete(node->element);
+            fTree->SetSelectedItem(parent, false);
+            fTree->RemoveItem(node, false);
+            return true;
+        });
+        fTree->SetSelectedItem(parent, false);
+        fTree->Actualise();
+        Actualise();
+    });
+}
+
+void MPresetWindow::OnToggleFavourite(MOnItemParams<MCaptionButton*>*)
+{
+    RunCommand([&] {
+        MXMLItem* preset = CurrentPreset();
+        if (!preset)
+            return;
+        ChangeDocument([&] {
+            ToggleFavourite(*preset);
+            return true;
+        });
+        Actualise();
+    });
+}
+
+void MPresetWindow::SelectRow(int32_t index, bool notify)
+{
+    fList->SetSelected(index, notify);
+    ApplyCurrentItem();
+}
+
+void MPresetWindow::OnRandomPreset(MOnItemParams<MCaptionButton*>*)
+{
+    const int32_t count = fList->GetItemCount();
+    if (count <= 0)
+        return;
+    SelectRow(int32_t((MRandom::Next() >> 16) % uint32_t(count)), true);
+}
+
+void MPresetWindow::StepPreset(int32_t step)
+{
+    const int32_t count = fList->GetItemCount();
+    if (count <= 0)
+        return;
+    const int32_t current = fList->GetCurrentIndex();
+    const int32_t index = step < 0 ? (count + current - 1) % count : (current + 1) % count;
+    SelectRow(index < 0 ? index + count : index, true);
+}
+
+void MPresetWindow::OnPreviousPreset(MOnItemParams<MCaptionButton*>*) { StepPreset(-1); }
+
+void MPresetWindow::OnNextPreset(MOnItemParams<MCaptionButton*>*) { StepPreset(1); }
+
+bool MPresetWindow::AddPresetCommand(bool randomName)
+{
+    MPresetTree* folder = fCurrentFolder;
+    if (!folder || !folder->element)
+        return false;
+    MXMLItem* added = nullptr;
+    ChangeDocument([&] {
+        const MString name = randomName ? fManager.GenerateRandomPresetName() : MString();
+        added = AddOwnerPreset(fManager, *folder->element, fList->GetItemCount(), this, randomName);
+        if (added && randomName)
+            added->SetAttribute("name", name);
+        return added != nullptr;
+    });
+    if (!added)
+        return false;
+    SetCurrentPreset(*added);
+    Close(MModalValue::Cancel);
+    return true;
+}
+
+void MPresetWindow::OnAddPreset(MOnClickParams*)
+{
+    RunCommand([&] { AddPresetCommand(false); });
+}
+
+void MPresetWindow::OnAddRandomNamedPreset(MOnClickParams*)
+{
+    RunCommand([&] { AddPresetCommand(true); });
+}
+
+void MPresetWindow::OnRandomRename(MOnClickParams*)
+{
+    RunCommand([&] {
+        MXMLItem* preset = CurrentPreset();
+        if (!preset)
+            return;
+        const MString name = fManager.GenerateRandomPresetName();
+        ChangeDocument([&] {
+            preset->SetAttribute("name", name);
+            return true;
+        });
+        Actualise();
+    });
+}
+
+void MPresetWindow::OnRenamePreset(MOnClickParams*)
+{
+    RunCommand([&] {
+        MXMLItem* preset = CurrentPreset();
+        if (!preset)
+            return;
+        MString name = preset->GetAttribute("name", MString());
+        MString info = preset->GetAttribute("info", MString());
+        if (!fDialogs.EditNameAndInfo(this, PresetWindowText("Rename preset"), name, info))
+            return;
+        ChangeDocument([&] {
+            preset->SetAttribute("name", WithoutNonXMLCharacters(name));
+            preset->SetAttribute("info", WithoutNonXMLCharacters(info));
+            return true;
+        });
+        Actualise();
+    });
+}
+
+void MPresetWindow::OnReplacePreset(MOnClickParams*)
+{
+    RunCommand([&] {
+        MXMLItem* preset = CurrentPreset();
+        if (!preset)
+            return;
+        const MString question =
+            fNamed ? MStringFormatter::Format(PresetWindowText("Are you sure you want to replace selected preset '{0}' ?"),
+                                              preset->GetAttribute("name", MString()))
+                   : MString("Are you sure you want to replace selected preset?");
+        if (!fDialogs.AskQuestion(this, question))
+            return;
+        bool replaced = false;
+        ChangeDocument([&] {
+            // The owner stores into a fresh element, swapped in only when it
+            // succeeded: a failing owner leaves the preset as it was.
+            MXMLItem fresh;
+            fresh.name = preset->name;
+            for (const MAttribute* attribute : preset->GetAttributes())
+                if (MString::CompareNoCase(attribute->name, "compressed") != 0)
+                    fresh.SetAttribute(attribute->name, attribute->value);
+            fManager.SaveOwnerPreset(fresh, fList->GetItemCount(), this, true);
+            XMLNodeCopy(*preset, fresh);
+            replaced = true;
+            return true;
+        });
+        if (!replaced)
+            return;
+        SetCurrentPreset(*preset);
+        Close(MModalValue::Cancel);
+    });
+}
+
+void MPresetWindow::OnDeletePreset(MOnClickParams*)
+{
+    RunCommand([&] {
+        MXMLItem* preset = CurrentPreset();
+        if (!fCurrentFolder || !preset)
+            return;
+        const MString question =
+            fNamed ? MStringFormatter::Format(PresetWindowText("Are you sure you want to delete selected preset '{0}' ?"),
+                                              preset->GetAttribute("name", MString()))
+                   : MString("Are you sure you want to delete selected preset?");
+        if (!fDialogs.AskQuestion(this, question))
+            return;
+        ChangeDocument([&] {
+            // A preset listed from a sub-folder goes from that sub-folder.
+            fList->ClearItems();
+            MXMLItem::Delete(preset);
+            return true;
+        });
+        Actualise();
+    });
+}
+
+void MPresetWindow::OnSortPresets(MOnClickParams*)
+{
+    RunCommand([&] {
+        if (!fCurrentFolder || !fCurrentFolder->element)
+            return;
+        MXMLItem& folder = *fCurrentFolder->element;
+        ChangeDocument([&] {
+            folder.SortSubItems("name");
+            return true;
+        });
+        Actualise();
+    });
+}
+
+void MPresetWindow::OnEditInfo(MOnItemParams<MCaptionButton*>*)
+{
+    RunCommand([&] {
+        MXMLItem* preset = CurrentPreset();
+        if (!preset)
+            return;
+        MString info = preset->GetAttribute("info", MString());
+        if (!fDialogs.EditMultiLineText(this, PresetWindowText("Edit preset information"), info))
+            return;
+        ChangeDocument([&] {
+            preset->SetAttribute("info", WithoutNonXMLCharacters(info));
+            return true;
+        });
+        Actualise();
+    });
+}
+
+void MPresetWindow::OnPresetMoved(MOnItemParams<MVector2DT<int>>* params)
+{
+    RunCommand([&] {
+        if (fCurrentFolder && fCurrentFolder->element && params && !fShowsSubfolders) {
+            MXMLItem& folder = *fCurrentFolder->element;
+            const MVector2DT<int> move = params->item;
+            ChangeDocument([&] {
+                MovePresetInFolder(folder, move.x, move.y);
+                return true;
+            });
+        }
+        Actualise();
+    });
+}
+
+void MPresetWindow::DropPresetOnFolder(MPresetTree* folder)
+{
+    RunCommand([&] {
+        MXMLItem* preset = CurrentPreset();
+        if (!preset || !folder || !folder->element)
+            return;
+        ChangeDocument([&] {
+            fList->ClearItems();
+            MovePresetToFolder(*preset, *folder->element);
+            return true;
+        });
+    });
+}
+
+int32_t MPresetWindow::ImportIntoFolder(MXMLItem& folder, const std::function<int32_t(MXMLItem&)>& import)
+{
+    int32_t count = 0;
+    try {
+        ChangeDocument([&] {
+            fList->ClearItems();
+            count = import(folder);
+            // The folders changed: no node may point at a deleted one,
+            // whether or not the save below succeeds.
+            RebuildTree();
+            return true;
+        });
+    } catch (const MPresetDocumentMoved&) {
+        throw;
+    } catch (const MException&) {
+        RebuildTree();
+        throw;
+    }
+    return count;
+}
+
+void MPresetWindow::OnExportPresets(MOnClickParams*)
+{
+    RunCommand([&] {
+        MPresetTree* folder = fTree->GetSelectedItem();
+        if (!folder || !folder->element)
+            return;
+        MString path;
+        if (!fDialogs.ChoosePresetFile(this, true, PresetWindowText("Export preset directory"), path, nullptr))
+            return;
+        ExportPresetFolder(*folder->element, path);
+    });
+}
+
+void MPresetWindow::OnImportPresets(MOnClickParams*)
+{
+    RunCommand([&] {
+        MPresetTree* folder = fTree->GetSelectedItem();
+        if (!folder || !folder->element)
+            return;
+        MString path;
+        MString info;
+        if (!fDialogs.ChoosePresetFile(this, false, PresetWindowText("Import preset directory"), path, &info))
+            return;
+        // An unreadable or unfit file is reported before anything changes.
+        MXMLItem loaded;
+        LoadPresetFile(path, loaded);
+        const int32_t answer = fDialogs.AskQuestionWithCancel(
+            this, PresetWindowText("Do you want to replace contents of the selected folder?\n\nIf you select YES, all "
+                             "presets and folders will be destroyed and the imported data will be used instead. If "
+                             "you choose NO, the new presets and folders will be added, but existing presets will "
+                             "remain there."));
+        if (answer != MModalValue::Yes && answer != MModalValue::No)
+            return;
+        PrefixPresetInfo(loaded, info);
+        const bool replace = answer == MModalValue::Yes;
+        const int32_t count = ImportIntoFolder(*folder->element, [&](MXMLItem& target) {
+            return ImportPresetTree(target, loaded, replace ? MPresetImportMode::kReplace : MPresetImportMode::kAdd);
+        });
+        fDialogs.ShowInformation(
+            this, MStringFormatter::Format(replace ? PresetWindowText("Contents have been replaced with {0} new presets.")
+                                                   : PresetWindowText("{0} new presets have been added."),
+                                           count));
+    });
+}
+
+void MPresetWindow::OnImportAllFiles(MOnClickParams*)
+{
+    RunCommand([&] {
+        MPresetTree* folder = fTree->GetSelectedItem();
+        if (!folder || !folder->element)
+            return;
+        MString directory;
+        if (!fDialogs.ChooseDirectory(this, PresetWindowText("Import all files from a directory"), directory))
+            return;
+        const int32_t total = ImportIntoFolder(*folder->element, [&](MXMLItem& target) {
+            return ImportAllPresetFiles(target, directory, [&](const MString&, const MString& message) {
+                fDialogs.ShowError(this, message);
+            });
+        });
+        fDialogs.ShowInformation(this, MStringFormatter::Format(PresetWindowText("{0} new presets have been added."), total));
+    });
+}
+
+void MPresetWindow::OnAuthorsReport(MOnClickParams*)
+{
+    RunCommand([&] {
+        MPresetTree* folder = fTree->GetSelectedItem();
+        if (!folder || !folder->element)
+            return;
+        const MString report = BuildAuthorsReport(*folder->element);
+        fDialogs.SetClipboardText(report);
+        fDialogs.ShowInformation(this, report);
+    });
+}
+
+// --- Bindings ---------------------------------------------------------------------------
+
+void MPresetWindow::OnTreeChange(MOnNotifyParams*) { Actualise(); }
+
+void MPresetWindow::OnListChange(MOnNotifyParams*) { ShowPresetInfo(); }
+
+void MPresetWindow::OnSearchChange(MOnNotifyParams*) { Actualise(); }
+
+void MPresetWindow::OnAutoOpen(MOnItemParams<MCaptionButton*>*) { fTree->SetSingleOpenPath(fAutoOpen); }
+
+void MPresetWindow::OnOpenAll(MOnItemParams<MCaptionButton*>*)
+{
+    fTree->SetOpenRecursive(nullptr, true, true);
+    fTree->Actualise();
+}
+
+void MPresetWindow::OnShowFavourite(MOnItemParams<MCaptionButton*>*) { Actualise(); }
+
+// --- The view ---------------------------------------------------------------------------
+
+MPresetWindowView::MPresetWindowView(MPresetManagerBase& manager, MPresetWindowDialogs& dialogs)
+    : fManager(manager), fDialogs(dialogs)
+{
+    fManager.SetViewPort(this);
+}
+
+MPresetWindowView::~MPresetWindowView()
+{
+    fWindow.reset();
+    if (&fManager.GetViewPort() == this)
+        fManager.SetViewPort(nullptr);
+}
+
+bool MPresetWindowView::AskPresetName(MString& name, MString& info, MControl* parent)
+{
+    return fDialogs.EditNameAndInfo(parent, PresetWindowText("Enter name of the new preset"), name, info);
+}
+
+void MPresetWindowView::ShowErrorMessage(const MString& message, MControl* parent)
+{
+    fDialogs.ShowError(parent, message);
+}
+
+void MPresetWindowView::DocumentReplaced()
+{
+    if (fWindow)
+        fWindow->DocumentReplaced();
+}
+
+MPresetWindow* MPresetWindowView::CreateWindow(MControl* parent)
+{
+    // The old window goes first: it points into the document too.
+    fWindow.reset();
+    fWindow = std::make_unique<MPresetWindow>(fManager, parent, fDialogs);
+    return fWindow.get();
+}
+
+void MPresetWindowView::ShowPresetWindow(MControl* parent)
+{
+    try {
+        CreateWindow(parent)->Show();
+    } catch (const MException& exception) {
+        fWindow.reset();
+        fDialogs.ShowError(parent, exception.GetMessage());
+    }
+}
+
+int32_t MPresetWindowView::ShowCaptionMenu(MControl* anchor)
+{
+    fManager.LoadPresets(false, nullptr);
+    MMenu menu(nullptr, MString());
+    int32_t listed = 0;
+    for (MXMLItem* item : fManager.GetPresets().GetSubItems()) {
+        if (!IsPresetElement(*item))
+            continue;
+        if (listed == kCaptionMenuLimit)
+            break;
+        MString text;
+        fManager.GetPresetContentText(*item, text);
+        menu.AddItem(new MMenuItem(text, -1, listed++));
+    }
+    menu.AddItem(new MMenuItem("Add", "Creates a new preset using current settings.", MStdIcon::EnumFromName("add"),
+                               kCaptionMenuAdd));
+    menu.AddItem(new MMenuItem("Presets", PresetWindowText("Displays a full presets window."),
+                               MStdIcon::EnumFromName("presets"), kCaptionMenuPresets));
+    menu.AddItem(new MMenuItem("Close", PresetWindowText("Closes this menu."), MStdIcon::EnumFromName("close"), -1));
+    const int64_t chosen = fDialogs.ChooseMenuItem(anchor, menu);
+    if (chosen >= 0 && chosen < kCaptionMenuAdd) {
+        // Looked up again: the file may have changed while the menu was up.
+        fManager.LoadPresets(false, nullptr);
+        fManager.ApplyPreset(RootPresetAt(fManager.GetPresets(), chosen), anchor);
+        return 0;
+    }
+    if (chosen == kCaptionMenuAdd) {
+        fManager.ChangePresets([&] { return AddOwnerPreset(fManager, fManager.GetPresets(), 0, nullptr, false) != nullptr; });
+        return 0;
+    }
+    return chosen == kCaptionMenuPresets ? 1 : 0;
+}

@@ -1,0 +1,660 @@
+#include "presets/MPresetWindow.h"
+
+#include "core/MEvent.h"
+#include "core/MRandom.h"
+#include "gui/MCaptionButton.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MEdit.h"
+#include "gui/lists/MMenu.h"
+#include "gui/lists/MMenuItem.h"
+#include "io/MXMLItem.h"
+#include "presets/MPresetTree.h"
+#include "tests/presets/PresetTestSupport.h"
+#include "graphics/MBitmap.h"
+#include "tests/support/gui/GoldenImages.h"
+#include "tests/support/gui/TestWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace presettest;
+
+// Answers the window's questions from a script and records what it asked.
+struct ScriptedPresetDialogs : MPresetWindowDialogs {
+    std::deque<std::string> texts;  // answers of the text dialogs; none left: cancel
+    std::deque<int32_t> answers;    // questions: 3 yes, 4 no, 2 cancel
+    std::string chosenPath;         // empty: the file dialog is cancelled
+    std::string importInfo;
+    std::vector<std::string> asked, errors, informations;
+    std::string clipboard;
+
+    bool NextText(MString& text)
+    {
+        if (texts.empty())
+            return false;
+        text = FromUTF8(texts.front());
+        texts.pop_front();
+        return true;
+    }
+    bool EditText(MControl*, const MString& prompt, MString& text) override
+    {
+        asked.push_back(Text(prompt) + " [" + Text(text) + "]");
+        return NextText(text);
+    }
+    bool EditNameAndInfo(MControl*, const MString& prompt, MString& name, MString& info) override
+    {
+        asked.push_back(Text(prompt));
+        return NextText(name) && NextText(info);
+    }
+    bool EditMultiLineText(MControl*, const MString& prompt, MString& text) override
+    {
+        asked.push_back(Text(prompt));
+        return NextText(text);
+    }
+    int32_t NextAnswer()
+    {
+        if (answers.empty())
+            return 2;
+        const int32_t answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    bool AskQuestion(MControl*, const MString& question) override
+    {
+        asked.push_back(Text(question));
+        return NextAnswer() == 3;
+    }
+    int32_t AskQuestionWithCancel(MControl*, const MString& question) override
+    {
+        asked.push_back(Text(question));
+        return NextAnswer();
+    }
+    void ShowError(MControl*, const MString& message) override { errors.push_back(Text(message)); }
+    void ShowInformation(MControl*, const MString& message) override { informations.push_back(Text(message)); }
+    bool ChoosePresetFile(MControl*, bool, const MString&, MString& path, MString* info) override
+    {
+        if (chosenPath.empty())
+            return false;
+        path = FromUTF8(chosenPath);
+        if (info)
+            *info = FromUTF8(importInfo);
+        return true;
+    }
+    bool ChooseDirectory(MControl*, const MString&, MString& path) override
+    {
+        if (chosenPath.empty())
+            return false;
+        path = FromUTF8(chosenPath);
+        return true;
+    }
+    void SetClipboardText(const MString& text) override { clipboard = Text(text); }
+    int64_t menuChoice = -1;
+    std::vector<int64_t> menuIds;
+    int64_t ChooseMenuItem(MControl*, MMenu& menu) override
+    {
+        menuIds.clear();
+        for (int32_t i = 0; i < menu.GetItemCount(); ++i)
+            menuIds.push_back(menu.GetItem(i)->id);
+        return menuChoice;
+    }
+};
+
+// The control of that id, skipping the first skip ones in tree order.
+MControl* FindControl(MControl* control, const std::string& id, int& skip)
+{
+    if (Text(control->GetId()) == id && skip-- == 0)
+        return control;
+    for (int32_t i = 0; i < control->GetChildCount(); ++i) {
+        if (MControl* found = FindControl(control->GetChild(i), id, skip))
+            return found;
+    }
+    return nullptr;
+}
+
+MControl* FindControl(MControl* control, const std::string& id)
+{
+    int skip = 0;
+    return FindControl(control, id, skip);
+}
+
+MCaptionButton* FindCaptionButton(MControl* control, const std::string& name)
+{
+    for (int32_t i = 0; i < control->GetCaptionButtonCount(); ++i)
+        if (Text(control->GetCaptionButton(i)->GetName()) == name)
+            return control->GetCaptionButton(i);
+    return nullptr;
+}
+
+const char* const kWindowDocument =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<Testpresets>"
+    "<preset name=\"Alpha\" info=\"first\" value=\"1\"/>"
+    "<preset name=\"Beta\" Favourite=\"0\" value=\"2\"/>"
+    "<Directory Name=\"Zeta\"><preset name=\"Z1\" value=\"3\"/></Directory>"
+    "<Directory Name=\"bass &lt;b&gt;\"><preset name=\"B1\" value=\"4\"/>"
+    "<Directory Name=\"Deep\"><preset name=\"D1\" value=\"5\"/><preset name=\"D2\" value=\"6\"/></Directory>"
+    "</Directory>"
+    "<Directory Name=\"RANDOMIZER multi\"><preset name=\"R\" value=\"7\"/></Directory>"
+    "</Testpresets>";
+
+// A manager whose presets file holds kWindowDocument, with the window open.
+struct PresetWindowFixture : ::testing::Test {
+    TemporaryFolder folder;
+    gui_test::TestWindows windows;
+    OwnedManager m{folder.root};
+    ScriptedPresetDialogs dialogs;
+    std::unique_ptr<MPresetWindowView> view;
+    MPresetWindow* window = nullptr;
+
+    void Open(const char* document = kWindowDocument)
+    {
+        if (document)
+            WriteFile(PresetsPath(), document);
+        view = std::make_unique<MPresetWindowView>(m.manager, dialogs);
+        window = view->CreateWindow(nullptr);
+        window->Show();
+        Settle();
+    }
+    std::string PresetsPath() const { return folder.Path("Testpresets.xml"); }
+    void Settle() { MGetGlobalEventProcessor()->ProcessEvents(); }
+
+    // The presets file as another reader sees it.
+    std::unique_ptr<MXMLItem> OnDisk()
+    {
+        auto document = std::make_unique<MXMLItem>();
+        document->LoadFromFile(FromUTF8(PresetsPath()));
+        return document;
+    }
+    MXMLItem* FolderOnDisk(MXMLItem& document, const char* name)
+    {
+        MXMLTreeIterator walk(&document);
+        while (MXMLItem* item = walk.Next())
+            if (IsDirectoryElement(*item) && Text(item->GetAttribute("Name", MString())) == name)
+                return item;
+        return nullptr;
+    }
+    MXMLItem* PresetOnDisk(MXMLItem& document, const char* name)
+    {
+        MXMLTreeIterator walk(&document);
+        while (MXMLItem* item = walk.Next())
+            if (IsPresetElement(*item) && Text(item->GetAttribute("name", MString())) == name)
+                return item;
+        return nullptr;
+    }
+
+    std::vector<std::string> Rows()
+    {
+        std::vector<std::string> rows;
+        MPresetListBox* list = window->GetList();
+        for (int32_t i = 0; i < list->GetItemCount(); ++i)
+            rows.push_back(Text(list->GetItem(i)->content.GetText()));
+        return rows;
+    }
+    MPresetTree* Folder(const char* name)
+    {
+        MPresetTree* found = nullptr;
+        std::vector<MPresetTree*> pending{window->GetRoot()};
+        while (!pending.empty()) {
+            MPresetTree* node = pending.back();
+            pending.pop_back();
+            if (Text(node->name) == name)
+                found = node;
+            for (MPresetTree* child : node->children)
+                pending.push_back(child);
+        }
+        return found;
+    }
+    void SelectFolder(const char* name)
+    {
+        window->GetTree()->SetSelectedItem(name ? Folder(name) : window->GetRoot(), true);
+        Settle();
+    }
+    void SelectRow(int32_t index)
+    {
+        window->GetList()->SetSelected(index, true);
+        Settle();
+    }
+    // A click on a button under the tree or the list, as the user makes it.
+    void Click(MControl* parent, const std::string& id, int skip = 0)
+    {
+        auto* button = static_cast<MButton*>(FindControl(parent, id, skip));
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->IsEnabled()) << id;
+        button->Click(1, 1);
+        Settle();
+    }
+    void ClickCaption(MControl* control, const std::string& name)
+    {
+        MCaptionButton* button = FindCaptionButton(control, name);
+        ASSERT_NE(button, nullptr) << name;
+        button->Click(window, button->IsSwitch() ? !*button->GetBinding() : false);
+        Settle();
+    }
+};
+
+TEST_F(PresetWindowFixture, BuildsTheTreeAndListFromTheDocument)
+{
+    Open();
+    MPresetTree* root = window->GetRoot();
+    ASSERT_EQ(root->children.GetCount(), 2); // the randomizer folder is never shown
+    EXPECT_EQ(Text(root->children[0]->name), "bass <b>");
+    EXPECT_EQ(Text(root->children[1]->name), "Zeta");
+    EXPECT_EQ(root->children[0]->next, root->children[1]);
+    EXPECT_TRUE(window->IsNamed());
+    EXPECT_FALSE(window->IsAutoOpen());
+    EXPECT_NE(window->GetSearchField(), nullptr);
+    EXPECT_NE(FindCaptionButton(window->GetList(), "Favourite"), nullptr);
+    // The root row counts every preset, the hidden randomizer's too.
+    EXPECT_EQ(window->GetTree()->GetSelectedItem(), root);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpha", "Beta"}));
+    EXPECT_FALSE(FindControl(window->GetTree(), "rename")->IsEnabled());
+    // The markup in a folder's name shows as text.
+    SelectFolder("bass <b>");
+    EXPECT_TRUE(FindControl(window->GetTree(), "rename")->IsEnabled());
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"B1"}));
+}
+
+TEST_F(PresetWindowFixture, UnnamedPresetsAndManyFoldersShapeTheWindow)
+{
+    std::string document = "<Testpresets><preset value=\"1\"/>";
+    for (int i = 0; i < 20; ++i)
+        document += "<Directory Name=\"F" + std::to_string(i) + "\"/>";
+    document += "</Testpresets>";
+    Open(document.c_str());
+    EXPECT_FALSE(window->IsNamed());
+    EXPECT_TRUE(window->IsAutoOpen());
+    EXPECT_EQ(window->GetSearchField(), nullptr);
+    EXPECT_EQ(window->GetInfoField(), nullptr);
+    EXPECT_EQ(FindCaptionButton(window->GetList(), "Favourite"), nullptr);
+    EXPECT_EQ(FindControl(window->GetList(), "rename"), nullptr);
+    for (MPresetTree* child : window->GetRoot()->children)
+        EXPECT_EQ(child->flags & 0x10, 0);
+}
+
+TEST_F(PresetWindowFixture, ViewingDuplicatesNeverRenamesOrWrites)
+{
+    Open("<Testpresets><preset name=\"Pad\" value=\"1\"/><preset name=\"pad\" value=\"2\"/>"
+         "<preset name=\"PAD\" value=\"3\"/></Testpresets>");
+    const std::string before = ReadFile(PresetsPath());
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Pad", "pad A", "PAE"}));
+    window->Actualise();
+    EXPECT_EQ(ReadFile(PresetsPath()), before);
+    EXPECT_EQ(Text(m.manager.GetPresets().GetSubItem(1)->GetAttribute("name", MString())), "pad");
+    // With a search text the names are shown as they are.
+    window->GetSearchField()->SetText("pa");
+    window->Actualise();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Pad", "pad", "PAD"}));
+}
+
+TEST_F(PresetWindowFixture, FolderCommandsChangeTheFileEachTime)
+{
+    Open();
+    dialogs.texts = {"New folder "};
+    Click(window->GetTree(), "add");
+    auto disk = OnDisk();
+    ASSERT_NE(FolderOnDisk(*disk, "New folder "), nullptr);
+    EXPECT_EQ(Text(window->GetTree()->GetSelectedItem()->name), "New folder ");
+    EXPECT_EQ(window->GetRoot()->children[2], window->GetTree()->GetSelectedItem()); // last until rebuilt
+
+    dialogs.texts = {"Renamed"};
+    Click(window->GetTree(), "rename");
+    disk = OnDisk();
+    EXPECT_EQ(FolderOnDisk(*disk, "New folder "), nullptr);
+    ASSERT_NE(FolderOnDisk(*disk, "Renamed"), nullptr);
+
+    // No keeps it; Yes deletes it and the root becomes current.
+    dialogs.answers = {4};
+    Click(window->GetTree(), "delete");
+    EXPECT_NE(FolderOnDisk(*OnDisk(), "Renamed"), nullptr);
+    dialogs.answers = {3};
+    Click(window->GetTree(), "delete");
+    EXPECT_EQ(FolderOnDisk(*OnDisk(), "Renamed"), nullptr);
+    EXPECT_EQ(window->GetTree()->GetSelectedItem(), window->GetRoot());
+    EXPECT_FALSE(FindControl(window->GetTree(), "delete")->IsEnabled());
+    // A cancelled dialog changes nothing.
+    const std::string before = ReadFile(PresetsPath());
+    Click(window->GetTree(), "add");
+    EXPECT_EQ(ReadFile(PresetsPath()), before);
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(PresetWindowFixture, PresetCommandsChangeTheFileEachTime)
+{
+    Open();
+    SelectRow(1);
+    ClickCaption(window->GetList(), "Favourite"); // "0" counts as set: removed
+    EXPECT_EQ(PresetOnDisk(*OnDisk(), "Beta")->FindAttribute("Favourite"), nullptr);
+    ClickCaption(window->GetList(), "Favourite");
+    EXPECT_EQ(Text(PresetOnDisk(*OnDisk(), "Beta")->GetAttribute("Favourite", MString())), "1");
+
+    dialogs.texts = {"Gamma", "about gamma"};
+    Click(window->GetList(), "rename");
+    auto disk = OnDisk();
+    ASSERT_NE(PresetOnDisk(*disk, "Gamma"), nullptr);
+    EXPECT_EQ(Text(PresetOnDisk(*disk, "Gamma")->GetAttribute("info", MString())), "about gamma");
+    EXPECT_EQ(window->GetList()->GetCurrentIndex(), 1);
+    EXPECT_EQ(Text(window->GetInfoField()->GetText()), "about gamma");
+
+    dialogs.texts = {"edited"};
+    ClickCaption(window->GetInfoField(), "Edit");
+    EXPECT_EQ(Text(PresetOnDisk(*OnDisk(), "Gamma")->GetAttribute("info", MString())), "edited");
+
+    dialogs.answers = {3};
+    Click(window->GetList(), "delete");
+    EXPECT_EQ(PresetOnDisk(*OnDisk(), "Gamma"), nullptr);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpha"}));
+    EXPECT_EQ(dialogs.asked.back(), "Are you sure you want to delete selected preset 'Gamma' ?");
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(PresetWindowFixture, DeletingAPresetListedFromASubfolderDeletesItThere)
+{
+    Open();
+    ClickCaption(window->GetTree(), "AutoOpen");
+    ASSERT_TRUE(window->IsAutoOpen());
+    SelectFolder("bass <b>");
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"B1", "D1", "D2"}));
+    EXPECT_TRUE(window->ShowsSubfolders());
+    SelectRow(2);
+    dialogs.answers = {3};
+    Click(window->GetList(), "delete");
+    auto disk = OnDisk();
+    EXPECT_EQ(PresetOnDisk(*disk, "D2"), nullptr);
+    EXPECT_EQ(FolderOnDisk(*disk, "Deep")->CountSubItems("preset"), 1);
+    EXPECT_NE(PresetOnDisk(*disk, "B1"), nullptr);
+}
+
+TEST_F(PresetWindowFixture, StepsAndRandomApplyTheRightRow)
+{
+    std::string document = "<Testpresets>";
+    for (int i = 0; i < 5; ++i)
+        document += "<preset name=\"P" + std::to_string(i) + "\" value=\"" + std::to_string(i) + "\"/>";
+    document += "</Testpresets>";
+    Open(document.c_str());
+    struct Case {
+        int32_t current;
+        const char* button;
+        int32_t expected;
+    };
+    const Case cases[] = {{4, "Next", 0}, {0, "Prev", 4}, {2, "Next", 3}, {2, "Prev", 1}};
+    for (const Case& c : cases) {
+        SelectRow(c.current);
+        ClickCaption(window->GetList(), c.button);
+        EXPECT_EQ(window->GetList()->GetCurrentIndex(), c.expected) << c.button << " from " << c.current;
+        EXPECT_EQ(m.owner.value, std::to_string(c.expected));
+        EXPECT_EQ(Text(m.manager.GetCurrentPreset().name), "P" + std::to_string(c.expected));
+    }
+    MRandom::SetSeeds(1234, 1);
+    const uint32_t state = 1234u * 214013u + 2531011u;
+    ClickCaption(window->GetList(), "RandomPreset");
+    EXPECT_EQ(window->GetList()->GetCurrentIndex(), int32_t((state >> 16) % 5));
+}
+
+TEST_F(PresetWindowFixture, AddAndReplaceCloseOnlyWhenTheOwnerStored)
+{
+    Open();
+    const std::string before = ReadFile(PresetsPath());
+    m.owner.declineSave = true;
+    Click(window->GetList(), "add");
+    EXPECT_EQ(ReadFile(PresetsPath()), before);
+    EXPECT_EQ(m.manager.GetPresets().GetSubItemCount(), 5);
+    EXPECT_TRUE(window->IsShown());
+
+    // A failing owner leaves the replaced preset as it was.
+    m.owner.declineSave = false;
+    m.owner.throwOnSave = true;
+    SelectRow(0);
+    dialogs.answers = {3};
+    Click(window->GetList(), "replace");
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_EQ(ReadFile(PresetsPath()), before);
+    MXMLItem unchanged;
+    m.manager.DecodePresetSettings(*m.manager.GetPresets().GetSubItem(0), unchanged);
+    EXPECT_EQ(Text(unchanged.GetAttribute("value", MString())), "1");
+
+    m.owner.throwOnSave = false;
+    m.owner.value = "replaced";
+    SelectRow(1);
+    dialogs.answers = {3};
+    Click(window->GetList(), "replace");
+    EXPECT_FALSE(window->IsShown());
+    auto disk = OnDisk();
+    MXMLItem* beta = PresetOnDisk(*disk, "Beta");
+    ASSERT_NE(beta, nullptr);
+    EXPECT_EQ(Text(beta->GetAttribute("Favourite", MString())), "0");
+    EXPECT_EQ(Text(beta->GetAttribute("compressed", MString())), "1");
+    MXMLItem settings;
+    m.manager.DecodePresetSettings(*beta, settings);
+    EXPECT_EQ(Text(settings.GetAttribute("value", MString())), "replaced");
+    EXPECT_EQ(Text(m.manager.GetCurrentPreset().name), "Beta");
+}
+
+TEST_F(PresetWindowFixture, AddingCompletesCloseTheWindowAndSave)
+{
+    WriteFile(folder.Path("!wordlist.txt"), "amber\nbright\ncalm\ndeep\nearly\nfaint\ngolden\nhollow\n");
+    struct Case {
+        int skip; // 0: the plain "add", 1: the one with a random name
+        bool randomName;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}}) {
+        Open();
+        SelectFolder("Zeta");
+        // The same drawn name on every run.
+        MRandom::SetSeeds(7, 7);
+        Click(window->GetList(), "add", c.skip);
+        EXPECT_FALSE(window->IsShown());
+        auto disk = OnDisk();
+        MXMLItem* zeta = FolderOnDisk(*disk, "Zeta");
+        ASSERT_EQ(zeta->GetSubItemCount(), 2) << c.randomName;
+        MXMLItem* added = zeta->GetSubItem(1);
+        EXPECT_EQ(added->FindAttribute("name") != nullptr, c.randomName);
+        EXPECT_EQ(Text(m.manager.GetCurrentPreset().name), Text(added->GetAttribute("name", MString())));
+        EXPECT_TRUE(dialogs.errors.empty());
+        view.reset();
+    }
+}
+
+TEST_F(PresetWindowFixture, DraggingAPresetOntoAFolderMovesItThere)
+{
+    Open();
+    SelectRow(0);
+    MPresetTree* zeta = Folder("Zeta");
+    MRectT<int> rect{0, 0, -1, -1};
+    ASSERT_GE(window->GetTree()->GetItemRect(zeta, rect), 0);
+    const MVector2DT<int> point{rect.x1 + 2, (rect.y1 + rect.y2) / 2};
+    EXPECT_TRUE(window->GetTree()->OnDragOver(window->GetList(), point));
+    EXPECT_EQ(window->GetTree()->GetSelectedItem(), zeta);
+    EXPECT_TRUE(window->GetTree()->OnDrop(window->GetList(), point));
+    window->GetList()->OnDragFinished(window->GetTree(), point, true);
+    Settle();
+    auto disk = OnDisk();
+    MXMLItem* onDisk = FolderOnDisk(*disk, "Zeta");
+    ASSERT_EQ(onDisk->CountSubItems("preset"), 2);
+    EXPECT_EQ(Text(onDisk->GetSubItem(1)->GetAttribute("name", MString())), "Alpha");
+    // The folder shown before the drag is current again.
+    EXPECT_EQ(window->GetTree()->GetSelectedItem(), window->GetRoot());
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Beta"}));
+}
+
+TEST_F(PresetWindowFixture, ImportYesNoAndBrokenFiles)
+{
+    Open();
+    const std::string file = folder.Path("in.mpresets");
+    WriteFile(file, "<Directory Name=\"Ignored\"><preset name=\"Alpha\" info=\"DEF\"/>"
+                    "<Directory Name=\"New\"><preset name=\"N1\"/></Directory></Directory>");
+    dialogs.chosenPath = file;
+    dialogs.importInfo = "ABC";
+    SelectFolder("Zeta");
+    dialogs.answers = {4};
+    Click(window->GetTree(), "import");
+    EXPECT_EQ(dialogs.informations.back(), "2 new presets have been added.");
+    auto disk = OnDisk();
+    MXMLItem* zeta = FolderOnDisk(*disk, "Zeta");
+    EXPECT_EQ(zeta->CountSubItems("preset"), 3); // Z1, Alpha and New's N1
+    EXPECT_EQ(Text(PresetOnDisk(*zeta, "Alpha")->GetAttribute("info", MString())), "ABCDEF");
+    EXPECT_NE(Folder("New"), nullptr); // the tree was rebuilt
+    EXPECT_EQ(window->GetTree()->GetSelectedItem(), window->GetRoot());
+
+    SelectFolder("Zeta");
+    dialogs.answers = {3};
+    dialogs.importInfo.clear();
+    Click(window->GetTree(), "import");
+    EXPECT_EQ(dialogs.informations.back(), "Contents have been replaced with 2 new presets.");
+    disk = OnDisk();
+    zeta = FolderOnDisk(*disk, "Zeta");
+    ASSERT_NE(zeta, nullptr);
+    EXPECT_EQ(zeta->CountSubItems("preset"), 2); // Alpha and New's N1
+    EXPECT_EQ(zeta->CountSubItems("Directory"), 1);
+    EXPECT_EQ(PresetOnDisk(*disk, "Z1"), nullptr);
+
+    // Cancel, and a file that is not fit, change nothing.
+    const std::string before = ReadFile(PresetsPath());
+    SelectFolder("Zeta");
+    dialogs.answers = {2};
+    Click(window->GetTree(), "import");
+    WriteFile(file, "<presets><preset name=\"a\"/><preset/></presets>");
+    Click(window->GetTree(), "import");
+    EXPECT_EQ(ReadFile(PresetsPath()), before);
+    EXPECT_EQ(dialogs.errors.size(), 1u);
+}
+
+TEST_F(PresetWindowFixture, AnotherWriterUnderTheOpenWindowLosesNothing)
+{
+    Open();
+    SelectFolder("bass <b>");
+    SelectRow(0);
+    // Another manager of the same file adds a preset meanwhile.
+    OwnedManager other{folder.root};
+    other.owner.value = "9";
+    ASSERT_TRUE(other.manager.AddPreset("FromElsewhere"));
+    ClickCaption(window->GetList(), "Favourite");
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    auto disk = OnDisk();
+    EXPECT_NE(PresetOnDisk(*disk, "FromElsewhere"), nullptr);
+    EXPECT_EQ(PresetOnDisk(*disk, "B1")->FindAttribute("Favourite"), nullptr);
+    // The window shows the new document; a second try works.
+    EXPECT_EQ(window->GetTree()->GetSelectedItem(), window->GetRoot());
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpha", "Beta", "FromElsewhere"}));
+    SelectRow(2);
+    ClickCaption(window->GetList(), "Favourite");
+    EXPECT_EQ(Text(PresetOnDisk(*OnDisk(), "FromElsewhere")->GetAttribute("Favourite", MString())), "1");
+}
+
+TEST_F(PresetWindowFixture, ExportAndAuthors)
+{
+    Open();
+    SelectFolder("bass <b>");
+    dialogs.chosenPath = folder.Path("out.mpresets");
+    Click(window->GetTree(), "export");
+    MXMLItem exported;
+    exported.LoadFromFile(FromUTF8(dialogs.chosenPath));
+    EXPECT_EQ(Text(exported.GetAttribute("Name", MString())), "bass <b>");
+    EXPECT_EQ(exported.CountSubItems("Directory"), 1);
+
+    WriteFile(folder.Path("!wordlist.txt"), "alpha\nbravo\ncharlie\n");
+    view.reset();
+    Open(nullptr);
+    SelectFolder("bass <b>");
+    Click(window->GetTree(), "importall", 1);
+    EXPECT_EQ(dialogs.clipboard, "Total: 3\nUndefined: 3\n\n");
+    EXPECT_EQ(dialogs.informations.back(), dialogs.clipboard);
+}
+
+TEST_F(PresetWindowFixture, CaptionMenuListsTopLevelPresetsAndActsOnTheChoice)
+{
+    Open();
+    MPresetViewPort& port = m.manager.GetViewPort();
+    ASSERT_EQ(&port, view.get());
+    dialogs.menuChoice = 1;
+    EXPECT_EQ(port.ShowCaptionMenu(nullptr), 0);
+    EXPECT_EQ(dialogs.menuIds, (std::vector<int64_t>{0, 1, 100000, 100001, -1}));
+    EXPECT_EQ(m.owner.value, "2");
+    dialogs.menuChoice = 100001;
+    EXPECT_EQ(port.ShowCaptionMenu(nullptr), 1);
+    dialogs.menuChoice = -1;
+    EXPECT_EQ(port.ShowCaptionMenu(nullptr), 0);
+    // A declined add leaves the file as it was.
+    const std::string before = ReadFile(PresetsPath());
+    m.owner.declineSave = true;
+    dialogs.menuChoice = 100000;
+    EXPECT_EQ(port.ShowCaptionMenu(nullptr), 0);
+    EXPECT_EQ(ReadFile(PresetsPath()), before);
+    m.owner.declineSave = false;
+    EXPECT_EQ(port.ShowCaptionMenu(nullptr), 0);
+    EXPECT_EQ(OnDisk()->GetSubItemCount(), 6);
+    // The presets changed while the menu was up: nothing is loaded.
+    dialogs.menuChoice = 7;
+    try {
+        port.ShowCaptionMenu(nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const MException& exception) {
+        EXPECT_EQ(Text(exception.GetMessage()), "Preset hasn't been found.");
+    }
+}
+
+TEST_F(PresetWindowFixture, LooksAsItDidPicture)
+{
+    Open();
+    SelectFolder("bass <b>");
+    SelectRow(0);
+    window->Resize({360, 320});
+    MBitmap picture;
+    ASSERT_TRUE(windows.system.GetScreenShot(window, picture));
+    gui_test::ExpectMatchesGolden(picture, "preset_window");
+}
+
+TEST_F(PresetWindowFixture, InjectedMouseInputLoadsAndDeletes)
+{
+    Open();
+    window->Resize({360, 320});
+    MBitmap laidOut;
+    ASSERT_TRUE(windows.system.GetScreenShot(window, laidOut));
+    const MRectT<int> frame = windows.system.GetFrame(window);
+    std::vector<OffscreenInput> script;
+    const auto queue = [&](OffscreenInput::Kind kind, MControl* control, MVector2DT<int> point, int32_t clicks) {
+        OffscreenInput input;
+        input.kind = kind;
+        input.window = windows.system.GetWindowNumber(window);
+        input.x = frame.x1 + control->GetOrigin().x + point.x;
+        input.y = frame.y1 + control->GetOrigin().y + point.y;
+        input.clicks = clicks;
+        script.push_back(input);
+    };
+    OffscreenInput activate;
+    activate.kind = OffscreenInput::Activate;
+    activate.window = windows.system.GetWindowNumber(window);
+    script.push_back(activate);
+    // A double click on the second row loads it.
+    MPresetListBox* list = window->GetList();
+    const MRectT<int> row = list->GetItemRect(1);
+    const MVector2DT<int> inRow{(row.x1 + row.x2) / 2, (row.y1 + row.y2) / 2};
+    queue(OffscreenInput::Move, list, inRow, 1);
+    queue(OffscreenInput::Press, list, inRow, 1);
+    queue(OffscreenInput::Release, list, inRow, 1);
+    queue(OffscreenInput::Press, list, inRow, 2);
+    queue(OffscreenInput::Release, list, inRow, 2);
+    windows.Deliver(script, window);
+    Settle();
+    EXPECT_EQ(list->GetCurrentIndex(), 1);
+    EXPECT_EQ(m.owner.value, "2");
+    EXPECT_EQ(Text(m.manager.GetCurrentPreset().name), "Beta");
+    // Pressing and releasing "delete" under the list, answered Yes.
+    MControl* remove = FindControl(list, "delete");
+    ASSERT_NE(remove, nullptr);
+    dialogs.answers = {3};
+    queue(OffscreenInput::Move, remove, {3, 3}, 1);
+    queue(OffscreenInput::Press, remove, {3, 3}, 1);
+    queue(OffscreenInput::Release, remove, {3, 3}, 1);
+    windows.Deliver(script, window);
+    Settle();
+    EXPECT_EQ(PresetOnDisk(*OnDisk(), "Beta"), nullptr);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpha"}));
+}
+
+}  // namespace
