@@ -8,6 +8,7 @@
 #include "gui/controls/MButton.h"
 #include "gui/controls/MStatic.h"
 #include "gui/MControl.h"
+#include "gui/controls/MAxisRenderer.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "io/MXMLItem.h"
 #include "meters/MMeterAxes.h"
@@ -20,7 +21,6 @@ namespace MMeters {
 namespace {
 
 const char* const kLoudnessModeNames[] = {"Momentary", "ShortTerm", "Integrated"};
-const char* const kLevelAxisNames[] = {"None", "dB", "-80dB", "-40dB", "EBU +9", "EBU +18", "EBU +27"};
 
 // The stored element of a part: the prefix and the ASCII letters and digits
 // of its name ("In" -> "MIn", "Output loudness range" -> "TOutputloudnessrange").
@@ -66,12 +66,12 @@ int32_t ReadMetersLevelAxis(const MXMLItem& item, const MString& name, int32_t c
 {
     if (!item.FindAttribute(name))
         return current;
-    const MString text = item.GetAttribute(name, MString());
-    for (int32_t i = 0; i < 7; ++i) {
-        if (text == MString(kLevelAxisNames[i]))
-            return i;
-    }
-    return 0;
+    return static_cast<int32_t>(ParseLevelGeneralizedType(item.GetAttribute(name, MString())));
+}
+
+MString LevelAxisName(int32_t axis)
+{
+    return LevelGeneralizedTypeName(static_cast<MAxisRendererLevelGeneralizedType>(std::clamp(axis, 0, 6)));
 }
 
 }  // namespace
@@ -90,7 +90,11 @@ int32_t ParseLoudnessMode(const MString& text)
     return 0;
 }
 
-MMeters::MMeters() : fPositionLayer(std::make_unique<TimeGraphPosGraphType>()) {}
+MMeters::MMeters()
+    : fPositionLayer(std::make_unique<TimeGraphPosGraphType>()),
+      fLevelAxes{std::make_unique<MAxisRendererLevelGeneralized>(), std::make_unique<MAxisRendererLevelGeneralized>()}
+{
+}
 
 MMeters::~MMeters()
 {
@@ -377,6 +381,7 @@ void MMeters::CreateMetersPanel(MControl* parent, int32_t side)
     else
         new MLayoutHorizontal(meters);
     fAxis1 = 1;
+    ApplyAxes();
     fPanelExists = true;
 }
 
@@ -410,6 +415,7 @@ void MMeters::GUICreated()
 void MMeters::ApplyState()
 {
     ApplyMode();
+    ApplyAxes();
     RecomputeSamplesPerPixel();
     ResizeSourceBuffers();
     UpdateLayouts();
@@ -428,6 +434,17 @@ void MMeters::ApplyMode()
             source->SetHistoryPosition(fStaticPosition);
     }
     Invalidate();
+}
+
+void MMeters::ApplyAxes()
+{
+    fLevelAxes[0]->SetType(static_cast<MAxisRendererLevelGeneralizedType>(std::clamp(fAxis1, 0, 6)));
+    fLevelAxes[1]->SetType(static_cast<MAxisRendererLevelGeneralizedType>(std::clamp(fAxis2, 0, 6)));
+    if (!fTimeGraph)
+        return;
+    fTimeGraph->SetYAxisRenderer(fLevelAxes[0].get());
+    fTimeGraph->SetY2AxisRenderer(fLevelAxes[1].get());
+    fTimeGraph->Invalidate();
 }
 
 void MMeters::UpdateLayouts()
@@ -524,6 +541,10 @@ void MMeters::EditorClosed()
     fMetersPanel = nullptr;
     if (MGraphEditor* owner = fPositionLayer->GetOwner())
         owner->RemoveGraph(fPositionLayer.get());
+    if (fTimeGraph) {
+        fTimeGraph->SetYAxisRenderer(nullptr);
+        fTimeGraph->SetY2AxisRenderer(nullptr);
+    }
     fTimeGraph = nullptr;
     DeleteParts();
 }
@@ -576,8 +597,8 @@ void MMeters::StoreState(XMLStoreContext& context)
         if (fStaticModeButtonAvailable)
             WriteMetersSwitch(item, "TimeGraphStatic", fTimeGraphStatic, true);
         WriteMetersSwitch(item, "ProcessHiddenGraphs", fProcessHiddenGraphs, false);
-        item.SetAttribute("Axis1", kLevelAxisNames[std::clamp(fAxis1, int32_t(0), int32_t(6))]);
-        item.SetAttribute("Axis2", kLevelAxisNames[std::clamp(fAxis2, int32_t(0), int32_t(6))]);
+        item.SetAttribute("Axis1", LevelAxisName(fAxis1));
+        item.SetAttribute("Axis2", LevelAxisName(fAxis2));
     } else {
         // Out-of-range or non-finite resolutions from a damaged state fall
         // back into the range the graphs can show.

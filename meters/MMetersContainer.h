@@ -18,6 +18,7 @@
 #include "core/MString.h"
 #include "meters/MRelaxed.h"
 
+class MAxisRendererLevelGeneralized;
 class MButton;
 class MControl;
 class MGraphEditor;
@@ -96,6 +97,8 @@ public:
     void GUICreated();
     void ApplyState();
     void ApplyMode();
+    // The two level scales onto the time-graph control (left, right).
+    void ApplyAxes();
     void UpdateLayouts();
     void RefreshMeters();
     void UpdateGraphs(int32_t width);
@@ -179,6 +182,7 @@ private:
     MControl* fMetersPanel = nullptr;
     MGraphEditor* fTimeGraph = nullptr;
     std::unique_ptr<TimeGraphPosGraphType> fPositionLayer;
+    std::unique_ptr<MAxisRendererLevelGeneralized> fLevelAxes[2];
     std::unique_ptr<MXMLItem> fCachedState;
     bool fStatePending = false;
 };

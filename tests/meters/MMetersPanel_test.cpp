@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/controls/MAxisRenderer.h"
 #include "gui/controls/MButton.h"
+#include "gui/graphs/MGraphEditor.h"
 #include "gui/controls/MStatic.h"
 #include "meters/MPluginMeterSet.h"
 #include "tests/gui/controls/BasicControlsWindow.h"
@@ -42,6 +44,12 @@ TEST(MetersPanelButtons, ModeZoomFreezeAndEnable)
     ASSERT_NE(meters.GetMetersPanel(), nullptr);
     ASSERT_NE(panel.set.fInput.fMeter->GetPanel(), nullptr);
     EXPECT_EQ(panel.set.fInput.fMeter->GetPanel()->GetParent(), meters.GetMetersPanel());
+    // The left level scale of the time graph starts as "dB".
+    EXPECT_EQ(meters.fAxis1, 1);
+    ASSERT_NE(meters.GetTimeGraphControl(), nullptr);
+    auto* left = static_cast<MAxisRendererLevelGeneralized*>(meters.GetTimeGraphControl()->GetYAxisRenderer());
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->GetType(), MAxisRendererLevelGeneralizedType::dB);
     // In bar mode the time-graph buttons are off.
     EXPECT_FALSE(meters.GetControlButton("TimePlus")->IsEnabled());
     panel.Press("TimeGraphSwitch");

@@ -81,8 +81,6 @@ protected:
     MeteredPlugin plugin;
 };
 
-}  // namespace
-
 TEST_F(PluginMetersBridge, BlocksReachTheViewsWhileTheEditorIsOpen)
 {
     Open();
@@ -113,3 +111,5 @@ TEST_F(PluginMetersBridge, BlocksReachTheViewsWhileTheEditorIsOpen)
     // With the editor closed the state comes back as the editor left it.
     EXPECT_EQ(SavedMeters(), open);
 }
+
+}  // namespace
