@@ -212,3 +212,49 @@ TEST(GraphEditorPixelToValue, CornersGiveTheRangeExtremes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LineGraphVertical, LabelPlacementFlags)
+{
+    struct Case {
+        uint8_t placement;
+        int32_t fromLine; // label.x1 - line, -1: right end at line - 1 instead
+        int32_t vertical; // 0 centred, 1 top, 2 bottom
+    };
+    const Case cases[] = {{1, -1, 0}, {2, 1, 0}, {1 | 4, -1, 1}, {2 | 8, 1, 2}};
+    for (const Case& c : cases) {
+        LineGraphFixture f;
+        f.value = 0.5;
+        f.graph.SetName("Mark");
+        f.graph.SetLabelPlacement(c.placement);
+        RecordingDrawer drawer = f.w.MakeDrawer();
+        f.graph.Paint(f.w.editor, &drawer);
+        const MRectT<int> label = f.graph.GetLabelRect();
+        ASSERT_FALSE(label.IsEmpty()) << int(c.placement);
+        const int32_t line = drawer.lines.at(0).from.x;
+        if (c.fromLine < 0) {
+            EXPECT_EQ(label.x2, line - 1) << int(c.placement);
+        } else {
+            EXPECT_EQ(label.x1, line + 1) << int(c.placement);
+        }
+        const MRectT<int>& rect = f.w.editor->GetGraphRect();
+        if (c.vertical == 1) {
+            EXPECT_EQ(label.y1, rect.y1) << int(c.placement);
+        } else if (c.vertical == 2) {
+            EXPECT_EQ(label.y2, rect.y2) << int(c.placement);
+        } else {
+            EXPECT_NEAR((label.y1 + label.y2) / 2.0, (rect.y1 + rect.y2) / 2.0, 1.0) << int(c.placement);
+        }
+    }
+    // The name switched off: no label, nothing to hit.
+    LineGraphFixture f;
+    f.graph.SetName("Mark");
+    f.graph.SetFlag(MGraph::kShowName, false);
+    RecordingDrawer drawer = f.w.MakeDrawer();
+    f.graph.Paint(f.w.editor, &drawer);
+    EXPECT_TRUE(drawer.texts.empty());
+    EXPECT_TRUE(f.graph.GetLabelRect().IsEmpty());
+}
+
+} // namespace
