@@ -121,8 +121,11 @@ protected:
     void FillRange(int32_t first, int32_t last, int32_t step, const char* suffix);
 };
 
+// from%, from + step %, ... up to to%, evenly along the axis.
 class MAxisRendererPercents : public MAxisRendererIntegers {
 public:
+    MAxisRendererPercents() = default;
+    MAxisRendererPercents(int32_t from, int32_t to, int32_t step) { SetRange(from, to, step); }
     void SetRange(int32_t first, int32_t last, int32_t step);
 };
 

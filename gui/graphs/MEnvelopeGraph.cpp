@@ -24,16 +24,6 @@ void RebuildEnvelopeUnitsAxis(MAxisRendererIntegers& renderer, int32_t units, MA
 
 } // namespace
 
-void MGraphAxisMapping::Set(double from, double to, double pixelFrom, double pixelTo)
-{
-    offset = -from;
-    base = pixelFrom;
-    const double values = to - from;
-    const double pixels = pixelTo - pixelFrom;
-    scale = values != 0 ? pixels / values : 0.0;
-    inverseScale = pixels != 0 ? values / pixels : 0.0;
-}
-
 MEnvelopeGraph::MEnvelopeGraph()
 {
     SetFlag(kDragging, false);

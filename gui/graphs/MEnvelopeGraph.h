@@ -21,19 +21,6 @@ class MControl;
 class MDrawer;
 class MXMLItem;
 
-// The value-to-pixel mapping of one axis: pixel = (value + offset) x scale + base.
-struct MGraphAxisMapping {
-    double offset = 0;
-    double scale = 1;
-    double inverseScale = 1;
-    double base = 0;
-
-    double ToPixel(double value) const { return (value + offset) * scale + base; }
-    double ToValue(double pixel) const { return (pixel - base) * inverseScale - offset; }
-    // Visible values from..to over the pixels low..high.
-    void Set(double from, double to, double pixelFrom, double pixelTo);
-};
-
 class MEnvelopeGraph : public MGraph {
 public:
     // Control point flags as the graph reads them.

@@ -67,3 +67,13 @@ void MGraph::MOverlayPainter::Paint(MDrawer* drawer)
     MDrawer shifted(drawer, {-overlay.x1, -overlay.y1});
     fGraph->Paint(fEditor, &shifted);
 }
+
+void MGraphAxisMapping::Set(double from, double to, double pixelFrom, double pixelTo)
+{
+    offset = -from;
+    base = pixelFrom;
+    const double values = to - from;
+    const double pixels = pixelTo - pixelFrom;
+    scale = values != 0 ? pixels / values : 0.0;
+    inverseScale = pixels != 0 ? values / pixels : 0.0;
+}

@@ -50,6 +50,19 @@ inline int32_t GraphPixelRounded(double position)
     return truncated - (truncated > shifted ? 1 : 0);
 }
 
+// The value-to-pixel mapping of one axis: pixel = (value + offset) x scale + base.
+struct MGraphAxisMapping {
+    double offset = 0;
+    double scale = 1;
+    double inverseScale = 1;
+    double base = 0;
+
+    double ToPixel(double value) const { return (value + offset) * scale + base; }
+    double ToValue(double pixel) const { return (pixel - base) * inverseScale - offset; }
+    // Visible values from..to over the pixels low..high.
+    void Set(double from, double to, double pixelFrom, double pixelTo);
+};
+
 class MGraph : public MObject {
 public:
     // Flag bits; subclasses use bit 5 and above for their own purposes.

@@ -191,6 +191,11 @@ MVector2DT<double> MGraphEditor::ValueToScreen(MVector2DT<double> value) const
     return MapValueToScreen(fGraphRect, fMinX, fMaxX, fMinY, fMaxY, value);
 }
 
+MVector2DT<double> MGraphEditor::PixelToValue(MVector2DT<int> pixel) const
+{
+    return {fMinX + (fMaxX - fMinX) * PixelToFractionX(pixel.x), fMinY + (fMaxY - fMinY) * PixelToFractionY(pixel.y)};
+}
+
 double MGraphEditor::FractionToPixelX(double fraction) const
 {
     const double span = fVisibleXTo - fVisibleXFrom;

@@ -98,6 +98,10 @@ public:
     // A point in graph values as pixels of the graph rectangle, over the
     // editor's value ranges (MapValueToScreen).
     MVector2DT<double> ValueToScreen(MVector2DT<double> value) const;
+    // The graph values over the visible ranges at a pixel (control
+    // coordinates): the rectangle's corner pixels give the visible extremes.
+    // A rectangle one pixel wide or high gives the visible minimum there.
+    MVector2DT<double> PixelToValue(MVector2DT<int> pixel) const;
 
     // --- Plain settings ----------------------------------------------------------
 

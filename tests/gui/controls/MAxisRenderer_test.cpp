@@ -132,6 +132,32 @@ TEST(AxisRendererLabels, IntegerAndPercentRanges)
     }
 }
 
+TEST(AxisRendererLabels, PercentAxesOfTheirUsers)
+{
+    struct Case {
+        int32_t from, to, step;
+        std::vector<std::string> texts;
+        std::vector<double> values;
+    };
+    const Case cases[] = {
+        {0, 100, 20, {"0%", "20%", "40%", "60%", "80%", "100%"}, {0.0, 0.2, 0.4, 0.6, 0.8, 1.0}},
+        {-100, 100, 50, {"-100%", "-50%", "0%", "50%", "100%"}, {0.0, 0.25, 0.5, 0.75, 1.0}},
+        // The last step overshoots: the labels stop below the end.
+        {0, 90, 40, {"0%", "40%", "80%"}, {0.0, 40.0 / 90, 80.0 / 90}},
+        {10, 20, -5, {"10%"}, {0.0}},
+        // The full integer range, without overflowing the running value.
+        {-2147483647 - 1, 2147483647, 2147483647, {"-2147483648%", "-1%", "2147483646%"}, {0.0, 2147483647.0 / 4294967295.0, 4294967294.0 / 4294967295.0}},
+    };
+    for (const Case& c : cases) {
+        MAxisRendererPercents percents(c.from, c.to, c.step);
+        const AxisLabelDump dump = DumpAxisLabels(percents);
+        EXPECT_EQ(dump.texts, c.texts) << c.from << ".." << c.to;
+        ASSERT_EQ(dump.values.size(), c.values.size()) << c.from << ".." << c.to;
+        for (size_t i = 0; i < c.values.size(); ++i)
+            EXPECT_NEAR(dump.values[i], c.values[i], 1e-12) << c.from << ".." << c.to << " #" << i;
+    }
+}
+
 TEST(AxisRendererLabels, SetRangeReplacesTheLabels)
 {
     MAxisRendererIntegers integers;
