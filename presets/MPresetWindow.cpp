@@ -78,22 +78,22 @@ public:
     }
 };
 
-// Appends a preset that the owner fills (naming it unless silent) to the
-// folder; a declined or failed store leaves no element behind.
-MXMLItem* AddOwnerPreset(MPresetManagerBase& manager, MXMLItem& folder, int32_t index, MControl* parent, bool silent)
+// The owner's settings as a free preset, named unless silent; false when the
+// owner declined. Stored before the presets file is locked: the name dialog
+// may stay up for as long as the user likes, and other instances must not
+// wait on the lock meanwhile.
+bool StoreOwnerPreset(MPresetManagerBase& manager, MXMLItem& preset, int32_t index, MControl* parent, bool silent)
+{
+    preset.name = "preset";
+    return manager.SaveOwnerPreset(preset, index, parent, silent);
+}
+
+// Appends a copy of a stored preset to the folder.
+MXMLItem* AppendStoredPreset(MXMLItem& folder, const MXMLItem& stored)
 {
     MXMLItem* preset = folder.AddSubItem("preset");
-    bool stored = false;
-    try {
-        stored = manager.SaveOwnerPreset(*preset, index, parent, silent);
-    } catch (...) {
-        MXMLItem::Delete(preset);
-        throw;
-    }
-    if (stored)
-        return preset;
-    MXMLItem::Delete(preset);
-    return nullptr;
+    XMLNodeCopy(*preset, stored);
+    return preset;
 }
 
 // The index-th preset directly under the root.
@@ -916,13 +916,20 @@ bool MPresetWindow::AddPresetCommand(bool randomName)
     MPresetTree* folder = fCurrentFolder;
     if (!folder || !folder->element)
         return false;
+    const uint32_t generation = fDocumentGeneration;
+    const MString name = randomName ? fManager.GenerateRandomPresetName() : MString();
+    MXMLItem stored;
+    if (!StoreOwnerPreset(fManager, stored, fList->GetItemCount(), this, randomName))
+        return false;
+    if (randomName)
+        stored.SetAttribute("name", name);
     MXMLItem* added = nullptr;
     ChangeDocument([&] {
-        const MString name = randomName ? fManager.GenerateRandomPresetName() : MString();
-        added = AddOwnerPreset(fManager, *folder->element, fList->GetItemCount(), this, randomName);
-        if (added && randomName)
-            added->SetAttribute("name", name);
-        return added != nullptr;
+        // A reload while the owner was asked rebuilt the tree under the folder.
+        if (generation != fDocumentGeneration)
+            throw MPresetDocumentMoved();
+        added = AppendStoredPreset(*folder->element, stored);
+        return true;
     });
     if (!added)
         return false;
@@ -1280,7 +1287,9 @@ int32_t MPresetWindowView::ShowCaptionMenu(MControl* anchor)
         return 0;
     }
     if (chosen == kCaptionMenuAdd) {
-        fManager.ChangePresets([&] { return AddOwnerPreset(fManager, fManager.GetPresets(), 0, nullptr, false) != nullptr; });
+        MXMLItem stored;
+        if (StoreOwnerPreset(fManager, stored, 0, nullptr, false))
+            fManager.ChangePresets([&] { return AppendStoredPreset(fManager.GetPresets(), stored) != nullptr; });
         return 0;
     }
     return chosen == kCaptionMenuPresets ? 1 : 0;

@@ -9,6 +9,7 @@
 #include "gui/lists/MMenuItem.h"
 #include "io/MXMLItem.h"
 #include "presets/MPresetTree.h"
+#include "presets/MPresetsFile.h"
 #include "tests/presets/PresetTestSupport.h"
 #include "graphics/MBitmap.h"
 #include "tests/support/gui/GoldenImages.h"
@@ -458,6 +459,28 @@ TEST_F(PresetWindowFixture, AddingCompletesCloseTheWindowAndSave)
         EXPECT_TRUE(dialogs.errors.empty());
         view.reset();
     }
+}
+
+// The owner may ask for a name for as long as the user likes: other
+// instances must not wait on the presets file meanwhile.
+TEST_F(PresetWindowFixture, TheOwnerIsAskedWhileThePresetsFileIsNotLocked)
+{
+    Open();
+    SelectFolder("Zeta");
+    int saves = 0, savesWhileLocked = 0;
+    m.owner.onSave = [&] {
+        ++saves;
+        try {
+            MPresetsFileLock probe(FromUTF8(PresetsPath()), 0);
+        } catch (const MException&) {
+            ++savesWhileLocked;
+        }
+    };
+    Click(window->GetList(), "add");
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(savesWhileLocked, 0);
+    auto disk = OnDisk();
+    EXPECT_EQ(FolderOnDisk(*disk, "Zeta")->GetSubItemCount(), 2);
 }
 
 TEST_F(PresetWindowFixture, DraggingAPresetOntoAFolderMovesItThere)

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <functional>
 #include <string>
 
 #include <ftw.h>
@@ -70,6 +72,7 @@ struct TestOwner {
     std::string lastLoaded; // the "value" of the last element handed over
     std::string lastSharedAttribute0;
     bool lastHadActivePresetEdit = false;
+    std::function<void()> onSave; // runs as the owner is asked for its settings
 };
 
 }  // namespace presettest
@@ -78,6 +81,8 @@ template <>
 struct MPresetOwnerTraits<presettest::TestOwner> {
     static bool SavePreset(presettest::TestOwner& owner, MXMLItem& preset, int32_t, MControl*, bool)
     {
+        if (owner.onSave)
+            owner.onSave();
         if (owner.throwOnSave)
             MThrow("The owner failed.");
         if (owner.declineSave)
