@@ -3,12 +3,14 @@
 #include "core/MException.h"
 #include "core/MTranslate.h"
 #include "editor/MEditorWindow.h"
+#include "editor/MTrackAlignmentEditor.h"
 #include "editor/parameters/MPluginParameters.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MControl.h"
 #include "gui/MWindows.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MEditorBuilder.h"
+#include "product/KestruneAudioEffectPlugin.h"
 #include "values/MGUIEnumerations.h"
 
 namespace {
@@ -88,6 +90,12 @@ void MMainEditor::Create()
         fPlugin.SetParametersPanel(panel);
         if (fPlugin.GetEffectHost())
             panel->SetPlugin(fPlugin.GetEffectHost());
+        // The product's effect adds its own controls to the panel's user area.
+        auto* track = dynamic_cast<KestruneAudioEffectPlugin*>(fPlugin.GetEffectObject());
+        if (track && panel->GetEffectAreas().userArea) {
+            fTrackEditor = std::make_unique<MTrackAlignmentEditor>(*track, panel->GetEffectAreas().userArea);
+            panel->GetEffectAreas().userArea->SetVisible(true);
+        }
     });
     fWindow.SetLaidOut(laidOut);
     (void)root;
@@ -95,6 +103,8 @@ void MMainEditor::Create()
 
 void MMainEditor::Destroy()
 {
+    // The effect forgets its editor before any control goes.
+    fTrackEditor.reset();
     if (fPanel) {
         if (fPlugin.GetParametersPanel() == fPanel)
             fPlugin.SetParametersPanel(nullptr);

@@ -5,6 +5,7 @@
 // it through the editor builder this library registers.
 
 #include <cstdint>
+#include <memory>
 
 #include "core/MEvent.h"
 
@@ -13,6 +14,7 @@ class MCaptionButton;
 class MControl;
 class MEditorWindow;
 class MPluginParameters;
+class MTrackAlignmentEditor;
 
 class MMainEditor : public MEventTarget {
 public:
@@ -27,6 +29,8 @@ public:
     MPluginParameters* GetParameterPanel() const noexcept { return fPanel; }
     MCaptionButton* GetBypassButton() const noexcept { return fBypass; }
     MCaptionButton* GetPanicButton() const noexcept { return fPanic; }
+    // The track-alignment controls when the effect is the product's; null otherwise.
+    MTrackAlignmentEditor* GetTrackEditor() const noexcept { return fTrackEditor.get(); }
 
 private:
     // Sizes and titles the window, adds the caption buttons; the contents area.
@@ -40,6 +44,7 @@ private:
     MCaptionButton* fBypass = nullptr;
     MCaptionButton* fPanic = nullptr;
     bool fBypassState = false;
+    std::unique_ptr<MTrackAlignmentEditor> fTrackEditor;
 };
 
 // Registers the main editor as the process's editor builder (once).

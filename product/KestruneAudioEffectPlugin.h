@@ -4,6 +4,7 @@
 // (Group, Delay, NoiseFloor) are published into the track whenever the
 // framework reports a change; the group work is the track's own.
 
+#include <atomic>
 #include <cstdint>
 
 #include "plugin/MPlugin.h"
@@ -46,12 +47,18 @@ public:
     };
     int64_t HandleCode20(uint64_t command, uint64_t argument) override;
     int32_t QueryCode102() override { return 1; }
+    // The editor's periodic refresh: the curves repaint and, once the effect
+    // was prepared, the log is rebuilt.
+    void ProcessUpdate() override;
     int32_t GetTailSize() override { return GetTailSamples(); }
     int32_t GetLatency() override { return GetLatencySamples(GetSampleRate(), GetLatencyValue()); }
 
     MPluginParameterInfo fParameters[kParameterCount];
 
 private:
+    // Set by the first preparation, never cleared: from then on every
+    // refresh rebuilds the log.
+    std::atomic<bool> fLogRefreshMark{false};
     // The declarations that other threads read, into the track's atomics.
     void PublishSettings() noexcept;
 };
