@@ -2,6 +2,7 @@
 
 #include "core/MException.h"
 #include "core/MTranslate.h"
+#include "editor/MEditorToolbar.h"
 #include "editor/MEditorWindow.h"
 #include "editor/MTrackAlignmentEditor.h"
 #include "editor/parameters/MPluginParameters.h"
@@ -10,6 +11,7 @@
 #include "gui/MWindows.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MEditorBuilder.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
 #include "product/KestruneAudioEffectPlugin.h"
 #include "values/MGUIEnumerations.h"
 
@@ -84,6 +86,9 @@ void MMainEditor::Create()
     const bool laidOut = fWindow.SetLaidOut(false);
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::CreateEditor", [&] {
         MControl* contents = CreateEditorCaption();
+        // The maker's plug-in class puts its toolbar above the panel.
+        if (auto* maker = dynamic_cast<MVantrelAudioEffectPlugin*>(&fPlugin))
+            fToolbar = std::make_unique<MEditorToolbar>(*maker, contents);
         auto* panel = new MEffectParameterPanel(contents, fPlugin);
         fPanel = panel;
         contents->SetClientControl(panel);
@@ -105,6 +110,7 @@ void MMainEditor::Destroy()
 {
     // The effect forgets its editor before any control goes.
     fTrackEditor.reset();
+    fToolbar.reset();
     if (fPanel) {
         if (fPlugin.GetParametersPanel() == fPanel)
             fPlugin.SetParametersPanel(nullptr);

@@ -14,6 +14,7 @@ class MCaptionButton;
 class MControl;
 class MEditorWindow;
 class MPluginParameters;
+class MEditorToolbar;
 class MTrackAlignmentEditor;
 
 class MMainEditor : public MEventTarget {
@@ -31,6 +32,8 @@ public:
     MCaptionButton* GetPanicButton() const noexcept { return fPanic; }
     // The track-alignment controls when the effect is the product's; null otherwise.
     MTrackAlignmentEditor* GetTrackEditor() const noexcept { return fTrackEditor.get(); }
+    // The maker's toolbar when the plug-in is the maker's class; null otherwise.
+    MEditorToolbar* GetToolbar() const noexcept { return fToolbar.get(); }
 
 private:
     // Sizes and titles the window, adds the caption buttons; the contents area.
@@ -45,6 +48,7 @@ private:
     MCaptionButton* fPanic = nullptr;
     bool fBypassState = false;
     std::unique_ptr<MTrackAlignmentEditor> fTrackEditor;
+    std::unique_ptr<MEditorToolbar> fToolbar;
 };
 
 // Registers the main editor as the process's editor builder (once).
