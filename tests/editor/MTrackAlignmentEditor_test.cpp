@@ -14,7 +14,10 @@
 #include "editor/MReductionGraph.h"
 #include "editor/MTrackAlignmentEditor.h"
 #include "graphics/MDrawer.h"
+#include "gui/MSTML.h"
+#include "gui/MSTMLContent.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MStatic.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "platform/carbon/EventLoop.h"
 #include "plugin/MPluginInstance.h"
@@ -167,6 +170,21 @@ TEST_F(TrackEditorTest, StoppedHostGetsTheMessageAfterEightyPolls)
     EXPECT_LT(spent, 10.0);
     EXPECT_EQ(ToUTF8(track->GetLastMessage()).rfind("Analysis has not been done.", 0), 0u);
     EXPECT_FALSE(effect->IsAnalysisDone()) << "the group stays armed";
+}
+
+TEST_F(TrackEditorTest, LogShowsTheDelayInEveryUnit)
+{
+    effect->fRequestedDelay.store(11);
+    effect->fInvertPhase.store(true);
+    effect->UpdateLog();
+    MSTML* log = GetContentSTML(track->GetLog()->GetContent());
+    ASSERT_NE(log, nullptr);
+    const std::string dump = ToUTF8(DumpSTML(*log));
+    for (const char* shown : {"\"11\"", "\"0.2\"", "\"8.6\"", "\"3.4\"", "samples", "ms", "cm", "inch"})
+        EXPECT_NE(dump.find(shown), std::string::npos) << shown << " in\n" << dump;
+    EXPECT_TRUE(track->GetButton("INV")->IsSwitched());
+    effect->fRequestedDelay.store(0);
+    effect->fInvertPhase.store(false);
 }
 
 TEST_F(TrackEditorTest, SwitchesFollowTheSharedState)
