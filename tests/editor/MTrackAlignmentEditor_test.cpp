@@ -170,6 +170,13 @@ TEST_F(TrackEditorTest, StoppedHostGetsTheMessageAfterEightyPolls)
     EXPECT_LT(spent, 10.0);
     EXPECT_EQ(ToUTF8(track->GetLastMessage()).rfind("Analysis has not been done.", 0), 0u);
     EXPECT_FALSE(effect->IsAnalysisDone()) << "the group stays armed";
+    // When playback later lets the group step find the delay, the next
+    // periodic refresh shows it without a new click.
+    effect->fRequestedDelay.store(11);
+    plugin->ProcessUpdate();
+    const std::string dump = ToUTF8(DumpSTML(*GetContentSTML(track->GetLog()->GetContent())));
+    EXPECT_NE(dump.find("\"11\""), std::string::npos) << dump;
+    effect->fRequestedDelay.store(0);
 }
 
 TEST_F(TrackEditorTest, LogShowsTheDelayInEveryUnit)
