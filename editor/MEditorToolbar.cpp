@@ -93,6 +93,8 @@ void MEditorToolbar::PasteSettingsFromClipboard()
     }
 }
 
+// The channel-mode menu is not part of this editor yet: the button only
+// shows the mode.
 void MEditorToolbar::OnChannelModeClicked(MOnClickParams*) {}
 
 void MEditorToolbar::OnABClicked(MOnClickParams*)

@@ -82,7 +82,6 @@ MMainEditor::~MMainEditor()
 
 void MMainEditor::Create()
 {
-    MControl& root = fWindow.GetRoot();
     const bool laidOut = fWindow.SetLaidOut(false);
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::CreateEditor", [&] {
         MControl* contents = CreateEditorCaption();
@@ -103,7 +102,6 @@ void MMainEditor::Create()
         }
     });
     fWindow.SetLaidOut(laidOut);
-    (void)root;
 }
 
 void MMainEditor::Destroy()
