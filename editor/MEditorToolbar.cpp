@@ -3,6 +3,8 @@
 #include "core/MException.h"
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
+#include "gui/lists/MMenu.h"
+#include "gui/lists/MMenuItem.h"
 #include "io/MClipboard.h"
 #include "io/MXMLItem.h"
 #include "plugin/MChannelModes.h"
@@ -12,6 +14,14 @@
 const char* const MEditorToolbar::kSettingsType = "MAudioPluginSettings";
 
 namespace {
+
+constexpr int64_t kSurroundSettingsItem = 10;
+constexpr int64_t kActivateSurroundItem = 11;
+constexpr int64_t kModeItemBase = 100;
+// The menu's icon of each mode (null: none).
+const char* const kChannelModeIcons[kChannelModeCount] = {
+    "sound", "leftthin", "rightthin", nullptr, nullptr, nullptr, "invertphase", "mute", "mute", "mute", "mute",
+    "morphing"};
 
 MButton* MakeToolbarButton(MControl* parent, MLayout* row, const char* id, const MContent& content)
 {
@@ -93,9 +103,62 @@ void MEditorToolbar::PasteSettingsFromClipboard()
     }
 }
 
-// The channel-mode menu is not part of this editor yet: the button only
-// shows the mode.
-void MEditorToolbar::OnChannelModeClicked(MOnClickParams*) {}
+void MEditorToolbar::OnChannelModeClicked(MOnClickParams*)
+{
+    MEntryPoint("MVantrelAudioEffectPlugin::ShowChannelModeMenu", [&] {
+        MMenu* menu = BuildChannelModeMenu();
+        menu->OnClose.AddHandler(this, &MEditorToolbar::OnChannelModeMenuClosed);
+        menu->ShowModalNonBlocking(fChannelMode->GetWindow());
+    });
+}
+
+MMenu* MEditorToolbar::BuildChannelModeMenu()
+{
+    fChannelModeMenu = std::make_unique<MMenu>(nullptr, "ChannelModeMenu");
+    MMenu& menu = *fChannelModeMenu;
+    MMenuItem* surroundItem = nullptr;
+    for (int32_t mode = 0; mode < kChannelModeCount; ++mode) {
+        const MChannelModeInfo& info = GetChannelModeInfo(mode);
+        // The two-line row is markup: "&" in a caption is escaped here.
+        auto* item = new MMenuItem(EscapeXMLText(MString(info.menuName)), EscapeXMLText(MString(info.description)),
+                                   kChannelModeIcons[mode] ? MStdIcon::EnumFromName(kChannelModeIcons[mode]) : -1,
+                                   kModeItemBase + mode);
+        menu.AddItem(item);
+        if (mode == kChannelModeSurround)
+            surroundItem = item;
+    }
+    const bool surround = MAudioEffectPluginToAudioPluginAdapter::GetSurroundMode();
+    if (!surround) {
+        surroundItem->SetEnabled(false);
+        menu.AddSeparator();
+    } else {
+        menu.AddSeparator();
+        menu.AddItem(new MMenuItem(MString("Surround settings"),
+                                   MString("Displays additional settings for the surround mode."),
+                                   MStdIcon::EnumFromName("settings"), kSurroundSettingsItem));
+    }
+    menu.AddItem(new MMenuItem(MString("Activate surround"),
+                               MString("Enables or disables global support for surround."),
+                               MStdIcon::EnumFromName(surround ? "checkboxon" : "checkboxoff"), kActivateSurroundItem));
+    return &menu;
+}
+
+void MEditorToolbar::ChooseChannelModeItem(int64_t id)
+{
+    if (id >= kModeItemBase && id < kModeItemBase + kChannelModeCount) {
+        fPlugin.fChannelModeRequested = static_cast<int32_t>(id - kModeItemBase);
+        fPlugin.InitProcessing();
+        UpdateChannelModeButton();
+    }
+}
+
+void MEditorToolbar::OnChannelModeMenuClosed(MOnNotifyParams*)
+{
+    MEntryPoint("MVantrelAudioEffectPlugin::OnChannelModeMenu", [&] {
+        if (fChannelModeMenu)
+            ChooseChannelModeItem(fChannelModeMenu->GetChosenId());
+    });
+}
 
 void MEditorToolbar::OnABClicked(MOnClickParams*)
 {

@@ -1,11 +1,15 @@
 #pragma once
 // The maker's toolbar in the main editor: the channel-mode button with the
-// mode's short name, A/B between the last two settings slots, and copy and
+// mode's short name and its menu, A/B between the last two settings slots, and copy and
 // paste of the plug-in's settings through the clipboard. Main thread.
+
+#include <cstdint>
+#include <memory>
 
 #include "core/MEvent.h"
 
 class MButton;
+class MMenu;
 class MControl;
 class MVantrelAudioEffectPlugin;
 struct MOnClickParams;
@@ -29,14 +33,25 @@ public:
     // the settings as they were.
     void PasteSettingsFromClipboard();
 
+    // The channel-mode menu: the twelve modes (ids 100 + mode), "Surround
+    // settings" (10, only with surround support) and "Activate surround" (11).
+    MMenu* BuildChannelModeMenu();
+    // The choice of the menu: a mode prepares processing again and renews
+    // the caption; -1 and unknown ids change nothing.
+    void ChooseChannelModeItem(int64_t id);
+
     MButton* GetChannelModeButton() const noexcept { return fChannelMode; }
+    MMenu* GetChannelModeMenu() const noexcept { return fChannelModeMenu.get(); }
 
 private:
     void OnChannelModeClicked(MOnClickParams* params);
     void OnABClicked(MOnClickParams* params);
     void OnCopyClicked(MOnClickParams* params);
     void OnPasteClicked(MOnClickParams* params);
+    void OnChannelModeMenuClosed(MOnNotifyParams* params);
 
     MVantrelAudioEffectPlugin& fPlugin;
     MButton* fChannelMode = nullptr;
+    // The last menu opened; a new one replaces it.
+    std::unique_ptr<MMenu> fChannelModeMenu;
 };

@@ -3,13 +3,18 @@
 // clipboard without usable settings changes nothing.
 
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "editor/MEditorToolbar.h"
 #include "editor/MEditorWindow.h"
 #include "editor/MMainEditor.h"
+#include "gui/MSTML.h"
+#include "gui/MSTMLContent.h"
 #include "gui/controls/MButton.h"
+#include "gui/lists/MMenu.h"
+#include "gui/lists/MMenuItem.h"
 #include "io/MClipboard.h"
 #include "io/MXMLItem.h"
 #include "plugin/MPluginInstance.h"
@@ -59,6 +64,37 @@ TEST_F(EditorToolbarTest, ChannelModeCaptionFollowsTheMode)
     EXPECT_FALSE(one.toolbar->UpdateChannelModeButton()) << "the same mode changes nothing";
     button->SetContent(MContent::FromText(MString("l+r-")));
     EXPECT_FALSE(one.toolbar->UpdateChannelModeButton()) << "letter case alone is no change";
+}
+
+TEST_F(EditorToolbarTest, ChannelModeMenuChoosesTheMode)
+{
+    ToolbarInstance one;
+    ASSERT_NE(one.toolbar, nullptr);
+    MAudioEffectPluginToAudioPluginAdapter::SetSurroundMode(false);
+    MMenu* menu = one.toolbar->BuildChannelModeMenu();
+    // Twelve modes, a rule, "Activate surround"; "Surround" cannot be chosen.
+    ASSERT_EQ(menu->GetItemCount(), 14);
+    for (int32_t mode = 0; mode < 12; ++mode)
+        EXPECT_EQ(menu->GetItem(mode)->id, 100 + mode);
+    // "Left & zero Right" reads as its text, not as broken markup.
+    MSTML* row = GetContentSTML(menu->GetItem(7)->GetContent());
+    ASSERT_NE(row, nullptr);
+    EXPECT_NE(ToUTF8(DumpSTML(*row)).find("Left & zero Right"), std::string::npos) << ToUTF8(DumpSTML(*row));
+    EXPECT_EQ((menu->GetItem(11)->flags & MMenuItem::kEnabledFlag), 0);
+    EXPECT_EQ(menu->GetItem(13)->id, 11);
+    struct Case {
+        int64_t id;
+        int32_t mode;
+        const char* caption;
+    };
+    const Case cases[] = {{103, 3, "M"}, {-1, 3, "M"}, {11, 3, "M"}, {106, 6, "L+R-"}, {100, 0, "L+R"}};
+    for (const Case& c : cases) {
+        one.toolbar->ChooseChannelModeItem(c.id);
+        EXPECT_EQ(one.plugin->fChannelModeRequested, c.mode) << c.id;
+        EXPECT_EQ(ToUTF8(one.toolbar->GetChannelModeButton()->GetContent().GetText()), c.caption) << c.id;
+    }
+    one.toolbar->ChooseChannelModeItem(103);
+    EXPECT_EQ(one.plugin->fChannelMode, 3) << "processing was prepared for the new mode";
 }
 
 TEST_F(EditorToolbarTest, ABTogglesBetweenTheLastTwoSlots)
