@@ -171,7 +171,7 @@ int32_t KestruneAudioEffectPlugin::InitProcessing(uint32_t channels, double samp
     // No block runs during set-up: the track starts from the declarations as they are.
     PublishSettings();
     InitTrack(static_cast<int32_t>(std::min<uint32_t>(channels, kMaxChannels)), sampleRate);
-    fLogRefreshMark.store(true, std::memory_order_relaxed);
+    fLogRefreshMark = true;
     return 0;
 }
 
@@ -181,7 +181,7 @@ void KestruneAudioEffectPlugin::ProcessUpdate()
         if (!fEditor)
             return;
         fEditor->ProcessUpdate();
-        if (fLogRefreshMark.load(std::memory_order_relaxed))
+        if (fLogRefreshMark)
             UpdateLog();
     });
 }

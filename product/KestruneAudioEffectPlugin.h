@@ -4,7 +4,6 @@
 // (Group, Delay, NoiseFloor) are published into the track whenever the
 // framework reports a change; the group work is the track's own.
 
-#include <atomic>
 #include <cstdint>
 
 #include "plugin/MPlugin.h"
@@ -56,9 +55,9 @@ public:
     MPluginParameterInfo fParameters[kParameterCount];
 
 private:
-    // Set by the first preparation, never cleared: from then on every
-    // refresh rebuilds the log.
-    std::atomic<bool> fLogRefreshMark{false};
+    // Set by the first preparation (set-up, main thread), never cleared: from
+    // then on every refresh rebuilds the log.
+    bool fLogRefreshMark = false;
     // The declarations that other threads read, into the track's atomics.
     void PublishSettings() noexcept;
 };
