@@ -730,15 +730,6 @@ void StoreSize(XMLStoreContext& context, const char* name, MEditorSize& size)
     }
 }
 
-int32_t ChannelModeFromName(const MString& name)
-{
-    for (int32_t mode = 0; mode < kChannelModeCount; ++mode) {
-        if (MString::CompareNoCase(name, MString(GetChannelModeInfo(mode).storedName)) == 0)
-            return mode;
-    }
-    return kChannelModeLeftRight;
-}
-
 }  // namespace
 
 void MAudioEffectPluginToAudioPluginAdapter::Store(XMLStoreContext& context)
@@ -747,7 +738,7 @@ void MAudioEffectPluginToAudioPluginAdapter::Store(XMLStoreContext& context)
         MXMLItem& item = *context.item;
         StoreInteger(context, "Version", fVersion, kReadVersion, true);
         if (context.IsWriting()) {
-            item.SetAttribute("ChannelMode", GetChannelModeInfo(fChannelModeRequested).storedName);
+            item.SetAttribute("ChannelMode", ChannelModeName(fChannelModeRequested));
             if (fChannelModeRequested == kChannelModeSurround) {
                 MString enables;
                 for (uint8_t enabled : fSurroundEnabledRequested)

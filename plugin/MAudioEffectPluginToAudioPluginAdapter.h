@@ -129,6 +129,10 @@ public:
     // The editor's test note: requested here, sent by the next block.
     void RequestTestNoteToggle() noexcept { fTestNoteToggleRequested = 1; }
     bool IsTestNoteSounding() const noexcept { return fTestNoteSounding != 0; }
+    // The editor's generic parameter panel (not owned), refreshed when the
+    // host changes a parameter; null while no editor shows one.
+    void SetParametersPanel(MParameterPanel* panel) noexcept { fParametersPanel = panel; }
+    MParameterPanel* GetParametersPanel() const noexcept { return fParametersPanel; }
 
     // --- Meters ------------------------------------------------------------------
     // Installs the meter set (owned) before the first InitProcessing; without

@@ -11,6 +11,7 @@
 #include "io/MWindowsModule.h"
 #include "io/MXMLItem.h"
 #include "plugin/MChannelModes.h"
+#include "plugin/MEditorBuilder.h"
 
 namespace {
 
@@ -237,18 +238,30 @@ bool MAudioPlugin::ApplyOutputGain(double*)
 
 // --- Editor -------------------------------------------------------------------
 
+// Without a registered editor builder there is no GUI and so no editor.
 bool MAudioPlugin::InitializeMWindows()
 {
-    return false;
+    MEditorBuilder* builder = MGetEditorBuilder();
+    return builder != nullptr && builder->InitializeWindows();
 }
 
 MAudioPluginEditor* MAudioPlugin::CreateEditorWindow()
 {
-    return nullptr;
+    MEditorBuilder* builder = MGetEditorBuilder();
+    return builder ? builder->CreateEditorWindow(*this) : nullptr;
 }
 
-void MAudioPlugin::CreateEditorContents() {}
-void MAudioPlugin::DestroyEditorContents() {}
+void MAudioPlugin::CreateEditorContents()
+{
+    if (MEditorBuilder* builder = MGetEditorBuilder())
+        builder->CreateEditorContents(*this);
+}
+
+void MAudioPlugin::DestroyEditorContents()
+{
+    if (MEditorBuilder* builder = MGetEditorBuilder())
+        builder->DestroyEditorContents(*this);
+}
 void MAudioPlugin::OnEditorPlacement() {}
 void MAudioPlugin::OnEditorResetState() {}
 void MAudioPlugin::OnEditorDocumentation(void*) {}

@@ -2,6 +2,7 @@
 
 #include "core/MTimer.h"
 #include "io/MModule.h"
+#include "plugin/MEditorBuilder.h"
 
 MAudioPlugin::MEditor::MEditor(MAudioPlugin& plugin) : fPlugin(plugin)
 {
@@ -44,7 +45,18 @@ void MAudioPluginEditorModeHandler::Invoke()
 
 namespace {
 MEditorScreenFit* gScreenFit = nullptr;
+MEditorBuilder* gEditorBuilder = nullptr;
 }  // namespace
+
+MEditorBuilder* MGetEditorBuilder() noexcept
+{
+    return gEditorBuilder;
+}
+
+void MSetEditorBuilder(MEditorBuilder* builder) noexcept
+{
+    gEditorBuilder = builder;
+}
 
 MEditorScreenFit* MGetEditorScreenFit() noexcept
 {

@@ -1,5 +1,7 @@
 #include "plugin/MChannelModes.h"
 
+#include "core/MString.h"
+
 namespace {
 
 const MChannelModeInfo kChannelModes[kChannelModeCount] = {
@@ -22,4 +24,20 @@ const MChannelModeInfo kChannelModes[kChannelModeCount] = {
 const MChannelModeInfo& GetChannelModeInfo(int32_t mode) noexcept
 {
     return kChannelModes[mode >= 0 && mode < kChannelModeCount ? mode : 0];
+}
+
+MString ChannelModeName(int32_t mode)
+{
+    return MString(GetChannelModeInfo(mode).storedName);
+}
+
+int32_t ChannelModeFromName(const MString& name)
+{
+    if (name.IsEmpty())
+        return kChannelModeLeftRight;
+    for (int32_t mode = 0; mode < kChannelModeCount; ++mode) {
+        if (MString::CompareNoCase(name, MString(kChannelModes[mode].storedName)) == 0)
+            return mode;
+    }
+    return kChannelModeLeftRight;
 }

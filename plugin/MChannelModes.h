@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class MString;
+
 // The channel modes: how a stereo pair (or up to 8 surround channels) is
 // arranged before the effect processes it.
 enum MChannelMode : int32_t {
@@ -31,3 +33,9 @@ struct MChannelModeInfo {
 
 // The mode's names and limits; a mode outside 0..11 answers mode 0's.
 const MChannelModeInfo& GetChannelModeInfo(int32_t mode) noexcept;
+
+// The name a mode is stored under; the index must be 0..11.
+MString ChannelModeName(int32_t mode);
+// The mode of a stored name, compared without regard to case; 0 for an empty
+// or unknown name.
+int32_t ChannelModeFromName(const MString& name);

@@ -29,9 +29,9 @@ enum : int64_t {
     kInitProcessing = 100,
     kProcess = 101,
     kQuery102 = 102,
-    kGetTailSize = 103,
+    kGetLatency = 103,
     kNotify104 = 104,
-    kGetLatency = 105,
+    kGetTailSize = 105,
     kProcessUpdate = 106,
 };
 }  // namespace MPluginCode

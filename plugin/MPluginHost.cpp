@@ -12,11 +12,23 @@ MPluginHost::~MPluginHost()
     }
     fPlugin = nullptr;
     for (Listener& listener : fListeners) {
-        if (listener.identifier == -1)
-            continue;
-        if (listener.kind == MPluginArguments::KindOwned)
-            delete static_cast<MObject*>(listener.pointer);
-        listener = Listener();
+        if (listener.identifier != -1)
+            ReleaseListener(listener);
+    }
+}
+
+void MPluginHost::ReleaseListener(Listener& listener)
+{
+    if (listener.kind == MPluginArguments::KindOwned)
+        delete static_cast<MObject*>(listener.pointer);
+    listener = Listener();
+}
+
+void MPluginHost::RemoveListener(int32_t identifier)
+{
+    for (Listener& listener : fListeners) {
+        if (listener.identifier == identifier)
+            ReleaseListener(listener);
     }
 }
 

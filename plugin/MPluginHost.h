@@ -59,6 +59,8 @@ public:
     int32_t AddListener(int32_t identifier, uint32_t kind, void* pointer);
     // The pointer of the first entry with that identifier, or null.
     void* FindListener(int32_t identifier) const;
+    // Frees every entry with that identifier (deleting owned objects).
+    void RemoveListener(int32_t identifier);
 
     MPluginInterfaceFunction fInterface = nullptr;
     void* fPlugin = nullptr;
@@ -69,6 +71,8 @@ public:
     bool fPanelAttached = false;
 
 protected:
+    static void ReleaseListener(Listener& listener);
+
     Handler fHandlers[kHandlerCount] = {};
     Listener fListeners[kListenerCount];
 };

@@ -171,7 +171,19 @@ int32_t KestruneAudioEffectPlugin::InitProcessing(uint32_t channels, double samp
     // No block runs during set-up: the track starts from the declarations as they are.
     PublishSettings();
     InitTrack(static_cast<int32_t>(std::min<uint32_t>(channels, kMaxChannels)), sampleRate);
+    fLogRefreshMark = true;
     return 0;
+}
+
+void KestruneAudioEffectPlugin::ProcessUpdate()
+{
+    MEntryPoint("KestruneAudioEffectPlugin::ProcessUpdate", [&] {
+        if (!fEditor)
+            return;
+        fEditor->ProcessUpdate();
+        if (fLogRefreshMark)
+            UpdateLog();
+    });
 }
 
 void KestruneAudioEffectPlugin::Process(MPluginProcessInfo* info, float** inputs, float** outputs, uint32_t samples)

@@ -46,12 +46,18 @@ public:
     };
     int64_t HandleCode20(uint64_t command, uint64_t argument) override;
     int32_t QueryCode102() override { return 1; }
+    // The editor's periodic refresh: the curves repaint and, once the effect
+    // was prepared, the log is rebuilt.
+    void ProcessUpdate() override;
     int32_t GetTailSize() override { return GetTailSamples(); }
     int32_t GetLatency() override { return GetLatencySamples(GetSampleRate(), GetLatencyValue()); }
 
     MPluginParameterInfo fParameters[kParameterCount];
 
 private:
+    // Set by the first preparation (set-up, main thread), never cleared: from
+    // then on every refresh rebuilds the log.
+    bool fLogRefreshMark = false;
     // The declarations that other threads read, into the track's atomics.
     void PublishSettings() noexcept;
 };

@@ -18,4 +18,6 @@ public:
     virtual void SetLog(const MString& /*row*/, bool /*invertPhase*/, bool /*groupBypass*/, bool /*mainTrack*/) {}
     // One poll interval of "Analyse".
     virtual void Wait(int32_t milliseconds);
+    // The periodic refresh while the editor shows: the curves repaint.
+    virtual void ProcessUpdate() {}
 };

@@ -10,6 +10,7 @@ class MValueIndex : public MValue {
 public:
     int32_t GetIndex() const { return *fIndex; }
     int32_t GetDefaultIndex() const { return fDefaultIndex; }
+    void SetDefaultIndex(int32_t index) { fDefaultIndex = index; }
     int32_t GetCount() const { return fCount; }
     bool IsSet() const { return fSet; }
 

@@ -560,6 +560,24 @@ TEST_F(PluginObject, ChannelModeNamesAndLimits)
     EXPECT_STREQ(GetChannelModeInfo(-1).storedName, "Left + Right");
 }
 
+TEST_F(PluginObject, ChannelModeStoredNamesReadBackWithoutRegardToCase)
+{
+    struct Case {
+        const char* name;
+        int32_t mode;
+    };
+    const Case cases[] = {
+        {"Left + Right (neg)", 6}, {"stereo", 4}, {"MONO + STEREO", 5}, {"Surround", 11},
+        {"Mid", 0},  // a menu name, not a stored one
+        {"", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChannelModeFromName(MString(c.name)), c.mode) << c.name;
+    for (int32_t mode = 0; mode < kChannelModeCount; ++mode)
+        EXPECT_EQ(ChannelModeFromName(ChannelModeName(mode)), mode) << mode;
+    EXPECT_EQ(ChannelModeName(6), MString("Left + Right (neg)"));
+}
+
 TEST_F(PluginObject, FactoryPresetsLoadFromAFileAndAMissingFileChangesNothing)
 {
     FakeEffect plugin(journal);

@@ -175,7 +175,10 @@ TEST(PluginDispatch, ParameterChangedAppliesAsTheCodeTableSays)
     }
     for (int64_t code : {9, 10, 16, 19, 21, 99, 107})
         EXPECT_EQ(loaded.host->CallPlugin(code, nullptr), -1) << code;
-    EXPECT_EQ(loaded.host->CallPlugin(103, nullptr), 7);
+    // 103 is the latency and 105 the tail (the test effect's tail is 7).
+    effect.fLatency = 12;
+    EXPECT_EQ(loaded.host->CallPlugin(103, nullptr), 12);
+    EXPECT_EQ(loaded.host->CallPlugin(105, nullptr), 7);
     double rate = 48000.0;
     MPluginArguments init(2, reinterpret_cast<uintptr_t>(&rate));
     EXPECT_EQ(loaded.host->CallPlugin(100, &init), 0);

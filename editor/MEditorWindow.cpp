@@ -1,0 +1,115 @@
+#include "editor/MEditorWindow.h"
+
+#include "editor/MMainEditor.h"
+
+#include "gui/MControl.h"
+#include "gui/controls/MStatic.h"
+
+MEditorWindow::MEditorWindow(MAudioPlugin& plugin)
+    : MAudioPlugin::MEditor(plugin), fRoot(std::make_unique<MPanel>(nullptr, "Editor", true))
+{
+    fRoot->SetSize({plugin.fEditorSize.width, plugin.fEditorSize.height});
+}
+
+MEditorWindow::~MEditorWindow()
+{
+    // The controls go before the contents record their handlers live in.
+    fRoot->DeleteChildren(0);
+    fRoot->ClearCaptionButtons();
+    fMainEditor.reset();
+}
+
+void MEditorWindow::SetMainEditor(std::unique_ptr<MMainEditor> editor)
+{
+    fMainEditor = std::move(editor);
+}
+
+MControl& MEditorWindow::GetRoot() const noexcept
+{
+    return *fRoot;
+}
+
+void MEditorWindow::SetSize(const MEditorSize& size)
+{
+    if (size.width > 0 && size.height > 0)
+        fRoot->SetSize({size.width, size.height});
+}
+
+void MEditorWindow::Refresh()
+{
+    fRoot->Refresh();
+}
+
+MEditorSize MEditorWindow::GetDisplayedSize()
+{
+    const MVector2DT<int> size = fRoot->IsCollapsed() ? fRoot->GetCollapsedSize() : fRoot->GetSize();
+    return {size.x, size.y};
+}
+
+void MEditorWindow::PrepareWindow()
+{
+    fRoot->CreateEditorWindow(0, true);
+}
+
+void MEditorWindow::AttachToHostView(void* view)
+{
+    fRoot->AttachToHostView(view, 0);
+}
+
+void MEditorWindow::SnapshotWindow()
+{
+    fRoot->PrepareWindowForDisplay();
+}
+
+void* MEditorWindow::GetNativeView()
+{
+    return nullptr;
+}
+
+void MEditorWindow::Show()
+{
+    fRoot->Show();
+}
+
+void MEditorWindow::CloseWindow()
+{
+    if (!fRoot->IsWindow())
+        return;
+    fRoot->HideWindow();
+    fRoot->AttachToHostView(nullptr, 0);
+}
+
+void MEditorWindow::SetHelpFlags(int32_t flags)
+{
+    fRoot->SetHelpFlags(static_cast<uint8_t>(flags));
+}
+
+MEditorSize MEditorWindow::ComputeMinimalSizes()
+{
+    fRoot->ComputeMinimalSizes();
+    const MVector2DT<int> size = fRoot->GetMinimalSize();
+    return {size.x, size.y};
+}
+
+void MEditorWindow::LinkToParent() {}
+
+bool MEditorWindow::SetLaidOut(bool laidOut)
+{
+    const bool before = fRoot->HasFlag(MControlFlag::LaidOut);
+    fRoot->SetFlag(MControlFlag::LaidOut, laidOut);
+    return before;
+}
+
+void MEditorWindow::DeleteChildren()
+{
+    fRoot->DeleteChildren(0);
+    fRoot->DeleteLayouts();
+    fRoot->ClearCaptionButtons();
+    fMainEditor.reset();
+}
+
+void MEditorWindow::Relayout()
+{
+    fRoot->ComputeMinimalSizes();
+    fRoot->UpdatePlacementRecursive();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The main editor of an effect on the bridge: the caption bar with the
+// global buttons and the generic parameter panel with the effect's own
+// area. One record per opening of the editor; the plug-in object reaches
+// it through the editor builder this library registers.
+
+#include <cstdint>
+#include <memory>
+
+#include "core/MEvent.h"
+
+class MAudioEffectPluginToAudioPluginAdapter;
+class MCaptionButton;
+class MControl;
+class MEditorWindow;
+class MPluginParameters;
+class MEditorToolbar;
+class MTrackAlignmentEditor;
+
+class MMainEditor : public MEventTarget {
+public:
+    MMainEditor(MAudioEffectPluginToAudioPluginAdapter& plugin, MEditorWindow& window);
+    ~MMainEditor() override;
+
+    // Builds the caption and the contents into the window.
+    void Create();
+    // Forgets the panel before the window's controls go.
+    void Destroy();
+
+    MPluginParameters* GetParameterPanel() const noexcept { return fPanel; }
+    MCaptionButton* GetBypassButton() const noexcept { return fBypass; }
+    MCaptionButton* GetPanicButton() const noexcept { return fPanic; }
+    // The track-alignment controls when the effect is the product's; null otherwise.
+    MTrackAlignmentEditor* GetTrackEditor() const noexcept { return fTrackEditor.get(); }
+    // The maker's toolbar when the plug-in is the maker's class; null otherwise.
+    MEditorToolbar* GetToolbar() const noexcept { return fToolbar.get(); }
+
+private:
+    // Sizes and titles the window, adds the caption buttons; the contents area.
+    MControl* CreateEditorCaption();
+    void OnBypassClicked(MOnItemParams<MCaptionButton*>* params);
+    void OnPanicClicked(MOnItemParams<MCaptionButton*>* params);
+
+    MAudioEffectPluginToAudioPluginAdapter& fPlugin;
+    MEditorWindow& fWindow;
+    MPluginParameters* fPanel = nullptr;
+    MCaptionButton* fBypass = nullptr;
+    MCaptionButton* fPanic = nullptr;
+    bool fBypassState = false;
+    std::unique_ptr<MTrackAlignmentEditor> fTrackEditor;
+    std::unique_ptr<MEditorToolbar> fToolbar;
+};
+
+// Registers the main editor as the process's editor builder (once).
+void MInstallMainEditor() noexcept;

@@ -1,0 +1,170 @@
+// The main editor on the product's effect, on the offscreen window system:
+// the caption's buttons, the bypass road to the host, an edit in the
+// parameter panel as one host edit, host changes shown after one editor
+// tick, and a closed editor that no later change reaches.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/MEvent.h"
+#include "editor/MEditorWindow.h"
+#include "editor/MMainEditor.h"
+#include "editor/parameters/MPluginParameters.h"
+#include "gui/MCaptionButton.h"
+#include "gui/controls/MControlValue.h"
+#include "values/MStorable.h"
+#include "plugin/MPluginInstance.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
+#include "product/KestruneAudioEffectPlugin.h"
+#include "product/KestruneProduct.h"
+#include "tests/support/Utf8Text.h"
+#include "tests/support/gui/TestWindows.h"
+
+namespace {
+
+struct MainEditorHostRecord : MAudioPluginAdapter {
+    void SendAutomation(int32_t index, double value) override { automation.push_back({index, value}); }
+    void SendAllAutomation() override {}
+    void SendBypassAutomation(bool bypass) override { bypasses.push_back(bypass); }
+    void GenerateMIDIEvent(const MMIDIEvent&) override {}
+    void ReportLatency() override {}
+    bool ChangeEditorSize(const MEditorSize&) override { return true; }
+
+    std::vector<std::pair<int32_t, double>> automation;
+    std::vector<bool> bypasses;
+};
+
+class MainEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MInstallMainEditor();
+        plugin = CreatePluginInstance(&KestruneAudioEffectPluginInterface, &kKestruneDescription);
+        plugin->SetAdapter(&host);
+        plugin->SetChannels(2, 2);
+        plugin->SetSampleRate(44100.0);
+        plugin->InitProcessing();
+        effect = static_cast<KestruneAudioEffectPlugin*>(static_cast<MPlugin*>(plugin->GetEffect()));
+        ASSERT_TRUE(plugin->CreateEditor());
+        window = dynamic_cast<MEditorWindow*>(plugin->GetEditor());
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(window->GetMainEditor(), nullptr);
+        panel = window->GetMainEditor()->GetParameterPanel();
+        ASSERT_NE(panel, nullptr);
+    }
+    void TearDown() override
+    {
+        if (plugin)
+            plugin->DestroyEditor();
+    }
+
+    // The global host index of one of the effect's declarations.
+    int32_t HostIndexOf(int32_t declaration) const
+    {
+        MAutomationAdapter* adapter = plugin->GetStaticMap().Find(declaration);
+        return adapter ? adapter->fFirstIndex : -1;
+    }
+    MString ShownText(int32_t declaration) const
+    {
+        auto* control = dynamic_cast<MControlValue*>(panel->GetParameterControl(declaration));
+        return control ? control->GetContent().GetText() : MString("<no value control>");
+    }
+
+    gui_test::TestWindows gui;
+    MainEditorHostRecord host;
+    std::unique_ptr<MVantrelAudioEffectPlugin> plugin;
+    KestruneAudioEffectPlugin* effect = nullptr;
+    MEditorWindow* window = nullptr;
+    MPluginParameters* panel = nullptr;
+};
+
+TEST_F(MainEditorTest, CaptionHoldsBypassAndPanicOnly)
+{
+    std::vector<std::string> names;
+    MControl& root = window->GetRoot();
+    for (int32_t i = 0; i < root.GetCaptionButtonCount(); ++i)
+        names.push_back(ToUTF8(root.GetCaptionButton(i)->GetName()));
+    // An effect with inputs has no "Example"; the product's editor no "MIDI".
+    EXPECT_EQ(names, (std::vector<std::string>{"Bypass", "Panic"}));
+    EXPECT_TRUE(root.GetCaptionButton(0)->IsSwitch());
+    EXPECT_FALSE(root.GetCaptionButton(1)->IsSwitch());
+}
+
+TEST_F(MainEditorTest, BypassClickFlipsThePluginAndTellsTheHostOnce)
+{
+    MCaptionButton* bypass = window->GetMainEditor()->GetBypassButton();
+    bypass->Click(&window->GetRoot(), true);
+    EXPECT_EQ(plugin->fBypass, 1);
+    ASSERT_EQ(host.bypasses.size(), 1u);
+    EXPECT_TRUE(host.bypasses[0]);
+    bypass->Click(&window->GetRoot(), false);
+    EXPECT_EQ(plugin->fBypass, 0);
+    EXPECT_EQ(host.bypasses, (std::vector<bool>{true, false}));
+}
+
+TEST_F(MainEditorTest, BypassWithoutHostOnlyFlipsTheFlag)
+{
+    plugin->SetAdapter(nullptr);
+    window->GetMainEditor()->GetBypassButton()->Click(&window->GetRoot(), true);
+    EXPECT_EQ(plugin->fBypass, 1);
+    EXPECT_TRUE(host.bypasses.empty());
+    plugin->SetAdapter(&host);
+}
+
+TEST_F(MainEditorTest, PanelShowsEveryDeclarationOfTheEffect)
+{
+    for (int32_t i = 0; i < KestruneAudioEffectPlugin::kParameterCount; ++i) {
+        MControl* control = panel->GetParameterControl(i);
+        ASSERT_NE(control, nullptr) << i;
+        EXPECT_EQ(control->GetId(), effect->fParameters[i].id) << i;
+    }
+}
+
+TEST_F(MainEditorTest, DelayEditIsOneHostEdit)
+{
+    auto* delay = dynamic_cast<MControlValue*>(panel->GetParameterControl(KestruneAudioEffectPlugin::kDelay));
+    ASSERT_NE(delay, nullptr);
+    const int32_t before = effect->fParameters[KestruneAudioEffectPlugin::kDelay].integer.value;
+    host.automation.clear();
+    delay->StepValue(1);
+    const int32_t after = effect->fParameters[KestruneAudioEffectPlugin::kDelay].integer.value;
+    EXPECT_GT(after, before);
+    ASSERT_EQ(host.automation.size(), 1u);
+    EXPECT_EQ(host.automation[0].first, HostIndexOf(KestruneAudioEffectPlugin::kDelay));
+    EXPECT_DOUBLE_EQ(host.automation[0].second, plugin->GetParameter(host.automation[0].first));
+}
+
+TEST_F(MainEditorTest, HostValueShowsAfterOneEditorTick)
+{
+    const int32_t index = HostIndexOf(KestruneAudioEffectPlugin::kDelay);
+    ASSERT_GE(index, 0);
+    plugin->OnEditorTimer();
+    const MString shown = ShownText(KestruneAudioEffectPlugin::kDelay);
+    plugin->SetParameter(index, 0, 1.0);
+    EXPECT_EQ(ShownText(KestruneAudioEffectPlugin::kDelay), shown) << "shown before the tick";
+    plugin->OnEditorTimer();
+    const MString now = ShownText(KestruneAudioEffectPlugin::kDelay);
+    EXPECT_NE(now, shown);
+    auto* control = dynamic_cast<MControlValue*>(panel->GetParameterControl(KestruneAudioEffectPlugin::kDelay));
+    EXPECT_EQ(now, control->GetValue()->GetDisplayContent().GetText());
+}
+
+TEST_F(MainEditorTest, ClosedEditorIsNeverReached)
+{
+    plugin->DestroyEditor();
+    EXPECT_EQ(plugin->GetParametersPanel(), nullptr);
+    EXPECT_EQ(plugin->GetEditor(), nullptr);
+    // A host change and a tick after closing touch no control.
+    plugin->SetParameter(HostIndexOf(KestruneAudioEffectPlugin::kDelay), 0, 0.25);
+    plugin->OnEditorTimer();
+    MGetGlobalEventProcessor()->ProcessEvents();
+    // Opening again builds a fresh panel that shows the host's value.
+    ASSERT_TRUE(plugin->CreateEditor());
+    window = dynamic_cast<MEditorWindow*>(plugin->GetEditor());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(plugin->GetParametersPanel(), window->GetMainEditor()->GetParameterPanel());
+}
+
+}  // namespace
