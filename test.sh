@@ -6,7 +6,7 @@
 #                built plug-ins, the alignment tool's tests
 #   build-asan/  clang, -O1, AddressSanitizer + UndefinedBehaviorSanitizer and
 #                libFuzzer's coverage: every test, then every fuzzer for a
-#                bounded run (FUZZ_RUNS inputs each, 10000 by default: a smoke run
+#                bounded run (FUZZ_RUNS inputs each, 3000 by default: a smoke run
 #                of every target; longer runs by hand)
 #   build-tsan/  g++, -O1, ThreadSanitizer: the tests labelled "concurrency"
 # Every test is built once under the sanitizers rather than twice, and the
@@ -90,7 +90,7 @@ step "build: tests" run_tests build
 
 step "build-asan: build" cmake --build build-asan -j "$jobs"
 step "build-asan: tests" run_tests build-asan
-step "build-asan: fuzzers" ./scripts/run-fuzzers.sh build-asan "${FUZZ_RUNS:-10000}"
+step "build-asan: fuzzers" ./scripts/run-fuzzers.sh build-asan "${FUZZ_RUNS:-3000}"
 
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \

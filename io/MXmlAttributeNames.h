@@ -7,12 +7,14 @@
 
 #include "io/MXMLItem.h"
 
-// Decimal integer; false (value unchanged) when absent.
+// Decimal integer, held to the int32_t range (a larger number must not wrap
+// to an unrelated one); false (value unchanged) when absent.
 inline bool ReadIntAttribute(const MAttribute* attribute, int32_t& value)
 {
     if (!attribute)
         return false;
-    value = static_cast<int32_t>(attribute->value.ToInteger(10));
+    const int64_t read = attribute->value.ToInteger(10);
+    value = static_cast<int32_t>(read < INT32_MIN ? INT32_MIN : read > INT32_MAX ? INT32_MAX : read);
     return true;
 }
 

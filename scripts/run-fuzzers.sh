@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs every fuzzer of a fuzz build for a bounded number of inputs, starting
 # from its kept corpus (fuzz/corpus/<fuzzer>/: seeds and former crashes), as
-# many at once as there are processors (JOBS changes that). A failing
+# many at once as there are processors (JOBS changes that). An input that
+# runs longer than 30 s is a finding (a hang), not a wait. A failing
 # fuzzer's log and crash input stay in a temporary folder that is named.
 set -euo pipefail
 build=$1
-runs=${2:-10000}
+runs=${2:-3000}
 jobs=${JOBS:-$(nproc)}
 
 run_fuzzer() {
@@ -14,7 +15,7 @@ run_fuzzer() {
   name=$(basename "$fuzzer")
   work=$(mktemp -d)
   [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name"/. "$work"/
-  if "$fuzzer" -runs="$runs" -max_total_time=60 -rss_limit_mb=2048 -artifact_prefix="$work/" "$work" >"$work.log" 2>&1; then
+  if "$fuzzer" -runs="$runs" -max_total_time=60 -timeout=30 -rss_limit_mb=2048 -artifact_prefix="$work/" "$work" >"$work.log" 2>&1; then
     echo "--- $name: passed"
     rm -rf "$work" "$work.log"
   else

@@ -35,6 +35,8 @@ struct MListItemTypeOf<MList<T, Kind>> {
     using Type = T;
 };
 
+inline constexpr int32_t kMaximumListColumns = 4096;
+
 template <class TList>
 class MListBoxT : public MListBoxBase {
 public:
@@ -124,7 +126,7 @@ public:
     void SetDragSource(bool on) { SetListFlag(MListFlag::DragSource, on); }
     // Stored under the write lock; Actualise when it changed and the window is up.
     void SetComputeColumnCount(bool on);
-    // At least 1.
+    // Clamped to 1..kMaximumListColumns.
     void SetColumnCount(int32_t count);
     int32_t GetColumnCount() const { return fColumnCount; }
     // At least 1; no relayout.

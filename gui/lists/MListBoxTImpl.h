@@ -82,7 +82,9 @@ template <class TList>
 void MListBoxT<TList>::SetColumnCount(int32_t count)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    fColumnCount = std::max(count, 1); // the layout divides by it
+    // The layout divides by it; more columns than any screen has pixels
+    // would only overflow the sums of column widths.
+    fColumnCount = std::clamp(count, 1, kMaximumListColumns);
 }
 
 template <class TList>
@@ -464,7 +466,10 @@ int32_t MListBoxT<TList>::GetItemContentHeight(int32_t index)
 
 // Walks the newspaper columns of variable heights from an item, as the page
 // shows them: an item that does not fit ends its column, except in the last
-// column, where it is shown cut off and ends the walk.
+// column, where it is shown cut off and ends the walk. An item taller than a
+// whole column fits in no later column either: it is shown cut off at the top
+// of its column and ends the walk, so that the walk never runs through the
+// remaining columns without placing an item.
 template <class TList>
 struct MListBoxT<TList>::ColumnWalk {
     MListBoxT& list;
@@ -498,7 +503,7 @@ struct MListBoxT<TList>::ColumnWalk {
             while (index < count) {
                 const int32_t height = Height(index);
                 const bool fits = top + height <= clientHeight;
-                if (!fits && column != columns - 1)
+                if (!fits && column != columns - 1 && top > 0)
                     break;
                 if (!visit(index, column, top, height, fits) || !fits)
                     return false;

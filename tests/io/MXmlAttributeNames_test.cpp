@@ -78,3 +78,32 @@ TEST(XmlAttributeTable, RejectsTablesItCannotHold)
 }
 
 } // namespace
+
+TEST(XmlIntAttribute, NumbersOutsideTheRangeAreHeldToIt)
+{
+    struct Case {
+        const char* text;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"-17", -17},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"5555555552", 2147483647}, // not the 1260588256 it wraps to
+        {"-2147483648", -2147483647 - 1},
+        {"-99999999999", -2147483647 - 1},
+    };
+    for (const Case& c : cases) {
+        MXMLItem element;
+        ASSERT_TRUE(LoadText(element, std::string("<e n=\"") + c.text + "\"/>")) << c.text;
+        int32_t value = 7;
+        ASSERT_TRUE(ReadIntAttribute(element, "n", value)) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+    int32_t untouched = 7;
+    MXMLItem element;
+    ASSERT_TRUE(LoadText(element, "<e/>"));
+    EXPECT_FALSE(ReadIntAttribute(element, "n", untouched));
+    EXPECT_EQ(untouched, 7);
+}

@@ -134,6 +134,7 @@ TEST(ListBoxLayout, DividingSizesAreAtLeastOne)
         {"column count 0", R"(<listbox columncount="0" itemheight="20"/>)", 1, 1, 10, 20},
         {"negative column width", R"(<listbox columnwidth="-5" computecolumncount="1" itemheight="20"/>)", 1, 0, 1, 20},
         {"a height that scales to 0", R"(<listbox itemheight="20"/>)", 0, 1, 10, 1},
+        {"more columns than pixels", R"(<listbox columncount="2000000000" itemheight="20"/>)", 1, 4096, 1, 20},
     };
     for (const Case& c : cases) {
         ListWindow lw({100, 50}, 20, 0);
@@ -269,6 +270,20 @@ TEST(ListBoxLayout, NewspaperColumnsOfVariableHeights)
         EXPECT_EQ(v.list->GetItemIndexAt(c.x, c.y), c.index) << c.x << "," << c.y;
     EXPECT_EQ(v.list->GetItemRect(3), (MRectT<int>{width, line, 2 * width - 1, 2 * line - 1}));
     EXPECT_EQ(v.list->GetItemRect(7), (MRectT<int>{0, 0, -1, -1}));
+}
+
+// An item taller than a column fits in no later column: it shows cut off at
+// the top of the first, and the walk does not run through the other columns.
+TEST(ListBoxLayout, AnItemTallerThanAColumnShowsInTheFirstColumn)
+{
+    VariableList probe(200, 1);
+    const int32_t line = probe.line;
+    ASSERT_GT(line, 1);
+    VariableList v(line / 2, 3, 3);
+    EXPECT_EQ(v.list->GetPageCount(), 1);
+    EXPECT_EQ(v.list->GetItemIndexAt(2, 0), 0);
+    const int32_t width = v.list->GetColumnWidth();
+    EXPECT_EQ(v.list->GetItemRect(0), (MRectT<int>{0, 0, width - 1, line - 1}));
 }
 
 // An item measuring 0 pixels must not stall the steps above and below the page.
