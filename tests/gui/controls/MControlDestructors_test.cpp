@@ -93,8 +93,8 @@ TEST(ControlDestructors, DeletingThroughTheBaseReleasesEverythingAndLeavesThePar
         {"check grid", [](MControl* p, MValue*, MArray<MContent>*) { return new MCheckGrid(p, "cg", {3, 2}, false); }},
         {"keyboard", [](MControl* p, MValue*, MArray<MContent>*) { return new MKeyboardControl(p, "kb", nullptr, false); }},
     };
+    gui_test::TestWindows test;
     for (const DestructorCase& c : cases) {
-        gui_test::TestWindows test;
         MControl window(nullptr, "window");
         window.InitAsWindow(nullptr, "", 0, {0, 0}, {300, 200}, false);
         MValueInt value(MValueBinding<int>::Own(3), 0, 10);
