@@ -19,8 +19,10 @@ struct ColorChangeCounter : MEventTarget {
     void Changed(MOnNotifyParams*) { ++changes; }
 };
 
+}  // namespace
+
 // A colour editor in a shown window, with the user's data folder in a
-// temporary home.
+// temporary home (outside the anonymous namespace: the tests derive from it).
 class ColorEditorPresetsTest : public DataFoldersTest {
 protected:
     void SetUp() override
@@ -48,8 +50,6 @@ protected:
     gui_test::TestWindows windows;
     std::unique_ptr<MControl> window = std::make_unique<MControl>(nullptr, "owner");
 };
-
-}  // namespace
 
 TEST_F(ColorEditorPresetsTest, WithoutTheMakerThereIsNoPresetBar)
 {
