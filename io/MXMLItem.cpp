@@ -629,6 +629,17 @@ void XMLNodeCopy(MXMLItem& destination, const MXMLItem& source)
         item->fParent = &destination;
 }
 
+void XMLNodeCopyInto(MXMLItem& target, const MXMLItem& source)
+{
+    // Copied aside first, so that source may be target itself or lie inside it.
+    MXMLItem copy;
+    XMLNodeCopy(copy, source);
+    for (const MAttribute* attribute : copy.GetAttributes())
+        target.SetAttribute(attribute->name, attribute->value);
+    for (const MXMLItem* sub : copy.GetSubItems())
+        XMLNodeCopy(*target.AddSubItem(sub->name), *sub);
+}
+
 MXMLItem* RemoveXMLNodeAt(MXMLItem& owner, int32_t index, bool keep, bool shrink)
 {
     MXMLItemList& list = owner.fSubItems;

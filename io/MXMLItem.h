@@ -266,6 +266,11 @@ private:
 // than MXMLItem::kMaxLevel.
 void XMLNodeCopy(MXMLItem& destination, const MXMLItem& source);
 
+// Merges source into target: every attribute of source is set on target
+// (replacing one of the same name), then copies of all of source's sub-items
+// are appended to target's. Target keeps its name, text and other contents.
+void XMLNodeCopyInto(MXMLItem& target, const MXMLItem& source);
+
 // Removes sub-item index of owner and unlinks it from its siblings; deletes
 // it unless keep is true, in which case it becomes a root (no parent) that
 // the caller owns and is returned. shrink lets the list give storage back.

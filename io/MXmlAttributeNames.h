@@ -23,6 +23,20 @@ inline bool ReadIntAttribute(const MXMLItem& element, const char* name, int32_t&
     return ReadIntAttribute(element.FindAttribute(name), value);
 }
 
+// An enumerated attribute through its name table's lookup (case ignored):
+// the index found, 0 for an empty text or a name outside the table (the
+// lookup's own answer for those must be 0), and the default when the
+// element has no such attribute.
+inline int32_t ReadEnumAttribute(const MXMLItem& element, const char* name, int32_t (*lookup)(const MString& name),
+                                 int32_t fallback)
+{
+    const MAttribute* attribute = element.FindAttribute(name);
+    if (!attribute)
+        return fallback;
+    const int32_t index = lookup(attribute->value);
+    return index >= 0 ? index : 0;
+}
+
 // The attribute names one element reader knows, made once (a static). An
 // element's own attributes are few, so the reader looks each of them up
 // here instead of searching the element once per known name.

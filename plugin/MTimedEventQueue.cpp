@@ -54,3 +54,14 @@ void MTimedEventQueue::EndBlock() noexcept
         fEvents[i].sampleOffset -= fConsumed;
     fConsumed = 0;
 }
+
+void MTimedEventQueue::RemoveTimedEvents(int32_t first, int32_t last) noexcept
+{
+    if (first < 0 || last < first || last >= GetCount())
+        return;
+    MTimedEvent* from = fEvents + fHead;
+    std::memmove(from + first, from + last + 1, static_cast<size_t>(GetCount() - last - 1) * sizeof(MTimedEvent));
+    fCount -= last - first + 1;
+    if (fHead == fCount)
+        fHead = fCount = 0;
+}

@@ -48,6 +48,10 @@ public:
     void Advance(int32_t samples) noexcept { fConsumed += samples; }
     // Makes the offsets count from the current position again.
     void EndBlock() noexcept;
+    // Removes the waiting records first..last (inclusive, counted from the
+    // earliest); nothing for first < 0, last < first or last >= the count.
+    // The storage stays: the audio thread never reallocates it.
+    void RemoveTimedEvents(int32_t first, int32_t last) noexcept;
 
 private:
     void Compact() noexcept;

@@ -1,5 +1,7 @@
 #include "values/MAudioDSPNames.h"
 
+#include "core/MException.h"
+#include "core/MNameHashTable.h"
 #include "core/MStringFormatter.h"
 #include "values/MValueTexts.h"
 
@@ -21,6 +23,16 @@ const char* const kShapeNames[16] = {"Exponential",      "Triangle",    "Sine po
 const char* SignalGeneratorShapeName(int32_t shape)
 {
     return shape >= 0 && shape < 16 ? kShapeNames[shape] : "";
+}
+
+int32_t SignalGeneratorShapeFromName(const MString& name)
+{
+    static MNameHashTableT<16> table(kShapeNames);
+    const int32_t shape = name.IsEmpty() ? -1 : table.Find(name);
+    if (shape < 0)
+        throw MException(MString(), MStringFormatter::Format("Unknown signal generator shape \"{0}\".", name),
+                         MException::kGeneral);
+    return shape;
 }
 
 MString FormatShapeMorph(double position)

@@ -17,5 +17,8 @@ struct MHarmonicDetectionMode : MEnumeration<MHarmonicDetectionMode> {
 
 // The name of one of the signal generator's 16 shapes (0..15).
 const char* SignalGeneratorShapeName(int32_t shape);
+// The index of a shape name, case ignored; a name that is not among the 16
+// throws an MException that quotes it.
+int32_t SignalGeneratorShapeFromName(const MString& name);
 // A morph position (0..15) between adjacent shapes: "30% Sine, 70% Harmonics".
 MString FormatShapeMorph(double position);

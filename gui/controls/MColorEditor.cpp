@@ -186,6 +186,23 @@ int32_t MColorEditorField::OnMessage(MGUIMessage& message)
 
 // --- The editor ------------------------------------------------------------------------
 
+namespace {
+
+// Main thread only, like the editors it makes presets for.
+MColorEditorPresetsMaker gColorEditorPresetsMaker = nullptr;
+
+}  // namespace
+
+void MColorEditor::SetPresetsMaker(MColorEditorPresetsMaker maker)
+{
+    gColorEditorPresetsMaker = maker;
+}
+
+void MColorEditor::OnPresetsChanged(MOnNotifyParams*)
+{
+    PostOnChange();
+}
+
 MColorEditor::MColorEditor(MControl* parent, const MString& id, const MColorBinding& binding)
     : MPanel(parent, id, true)
 {
@@ -198,6 +215,8 @@ MColorEditor::MColorEditor(MControl* parent, const MString& id, const MColorBind
     auto* paste = new MCaptionButton("paste", MContent(MString(), kColorIconPaste), false, MBoundBool(false));
     AddCaptionButton(paste);
     paste->AddClickHandler(this, &MColorEditor::OnPaste);
+    if (gColorEditorPresetsMaker)
+        fPresets = gColorEditorPresetsMaker(*this);
     BuildSwatches();
     (new MLayoutOccupyBorder(this))->SetBands(0, 10, 0, 0);
     fField = new MColorEditorField(this, "field");
@@ -209,6 +228,7 @@ MColorEditor::MColorEditor(MControl* parent, const MString& id, const MColorBind
 
 MColorEditor::~MColorEditor()
 {
+    fPresets.reset();
     // The check boxes and sliders refer to the group and the values.
     DeleteChildren(0);
 }

@@ -5,6 +5,7 @@
 // changing the colour updates all the others at once.
 
 #include <cstdint>
+#include <memory>
 
 #include "graphics/MBitmap.h"
 #include "graphics/MColor.h"
@@ -14,6 +15,7 @@
 #include "values/MValueNumber.h"
 
 class MCaptionButton;
+class MColorEditor;
 class MEdit;
 class MTracker;
 
@@ -53,6 +55,15 @@ private:
     MBitmap fBar;
 };
 
+// The editor's preset manager ("mcolor"). The preset library makes it
+// (gui sits below that library) through the maker it installs; without a
+// maker an editor has no preset bar.
+class MColorEditorPresets {
+public:
+    virtual ~MColorEditorPresets() = default;
+};
+using MColorEditorPresetsMaker = std::unique_ptr<MColorEditorPresets> (*)(MColorEditor& editor);
+
 // Where the editor's presets go: the "mcolor" preset manager stores a
 // preset through SaveColor, applies one through LoadColor and draws its
 // swatch through LoadColorToContent.
@@ -88,6 +99,12 @@ public:
     bool SaveState(MXMLItem& item) override;
     void LoadState(MXMLItem& item) override;
 
+    // Main thread, before editors are made; null removes the maker.
+    static void SetPresetsMaker(MColorEditorPresetsMaker maker);
+    MColorEditorPresets* GetPresets() const { return fPresets.get(); }
+    // The preset manager's change: the editor's own change notification.
+    void OnPresetsChanged(MOnNotifyParams* params);
+
     // The handlers, public so that tests and owners can drive them.
     void OnCopy(MOnItemParams<MCaptionButton*>* params);
     void OnPaste(MOnItemParams<MCaptionButton*>* params);
@@ -113,6 +130,7 @@ private:
     MTracker* fSliders[kComponentCount] = {};
     MEdit* fHexEdit = nullptr;
     MPointerList<MColorButton> fSwatches;
+    std::unique_ptr<MColorEditorPresets> fPresets;
 };
 
 // The swatch colours of the editor: nine greys, then the palette's four

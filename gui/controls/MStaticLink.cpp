@@ -20,8 +20,10 @@ MStaticLink::MStaticLink(MControl* parent, const MString& id, const MString& lin
 void MStaticLink::SetLink(const MString& link)
 {
     fLink = link;
-    MContent content = GetContent();
-    content.Edit().SetText(link);
+    // A fresh single-line text: a picture or wrapping of the old content
+    // must not stay with the new target.
+    MContent content = MContent::FromText(link);
+    content.Edit().colorIndex = kLinkColorRed;
     SetContent(content);
 }
 

@@ -87,6 +87,18 @@ public:
 
     MOnStringEvent OnTextAccepted;
 
+    // Validation of the entered text: handlers are called at once, in order,
+    // and the target's death removes its handler.
+    template <class Target>
+    void AddValidationHandler(Target* target, void (Target::*handler)(MOnStringParams*))
+    {
+        OnValidation.AddHandler(target, handler);
+    }
+    // Calls every validation handler with the text; true when any ran.
+    bool FireValidation(const MString& text) { return OnValidation.Fire(MOnStringParams(nullptr, this, text)); }
+
+    MOnStringEvent OnValidation;
+
 private:
     MStatic* fInfo = nullptr;
     MButton* fOkButton = nullptr;

@@ -24,6 +24,44 @@ void RebuildEnvelopeUnitsAxis(MAxisRendererIntegers& renderer, int32_t units, MA
 
 } // namespace
 
+void MEnvelopeGraphTransform::Compute(double rangeMinX, double rangeMaxX, double rangeMinY, double rangeMaxY,
+                                      double zoomX0, double zoomX1, double zoomY0, double zoomY1,
+                                      const MRectT<int>& rect)
+{
+    minX = rangeMinX;
+    maxX = rangeMaxX;
+    minY = rangeMinY;
+    maxY = rangeMaxY;
+    const double spanX = maxX - minX;
+    const double spanY = maxY - minY;
+    x.Set(minX + zoomX0 * spanX, minX + zoomX1 * spanX, rect.x1, rect.x2);
+    y.Set(minY + zoomY0 * spanY, minY + zoomY1 * spanY, rect.y2, rect.y1);
+    reciprocalX = spanX != 0 ? 1 / spanX : 0.0;
+    reciprocalY = spanY != 0 ? 1 / spanY : 0.0;
+}
+
+double MEnvelopeGraphTransform::ScreenToValueX(double pixel, Curve curve) const
+{
+    const double value = x.ToValue(pixel);
+    return curve ? minX + (maxX - minX) * curve((value - minX) * reciprocalX) : value;
+}
+
+double MEnvelopeGraphTransform::ScreenToValueY(double pixel, Curve curve) const
+{
+    const double value = y.ToValue(pixel);
+    return curve ? minY + (maxY - minY) * curve((value - minY) * reciprocalY) : value;
+}
+
+double MEnvelopeGraphTransform::ScreenXThroughCurve(double pixel, Curve curve) const
+{
+    return x.ToPixel(ScreenToValueX(pixel, curve));
+}
+
+bool MEnvelopeGraphTransform::IsPointInRange(double valueX, double valueY) const
+{
+    return valueX >= minX - 1e-20 && valueX <= maxX + 1e-20 && valueY >= minY - 1e-20 && valueY <= maxY + 1e-20;
+}
+
 MEnvelopeGraph::MEnvelopeGraph()
 {
     SetFlag(kDragging, false);
@@ -83,19 +121,9 @@ void MEnvelopeGraph::GetRanges(double& minimumX, double& maximumX, double& minim
 
 void MEnvelopeGraph::OnViewChanged(MGraphEditor* editor)
 {
-    fRangeMinX = fEnvelope->minX;
-    fRangeMaxX = fEnvelope->maxX;
-    fRangeMinY = fEnvelope->minY;
-    fRangeMaxY = fEnvelope->maxY;
-    const MRectT<int>& rect = editor->GetGraphRect();
-    const double spanX = fRangeMaxX - fRangeMinX;
-    const double spanY = fRangeMaxY - fRangeMinY;
-    fMappingX.Set(fRangeMinX + editor->GetVisibleXFrom() * spanX, fRangeMinX + editor->GetVisibleXTo() * spanX,
-                  rect.x1, rect.x2);
-    fMappingY.Set(fRangeMinY + editor->GetVisibleYFrom() * spanY, fRangeMinY + editor->GetVisibleYTo() * spanY,
-                  rect.y2, rect.y1);
-    fNormaliseX = spanX != 0 ? 1 / spanX : 0.0;
-    fNormaliseY = spanY != 0 ? 1 / spanY : 0.0;
+    fTransform.Compute(fEnvelope->minX, fEnvelope->maxX, fEnvelope->minY, fEnvelope->maxY, editor->GetVisibleXFrom(),
+                       editor->GetVisibleXTo(), editor->GetVisibleYFrom(), editor->GetVisibleYTo(),
+                       editor->GetGraphRect());
     if (!editor->GetAxisLock())
         editor->SetAxisLock(&fOwnLock);
     MLockGuard guard(*editor->GetAxisLock());

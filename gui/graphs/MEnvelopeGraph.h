@@ -21,6 +21,29 @@ class MControl;
 class MDrawer;
 class MXMLItem;
 
+// The envelope graph's view: its value range, zoomed to the fractions
+// given (0..1 of the range per axis), over the client rectangle with y
+// growing upwards. An empty range maps to the rectangle's left or bottom
+// edge and back to its minimum, never to NaN.
+struct MEnvelopeGraphTransform {
+    // An axis's shaping function on a 0..1 position.
+    using Curve = double (*)(double position);
+
+    double minX = 0, maxX = 1, minY = 0, maxY = 1;
+    MGraphAxisMapping x, y;
+    double reciprocalX = 1, reciprocalY = 1; // 1 / (max - min); 0 for an empty range
+
+    void Compute(double rangeMinX, double rangeMaxX, double rangeMinY, double rangeMaxY, double zoomX0, double zoomX1,
+                 double zoomY0, double zoomY1, const MRectT<int>& rect);
+    // Pixels to values; with a curve the value is shaped over the range.
+    double ScreenToValueX(double pixel, Curve curve = nullptr) const;
+    double ScreenToValueY(double pixel, Curve curve = nullptr) const;
+    // The pixel of the value that the x curve makes of the pixel's value.
+    double ScreenXThroughCurve(double pixel, Curve curve) const;
+    // Within the range, with a margin of 1e-20 on every side.
+    bool IsPointInRange(double valueX, double valueY) const;
+};
+
 class MEnvelopeGraph : public MGraph {
 public:
     // Control point flags as the graph reads them.
@@ -125,8 +148,8 @@ public:
     void SetFillBase(double base) { fFillBase = base; }
     int32_t GetDragState() const { return fDragState; }
     int32_t GetDragIndex() const { return fDragIndex; }
-    const MGraphAxisMapping& GetMappingX() const { return fMappingX; }
-    const MGraphAxisMapping& GetMappingY() const { return fMappingY; }
+    const MGraphAxisMapping& GetMappingX() const { return fTransform.x; }
+    const MGraphAxisMapping& GetMappingY() const { return fTransform.y; }
     MLock& GetOwnLock() { return fOwnLock; }
 
     MOnNotifyEvent OnChange;
@@ -156,14 +179,10 @@ private:
     int32_t OnWheel(MGraphEditor* editor, MGUIMessage& message, MVector2DT<int> local);
     int32_t OnKeyUp(MGraphEditor* editor, MGUIMessage& message);
     void PaintControls(MGraphEditor* editor, MDrawer* drawer, const MEnvelope& copy, MColor line);
-    void PaintDragHint(MGraphEditor* editor, MDrawer* drawer, const MEnvelope& copy, MColor band);
+    void PaintDragHint(MGraphEditor* editor, MDrawer* drawer, const MEnvelope& copy);
 
     MEnvelope* fEnvelope = nullptr;
-    MGraphAxisMapping fMappingX;
-    MGraphAxisMapping fMappingY;
-    double fNormaliseX = 1;
-    double fNormaliseY = 1;
-    double fRangeMinX = 0, fRangeMaxX = 1, fRangeMinY = 0, fRangeMaxY = 1;
+    MEnvelopeGraphTransform fTransform;
     int32_t fDragState = kDragBand;
     int32_t fDragIndex = -1;
     MEnvelopePoint* fSegmentPoints[2] = {nullptr, nullptr};

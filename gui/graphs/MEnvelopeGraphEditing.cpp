@@ -89,21 +89,21 @@ MString EnvelopeTranslate(const char* text) { return MTranslate(MGetTranslationD
 
 double MEnvelopeGraph::PixelToValueX(MGraphEditor* editor, double pixel, bool snap)
 {
-    const double value = fMappingX.ToValue(pixel);
+    const double value = fTransform.x.ToValue(pixel);
     return snap ? SnapEnvelopeValue(value, fEnvelope->minX, fEnvelope->maxX, editor, &MGraphEditor::SnapX) : value;
 }
 
 double MEnvelopeGraph::PixelToValueY(MGraphEditor* editor, double pixel, bool snap)
 {
-    const double value = fMappingY.ToValue(pixel);
+    const double value = fTransform.y.ToValue(pixel);
     return snap ? SnapEnvelopeValue(value, fEnvelope->minY, fEnvelope->maxY, editor, &MGraphEditor::SnapY) : value;
 }
 
 int32_t MEnvelopeGraph::HitPoint(const MEnvelope& envelope, int32_t mx, int32_t my) const
 {
     for (int32_t i = 0; i < envelope.GetCount(); ++i) {
-        const int32_t px = GraphPixel(fMappingX.ToPixel(envelope[i].x));
-        const int32_t py = GraphPixel(fMappingY.ToPixel(envelope[i].y));
+        const int32_t px = GraphPixel(fTransform.x.ToPixel(envelope[i].x));
+        const int32_t py = GraphPixel(fTransform.y.ToPixel(envelope[i].y));
         if (std::abs(px - mx) <= kEnvelopePointReach && std::abs(py - my) <= kEnvelopePointReach)
             return i;
     }
@@ -128,8 +128,8 @@ int32_t MEnvelopeGraph::HitHandle(const MEnvelope& envelope, int32_t mx, int32_t
         if (!EnvelopeTypeHasHandle(envelope[i].type))
             continue;
         const MVector2DT<double> handle = HandlePosition(envelope, i);
-        const int32_t hx = GraphPixel(fMappingX.ToPixel(handle.x));
-        const int32_t hy = GraphPixel(fMappingY.ToPixel(handle.y));
+        const int32_t hx = GraphPixel(fTransform.x.ToPixel(handle.x));
+        const int32_t hy = GraphPixel(fTransform.y.ToPixel(handle.y));
         if (std::abs(hx - mx) <= kEnvelopeHandleReach && std::abs(hy - my) <= kEnvelopeHandleReach)
             return i;
     }
@@ -142,15 +142,15 @@ MEnvelopeGraph::Hit MEnvelopeGraph::HitSmoothing(const MEnvelope& envelope, int3
     if (envelope.GetCount() < 2)
         return hit;
     for (int32_t i = 0; i < envelope.GetCount(); ++i) {
-        const int32_t px = GraphPixel(fMappingX.ToPixel(envelope[i].x));
-        const int32_t py = GraphPixel(fMappingY.ToPixel(envelope[i].y));
+        const int32_t px = GraphPixel(fTransform.x.ToPixel(envelope[i].x));
+        const int32_t py = GraphPixel(fTransform.y.ToPixel(envelope[i].y));
         if (std::abs(py - my) > kEnvelopePointReach)
             continue;
         double left = 0;
         double right = 0;
         GetSmoothingRange(envelope, i, left, right);
-        const double leftPixel = fMappingX.ToPixel(left);
-        const double rightPixel = fMappingX.ToPixel(right);
+        const double leftPixel = fTransform.x.ToPixel(left);
+        const double rightPixel = fTransform.x.ToPixel(right);
         if (std::abs(px - mx) <= kEnvelopeRodReach || (mx >= leftPixel && mx <= rightPixel)) {
             hit.index = i;
             hit.left = px > mx;
@@ -165,10 +165,10 @@ int32_t MEnvelopeGraph::HitLine(const MEnvelope& envelope, int32_t mx, int32_t m
     const int32_t count = envelope.GetCount();
     if (count == 0)
         return -1;
-    const double x = fMappingX.ToValue(mx);
+    const double x = fTransform.x.ToValue(mx);
     if (x < envelope[0].x || x >= envelope[count - 1].x)
         return -1;
-    const double curve = fMappingY.ToPixel(fComputer.GetValueAt(x));
+    const double curve = fTransform.y.ToPixel(fComputer.GetValueAt(x));
     if (std::fabs(curve - my) > kEnvelopeLineReach)
         return -1;
     int32_t index = 0;
@@ -270,8 +270,8 @@ int32_t MEnvelopeGraph::OnLeftDown(MGraphEditor* editor, MGUIMessage& message, M
         return 1;
     }
     fDragState = kDragBand;
-    fBandX1 = fBandX2 = fMappingX.ToValue(local.x);
-    fBandY1 = fBandY2 = fMappingY.ToValue(local.y);
+    fBandX1 = fBandX2 = fTransform.x.ToValue(local.x);
+    fBandY1 = fBandY2 = fTransform.y.ToValue(local.y);
     if (!(message.modifiers & kModShift))
         DeselectAll(envelope);
     editor->Invalidate();
@@ -295,8 +295,8 @@ int32_t MEnvelopeGraph::OnMove(MGraphEditor* editor, MGUIMessage& message, MVect
     }
     switch (fDragState) {
     case kDragBand:
-        fBandX2 = fMappingX.ToValue(local.x);
-        fBandY2 = fMappingY.ToValue(local.y);
+        fBandX2 = fTransform.x.ToValue(local.x);
+        fBandY2 = fTransform.y.ToValue(local.y);
         editor->Invalidate();
         break;
     case kDragPoint:
@@ -337,7 +337,7 @@ int32_t MEnvelopeGraph::OnMove(MGraphEditor* editor, MGUIMessage& message, MVect
         double left = 0;
         double right = 0;
         GetSmoothingNeighbourhood(envelope, fDragIndex, left, right);
-        const double v = fMappingX.ToValue(local.x);
+        const double v = fTransform.x.ToValue(local.x);
         const bool leftSide = fDragState == kDragSmoothingLeft;
         const double bound = (leftSide ? left : right) - point.x;
         const double size = bound != 0 ? ClampToRange((v - point.x) / bound, 0, 1) : 0.0;
@@ -406,8 +406,8 @@ void MEnvelopeGraph::DragHandle(MEnvelope& envelope, int32_t mx, int32_t my)
     MEnvelopePoint& p = envelope[fDragIndex];
     const MEnvelopePoint& q = envelope[fDragIndex + 1];
     if (IsFreeEnvelopeCurveType(p.type)) {
-        const double vx = fMappingX.ToValue(mx);
-        const double vy = fMappingY.ToValue(my);
+        const double vx = fTransform.x.ToValue(mx);
+        const double vy = fTransform.y.ToValue(my);
         if (p.type == PointTypeFree1)
             p.cx = SegmentFraction(vx, p.x, q.x, p.cx);
         p.c = SegmentFraction(vy, p.y, q.y, p.c);
@@ -652,8 +652,8 @@ void MEnvelopeGraph::AddPoint(MGraphEditor* editor, int32_t mx, int32_t my, int3
             // Thinning: a neighbour on the straight line from the mouse onwards goes.
             const auto nearLine = [&](int32_t middle, int32_t far) {
                 const double x0 = mx, y0 = my;
-                const double x1 = fMappingX.ToPixel(envelope[middle].x), y1 = fMappingY.ToPixel(envelope[middle].y);
-                const double x2 = fMappingX.ToPixel(envelope[far].x), y2 = fMappingY.ToPixel(envelope[far].y);
+                const double x1 = fTransform.x.ToPixel(envelope[middle].x), y1 = fTransform.y.ToPixel(envelope[middle].y);
+                const double x2 = fTransform.x.ToPixel(envelope[far].x), y2 = fTransform.y.ToPixel(envelope[far].y);
                 if (x2 == x0)
                     return false;
                 const double onLine = y0 + (y2 - y0) * (x1 - x0) / (x2 - x0);
@@ -704,7 +704,7 @@ void MEnvelopeGraph::ErasePointsInRange(MGraphEditor* editor, int32_t mx, int32_
         MSynchronizerGuard data(GetLock());
         MEnvelope& envelope = *fEnvelope;
         for (int32_t i = envelope.GetCount() - 1; i >= 0; --i) {
-            const int32_t px = GraphPixel(fMappingX.ToPixel(envelope[i].x));
+            const int32_t px = GraphPixel(fTransform.x.ToPixel(envelope[i].x));
             if (px >= low && px <= high && !IsProtectedEnvelopePoint(envelope[i])) {
                 RemoveEnvelopePoint(envelope, i);
                 MarkChanged(true);
@@ -730,14 +730,14 @@ void MEnvelopeGraph::DrawAt(MGraphEditor* editor, int32_t mx, int32_t my, int32_
         else if (previousX < mx)
             low = previousX + 1;
         if (envelope.snapToGridX) {
-            low = GraphPixelRounded(fMappingX.ToPixel(PixelToValueX(editor, low, true))) - 1;
-            high = GraphPixelRounded(fMappingX.ToPixel(PixelToValueX(editor, high, true))) + 1;
+            low = GraphPixelRounded(fTransform.x.ToPixel(PixelToValueX(editor, low, true))) - 1;
+            high = GraphPixelRounded(fTransform.x.ToPixel(PixelToValueX(editor, high, true))) + 1;
         }
-        low = std::max(low, GraphPixelRounded(fMappingX.ToPixel(envelope.minX)));
-        high = std::min(high, GraphPixelRounded(fMappingX.ToPixel(envelope.maxX)));
+        low = std::max(low, GraphPixelRounded(fTransform.x.ToPixel(envelope.minX)));
+        high = std::min(high, GraphPixelRounded(fTransform.x.ToPixel(envelope.maxX)));
         for (int32_t i = 0; i < envelope.GetCount();) {
             MEnvelopePoint& point = envelope[i];
-            const int32_t px = GraphPixel(fMappingX.ToPixel(point.x));
+            const int32_t px = GraphPixel(fTransform.x.ToPixel(point.x));
             if (px < low || px > high) {
                 ++i;
                 continue;

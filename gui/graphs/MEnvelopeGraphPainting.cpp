@@ -135,8 +135,8 @@ void MEnvelopeGraph::Paint(MGraphEditor* editor, MDrawer* drawer)
     const int32_t x0 = painted.x1;
     const int32_t x1 = painted.x2;
     const int32_t columns = x1 - x0 + 1;
-    const double a = fMappingX.ToValue(x0);
-    const double b = fMappingX.ToValue(x1);
+    const double a = fTransform.x.ToValue(x0);
+    const double b = fTransform.x.ToValue(x1);
     if (fColumnValues.GetCount() < columns)
         fColumnValues.AddRepeated(0.0, columns - fColumnValues.GetCount());
     double* values = fColumnValues.begin();
@@ -154,8 +154,8 @@ void MEnvelopeGraph::Paint(MGraphEditor* editor, MDrawer* drawer)
         else if (fFillBuffer.GetCount() > columns)
             fFillBuffer.RemoveRange(columns, fFillBuffer.GetCount() - columns, false, false);
         for (int32_t i = 0; i < columns; ++i)
-            fFillBuffer[i] = {double(x0 + i), fMappingY.ToPixel(ClampToRange(values[i], copy.minY, copy.maxY))};
-        drawer->PaintHorizontalGraph(fFillBuffer, GraphPixelRounded(fMappingY.ToPixel(fFillBase)),
+            fFillBuffer[i] = {double(x0 + i), fTransform.y.ToPixel(ClampToRange(values[i], copy.minY, copy.maxY))};
+        drawer->PaintHorizontalGraph(fFillBuffer, GraphPixelRounded(fTransform.y.ToPixel(fFillBase)),
                                      WithEnvelopeAlpha(color, 100), MColorOp::Alphablend, {0, 0});
         drawer->SetClipRect(frame);
     }
@@ -165,16 +165,16 @@ void MEnvelopeGraph::Paint(MGraphEditor* editor, MDrawer* drawer)
     const MArray<MEnvelopePoint>& points = fPaintSnapshot;
     const int32_t count = points.GetCount();
     // A plain curve skips whole runs of points inside one column at once.
-    const bool skipColumnRuns = !interactive && fMappingX.scale > 0;
-    int32_t ex = count > 0 ? GraphPixelRounded(fMappingX.ToPixel(points[0].x)) : 0;
+    const bool skipColumnRuns = !interactive && fTransform.x.scale > 0;
+    int32_t ex = count > 0 ? GraphPixelRounded(fTransform.x.ToPixel(points[0].x)) : 0;
     for (int32_t i = 0; i + 1 < count; ++i) {
         if (skipColumnRuns) {
-            i = LastPointInColumn(points, i, fMappingX.ToValue(ex + 0.5 - kEnvelopeColumnMargin));
+            i = LastPointInColumn(points, i, fTransform.x.ToValue(ex + 0.5 - kEnvelopeColumnMargin));
             if (i + 1 >= count)
                 break;
         }
         const int32_t sx = ex;
-        ex = GraphPixelRounded(fMappingX.ToPixel(points[i + 1].x));
+        ex = GraphPixelRounded(fTransform.x.ToPixel(points[i + 1].x));
         if (ex < 0 || sx >= graphRect.x2)
             continue;
         const int32_t s = std::clamp(sx, x0, x1);
@@ -184,19 +184,19 @@ void MEnvelopeGraph::Paint(MGraphEditor* editor, MDrawer* drawer)
         if (!interactive && e <= s)
             continue;
         if (!interactive || s != sx)
-            drawer->LineToF({double(s), fMappingY.ToPixel(values[s - x0])}, pen);
+            drawer->LineToF({double(s), fTransform.y.ToPixel(values[s - x0])}, pen);
         else
-            drawer->LineToF({double(sx), fMappingY.ToPixel(points[i].y)}, pen);
+            drawer->LineToF({double(sx), fTransform.y.ToPixel(points[i].y)}, pen);
         for (int32_t c = s + 1; c <= e; ++c)
-            drawer->LineToF({double(c), fMappingY.ToPixel(values[c - x0])}, pen);
+            drawer->LineToF({double(c), fTransform.y.ToPixel(values[c - x0])}, pen);
         if (interactive)
-            drawer->LineToF({fMappingX.ToPixel(points[i + 1].x), fMappingY.ToPixel(points[i + 1].y)}, pen);
+            drawer->LineToF({fTransform.x.ToPixel(points[i + 1].x), fTransform.y.ToPixel(points[i + 1].y)}, pen);
         drawer->EndLineTo();
     }
 
     if (interactive && !drawingMode) {
         PaintControls(editor, drawer, copy, line);
-        PaintDragHint(editor, drawer, copy, drawer->GetColor(3));
+        PaintDragHint(editor, drawer, copy);
     }
     drawer->SetClipRect(saved);
 }
@@ -213,14 +213,14 @@ void MEnvelopeGraph::PaintControls(MGraphEditor* editor, MDrawer* drawer, const 
     const int32_t count = copy.GetCount();
     for (int32_t i = 0; i < count; ++i) {
         const MEnvelopePoint& point = copy[i];
-        const int32_t px = GraphPixelRounded(fMappingX.ToPixel(point.x));
-        const int32_t py = GraphPixelRounded(fMappingY.ToPixel(point.y));
+        const int32_t px = GraphPixelRounded(fTransform.x.ToPixel(point.x));
+        const int32_t py = GraphPixelRounded(fTransform.y.ToPixel(point.y));
         if (count >= 2) {
             double left = 0;
             double right = 0;
             GetSmoothingRange(copy, i, left, right);
-            const int32_t l = std::min(GraphPixelRounded(fMappingX.ToPixel(left)), px - kEnvelopeRodHalfWidth);
-            const int32_t r = std::max(GraphPixelRounded(fMappingX.ToPixel(right)), px + kEnvelopeRodHalfWidth);
+            const int32_t l = std::min(GraphPixelRounded(fTransform.x.ToPixel(left)), px - kEnvelopeRodHalfWidth);
+            const int32_t r = std::max(GraphPixelRounded(fTransform.x.ToPixel(right)), px + kEnvelopeRodHalfWidth);
             drawer->FillRectangle({l, py - 1, r, py + 1}, line, MColorOp::Alphablend);
             drawer->FillRectangle({l - 1, py - 5, l + 1, py + 5}, line, MColorOp::Alphablend);
             drawer->FillRectangle({r - 1, py - 5, r + 1, py + 5}, line, MColorOp::Alphablend);
@@ -239,7 +239,7 @@ void MEnvelopeGraph::PaintControls(MGraphEditor* editor, MDrawer* drawer, const 
         if (copy[i].type == PointTypeSmooth1 || copy[i].type == PointTypeSmooth2)
             continue;
         const MVector2DT<double> handle = HandlePosition(copy, i);
-        const MVector2DT<int> at{GraphPixel(fMappingX.ToPixel(handle.x)), GraphPixel(fMappingY.ToPixel(handle.y))};
+        const MVector2DT<int> at{GraphPixel(fTransform.x.ToPixel(handle.x)), GraphPixel(fTransform.y.ToPixel(handle.y))};
         drawer->FillCircle(at, 3, handleFill, MColorOp::Alphablend);
         drawer->Circle(at, 3, line, MColorOp::Alphablend);
     }
@@ -252,7 +252,7 @@ MString MEnvelopeGraph::PointHintText(MGraphEditor* editor, const MEnvelopePoint
     return editor->PointTextOf({point.x, point.y});
 }
 
-void MEnvelopeGraph::PaintDragHint(MGraphEditor* editor, MDrawer* drawer, const MEnvelope& copy, MColor band)
+void MEnvelopeGraph::PaintDragHint(MGraphEditor* editor, MDrawer* drawer, const MEnvelope& copy)
 {
     if (!HasFlag(kDragging))
         return;
@@ -260,16 +260,9 @@ void MEnvelopeGraph::PaintDragHint(MGraphEditor* editor, MDrawer* drawer, const 
     MString text;
     switch (fDragState) {
     case kDragBand: {
-        const MVector2DT<int> first{GraphPixel(fMappingX.ToPixel(fBandX1)), GraphPixel(fMappingY.ToPixel(fBandY1))};
-        const MVector2DT<int> second{GraphPixel(fMappingX.ToPixel(fBandX2)), GraphPixel(fMappingY.ToPixel(fBandY2))};
-        const MRectT<int> rect{std::min(first.x, second.x), std::min(first.y, second.y), std::max(first.x, second.x),
-                               std::max(first.y, second.y)};
-        MColor fill = band;
-        fill.alpha = static_cast<uint8_t>((band.alpha * 50 + 50) / 256);
-        MColor outline = band;
-        outline.alpha = 255;
-        drawer->FillRectangle(rect, fill, MColorOp::Alphablend);
-        drawer->Rectangle(rect, outline, MColorOp::Alphablend);
+        const MVector2DT<int> first{GraphPixel(fTransform.x.ToPixel(fBandX1)), GraphPixel(fTransform.y.ToPixel(fBandY1))};
+        const MVector2DT<int> second{GraphPixel(fTransform.x.ToPixel(fBandX2)), GraphPixel(fTransform.y.ToPixel(fBandY2))};
+        PaintSelectionRectangle(*drawer, first, second, 3);
         const auto valueX = [editor](int32_t pixel) {
             return editor->GetMinX() + editor->PixelToFractionX(pixel) * (editor->GetMaxX() - editor->GetMinX());
         };

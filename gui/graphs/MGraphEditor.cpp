@@ -186,6 +186,17 @@ MVector2DT<double> MapValueToScreen(const MRectT<int>& rect, double minX, double
     return {rect.x1 + (rect.x2 - rect.x1) * fractionX, rect.y2 - (rect.y2 - rect.y1) * fractionY};
 }
 
+void PaintSelectionRectangle(MDrawer& drawer, MVector2DT<int> corner1, MVector2DT<int> corner2, int32_t stdColor)
+{
+    const MRectT<int> band{std::min(corner1.x, corner2.x), std::min(corner1.y, corner2.y),
+                           std::max(corner1.x, corner2.x), std::max(corner1.y, corner2.y)};
+    const MColor color = drawer.GetColor(stdColor);
+    MColor outline = color;
+    outline.alpha = 255;
+    drawer.FillRectangle(band, GraphAlpha(color, 50), MColorOp::Alphablend);
+    drawer.Rectangle(band, outline, MColorOp::Alphablend);
+}
+
 MVector2DT<double> MGraphEditor::ValueToScreen(MVector2DT<double> value) const
 {
     return MapValueToScreen(fGraphRect, fMinX, fMaxX, fMinY, fMaxY, value);
@@ -390,15 +401,12 @@ void MGraphEditor::Paint(MDrawer* drawer)
         DrawHint(drawer, fHintText, fHintColor, fHintPosition);
     }
     if (HasOption(DraggingZoomRect)) {
-        const MRectT<int> band{GraphPixelRounded(FractionToPixelX(std::min(fSelectionX1, fSelectionX2))),
-                               GraphPixelRounded(FractionToPixelY(std::max(fSelectionY1, fSelectionY2))),
-                               GraphPixelRounded(FractionToPixelX(std::max(fSelectionX1, fSelectionX2))),
-                               GraphPixelRounded(FractionToPixelY(std::min(fSelectionY1, fSelectionY2)))};
-        MColor fill = drawer->GetColor(4);
-        MColor outline = fill;
-        outline.alpha = 255;
-        drawer->FillRectangle(band, GraphAlpha(fill, 50), MColorOp::Alphablend);
-        drawer->Rectangle(band, outline, MColorOp::Alphablend);
+        PaintSelectionRectangle(*drawer,
+                                {GraphPixelRounded(FractionToPixelX(fSelectionX1)),
+                                 GraphPixelRounded(FractionToPixelY(fSelectionY1))},
+                                {GraphPixelRounded(FractionToPixelX(fSelectionX2)),
+                                 GraphPixelRounded(FractionToPixelY(fSelectionY2))},
+                                4);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "gui/MControl.h"
 
 class MAxisRenderer;
+class MDrawer;
 class MControlInvalidator;
 class MGraph;
 class MSynchronizer;
@@ -25,6 +26,12 @@ class MZoomer;
 // bottom edge. An empty range maps to its left (bottom) edge, never to NaN.
 MVector2DT<double> MapValueToScreen(const MRectT<int>& rect, double minX, double maxX, double minY, double maxY,
                                     MVector2DT<double> value);
+
+// The rubber band of a selection between two corners in any order: filled
+// with the drawer's standard colour at about a fifth of its alpha, outlined
+// in the same colour fully opaque. The graph editor uses colour 4, the
+// envelope graph 3.
+void PaintSelectionRectangle(MDrawer& drawer, MVector2DT<int> corner1, MVector2DT<int> corner2, int32_t stdColor);
 
 class MGraphEditor : public MControl {
 public:

@@ -518,7 +518,13 @@ void MSignalGeneratorEditor::LoadFromXml(const MXMLItem& element)
 {
     MControl::LoadFromXml(element);
     if (const MAttribute* type = element.FindAttribute("type")) {
-        fValues[kGeneratorShape]->ParseText(type->value);
+        // A shape name, or a stored morph position between the shapes.
+        const MString& text = type->value;
+        const char16_t first = text.IsEmpty() ? u'\0' : text[0];
+        if ((first >= u'0' && first <= u'9') || first == u'.' || first == u'-' || first == u'+')
+            fValues[kGeneratorShape]->ParseText(text);
+        else
+            fGenerator->shapePosition = static_cast<double>(SignalGeneratorShapeFromName(text));
         fGenerator->UpdateWaveTable();
     }
 }

@@ -33,3 +33,14 @@ MListBoxItem* MListBox::AddTextItem(const MString& text)
     AddItem(item.release());
     return added;
 }
+
+bool SelectListItemByText(MListBox* list, const MString& text, bool notify)
+{
+    if (!list)
+        return false;
+    const int32_t index = list->FindItemById(text);
+    if (index < 0)
+        return false;
+    list->SetSelected(index, notify);
+    return true;
+}

@@ -22,3 +22,8 @@ public:
     // Appends an item showing the text.
     MListBoxItem* AddTextItem(const MString& text);
 };
+
+// Selects the first item whose text equals the text ignoring case, with the
+// selection event when notify is set. A null list, an empty text or a text
+// that no item shows changes nothing. True when an item was selected.
+bool SelectListItemByText(MListBox* list, const MString& text, bool notify);

@@ -6,6 +6,7 @@
 #include "core/MException.h"
 #include "io/MResources.h"
 #include "io/MXMLItem.h"
+#include "io/MXmlAttributeNames.h"
 
 namespace {
 
@@ -64,8 +65,7 @@ MXMLItem* MBaseStyle::FindColorScheme(const MXMLItem& tree, int32_t index)
 
 int32_t MBaseStyle::GetEditorMode(const MXMLItem& record)
 {
-    const MAttribute* mode = record.FindAttribute("EditorMode");
-    return mode ? StyleResourceGroup(mode->value) : 2;
+    return ReadEnumAttribute(record, "EditorMode", &StyleResourceGroup, 2);
 }
 
 void MBaseStyle::Load(MXMLItem& record)

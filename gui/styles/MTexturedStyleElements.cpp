@@ -9,6 +9,7 @@
 #include "graphics/MImageFiles.h"
 #include "io/MResources.h"
 #include "io/MXMLItem.h"
+#include "io/MXmlAttributeNames.h"
 #include "values/MGUIEnumerations.h"
 
 namespace MTexturedStyleDefinition {
@@ -39,16 +40,6 @@ MBitmapFill ReadFill(const MXMLItem& item, const char* name, MBitmapFill fallbac
 {
     const MAttribute* attribute = item.FindAttribute(name);
     return attribute && !attribute->value.IsEmpty() ? ParseBitmapFill(attribute->value) : fallback;
-}
-
-template <class Enumeration>
-int32_t ReadNamed(const MXMLItem& item, const char* name, int32_t fallback)
-{
-    const MAttribute* attribute = item.FindAttribute(name);
-    if (!attribute)
-        return fallback;
-    const int32_t index = Enumeration::EnumFromName(attribute->value);
-    return index >= 0 && index < Enumeration::GetCount() ? index : 0;
 }
 
 void ReadLayout(const MXMLItem& item, LayoutAttributes& layout)
@@ -95,9 +86,9 @@ void ReadShape(const ReadContext& context, const MXMLItem& item, ShapeAttributes
     shape.rectangleOffsetX = DefinitionInteger(item, "rectangleofsx", shape.rectangleOffsetX);
     shape.rectangleOffsetY = DefinitionInteger(item, "rectangleofsy", shape.rectangleOffsetY);
     shape.gradient = DefinitionInteger(item, "gradient", shape.gradient);
-    shape.gradientType = ReadNamed<MGradientType>(item, "gradienttype", shape.gradientType);
-    shape.cornerType = ReadNamed<MCornerType>(item, "cornertype", shape.cornerType);
-    shape.inversion = ReadNamed<MInversionMode>(item, "inversion", shape.inversion);
+    shape.gradientType = ReadEnumAttribute(item, "gradienttype", &MGradientType::EnumFromName, shape.gradientType);
+    shape.cornerType = ReadEnumAttribute(item, "cornertype", &MCornerType::EnumFromName, shape.cornerType);
+    shape.inversion = ReadEnumAttribute(item, "inversion", &MInversionMode::EnumFromName, shape.inversion);
 }
 
 void ChangeContrastAndBrightness(MBitmap& bitmap, double contrast, double brightness)

@@ -28,7 +28,8 @@ struct LayoutAttributes {
     uint8_t colorizeWithBrightness = 1;
 };
 
-struct ShapeAttributes {
+// One drawable state of a skin element, with the defaults of its attributes.
+struct ShapeDescription {
     int32_t width = 0, height = 0;
     uint8_t minimalSizeByCorners = 0;
     int32_t cornerSize = 0, lineWidth = 1;
@@ -41,6 +42,9 @@ struct ShapeAttributes {
     int32_t cornerType = 0;   // "Round"
     int32_t inversion = 3;    // "Automatic"
 };
+
+// The name the element loaders and painters were written with.
+using ShapeAttributes = ShapeDescription;
 
 struct ImageLayer {
     LayoutAttributes layout;

@@ -19,6 +19,7 @@
 #include "io/MModule.h"
 #include "io/MResources.h"
 #include "io/MXMLItem.h"
+#include "io/MXmlAttributeNames.h"
 
 namespace {
 
@@ -38,20 +39,7 @@ constexpr int32_t kEditorModeButtons = 2;
 // missing attribute "Buttons".
 int32_t ReadEditorMode(const MXMLItem& item)
 {
-    if (!item.FindAttribute("EditorMode"))
-        return kEditorModeButtons;
-    return StyleResourceGroup(item.GetAttribute("EditorMode", MString()));
-}
-
-// Every attribute of the defaults replaces the item's of its name, and the
-// defaults' sub-items join the item's.
-void MergeStyleDefaults(MXMLItem& item, const MXMLItem& defaults)
-{
-    for (const MAttribute* attribute : defaults.GetAttributes())
-        item.SetAttribute(attribute->name, attribute->value);
-    for (const MXMLItem* sub : defaults.GetSubItems()) {
-        XMLNodeCopy(*item.AddSubItem(sub->name), *sub);
-    }
+    return ReadEnumAttribute(item, "EditorMode", &StyleResourceGroup, kEditorModeButtons);
 }
 
 }  // namespace
@@ -146,7 +134,7 @@ void MWindows::LoadStyle(MXMLItem* defaults)
     try {
         const bool productMissing = LoadStyleSettingsFile(*item);
         if (productMissing && defaults)
-            MergeStyleDefaults(*item, *defaults);
+            XMLNodeCopyInto(*item, *defaults);
         gEditorMode = ReadEditorMode(*item);
         style->Load(*item);
         gFirstRunWizardDue = false;

@@ -94,3 +94,22 @@ TEST(SpacerLayout, KeepsItsWidthAndDoesNotGrow)
 }
 
 } // namespace
+
+TEST(StaticLinkTarget, SetLinkShowsThePlainTargetInRedOnOneLine)
+{
+    gui_test::TestWindows test;
+    MContent picture = MContent::FromText("old");
+    picture.Edit().SetIcon(49);
+    picture.SetTextLayoutFlags(MContentData::LayoutVerticallyCentred);  // wrapping
+    MStaticLink link(nullptr, "www", "");
+    link.SetContent(picture);
+    link.SetLink("https://example.org/a");
+    const MContent shown = link.GetContent();
+    EXPECT_EQ(link.GetLink(), MString("https://example.org/a"));
+    EXPECT_EQ(shown.GetText(), MString("https://example.org/a"));
+    EXPECT_EQ(shown.GetTextLayoutFlags(), 24);
+    EXPECT_EQ(shown.Get().colorIndex, 2);  // MStdColor "red"
+    EXPECT_EQ(shown.Get().contentFlags & MContentData::PictureFlag, 0);
+    // The content that was shared with the caller is untouched.
+    EXPECT_EQ(picture.GetText(), MString("old"));
+}

@@ -151,12 +151,16 @@ TEST(SignalGeneratorEditor, ResetStateAndTheValueState)
 
 TEST(SignalGeneratorEditor, TheElementsTypeSetsTheShape)
 {
-    gui_test::TestWindows test;
-    MControl root(nullptr, "root");
-    auto* editor = dynamic_cast<MSignalGeneratorEditor*>(
-        graphs_test::LoadFirstControl(root, "<window><signalgeneratoreditor id=\"Gen\" type=\"3.5\"/></window>"));
-    ASSERT_NE(editor, nullptr);
-    EXPECT_DOUBLE_EQ(editor->GetGenerator().shapePosition, 3.5);
+    // A stored morph position, or a shape's name (case ignored).
+    const std::pair<const char*, double> cases[] = {{"3.5", 3.5}, {"rect-SAW", 12.0}, {"Sine", 5.0}};
+    for (const auto& [type, shape] : cases) {
+        gui_test::TestWindows test;
+        MControl root(nullptr, "root");
+        auto* editor = dynamic_cast<MSignalGeneratorEditor*>(graphs_test::LoadFirstControl(
+            root, std::string("<window><signalgeneratoreditor id=\"Gen\" type=\"") + type + "\"/></window>"));
+        ASSERT_NE(editor, nullptr) << type;
+        EXPECT_DOUBLE_EQ(editor->GetGenerator().shapePosition, shape) << type;
+    }
 }
 
 TEST(SignalGeneratorEditorEvents, EachPartFiresItsNotification)
