@@ -47,8 +47,9 @@ TEST(FrequencyPianoKeys, EveryKeyAgainstEqualTemperament)
         const double reference = 440.0 * std::pow(2.0, (note - 69) / 12.0);
         const double written = Piano::FrequencyText(note, 440.0).ToDouble();
         EXPECT_NEAR(written, reference, 0.00005 + reference * 1e-15) << note;
-        if (reference >= 20.0 && reference <= 20000.0)
+        if (reference >= 20.0 && reference <= 20000.0) {
             EXPECT_EQ(Piano::NoteOfFrequency(reference, 440.0), note);
+        }
     }
     EXPECT_EQ(Piano::FrequencyText(69, 440.0), MString("440.0000"));
     EXPECT_EQ(Piano::FrequencyText(60, 440.0), MString("261.6256"));
