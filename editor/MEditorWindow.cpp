@@ -31,8 +31,18 @@ MControl& MEditorWindow::GetRoot() const noexcept
 
 void MEditorWindow::SetSize(const MEditorSize& size)
 {
-    if (size.width > 0 && size.height > 0)
+    if (size.width > 0 && size.height > 0) {
         fRoot->SetSize({size.width, size.height});
+        return;
+    }
+    // Nothing requested: the built contents' own size, so that a host asking
+    // for the rectangle before the first opening sizes its window right.
+    const MVector2DT<int> current = fRoot->GetSize();
+    if (current.x <= 0 || current.y <= 0) {
+        const MEditorSize minimal = ComputeMinimalSizes();
+        if (minimal.width > 0 && minimal.height > 0)
+            fRoot->SetSize({minimal.width, minimal.height});
+    }
 }
 
 void MEditorWindow::Refresh()

@@ -8,10 +8,12 @@
 #include "editor/parameters/MPluginParameters.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MControl.h"
-#include "gui/MWindows.h"
+#include "gui/styles/MWindowsStyles.h"
+#include "io/MModule.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MEditorBuilder.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
+#include "presets/MColorEditorPresets.h"
 #include "product/KestruneAudioEffectPlugin.h"
 #include "values/MGUIEnumerations.h"
 
@@ -48,7 +50,17 @@ private:
 
 class MMainEditorBuilder final : public MEditorBuilder {
 public:
-    bool InitializeWindows() override { return MWindows::Get() != nullptr; }
+    // The first editor of the process makes the window manager and its
+    // style (the display's window system, else the headless one); the
+    // process's module owns it, so the last instance's release ends it.
+    bool InitializeWindows() override
+    {
+        if (!MWindows::Get()) {
+            MWindows::CreateInstance(MGetModule(), nullptr, nullptr, nullptr);
+            InstallColorEditorPresets();
+        }
+        return MWindows::Get() != nullptr;
+    }
     MAudioPluginEditor* CreateEditorWindow(MAudioPlugin& plugin) override { return new MEditorWindow(plugin); }
     void CreateEditorContents(MAudioPlugin& plugin) override
     {

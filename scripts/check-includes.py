@@ -57,7 +57,7 @@ LAYERS = {
     "presets": {"folders": ["presets"], "on": ["plugin", "gui"]},
     "editor": {"folders": ["editor"], "on": ["product", "modulation", "presets", "meters"]},
     # The loadable plug-in libraries: the adapters with the product in them.
-    "modules": {"folders": ["formats/vst2/library", "formats/vst3/module"], "on": ["formats", "product"]},
+    "modules": {"folders": ["formats/vst2/library", "formats/vst3/module"], "on": ["formats", "product", "editor"]},
     "tools": {"folders": ["tools"], "on": ["*"], "top": True},
     "tests": {"folders": ["tests"], "on": ["*", "tools", "fuzz"], "top": True, "links": "any"},
     "fuzz": {"folders": ["fuzz"], "on": ["*", "tools", "tests"], "top": True, "links": "any"},

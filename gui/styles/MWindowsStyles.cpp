@@ -2,6 +2,8 @@
 // and loading its style from the built-in resource or "StyleSettings.cfg",
 // saving the settings and the first-run wizard.
 
+#include "gui/styles/MWindowsStyles.h"
+
 #include <memory>
 
 #include "core/MException.h"

@@ -7,37 +7,11 @@
 #include "FileTestSupport.h"
 
 #include "platform/folders/Folders.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <cstdlib>
 #include <optional>
 #include <string>
-
-// Sets or unsets one environment variable for a test and restores it.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : fName(name)
-    {
-        if (const char* old = std::getenv(name))
-            fOld = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        if (fOld)
-            setenv(fName, fOld->c_str(), 1);
-        else
-            unsetenv(fName);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* fName;
-    std::optional<std::string> fOld;
-};
 
 class DataFoldersTest : public TemporaryFolderTest {
 protected:

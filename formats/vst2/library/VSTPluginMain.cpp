@@ -1,6 +1,7 @@
 // The library's entry points: the host calls them by name through dlsym.
 
 #include "core/MException.h"
+#include "editor/MMainEditor.h"
 #include "formats/vst2/MAudioPluginVSTAdapter.h"
 #include "plugin/MPluginInstance.h"
 #include "product/KestruneProduct.h"
@@ -14,6 +15,7 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
     try {
         // The product, unless a test installed its own first.
         InstallKestrune();
+        MInstallMainEditor();
         auto* adapter = new MAudioPluginVSTAdapter(master, MPluginInstance::Create());
         return adapter->getAeffect();
     } catch (const MException&) {

@@ -1,6 +1,8 @@
 // The entries a VST3 host looks up in Kestrune.so. Whichever comes first
 // installs the product (its interface function and its description), unless
-// one is installed already, so every instance the factory makes carries it.
+// one is installed already, so every instance the factory makes carries it,
+// and the main editor's builder.
+#include "editor/MMainEditor.h"
 #include "formats/vst3/MVST3Factory.h"
 #include "product/KestruneProduct.h"
 
@@ -10,12 +12,14 @@
 KESTRUNE_EXPORT Vst3::IPluginFactory* GetPluginFactory()
 {
     InstallKestrune();
+    MInstallMainEditor();
     return MGetVST3Factory();
 }
 
 KESTRUNE_EXPORT bool ModuleEntry(void*)
 {
     InstallKestrune();
+    MInstallMainEditor();
     return MVST3ModuleEntry();
 }
 

@@ -18,6 +18,7 @@
 #include "plugin/MPluginArguments.h"
 #include "plugin/MPluginCodes.h"
 #include "tools/host/MKestruneState.h"
+#include "tests/support/ScopedEnvironment.h"
 
 using namespace Vst2;
 
@@ -657,18 +658,32 @@ TEST_F(VSTHost, AnalyseFindsTheDelayAndPolarityWhilePlaying)
     EXPECT_EQ(StateKey(otherHost.effect, "InvertPhase"), 1);
 }
 
-TEST_F(VSTHost, EditorWithoutWindowManager)
+// Without a display the editor is made on the headless window system: the
+// host still gets its size, and opening, idling and closing it work again
+// and again.
+TEST_F(VSTHost, EditorOnTheHeadlessWindowSystem)
 {
+    ScopedEnvironment forced("KESTRUNE_WINDOW_SYSTEM", "headless");
     AEffect* effect = Create().effect;
     ASSERT_NE(effect, nullptr);
-    ERect* rect = reinterpret_cast<ERect*>(1);
-    EXPECT_EQ(Dispatch(effect, effEditGetRect, 0, 0, &rect), 0);
-    EXPECT_EQ(rect, nullptr);
-    // A Linux host passes its X11 window id; without a window manager there is no editor.
-    EXPECT_EQ(Dispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x3a00007))), 0);
-    Dispatch(effect, effEditIdle);
-    EXPECT_EQ(Dispatch(effect, effEditKeyDown, 'a', 0), 0);
-    Dispatch(effect, effEditClose);
+    ERect* rect = nullptr;
+    ASSERT_NE(Dispatch(effect, effEditGetRect, 0, 0, &rect), 0);
+    ASSERT_NE(rect, nullptr);
+    const ERect first = *rect;
+    EXPECT_EQ(first.top, 0);
+    EXPECT_EQ(first.left, 0);
+    EXPECT_GT(first.right, 100);
+    EXPECT_GT(first.bottom, 50);
+    for (int opening = 0; opening < 2; ++opening) {
+        EXPECT_EQ(Dispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x3a00007))), 1);
+        Dispatch(effect, effEditIdle);
+        EXPECT_EQ(Dispatch(effect, effEditKeyDown, 'a', 0), 0);
+        rect = nullptr;
+        ASSERT_NE(Dispatch(effect, effEditGetRect, 0, 0, &rect), 0);
+        EXPECT_EQ(rect->right, first.right);
+        EXPECT_EQ(rect->bottom, first.bottom);
+        Dispatch(effect, effEditClose);
+    }
 }
 
 TEST_F(VSTHost, OldHostsSeeAtLeastTwoInputs)

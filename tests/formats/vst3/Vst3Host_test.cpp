@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/formats/vst3/Vst3TestHost.h"
+#include "tests/support/ScopedEnvironment.h"
 
 using namespace Vst3;
 using namespace Vst3Test;
@@ -820,35 +821,39 @@ TEST_F(Vst3Host, StateFailuresAreAnsweredAsFailures)
 
 // --- The editor view -------------------------------------------------------------------------------------------
 
-TEST_F(Vst3Host, ViewSizeNegotiationWithoutAGUI)
+// Without a display the view is made on the headless window system: it
+// reports the editor's size before the first attach and can be attached and
+// removed again and again.
+TEST_F(Vst3Host, ViewOnTheHeadlessWindowSystem)
 {
+    ScopedEnvironment forced("KESTRUNE_WINDOW_SYSTEM", "headless");
     EXPECT_EQ(controller->createView("other"), nullptr);
     IPlugView* view = controller->createView("editor");
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), kResultOk);
     EXPECT_EQ(view->isPlatformTypeSupported("NSView"), kResultFalse);
     EXPECT_EQ(view->isPlatformTypeSupported("HWND"), kResultFalse);
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(0x1234), "HWND"), kResultFalse);
 
-    // No editor can be made: the rectangle stays as the host gave it.
-    ViewRect rect{1, 2, 300, 200};
-    EXPECT_EQ(view->getSize(&rect), kResultOk);
-    EXPECT_EQ(rect.left, 1);
-    EXPECT_EQ(rect.top, 2);
-    EXPECT_EQ(rect.right, 300);
-    EXPECT_EQ(rect.bottom, 200);
-    EXPECT_EQ(view->canResize(), kResultFalse);
-    EXPECT_EQ(view->checkSizeConstraint(&rect), kResultFalse);
-    EXPECT_EQ(view->onSize(&rect), kResultFalse);
+    ViewRect first{1, 2, 3, 4};
+    ASSERT_EQ(view->getSize(&first), kResultOk);
+    EXPECT_EQ(first.left, 0);
+    EXPECT_EQ(first.top, 0);
+    EXPECT_GT(first.right, 100);
+    EXPECT_GT(first.bottom, 50);
 
+    // setFrame and removed answer kResultFalse by the adapter's rule.
     PlugFrame frame;
     EXPECT_EQ(view->setFrame(&frame), kResultFalse);
-    EXPECT_EQ(view->attached(reinterpret_cast<void*>(0x1234), "X11EmbedWindowID"), kResultFalse);
-    EXPECT_TRUE(frame.sizes.empty());
-    EXPECT_EQ(view->onFocus(1), kResultFalse);
-    EXPECT_EQ(view->onWheel(1.0f), kResultFalse);
-    EXPECT_EQ(view->onKeyDown(u'a', 0, 0), kResultFalse);
+    for (int opening = 0; opening < 2; ++opening) {
+        EXPECT_EQ(view->attached(reinterpret_cast<void*>(0x1234), "X11EmbedWindowID"), kResultOk);
+        ViewRect shown{};
+        ASSERT_EQ(view->getSize(&shown), kResultOk);
+        EXPECT_EQ(shown.right - shown.left, first.right);
+        EXPECT_EQ(shown.bottom - shown.top, first.bottom);
+        EXPECT_EQ(view->removed(), kResultFalse);
+    }
     EXPECT_EQ(view->setFrame(nullptr), kResultFalse);
-    EXPECT_EQ(view->removed(), kResultFalse);
 
     auto* same = Query<IPlugView>(view);
     EXPECT_EQ(same, view);
