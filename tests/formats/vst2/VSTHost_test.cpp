@@ -18,6 +18,7 @@
 #include "plugin/MPluginArguments.h"
 #include "plugin/MPluginCodes.h"
 #include "tools/host/MKestruneState.h"
+#include "tests/formats/X11TestHost.h"
 #include "tests/support/ScopedEnvironment.h"
 
 using namespace Vst2;
@@ -683,6 +684,46 @@ TEST_F(VSTHost, EditorOnTheHeadlessWindowSystem)
         EXPECT_EQ(rect->right, first.right);
         EXPECT_EQ(rect->bottom, first.bottom);
         Dispatch(effect, effEditClose);
+    }
+}
+
+// On a display the editor is a mapped child of the host's window at the
+// size the host was told, and paints; closed, it leaves the window; opened
+// again, it comes back. Idled by the host or not, it is driven.
+TEST_F(VSTHost, EditorInsideTheHostsWindowOnADisplay)
+{
+    X11TestHost display;
+    if (display.GetDisplay() == nullptr)
+        GTEST_SKIP() << "no X display";
+    AEffect* effect = Create().effect;
+    ASSERT_NE(effect, nullptr);
+    ERect* rect = nullptr;
+    ASSERT_NE(Dispatch(effect, effEditGetRect, 0, 0, &rect), 0);
+    ASSERT_NE(rect, nullptr);
+    const int width = rect->right - rect->left;
+    const int height = rect->bottom - rect->top;
+    ASSERT_GT(width, 100);
+    ASSERT_GT(height, 50);
+    const Window parent = display.MakeParent(width, height);
+
+    for (const bool hostIdles : {true, false}) {
+        SCOPED_TRACE(hostIdles ? "idled by the host" : "never idled");
+        const auto idle = [&] {
+            if (hostIdles)
+                Dispatch(effect, effEditIdle);
+        };
+        ASSERT_EQ(Dispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent)), 1);
+        std::vector<Window> children;
+        ASSERT_TRUE(X11TestHost::WaitFor([&] { return (children = display.Children(parent)).size() == 1; }, idle));
+        EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.Show(children[0]).viewable; }, idle));
+        const X11TestHost::Shown shown = display.Show(children[0]);
+        EXPECT_EQ(shown.width, width);
+        EXPECT_EQ(shown.height, height);
+        // Caption, texts and frames: far more than a blank window's one colour.
+        EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.CountColours(children[0]) >= 8; }, idle))
+            << display.CountColours(children[0]) << " colours";
+        Dispatch(effect, effEditClose);
+        EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.Children(parent).empty(); }));
     }
 }
 

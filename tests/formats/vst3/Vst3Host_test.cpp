@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/formats/vst3/Vst3TestHost.h"
+#include "tests/formats/X11TestHost.h"
 #include "tests/support/ScopedEnvironment.h"
 
 using namespace Vst3;
@@ -861,6 +862,45 @@ TEST_F(Vst3Host, ViewOnTheHeadlessWindowSystem)
     void* other = reinterpret_cast<void*>(1);
     EXPECT_EQ(view->queryInterface(IPlugFrame::iid.Data(), &other), kNoInterface);
     EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(view->release(), 0u);
+}
+
+// On a display the attached view is a mapped child of the host's window at
+// the size getSize reported, and paints, driven without a run loop; removed,
+// it leaves the window; attached again, it comes back.
+TEST_F(Vst3Host, ViewInsideTheHostsWindowOnADisplay)
+{
+    X11TestHost display;
+    if (display.GetDisplay() == nullptr)
+        GTEST_SKIP() << "no X display";
+    IPlugView* view = controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    ViewRect size{};
+    ASSERT_EQ(view->getSize(&size), kResultOk);
+    const int width = size.right - size.left;
+    const int height = size.bottom - size.top;
+    ASSERT_GT(width, 100);
+    ASSERT_GT(height, 50);
+    const Window parent = display.MakeParent(width, height);
+    PlugFrame frame;
+    view->setFrame(&frame);
+
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID"), kResultOk);
+        std::vector<Window> children;
+        ASSERT_TRUE(X11TestHost::WaitFor([&] { return (children = display.Children(parent)).size() == 1; }));
+        EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.Show(children[0]).viewable; }));
+        const X11TestHost::Shown shown = display.Show(children[0]);
+        EXPECT_EQ(shown.width, width);
+        EXPECT_EQ(shown.height, height);
+        // Caption, texts and frames: far more than a blank window's one colour.
+        EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.CountColours(children[0]) >= 8; }))
+            << display.CountColours(children[0]) << " colours";
+        view->removed();
+        EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.Children(parent).empty(); }));
+    }
+    view->setFrame(nullptr);
     EXPECT_EQ(view->release(), 0u);
 }
 
