@@ -108,6 +108,13 @@ public:
         return done();
     }
 
+    // Whether the process's X error handler is still the one this host set.
+    static bool HasItsOwnErrorHandler()
+    {
+        auto* current = XSetErrorHandler(&X11TestHost::CountError);
+        return current == &X11TestHost::CountError;
+    }
+
     static int& Errors()
     {
         static int errors = 0;

@@ -5,7 +5,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "tests/formats/vst3/Vst3TestHost.h"
@@ -902,6 +905,80 @@ TEST_F(Vst3Host, ViewInsideTheHostsWindowOnADisplay)
     }
     view->setFrame(nullptr);
     EXPECT_EQ(view->release(), 0u);
+}
+
+// The whole life of a host that shows the editor once and unloads the
+// library, in a process of its own: afterwards the library is gone, none
+// of its threads is left, the host's X error handler is its own again and
+// an error on the host's connection reaches it. The exit code tells which
+// check failed.
+int ShowTheEditorAndUnload(X11TestHost& display)
+{
+    TemporaryHome home;
+    HostApplication context;
+    const auto threads = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator());
+    };
+    const auto threadsBefore = threads();
+    void* handle = dlopen(KESTRUNE_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        return 10;
+    auto entry = reinterpret_cast<EntryFunction>(dlsym(handle, "ModuleEntry"));
+    auto exit = reinterpret_cast<ExitFunction>(dlsym(handle, "ModuleExit"));
+    auto getFactory = reinterpret_cast<GetFactoryFunction>(dlsym(handle, "GetPluginFactory"));
+    if (!entry || !exit || !getFactory || !entry(handle))
+        return 11;
+    IPluginFactory* factory = getFactory();
+    void* object = nullptr;
+    if (factory->createInstance(kClassID, IComponent::iid.Data(), &object) != kResultOk)
+        return 12;
+    auto* component = static_cast<IComponent*>(object);
+    auto* controller = Query<IEditController>(component);
+    if (!controller || component->initialize(&context) != kResultOk || controller->initialize(&context) != kResultOk)
+        return 13;
+    IPlugView* view = controller->createView("editor");
+    ViewRect size{};
+    if (!view || view->getSize(&size) != kResultOk)
+        return 14;
+    const Window parent = display.MakeParent(size.right, size.bottom);
+    if (view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") != kResultOk ||
+        !X11TestHost::WaitFor([&] { return display.Children(parent).size() == 1; }))
+        return 15;
+    view->removed();
+    view->release();
+    controller->terminate();
+    component->terminate();
+    controller->release();
+    component->release();
+    factory->release();
+    exit();
+    dlclose(handle);
+    if (dlopen(KESTRUNE_VST3_MODULE, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD) != nullptr)
+        return 20;
+    if (!display.Children(parent).empty())
+        return 21;
+    if (threads() != threadsBefore)
+        return 22;
+    if (!display.HasItsOwnErrorHandler())
+        return 23;
+    const int errors = X11TestHost::Errors();
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display.GetDisplay(), parent + 1000000, &attributes);
+    XSync(display.GetDisplay(), False);
+    if (X11TestHost::Errors() != errors + 1)
+        return 24;
+    std::fprintf(stderr, "unloaded cleanly\n");
+    return 0;
+}
+
+TEST(Vst3ModuleUnload, AfterTheEditorTheLibraryLeavesNothingBehind)
+{
+    // A fresh process: the library must not be loaded before.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    X11TestHost display;
+    if (display.GetDisplay() == nullptr)
+        GTEST_SKIP() << "no X display";
+    EXPECT_EXIT(std::exit(ShowTheEditorAndUnload(display)), testing::ExitedWithCode(0), "unloaded cleanly");
 }
 
 TEST_F(Vst3Host, AViewMayOutliveItsController)
