@@ -7,7 +7,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <thread>
@@ -113,6 +117,36 @@ public:
     {
         auto* current = XSetErrorHandler(&X11TestHost::CountError);
         return current == &X11TestHost::CountError;
+    }
+
+    static long CountThreads()
+    {
+        return long(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                  std::filesystem::directory_iterator()));
+    }
+
+    // After a host closed the library at path whose editor had the parent:
+    // 0 when the library is gone, the parent has no child, the process has
+    // the threads it had before, the host's error handler is its own and an
+    // error on its connection reaches it; else the number of the failed check.
+    int CheckNothingLeftAfterUnload(const char* path, Window parent, long threadsBefore)
+    {
+        if (dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD) != nullptr)
+            return 20;
+        if (!Children(parent).empty())
+            return 21;
+        if (CountThreads() != threadsBefore)
+            return 22;
+        if (!HasItsOwnErrorHandler())
+            return 23;
+        const int errors = Errors();
+        XWindowAttributes attributes;
+        XGetWindowAttributes(fDisplay, parent + 1000000, &attributes);
+        XSync(fDisplay, False);
+        if (Errors() != errors + 1)
+            return 24;
+        std::fprintf(stderr, "unloaded cleanly\n");
+        return 0;
     }
 
     static int& Errors()

@@ -727,6 +727,45 @@ TEST_F(VSTHost, EditorInsideTheHostsWindowOnADisplay)
     }
 }
 
+// The whole life of a host that shows the editor once and unloads the
+// library, in a process of its own; the exit code tells which check failed.
+int ShowTheEditorAndUnloadVST2(X11TestHost& display)
+{
+    const long threadsBefore = X11TestHost::CountThreads();
+    void* handle = dlopen(KESTRUNE_VST2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        return 10;
+    auto entry = reinterpret_cast<EntryProc>(dlsym(handle, "VSTPluginMain"));
+    Host host;
+    gConstructing = &host;
+    AEffect* effect = entry ? entry(VSTHostHostCallback) : nullptr;
+    gConstructing = nullptr;
+    if (effect == nullptr)
+        return 11;
+    effect->resvd1 = reinterpret_cast<VstIntPtr>(&host);
+    ERect* rect = nullptr;
+    if (effect->dispatcher(effect, effEditGetRect, 0, 0, &rect, 0.0f) == 0 || rect == nullptr)
+        return 12;
+    const Window parent = display.MakeParent(rect->right, rect->bottom);
+    if (effect->dispatcher(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f) != 1 ||
+        !X11TestHost::WaitFor([&] { return display.Children(parent).size() == 1; }))
+        return 13;
+    effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    dlclose(handle);
+    return display.CheckNothingLeftAfterUnload(KESTRUNE_VST2_LIBRARY, parent, threadsBefore);
+}
+
+TEST(VSTLibraryUnload, AfterTheEditorTheLibraryLeavesNothingBehind)
+{
+    // A fresh process: the library must not be loaded before.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    X11TestHost display;
+    if (display.GetDisplay() == nullptr)
+        GTEST_SKIP() << "no X display";
+    EXPECT_EXIT(std::exit(ShowTheEditorAndUnloadVST2(display)), testing::ExitedWithCode(0), "unloaded cleanly");
+}
+
 TEST_F(VSTHost, OldHostsSeeAtLeastTwoInputs)
 {
     struct Case {

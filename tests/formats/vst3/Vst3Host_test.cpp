@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "tests/formats/vst3/Vst3TestHost.h"
@@ -916,10 +915,7 @@ int ShowTheEditorAndUnload(X11TestHost& display)
 {
     TemporaryHome home;
     HostApplication context;
-    const auto threads = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator());
-    };
-    const auto threadsBefore = threads();
+    const long threadsBefore = X11TestHost::CountThreads();
     void* handle = dlopen(KESTRUNE_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
         return 10;
@@ -953,22 +949,7 @@ int ShowTheEditorAndUnload(X11TestHost& display)
     factory->release();
     exit();
     dlclose(handle);
-    if (dlopen(KESTRUNE_VST3_MODULE, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD) != nullptr)
-        return 20;
-    if (!display.Children(parent).empty())
-        return 21;
-    if (threads() != threadsBefore)
-        return 22;
-    if (!display.HasItsOwnErrorHandler())
-        return 23;
-    const int errors = X11TestHost::Errors();
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display.GetDisplay(), parent + 1000000, &attributes);
-    XSync(display.GetDisplay(), False);
-    if (X11TestHost::Errors() != errors + 1)
-        return 24;
-    std::fprintf(stderr, "unloaded cleanly\n");
-    return 0;
+    return display.CheckNothingLeftAfterUnload(KESTRUNE_VST3_MODULE, parent, threadsBefore);
 }
 
 TEST(Vst3ModuleUnload, AfterTheEditorTheLibraryLeavesNothingBehind)
