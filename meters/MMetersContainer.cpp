@@ -15,6 +15,7 @@
 #include "meters/MMeterBars.h"
 #include "meters/MMeterSources.h"
 #include "meters/MMeterTimeGraph.h"
+#include "meters/MMetersTimeGraphSettings.h"
 
 namespace MMeters {
 
@@ -98,6 +99,7 @@ MMeters::MMeters()
 
 MMeters::~MMeters()
 {
+    fSettingsWindow.reset();
     DeleteParts();
     if (MGraphEditor* owner = fPositionLayer->GetOwner())
         owner->RemoveGraph(fPositionLayer.get());
@@ -322,7 +324,7 @@ void MMeters::OnControlButton(MOnClickParams* params)
         fTimeGraphStatic = button->IsSwitched();
         ResetHistories();
     } else if (name == MString("TimeGraphSettings")) {
-        fShowTimeGraphSettings.Fire(MOnNotifyParams(nullptr, this));
+        ShowTimeGraphSettings();
     } else if (name == MString("Freeze")) {
         fFreeze = button->IsSwitched();
     } else if (name == MString("Enable")) {
@@ -367,11 +369,13 @@ void MMeters::CreateMetersPanel(MControl* parent, int32_t side)
     CreateControls(controls, buttons);
     auto* disabled = new MPanel(parent, "Disabled", false);
     auto* meters = new MPanel(parent, "Meters", false);
+    fDisabledPanel = disabled;
     fMetersPanel = meters;
     fTimeGraph = new MGraphEditor(parent, "TimeGraphEditor");
     fTimeGraph->SetOption(MGraphEditor::ShowZoomerX, false);
     fTimeGraph->SetOption(MGraphEditor::ShowZoomerY, false);
     fTimeGraph->OnBeforePaint.AddHandler(this, &MMeters::OnTimeGraphPaint);
+    fTimeGraph->OnRightClick.AddHandler(this, &MMeters::OnTimeGraphRightClick);
     auto* layout = new MLayoutSwitch(parent);
     layout->AddControl(meters);
     layout->AddControl(fTimeGraph);
@@ -389,6 +393,29 @@ void MMeters::OnTimeGraphPaint(MOnNotifyParams*)
 {
     if (fTimeGraph)
         UpdateGraphs(fTimeGraph->GetGraphRect().x2 - fTimeGraph->GetGraphRect().x1 + 1);
+}
+
+void MMeters::OnTimeGraphRightClick(MOnClickParams*)
+{
+    ShowTimeGraphSettings();
+}
+
+void MMeters::ShowTimeGraphSettings()
+{
+    fSettingsWindow.reset();
+    fSettingsWindow = std::make_unique<MMetersTimeGraphSettings>(fMetersPanel, *this);
+    fSettingsWindow->Show();
+    fShowTimeGraphSettings.Fire(MOnNotifyParams(nullptr, this));
+}
+
+void MMeters::AlignSourceHistories(MTimeGraph* cleared)
+{
+    MSynchronizerGuard guard(fProcessingLock);
+    if (cleared)
+        cleared->ClearSourceHistory();
+    const int32_t position = fTimeGraphStatic ? fStaticPosition : -1;
+    for (MSourceSingleValue* source : fSources)
+        source->SetHistoryPosition(position);
 }
 
 void MMeters::GUICreated()
@@ -423,6 +450,10 @@ void MMeters::ApplyState()
 
 void MMeters::ApplyMode()
 {
+    // Only one of the three shows: a visible "Disabled" panel would lie
+    // over the others and take their clicks.
+    if (fDisabledPanel)
+        fDisabledPanel->SetVisible(!fEnabled);
     if (fMetersPanel)
         fMetersPanel->SetVisible(fEnabled && !fMode);
     if (fTimeGraph)
@@ -527,6 +558,8 @@ void MMeters::Invalidate()
 
 void MMeters::EditorClosed()
 {
+    // The window's rows point at the graphs deleted below.
+    fSettingsWindow.reset();
     if (fGUI) {
         fCachedState = std::make_unique<MXMLItem>();
         XMLStoreContext context{1, fCachedState.get()};
@@ -539,6 +572,7 @@ void MMeters::EditorClosed()
     fPanelParent = nullptr;
     fControls = nullptr;
     fMetersPanel = nullptr;
+    fDisabledPanel = nullptr;
     if (MGraphEditor* owner = fPositionLayer->GetOwner())
         owner->RemoveGraph(fPositionLayer.get());
     if (fTimeGraph) {
