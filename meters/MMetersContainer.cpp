@@ -99,7 +99,7 @@ MMeters::MMeters()
 
 MMeters::~MMeters()
 {
-    fSettingsWindow.reset();
+    CloseTimeGraphSettings();
     DeleteParts();
     if (MGraphEditor* owner = fPositionLayer->GetOwner())
         owner->RemoveGraph(fPositionLayer.get());
@@ -402,10 +402,15 @@ void MMeters::OnTimeGraphRightClick(MOnClickParams*)
 
 void MMeters::ShowTimeGraphSettings()
 {
-    fSettingsWindow.reset();
+    CloseTimeGraphSettings();
     fSettingsWindow = std::make_unique<MMetersTimeGraphSettings>(fMetersPanel, *this);
     fSettingsWindow->Show();
     fShowTimeGraphSettings.Fire(MOnNotifyParams(nullptr, this));
+}
+
+void MMeters::CloseTimeGraphSettings()
+{
+    fSettingsWindow.reset();
 }
 
 void MMeters::AlignSourceHistories(MTimeGraph* cleared)
@@ -559,7 +564,7 @@ void MMeters::Invalidate()
 void MMeters::EditorClosed()
 {
     // The window's rows point at the graphs deleted below.
-    fSettingsWindow.reset();
+    CloseTimeGraphSettings();
     if (fGUI) {
         fCachedState = std::make_unique<MXMLItem>();
         XMLStoreContext context{1, fCachedState.get()};

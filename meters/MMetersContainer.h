@@ -128,6 +128,8 @@ public:
     // panel, shows it and fires fShowTimeGraphSettings.
     void ShowTimeGraphSettings();
     MMetersTimeGraphSettings* GetTimeGraphSettings() const noexcept { return fSettingsWindow.get(); }
+    // Deletes the settings window, when one is open.
+    void CloseTimeGraphSettings();
     MOnNotifyEvent fShowTimeGraphSettings;
     // Under the processing lock: the graph's history cleared (when one is
     // given), then every ring brought to the static position in static
