@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "core/MSynchronizer.h"
+#include "core/MTranslate.h"
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MStatic.h"
 #include "gui/MControl.h"
+#include "gui/MWindow.h"
 #include "gui/controls/MAxisRenderer.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "io/MXMLItem.h"
@@ -100,6 +102,8 @@ MMeters::MMeters()
 MMeters::~MMeters()
 {
     CloseTimeGraphSettings();
+    fPopupClient = nullptr;
+    fPopup.reset();
     DeleteParts();
     if (MGraphEditor* owner = fPositionLayer->GetOwner())
         owner->RemoveGraph(fPositionLayer.get());
@@ -268,6 +272,11 @@ const MeterPanelButton kMeterPanelButtons[] = {
      "<name><img icon=menu> button</name> displays time graph settings. In this window you can control which "
      "graphs are displayed, speed and other relevant parameters."},
     {"Freeze", true, "<name><img icon=pause> button</name> pauses the processing."},
+    {"MetersPopup", false,
+     "<name><img icon=maximize> button</name> shows a popup window and moves the whole metering system into it. "
+     "This is especially useful in cases where you cannot enlarge the meters or such task is too complicated. The "
+     "popup window can be arbitrarily resized. In metering mode it is useful for easier reading from distance for "
+     "example. In time graph mode it is useful for getting higher accuracy and longer time perspective."},
     {"Enable", true,
      "<name><img icon=enable> button</name> enables or disables the metering system. You can disable it to save "
      "system resources."},
@@ -289,6 +298,8 @@ void MMeters::CreateControls(MControl* panel, MLayout* layout)
         if (IsTimeGraphOnlyButton(name) && !fTimeGraphButtonsAvailable)
             continue;
         if (name == MString("StaticMode") && !fStaticModeButtonAvailable)
+            continue;
+        if (name == MString("MetersPopup") && !fPopupAvailable)
             continue;
         auto* button = new MButton(panel, name, MContent::FromText(MString()));
         button->SetMinimalSize({16, 16});
@@ -325,6 +336,8 @@ void MMeters::OnControlButton(MOnClickParams* params)
         ResetHistories();
     } else if (name == MString("TimeGraphSettings")) {
         ShowTimeGraphSettings();
+    } else if (name == MString("MetersPopup")) {
+        TogglePopup();
     } else if (name == MString("Freeze")) {
         fFreeze = button->IsSwitched();
     } else if (name == MString("Enable")) {
@@ -411,6 +424,58 @@ void MMeters::ShowTimeGraphSettings()
 void MMeters::CloseTimeGraphSettings()
 {
     fSettingsWindow.reset();
+}
+
+void MMeters::TogglePopup()
+{
+    if (fPopup) {
+        ClosePopup();
+        return;
+    }
+    if (!fGUI || !fPanelParent)
+        return;
+    auto popup = std::make_unique<MWindow>(fPanelParent, "MetersPopup", MTranslateMessage("Meters"), 1);
+    popup->SetSize({300, 300});
+    auto* client = new MContainer(popup.get(), "GraphView");
+    client->SetMinimalClientSize({client->GetMinimalClientSize().x, 300});
+    (new MLayoutClient(popup.get(), 0))->AddControl(client);
+    // The panel's controls, and with them the areas the refresh invalidates.
+    fPanelParent->ReparentChildren(client, false);
+    popup->OnClose.AddHandler(this, &MMeters::OnPopupClosed);
+    fPopupClient = client;
+    fPopup = std::move(popup);
+    fPopup->Show();
+    Invalidate();
+}
+
+void MMeters::OnPopupClosed(MOnNotifyParams* params)
+{
+    // A close posted by an earlier pop-up does not close this one.
+    if (fPopup && params && params->sender == fPopup.get())
+        ClosePopup();
+}
+
+void MMeters::ClosePopup()
+{
+    if (!fPopup)
+        return;
+    std::unique_ptr<MControl> popup = std::move(fPopup);
+    popup->CloseWindow();
+    if (fPanelParent)
+        fPopupClient->ReparentChildren(fPanelParent, false);
+    fPopupClient = nullptr;
+    popup.reset();
+    Invalidate();
+}
+
+void MMeters::SetPanelParent(MControl* parent)
+{
+    if (!fGUI || !parent || parent == fPanelParent)
+        return;
+    if (!fPopup && fPanelParent)
+        fPanelParent->ReparentChildren(parent, false);
+    fPanelParent = parent;
+    Invalidate();
 }
 
 void MMeters::AlignSourceHistories(MTimeGraph* cleared)
@@ -585,6 +650,10 @@ void MMeters::EditorClosed()
         fTimeGraph->SetY2AxisRenderer(nullptr);
     }
     fTimeGraph = nullptr;
+    // The panel's controls die with a pop-up that holds them: the editor
+    // that would take them back is closing.
+    fPopupClient = nullptr;
+    fPopup.reset();
     DeleteParts();
 }
 

@@ -130,6 +130,16 @@ public:
     MMetersTimeGraphSettings* GetTimeGraphSettings() const noexcept { return fSettingsWindow.get(); }
     // Deletes the settings window, when one is open.
     void CloseTimeGraphSettings();
+    // The "MetersPopup" button: moves the whole panel into a floating
+    // "Meters" window, or back when one is open.
+    void TogglePopup();
+    // Moves the panel back into its parent and deletes the pop-up.
+    void ClosePopup();
+    MControl* GetPopup() const noexcept { return fPopup.get(); }
+    // Moves the panel's controls to another parent (not while the pop-up
+    // holds them); the new parent hosts them from now on.
+    void SetPanelParent(MControl* parent);
+    MControl* GetPanelParent() const noexcept { return fPanelParent; }
     MOnNotifyEvent fShowTimeGraphSettings;
     // Under the processing lock: the graph's history cleared (when one is
     // given), then every ring brought to the static position in static
@@ -144,6 +154,7 @@ public:
     MRelaxed<bool> fFreeze{false};
     bool fStaticModeButtonAvailable = true;
     bool fTimeGraphButtonsAvailable = true;
+    bool fPopupAvailable = true;
 
     // --- Layout settings -------------------------------------------------
     bool fHorizontalBars = false;
@@ -170,6 +181,7 @@ private:
 
     void OnTimeGraphPaint(MOnNotifyParams* params);
     void OnTimeGraphRightClick(MOnClickParams* params);
+    void OnPopupClosed(MOnNotifyParams* params);
     void CreateControls(MControl* panel, MLayout* layout);
     void OnControlButton(MOnClickParams* params);
     // The time-graph-only buttons follow "Enabled" and "Mode"; every switch
@@ -202,6 +214,8 @@ private:
     std::unique_ptr<MAxisRendererLevelGeneralized> fLevelAxes[2];
     std::unique_ptr<MXMLItem> fCachedState;
     std::unique_ptr<MMetersTimeGraphSettings> fSettingsWindow;
+    std::unique_ptr<MControl> fPopup;
+    MControl* fPopupClient = nullptr;
     bool fStatePending = false;
 };
 

@@ -15,41 +15,32 @@
 #include "gui/controls/MSwitcher.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "meters/MMetersTimeGraphSettings.h"
-#include "meters/MPluginMeterSet.h"
-#include "tests/gui/controls/BasicControlsWindow.h"
+#include "tests/meters/MetersEditorFixture.h"
 #include "tests/support/Utf8Text.h"
 
 using namespace MMeters;
 
 namespace {
 
-struct SettingsEditor {
+struct SettingsEditor : meters_test::MetersEditor {
     // The views with their help texts: peak meters "Global,Peak meter",
     // gain reduction "Global,Gain reduction", gain "Global,Gain", loudness
     // "Global,Loudness".
     explicit SettingsEditor(bool views = true)
+        : MetersEditor([views](MPluginMeterSet& meters) {
+              for (MRelaxed<bool>* on : {&meters.fInputOn, &meters.fOutputOn, &meters.fGainReductionOn,
+                                         &meters.fGainOn, &meters.fLoudnessOn})
+                  *on = views;
+          })
     {
-        w.window.SetMinimalSize({400, 300});
-        set.fInputOn = views;
-        set.fOutputOn = views;
-        set.fGainReductionOn = views;
-        set.fGainOn = views;
-        set.fLoudnessOn = views;
-        set.InitProcessing(2, 44100, nullptr);
-        set.BuildPanel(&w.window, 2);
-        w.Show();
     }
-    ~SettingsEditor() { set.EditorClosed(); }
 
     // Opens the settings through the panel's button, in time-graph mode.
     MMetersTimeGraphSettings* Open()
     {
-        if (!set.fMeters.fMode) {
-            w.Click(set.fMeters.GetControlButton("TimeGraphSwitch"));
-            w.Run();
-        }
-        w.Click(set.fMeters.GetControlButton("TimeGraphSettings"));
-        w.Run();
+        if (!set.fMeters.fMode)
+            ClickIn(set.fMeters.GetControlButton("TimeGraphSwitch"));
+        ClickIn(set.fMeters.GetControlButton("TimeGraphSettings"));
         MMetersTimeGraphSettings* settings = set.fMeters.GetTimeGraphSettings();
         if (settings) {
             settings->SetFlag(MControlFlag::MoveToScreenCenter, false);
@@ -57,32 +48,6 @@ struct SettingsEditor {
             w.test.system.Paint(settings);
         }
         return settings;
-    }
-
-    // Scripted input to the settings window.
-    void Input(MMetersTimeGraphSettings* settings, MControl* control, OffscreenInput::Kind kind, uint32_t key = 0)
-    {
-        const MRectT<int> frame = w.test.system.GetFrame(settings);
-        OffscreenInput input;
-        input.kind = kind;
-        input.window = w.test.system.GetWindowNumber(settings);
-        input.x = frame.x1 + control->GetOrigin().x + 3;
-        input.y = frame.y1 + control->GetOrigin().y + 3;
-        input.key = key;
-        script.push_back(input);
-    }
-    void Click(MMetersTimeGraphSettings* settings, MControl* control)
-    {
-        Input(settings, control, OffscreenInput::Move);
-        Input(settings, control, OffscreenInput::Press);
-        Input(settings, control, OffscreenInput::Release);
-        w.test.Deliver(script, settings);
-    }
-    void Key(MMetersTimeGraphSettings* settings, MControl* control, uint32_t key)
-    {
-        Input(settings, control, OffscreenInput::Key, key);
-        Input(settings, control, OffscreenInput::KeyRelease, key);
-        w.test.Deliver(script, settings);
     }
 
     std::vector<bool> Visible(MMetersTimeGraphSettings* settings) const
@@ -103,9 +68,6 @@ struct SettingsEditor {
         return -1;
     }
 
-    basic_test::ControlsWindow w;
-    MPluginMeterSet set;
-    std::vector<OffscreenInput> script;
 };
 
 // The first control of that id under root, depth first.
@@ -224,7 +186,7 @@ TEST(MetersTimeGraphSettings, SoloAndShowHideMatchGroupsAsSubstringsIgnoringCase
         ASSERT_GE(group, 0) << step.group;
         MButton* button = settings->GetGroupButton(group, step.solo);
         ASSERT_NE(button, nullptr);
-        editor.Click(settings, button);
+        editor.ClickIn(button);
         EXPECT_EQ(editor.Visible(settings), step.visible) << step.group << (step.solo ? " Solo" : " Show/Hide");
     }
 }
@@ -249,7 +211,7 @@ TEST(MetersTimeGraphSettings, CheckBoxRestartsTheHistoryUnlessHiddenGraphsArePro
         const int32_t row = 1;
         ASSERT_EQ(settings->GetRow(row), output);
         meters.UpdateGraphs(64);
-        editor.Click(settings, settings->GetRowCheckBox(row));
+        editor.ClickIn(settings->GetRowCheckBox(row));
         EXPECT_FALSE(output->fVisible);
         std::vector<float> block(4096, 0.9f);
         const float* channels[2] = {block.data(), block.data()};
@@ -275,7 +237,7 @@ TEST(MetersTimeGraphSettings, CheckBoxRestartsTheHistoryUnlessHiddenGraphsArePro
             output->SetVisible(false);
             settings->GetRowCheckBox(row)->SetChecked(0);
         }
-        editor.Click(settings, settings->GetRowCheckBox(row));
+        editor.ClickIn(settings->GetRowCheckBox(row));
         EXPECT_TRUE(output->fVisible);
         EXPECT_EQ(loud() > 0, c.historyKept) << c.processHidden;
     }
@@ -297,8 +259,8 @@ TEST(MetersTimeGraphSettings, ResolutionKeysAndAxisSwitchersReachTheContainer)
     };
     const Case cases[] = {{kKeyEnd, 1.0, 44100}, {kKeyHome, 1e-6, 1}};
     for (const Case& c : cases) {
-        editor.Click(settings, resolution);
-        editor.Key(settings, resolution, c.key);
+        editor.ClickIn(resolution);
+        editor.KeyIn(resolution, c.key);
         EXPECT_DOUBLE_EQ(meters.GetSecondsPerPixel(), c.seconds) << c.key;
         EXPECT_EQ(meters.GetSamplesPerPixel(), c.samples) << c.key;
     }
@@ -307,8 +269,8 @@ TEST(MetersTimeGraphSettings, ResolutionKeysAndAxisSwitchersReachTheContainer)
     MTimeGraph* first = settings->GetRow(0);
     MControl* opacity = FindSettingsControl(settings, "Opacity");
     ASSERT_NE(opacity, nullptr);
-    editor.Click(settings, opacity);
-    editor.Key(settings, opacity, kKeyEnd);
+    editor.ClickIn(opacity);
+    editor.KeyIn(opacity, kKeyEnd);
     EXPECT_FLOAT_EQ(first->fAlpha, 1.0f);
     EXPECT_FLOAT_EQ(first->fLayer.GetOpacity(), 1.0f);
 
@@ -316,7 +278,7 @@ TEST(MetersTimeGraphSettings, ResolutionKeysAndAxisSwitchersReachTheContainer)
     auto* right = static_cast<MSwitcher*>(FindSettingsControl(settings, "Axis2"));
     ASSERT_NE(right, nullptr);
     ASSERT_NE(right->GetRightArrow(), nullptr);
-    editor.Click(settings, right->GetRightArrow());
+    editor.ClickIn(right->GetRightArrow());
     EXPECT_EQ(meters.fAxis2, 1);
     EXPECT_EQ(meters.GetLevelScale(1)->GetType(), MAxisRendererLevelGeneralizedType::dB);
     EXPECT_EQ(meters.GetLevelScale(0)->GetType(), MAxisRendererLevelGeneralizedType::dB);
