@@ -13,7 +13,7 @@ constexpr double kIntervalRate = 44100.0;
 
 // A waveform source at one sample per pixel (or spp) with an 8-pixel
 // history, owned by the container.
-MSourceWaveform* AddWaveformSource(MMeters::MMeters& meters, double secondsPerPixel, int32_t length = 8)
+MSourceWaveform* AddWaveformSource(::MMeters::MMeters& meters, double secondsPerPixel, int32_t length = 8)
 {
     auto* source = new MSourceWaveform();
     meters.AddSource(source);
@@ -53,7 +53,7 @@ TEST(WaveformSource, LowerAndUpperOfEveryPixel)
         {"two channels", positive.data(), negative.data(), 2, 0.25, 0.5 * (1 + 0.6f)},
     };
     for (const auto& c : cases) {
-        MMeters::MMeters meters;
+        ::MMeters::MMeters meters;
         MSourceWaveform* source = AddWaveformSource(meters, n / kIntervalRate);
         ASSERT_EQ(meters.GetSamplesPerPixel(), n);
         const float* channels[2] = {c.left, c.right};
@@ -78,7 +78,7 @@ TEST(WaveformSource, LowerAndUpperOfEveryPixel)
 // clearing.
 TEST(IntervalSource, RingOperationsActOnBothHistories)
 {
-    MMeters::MMeters meters;
+    ::MMeters::MMeters meters;
     meters.fTimeGraphStatic = false;
     MSourceWaveform* source = AddWaveformSource(meters, 1 / kIntervalRate, 4);
     // Four pixels: values v gives lower (v + 1) / 2 and upper the same.
@@ -111,7 +111,7 @@ TEST(IntervalSource, RingOperationsActOnBothHistories)
 
 TEST(IntervalMeterAndGraph, BarRunsBetweenTheValuesAndTheGraphDrawsBothLists)
 {
-    MMeters::MMeters meters;
+    ::MMeters::MMeters meters;
     meters.fTimeGraphStatic = false;
     MViewWaveform view;
     view.Create(MString("Output waveform"), MString("Output waveform"));

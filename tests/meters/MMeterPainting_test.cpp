@@ -77,7 +77,7 @@ TEST(MeterBarPainting, RangesFollowTheLevels)
 TEST(MeterBarPainting, PanelsMatchGolden)
 {
     basic_test::ControlsWindow w;
-    MMeters::MMeters meters;
+    ::MMeters::MMeters meters;
     auto* peak = new MSourceTransformLog1<MSourcePeak>();
     auto* classic = new MMeterClassic("Out");
     classic->fSource = peak;
@@ -120,7 +120,7 @@ TEST(MeterBarPainting, PanelsMatchGolden)
 TEST(MeterTimeGraphPainting, HistoryMatchesGolden)
 {
     graphs_test::EditorWindow w({160, 80});
-    MMeters::MMeters meters;
+    ::MMeters::MMeters meters;
     meters.fTimeGraphStatic = false;
     auto* source = new MSourceTransformLog1<MSourcePeak>();
     auto* graph = new MTimeGraphSingle("Output");

@@ -15,7 +15,7 @@ constexpr double kSourcesRate = 44100.0;
 
 // A container at 44.1 kHz that owns the source under test.
 template <class Source>
-Source* AddSourceAt(MMeters::MMeters& meters, double secondsPerPixel, int32_t channels, bool withHistory,
+Source* AddSourceAt(::MMeters::MMeters& meters, double secondsPerPixel, int32_t channels, bool withHistory,
                     int32_t historyLength = 8)
 {
     auto* source = new Source();
@@ -42,7 +42,7 @@ void FeedConstant(MSourceSingleValue& source, float left, float right, int32_t c
 
 TEST(MeterSourceLevels, PeakReleasesWithATenthOfASecond)
 {
-    MMeters::MMeters meters;
+    ::MMeters::MMeters meters;
     auto* peak = AddSourceAt<MSourcePeak>(meters, 0.005, 2, false);
     FeedConstant(*peak, 0.5f, -0.25f, 441);
     EXPECT_NEAR(peak->GetChannelValue(0), 0.5, 1e-7);
@@ -60,7 +60,7 @@ TEST(MeterSourceLevels, PeakReleasesWithATenthOfASecond)
 
 TEST(MeterSourceLevels, HeldPeakLastsTwoSeconds)
 {
-    MMeters::MMeters meters;
+    ::MMeters::MMeters meters;
     auto* peak = AddSourceAt<MSourcePeak>(meters, 0.005, 1, false);
     FeedConstant(*peak, 0.8f, 0.0f, 441);
     // 19 blocks of 0.1 s: still within the 2 s hold.
@@ -76,7 +76,7 @@ TEST(MeterSourceLevels, HeldPeakLastsTwoSeconds)
 
 TEST(MeterSourceLevels, GraphHoldsFourPixelsThenFalls)
 {
-    MMeters::MMeters meters;
+    ::MMeters::MMeters meters;
     meters.fTimeGraphStatic = false;
     auto* peak = AddSourceAt<MSourceTransformLog1<MSourcePeak>>(meters, 0.005, 1, true, 16);
     ASSERT_EQ(peak->GetSamplesPerPixel(), 221);
@@ -143,7 +143,7 @@ TEST(MeterSourceLevels, MidAndSideTakeTheMagnitude)
         {"mono input", 0.7f, 0.7f, 1, 0.0, 0.0},
     };
     for (const Case& c : cases) {
-        MMeters::MMeters meters;
+        ::MMeters::MMeters meters;
         auto* mid = AddSourceAt<MSourcePeakMid>(meters, 0.005, 2, false);
         auto* side = AddSourceAt<MSourcePeakSide>(meters, 0.005, 2, false);
         std::vector<float> a(1500, c.left);
@@ -158,7 +158,7 @@ TEST(MeterSourceLevels, MidAndSideTakeTheMagnitude)
 
 TEST(MeterSourceLevels, LevelDetectorKeepsTheSignedMaximum)
 {
-    MMeters::MMeters meters;
+    ::MMeters::MMeters meters;
     auto* detector = AddSourceAt<MSourceSingleValueMaximize>(meters, 0.005, 1, false);
     std::vector<float> samples = {-0.9f, -0.2f, -0.5f};
     const float* channels[1] = {samples.data()};
@@ -184,7 +184,7 @@ TEST(MeterSourceLevels, ReductionSourcesReadGains)
         {"peak 2", true, 2.0f, 0.5},
     };
     for (const Case& c : cases) {
-        MMeters::MMeters meters;
+        ::MMeters::MMeters meters;
         MSourceSingleValueMultiChannelMinimize* source =
             c.saturation ? static_cast<MSourceSingleValueMultiChannelMinimize*>(
                                AddSourceAt<MSourceExcessOver1>(meters, 0.005, 2, false))
@@ -203,7 +203,7 @@ TEST(MeterSourceHistory, LengthenKeepsTheNewestValues)
     // Pixels of one sample each: the ring receives a..f, so it reads
     // [e f c d] with the oldest (c) at position 2.
     for (bool isStatic : {false, true}) {
-        MMeters::MMeters meters;
+        ::MMeters::MMeters meters;
         meters.fTimeGraphStatic = isStatic;
         auto* source = AddSourceAt<MSourceSingleValueMaximize>(meters, 1e-6, 1, true, 4);
         source->fInitialValue = 0.0f;
@@ -227,7 +227,7 @@ TEST(MeterSourceHistory, LengthenKeepsTheNewestValues)
 
 TEST(MeterSourceHistory, ShortenAndRealign)
 {
-    MMeters::MMeters meters;
+    ::MMeters::MMeters meters;
     meters.fTimeGraphStatic = false;
     auto* source = AddSourceAt<MSourceSingleValueMaximize>(meters, 1e-6, 1, true, 4);
     const float values[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
@@ -257,12 +257,12 @@ TEST(MeterSourceHistory, SamplesPerPixelFollowRateAndZoom)
         {44100, 0.005, 221}, {48000, 0.005, 240}, {44100, 1e-6, 1}, {96000, 1.0, 96000}, {44100, 1e-9, 1},
     };
     for (const Case& c : cases) {
-        MMeters::MMeters meters;
+        ::MMeters::MMeters meters;
         meters.SetSecondsPerPixel(c.seconds);
         meters.SetMeterChannelCount(2, c.rate);
         EXPECT_EQ(meters.GetSamplesPerPixel(), c.samples) << c.rate << " " << c.seconds;
     }
-    MMeters::MMeters meters;
+    ::MMeters::MMeters meters;
     meters.SetSecondsPerPixel(1e-6);
     meters.Zoom(+1);
     EXPECT_EQ(meters.GetSecondsPerPixel(), 1e-6);
@@ -277,7 +277,7 @@ TEST(MeterSourceHistory, SamplesPerPixelFollowRateAndZoom)
 
 TEST(MeterSourceHistory, PixelsSplitAcrossBlocksMatchOneBlock)
 {
-    MMeters::MMeters meters;
+    ::MMeters::MMeters meters;
     meters.fTimeGraphStatic = false;
     auto* whole = AddSourceAt<MSourceTransformLog1<MSourcePeak>>(meters, 0.005, 2, true, 64);
     auto* pieces = AddSourceAt<MSourceTransformLog1<MSourcePeak>>(meters, 0.005, 2, true, 64);
@@ -308,7 +308,7 @@ TEST(MeterSourceHistory, PixelsSplitAcrossBlocksMatchOneBlock)
 
 TEST(MeterSourceHistory, ChannelAtATimeProcessesAtTheLastChannel)
 {
-    MMeters::MMeters meters;
+    ::MMeters::MMeters meters;
     auto* peak = AddSourceAt<MSourcePeak>(meters, 0.005, 2, false);
     std::vector<float> left(300, 0.25f);
     std::vector<float> right(300, 0.75f);

@@ -27,7 +27,7 @@ constexpr double kViewMenusRate = 48000.0;
 
 // A container at 48 kHz, stereo, with the view created and registered.
 template <class View>
-void AttachMenuView(MMeters::MMeters& meters, View& view, const char* name)
+void AttachMenuView(::MMeters::MMeters& meters, View& view, const char* name)
 {
     meters.SetMaximumBlockSize(1024);
     view.Create(MString(name), MString(name));
@@ -83,7 +83,7 @@ void StoreRoundTrip(Source& from, Source& to, MXMLItem& element)
 
 TEST(CrestView, MenuChoosesTheWindowAndThePrefilter)
 {
-    MMeters::MMeters meters;
+    ::MMeters::MMeters meters;
     MViewCrest view;
     AttachMenuView(meters, view, "Crest");
     EXPECT_EQ(view.fGraph->fDrawingStyle, 17);
@@ -104,7 +104,7 @@ TEST(CrestView, MenuChoosesTheWindowAndThePrefilter)
 
 TEST(CrestSource, CrestFactorOfASineIsHeldAndShownAsTheMaximum)
 {
-    MMeters::MMeters meters;
+    ::MMeters::MMeters meters;
     MViewCrest view;
     AttachMenuView(meters, view, "Crest");
     MSourceCrest& source = *view.fSource;
@@ -188,7 +188,7 @@ TEST(StereoSource, WidthOfMidAndSide)
             left[i] = static_cast<float>(mid[i] * (1 + c.side));
             right[i] = static_cast<float>(mid[i] * (1 - c.side));
         }
-        MMeters::MMeters meters;
+        ::MMeters::MMeters meters;
         MViewStereo view;
         AttachMenuView(meters, view, "Width");
         view.fSource->fPrefiltering = false;
@@ -210,7 +210,7 @@ TEST(StereoSource, WidthOfMidAndSide)
     for (int i = 0; i < n; ++i)
         inverted[i] = -mid[i];
     for (const auto& e : edges) {
-        MMeters::MMeters meters;
+        ::MMeters::MMeters meters;
         MViewStereo view;
         AttachMenuView(meters, view, "Width");
         const float* channels[2] = {e.left, e.right ? e.right : inverted.data()};
@@ -224,7 +224,7 @@ TEST(StereoSource, WidthOfMidAndSide)
 
 TEST(StereoView, MenuSwitchesThePrefilterAndItIsStored)
 {
-    MMeters::MMeters meters;
+    ::MMeters::MMeters meters;
     MViewStereo view;
     AttachMenuView(meters, view, "Width");
     EXPECT_TRUE(SameMarks(ReadMenuMarks(view), {{110, true}}));
@@ -240,7 +240,7 @@ TEST(StereoView, MenuSwitchesThePrefilterAndItIsStored)
 
 TEST(LoudnessView, MenuModesFlagsAndStoredState)
 {
-    MMeters::MMeters meters;
+    ::MMeters::MMeters meters;
     MViewLoudnessEBU view;
     AttachMenuView(meters, view, "LU");
     EXPECT_NEAR(view.fMeter->fLowerThreshold, 35.0 / 54, 1e-12);
@@ -273,7 +273,7 @@ TEST(LoudnessView, MenuModesFlagsAndStoredState)
 
 TEST(LoudnessSource, FullScaleSineSilenceAndDetectMaximum)
 {
-    MMeters::MMeters meters;
+    ::MMeters::MMeters meters;
     MViewLoudnessEBU view;
     AttachMenuView(meters, view, "LU");
     MSourceLoudnessEBU& source = *view.fSource;
@@ -301,7 +301,7 @@ TEST(LoudnessSource, FullScaleSineSilenceAndDetectMaximum)
 
 TEST(LoudnessRangeView, RangeTextAndIntervalValues)
 {
-    MMeters::MMeters meters;
+    ::MMeters::MMeters meters;
     MViewLoudnessRangeEBU view;
     AttachMenuView(meters, view, "LU-R");
     EXPECT_TRUE(SameMarks(ReadMenuMarks(view), {}));
@@ -323,7 +323,7 @@ TEST(LoudnessRangeView, RangeTextAndIntervalValues)
 
 TEST(TruePeakView, BarOnlyAndTheInterSamplePeak)
 {
-    MMeters::MMeters meters;
+    ::MMeters::MMeters meters;
     MViewTruePeak view;
     AttachMenuView(meters, view, "True");
     EXPECT_EQ(view.fSource->fMeasure.GetFactor(), 4);

@@ -27,7 +27,7 @@ struct MetersPanelWindow : meters_test::MetersEditor {
 TEST(MetersPanelButtons, ModeZoomFreezeAndEnable)
 {
     MetersPanelWindow panel;
-    MMeters::MMeters& meters = panel.set.fMeters;
+    ::MMeters::MMeters& meters = panel.set.fMeters;
     ASSERT_NE(meters.GetMetersPanel(), nullptr);
     ASSERT_NE(panel.set.fInput.fMeter->GetPanel(), nullptr);
     EXPECT_EQ(panel.set.fInput.fMeter->GetPanel()->GetParent(), meters.GetMetersPanel());

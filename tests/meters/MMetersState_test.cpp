@@ -28,7 +28,7 @@ struct OpenMeters {
         meters.EditorClosed();
     }
 
-    MMeters::MMeters meters;
+    ::MMeters::MMeters meters;
     StatePeakView view;
 };
 
@@ -138,7 +138,7 @@ TEST(MetersState, DamagedResolutionsAreClamped)
 
 TEST(MetersState, StateWhileTheEditorIsClosedWaitsForTheNextEditor)
 {
-    MMeters::MMeters meters;
+    ::MMeters::MMeters meters;
     StatePeakView view;
     MXMLItem element;
     ASSERT_TRUE(LoadText(element, "<Meters SecondsPerPixel=\"0.01\" Enabled=\"0\"><TInput Visible=\"0\" "
