@@ -40,7 +40,7 @@ struct PopupEditor : meters_test::MetersEditor {
 TEST(MetersPopupWindow, ButtonMovesThePanelOutAndBack)
 {
     PopupEditor editor;
-    MMeters::MMeters& meters = editor.set.fMeters;
+    ::MMeters::MMeters& meters = editor.set.fMeters;
     editor.PressPopupButton();
     MControl* popup = meters.GetPopup();
     ASSERT_NE(popup, nullptr);
@@ -59,7 +59,7 @@ TEST(MetersPopupWindow, ButtonMovesThePanelOutAndBack)
 TEST(MetersPopupWindow, ClosingTheWindowBringsThePanelBack)
 {
     PopupEditor editor;
-    MMeters::MMeters& meters = editor.set.fMeters;
+    ::MMeters::MMeters& meters = editor.set.fMeters;
     meters.TogglePopup();
     ASSERT_NE(meters.GetPopup(), nullptr);
     meters.GetPopup()->Close(0);
@@ -85,7 +85,7 @@ TEST(MetersPopupWindow, EditorClosingWithThePopupOpenDeletesEverything)
 TEST(MetersPopupWindow, NewPanelParentTakesTheControlsUnlessThePopupHoldsThem)
 {
     PopupEditor editor;
-    MMeters::MMeters& meters = editor.set.fMeters;
+    ::MMeters::MMeters& meters = editor.set.fMeters;
     MControl secondWindow(nullptr, "SecondParent");
     secondWindow.InitAsWindow(nullptr, "", 0, {500, 100}, {300, 200}, false);
     MControl* second = &secondWindow;

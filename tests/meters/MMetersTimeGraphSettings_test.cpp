@@ -131,7 +131,7 @@ TEST(MetersTimeGraphSettings, OpensOnceFromTheButtonAndTheRightClickAndDiesWithT
 TEST(MetersTimeGraphSettings, GroupsAreSortedDistinctAndRowsFollowTheEnabledGraphs)
 {
     SettingsEditor editor;
-    MMeters::MMeters& meters = editor.set.fMeters;
+    ::MMeters::MMeters& meters = editor.set.fMeters;
     // A disabled graph is not offered; a group name in other letters is the same group.
     editor.set.fGain.SetEnabled(false);
     editor.set.fOutput.fGraph->fHelp = "global,Peak meter,Extra";
@@ -200,7 +200,7 @@ TEST(MetersTimeGraphSettings, CheckBoxRestartsTheHistoryUnlessHiddenGraphsArePro
     const Case cases[] = {{false, false}, {true, true}};
     for (const Case& c : cases) {
         SettingsEditor editor;
-        MMeters::MMeters& meters = editor.set.fMeters;
+        ::MMeters::MMeters& meters = editor.set.fMeters;
         MMetersTimeGraphSettings* settings = editor.Open();
         ASSERT_NE(settings, nullptr);
         if (c.processHidden)
@@ -246,7 +246,7 @@ TEST(MetersTimeGraphSettings, CheckBoxRestartsTheHistoryUnlessHiddenGraphsArePro
 TEST(MetersTimeGraphSettings, ResolutionKeysAndAxisSwitchersReachTheContainer)
 {
     SettingsEditor editor;
-    MMeters::MMeters& meters = editor.set.fMeters;
+    ::MMeters::MMeters& meters = editor.set.fMeters;
     MMetersTimeGraphSettings* settings = editor.Open();
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(meters.GetSamplesPerPixel(), 221);

@@ -22,7 +22,7 @@ struct MetersEditor {
         set.BuildPanel(&w.window, 2);
         w.Show();
     }
-    MetersEditor() : MetersEditor([](MMeters::MPluginMeterSet&) {}) {}
+    MetersEditor() : MetersEditor([](::MMeters::MPluginMeterSet&) {}) {}
     ~MetersEditor() { set.EditorClosed(); }
     MetersEditor(const MetersEditor&) = delete;
     MetersEditor& operator=(const MetersEditor&) = delete;
@@ -56,7 +56,7 @@ struct MetersEditor {
     }
 
     basic_test::ControlsWindow w;
-    MMeters::MPluginMeterSet set;
+    ::MMeters::MPluginMeterSet set;
     std::vector<OffscreenInput> script;
     MControl* target = nullptr;
 };
