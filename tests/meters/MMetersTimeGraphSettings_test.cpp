@@ -294,3 +294,25 @@ TEST(MetersTimeGraphSettings, WithoutGraphsThereIsNoGroupsPanelAndNoRow)
     ASSERT_NE(settings->GetGraphsPanel(), nullptr);
     EXPECT_EQ(FindSettingsControl(settings, "Opacity"), nullptr);
 }
+
+TEST(MetersTimeGraphSettings, DescriptionsOpenSubPanelsThatLaterRowsJoin)
+{
+    SettingsEditor editor;
+    // Rows: In, Out, R, G, LU. An empty description joins the current sub-panel.
+    const char* const descriptions[] = {"", "Peak", "", "Gain", "Gain"};
+    const char* const expectedParents[] = {"GlobalGraphs", "Peak", "Peak", "Gain", "Gain"};
+    for (int32_t i = 0; i < 5; ++i)
+        editor.set.fMeters.GetGraph(i)->fDescription = descriptions[i];
+    MMetersTimeGraphSettings* settings = editor.Open();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_EQ(settings->GetRowCount(), 5);
+    for (int32_t row = 0; row < 5; ++row) {
+        MControl* parent = settings->GetRowCheckBox(row)->GetParent();
+        EXPECT_EQ(parent->GetId(), MString(expectedParents[row])) << row;
+        if (*descriptions[row]) {
+            EXPECT_EQ(parent->GetCaption(), MString(descriptions[row])) << row;
+            EXPECT_FALSE(parent->GetCaptionContent().IsEmpty()) << row;
+        }
+    }
+    EXPECT_EQ(settings->GetRowCheckBox(1)->GetParent()->GetParent(), settings->GetGraphsPanel());
+}
