@@ -226,6 +226,8 @@ void MMetersTimeGraphSettings::OnAxisChanged(MOnNotifyParams*)
 void MMetersTimeGraphSettings::OnStaticModeClicked(MOnItemParams<MCaptionButton*>*)
 {
     fContainer.fTimeGraphStatic = fStaticMode->GetState().Get();
+    // The panel's "StaticMode" button shows the same flag.
+    fContainer.UpdateControls();
     fContainer.ResetHistories();
 }
 

@@ -106,6 +106,10 @@ TEST(MetersTimeGraphSettings, OpensOnceFromTheButtonAndTheRightClickAndDiesWithT
     ASSERT_NE(first->GetStaticModeButton(), nullptr);
     EXPECT_EQ(first->GetStaticModeButton()->GetName(), MString("TimeGraphStatic"));
     EXPECT_EQ(first->GetProcessHiddenButton()->GetName(), MString("ProcessHiddenGraphs"));
+    // Static mode switched off here shows on the panel's button too.
+    first->GetStaticModeButton()->Click(first, false);
+    EXPECT_FALSE(editor.set.fMeters.fTimeGraphStatic);
+    EXPECT_FALSE(editor.set.fMeters.GetControlButton("StaticMode")->IsSwitched());
 
     // A right click on the time graph makes a new window in its place.
     basic_test::NotifyCounter shown;
