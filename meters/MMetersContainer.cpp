@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "core/MSynchronizer.h"
+#include "core/MTranslate.h"
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MStatic.h"
 #include "gui/MControl.h"
+#include "gui/MWindow.h"
 #include "gui/controls/MAxisRenderer.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "io/MXMLItem.h"
@@ -15,6 +17,7 @@
 #include "meters/MMeterBars.h"
 #include "meters/MMeterSources.h"
 #include "meters/MMeterTimeGraph.h"
+#include "meters/MMetersTimeGraphSettings.h"
 
 namespace MMeters {
 
@@ -98,6 +101,9 @@ MMeters::MMeters()
 
 MMeters::~MMeters()
 {
+    CloseTimeGraphSettings();
+    fPopupClient = nullptr;
+    fPopup.reset();
     DeleteParts();
     if (MGraphEditor* owner = fPositionLayer->GetOwner())
         owner->RemoveGraph(fPositionLayer.get());
@@ -266,6 +272,11 @@ const MeterPanelButton kMeterPanelButtons[] = {
      "<name><img icon=menu> button</name> displays time graph settings. In this window you can control which "
      "graphs are displayed, speed and other relevant parameters."},
     {"Freeze", true, "<name><img icon=pause> button</name> pauses the processing."},
+    {"MetersPopup", false,
+     "<name><img icon=maximize> button</name> shows a popup window and moves the whole metering system into it. "
+     "This is especially useful in cases where you cannot enlarge the meters or such task is too complicated. The "
+     "popup window can be arbitrarily resized. In metering mode it is useful for easier reading from distance for "
+     "example. In time graph mode it is useful for getting higher accuracy and longer time perspective."},
     {"Enable", true,
      "<name><img icon=enable> button</name> enables or disables the metering system. You can disable it to save "
      "system resources."},
@@ -287,6 +298,8 @@ void MMeters::CreateControls(MControl* panel, MLayout* layout)
         if (IsTimeGraphOnlyButton(name) && !fTimeGraphButtonsAvailable)
             continue;
         if (name == MString("StaticMode") && !fStaticModeButtonAvailable)
+            continue;
+        if (name == MString("MetersPopup") && !fPopupAvailable)
             continue;
         auto* button = new MButton(panel, name, MContent::FromText(MString()));
         button->SetMinimalSize({16, 16});
@@ -322,7 +335,9 @@ void MMeters::OnControlButton(MOnClickParams* params)
         fTimeGraphStatic = button->IsSwitched();
         ResetHistories();
     } else if (name == MString("TimeGraphSettings")) {
-        fShowTimeGraphSettings.Fire(MOnNotifyParams(nullptr, this));
+        ShowTimeGraphSettings();
+    } else if (name == MString("MetersPopup")) {
+        TogglePopup();
     } else if (name == MString("Freeze")) {
         fFreeze = button->IsSwitched();
     } else if (name == MString("Enable")) {
@@ -367,11 +382,13 @@ void MMeters::CreateMetersPanel(MControl* parent, int32_t side)
     CreateControls(controls, buttons);
     auto* disabled = new MPanel(parent, "Disabled", false);
     auto* meters = new MPanel(parent, "Meters", false);
+    fDisabledPanel = disabled;
     fMetersPanel = meters;
     fTimeGraph = new MGraphEditor(parent, "TimeGraphEditor");
     fTimeGraph->SetOption(MGraphEditor::ShowZoomerX, false);
     fTimeGraph->SetOption(MGraphEditor::ShowZoomerY, false);
     fTimeGraph->OnBeforePaint.AddHandler(this, &MMeters::OnTimeGraphPaint);
+    fTimeGraph->OnRightClick.AddHandler(this, &MMeters::OnTimeGraphRightClick);
     auto* layout = new MLayoutSwitch(parent);
     layout->AddControl(meters);
     layout->AddControl(fTimeGraph);
@@ -389,6 +406,86 @@ void MMeters::OnTimeGraphPaint(MOnNotifyParams*)
 {
     if (fTimeGraph)
         UpdateGraphs(fTimeGraph->GetGraphRect().x2 - fTimeGraph->GetGraphRect().x1 + 1);
+}
+
+void MMeters::OnTimeGraphRightClick(MOnClickParams*)
+{
+    ShowTimeGraphSettings();
+}
+
+void MMeters::ShowTimeGraphSettings()
+{
+    CloseTimeGraphSettings();
+    fSettingsWindow = std::make_unique<MMetersTimeGraphSettings>(fMetersPanel, *this);
+    fSettingsWindow->Show();
+    fShowTimeGraphSettings.Fire(MOnNotifyParams(nullptr, this));
+}
+
+void MMeters::CloseTimeGraphSettings()
+{
+    fSettingsWindow.reset();
+}
+
+void MMeters::TogglePopup()
+{
+    if (fPopup) {
+        ClosePopup();
+        return;
+    }
+    if (!fGUI || !fPanelParent)
+        return;
+    auto popup = std::make_unique<MWindow>(fPanelParent, "MetersPopup", MTranslateMessage("Meters"), 1);
+    popup->SetSize({300, 300});
+    auto* client = new MContainer(popup.get(), "GraphView");
+    client->SetMinimalClientSize({client->GetMinimalClientSize().x, 300});
+    (new MLayoutClient(popup.get(), 0))->AddControl(client);
+    // The panel's controls, and with them the areas the refresh invalidates.
+    fPanelParent->ReparentChildren(client, false);
+    popup->OnClose.AddHandler(this, &MMeters::OnPopupClosed);
+    fPopupClient = client;
+    fPopup = std::move(popup);
+    fPopup->Show();
+    Invalidate();
+}
+
+void MMeters::OnPopupClosed(MOnNotifyParams* params)
+{
+    // A close posted by an earlier pop-up does not close this one.
+    if (fPopup && params && params->sender == fPopup.get())
+        ClosePopup();
+}
+
+void MMeters::ClosePopup()
+{
+    if (!fPopup)
+        return;
+    std::unique_ptr<MControl> popup = std::move(fPopup);
+    popup->CloseWindow();
+    if (fPanelParent)
+        fPopupClient->ReparentChildren(fPanelParent, false);
+    fPopupClient = nullptr;
+    popup.reset();
+    Invalidate();
+}
+
+void MMeters::SetPanelParent(MControl* parent)
+{
+    if (!fGUI || !parent || parent == fPanelParent)
+        return;
+    if (!fPopup && fPanelParent)
+        fPanelParent->ReparentChildren(parent, false);
+    fPanelParent = parent;
+    Invalidate();
+}
+
+void MMeters::AlignSourceHistories(MTimeGraph* cleared)
+{
+    MSynchronizerGuard guard(fProcessingLock);
+    if (cleared)
+        cleared->ClearSourceHistory();
+    const int32_t position = fTimeGraphStatic ? fStaticPosition : -1;
+    for (MSourceSingleValue* source : fSources)
+        source->SetHistoryPosition(position);
 }
 
 void MMeters::GUICreated()
@@ -423,6 +520,10 @@ void MMeters::ApplyState()
 
 void MMeters::ApplyMode()
 {
+    // Only one of the three shows: a visible "Disabled" panel would lie
+    // over the others and take their clicks.
+    if (fDisabledPanel)
+        fDisabledPanel->SetVisible(!fEnabled);
     if (fMetersPanel)
         fMetersPanel->SetVisible(fEnabled && !fMode);
     if (fTimeGraph)
@@ -527,6 +628,8 @@ void MMeters::Invalidate()
 
 void MMeters::EditorClosed()
 {
+    // The window's rows point at the graphs deleted below.
+    CloseTimeGraphSettings();
     if (fGUI) {
         fCachedState = std::make_unique<MXMLItem>();
         XMLStoreContext context{1, fCachedState.get()};
@@ -539,6 +642,7 @@ void MMeters::EditorClosed()
     fPanelParent = nullptr;
     fControls = nullptr;
     fMetersPanel = nullptr;
+    fDisabledPanel = nullptr;
     if (MGraphEditor* owner = fPositionLayer->GetOwner())
         owner->RemoveGraph(fPositionLayer.get());
     if (fTimeGraph) {
@@ -546,6 +650,10 @@ void MMeters::EditorClosed()
         fTimeGraph->SetY2AxisRenderer(nullptr);
     }
     fTimeGraph = nullptr;
+    // The panel's controls die with a pop-up that holds them: the editor
+    // that would take them back is closing.
+    fPopupClient = nullptr;
+    fPopup.reset();
     DeleteParts();
 }
 

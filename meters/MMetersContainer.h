@@ -27,6 +27,7 @@ class MSynchronizer;
 class MXMLItem;
 struct MOnClickParams;
 struct XMLStoreContext;
+class MMetersTimeGraphSettings;
 
 namespace MMeters {
 
@@ -118,11 +119,32 @@ public:
     MControl* GetMetersPanel() const noexcept { return fMetersPanel; }
     MGraphEditor* GetTimeGraphControl() const noexcept { return fTimeGraph; }
     TimeGraphPosGraphType* GetPositionLayer() const noexcept { return fPositionLayer.get(); }
+    // The time graph's left (0) and right (1) level scale.
+    MAxisRendererLevelGeneralized* GetLevelScale(int32_t index) const noexcept { return fLevelAxes[index & 1].get(); }
     // The panel's button of that name ("TimeGraphSwitch", "TimePlus", ...), or null.
     MButton* GetControlButton(const MString& name) const;
-    // Fired by the "TimeGraphSettings" button: the owner of the settings
-    // window shows it.
+    // The "TimeGraphSettings" button and a right click on the time graph:
+    // deletes an open settings window, makes a new one over the "Meters"
+    // panel, shows it and fires fShowTimeGraphSettings.
+    void ShowTimeGraphSettings();
+    MMetersTimeGraphSettings* GetTimeGraphSettings() const noexcept { return fSettingsWindow.get(); }
+    // Deletes the settings window, when one is open.
+    void CloseTimeGraphSettings();
+    // The "MetersPopup" button: moves the whole panel into a floating
+    // "Meters" window, or back when one is open.
+    void TogglePopup();
+    // Moves the panel back into its parent and deletes the pop-up.
+    void ClosePopup();
+    MControl* GetPopup() const noexcept { return fPopup.get(); }
+    // Moves the panel's controls to another parent (not while the pop-up
+    // holds them); the new parent hosts them from now on.
+    void SetPanelParent(MControl* parent);
+    MControl* GetPanelParent() const noexcept { return fPanelParent; }
     MOnNotifyEvent fShowTimeGraphSettings;
+    // Under the processing lock: the graph's history cleared (when one is
+    // given), then every ring brought to the static position in static
+    // mode, else left where it is.
+    void AlignSourceHistories(MTimeGraph* cleared);
 
     // --- Switches (written on the main thread, read by the audio thread) ---
     MRelaxed<bool> fEnabled{true};
@@ -132,6 +154,7 @@ public:
     MRelaxed<bool> fFreeze{false};
     bool fStaticModeButtonAvailable = true;
     bool fTimeGraphButtonsAvailable = true;
+    bool fPopupAvailable = true;
 
     // --- Layout settings -------------------------------------------------
     bool fHorizontalBars = false;
@@ -145,6 +168,9 @@ public:
     int32_t fAxis2 = 0;
 
 private:
+    // The settings window binds its controls to the resolution and axes.
+    friend class ::MMetersTimeGraphSettings;
+
     void InitAll();
     void AddToBarLayout(MControl* control);
     void ResizeSourceBuffers();
@@ -154,6 +180,8 @@ private:
     void Invalidate();
 
     void OnTimeGraphPaint(MOnNotifyParams* params);
+    void OnTimeGraphRightClick(MOnClickParams* params);
+    void OnPopupClosed(MOnNotifyParams* params);
     void CreateControls(MControl* panel, MLayout* layout);
     void OnControlButton(MOnClickParams* params);
     // The time-graph-only buttons follow "Enabled" and "Mode"; every switch
@@ -180,10 +208,14 @@ private:
     MControl* fPanelParent = nullptr;
     MControl* fControls = nullptr;
     MControl* fMetersPanel = nullptr;
+    MControl* fDisabledPanel = nullptr;
     MGraphEditor* fTimeGraph = nullptr;
     std::unique_ptr<TimeGraphPosGraphType> fPositionLayer;
     std::unique_ptr<MAxisRendererLevelGeneralized> fLevelAxes[2];
     std::unique_ptr<MXMLItem> fCachedState;
+    std::unique_ptr<MMetersTimeGraphSettings> fSettingsWindow;
+    std::unique_ptr<MControl> fPopup;
+    MControl* fPopupClient = nullptr;
     bool fStatePending = false;
 };
 

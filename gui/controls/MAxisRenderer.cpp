@@ -10,6 +10,7 @@
 #include "gui/MContentDrawing.h"
 #include "core/MStringFormatter.h"
 #include "io/MXMLItem.h"
+#include "values/MEnumeration.h"
 #include "values/MGUIEnumerations.h"
 #include "values/MValueTexts.h"
 
@@ -325,6 +326,12 @@ MString LevelGeneralizedTypeName(MAxisRendererLevelGeneralizedType type)
 {
     const int32_t index = static_cast<int32_t>(type);
     return MString(kLevelGeneralizedNames[index >= 0 && index < 7 ? index : 0]);
+}
+
+const MEnumDescription& LevelGeneralizedTypeDescription()
+{
+    static MEnumDescriptionT<7> description(kLevelGeneralizedNames, 0);
+    return description;
 }
 
 MAxisRendererLevelGeneralized::MAxisRendererLevelGeneralized()

@@ -143,6 +143,10 @@ enum class MAxisRendererLevelGeneralizedType : int32_t {
 // "EBU +27"), matched without regard to case; 0 when missing or unknown.
 MAxisRendererLevelGeneralizedType ParseLevelGeneralizedType(const MString& name);
 MString LevelGeneralizedTypeName(MAxisRendererLevelGeneralizedType type);
+// The seven names as an enumeration description, for a value that chooses
+// among them (the meters' time-graph settings).
+struct MEnumDescription;
+const MEnumDescription& LevelGeneralizedTypeDescription();
 
 // A level axis of a chosen type: passes every call to the renderer of its type.
 class MAxisRendererLevelGeneralized : public MAxisRenderer {

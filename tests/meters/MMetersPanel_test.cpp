@@ -7,32 +7,19 @@
 #include "gui/controls/MButton.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "gui/controls/MStatic.h"
-#include "meters/MPluginMeterSet.h"
-#include "tests/gui/controls/BasicControlsWindow.h"
+#include "tests/meters/MetersEditorFixture.h"
 
 using namespace MMeters;
 
 namespace {
 
-struct MetersPanelWindow {
-    MetersPanelWindow()
-    {
-        w.window.SetMinimalSize({400, 300});
-        set.InitProcessing(2, 44100, nullptr);
-        set.BuildPanel(&w.window, 2);
-        w.Show();
-    }
-    ~MetersPanelWindow() { set.EditorClosed(); }
+struct MetersPanelWindow : meters_test::MetersEditor {
     void Press(const char* name)
     {
         MButton* button = set.fMeters.GetControlButton(name);
         ASSERT_NE(button, nullptr) << name;
-        w.Click(button);
-        w.Run();
+        ClickIn(button);
     }
-
-    basic_test::ControlsWindow w;
-    MPluginMeterSet set;
 };
 
 }  // namespace

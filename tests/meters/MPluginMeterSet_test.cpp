@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "io/MXMLItem.h"
+#include "meters/MMetersTimeGraphSettings.h"
 #include "meters/MPluginMeterSet.h"
+#include "tests/gui/controls/BasicControlsWindow.h"
 #include "tests/support/AllocationCounter.h"
 
 using namespace MMeters;
@@ -176,4 +178,29 @@ TEST(PluginMeterSet, MeasuringViewsAllocateNothing)
     const float* fullChannels[2] = {full.data(), full.data()};
     set.FinishBlockProcessing(fullChannels, 2, 2048);
     EXPECT_GT(set.fTruePeak.fSource->GetMax(), 0.9);
+}
+
+TEST(PluginMeterSetSettingsWindow, ClosingTheSettingsWindowReleasesEverything)
+{
+    basic_test::ControlsWindow w;
+    MPluginMeterSet set;
+    set.fLoudnessOn = true;
+    set.InitProcessing(2, 44100, nullptr);
+    set.BuildPanel(&w.window, 2);
+    w.Show();
+    // Once for what lives as long as the process (tables, fonts).
+    set.fMeters.ShowTimeGraphSettings();
+    set.fMeters.CloseTimeGraphSettings();
+    MGetGlobalEventProcessor()->ProcessEvents();
+    {
+        AllocationFailure tracking(0);  // fails nothing: counts the blocks
+        set.fMeters.ShowTimeGraphSettings();
+        ASSERT_NE(set.fMeters.GetTimeGraphSettings(), nullptr);
+        EXPECT_EQ(set.fMeters.GetTimeGraphSettings()->GetRowCount(), 3);
+        set.fMeters.CloseTimeGraphSettings();
+        MGetGlobalEventProcessor()->ProcessEvents();
+        EXPECT_EQ(tracking.HeldBlocks(), 0);
+    }
+    EXPECT_EQ(set.fMeters.GetTimeGraphSettings(), nullptr);
+    set.EditorClosed();
 }
