@@ -15,7 +15,7 @@ constexpr int32_t kSeekChunk = 1024;
 constexpr int32_t kCopyChunk = 4096;
 constexpr int32_t kHexChunk = 128;
 constexpr int32_t kLineChunk = 256;
-constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kStreamHexDigits[] = "0123456789ABCDEF";
 
 } // namespace
 
@@ -210,8 +210,8 @@ MString MStream::ReadAllAsHex(MStream& stream, bool fromStart)
         if (delivered > kHexChunk)
             delivered = kHexChunk;
         for (int32_t i = 0; i < delivered; ++i) {
-            digits[2 * i] = char16_t(kHexDigits[bytes[i] >> 4]);
-            digits[2 * i + 1] = char16_t(kHexDigits[bytes[i] & 15]);
+            digits[2 * i] = char16_t(kStreamHexDigits[bytes[i] >> 4]);
+            digits[2 * i + 1] = char16_t(kStreamHexDigits[bytes[i] & 15]);
         }
         text.Append(digits, 2 * delivered);
     }

@@ -7,19 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/io/StreamTestSupport.h"
+
 #include <cmath>
 #include <memory>
 #include <string>
 
 namespace {
 
-std::string Text(const MString& text)
-{
-    std::string out;
-    for (int32_t i = 0; i < text.GetLength(); ++i)
-        out += static_cast<char>(text.GetChar(i) & 0xFF);
-    return out;
-}
 
 std::unique_ptr<MADSR> Envelope()
 {
