@@ -11,7 +11,7 @@
 #   build-tsan/  g++, -O1, ThreadSanitizer: the tests labelled "concurrency"
 # Every test is built once under the sanitizers rather than twice, and the
 # sanitizer builds compile each library and each test executable in batches
-# of eight sources (the headers are read once a batch, a third of the time),
+# of sixteen sources (the headers are read once a batch, a third of the time),
 # which keeps a 2-core CI run inside its budget as the code grows. build/
 # batches its sources too (less than half the CPU time of one object per
 # source); a source that lacks an include shows in a developer's build,
@@ -76,12 +76,12 @@ if [ "${KESTRUNE_ALL:-0}" = 1 ]; then
 else
   shipped_tests="formats/vst2;formats/vst3;tools"
 fi
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_TEST_FOLDERS="$shipped_tests" -DKESTRUNE_UNITY=8
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_TEST_FOLDERS="$shipped_tests" -DKESTRUNE_UNITY=16
 # Assertions stay on in the sanitizer builds (no NDEBUG).
 configure build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DKESTRUNE_SANITIZE=ON -DKESTRUNE_FUZZ=ON -DKESTRUNE_BENCH=OFF -DKESTRUNE_TEST_OPTIMIZATION=-O0 \
-  -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON -DKESTRUNE_UNITY=8
+  -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON -DKESTRUNE_UNITY=16
 # The sanitizer build holds every target, the tests' and fuzzers' included.
 step "include check" python3 scripts/check-includes.py build-asan
 
@@ -94,7 +94,7 @@ step "build-asan: fuzzers" ./scripts/run-fuzzers.sh build-asan "${FUZZ_RUNS:-300
 
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-  -DKESTRUNE_TSAN=ON -DKESTRUNE_BENCH=OFF -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON -DKESTRUNE_UNITY=8
+  -DKESTRUNE_TSAN=ON -DKESTRUNE_BENCH=OFF -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON -DKESTRUNE_UNITY=16
 step "build-tsan: build" cmake --build build-tsan -j "$jobs" --target concurrency_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" step "build-tsan: tests" run_tests build-tsan -L concurrency
 

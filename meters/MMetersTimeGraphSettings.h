@@ -26,7 +26,7 @@ class MTimeGraph;
 
 class MMetersTimeGraphSettings : public MWindow {
 public:
-    MMetersTimeGraphSettings(MControl* parent, MMeters::MMeters& container);
+    MMetersTimeGraphSettings(MControl* parent, ::MMeters::MMeters& container);
     ~MMetersTimeGraphSettings() override;
 
     // The distinct group names of the offered graphs, in alphabetical order
@@ -34,7 +34,7 @@ public:
     const MStringList& GetGroupNames() const { return fGroupNames; }
     // The enabled graphs, in the container's order.
     int32_t GetRowCount() const { return fRows.GetCount(); }
-    MMeters::MTimeGraph* GetRow(int32_t index) const { return fRows[index]; }
+    ::MMeters::MTimeGraph* GetRow(int32_t index) const { return fRows[index]; }
     MCheckBox* GetRowCheckBox(int32_t index) const { return fRowBoxes[index]; }
     MControl* GetResolutionControl() const { return fResolution; }
     // The group's "Solo" or "Show" button, or null.
@@ -66,14 +66,14 @@ private:
     void OnGroupButton(MOnClickParams* params);
     void OnOpacityChanged(MOnNotifyParams* params);
 
-    MMeters::MMeters& fContainer;
+    ::MMeters::MMeters& fContainer;
     MControl* fResolution = nullptr;
     MCaptionButton* fStaticMode = nullptr;
     MCaptionButton* fProcessHidden = nullptr;
     MControl* fGroupsPanel = nullptr;
     MControl* fGraphsPanel = nullptr;
     MStringList fGroupNames;
-    MPointerList<MMeters::MTimeGraph> fRows;
+    MPointerList<::MMeters::MTimeGraph> fRows;
     MPointerList<MCheckBox> fRowBoxes;
     MPointerList<MButton> fGroupButtons;
     MCloseButtonLayout fCloseRow;
