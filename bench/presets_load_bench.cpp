@@ -3,6 +3,7 @@
 // path. A cold load (a fresh manager) parses the file once: the budget is
 // 1.5 times the io parser reading the same file.
 
+#include "bench/PresetsBenchOwner.h"
 #include "io/MXMLItem.h"
 #include "presets/MPresetManagerT.h"
 #include "tests/support/Utf8Text.h"
@@ -17,43 +18,18 @@
 
 namespace {
 
-struct BenchOwner {
-    std::string folder;
-};
-
-}  // namespace
-
-template <>
-struct MPresetOwnerTraits<BenchOwner> {
-    static bool SavePreset(BenchOwner&, MXMLItem& preset, int32_t, MControl*, bool)
-    {
-        preset.SetAttribute("value", "1");
-        return true;
-    }
-    static bool LoadPreset(BenchOwner&, MXMLItem&, MControl*) { return true; }
-    static MString GetDataFilePath(BenchOwner& owner, const MString& fileName)
-    {
-        MString path = FromUTF8(owner.folder);
-        path += "/";
-        path += fileName;
-        return path;
-    }
-};
-
-namespace {
-
 constexpr int kBenchPresetCount = 5000;
 
 // The folder with "Benchpresets.xml", made once per run and left for the
 // system's temporary-file cleaning.
-const BenchOwner& BenchFolder()
+const PresetsBenchOwner& BenchFolder()
 {
-    static BenchOwner* owner = [] {
-        auto* made = new BenchOwner;
+    static PresetsBenchOwner* owner = [] {
+        auto* made = new PresetsBenchOwner;
         std::string pattern = "/tmp/kestrune-presets-bench-XXXXXX";
         if (mkdtemp(pattern.data()))
             made->folder = pattern;
-        MPresetManagerT<BenchOwner> manager;
+        MPresetManagerT<PresetsBenchOwner> manager;
         manager.Initialize(made, "Bench", nullptr);
         MXMLItem& root = manager.GetPresets();
         for (int folder = 0; folder < 50; ++folder) {
@@ -82,8 +58,8 @@ std::string BenchPresetsPath()
 
 void UnchangedLoadPresets(benchmark::State& state)
 {
-    BenchOwner owner = BenchFolder();
-    MPresetManagerT<BenchOwner> manager;
+    PresetsBenchOwner owner = BenchFolder();
+    MPresetManagerT<PresetsBenchOwner> manager;
     manager.Initialize(&owner, "Bench", nullptr);
     manager.LoadPresets(false, nullptr);
     for (auto _ : state) {
@@ -104,9 +80,9 @@ void BareStat(benchmark::State& state)
 
 void ColdLoadPresets(benchmark::State& state)
 {
-    BenchOwner owner = BenchFolder();
+    PresetsBenchOwner owner = BenchFolder();
     for (auto _ : state) {
-        MPresetManagerT<BenchOwner> manager;
+        MPresetManagerT<PresetsBenchOwner> manager;
         manager.Initialize(&owner, "Bench", nullptr);
         manager.LoadPresets(false, nullptr);
         benchmark::DoNotOptimize(manager.GetPresets().GetSubItemCount());

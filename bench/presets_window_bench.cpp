@@ -9,34 +9,10 @@
 #include <benchmark/benchmark.h>
 
 #include "io/MXMLItem.h"
+#include "bench/PresetsBenchOwner.h"
 #include "presets/MPresetManagerT.h"
 #include "presets/MPresetWindow.h"
 #include "tests/support/gui/TestWindows.h"
-
-namespace {
-
-struct BenchOwner {
-    std::string folder;
-};
-
-}  // namespace
-
-template <>
-struct MPresetOwnerTraits<BenchOwner> {
-    static bool SavePreset(BenchOwner&, MXMLItem& preset, int32_t, MControl*, bool)
-    {
-        preset.SetAttribute("value", "1");
-        return true;
-    }
-    static bool LoadPreset(BenchOwner&, MXMLItem&, MControl*) { return true; }
-    static MString GetDataFilePath(BenchOwner& owner, const MString& fileName)
-    {
-        MString path = MString::From8Bit(owner.folder.data(), int32_t(owner.folder.size()));
-        path += "/";
-        path += fileName;
-        return path;
-    }
-};
 
 namespace {
 
@@ -46,7 +22,7 @@ constexpr int kBenchPresetsPerFolder = 100;
 // A temporary home with a presets file of 5,000 stored presets.
 struct BenchPresets {
     gui_test::TestWindows windows;
-    BenchOwner owner;
+    PresetsBenchOwner owner;
 
     BenchPresets()
     {
@@ -69,7 +45,7 @@ void BM_LoadPresetsFile(benchmark::State& state)
 {
     BenchPresets bench;
     for (auto _ : state) {
-        MPresetManagerT<BenchOwner> manager;
+        MPresetManagerT<PresetsBenchOwner> manager;
         manager.Initialize(&bench.owner, "Bench", nullptr);
         manager.LoadPresets(false, nullptr);
         benchmark::DoNotOptimize(manager.GetPresets().GetSubItemCount());
@@ -80,7 +56,7 @@ BENCHMARK(BM_LoadPresetsFile)->Unit(benchmark::kMillisecond);
 void BM_OpenPresetWindow(benchmark::State& state)
 {
     BenchPresets bench;
-    MPresetManagerT<BenchOwner> manager;
+    MPresetManagerT<PresetsBenchOwner> manager;
     manager.Initialize(&bench.owner, "Bench", nullptr);
     manager.LoadPresets(false, nullptr);
     MPresetWindowView view(manager);
