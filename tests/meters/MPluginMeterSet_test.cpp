@@ -26,6 +26,25 @@ void SwitchAllMetersOn(MPluginMeterSet& set)
         *on = true;
 }
 
+// Two channels of levels drawn in turn, left then right, in low..high.
+void FillRandomStereo(std::mt19937& random, float low, float high, std::vector<float>& left,
+                      std::vector<float>& right)
+{
+    std::uniform_real_distribution<float> level(low, high);
+    for (size_t i = 0; i < left.size(); ++i) {
+        left[i] = level(random);
+        right[i] = level(random);
+    }
+}
+
+// The main thread's zoom between blocks: up by the factor, from 1 s back
+// to 1e-6 s per pixel.
+void StepZoom(MPluginMeterSet& set, double& seconds, double factor)
+{
+    seconds = seconds >= 1.0 ? 1e-6 : seconds * factor;
+    set.fMeters.SetSecondsPerPixel(seconds);
+}
+
 }  // namespace
 
 TEST(PluginMeterSet, BuildsTheSwitchedViewsAndFeedsThem)
@@ -72,14 +91,10 @@ TEST(PluginMeterSet, AudioThreadAllocatesNothing)
     set.BuildPanel(nullptr, 0);
     std::mt19937 random(40);
     std::uniform_int_distribution<int32_t> size(1, 40);
-    std::uniform_real_distribution<float> level(-1.2f, 1.2f);
     std::uniform_int_distribution<int32_t> width(1, 400);
     std::vector<float> left(256);
     std::vector<float> right(256);
-    for (int32_t i = 0; i < 256; ++i) {
-        left[i] = level(random);
-        right[i] = level(random);
-    }
+    FillRandomStereo(random, -1.2f, 1.2f, left, right);
     const float* channels[2] = {left.data(), right.data()};
     int allocations = 0;
     double seconds = 1e-6;
@@ -96,10 +111,8 @@ TEST(PluginMeterSet, AudioThreadAllocatesNothing)
             allocations += counter.Count();
         }
         // The main thread between blocks.
-        if (block % 50 == 0) {
-            seconds = seconds >= 1.0 ? 1e-6 : seconds * 10;
-            set.fMeters.SetSecondsPerPixel(seconds);
-        }
+        if (block % 50 == 0)
+            StepZoom(set, seconds, 10);
         if (block % 37 == 0)
             set.fMeters.UpdateGraphs(width(random));
         if (block % 10 == 0)
@@ -132,13 +145,9 @@ TEST(PluginMeterSet, MeasuringViewsAllocateNothing)
     set.BuildPanel(nullptr, 0);
     std::mt19937 random(41);
     std::uniform_int_distribution<int32_t> size(1, 24);
-    std::uniform_real_distribution<float> level(-1.0f, 1.0f);
     std::uniform_int_distribution<int32_t> width(1, 300);
     std::vector<float> left(24), right(24);
-    for (int32_t i = 0; i < 24; ++i) {
-        left[i] = level(random);
-        right[i] = level(random);
-    }
+    FillRandomStereo(random, -1.0f, 1.0f, left, right);
     const float* channels[2] = {left.data(), right.data()};
     int allocations = 0;
     double seconds = 1e-6;
@@ -151,10 +160,8 @@ TEST(PluginMeterSet, MeasuringViewsAllocateNothing)
             set.ProcessOutputMeters(channels, 2, n);
             allocations += counter.Count();
         }
-        if (block % 50 == 0) {
-            seconds = seconds >= 1.0 ? 1e-6 : seconds * 4;
-            set.fMeters.SetSecondsPerPixel(seconds);
-        }
+        if (block % 50 == 0)
+            StepZoom(set, seconds, 4);
         if (block % 37 == 0)
             set.fMeters.UpdateGraphs(width(random));
         if (block % 113 == 0 && set.fLoudness.IsAttached()) {
