@@ -9,7 +9,7 @@
 
 namespace {
 
-std::vector<float> Signal(int n)
+std::vector<float> FftInputSignal(int n)
 {
     std::vector<float> values(n);
     for (int i = 0; i < n; ++i)
@@ -27,7 +27,7 @@ void BM_IppStandInRoundTrip(benchmark::State& state)
     ippsFFTGetBufSize_R_32f(spec, &bytes);
     std::vector<Ipp8u> buffer(bytes);
     float* values = fftwf_alloc_real(length);
-    const std::vector<float> signal = Signal(length);
+    const std::vector<float> signal = FftInputSignal(length);
     std::copy(signal.begin(), signal.end(), values);
     for (auto _ : state) {
         ippsFFTFwd_RToPerm_32f_I(values, spec, buffer.data());
@@ -48,7 +48,7 @@ void BM_FFTWDirectRoundTrip(benchmark::State& state)
     fftwf_complex* spectrum = fftwf_alloc_complex(length / 2 + 1);
     const fftwf_plan forward = fftwf_plan_dft_r2c_1d(length, values, spectrum, FFTW_ESTIMATE);
     const fftwf_plan inverse = fftwf_plan_dft_c2r_1d(length, spectrum, values, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
-    const std::vector<float> signal = Signal(length);
+    const std::vector<float> signal = FftInputSignal(length);
     std::copy(signal.begin(), signal.end(), values);
     const float scale = 1.0f / length;
     for (auto _ : state) {

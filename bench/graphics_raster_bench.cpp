@@ -28,7 +28,7 @@
 
 namespace {
 
-int32_t Side(const benchmark::State& state) { return int32_t(state.range(0)); }
+int32_t RasterSide(const benchmark::State& state) { return int32_t(state.range(0)); }
 
 MBitmap OpaqueImage(int32_t width, int32_t height)
 {
@@ -61,7 +61,7 @@ void MakeMask(MAlphaMask& mask, int32_t side)
 
 void SetPixels(benchmark::State& state)
 {
-    state.SetItemsProcessed(int64_t(state.iterations()) * Side(state) * Side(state));
+    state.SetItemsProcessed(int64_t(state.iterations()) * RasterSide(state) * RasterSide(state));
 }
 
 const MColor kPaint(40, 120, 230, 255);
@@ -69,9 +69,9 @@ const MColor kPaint(40, 120, 230, 255);
 // Argument 1: 1 with the mask's span list (only covered runs visited).
 void BM_AlphaMaskFill(benchmark::State& state)
 {
-    MBitmap target = OpaqueImage(Side(state), Side(state));
+    MBitmap target = OpaqueImage(RasterSide(state), RasterSide(state));
     MAlphaMask mask;
-    MakeMask(mask, Side(state));
+    MakeMask(mask, RasterSide(state));
     if (state.range(1) != 0)
         mask.BuildSpans();
     const MRowKernels& kernels = *GetRowKernels(MColorOp::Alphablend);
@@ -84,7 +84,7 @@ void BM_AlphaMaskFill(benchmark::State& state)
 
 void BM_PixmanOverA8Mask(benchmark::State& state)
 {
-    const int32_t side = Side(state);
+    const int32_t side = RasterSide(state);
     MBitmap target = OpaqueImage(side, side);
     MAlphaMask mask;
     MakeMask(mask, side);
