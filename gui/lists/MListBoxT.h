@@ -170,8 +170,9 @@ protected:
     int32_t fCurrent = 0;
     int32_t fAnchor = 0;
     int32_t fFirstVisible = 0;
-    int32_t fPageCount = 1;
-    int32_t fFullPageCount = 1;
+    // 0 until the first row layout: EnsureVisible reads it as not computed.
+    int32_t fPageCount = 0;
+    int32_t fFullPageCount = 0;
     int32_t fVisibleRows = 1;
     bool fButtonDown = false;
     int32_t fDragOrigin = -1;

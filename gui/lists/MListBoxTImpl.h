@@ -407,7 +407,7 @@ void MListBoxT<TList>::Actualise()
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     if (!fItems) {
-        fScrollBar->SetRange(0, 0, 0, 1, false);
+        UpdateRowLayout();
         Invalidate();
         return;
     }
