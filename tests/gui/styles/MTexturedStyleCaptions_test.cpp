@@ -10,6 +10,9 @@
 #include "gui/MCaptionButton.h"
 #include "gui/MControl.h"
 #include "gui/MLayouts.h"
+#include "gui/MWindowSystemOffscreen.h"
+#include "gui/MWindows.h"
+#include "gui/controls/MControlContent.h"
 #include "gui/styles/MTexturedStyle.h"
 #include "gui/styles/MTexturedStyleCaptions.h"
 #include "tests/gui/styles/StyleTestSupport.h"
@@ -196,6 +199,89 @@ TEST(TexturedCaptionBar, DeletedWithOrWithoutRelease)
             fixture.style.ReleaseControl(control);
         delete control; // ASan: no panel, button or tag is touched after it went
     }
+}
+
+// Nobody calls SetUpControl by hand here: laying a window out in the style
+// makes its caption bar, and the next layout shows buttons added since.
+TEST(TexturedCaptionBar, MadeWhenTheWindowIsLaidOut)
+{
+    CaptionFixture fixture;
+    MWindowSystemOffscreen system;
+    MWindows windows(&system, &fixture.style);
+    MControl* window = new MControl(nullptr, "captioned");
+    window->InitAsWindow(nullptr, "Captioned", 0, {0, 0}, {240, 120}, false);
+    window->SetFlag(MControlFlag::AutoSaveState, false);
+    window->SetControlType(MControlType::EnumFromName("window"));
+    window->SetCaptionType(MCaptionType::Normal);
+    window->SetHelpFlags(1 | 8);
+    window->SetHelp("Shows a caption."); // Help only where there is help
+    MControl* panelControl = NewCaptionedControl(window, "panel");
+    panelControl->SetHelpFlags(0);
+    panelControl->SetFlag(MControlFlag::Collapsable, true);
+    (new MLayoutVertical(window))->AddControl(panelControl);
+    EXPECT_EQ(fixture.style.GetCaptionPanel(window), nullptr);
+
+    window->PrepareWindowForDisplay();
+    MControl* bar = fixture.style.GetCaptionPanel(window);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(CaptionRow(*bar), "Close Help ");
+    MControl* close = bar->GetChild(0);
+    MControl* help = bar->GetChild(1);
+    EXPECT_EQ(CaptionText(close->GetId()), "Close");
+    EXPECT_GT(close->GetSize().x, 0);
+    EXPECT_LT(help->GetPosition().x, close->GetPosition().x) << "Help sits left of Close";
+    ASSERT_NE(fixture.style.GetCaptionPanel(panelControl), nullptr) << "children are set up too";
+    EXPECT_EQ(CaptionRow(*fixture.style.GetCaptionPanel(panelControl)), "Collapse ");
+
+    MCaptionButton* owner = new MCaptionButton(MContent("x"), false);
+    window->AddCaptionButton(owner);
+    window->RecomputeSize();
+    window->PrepareWindowForDisplay();
+    EXPECT_EQ(fixture.style.GetCaptionPanel(window), bar) << "the bar is made once";
+    EXPECT_EQ(CaptionRow(*bar), "Close Help Button0 ");
+    EXPECT_EQ(owner->GetCaptionControl(), fixture.style.GetCaptionButtonControl(owner));
+    EXPECT_NE(owner->GetCaptionControl(), nullptr);
+    delete window;
+}
+
+// The bar is refreshed before every paint: an unchanged bar must not ask for
+// the next one, or the window would repaint on every tick.
+TEST(TexturedCaptionBar, PaintingAnUnchangedBarAsksForNoRepaint)
+{
+    CaptionFixture fixture;
+    MWindowSystemOffscreen system;
+    MWindows windows(&system, &fixture.style);
+    MControl window(nullptr, "captioned");
+    window.InitAsWindow(nullptr, "Captioned", 0, {0, 0}, {240, 120}, false);
+    window.SetFlag(MControlFlag::AutoSaveState, false);
+    window.SetControlType(MControlType::EnumFromName("window"));
+    window.SetCaptionType(MCaptionType::Normal);
+    window.SetHelpFlags(1 | 8);
+    window.SetHelp("Shows a caption.");
+    MCaptionButton* owner = new MCaptionButton(MContent("x"), true);
+    owner->SetSwitchedContent(MContent("y"));
+    window.AddCaptionButton(owner);
+    window.PrepareWindowForDisplay();
+    for (int32_t i = 0; i < 3; ++i) {
+        windows.OnTimer();
+        system.Paint(&window);
+    }
+    const int32_t settled = system.GetInvalidationCount(&window);
+    for (int32_t i = 0; i < 5; ++i) {
+        windows.OnTimer();
+        system.Paint(&window);
+    }
+    EXPECT_EQ(system.GetInvalidationCount(&window), settled);
+    ASSERT_NE(owner->GetCaptionControl(), nullptr);
+
+    // A changed owner button shows when the window paints next.
+    owner->SetContent(MContent("z"));
+    window.Invalidate();
+    windows.OnTimer();
+    system.Paint(&window);
+    auto* shown = dynamic_cast<MControlContent*>(owner->GetCaptionControl());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(CaptionText(shown->GetContent().GetText()), "z");
 }
 
 }  // namespace
