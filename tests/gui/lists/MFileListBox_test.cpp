@@ -208,6 +208,42 @@ TEST_F(FileListTest, DeleteRemovesTheSelectedFileOnlyAfterYes)
     EXPECT_TRUE(unused.GetAnswered().empty()) << "nothing selected, nothing asked";
 }
 
+// Selecting a file by name (as after a rename) leaves it the only one marked.
+TEST_F(FileListTest, ASingleItemIsTheOnlyOneSelected)
+{
+    MakeFolder("d");
+    for (const char* name : {"d/a.wav", "d/b.wav", "d/c.wav"})
+        WriteFile(name);
+    for (const bool multi : {false, true}) {
+        MakeList(false, false);
+        list->SetMultiSelect(multi);
+        list->SetDirectory(At("d"), nullptr);
+        ASSERT_EQ(list->GetItemCount(), 3);
+        list->SetItemSelected(0, true, false);
+        list->SetItemSelected(2, true, false);
+        int32_t notified = 0;
+        struct Counter : MEventTarget {
+            int32_t* count;
+            void Count(MOnNotifyParams*) { ++*count; }
+        } counter;
+        counter.count = &notified;
+        list->OnSelectionChange.AddHandler(&counter, &Counter::Count);
+        list->SelectByName(FromUTF8("b.wav"), true);
+        MGetGlobalEventProcessor()->ProcessEvents();
+        EXPECT_EQ(list->GetCurrentIndex(), 1) << multi;
+        EXPECT_EQ(notified, 1) << multi;
+        std::string marks;
+        for (int32_t i = 0; i < list->GetItemCount(); ++i)
+            marks += list->GetItem(i)->IsSelected() ? 'x' : '-';
+        EXPECT_EQ(marks, multi ? "-x-" : "---") << multi;
+        list->SelectSingleItem(7, true); // not a row: nothing
+        MGetGlobalEventProcessor()->ProcessEvents();
+        EXPECT_EQ(list->GetCurrentIndex(), 1) << multi;
+        EXPECT_EQ(notified, 1) << multi;
+        window.reset(); // the next list gets a fresh window manager
+    }
+}
+
 TEST_F(FileListTest, AnUnreadableDirectoryThrowsToTheCaller)
 {
     MakeList(false, false);

@@ -23,6 +23,7 @@
 #include "gui/controls/MSelector.h"
 #include "gui/styles/MStyleConfiguration.h"
 #include "gui/styles/MStyleWizard.h"
+#include "gui/styles/MTexturedStyle.h"
 #include "tests/gui/styles/StyleTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -237,6 +238,40 @@ TEST(StyleWizardPreviews, DemonstrationWindowsTextsAndTheTwelveValueControls)
     EXPECT_EQ(styles_test::StyleText(dynamic_cast<MControlValue*>(controls[3])->GetValue()->FormatValue()), "1000 Hz");
     wizard.SetFlag(MControlFlag::AutoSaveState, false);
     EXPECT_NO_THROW(wizard.PrepareWindowForDisplay());
+}
+
+// In a shipped style the previews are live windows: their captioned panels
+// get caption bars, and the wizard lays out and paints every page.
+TEST(StyleWizardPreviews, LaidOutAndPaintedInAShippedStyle)
+{
+    gui_test::TemporaryHome home;
+    MTexturedStyle style;
+    styles_test::LoadShipped(style, styles_test::ShippedStyleBytes(MStyleArt::Look::Default));
+    MWindowSystemOffscreen system;
+    MWindows windows(&system, &style);
+    style.ComputeMetrics(&windows);
+    MStyleWizard wizard("StyleWizard");
+    wizard.SetFlag(MControlFlag::AutoSaveState, false);
+    wizard.PrepareWindowForDisplay();
+    for (int32_t page = 0; page < wizard.GetPageCount(); ++page) {
+        if (page > 0)
+            wizard.OnNext();
+        ASSERT_EQ(wizard.GetCurrentPage(), page);
+        windows.OnTimer();
+        EXPECT_NO_THROW(system.Paint(&wizard)) << page;
+    }
+    int32_t captioned = 0, barred = 0;
+    std::function<void(MControl*)> walk = [&](MControl* control) {
+        if (control->GetCaptionType() != 0 && style.GetCaptionElement(control->GetControlType(), control->GetCaptionType())) {
+            ++captioned;
+            barred += style.GetCaptionPanel(control) != nullptr;
+        }
+        for (int32_t i = 0; i < control->GetChildCount(); ++i)
+            walk(control->GetChild(i));
+    };
+    walk(wizard.GetPage(1));
+    EXPECT_GE(captioned, 4) << "three demonstration panels and the additional one";
+    EXPECT_EQ(barred, captioned);
 }
 
 }  // namespace
