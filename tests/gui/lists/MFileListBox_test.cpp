@@ -11,6 +11,7 @@
 
 #include "gui/lists/MFileListBox.h"
 #include "tests/gui/lists/BrowserTestSupport.h"
+#include "tests/support/gui/NotifyCounter.h"
 #include "tests/support/gui/TestWindows.h"
 
 namespace {
@@ -221,17 +222,12 @@ TEST_F(FileListTest, ASingleItemIsTheOnlyOneSelected)
         ASSERT_EQ(list->GetItemCount(), 3);
         list->SetItemSelected(0, true, false);
         list->SetItemSelected(2, true, false);
-        int32_t notified = 0;
-        struct Counter : MEventTarget {
-            int32_t* count;
-            void Count(MOnNotifyParams*) { ++*count; }
-        } counter;
-        counter.count = &notified;
-        list->OnSelectionChange.AddHandler(&counter, &Counter::Count);
+        gui_test::NotifyCounter changes;
+        list->OnSelectionChange.AddHandler(&changes, &gui_test::NotifyCounter::Count);
         list->SelectByName(FromUTF8("b.wav"), true);
         MGetGlobalEventProcessor()->ProcessEvents();
         EXPECT_EQ(list->GetCurrentIndex(), 1) << multi;
-        EXPECT_EQ(notified, 1) << multi;
+        EXPECT_EQ(changes.count, 1) << multi;
         std::string marks;
         for (int32_t i = 0; i < list->GetItemCount(); ++i)
             marks += list->GetItem(i)->IsSelected() ? 'x' : '-';
@@ -239,7 +235,7 @@ TEST_F(FileListTest, ASingleItemIsTheOnlyOneSelected)
         list->SelectSingleItem(7, true); // not a row: nothing
         MGetGlobalEventProcessor()->ProcessEvents();
         EXPECT_EQ(list->GetCurrentIndex(), 1) << multi;
-        EXPECT_EQ(notified, 1) << multi;
+        EXPECT_EQ(changes.count, 1) << multi;
         window.reset(); // the next list gets a fresh window manager
     }
 }
