@@ -8,7 +8,7 @@
 
 #include "core/MEvent.h"
 #include "gui/controls/MContainerWithTabSet.h"
-#include "tests/gui/controls/BasicControlsWindow.h"
+#include "tests/support/gui/NotifyCounter.h"
 #include "tests/support/gui/TestWindows.h"
 
 namespace {
@@ -40,8 +40,8 @@ TEST(TabContainer, NamesFramesAndForwardedChanges)
         for (const char* name : {"One", "Two"})
             tabs->AddTab(MContent(name), new MControl(tabs->GetPageContainer(), name));
 
-        basic_test::NotifyCounter changes;
-        tabs->OnChange.AddHandler(&changes, &basic_test::NotifyCounter::Count);
+        gui_test::NotifyCounter changes;
+        tabs->OnChange.AddHandler(&changes, &gui_test::NotifyCounter::Count);
         tabs->GetTabSet()->Select(1, true);
         MGetGlobalEventProcessor()->ProcessEvents();
         EXPECT_EQ(changes.count, 1) << c.id << ": the tab set's change reaches the container";

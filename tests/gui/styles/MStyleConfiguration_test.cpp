@@ -2,6 +2,8 @@
 // selector's columns, linked zoom changes applied at once, and Cancel.
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -12,7 +14,10 @@
 #include "gui/controls/MButton.h"
 #include "gui/controls/MColorButton.h"
 #include "gui/controls/MSelector.h"
+#include "gui/MWindowSystemOffscreen.h"
+#include "gui/MWindows.h"
 #include "gui/styles/MStyleConfiguration.h"
+#include "gui/styles/MTexturedStyle.h"
 #include "tests/gui/styles/StyleTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -205,6 +210,45 @@ TEST(StyleConfigurationColors, StoredSchemeTakenAsTheConfiguredColours)
     EXPECT_TRUE(window.IsInvertOn());
     EXPECT_EQ(fixture.Root("MainColor0"), "102030FF");
     EXPECT_TRUE(window.IsChanged());
+}
+
+// In the textured style the two switches are buttons of the colours
+// panel's caption bar; pressing one there switches the style.
+TEST(StyleConfigurationColors, TheCaptionBarsSwitchesActOnTheStyle)
+{
+    gui_test::TemporaryHome home;
+    const std::filesystem::path folder = home.GetRoot() / "configurationstyles";
+    std::filesystem::create_directories(folder);
+    const std::string& bytes = styles_test::ShippedStyleBytes(MStyleArt::Look::Default);
+    std::ofstream((folder / "Shipped.mstyle").string(), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    MTexturedStyle style;
+    style.SetStylesFolderOverride(MString::From8Bit(folder.string().data(), int32_t(folder.string().size())));
+    styles_test::LoadShipped(style, bytes);
+    MWindowSystemOffscreen system;
+    MWindows windows(&system, &style);
+    style.ComputeMetrics(&windows);
+    MTexturedStyleConfiguration window(nullptr, &style);
+    window.SetFlag(MControlFlag::AutoSaveState, false);
+    window.PrepareWindowForDisplay();
+    auto* invert = dynamic_cast<MButton*>(style.GetCaptionButtonControl(window.GetInvertButton()));
+    auto* upperCase = dynamic_cast<MButton*>(style.GetCaptionButtonControl(window.GetUpperCaseButton()));
+    ASSERT_NE(invert, nullptr);
+    ASSERT_NE(upperCase, nullptr);
+    EXPECT_EQ(invert->GetParent(), style.GetCaptionPanel(window.FindPart("colors")));
+    EXPECT_EQ(styles_test::StyleText(invert->GetContent().GetText()), "Invert");
+    EXPECT_TRUE(upperCase->IsSwitched()) << "the shipped style starts in upper case";
+
+    const bool inverted = style.IsInverted();
+    invert->SetSwitched(!inverted);
+    invert->OnButtonClick.Fire(MOnClickParams(nullptr, invert, {1, 1}));
+    EXPECT_EQ(style.IsInverted(), !inverted);
+    upperCase->SetSwitched(false);
+    upperCase->OnButtonClick.Fire(MOnClickParams(nullptr, upperCase, {1, 1}));
+    EXPECT_FALSE(style.IsUpperCase());
+    EXPECT_TRUE(window.IsChanged());
+    window.Cancel();
+    EXPECT_EQ(style.IsInverted(), inverted);
+    EXPECT_TRUE(style.IsUpperCase());
 }
 
 }  // namespace
