@@ -201,6 +201,18 @@ TEST(TexturedCaptionBar, DeletedWithOrWithoutRelease)
     }
 }
 
+// A captioned window with Close and Help, with or without help to show.
+void CaptionedWindowSetUp(MControl& window, const char* help)
+{
+    window.InitAsWindow(nullptr, "Captioned", 0, {0, 0}, {240, 120}, false);
+    window.SetFlag(MControlFlag::AutoSaveState, false);
+    window.SetControlType(MControlType::EnumFromName("window"));
+    window.SetCaptionType(MCaptionType::Normal);
+    window.SetHelpFlags(1 | 8);
+    if (help)
+        window.SetHelp(help);
+}
+
 // Nobody calls SetUpControl by hand here: laying a window out in the style
 // makes its caption bar, and the next layout shows buttons added since.
 TEST(TexturedCaptionBar, MadeWhenTheWindowIsLaidOut)
@@ -209,12 +221,7 @@ TEST(TexturedCaptionBar, MadeWhenTheWindowIsLaidOut)
     MWindowSystemOffscreen system;
     MWindows windows(&system, &fixture.style);
     MControl* window = new MControl(nullptr, "captioned");
-    window->InitAsWindow(nullptr, "Captioned", 0, {0, 0}, {240, 120}, false);
-    window->SetFlag(MControlFlag::AutoSaveState, false);
-    window->SetControlType(MControlType::EnumFromName("window"));
-    window->SetCaptionType(MCaptionType::Normal);
-    window->SetHelpFlags(1 | 8);
-    window->SetHelp("Shows a caption."); // Help only where there is help
+    CaptionedWindowSetUp(*window, "Shows a caption."); // Help only where there is help
     MControl* panelControl = NewCaptionedControl(window, "panel");
     panelControl->SetHelpFlags(0);
     panelControl->SetFlag(MControlFlag::Collapsable, true);
@@ -242,6 +249,13 @@ TEST(TexturedCaptionBar, MadeWhenTheWindowIsLaidOut)
     EXPECT_EQ(owner->GetCaptionControl(), fixture.style.GetCaptionButtonControl(owner));
     EXPECT_NE(owner->GetCaptionControl(), nullptr);
     delete window;
+
+    // Without help to show the Help bit goes before the bar is laid out.
+    MControl unhelped(nullptr, "unhelped");
+    CaptionedWindowSetUp(unhelped, nullptr);
+    unhelped.PrepareWindowForDisplay();
+    ASSERT_NE(fixture.style.GetCaptionPanel(&unhelped), nullptr);
+    EXPECT_EQ(CaptionRow(*fixture.style.GetCaptionPanel(&unhelped)), "Close ");
 }
 
 // The bar is refreshed before every paint: an unchanged bar must not ask for
@@ -252,12 +266,7 @@ TEST(TexturedCaptionBar, PaintingAnUnchangedBarAsksForNoRepaint)
     MWindowSystemOffscreen system;
     MWindows windows(&system, &fixture.style);
     MControl window(nullptr, "captioned");
-    window.InitAsWindow(nullptr, "Captioned", 0, {0, 0}, {240, 120}, false);
-    window.SetFlag(MControlFlag::AutoSaveState, false);
-    window.SetControlType(MControlType::EnumFromName("window"));
-    window.SetCaptionType(MCaptionType::Normal);
-    window.SetHelpFlags(1 | 8);
-    window.SetHelp("Shows a caption.");
+    CaptionedWindowSetUp(window, "Shows a caption.");
     MCaptionButton* owner = new MCaptionButton(MContent("x"), true);
     owner->SetSwitchedContent(MContent("y"));
     window.AddCaptionButton(owner);
