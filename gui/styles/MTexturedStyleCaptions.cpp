@@ -36,8 +36,12 @@ MTagSet<8>::Item* CaptionButtonTag(MCaptionButton& button, uint32_t id)
 // --- The panel and its buttons ------------------------------------------------------
 
 Instance::MCaptionPanel::MCaptionPanel(MControl* control, const CaptionElement* element)
-    : MPanel(control, "CaptionPanel"), fElement(element)
+    : MPanel(control, "CaptionPanel", false), fElement(element)
 {
+    // It sits in the caption, outside the control's client area: placed
+    // from the control's corner, clipped by the control alone and not
+    // counted in its size (an editor keeps the size its contents give).
+    SetFlag(MControlFlag::Overlay, true);
 }
 
 void Instance::MCaptionPanel::GetMinimalContentSize(int32_t& width, int32_t& height)

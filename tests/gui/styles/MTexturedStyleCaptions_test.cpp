@@ -13,9 +13,12 @@
 #include "gui/MWindowSystemOffscreen.h"
 #include "gui/MWindows.h"
 #include "gui/controls/MControlContent.h"
+#include "gui/controls/MStatic.h"
 #include "gui/styles/MTexturedStyle.h"
 #include "gui/styles/MTexturedStyleCaptions.h"
 #include "tests/gui/styles/StyleTestSupport.h"
+#include "tests/support/gui/GoldenImages.h"
+#include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
 #include "values/MGUIEnumerations.h"
 
@@ -283,14 +286,50 @@ TEST(TexturedCaptionBar, PaintingAnUnchangedBarAsksForNoRepaint)
     EXPECT_EQ(system.GetInvalidationCount(&window), settled);
     ASSERT_NE(owner->GetCaptionControl(), nullptr);
 
-    // A changed owner button shows when the window paints next.
+    // A changed owner button shows at the next layout.
     owner->SetContent(MContent("z"));
-    window.Invalidate();
+    window.RecomputeSize();
     windows.OnTimer();
     system.Paint(&window);
     auto* shown = dynamic_cast<MControlContent*>(owner->GetCaptionControl());
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(CaptionText(shown->GetContent().GetText()), "z");
 }
+
+// A window with Close, Help and an owner's switch over a collapsable
+// panel, as the shipped styles paint it through the window system: the bars
+// show over the captions, the captions' texts beside them.
+class ShippedCaptionBars : public ::testing::TestWithParam<MStyleArt::Look> {};
+
+TEST_P(ShippedCaptionBars, WindowAndPanelBarsMatchTheirPicture)
+{
+    gui_test::TemporaryHome home;
+    MTexturedStyle style;
+    styles_test::LoadShipped(style, styles_test::ShippedStyleBytes(GetParam()));
+    MWindowSystemOffscreen system;
+    MWindows windows(&system, &style);
+    style.ComputeMetrics(&windows);
+    MControl window(nullptr, "captioned");
+    CaptionedWindowSetUp(window, "Shows a caption.");
+    MCaptionButton* owner = new MCaptionButton(MContent("On"), true);
+    window.AddCaptionButton(owner);
+    MControl* panel = new MPanel(&window, "panel");
+    panel->SetCaption("Panel", MCaptionType::Normal);
+    panel->SetFlag(MControlFlag::Collapsable, true);
+    panel->SetHelpFlags(0);
+    gui_test::PlaceFixed(panel, {4, 4}, {280, 60});
+    window.PrepareWindowForDisplay();
+    windows.OnTimer();
+    MBitmap shot;
+    system.GetScreenShot(&window, shot);
+    ASSERT_GT(shot.GetWidth(), 280);
+    gui_test::ExpectMatchesGolden(shot, std::string("captions_") + MStyleArt::LookName(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, ShippedCaptionBars,
+                         ::testing::Values(MStyleArt::Look::Default, MStyleArt::Look::Minimalistic),
+                         [](const ::testing::TestParamInfo<MStyleArt::Look>& info) {
+                             return std::string(MStyleArt::LookName(info.param));
+                         });
 
 }  // namespace
