@@ -261,8 +261,8 @@ TEST(TexturedCaptionBar, MadeWhenTheWindowIsLaidOut)
     EXPECT_EQ(CaptionRow(*fixture.style.GetCaptionPanel(&unhelped)), "Close ");
 }
 
-// The bar is refreshed before every paint: an unchanged bar must not ask for
-// the next one, or the window would repaint on every tick.
+// A window with a bar settles: once laid out and painted, further ticks ask
+// for no repaint. The bar follows its owner buttons at the next layout.
 TEST(TexturedCaptionBar, PaintingAnUnchangedBarAsksForNoRepaint)
 {
     CaptionFixture fixture;
