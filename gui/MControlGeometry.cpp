@@ -376,11 +376,12 @@ void MControl::UpdatePlacement()
 {
     MStyle& style = RequireStyle(this);
     BeforeComputeSize();
-    style.PrepareControl(this, nullptr);
-    fFlags.Set(MControlFlag::Registered);
-    // A caption's "Help" button only where there is help to show.
+    // A caption's "Help" button only where there is help to show; before the
+    // style prepares the caption bar, so that the bar is laid out without it.
     if (fCaptionType != 0 && (fHelpFlags & kShowHelpFlag) != 0 && !fFlags.Has(MControlFlag::UseParentHelp))
         DropHelpMarker(this);
+    style.PrepareControl(this, nullptr);
+    fFlags.Set(MControlFlag::Registered);
     ComputeClientAreas();
     if (fParent) {
         MRectT<int> visible = GetBoundsInParent();

@@ -200,6 +200,11 @@ MContent MButton::GetContent()
     return (fMode & kHasSwitchedContent) && *fSwitched ? fSwitchedContent : fContent;
 }
 
+const MContent& MButton::GetPaintedContent()
+{
+    return (fMode & kHasSwitchedContent) && IsSwitchedUnlocked() ? fSwitchedContent : fContent;
+}
+
 void MButton::OnContentChanged(MContent& content) { content.Edit().alignment = MAlignment::CenterCenter; }
 
 void MButton::SetShowBackground(bool show)

@@ -85,6 +85,9 @@ public:
     MOnNotifyEvent OnReset;
 
 protected:
+    // While switched on, the switched content (when set) is what shows.
+    const MContent& GetPaintedContent() override;
+
     uint8_t fMode = 0;
 
 private:

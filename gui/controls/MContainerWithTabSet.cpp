@@ -4,8 +4,8 @@
 #include "gui/MDocumentation.h"
 #include "gui/MLayouts.h"
 
-MContainerWithTabSet::MContainerType::MContainerType(MContainerWithTabSet* owner)
-    : MPanel(owner, "Panel", false), fOwner(owner)
+MContainerWithTabSet::MContainerType::MContainerType(MContainerWithTabSet* owner, bool framed)
+    : MPanel(owner, owner->GetId() + "Panel", framed), fOwner(owner)
 {
 }
 
@@ -20,15 +20,18 @@ void MContainerWithTabSet::MContainerType::GenerateDocCallback(MDocumentationCon
     }
 }
 
-MContainerWithTabSet::MContainerWithTabSet(MControl* parent, const MString& id) : MPanel(parent, id)
+MContainerWithTabSet::MContainerWithTabSet(MControl* parent, const MString& id, bool background, bool framedPages)
+    : MPanel(parent, id, background)
 {
-    fTabSet = new MTabSet(this, "TabSet", false);
+    fTabSet = new MTabSet(this, id, false);
     fTabSet->SetHelp(MTranslate(MGetTranslationDictionary(),
                                 "<name>Tab selector</name> switches between subsections.", MString()));
+    fTabSet->SetLayoutRatio({fTabSet->GetLayoutRatio().x, 0});
     (new MLayoutTop(this))->AddControl(fTabSet);
-    fPages = new MContainerType(this);
+    fPages = new MContainerType(this, framedPages);
     (new MLayoutVertical(this))->AddControl(fPages);
     fPageLayout = new MLayoutSwitch(fPages);
+    fTabSet->OnChange.AddHandler(&OnChange, &MOnNotifyEvent::Forward);
 }
 
 MTabSet::Button* MContainerWithTabSet::AddTab(const MContent& content, MControl* page)

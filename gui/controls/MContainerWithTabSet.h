@@ -11,10 +11,11 @@ class MLayoutSwitch;
 
 class MContainerWithTabSet : public MPanel {
 public:
-    // The panel "Panel" that holds the pages.
+    // The panel that holds the pages: the container's id and "Panel", so
+    // that two containers never share a page panel's saved state.
     class MContainerType : public MPanel {
     public:
-        explicit MContainerType(MContainerWithTabSet* owner);
+        MContainerType(MContainerWithTabSet* owner, bool framed);
         MContainerWithTabSet* GetOwner() const { return fOwner; }
         // Selects each tab in turn and documents its page.
         void GenerateDocCallback(MDocumentationContext* context) override;
@@ -23,7 +24,10 @@ public:
         MContainerWithTabSet* fOwner;
     };
 
-    MContainerWithTabSet(MControl* parent, const MString& id);
+    // The tab set takes the container's id; its change notifications reach
+    // the container's OnChange. Framed pages sit in a "panel", else in an
+    // "empty" control.
+    MContainerWithTabSet(MControl* parent, const MString& id, bool background = true, bool framedPages = false);
 
     // Adds the page (when given; a child of GetPageContainer()) to the page
     // layout and a tab with the content for it; returns the tab.

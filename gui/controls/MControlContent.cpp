@@ -172,7 +172,7 @@ bool MControlContent::PaintBackground(MDrawer* drawer)
 void MControlContent::PaintContent(MDrawer* drawer)
 {
     PrepareRotatedText();
-    const MContent content = fContent;
+    const MContent content = GetPaintedContent();
     DrawContent(content, *drawer, GetClientMargins());
 }
 

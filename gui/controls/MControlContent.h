@@ -42,8 +42,10 @@ public:
     void SetContrastHighlight(bool on) { fContrastHighlight = on; }
 
 protected:
-    // Draws the content into the control's content rectangle.
+    // Draws the painted content into the control's content rectangle.
     void PaintContent(MDrawer* drawer);
+    // What Paint draws (content lock held): the content.
+    virtual const MContent& GetPaintedContent() { return fContent; }
     // Renders a pending rotated text into the content (content lock held).
     void PrepareRotatedText();
     MLock& GetContentLock() { return fContentLock; }

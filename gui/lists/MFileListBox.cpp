@@ -175,7 +175,21 @@ void MFileListBox::SelectByName(const MString& name, bool notify)
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     const int32_t index = FindItemIndex(name);
     if (index >= 0)
+        SelectSingleItem(index, notify);
+}
+
+void MFileListBox::SelectSingleItem(int32_t index, bool notify)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    if (!IsMultiSelect()) {
         SetSelected(index, notify);
+        return;
+    }
+    if (!IsValidIndex(index))
+        return;
+    SetSelected(index, false);
+    SelectAll(false, false);
+    SetItemSelected(index, true, notify);
 }
 
 void MFileListBox::CreateButtons(MLayout* layout, bool flat)

@@ -59,6 +59,9 @@ public:
     MString GetSelectedDisplayName();
     int32_t FindItemIndex(const MString& name);
     void SelectByName(const MString& name, bool notify);
+    // The row alone: current and, in a multi-selection list, the only one
+    // marked; posts selection changed when asked.
+    void SelectSingleItem(int32_t index, bool notify);
     MString GetDisplayName(const Item* item);
     MContent GetItemContent(const Item* item) { return item->GetItemContent(); }
 

@@ -81,6 +81,7 @@ public:
     void Save(MXMLItem& record) override;
     // Not owned; null finds no scheme.
     void SetPresetSource(MStylePresetSource* source) noexcept { fPresetSource = source; }
+    MStylePresetSource* GetPresetSource() const noexcept { return fPresetSource; }
     // The index-th "preset" item of the tree; throws "Preset hasn't been found.".
     static MXMLItem* FindColorScheme(const MXMLItem& tree, int32_t index);
     // The record's "EditorMode": 0 "Sliders", 1 "Knobs", 2 "Buttons" (case
@@ -151,6 +152,11 @@ public:
     int32_t GetColorScheme() const noexcept { return fColorScheme; }
     MColor GetMainColor(int32_t index) const { return fMainColors[index]; }
     MColor GetConfiguredMainColor(int32_t index) const { return fConfiguredMainColors[index]; }
+    // The configuration window edits these in place; ComputeMetrics takes
+    // them from the definition again.
+    MColor& ConfiguredMainColorRef(int32_t index) { return fConfiguredMainColors[index]; }
+    void SetInverted(bool inverted) noexcept { fInvertColors = inverted ? 1 : 0; }
+    void SetUpperCase(bool upperCase) noexcept { fUpperCase = upperCase ? 1 : 0; }
     MColor GetStandardColor(int32_t id, bool alternative) const { return alternative ? fAltColors[id] : fColors[id]; }
     float GetOpacityFactor(int32_t index) const { return fOpacity[index]; }
     // An alpha times the opacity factors of a paint state: the disabled

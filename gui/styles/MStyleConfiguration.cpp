@@ -2,12 +2,17 @@
 
 #include <cmath>
 
+#include "core/MException.h"
 #include "core/MTranslate.h"
 #include "graphics/MColor.h"
+#include "gui/MCaptionButton.h"
+#include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "gui/MWindows.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MColorButton.h"
 #include "gui/controls/MSelector.h"
+#include "gui/controls/MStatic.h"
 #include "gui/styles/MBaseStyle.h"
 #include "gui/styles/MTexturedStyle.h"
 #include "values/MGUIEnumerations.h"
@@ -23,6 +28,31 @@ MWindows* ConfigurationWindows(MBaseStyle* style)
     return style->GetOwner() ? style->GetOwner() : MWindows::Get();
 }
 
+MStyleSchemeButtonsMaker gStyleSchemeButtonsMaker = nullptr;
+
+const char* const kConfigurationColorLabels[4] = {"Background", "Title & border", "Text & shapes", "Highlights"};
+
+// Depth first, the window itself excluded.
+MControl* ConfigurationFindById(const MControl* parent, const MString& id)
+{
+    for (int32_t i = 0; i < parent->GetChildCount(); ++i) {
+        MControl* child = parent->GetChild(i);
+        if (child->GetId() == id)
+            return child;
+        if (MControl* found = ConfigurationFindById(child, id))
+            return found;
+    }
+    return nullptr;
+}
+
+MButton* ConfigurationButton(MControl* parent, const char* icon, const char* help)
+{
+    MButton* button = new MButton(parent, icon, MContent(MString(), MStdIcon::EnumFromName(icon)));
+    button->SetMinimalClientSize({0, 24});
+    button->SetHelp(MTranslateMessage(help));
+    return button;
+}
+
 }  // namespace
 
 MBaseStyleConfiguration::MBaseStyleConfiguration(MControl* owner, MBaseStyle* style)
@@ -30,7 +60,45 @@ MBaseStyleConfiguration::MBaseStyleConfiguration(MControl* owner, MBaseStyle* st
 {
     InitAsWindow(owner, MTranslateMessage("Style configuration"), 0, {0, 0}, {300, 200}, false);
     SetFlag(MControlFlag::AutoSaveState, true);
+    SetFlag(MControlFlag::SaveSubControlState, false);
     fStyle->Save(fOpening);
+    fSchemeList = "StyleSettings_" + fOpening.GetAttribute("Style", MString());
+    ReadColorSwitches();
+}
+
+void MInstallStyleSchemeButtons(MStyleSchemeButtonsMaker maker) noexcept { gStyleSchemeButtonsMaker = maker; }
+
+void MBaseStyleConfiguration::ReadColorSwitches()
+{
+    fInvert = fStyle->IsInverted();
+    fUpperCase = fStyle->IsUpperCase();
+}
+
+bool MBaseStyleConfiguration::LoadColorScheme(int32_t index)
+{
+    MStylePresetSource* source = fStyle->GetPresetSource();
+    if (!source)
+        return false;
+    const MXMLItem* scheme = nullptr;
+    MXMLItem presets;
+    try {
+        source->LoadPresets(fSchemeList, presets);
+        scheme = MBaseStyle::FindColorScheme(presets, index);
+    } catch (const MException&) {
+        return false;
+    }
+    // What a stored scheme does not name keeps its current value.
+    for (int32_t i = 0; i < MStyleCounts::kMainColors; ++i) {
+        const MAttribute* color = scheme->FindAttribute("MainColor" + MString::FromInteger(i));
+        if (color)
+            MColor::FromHexText(fStyle->ConfiguredMainColorRef(i), color->value);
+    }
+    if (const MAttribute* invert = scheme->FindAttribute("InvertColors"))
+        fStyle->SetInverted(invert->value.ToInteger() != 0);
+    if (const MAttribute* upperCase = scheme->FindAttribute("EnableUpperCase"))
+        fStyle->SetUpperCase(upperCase->value.ToInteger() != 0);
+    ApplyColors();
+    return true;
 }
 
 void MBaseStyleConfiguration::ApplySettings(MXMLItem& record)
@@ -41,6 +109,7 @@ void MBaseStyleConfiguration::ApplySettings(MXMLItem& record)
     fStyle->Load(record);
     fStyle->ComputeMetrics(fStyle->GetOwner());
     fChanged = true;
+    ReadColorSwitches();
     if (windows)
         windows->RecomputeWindowsOfStyle(fStyle);
 }
@@ -54,9 +123,10 @@ void MBaseStyleConfiguration::ApplyColors()
     root.SetAttribute("EnableUpperCase", fStyle->IsUpperCase() ? 1 : 0);
     fStyle->ComputeMetrics(fStyle->GetOwner());
     fChanged = true;
+    ReadColorSwitches();
     if (MWindows* windows = ConfigurationWindows(fStyle))
         windows->RecomputeWindowsOfStyle(fStyle);
-    Refresh();
+    Invalidate();
 }
 
 void MBaseStyleConfiguration::Cancel()
@@ -90,42 +160,91 @@ void MTexturedStyleConfiguration::BuildControls()
         styles->AddItem(MContent::FromText(fStyleNames[i]));
     // An empty list has no columns; the selector itself keeps at least one.
     styles->SetColumns(StyleSelectorColumns(fStyleNames.GetCount()));
+    styles->SetMinimalClientSize({300, 300});
+    styles->SetFont(MStdFont::EnumFromName("large2"));
     styles->SetSelectionRef(MSelectionBinding::External(&fSelectedStyle), false);
     styles->OnChange.AddHandler(this, &MTexturedStyleConfiguration::OnStyleChosen);
     column->AddControl(styles);
 
+    MPanel* size = new MPanel(this, "size");
+    size->SetCaption(MTranslateMessage("Size"), MCaptionType::Normal);
+    column->AddControl(size);
+    MButton* link = new MButton(size, "Link", MContent(MString(), MStdIcon::EnumFromName("link")));
+    link->SetMode(MButton::kSwitchable, true);
+    link->SetSwitchedRef(MSwitchBinding::External(&fLinked));
+    (new MLayoutRight(size))->AddControl(link);
+    MLayoutGrid* sizeGrid = new MLayoutGrid(size, 2, 0);
     void (MTexturedStyleConfiguration::*zoomHandlers[2])(MOnNotifyParams*) = {
         &MTexturedStyleConfiguration::OnZoomXChosen, &MTexturedStyleConfiguration::OnZoomYChosen};
     static const char* const zoomIds[2] = {"resizex", "resizey"};
+    static const char* const zoomLabels[2] = {"X", "Y"};
     for (int32_t axis = 0; axis < 2; ++axis) {
-        MSelector* zoom = new MSelector(this, zoomIds[axis]);
+        sizeGrid->AddControl(new MStatic(size, MString(), MContent::FromText(MTranslateMessage(zoomLabels[axis]))));
+        MSelector* zoom = new MSelector(size, zoomIds[axis]);
         for (const int32_t percent : kStyleZoomPercents)
             zoom->AddItem(MContent::FromText(MString::FromInteger(percent) + "%"));
         zoom->SetColumns(9);
         zoom->SetSelectionRef(MSelectionBinding::External(&fZoomSteps[axis]), false);
         zoom->OnChange.AddHandler(this, zoomHandlers[axis]);
-        column->AddControl(zoom);
+        sizeGrid->AddControl(zoom);
     }
-    MButton* link = new MButton(this, "Link", MContent(MString(), MStdIcon::EnumFromName("link")));
-    link->SetMode(MButton::kSwitchable, true);
-    link->SetSwitchedRef(MSwitchBinding::External(&fLinked));
-    column->AddControl(link);
 
-    MButton* ok = new MButton(this, "ok", MContent(MString(), MStdIcon::EnumFromName("ok")));
+    BuildColorPanel(column);
+
+    MButton* ok = ConfigurationButton(this, "ok", "<name><img icon=ok> button</name> accepts the settings and closes the window.");
     ok->SetModalValue(1);
-    MButton* cancel = new MButton(this, "cancel", MContent(MString(), MStdIcon::EnumFromName("cancel")));
+    MButton* cancel = ConfigurationButton(this, "cancel", "<name><img icon=cancel> button</name> cancels any changes.");
     cancel->SetModalValue(0);
     cancel->OnButtonClick.AddHandler(this, &MTexturedStyleConfiguration::OnCancelClicked);
     buttons->AddControl(ok);
     buttons->AddControl(cancel);
 }
 
-MControl* MTexturedStyleConfiguration::FindPart(const char* id) const
+void MTexturedStyleConfiguration::BuildColorPanel(MLayout* column)
 {
-    for (int32_t i = 0; i < GetChildCount(); ++i)
-        if (GetChild(i)->GetId() == MString(id))
-            return GetChild(i);
-    return nullptr;
+    MPanel* colors = new MPanel(this, "colors");
+    colors->SetCaption(MTranslateMessage("Color settings"), MCaptionType::Normal);
+    column->AddControl(colors);
+    if (gStyleSchemeButtonsMaker)
+        gStyleSchemeButtonsMaker(*this, colors);
+    MLayoutGrid* grid = new MLayoutGrid(colors, 4, 0);
+    for (const char* label : kConfigurationColorLabels)
+        grid->AddControl(new MStatic(colors, MString(), MContent::FromText(MTranslateMessage(label))));
+    for (int32_t i = 0; i < MStyleCounts::kMainColors; ++i) {
+        MColorSelectButton* button = new MColorSelectButton(colors, "maincoloreditor" + MString::FromInteger(i),
+                                                            MColorBinding::External(&fStyle->ConfiguredMainColorRef(i)));
+        MString caption = MTranslateMessage("Main color {0}");
+        caption.Replace("{0}", MString::FromInteger(i));
+        button->SetCaption(caption, MCaptionType::Normal);
+        button->SetHelp(MTranslateMessage("<name>Color button</name> shows a color editor to configure particular color."));
+        button->SetMinimalClientSize({0, 32});
+        button->SetFlag(MControlFlag::EnableSaveState, false);
+        button->OnChange.AddHandler(this, &MTexturedStyleConfiguration::OnColorChosen);
+        grid->AddControl(button);
+    }
+    fInvertButton = new MCaptionButton("InvertColors", MContent(MTranslateMessage("Invert")), true,
+                                       MBoundBool::Referring(&fInvert));
+    fInvertButton->SetHelp(MTranslateMessage("<name>Invert button</name> toggles between the normal and inverted state, "
+                                             "where bright colors become dark and vice versa."));
+    fUpperCaseButton = new MCaptionButton("EnableUpperCase", MContent(MTranslateMessage("Upper-case")), true,
+                                          MBoundBool::Referring(&fUpperCase));
+    fUpperCaseButton->SetHelp(MTranslateMessage("<name>Upper-case button</name> enables the upper-case transformation, "
+                                                "which makes most labels displayed in upper-case."));
+    for (MCaptionButton* button : {fInvertButton, fUpperCaseButton}) {
+        button->AddClickHandler(this, &MTexturedStyleConfiguration::OnColorSwitchClicked);
+        colors->AddCaptionButton(button);
+    }
+}
+
+MControl* MTexturedStyleConfiguration::FindPart(const char* id) const { return ConfigurationFindById(this, id); }
+
+void MTexturedStyleConfiguration::OnColorChosen(MOnNotifyParams*) { ApplyColors(); }
+
+void MTexturedStyleConfiguration::OnColorSwitchClicked(MOnItemParams<MCaptionButton*>*)
+{
+    fStyle->SetInverted(fInvert);
+    fStyle->SetUpperCase(fUpperCase);
+    ApplyColors();
 }
 
 void MTexturedStyleConfiguration::OnStyleChosen(MOnNotifyParams*) { SelectStyle(fSelectedStyle); }
@@ -182,6 +301,7 @@ void MTexturedStyleConfiguration::Apply(bool defaultColors)
     if (defaultColors)
         record.SetAttribute("SetDefaultColors", "1");
     ApplySettings(record);
+    fSchemeList = "StyleSettings_" + (selected >= 0 ? fStyleNames[selected] : MString());
 }
 
 bool MTexturedStyle::Configure(MControl* owner)

@@ -12,6 +12,7 @@
 #include "io/MXMLItem.h"
 
 class MBaseStyle;
+class MCaptionButton;
 
 // The zoom steps offered to the user, in percent.
 constexpr int32_t kStyleZoomPercents[9] = {80, 90, 100, 120, 140, 160, 180, 200, 250};
@@ -33,12 +34,34 @@ public:
     void ApplyColors();
     // The settings at opening again; closes with cancel (2).
     void Cancel();
+    // A stored colour scheme of the selected style (the index-th "preset" of
+    // its list) taken as the configured main colours, inversion and upper
+    // case, then applied as the colour buttons apply; false when the style
+    // has no such scheme.
+    bool LoadColorScheme(int32_t index);
+    // The list the colour schemes come from: "StyleSettings_" and the style name.
+    const MString& GetSchemeListName() const noexcept { return fSchemeList; }
+
+    // The switches of the "Invert" and "Upper-case" caption buttons; they
+    // follow the style after every apply.
+    bool IsInvertOn() const noexcept { return fInvert; }
+    bool IsUpperCaseOn() const noexcept { return fUpperCase; }
 
 protected:
+    void ReadColorSwitches();
+
     MBaseStyle* fStyle;
     bool fChanged = false;
     MXMLItem fOpening;
+    MString fSchemeList;
+    bool fInvert = false;
+    bool fUpperCase = true;
 };
+
+// Where the preset library adds its preset buttons (previous, next, the
+// presets window) to the "colors" panel; none until it installs a maker.
+using MStyleSchemeButtonsMaker = void (*)(MBaseStyleConfiguration& window, MControl* panel);
+void MInstallStyleSchemeButtons(MStyleSchemeButtonsMaker maker) noexcept;
 
 class MTexturedStyleConfiguration : public MBaseStyleConfiguration {
 public:
@@ -66,12 +89,19 @@ public:
     void SelectStyle(int32_t index);
     void ChangeZoom(int32_t axis, int32_t step);
 
-    // The controls: "Styles", "resizex", "resizey", "Link", "ok", "cancel".
+    // The controls: "Styles", "size", "resizex", "resizey", "Link", "colors",
+    // "maincoloreditor0" to 3, "ok", "cancel", found anywhere in the window.
     MControl* FindPart(const char* id) const;
+    // The "colors" panel's "Invert" and "Upper-case" caption buttons.
+    MCaptionButton* GetInvertButton() const noexcept { return fInvertButton; }
+    MCaptionButton* GetUpperCaseButton() const noexcept { return fUpperCaseButton; }
 
 private:
     void Apply(bool defaultColors);
     void BuildControls();
+    void BuildColorPanel(MLayout* column);
+    void OnColorChosen(MOnNotifyParams*);
+    void OnColorSwitchClicked(MOnItemParams<MCaptionButton*>*);
     void OnStyleChosen(MOnNotifyParams*);
     void OnZoomXChosen(MOnNotifyParams*);
     void OnZoomYChosen(MOnNotifyParams*);
@@ -81,4 +111,6 @@ private:
     int32_t fSelectedStyle = -1;
     int32_t fZoomSteps[2] = {kStyleZoomDefaultIndex, kStyleZoomDefaultIndex};
     bool fLinked = true;
+    MCaptionButton* fInvertButton = nullptr;
+    MCaptionButton* fUpperCaseButton = nullptr;
 };

@@ -1,18 +1,117 @@
 #include "gui/styles/MStyleWizard.h"
 
+#include <cstring>
+
 #include "core/MException.h"
 #include "core/MTranslate.h"
+#include "graphics/MBitmap.h"
+#include "graphics/MColor.h"
+#include "io/MMemoryStream.h"
+#include "gui/MControlBuilders.h"
+#include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "gui/MSTMLContent.h"
 #include "gui/MStyle.h"
 #include "gui/MWindows.h"
 #include "gui/controls/MSelector.h"
 #include "gui/controls/MStatic.h"
+#include "gui/styles/MBaseStyle.h"
 #include "gui/styles/MStyleConfiguration.h"
+#include "values/MGUIEnumerations.h"
+#include "values/MStorable.h"
+#include "values/MValueUnits.h"
 
 namespace {
 
 constexpr int32_t kWizardPageIcon = 24;
+constexpr int32_t kWizardPreviewBorder = 30;
 constexpr const char* kWizardEditorModeNames[3] = {"Sliders", "Knobs", "Buttons"};
+constexpr const char* kWizardDemonstrationLabels[4] = {"Percents", "Volume", "Panorama", "Frequency"};
+
+// Paragraph separator of the wizard's texts.
+#define WIZARD_PARAGRAPH "<p><p fillalpha=10>"
+
+const char* const kWizardIntroduction =
+    "<l3>To maximize your user experience, this wizard will help you configure the user interface of Vantrel "
+    "plugins.</l3>" WIZARD_PARAGRAPH
+    "<l2>Step 1 - Select the style you like the most</l2><p>The style you choose becomes the default for all "
+    "plugins. A plugin whose window cannot fit your screen may choose another style." WIZARD_PARAGRAPH
+    "<l2>Step 2 - Change font sizes if needed</l2><p>On high-resolution displays larger sizes are easier to read. "
+    "Windows that would not fit the screen may be shown smaller." WIZARD_PARAGRAPH
+    "<l2>Step 3 - Choose your favourite editor mode</l2><p>Sliders, knobs or buttons: pick the one that makes "
+    "your work the quickest." WIZARD_PARAGRAPH
+    "<l2>Step 4 - Get some useful tips</l2><p>A few tips that will speed up your work.";
+
+const char* const kWizardTips =
+    "<l3>Did you know...</l3>" WIZARD_PARAGRAPH
+    "<l2>...that you can resize all windows by dragging the bottom/right corner?</l2><p>Windows remember their "
+    "sizes." WIZARD_PARAGRAPH
+    "<l2>...that you can get information about any control using <img icon=help> buttons?</l2><p>F1, ctrl+F1 or "
+    "ctrl+H open the help of the control under the mouse, and the help can be opened in a web browser."
+    WIZARD_PARAGRAPH
+    "<l2>...that you can change the style and editor mode for each plugin individually?</l2><p>Each plugin's "
+    "settings choose its own style and editor mode." WIZARD_PARAGRAPH
+    "<l2>...you should try to use the right mouse button and control/shift/alt keys?</l2><p>They hide quicker "
+    "ways to do many things." WIZARD_PARAGRAPH
+    "<l2>...we have lots of video tutorials and other resources available online?</l2><p>The <img icon=www> "
+    "button leads to them.";
+
+#undef WIZARD_PARAGRAPH
+
+const char* const kWizardModeDescriptions[3] = {
+    "<center><l3>Sliders</l3><left><li><b>Change:</b> <cred>Click/drag</cred></li><li><b>Default value:</b> Right "
+    "mouse button click</li><li><b>Fine tuning:</b> Hold ctrl, use mouse wheel, middle mouse button, arrow down/up "
+    "keys</li><li><b>Text edit:</b> Hold shift and click</li><li><b>Minimum & maximum:</b> Home & end keys</li>",
+    "<center><l3>Knobs</l3><left><li><b>Change:</b> <cred>Vertical drag</cred></li><li><b>Default value:</b> "
+    "Right mouse button click</li><li><b>Fine tuning:</b> Hold ctrl, use mouse wheel, middle mouse button, arrow "
+    "down/up keys</li><li><b>Text edit:</b> <cred>Double click</cred> or hold shift and click</li><li><b>Minimum "
+    "& maximum:</b> Home & end keys</li>",
+    "<center><l3>Buttons</l3><left><li><b>Change:</b> <cred>Vertical drag</cred></li><li><b>Default value:</b> "
+    "Right mouse button click</li><li><b>Fine tuning:</b> Hold ctrl, use mouse wheel, middle mouse button, arrow "
+    "down/up keys</li><li><b>Text edit:</b> <cred>Double click</cred> or hold shift and click</li><li><b>Minimum "
+    "& maximum:</b> Home & end keys</li>",
+};
+
+// A grid of labels and value controls of one kind, then "Ok" and "Cancel".
+#define WIZARD_VALUE_GRID(element)                                                                            \
+    "<grid columns=\"2\">"                                                                                    \
+    "<label text=\"Volume\"/><" element "><value type=\"volume\" value=\"0.7\"/></" element ">"                  \
+    "<label text=\"Panorama\"/><" element "><value type=\"panorama\" value=\"-0.3\"/></" element ">"             \
+    "<label text=\"Percents\"/><" element "><value type=\"percents\" value=\"1\"/></" element ">"                \
+    "<label text=\"Frequency\"/><" element "><value type=\"frequency\" min=\"10\" max=\"100000\" "               \
+    "value=\"10000\"/></" element ">"                                                                         \
+    "</grid>"                                                                                                 \
+    "<bottom><control><horizontal><button text=\"Ok\"/><button text=\"Cancel\"/></horizontal></control></bottom>"
+
+const char* const kWizardDemonstration =
+    "<window caption=\"Demonstration window\" captiontype=\"Large\" autosavestate=\"0\">"
+    "<top>"
+    "<panel caption=\"Sliders\" captiontype=\"small\" collapsable=\"1\">" WIZARD_VALUE_GRID("tracker") "</panel>"
+    "<panel caption=\"Knobs\" captiontype=\"small\" collapsable=\"1\">"
+    "<vertical><control><horizontal>"
+    "<knob text=\"Volume\"><value type=\"volume\" value=\"0.7\"/></knob>"
+    "<knob text=\"Panorama\"><value type=\"panorama\" value=\"-0.3\"/></knob>"
+    "</horizontal></control>"
+    "<rotator text=\"Percents\"><value type=\"percents\" value=\"1\"/></rotator></vertical>"
+    "</panel>"
+    "<panel caption=\"Value buttons\" captiontype=\"small\" collapsable=\"1\">" WIZARD_VALUE_GRID("valuebutton")
+    "</panel>"
+    "<control><horizontal>"
+    "<multilineedit text=\"12034.124\" minclientsizey=\"50\"/>"
+    "<panel caption=\"Additional\" captiontype=\"normal\" controltype=\"control\" collapsable=\"1\"><vertical>"
+    "<tabset><items><item text=\"Tabset item 1\"/><item text=\"Tabset item 2\"/><item text=\"Tabset item 3\"/>"
+    "</items></tabset>"
+    "<control><grid columns=\"2\">"
+    "<checkbox text=\"Checkbox on\" check=\"1\"/><checkbox text=\"Radio button on\" radiobutton=\"1\" check=\"1\"/>"
+    "<checkbox text=\"Checkbox off\"/><checkbox text=\"Radio button off\" radiobutton=\"1\"/>"
+    "</grid></control>"
+    "<control><grid columns=\"2\"><label text=\"Edit\"/><edit text=\"Some nonsense...\"/></grid></control>"
+    "</vertical></panel>"
+    "</horizontal></control>"
+    "</top>"
+    "</window>";
+
+#undef WIZARD_VALUE_GRID
 
 MStyle* WizardStyle(MControl* wizard)
 {
@@ -30,7 +129,17 @@ MSelector* WizardSelector(MControl* page, const char* id, int32_t* selection)
     return selector;
 }
 
+// A page-filling static that shows the markup.
+void WizardInfoPanel(MControl* page, const char* id, const char* markup)
+{
+    MContent content;
+    SetContentSTML(content, MTranslateMessage(markup));
+    (new MLayoutVertical(page))->AddControl(new MStatic(page, id, content, true));
+}
+
 }  // namespace
+
+const char* MStyleWizard::GetDemonstrationDescription() noexcept { return kWizardDemonstration; }
 
 MStyleWizard::MStyleWizard(const MString& id)
     : MWizardWindow(nullptr, id, MTranslateMessage("User interface configuration wizard"), 1)
@@ -41,16 +150,10 @@ MStyleWizard::MStyleWizard(const MString& id)
         AddPage(MContent(MTranslateMessage(title), kWizardPageIcon));
     CreateContents(true);
 
-    MControl* introduction = GetPage(0);
-    (new MLayoutVertical(introduction))
-        ->AddControl(new MStatic(introduction, "Info",
-                                 MContent::FromText(MTranslateMessage(
-                                     "To maximize your user experience, this wizard will help you configure the user "
-                                     "interface of Vantrel plugins."))));
+    WizardInfoPanel(GetPage(0), "Info", kWizardIntroduction);
 
     MWindows* windows = MWindows::Get();
-    MStyle* style = WizardStyle(this);
-    if (style) {
+    if (MStyle* style = WizardStyle(this)) {
         try {
             MStringList names;
             style->ListStyles(names);
@@ -60,32 +163,10 @@ MStyleWizard::MStyleWizard(const MString& id)
             // No style folder: no styles to offer.
         }
     }
-    fStyleSelector = WizardSelector(GetPage(1), "StyleSelector", &fSelectedStyle);
-    for (int32_t i = 0; i < fStyleNames.GetCount(); ++i)
-        fStyleSelector->AddItem(MContent::FromText(fStyleNames[i]));
-    fStyleSelector->SetColumns(MTexturedStyleConfiguration::StyleSelectorColumns(fStyleNames.GetCount()));
-    fColorSchemeSelector = WizardSelector(GetPage(1), "ColorSchemeSelector", &fColorScheme);
-    fStyleSelector->OnChange.AddHandler(this, &MStyleWizard::OnStyleChanged);
-    fColorSchemeSelector->OnChange.AddHandler(this, &MStyleWizard::OnStyleChanged);
-
-    fSizeSelector = WizardSelector(GetPage(2), "ResizeSelector", &fZoomStep);
-    for (const int32_t percent : kStyleZoomPercents)
-        fSizeSelector->AddItem(MContent::FromText(MString::FromInteger(percent) + "%"));
-    fSizeSelector->SetColumns(9);
-    fSizeSelector->OnChange.AddHandler(this, &MStyleWizard::OnSizeChanged);
-
-    fEditorModeSelector = WizardSelector(GetPage(3), "EditorModeSelector", &fEditorMode);
-    for (const char* mode : kWizardEditorModeNames)
-        fEditorModeSelector->AddItem(MContent::FromText(MTranslateMessage(mode)));
-    fEditorModeSelector->SetColumns(3);
-    fEditorModeSelector->OnChange.AddHandler(this, &MStyleWizard::OnEditorModeChanged);
-
-    MControl* tips = GetPage(4);
-    (new MLayoutVertical(tips))
-        ->AddControl(new MStatic(tips, "Tips",
-                                 MContent::FromText(MTranslateMessage(
-                                     "Did you know... that you can resize all windows by dragging the bottom/right "
-                                     "corner?"))));
+    BuildStylePage();
+    BuildSizePage();
+    BuildEditorModePage();
+    WizardInfoPanel(GetPage(4), "Tips", kWizardTips);
 
     if (windows) {
         windows->EnsureWindowFitsTheScreen(this, false, 0, 0);
@@ -102,12 +183,145 @@ MStyleWizard::MStyleWizard(const MString& id)
     fEditorMode = MWindows::GetEditorMode();
 }
 
+MStyleWizard::~MStyleWizard()
+{
+    // The demonstration controls show the values: they go first.
+    for (MControl*& panel : fModePanels) {
+        delete panel;
+        panel = nullptr;
+    }
+    fDemonstrationControls.Clear(false, true);
+}
+
+MControl* MStyleWizard::AddPreview(MControl* page)
+{
+    MContainer* show = new MContainer(page, "Show");
+    show->SetLayoutBorder({kWizardPreviewBorder, kWizardPreviewBorder});
+    (new MLayoutVertical(page))->AddControl(show);
+    MMemoryStream stream;
+    stream.Write(kWizardDemonstration, int32_t(std::strlen(kWizardDemonstration)));
+    stream.Seek(0, MStream::kFromStart);
+    MXMLItem description;
+    description.Load(stream);
+    MControl::LoadChildrenFromXml(show, description, true);
+    return show;
+}
+
+void MStyleWizard::BuildStylePage()
+{
+    MControl* page = GetPage(1);
+    fStyleSelector = WizardSelector(page, "StyleSelector", &fSelectedStyle);
+    for (int32_t i = 0; i < fStyleNames.GetCount(); ++i)
+        fStyleSelector->AddItem(MContent::FromText(fStyleNames[i]));
+    fStyleSelector->SetColumns(MTexturedStyleConfiguration::StyleSelectorColumns(fStyleNames.GetCount()));
+    fColorSchemeSelector = WizardSelector(page, "ColorSchemeSelector", &fColorScheme);
+    fStyleSelector->OnChange.AddHandler(this, &MStyleWizard::OnStyleChanged);
+    fColorSchemeSelector->OnChange.AddHandler(this, &MStyleWizard::OnStyleChanged);
+    AddPreview(page);
+}
+
+void MStyleWizard::BuildSizePage()
+{
+    MControl* page = GetPage(2);
+    fSizeSelector = WizardSelector(page, "ResizeSelector", &fZoomStep);
+    for (const int32_t percent : kStyleZoomPercents)
+        fSizeSelector->AddItem(MContent::FromText(MString::FromInteger(percent) + "%"));
+    fSizeSelector->SetColumns(9);
+    fSizeSelector->OnChange.AddHandler(this, &MStyleWizard::OnSizeChanged);
+    AddPreview(page);
+}
+
+void MStyleWizard::BuildEditorModePage()
+{
+    MControl* page = GetPage(3);
+    fEditorModeSelector = WizardSelector(page, "EditorModeSelector", &fEditorMode);
+    for (const char* description : kWizardModeDescriptions) {
+        MContent item;
+        SetContentSTML(item, MTranslateMessage(description));
+        fEditorModeSelector->AddItem(item);
+    }
+    fEditorModeSelector->SetColumns(3);
+    fEditorModeSelector->OnChange.AddHandler(this, &MStyleWizard::OnEditorModeChanged);
+
+    fDemonstrationValues[0] = std::make_unique<MValuePercents>(MValueBinding<double>::Own(0.0), 0.0, 1.0);
+    fDemonstrationValues[1] = std::make_unique<MValueVolume>(MValueBinding<double>::Own(1.0), 0.0, 1.0);
+    fDemonstrationValues[2] = std::make_unique<MValuePan>(MValueBinding<double>::Own(0.0), -1.0, 1.0);
+    fDemonstrationValues[3] = std::make_unique<MValueFrequency>(MValueBinding<double>::Own(1000.0), 20.0, 20000.0);
+
+    MLayoutHorizontal* row = new MLayoutHorizontal(page);
+    for (int32_t mode = 0; mode < 3; ++mode) {
+        MPanel* panel = new MPanel(page, "EditorMode" + MString::FromInteger(mode));
+        panel->SetCaption(MTranslateMessage(kWizardEditorModeNames[mode]), MCaptionType::Normal);
+        fModePanels[mode] = panel;
+        row->AddControl(panel);
+        new MLayoutGrid(panel, 2, 0);
+        for (int32_t i = 0; i < 4; ++i) {
+            const MString label = MTranslateMessage(kWizardDemonstrationLabels[i]);
+            MControl* control = CreateValueControl(panel, mode, label, kWizardDemonstrationLabels[i],
+                                                          fDemonstrationValues[i].get(), 0);
+            if (!control)
+                continue;
+            fDemonstrationControls.Add(control);
+            control->OnChange.AddHandler(this, &MStyleWizard::OnDemonstrationChanged);
+        }
+    }
+}
+
+std::unique_ptr<MBitmap> MStyleWizard::MakeSchemeSwatch(const MXMLItem& scheme, int32_t width, int32_t height)
+{
+    auto swatch = std::make_unique<MBitmap>(MVector2DT<int>{4 * width, height});
+    for (int32_t i = 0; i < 4; ++i) {
+        MColor color;
+        if (const MAttribute* text = scheme.FindAttribute("MainColor" + MString::FromInteger(i)))
+            MColor::FromHexText(color, text->value);
+        swatch->FillRect({i * width, 0, (i + 1) * width - 1, height - 1}, color);
+    }
+    return swatch;
+}
+
 void MStyleWizard::FillColorSchemes()
 {
-    // The colour-scheme presets come with the style preset manager; until
-    // then every style offers its own default colours only.
+    const int32_t kept = fColorScheme;
     fColorSchemeSelector->ClearItems();
-    fColorSchemeSelector->AddItem(MContent::FromText(MTranslateMessage("Default color scheme")));
+    MBaseStyle* style = dynamic_cast<MBaseStyle*>(WizardStyle(this));
+    MStylePresetSource* source = style ? style->GetPresetSource() : nullptr;
+    if (source && fStyleNames.GetCount() > 0) {
+        const int32_t selected = fSelectedStyle >= 0 && fSelectedStyle < fStyleNames.GetCount() ? fSelectedStyle : 0;
+        MXMLItem presets;
+        try {
+            source->LoadPresets("StyleSettings_" + fStyleNames[selected], presets);
+        } catch (const MException&) {
+            presets.Clear();
+        }
+        const int32_t width = style->ScaleX(kSwatchBase), height = style->ScaleY(kSwatchBase);
+        for (int32_t index = 0; index < kMaximalSchemes; ++index) {
+            const MXMLItem* preset = nullptr;
+            try {
+                preset = MBaseStyle::FindColorScheme(presets, index);
+            } catch (const MException&) {
+                break;
+            }
+            MXMLItem inflated;
+            const MXMLItem* scheme = preset;
+            if (preset->FindAttribute("compressed")) {
+                try {
+                    LoadCompressedSubtree(*preset, inflated);
+                } catch (const MException&) {
+                    inflated.Clear(); // a damaged scheme shows the empty colours
+                }
+                scheme = &inflated;
+            }
+            MBitmap* swatch = MakeSchemeSwatch(*scheme, width, height).release();
+            MContent item;
+            MContentData& data = item.Edit();
+            data.SetHeldObject(swatch, true);
+            data.SetBitmap(swatch);
+            fColorSchemeSelector->AddItem(item);
+        }
+    }
+    if (fColorSchemeSelector->GetItemCount() == 0)
+        fColorSchemeSelector->AddItem(MContent::FromText(MTranslateMessage("Default color scheme")));
+    fColorScheme = kept;
 }
 
 void MStyleWizard::OnStyleChanged(MOnNotifyParams*)
@@ -134,6 +348,15 @@ void MStyleWizard::OnEditorModeChanged(MOnNotifyParams*)
     const int32_t mode = fEditorMode >= 0 && fEditorMode < 3 ? fEditorMode : 2;
     MWindows::SetEditorMode(mode);
     fSettings.SetAttribute("EditorMode", kWizardEditorModeNames[mode]);
+}
+
+void MStyleWizard::OnDemonstrationChanged(MOnNotifyParams* params)
+{
+    // One value shows in three controls: the other two follow.
+    const void* sender = params ? params->sender : nullptr;
+    for (int32_t i = 0; i < fDemonstrationControls.GetCount(); ++i)
+        if (fDemonstrationControls[i] != sender)
+            fDemonstrationControls[i]->Actualise();
 }
 
 void MStyleWizard::Apply()

@@ -106,6 +106,9 @@ public:
     // control with a caption element, deleted with the control's style data.
     void SetUpControl(MControl* control) override;
     void ReleaseControl(MControl* control) override;
+    // Before sizes, placement and painting: a captioned control gets its bar
+    // (or the bar its current buttons).
+    void PrepareControl(MControl* control, MDrawer* drawer) override;
     MControl* GetCaptionButtonControl(MCaptionButton* button) override;
     // Runs the configuration window modally; true when it changed anything.
     bool Configure(MControl* owner) override;

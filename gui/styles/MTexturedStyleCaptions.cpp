@@ -36,8 +36,12 @@ MTagSet<8>::Item* CaptionButtonTag(MCaptionButton& button, uint32_t id)
 // --- The panel and its buttons ------------------------------------------------------
 
 Instance::MCaptionPanel::MCaptionPanel(MControl* control, const CaptionElement* element)
-    : MPanel(control, "CaptionPanel"), fElement(element)
+    : MPanel(control, "CaptionPanel", false), fElement(element)
 {
+    // It sits in the caption, outside the control's client area: placed
+    // from the control's corner, clipped by the control alone and not
+    // counted in its size (an editor keeps the size its contents give).
+    SetFlag(MControlFlag::Overlay, true);
 }
 
 void Instance::MCaptionPanel::GetMinimalContentSize(int32_t& width, int32_t& height)
@@ -69,7 +73,8 @@ Instance::ControlCaptionInstance(MControl* control, const CaptionElement* elemen
 }
 
 bool Instance::EnsureCaptionButton(MCaptionButtonControl*& button, bool visible, const MString& name,
-                                   const MContent& content, bool separator, MCaptionButton* owner)
+                                   const MContent& content, bool separator, MCaptionButton* owner,
+                                   bool contentChanged)
 {
     if (!visible) {
         if (button)
@@ -80,7 +85,8 @@ bool Instance::EnsureCaptionButton(MCaptionButtonControl*& button, bool visible,
         (new MLayoutOccupyBorder(fPanel))->SetBands(0, 0, kCaptionSeparatorWidth, 0);
     bool made = false;
     if (button) {
-        button->SetContent(content);
+        if (contentChanged)
+            button->SetContent(content);
         button->SetVisible(true);
     } else {
         button = new MCaptionButtonControl(fPanel, name, content);
@@ -155,9 +161,11 @@ void Instance::UpdateCaptionButtons(MTexturedStyle& style)
             item.tag.SetObject(made.release(), true);
         }
         const bool separator = fShownCount > 0 && owner.HasFlag(MCaptionButton::Bordered);
+        const bool contentChanged = !tag->content.ShowsSameAs(owner.GetContent());
         if (EnsureCaptionButton(tag->control, true, "Button" + MString::FromInteger(i), owner.GetContent(), separator,
-                                &owner))
+                                &owner, contentChanged))
             tag->control->OnButtonClick.AddHandler(this, &Instance::OnOwnerButtonClicked);
+        tag->content = owner.GetContent();
         MCaptionButtonControl* button = tag->control;
         button->SetAttachment(kOwnerOfButton, &owner, false);
         owner.SetCaptionControl(button);
@@ -167,10 +175,13 @@ void Instance::UpdateCaptionButtons(MTexturedStyle& style)
         button->SetMode(MButton::kSwitchable, owner.IsSwitch());
         button->SetMode(MButton::kUnswitchable, owner.HasFlag(MCaptionButton::Unswitchable));
         if (owner.IsSwitch()) {
-            if (owner.HasFlag(MCaptionButton::SwitchedContent))
+            const bool switchedContent = owner.HasFlag(MCaptionButton::SwitchedContent);
+            if (switchedContent && (!tag->hasSwitchedContent || !tag->switchedContent.ShowsSameAs(owner.GetSwitchedContent())))
                 button->SetSwitchedContent(owner.GetSwitchedContent());
-            else
+            else if (!switchedContent && tag->hasSwitchedContent)
                 button->ClearSwitchedContent();
+            tag->hasSwitchedContent = switchedContent;
+            tag->switchedContent = owner.GetSwitchedContent();
             button->SetSwitched(owner.GetState().Get());
         }
     }
@@ -214,6 +225,12 @@ void MTexturedStyle::SetUpControl(MControl* control)
     }
     if (instance)
         instance->UpdateCaptionButtons(*this);
+}
+
+void MTexturedStyle::PrepareControl(MControl* control, MDrawer*)
+{
+    if (CaptionInstanceOf(control) || GetCaptionElement(control->GetControlType(), control->GetCaptionType()))
+        SetUpControl(control);
 }
 
 void MTexturedStyle::ReleaseControl(MControl* control)

@@ -43,6 +43,11 @@ public:
     class SpecialCaptionButtonTag : public MObject {
     public:
         MCaptionButtonControl* control = nullptr;
+        // What the control was last given: the bar is refreshed before every
+        // paint and must not ask for another one when nothing changed.
+        MContent content;
+        MContent switchedContent;
+        bool hasSwitchedContent = false;
     };
 
     explicit ControlCaptionInstance(MControl* control, const MTexturedStyleDefinition::CaptionElement* element);
@@ -56,8 +61,10 @@ public:
     // Shows (making it the first time) or hides the button control of a slot
     // and lays it out; true when a new control was made. slot -1: an owner
     // button, whose control lives in its tag.
+    // An existing control takes the content only when it changed.
     bool EnsureCaptionButton(MCaptionButtonControl*& button, bool visible, const MString& name,
-                             const MContent& content, bool separator, MCaptionButton* owner);
+                             const MContent& content, bool separator, MCaptionButton* owner,
+                             bool contentChanged = false);
 
     // Handlers.
     void OnCaptionDoubleClick(MOnClickParams*);

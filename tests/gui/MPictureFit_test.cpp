@@ -26,6 +26,8 @@ TEST(PictureFit, PicturesSitInTheirCellByThePlacementBits)
         {"small, stretched both ways", {10, 6}, 4 | 32, {10, 20, 49, 39}},
         {"too wide: scaled, aspect kept", {80, 10}, 0, {10, 27, 49, 31}},
         {"too tall: scaled, aspect kept", {10, 40}, 1, {10, 20, 14, 39}},
+        {"10 x 10: unscaled, centred both ways", {10, 10}, 0, {25, 25, 34, 34}},
+        {"40 x 40: 20 x 20, centred across", {40, 40}, 0, {20, 20, 39, 39}},
     };
     for (const PictureFitFitCase& c : cases)
         EXPECT_EQ(FitPictureInCell(c.picture, {10, 20, 49, 39}, c.placement), c.placed) << c.what;

@@ -10,6 +10,7 @@
 #include "core/MEvent.h"
 #include "gui/MControl.h"
 #include "gui/MGUIMessage.h"
+#include "tests/support/gui/NotifyCounter.h"
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -110,10 +111,6 @@ struct ControlsWindow {
     }
 };
 
-// Counts the notifications of an event.
-struct NotifyCounter : MEventTarget {
-    int32_t count = 0;
-    void Count(MOnNotifyParams*) { ++count; }
-};
+using NotifyCounter = gui_test::NotifyCounter;
 
 } // namespace basic_test

@@ -228,6 +228,35 @@ TEST(Buttons, SwitchedContentShowsOnlyWhileSwitchedOnCentred)
     EXPECT_EQ(button.GetContent().GetText(), "off");
 }
 
+// What a switched button paints is what it reports: its switched content.
+TEST(Buttons, SwitchedContentIsPaintedWhileSwitchedOn)
+{
+    ControlsWindow w;
+    auto* button = w.Place(new MButton(&w.window, "b", MContent::FromText(MString())), {10, 10}, {40, 30});
+    button->SetSwitchedContent(MContent::FromText("WWW"));
+    button->SetMode(MButton::kSwitchable, true);
+    auto shot = [&] {
+        w.Show();
+        w.test.windows.OnTimer();
+        MBitmap picture;
+        EXPECT_TRUE(w.test.system.GetScreenShot(&w.window, picture));
+        std::vector<uint32_t> pixels;
+        const MVector2DT<int> o = button->GetOrigin();
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 40; ++x)
+                pixels.push_back(picture.GetRow(o.y + y)[o.x + x]);
+        return pixels;
+    };
+    const std::vector<uint32_t> off = shot();
+    button->SetSwitched(true);
+    button->Invalidate();
+    const std::vector<uint32_t> on = shot();
+    EXPECT_NE(on, off) << "the switched content shows";
+    button->SetSwitched(false);
+    button->Invalidate();
+    EXPECT_EQ(shot(), off);
+}
+
 TEST(ButtonsXml, AttributesAndSavedState)
 {
     MXMLItem element;

@@ -11,6 +11,7 @@
 
 #include "gui/lists/MFileListBox.h"
 #include "tests/gui/lists/BrowserTestSupport.h"
+#include "tests/support/gui/NotifyCounter.h"
 #include "tests/support/gui/TestWindows.h"
 
 namespace {
@@ -206,6 +207,37 @@ TEST_F(FileListTest, DeleteRemovesTheSelectedFileOnlyAfterYes)
     ScriptedAnswers unused({ScriptedAnswers::Close(MModalValue::Yes)});
     list->OnDeleteFile(nullptr);
     EXPECT_TRUE(unused.GetAnswered().empty()) << "nothing selected, nothing asked";
+}
+
+// Selecting a file by name (as after a rename) leaves it the only one marked.
+TEST_F(FileListTest, ASingleItemIsTheOnlyOneSelected)
+{
+    MakeFolder("d");
+    for (const char* name : {"d/a.wav", "d/b.wav", "d/c.wav"})
+        WriteFile(name);
+    for (const bool multi : {false, true}) {
+        MakeList(false, false);
+        list->SetMultiSelect(multi);
+        list->SetDirectory(At("d"), nullptr);
+        ASSERT_EQ(list->GetItemCount(), 3);
+        list->SetItemSelected(0, true, false);
+        list->SetItemSelected(2, true, false);
+        gui_test::NotifyCounter changes;
+        list->OnSelectionChange.AddHandler(&changes, &gui_test::NotifyCounter::Count);
+        list->SelectByName(FromUTF8("b.wav"), true);
+        MGetGlobalEventProcessor()->ProcessEvents();
+        EXPECT_EQ(list->GetCurrentIndex(), 1) << multi;
+        EXPECT_EQ(changes.count, 1) << multi;
+        std::string marks;
+        for (int32_t i = 0; i < list->GetItemCount(); ++i)
+            marks += list->GetItem(i)->IsSelected() ? 'x' : '-';
+        EXPECT_EQ(marks, multi ? "-x-" : "---") << multi;
+        list->SelectSingleItem(7, true); // not a row: nothing
+        MGetGlobalEventProcessor()->ProcessEvents();
+        EXPECT_EQ(list->GetCurrentIndex(), 1) << multi;
+        EXPECT_EQ(changes.count, 1) << multi;
+        window.reset(); // the next list gets a fresh window manager
+    }
 }
 
 TEST_F(FileListTest, AnUnreadableDirectoryThrowsToTheCaller)

@@ -10,9 +10,15 @@
 #include "gui/MCaptionButton.h"
 #include "gui/MControl.h"
 #include "gui/MLayouts.h"
+#include "gui/MWindowSystemOffscreen.h"
+#include "gui/MWindows.h"
+#include "gui/controls/MControlContent.h"
+#include "gui/controls/MStatic.h"
 #include "gui/styles/MTexturedStyle.h"
 #include "gui/styles/MTexturedStyleCaptions.h"
 #include "tests/gui/styles/StyleTestSupport.h"
+#include "tests/support/gui/GoldenImages.h"
+#include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
 #include "values/MGUIEnumerations.h"
 
@@ -197,5 +203,133 @@ TEST(TexturedCaptionBar, DeletedWithOrWithoutRelease)
         delete control; // ASan: no panel, button or tag is touched after it went
     }
 }
+
+// A captioned window with Close and Help, with or without help to show.
+void CaptionedWindowSetUp(MControl& window, const char* help)
+{
+    window.InitAsWindow(nullptr, "Captioned", 0, {0, 0}, {240, 120}, false);
+    window.SetFlag(MControlFlag::AutoSaveState, false);
+    window.SetControlType(MControlType::EnumFromName("window"));
+    window.SetCaptionType(MCaptionType::Normal);
+    window.SetHelpFlags(1 | 8);
+    if (help)
+        window.SetHelp(help);
+}
+
+// Nobody calls SetUpControl by hand here: laying a window out in the style
+// makes its caption bar, and the next layout shows buttons added since.
+TEST(TexturedCaptionBar, MadeWhenTheWindowIsLaidOut)
+{
+    CaptionFixture fixture;
+    MWindowSystemOffscreen system;
+    MWindows windows(&system, &fixture.style);
+    MControl* window = new MControl(nullptr, "captioned");
+    CaptionedWindowSetUp(*window, "Shows a caption."); // Help only where there is help
+    MControl* panelControl = NewCaptionedControl(window, "panel");
+    panelControl->SetHelpFlags(0);
+    panelControl->SetFlag(MControlFlag::Collapsable, true);
+    (new MLayoutVertical(window))->AddControl(panelControl);
+    EXPECT_EQ(fixture.style.GetCaptionPanel(window), nullptr);
+
+    window->PrepareWindowForDisplay();
+    MControl* bar = fixture.style.GetCaptionPanel(window);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(CaptionRow(*bar), "Close Help ");
+    MControl* close = bar->GetChild(0);
+    MControl* help = bar->GetChild(1);
+    EXPECT_EQ(CaptionText(close->GetId()), "Close");
+    EXPECT_GT(close->GetSize().x, 0);
+    EXPECT_LT(help->GetPosition().x, close->GetPosition().x) << "Help sits left of Close";
+    ASSERT_NE(fixture.style.GetCaptionPanel(panelControl), nullptr) << "children are set up too";
+    EXPECT_EQ(CaptionRow(*fixture.style.GetCaptionPanel(panelControl)), "Collapse ");
+
+    MCaptionButton* owner = new MCaptionButton(MContent("x"), false);
+    window->AddCaptionButton(owner);
+    window->RecomputeSize();
+    window->PrepareWindowForDisplay();
+    EXPECT_EQ(fixture.style.GetCaptionPanel(window), bar) << "the bar is made once";
+    EXPECT_EQ(CaptionRow(*bar), "Close Help Button0 ");
+    EXPECT_EQ(owner->GetCaptionControl(), fixture.style.GetCaptionButtonControl(owner));
+    EXPECT_NE(owner->GetCaptionControl(), nullptr);
+    delete window;
+
+    // Without help to show the Help bit goes before the bar is laid out.
+    MControl unhelped(nullptr, "unhelped");
+    CaptionedWindowSetUp(unhelped, nullptr);
+    unhelped.PrepareWindowForDisplay();
+    ASSERT_NE(fixture.style.GetCaptionPanel(&unhelped), nullptr);
+    EXPECT_EQ(CaptionRow(*fixture.style.GetCaptionPanel(&unhelped)), "Close ");
+}
+
+// A window with a bar settles: once laid out and painted, further ticks ask
+// for no repaint. The bar follows its owner buttons at the next layout.
+TEST(TexturedCaptionBar, PaintingAnUnchangedBarAsksForNoRepaint)
+{
+    CaptionFixture fixture;
+    MWindowSystemOffscreen system;
+    MWindows windows(&system, &fixture.style);
+    MControl window(nullptr, "captioned");
+    CaptionedWindowSetUp(window, "Shows a caption.");
+    MCaptionButton* owner = new MCaptionButton(MContent("x"), true);
+    owner->SetSwitchedContent(MContent("y"));
+    window.AddCaptionButton(owner);
+    window.PrepareWindowForDisplay();
+    for (int32_t i = 0; i < 3; ++i) {
+        windows.OnTimer();
+        system.Paint(&window);
+    }
+    const int32_t settled = system.GetInvalidationCount(&window);
+    for (int32_t i = 0; i < 5; ++i) {
+        windows.OnTimer();
+        system.Paint(&window);
+    }
+    EXPECT_EQ(system.GetInvalidationCount(&window), settled);
+    ASSERT_NE(owner->GetCaptionControl(), nullptr);
+
+    // A changed owner button shows at the next layout.
+    owner->SetContent(MContent("z"));
+    window.RecomputeSize();
+    windows.OnTimer();
+    system.Paint(&window);
+    auto* shown = dynamic_cast<MControlContent*>(owner->GetCaptionControl());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(CaptionText(shown->GetContent().GetText()), "z");
+}
+
+// A window with Close, Help and an owner's switch over a collapsable
+// panel, as the shipped styles paint it through the window system: the bars
+// show over the captions, the captions' texts beside them.
+class ShippedCaptionBars : public ::testing::TestWithParam<MStyleArt::Look> {};
+
+TEST_P(ShippedCaptionBars, WindowAndPanelBarsMatchTheirPicture)
+{
+    gui_test::TemporaryHome home;
+    MTexturedStyle style;
+    styles_test::LoadShipped(style, styles_test::ShippedStyleBytes(GetParam()));
+    MWindowSystemOffscreen system;
+    MWindows windows(&system, &style);
+    style.ComputeMetrics(&windows);
+    MControl window(nullptr, "captioned");
+    CaptionedWindowSetUp(window, "Shows a caption.");
+    MCaptionButton* owner = new MCaptionButton(MContent("On"), true);
+    window.AddCaptionButton(owner);
+    MControl* panel = new MPanel(&window, "panel");
+    panel->SetCaption("Panel", MCaptionType::Normal);
+    panel->SetFlag(MControlFlag::Collapsable, true);
+    panel->SetHelpFlags(0);
+    gui_test::PlaceFixed(panel, {4, 4}, {280, 60});
+    window.PrepareWindowForDisplay();
+    windows.OnTimer();
+    MBitmap shot;
+    system.GetScreenShot(&window, shot);
+    ASSERT_GT(shot.GetWidth(), 280);
+    gui_test::ExpectMatchesGolden(shot, std::string("captions_") + MStyleArt::LookName(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, ShippedCaptionBars,
+                         ::testing::Values(MStyleArt::Look::Default, MStyleArt::Look::Minimalistic),
+                         [](const ::testing::TestParamInfo<MStyleArt::Look>& info) {
+                             return std::string(MStyleArt::LookName(info.param));
+                         });
 
 }  // namespace

@@ -160,6 +160,22 @@ void LoadShipped(Style& style, const std::string& bytes)
     style.ComputeMetrics(nullptr);
 }
 
+// Colour schemes a test writes into the tree for every list asked for; the
+// last list name asked is kept.
+class SchemeSource : public MStylePresetSource {
+public:
+    explicit SchemeSource(std::function<void(MXMLItem& tree)> fill) : fFill(std::move(fill)) {}
+    MString lastList;
+    void LoadPresets(const MString& listName, MXMLItem& tree) override
+    {
+        lastList = listName;
+        fFill(tree);
+    }
+
+private:
+    std::function<void(MXMLItem& tree)> fFill;
+};
+
 // Makes the process's module with the writer's blob as its embedded
 // resources (kept until the next call); ReleaseModuleInstance ends it.
 inline void StartModuleWith(const MStyleBlobWriter& program)
