@@ -371,6 +371,19 @@ bool MPresetManagerBase::GetPresetNameContent(const MXMLItem& preset, MString& t
     return true;
 }
 
+void MPresetManagerBase::CollectCaptionMenuContents(MArray<MString>& texts, int32_t maximum)
+{
+    for (MXMLItem* item : fPresets->GetSubItems()) {
+        if (texts.GetCount() >= maximum)
+            return;
+        if (!IsPresetElement(*item))
+            continue;
+        MString text;
+        Owner().GetPresetContent(*item, text);
+        texts.Add(text);
+    }
+}
+
 // --- Clipboard and random names --------------------------------------------------------
 
 bool MPresetManagerBase::ClipboardCopy()
