@@ -130,6 +130,7 @@ void MPresetManagerBase::ReloadFromFile()
     switch (ReadPresetsFile(path, fresh, movedTo, message)) {
     case MPresetsFileRead::kLoaded: {
         fFileUnreadable = false;
+        fUnsavedChange = false;
         // The old tree lives until the windows have let go of it.
         std::swap(fresh, fPresets);
         fView->DocumentReplaced();
@@ -147,6 +148,14 @@ void MPresetManagerBase::ReloadFromFile()
     }
     case MPresetsFileRead::kMissing:
         fFileUnreadable = false;
+        if (fUnsavedChange) {
+            // No file yet: what the failed save did not write goes too.
+            std::unique_ptr<MXMLItem> empty = std::make_unique<MXMLItem>();
+            empty->name = RootName(fName);
+            std::swap(empty, fPresets);
+            fView->DocumentReplaced();
+            fUnsavedChange = false;
+        }
         break;
     case MPresetsFileRead::kUnreadable:
         fFileUnreadable = true;
@@ -173,7 +182,17 @@ void MPresetManagerBase::SavePresets()
     if (fPresets->name.IsEmpty())
         fPresets->name = RootName(fName);
     CompressPresets(*fPresets);
-    WritePresetsFile(*fPresets, fPresetsFilePath);
+    try {
+        WritePresetsFile(*fPresets, fPresetsFilePath);
+    } catch (...) {
+        // The document now holds a change the file does not: the next look
+        // takes the file again, so that no later save writes what this one
+        // reported as not saved.
+        fStamp = MPresetsFileStamp();
+        fUnsavedChange = true;
+        throw;
+    }
+    fUnsavedChange = false;
     UpdatePresetsFileTime();
 }
 

@@ -212,6 +212,8 @@ private:
     MPresetsFileStamp fStamp;
     // The file exists but could not be read: it is never written over.
     bool fFileUnreadable = false;
+    // A save failed: the document differs from the file until reloaded.
+    bool fUnsavedChange = false;
     MPresetManagerCaptionButton* fPresetsButton = nullptr;
     void OnPresetsButtonDestroyed(MOnNotifyParams* params);
     // The presets button shows the current preset's name, or "Presets".
