@@ -780,8 +780,18 @@ void MPresetWindow::ChangeDocument(Change&& change)
     fManager.LoadPresets(false, nullptr);
     if (generation != fDocumentGeneration)
         throw MPresetDocumentMoved();
-    if (change())
+    if (!change())
+        return;
+    try {
         fManager.SavePresets();
+    } catch (const MException&) {
+        // Not saved: the window shows what the file holds, not the change.
+        try {
+            fManager.LoadPresets(false, nullptr);
+        } catch (const MException&) {
+        }
+        throw;
+    }
 }
 
 // --- Commands ---------------------------------------------------------------------------

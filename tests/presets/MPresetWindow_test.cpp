@@ -19,10 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -621,6 +624,58 @@ TEST_F(PresetWindowFixture, ImportYesNoAndBrokenFiles)
     Click(window->GetTree(), "import");
     EXPECT_EQ(ReadFile(PresetsPath()), before);
     EXPECT_EQ(dialogs.errors.size(), 1u);
+}
+
+// An import replaces a folder's contents but the file cannot take them (a
+// file size limit): the file keeps what it had, the window shows the file
+// and not the unsaved import, and the next command saves no part of it.
+TEST_F(PresetWindowFixture, AnImportWhoseSaveFailsLeavesTheFileAndTheWindowOnIt)
+{
+    Open();
+    const std::string file = folder.Path("big.mpresets");
+    std::string big = "<Directory Name=\"Ignored\"><Directory Name=\"New\">";
+    uint32_t state = 99;
+    for (int i = 0; i < 40; ++i) {
+        std::string info;
+        for (int k = 0; k < 2000; ++k) {
+            state = state * 1103515245u + 12345u;
+            info += char('a' + (state >> 16) % 26);
+        }
+        big += "<preset name=\"N" + std::to_string(i) + "\" info=\"" + info + "\"/>";
+    }
+    big += "</Directory></Directory>";
+    WriteFile(file, big);
+    const std::string before = ReadFile(PresetsPath());
+    SelectFolder("Zeta");
+    dialogs.chosenPath = file;
+    dialogs.answers = {3};
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlim_t saved = limit.rlim_cur;
+        limit.rlim_cur = 32768;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        Click(window->GetTree(), "import");
+        limit.rlim_cur = saved;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_TRUE(dialogs.informations.empty());
+    EXPECT_EQ(ReadFile(PresetsPath()), before);
+    EXPECT_EQ(Folder("New"), nullptr);
+    ASSERT_NE(Folder("Zeta"), nullptr);
+    SelectFolder("Zeta");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Z1"}));
+    // The next change saves what the window shows, and nothing imported.
+    SelectRow(0);
+    ClickCaption(window->GetList(), "Favourite");
+    EXPECT_EQ(dialogs.errors.size(), 1u);
+    auto disk = OnDisk();
+    EXPECT_EQ(Text(PresetOnDisk(*disk, "Z1")->GetAttribute("Favourite", MString())), "1");
+    EXPECT_EQ(FolderOnDisk(*disk, "New"), nullptr);
+    EXPECT_EQ(PresetOnDisk(*disk, "N0"), nullptr);
 }
 
 TEST_F(PresetWindowFixture, AnotherWriterUnderTheOpenWindowLosesNothing)
