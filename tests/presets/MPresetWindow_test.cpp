@@ -678,6 +678,43 @@ TEST_F(PresetWindowFixture, AnImportWhoseSaveFailsLeavesTheFileAndTheWindowOnIt)
     EXPECT_EQ(PresetOnDisk(*disk, "N0"), nullptr);
 }
 
+// A folder exported from the window and imported with Yes into a new
+// folder comes back as the same tree, but for the folder's own name.
+TEST_F(PresetWindowFixture, ExportedThenImportedFolderIsTheSameCanonicalTree)
+{
+    Open();
+    const std::string first = folder.Path("first.mpresets");
+    const std::string second = folder.Path("second.mpresets");
+    SelectFolder("bass <b>");
+    dialogs.chosenPath = first;
+    Click(window->GetTree(), "export");
+    SelectFolder(nullptr);
+    dialogs.texts = {"Copy"};
+    Click(window->GetTree(), "add");
+    ASSERT_EQ(Text(window->GetTree()->GetSelectedItem()->name), "Copy");
+    dialogs.answers = {3};
+    Click(window->GetTree(), "import");
+    EXPECT_EQ(dialogs.informations.back(), "Contents have been replaced with 3 new presets.");
+    SelectFolder("Copy");
+    dialogs.chosenPath = second;
+    Click(window->GetTree(), "export");
+    EXPECT_TRUE(dialogs.errors.empty());
+
+    std::string canonical = CanonicalXml(second, first);
+    const size_t name = canonical.find("Name=\"Copy\"");
+    ASSERT_NE(name, std::string::npos) << canonical;
+    canonical.replace(name, 11, "Name=\"bass &lt;b>\""); // as C14N writes it
+    const size_t split = canonical.find('\n');
+    ASSERT_NE(split, std::string::npos);
+    EXPECT_EQ(canonical.substr(0, split + 1), canonical.substr(split + 1));
+    EXPECT_NE(canonical.find("name=\"D2\""), std::string::npos) << canonical;
+    // The presets file holds both folders, the original unchanged.
+    auto disk = OnDisk();
+    EXPECT_EQ(PresetNamesOnDisk("bass <b>"), (std::vector<std::string>{"B1"}));
+    EXPECT_EQ(PresetNamesOnDisk("Copy"), (std::vector<std::string>{"B1"}));
+    EXPECT_EQ(FolderOnDisk(*disk, "Copy")->CountSubItems("Directory"), 1);
+}
+
 TEST_F(PresetWindowFixture, AnotherWriterUnderTheOpenWindowLosesNothing)
 {
     Open();
