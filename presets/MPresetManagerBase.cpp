@@ -130,6 +130,7 @@ void MPresetManagerBase::ReloadFromFile()
     switch (ReadPresetsFile(path, fresh, movedTo, message)) {
     case MPresetsFileRead::kLoaded: {
         fFileUnreadable = false;
+        fUnsavedChange = false;
         // The old tree lives until the windows have let go of it.
         std::swap(fresh, fPresets);
         fView->DocumentReplaced();
@@ -147,6 +148,14 @@ void MPresetManagerBase::ReloadFromFile()
     }
     case MPresetsFileRead::kMissing:
         fFileUnreadable = false;
+        if (fUnsavedChange) {
+            // No file yet: what the failed save did not write goes too.
+            std::unique_ptr<MXMLItem> empty = std::make_unique<MXMLItem>();
+            empty->name = RootName(fName);
+            std::swap(empty, fPresets);
+            fView->DocumentReplaced();
+            fUnsavedChange = false;
+        }
         break;
     case MPresetsFileRead::kUnreadable:
         fFileUnreadable = true;
@@ -173,7 +182,17 @@ void MPresetManagerBase::SavePresets()
     if (fPresets->name.IsEmpty())
         fPresets->name = RootName(fName);
     CompressPresets(*fPresets);
-    WritePresetsFile(*fPresets, fPresetsFilePath);
+    try {
+        WritePresetsFile(*fPresets, fPresetsFilePath);
+    } catch (...) {
+        // The document now holds a change the file does not: the next look
+        // takes the file again, so that no later save writes what this one
+        // reported as not saved.
+        fStamp = MPresetsFileStamp();
+        fUnsavedChange = true;
+        throw;
+    }
+    fUnsavedChange = false;
     UpdatePresetsFileTime();
 }
 
@@ -369,6 +388,19 @@ bool MPresetManagerBase::GetPresetNameContent(const MXMLItem& preset, MString& t
         return false;
     text = name->value.IsEmpty() ? MString("Unnamed preset") : name->value;
     return true;
+}
+
+void MPresetManagerBase::CollectCaptionMenuContents(MArray<MString>& texts, int32_t maximum)
+{
+    for (MXMLItem* item : fPresets->GetSubItems()) {
+        if (texts.GetCount() >= maximum)
+            return;
+        if (!IsPresetElement(*item))
+            continue;
+        MString text;
+        Owner().GetPresetContent(*item, text);
+        texts.Add(text);
+    }
 }
 
 // --- Clipboard and random names --------------------------------------------------------

@@ -107,6 +107,14 @@ public:
         return Owner().SavePreset(preset, index, parent, silent);
     }
     bool GetPresetContentText(const MXMLItem& preset, MString& text) { return Owner().GetPresetContent(preset, text); }
+    // The caption menu's rows: the text of each top-level preset in document
+    // order, appended until texts holds maximum entries (the presets
+    // button's menu asks for 100); a preset without a text still takes its
+    // row. The document is used as it is: the caller brings it up to date.
+    void CollectCaptionMenuContents(MArray<MString>& texts, int32_t maximum);
+    // The preset window of this manager's view, modal or owned by parent's
+    // window (MPresetViewPort::ShowPresetWindow).
+    void ShowPresetWindow(MControl* parent, bool modal = false) { fView->ShowPresetWindow(parent, modal); }
 
     // --- Selection and navigation -------------------------------------------
 
@@ -204,6 +212,8 @@ private:
     MPresetsFileStamp fStamp;
     // The file exists but could not be read: it is never written over.
     bool fFileUnreadable = false;
+    // A save failed: the document differs from the file until reloaded.
+    bool fUnsavedChange = false;
     MPresetManagerCaptionButton* fPresetsButton = nullptr;
     void OnPresetsButtonDestroyed(MOnNotifyParams* params);
     // The presets button shows the current preset's name, or "Presets".

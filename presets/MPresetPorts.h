@@ -50,10 +50,13 @@ public:
     // After settings were accepted: refresh the owner's control.
     virtual void RefreshOwnerControl(MControl*) {}
     // The preset window for the presets button of parent (headless: none).
-    virtual void ShowPresetWindow(MControl*) {}
-    // The presets button's menu ("Add", "Presets", "Edit", "Close"): non-zero
-    // when the preset window is to open. Headless: 0.
-    virtual int32_t ShowCaptionMenu(MControl*) { return 0; }
+    // Modal, or opened from a window that runs modally, it runs modally
+    // without blocking above parent; otherwise parent's window owns it.
+    virtual void ShowPresetWindow(MControl*, bool /*modal*/ = false) {}
+    // The presets button's menu ("Add", "Presets", "Edit" when asked,
+    // "Close"): 1 when the preset window is wanted, -1 when the owner's
+    // editor is, else 0. Headless: 0.
+    virtual int32_t ShowCaptionMenu(MControl*, bool /*showEdit*/ = false) { return 0; }
     // Progress of the exchange, stage 0 to 5 with its text; throws the
     // cancel exception when the user cancelled. Headless: nothing.
     virtual void ExchangeProgress(int32_t, const MString&) {}

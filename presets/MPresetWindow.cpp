@@ -108,6 +108,7 @@ MXMLItem& RootPresetAt(MXMLItem& root, int64_t index)
 
 constexpr int64_t kCaptionMenuAdd = 100000;
 constexpr int64_t kCaptionMenuPresets = 100001;
+constexpr int64_t kCaptionMenuEdit = 100002;
 constexpr int32_t kCaptionMenuLimit = 100;
 
 }  // namespace
@@ -411,7 +412,8 @@ void MPresetWindow::Build(MControl*)
     fList->OnDoubleClick.AddHandler(this, &MPresetWindow::OnListDoubleClick);
     fList->OnEnter.AddHandler(this, &MPresetWindow::OnListApply);
     fList->OnItemMoved.AddHandler(this, &MPresetWindow::OnPresetMoved);
-    SetFocusedControl(fList);
+    // Focused with its path, so that keys reach it through the splitter.
+    fList->SetFocus();
 
     struct CaptionCommand {
         const char* id;
@@ -778,8 +780,18 @@ void MPresetWindow::ChangeDocument(Change&& change)
     fManager.LoadPresets(false, nullptr);
     if (generation != fDocumentGeneration)
         throw MPresetDocumentMoved();
-    if (change())
+    if (!change())
+        return;
+    try {
         fManager.SavePresets();
+    } catch (const MException&) {
+        // Not saved: the window shows what the file holds, not the change.
+        try {
+            fManager.LoadPresets(false, nullptr);
+        } catch (const MException&) {
+        }
+        throw;
+    }
 }
 
 // --- Commands ---------------------------------------------------------------------------
@@ -1250,34 +1262,40 @@ MPresetWindow* MPresetWindowView::CreateWindow(MControl* parent)
     return fWindow.get();
 }
 
-void MPresetWindowView::ShowPresetWindow(MControl* parent)
+void MPresetWindowView::ShowPresetWindow(MControl* parent, bool modal)
 {
     try {
-        CreateWindow(parent)->Show();
+        MPresetWindow* window = CreateWindow(parent);
+        // From a window that runs modally an owned window could not be
+        // reached: it runs modally above it too.
+        MControl* parentWindow = parent ? parent->GetWindow() : nullptr;
+        if (!modal && !(parentWindow && parentWindow->IsRunningModally())) {
+            window->SetOwnerWindow(parent);
+            window->Show();
+        } else {
+            window->ShowModalNonBlocking(parent);
+        }
     } catch (const MException& exception) {
         fWindow.reset();
         fDialogs.ShowError(parent, exception.GetMessage());
     }
 }
 
-int32_t MPresetWindowView::ShowCaptionMenu(MControl* anchor)
+int32_t MPresetWindowView::ShowCaptionMenu(MControl* anchor, bool showEdit)
 {
     fManager.LoadPresets(false, nullptr);
+    MArray<MString> texts;
+    fManager.CollectCaptionMenuContents(texts, kCaptionMenuLimit);
     MMenu menu(nullptr, MString());
-    int32_t listed = 0;
-    for (MXMLItem* item : fManager.GetPresets().GetSubItems()) {
-        if (!IsPresetElement(*item))
-            continue;
-        if (listed == kCaptionMenuLimit)
-            break;
-        MString text;
-        fManager.GetPresetContentText(*item, text);
-        menu.AddItem(new MMenuItem(text, -1, listed++));
-    }
+    for (int32_t i = 0; i < texts.GetCount(); ++i)
+        menu.AddItem(new MMenuItem(texts[i], -1, i));
     menu.AddItem(new MMenuItem("Add", "Creates a new preset using current settings.", MStdIcon::EnumFromName("add"),
                                kCaptionMenuAdd));
     menu.AddItem(new MMenuItem("Presets", PresetWindowText("Displays a full presets window."),
                                MStdIcon::EnumFromName("presets"), kCaptionMenuPresets));
+    if (showEdit)
+        menu.AddItem(new MMenuItem("Edit", PresetWindowText("Displays an editor for current settings."),
+                                   MStdIcon::EnumFromName("pencil"), kCaptionMenuEdit));
     menu.AddItem(new MMenuItem("Close", PresetWindowText("Closes this menu."), MStdIcon::EnumFromName("close"), -1));
     const int64_t chosen = fDialogs.ChooseMenuItem(anchor, menu);
     if (chosen >= 0 && chosen < kCaptionMenuAdd) {
@@ -1292,5 +1310,8 @@ int32_t MPresetWindowView::ShowCaptionMenu(MControl* anchor)
             fManager.ChangePresets([&] { return AppendStoredPreset(fManager.GetPresets(), stored) != nullptr; });
         return 0;
     }
+    // Only an entry the menu held counts.
+    if (chosen == kCaptionMenuEdit && showEdit)
+        return -1;
     return chosen == kCaptionMenuPresets ? 1 : 0;
 }

@@ -264,10 +264,11 @@ public:
     bool AskPresetName(MString& name, MString& info, MControl* parent) override;
     void ShowErrorMessage(const MString& message, MControl* parent) override;
     void DocumentReplaced() override;
-    void ShowPresetWindow(MControl* parent) override;
+    void ShowPresetWindow(MControl* parent, bool modal = false) override;
     // The presets button's menu: the top-level presets (at most 100), then
-    // "Add", "Presets" and "Close". 1 when the preset window is wanted.
-    int32_t ShowCaptionMenu(MControl* anchor) override;
+    // "Add", "Presets", "Edit" (when asked) and "Close". 1 when the preset
+    // window is wanted, -1 when the editor is.
+    int32_t ShowCaptionMenu(MControl* anchor, bool showEdit = false) override;
 
     MPresetWindow* GetWindow() const { return fWindow.get(); }
     // Builds the window without showing it (a failure leaves none).

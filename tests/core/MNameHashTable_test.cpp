@@ -192,3 +192,60 @@ TEST(MNameHashTable, MatchesACaseFoldingMapOnRandomLists)
 }
 
 }  // namespace
+
+namespace {
+
+// The signal generator's sixteen shape names: a list whose table the shape
+// name parser reads, with published cells to hold the build to.
+const char* const kNameTableShapeNames[16] = {
+    "Exponential",  "Triangle",         "Sine power 8", "Sine power 4", "Sine square", "Sine",
+    "Harmonics",    "More harmonics",   "Disharmonics", "Sine square root", "Sine 4-root", "Rectangle",
+    "Rect-saw",     "Saw",              "Noise",        "Mess"};
+
+TEST(MNameHashTable, ShapeNamesSettleOnPrefixEightWithTheseCells)
+{
+    MNameHashTableT<16> table(kNameTableShapeNames);
+    table.Build();
+    EXPECT_EQ(table.GetPrefixLength(), 8);
+    struct Cell {
+        const char* name;
+        int32_t next;
+    };
+    const Cell cells[16] = {{"Disharmonics", 16}, {"Sine power 4", 16}, {"Sine", 16},        {"Sine power 8", 12},
+                            {"Rect-saw", 16},     {"Harmonics", 16},    {"Exponential", 16}, {"Noise", 16},
+                            {"Rectangle", 16},    {"Saw", 16},          {"Sine square root", 16},
+                            {"Sine square", 10},  {"Mess", 1},          {"Sine 4-root", 16}, {"Triangle", 16},
+                            {"More harmonics", 16}};
+    for (int32_t cell = 0; cell < 16; ++cell) {
+        SCOPED_TRACE(cell);
+        EXPECT_STREQ(table.GetName(table.GetSlot(cell)), cells[cell].name);
+        EXPECT_EQ(table.GetNext(cell), cells[cell].next);
+    }
+}
+
+TEST(MNameHashTable, ShapeNameHashesAndLookups)
+{
+    MNameHashTableT<16> table(kNameTableShapeNames);
+    struct Case {
+        const char* text;
+        uint32_t hash; // 0: not checked
+        int32_t found;
+    };
+    const Case cases[] = {
+        {"Sine", 98, 5},        {"SINE", 98, 5},  {"sine", 98, 5},      {"Mess", 195, 15},
+        {"sine power 4", 0, 3}, {"", 1, -1},      {"Sine power", 0, -1}, {"Squiggle", 0, -1},
+        {"rect-SAW", 0, 12},    {"Saw ", 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(table.Find(c.text), c.found);
+        if (c.hash) {
+            EXPECT_EQ(table.Hash(c.text), c.hash);
+        }
+    }
+    // Shorter than the prefix: every character counts; longer: only eight.
+    EXPECT_NE(table.Hash("Sin"), table.Hash("Sine"));
+    EXPECT_EQ(table.Hash("Sine squ"), table.Hash("Sine square root"));
+}
+
+}  // namespace

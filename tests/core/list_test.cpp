@@ -115,6 +115,32 @@ TEST(ListGrowth, RemovingWithShrinkFitsTheCapacity)
     EXPECT_EQ((std::vector<int>{}), Contents(list));
 }
 
+TEST(ListGrowth, ShrinkingRemovalsFollowTheCountDown)
+{
+    struct Case {
+        int32_t count;
+        int32_t capacity;
+    };
+    // From 18 elements, removed one at a time from the front with shrink.
+    const Case cases[] = {{17, 32}, {16, 16}, {5, 8}, {4, 4}, {3, 4}, {2, 2}, {1, 1}, {0, 0}};
+    MArray<void*> list;
+    for (int i = 0; i < 18; ++i)
+        list.Add(&list);
+    for (const Case& c : cases) {
+        while (list.GetCount() > c.count)
+            list.RemoveAt(0, false, true);
+        EXPECT_EQ(c.capacity, list.GetCapacity()) << "count " << c.count;
+    }
+    // Growing only: a count of 3 leaves a capacity of 8 as it is.
+    MArray<void*> grown;
+    grown.ReservePow2(8);
+    grown.Add(&grown);
+    grown.Add(&grown);
+    grown.Add(&grown);
+    grown.ReservePow2(3);
+    EXPECT_EQ(8, grown.GetCapacity());
+}
+
 TEST(ListGrowth, RemovingWithoutShrinkKeepsTheCapacity)
 {
     MArray<int> list = MakeInts(9);

@@ -157,11 +157,19 @@ TEST(MXMLItemTest, IntegersAreDecimal)
         long long value;
         const char* text;
     };
-    const Case cases[] = {{0, "0"}, {-5, "-5"}, {2147483647, "2147483647"}, {-9223372036854775807LL - 1, "-9223372036854775808"}};
+    const Case cases[] = {{0, "0"},
+                          {-5, "-5"},
+                          {-42, "-42"},
+                          {2147483647, "2147483647"},
+                          {5000000000LL, "5000000000"},
+                          {9223372036854775807LL, "9223372036854775807"},
+                          {-9223372036854775807LL - 1, "-9223372036854775808"}};
     MXMLItem item;
     for (const Case& c : cases) {
         item.SetAttribute("v", c.value);
         EXPECT_EQ(item.GetAttribute("v", ""), c.text);
+        // Setting a name that is there replaces its value.
+        EXPECT_EQ(item.GetAttributeCount(), 1);
     }
     item.SetAttribute("v", -7);
     EXPECT_EQ(item.GetAttribute("v", ""), "-7");

@@ -92,6 +92,12 @@ TEST(MXMLWriterTest, Escaping)
     for (const Case& c : cases)
         EXPECT_EQ(Text(EscapeXMLText(c.text)), c.escaped);
     EXPECT_EQ(EscapeXMLText(MString(u"\u00E9<")), MString(u"\u00E9&lt;"));
+    // Tab, carriage return, Latin-1 and everything from 256 up pass as they are.
+    const MString passing(u"\t\r\u00E9\u0100\u20AC\uFFFD");
+    EXPECT_EQ(EscapeXMLText(passing), passing);
+    EXPECT_EQ(EscapeXMLText(MString(u"\u0126&\u0127")), MString(u"\u0126&amp;\u0127"));
+    // Each write escapes afresh: the same tree gives the same text twice.
+    EXPECT_EQ(WriteText(root, true), WriteText(root, true));
 }
 
 std::string Repeat(const std::string& piece, int count)

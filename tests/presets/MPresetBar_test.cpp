@@ -20,14 +20,21 @@ using namespace presettest;
 struct BarViewLog : MPresetViewPort {
     std::vector<std::string> errors;
     int windowsShown = 0;
+    int modalWindowsShown = 0;
     int menusShown = 0;
+    int menusWithEdit = 0;
     int32_t menuChoice = 0;
 
     void ShowErrorMessage(const MString& message, MControl*) override { errors.push_back(Text(message)); }
-    void ShowPresetWindow(MControl*) override { ++windowsShown; }
-    int32_t ShowCaptionMenu(MControl*) override
+    void ShowPresetWindow(MControl*, bool modal) override
+    {
+        ++windowsShown;
+        modalWindowsShown += modal ? 1 : 0;
+    }
+    int32_t ShowCaptionMenu(MControl*, bool showEdit) override
     {
         ++menusShown;
+        menusWithEdit += showEdit ? 1 : 0;
         return menuChoice;
     }
 };
@@ -158,6 +165,7 @@ TEST_F(PresetBarFixture, CtrlClickLoadsASeededRandomPresetAndPlainClickOpensTheW
     const int loads = m.owner.loads;
     Click("PresetsButton");
     EXPECT_EQ(view.windowsShown, 1);
+    EXPECT_EQ(view.modalWindowsShown, 0) << "the bar opens the window owned, not modal";
     EXPECT_EQ(m.owner.loads, loads);
 }
 
@@ -173,6 +181,8 @@ TEST_F(PresetBarFixture, MenuVariantAsksTheMenuAndIgnoresCtrl)
     view.menuChoice = 2;
     Click("PresetsButton");
     EXPECT_EQ(view.windowsShown, 1);
+    EXPECT_EQ(view.modalWindowsShown, 0);
+    EXPECT_EQ(view.menusWithEdit, 0) << "the bar's menu has no Edit entry";
     EXPECT_EQ(m.owner.loads, loads);
 }
 

@@ -17,22 +17,6 @@ namespace {
 
 using namespace presettest;
 
-// Python's canonical XML (C14N 2.0) of files, without whitespace-only
-// text, one per line.
-std::string CanonicalXml(const std::string& first, const std::string& second)
-{
-    const std::string command = "python3 -c \"import sys, xml.etree.ElementTree as E; "
-                                "[print(E.canonicalize(from_file=f, strip_text=True).replace(chr(10), ' ')) "
-                                "for f in sys.argv[1:]]\" '" +
-                                first + "' '" + second + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buffer[4096];
-    while (size_t got = fread(buffer, 1, sizeof buffer, pipe.get()))
-        out.append(buffer, got);
-    return out;
-}
-
 int32_t DirectPresets(const MXMLItem& folder)
 {
     int32_t count = 0;

@@ -3,6 +3,8 @@
 #include "core/MEvent.h"
 #include "core/MRandom.h"
 #include "gui/MCaptionButton.h"
+#include "gui/MGUIMessage.h"
+#include "gui/MWindows.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MEdit.h"
 #include "gui/lists/MMenu.h"
@@ -17,10 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -236,6 +241,80 @@ struct PresetWindowFixture : ::testing::Test {
         ASSERT_NE(button, nullptr) << name;
         button->Click(window, button->IsSwitch() ? !*button->GetBinding() : false);
         Settle();
+    }
+
+    // Input through the window system's queue, as a person gives it: the
+    // point is in the control's own coordinates.
+    std::vector<OffscreenInput> script;
+    void Queue(OffscreenInput::Kind kind, MControl* control, MVector2DT<int> point, int32_t clicks = 1)
+    {
+        const MRectT<int> frame = windows.system.GetFrame(window);
+        OffscreenInput input;
+        input.kind = kind;
+        input.window = windows.system.GetWindowNumber(window);
+        input.x = frame.x1 + control->GetOrigin().x + point.x;
+        input.y = frame.y1 + control->GetOrigin().y + point.y;
+        input.clicks = clicks;
+        script.push_back(input);
+    }
+    void QueueClick(MControl* control, MVector2DT<int> point)
+    {
+        Queue(OffscreenInput::Move, control, point);
+        Queue(OffscreenInput::Press, control, point);
+        Queue(OffscreenInput::Release, control, point);
+    }
+    void QueueKey(uint32_t key)
+    {
+        for (OffscreenInput::Kind kind : {OffscreenInput::Key, OffscreenInput::KeyRelease}) {
+            OffscreenInput input;
+            input.kind = kind;
+            input.window = windows.system.GetWindowNumber(window);
+            input.key = key;
+            script.push_back(input);
+        }
+    }
+    void QueueActivate()
+    {
+        OffscreenInput activate;
+        activate.kind = OffscreenInput::Activate;
+        activate.window = windows.system.GetWindowNumber(window);
+        script.push_back(activate);
+    }
+    void Deliver()
+    {
+        windows.Deliver(script, window);
+        Settle();
+    }
+    // The window at a size where every row and button can be reached.
+    void LayOut()
+    {
+        window->Resize({360, 320});
+        MBitmap laidOut;
+        ASSERT_TRUE(windows.system.GetScreenShot(window, laidOut));
+    }
+    MVector2DT<int> RowCentre(int32_t index)
+    {
+        const MRectT<int> row = window->GetList()->GetItemRect(index);
+        return {(row.x1 + row.x2) / 2, (row.y1 + row.y2) / 2};
+    }
+    // A point in the middle of the folder's row of the tree, off its open
+    // mark (null: the root row).
+    MVector2DT<int> FolderPoint(const char* name)
+    {
+        MRectT<int> rect{0, 0, -1, -1};
+        EXPECT_GE(window->GetTree()->GetItemRect(name ? Folder(name) : window->GetRoot(), rect), 0) << name;
+        return {(rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2};
+    }
+    std::vector<std::string> PresetNamesOnDisk(const char* folderName)
+    {
+        auto document = OnDisk();
+        MXMLItem* parent = folderName ? FolderOnDisk(*document, folderName) : document.get();
+        std::vector<std::string> names;
+        if (parent)
+            for (MXMLItem* item : parent->GetSubItems())
+                if (IsPresetElement(*item))
+                    names.push_back(Text(item->GetAttribute("name", MString())));
+        return names;
     }
 };
 
@@ -547,6 +626,95 @@ TEST_F(PresetWindowFixture, ImportYesNoAndBrokenFiles)
     EXPECT_EQ(dialogs.errors.size(), 1u);
 }
 
+// An import replaces a folder's contents but the file cannot take them (a
+// file size limit): the file keeps what it had, the window shows the file
+// and not the unsaved import, and the next command saves no part of it.
+TEST_F(PresetWindowFixture, AnImportWhoseSaveFailsLeavesTheFileAndTheWindowOnIt)
+{
+    Open();
+    const std::string file = folder.Path("big.mpresets");
+    std::string big = "<Directory Name=\"Ignored\"><Directory Name=\"New\">";
+    uint32_t state = 99;
+    for (int i = 0; i < 40; ++i) {
+        std::string info;
+        for (int k = 0; k < 2000; ++k) {
+            state = state * 1103515245u + 12345u;
+            info += char('a' + (state >> 16) % 26);
+        }
+        big += "<preset name=\"N" + std::to_string(i) + "\" info=\"" + info + "\"/>";
+    }
+    big += "</Directory></Directory>";
+    WriteFile(file, big);
+    const std::string before = ReadFile(PresetsPath());
+    SelectFolder("Zeta");
+    dialogs.chosenPath = file;
+    dialogs.answers = {3};
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlim_t saved = limit.rlim_cur;
+        limit.rlim_cur = 32768;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        Click(window->GetTree(), "import");
+        limit.rlim_cur = saved;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_TRUE(dialogs.informations.empty());
+    EXPECT_EQ(ReadFile(PresetsPath()), before);
+    EXPECT_EQ(Folder("New"), nullptr);
+    ASSERT_NE(Folder("Zeta"), nullptr);
+    SelectFolder("Zeta");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Z1"}));
+    // The next change saves what the window shows, and nothing imported.
+    SelectRow(0);
+    ClickCaption(window->GetList(), "Favourite");
+    EXPECT_EQ(dialogs.errors.size(), 1u);
+    auto disk = OnDisk();
+    EXPECT_EQ(Text(PresetOnDisk(*disk, "Z1")->GetAttribute("Favourite", MString())), "1");
+    EXPECT_EQ(FolderOnDisk(*disk, "New"), nullptr);
+    EXPECT_EQ(PresetOnDisk(*disk, "N0"), nullptr);
+}
+
+// A folder exported from the window and imported with Yes into a new
+// folder comes back as the same tree, but for the folder's own name.
+TEST_F(PresetWindowFixture, ExportedThenImportedFolderIsTheSameCanonicalTree)
+{
+    Open();
+    const std::string first = folder.Path("first.mpresets");
+    const std::string second = folder.Path("second.mpresets");
+    SelectFolder("bass <b>");
+    dialogs.chosenPath = first;
+    Click(window->GetTree(), "export");
+    SelectFolder(nullptr);
+    dialogs.texts = {"Copy"};
+    Click(window->GetTree(), "add");
+    ASSERT_EQ(Text(window->GetTree()->GetSelectedItem()->name), "Copy");
+    dialogs.answers = {3};
+    Click(window->GetTree(), "import");
+    EXPECT_EQ(dialogs.informations.back(), "Contents have been replaced with 3 new presets.");
+    SelectFolder("Copy");
+    dialogs.chosenPath = second;
+    Click(window->GetTree(), "export");
+    EXPECT_TRUE(dialogs.errors.empty());
+
+    std::string canonical = CanonicalXml(second, first);
+    const size_t name = canonical.find("Name=\"Copy\"");
+    ASSERT_NE(name, std::string::npos) << canonical;
+    canonical.replace(name, 11, "Name=\"bass &lt;b>\""); // as C14N writes it
+    const size_t split = canonical.find('\n');
+    ASSERT_NE(split, std::string::npos);
+    EXPECT_EQ(canonical.substr(0, split + 1), canonical.substr(split + 1));
+    EXPECT_NE(canonical.find("name=\"D2\""), std::string::npos) << canonical;
+    // The presets file holds both folders, the original unchanged.
+    auto disk = OnDisk();
+    EXPECT_EQ(PresetNamesOnDisk("bass <b>"), (std::vector<std::string>{"B1"}));
+    EXPECT_EQ(PresetNamesOnDisk("Copy"), (std::vector<std::string>{"B1"}));
+    EXPECT_EQ(FolderOnDisk(*disk, "Copy")->CountSubItems("Directory"), 1);
+}
+
 TEST_F(PresetWindowFixture, AnotherWriterUnderTheOpenWindowLosesNothing)
 {
     Open();
@@ -635,35 +803,15 @@ TEST_F(PresetWindowFixture, LooksAsItDidPicture)
 TEST_F(PresetWindowFixture, InjectedMouseInputLoadsAndDeletes)
 {
     Open();
-    window->Resize({360, 320});
-    MBitmap laidOut;
-    ASSERT_TRUE(windows.system.GetScreenShot(window, laidOut));
-    const MRectT<int> frame = windows.system.GetFrame(window);
-    std::vector<OffscreenInput> script;
-    const auto queue = [&](OffscreenInput::Kind kind, MControl* control, MVector2DT<int> point, int32_t clicks) {
-        OffscreenInput input;
-        input.kind = kind;
-        input.window = windows.system.GetWindowNumber(window);
-        input.x = frame.x1 + control->GetOrigin().x + point.x;
-        input.y = frame.y1 + control->GetOrigin().y + point.y;
-        input.clicks = clicks;
-        script.push_back(input);
-    };
-    OffscreenInput activate;
-    activate.kind = OffscreenInput::Activate;
-    activate.window = windows.system.GetWindowNumber(window);
-    script.push_back(activate);
+    LayOut();
+    QueueActivate();
     // A double click on the second row loads it.
     MPresetListBox* list = window->GetList();
-    const MRectT<int> row = list->GetItemRect(1);
-    const MVector2DT<int> inRow{(row.x1 + row.x2) / 2, (row.y1 + row.y2) / 2};
-    queue(OffscreenInput::Move, list, inRow, 1);
-    queue(OffscreenInput::Press, list, inRow, 1);
-    queue(OffscreenInput::Release, list, inRow, 1);
-    queue(OffscreenInput::Press, list, inRow, 2);
-    queue(OffscreenInput::Release, list, inRow, 2);
-    windows.Deliver(script, window);
-    Settle();
+    const MVector2DT<int> inRow = RowCentre(1);
+    QueueClick(list, inRow);
+    Queue(OffscreenInput::Press, list, inRow, 2);
+    Queue(OffscreenInput::Release, list, inRow, 2);
+    Deliver();
     EXPECT_EQ(list->GetCurrentIndex(), 1);
     EXPECT_EQ(m.owner.value, "2");
     EXPECT_EQ(Text(m.manager.GetCurrentPreset().name), "Beta");
@@ -671,13 +819,274 @@ TEST_F(PresetWindowFixture, InjectedMouseInputLoadsAndDeletes)
     MControl* remove = FindControl(list, "delete");
     ASSERT_NE(remove, nullptr);
     dialogs.answers = {3};
-    queue(OffscreenInput::Move, remove, {3, 3}, 1);
-    queue(OffscreenInput::Press, remove, {3, 3}, 1);
-    queue(OffscreenInput::Release, remove, {3, 3}, 1);
-    windows.Deliver(script, window);
-    Settle();
+    QueueClick(remove, {3, 3});
+    Deliver();
     EXPECT_EQ(PresetOnDisk(*OnDisk(), "Beta"), nullptr);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpha"}));
+}
+
+// Rows dragged with the mouse: onto a folder of the tree the preset moves
+// into that folder; inside the list it changes places. The file is read
+// back after each drag.
+TEST_F(PresetWindowFixture, InjectedDragsMovePresetsInTheFile)
+{
+    struct Case {
+        const char* what;
+        int32_t row;
+        bool ontoTree;
+        const char* folder; // onto the tree: null is the root row
+        std::vector<std::string> rootOnDisk, folderOnDisk, rowsAfter;
+    };
+    const Case cases[] = {
+        {"first row onto a folder", 0, true, "Zeta", {"Beta"}, {"Z1", "Alpha"}, {"Beta"}},
+        {"second row onto a nested folder", 1, true, "Deep", {"Alpha"}, {"D1", "D2", "Beta"}, {"Alpha"}},
+        {"onto the folder it is listed from", 0, true, nullptr, {"Beta", "Alpha"}, {}, {"Beta", "Alpha"}},
+        {"inside the list: the rows change places", 0, false, nullptr, {"Beta", "Alpha"}, {}, {"Beta", "Alpha"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open();
+        LayOut();
+        MPresetListBox* list = window->GetList();
+        MPresetTreeControl* tree = window->GetTree();
+        QueueActivate();
+        QueueClick(list, RowCentre(c.row));
+        Queue(OffscreenInput::Press, list, RowCentre(c.row));
+        if (c.ontoTree) {
+            const MVector2DT<int> target = FolderPoint(c.folder);
+            Queue(OffscreenInput::Move, list, RowCentre(c.row) + MVector2DT<int>{0, 1});
+            Queue(OffscreenInput::Move, tree, target);
+            Queue(OffscreenInput::Release, tree, target);
+        } else {
+            Queue(OffscreenInput::Move, list, RowCentre(c.row + 1));
+            Queue(OffscreenInput::Release, list, RowCentre(c.row + 1));
+        }
+        Deliver();
+        EXPECT_EQ(MWindows::Get()->GetDragSource(), nullptr);
+        EXPECT_EQ(PresetNamesOnDisk(nullptr), c.rootOnDisk);
+        if (c.folder) {
+            EXPECT_EQ(PresetNamesOnDisk(c.folder), c.folderOnDisk);
+        }
+        // The folder shown before the drag is current again.
+        EXPECT_EQ(tree->GetSelectedItem(), window->GetRoot());
+        EXPECT_EQ(Rows(), c.rowsAfter);
+        EXPECT_TRUE(dialogs.errors.empty());
+        view.reset();
+    }
+}
+
+// Keys reach the focused control: arrows move the list's row or the
+// tree's folder, Return applies the row. Moving and applying never write.
+TEST_F(PresetWindowFixture, InjectedKeysStepAndApplyWithoutWriting)
+{
+    std::string document = "<Testpresets>";
+    for (int i = 0; i < 5; ++i)
+        document += "<preset name=\"P" + std::to_string(i) + "\" value=\"" + std::to_string(i) + "\"/>";
+    document += "<Directory Name=\"A\"><preset name=\"A1\" value=\"10\"/>"
+                "<Directory Name=\"Inner\"><preset name=\"I1\" value=\"11\"/></Directory></Directory>"
+                "<Directory Name=\"B\"><preset name=\"B1\" value=\"12\"/></Directory></Testpresets>";
+    Open(document.c_str());
+    LayOut();
+    const std::string before = ReadFile(PresetsPath());
+    MPresetListBox* list = window->GetList();
+    QueueActivate();
+    QueueClick(list, RowCentre(1));
+    Deliver();
+    ASSERT_EQ(list->GetCurrentIndex(), 1);
+    ASSERT_EQ(m.owner.loads, 0) << "a single click only selects";
+    ASSERT_NE(window->GetFocusedControl(), nullptr);
+    ASSERT_EQ(window->GetFocusedControl(), list);
+
+    struct Step {
+        std::vector<uint32_t> keys;
+        int32_t row;
+        const char* value;   // the owner's value afterwards
+        const char* current; // the current preset's name afterwards
+    };
+    const Step listSteps[] = {
+        {{kKeyDown}, 2, "0", ""},
+        {{kKeyReturn}, 2, "2", "P2"},
+        {{kKeyUp, kKeyUp, kKeyUp}, 0, "2", "P2"},
+        {{kKeyReturn}, 0, "0", "P0"},
+        {{kKeyEnd, kKeyReturn}, 4, "4", "P4"},
+        {{kKeyDown, kKeyReturn}, 4, "4", "P4"},
+    };
+    for (const Step& step : listSteps) {
+        SCOPED_TRACE(std::to_string(step.keys.front()) + " to row " + std::to_string(step.row));
+        for (uint32_t key : step.keys)
+            QueueKey(key);
+        Deliver();
+        EXPECT_EQ(list->GetCurrentIndex(), step.row);
+        EXPECT_EQ(m.owner.value, step.value);
+        EXPECT_EQ(Text(m.manager.GetCurrentPreset().name), step.current);
+        EXPECT_EQ(ReadFile(PresetsPath()), before);
+    }
+
+    // The tree: a click on the root row gives it the focus, then the
+    // arrows walk the open folders in display order.
+    MPresetTreeControl* tree = window->GetTree();
+    QueueClick(tree, FolderPoint(nullptr));
+    Deliver();
+    ASSERT_EQ(window->GetFocusedControl(), tree);
+    ASSERT_EQ(tree->GetSelectedItem(), window->GetRoot());
+    struct FolderStep {
+        uint32_t key;
+        const char* folder;
+        std::vector<std::string> rows;
+    };
+    const FolderStep treeSteps[] = {
+        {kKeyDown, "A", {"A1"}},
+        {kKeyDown, "Inner", {"I1"}},
+        {kKeyDown, "B", {"B1"}},
+        {kKeyDown, "B", {"B1"}},
+        {kKeyUp, "Inner", {"I1"}},
+    };
+    for (const FolderStep& step : treeSteps) {
+        QueueKey(step.key);
+        Deliver();
+        ASSERT_NE(tree->GetSelectedItem(), nullptr);
+        EXPECT_EQ(Text(tree->GetSelectedItem()->name), step.folder);
+        EXPECT_EQ(Rows(), step.rows) << step.folder;
+    }
+    EXPECT_EQ(ReadFile(PresetsPath()), before);
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+// Opened from a window that runs modally, or asked to be modal, the preset
+// window runs modally without blocking; otherwise the opener's window owns
+// it. Either way its close button hides it.
+TEST_F(PresetWindowFixture, ShowPresetWindowIsOwnedOrModal)
+{
+    struct Case {
+        const char* what;
+        bool modal;
+        bool openerRunsModally;
+        bool runsModally;
+    };
+    const Case cases[] = {
+        {"plain: owned by the opener", false, false, false},
+        {"asked to be modal", true, false, true},
+        {"from a modal opener", false, true, true},
+        {"modal from a modal opener", true, true, true},
+    };
+    WriteFile(PresetsPath(), kWindowDocument);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto opener = std::make_unique<MControl>(nullptr, "editor");
+        opener->InitAsWindow(nullptr, "", 0, {10, 10}, {200, 60}, false);
+        if (c.openerRunsModally)
+            opener->ShowModalNonBlocking(nullptr);
+        else
+            opener->Show();
+        view = std::make_unique<MPresetWindowView>(m.manager, dialogs);
+        MControl* inOpener = new MControl(opener.get(), "inner");
+        m.manager.ShowPresetWindow(inOpener, c.modal);
+        Settle();
+        window = view->GetWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->IsVisible());
+        EXPECT_EQ(window->IsRunningModally(), c.runsModally);
+        EXPECT_EQ(window->GetOwnerWindow(), opener.get());
+        if (!c.runsModally) {
+            // An owned window goes when its owner goes.
+            opener->HideWindow();
+            EXPECT_FALSE(window->IsVisible());
+            opener->Show();
+            Settle();
+        }
+        window->Show();
+        Click(window, "closebutton");
+        EXPECT_FALSE(window->IsVisible());
+        EXPECT_FALSE(window->IsRunningModally());
+        if (c.runsModally) {
+            EXPECT_EQ(window->GetModalResult(), 2);
+        }
+        EXPECT_TRUE(dialogs.errors.empty());
+        view.reset();
+        window = nullptr;
+    }
+}
+
+// A document the window cannot show leaves no window, only the message.
+TEST_F(PresetWindowFixture, ShowPresetWindowOfABrokenDocumentShowsTheError)
+{
+    WriteFile(PresetsPath(), "<Testpresets><Directory/></Testpresets>");
+    view = std::make_unique<MPresetWindowView>(m.manager, dialogs);
+    m.manager.ShowPresetWindow(nullptr, true);
+    EXPECT_EQ(view->GetWindow(), nullptr);
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_EQ(dialogs.errors[0], "Could not find required attribute (Name).");
+}
+
+// The caption menu's rows: top-level presets only, in document order, up
+// to the caller's limit; a preset without a text still takes its row.
+TEST_F(PresetWindowFixture, CaptionMenuRowsStopAtTheLimit)
+{
+    struct Case {
+        int32_t presets;
+        int32_t limit;
+        int32_t rows;
+    };
+    const Case cases[] = {{0, 100, 0}, {3, 8, 3}, {8, 8, 8}, {9, 8, 8}, {101, 100, 100}, {5, 0, 0}, {5, -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.presets) + " presets, limit " + std::to_string(c.limit));
+        // A folder's presets come first in the file but are never listed.
+        std::string document = "<Testpresets><Directory Name=\"F\"><preset name=\"inner\"/></Directory>";
+        for (int i = 0; i < c.presets; ++i) {
+            if (i == 1)
+                document += "<preset name=\"\"/>";
+            else if (i == 2)
+                document += "<preset value=\"nameless\"/>";
+            else
+                document += "<preset name=\"P" + std::to_string(i) + "\"/>";
+        }
+        document += "</Testpresets>";
+        WriteFile(PresetsPath(), document);
+        m.manager.LoadPresets(false, nullptr);
+        MArray<MString> texts;
+        m.manager.CollectCaptionMenuContents(texts, c.limit);
+        ASSERT_EQ(texts.GetCount(), c.rows);
+        for (int32_t i = 0; i < c.rows; ++i) {
+            const std::string expected = i == 1 ? "Unnamed preset" : i == 2 ? "" : "P" + std::to_string(i);
+            EXPECT_EQ(Text(texts[i]), expected) << i;
+        }
+    }
+}
+
+TEST_F(PresetWindowFixture, CaptionMenuOfManyPresetsWithTheEditEntry)
+{
+    std::string document = "<Testpresets>";
+    for (int i = 0; i < 101; ++i)
+        document += "<preset name=\"P" + std::to_string(i) + "\" value=\"" + std::to_string(i) + "\"/>";
+    document += "</Testpresets>";
+    Open(document.c_str());
+    MPresetViewPort& port = m.manager.GetViewPort();
+    struct Case {
+        bool showEdit;
+        int64_t choice;
+        int32_t result;
+        const char* value; // the owner's value afterwards
+    };
+    const Case cases[] = {
+        {false, 99, 0, "99"},
+        {true, 100002, -1, "99"},
+        {true, 100001, 1, "99"},
+        {true, 0, 0, "0"},
+        {false, 100002, 0, "0"}, // no such entry: nothing
+    };
+    const std::string before = ReadFile(PresetsPath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.choice) + (c.showEdit ? " with Edit" : ""));
+        dialogs.menuChoice = c.choice;
+        EXPECT_EQ(port.ShowCaptionMenu(nullptr, c.showEdit), c.result);
+        ASSERT_EQ(dialogs.menuIds.size(), c.showEdit ? 104u : 103u);
+        EXPECT_EQ(dialogs.menuIds[99], 99);
+        std::vector<int64_t> fixed(dialogs.menuIds.begin() + 100, dialogs.menuIds.end());
+        EXPECT_EQ(fixed, c.showEdit ? (std::vector<int64_t>{100000, 100001, 100002, -1})
+                                    : (std::vector<int64_t>{100000, 100001, -1}));
+        EXPECT_EQ(m.owner.value, c.value);
+    }
+    EXPECT_EQ(ReadFile(PresetsPath()), before);
 }
 
 }  // namespace

@@ -241,6 +241,60 @@ TEST_F(PresetsFileTest, AFailingWriteLeavesTheOldFileIntact)
     EXPECT_EQ(ReadFile(PresetsPath()), old);
 }
 
+// After a save that failed, the preset it did not write must not reach the
+// file with a later save that works.
+TEST_F(PresetsFileTest, APresetWhoseSaveFailedIsNotWrittenLater)
+{
+    for (const bool fileBefore : {true, false}) {
+        SCOPED_TRACE(fileBefore ? "with a file" : "without a file");
+        std::remove(PresetsPath().c_str());
+        OwnedManager a(folder.root);
+        if (fileBefore) {
+            ASSERT_TRUE(a.manager.AddPreset("Old"));
+        }
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            uint32_t state = 777;
+            a.owner.value.clear();
+            for (int i = 0; i < 20000; ++i) {
+                state = state * 1103515245u + 12345u;
+                a.owner.value += char('a' + (state >> 16) % 26);
+            }
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            const rlim_t before = limit.rlim_cur;
+            limit.rlim_cur = 4096;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            int result = 0;
+            try {
+                a.manager.AddPreset("Lost");
+                result = 2; // the write did not fail
+            } catch (const MException&) {
+            }
+            limit.rlim_cur = before;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            a.owner.value = "small";
+            try {
+                if (!a.manager.AddPreset("Later"))
+                    result = 3;
+            } catch (const MException&) {
+                result = 4;
+            }
+            _exit(result);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        const std::string file = ReadFile(PresetsPath());
+        EXPECT_EQ(file.find("Lost"), std::string::npos);
+        EXPECT_NE(file.find("name=\"Later\""), std::string::npos);
+        EXPECT_EQ(file.find("name=\"Old\"") != std::string::npos, fileBefore);
+    }
+}
+
 TEST_F(PresetsFileTest, AWriterKilledAtAnyMomentLeavesAWholeFile)
 {
     // Each kill lands at another point of a reload-change-save; what is on

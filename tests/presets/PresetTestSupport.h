@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <functional>
 #include <string>
@@ -37,6 +39,22 @@ inline std::string ReadFile(const std::string& path)
 inline void WriteFile(const std::string& path, const std::string& content)
 {
     std::ofstream(path, std::ios::binary) << content;
+}
+
+// Python's canonical XML (C14N 2.0) of files, without whitespace-only
+// text, one per line.
+inline std::string CanonicalXml(const std::string& first, const std::string& second)
+{
+    const std::string command = "python3 -c \"import sys, xml.etree.ElementTree as E; "
+                                "[print(E.canonicalize(from_file=f, strip_text=True).replace(chr(10), ' ')) "
+                                "for f in sys.argv[1:]]\" '" +
+                                first + "' '" + second + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string out;
+    char buffer[4096];
+    while (size_t got = fread(buffer, 1, sizeof buffer, pipe.get()))
+        out.append(buffer, got);
+    return out;
 }
 
 // A mkdtemp folder removed with everything in it.
