@@ -14,6 +14,7 @@
 #include "plugin/MEditorBuilder.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "presets/MColorEditorPresets.h"
+#include "presets/MStepSequencePresets.h"
 #include "product/KestruneAudioEffectPlugin.h"
 #include "values/MGUIEnumerations.h"
 
@@ -58,6 +59,7 @@ public:
         if (!MWindows::Get()) {
             MWindows::CreateInstance(MGetModule(), nullptr, nullptr, nullptr);
             InstallColorEditorPresets();
+            InstallStepSequencePresets();
         }
         return MWindows::Get() != nullptr;
     }

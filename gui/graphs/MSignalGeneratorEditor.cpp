@@ -19,6 +19,7 @@
 #include "gui/controls/MStaticLink.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "gui/graphs/MSignalGeneratorViewer.h"
+#include "gui/graphs/MStepSequencerEditor.h"
 #include "gui/lists/MMenu.h"
 #include "io/MModule.h"
 #include "io/MXMLItem.h"
@@ -356,6 +357,14 @@ void MSignalGeneratorEditor::OnSubWindowClicked(MOnClickParams* params)
 
 // --- Sub-windows -------------------------------------------------------------------
 
+MControl* MSignalGeneratorEditor::MakeSubWindow(int32_t kind)
+{
+    MControl* window = gGeneratorSubWindowFactory ? gGeneratorSubWindowFactory(kind, *this) : nullptr;
+    if (!window && kind == kSubWindowStepSequencer)
+        window = new MSignalGeneratorStepSequencerEditor(*this);
+    return window;
+}
+
 MControl* MSignalGeneratorEditor::OpenSubWindow(int32_t kind)
 {
     if (kind < 0 || kind >= kSubWindowCount)
@@ -363,7 +372,7 @@ MControl* MSignalGeneratorEditor::OpenSubWindow(int32_t kind)
     MControl* old = fSubWindows[kind];
     fSubWindows[kind] = nullptr;
     delete old;
-    MControl* window = gGeneratorSubWindowFactory ? gGeneratorSubWindowFactory(kind, *this) : nullptr;
+    MControl* window = MakeSubWindow(kind);
     if (!window)
         return nullptr;
     fSubWindows[kind] = window;
@@ -381,9 +390,9 @@ void MSignalGeneratorEditor::OnSubWindowDocumentation(MOnItemParams<MDocumentati
     // The window is made for its documentation alone and gone afterwards.
     const auto* button = static_cast<const MButton*>(params->sender);
     const int64_t kind = button->GetAttachmentValue(kGeneratorSubWindowTag, -1);
-    if (kind < 0 || kind >= kSubWindowCount || !gGeneratorSubWindowFactory)
+    if (kind < 0 || kind >= kSubWindowCount)
         return;
-    const std::unique_ptr<MControl> window(gGeneratorSubWindowFactory(static_cast<int32_t>(kind), *this));
+    const std::unique_ptr<MControl> window(MakeSubWindow(static_cast<int32_t>(kind)));
     if (window)
         window->ShowSubWindowForDocumentation(params->item, MString(), 0);
 }

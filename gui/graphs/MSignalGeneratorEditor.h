@@ -28,6 +28,8 @@ class MValue;
 
 class MSignalGeneratorEditor : public MControl {
 public:
+    // The bars of the harmonics graphs (gui/graphs/MHarmonicsBarGraph.h).
+    class BarGraphArrayBase;
     // The notification events (OnNotify) and what fires each.
     enum : int32_t {
         kNotifyValues,      // a value control changed (shape, depths, smoothness)
@@ -45,6 +47,8 @@ public:
         kItemMenuCommand,   // the menu's command id (100 .. 102)
         kItemSubWindow,     // the kind of the sub-window a button opened
         kItemNormalize,     // "Normalize" switched by the menu: 1 on, 0 off
+        kItemStepValue,     // the step sequencer window set a step: its index
+        kItemStepType,      // the step sequencer window stamped a step's type: its index
         kItemEventCount
     };
     // The sub-windows, one of each kind open at most.
@@ -61,7 +65,8 @@ public:
     static constexpr int32_t kShapeIconHeight = 25;
 
     // Makes a sub-window of a kind for an editor (not shown), or null; the
-    // windows come with a later layer, which installs its factory here.
+    // windows of later layers come from the factory installed here, the step
+    // sequencer is the editor's own when the factory makes none.
     using SubWindowFactory = MControl* (*)(int32_t kind, MSignalGeneratorEditor& editor);
     static void SetSubWindowFactory(SubWindowFactory factory);
 
@@ -77,6 +82,8 @@ public:
     ~MSignalGeneratorEditor() override;
 
     MSignalGenerator& GetGenerator() { return *fGenerator; }
+    // What CreateValueControl takes: 0 sliders, 1 knobs, 2 buttons.
+    int32_t GetValueControlKind() const { return fEditorMode == 0 ? 0 : fEditorMode == 1 ? 1 : 2; }
     MButton* GetModeButton(int32_t mode) const { return fModeButtons[mode]; }
     MControl* GetModePanel(int32_t mode) const { return fModePanels[mode]; }
     MButton* GetConvertButton() const { return fConvert; }
@@ -158,6 +165,7 @@ private:
     void OnShapeMenuClick(MOnClickParams*) { ShowShapeMenu(); }
     void OnSubWindowDocumentation(MOnItemParams<MDocumentationContext*>* params);
     void RefreshSubWindow(int32_t kind);
+    MControl* MakeSubWindow(int32_t kind);
     void FireNotify(int32_t event) { OnNotify[event].Fire(MOnNotifyParams(nullptr, this)); }
     void FireItem(int32_t event, int32_t item) { OnItem[event].Fire(MOnItemParams<int>(nullptr, this, item)); }
 
