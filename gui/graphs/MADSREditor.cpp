@@ -11,6 +11,7 @@
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MSelector.h"
+#include "gui/graphs/MADSRTremoloShapeSettings.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "values/MValueUnits.h"
 
@@ -106,6 +107,8 @@ MADSREditor::MADSREditor(MControl* parent, const MString& id, MADSR* adsr, bool 
 
 MADSREditor::~MADSREditor()
 {
+    delete fTremoloWindow;
+    fTremoloWindow = nullptr;
     // The children would die after the values they show: they go first, the
     // graphs leaving their editors before that.
     fPreviewEditor->RemoveGraph(&fPreviewGraph);
@@ -285,7 +288,18 @@ void MADSREditor::OnCustomGraphChanged(MOnNotifyParams*)
     Invalidate();
 }
 
-void MADSREditor::OnTremoloClicked(MOnClickParams*) { OnTremoloSettings.Fire(MOnNotifyParams(nullptr, this)); }
+void MADSREditor::OnTremoloClicked(MOnClickParams*)
+{
+    OpenTremoloWindow();
+    OnTremoloSettings.Fire(MOnNotifyParams(nullptr, this));
+}
+
+void MADSREditor::OpenTremoloWindow()
+{
+    delete fTremoloWindow;
+    fTremoloWindow = new MADSRTremoloShapeSettings(this, fADSR, fEditorMode == 0 ? 0 : 2);
+    fTremoloWindow->ShowModalNonBlocking(this);
+}
 
 // In the order of the value table; a grid cell names its value by index.
 const MADSREditor::ValueSpec* MADSREditor::ValueSpecs()
