@@ -14,6 +14,7 @@
 #include "plugin/MEditorBuilder.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "presets/MColorEditorPresets.h"
+#include "presets/MEnvelopeGraphPresets.h"
 #include "presets/MStepSequencePresets.h"
 #include "product/KestruneAudioEffectPlugin.h"
 #include "values/MGUIEnumerations.h"
@@ -60,6 +61,7 @@ public:
             MWindows::CreateInstance(MGetModule(), nullptr, nullptr, nullptr);
             InstallColorEditorPresets();
             InstallStepSequencePresets();
+            InstallEnvelopeGraphPresets();
         }
         return MWindows::Get() != nullptr;
     }

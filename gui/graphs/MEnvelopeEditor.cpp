@@ -11,6 +11,8 @@ namespace {
 
 constexpr const char* kEnvelopeEditorHelp = "<name>Graph editor</name> lets you edit the envelope graph.";
 
+MEnvelopeGraphPresetsMaker gEnvelopeGraphPresetsMaker = nullptr;
+
 int32_t EnvelopeAxisPercent(double value) { return GraphPixelRounded(value * 100); }
 
 MGraphEditor* MakeEnvelopeGraphEditor(MControl* parent)
@@ -46,10 +48,18 @@ MEnvelopeEditorControl::MEnvelopeEditorControl(MControl* parent, const MString& 
     fGraph.OnChange.AddHandler(this, &MEnvelopeEditorControl::OnGraphChanged);
     fGraph.SetLock(nullptr);
     fEditor->AddGraph(&fGraph, true);
+    if (gEnvelopeGraphPresetsMaker)
+        fPresets = gEnvelopeGraphPresetsMaker(fGraph, *this);
+}
+
+void MEnvelopeEditorControl::SetPresetsMaker(MEnvelopeGraphPresetsMaker maker)
+{
+    gEnvelopeGraphPresetsMaker = maker;
 }
 
 MEnvelopeEditorControl::~MEnvelopeEditorControl()
 {
+    fPresets.reset();
     // The editor is a child and dies after this body: the graph leaves it first.
     if (fEditor)
         fEditor->RemoveGraph(&fGraph);

@@ -12,7 +12,18 @@
 #include "gui/controls/MStatic.h"
 #include "gui/graphs/MEnvelopeGraph.h"
 
+#include <memory>
+
 class MGraphEditor;
+
+// An envelope editor control's presets ("menvelope"), made by the preset
+// engine that installs a maker; none without one.
+class MEnvelopeGraphPresets {
+public:
+    virtual ~MEnvelopeGraphPresets() = default;
+};
+using MEnvelopeGraphPresetsMaker = std::unique_ptr<MEnvelopeGraphPresets> (*)(MEnvelopeGraph& graph,
+                                                                                 MControl& refreshControl);
 
 class MEnvelopeEditorControl : public MControlContainer {
 public:
@@ -23,6 +34,8 @@ public:
     ~MEnvelopeEditorControl() override;
 
     void SetEnvelope(MEnvelope* envelope);
+    static void SetPresetsMaker(MEnvelopeGraphPresetsMaker maker);
+    MEnvelopeGraphPresets* GetPresets() const { return fPresets.get(); }
     MEnvelopeGraph& GetGraph() { return fGraph; }
     MGraphEditor* GetGraphEditor() const { return fEditor; }
     MAxisRendererPercents& GetXAxisRenderer() { return fXAxis; }
@@ -35,6 +48,7 @@ private:
     MAxisRendererPercents fYAxis;
     MEnvelopeGraph fGraph;
     MGraphEditor* fEditor = nullptr;
+    std::unique_ptr<MEnvelopeGraphPresets> fPresets;
 };
 
 class MEnvelopeEditor : public MWindow {
