@@ -1,16 +1,18 @@
 #include "presets/MEnvelopeGraphPresets.h"
 
-MEnvelopeGraphPresetManager::MEnvelopeGraphPresetManager(MEnvelopeGraph& graph, MControl& refreshControl)
+MEnvelopeGraphPresetManager::MEnvelopeGraphPresetManager(MEnvelopeGraph& graph, MControl& refreshControl,
+                                                         const MString& name)
 {
-    fManager.Initialize(&graph, "menvelope", &refreshControl);
+    fManager.Initialize(&graph, name, &refreshControl);
     fManager.CreatePresetBar(&refreshControl, 1);
 }
 
 namespace {
 
-std::unique_ptr<MEnvelopeGraphPresets> MakeEnvelopeGraphPresets(MEnvelopeGraph& graph, MControl& refreshControl)
+std::unique_ptr<MEnvelopeGraphPresets> MakeEnvelopeGraphPresets(MEnvelopeGraph& graph, MControl& refreshControl,
+                                                                const MString& name)
 {
-    return std::make_unique<MEnvelopeGraphPresetManager>(graph, refreshControl);
+    return std::make_unique<MEnvelopeGraphPresetManager>(graph, refreshControl, name);
 }
 
 }  // namespace

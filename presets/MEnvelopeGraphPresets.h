@@ -1,7 +1,9 @@
 #pragma once
 // The envelope graphs' presets: the "menvelope" manager of an envelope
-// editor control, whose presets hold what the graph stores (settings,
-// ranges, points) and which refreshes the control after applying one.
+// editor control or window ("MSignalGeneratorCustomShape" for a signal
+// generator's custom shape), whose presets hold what the graph stores
+// (settings, ranges, points) and which refreshes the control after applying
+// one.
 
 #include "gui/graphs/MEnvelopeEditor.h"
 #include "gui/graphs/MEnvelopeGraph.h"
@@ -18,7 +20,7 @@ struct MPresetOwnerTraits<MEnvelopeGraph> {
 
 class MEnvelopeGraphPresetManager : public MEnvelopeGraphPresets {
 public:
-    MEnvelopeGraphPresetManager(MEnvelopeGraph& graph, MControl& refreshControl);
+    MEnvelopeGraphPresetManager(MEnvelopeGraph& graph, MControl& refreshControl, const MString& name);
 
     MPresetManagerT<MEnvelopeGraph>& GetManager() { return fManager; }
 
@@ -26,5 +28,5 @@ private:
     MPresetManagerT<MEnvelopeGraph> fManager;
 };
 
-// Every envelope editor control made afterwards gets its "menvelope" presets.
+// Every envelope editor control and window made afterwards gets its "menvelope" presets.
 void InstallEnvelopeGraphPresets();

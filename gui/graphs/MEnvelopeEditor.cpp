@@ -49,7 +49,7 @@ MEnvelopeEditorControl::MEnvelopeEditorControl(MControl* parent, const MString& 
     fGraph.SetLock(nullptr);
     fEditor->AddGraph(&fGraph, true);
     if (gEnvelopeGraphPresetsMaker)
-        fPresets = gEnvelopeGraphPresetsMaker(fGraph, *this);
+        fPresets = gEnvelopeGraphPresetsMaker(fGraph, *this, "menvelope");
 }
 
 void MEnvelopeEditorControl::SetPresetsMaker(MEnvelopeGraphPresetsMaker maker)
@@ -74,7 +74,8 @@ void MEnvelopeEditorControl::SetEnvelope(MEnvelope* envelope)
     SetEnabled(envelope != nullptr);
 }
 
-MEnvelopeEditor::MEnvelopeEditor(const MString& id, const MString& caption, MEnvelope* envelope)
+MEnvelopeEditor::MEnvelopeEditor(const MString& id, const MString& caption, MEnvelope* envelope,
+                                 const MString& presetsName)
     : MWindow(nullptr, id, caption, 0), fEnvelope(envelope)
 {
     SetPercentAxisRange(fXAxis, envelope->minX, envelope->maxX);
@@ -92,10 +93,13 @@ MEnvelopeEditor::MEnvelopeEditor(const MString& id, const MString& caption, MEnv
     SetClientControl(fEditor);
     CreateOkCancelButtons(fButtons, this, true);
     fButtons.cancelButton->OnButtonClick.AddHandler(this, &MEnvelopeEditor::OnCancelClicked);
+    if (gEnvelopeGraphPresetsMaker)
+        fPresets = gEnvelopeGraphPresetsMaker(fGraph, *this, presetsName);
 }
 
 MEnvelopeEditor::~MEnvelopeEditor()
 {
+    fPresets.reset();
     if (fEditor)
         fEditor->RemoveGraph(&fGraph);
 }
@@ -118,4 +122,16 @@ void MEnvelopeEditor::RestoreBackup()
     fRestored = true;
     OnChange.Post(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
     fEditor->Invalidate();
+}
+
+MSignalGeneratorEnvelopeEditor::MSignalGeneratorEnvelopeEditor(MEnvelope* customShape)
+    : MEnvelopeEditor("SignalGenerator_EnvelopeEditor",
+                      MTranslate(MGetTranslationDictionary(), "Edit signal shape", MString()), customShape,
+                      "MSignalGeneratorCustomShape")
+{
+    SetHelp(MTranslate(MGetTranslationDictionary(),
+                       "<name>Signal generator custom shape editor</name> controls the custom shape. You can edit "
+                       "virtual any shape you can imagine and then blend it with the standard shapes, step sequencer "
+                       "etc.",
+                       MString()));
 }

@@ -17,6 +17,7 @@
 #include "gui/controls/MButton.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MStaticLink.h"
+#include "gui/graphs/MEnvelopeEditor.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "gui/graphs/MSignalGeneratorViewer.h"
 #include "gui/graphs/MStepSequencerEditor.h"
@@ -362,6 +363,8 @@ MControl* MSignalGeneratorEditor::MakeSubWindow(int32_t kind)
     MControl* window = gGeneratorSubWindowFactory ? gGeneratorSubWindowFactory(kind, *this) : nullptr;
     if (!window && kind == kSubWindowStepSequencer)
         window = new MSignalGeneratorStepSequencerEditor(*this);
+    if (!window && kind == kSubWindowCustomShape)
+        window = new MSignalGeneratorEnvelopeEditor(&fGenerator->envelope);
     return window;
 }
 

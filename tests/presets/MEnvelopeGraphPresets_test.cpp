@@ -71,3 +71,22 @@ TEST_F(EnvelopeGraphPresetsTest, APresetsFileRoundTripIsWellFormedAndGivesThePoi
     EXPECT_EQ(envelope[0].y, 0.25);
     EXPECT_EQ(envelope[1].type, static_cast<uint32_t>(PointTypeSines));
 }
+
+TEST_F(EnvelopeGraphPresetsTest, TheCustomShapeWindowKeepsItsPresetsApart)
+{
+    InstallEnvelopeGraphPresets();
+    struct Case {
+        bool customShape;
+        const char* name;
+    };
+    for (const Case& c : {Case{false, "menvelope"}, Case{true, "MSignalGeneratorCustomShape"}}) {
+        std::unique_ptr<MEnvelopeEditor> editor =
+            c.customShape ? std::make_unique<MSignalGeneratorEnvelopeEditor>(&envelope)
+                          : std::make_unique<MEnvelopeEditor>("EnvelopeEditor", "Envelope", &envelope);
+        auto* presets = dynamic_cast<MEnvelopeGraphPresetManager*>(editor->GetPresets());
+        ASSERT_NE(presets, nullptr) << c.name;
+        EXPECT_EQ(presets->GetManager().GetName(), MString(c.name));
+        EXPECT_EQ(presets->GetManager().GetOwner(), &editor->GetGraph());
+        EXPECT_NE(presets->GetManager().GetPresetsFilePath().Find(MString(c.name)), -1) << c.name;
+    }
+}

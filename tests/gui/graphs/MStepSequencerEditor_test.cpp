@@ -16,6 +16,7 @@
 #include "gui/MCaptionButton.h"
 #include "gui/MGUIMessage.h"
 #include "gui/controls/MButton.h"
+#include "gui/graphs/MEnvelopeEditor.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "gui/graphs/MSignalGeneratorEditor.h"
 #include "gui/graphs/MStepSequencerEditor.h"
@@ -274,6 +275,19 @@ TEST(StepSequencerEditor, TheGeneratorEditorOpensItsStepWindowAndHearsItsSteps)
     const int32_t last = owner->GetGenerator().stepItemCount - 1;
     EXPECT_EQ(owner->GetGenerator().stepValues[last], 1.0f);
     EXPECT_EQ(events.steps, std::vector<int32_t>{last});
+}
+
+TEST(StepSequencerEditor, TheCustomShapeWindowEditsTheGeneratorsEnvelope)
+{
+    panes_test::ScriptedWindow w{{600, 500}};
+    auto* owner = new MSignalGeneratorEditor(&w.window, "generator");
+    auto* window =
+        dynamic_cast<MSignalGeneratorEnvelopeEditor*>(owner->OpenSubWindow(MSignalGeneratorEditor::kSubWindowCustomShape));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetId(), MString("SignalGenerator_EnvelopeEditor"));
+    EXPECT_EQ(panes_test::Utf8(window->GetCaption()), "Edit signal shape");
+    EXPECT_EQ(window->GetGraph().GetEnvelope(), &owner->GetGenerator().envelope);
+    EXPECT_EQ(owner->GetSubWindow(MSignalGeneratorEditor::kSubWindowCustomShape), window);
 }
 
 // --- The preset content ---------------------------------------------------------
