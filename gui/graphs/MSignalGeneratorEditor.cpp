@@ -19,6 +19,7 @@
 #include "gui/controls/MStaticLink.h"
 #include "gui/graphs/MEnvelopeEditor.h"
 #include "gui/graphs/MGraphEditor.h"
+#include "gui/graphs/MHarmonicsBarGraph.h"
 #include "gui/graphs/MSignalGeneratorViewer.h"
 #include "gui/graphs/MStepSequencerEditor.h"
 #include "gui/lists/MMenu.h"
@@ -128,6 +129,9 @@ MSignalGeneratorEditor::~MSignalGeneratorEditor()
         window = nullptr;
     }
     fMenu.reset();
+    for (int32_t i = 0; i < 2; ++i)
+        if (fHarmonicsEditors[i] && fHarmonicsBars[i])
+            fHarmonicsEditors[i]->RemoveGraph(fHarmonicsBars[i].get());
     // The children would die after the values, the generator and the axis they
     // use: they go first.
     fValueControls.Clear(false, true);
@@ -241,7 +245,23 @@ void MSignalGeneratorEditor::BuildHarmonicsPanel()
         (new MLayoutLeft(editor))->AddControl(fGraphNames[i]);
         vertical->AddControl(editor);
         fHarmonicsEditors[i] = editor;
+        // Levels and phases are both 0..1 (a phase of 1 is a whole turn).
+        fHarmonicsBars[i] = std::make_unique<MHarmonicsBarGraph>();
+        fHarmonicsBars[i]->SetStorage(i == 0 ? fGenerator->magnitudes : fGenerator->phases,
+                                      &fGenerator->harmonicCount);
+        fHarmonicsBars[i]->OnChange.AddHandler(this, &MSignalGeneratorEditor::OnHarmonicsBarChanged);
+        editor->AddGraph(fHarmonicsBars[i].get(), true);
     }
+}
+
+MHarmonicsBarGraph& MSignalGeneratorEditor::GetHarmonicsBars(int32_t index) { return *fHarmonicsBars[index]; }
+
+void MSignalGeneratorEditor::OnHarmonicsBarChanged(MOnItemParams<int>*)
+{
+    fGenerator->UpdateWaveTable();
+    Invalidate();
+    ExecuteOnChange();
+    FireNotify(kNotifyValues);
 }
 
 void MSignalGeneratorEditor::RebuildHarmonicsAxis()

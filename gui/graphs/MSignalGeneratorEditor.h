@@ -16,6 +16,8 @@
 #include "gui/MControl.h"
 
 class MAxisRendererList;
+template <class T>
+class MBarGraph;
 class MBitmap;
 class MButton;
 class MDocumentationContext;
@@ -89,6 +91,8 @@ public:
     MButton* GetConvertButton() const { return fConvert; }
     MSignalGeneratorViewer* GetViewer() const { return fViewer; }
     MGraphEditor* GetHarmonicsEditor(int32_t index) const { return fHarmonicsEditors[index]; }
+    // The bars of the harmonics' levels (0) and phases (1).
+    MBarGraph<BarGraphArrayBase>& GetHarmonicsBars(int32_t index);
     MAxisRendererList& GetHarmonicsAxis() { return *fHarmonicsAxis; }
     int32_t GetGridColumns() const { return fGridColumns; }
     int32_t GetValueControlCount() const { return fValueControls.GetCount(); }
@@ -164,6 +168,7 @@ private:
     void OnCustomShapeChanged(MOnNotifyParams* params);
     void OnShapeMenuClick(MOnClickParams*) { ShowShapeMenu(); }
     void OnSubWindowDocumentation(MOnItemParams<MDocumentationContext*>* params);
+    void OnHarmonicsBarChanged(MOnItemParams<int>*);
     void RefreshSubWindow(int32_t kind);
     MControl* MakeSubWindow(int32_t kind);
     void FireNotify(int32_t event) { OnNotify[event].Fire(MOnNotifyParams(nullptr, this)); }
@@ -180,6 +185,7 @@ private:
     MLayoutSwitch* fSwitch = nullptr;
     MSignalGeneratorViewer* fViewer = nullptr;
     MGraphEditor* fHarmonicsEditors[2] = {};
+    std::unique_ptr<MBarGraph<BarGraphArrayBase>> fHarmonicsBars[2];
     std::unique_ptr<MAxisRendererList> fHarmonicsAxis;
     int32_t fGridColumns = 3;
     MControl* fGraphNames[2] = {};

@@ -338,4 +338,30 @@ TEST(HarmonicsBarGraph, ARightClickSetsTheBaseNotTheMinimum)
     w.editor->RemoveGraph(&graph);
 }
 
+TEST(HarmonicsBarGraph, TheGeneratorEditorShowsLevelsAndPhasesOfItsHarmonics)
+{
+    panes_test::ScriptedWindow w{{600, 500}};
+    auto* owner = new MSignalGeneratorEditor(&w.window, "generator");
+    MSignalGenerator& generator = owner->GetGenerator();
+    struct Notified : MEventTarget {
+        int32_t values = 0;
+        void Changed(MOnNotifyParams*) { ++values; }
+    } notified;
+    owner->OnNotify[MSignalGeneratorEditor::kNotifyValues].AddHandler(&notified, &Notified::Changed);
+    float* const storage[] = {generator.magnitudes, generator.phases};
+    for (int32_t i = 0; i < 2; ++i) {
+        MHarmonicsBarGraph& bars = owner->GetHarmonicsBars(i);
+        ASSERT_EQ(owner->GetHarmonicsEditor(i)->GetGraphCount(), 1);
+        EXPECT_EQ(owner->GetHarmonicsEditor(i)->GetGraph(0), &bars);
+        EXPECT_EQ(bars.GetValues(), storage[i]);
+        generator.harmonicCount = 12 + i;
+        EXPECT_EQ(bars.GetBarCount(), 12 + i) << "the generator's count";
+        generator.harmonicCount = 1000;
+        EXPECT_EQ(bars.GetBarCount(), 256);
+        generator.harmonicCount = 32;
+        bars.OnChange.Fire(MOnItemParams<int>(nullptr, &bars, 3));
+        EXPECT_EQ(notified.values, i + 1);
+    }
+}
+
 } // namespace
