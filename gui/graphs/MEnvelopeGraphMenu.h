@@ -15,7 +15,7 @@
 
 class MButton;
 class MCheckBox;
-class MEnvelope;
+struct MEnvelope;
 class MEnvelopeGraph;
 class MGraphEditor;
 class MMenu;
