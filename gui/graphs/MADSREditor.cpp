@@ -119,9 +119,11 @@ MADSREditor::~MADSREditor()
     delete fTremoloWindow;
     fTremoloWindow = nullptr;
     // The children would die after the values they show: they go first, the
-    // graphs leaving their editors before that.
-    fPreviewEditor->RemoveGraph(&fPreviewGraph);
-    fCustomEditor->RemoveGraph(&fCustomGraph);
+    // graphs leaving their editors before that (editors already gone when a
+    // parent deleted the tree from the leaves have let go of them).
+    for (MEnvelopeGraph* graph : {&fPreviewGraph, &fCustomGraph})
+        if (MGraphEditor* owner = graph->GetOwner())
+            owner->RemoveGraph(graph);
     fValueControls.Clear(false, true);
     DeleteChildren(0);
 }

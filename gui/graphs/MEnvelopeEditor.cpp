@@ -60,9 +60,10 @@ void MEnvelopeEditorControl::SetPresetsMaker(MEnvelopeGraphPresetsMaker maker)
 MEnvelopeEditorControl::~MEnvelopeEditorControl()
 {
     fPresets.reset();
-    // The editor is a child and dies after this body: the graph leaves it first.
-    if (fEditor)
-        fEditor->RemoveGraph(&fGraph);
+    // The editor is a child and dies after this body, or died already when a
+    // parent deleted the tree from the leaves: the graph leaves its owner if any.
+    if (MGraphEditor* owner = fGraph.GetOwner())
+        owner->RemoveGraph(&fGraph);
 }
 
 void MEnvelopeEditorControl::SetEnvelope(MEnvelope* envelope)
@@ -100,8 +101,8 @@ MEnvelopeEditor::MEnvelopeEditor(const MString& id, const MString& caption, MEnv
 MEnvelopeEditor::~MEnvelopeEditor()
 {
     fPresets.reset();
-    if (fEditor)
-        fEditor->RemoveGraph(&fGraph);
+    if (MGraphEditor* owner = fGraph.GetOwner())
+        owner->RemoveGraph(&fGraph);
 }
 
 int32_t MEnvelopeEditor::ShowModal(MControl* owner)

@@ -129,9 +129,6 @@ MSignalGeneratorEditor::~MSignalGeneratorEditor()
         window = nullptr;
     }
     fMenu.reset();
-    for (int32_t i = 0; i < 2; ++i)
-        if (fHarmonicsEditors[i] && fHarmonicsBars[i])
-            fHarmonicsEditors[i]->RemoveGraph(fHarmonicsBars[i].get());
     // The children would die after the values, the generator and the axis they
     // use: they go first.
     fValueControls.Clear(false, true);

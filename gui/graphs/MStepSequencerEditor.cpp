@@ -137,12 +137,8 @@ MStepSequencerEditor::MStepSequencerEditor(const MString& id, const MString& cap
 
 MStepSequencerEditor::~MStepSequencerEditor()
 {
-    if (fEditor) {
-        fEditor->SetXAxisRenderer(nullptr);
-        fEditor->SetYAxisRenderer(nullptr);
-        fEditor->RemoveGraph(&fGraph);
-    }
-    // The controls use the values and the presets bar this window holds.
+    // The controls use the values, axes, graph and presets bar this window
+    // holds: they go first (a graph editor leaves its graphs as it dies).
     fPresets.reset();
     DeleteChildren(0);
 }
