@@ -212,33 +212,34 @@ void MEnvelopeGraphMenu::PostOnChange()
 }
 
 template <class Change>
-void MEnvelopeGraphMenu::ChangeListedPoints(Change change)
+void MEnvelopeGraphMenu::ChangeListedPoints(const char* handler, Change change)
 {
-    try {
+    // What changed before a failure stays; the menu stays open.
+    MEntryPoint(handler, [&] {
         {
             MSynchronizerGuard guard(fGraph->GetLock());
             change();
         }
         PostOnChange();
-    } catch (const MException&) {
-        // What changed stays; the menu stays open.
-    }
+    });
 }
 
 void MEnvelopeGraphMenu::OnGlobalChange(MOnNotifyParams*)
 {
-    fEnvelope->drawingMode = IsChecked(fDrawingMode) ? 1 : 0;
-    if (fSnapX)
-        fEnvelope->snapToGridX = IsChecked(fSnapX) ? 1 : 0;
-    if (fSnapY)
-        fEnvelope->snapToGridY = IsChecked(fSnapY) ? 1 : 0;
-    fEditor->Invalidate();
+    MEntryPoint("MEnvelopeGraphMenu::OnGlobalChange", [&] {
+        fEnvelope->drawingMode = IsChecked(fDrawingMode) ? 1 : 0;
+        if (fSnapX)
+            fEnvelope->snapToGridX = IsChecked(fSnapX) ? 1 : 0;
+        if (fSnapY)
+            fEnvelope->snapToGridY = IsChecked(fSnapY) ? 1 : 0;
+        fEditor->Invalidate();
+    });
 }
 
 void MEnvelopeGraphMenu::OnLockChange(MOnNotifyParams*)
 {
     const bool on = IsChecked(fLocked);
-    ChangeListedPoints([&] {
+    ChangeListedPoints("MEnvelopeGraphMenu::OnLockChange", [&] {
         for (MEnvelopePoint* point : fPoints)
             point->flags = on ? point->flags | kEnvelopeMenuLocked : point->flags & ~kEnvelopeMenuLocked;
     });
@@ -247,7 +248,7 @@ void MEnvelopeGraphMenu::OnLockChange(MOnNotifyParams*)
 void MEnvelopeGraphMenu::OnLockSidesChange(MOnNotifyParams*)
 {
     const bool on = IsChecked(fLockSides);
-    ChangeListedPoints([&] {
+    ChangeListedPoints("MEnvelopeGraphMenu::OnLockSidesChange", [&] {
         for (MEnvelopePoint* point : fPoints)
             point->flags = on ? point->flags | PointFlagLockSides : point->flags & ~PointFlagLockSides;
     });
@@ -256,7 +257,7 @@ void MEnvelopeGraphMenu::OnLockSidesChange(MOnNotifyParams*)
 void MEnvelopeGraphMenu::OnProportionalChange(MOnNotifyParams*)
 {
     const bool on = IsChecked(fProportional);
-    ChangeListedPoints([&] {
+    ChangeListedPoints("MEnvelopeGraphMenu::OnProportionalChange", [&] {
         for (MEnvelopePoint* point : fPoints)
             point->flags = on ? point->flags | PointFlagProportional : point->flags & ~PointFlagProportional;
     });
@@ -265,7 +266,7 @@ void MEnvelopeGraphMenu::OnProportionalChange(MOnNotifyParams*)
 void MEnvelopeGraphMenu::OnSmoothnessCheckChange(MOnNotifyParams*)
 {
     const uint32_t type = IsChecked(fFasterSmoothness) ? SmoothingTypeMode2 : SmoothingTypeMode1;
-    ChangeListedPoints([&] {
+    ChangeListedPoints("MEnvelopeGraphMenu::OnSmoothnessCheckChange", [&] {
         for (MEnvelopePoint* point : fPoints)
             point->smoothingType = type;
     });
@@ -274,7 +275,7 @@ void MEnvelopeGraphMenu::OnSmoothnessCheckChange(MOnNotifyParams*)
 void MEnvelopeGraphMenu::OnCurvatureChange(MOnNotifyParams*)
 {
     const uint32_t type = static_cast<uint32_t>(std::clamp(fCurvatureIndex, 0, kEnvelopePreviewTypes - 1));
-    ChangeListedPoints([&] {
+    ChangeListedPoints("MEnvelopeGraphMenu::OnCurvatureChange", [&] {
         for (MEnvelopePoint* point : fPoints)
             point->type = type;
     });
@@ -282,7 +283,7 @@ void MEnvelopeGraphMenu::OnCurvatureChange(MOnNotifyParams*)
 
 void MEnvelopeGraphMenu::OnClearCurvature(MOnClickParams*)
 {
-    ChangeListedPoints([&] {
+    ChangeListedPoints("MEnvelopeGraphMenu::OnClearCurvature", [&] {
         for (MEnvelopePoint* point : fPoints)
             point->cx = point->c = 0;
     });
@@ -290,7 +291,7 @@ void MEnvelopeGraphMenu::OnClearCurvature(MOnClickParams*)
 
 void MEnvelopeGraphMenu::OnClearSmoothing(MOnClickParams*)
 {
-    ChangeListedPoints([&] {
+    ChangeListedPoints("MEnvelopeGraphMenu::OnClearSmoothing", [&] {
         for (MEnvelopePoint* point : fPoints)
             point->SmoothX1 = point->SmoothX2 = 0;
     });
@@ -298,7 +299,7 @@ void MEnvelopeGraphMenu::OnClearSmoothing(MOnClickParams*)
 
 void MEnvelopeGraphMenu::OnDistribute(MOnClickParams*)
 {
-    ChangeListedPoints([&] {
+    ChangeListedPoints("MEnvelopeGraphMenu::OnDistribute", [&] {
         const int32_t n = fPoints.GetCount() - 1;
         if (n < 2)
             return;
@@ -313,7 +314,7 @@ void MEnvelopeGraphMenu::OnDistribute(MOnClickParams*)
 
 void MEnvelopeGraphMenu::OnRandomize(MOnClickParams*)
 {
-    ChangeListedPoints([&] {
+    ChangeListedPoints("MEnvelopeGraphMenu::OnRandomize", [&] {
         const double range = 0.1 * (fEnvelope->maxY - fEnvelope->minY);
         for (MEnvelopePoint* point : fPoints) {
             // Every listed point draws, so the others move alike whatever is locked.
@@ -348,7 +349,7 @@ void MEnvelopeGraphMenu::ApplyStepSequence()
 
 void MEnvelopeGraphMenu::OnStepSequencer(MOnClickParams*)
 {
-    try {
+    MEntryPoint("MEnvelopeGraphMenu::OnStepSequencer", [&] {
         MEnvelopeGraph::StepSequence& steps = fGraph->GetStepSequence();
         if (steps.count < 0) {
             steps.count = 8;
@@ -362,8 +363,7 @@ void MEnvelopeGraphMenu::OnStepSequencer(MOnClickParams*)
             return;
         ApplyStepSequence();
         Close(kResultStepSequencer);
-    } catch (const MException&) {
-    }
+    });
 }
 
 MMenu* MEnvelopeGraphMenu::BuildSnapMenu(int32_t axis)

@@ -69,8 +69,10 @@ public:
     MSelector* GetCurvatureSelector() const { return fCurvature; }
 
 private:
+    // Under the envelope's lock, then PostOnChange; failures go by the
+    // handler's entry-point rule.
     template <class Change>
-    void ChangeListedPoints(Change change);
+    void ChangeListedPoints(const char* handler, Change change);
     MCheckBox* AddCheckBox(MControl* parent, const char* id, const char* title, const char* description,
                            bool checked, void (MEnvelopeGraphMenu::*handler)(MOnNotifyParams*));
     MButton* AddButton(MControl* parent, const char* id, int32_t icon, const char* title, const char* description);
