@@ -237,6 +237,32 @@ TEST(EnvelopeGraphMenu, TheStepSequencerTurnsTheEnvelopeIntoStairs)
     EXPECT_EQ(f.envelope.GetCount(), 32);
 }
 
+// The graph's right click runs the menu at the pointer; "Insert" closes it
+// with its result and the graph then adds a point at the click.
+TEST(EnvelopeGraphMenu, TheGraphsContextMenuCarriesOutInsert)
+{
+    EnvelopeMenuFixture f;
+    bool clicked = false;
+    gui_test::DuringModalRun script([&] {
+        for (MControl* window : MWindows::Get()->GetWindows())
+            if (window->GetId() == "EnvelopeMenu")
+                if (auto* insert = dynamic_cast<MButton*>(panes_test::FindById(window, "Insert"))) {
+                    insert->Click(0, 0);
+                    clicked = true;
+                }
+    });
+    const MRectT<int>& r = f.w.editor->GetGraphRect();
+    const MGUIMessage message = f.w.Message(kMsgRightUp, {(r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2});
+    MArray<int32_t> points;
+    for (int32_t i = 0; i < 4; ++i)
+        points.Add(i);
+    f.graph.ShowContextMenu(f.w.editor, message, points, true);
+    ASSERT_TRUE(clicked);
+    ASSERT_EQ(f.envelope.GetCount(), 5);
+    EXPECT_NEAR(f.envelope[2].x, 0.5, 0.02) << "between 0.1 and 0.7, at the click";
+    EXPECT_NEAR(f.envelope[2].y, 0.5, 0.02);
+}
+
 TEST(EnvelopeGraphMenu, TheSnapPopUpOffersDisableAndThreeToSixteen)
 {
     struct Case {
