@@ -15,6 +15,7 @@
 #include "dsp/MAudioFile.h"
 #include "dsp/MAudioSample.h"
 #include "dsp/MSignalGenerator.h"
+#include "dsp/MSignalGeneratorSampleFile.h"
 
 namespace {
 
@@ -116,6 +117,42 @@ TEST_F(SignalGeneratorCustomSampleTest, AnMP3GivesItsFirstChannelNormalised)
     EXPECT_FLOAT_EQ(peak, 1.0f);
     // About 110 periods of the sine over the table, not the silent channel.
     EXPECT_GT(crossings, 150);
+}
+
+} // namespace
+
+namespace {
+
+// A path from settings or a preset: only an existing regular file below the
+// cap is opened; anything else leaves the sample empty without a word.
+TEST_F(SignalGeneratorCustomSampleTest, ASamplePathOpensOnlyARegularFileBelowTheCap)
+{
+    const std::string wav = folder.File("tone.wav");
+    ASSERT_TRUE(CustomSampleWav(wav, std::vector<int16_t>(2000, 1000)));
+    const std::string text = folder.File("text.wav");
+    WriteBytes(text, {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'});
+    ASSERT_EQ(::symlink(wav.c_str(), folder.File("link.wav").c_str()), 0);
+    struct Case {
+        std::string path;
+        bool loads;
+    };
+    const Case cases[] = {
+        {wav, true},
+        {folder.File("link.wav"), true}, // a link to a regular file is that file
+        {"", false},
+        {folder.File("missing.wav"), false},
+        {folder.File(""), false},        // the folder itself
+        {"/dev/zero", false},            // a device would be read without end
+        {text, false},                   // not a sample: no message, no sample
+    };
+    for (const Case& c : cases) {
+        generator->sampleFilePath = MString(c.path.c_str());
+        generator->GetSourceSample().Allocate(1, 10); // what a load must not keep
+        EXPECT_EQ(ReloadSignalGeneratorSample(*generator), c.loads) << c.path;
+        EXPECT_EQ(generator->GetSourceSample().GetLength(), c.loads ? 1000 : 0) << c.path;
+    }
+    EXPECT_TRUE(IsReadableSampleFile(MString(wav.c_str()), 100000));
+    EXPECT_FALSE(IsReadableSampleFile(MString(wav.c_str()), 100)) << "above the cap";
 }
 
 } // namespace
