@@ -14,6 +14,8 @@
 #include "plugin/MEditorBuilder.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "presets/MColorEditorPresets.h"
+#include "presets/MEnvelopeGraphPresets.h"
+#include "presets/MStepSequencePresets.h"
 #include "product/KestruneAudioEffectPlugin.h"
 #include "values/MGUIEnumerations.h"
 
@@ -58,6 +60,8 @@ public:
         if (!MWindows::Get()) {
             MWindows::CreateInstance(MGetModule(), nullptr, nullptr, nullptr);
             InstallColorEditorPresets();
+            InstallStepSequencePresets();
+            InstallEnvelopeGraphPresets();
         }
         return MWindows::Get() != nullptr;
     }

@@ -5,6 +5,7 @@
 #include "values/MContent.h"
 #include "values/MValueTexts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -121,6 +122,17 @@ MString MValueSignalGeneratorShape::FormatValue()
 MContent MValueSignalGeneratorShape::GetTextAtNormalized(double position)
 {
     return MContent::FromText(FormatShapeMorph(15 * position));
+}
+
+MValueStepDouble::MValueStepDouble(const MValueBinding<double>& binding, double step, double minimum, double maximum)
+    : MValueDouble(binding, minimum, maximum)
+{
+    SetStepSize(step);
+    const double range = maximum - minimum;
+    if (step > range * 0.01)
+        SetIncrements(range * 0.01, range * 0.1);
+    else
+        SetIncrements(step, std::max(step, 10 * step));
 }
 
 void MValueStepDouble::SetStepSize(double step)

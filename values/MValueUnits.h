@@ -133,6 +133,9 @@ public:
 class MValueStepDouble : public MValueDouble {
 public:
     using MValueDouble::MValueDouble;
+    // The increments are the step and ten steps, or 1 % and 10 % of the
+    // range when the step is coarser than 1 % of it.
+    MValueStepDouble(const MValueBinding<double>& binding, double step, double minimum, double maximum);
     // The step must not be 0.
     void SetStepSize(double step);
     double GetStepSize() const { return fStep; }

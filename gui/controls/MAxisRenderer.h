@@ -115,6 +115,10 @@ public:
 class MAxisRendererIntegers : public MAxisRendererList {
 public:
     MAxisRendererIntegers() : MAxisRendererList(false) {}
+    MAxisRendererIntegers(int32_t first, int32_t last, int32_t step) : MAxisRendererList(false)
+    {
+        SetRange(first, last, step);
+    }
     void SetRange(int32_t first, int32_t last, int32_t step);
 
 protected:

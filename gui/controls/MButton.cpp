@@ -363,19 +363,23 @@ void MButton::LoadState(MXMLItem& item)
 
 // --- With info ----------------------------------------------------------------------------
 
-MButtonWithInfo::MButtonWithInfo(MControl* parent, const MString& id, int32_t icon, const MString& title,
-                                 const MString& description)
-    : MButton(parent, id)
+MString ButtonWithInfoMarkup(int32_t icon, const MString& title, const MString& description)
 {
     const MString image = icon == -1 ? MString()
                                      : MStringFormatter::Format("<img icon={0} align=center valign=center>",
                                                                 MString(MStdIcon::GetName(icon)));
+    return MStringFormatter::Format("<tr padding=0 cellspaces=0 height=100%><td valign=center "
+                                    "width=MaxStdIconSizeX padding=3>{0}</td><td valign=center "
+                                    "autosize=1><p><b>{1}</b><p>{2}</td></tr>",
+                                    image, title, description);
+}
+
+MButtonWithInfo::MButtonWithInfo(MControl* parent, const MString& id, int32_t icon, const MString& title,
+                                 const MString& description)
+    : MButton(parent, id)
+{
     MContent content;
-    SetContentSTML(content,
-                   MStringFormatter::Format("<tr padding=0 cellspaces=0 height=100%><td valign=center "
-                                            "width=MaxStdIconSizeX padding=3>{0}</td><td valign=center "
-                                            "autosize=1><p><b>{1}</b><p>{2}</td></tr>",
-                                            image, title, description));
+    SetContentSTML(content, ButtonWithInfoMarkup(icon, title, description));
     SetContent(content);
     // Left and centred, where buttons centre their contents.
     MLockGuard contentGuard(GetContentLock());

@@ -107,6 +107,10 @@ private:
     int32_t fBackgroundColor = 1; // "shape"
 };
 
+// The markup of a button with info: a table row of the icon's cell (empty
+// for -1) and the bold title over the description, both as given.
+MString ButtonWithInfoMarkup(int32_t icon, const MString& title, const MString& description);
+
 // A button whose caption is an icon beside a bold title over a description.
 class MButtonWithInfo : public MButton {
 public:

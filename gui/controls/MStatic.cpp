@@ -59,6 +59,13 @@ MStatic::MStatic(MControl* parent, const MString& id, const MContent& content, b
     ApplyStyleDefaults();
 }
 
+MStaticCentered::MStaticCentered(MControl* parent, const MString& id, const MContent& content)
+    : MStatic(parent, id, content)
+{
+    MLockGuard contentGuard(GetContentLock());
+    GetContentRef()->Edit().alignment = 0; // neither side: centred both ways
+}
+
 void MLabel::GetMinimalContentSize(int32_t& width, int32_t& height)
 {
     MStatic::GetMinimalContentSize(width, height);

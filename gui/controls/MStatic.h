@@ -16,6 +16,12 @@ public:
     static MControl* CreateForXml(MControl* parent);
 };
 
+// A static whose content is centred in its box (column headings).
+class MStaticCentered : public MStatic {
+public:
+    MStaticCentered(MControl* parent, const MString& id, const MContent& content);
+};
+
 // A static followed by the style's "labelspace".
 class MLabel : public MStatic {
 public:

@@ -11,6 +11,8 @@
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MSelector.h"
+#include "gui/controls/MStatic.h"
+#include "gui/graphs/MADSRTremoloShapeSettings.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "values/MValueUnits.h"
 
@@ -20,6 +22,14 @@ MString ADSRTranslate(const char* text) { return MTranslate(MGetTranslationDicti
 
 enum ADSRValueKind : int32_t { kADSRTime, kADSRVolume, kADSRPercents, kADSRFrequencyLog };
 enum ADSRScaleKind : int32_t { kADSRScaleNone, kADSRScalePower4, kADSRScaleSquare };
+
+// A column heading: centred in its cell.
+MStaticCentered* MakeADSRHeading(MControl* parent, const char* id, const char* text)
+{
+    auto* heading = new MStaticCentered(parent, id, MContent(ADSRTranslate(text)));
+    heading->SetLayoutPlacement(0);
+    return heading;
+}
 
 constexpr const char* kADSRTremoloHelp =
     "<name><img icon=settings> Settings button</name> displays additional tremolo settings, containing tremolo "
@@ -106,10 +116,14 @@ MADSREditor::MADSREditor(MControl* parent, const MString& id, MADSR* adsr, bool 
 
 MADSREditor::~MADSREditor()
 {
+    delete fTremoloWindow;
+    fTremoloWindow = nullptr;
     // The children would die after the values they show: they go first, the
-    // graphs leaving their editors before that.
-    fPreviewEditor->RemoveGraph(&fPreviewGraph);
-    fCustomEditor->RemoveGraph(&fCustomGraph);
+    // graphs leaving their editors before that (editors already gone when a
+    // parent deleted the tree from the leaves have let go of them).
+    for (MEnvelopeGraph* graph : {&fPreviewGraph, &fCustomGraph})
+        if (MGraphEditor* owner = graph->GetOwner())
+            owner->RemoveGraph(graph);
     fValueControls.Clear(false, true);
     DeleteChildren(0);
 }
@@ -146,7 +160,7 @@ void MADSREditor::BuildNormalPanel()
             settings->OnButtonClick.AddHandler(this, &MADSREditor::OnTremoloClicked);
             grid->SetCell(column, 0, tremolo);
         } else {
-            grid->SetCell(column, 0, new MStatic(fNormalPanel, kLabels[column], MContent(ADSRTranslate(kLabels[column]))));
+            grid->SetCell(column, 0, MakeADSRHeading(fNormalPanel, kLabels[column], kLabels[column]));
         }
     }
     // Value indices by cell, -1 an empty cell; the label "Smoothness" opens row 3.
@@ -155,7 +169,7 @@ void MADSREditor::BuildNormalPanel()
         for (int32_t column = 0; column < 7; ++column) {
             const int32_t index = kCells[row][column];
             if (index == -2)
-                grid->SetCell(column, row + 1, new MStatic(fNormalPanel, "Smoothness", MContent(ADSRTranslate("Smoothness"))));
+                grid->SetCell(column, row + 1, MakeADSRHeading(fNormalPanel, "Smoothness", "Smoothness"));
             else if (index >= 0)
                 grid->SetCell(column, row + 1, MakeValueControl(fNormalPanel, ValueSpecs()[index]));
         }
@@ -176,9 +190,9 @@ void MADSREditor::BuildCustomPanel()
     fSelector->OnChange.AddHandler(this, &MADSREditor::OnSelectorChanged);
     top->AddControl(fSelector);
     auto* grid = new MLayoutGrid(fCustomPanel, 5, 1);
-    grid->SetCell(0, 0, new MStatic(fCustomPanel, "AttackLabel", MContent(ADSRTranslate("Attack"))));
+    grid->SetCell(0, 0, MakeADSRHeading(fCustomPanel, "AttackLabel", "Attack"));
     grid->SetCell(1, 0, MakeValueControl(fCustomPanel, ValueSpecs()[1]));
-    grid->SetCell(2, 0, new MStatic(fCustomPanel, "ReleaseLabel", MContent(ADSRTranslate("Release"))));
+    grid->SetCell(2, 0, MakeADSRHeading(fCustomPanel, "ReleaseLabel", "Release"));
     grid->SetCell(3, 0, MakeValueControl(fCustomPanel, ValueSpecs()[4]));
     auto* tremolo = new MButton(fCustomPanel, "Tremolo", MContent(ADSRTranslate("Tremolo")));
     tremolo->SetHelp(ADSRTranslate("<name><img icon=settings> Tremolo button</name> displays additional tremolo "
@@ -285,7 +299,18 @@ void MADSREditor::OnCustomGraphChanged(MOnNotifyParams*)
     Invalidate();
 }
 
-void MADSREditor::OnTremoloClicked(MOnClickParams*) { OnTremoloSettings.Fire(MOnNotifyParams(nullptr, this)); }
+void MADSREditor::OnTremoloClicked(MOnClickParams*)
+{
+    OpenTremoloWindow();
+    OnTremoloSettings.Fire(MOnNotifyParams(nullptr, this));
+}
+
+void MADSREditor::OpenTremoloWindow()
+{
+    delete fTremoloWindow;
+    fTremoloWindow = new MADSRTremoloShapeSettings(this, fADSR, fEditorMode == 0 ? 0 : 2);
+    fTremoloWindow->ShowModalNonBlocking(this);
+}
 
 // In the order of the value table; a grid cell names its value by index.
 const MADSREditor::ValueSpec* MADSREditor::ValueSpecs()

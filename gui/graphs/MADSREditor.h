@@ -47,9 +47,14 @@ public:
     // The "Custom shape" caption button: the ADSR's custom shape follows it.
     void SetCustomShape(bool on);
 
-    // The tremolo settings window belongs to the ADSR's own windows, which
-    // come later: its buttons fire this event for the owner meanwhile.
+    // The tremolo buttons open the "Tremolo settings" window (a new one
+    // replaces the last) and fire this event.
     MOnNotifyEvent OnTremoloSettings;
+    MControl* GetTremoloWindow() const { return fTremoloWindow; }
+    void OpenTremoloWindow();
+    // A value changed elsewhere (the tremolo window): reported, the envelope
+    // rebuilt and the view brought up to date.
+    void ApplyValueChange() { OnValueChanged(nullptr); }
 
 private:
     struct ValueSpec;
@@ -85,6 +90,7 @@ private:
     MCaptionButton* fImmediateReleaseButton = nullptr;
     bool fCustomShapeSwitch = false;
     MPointerList<MControl> fValueControls;
+    MControl* fTremoloWindow = nullptr;
 };
 
 // Scales an ADSR's resulting envelope for a preview over time scale T

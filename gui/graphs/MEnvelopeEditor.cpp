@@ -11,6 +11,8 @@ namespace {
 
 constexpr const char* kEnvelopeEditorHelp = "<name>Graph editor</name> lets you edit the envelope graph.";
 
+MEnvelopeGraphPresetsMaker gEnvelopeGraphPresetsMaker = nullptr;
+
 int32_t EnvelopeAxisPercent(double value) { return GraphPixelRounded(value * 100); }
 
 MGraphEditor* MakeEnvelopeGraphEditor(MControl* parent)
@@ -46,13 +48,22 @@ MEnvelopeEditorControl::MEnvelopeEditorControl(MControl* parent, const MString& 
     fGraph.OnChange.AddHandler(this, &MEnvelopeEditorControl::OnGraphChanged);
     fGraph.SetLock(nullptr);
     fEditor->AddGraph(&fGraph, true);
+    if (gEnvelopeGraphPresetsMaker)
+        fPresets = gEnvelopeGraphPresetsMaker(fGraph, *this, "menvelope");
+}
+
+void MEnvelopeEditorControl::SetPresetsMaker(MEnvelopeGraphPresetsMaker maker)
+{
+    gEnvelopeGraphPresetsMaker = maker;
 }
 
 MEnvelopeEditorControl::~MEnvelopeEditorControl()
 {
-    // The editor is a child and dies after this body: the graph leaves it first.
-    if (fEditor)
-        fEditor->RemoveGraph(&fGraph);
+    fPresets.reset();
+    // The editor is a child and dies after this body, or died already when a
+    // parent deleted the tree from the leaves: the graph leaves its owner if any.
+    if (MGraphEditor* owner = fGraph.GetOwner())
+        owner->RemoveGraph(&fGraph);
 }
 
 void MEnvelopeEditorControl::SetEnvelope(MEnvelope* envelope)
@@ -64,7 +75,8 @@ void MEnvelopeEditorControl::SetEnvelope(MEnvelope* envelope)
     SetEnabled(envelope != nullptr);
 }
 
-MEnvelopeEditor::MEnvelopeEditor(const MString& id, const MString& caption, MEnvelope* envelope)
+MEnvelopeEditor::MEnvelopeEditor(const MString& id, const MString& caption, MEnvelope* envelope,
+                                 const MString& presetsName)
     : MWindow(nullptr, id, caption, 0), fEnvelope(envelope)
 {
     SetPercentAxisRange(fXAxis, envelope->minX, envelope->maxX);
@@ -82,12 +94,15 @@ MEnvelopeEditor::MEnvelopeEditor(const MString& id, const MString& caption, MEnv
     SetClientControl(fEditor);
     CreateOkCancelButtons(fButtons, this, true);
     fButtons.cancelButton->OnButtonClick.AddHandler(this, &MEnvelopeEditor::OnCancelClicked);
+    if (gEnvelopeGraphPresetsMaker)
+        fPresets = gEnvelopeGraphPresetsMaker(fGraph, *this, presetsName);
 }
 
 MEnvelopeEditor::~MEnvelopeEditor()
 {
-    if (fEditor)
-        fEditor->RemoveGraph(&fGraph);
+    fPresets.reset();
+    if (MGraphEditor* owner = fGraph.GetOwner())
+        owner->RemoveGraph(&fGraph);
 }
 
 int32_t MEnvelopeEditor::ShowModal(MControl* owner)
@@ -108,4 +123,16 @@ void MEnvelopeEditor::RestoreBackup()
     fRestored = true;
     OnChange.Post(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
     fEditor->Invalidate();
+}
+
+MSignalGeneratorEnvelopeEditor::MSignalGeneratorEnvelopeEditor(MEnvelope* customShape)
+    : MEnvelopeEditor("SignalGenerator_EnvelopeEditor",
+                      MTranslate(MGetTranslationDictionary(), "Edit signal shape", MString()), customShape,
+                      "MSignalGeneratorCustomShape")
+{
+    SetHelp(MTranslate(MGetTranslationDictionary(),
+                       "<name>Signal generator custom shape editor</name> controls the custom shape. You can edit "
+                       "virtual any shape you can imagine and then blend it with the standard shapes, step sequencer "
+                       "etc.",
+                       MString()));
 }

@@ -12,7 +12,18 @@
 #include "gui/controls/MStatic.h"
 #include "gui/graphs/MEnvelopeGraph.h"
 
+#include <memory>
+
 class MGraphEditor;
+
+// An envelope editor control's presets ("menvelope"), made by the preset
+// engine that installs a maker; none without one.
+class MEnvelopeGraphPresets {
+public:
+    virtual ~MEnvelopeGraphPresets() = default;
+};
+using MEnvelopeGraphPresetsMaker = std::unique_ptr<MEnvelopeGraphPresets> (*)(
+    MEnvelopeGraph& graph, MControl& refreshControl, const MString& name);
 
 class MEnvelopeEditorControl : public MControlContainer {
 public:
@@ -23,6 +34,9 @@ public:
     ~MEnvelopeEditorControl() override;
 
     void SetEnvelope(MEnvelope* envelope);
+    // The presets of the controls and windows made afterwards.
+    static void SetPresetsMaker(MEnvelopeGraphPresetsMaker maker);
+    MEnvelopeGraphPresets* GetPresets() const { return fPresets.get(); }
     MEnvelopeGraph& GetGraph() { return fGraph; }
     MGraphEditor* GetGraphEditor() const { return fEditor; }
     MAxisRendererPercents& GetXAxisRenderer() { return fXAxis; }
@@ -35,13 +49,17 @@ private:
     MAxisRendererPercents fYAxis;
     MEnvelopeGraph fGraph;
     MGraphEditor* fEditor = nullptr;
+    std::unique_ptr<MEnvelopeGraphPresets> fPresets;
 };
 
 class MEnvelopeEditor : public MWindow {
 public:
     // The envelope must not be null; the creator shows the window with
     // ShowModal and destroys it afterwards.
-    MEnvelopeEditor(const MString& id, const MString& caption, MEnvelope* envelope);
+    MEnvelopeEditor(const MString& id, const MString& caption, MEnvelope* envelope)
+        : MEnvelopeEditor(id, caption, envelope, "menvelope")
+    {
+    }
     ~MEnvelopeEditor() override;
 
     // A cancelled run (the Cancel button, Escape or closing) puts the
@@ -54,6 +72,11 @@ public:
     MGraphEditor* GetGraphEditor() const { return fEditor; }
     const MOkCancelButtons& GetButtons() const { return fButtons; }
     const MEnvelope& GetBackup() const { return fBackup; }
+    MEnvelopeGraphPresets* GetPresets() const { return fPresets.get(); }
+
+protected:
+    // Presets under the name (the envelope editor controls' maker).
+    MEnvelopeEditor(const MString& id, const MString& caption, MEnvelope* envelope, const MString& presetsName);
 
 private:
     void OnGraphChanged(MOnNotifyParams*) { OnChange.Fire(MOnNotifyParams(nullptr, this)); }
@@ -67,6 +90,14 @@ private:
     MEnvelopeGraph fGraph;
     MGraphEditor* fEditor = nullptr;
     bool fRestored = false;
+    std::unique_ptr<MEnvelopeGraphPresets> fPresets;
+};
+
+// The signal generator's custom shape window: its presets apart from the
+// other envelopes' ("MSignalGeneratorCustomShape").
+class MSignalGeneratorEnvelopeEditor : public MEnvelopeEditor {
+public:
+    explicit MSignalGeneratorEnvelopeEditor(MEnvelope* customShape);
 };
 
 // The percent axis of a range: round(minimum x 100) to round(maximum x 100) in steps of 20.

@@ -126,9 +126,8 @@ public:
     // Editor pixels (control coordinates) to values, snapped to the grid when asked.
     double PixelToValueX(MGraphEditor* editor, double pixel, bool snap);
     double PixelToValueY(MGraphEditor* editor, double pixel, bool snap);
-    // The context menu for the target points (indices); the graph has no
-    // menu of its own yet, so nothing opens until a subclass or the menu
-    // class shows one.
+    // The context menu for the target points (indices): the envelope menu at
+    // the pointer, whose insert or clear result is carried out afterwards.
     virtual void ShowContextMenu(MGraphEditor* editor, const MGUIMessage& message, const MArray<int32_t>& points,
                                  bool offerInsert);
     // The menu's own commands: insert a point at the mouse (control
@@ -151,6 +150,15 @@ public:
     const MGraphAxisMapping& GetMappingX() const { return fTransform.x; }
     const MGraphAxisMapping& GetMappingY() const { return fTransform.y; }
     MLock& GetOwnLock() { return fOwnLock; }
+
+    // The step sequence the menu builds the envelope from; never used while
+    // the count is negative.
+    struct StepSequence {
+        int32_t count = -1;
+        float levels[32] = {};
+        double defaultLevel = 0;
+    };
+    StepSequence& GetStepSequence() { return fStepSequence; }
 
     MOnNotifyEvent OnChange;
     MOnNotifyEvent OnChangeSecond;
@@ -202,6 +210,7 @@ private:
     MAxisRendererIntegers fUnitsY;
     MPointListF fFillBuffer;
     MArray<double> fColumnValues;
+    StepSequence fStepSequence;
 };
 
 // The envelope as a polyline filling a drawer, one value per column inside

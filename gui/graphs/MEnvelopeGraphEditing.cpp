@@ -9,6 +9,7 @@
 #include "core/MTranslate.h"
 #include "dsp/MSettingStore.h"
 #include "gui/graphs/MEnvelopeGraph.h"
+#include "gui/graphs/MEnvelopeGraphMenu.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "io/MXMLItem.h"
 
@@ -586,7 +587,17 @@ void MEnvelopeGraph::GetTargetPoints(MArray<int32_t>& indices)
             indices.Add(i);
 }
 
-void MEnvelopeGraph::ShowContextMenu(MGraphEditor*, const MGUIMessage&, const MArray<int32_t>&, bool) {}
+void MEnvelopeGraph::ShowContextMenu(MGraphEditor* editor, const MGUIMessage& message, const MArray<int32_t>& points,
+                                     bool offerInsert)
+{
+    const MVector2DT<int> mouse{message.x - editor->GetOrigin().x, message.y - editor->GetOrigin().y};
+    int32_t result = 0;
+    {
+        MEnvelopeGraphMenu menu(editor, this, mouse, points, offerInsert);
+        result = menu.ShowAtCursor(editor);
+    }
+    ExecuteMenuCommand(editor, result, mouse, points);
+}
 
 void MEnvelopeGraph::ExecuteMenuCommand(MGraphEditor* editor, int32_t command, MVector2DT<int> mouse,
                                         const MArray<int32_t>& points)

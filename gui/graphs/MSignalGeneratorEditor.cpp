@@ -17,8 +17,11 @@
 #include "gui/controls/MButton.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MStaticLink.h"
+#include "gui/graphs/MEnvelopeEditor.h"
 #include "gui/graphs/MGraphEditor.h"
+#include "gui/graphs/MHarmonicsBarGraph.h"
 #include "gui/graphs/MSignalGeneratorViewer.h"
+#include "gui/graphs/MStepSequencerEditor.h"
 #include "gui/lists/MMenu.h"
 #include "io/MModule.h"
 #include "io/MXMLItem.h"
@@ -239,7 +242,23 @@ void MSignalGeneratorEditor::BuildHarmonicsPanel()
         (new MLayoutLeft(editor))->AddControl(fGraphNames[i]);
         vertical->AddControl(editor);
         fHarmonicsEditors[i] = editor;
+        // Levels and phases are both 0..1 (a phase of 1 is a whole turn).
+        fHarmonicsBars[i] = std::make_unique<MHarmonicsBarGraph>();
+        fHarmonicsBars[i]->SetStorage(i == 0 ? fGenerator->magnitudes : fGenerator->phases,
+                                      &fGenerator->harmonicCount);
+        fHarmonicsBars[i]->OnChange.AddHandler(this, &MSignalGeneratorEditor::OnHarmonicsBarChanged);
+        editor->AddGraph(fHarmonicsBars[i].get(), true);
     }
+}
+
+MHarmonicsBarGraph& MSignalGeneratorEditor::GetHarmonicsBars(int32_t index) { return *fHarmonicsBars[index]; }
+
+void MSignalGeneratorEditor::OnHarmonicsBarChanged(MOnItemParams<int>*)
+{
+    fGenerator->UpdateWaveTable();
+    Invalidate();
+    ExecuteOnChange();
+    FireNotify(kNotifyValues);
 }
 
 void MSignalGeneratorEditor::RebuildHarmonicsAxis()
@@ -356,6 +375,16 @@ void MSignalGeneratorEditor::OnSubWindowClicked(MOnClickParams* params)
 
 // --- Sub-windows -------------------------------------------------------------------
 
+MControl* MSignalGeneratorEditor::MakeSubWindow(int32_t kind)
+{
+    MControl* window = gGeneratorSubWindowFactory ? gGeneratorSubWindowFactory(kind, *this) : nullptr;
+    if (!window && kind == kSubWindowStepSequencer)
+        window = new MSignalGeneratorStepSequencerEditor(*this);
+    if (!window && kind == kSubWindowCustomShape)
+        window = new MSignalGeneratorEnvelopeEditor(&fGenerator->envelope);
+    return window;
+}
+
 MControl* MSignalGeneratorEditor::OpenSubWindow(int32_t kind)
 {
     if (kind < 0 || kind >= kSubWindowCount)
@@ -363,7 +392,7 @@ MControl* MSignalGeneratorEditor::OpenSubWindow(int32_t kind)
     MControl* old = fSubWindows[kind];
     fSubWindows[kind] = nullptr;
     delete old;
-    MControl* window = gGeneratorSubWindowFactory ? gGeneratorSubWindowFactory(kind, *this) : nullptr;
+    MControl* window = MakeSubWindow(kind);
     if (!window)
         return nullptr;
     fSubWindows[kind] = window;
@@ -381,9 +410,9 @@ void MSignalGeneratorEditor::OnSubWindowDocumentation(MOnItemParams<MDocumentati
     // The window is made for its documentation alone and gone afterwards.
     const auto* button = static_cast<const MButton*>(params->sender);
     const int64_t kind = button->GetAttachmentValue(kGeneratorSubWindowTag, -1);
-    if (kind < 0 || kind >= kSubWindowCount || !gGeneratorSubWindowFactory)
+    if (kind < 0 || kind >= kSubWindowCount)
         return;
-    const std::unique_ptr<MControl> window(gGeneratorSubWindowFactory(static_cast<int32_t>(kind), *this));
+    const std::unique_ptr<MControl> window(MakeSubWindow(static_cast<int32_t>(kind)));
     if (window)
         window->ShowSubWindowForDocumentation(params->item, MString(), 0);
 }

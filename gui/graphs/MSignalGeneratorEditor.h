@@ -16,6 +16,8 @@
 #include "gui/MControl.h"
 
 class MAxisRendererList;
+template <class T>
+class MBarGraph;
 class MBitmap;
 class MButton;
 class MDocumentationContext;
@@ -28,6 +30,8 @@ class MValue;
 
 class MSignalGeneratorEditor : public MControl {
 public:
+    // The bars of the harmonics graphs (gui/graphs/MHarmonicsBarGraph.h).
+    class BarGraphArrayBase;
     // The notification events (OnNotify) and what fires each.
     enum : int32_t {
         kNotifyValues,      // a value control changed (shape, depths, smoothness)
@@ -45,6 +49,8 @@ public:
         kItemMenuCommand,   // the menu's command id (100 .. 102)
         kItemSubWindow,     // the kind of the sub-window a button opened
         kItemNormalize,     // "Normalize" switched by the menu: 1 on, 0 off
+        kItemStepValue,     // the step sequencer window set a step: its index
+        kItemStepType,      // the step sequencer window stamped a step's type: its index
         kItemEventCount
     };
     // The sub-windows, one of each kind open at most.
@@ -61,7 +67,8 @@ public:
     static constexpr int32_t kShapeIconHeight = 25;
 
     // Makes a sub-window of a kind for an editor (not shown), or null; the
-    // windows come with a later layer, which installs its factory here.
+    // windows of later layers come from the factory installed here, the step
+    // sequencer is the editor's own when the factory makes none.
     using SubWindowFactory = MControl* (*)(int32_t kind, MSignalGeneratorEditor& editor);
     static void SetSubWindowFactory(SubWindowFactory factory);
 
@@ -77,11 +84,15 @@ public:
     ~MSignalGeneratorEditor() override;
 
     MSignalGenerator& GetGenerator() { return *fGenerator; }
+    // What CreateValueControl takes: 0 sliders, 1 knobs, 2 buttons.
+    int32_t GetValueControlKind() const { return fEditorMode == 0 ? 0 : fEditorMode == 1 ? 1 : 2; }
     MButton* GetModeButton(int32_t mode) const { return fModeButtons[mode]; }
     MControl* GetModePanel(int32_t mode) const { return fModePanels[mode]; }
     MButton* GetConvertButton() const { return fConvert; }
     MSignalGeneratorViewer* GetViewer() const { return fViewer; }
     MGraphEditor* GetHarmonicsEditor(int32_t index) const { return fHarmonicsEditors[index]; }
+    // The bars of the harmonics' levels (0) and phases (1).
+    MBarGraph<BarGraphArrayBase>& GetHarmonicsBars(int32_t index);
     MAxisRendererList& GetHarmonicsAxis() { return *fHarmonicsAxis; }
     int32_t GetGridColumns() const { return fGridColumns; }
     int32_t GetValueControlCount() const { return fValueControls.GetCount(); }
@@ -157,7 +168,9 @@ private:
     void OnCustomShapeChanged(MOnNotifyParams* params);
     void OnShapeMenuClick(MOnClickParams*) { ShowShapeMenu(); }
     void OnSubWindowDocumentation(MOnItemParams<MDocumentationContext*>* params);
+    void OnHarmonicsBarChanged(MOnItemParams<int>*);
     void RefreshSubWindow(int32_t kind);
+    MControl* MakeSubWindow(int32_t kind);
     void FireNotify(int32_t event) { OnNotify[event].Fire(MOnNotifyParams(nullptr, this)); }
     void FireItem(int32_t event, int32_t item) { OnItem[event].Fire(MOnItemParams<int>(nullptr, this, item)); }
 
@@ -172,6 +185,7 @@ private:
     MLayoutSwitch* fSwitch = nullptr;
     MSignalGeneratorViewer* fViewer = nullptr;
     MGraphEditor* fHarmonicsEditors[2] = {};
+    std::unique_ptr<MBarGraph<BarGraphArrayBase>> fHarmonicsBars[2];
     std::unique_ptr<MAxisRendererList> fHarmonicsAxis;
     int32_t fGridColumns = 3;
     MControl* fGraphNames[2] = {};

@@ -178,6 +178,27 @@ TEST(ValueUnits, NoteKeyboardOfferedInsideTheAudibleRange)
     SetFrequencyKeyboardMaker(nullptr);
 }
 
+TEST(ValueUnits, StepDoubleIncrementsAreTheStepUnlessItIsCoarserThanOnePercent)
+{
+    struct Case {
+        double step, minimum, maximum;
+        double small, large;
+    };
+    const Case cases[] = {
+        {0.01, 0, 15, 0.01, 0.1}, {1, 0, 50, 0.5, 5}, {0.5, 0, 50, 0.5, 5}, {0.25, -50, 50, 0.25, 2.5},
+        {2, 0, 100, 1, 10},
+    };
+    for (const Case& c : cases) {
+        double storage = 0;
+        MValueStepDouble value(MValueBinding<double>::Variable(storage), c.step, c.minimum, c.maximum);
+        EXPECT_DOUBLE_EQ(value.GetIncrement(), c.small) << c.step << " over " << c.maximum - c.minimum;
+        EXPECT_DOUBLE_EQ(value.GetMaximalIncrement(), c.large) << c.step << " over " << c.maximum - c.minimum;
+        EXPECT_DOUBLE_EQ(value.GetStepSize(), c.step);
+        EXPECT_EQ(value.GetMinimum(), c.minimum);
+        EXPECT_EQ(value.GetMaximum(), c.maximum);
+    }
+}
+
 TEST(ValueUnits, StepDoubleSnapsOnEveryClamp)
 {
     MValueStepDouble value(MValueBinding<double>::Own(0), 0, 100);

@@ -158,6 +158,14 @@ TEST(AxisRendererLabels, PercentAxesOfTheirUsers)
     }
 }
 
+TEST(AxisRendererLabels, TheIntegerConstructorFillsTheRange)
+{
+    MAxisRendererIntegers even(-2, 2, 2);
+    EXPECT_EQ(DumpAxisLabels(even).texts, (std::vector<std::string>{"-2", "0", "2"}));
+    MAxisRendererIntegers one(4, 4, 1);
+    EXPECT_EQ(DumpAxisLabels(one).values, std::vector<double>{0.0});
+}
+
 TEST(AxisRendererLabels, SetRangeReplacesTheLabels)
 {
     MAxisRendererIntegers integers;

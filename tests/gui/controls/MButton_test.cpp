@@ -349,6 +349,33 @@ TEST(Buttons, WithoutBackgroundTheyPaintTheirOwnHighlight)
     }
 }
 
+TEST(Buttons, WithInfoMarkupHasTheIconCellTheBoldTitleAndTheText)
+{
+    struct Case {
+        int32_t icon;
+        const char* title;
+        const char* text;
+        const char* markup;
+    };
+    const Case cases[] = {
+        {119, "Randomize", "Modifies Y coordinates slightly.",
+         "<tr padding=0 cellspaces=0 height=100%><td valign=center width=MaxStdIconSizeX padding=3>"
+         "<img icon=randomize align=center valign=center></td><td valign=center autosize=1><p><b>Randomize</b>"
+         "<p>Modifies Y coordinates slightly.</td></tr>"},
+        // No icon: the first cell stays, empty, so the rows keep their layout.
+        {-1, "Clear", "Deletes all points.",
+         "<tr padding=0 cellspaces=0 height=100%><td valign=center width=MaxStdIconSizeX padding=3></td>"
+         "<td valign=center autosize=1><p><b>Clear</b><p>Deletes all points.</td></tr>"},
+        // Title and text go in as given: a caller's markup stays markup.
+        {17, "A <i>b</i>", "x<p>y",
+         "<tr padding=0 cellspaces=0 height=100%><td valign=center width=MaxStdIconSizeX padding=3>"
+         "<img icon=delete align=center valign=center></td><td valign=center autosize=1><p><b>A <i>b</i></b>"
+         "<p>x<p>y</td></tr>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ButtonWithInfoMarkup(c.icon, c.title, c.text), MString(c.markup)) << c.icon;
+}
+
 TEST(Buttons, WithInfoShowsMarkupLeftAndCentred)
 {
     MButtonWithInfo button(nullptr, "b", 3, "Load", "Opens a preset.");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/controls/MSelector.h"
+#include "gui/controls/MStatic.h"
 #include "gui/controls/MTracker.h"
 #include "gui/graphs/MADSREditor.h"
 #include "gui/graphs/MGraphEditor.h"
@@ -115,6 +116,17 @@ TEST(ADSREditorFaces, TheSelectorSwitchesBetweenResultAndStages)
             EXPECT_FALSE(custom.HasFlag(MGraph::kInteractive));
             EXPECT_EQ(custom.GetLock(), nullptr);
         }
+    }
+}
+
+TEST(ADSREditorFaces, ColumnHeadingsAreCentredInTheirCells)
+{
+    ADSRWindow w(0);
+    for (const char* id : {"Delay", "Attack", "Hold", "Decay", "Sustain", "Release", "AttackLabel", "ReleaseLabel"}) {
+        auto* heading = dynamic_cast<MStaticCentered*>(panes_test::FindById(w.editor, id));
+        ASSERT_NE(heading, nullptr) << id;
+        EXPECT_EQ(heading->GetLayoutPlacement(), 0) << id;
+        EXPECT_EQ(heading->GetContent().Get().alignment, 0) << id;
     }
 }
 
