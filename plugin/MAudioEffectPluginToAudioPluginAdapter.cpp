@@ -73,6 +73,8 @@ MAudioEffectPluginToAudioPluginAdapter::MAudioEffectPluginToAudioPluginAdapter()
 MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter()
 {
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter", [&] {
+        // Sub-editors close with the editor window that owns them.
+        CloseSubEditors();
         if (fEffectHost)
             DestroyEditor();
         // The adapters refer to the effect's declarations: they go before it.
@@ -225,6 +227,7 @@ void MAudioEffectPluginToAudioPluginAdapter::Initialize(const MString& pluginNam
 
         fDefaultSettingsLoaded = LoadDefaultSettings() ? 1 : 0;
         UpdateEffectBlockLimit();
+        SetUpActivePresets();
     });
 }
 
@@ -650,6 +653,7 @@ void MAudioEffectPluginToAudioPluginAdapter::DestroyEditorContents()
         if (fMeters)
             fMeters->EditorClosed();
     });
+    ForgetEditorControls();
     MAudioPlugin::DestroyEditorContents();
 }
 
@@ -822,6 +826,8 @@ void MAudioEffectPluginToAudioPluginAdapter::StoreStandardSettings(XMLStoreConte
 {
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::StoreStandardSettings", [&] {
         MXMLItem& item = *context.item;
+        if (!context.IsWriting())
+            CloseSubEditors();
         // No modulator, controller slot, multiparameter or arpeggiator exists
         // yet: their elements are neither written nor read.
         StoreFlag(context, "NoteControllersEnabled", fNoteControllersEnabled, 0);
@@ -843,6 +849,7 @@ void MAudioEffectPluginToAudioPluginAdapter::StoreStandardSettings(XMLStoreConte
         StoreFlag(context, "CollapsedMultiParamLFOPanel", fCollapsedMultiParamLFOPanel, 0);
         if (fModulationEngine)
             fModulationEngine->Store(context);
+        StoreActivePresets(context);
     });
 }
 
