@@ -40,8 +40,8 @@ public:
     }
     void ParameterChanged(int32_t index) override
     {
-        if (MAutomationAdapter* adapter = fPlugin.GetStaticMap().Find(index))
-            adapter->SendAutomation(0);
+        MPluginParameters::ParameterChanged(index);
+        fPlugin.ReportParameterGroup(index);
     }
 
 private:

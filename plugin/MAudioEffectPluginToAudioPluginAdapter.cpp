@@ -43,11 +43,17 @@ void MAudioEffectPluginToAudioPluginAdapter::ParameterMap::Add(int32_t index, MA
 
 MAutomationAdapter* MAudioEffectPluginToAudioPluginAdapter::ParameterMap::Find(int32_t index) const
 {
-    for (const Entry& entry : fBuckets[index & 7]) {
-        if (entry.index == index)
-            return entry.adapter;
+    const MArray<Entry>& bucket = fBuckets[index & 7];
+    int32_t low = 0;
+    int32_t high = bucket.GetCount();
+    while (low < high) {
+        const int32_t middle = low + (high - low) / 2;
+        if (bucket[middle].index < index)
+            low = middle + 1;
+        else
+            high = middle;
     }
-    return nullptr;
+    return low < bucket.GetCount() && bucket[low].index == index ? bucket[low].adapter : nullptr;
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::ParameterMap::Clear()

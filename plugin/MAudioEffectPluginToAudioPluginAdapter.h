@@ -192,6 +192,11 @@ public:
     virtual void GenerateEditorsDocumentation(MSubEditorDocumentation& documentation);
     MSubEditors& GetSubEditors() noexcept { return fSubEditors; }
 
+    // The generic parameter panel's report: the host-parameter group of an
+    // effect parameter (static map, then dynamic map) sends all its values to
+    // the host. False when neither map holds the index.
+    bool ReportParameterGroup(int32_t effectIndex);
+
     // --- The MIDI processor's entries (audio thread) ---------------------------
     // Notes reach the listeners, or the arpeggiator while it runs.
     void ProcessNote(MMIDINoteEvent& event, bool perform) override;

@@ -262,3 +262,14 @@ void MAudioEffectPluginToAudioPluginAdapter::ForgetEditorControls()
     fEditorReferences.Clear();
     fSubEditors.CloseOpenWindows();
 }
+
+bool MAudioEffectPluginToAudioPluginAdapter::ReportParameterGroup(int32_t effectIndex)
+{
+    MAutomationAdapter* group = fStaticMap.Find(effectIndex);
+    if (!group)
+        group = fDynamicMap.Find(effectIndex);
+    if (!group)
+        return false;
+    group->SendAllAutomation();
+    return true;
+}
