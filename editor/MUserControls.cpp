@@ -56,7 +56,38 @@ MUserControls::MUserControls(MAudioEffectPluginToAudioPluginAdapter& plugin, MCo
 {
 }
 
-MUserControls::~MUserControls() = default;
+MUserControls::~MUserControls()
+{
+    MEditorReferences& references = fPlugin.GetEditorReferences();
+    if (references.userControls == this)
+        references.userControls = nullptr;
+}
+
+MControl* MUserControls::CreateModesHolder(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* contents)
+{
+    if (!plugin.GetActivePresets().easyMode || !contents)
+        return nullptr;
+    auto* holder = new MContainer(contents, "EditorModes");
+    new MLayoutVertical(holder);
+    return holder;
+}
+
+std::unique_ptr<MUserControls> MUserControls::Install(MAudioEffectPluginToAudioPluginAdapter& plugin,
+                                                      MControl* holder, MControl* fullEditor)
+{
+    if (!holder)
+        return nullptr;
+    if (fullEditor)
+        holder->GetLayout(0)->AddControl(fullEditor);
+    auto* easy = new MContainer(holder, "EasyMode");
+    holder->GetLayout(0)->AddControl(easy);
+    auto* container = new MContainer(easy, "MultiParameterControls");
+    (new MLayoutVertical(easy))->AddControl(container);
+    auto controls = std::make_unique<MUserControls>(plugin, easy, fullEditor, container);
+    plugin.GetEditorReferences().userControls = controls.get();
+    plugin.RebuildUserControls();
+    return controls;
+}
 
 void MUserControls::ShowEditMode(bool editMode)
 {

@@ -6,6 +6,7 @@
 // (plugin/MActivePresets.h). Main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/MEvent.h"
@@ -26,6 +27,15 @@ public:
     MUserControls(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* easyPanel, MControl* fullPanel,
                   MControl* container);
     ~MUserControls() override;
+
+    // The main editor's road: for a plug-in with active presets, the holder
+    // of the full editor and the easy mode (the contents' client control),
+    // else null.
+    static MControl* CreateModesHolder(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* contents);
+    // Adds the easy-mode panel beside the full editor in the holder,
+    // registers with the plug-in and shows the current mode.
+    static std::unique_ptr<MUserControls> Install(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* holder,
+                                                  MControl* fullEditor);
 
     void ShowEditMode(bool editMode) override;
     void ClearMultiParameterControls() override;

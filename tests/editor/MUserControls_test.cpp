@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "core/MEvent.h"
+#include "editor/MEditorWindow.h"
+#include "editor/MMainEditor.h"
 #include "editor/MUserControls.h"
+#include "io/MXMLItem.h"
 #include "gui/MSTML.h"
 #include "gui/MSTMLContent.h"
 #include "gui/MWindow.h"
@@ -19,6 +22,8 @@
 #include "plugin/MModulationEngine.h"
 #include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
+#include "product/KestruneAudioEffectPlugin.h"
+#include "product/KestruneProduct.h"
 #include "tests/plugin/TestEffect.h"
 #include "values/MStorable.h"
 #include "tests/support/Utf8Text.h"
@@ -29,10 +34,14 @@ namespace {
 // Objects that record the actions of the controls.
 struct UserControlsFakeObjects : MModulationObjects {
     int32_t GetModulatorCount() override { return 0; }
-    int32_t GetMultiParameterCount() override { return 0; }
+    int32_t GetMultiParameterCount() override { return static_cast<int32_t>(faces.size()); }
     bool HasArpeggiator() override { return false; }
     int32_t GetControllerSlotCount() override { return 0; }
-    MMultiParameterFace GetMultiParameterFace(int32_t) override { return {}; }
+    MMultiParameterFace GetMultiParameterFace(int32_t index) override
+    {
+        return index >= 0 && index < GetMultiParameterCount() ? faces[static_cast<size_t>(index)]
+                                                               : MMultiParameterFace();
+    }
     void AssignMultiParameterControllers() override {}
     bool IsModulatorLearning(int32_t) override { return false; }
     void EndModulatorLearning(int32_t) override {}
@@ -44,6 +53,7 @@ struct UserControlsFakeObjects : MModulationObjects {
     {
         return MString::FromInteger(static_cast<int64_t>(value * 100.0 + 0.5)) + " %";
     }
+    std::vector<MMultiParameterFace> faces;
     std::vector<int32_t> presses;
     std::vector<std::pair<int32_t, double>> values;
 };
@@ -90,17 +100,22 @@ MMultiParameterFace UserControlsFace(const char* name, const char* group, int32_
     return face;
 }
 
+const MProductDescription& UserControlsDescription()
+{
+    static const MProductDescription description = [] {
+        MProductDescription d = TestProductDescription();
+        d.modulationEngine = &MakeUserControlsEngine;
+        return d;
+    }();
+    return description;
+}
+
 class UserControls : public ::testing::Test {
 protected:
     void SetUp() override
     {
         gUserControlsObjects = &objects;
-        static const MProductDescription description = [] {
-            MProductDescription d = TestProductDescription();
-            d.modulationEngine = &MakeUserControlsEngine;
-            return d;
-        }();
-        plugin = CreatePluginInstance(&TestEffectInterface, &description);
+        plugin = CreatePluginInstance(&TestEffectInterface, &UserControlsDescription());
         window = std::make_unique<MWindow>(nullptr, "editor", "", 1);
         easy = new MContainer(window.get(), "Easy");
         full = new MContainer(window.get(), "Full");
@@ -217,6 +232,91 @@ TEST_F(UserControls, TheModeSwitchesPanelsAndARebuildForgetsTheOldControls)
     controls->BuildUserControls(MUserControlPlan());
     EXPECT_EQ(container->GetChildCount(), 1);
     EXPECT_EQ(controls->GetKnob(0), nullptr);
+}
+
+// The main editor of a plug-in with active presets and of one without.
+class UserControlsInEditor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MInstallMainEditor();
+        gUserControlsObjects = &objects;
+        objects.faces = {UserControlsFace("Air", "", MMultiParameterFace::kNormal, true, false),
+                         UserControlsFace("Mute", "", MMultiParameterFace::kSwitch, true, true)};
+    }
+    void TearDown() override
+    {
+        if (plugin)
+            plugin->DestroyEditor();
+        plugin.reset();
+        gUserControlsObjects = nullptr;
+    }
+    void WriteActivePresets()
+    {
+        MXMLItem root;
+        root.name = "ActivePresets";
+        MXMLItem* preset = root.AddSubItem("preset");
+        preset->SetAttribute("Name", "Only");
+        preset->text = "<settings/>";
+        root.SaveToFile(FromUTF8((gui.home.GetRoot() / "machine" / "Testrunepresets.active").string()), false,
+                        "utf-8");
+    }
+    MControl* ClientOfEditor()
+    {
+        auto* window = dynamic_cast<MEditorWindow*>(plugin->GetEditor());
+        return window ? window->GetRoot().GetClientControl() : nullptr;
+    }
+
+    gui_test::TestWindows gui;
+    UserControlsFakeObjects objects;
+    std::unique_ptr<MVantrelAudioEffectPlugin> plugin;
+};
+
+TEST_F(UserControlsInEditor, WithActivePresetsTheEditorOpensInTheEasyModeAndSwitchesToTheFullEditor)
+{
+    WriteActivePresets();
+    plugin = CreatePluginInstance(&TestEffectInterface, &UserControlsDescription());
+    ASSERT_TRUE(plugin->GetActivePresets().easyMode);
+    ASSERT_TRUE(plugin->CreateEditor());
+    MControl* modes = ClientOfEditor();
+    ASSERT_NE(modes, nullptr);
+    ASSERT_EQ(ToUTF8(modes->GetId()), "EditorModes");
+    ASSERT_EQ(modes->GetChildCount(), 2);
+    MControl* full = modes->GetChild(0);
+    MControl* easy = modes->GetChild(1);
+    EXPECT_FALSE(full->IsVisible());
+    EXPECT_TRUE(easy->IsVisible());
+    auto* controls = static_cast<MUserControls*>(plugin->GetEditorReferences().userControls);
+    ASSERT_NE(controls, nullptr);
+    EXPECT_NE(controls->GetKnob(0), nullptr);
+    EXPECT_NE(controls->GetButton(1), nullptr);
+
+    plugin->SetEditMode(true);
+    EXPECT_TRUE(full->IsVisible());
+    EXPECT_FALSE(easy->IsVisible());
+    plugin->DestroyEditor();
+    EXPECT_EQ(plugin->GetEditorReferences().userControls, nullptr);
+}
+
+TEST_F(UserControlsInEditor, KestruneWithoutTheFileShowsTheFullEditor)
+{
+    plugin = CreatePluginInstance(&KestruneAudioEffectPluginInterface, &kKestruneDescription);
+    EXPECT_FALSE(plugin->GetActivePresets().easyMode);
+    ASSERT_TRUE(plugin->CreateEditor());
+    MControl* client = ClientOfEditor();
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(ToUTF8(client->GetId()), "MainPluginParameters");
+    EXPECT_EQ(plugin->GetEditorReferences().userControls, nullptr);
+}
+
+TEST_F(UserControlsInEditor, WithoutTheFileThePluginWithMultiParametersShowsTheFullEditor)
+{
+    plugin = CreatePluginInstance(&TestEffectInterface, &UserControlsDescription());
+    EXPECT_FALSE(plugin->GetActivePresets().easyMode);
+    ASSERT_TRUE(plugin->CreateEditor());
+    MControl* client = ClientOfEditor();
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(ToUTF8(client->GetId()), "MainPluginParameters");
 }
 
 }  // namespace
