@@ -298,25 +298,28 @@ TEST_F(UserControlsInEditor, WithActivePresetsTheEditorOpensInTheEasyModeAndSwit
     EXPECT_EQ(plugin->GetEditorReferences().userControls, nullptr);
 }
 
-TEST_F(UserControlsInEditor, KestruneWithoutTheFileShowsTheFullEditor)
+TEST_F(UserControlsInEditor, WithoutActivePresetsTheEditorIsTheFullEditor)
 {
-    plugin = CreatePluginInstance(&KestruneAudioEffectPluginInterface, &kKestruneDescription);
-    EXPECT_FALSE(plugin->GetActivePresets().easyMode);
-    ASSERT_TRUE(plugin->CreateEditor());
-    MControl* client = ClientOfEditor();
-    ASSERT_NE(client, nullptr);
-    EXPECT_EQ(ToUTF8(client->GetId()), "MainPluginParameters");
-    EXPECT_EQ(plugin->GetEditorReferences().userControls, nullptr);
-}
-
-TEST_F(UserControlsInEditor, WithoutTheFileThePluginWithMultiParametersShowsTheFullEditor)
-{
-    plugin = CreatePluginInstance(&TestEffectInterface, &UserControlsDescription());
-    EXPECT_FALSE(plugin->GetActivePresets().easyMode);
-    ASSERT_TRUE(plugin->CreateEditor());
-    MControl* client = ClientOfEditor();
-    ASSERT_NE(client, nullptr);
-    EXPECT_EQ(ToUTF8(client->GetId()), "MainPluginParameters");
+    struct Case {
+        const char* what;
+        MPluginInterfaceFunction interface;
+        const MProductDescription* description;
+    };
+    const Case cases[] = {
+        {"Kestrune", &KestruneAudioEffectPluginInterface, &kKestruneDescription},
+        {"multiparameters without the file", &TestEffectInterface, &UserControlsDescription()},
+    };
+    for (const Case& c : cases) {
+        plugin = CreatePluginInstance(c.interface, c.description);
+        EXPECT_FALSE(plugin->GetActivePresets().easyMode) << c.what;
+        ASSERT_TRUE(plugin->CreateEditor()) << c.what;
+        MControl* client = ClientOfEditor();
+        ASSERT_NE(client, nullptr) << c.what;
+        EXPECT_EQ(ToUTF8(client->GetId()), "MainPluginParameters") << c.what;
+        EXPECT_EQ(plugin->GetEditorReferences().userControls, nullptr) << c.what;
+        plugin->DestroyEditor();
+        plugin.reset();
+    }
 }
 
 }  // namespace
