@@ -361,7 +361,9 @@ bool MAudioEffectPluginToAudioPluginAdapter::SavePreset(MXMLItem* element, int32
                 MNewPresetDialog dialog = MGetNewPresetDialog();
                 MString name = MString("Preset ") + MString::FromInteger(index + 1);
                 MString info = element->GetAttribute("info", MString());
-                if (!dialog || !dialog(window, name, info))
+                // Without a GUI the proposed name is taken, as the presets'
+                // headless dialog does.
+                if (dialog && !dialog(window, name, info))
                     return false;
                 element->SetAttribute("name", name);
                 element->SetAttribute("info", info);

@@ -82,7 +82,7 @@ public:
 
 // The new-preset dialog: asks for the name and information (starting with
 // the given ones) over the window; false when the user cancels. Installed
-// by the GUI; without one a save that must ask saves nothing.
+// by the GUI; without one the proposed name is taken.
 using MNewPresetDialog = bool (*)(void* window, MString& name, MString& info);
 void MSetNewPresetDialog(MNewPresetDialog dialog) noexcept;
 MNewPresetDialog MGetNewPresetDialog() noexcept;

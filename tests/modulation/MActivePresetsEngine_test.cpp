@@ -358,7 +358,14 @@ TEST_F(ActivePresetsEngine, SavePresetAsksForTheNameAndSavesNothingWhenCancelled
     EXPECT_EQ(ActivePresetsEngineDialog::calls, 2);
     EXPECT_EQ(quiet.FindAttribute("name"), nullptr);
     EXPECT_GT(quiet.GetSubItemCount(), 0);
+
+    // Without a dialog the proposed name is taken.
     MSetNewPresetDialog(nullptr);
+    MXMLItem headless;
+    headless.name = "preset";
+    EXPECT_TRUE(plugin->SavePreset(&headless, 4, nullptr, false));
+    EXPECT_EQ(ToUTF8(headless.GetAttribute("name", MString())), "Preset 5");
+    EXPECT_EQ(ActivePresetsEngineDialog::calls, 2);
 }
 
 }  // namespace
