@@ -1,0 +1,48 @@
+// The "TimeGraphSettings" button's documentation page: a temporary settings
+// window is written as a sub-window and goes again, and the container's own
+// settings window stays as it was.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gui/MDocumentation.h"
+#include "gui/controls/MButton.h"
+#include "io/MMemoryStream.h"
+#include "meters/MMetersTimeGraphSettings.h"
+#include "tests/meters/MetersEditorFixture.h"
+
+namespace {
+
+std::string TimeGraphDocumentationText(MMemoryStream& stream)
+{
+    std::string text(static_cast<size_t>(stream.GetSize()), '\0');
+    stream.Seek(0, MStream::kFromStart);
+    stream.Read(text.data(), static_cast<int32_t>(text.size()));
+    return text;
+}
+
+TEST(TimeGraphSettingsDocumentation, TheButtonWritesATemporarySettingsWindow)
+{
+    meters_test::MetersEditor editor;
+    MButton* button = editor.set.fMeters.GetControlButton("TimeGraphSettings");
+    ASSERT_NE(button, nullptr);
+    MMemoryStream output;
+    MDocumentationContext context(&output);
+    button->GenerateDocCallback(&context);
+    const std::string text = TimeGraphDocumentationText(output);
+    EXPECT_NE(text.find("Time graph settings"), std::string::npos) << text.substr(0, 400);
+    EXPECT_EQ(editor.set.fMeters.GetTimeGraphSettings(), nullptr);
+
+    // With the container's own window open, the page leaves it open.
+    editor.set.fMeters.ShowTimeGraphSettings();
+    MMetersTimeGraphSettings* own = editor.set.fMeters.GetTimeGraphSettings();
+    ASSERT_NE(own, nullptr);
+    MMemoryStream second;
+    MDocumentationContext again(&second);
+    button->GenerateDocCallback(&again);
+    EXPECT_EQ(editor.set.fMeters.GetTimeGraphSettings(), own);
+    EXPECT_FALSE(TimeGraphDocumentationText(second).empty());
+}
+
+}  // namespace
