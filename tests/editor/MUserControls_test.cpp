@@ -19,7 +19,7 @@
 #include "gui/controls/MButton.h"
 #include "gui/controls/MKnob.h"
 #include "gui/controls/MStatic.h"
-#include "plugin/MModulationEngine.h"
+#include "tests/editor/EditorModulationFakes.h"
 #include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "product/KestruneAudioEffectPlugin.h"
@@ -30,61 +30,6 @@
 #include "tests/support/gui/TestWindows.h"
 
 namespace {
-
-// Objects that record the actions of the controls.
-struct UserControlsFakeObjects : MModulationObjects {
-    int32_t GetModulatorCount() override { return 0; }
-    int32_t GetMultiParameterCount() override { return static_cast<int32_t>(faces.size()); }
-    bool HasArpeggiator() override { return false; }
-    int32_t GetControllerSlotCount() override { return 0; }
-    MMultiParameterFace GetMultiParameterFace(int32_t index) override
-    {
-        return index >= 0 && index < GetMultiParameterCount() ? faces[static_cast<size_t>(index)]
-                                                               : MMultiParameterFace();
-    }
-    void AssignMultiParameterControllers() override {}
-    bool IsModulatorLearning(int32_t) override { return false; }
-    void EndModulatorLearning(int32_t) override {}
-    bool IsMultiParameterLearning(int32_t) override { return false; }
-    void EndMultiParameterLearning(int32_t) override {}
-    void PressMultiParameter(int32_t index) override { presses.push_back(index); }
-    void SetMultiParameterValue(int32_t index, double value) override { values.push_back({index, value}); }
-    MString GetMultiParameterValueText(int32_t, double value) override
-    {
-        return MString::FromInteger(static_cast<int64_t>(value * 100.0 + 0.5)) + " %";
-    }
-    std::vector<MMultiParameterFace> faces;
-    std::vector<int32_t> presses;
-    std::vector<std::pair<int32_t, double>> values;
-};
-
-UserControlsFakeObjects* gUserControlsObjects = nullptr;
-
-// An engine with nothing but the objects.
-struct UserControlsFakeEngine : MModulationEngine {
-    void Attach(MAudioEffectPluginToAudioPluginAdapter&) override {}
-    void CreateHostParameters() override {}
-    void InitProcessing(double, int32_t) override {}
-    void OnHostCode(int32_t) override {}
-    void ParameterChanged(int32_t) override {}
-    void Store(XMLStoreContext&) override {}
-    void RandomizeModulators() override {}
-    bool BeginBlock() override { return false; }
-    void PrepareForProcessingOnce() override {}
-    void ProcessSubBlock(const MPluginProcessInfo&, float**, int32_t, int32_t) override {}
-    void ProcessControllerValue(int32_t, int32_t, double) override {}
-    void ProcessNote(int32_t, const MMIDINoteEvent&, double) override {}
-    void ProcessPitchBend(int32_t, double) override {}
-    bool IsArpeggiatorActive() override { return false; }
-    void ArpeggiatorNote(const MMIDINoteEvent&) override {}
-    void ArpeggiatorSustain(int32_t, int32_t, bool, double) override {}
-    MModulationObjects* GetObjects() override { return gUserControlsObjects; }
-};
-
-std::unique_ptr<MModulationEngine> MakeUserControlsEngine()
-{
-    return std::make_unique<UserControlsFakeEngine>();
-}
 
 MMultiParameterFace UserControlsFace(const char* name, const char* group, int32_t mode, bool big, bool sameRow)
 {
@@ -100,22 +45,12 @@ MMultiParameterFace UserControlsFace(const char* name, const char* group, int32_
     return face;
 }
 
-const MProductDescription& UserControlsDescription()
-{
-    static const MProductDescription description = [] {
-        MProductDescription d = TestProductDescription();
-        d.modulationEngine = &MakeUserControlsEngine;
-        return d;
-    }();
-    return description;
-}
-
 class UserControls : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gUserControlsObjects = &objects;
-        plugin = CreatePluginInstance(&TestEffectInterface, &UserControlsDescription());
+        EditorFakeObjects::Current() = &objects;
+        plugin = CreatePluginInstance(&TestEffectInterface, &EditorFakeDescription());
         window = std::make_unique<MWindow>(nullptr, "editor", "", 1);
         easy = new MContainer(window.get(), "Easy");
         full = new MContainer(window.get(), "Full");
@@ -127,11 +62,11 @@ protected:
         controls.reset();
         window.reset();
         plugin.reset();
-        gUserControlsObjects = nullptr;
+        EditorFakeObjects::Current() = nullptr;
     }
 
     gui_test::TestWindows gui;
-    UserControlsFakeObjects objects;
+    EditorFakeObjects objects;
     std::unique_ptr<MVantrelAudioEffectPlugin> plugin;
     std::unique_ptr<MWindow> window;
     MContainer* easy = nullptr;
@@ -240,7 +175,7 @@ protected:
     void SetUp() override
     {
         MInstallMainEditor();
-        gUserControlsObjects = &objects;
+        EditorFakeObjects::Current() = &objects;
         objects.faces = {UserControlsFace("Air", "", MMultiParameterFace::kNormal, true, false),
                          UserControlsFace("Mute", "", MMultiParameterFace::kSwitch, true, true)};
     }
@@ -249,7 +184,7 @@ protected:
         if (plugin)
             plugin->DestroyEditor();
         plugin.reset();
-        gUserControlsObjects = nullptr;
+        EditorFakeObjects::Current() = nullptr;
     }
     void WriteActivePresets()
     {
@@ -268,14 +203,14 @@ protected:
     }
 
     gui_test::TestWindows gui;
-    UserControlsFakeObjects objects;
+    EditorFakeObjects objects;
     std::unique_ptr<MVantrelAudioEffectPlugin> plugin;
 };
 
 TEST_F(UserControlsInEditor, WithActivePresetsTheEditorOpensInTheEasyModeAndSwitchesToTheFullEditor)
 {
     WriteActivePresets();
-    plugin = CreatePluginInstance(&TestEffectInterface, &UserControlsDescription());
+    plugin = CreatePluginInstance(&TestEffectInterface, &EditorFakeDescription());
     ASSERT_TRUE(plugin->GetActivePresets().easyMode);
     ASSERT_TRUE(plugin->CreateEditor());
     MControl* modes = ClientOfEditor();
@@ -307,7 +242,7 @@ TEST_F(UserControlsInEditor, WithoutActivePresetsTheEditorIsTheFullEditor)
     };
     const Case cases[] = {
         {"Kestrune", &KestruneAudioEffectPluginInterface, &kKestruneDescription},
-        {"multiparameters without the file", &TestEffectInterface, &UserControlsDescription()},
+        {"multiparameters without the file", &TestEffectInterface, &EditorFakeDescription()},
     };
     for (const Case& c : cases) {
         plugin = CreatePluginInstance(c.interface, c.description);

@@ -9,18 +9,12 @@
 #include "gui/MDocumentation.h"
 #include "gui/controls/MButton.h"
 #include "io/MMemoryStream.h"
+#include "tests/io/StreamTestSupport.h"
 #include "meters/MMetersTimeGraphSettings.h"
 #include "tests/meters/MetersEditorFixture.h"
 
 namespace {
 
-std::string TimeGraphDocumentationText(MMemoryStream& stream)
-{
-    std::string text(static_cast<size_t>(stream.GetSize()), '\0');
-    stream.Seek(0, MStream::kFromStart);
-    stream.Read(text.data(), static_cast<int32_t>(text.size()));
-    return text;
-}
 
 TEST(TimeGraphSettingsDocumentation, TheButtonWritesATemporarySettingsWindow)
 {
@@ -30,7 +24,7 @@ TEST(TimeGraphSettingsDocumentation, TheButtonWritesATemporarySettingsWindow)
     MMemoryStream output;
     MDocumentationContext context(&output);
     button->GenerateDocCallback(&context);
-    const std::string text = TimeGraphDocumentationText(output);
+    const std::string text = Contents(output);
     EXPECT_NE(text.find("Time graph settings"), std::string::npos) << text.substr(0, 400);
     EXPECT_EQ(editor.set.fMeters.GetTimeGraphSettings(), nullptr);
 
@@ -42,7 +36,7 @@ TEST(TimeGraphSettingsDocumentation, TheButtonWritesATemporarySettingsWindow)
     MDocumentationContext again(&second);
     button->GenerateDocCallback(&again);
     EXPECT_EQ(editor.set.fMeters.GetTimeGraphSettings(), own);
-    EXPECT_FALSE(TimeGraphDocumentationText(second).empty());
+    EXPECT_FALSE(Contents(second).empty());
 }
 
 }  // namespace
