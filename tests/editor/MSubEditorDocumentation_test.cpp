@@ -64,6 +64,7 @@ TEST(SubEditorDocumentation, EachKindIsWrittenOnceUnderItsTitleWhileTheSwitchIsO
 
     MMemoryStream off;
     MDocumentationContext offContext(&off);
+    offContext.imagesFolder = FromUTF8((gui.home.GetRoot() / "home").string());
     MSubEditorDocumentationWriter offWriter(offContext);
     gui.windows.SetDocumentationMode(false);
     plugin->GenerateEditorsDocumentation(offWriter);
@@ -72,6 +73,7 @@ TEST(SubEditorDocumentation, EachKindIsWrittenOnceUnderItsTitleWhileTheSwitchIsO
 
     MMemoryStream on;
     MDocumentationContext onContext(&on);
+    onContext.imagesFolder = FromUTF8((gui.home.GetRoot() / "home").string());
     MSubEditorDocumentationWriter onWriter(onContext);
     gui.windows.SetDocumentationMode(true);
     try {

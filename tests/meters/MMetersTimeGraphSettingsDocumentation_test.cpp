@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "gui/MDocumentation.h"
@@ -12,6 +13,7 @@
 #include "tests/io/StreamTestSupport.h"
 #include "meters/MMetersTimeGraphSettings.h"
 #include "tests/meters/MetersEditorFixture.h"
+#include "tests/support/Utf8Text.h"
 
 namespace {
 
@@ -23,10 +25,14 @@ TEST(TimeGraphSettingsDocumentation, TheButtonWritesATemporarySettingsWindow)
     ASSERT_NE(button, nullptr);
     MMemoryStream output;
     MDocumentationContext context(&output);
+    // The pictures go to the test's own folder.
+    const std::string images = (editor.w.test.home.GetRoot() / "home").string();
+    context.imagesFolder = FromUTF8(images);
     button->GenerateDocCallback(&context);
     const std::string text = Contents(output);
     EXPECT_NE(text.find("Time graph settings"), std::string::npos) << text.substr(0, 400);
     EXPECT_EQ(editor.set.fMeters.GetTimeGraphSettings(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(editor.w.test.home.GetRoot() / "home" / "TimeGraphSettings.png"));
 
     // With the container's own window open, the page leaves it open.
     editor.set.fMeters.ShowTimeGraphSettings();
@@ -34,6 +40,7 @@ TEST(TimeGraphSettingsDocumentation, TheButtonWritesATemporarySettingsWindow)
     ASSERT_NE(own, nullptr);
     MMemoryStream second;
     MDocumentationContext again(&second);
+    again.imagesFolder = context.imagesFolder;
     button->GenerateDocCallback(&again);
     EXPECT_EQ(editor.set.fMeters.GetTimeGraphSettings(), own);
     EXPECT_FALSE(Contents(second).empty());
