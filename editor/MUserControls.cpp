@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr MVector2DT<int> kBigButton{120, 80};
-constexpr MVector2DT<int> kSmallButton{80, 40};
-constexpr int32_t kNoEditorWidth = 150;
-constexpr int32_t kSpacerSize = 8;
+constexpr MVector2DT<int> kUserControlsBigButton{120, 80};
+constexpr MVector2DT<int> kUserControlsSmallButton{80, 40};
+constexpr int32_t kUserControlsNoEditorWidth = 150;
+constexpr int32_t kUserControlsSpacerSize = 8;
 
 // The multiparameter's value, shown with its own text conversion.
 class UserControlsValue final : public MValueDouble {
@@ -40,7 +40,7 @@ private:
     int32_t fMultiParameter;
 };
 
-MControl* NewRow(MControl* parent, MLayout* layout)
+MControl* NewUserControlsRow(MControl* parent, MLayout* layout)
 {
     auto* row = new MContainer(parent, MString());
     new MLayoutHorizontal(row);
@@ -131,7 +131,7 @@ void MUserControls::BuildUserControls(const MUserControlPlan& plan)
         MContent content;
         SetContentSTML(content, kNoEditorText);
         auto* text = new MStatic(fContainer, "NoEditor", content);
-        text->SetMinimalClientSize({kNoEditorWidth, text->GetMinimalClientSize().y});
+        text->SetMinimalClientSize({kUserControlsNoEditorWidth, text->GetMinimalClientSize().y});
         (new MLayoutVertical(fContainer))->AddControl(text);
         Relayout();
         return;
@@ -142,7 +142,7 @@ void MUserControls::BuildUserControls(const MUserControlPlan& plan)
         MLayout* layout = outer;
         if (group.spacerBefore) {
             auto* spacer = new MContainer(fContainer, "spacer");
-            spacer->SetMinimalClientSize({kSpacerSize, kSpacerSize});
+            spacer->SetMinimalClientSize({kUserControlsSpacerSize, kUserControlsSpacerSize});
             outer->AddControl(spacer);
         }
         if (group.panel) {
@@ -153,7 +153,7 @@ void MUserControls::BuildUserControls(const MUserControlPlan& plan)
             layout = new MLayoutVertical(panel);
         }
         for (const MUserControlPlan::Row& row : group.rows) {
-            MControl* rowControl = NewRow(parent, layout);
+            MControl* rowControl = NewUserControlsRow(parent, layout);
             for (const MUserControlPlan::Control& control : row.controls)
                 AddControl(rowControl, control);
         }
@@ -172,10 +172,10 @@ void MUserControls::AddControl(MControl* row, const MUserControlPlan::Control& c
         auto* button = new MButton(holder, face.name, MContent::FromText(face.name));
         button->SetHelp(face.help);
         if (face.bigControl) {
-            button->SetMinimalClientSize(kBigButton);
+            button->SetMinimalClientSize(kUserControlsBigButton);
             button->SetFont(kBigFont);
         } else {
-            button->SetMinimalClientSize(kSmallButton);
+            button->SetMinimalClientSize(kUserControlsSmallButton);
         }
         if (face.mode == MMultiParameterFace::kSwitch) {
             button->SetMode(MButton::kSwitchable, true);

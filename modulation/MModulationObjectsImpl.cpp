@@ -9,12 +9,12 @@
 
 namespace {
 
-MMultiParameter* MultiParameterAt(MModulationEngineImpl& engine, int32_t index)
+MMultiParameter* ObjectsMultiParameterAt(MModulationEngineImpl& engine, int32_t index)
 {
     return index >= 0 && index < engine.multiParameters.GetCount() ? engine.multiParameters[index] : nullptr;
 }
 
-MLFO* ModulatorAt(MModulationEngineImpl& engine, int32_t index)
+MLFO* ObjectsModulatorAt(MModulationEngineImpl& engine, int32_t index)
 {
     return index >= 0 && index < engine.modulators.GetCount() ? engine.modulators[index] : nullptr;
 }
@@ -46,7 +46,7 @@ int32_t MModulationObjectsImpl::GetControllerSlotCount()
 MMultiParameterFace MModulationObjectsImpl::GetMultiParameterFace(int32_t index)
 {
     MMultiParameterFace face;
-    MMultiParameter* multiParameter = MultiParameterAt(fEngine, index);
+    MMultiParameter* multiParameter = ObjectsMultiParameterAt(fEngine, index);
     if (!multiParameter)
         return face;
     face.name = multiParameter->name;
@@ -74,13 +74,13 @@ void MModulationObjectsImpl::AssignMultiParameterControllers()
 
 bool MModulationObjectsImpl::IsModulatorLearning(int32_t index)
 {
-    MLFO* modulator = ModulatorAt(fEngine, index);
+    MLFO* modulator = ObjectsModulatorAt(fEngine, index);
     return modulator && modulator->targets.recording;
 }
 
 void MModulationObjectsImpl::EndModulatorLearning(int32_t index)
 {
-    MLFO* modulator = ModulatorAt(fEngine, index);
+    MLFO* modulator = ObjectsModulatorAt(fEngine, index);
     if (!modulator)
         return;
     modulator->targets.recording = false;
@@ -89,13 +89,13 @@ void MModulationObjectsImpl::EndModulatorLearning(int32_t index)
 
 bool MModulationObjectsImpl::IsMultiParameterLearning(int32_t index)
 {
-    MMultiParameter* multiParameter = MultiParameterAt(fEngine, index);
+    MMultiParameter* multiParameter = ObjectsMultiParameterAt(fEngine, index);
     return multiParameter && multiParameter->targets.recording;
 }
 
 void MModulationObjectsImpl::EndMultiParameterLearning(int32_t index)
 {
-    MMultiParameter* multiParameter = MultiParameterAt(fEngine, index);
+    MMultiParameter* multiParameter = ObjectsMultiParameterAt(fEngine, index);
     if (!multiParameter)
         return;
     multiParameter->targets.recording = false;
@@ -104,7 +104,7 @@ void MModulationObjectsImpl::EndMultiParameterLearning(int32_t index)
 
 void MModulationObjectsImpl::PressMultiParameter(int32_t index)
 {
-    MMultiParameter* multiParameter = MultiParameterAt(fEngine, index);
+    MMultiParameter* multiParameter = ObjectsMultiParameterAt(fEngine, index);
     if (!multiParameter)
         return;
     MAudioEffectPluginToAudioPluginAdapter& plugin = fEngine.GetPlugin();
@@ -126,7 +126,7 @@ void MModulationObjectsImpl::PressMultiParameter(int32_t index)
 
 void MModulationObjectsImpl::SetMultiParameterValue(int32_t index, double value)
 {
-    MMultiParameter* multiParameter = MultiParameterAt(fEngine, index);
+    MMultiParameter* multiParameter = ObjectsMultiParameterAt(fEngine, index);
     if (!multiParameter || !multiParameter->valueParameter)
         return;
     const int32_t global = multiParameter->valueParameter->fFirstIndex;
@@ -136,7 +136,7 @@ void MModulationObjectsImpl::SetMultiParameterValue(int32_t index, double value)
 
 MString MModulationObjectsImpl::GetMultiParameterValueText(int32_t index, double value)
 {
-    MMultiParameter* multiParameter = MultiParameterAt(fEngine, index);
+    MMultiParameter* multiParameter = ObjectsMultiParameterAt(fEngine, index);
     if (!multiParameter || !multiParameter->valueParameter)
         return MString();
     return fEngine.GetPlugin().GetParameterValueNameFrom01(multiParameter->valueParameter->fFirstIndex, value);

@@ -19,7 +19,7 @@ namespace {
 
 MNewPresetDialog gNewPresetDialog = nullptr;
 
-bool SameTextNoCase(const MString& a, const MString& b)
+bool ActivePresetsSameName(const MString& a, const MString& b)
 {
     return MString::CompareNoCase(a, b) == 0;
 }
@@ -81,7 +81,7 @@ void MParseActivePresets(MStream& stream, std::vector<MActivePresetEntry>& entri
 int32_t MActivePresets::FindEntry(const MString& name) const
 {
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (SameTextNoCase(entries[i].name, name))
+        if (ActivePresetsSameName(entries[i].name, name))
             return static_cast<int32_t>(i);
     }
     return -1;
@@ -120,7 +120,7 @@ MUserControlPlan MPlanUserControls(const std::vector<MMultiParameterFace>& faces
     for (size_t n = 0; n < named.size(); ++n) {
         const MMultiParameterFace& face = faces[named[n]];
         bool newRow = true;
-        if (!SameTextNoCase(face.group, currentGroup)) {
+        if (!ActivePresetsSameName(face.group, currentGroup)) {
             MUserControlPlan::Group group;
             group.caption = face.group;
             group.spacerBefore = n > 0;
