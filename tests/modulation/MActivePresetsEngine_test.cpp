@@ -30,6 +30,7 @@ struct ActivePresetsEngineView : MUserControlsView {
     {
         ++builds;
         lastControls = plan.GetControlCount();
+        lastPlan = plan;
     }
     void ActualiseSelector() override { ++selectorUpdates; }
     void Relayout() override { ++relayouts; }
@@ -38,6 +39,7 @@ struct ActivePresetsEngineView : MUserControlsView {
     int cleared = 0;
     int builds = 0;
     int lastControls = -1;
+    MUserControlPlan lastPlan;
     int selectorUpdates = 0;
     int relayouts = 0;
 };
@@ -283,6 +285,54 @@ TEST_F(ActivePresetsEngine, RebuildingShowsTheModeAndBuildsTheEasyControlsOnlyOu
     EXPECT_EQ(view.builds, 1);
     EXPECT_EQ(view.cleared, 2);
     plugin->GetEditorReferences().userControls = nullptr;
+}
+
+TEST_F(ActivePresetsEngine, TheEasyModeShowsTheEntrysMultiParametersByGroupAndRow)
+{
+    // Groups differing only in case, a '*' name, a fifth same-row control.
+    WriteRawEntry("Kit",
+                  "<settings><MultiParameters>"
+                  "<MultiParameter0 Name=\"A\" Group=\"Drums\"/>"
+                  "<MultiParameter1 Name=\"B\" Group=\"drums\" GUISameRow=\"1\"/>"
+                  "<MultiParameter2 Name=\"*C\" Group=\"drums\" GUISameRow=\"1\"/>"
+                  "<MultiParameter3 Name=\"D\" Group=\"DRUMS\" GUISameRow=\"1\" GUISize=\"0\" Mode=\"Switch\"/>"
+                  "<MultiParameter4 Name=\"E\" Group=\"Drums\" GUISameRow=\"1\" Mode=\"Trigger\"/>"
+                  "<MultiParameter5 Name=\"F\" Group=\"Drums\" GUISameRow=\"1\"/>"
+                  "</MultiParameters></settings>");
+    auto plugin = MakeWith(6, 0);
+    ActivePresetsEngineView view;
+    plugin->GetEditorReferences().userControls = &view;
+    plugin->RebuildUserControls();
+    plugin->GetEditorReferences().userControls = nullptr;
+    const MUserControlPlan& plan = view.lastPlan;
+    ASSERT_EQ(plan.groups.size(), 1u);
+    EXPECT_EQ(ToUTF8(plan.groups[0].caption), "Drums");
+    std::vector<std::vector<int32_t>> rows;
+    for (const MUserControlPlan::Row& row : plan.groups[0].rows) {
+        rows.emplace_back();
+        for (const MUserControlPlan::Control& control : row.controls)
+            rows.back().push_back(control.multiParameter);
+    }
+    EXPECT_EQ(rows, (std::vector<std::vector<int32_t>>{{0, 1, 3, 4}, {5}}));
+    const MMultiParameterFace& d = plan.groups[0].rows[0].controls[2].face;
+    EXPECT_EQ(ToUTF8(d.name), "D");
+    EXPECT_FALSE(d.bigControl);
+    EXPECT_EQ(d.mode, MMultiParameterFace::kSwitch);
+    EXPECT_EQ(plan.groups[0].rows[0].controls[3].face.mode, MMultiParameterFace::kTrigger);
+    EXPECT_TRUE(plan.groups[0].rows[0].controls[0].face.bigControl);
+}
+
+TEST_F(ActivePresetsEngine, AnEntryWithoutNamedMultiParametersAsksForTheNoEditorText)
+{
+    WriteRawEntry("Bare",
+                  "<settings><MultiParameters><MultiParameter0 Name=\"*Hidden\"/></MultiParameters></settings>");
+    auto plugin = MakeWith(2, 0);
+    ActivePresetsEngineView view;
+    plugin->GetEditorReferences().userControls = &view;
+    plugin->RebuildUserControls();
+    plugin->GetEditorReferences().userControls = nullptr;
+    EXPECT_EQ(view.builds, 1);
+    EXPECT_TRUE(view.lastPlan.IsEmpty());
 }
 
 TEST_F(ActivePresetsEngine, TheEditorReferencesAreClearedWithTheEditor)
