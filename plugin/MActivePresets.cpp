@@ -177,10 +177,17 @@ void MAudioEffectPluginToAudioPluginAdapter::SetUpActivePresets()
         active.easyMode = false;
         return;
     }
-    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::SetUpActivePresets", [&] {
-        MFileStream stream(path, MFileStream::kRead);
-        MParseActivePresets(stream, active.entries);
-    });
+    // A file that cannot be read counts as none: the full editor stays.
+    active.easyMode = MEntryPoint<bool>(
+        "MAudioEffectPluginToAudioPluginAdapter::SetUpActivePresets",
+        [&] {
+            MFileStream stream(path, MFileStream::kRead);
+            MParseActivePresets(stream, active.entries);
+            return true;
+        },
+        false);
+    if (!active.easyMode)
+        return;
     if (fresh && !active.entries.empty()) {
         active.currentIndex = 0;
         LoadActivePreset();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,17 @@ TEST_F(ActivePresetsEngine, WithoutTheFileTheEditorIsTheFullEditorAndTheStateHas
     plugin->StoreSettings(context);
     EXPECT_EQ(settings.FindFirstSubItem("ActivePreset"), nullptr);
     plugin->GetEditorReferences().userControls = nullptr;
+}
+
+TEST_F(ActivePresetsEngine, AFileThatIsNoXMLCountsAsNone)
+{
+    std::FILE* file = std::fopen(Path("machine/Testrunepresets.active").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("not an active presets file", file);
+    std::fclose(file);
+    auto plugin = MakeWith(2, 0);
+    EXPECT_FALSE(plugin->GetActivePresets().easyMode);
+    EXPECT_TRUE(plugin->GetActivePresets().entries.empty());
 }
 
 TEST_F(ActivePresetsEngine, NamedMultiParametersTakeTheDefaultControllerSlots)
