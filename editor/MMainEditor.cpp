@@ -5,6 +5,7 @@
 #include "editor/MEditorToolbar.h"
 #include "editor/MEditorWindow.h"
 #include "editor/MTrackAlignmentEditor.h"
+#include "editor/MUserControls.h"
 #include "editor/parameters/MPluginParameters.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MControl.h"
@@ -42,8 +43,8 @@ public:
     }
     void ParameterChanged(int32_t index) override
     {
-        if (MAutomationAdapter* adapter = fPlugin.GetStaticMap().Find(index))
-            adapter->SendAutomation(0);
+        MPluginParameters::ParameterChanged(index);
+        fPlugin.ReportParameterGroup(index);
     }
 
 private:
@@ -104,9 +105,11 @@ void MMainEditor::Create()
         // The maker's plug-in class puts its toolbar above the panel.
         if (auto* maker = dynamic_cast<MVantrelAudioEffectPlugin*>(&fPlugin))
             fToolbar = std::make_unique<MEditorToolbar>(*maker, contents);
-        auto* panel = new MEffectParameterPanel(contents, fPlugin);
+        // With active presets the panel shares its place with the easy mode.
+        MControl* modes = MUserControls::CreateModesHolder(fPlugin, contents);
+        auto* panel = new MEffectParameterPanel(modes ? modes : contents, fPlugin);
         fPanel = panel;
-        contents->SetClientControl(panel);
+        contents->SetClientControl(modes ? modes : panel);
         fPlugin.SetParametersPanel(panel);
         if (fPlugin.GetEffectHost())
             panel->SetPlugin(fPlugin.GetEffectHost());
@@ -116,6 +119,7 @@ void MMainEditor::Create()
             fTrackEditor = std::make_unique<MTrackAlignmentEditor>(*track, panel->GetEffectAreas().userArea);
             panel->GetEffectAreas().userArea->SetVisible(true);
         }
+        fUserControls = MUserControls::Install(fPlugin, modes, panel);
     });
     fWindow.SetLaidOut(laidOut);
 }
@@ -123,6 +127,7 @@ void MMainEditor::Create()
 void MMainEditor::Destroy()
 {
     // The effect forgets its editor before any control goes.
+    fUserControls.reset();
     fTrackEditor.reset();
     fToolbar.reset();
     if (fPanel) {

@@ -16,6 +16,7 @@ class MEditorWindow;
 class MPluginParameters;
 class MEditorToolbar;
 class MTrackAlignmentEditor;
+class MUserControls;
 
 class MMainEditor : public MEventTarget {
 public:
@@ -49,6 +50,8 @@ private:
     bool fBypassState = false;
     std::unique_ptr<MTrackAlignmentEditor> fTrackEditor;
     std::unique_ptr<MEditorToolbar> fToolbar;
+    // The easy mode of a plug-in with active presets; null otherwise.
+    std::unique_ptr<MUserControls> fUserControls;
 };
 
 // Registers the main editor as the process's editor builder (once).

@@ -18,6 +18,7 @@
 #include "meters/MMeterSources.h"
 #include "meters/MMeterTimeGraph.h"
 #include "meters/MMetersTimeGraphSettings.h"
+#include "meters/MMetersTimeGraphSettingsDocumentation.h"
 
 namespace MMeters {
 
@@ -307,6 +308,8 @@ void MMeters::CreateControls(MControl* panel, MLayout* layout)
         if (*entry.help)
             button->SetHelp(entry.help);
         button->OnButtonClick.AddHandler(this, &MMeters::OnControlButton);
+        if (name == MString("TimeGraphSettings"))
+            MAttachTimeGraphSettingsDocumentation(*button, *this);
         layout->AddControl(button);
     }
 }

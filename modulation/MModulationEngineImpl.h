@@ -15,6 +15,7 @@
 #include "modulation/MArp.h"
 #include "modulation/MLFO.h"
 #include "modulation/MMIDIControllers.h"
+#include "modulation/MModulationObjectsImpl.h"
 #include "modulation/MMultiParameter.h"
 #include "plugin/MModulationEngine.h"
 
@@ -65,6 +66,7 @@ public:
     bool IsArpeggiatorActive() override;
     void ArpeggiatorNote(const MMIDINoteEvent& event) override;
     void ArpeggiatorSustain(int32_t sampleOffset, int32_t channel, bool down, double position) override;
+    MModulationObjects* GetObjects() override { return &fObjects; }
 
     // --- Host parameter groups, in the order the bridge needs them --------------
     void CreateLFOParameters();
@@ -152,5 +154,6 @@ private:
     std::atomic<bool> fEnabledChangePending{false};
     // Set by a host set of a modulator's target slot 2 .. 4.
     std::atomic<bool> fSlotChangePending{false};
+    MModulationObjectsImpl fObjects{*this};
 };
 

@@ -43,11 +43,17 @@ void MAudioEffectPluginToAudioPluginAdapter::ParameterMap::Add(int32_t index, MA
 
 MAutomationAdapter* MAudioEffectPluginToAudioPluginAdapter::ParameterMap::Find(int32_t index) const
 {
-    for (const Entry& entry : fBuckets[index & 7]) {
-        if (entry.index == index)
-            return entry.adapter;
+    const MArray<Entry>& bucket = fBuckets[index & 7];
+    int32_t low = 0;
+    int32_t high = bucket.GetCount();
+    while (low < high) {
+        const int32_t middle = low + (high - low) / 2;
+        if (bucket[middle].index < index)
+            low = middle + 1;
+        else
+            high = middle;
     }
-    return nullptr;
+    return low < bucket.GetCount() && bucket[low].index == index ? bucket[low].adapter : nullptr;
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::ParameterMap::Clear()
@@ -73,6 +79,8 @@ MAudioEffectPluginToAudioPluginAdapter::MAudioEffectPluginToAudioPluginAdapter()
 MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter()
 {
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter", [&] {
+        // Sub-editors close with the editor window that owns them.
+        CloseSubEditors();
         if (fEffectHost)
             DestroyEditor();
         // The adapters refer to the effect's declarations: they go before it.
@@ -225,6 +233,7 @@ void MAudioEffectPluginToAudioPluginAdapter::Initialize(const MString& pluginNam
 
         fDefaultSettingsLoaded = LoadDefaultSettings() ? 1 : 0;
         UpdateEffectBlockLimit();
+        SetUpActivePresets();
     });
 }
 
@@ -650,6 +659,7 @@ void MAudioEffectPluginToAudioPluginAdapter::DestroyEditorContents()
         if (fMeters)
             fMeters->EditorClosed();
     });
+    ForgetEditorControls();
     MAudioPlugin::DestroyEditorContents();
 }
 
@@ -822,6 +832,8 @@ void MAudioEffectPluginToAudioPluginAdapter::StoreStandardSettings(XMLStoreConte
 {
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::StoreStandardSettings", [&] {
         MXMLItem& item = *context.item;
+        if (!context.IsWriting())
+            CloseSubEditors();
         // No modulator, controller slot, multiparameter or arpeggiator exists
         // yet: their elements are neither written nor read.
         StoreFlag(context, "NoteControllersEnabled", fNoteControllersEnabled, 0);
@@ -843,6 +855,7 @@ void MAudioEffectPluginToAudioPluginAdapter::StoreStandardSettings(XMLStoreConte
         StoreFlag(context, "CollapsedMultiParamLFOPanel", fCollapsedMultiParamLFOPanel, 0);
         if (fModulationEngine)
             fModulationEngine->Store(context);
+        StoreActivePresets(context);
     });
 }
 

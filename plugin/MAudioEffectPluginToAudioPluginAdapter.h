@@ -11,12 +11,15 @@
 
 #include "core/MArray.h"
 #include "core/MString.h"
+#include "plugin/MActivePresets.h"
 #include "plugin/MAudioPlugin.h"
+#include "plugin/MEditorReferences.h"
 #include "plugin/MModulationEngine.h"
 #include "plugin/MParameterClasses.h"
 #include "plugin/MPluginMeters.h"
 #include "plugin/MPlugin.h"
 #include "plugin/MPluginHost.h"
+#include "plugin/MSubEditors.h"
 #include "values/MPluginParameterInfo.h"
 
 class MXMLItem;
@@ -144,6 +147,56 @@ public:
     void FinalizeOutput(float** inputs, float** outputs, int32_t samples) override;
     void DestroyEditorContents() override;
 
+    // --- Active presets and the easy mode (MActivePresets.cpp) ----------------
+    MActivePresets& GetActivePresets() noexcept { return fActivePresets; }
+    MModulationObjects* GetModulationObjects() const;
+    // "<product>presets.active" in the maker's machine-wide data folder.
+    MString GetActivePresetsPath() const;
+    // From Initialize: reads the list and, for a fresh instance, loads the
+    // first entry.
+    void SetUpActivePresets();
+    // Loads the current entry; an index outside the list loads nothing.
+    void LoadActivePreset();
+    // The selector's choice; an index outside the list does nothing.
+    void SelectActivePreset(int32_t index);
+    void StoreActivePresets(XMLStoreContext& context);
+    void ActualiseActivePresetsAfterLoading();
+    void ActualiseGUIAfterStore() override;
+    void RebuildUserControls();
+    void SetEditMode(bool on);
+    void ApplyEditorSize();
+    // Keeps the open editor's size as the size of the mode it shows.
+    void StoreEditorSize();
+    void AssignMultiParameterControllers();
+    std::vector<MMultiParameterFace> GetMultiParameterFaces() const;
+    // Writes the settings layer into the preset element; asks for the name
+    // and information first unless told not to. False when nothing was saved.
+    virtual bool SavePreset(MXMLItem* element, int32_t index, void* window, bool doNotAsk);
+    // The editor's controls the plug-in object reaches; cleared with the editor.
+    MEditorReferences& GetEditorReferences() noexcept { return fEditorReferences; }
+
+    // --- Sub-editor windows (MSubEditors.cpp) -----------------------------------
+    // Each returns the shown window, or null: when toggled shut, when the
+    // index is outside its list, when learning ended instead, or when no
+    // window could be made.
+    MSubEditorWindow* OpenLFOEditor(int32_t index, bool toggle);
+    MSubEditorWindow* OpenArpEditor(bool toggle);
+    MSubEditorWindow* OpenMultiParameterEditor(int32_t index, bool toggle);
+    // slot: the controller slot to show, or -1; flag 1 when MIDI learn has
+    // just filled it.
+    MSubEditorWindow* OpenControllerEditor(int32_t slot, int32_t flag, bool toggle);
+    // Deletes every sub-editor window (before a state is read).
+    void CloseSubEditors();
+    // Writes each kind of sub-editor once while the documentation switch is
+    // on; throws "... editor not available." when one cannot be opened.
+    virtual void GenerateEditorsDocumentation(MSubEditorDocumentation& documentation);
+    MSubEditors& GetSubEditors() noexcept { return fSubEditors; }
+
+    // The generic parameter panel's report: the host-parameter group of an
+    // effect parameter (static map, then dynamic map) sends all its values to
+    // the host. False when neither map holds the index.
+    bool ReportParameterGroup(int32_t effectIndex);
+
     // --- The MIDI processor's entries (audio thread) ---------------------------
     // Notes reach the listeners, or the arpeggiator while it runs.
     void ProcessNote(MMIDINoteEvent& event, bool perform) override;
@@ -233,6 +286,9 @@ protected:
     MPluginProcessInfo fProcessInfo;
     std::unique_ptr<MModulationEngine> fModulationEngine;
     std::unique_ptr<MPluginMeters> fMeters;
+    MActivePresets fActivePresets;
+    MEditorReferences fEditorReferences;
+    MSubEditors fSubEditors;
 
 public:
     MModulatorSyncTable fModulatorSyncTable;
@@ -261,6 +317,13 @@ protected:
     int32_t fBlockSamples = 0;
 
 private:
+    MSubEditorWindow* OpenSubEditor(MSubEditorKind kind, int32_t index, int32_t slotToShow, int32_t flag,
+                                    bool toggle, bool alwaysNew);
+    void AttachEditorToAllParameters();
+    // The editor's contents go: its references are cleared and the open
+    // sub-editors closed.
+    void ForgetEditorControls();
+
     // Runs on the main thread, posted by the bypass and by GUI refreshes.
     void OnEditorRefresh(MOnNotifyParams* params);
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 class MAudioEffectPluginToAudioPluginAdapter;
+class MModulationObjects;
 class MString;
 struct MMIDINoteEvent;
 struct MPluginProcessInfo;
@@ -114,6 +115,10 @@ public:
     virtual void ArpeggiatorNote(const MMIDINoteEvent& event) = 0;
     // The arpeggiator's sustain handling.
     virtual void ArpeggiatorSustain(int32_t sampleOffset, int32_t channel, bool down, double position) = 0;
+
+    // The objects as the active presets and sub-editor windows see them;
+    // none without them.
+    virtual MModulationObjects* GetObjects() { return nullptr; }
 };
 
 // The bridge's modulator sync table: the four phase-sync groups

@@ -1,0 +1,143 @@
+#include "modulation/MModulationObjectsImpl.h"
+
+#include <algorithm>
+
+#include "core/MStringList.h"
+#include "modulation/MModulationEngineImpl.h"
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/MAutomationAdapter.h"
+
+namespace {
+
+MMultiParameter* ObjectsMultiParameterAt(MModulationEngineImpl& engine, int32_t index)
+{
+    return index >= 0 && index < engine.multiParameters.GetCount() ? engine.multiParameters[index] : nullptr;
+}
+
+MLFO* ObjectsModulatorAt(MModulationEngineImpl& engine, int32_t index)
+{
+    return index >= 0 && index < engine.modulators.GetCount() ? engine.modulators[index] : nullptr;
+}
+
+}  // namespace
+
+int32_t MModulationObjectsImpl::GetModulatorCount()
+{
+    return fEngine.modulators.GetCount();
+}
+
+int32_t MModulationObjectsImpl::GetMultiParameterCount()
+{
+    return fEngine.multiParameters.GetCount();
+}
+
+bool MModulationObjectsImpl::HasArpeggiator()
+{
+    return fEngine.arp != nullptr;
+}
+
+int32_t MModulationObjectsImpl::GetControllerSlotCount()
+{
+    if (!fEngine.controllers)
+        return 0;
+    return fEngine.controllers->assignments.GetCount() + fEngine.controllers->noteControllers.GetCount();
+}
+
+MMultiParameterFace MModulationObjectsImpl::GetMultiParameterFace(int32_t index)
+{
+    MMultiParameterFace face;
+    MMultiParameter* multiParameter = ObjectsMultiParameterAt(fEngine, index);
+    if (!multiParameter)
+        return face;
+    face.name = multiParameter->name;
+    face.group = multiParameter->group;
+    face.help = multiParameter->valueRecord.description;
+    face.bigControl = multiParameter->guiSize;
+    face.sameRow = multiParameter->guiSameRow;
+    face.mode = static_cast<int32_t>(multiParameter->mode);
+    face.switchedOn = multiParameter->switching ? multiParameter->switchDirection > 0
+                                                : multiParameter->switchPosition >= 0.5;
+    face.value = multiParameter->valueRecord.value;
+    face.defaultValue = multiParameter->valueRecord.defaultValue;
+    return face;
+}
+
+void MModulationObjectsImpl::AssignMultiParameterControllers()
+{
+    if (!fEngine.controllers || fEngine.multiParameters.GetCount() == 0)
+        return;
+    MStringList names;
+    for (MMultiParameter* multiParameter : fEngine.multiParameters)
+        names.Add(multiParameter->name);
+    fEngine.controllers->SetDefaultMultiParameterAssignments(names);
+}
+
+bool MModulationObjectsImpl::IsModulatorLearning(int32_t index)
+{
+    MLFO* modulator = ObjectsModulatorAt(fEngine, index);
+    return modulator && modulator->targets.recording;
+}
+
+void MModulationObjectsImpl::EndModulatorLearning(int32_t index)
+{
+    MLFO* modulator = ObjectsModulatorAt(fEngine, index);
+    if (!modulator)
+        return;
+    modulator->targets.recording = false;
+    modulator->RemoveInvalidTargets();
+}
+
+bool MModulationObjectsImpl::IsMultiParameterLearning(int32_t index)
+{
+    MMultiParameter* multiParameter = ObjectsMultiParameterAt(fEngine, index);
+    return multiParameter && multiParameter->targets.recording;
+}
+
+void MModulationObjectsImpl::EndMultiParameterLearning(int32_t index)
+{
+    MMultiParameter* multiParameter = ObjectsMultiParameterAt(fEngine, index);
+    if (!multiParameter)
+        return;
+    multiParameter->targets.recording = false;
+    multiParameter->RemoveInvalidTargets();
+}
+
+void MModulationObjectsImpl::PressMultiParameter(int32_t index)
+{
+    MMultiParameter* multiParameter = ObjectsMultiParameterAt(fEngine, index);
+    if (!multiParameter)
+        return;
+    MAudioEffectPluginToAudioPluginAdapter& plugin = fEngine.GetPlugin();
+    {
+        MLockGuard processing(plugin.GetProcessingLock());
+        if (multiParameter->mode == MultiParameterSwitch) {
+            // The block starts the transition when the value disagrees.
+            const bool on = multiParameter->switching ? multiParameter->switchDirection > 0
+                                                      : multiParameter->switchPosition >= 0.5;
+            multiParameter->valueRecord.StoreValue(on ? 0.0 : 1.0);
+        } else if (multiParameter->mode == MultiParameterTrigger && !multiParameter->switching) {
+            multiParameter->switching = true;
+            multiParameter->switchDirection = 1.0;
+        }
+    }
+    if (multiParameter->valueParameter)
+        multiParameter->valueParameter->SendAllAutomation();
+}
+
+void MModulationObjectsImpl::SetMultiParameterValue(int32_t index, double value)
+{
+    MMultiParameter* multiParameter = ObjectsMultiParameterAt(fEngine, index);
+    if (!multiParameter || !multiParameter->valueParameter)
+        return;
+    const int32_t global = multiParameter->valueParameter->fFirstIndex;
+    fEngine.GetPlugin().SetParameter(global, 0, std::clamp(value, 0.0, 1.0));
+    multiParameter->valueParameter->SendAllAutomation();
+}
+
+MString MModulationObjectsImpl::GetMultiParameterValueText(int32_t index, double value)
+{
+    MMultiParameter* multiParameter = ObjectsMultiParameterAt(fEngine, index);
+    if (!multiParameter || !multiParameter->valueParameter)
+        return MString();
+    return fEngine.GetPlugin().GetParameterValueNameFrom01(multiParameter->valueParameter->fFirstIndex, value);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The engine's objects as the bridge's active presets and sub-editor
+// windows see them (plugin/MModulationObjects.h). Main thread.
+
+#include "plugin/MModulationObjects.h"
+
+class MModulationEngineImpl;
+
+class MModulationObjectsImpl final : public MModulationObjects {
+public:
+    explicit MModulationObjectsImpl(MModulationEngineImpl& engine) : fEngine(engine) {}
+
+    int32_t GetModulatorCount() override;
+    int32_t GetMultiParameterCount() override;
+    bool HasArpeggiator() override;
+    int32_t GetControllerSlotCount() override;
+    MMultiParameterFace GetMultiParameterFace(int32_t index) override;
+    void AssignMultiParameterControllers() override;
+    bool IsModulatorLearning(int32_t index) override;
+    void EndModulatorLearning(int32_t index) override;
+    bool IsMultiParameterLearning(int32_t index) override;
+    void EndMultiParameterLearning(int32_t index) override;
+    void PressMultiParameter(int32_t index) override;
+    void SetMultiParameterValue(int32_t index, double value) override;
+    MString GetMultiParameterValueText(int32_t index, double value) override;
+
+private:
+    MModulationEngineImpl& fEngine;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// Controls of the open editor that the plug-in object reaches. The editor
+// sets them while it builds itself; the plug-in object clears them all when
+// the editor's contents go, so nothing points into a deleted window.
+
+class MControl;
+class MUserControlsView;
+
+struct MEditorReferences {
+    // The easy mode's builder.
+    MUserControlsView* userControls = nullptr;
+    // The A-H settings selector of the maker's plug-in class.
+    MControl* slotSelector = nullptr;
+    MControl* channelModeButton = nullptr;
+
+    void Clear() noexcept { *this = MEditorReferences(); }
+};

@@ -1,0 +1,61 @@
+#pragma once
+// What the bridge's active presets and sub-editor windows need to see of the
+// modulation objects (modulators, multiparameters, arpeggiator, controller
+// slots) without linking the modulation engine: counts, the easy-mode face
+// of each multiparameter, learning, and the default controller slots. The
+// engine answers it through MModulationEngine::GetObjects. Main thread only.
+
+#include <cstdint>
+
+#include "core/MString.h"
+
+// How one multiparameter shows in the easy mode.
+struct MMultiParameterFace {
+    enum Mode : int32_t { kNormal = 0, kSwitch = 1, kTrigger = 2, kBanks = 3 };
+
+    MString name;
+    MString group;
+    MString help;
+    bool bigControl = true;
+    bool sameRow = false;
+    int32_t mode = kNormal;
+    // "Switch": the button starts pressed.
+    bool switchedOn = false;
+    double value = 0;
+    double defaultValue = 0;
+};
+
+class MModulationObjects {
+public:
+    virtual ~MModulationObjects() = default;
+
+    virtual int32_t GetModulatorCount() = 0;
+    virtual int32_t GetMultiParameterCount() = 0;
+    virtual bool HasArpeggiator() = 0;
+    // Controller assignment slots plus note-controller slots.
+    virtual int32_t GetControllerSlotCount() = 0;
+
+    // An index outside the list gives an empty face.
+    virtual MMultiParameterFace GetMultiParameterFace(int32_t index) = 0;
+
+    // The named multiparameters' default controller slots: slot 1 drives
+    // "MultiParameter 1"; then slot j (from 1) drives the j-th named
+    // multiparameter on controller 20 + j. Enabled slots keep their
+    // assignment but use up their place.
+    virtual void AssignMultiParameterControllers() = 0;
+
+    // Learning of targets. Ending drops targets that are no valid parameter
+    // and refreshes the captions or buttons. Outside the list: false / nothing.
+    virtual bool IsModulatorLearning(int32_t index) = 0;
+    virtual void EndModulatorLearning(int32_t index) = 0;
+    virtual bool IsMultiParameterLearning(int32_t index) = 0;
+    virtual void EndMultiParameterLearning(int32_t index) = 0;
+
+    // The easy-mode controls' actions: a "Switch"/"Trigger" button click
+    // starts the switch transition; a knob sets the value (under the
+    // processing lock) and the targets follow.
+    virtual void PressMultiParameter(int32_t index) = 0;
+    virtual void SetMultiParameterValue(int32_t index, double value) = 0;
+    // The value as the multiparameter's text conversion shows it.
+    virtual MString GetMultiParameterValueText(int32_t index, double value) = 0;
+};
