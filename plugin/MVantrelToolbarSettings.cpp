@@ -1,0 +1,33 @@
+// What the maker's toolbar asks of the plug-in object: the random button
+// with its one-step undo, and the online preset exchange setting.
+#include "core/MException.h"
+#include "io/MXMLItem.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
+
+bool MVantrelAudioEffectPlugin::OnRandomButton(uint8_t modifiers)
+{
+    const MSettingsBackup::Store store = [this](XMLStoreContext& context) { StoreSettings(context); };
+    if (modifiers & kRandomShift)
+        return fRandomBackup.Restore(store);
+    fRandomBackup.Keep(store);
+    RandomizeByModifiers(modifiers);
+    return true;
+}
+
+void MVantrelAudioEffectPlugin::ReadOnlinePresetExchange()
+{
+    MEntryPoint("MVantrelAudioEffectPlugin::ReadOnlinePresetExchange", [&] {
+        fPresetExchangeAddress.Clear();
+        MXMLItem configuration;
+        LoadConfiguration(configuration);
+        const MAttribute* exchange = configuration.FindAttribute("OnlinePresetExchange");
+        if (!exchange) {
+            configuration.SetAttribute("OnlinePresetExchange", 0);
+            SaveConfiguration(configuration);
+            return;
+        }
+        // The maker's server is configured, never built in.
+        if (exchange->value.ToInteger(10) != 0)
+            fPresetExchangeAddress = configuration.GetAttribute("PresetExchangeAddress", MString());
+    });
+}
