@@ -21,6 +21,10 @@ bool IsFullAmount(double amount)
     return std::fabs(amount - 1.0) <= 1e-20;
 }
 
+// Random operations running on this thread: one that runs inside another
+// (the smart one's full randomisation) leaves the report to the outer one.
+thread_local int32_t tRandomSettingsDepth = 0;
+
 // The frame every random operation shares: counter raised, locks taken, the
 // body run; whatever happens the locks are released, the counter lowered and
 // the host asked to read every parameter once.
@@ -29,12 +33,15 @@ void RunRandomOperation(MAudioEffectPluginToAudioPluginAdapter& plugin, const ch
 {
     {
         MSendingAutomationScope sending(plugin.fSendingAutomation);
+        ++tRandomSettingsDepth;
         MEntryPoint(fullName, [&] {
             MPluginLocksGuard locks(plugin);
             body();
         });
+        --tRandomSettingsDepth;
     }
-    plugin.SendAllAutomation();
+    if (tRandomSettingsDepth == 0)
+        plugin.SendAllAutomation();
 }
 
 }  // namespace
