@@ -28,16 +28,17 @@ const char* const kChannelModeIcons[kChannelModeCount] = {
     "sound", "leftthin", "rightthin", nullptr, nullptr, nullptr, "invertphase", "mute", "mute", "mute", "mute",
     "morphing"};
 
-constexpr uint8_t kShiftKey = 0x40;
+constexpr uint8_t kToolbarShiftKey = 0x40;
 
 const char* const kToolbarHelp =
     "<name>Plugin toolbar</name> provides some global features, A-H presets and more.";
-const char* const kCopyHelp = "<name><img icon=clipboardcopy> button</name> copies current settings to clipboard. "
-                              "Other presets and upsampling settings are not copied.";
-const char* const kPasteHelp =
+const char* const kToolbarCopyHelp =
+    "<name><img icon=clipboardcopy> button</name> copies current settings to clipboard. "
+    "Other presets and upsampling settings are not copied.";
+const char* const kToolbarPasteHelp =
     "<name><img icon=clipboardpaste> button</name> pastes settings from clipboard into current preset.";
 
-MString Documentation(const MString& key)
+MString ToolbarDocumentation(const MString& key)
 {
     return MModule::LoadDocumentation(MGetModule(), key);
 }
@@ -51,7 +52,7 @@ MButton* MakeToolbarButton(MControl* parent, MLayout* column, const char* id, co
     return button;
 }
 
-MContent IconContent(const char* icon)
+MContent ToolbarIconContent(const char* icon)
 {
     return MContent(MString(), MStdIcon::EnumFromName(icon));
 }
@@ -66,7 +67,7 @@ MEditorToolbar::MEditorToolbar(MVantrelAudioEffectPlugin& plugin, MControl* edit
     SetContentSTML(caption, MString("<p singleline=1>") + fPlugin.fProductName + MString(" <normal>(") +
                                 fPlugin.fVersionText + MString(")"));
     editor->SetCaptionContent(caption);
-    editor->SetHelp(Documentation(fPlugin.fProductName));
+    editor->SetHelp(ToolbarDocumentation(fPlugin.fProductName));
 
     fContainer = new MContainer(editor, "container");
     fContainer->SetHelp(MString(kToolbarHelp));
@@ -74,46 +75,49 @@ MEditorToolbar::MEditorToolbar(MVantrelAudioEffectPlugin& plugin, MControl* edit
     auto* column = new MLayoutVertical(fContainer);
 
     fChannelMode = MakeToolbarButton(fContainer, column, "ChannelMode", MContent::FromText(MString("AAA")),
-                                     Documentation("F_ChannelMode"));
+                                     ToolbarDocumentation("F_ChannelMode"));
     fChannelMode->OnButtonClick.AddHandler(this, &MEditorToolbar::OnChannelModeClicked);
 
     fSlots = new MSelector(fContainer, "presets");
     for (char slot = 'A'; slot < 'A' + MVantrelAudioEffectPlugin::kSlotCount; ++slot)
         fSlots->AddItem(MContent::FromText(MString(char16_t(slot))));
     fSlots->SetSelectionRef(MSelectionBinding::External(fPlugin.GetRequestedSlotBinding()), false);
-    fSlots->SetHelp(Documentation("F_AHPresets"));
+    fSlots->SetHelp(ToolbarDocumentation("F_AHPresets"));
     fSlots->OnChange.AddHandler(this, &MEditorToolbar::OnSlotSelected);
     column->AddControl(fSlots);
 
-    MakeToolbarButton(fContainer, column, "AB", MContent::FromText(MString("A/B")), Documentation("F_AB"))
+    MakeToolbarButton(fContainer, column, "AB", MContent::FromText(MString("A/B")),
+                      ToolbarDocumentation("F_AB"))
         ->OnButtonClick.AddHandler(this, &MEditorToolbar::OnABClicked);
-    MakeToolbarButton(fContainer, column, "Morph", IconContent("morphing"), Documentation("F_AHMorphing"))
+    MakeToolbarButton(fContainer, column, "Morph", ToolbarIconContent("morphing"), ToolbarDocumentation("F_AHMorphing"))
         ->OnButtonClick.AddHandler(this, &MEditorToolbar::OnMorphClicked);
 
     auto* clipboard = new MContainer(fContainer, "cp");
     column->AddControl(clipboard);
     auto* row = new MLayoutHorizontal(clipboard);
-    MakeToolbarButton(clipboard, row, "copy", IconContent("clipboardcopy"), MString(kCopyHelp))
+    MakeToolbarButton(clipboard, row, "copy", ToolbarIconContent("clipboardcopy"), MString(kToolbarCopyHelp))
         ->OnButtonClick.AddHandler(this, &MEditorToolbar::OnCopyClicked);
-    MakeToolbarButton(clipboard, row, "paste", IconContent("clipboardpaste"), MString(kPasteHelp))
+    MakeToolbarButton(clipboard, row, "paste", ToolbarIconContent("clipboardpaste"), MString(kToolbarPasteHelp))
         ->OnButtonClick.AddHandler(this, &MEditorToolbar::OnPasteClicked);
 
     MModulationEngine* engine = fPlugin.GetModulationEngine();
-    if (engine && engine->HasControllerAssignments())
-        MakeToolbarButton(fContainer, column, "MIDI", MContent::FromText(MString("MIDI")), Documentation("F_MIDI"))
+    if (engine && engine->HasControllerAssignments()) {
+        MakeToolbarButton(fContainer, column, "MIDI", MContent::FromText(MString("MIDI")),
+                          ToolbarDocumentation("F_MIDI"))
             ->OnButtonClick.AddHandler(this, &MEditorToolbar::OnMIDIClicked);
+    }
 
     UpdateChannelModeButton();
 
     auto* settings = new MCaptionButton("settings", MContent(MString(), MStdIcon::EnumFromName("settings")), false,
                                         MBoundBool());
-    settings->SetHelp(Documentation("F_PluginSettings"));
+    settings->SetHelp(ToolbarDocumentation("F_PluginSettings"));
     settings->AddClickHandler(this, &MEditorToolbar::OnSettingsClicked);
     editor->AddCaptionButton(settings);
     if (fPlugin.fRandomButtonEnabled) {
         auto* random = new MCaptionButton("random", MContent(MString(), MStdIcon::EnumFromName("randomize")), false,
                                           MBoundBool());
-        random->SetHelp(Documentation("F_PluginRandom"));
+        random->SetHelp(ToolbarDocumentation("F_PluginRandom"));
         random->AddClickHandler(this, &MEditorToolbar::OnRandomClicked);
         editor->InsertCaptionButton(0, random);
     }
@@ -148,7 +152,7 @@ void MEditorToolbar::OnABButton()
 void MEditorToolbar::OnRandomButton(uint8_t modifiers)
 {
     fPlugin.OnRandomButton(modifiers);
-    if ((modifiers & kShiftKey) == 0)
+    if ((modifiers & kToolbarShiftKey) == 0)
         fEditor->Refresh();
 }
 
@@ -158,7 +162,7 @@ void MEditorToolbar::CopySettingsToClipboard()
         MXMLItem settings;
         settings.name = kSettingsType;
         XMLStoreContext writing{1, &settings};
-        fPlugin.StoreSettings(writing);
+        fPlugin.StoreSettingsLocked(writing);
         MClipboard::SetXML(kSettingsType, settings);
     } catch (const MException&) {
     }
@@ -181,7 +185,8 @@ void MEditorToolbar::PasteSettingsFromClipboard()
         if (!usable)
             return;
         XMLStoreContext reading{0, &settings};
-        fPlugin.StoreSettings(reading);
+        fPlugin.StoreSettingsLocked(reading);
+        fPlugin.SendAllAutomation();
     } catch (const MException&) {
     }
 }

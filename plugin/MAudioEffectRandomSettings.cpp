@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kSlightRandomAmount = 0.1;
 
-bool IsFullAmount(double amount)
+bool IsFullRandomAmount(double amount)
 {
     return std::fabs(amount - 1.0) <= 1e-20;
 }
@@ -71,7 +71,6 @@ void MAudioEffectPluginToAudioPluginAdapter::GenerateSubSystemRandomSettings()
             GenerateRandomLFOSettings();
         if (fModulationEngine) {
             fModulationEngine->ResetMultiParameters();
-            MLockGuard processing(GetProcessingLock());
             fModulationEngine->RandomizeArpeggiator();
         }
     });
@@ -85,7 +84,7 @@ void MAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettings(double amoun
             if (MAutomationAdapter* adapter = adapters.GetAdapterAt(i))
                 adapter->Randomize(amount);
         }
-        if (IsFullAmount(amount))
+        if (IsFullRandomAmount(amount))
             GenerateSubSystemRandomSettings();
         UpdateAfterRandomize();
     });

@@ -19,23 +19,23 @@
 namespace {
 
 constexpr int32_t kOutputGainBlock = 256;
-constexpr double kOfflineSeconds = 15.0;
-constexpr int32_t kNoteSegments = 6;
-constexpr int32_t kFirstNote = 40;
-constexpr int32_t kNoteStep = 19;
-constexpr double kLoudnessWindowSeconds = 0.05;
-constexpr double kTargetLevel = 0.2;
-constexpr double kMinimumPeak = 0.0001;
-constexpr int32_t kLiveSteps = 40;
-constexpr int32_t kLiveStepMilliseconds = 100;
-constexpr int32_t kKWeightedChannels = 8;
+constexpr double kOutputGainOfflineSeconds = 15.0;
+constexpr int32_t kOutputGainNoteSegments = 6;
+constexpr int32_t kOutputGainFirstNote = 40;
+constexpr int32_t kOutputGainNoteStep = 19;
+constexpr double kOutputGainWindowSeconds = 0.05;
+constexpr double kOutputGainTargetLevel = 0.2;
+constexpr double kOutputGainMinimumPeak = 0.0001;
+constexpr int32_t kOutputGainLiveSteps = 40;
+constexpr int32_t kOutputGainLiveStepMilliseconds = 100;
+constexpr int32_t kOutputGainWeightedChannels = 8;
 
 // Everything the offline render works with, made before its loop.
-struct MOfflineRender {
+struct MOutputGainRender {
     std::vector<float> buffers;
     float* table[MAudioPlugin::kChannelSlots] = {};
     MKWeightingFilter kWeighting;
-    MAudioFilters::FilterState states[kKWeightedChannels][2];
+    MAudioFilters::FilterState states[kOutputGainWeightedChannels][2];
     MSlidingWindow window;
     float squares[kOutputGainBlock] = {};
 };
@@ -67,13 +67,13 @@ void MAudioPlugin::ComputeOptimalOutputGain()
     if (live) {
         const std::unique_ptr<MPluginProgress> progress =
             ui.OpenProgress(*this, MTranslateMessage(MString("Computing optimal output gain using AGC")), 0,
-                            kLiveSteps);
+                            kOutputGainLiveSteps);
         fOutputGainMeasurementRequested = 1;
         InitProcessing();
-        for (int32_t step = 1; step <= kLiveSteps; ++step) {
+        for (int32_t step = 1; step <= kOutputGainLiveSteps; ++step) {
             progress->CheckCancelled();
             progress->SetProgress(step);
-            ui.Sleep(kLiveStepMilliseconds);
+            ui.Sleep(kOutputGainLiveStepMilliseconds);
         }
         double gain = GetMeasuredOutputGain();
         ApplyOutputGain(&gain);
@@ -88,30 +88,30 @@ void MAudioPlugin::ComputeOptimalOutputGain()
     ReinitializeProcessing();
     const int32_t buses = GetOutputBusCount();
     const int32_t channels = fHostOutputChannelsPerBus;
-    const int64_t length = GetWholeSampleRate(processingSampleRate) * static_cast<int64_t>(kOfflineSeconds);
+    const int64_t length = GetWholeSampleRate(processingSampleRate) * static_cast<int64_t>(kOutputGainOfflineSeconds);
     if (buses > 0 && channels > 0 && length >= kOutputGainBlock) {
-        auto render = std::make_unique<MOfflineRender>();
+        auto render = std::make_unique<MOutputGainRender>();
         render->buffers.assign(static_cast<size_t>(buses) * channels * kOutputGainBlock, 0.0f);
         for (int32_t b = 0; b < buses && b < kMaxBuses; ++b) {
             for (int32_t c = 0; c < channels; ++c)
                 render->table[kSlotsPerBus * b + c] =
                     render->buffers.data() + (static_cast<size_t>(b) * channels + c) * kOutputGainBlock;
         }
-        InitSlidingWindow(render->window, std::max(1.0, std::trunc(processingSampleRate * kLoudnessWindowSeconds)));
+        InitSlidingWindow(render->window, std::max(1.0, std::trunc(processingSampleRate * kOutputGainWindowSeconds)));
         InitKWeightingFilter(render->kWeighting, processingSampleRate);
 
-        const int64_t segment = std::max<int64_t>(1, length / (kOutputGainBlock * kNoteSegments));
+        const int64_t segment = std::max<int64_t>(1, length / (kOutputGainBlock * kOutputGainNoteSegments));
         const int64_t blocks = length / kOutputGainBlock;
-        const int32_t weighted = std::min(channels, kKWeightedChannels);
+        const int32_t weighted = std::min(channels, kOutputGainWeightedChannels);
         const float inverseChannels = 1.0f / static_cast<float>(channels);
         MMIDINoteEvent note;
         note.velocity = 1.0;
         double peak = 0;
         for (int64_t k = 0; k < blocks; ++k) {
-            if (k % segment == 0 && k / segment < kNoteSegments) {
+            if (k % segment == 0 && k / segment < kOutputGainNoteSegments) {
                 const int64_t j = k / segment;
                 if (j % 2 == 0) {
-                    note.note = static_cast<uint8_t>(kFirstNote + kNoteStep * (j / 2));
+                    note.note = static_cast<uint8_t>(kOutputGainFirstNote + kOutputGainNoteStep * (j / 2));
                     note.kind = MMIDINoteEvent::kNoteOn;
                 } else {
                     note.kind = MMIDINoteEvent::kNoteOff;
@@ -137,8 +137,8 @@ void MAudioPlugin::ComputeOptimalOutputGain()
             const double meanSquare = std::max(0.0, render->window.GetMean());
             peak = std::max(peak, std::sqrt(meanSquare));
         }
-        if (peak > kMinimumPeak) {
-            double gain = kTargetLevel / peak;
+        if (peak > kOutputGainMinimumPeak) {
+            double gain = kOutputGainTargetLevel / peak;
             ApplyOutputGain(&gain);
         }
     }

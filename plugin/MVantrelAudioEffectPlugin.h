@@ -40,6 +40,9 @@ public:
     // undo, then randomised by the modifiers; with Shift the kept settings
     // come back once. False when nothing changed.
     static constexpr uint8_t kRandomShift = 0x40;
+    // The settings store under the three plug-in locks; a read ends with
+    // processing prepared again (clipboard, random undo).
+    void StoreSettingsLocked(XMLStoreContext& context);
     bool OnRandomButton(uint8_t modifiers);
     MSettingsBackup& GetRandomBackup() noexcept { return fRandomBackup; }
     // "OnlinePresetExchange" of the plug-in configuration (written as 0 when

@@ -2,13 +2,29 @@
 // with its one-step undo, and the online preset exchange setting.
 #include "core/MException.h"
 #include "io/MXMLItem.h"
+#include "plugin/MPluginLocksGuard.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
+
+void MVantrelAudioEffectPlugin::StoreSettingsLocked(XMLStoreContext& context)
+{
+    // The audio thread reads and writes these settings (automation and
+    // modulators set parameters): both directions run under the plug-in's
+    // locks, and a read ends with processing prepared for what it loaded.
+    MPluginLocksGuard locks(*this);
+    StoreSettings(context);
+    if (!context.IsWriting())
+        InitProcessing();
+}
 
 bool MVantrelAudioEffectPlugin::OnRandomButton(uint8_t modifiers)
 {
-    const MSettingsBackup::Store store = [this](XMLStoreContext& context) { StoreSettings(context); };
-    if (modifiers & kRandomShift)
-        return fRandomBackup.Restore(store);
+    const MSettingsBackup::Store store = [this](XMLStoreContext& context) { StoreSettingsLocked(context); };
+    if (modifiers & kRandomShift) {
+        if (!fRandomBackup.Restore(store))
+            return false;
+        SendAllAutomation();
+        return true;
+    }
     fRandomBackup.Keep(store);
     RandomizeByModifiers(modifiers);
     return true;

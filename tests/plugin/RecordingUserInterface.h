@@ -28,7 +28,8 @@ public:
         RecordingUserInterface& owner;
     };
     void SetWaitCursor(bool on) override { cursor += on ? 1 : -1; }
-    std::unique_ptr<MPluginProgress> OpenProgress(MAudioPlugin&, const MString& caption, double, double maximum) override
+    std::unique_ptr<MPluginProgress> OpenProgress(MAudioPlugin&, const MString& caption, double,
+                                                  double maximum) override
     {
         captions.push_back(caption);
         maxima.push_back(maximum);
