@@ -272,6 +272,22 @@ TEST_F(RandomVST, ModifiersChooseTheOperation)
     }
 }
 
+TEST_F(RandomVST, MultiParameterRandomMovesOnlyNamedOnes)
+{
+    Open();
+    MMultiParameter& named = *Engine().multiParameters[0];
+    MMultiParameter& unnamed = *Engine().multiParameters[1];
+    named.name = "Drive";
+    unnamed.name = MString();
+    named.valueRecord.value = 0.5;
+    unnamed.valueRecord.value = 0.5;
+    Plugin().fReinitialized = 0;
+    Plugin().GenerateRandomSettingsForMultiParameters(1.0);
+    EXPECT_NE(named.GetValue(), 0.5);
+    EXPECT_EQ(unnamed.GetValue(), 0.5);
+    EXPECT_EQ(Plugin().fReinitialized, 1) << "processing was prepared again";
+}
+
 TEST_F(RandomVST, RandomButtonUndoesOneStep)
 {
     Open();
