@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "core/MEvent.h"
@@ -34,16 +35,31 @@ VstIntPtr RandomSettingsHostCallback(AEffect*, VstInt32 opcode, VstInt32 index, 
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
-// The preset manager's randomizer stand-in: answers fixed odds and mixes
-// nothing; counts its calls.
+// The preset manager's randomizer stand-in: answers fixed odds, hands over
+// the settings it was given (none by default) and notes whether the
+// plug-in's set-up lock was free while it mixed.
 struct FixedOddsRandomizer : MSmartRandomizer {
-    int32_t MixRandomSettings(MXMLItem&) override
+    int32_t MixRandomSettings(MXMLItem& settings) override
     {
         ++calls;
+        if (mixed)
+            XMLNodeCopy(settings, *mixed);
+        if (plugin) {
+            // Another thread tries the lock: the caller's own hold would
+            // let the caller in again.
+            std::thread probe([&] {
+                MHeldLock setup(plugin->GetSetupLock(), MSynchronizer::kTryOnce);
+                setupFreeWhileMixing = setup.IsHeld();
+            });
+            probe.join();
+        }
         return odds;
     }
     int32_t odds = 0;
     int calls = 0;
+    const MXMLItem* mixed = nullptr;
+    MAudioPlugin* plugin = nullptr;
+    bool setupFreeWhileMixing = false;
 };
 
 inline const MProductDescription& OneModulatorDescription()
@@ -247,6 +263,29 @@ TEST_F(RandomVST, SmartRunsTheFullRandomOnlyWhenAllowed)
         EXPECT_EQ(fRandomizer.calls, 1) << c.odds;
         EXPECT_EQ(Gain() != gain, c.full) << c.odds << " " << c.sometimesFull;
     }
+}
+
+TEST_F(RandomVST, SmartMixesBeforeLockingAndLoadsTheMix)
+{
+    Open();
+    // A mix whose gain is known: the plug-in's own settings at that gain.
+    MString name("Gain");
+    const int32_t gain = Plugin().FindParameterIndex(name);
+    Plugin().SetParameter(gain, 1, 0.8125);
+    MXMLItem mix;
+    mix.name = "settings";
+    XMLStoreContext writing{1, &mix};
+    Plugin().StoreSettings(writing);
+    Plugin().SetParameter(gain, 1, 0.25);
+
+    fRandomizer.mixed = &mix;
+    fRandomizer.plugin = &Plugin();
+    fRandomizer.odds = 1000;
+    Plugin().GenerateRandomSettingsSmart(false);
+    EXPECT_TRUE(fRandomizer.setupFreeWhileMixing) << "the presets are mixed before the plug-in is locked";
+    EXPECT_NEAR(Gain(), 0.8125, 1e-6) << "the mix is loaded";
+    fRandomizer.mixed = nullptr;
+    fRandomizer.plugin = nullptr;
 }
 
 TEST_F(RandomVST, ModifiersChooseTheOperation)
