@@ -226,7 +226,8 @@ public:
     // figures, or an error box when the run failed or processed nothing.
     void PerformBenchmark();
     // The worker's body: the processing time in seconds, -1 when the
-    // plug-in's locks could not be had. Its blocks are counted in fBenchmarkBlocks.
+    // plug-in's locks could not be had. Its blocks are counted in
+    // fBenchmarkBlocks.
     double BenchmarkWorker();
     // A rate as a whole number of samples a second: a fraction of one half
     // or more goes up.

@@ -36,13 +36,13 @@ public:
     bool IsStateUsable(const MXMLItem& settings) override;
 
     // --- Toolbar (MVantrelToolbarSettings.cpp; main thread) ---------------------
+    // The settings store under the three plug-in locks; a read ends with
+    // processing prepared again (clipboard, random undo).
+    void StoreSettingsLocked(XMLStoreContext& context);
     // The random button: without Shift (0x40) the settings are kept for one
     // undo, then randomised by the modifiers; with Shift the kept settings
     // come back once. False when nothing changed.
     static constexpr uint8_t kRandomShift = 0x40;
-    // The settings store under the three plug-in locks; a read ends with
-    // processing prepared again (clipboard, random undo).
-    void StoreSettingsLocked(XMLStoreContext& context);
     bool OnRandomButton(uint8_t modifiers);
     MSettingsBackup& GetRandomBackup() noexcept { return fRandomBackup; }
     // "OnlinePresetExchange" of the plug-in configuration (written as 0 when
