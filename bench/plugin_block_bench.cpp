@@ -1,6 +1,7 @@
 // The plug-in object's per-block framework cost for an effect that does
 // nothing (stereo), beside a memcpy of the same block, and with timed events
 // cutting the block.
+#include "bench/NullPluginAdapter.h"
 #include "bench/SecondThread.h"
 #include "plugin/MAudioPlugin.h"
 
@@ -24,14 +25,6 @@ public:
     void Process(float**, float**, int32_t) override {}
 };
 
-struct NullAdapter : MAudioPluginAdapter {
-    void SendAutomation(int32_t, double) override {}
-    void SendAllAutomation() override {}
-    void SendBypassAutomation(bool) override {}
-    void GenerateMIDIEvent(const MMIDIEvent&) override {}
-    void ReportLatency() override {}
-    bool ChangeEditorSize(const MEditorSize&) override { return false; }
-};
 
 struct Block {
     explicit Block(int32_t frames) : data(4, std::vector<float>(frames, 0.1f)) {}
@@ -52,7 +45,7 @@ struct Block {
     float* outputs[128] = {};
 };
 
-void Prepare(MAudioPlugin& plugin, NullAdapter& adapter)
+void Prepare(MAudioPlugin& plugin, NullPluginAdapter& adapter)
 {
     plugin.SetAdapter(&adapter);
     plugin.SetSampleRate(48000.0);
@@ -63,7 +56,7 @@ void Prepare(MAudioPlugin& plugin, NullAdapter& adapter)
 void BM_PluginBlock(benchmark::State& state)
 {
     const int32_t frames = static_cast<int32_t>(state.range(0));
-    NullAdapter adapter;
+    NullPluginAdapter adapter;
     NullEffect plugin;
     Prepare(plugin, adapter);
     Block block(frames);
@@ -96,7 +89,7 @@ void BM_PluginBlockTimedEvents(benchmark::State& state)
 {
     constexpr int32_t kFrames = 512;
     const int32_t events = static_cast<int32_t>(state.range(0));
-    NullAdapter adapter;
+    NullPluginAdapter adapter;
     NullEffect plugin;
     Prepare(plugin, adapter);
     Block block(kFrames);

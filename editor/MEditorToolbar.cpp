@@ -1,11 +1,16 @@
 #include "editor/MEditorToolbar.h"
 
 #include "core/MException.h"
+#include "gui/MCaptionButton.h"
 #include "gui/MLayouts.h"
+#include "gui/MSTMLContent.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MSelector.h"
+#include "gui/controls/MStatic.h"
 #include "gui/lists/MMenu.h"
 #include "gui/lists/MMenuItem.h"
 #include "io/MClipboard.h"
+#include "io/MModule.h"
 #include "io/MXMLItem.h"
 #include "plugin/MChannelModes.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
@@ -23,27 +28,99 @@ const char* const kChannelModeIcons[kChannelModeCount] = {
     "sound", "leftthin", "rightthin", nullptr, nullptr, nullptr, "invertphase", "mute", "mute", "mute", "mute",
     "morphing"};
 
-MButton* MakeToolbarButton(MControl* parent, MLayout* row, const char* id, const MContent& content)
+constexpr uint8_t kToolbarShiftKey = 0x40;
+
+const char* const kToolbarHelp =
+    "<name>Plugin toolbar</name> provides some global features, A-H presets and more.";
+const char* const kToolbarCopyHelp =
+    "<name><img icon=clipboardcopy> button</name> copies current settings to clipboard. "
+    "Other presets and upsampling settings are not copied.";
+const char* const kToolbarPasteHelp =
+    "<name><img icon=clipboardpaste> button</name> pastes settings from clipboard into current preset.";
+
+MString ToolbarDocumentation(const MString& key)
+{
+    return MModule::LoadDocumentation(MGetModule(), key);
+}
+
+MButton* MakeToolbarButton(MControl* parent, MLayout* column, const char* id, const MContent& content,
+                           const MString& help)
 {
     auto* button = new MButton(parent, id, content);
-    row->AddControl(button);
+    button->SetHelp(help);
+    column->AddControl(button);
     return button;
+}
+
+MContent ToolbarIconContent(const char* icon)
+{
+    return MContent(MString(), MStdIcon::EnumFromName(icon));
 }
 
 }  // namespace
 
-MEditorToolbar::MEditorToolbar(MVantrelAudioEffectPlugin& plugin, MControl* container) : fPlugin(plugin)
+MEditorToolbar::MEditorToolbar(MVantrelAudioEffectPlugin& plugin, MControl* editor) : fPlugin(plugin), fEditor(editor)
 {
-    auto* row = new MLayoutTop(container);
-    fChannelMode = MakeToolbarButton(container, row, "ChannelMode", MContent::FromText(MString()));
+    fPlugin.ReadOnlinePresetExchange();
+
+    MContent caption;
+    SetContentSTML(caption, MString("<p singleline=1>") + fPlugin.fProductName + MString(" <normal>(") +
+                                fPlugin.fVersionText + MString(")"));
+    editor->SetCaptionContent(caption);
+    editor->SetHelp(ToolbarDocumentation(fPlugin.fProductName));
+
+    fContainer = new MContainer(editor, "container");
+    fContainer->SetHelp(MString(kToolbarHelp));
+    (new MLayoutRight(editor))->AddControl(fContainer);
+    auto* column = new MLayoutVertical(fContainer);
+
+    fChannelMode = MakeToolbarButton(fContainer, column, "ChannelMode", MContent::FromText(MString("AAA")),
+                                     ToolbarDocumentation("F_ChannelMode"));
     fChannelMode->OnButtonClick.AddHandler(this, &MEditorToolbar::OnChannelModeClicked);
-    MakeToolbarButton(container, row, "AB", MContent::FromText(MString("A/B")))
+
+    fSlots = new MSelector(fContainer, "presets");
+    for (char slot = 'A'; slot < 'A' + MVantrelAudioEffectPlugin::kSlotCount; ++slot)
+        fSlots->AddItem(MContent::FromText(MString(char16_t(slot))));
+    fSlots->SetSelectionRef(MSelectionBinding::External(fPlugin.GetRequestedSlotBinding()), false);
+    fSlots->SetHelp(ToolbarDocumentation("F_AHPresets"));
+    fSlots->OnChange.AddHandler(this, &MEditorToolbar::OnSlotSelected);
+    column->AddControl(fSlots);
+
+    MakeToolbarButton(fContainer, column, "AB", MContent::FromText(MString("A/B")),
+                      ToolbarDocumentation("F_AB"))
         ->OnButtonClick.AddHandler(this, &MEditorToolbar::OnABClicked);
-    MakeToolbarButton(container, row, "copy", MContent(MString(), MStdIcon::EnumFromName("clipboardcopy")))
+    MakeToolbarButton(fContainer, column, "Morph", ToolbarIconContent("morphing"), ToolbarDocumentation("F_AHMorphing"))
+        ->OnButtonClick.AddHandler(this, &MEditorToolbar::OnMorphClicked);
+
+    auto* clipboard = new MContainer(fContainer, "cp");
+    column->AddControl(clipboard);
+    auto* row = new MLayoutHorizontal(clipboard);
+    MakeToolbarButton(clipboard, row, "copy", ToolbarIconContent("clipboardcopy"), MString(kToolbarCopyHelp))
         ->OnButtonClick.AddHandler(this, &MEditorToolbar::OnCopyClicked);
-    MakeToolbarButton(container, row, "paste", MContent(MString(), MStdIcon::EnumFromName("clipboardpaste")))
+    MakeToolbarButton(clipboard, row, "paste", ToolbarIconContent("clipboardpaste"), MString(kToolbarPasteHelp))
         ->OnButtonClick.AddHandler(this, &MEditorToolbar::OnPasteClicked);
+
+    MModulationEngine* engine = fPlugin.GetModulationEngine();
+    if (engine && engine->HasControllerAssignments()) {
+        MakeToolbarButton(fContainer, column, "MIDI", MContent::FromText(MString("MIDI")),
+                          ToolbarDocumentation("F_MIDI"))
+            ->OnButtonClick.AddHandler(this, &MEditorToolbar::OnMIDIClicked);
+    }
+
     UpdateChannelModeButton();
+
+    auto* settings = new MCaptionButton("settings", MContent(MString(), MStdIcon::EnumFromName("settings")), false,
+                                        MBoundBool());
+    settings->SetHelp(ToolbarDocumentation("F_PluginSettings"));
+    settings->AddClickHandler(this, &MEditorToolbar::OnSettingsClicked);
+    editor->AddCaptionButton(settings);
+    if (fPlugin.fRandomButtonEnabled) {
+        auto* random = new MCaptionButton("random", MContent(MString(), MStdIcon::EnumFromName("randomize")), false,
+                                          MBoundBool());
+        random->SetHelp(ToolbarDocumentation("F_PluginRandom"));
+        random->AddClickHandler(this, &MEditorToolbar::OnRandomClicked);
+        editor->InsertCaptionButton(0, random);
+    }
 }
 
 MEditorToolbar::~MEditorToolbar() = default;
@@ -65,8 +142,18 @@ void MEditorToolbar::OnABButton()
     const int32_t slot = previous < 0 ? 1 : previous;
     if (slot == fPlugin.GetCurrentSlot())
         return;
+    // The selector shows the slot at once; the switch follows here rather
+    // than through its posted notification, so A/B acts within the click.
+    fSlots->SetSelectionRef(MSelectionBinding::Set(slot), false);
     fPlugin.RequestSlot(slot);
     fPlugin.PerformChangeAHPreset();
+}
+
+void MEditorToolbar::OnRandomButton(uint8_t modifiers)
+{
+    fPlugin.OnRandomButton(modifiers);
+    if ((modifiers & kToolbarShiftKey) == 0)
+        fEditor->Refresh();
 }
 
 void MEditorToolbar::CopySettingsToClipboard()
@@ -75,7 +162,7 @@ void MEditorToolbar::CopySettingsToClipboard()
         MXMLItem settings;
         settings.name = kSettingsType;
         XMLStoreContext writing{1, &settings};
-        fPlugin.StoreSettings(writing);
+        fPlugin.StoreSettingsLocked(writing);
         MClipboard::SetXML(kSettingsType, settings);
     } catch (const MException&) {
     }
@@ -98,7 +185,8 @@ void MEditorToolbar::PasteSettingsFromClipboard()
         if (!usable)
             return;
         XMLStoreContext reading{0, &settings};
-        fPlugin.StoreSettings(reading);
+        fPlugin.StoreSettingsLocked(reading);
+        fPlugin.SendAllAutomation();
     } catch (const MException&) {
     }
 }
@@ -173,4 +261,29 @@ void MEditorToolbar::OnCopyClicked(MOnClickParams*)
 void MEditorToolbar::OnPasteClicked(MOnClickParams*)
 {
     PasteSettingsFromClipboard();
+}
+
+void MEditorToolbar::OnSlotSelected(MOnNotifyParams*)
+{
+    MEntryPoint("MVantrelAudioEffectPlugin::OnAHPresetSelected", [&] { fPlugin.PerformChangeAHPreset(); });
+}
+
+void MEditorToolbar::OnMorphClicked(MOnClickParams*)
+{
+    // ABCD morphing is opened here by the morphing editor's entry.
+}
+
+void MEditorToolbar::OnMIDIClicked(MOnClickParams*)
+{
+    // The MIDI controllers window is toggled here by the bridge's opener.
+}
+
+void MEditorToolbar::OnSettingsClicked(MOnItemParams<MCaptionButton*>*)
+{
+    // The plug-in settings menu is shown here by the settings menu's entry.
+}
+
+void MEditorToolbar::OnRandomClicked(MOnItemParams<MCaptionButton*>*)
+{
+    MEntryPoint("MVantrelAudioEffectPlugin::OnRandomButton", [&] { OnRandomButton(fEditor->GetKeyModifiers()); });
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The maker's toolbar in the main editor: the channel-mode button with the
-// mode's short name and its menu, A/B between the last two settings slots, and copy and
-// paste of the plug-in's settings through the clipboard. Main thread.
+// The maker's plug-in toolbar beside the main editor, top to bottom: the
+// channel-mode button with the mode's short name and its menu, the A-H
+// slots with A/B, morphing, copy and paste of the settings, and "MIDI" while
+// the plug-in has controller assignments; with the caption, the help and
+// the "random" and "settings" caption buttons of the editor. Main thread.
 
 #include <cstdint>
 #include <memory>
@@ -9,8 +11,11 @@
 #include "core/MEvent.h"
 
 class MButton;
+class MCaptionButton;
+class MContainer;
 class MMenu;
 class MControl;
+class MSelector;
 class MVantrelAudioEffectPlugin;
 struct MOnClickParams;
 
@@ -19,9 +24,14 @@ public:
     // The clipboard's data type and element name of the plug-in settings.
     static const char* const kSettingsType;
 
-    // Builds the toolbar row at the top of the container.
-    MEditorToolbar(MVantrelAudioEffectPlugin& plugin, MControl* container);
+    // Builds the toolbar at the right of the editor's root, the caption, the
+    // help and the caption buttons.
+    MEditorToolbar(MVantrelAudioEffectPlugin& plugin, MControl* editor);
     ~MEditorToolbar() override;
+
+    // The random caption button's action with these modifier bits (0x10
+    // Command, 0x20 Option, 0x40 Shift); the editor is refreshed.
+    void OnRandomButton(uint8_t modifiers);
 
     // The mode's short name on the channel-mode button; true when it changed.
     bool UpdateChannelModeButton();
@@ -41,6 +51,8 @@ public:
     void ChooseChannelModeItem(int64_t id);
 
     MButton* GetChannelModeButton() const noexcept { return fChannelMode; }
+    MSelector* GetSlotSelector() const noexcept { return fSlots; }
+    MContainer* GetContainer() const noexcept { return fContainer; }
     MMenu* GetChannelModeMenu() const noexcept { return fChannelModeMenu.get(); }
 
 private:
@@ -49,9 +61,17 @@ private:
     void OnCopyClicked(MOnClickParams* params);
     void OnPasteClicked(MOnClickParams* params);
     void OnChannelModeMenuClosed(MOnNotifyParams* params);
+    void OnSlotSelected(MOnNotifyParams* params);
+    void OnMorphClicked(MOnClickParams* params);
+    void OnMIDIClicked(MOnClickParams* params);
+    void OnRandomClicked(MOnItemParams<MCaptionButton*>* params);
+    void OnSettingsClicked(MOnItemParams<MCaptionButton*>* params);
 
     MVantrelAudioEffectPlugin& fPlugin;
+    MControl* fEditor;
+    MContainer* fContainer = nullptr;
     MButton* fChannelMode = nullptr;
+    MSelector* fSlots = nullptr;
     // The last menu opened; a new one replaces it.
     std::unique_ptr<MMenu> fChannelModeMenu;
 };

@@ -4,6 +4,7 @@
 #include "core/MTranslate.h"
 #include "editor/MEditorToolbar.h"
 #include "editor/MEditorWindow.h"
+#include "editor/MPluginDialogs.h"
 #include "editor/MTrackAlignmentEditor.h"
 #include "editor/MUserControls.h"
 #include "editor/parameters/MPluginParameters.h"
@@ -182,4 +183,5 @@ void MInstallMainEditor() noexcept
     static MMainEditorBuilder builder;
     if (!MGetEditorBuilder())
         MSetEditorBuilder(&builder);
+    MInstallPluginDialogs();
 }

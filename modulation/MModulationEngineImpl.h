@@ -56,6 +56,15 @@ public:
     void ParameterChanged(int32_t index) override;
     void Store(XMLStoreContext& context) override;
     void RandomizeModulators() override;
+    // MModulationRandomSettings.cpp.
+    void ResetMultiParameters() override;
+    void RandomizeArpeggiator() override;
+    int32_t GetMultiParameterCount() override { return multiParameters.GetCount(); }
+    void RandomizeNamedMultiParameters(double amount) override;
+    bool HasControllerAssignments() override
+    {
+        return controllers && (controllers->assignments.GetCount() > 0 || controllers->noteControllers.GetCount() > 0);
+    }
     bool BeginBlock() override;
     void PrepareForProcessingOnce() override;
     void ProcessSubBlock(const MPluginProcessInfo& info, float** inputs, int32_t inputChannels,

@@ -22,6 +22,7 @@
 #include "plugin/MSubEditors.h"
 #include "values/MPluginParameterInfo.h"
 
+class MSmartRandomizer;
 class MXMLItem;
 
 class MAudioEffectPluginToAudioPluginAdapter : public MAudioPlugin {
@@ -136,6 +137,34 @@ public:
     // host changes a parameter; null while no editor shows one.
     void SetParametersPanel(MParameterPanel* panel) noexcept { fParametersPanel = panel; }
     MParameterPanel* GetParametersPanel() const noexcept { return fParametersPanel; }
+
+    // --- Random settings (MAudioEffectRandomSettings.cpp; main thread) ------------
+    // Each raises the sending-automation count, takes the three plug-in locks,
+    // and ends with one full parameter report to the host; nothing leaves.
+    virtual void GenerateRandomLFOSettings();
+    virtual void UpdateAfterRandomize();
+    // amount 0 to 1; 1.0 also randomises the modulators, multiparameters and
+    // the arpeggiator.
+    virtual void GenerateRandomSettings(double amount);
+    // Settings mixed from the plug-in's randomizer presets; with the flag, a
+    // full random now and then (always without presets to mix).
+    virtual void GenerateRandomSettingsSmart(bool sometimesFull);
+    virtual void GenerateRandomSettingsForMultiParameters(double amount);
+    void GenerateSubSystemRandomSettings();
+    // The modifier bits of the GUI (0x10 Command, 0x20 Option) choose the
+    // random operation and its amount (0.1 with Command, else 1.0).
+    static constexpr uint8_t kRandomCommand = 0x10;
+    static constexpr uint8_t kRandomOption = 0x20;
+    void RandomizeByModifiers(uint8_t modifiers);
+    // True when the active presets ask for the multiparameters alone to be
+    // randomised (active-preset mode on, presets loaded, not editing them).
+    virtual bool IsActivePresetRandomization() { return false; }
+    // The plug-in preset manager's smart randomizer (not owned); without one
+    // the smart operation has no presets to mix.
+    void SetSmartRandomizer(MSmartRandomizer* randomizer) noexcept { fSmartRandomizer = randomizer; }
+    // Set when processing was re-initialised by a random operation; the GUI
+    // clears it when it has refreshed.
+    uint8_t fReinitialized = 0;
 
     // --- Meters ------------------------------------------------------------------
     // Installs the meter set (owned) before the first InitProcessing; without
@@ -289,6 +318,7 @@ protected:
     MActivePresets fActivePresets;
     MEditorReferences fEditorReferences;
     MSubEditors fSubEditors;
+    MSmartRandomizer* fSmartRandomizer = nullptr;
 
 public:
     MModulatorSyncTable fModulatorSyncTable;

@@ -7,27 +7,15 @@
 
 #include "core/MBuffer.h"
 #include "core/MException.h"
+#include "dsp/MAGCLevelMatcher.h"
 #include "io/MMemoryStream.h"
 #include "io/MWindowsModule.h"
 #include "io/MXMLItem.h"
 #include "plugin/MChannelModes.h"
 #include "plugin/MEditorBuilder.h"
+#include "plugin/MPluginLocksGuard.h"
 
 namespace {
-
-// The three plug-in locks in their order, released in reverse.
-class MPluginLocksGuard {
-public:
-    explicit MPluginLocksGuard(MAudioPlugin& plugin)
-        : fSetup(plugin.GetSetupLock()), fEditor(plugin.GetEditorLock()), fProcessing(plugin.GetProcessingLock())
-    {
-    }
-
-private:
-    MLockGuard fSetup;
-    MLockGuard fEditor;
-    MLockGuard fProcessing;
-};
 
 bool FileExists(const MString& path)
 {
@@ -632,9 +620,14 @@ void MAudioPlugin::InitProcessing()
             }
         }
 
-        // The output-gain analyser belongs to the audio DSP library; until it
-        // exists the measurement flag is only carried into force.
         fOutputGainMeasurement = fOutputGainMeasurementRequested;
+        if (fOutputGainMeasurement) {
+            if (!fOutputGainAnalyser)
+                fOutputGainAnalyser = std::make_unique<MAGCLevelMatcher>();
+            fOutputGainAnalyser->latency = GetLatency();
+            fOutputGainAnalyser->Prepare(std::min(width, int32_t(MAGCLevelMatcher::kMaximumChannels)),
+                                         fHostSampleRate);
+        }
         PublishUnlockedLayout();
 
         Reset();

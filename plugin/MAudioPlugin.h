@@ -18,6 +18,7 @@
 #include "plugin/MPassThroughDelay.h"
 #include "plugin/MTimedEventQueue.h"
 
+class MAGCLevelMatcher;
 class MPlugin;
 class MStream;
 struct MProductDescription;
@@ -212,6 +213,32 @@ public:
     bool IsEditorPrepared() const noexcept { return fEditorPrepared != 0; }
     bool IsEditorShown() const noexcept { return fEditorShown != 0; }
 
+    // --- Output gain and benchmark (main thread; MAudioPluginOutputGain.cpp,
+    // MAudioPluginBenchmark.cpp) ------------------------------------------------
+
+    // Sets the output gain so that the output sits at a fixed loudness: the
+    // live output measured for four seconds, or (without inputs) fifteen
+    // seconds rendered offline under the plug-in's locks. Exceptions pass on.
+    void ComputeOptimalOutputGain();
+    // The gain the live measurement found so far.
+    double GetMeasuredOutputGain() const noexcept;
+    // 30 seconds of noise through the block body on a worker thread; the
+    // figures, or an error box when the run failed or processed nothing.
+    void PerformBenchmark();
+    // The worker's body: the processing time in seconds, -1 when the
+    // plug-in's locks could not be had. Its blocks are counted in
+    // fBenchmarkBlocks.
+    double BenchmarkWorker();
+    // A rate as a whole number of samples a second: a fraction of one half
+    // or more goes up.
+    static int64_t GetWholeSampleRate(double rate);
+    // The results text for a processing time (STML).
+    static MString FormatBenchmarkResults(double seconds);
+    // The worker's share of its blocks done (0 to 1) and its last time.
+    std::atomic<double> fBenchmarkProgress{0};
+    std::atomic<double> fBenchmarkTime{-1};
+    std::atomic<int32_t> fBenchmarkBlocks{0};
+
     // --- Locks -----------------------------------------------------------------
 
     MLock& GetProcessingLock() noexcept { return fProcessingLock; }
@@ -319,6 +346,9 @@ private:
 
     // Block road.
     void ProcessBlock(float** inputs, float** outputs, int32_t samples, bool replacing);
+    // The block body for a render of the plug-in's own on another thread
+    // than the host's (the three locks held; timed events left queued).
+    void ProcessOfflineBlock(float** inputs, float** outputs, int32_t samples);
     void ProcessFallback(float** inputs, float** outputs, int32_t samples);
     void PassThrough(float** inputs, float** outputs, int32_t samples);
     // The pass-through of a block that met a busy processing lock.
@@ -379,6 +409,12 @@ private:
     // Factory presets.
     std::unique_ptr<MXMLItem> fFactoryPresets;
     MArray<MXMLItem*> fFactoryPresetList;
+
+    // Set under the three locks while the plug-in renders on a thread of its
+    // own; the sub-block driver then leaves the host's timed events alone.
+    uint8_t fRenderingOffline = 0;
+    // Fed by the block body while the output gain is measured live.
+    std::unique_ptr<MAGCLevelMatcher> fOutputGainAnalyser;
 
     MLock fProcessingLock;
     MLock fSetupLock;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/MException.h"
+#include "dsp/MAGCLevelMatcher.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MChannelModes.h"
 #include "platform/ipp/Ipp.h"
@@ -75,6 +76,12 @@ void MAudioPlugin::Process(float** inputs, float** outputs, int32_t samples, boo
     }
     if (!done)
         ProcessFallback(inputs, outputs, samples);
+}
+
+void MAudioPlugin::ProcessOfflineBlock(float** inputs, float** outputs, int32_t samples)
+{
+    const MDenormalsOff denormalsOff;
+    ProcessBlock(inputs, outputs, samples, true);
 }
 
 void MAudioPlugin::ProcessFallback(float** inputs, float** outputs, int32_t samples)
@@ -269,6 +276,8 @@ void MAudioPlugin::ProcessBlock(float** inputs, float** outputs, int32_t samples
 
     BeginBlockProcessing(inputs, outputs, samples, replacing ? 1 : 0);
     const int32_t buses = std::max(inputBuses, outputBuses);
+    if (fOutputGainMeasurement && fOutputGainAnalyser && inputBuses > 0)
+        fOutputGainAnalyser->MeasureInput(inputs, samples, std::min(hostInputs, fOutputGainAnalyser->channels));
 
     if (!replacing) {
         float** internal = PrepareInternalBuffers(buses, width, samples);
@@ -305,8 +314,9 @@ void MAudioPlugin::ProcessBlock(float** inputs, float** outputs, int32_t samples
     FinalizeOutput(chosen, outputs, samples);
 }
 
-void MAudioPlugin::FinalizeOutput(float**, float**, int32_t)
+void MAudioPlugin::FinalizeOutput(float**, float** outputs, int32_t samples)
 {
-    // The output-gain analyser (audio DSP library) is fed here while the
-    // output gain is measured; without that library there is nothing to do.
+    if (fOutputGainMeasurement && fOutputGainAnalyser && outputs)
+        fOutputGainAnalyser->MatchOutput(outputs, samples,
+                                         std::min(fHostOutputChannelsPerBus, fOutputGainAnalyser->channels));
 }

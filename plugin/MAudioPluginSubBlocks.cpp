@@ -162,7 +162,10 @@ void MAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int32_t sam
     if (limit <= 0)
         limit = 256;
 
-    const bool timedEvents = fSampleAccurateEvents && !fTimedEvents.IsEmpty();
+    // An offline render runs on another thread than the host's: the timed
+    // events stay queued for the host's own blocks.
+    const bool sampleAccurate = fSampleAccurateEvents && !fRenderingOffline;
+    const bool timedEvents = sampleAccurate && !fTimedEvents.IsEmpty();
     if (limit >= samples && !timedEvents) {
         Process(inputBuses > 0 ? inputs : nullptr, outputs, samples);
     } else {
@@ -182,7 +185,7 @@ void MAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int32_t sam
             int32_t n = std::min(remaining, limit);
             if (fAdvanceMusicalPosition)
                 musicalPosition = position;
-            if (fSampleAccurateEvents) {
+            if (sampleAccurate) {
                 while (!fTimedEvents.IsEmpty()) {
                     const int32_t offset = fTimedEvents.GetEarliestOffset();
                     if (offset > 0) {
@@ -195,7 +198,7 @@ void MAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int32_t sam
                 }
             }
             Process(inputBuses > 0 ? workInputs : nullptr, workOutputs, n);
-            if (fSampleAccurateEvents)
+            if (sampleAccurate)
                 fTimedEvents.Advance(n);
             remaining -= n;
             if (remaining > 0) {
@@ -217,7 +220,8 @@ void MAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int32_t sam
                 position += n * quartersPerSample;
             }
         }
-        fTimedEvents.EndBlock();
+        if (sampleAccurate)
+            fTimedEvents.EndBlock();
     }
 
     if (smoothing)

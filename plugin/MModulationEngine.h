@@ -71,6 +71,22 @@ public:
     // holds the set-up lock; the engine takes the processing lock itself).
     virtual void RandomizeModulators() = 0;
 
+    // The rest of the bridge's random settings, under the set-up, editor and
+    // processing locks (main thread). An engine without the objects in
+    // question leaves them alone.
+    // Every multiparameter back to its defaults.
+    virtual void ResetMultiParameters() {}
+    // The arpeggiator's random pattern, when it exists and is enabled.
+    virtual void RandomizeArpeggiator() {}
+    virtual int32_t GetMultiParameterCount() { return 0; }
+    // Every named multiparameter's value moved at random by the amount and
+    // applied to its targets, with notification.
+    virtual void RandomizeNamedMultiParameters(double /*amount*/) {}
+
+    // Whether the plug-in has MIDI controller or note-controller assignments
+    // (the toolbar's "MIDI" button).
+    virtual bool HasControllerAssignments() { return false; }
+
     // --- Block (audio thread, processing lock held) -----------------------------
 
     // Before the sub-blocks of each block: true while a modulator runs or a

@@ -1,6 +1,7 @@
 #include "plugin/MParameterClasses.h"
 #include "plugin/MPluginCodes.h"
 
+#include <atomic>
 #include <cmath>
 #include <type_traits>
 
@@ -78,6 +79,21 @@ double CurveNormalised(double value, double minimum, double maximum, int32_t cur
 using namespace MParameterMapping;
 
 namespace {
+
+// A parameter's value is set by the audio thread (automation, modulators)
+// while hosts read it from any thread: both sides go through relaxed atomic
+// access to the one field, which keeps the value whole without a lock.
+template <typename T>
+T LoadSharedParameterValue(T& field) noexcept
+{
+    return std::atomic_ref<T>(field).load(std::memory_order_relaxed);
+}
+
+template <typename T>
+void StoreSharedParameterValue(T& field, T value) noexcept
+{
+    std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
 
 MString Convert(Info& record, const MString& input)
 {
@@ -289,15 +305,15 @@ void ParameterBoolT<Base>::SetParameter(int32_t, uint8_t quiet, double value)
     if (std::isnan(value))
         return;
     if (uint8_t* onOff = OnOffValue())
-        *onOff = value >= 0.5;
+        StoreSharedParameterValue(*onOff, static_cast<uint8_t>(value >= 0.5));
     this->ValueStored(quiet);
 }
 
 template <class Base>
 double ParameterBoolT<Base>::GetParameter(int32_t)
 {
-    const uint8_t* onOff = OnOffValue();
-    return onOff && *onOff ? 1.0 : 0.0;
+    uint8_t* onOff = OnOffValue();
+    return onOff && LoadSharedParameterValue(*onOff) ? 1.0 : 0.0;
 }
 
 template <class Base>
@@ -342,15 +358,15 @@ void ParameterEnumT<Base>::SetParameter(int32_t, uint8_t quiet, double value)
     if (std::isnan(value))
         return;
     Info& record = *this->fRecord;
-    record.enumeration.index = EnumIndex(value, record.enumeration.count);
+    StoreSharedParameterValue(record.enumeration.index, EnumIndex(value, record.enumeration.count));
     this->ValueStored(quiet);
 }
 
 template <class Base>
 double ParameterEnumT<Base>::GetParameter(int32_t)
 {
-    const Info& record = *this->fRecord;
-    return EnumNormalised(record.enumeration.index, record.enumeration.count);
+    Info& record = *this->fRecord;
+    return EnumNormalised(LoadSharedParameterValue(record.enumeration.index), record.enumeration.count);
 }
 
 template <class Base>
@@ -411,15 +427,16 @@ void ParameterIntT<Base>::SetParameter(int32_t, uint8_t quiet, double value)
     if (Interpolating(record))
         record.integer.secondaryValue = number;
     else
-        record.integer.value = number;
+        StoreSharedParameterValue(record.integer.value, number);
     this->ValueStored(quiet);
 }
 
 template <class Base>
 double ParameterIntT<Base>::GetParameter(int32_t)
 {
-    const Info& record = *this->fRecord;
-    return IntegerNormalised(record.integer.value, record.integer.minimum, record.integer.maximum);
+    Info& record = *this->fRecord;
+    return IntegerNormalised(LoadSharedParameterValue(record.integer.value), record.integer.minimum,
+                             record.integer.maximum);
 }
 
 template <class Base>
@@ -495,15 +512,15 @@ void ParameterFloatT<Base>::SetParameter(int32_t, uint8_t quiet, double value)
     if (Interpolating(record))
         record.secondaryValue = mapped;
     else if (!record.locked)
-        record.value = mapped;
+        StoreSharedParameterValue(record.value, mapped);
     this->ValueStored(quiet);
 }
 
 template <class Base>
 double ParameterFloatT<Base>::GetParameter(int32_t)
 {
-    const Info& record = *this->fRecord;
-    return CurveNormalised(record.value, record.minimum, record.maximum, record.curve);
+    Info& record = *this->fRecord;
+    return CurveNormalised(LoadSharedParameterValue(record.value), record.minimum, record.maximum, record.curve);
 }
 
 template <class Base>

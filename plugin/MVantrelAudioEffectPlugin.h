@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/MSettingsBackup.h"
 
 class MXMLItem;
 
@@ -34,6 +35,26 @@ public:
     // A state chunk is refused when it holds values out of range.
     bool IsStateUsable(const MXMLItem& settings) override;
 
+    // --- Toolbar (MVantrelToolbarSettings.cpp; main thread) ---------------------
+    // The settings store under the three plug-in locks; a read ends with
+    // processing prepared again (clipboard, random undo).
+    void StoreSettingsLocked(XMLStoreContext& context);
+    // The random button: without Shift (0x40) the settings are kept for one
+    // undo, then randomised by the modifiers; with Shift the kept settings
+    // come back once. False when nothing changed.
+    static constexpr uint8_t kRandomShift = 0x40;
+    bool OnRandomButton(uint8_t modifiers);
+    MSettingsBackup& GetRandomBackup() noexcept { return fRandomBackup; }
+    // "OnlinePresetExchange" of the plug-in configuration (written as 0 when
+    // missing); when on, the exchange goes to "PresetExchangeAddress" of the
+    // same configuration. The address, empty while the exchange is off.
+    void ReadOnlinePresetExchange();
+    const MString& GetPresetExchangeAddress() const noexcept { return fPresetExchangeAddress; }
+    // The slot index the A-H selector shows and sets.
+    int32_t* GetRequestedSlotBinding() noexcept { return &fRequestedSlot; }
+    // Whether the toolbar offers the random button.
+    bool fRandomButtonEnabled = true;
+
 private:
     std::unique_ptr<MXMLItem> fSlots[kSlotCount];
     std::unique_ptr<MXMLItem> fDefaultSlot;
@@ -41,4 +62,6 @@ private:
     int32_t fCurrentSlot = 0;
     int32_t fRequestedSlot = 0;
     int32_t fPreviousSlot = -1;
+    MSettingsBackup fRandomBackup;
+    MString fPresetExchangeAddress;
 };

@@ -12,11 +12,15 @@
 #include "editor/MMainEditor.h"
 #include "gui/MSTML.h"
 #include "gui/MSTMLContent.h"
+#include "gui/MCaptionButton.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MSelector.h"
+#include "gui/controls/MStatic.h"
 #include "gui/lists/MMenu.h"
 #include "gui/lists/MMenuItem.h"
 #include "io/MClipboard.h"
 #include "io/MXMLItem.h"
+#include "plugin/MModulationEngine.h"
 #include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "product/KestruneAudioEffectPlugin.h"
@@ -157,6 +161,150 @@ TEST_F(EditorToolbarTest, PasteWithoutUsableSettingsChangesNothing)
         }
         one.toolbar->PasteSettingsFromClipboard();
         EXPECT_EQ(one.Delay(), c.delay) << c.what;
+    }
+}
+
+TEST_F(EditorToolbarTest, ToolbarTreeFollowsItsTable)
+{
+    ToolbarInstance one;
+    ASSERT_NE(one.toolbar, nullptr);
+    MControl* container = one.toolbar->GetContainer();
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(ToUTF8(container->GetId()), "container");
+    EXPECT_EQ(ToUTF8(container->GetHelp()),
+              "<name>Plugin toolbar</name> provides some global features, A-H presets and more.");
+    struct Row {
+        const char* id;
+        const char* text;  // null: an icon button, or a control of another kind
+        int32_t icon;      // -1: none
+    };
+    // Kestrune has no MIDI controller assignments: no "MIDI" row.
+    const Row rows[] = {{"ChannelMode", "L+R", -1}, {"presets", nullptr, -1}, {"AB", "A/B", -1},
+                        {"Morph", nullptr, 135},     {"cp", nullptr, -1}};
+    ASSERT_EQ(container->GetChildCount(), int32_t(std::size(rows)));
+    for (int32_t i = 0; i < container->GetChildCount(); ++i) {
+        MControl* child = container->GetChild(i);
+        EXPECT_EQ(ToUTF8(child->GetId()), rows[i].id);
+        if (auto* button = dynamic_cast<MButton*>(child)) {
+            if (rows[i].text) {
+                EXPECT_EQ(ToUTF8(button->GetContent().GetText()), rows[i].text);
+            }
+            if (rows[i].icon >= 0) {
+                EXPECT_EQ(button->GetContent().Get().pictureId, rows[i].icon) << rows[i].id;
+            }
+        }
+    }
+    auto* slots = dynamic_cast<MSelector*>(container->GetChild(1));
+    ASSERT_NE(slots, nullptr);
+    ASSERT_EQ(slots->GetItemCount(), 8);
+    EXPECT_EQ(ToUTF8(slots->GetItem(0).GetText()), "A");
+    EXPECT_EQ(ToUTF8(slots->GetItem(7).GetText()), "H");
+    MControl* clipboard = container->GetChild(4);
+    ASSERT_EQ(clipboard->GetChildCount(), 2);
+    const std::pair<const char*, int32_t> icons[] = {{"copy", 69}, {"paste", 70}};
+    for (int32_t i = 0; i < 2; ++i) {
+        auto* button = dynamic_cast<MButton*>(clipboard->GetChild(i));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(ToUTF8(button->GetId()), icons[i].first);
+        EXPECT_EQ(button->GetContent().Get().pictureId, icons[i].second);
+    }
+    EXPECT_NE(ToUTF8(clipboard->GetChild(0)->GetHelp()).find("copies current settings to clipboard"),
+              std::string::npos);
+
+    // The caption buttons: "random" first, "settings" last, with their icons.
+    MControl& root = *one.toolbar->GetContainer()->GetParent();
+    const int32_t count = root.GetCaptionButtonCount();
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(ToUTF8(root.GetCaptionButton(0)->GetName()), "random");
+    EXPECT_EQ(root.GetCaptionButton(0)->GetContent().Get().pictureId, 119);
+    EXPECT_EQ(ToUTF8(root.GetCaptionButton(count - 1)->GetName()), "settings");
+    EXPECT_EQ(root.GetCaptionButton(count - 1)->GetContent().Get().pictureId, 121);
+    // The caption: the product and its version in rich text.
+    MSTML* caption = GetContentSTML(root.GetCaptionContent());
+    ASSERT_NE(caption, nullptr);
+    const std::string dump = ToUTF8(DumpSTML(*caption));
+    EXPECT_NE(dump.find("Kestrune"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("(8.10)"), std::string::npos) << dump;
+}
+
+TEST_F(EditorToolbarTest, ChannelModeNineReadsMidWithZeroSide)
+{
+    ToolbarInstance one;
+    ASSERT_NE(one.toolbar, nullptr);
+    one.plugin->fChannelModeRequested = 9;
+    one.toolbar->UpdateChannelModeButton();
+    EXPECT_EQ(ToUTF8(one.toolbar->GetChannelModeButton()->GetContent().GetText()), "M (S0)");
+}
+
+TEST_F(EditorToolbarTest, ABAtStartSelectsBOnTheSelectorToo)
+{
+    ToolbarInstance one;
+    ASSERT_NE(one.toolbar, nullptr);
+    one.toolbar->OnABButton();
+    EXPECT_EQ(one.plugin->GetCurrentSlot(), 1);
+    EXPECT_EQ(one.toolbar->GetSlotSelector()->GetSelection(), 1);
+    one.toolbar->OnABButton();
+    EXPECT_EQ(one.plugin->GetCurrentSlot(), 0);
+    EXPECT_EQ(one.toolbar->GetSlotSelector()->GetSelection(), 0);
+}
+
+TEST_F(EditorToolbarTest, RandomWithShiftUndoesOnce)
+{
+    ToolbarInstance one;
+    ASSERT_NE(one.toolbar, nullptr);
+    const uint8_t shift = 0x40, option = 0x20;
+    one.Delay() = 5;
+    one.toolbar->OnRandomButton(shift);
+    EXPECT_EQ(one.Delay(), 5) << "Shift before any random press does nothing";
+    one.toolbar->OnRandomButton(option);
+    EXPECT_TRUE(one.plugin->GetRandomBackup().IsMarked());
+    one.Delay() = 9;
+    one.toolbar->OnRandomButton(shift);
+    EXPECT_EQ(one.Delay(), 5) << "the settings from before the press return";
+    EXPECT_FALSE(one.plugin->GetRandomBackup().IsMarked());
+    one.Delay() = 9;
+    one.toolbar->OnRandomButton(shift);
+    EXPECT_EQ(one.Delay(), 9) << "a second Shift press does nothing";
+}
+
+// Answers only whether controller assignments exist.
+struct ToolbarAssignmentsEngine : MModulationEngine {
+    void Attach(MAudioEffectPluginToAudioPluginAdapter&) override {}
+    void CreateHostParameters() override {}
+    void InitProcessing(double, int32_t) override {}
+    void OnHostCode(int32_t) override {}
+    void ParameterChanged(int32_t) override {}
+    void Store(XMLStoreContext&) override {}
+    void RandomizeModulators() override {}
+    bool BeginBlock() override { return false; }
+    void PrepareForProcessingOnce() override {}
+    void ProcessSubBlock(const MPluginProcessInfo&, float**, int32_t, int32_t) override {}
+    void ProcessControllerValue(int32_t, int32_t, double) override {}
+    void ProcessNote(int32_t, const MMIDINoteEvent&, double) override {}
+    void ProcessPitchBend(int32_t, double) override {}
+    bool IsArpeggiatorActive() override { return false; }
+    void ArpeggiatorNote(const MMIDINoteEvent&) override {}
+    void ArpeggiatorSustain(int32_t, int32_t, bool, double) override {}
+    bool HasControllerAssignments() override { return assignments; }
+    bool assignments = false;
+};
+
+TEST_F(EditorToolbarTest, MIDIButtonOnlyWithAssignments)
+{
+    for (bool assignments : {false, true}) {
+        ToolbarInstance one;
+        one.plugin->DestroyEditor();
+        auto engine = std::make_unique<ToolbarAssignmentsEngine>();
+        engine->assignments = assignments;
+        one.plugin->SetModulationEngine(std::move(engine));
+        ASSERT_TRUE(one.plugin->CreateEditor());
+        MEditorToolbar* toolbar = dynamic_cast<MEditorWindow*>(one.plugin->GetEditor())->GetMainEditor()->GetToolbar();
+        MControl* container = toolbar->GetContainer();
+        MControl* last = container->GetChild(container->GetChildCount() - 1);
+        EXPECT_EQ(ToUTF8(last->GetId()) == "MIDI", assignments);
+        if (assignments) {
+            EXPECT_EQ(ToUTF8(static_cast<MButton*>(last)->GetContent().GetText()), "MIDI");
+        }
     }
 }
 

@@ -80,16 +80,18 @@ protected:
     MPluginParameters* panel = nullptr;
 };
 
-TEST_F(MainEditorTest, CaptionHoldsBypassAndPanicOnly)
+TEST_F(MainEditorTest, CaptionHoldsBypassPanicAndTheToolbarButtons)
 {
     std::vector<std::string> names;
     MControl& root = window->GetRoot();
     for (int32_t i = 0; i < root.GetCaptionButtonCount(); ++i)
         names.push_back(ToUTF8(root.GetCaptionButton(i)->GetName()));
     // An effect with inputs has no "Example"; the product's editor no "MIDI".
-    EXPECT_EQ(names, (std::vector<std::string>{"Bypass", "Panic"}));
-    EXPECT_TRUE(root.GetCaptionButton(0)->IsSwitch());
-    EXPECT_FALSE(root.GetCaptionButton(1)->IsSwitch());
+    // The maker's toolbar puts "random" first and "settings" last.
+    EXPECT_EQ(names, (std::vector<std::string>{"random", "Bypass", "Panic", "settings"}));
+    EXPECT_FALSE(root.GetCaptionButton(0)->IsSwitch());
+    EXPECT_TRUE(root.GetCaptionButton(1)->IsSwitch());
+    EXPECT_FALSE(root.GetCaptionButton(2)->IsSwitch());
 }
 
 TEST_F(MainEditorTest, BypassClickFlipsThePluginAndTellsTheHostOnce)

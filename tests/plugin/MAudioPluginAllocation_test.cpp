@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "plugin/MChannelModes.h"
@@ -112,3 +113,35 @@ TEST(AudioThreadAllocation, TheCounterSeesAllocations)
 }
 
 }  // namespace
+
+namespace {
+
+// An instrument whose blocks count the allocations of the render between
+// its first and its last block.
+class AllocationCountingInstrument : public FakeEffect {
+public:
+    explicit AllocationCountingInstrument(Journal& journal) : FakeEffect(journal, 0, 1, 2, false) {}
+    void Process(float** inputs, float** outputs, int32_t samples) override
+    {
+        FakeEffect::Process(inputs, outputs, samples);
+        if (!counter)
+            counter.emplace();
+        allocations = counter->Count();
+    }
+    std::optional<AllocationCounter> counter;
+    int allocations = -1;
+};
+
+}  // namespace
+
+TEST(AudioThreadAllocation, NoneInTheOfflineOutputGainRender)
+{
+    Journal journal;
+    FakeAdapter adapter;
+    AllocationCountingInstrument plugin(journal);
+    Prepare(plugin, adapter, 0, 2);
+    plugin.ComputeOptimalOutputGain();
+    ASSERT_GE(plugin.allocations, 0) << "the render ran";
+    EXPECT_EQ(plugin.allocations, 0);
+    plugin.counter.reset();
+}

@@ -3,6 +3,7 @@
 // a handful of declarations of every kind, counters of what the host asked
 // of it, and switches that make its creation fail.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -98,7 +99,10 @@ public:
         fProcessedSamples += samples;
         ++fProcessCalls;
         for (uint32_t c = 0; c < 2; ++c) {
-            if (!inputs[c] || !outputs[c])
+            // Rendered as an instrument (no inputs at all): silence.
+            if (!inputs && outputs[c])
+                std::fill(outputs[c], outputs[c] + samples, 0.0f);
+            if (!inputs || !inputs[c] || !outputs[c])
                 continue;
             for (uint32_t i = 0; i < samples; ++i)
                 outputs[c][i] = static_cast<float>(inputs[c][i] * fGainFactor);

@@ -1,0 +1,70 @@
+#include "editor/MPluginDialogs.h"
+
+#include "core/MThread.h"
+#include "core/MTranslate.h"
+#include "editor/MEditorWindow.h"
+#include "gui/MMessageBoxes.h"
+#include "gui/MSTMLContent.h"
+#include "gui/MWindow.h"
+#include "gui/dialogs/MProgressWindow.h"
+#include "plugin/MAudioPlugin.h"
+#include "plugin/MPluginUserInterface.h"
+
+namespace {
+
+// The editor's root, or null while the plug-in has no editor of ours.
+MControl* DialogOwner(MAudioPlugin& plugin)
+{
+    auto* window = dynamic_cast<MEditorWindow*>(plugin.GetEditor());
+    return window ? &window->GetRoot() : nullptr;
+}
+
+class MPluginProgressWindow final : public MPluginProgress {
+public:
+    MPluginProgressWindow(MControl* owner, const MString& caption, double minimum, double maximum)
+    {
+        MString title = caption;
+        fWindow = std::make_unique<MProgressWindow>(MContent::FromText(MString()), owner, true, 1, title, minimum,
+                                                    maximum, minimum);
+    }
+    void SetProgress(double value) override { fWindow->SetProgress(0, value); }
+    void CheckCancelled() override { fWindow->CheckCancelled(); }
+
+private:
+    std::unique_ptr<MProgressWindow> fWindow;
+};
+
+class MEditorPluginUserInterface final : public MPluginUserInterface {
+public:
+    void SetWaitCursor(bool on) override
+    {
+        if (on)
+            CursorOverride::SetWait();
+        else
+            CursorOverride::SetNone();
+    }
+    std::unique_ptr<MPluginProgress> OpenProgress(MAudioPlugin& plugin, const MString& caption, double minimum,
+                                                  double maximum) override
+    {
+        return std::make_unique<MPluginProgressWindow>(DialogOwner(plugin), caption, minimum, maximum);
+    }
+    void Sleep(int32_t milliseconds) override { MThread::Sleep(milliseconds); }
+    void ShowInformation(MAudioPlugin& plugin, const MString& markup, const MString& caption) override
+    {
+        MContent content;
+        SetContentSTML(content, markup);
+        ShowInformationMessage(content, DialogOwner(plugin), caption);
+    }
+    void ShowError(MAudioPlugin& plugin, const MString& message) override
+    {
+        ShowErrorMessage(MContent::FromText(message), DialogOwner(plugin));
+    }
+};
+
+}  // namespace
+
+void MInstallPluginDialogs() noexcept
+{
+    static MEditorPluginUserInterface dialogs;
+    MSetPluginUserInterface(&dialogs);
+}
