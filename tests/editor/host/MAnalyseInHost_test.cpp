@@ -12,11 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -41,6 +45,7 @@
 #include "product/KestruneProduct.h"
 #include "product/MTrackAlignmentGroups.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tools/host/MKestruneState.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/GoldenImages.h"
 #include "tests/support/gui/TestWindows.h"
@@ -340,15 +345,83 @@ void RenderAnalysedHeadless()
         track.Close();
 }
 
-void RunAnalyseOnDisplay()
+// The file named by KESTRUNE_ANALYSE_CLICKS keeps where the linked-in run
+// found the two buttons, relative to the editor window, for the run of the
+// built library, whose control tree the test cannot read.
+void AnalyseSaveClicks(Display* display, Window editor, MVector2DT<int> mainTrack, MVector2DT<int> analyse)
 {
-    // A loaded display server may turn a connection away for a moment.
-    std::optional<X11TestHost> host;
+    const char* path = std::getenv("KESTRUNE_ANALYSE_CLICKS");
+    if (path == nullptr)
+        return;
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, editor, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    if (FILE* file = std::fopen(path, "w")) {
+        std::fprintf(file, "%d %d %d %d\n", mainTrack.x - x, mainTrack.y - y, analyse.x - x, analyse.y - y);
+        std::fclose(file);
+    }
+}
+
+bool AnalyseLoadClicks(Display* display, Window editor, MVector2DT<int>& mainTrack, MVector2DT<int>& analyse)
+{
+    const char* path = std::getenv("KESTRUNE_ANALYSE_CLICKS");
+    FILE* file = path ? std::fopen(path, "r") : nullptr;
+    if (file == nullptr)
+        return false;
+    const bool read = std::fscanf(file, "%d %d %d %d", &mainTrack.x, &mainTrack.y, &analyse.x, &analyse.y) == 4;
+    std::fclose(file);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, editor, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    mainTrack = {mainTrack.x + x, mainTrack.y + y};
+    analyse = {analyse.x + x, analyse.y + y};
+    return read;
+}
+
+// A loaded display server may turn a connection away for a moment.
+void AnalyseOpenHost(std::optional<X11TestHost>& host)
+{
     for (int attempt = 0; attempt < 20 && (!host || host->GetDisplay() == nullptr); ++attempt) {
         if (attempt > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         host.emplace();
     }
+}
+
+// Opens an effect's editor in a host window of the editor's size; the
+// editor's own window, or 0.
+Window AnalyseOpenEditor(X11TestHost& display, AEffect* effect, int index)
+{
+    Display* d = display.GetDisplay();
+    ERect* rect = nullptr;
+    if (AnalyseDispatch(effect, effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr)
+        return 0;
+    const int width = rect->right - rect->left, height = rect->bottom - rect->top;
+    const Window parent = display.MakeParent(width, height);
+    if (index == 1) {
+        const bool sideBySide = 2 * width + 8 <= DisplayWidth(d, DefaultScreen(d));
+        XMoveWindow(d, parent, sideBySide ? width + 8 : 0, sideBySide ? 0 : height + 8);
+    }
+    if (AnalyseDispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent)) != 1)
+        return 0;
+    std::vector<Window> children;
+    if (!X11TestHost::WaitFor([&] { return (children = display.Children(parent)).size() == 1; }) ||
+        !X11TestHost::WaitFor([&] { return display.CountColours(children[0]) >= 8; }))
+        return 0;
+    return children[0];
+}
+
+void AnalysePointerAway(Display* d)
+{
+    XTestFakeMotionEvent(d, -1, DisplayWidth(d, DefaultScreen(d)) - 2, DisplayHeight(d, DefaultScreen(d)) - 2,
+                         CurrentTime);
+    XSync(d, False);
+}
+
+void RunAnalyseOnDisplay()
+{
+    std::optional<X11TestHost> host;
+    AnalyseOpenHost(host);
     ASSERT_NE(host->GetDisplay(), nullptr);
     X11TestHost& display = *host;
     Display* d = display.GetDisplay();
@@ -361,35 +434,26 @@ void RunAnalyseOnDisplay()
 
     // Both editors in windows of their own, side by side or one below the other.
     for (int i = 0; i < 2; ++i) {
-        ERect* rect = nullptr;
-        ASSERT_NE(AnalyseDispatch(tracks[i].effect, effEditGetRect, 0, 0, &rect), 0);
-        const int width = rect->right - rect->left, height = rect->bottom - rect->top;
-        tracks[i].parent = display.MakeParent(width, height);
-        if (i == 1) {
-            const bool sideBySide = 2 * width + 8 <= DisplayWidth(d, DefaultScreen(d));
-            XMoveWindow(d, tracks[i].parent, sideBySide ? width + 8 : 0, sideBySide ? 0 : height + 8);
-        }
-        ASSERT_EQ(AnalyseDispatch(tracks[i].effect, effEditOpen, 0, 0, reinterpret_cast<void*>(tracks[i].parent)), 1);
-        std::vector<Window> children;
-        ASSERT_TRUE(X11TestHost::WaitFor([&] { return (children = display.Children(tracks[i].parent)).size() == 1; }));
-        tracks[i].editor = children[0];
-        ASSERT_TRUE(X11TestHost::WaitFor([&] { return display.CountColours(tracks[i].editor) >= 8; }));
+        tracks[i].editor = AnalyseOpenEditor(display, tracks[i].effect, i);
+        ASSERT_NE(tracks[i].editor, 0u) << "editor " << i + 1 << " did not show";
         ASSERT_NE(tracks[i].Editor(), nullptr);
     }
     KestruneAudioEffectPlugin& first = tracks[0].Product();
     KestruneAudioEffectPlugin& second = tracks[1].Product();
     ASSERT_EQ(first.GetGroup(), second.GetGroup()) << "both in group A";
 
-    AnalyseClick(d, AnalyseScreenCentre(d, tracks[0].editor, tracks[0].Editor()->GetButton("MainTrack")));
+    const MVector2DT<int> mainTrack =
+        AnalyseScreenCentre(d, tracks[0].editor, tracks[0].Editor()->GetButton("MainTrack"));
+    const MVector2DT<int> analyse = AnalyseScreenCentre(d, tracks[0].editor, tracks[0].Editor()->GetButton("Analyse"));
+    AnalyseSaveClicks(d, tracks[0].editor, mainTrack, analyse);
+    AnalyseClick(d, mainTrack);
     ASSERT_TRUE(X11TestHost::WaitFor([&] { return first.fMainTrack.load(); })) << "the click reached the button";
     EXPECT_FALSE(second.fMainTrack.load());
 
     AnalyseAudio audio(tracks[0].effect, tracks[1].effect);
-    AnalyseClick(d, AnalyseScreenCentre(d, tracks[0].editor, tracks[0].Editor()->GetButton("Analyse")));
+    AnalyseClick(d, analyse);
     // The pointer leaves the editors: no hover or help shows in the pictures.
-    XTestFakeMotionEvent(d, -1, DisplayWidth(d, DefaultScreen(d)) - 2, DisplayHeight(d, DefaultScreen(d)) - 2,
-                         CurrentTime);
-    XSync(d, False);
+    AnalysePointerAway(d);
     const auto analysed = [&] {
         return first.fRequestedDelay.load() == int32_t(kAnalyseLag) && second.fInvertPhase.load() &&
                AnalyseLogText(tracks[0]).find("\"11\"") != std::string::npos;
@@ -471,6 +535,77 @@ void RunAnalyseOnDisplay()
     std::exit(failures == 0 ? 0 : 1);
 }
 
+// The built library, loaded as a host loads it: the same clicks, the
+// result read from the effects' stored state, the same picture.
+void RunAnalyseInTheBuiltLibrary()
+{
+    std::optional<X11TestHost> host;
+    AnalyseOpenHost(host);
+    ASSERT_NE(host->GetDisplay(), nullptr);
+    X11TestHost& display = *host;
+    Display* d = display.GetDisplay();
+    gui_test::TemporaryHome home;
+    void* library = dlopen(KESTRUNE_VST2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "VSTPluginMain"));
+    ASSERT_NE(entry, nullptr);
+    AEffect* effects[2] = {};
+    Window editors[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        effects[i] = entry(&AnalyseHostCallback);
+        ASSERT_NE(effects[i], nullptr);
+        AnalyseDispatch(effects[i], effSetSampleRate, 0, 0, nullptr, kAnalyseRate);
+        AnalyseDispatch(effects[i], effSetBlockSize, 0, kAnalyseBlock);
+        AnalyseDispatch(effects[i], effOpen);
+        AnalyseDispatch(effects[i], effMainsChanged, 0, 1);
+        editors[i] = AnalyseOpenEditor(display, effects[i], i);
+        ASSERT_NE(editors[i], 0u) << "editor " << i + 1 << " did not show";
+    }
+    const auto state = [&](int track, const char* key) {
+        void* data = nullptr;
+        const VstIntPtr size = AnalyseDispatch(effects[track], effGetChunk, 0, 0, &data);
+        if (size <= 0 || data == nullptr)
+            return int64_t(-999);
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        return MKestruneState(std::vector<uint8_t>(bytes, bytes + size)).GetInteger(key, -999);
+    };
+    MVector2DT<int> mainTrack, analyse;
+    ASSERT_TRUE(AnalyseLoadClicks(d, editors[0], mainTrack, analyse));
+    AnalyseClick(d, mainTrack);
+    ASSERT_TRUE(X11TestHost::WaitFor([&] { return state(0, "MainTrack") == 1; })) << "the click reached the button";
+    {
+        AnalyseAudio audio(effects[0], effects[1]);
+        AnalyseClick(d, analyse);
+        AnalysePointerAway(d);
+        const auto analysed = [&] {
+            return state(0, "RequestedDelay") == int64_t(kAnalyseLag) && state(1, "InvertPhase") == 1;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!analysed() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(analysed()) << "delay " << state(0, "RequestedDelay") << ", inverted " << state(1, "InvertPhase");
+        EXPECT_EQ(state(0, "InvertPhase"), 0);
+        EXPECT_EQ(state(1, "RequestedDelay"), 0);
+        // Four seconds of aligned audio: the curves settle at 0 dB.
+        const size_t settled = audio.Played() + size_t(4 * kAnalyseRate);
+        const auto settleEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (audio.Played() < settled && std::chrono::steady_clock::now() < settleEnd)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    MBitmap golden, shown;
+    ASSERT_TRUE(test_png::DecodePNG(
+        test_png::ReadFileBytes(std::string(KESTRUNE_TEST_DATA) + "/golden/analysed-track1.png"), golden));
+    EXPECT_TRUE(X11TestHost::WaitFor([&] {
+        shown = AnalyseWindowPixels(d, editors[0]);
+        return shown.GetSize() == golden.GetSize() && gui_test::CountDifferingPixels(shown, golden, 24) <= 8;
+    })) << gui_test::CountDifferingPixels(shown, golden, 24) << " pixels differ from the linked-in editor's picture";
+    for (AEffect* effect : effects) {
+        AnalyseDispatch(effect, effEditClose);
+        AnalyseDispatch(effect, effClose);
+    }
+    dlclose(library);
+}
+
 bool AnalyseDisplayOpens()
 {
     Display* display = XOpenDisplay(nullptr);
@@ -486,6 +621,22 @@ TEST(AnalyseInHost, ClickedAnalyseShowsTheLogAndTheGraphsOnTheDisplay)
         GTEST_SKIP() << "no X display";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(AnalyseRunAndExit(&RunAnalyseOnDisplay), testing::ExitedWithCode(0), "");
+}
+
+TEST(AnalyseInHost, TheBuiltLibraryAnalysesAndShowsTheSamePicture)
+{
+    if (!AnalyseDisplayOpens())
+        GTEST_SKIP() << "no X display";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The linked-in run finds the buttons for the built library's run.
+    const std::string clicks =
+        (std::filesystem::temp_directory_path() / ("kestrune-analyse-" + std::to_string(getpid()) + ".txt")).string();
+    if (std::getenv("KESTRUNE_ANALYSE_CLICKS") == nullptr)
+        setenv("KESTRUNE_ANALYSE_CLICKS", clicks.c_str(), 1);
+    EXPECT_EXIT(AnalyseRunAndExit(&RunAnalyseOnDisplay), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(AnalyseRunAndExit(&RunAnalyseInTheBuiltLibrary), testing::ExitedWithCode(0), "");
+    std::error_code ignored;
+    std::filesystem::remove(std::getenv("KESTRUNE_ANALYSE_CLICKS"), ignored);
 }
 
 TEST(AnalyseInHost, TheAnalysedStateRendersHeadless)
