@@ -45,6 +45,7 @@
 #include "product/KestruneProduct.h"
 #include "product/MTrackAlignmentGroups.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/formats/vst3/Vst3TestHost.h"
 #include "tools/host/MKestruneState.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/GoldenImages.h"
@@ -606,6 +607,159 @@ void RunAnalyseInTheBuiltLibrary()
     dlclose(library);
 }
 
+// One VST 3 instance of the built bundle, as a host holds it.
+struct AnalyseVst3Track {
+    Vst3::IComponent* component = nullptr;
+    Vst3::IAudioProcessor* processor = nullptr;
+    Vst3::IEditController* controller = nullptr;
+    Vst3::IPlugView* view = nullptr;
+    Window editor = 0;
+
+    // The stored state's integer attribute, or -999.
+    int64_t State(const char* key)
+    {
+        Vst3Test::MemoryStream stream;
+        if (component->getState(&stream) != Vst3::kResultOk)
+            return -999;
+        return MKestruneState(std::vector<uint8_t>(stream.bytes.begin(), stream.bytes.end())).GetInteger(key, -999);
+    }
+};
+
+template <class Interface>
+Interface* AnalyseQuery(Vst3::FUnknown* object)
+{
+    void* found = nullptr;
+    if (object == nullptr || object->queryInterface(Interface::iid.Data(), &found) != Vst3::kResultOk)
+        return nullptr;
+    return static_cast<Interface*>(found);
+}
+
+// The bundle through GetPluginFactory, createView and attached: the same
+// clicks, the result read from the components' states, the same picture.
+void RunAnalyseInTheBuiltBundle()
+{
+    std::optional<X11TestHost> host;
+    AnalyseOpenHost(host);
+    ASSERT_NE(host->GetDisplay(), nullptr);
+    X11TestHost& display = *host;
+    Display* d = display.GetDisplay();
+    gui_test::TemporaryHome home;
+    void* module = dlopen(KESTRUNE_VST3_MODULE, RTLD_LAZY | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(module, "ModuleEntry"));
+    auto exitModule = reinterpret_cast<bool (*)()>(dlsym(module, "ModuleExit"));
+    auto getFactory = reinterpret_cast<Vst3::IPluginFactory* (*)()>(dlsym(module, "GetPluginFactory"));
+    ASSERT_TRUE(entry && exitModule && getFactory && entry(module));
+    Vst3::IPluginFactory* factory = getFactory();
+    ASSERT_NE(factory, nullptr);
+    Vst3Test::HostApplication context;
+    Vst3Test::PlugFrame frame;
+    AnalyseVst3Track tracks[2];
+    for (int i = 0; i < 2; ++i) {
+        AnalyseVst3Track& track = tracks[i];
+        void* object = nullptr;
+        ASSERT_EQ(factory->createInstance("VantrelpKstnKstn", Vst3::IComponent::iid.Data(), &object),
+                  Vst3::kResultOk);
+        track.component = static_cast<Vst3::IComponent*>(object);
+        track.processor = AnalyseQuery<Vst3::IAudioProcessor>(track.component);
+        track.controller = AnalyseQuery<Vst3::IEditController>(track.component);
+        ASSERT_TRUE(track.processor && track.controller);
+        ASSERT_EQ(track.component->initialize(&context), Vst3::kResultOk);
+        ASSERT_EQ(track.controller->initialize(&context), Vst3::kResultOk);
+        Vst3::ProcessSetup setup{Vst3::kRealtime, Vst3::kSample32, kAnalyseBlock, kAnalyseRate};
+        ASSERT_EQ(track.processor->setupProcessing(setup), Vst3::kResultOk);
+        ASSERT_EQ(track.component->setActive(1), Vst3::kResultOk);
+        track.processor->setProcessing(1);
+        track.view = track.controller->createView("editor");
+        ASSERT_NE(track.view, nullptr);
+        Vst3::ViewRect rect{};
+        ASSERT_EQ(track.view->getSize(&rect), Vst3::kResultOk);
+        const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+        const Window parent = display.MakeParent(width, height);
+        if (i == 1) {
+            const bool sideBySide = 2 * width + 8 <= DisplayWidth(d, DefaultScreen(d));
+            XMoveWindow(d, parent, sideBySide ? width + 8 : 0, sideBySide ? 0 : height + 8);
+        }
+        track.view->setFrame(&frame);
+        ASSERT_EQ(track.view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID"), Vst3::kResultOk);
+        std::vector<Window> children;
+        ASSERT_TRUE(X11TestHost::WaitFor([&] { return (children = display.Children(parent)).size() == 1; }));
+        track.editor = children[0];
+        ASSERT_TRUE(X11TestHost::WaitFor([&] { return display.CountColours(track.editor) >= 8; }));
+    }
+    MVector2DT<int> mainTrack, analyse;
+    ASSERT_TRUE(AnalyseLoadClicks(d, tracks[0].editor, mainTrack, analyse));
+    AnalyseClick(d, mainTrack);
+    ASSERT_TRUE(X11TestHost::WaitFor([&] { return tracks[0].State("MainTrack") == 1; }))
+        << "the click reached the button";
+    {
+        // The host's audio thread, playing both tracks with its transport.
+        std::atomic<bool> stop{false};
+        std::atomic<size_t> played{0};
+        std::thread audio([&] {
+            const std::vector<float> source = AnalyseNoise();
+            Vst3::ProcessContext transport{};
+            transport.state = Vst3::ProcessContext::kPlaying | Vst3::ProcessContext::kTempoValid;
+            transport.sampleRate = kAnalyseRate;
+            transport.tempo = 120.0;
+            Vst3Test::StereoBlock blocks[2] = {Vst3Test::StereoBlock(kAnalyseBlock),
+                                               Vst3Test::StereoBlock(kAnalyseBlock)};
+            for (size_t position = kAnalyseLag; !stop.load(); position += kAnalyseBlock) {
+                for (size_t i = 0; i < size_t(kAnalyseBlock); ++i) {
+                    const float a = source[(position + i) % source.size()];
+                    const float b = -source[(position + i - kAnalyseLag) % source.size()];
+                    blocks[0].in[0][i] = blocks[0].in[1][i] = a;
+                    blocks[1].in[0][i] = blocks[1].in[1][i] = b;
+                }
+                for (int t = 0; t < 2; ++t) {
+                    blocks[t].data.processContext = &transport;
+                    tracks[t].processor->process(blocks[t].data);
+                }
+                transport.projectTimeSamples += kAnalyseBlock;
+                played.fetch_add(kAnalyseBlock);
+                std::this_thread::sleep_for(std::chrono::microseconds(2500));
+            }
+        });
+        AnalyseClick(d, analyse);
+        AnalysePointerAway(d);
+        const auto analysed = [&] {
+            return tracks[0].State("RequestedDelay") == int64_t(kAnalyseLag) && tracks[1].State("InvertPhase") == 1;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!analysed() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const size_t settled = played.load() + size_t(4 * kAnalyseRate);
+        while (analysed() && played.load() < settled && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stop.store(true);
+        audio.join();
+        ASSERT_TRUE(analysed()) << "delay " << tracks[0].State("RequestedDelay") << ", inverted "
+                                << tracks[1].State("InvertPhase");
+        EXPECT_EQ(tracks[0].State("InvertPhase"), 0);
+        EXPECT_EQ(tracks[1].State("RequestedDelay"), 0);
+    }
+    MBitmap golden, shown;
+    ASSERT_TRUE(test_png::DecodePNG(
+        test_png::ReadFileBytes(std::string(KESTRUNE_TEST_DATA) + "/golden/analysed-track1.png"), golden));
+    EXPECT_TRUE(X11TestHost::WaitFor([&] {
+        shown = AnalyseWindowPixels(d, tracks[0].editor);
+        return shown.GetSize() == golden.GetSize() && gui_test::CountDifferingPixels(shown, golden, 24) <= 8;
+    })) << gui_test::CountDifferingPixels(shown, golden, 24) << " pixels differ from the linked-in editor's picture";
+    for (AnalyseVst3Track& track : tracks) {
+        track.view->removed();
+        track.view->release();
+        track.component->setActive(0);
+        track.controller->terminate();
+        track.controller->release();
+        track.component->terminate();
+        track.processor->release();
+        track.component->release();
+    }
+    factory->release();
+    exitModule();
+    dlclose(module);
+}
+
 bool AnalyseDisplayOpens()
 {
     Display* display = XOpenDisplay(nullptr);
@@ -623,7 +777,7 @@ TEST(AnalyseInHost, ClickedAnalyseShowsTheLogAndTheGraphsOnTheDisplay)
     EXPECT_EXIT(AnalyseRunAndExit(&RunAnalyseOnDisplay), testing::ExitedWithCode(0), "");
 }
 
-TEST(AnalyseInHost, TheBuiltLibraryAnalysesAndShowsTheSamePicture)
+TEST(AnalyseInHost, TheBuiltVST2AndVST3LibrariesAnalyseAndShowTheSamePicture)
 {
     if (!AnalyseDisplayOpens())
         GTEST_SKIP() << "no X display";
@@ -635,6 +789,7 @@ TEST(AnalyseInHost, TheBuiltLibraryAnalysesAndShowsTheSamePicture)
         setenv("KESTRUNE_ANALYSE_CLICKS", clicks.c_str(), 1);
     EXPECT_EXIT(AnalyseRunAndExit(&RunAnalyseOnDisplay), testing::ExitedWithCode(0), "");
     EXPECT_EXIT(AnalyseRunAndExit(&RunAnalyseInTheBuiltLibrary), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(AnalyseRunAndExit(&RunAnalyseInTheBuiltBundle), testing::ExitedWithCode(0), "");
     std::error_code ignored;
     std::filesystem::remove(std::getenv("KESTRUNE_ANALYSE_CLICKS"), ignored);
 }
