@@ -8,11 +8,13 @@
 // Each run is a fresh process: the window system is chosen once per process.
 
 #include <atomic>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -147,19 +149,12 @@ std::vector<float> AnalyseNoise()
 }
 
 // The host's audio thread: track 1 hears the source, track 2 hears it
-// inverted and 11 samples later; both run block by block until stopped.
+// inverted and 11 samples later. The host's format plays each block of the
+// two tracks; they run block by block until stopped.
 class AnalyseAudio {
 public:
-    AnalyseAudio(AEffect* first, AEffect* second) : fSource(AnalyseNoise())
-    {
-        gAnalyseTransport = {};
-        gAnalyseTransport.sampleRate = kAnalyseRate;
-        gAnalyseTransport.tempo = 120.0;
-        gAnalyseTransport.timeSigNumerator = 4;
-        gAnalyseTransport.timeSigDenominator = 4;
-        gAnalyseTransport.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid;
-        fThread = std::thread([this, first, second] { Play(first, second); });
-    }
+    using Block = std::function<void(const std::vector<float>& first, const std::vector<float>& second)>;
+    explicit AnalyseAudio(Block play) : fSource(AnalyseNoise()), fThread([this, play] { Play(play); }) {}
     ~AnalyseAudio() { Stop(); }
     void Stop()
     {
@@ -171,22 +166,16 @@ public:
     size_t Played() const { return fPlayed.load(); }
 
 private:
-    void Play(AEffect* first, AEffect* second)
+    void Play(const Block& play)
     {
-        std::vector<float> a(kAnalyseBlock), b(kAnalyseBlock), out1(kAnalyseBlock), out2(kAnalyseBlock);
+        std::vector<float> a(kAnalyseBlock), b(kAnalyseBlock);
         const size_t period = fSource.size();
         for (size_t position = kAnalyseLag; !fStop.load(); position += kAnalyseBlock) {
             for (size_t i = 0; i < size_t(kAnalyseBlock); ++i) {
                 a[i] = fSource[(position + i) % period];
                 b[i] = -fSource[(position + i - kAnalyseLag) % period];
             }
-            float* in1[2] = {a.data(), a.data()};
-            float* in2[2] = {b.data(), b.data()};
-            float* out[2] = {out1.data(), out2.data()};
-            first->processReplacing(first, in1, out, kAnalyseBlock);
-            second->processReplacing(second, in2, out, kAnalyseBlock);
-            gAnalyseTransport.samplePos += kAnalyseBlock;
-            gAnalyseTransport.ppqPos = gAnalyseTransport.samplePos / kAnalyseRate * 2.0;
+            play(a, b);
             fPlayed.fetch_add(kAnalyseBlock);
             // About four times real time: the editor's thread gets its turns.
             std::this_thread::sleep_for(std::chrono::microseconds(2500));
@@ -198,6 +187,36 @@ private:
     std::atomic<size_t> fPlayed{0};
     std::thread fThread;
 };
+
+// Two VST 2 effects played with the host's transport.
+AnalyseAudio::Block AnalyseVst2Blocks(AEffect* first, AEffect* second)
+{
+    gAnalyseTransport = {};
+    gAnalyseTransport.sampleRate = kAnalyseRate;
+    gAnalyseTransport.tempo = 120.0;
+    gAnalyseTransport.timeSigNumerator = 4;
+    gAnalyseTransport.timeSigDenominator = 4;
+    gAnalyseTransport.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid;
+    return [first, second](const std::vector<float>& a, const std::vector<float>& b) {
+        std::vector<float> out1(kAnalyseBlock), out2(kAnalyseBlock);
+        float* in1[2] = {const_cast<float*>(a.data()), const_cast<float*>(a.data())};
+        float* in2[2] = {const_cast<float*>(b.data()), const_cast<float*>(b.data())};
+        float* out[2] = {out1.data(), out2.data()};
+        first->processReplacing(first, in1, out, kAnalyseBlock);
+        second->processReplacing(second, in2, out, kAnalyseBlock);
+        gAnalyseTransport.samplePos += kAnalyseBlock;
+        gAnalyseTransport.ppqPos = gAnalyseTransport.samplePos / kAnalyseRate * 2.0;
+    };
+}
+
+// Polls until the condition holds or the seconds pass; whether it held.
+bool AnalyseWaitUntil(const std::function<bool()>& condition, int seconds = 20)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return condition();
+}
 
 // What the log shows as text, taken under the editor thread's lock.
 std::string AnalyseLogText(AnalyseTrack& track)
@@ -389,27 +408,39 @@ void AnalyseOpenHost(std::optional<X11TestHost>& host)
     }
 }
 
-// Opens an effect's editor in a host window of the editor's size; the
-// editor's own window, or 0.
-Window AnalyseOpenEditor(X11TestHost& display, AEffect* effect, int index)
+// A host window of the editor's size: the second track's beside or below the first's.
+Window AnalyseMakeParent(X11TestHost& display, int width, int height, int index)
 {
     Display* d = display.GetDisplay();
-    ERect* rect = nullptr;
-    if (AnalyseDispatch(effect, effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr)
-        return 0;
-    const int width = rect->right - rect->left, height = rect->bottom - rect->top;
     const Window parent = display.MakeParent(width, height);
     if (index == 1) {
         const bool sideBySide = 2 * width + 8 <= DisplayWidth(d, DefaultScreen(d));
         XMoveWindow(d, parent, sideBySide ? width + 8 : 0, sideBySide ? 0 : height + 8);
     }
-    if (AnalyseDispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent)) != 1)
-        return 0;
+    return parent;
+}
+
+// The editor's window once it is the parent's one child and paints; or 0.
+Window AnalyseShownEditor(X11TestHost& display, Window parent)
+{
     std::vector<Window> children;
     if (!X11TestHost::WaitFor([&] { return (children = display.Children(parent)).size() == 1; }) ||
         !X11TestHost::WaitFor([&] { return display.CountColours(children[0]) >= 8; }))
         return 0;
     return children[0];
+}
+
+// Opens an effect's editor in a host window of the editor's size; the
+// editor's own window, or 0.
+Window AnalyseOpenEditor(X11TestHost& display, AEffect* effect, int index)
+{
+    ERect* rect = nullptr;
+    if (AnalyseDispatch(effect, effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr)
+        return 0;
+    const Window parent = AnalyseMakeParent(display, rect->right - rect->left, rect->bottom - rect->top, index);
+    if (AnalyseDispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent)) != 1)
+        return 0;
+    return AnalyseShownEditor(display, parent);
 }
 
 void AnalysePointerAway(Display* d)
@@ -451,7 +482,7 @@ void RunAnalyseOnDisplay()
     ASSERT_TRUE(X11TestHost::WaitFor([&] { return first.fMainTrack.load(); })) << "the click reached the button";
     EXPECT_FALSE(second.fMainTrack.load());
 
-    AnalyseAudio audio(tracks[0].effect, tracks[1].effect);
+    AnalyseAudio audio(AnalyseVst2Blocks(tracks[0].effect, tracks[1].effect));
     AnalyseClick(d, analyse);
     // The pointer leaves the editors: no hover or help shows in the pictures.
     AnalysePointerAway(d);
@@ -459,10 +490,8 @@ void RunAnalyseOnDisplay()
         return first.fRequestedDelay.load() == int32_t(kAnalyseLag) && second.fInvertPhase.load() &&
                AnalyseLogText(tracks[0]).find("\"11\"") != std::string::npos;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!analysed() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(analysed()) << "delay " << first.fRequestedDelay.load() << ", log " << AnalyseLogText(tracks[0]);
+    ASSERT_TRUE(AnalyseWaitUntil(analysed)) << "delay " << first.fRequestedDelay.load() << ", log "
+                                            << AnalyseLogText(tracks[0]);
     EXPECT_EQ(second.fRequestedDelay.load(), 0);
     EXPECT_FALSE(first.fInvertPhase.load());
 
@@ -476,9 +505,7 @@ void RunAnalyseOnDisplay()
                 return false;
         return true;
     };
-    const auto settleEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!settled() && std::chrono::steady_clock::now() < settleEnd)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    AnalyseWaitUntil(settled);
     audio.Stop();
     EXPECT_TRUE(settled()) << "the curves did not settle after " << audio.Played() << " samples";
 
@@ -536,6 +563,37 @@ void RunAnalyseOnDisplay()
     std::exit(failures == 0 ? 0 : 1);
 }
 
+// The built libraries' run: the linked-in run's clicks on track 1's editor
+// while the host plays, the result read from the tracks' stored states,
+// four seconds more of aligned audio to settle the curves, then the picture.
+void AnalyseBuiltRun(Display* d, Window editor, const std::function<int64_t(int, const char*)>& state,
+                     const AnalyseAudio::Block& play)
+{
+    MVector2DT<int> mainTrack, analyse;
+    ASSERT_TRUE(AnalyseLoadClicks(d, editor, mainTrack, analyse));
+    AnalyseClick(d, mainTrack);
+    ASSERT_TRUE(X11TestHost::WaitFor([&] { return state(0, "MainTrack") == 1; })) << "the click reached the button";
+    {
+        AnalyseAudio audio(play);
+        AnalyseClick(d, analyse);
+        AnalysePointerAway(d);
+        ASSERT_TRUE(AnalyseWaitUntil([&] {
+            return state(0, "RequestedDelay") == int64_t(kAnalyseLag) && state(1, "InvertPhase") == 1;
+        })) << "delay " << state(0, "RequestedDelay") << ", inverted " << state(1, "InvertPhase");
+        EXPECT_EQ(state(0, "InvertPhase"), 0);
+        EXPECT_EQ(state(1, "RequestedDelay"), 0);
+        const size_t settled = audio.Played() + size_t(4 * kAnalyseRate);
+        AnalyseWaitUntil([&] { return audio.Played() >= settled; });
+    }
+    MBitmap golden, shown;
+    ASSERT_TRUE(test_png::DecodePNG(
+        test_png::ReadFileBytes(std::string(KESTRUNE_TEST_DATA) + "/golden/analysed-track1.png"), golden));
+    EXPECT_TRUE(X11TestHost::WaitFor([&] {
+        shown = AnalyseWindowPixels(d, editor);
+        return shown.GetSize() == golden.GetSize() && gui_test::CountDifferingPixels(shown, golden, 24) <= 8;
+    })) << gui_test::CountDifferingPixels(shown, golden, 24) << " pixels differ from the linked-in editor's picture";
+}
+
 // The built library, loaded as a host loads it: the same clicks, the
 // result read from the effects' stored state, the same picture.
 void RunAnalyseInTheBuiltLibrary()
@@ -570,36 +628,7 @@ void RunAnalyseInTheBuiltLibrary()
         const auto* bytes = static_cast<const uint8_t*>(data);
         return MKestruneState(std::vector<uint8_t>(bytes, bytes + size)).GetInteger(key, -999);
     };
-    MVector2DT<int> mainTrack, analyse;
-    ASSERT_TRUE(AnalyseLoadClicks(d, editors[0], mainTrack, analyse));
-    AnalyseClick(d, mainTrack);
-    ASSERT_TRUE(X11TestHost::WaitFor([&] { return state(0, "MainTrack") == 1; })) << "the click reached the button";
-    {
-        AnalyseAudio audio(effects[0], effects[1]);
-        AnalyseClick(d, analyse);
-        AnalysePointerAway(d);
-        const auto analysed = [&] {
-            return state(0, "RequestedDelay") == int64_t(kAnalyseLag) && state(1, "InvertPhase") == 1;
-        };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!analysed() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_TRUE(analysed()) << "delay " << state(0, "RequestedDelay") << ", inverted " << state(1, "InvertPhase");
-        EXPECT_EQ(state(0, "InvertPhase"), 0);
-        EXPECT_EQ(state(1, "RequestedDelay"), 0);
-        // Four seconds of aligned audio: the curves settle at 0 dB.
-        const size_t settled = audio.Played() + size_t(4 * kAnalyseRate);
-        const auto settleEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (audio.Played() < settled && std::chrono::steady_clock::now() < settleEnd)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    MBitmap golden, shown;
-    ASSERT_TRUE(test_png::DecodePNG(
-        test_png::ReadFileBytes(std::string(KESTRUNE_TEST_DATA) + "/golden/analysed-track1.png"), golden));
-    EXPECT_TRUE(X11TestHost::WaitFor([&] {
-        shown = AnalyseWindowPixels(d, editors[0]);
-        return shown.GetSize() == golden.GetSize() && gui_test::CountDifferingPixels(shown, golden, 24) <= 8;
-    })) << gui_test::CountDifferingPixels(shown, golden, 24) << " pixels differ from the linked-in editor's picture";
+    AnalyseBuiltRun(d, editors[0], state, AnalyseVst2Blocks(effects[0], effects[1]));
     for (AEffect* effect : effects) {
         AnalyseDispatch(effect, effEditClose);
         AnalyseDispatch(effect, effClose);
@@ -623,6 +652,13 @@ struct AnalyseVst3Track {
             return -999;
         return MKestruneState(std::vector<uint8_t>(stream.bytes.begin(), stream.bytes.end())).GetInteger(key, -999);
     }
+};
+
+// What a VST 3 host's audio thread keeps: its blocks (which point into
+// themselves, so they are made in place) and its transport.
+struct AnalyseVst3Blocks {
+    Vst3Test::StereoBlock blocks[2] = {Vst3Test::StereoBlock(kAnalyseBlock), Vst3Test::StereoBlock(kAnalyseBlock)};
+    Vst3::ProcessContext transport{};
 };
 
 template <class Interface>
@@ -674,77 +710,29 @@ void RunAnalyseInTheBuiltBundle()
         ASSERT_NE(track.view, nullptr);
         Vst3::ViewRect rect{};
         ASSERT_EQ(track.view->getSize(&rect), Vst3::kResultOk);
-        const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-        const Window parent = display.MakeParent(width, height);
-        if (i == 1) {
-            const bool sideBySide = 2 * width + 8 <= DisplayWidth(d, DefaultScreen(d));
-            XMoveWindow(d, parent, sideBySide ? width + 8 : 0, sideBySide ? 0 : height + 8);
-        }
+        const Window parent = AnalyseMakeParent(display, rect.right - rect.left, rect.bottom - rect.top, i);
         track.view->setFrame(&frame);
         ASSERT_EQ(track.view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID"), Vst3::kResultOk);
-        std::vector<Window> children;
-        ASSERT_TRUE(X11TestHost::WaitFor([&] { return (children = display.Children(parent)).size() == 1; }));
-        track.editor = children[0];
-        ASSERT_TRUE(X11TestHost::WaitFor([&] { return display.CountColours(track.editor) >= 8; }));
+        track.editor = AnalyseShownEditor(display, parent);
+        ASSERT_NE(track.editor, 0u) << "editor " << i + 1 << " did not show";
     }
-    MVector2DT<int> mainTrack, analyse;
-    ASSERT_TRUE(AnalyseLoadClicks(d, tracks[0].editor, mainTrack, analyse));
-    AnalyseClick(d, mainTrack);
-    ASSERT_TRUE(X11TestHost::WaitFor([&] { return tracks[0].State("MainTrack") == 1; }))
-        << "the click reached the button";
-    {
-        // The host's audio thread, playing both tracks with its transport.
-        std::atomic<bool> stop{false};
-        std::atomic<size_t> played{0};
-        std::thread audio([&] {
-            const std::vector<float> source = AnalyseNoise();
-            Vst3::ProcessContext transport{};
-            transport.state = Vst3::ProcessContext::kPlaying | Vst3::ProcessContext::kTempoValid;
-            transport.sampleRate = kAnalyseRate;
-            transport.tempo = 120.0;
-            Vst3Test::StereoBlock blocks[2] = {Vst3Test::StereoBlock(kAnalyseBlock),
-                                               Vst3Test::StereoBlock(kAnalyseBlock)};
-            for (size_t position = kAnalyseLag; !stop.load(); position += kAnalyseBlock) {
-                for (size_t i = 0; i < size_t(kAnalyseBlock); ++i) {
-                    const float a = source[(position + i) % source.size()];
-                    const float b = -source[(position + i - kAnalyseLag) % source.size()];
-                    blocks[0].in[0][i] = blocks[0].in[1][i] = a;
-                    blocks[1].in[0][i] = blocks[1].in[1][i] = b;
-                }
-                for (int t = 0; t < 2; ++t) {
-                    blocks[t].data.processContext = &transport;
-                    tracks[t].processor->process(blocks[t].data);
-                }
-                transport.projectTimeSamples += kAnalyseBlock;
-                played.fetch_add(kAnalyseBlock);
-                std::this_thread::sleep_for(std::chrono::microseconds(2500));
-            }
-        });
-        AnalyseClick(d, analyse);
-        AnalysePointerAway(d);
-        const auto analysed = [&] {
-            return tracks[0].State("RequestedDelay") == int64_t(kAnalyseLag) && tracks[1].State("InvertPhase") == 1;
-        };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!analysed() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const size_t settled = played.load() + size_t(4 * kAnalyseRate);
-        while (analysed() && played.load() < settled && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        stop.store(true);
-        audio.join();
-        ASSERT_TRUE(analysed()) << "delay " << tracks[0].State("RequestedDelay") << ", inverted "
-                                << tracks[1].State("InvertPhase");
-        EXPECT_EQ(tracks[0].State("InvertPhase"), 0);
-        EXPECT_EQ(tracks[1].State("RequestedDelay"), 0);
-    }
-    MBitmap golden, shown;
-    ASSERT_TRUE(test_png::DecodePNG(
-        test_png::ReadFileBytes(std::string(KESTRUNE_TEST_DATA) + "/golden/analysed-track1.png"), golden));
-    EXPECT_TRUE(X11TestHost::WaitFor([&] {
-        shown = AnalyseWindowPixels(d, tracks[0].editor);
-        return shown.GetSize() == golden.GetSize() && gui_test::CountDifferingPixels(shown, golden, 24) <= 8;
-    })) << gui_test::CountDifferingPixels(shown, golden, 24) << " pixels differ from the linked-in editor's picture";
+    // The host's transport and blocks, kept by its audio thread.
+    auto host3 = std::make_shared<AnalyseVst3Blocks>();
+    host3->transport.state = Vst3::ProcessContext::kPlaying | Vst3::ProcessContext::kTempoValid;
+    host3->transport.sampleRate = kAnalyseRate;
+    host3->transport.tempo = 120.0;
+    const auto play = [&tracks, host3](const std::vector<float>& a, const std::vector<float>& b) {
+        for (int t = 0; t < 2; ++t) {
+            Vst3Test::StereoBlock& block = host3->blocks[t];
+            block.in[0] = block.in[1] = t == 0 ? a : b;
+            block.inPointers[0] = block.in[0].data();
+            block.inPointers[1] = block.in[1].data();
+            block.data.processContext = &host3->transport;
+            tracks[t].processor->process(block.data);
+        }
+        host3->transport.projectTimeSamples += kAnalyseBlock;
+    };
+    AnalyseBuiltRun(d, tracks[0].editor, [&](int track, const char* key) { return tracks[track].State(key); }, play);
     for (AnalyseVst3Track& track : tracks) {
         track.view->removed();
         track.view->release();
