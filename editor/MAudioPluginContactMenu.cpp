@@ -10,7 +10,6 @@
 #include "core/MTranslate.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MControl.h"
-#include "gui/MMessageBoxes.h"
 #include "gui/dialogs/MNoteWindow.h"
 #include "gui/lists/MMenu.h"
 #include "gui/lists/MMenuItem.h"
@@ -130,7 +129,7 @@ void MAudioPluginContactMenu::SetTexts(const MString& productName, const MString
 
 void MAudioPluginContactMenu::CreateInfoButton(MControl* window)
 {
-    fParent = window;
+    SetMessageParent(window);
     auto* button = new MCaptionButton(MString("settingsinfo"), MContent(MString(), MStdIcon::EnumFromName("www")),
                                       false, MBoundBool());
     button->AddClickHandler(this, &MAudioPluginContactMenu::OnInfoClicked);
@@ -165,7 +164,7 @@ void MAudioPluginContactMenu::ShowMenu()
     try {
         MMenu* menu = BuildMenu();
         menu->OnClose.AddHandler(this, &MAudioPluginContactMenu::OnMenuClosed);
-        menu->ShowModalNonBlocking(fParent);
+        menu->ShowModalNonBlocking(GetMessageParent());
     } catch (const MException& exception) {
         ShowError(exception.GetMessage());
     }
@@ -314,8 +313,8 @@ void MAudioPluginContactMenu::ContactSupport()
     const MString introduction = ContactTranslated(
         "You can use this form to contact Vantrel directly. You can present your notes, opinions, ideas, bugs or just "
         "anything you want our people to know. This way we would like to improve our software as much as possible!");
-    MNoteWindow window(fParent, MString("note"), MString(), MContent(introduction, MStdIcon::EnumFromName("notice")));
-    if (window.ShowModal(fParent) != MModalValue::Ok)
+    MNoteWindow window(GetMessageParent(), MString("note"), MString(), MContent(introduction, MStdIcon::EnumFromName("notice")));
+    if (window.ShowModal(GetMessageParent()) != MModalValue::Ok)
         return;
     MString subject = fProductName + MString(" (contact form)");
     MString upper;
@@ -386,24 +385,4 @@ int32_t MAudioPluginContactMenu::CompareVersions(const MString& a, const MString
             return order < 0 ? -1 : 1;
     }
     return 0;
-}
-
-void MAudioPluginContactMenu::ShowInformation(const MString& text)
-{
-    ::ShowInformationMessage(MContent::FromText(text), fParent);
-}
-
-void MAudioPluginContactMenu::ShowError(const MString& text)
-{
-    ::ShowErrorMessage(MContent::FromText(text), fParent);
-}
-
-bool MAudioPluginContactMenu::Ask(const MString& question)
-{
-    return ::AskQuestion(MContent::FromText(question), fParent, true);
-}
-
-void MAudioPluginContactMenu::Open(const MString& address)
-{
-    MFile::OpenURL(address);
 }

@@ -9,11 +9,12 @@
 
 #include "core/MEvent.h"
 #include "core/MString.h"
+#include "editor/MEditorMessages.h"
 
 class MControl;
 class MMenu;
 
-class MAudioPluginContactMenu : public MEventTarget {
+class MAudioPluginContactMenu : public MEventTarget, public MEditorMessages {
 public:
     // The maker's addresses. They are settings: a build or a test points them
     // elsewhere; the defaults name no real host.
@@ -82,20 +83,12 @@ public:
     // number compares as text, without regard to case); missing parts are 0.
     static int32_t CompareVersions(const MString& a, const MString& b);
 
-protected:
-    // The user's side: the boxes and the browser.
-    virtual void ShowInformation(const MString& text);
-    virtual void ShowError(const MString& text);
-    virtual bool Ask(const MString& question);
-    virtual void Open(const MString& address);
-
 private:
     void OnInfoClicked(MOnItemParams<class MCaptionButton*>* params);
     void OnMenuClosed(MOnNotifyParams* params);
 
     MSite fSite;
     int32_t fTimeout = kDefaultTimeout;
-    MControl* fParent = nullptr;
     MString fProductName;
     MString fDocumentationName;
     MString fProductPage;

@@ -15,13 +15,10 @@
 
 #include "core/MSynchronizer.h"
 #include "editor/MABCDEditor.h"
-#include "editor/MMainEditor.h"
 #include "io/MMemoryStream.h"
 #include "io/MXMLItem.h"
-#include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
-#include "product/KestruneAudioEffectPlugin.h"
-#include "product/KestruneProduct.h"
+#include "tests/editor/EditorTestPlugin.h"
 #include "tests/support/gui/TestWindows.h"
 
 namespace {
@@ -30,10 +27,7 @@ class ABCDEditorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        plugin = CreatePluginInstance(&KestruneAudioEffectPluginInterface, &kKestruneDescription);
-        plugin->SetChannels(2, 2);
-        plugin->SetSampleRate(44100.0);
-        plugin->InitProcessing();
+        plugin = editor_test::MakePreparedKestrune();
         count = plugin->GetParameterCount();
         ASSERT_GT(count, 0);
         // Slots A to D each with its own values; slot B never stored.

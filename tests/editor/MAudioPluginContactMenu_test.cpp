@@ -118,7 +118,7 @@ class ContactMenuProbe : public MAudioPluginContactMenu {
 public:
     void ShowInformation(const MString& text) override { shown.push_back("info: " + ToUTF8(text)); }
     void ShowError(const MString& text) override { shown.push_back("error: " + ToUTF8(text)); }
-    bool Ask(const MString& question) override
+    bool Ask(const MString& question, bool) override
     {
         shown.push_back("ask: " + ToUTF8(question));
         return answer;
