@@ -274,6 +274,14 @@ MAudioPluginContactMenu::MUpdateAnswer MAudioPluginContactMenu::QueryUpdate(MStr
     } catch (const MException&) {
         return MUpdateAnswer::kConnectionFailed;
     }
+    return ParseUpdateReply(body, fVersion, newest);
+}
+
+MAudioPluginContactMenu::MUpdateAnswer MAudioPluginContactMenu::ParseUpdateReply(const std::string& body,
+                                                                                 const MString& version,
+                                                                                 MString& newest)
+{
+    newest.Clear();
     if (int32_t(body.size()) > kMaximumReplyLength)
         return MUpdateAnswer::kConnectionFailed;
     const std::vector<std::string> lines = SplitContactLines(body);
@@ -285,7 +293,7 @@ MAudioPluginContactMenu::MUpdateAnswer MAudioPluginContactMenu::QueryUpdate(MStr
     if (lines.size() < 2 || !IsPlainVersionText(lines[1]))
         return MUpdateAnswer::kConnectionFailed;
     newest = ContactText(lines[1]);
-    return CompareVersions(newest, fVersion) > 0 ? MUpdateAnswer::kNewer : MUpdateAnswer::kNoUpdate;
+    return CompareVersions(newest, version) > 0 ? MUpdateAnswer::kNewer : MUpdateAnswer::kNoUpdate;
 }
 
 void MAudioPluginContactMenu::CheckForUpdates()

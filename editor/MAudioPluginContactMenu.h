@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/MEvent.h"
 #include "core/MString.h"
@@ -70,6 +71,8 @@ public:
     // whose first line is "OK" and whose second is a plain version text.
     // newest gets that text.
     MUpdateAnswer QueryUpdate(MString& newest) const;
+    // The reply body's answer against the plug-in's version.
+    static MUpdateAnswer ParseUpdateReply(const std::string& body, const MString& version, MString& newest);
     void CheckForUpdates();
     void ContactSupport();
     void MailSupport();

@@ -119,6 +119,16 @@ void MSettingsMenu::OnSettingsMenu(int64_t id)
         case kRandomStyle:
             ApplyRandomStyle();
             break;
+        case kDefaultEditorSize: {
+            const MVector2DT<int> size = fEditorWindow ? fEditorWindow->GetSize() : MVector2DT<int>{0, 0};
+            fPlugin.SetDefaultEditorSize({size.x, size.y});
+            ShowInformation(SettingsTranslated("Default editor size has successfuly been set."));
+            break;
+        }
+        case kDefaultSettings:
+            fPlugin.SetDefaultSettingsToCurrent();
+            ShowInformation(SettingsTranslated("Default settings have successfuly been set."));
+            break;
         case kResetEditorSizeAndStyle:
             if (Ask(SettingsTranslated("Are you sure you want to reset the default editor size and style?"), false)) {
                 fPlugin.ResetDefaultEditorSize();

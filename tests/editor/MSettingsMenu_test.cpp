@@ -17,6 +17,7 @@
 #include "gui/lists/MMenu.h"
 #include "gui/lists/MMenuItem.h"
 #include "io/MXMLItem.h"
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "tests/editor/EditorTestPlugin.h"
 #include "tests/support/Utf8Text.h"
@@ -129,6 +130,19 @@ TEST_F(SettingsMenuTest, NoChoiceAndUnknownIdsDoNothing)
     EXPECT_TRUE(menu->shown.empty());
     EXPECT_EQ(MWindows::GetEditorMode(), modeBefore);
     EXPECT_EQ(FileText(path), "<none>");
+}
+
+TEST_F(SettingsMenuTest, DefaultSettingsAndEditorSizeGoIntoTheConfiguration)
+{
+    menu->OnSettingsMenu(MSettingsMenu::kDefaultSettings);
+    menu->OnSettingsMenu(MSettingsMenu::kDefaultEditorSize);
+    EXPECT_EQ(menu->shown, (std::vector<std::string>{"info: Default settings have successfuly been set.",
+                                                     "info: Default editor size has successfuly been set."}));
+    const std::string configuration = FileText(MAudioEffectPluginToAudioPluginAdapter::GetGlobalConfigurationPath());
+    EXPECT_NE(configuration.find("DefaultSettings"), std::string::npos) << configuration;
+    const MVector2DT<int> size = window->GetRoot().GetSize();
+    EXPECT_NE(configuration.find(std::to_string(size.x) + "," + std::to_string(size.y)), std::string::npos)
+        << configuration;
 }
 
 TEST_F(SettingsMenuTest, ResetAnsweredNoLeavesEverything)
