@@ -3,6 +3,7 @@
 #include "core/MException.h"
 #include "core/MStringList.h"
 #include "core/MTranslate.h"
+#include "editor/MPluginSettingsWindow.h"
 #include "gui/MControl.h"
 #include "gui/MStyle.h"
 #include "gui/MWindows.h"
@@ -118,6 +119,11 @@ void MSettingsMenu::OnSettingsMenu(int64_t id)
             break;
         case kRandomStyle:
             ApplyRandomStyle();
+            break;
+        case kSettings:
+            // The plug-in's own preset manager is not reachable here yet.
+            fSettingsWindow = std::make_unique<MPluginSettingsWindow>(fPlugin, nullptr, fExchangeHost);
+            fSettingsWindow->ShowModalNonBlocking(fEditorWindow);
             break;
         case kDefaultEditorSize: {
             const MVector2DT<int> size = fEditorWindow ? fEditorWindow->GetSize() : MVector2DT<int>{0, 0};

@@ -12,6 +12,7 @@
 
 class MControl;
 class MMenu;
+class MPluginSettingsWindow;
 class MVantrelAudioEffectPlugin;
 
 class MSettingsMenu : public MEventTarget, public MEditorMessages {
@@ -38,6 +39,9 @@ public:
     void ShowSettingsMenu();
     MMenu* BuildMenu();
     MMenu* GetMenu() const noexcept { return fMenu.get(); }
+    MPluginSettingsWindow* GetSettingsWindow() const noexcept { return fSettingsWindow.get(); }
+    // The maker's web host, for the preset exchange of the settings window.
+    void SetExchangeHost(const MString& host) { fExchangeHost = host; }
     // The chosen item's action; -1 and ids not in the menu do nothing.
     void OnSettingsMenu(int64_t id);
     void ApplyRandomStyle();
@@ -50,4 +54,6 @@ private:
     MVantrelAudioEffectPlugin& fPlugin;
     MControl* fEditorWindow;
     std::unique_ptr<MMenu> fMenu;
+    std::unique_ptr<MPluginSettingsWindow> fSettingsWindow;
+    MString fExchangeHost;
 };

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/MEditorWindow.h"
+#include "editor/MPluginSettingsWindow.h"
 #include "editor/MSettingsMenu.h"
 #include "gui/MWindows.h"
 #include "gui/lists/MMenu.h"
@@ -143,6 +144,19 @@ TEST_F(SettingsMenuTest, DefaultSettingsAndEditorSizeGoIntoTheConfiguration)
     const MVector2DT<int> size = window->GetRoot().GetSize();
     EXPECT_NE(configuration.find(std::to_string(size.x) + "," + std::to_string(size.y)), std::string::npos)
         << configuration;
+}
+
+TEST_F(SettingsMenuTest, SettingsOpensThePluginSettingsWindowAndANewOneReplacesIt)
+{
+    menu->SetExchangeHost(MString("www.vantrel.example"));
+    menu->OnSettingsMenu(MSettingsMenu::kSettings);
+    MPluginSettingsWindow* first = menu->GetSettingsWindow();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ToUTF8(first->GetId()), "PluginSettings");
+    EXPECT_NE(first->GetBox("showconfirmations"), nullptr);
+    menu->OnSettingsMenu(MSettingsMenu::kSettings);
+    EXPECT_NE(menu->GetSettingsWindow(), nullptr);
+    EXPECT_TRUE(menu->shown.empty());
 }
 
 TEST_F(SettingsMenuTest, ResetAnsweredNoLeavesEverything)
