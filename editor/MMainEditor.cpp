@@ -2,7 +2,6 @@
 
 #include "core/MException.h"
 #include "core/MTranslate.h"
-#include "editor/MAudioPluginContactMenu.h"
 #include "editor/MEditorToolbar.h"
 #include "editor/MEditorWindow.h"
 #include "editor/MTrackAlignmentEditor.h"
@@ -152,11 +151,6 @@ MControl* MMainEditor::CreateEditorCaption()
     panic->AddClickHandler(this, &MMainEditor::OnPanicClicked);
     root.AddCaptionButton(panic);
     fPanic = panic;
-    if (dynamic_cast<MVantrelAudioEffectPlugin*>(&fPlugin)) {
-        fContactMenu = std::make_unique<MAudioPluginContactMenu>();
-        fContactMenu->SetTexts(fPlugin.fPluginName, fPlugin.fSecondName, fPlugin.fProductPage, fPlugin.fVersionText);
-        fContactMenu->CreateInfoButton(&root);
-    }
     return &root;
 }
 

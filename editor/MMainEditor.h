@@ -10,7 +10,6 @@
 #include "core/MEvent.h"
 
 class MAudioEffectPluginToAudioPluginAdapter;
-class MAudioPluginContactMenu;
 class MCaptionButton;
 class MControl;
 class MEditorWindow;
@@ -35,7 +34,6 @@ public:
     MTrackAlignmentEditor* GetTrackEditor() const noexcept { return fTrackEditor.get(); }
     // The maker's toolbar when the plug-in is the maker's class; null otherwise.
     MEditorToolbar* GetToolbar() const noexcept { return fToolbar.get(); }
-    MAudioPluginContactMenu* GetContactMenu() const noexcept { return fContactMenu.get(); }
 
 private:
     // Sizes and titles the window, adds the caption buttons; the contents area.
@@ -51,8 +49,6 @@ private:
     bool fBypassState = false;
     std::unique_ptr<MTrackAlignmentEditor> fTrackEditor;
     std::unique_ptr<MEditorToolbar> fToolbar;
-    // The information button's menu, on the maker's plug-ins.
-    std::unique_ptr<MAudioPluginContactMenu> fContactMenu;
 };
 
 // Registers the main editor as the process's editor builder (once).

@@ -9,13 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "core/MEvent.h"
-#include "editor/MAudioPluginContactMenu.h"
 #include "editor/MEditorWindow.h"
 #include "editor/MMainEditor.h"
 #include "editor/parameters/MPluginParameters.h"
 #include "gui/MCaptionButton.h"
-#include "gui/lists/MMenu.h"
-#include "gui/lists/MMenuItem.h"
 #include "gui/controls/MControlValue.h"
 #include "values/MStorable.h"
 #include "plugin/MPluginInstance.h"
@@ -83,33 +80,16 @@ protected:
     MPluginParameters* panel = nullptr;
 };
 
-TEST_F(MainEditorTest, CaptionHoldsBypassPanicAndTheInformationButtonOnly)
+TEST_F(MainEditorTest, CaptionHoldsBypassAndPanicOnly)
 {
     std::vector<std::string> names;
     MControl& root = window->GetRoot();
     for (int32_t i = 0; i < root.GetCaptionButtonCount(); ++i)
         names.push_back(ToUTF8(root.GetCaptionButton(i)->GetName()));
     // An effect with inputs has no "Example"; the product's editor no "MIDI".
-    EXPECT_EQ(names, (std::vector<std::string>{"Bypass", "Panic", "settingsinfo"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Bypass", "Panic"}));
     EXPECT_TRUE(root.GetCaptionButton(0)->IsSwitch());
     EXPECT_FALSE(root.GetCaptionButton(1)->IsSwitch());
-}
-
-TEST_F(MainEditorTest, InformationButtonPopsUpTheContactMenuWithTheMakersAddresses)
-{
-    MControl& root = window->GetRoot();
-    ASSERT_EQ(root.GetCaptionButtonCount(), 3);
-    MAudioPluginContactMenu* contact = window->GetMainEditor()->GetContactMenu();
-    ASSERT_NE(contact, nullptr);
-    EXPECT_EQ(contact->GetMenu(), nullptr);
-    root.GetCaptionButton(2)->Click(&root, true);
-    MMenu* menu = contact->GetMenu();
-    ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->GetItemCount(), 11);
-    EXPECT_EQ(menu->GetItem(0)->id, MAudioPluginContactMenu::kCheckForUpdates);
-    EXPECT_EQ(ToUTF8(contact->GetPDFAddress()).rfind("http://www.vantrel.example/plugins/documentationpdf.php?id=", 0),
-              0u);
-    menu->Close(0);
 }
 
 TEST_F(MainEditorTest, BypassClickFlipsThePluginAndTellsTheHostOnce)
