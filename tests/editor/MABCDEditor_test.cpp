@@ -15,6 +15,7 @@
 
 #include "core/MSynchronizer.h"
 #include "editor/MABCDEditor.h"
+#include "gui/MGUIMessage.h"
 #include "io/MMemoryStream.h"
 #include "io/MXMLItem.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
@@ -133,6 +134,48 @@ TEST_F(ABCDEditorTest, BlendTakesACornerExactlyAndTheMeanInTheMiddle)
     }
     // Out of the pad: clamped.
     editor.SetPosition(7, -3);
+    EXPECT_EQ(editor.GetX(), 1.0);
+    EXPECT_EQ(editor.GetY(), 0.0);
+}
+
+TEST_F(ABCDEditorTest, PressOnTheMarkerKeepsItElsewhereMovesItAndDragsClampToThePad)
+{
+    MABCDEditor editor(nullptr, *plugin);
+    editor.SetSize({320, 380});
+    editor.PrepareWindowForDisplay();
+    const MRectT<int> pad = editor.GetClientRect();
+    ASSERT_GT(pad.x2 - pad.x1, 100);
+    ASSERT_GT(pad.y2 - pad.y1, 100);
+    const auto send = [&](uint32_t kind, int32_t x, int32_t y) {
+        MGUIMessage message;
+        message.kind = kind;
+        message.x = editor.GetOrigin().x + x;
+        message.y = editor.GetOrigin().y + y;
+        return editor.OnMessage(message);
+    };
+    const std::vector<double> before = Values();
+    // Slot F: the marker in the middle; a press on it moves nothing and sets nothing.
+    const MRectT<int> marker = editor.GetMarkerRect();
+    EXPECT_EQ(send(kMsgLeftDown, marker.x1 + 2, marker.y2 - 2), 1);
+    EXPECT_EQ(send(kMsgLeftUp, marker.x1 + 2, marker.y2 - 2), 1);
+    EXPECT_EQ(editor.GetX(), 0.5);
+    EXPECT_EQ(editor.GetY(), 0.5);
+    EXPECT_EQ(Values(), before);
+    // A press near the bottom right corner: D at once.
+    EXPECT_EQ(send(kMsgLeftDown, pad.x2 - 8, pad.y2 - 8), 1);
+    EXPECT_NEAR(editor.GetX(), 1.0, 0.01);
+    EXPECT_NEAR(editor.GetY(), 1.0, 0.01);
+    for (int32_t i = 0; i < count; ++i)
+        EXPECT_NEAR(plugin->GetParameter(i), editor.GetCorners()[size_t(i)].d, 0.02) << i;
+    // Dragged far beyond the top right: clamped to B.
+    EXPECT_EQ(send(kMsgMouseMove, pad.x2 + 200, pad.y1 - 200), 1);
+    EXPECT_EQ(editor.GetX(), 1.0);
+    EXPECT_EQ(editor.GetY(), 0.0);
+    for (int32_t i = 0; i < count; ++i)
+        EXPECT_NEAR(plugin->GetParameter(i), editor.GetCorners()[size_t(i)].b, 1e-5) << i;
+    EXPECT_EQ(send(kMsgLeftUp, pad.x2, pad.y1), 1);
+    // No drag any more: a move is the base's and changes nothing.
+    send(kMsgMouseMove, pad.x1 + 10, pad.y2 - 10);
     EXPECT_EQ(editor.GetX(), 1.0);
     EXPECT_EQ(editor.GetY(), 0.0);
 }
