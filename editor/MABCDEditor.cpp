@@ -182,6 +182,16 @@ int32_t MABCDEditor::OnMessage(MGUIMessage& message)
     return MWindow::OnMessage(message);
 }
 
+int32_t MABCDEditor::HitTest(MVector2DT<int> point, MCursor*& custom)
+{
+    if (fDragging)
+        return MStdCursor::EnumFromName("hollow");
+    const MRectT<int> marker = GetMarkerRect();
+    if (point.x >= marker.x1 && point.x <= marker.x2 && point.y >= marker.y1 && point.y <= marker.y2)
+        return MStdCursor::EnumFromName("move");
+    return MWindow::HitTest(point, custom);
+}
+
 bool RunABCDEditor(MControl* owner, MVantrelAudioEffectPlugin& plugin)
 {
     MABCDEditor editor(owner, plugin);

@@ -40,6 +40,8 @@ public:
 
     void Paint(MDrawer* drawer) override;
     int32_t OnMessage(MGUIMessage& message) override;
+    // "hollow" while dragging, "move" over the marker.
+    int32_t HitTest(MVector2DT<int> point, MCursor*& custom) override;
 
 private:
     MVector2DT<int> MarkerCentre() const;

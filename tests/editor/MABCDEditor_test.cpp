@@ -16,6 +16,7 @@
 #include "core/MSynchronizer.h"
 #include "editor/MABCDEditor.h"
 #include "gui/MGUIMessage.h"
+#include "values/MGUIEnumerations.h"
 #include "io/MMemoryStream.h"
 #include "io/MXMLItem.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
@@ -161,12 +162,18 @@ TEST_F(ABCDEditorTest, PressOnTheMarkerKeepsItElsewhereMovesItAndDragsClampToThe
     EXPECT_EQ(editor.GetX(), 0.5);
     EXPECT_EQ(editor.GetY(), 0.5);
     EXPECT_EQ(Values(), before);
+    MCursor* custom = nullptr;
+    const MVector2DT<int> centre{(marker.x1 + marker.x2) / 2, (marker.y1 + marker.y2) / 2};
+    EXPECT_EQ(editor.HitTest(centre, custom), MStdCursor::EnumFromName("move"));
+    EXPECT_NE(editor.HitTest({pad.x1 + 1, pad.y1 + 1}, custom), MStdCursor::EnumFromName("move"));
     // A press near the bottom right corner: D at once.
     EXPECT_EQ(send(kMsgLeftDown, pad.x2 - 8, pad.y2 - 8), 1);
     EXPECT_NEAR(editor.GetX(), 1.0, 0.01);
     EXPECT_NEAR(editor.GetY(), 1.0, 0.01);
     for (int32_t i = 0; i < count; ++i)
         EXPECT_NEAR(plugin->GetParameter(i), editor.GetCorners()[size_t(i)].d, 0.02) << i;
+    EXPECT_EQ(editor.HitTest({pad.x1 + 1, pad.y1 + 1}, custom), MStdCursor::EnumFromName("hollow"))
+        << "while dragging";
     // Dragged far beyond the top right: clamped to B.
     EXPECT_EQ(send(kMsgMouseMove, pad.x2 + 200, pad.y1 - 200), 1);
     EXPECT_EQ(editor.GetX(), 1.0);
