@@ -14,6 +14,7 @@
 
 #include "core/MBuffer.h"
 #include "core/MException.h"
+#include "core/MRandom.h"
 #include "core/MStringList.h"
 #include "core/MTranslate.h"
 #include "graphics/MBitmap.h"
@@ -21,15 +22,6 @@
 #include "io/MXMLItem.h"
 
 namespace {
-
-// The process-wide generator's linear congruential step.
-uint32_t gScreenshotRandom = 1;
-
-uint32_t NextScreenshotRandom()
-{
-    gScreenshotRandom = gScreenshotRandom * 214013u + 2531011u;
-    return gScreenshotRandom;
-}
 
 std::string ScreenshotBytes(const MString& text)
 {
@@ -124,9 +116,9 @@ void MScreenshotGenerator::Prepare(bool screenshots, bool documentation)
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(fDataFolder) / "SCREENSHOTS", ignored);
         MoveListItem(names, FindStringIndex(names, MString("Vintage")), 0);
-        if (NextScreenshotRandom() & 0x10000u)
+        if (MRandom::Next() & 0x10000u)
             MoveListItem(names, FindStringIndex(names, MString("Ironic")), 0);
-        if (NextScreenshotRandom() & 0x10000u)
+        if (MRandom::Next() & 0x10000u)
             MoveListItem(names, FindStringIndex(names, MString("Futuristic")), 0);
         MoveListItem(names, FindStringIndex(names, MString("Ozone")), 0);
         const int32_t variants = fTarget.HasUserControls() ? 2 : 1;

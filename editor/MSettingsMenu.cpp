@@ -1,6 +1,7 @@
 #include "editor/MSettingsMenu.h"
 
 #include "core/MException.h"
+#include "core/MRandom.h"
 #include "core/MStringList.h"
 #include "core/MTranslate.h"
 #include "editor/MPluginSettingsWindow.h"
@@ -16,15 +17,6 @@
 namespace {
 
 const char* const kSettingsEditorModes[] = {"Sliders", "Knobs", "Buttons"};
-
-// The shared random generator's step.
-uint32_t gSettingsRandom = 1;
-
-uint32_t NextSettingsRandom()
-{
-    gSettingsRandom = gSettingsRandom * 214013u + 2531011u;
-    return gSettingsRandom;
-}
 
 MString SettingsTranslated(const char* text)
 {
@@ -195,8 +187,8 @@ void MSettingsMenu::ApplyRandomStyle()
     if (MStyle* style = windows.GetDefaultStyle())
         style->ListStyles(names);
     if (names.GetCount() > 0)
-        item.SetAttribute(MString("Style"), names[int32_t((NextSettingsRandom() >> 16) % uint32_t(names.GetCount()))]);
-    item.SetAttribute(MString("ColorScheme"), int((NextSettingsRandom() >> 16) & 7u));
+        item.SetAttribute(MString("Style"), names[int32_t((MRandom::Next() >> 16) % uint32_t(names.GetCount()))]);
+    item.SetAttribute(MString("ColorScheme"), int((MRandom::Next() >> 16) & 7u));
     item.SetAttribute(MString("SetDefaultColors"), 1);
     const int32_t next = (MWindows::GetEditorMode() + 1) % 3;
     item.SetAttribute(MString("EditorMode"), kSettingsEditorModes[next < 0 ? 0 : next]);

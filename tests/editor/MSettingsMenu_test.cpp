@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/MRandom.h"
 #include "editor/MEditorWindow.h"
 #include "editor/MPluginSettingsWindow.h"
 #include "editor/MSettingsMenu.h"
@@ -178,15 +179,18 @@ TEST_F(SettingsMenuTest, EditorModeItemsAndRandomStyleWalkTheModes)
     const MString path = gui.windows.GetStyleSettingsPath(1);
     // From "Knobs": "Buttons", "Sliders", "Knobs".
     for (const char* mode : {"Buttons", "Sliders", "Knobs"}) {
+        const uint32_t seed = MRandom::gSeed;
         menu->OnSettingsMenu(MSettingsMenu::kRandomStyle);
         MXMLItem written;
         written.LoadFromFile(path);
         EXPECT_EQ(ToUTF8(written.name), "RandomStyle");
         EXPECT_EQ(ToUTF8(written.GetAttribute(MString("EditorMode"), MString())), mode);
         EXPECT_EQ(ToUTF8(written.GetAttribute(MString("SetDefaultColors"), MString())), "1");
-        const int64_t scheme = written.GetAttribute(MString("ColorScheme"), MString("-1")).ToInteger();
-        EXPECT_GE(scheme, 0);
-        EXPECT_LE(scheme, 7);
+        // The shared generator: one step for the style when there are styles, one for the colours.
+        const bool styled = written.FindAttribute("Style") != nullptr;
+        const uint32_t colours = styled ? MRandom::Step(MRandom::Step(seed)) : MRandom::Step(seed);
+        EXPECT_EQ(written.GetAttribute(MString("ColorScheme"), MString("-1")).ToInteger(), int64_t((colours >> 16) & 7u));
+        EXPECT_EQ(MRandom::gSeed, colours);
     }
     EXPECT_TRUE(menu->shown.empty()) << menu->shown[0];
 }
