@@ -1,6 +1,7 @@
 #include "editor/MEditorToolbar.h"
 
 #include "core/MException.h"
+#include "editor/MSurroundSettingsWindow.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MLayouts.h"
 #include "gui/MSTMLContent.h"
@@ -237,6 +238,8 @@ void MEditorToolbar::ChooseChannelModeItem(int64_t id)
         fPlugin.fChannelModeRequested = static_cast<int32_t>(id - kModeItemBase);
         fPlugin.InitProcessing();
         UpdateChannelModeButton();
+    } else if (id == kSurroundSettingsItem) {
+        RunSurroundSettingsWindow(fChannelMode ? fChannelMode->GetWindow() : nullptr, fPlugin);
     }
 }
 

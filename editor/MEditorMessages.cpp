@@ -1,0 +1,25 @@
+#include "editor/MEditorMessages.h"
+
+#include "gui/MMessageBoxes.h"
+#include "io/MFile.h"
+#include "values/MContent.h"
+
+void MEditorMessages::ShowInformation(const MString& text)
+{
+    ::ShowInformationMessage(MContent::FromText(text), fMessageParent);
+}
+
+void MEditorMessages::ShowError(const MString& text)
+{
+    ::ShowErrorMessage(MContent::FromText(text), fMessageParent);
+}
+
+bool MEditorMessages::Ask(const MString& question, bool yesIsDefault)
+{
+    return ::AskQuestion(MContent::FromText(question), fMessageParent, yesIsDefault);
+}
+
+void MEditorMessages::Open(const MString& address)
+{
+    MFile::OpenURL(address);
+}

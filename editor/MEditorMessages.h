@@ -1,0 +1,26 @@
+#pragma once
+// What the editor's menus and windows tell the user, over the editor window:
+// information, error and yes/no boxes and the browser. One seam, so that
+// tests see what a user would see.
+
+#include "core/MString.h"
+
+class MControl;
+
+class MEditorMessages {
+public:
+    virtual ~MEditorMessages() = default;
+
+    void SetMessageParent(MControl* parent) noexcept { fMessageParent = parent; }
+    MControl* GetMessageParent() const noexcept { return fMessageParent; }
+
+protected:
+    virtual void ShowInformation(const MString& text);
+    virtual void ShowError(const MString& text);
+    // Yes/no; yesIsDefault chooses the default button.
+    virtual bool Ask(const MString& question, bool yesIsDefault = true);
+    virtual void Open(const MString& address);
+
+private:
+    MControl* fMessageParent = nullptr;
+};
