@@ -48,12 +48,19 @@ constexpr MControlFlag kDefaultOnFlags[] = {
     MControlFlag::UpperCase,
 };
 
+// Made once: a control starts from these flags in one copy.
+constexpr MFlagSet<128> kDefaultFlagSet = [] {
+    MFlagSet<128> flags;
+    for (MControlFlag flag : kDefaultOnFlags)
+        flags.Set(flag);
+    return flags;
+}();
+
 }  // namespace
 
 MControl::MControl(MControl* parent, const MString& id)
 {
-    for (MControlFlag flag : kDefaultOnFlags)
-        fFlags.Set(flag);
+    fFlags = kDefaultFlagSet;
     if (MWindows* windows = MWindows::Get())
         fFlags.Set(MControlFlag::CloseWhenDeactivated, windows->GetCloseWhenDeactivated());
     fId = id.IsEmpty() ? MString::FromInteger(gNextControlNumber.fetch_add(1)) : id;

@@ -106,15 +106,15 @@ class MFlagSet {
     static_assert(N % 8 == 0, "whole bytes");
 
 public:
-    bool Has(MControlFlag flag) const noexcept { return Has(static_cast<int>(flag)); }
-    bool Has(int bit) const noexcept { return (fBytes[bit >> 3] >> (bit & 7)) & 1; }
-    void Set(MControlFlag flag, bool on = true) noexcept { Set(static_cast<int>(flag), on); }
-    void Set(int bit, bool on) noexcept
+    constexpr bool Has(MControlFlag flag) const noexcept { return Has(static_cast<int>(flag)); }
+    constexpr bool Has(int bit) const noexcept { return (fBytes[bit >> 3] >> (bit & 7)) & 1; }
+    constexpr void Set(MControlFlag flag, bool on = true) noexcept { Set(static_cast<int>(flag), on); }
+    constexpr void Set(int bit, bool on) noexcept
     {
         const uint8_t mask = static_cast<uint8_t>(1u << (bit & 7));
         fBytes[bit >> 3] = static_cast<uint8_t>(on ? fBytes[bit >> 3] | mask : fBytes[bit >> 3] & ~mask);
     }
-    void Clear(MControlFlag flag) noexcept { Set(flag, false); }
+    constexpr void Clear(MControlFlag flag) noexcept { Set(flag, false); }
 
 private:
     uint8_t fBytes[N / 8] = {};

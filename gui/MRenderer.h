@@ -26,6 +26,9 @@ public:
     // A drawer for measuring outside a paint pass; given back to ReleaseDrawer.
     virtual MDrawer* CreateDrawer(MControl* control) = 0;
     virtual void ReleaseDrawer(MControl* control, MDrawer* drawer);
+    // Whether CreateDrawer gives the style's software drawer and
+    // ReleaseDrawer only deletes it: the measuring then makes one in place.
+    virtual bool MeasuresWithStyleDrawer() const { return false; }
     virtual void OnControlHidden(MControl*) {}
     virtual void OnControlReleased(MControl*) {}
 
@@ -43,6 +46,8 @@ public:
     bool AddDirtyRect(MControl* control, const MRectT<int>& rect) override;
     void PaintControl(MControl* control, const MRectT<int>& rect) override;
     MDrawer* CreateDrawer(MControl* control) override;
+    // A class that draws through another drawer says false again.
+    bool MeasuresWithStyleDrawer() const override { return true; }
     void OnControlHidden(MControl* control) override { OnControlReleased(control); }
     void OnControlReleased(MControl* control) override;
     void EnsureControlBitmap(MControl* control);

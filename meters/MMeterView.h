@@ -46,9 +46,11 @@ public:
     MMenu* GetContextMenu() const noexcept { return fContextMenu.get(); }
 
     // The bar meter's right click: a new menu (the previous one deleted),
-    // filled by FillContextMenu, shown when it holds anything; the chosen
-    // item goes to OnContextMenuCommand.
+    // filled by FillContextMenu, shown without blocking when it holds
+    // anything; the chosen item goes to OnContextMenuCommand when the menu
+    // closes.
     void OnMeterNotify(MOnNotifyParams* params);
+    void OnContextMenuClosed(MOnNotifyParams* params);
 
 protected:
     // Whether a block goes to the source: the meter's test first, then the

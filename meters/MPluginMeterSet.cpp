@@ -48,6 +48,12 @@ void MPluginMeterSet::InitProcessing(int32_t channelCount, double sampleRate, MS
         fMeters.SetMeterChannelCount(fChannelCount, fSampleRate);
 }
 
+void MPluginMeterSet::SetInputDelay(int32_t samples)
+{
+    // The caller holds the processing lock.
+    fInputQueues.SetDelay(samples);
+}
+
 void MPluginMeterSet::BuildPanel(MControl* parent, int32_t side)
 {
     fMeters.SetMeterChannelCount(fChannelCount, fSampleRate);
@@ -76,6 +82,8 @@ void MPluginMeterSet::BuildPanel(MControl* parent, int32_t side)
                 static_cast<float>((0.0 - fGainRangeLow) / (fGainRangeHigh - fGainRangeLow));
         }
         fMidSide.SetHelp("Global,Stereo");
+        // What the queues held when the last editor closed is not shown.
+        fInputQueues.Clear();
     }
     fMeters.GUICreated();
 }
@@ -85,6 +93,24 @@ void MPluginMeterSet::ProcessInputs(const float* const* inputs, const float* con
 {
     if (!Measuring())
         return;
+    channelCount = std::clamp(channelCount, int32_t(0), kMaxMeterChannels);
+    if (fInputQueues.GetDelay() == 0) {
+        FeedInputViews(inputs, sideChains, channelCount, samples);
+        return;
+    }
+    // Through the queues a slice at a time, so that any block fits their room.
+    for (int32_t done = 0; done < samples; done += MMeterInputQueues::kSlice) {
+        const int32_t count = std::min(samples - done, MMeterInputQueues::kSlice);
+        const float* const* delayed = fInputQueues.Pass(0, inputs, channelCount, done, count);
+        const float* const* delayedSideChains =
+            sideChains ? fInputQueues.Pass(1, sideChains, channelCount, done, count) : nullptr;
+        FeedInputViews(delayed, delayedSideChains, channelCount, count);
+    }
+}
+
+void MPluginMeterSet::FeedInputViews(const float* const* inputs, const float* const* sideChains,
+                                     int32_t channelCount, int32_t samples) noexcept
+{
     fInput.Process(inputs, samples, channelCount);
     fInputWaveform.Process(inputs, samples, channelCount);
     if (!fOutputOn)

@@ -7,6 +7,7 @@
 
 #include "meters/MCrestMeter.h"
 #include "meters/MLoudnessMeters.h"
+#include "meters/MMeterInputQueues.h"
 #include "meters/MMeterViews.h"
 #include "meters/MStereoMeter.h"
 #include "meters/MTruePeakMeter.h"
@@ -24,6 +25,8 @@ public:
     ~MPluginMeterSet() override;
 
     void InitProcessing(int32_t channelCount, double sampleRate, MSynchronizer* processingLock) override;
+    void SetInputDelay(int32_t samples) override;
+    int32_t GetInputDelay() const noexcept { return fInputQueues.GetDelay(); }
     void ProcessInputs(const float* const* inputs, const float* const* sideChains, int32_t channelCount,
                        int32_t samples) noexcept override;
     void FinishBlockProcessing(const float* const* outputs, int32_t channelCount, int32_t samples) noexcept override;
@@ -84,9 +87,13 @@ private:
     template <class Action>
     void ForEachView(Action action);
     bool Measuring() const noexcept { return fMeters.IsGUICreated(); }
+    // The input, side-chain and (output meters off) true-peak views.
+    void FeedInputViews(const float* const* inputs, const float* const* sideChains, int32_t channelCount,
+                        int32_t samples) noexcept;
 
     int32_t fChannelCount = 2;
     double fSampleRate = 44100.0;
+    MMeterInputQueues fInputQueues;
 };
 
 }  // namespace MMeters

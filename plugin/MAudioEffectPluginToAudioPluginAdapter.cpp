@@ -531,6 +531,7 @@ void MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart()
         if (fMeters) {
             const int32_t channels = std::clamp(fProcessingOutputChannels, int32_t(0), kMeterChannelLimit);
             fMeters->InitProcessing(channels, processingSampleRate, &GetProcessingLock());
+            fMeters->SetInputDelay(GetInternalLatency());
         }
         fTestNoteToggleRequested = 0;
         fTestNoteSounding = 0;

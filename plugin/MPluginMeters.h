@@ -21,6 +21,10 @@ public:
     // metered channel count (at most 8), the rate and the processing lock
     // the meters take on the main thread. Allocate here, never in a block.
     virtual void InitProcessing(int32_t channelCount, double sampleRate, MSynchronizer* processingLock) = 0;
+    // Under the same locks: the effect's latency in samples, by which the
+    // input meters trail their inputs, so that they line up with the output
+    // (a set that shows no inputs needs nothing).
+    virtual void SetInputDelay(int32_t) {}
 
     // --- Audio thread -------------------------------------------------------
     // Before the effect runs: the input channels and the side-chain channels

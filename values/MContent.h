@@ -168,6 +168,11 @@ public:
     // that already and refilling it in place while no other handle shares
     // it. True when what it shows changed.
     bool ShowText(const MString& text, uint8_t layoutFlags);
+    // Whether ShowText (text, layoutFlags) would change nothing.
+    bool ShowsText(const MString& text, uint8_t layoutFlags) const noexcept
+    {
+        return data && data->ShowsText(text, layoutFlags);
+    }
     // Becomes the other content unless it shows the same already; true when
     // it changed.
     bool ShowContent(const MContent& other);

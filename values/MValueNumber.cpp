@@ -302,12 +302,30 @@ bool MVALUENUMBER::IsPlainNumberClass() const
 }
 
 MVALUENUMBER_TEMPLATE
+bool MVALUENUMBER::ShownTextIsCurrent(TValue number) const
+{
+    return fShown.valid && std::memcmp(&fShown.number, &number, sizeof number) == 0 && fShown.pattern == fFormat;
+}
+
+MVALUENUMBER_TEMPLATE
+bool MVALUENUMBER::FillDisplayContent(MContent& content, uint8_t layoutFlags)
+{
+    // Each placement and measure shows the value again, mostly unchanged:
+    // a content that shows the text made last is compared with it in place,
+    // without formatting or copying it.
+    if (fShown.valid && !GetConverterFunction() && ShownTextIsCurrent(*fVariable) &&
+        content.ShowsText(fShown.text, layoutFlags) && IsPlainNumberClass())
+        return false;
+    return MValue::FillDisplayContent(content, layoutFlags);
+}
+
+MVALUENUMBER_TEMPLATE
 MString MVALUENUMBER::FormatValue()
 {
     const TValue number = *fVariable;
     if (!IsPlainNumberClass())
         return FormatNumber(number);
-    if (!fShown.valid || std::memcmp(&fShown.number, &number, sizeof number) != 0 || !(fShown.pattern == fFormat)) {
+    if (!ShownTextIsCurrent(number)) {
         fShown.valid = false; // a throw below leaves no half-made entry
         fShown.text = FormatNumber(number);
         fShown.number = number;

@@ -39,6 +39,7 @@ public:
     void LoadDefinitionFromXml(MXMLItem& item) override;
     const MCharFilter::Interface& GetCharFilter() override;
     MString FormatValue() override;
+    bool FillDisplayContent(MContent& content, uint8_t layoutFlags) override;
     MContent GetTextAtNormalized(double position) override;
     bool ParseText(const MString& text) override;
     void Clamp() override;
@@ -83,6 +84,8 @@ private:
         bool valid = false;
     };
     bool IsPlainNumberClass() const;
+    // The text made last is still the number's in the pattern in force.
+    bool ShownTextIsCurrent(TValue number) const;
     ShownText fShown;
 
     // The captured field of the pattern read as this type; false when the

@@ -1,6 +1,7 @@
 #include "gui/controls/MControlContent.h"
 
 #include <algorithm>
+#include <new>
 
 #include "core/MSynchronizationObject.h"
 #include "graphics/MAlphaMask.h"
@@ -21,19 +22,32 @@ constexpr int32_t kContentShapeColor = 1;
 
 } // namespace
 
+namespace {
+
+using MStyleMeasuringDrawer = MDrawerUsingStyle<MDrawerToMBitmap>;
+static_assert(sizeof(MStyleMeasuringDrawer) <= MMeasuringDrawer::kInPlaceBytes &&
+                  alignof(MStyleMeasuringDrawer) <= 16,
+              "the measuring drawer's room holds the style's drawer");
+
+} // namespace
+
 MMeasuringDrawer::MMeasuringDrawer(MControl* control)
     : fControl(control), fRenderer(control->GetRenderer()), fDrawer(nullptr)
 {
-    fDrawer = fRenderer ? fRenderer->CreateDrawer(control)
-                        : new MDrawerUsingStyle<MDrawerToMBitmap>(control, control->GetStyle());
+    if (fRenderer && !fRenderer->MeasuresWithStyleDrawer()) {
+        fDrawer = fRenderer->CreateDrawer(control);
+        return;
+    }
+    fDrawer = new (fInPlaceDrawer) MStyleMeasuringDrawer(control, control->GetStyle());
+    fInPlace = true;
 }
 
 MMeasuringDrawer::~MMeasuringDrawer()
 {
-    if (fRenderer)
+    if (fInPlace)
+        fDrawer->~MDrawer();
+    else if (fRenderer)
         fRenderer->ReleaseDrawer(fControl, fDrawer);
-    else
-        delete fDrawer;
 }
 
 MControlContent::MControlContent(MControl* parent, const MString& id, const MContent& content)

@@ -4,6 +4,8 @@
 // by a quarter turn) sits behind the control's own re-entrant content lock,
 // taken inside the window lock.
 
+#include <cstddef>
+
 #include "core/MSynchronizer.h"
 #include "gui/MControl.h"
 
@@ -64,6 +66,7 @@ private:
 
 // A drawer to measure a control's contents outside a paint pass: the
 // renderer's when the window has one, else a software drawer of the style.
+// A layout measures thousands of times: the style's drawer is made in place.
 class MMeasuringDrawer {
 public:
     explicit MMeasuringDrawer(MControl* control);
@@ -72,8 +75,13 @@ public:
     MMeasuringDrawer& operator=(const MMeasuringDrawer&) = delete;
     MDrawer& operator*() { return *fDrawer; }
 
+    // Room for the style's software drawer.
+    static constexpr size_t kInPlaceBytes = 256;
+
 private:
     MControl* fControl;
     MRenderer* fRenderer;
     MDrawer* fDrawer;
+    bool fInPlace = false;
+    alignas(16) unsigned char fInPlaceDrawer[kInPlaceBytes];
 };

@@ -186,3 +186,85 @@ TEST(LoudnessMeasure, RangeOfTwoLevelsTenDecibelsApart)
     EXPECT_LT(range.GetHighPower(), 1e-20);
     EXPECT_EQ(LoudnessFromPower(range.GetHighPower(), 0) - LoudnessFromPower(range.GetLowPower(), 0), 0.0);
 }
+
+namespace {
+
+// ITU-R BS.1770 in double precision, written from the Recommendation: the
+// K-weighting at 48 kHz by its published coefficients, 400 ms blocks every
+// 100 ms, the -70 LUFS absolute gate and a relative gate `relativeGate` LU
+// below the absolute-gated mean. Integrated loudness in LUFS.
+double GatedLoudnessReference(const std::vector<std::vector<float>>& signal, double relativeGate)
+{
+    struct Biquad {
+        double b0, b1, b2, a1, a2;
+    };
+    const Biquad stages[] = {{1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585},
+                             {1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621}};
+    const size_t n = signal[0].size();
+    std::vector<double> squares(n, 0.0);
+    for (const std::vector<float>& channel : signal) {
+        std::vector<double> x(channel.begin(), channel.end());
+        for (const Biquad& s : stages) {
+            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+            for (double& v : x) {
+                const double y = s.b0 * v + s.b1 * x1 + s.b2 * x2 - s.a1 * y1 - s.a2 * y2;
+                x2 = x1, x1 = v, y2 = y1, y1 = y;
+                v = y;
+            }
+        }
+        for (size_t i = 0; i < n; ++i)
+            squares[i] += x[i] * x[i];
+    }
+    const size_t block = 19200, hop = 4800;
+    std::vector<double> powers;
+    for (size_t start = 0; start + block <= n; start += hop) {
+        double sum = 0;
+        for (size_t i = start; i < start + block; ++i)
+            sum += squares[i];
+        powers.push_back(sum / block);
+    }
+    auto loudness = [](double power) { return -0.691 + 10 * std::log10(power); };
+    auto gatedMean = [&](double threshold) {
+        double sum = 0;
+        int count = 0;
+        for (double p : powers)
+            if (loudness(p) > threshold)
+                sum += p, ++count;
+        return count ? sum / count : 0.0;
+    };
+    const double relative = loudness(gatedMean(-70.0)) - relativeGate;
+    return loudness(gatedMean(std::max(relative, -70.0)));
+}
+
+}  // namespace
+
+// Four seconds of a tone and four 12 dB quieter: libebur128's -10 LU gate
+// keeps the quiet blocks, the meter's -8 LU gate drops them. The meter
+// follows a BS.1770 reference with its own gate, and differs from
+// libebur128 by what the gates keep.
+TEST(LoudnessMeasure, IntegratedWithTheEightLUGateWhereTheGatesDiffer)
+{
+    const double rate = 48000;
+    const size_t half = static_cast<size_t>(rate * 4);
+    std::vector<std::vector<float>> signal(2, std::vector<float>(2 * half));
+    for (size_t i = 0; i < 2 * half; ++i) {
+        const double level = i < half ? 0.25 : 0.25 * std::pow(10.0, -12.0 / 20);
+        signal[0][i] = static_cast<float>(level * std::sin(2 * std::numbers::pi * 997 * i / rate));
+        signal[1][i] = static_cast<float>(0.5 * level * std::sin(2 * std::numbers::pi * 1499 * i / rate));
+    }
+    MLoudnessMeasure measure;
+    measure.SetMode(kLoudnessIntegrated);
+    measure.Init(2, rate);
+    const float* pointers[2] = {signal[0].data(), signal[1].data()};
+    const double meter = LoudnessFromPower(measure.MeasurePower(pointers, static_cast<int32_t>(2 * half), 2), 0);
+
+    EXPECT_NEAR(meter, GatedLoudnessReference(signal, 8.0) + 23, 0.1);
+    EbuState reference = MakeEbuState(2, rate, EBUR128_MODE_I);
+    const std::vector<float> frames = Interleave(signal, 0, 2 * half);
+    ebur128_add_frames_float(reference.get(), frames.data(), 2 * half);
+    double global = 0;
+    ebur128_loudness_global(reference.get(), &global);
+    // The reference itself agrees with libebur128 where it uses its gate.
+    EXPECT_NEAR(GatedLoudnessReference(signal, 10.0), global, 0.1);
+    EXPECT_GT(meter - (global + 23), 1.5);
+}

@@ -85,3 +85,62 @@ TEST(PluginMeterSetThreads, AudioThreadNeverAllocatesOrMeetsAFreedPart)
     EXPECT_EQ(allocations.load(), 0);
     set.EditorClosed();
 }
+
+// The input queues between the threads: the main thread changes the latency
+// under the processing lock, as the plug-in's set-up does, and closes and
+// reopens the editor, while the audio thread passes blocks of up to three
+// slices through the queues.
+TEST(PluginMeterSetThreads, InputQueuesFollowTheLatencyWhileBlocksRun)
+{
+    MLock processing;
+    MPluginMeterSet set;
+    set.fSideChainOn = true;
+    set.InitProcessing(2, 44100, &processing);
+    set.SetInputDelay(100);
+    set.BuildPanel(nullptr, 0);
+
+    std::atomic<int> allocations{0};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int32_t> size(1, 3000);
+        std::vector<float> left(3000, 0.7f);
+        std::vector<float> right(3000, -0.3f);
+        const float* channels[2] = {left.data(), right.data()};
+        while (blocks.load() < 3000) {
+            const int32_t n = size(random);
+            if (processing.Lock(0) != MSynchronizer::kAcquired)
+                continue;
+            {
+                AllocationCounter counter;
+                set.ProcessInputs(channels, channels, 2, n);
+                allocations += counter.Count();
+            }
+            processing.Unlock();
+            ++blocks;
+        }
+    });
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int32_t> latency(0, 6000);
+    for (int step = 0; blocks.load() < 3000; ++step) {
+        {
+            MSynchronizerGuard guard(&processing);
+            set.SetInputDelay(latency(random));
+        }
+        if (step % 5 == 0) {
+            set.EditorClosed();
+            set.BuildPanel(nullptr, 0);
+        }
+        std::this_thread::yield();
+    }
+    audio.join();
+    EXPECT_EQ(allocations.load(), 0);
+    // Past the last delay every channel reads its own level.
+    set.SetInputDelay(10);
+    std::vector<float> left(64, 0.7f), right(64, -0.3f);
+    const float* channels[2] = {left.data(), right.data()};
+    set.ProcessInputs(channels, channels, 2, 64);
+    EXPECT_NEAR(set.fInput.fSource->GetChannelValue(0), 0.7, 1e-6);
+    EXPECT_NEAR(set.fInput.fSource->GetChannelValue(1), 0.3, 1e-6);
+    set.EditorClosed();
+}

@@ -187,6 +187,41 @@ TEST(PluginMeterSet, MeasuringViewsAllocateNothing)
     EXPECT_GT(set.fTruePeak.fSource->GetMax(), 0.9);
 }
 
+// The input queues under a latency, with blocks up to five slices long.
+TEST(PluginMeterSet, DelayedInputsAllocateNothing)
+{
+    MPluginMeterSet set;
+    for (MRelaxed<bool>* on : {&set.fInputOn, &set.fSideChainOn, &set.fWaveformOn, &set.fTruePeakOn})
+        *on = true;
+    set.fOutputOn = false;  // the true peak reads the inputs
+    set.InitProcessing(2, 44100, nullptr);
+    set.SetInputDelay(2500);
+    set.BuildPanel(nullptr, 0);
+    std::mt19937 random(40);
+    std::uniform_int_distribution<int32_t> size(1, 5000);
+    std::vector<float> left(5000), right(5000);
+    FillRandomStereo(random, -1.0f, 1.0f, left, right);
+    const float* channels[2] = {left.data(), right.data()};
+    int allocations = 0;
+    for (int32_t block = 0; block < 10000; ++block) {
+        const int32_t n = size(random);
+        {
+            AllocationCounter counter;
+            set.ProcessInputs(channels, block % 3 ? channels : nullptr, 2, n);
+            allocations += counter.Count();
+        }
+        if (block % 2500 == 2499) {
+            set.EditorClosed();
+            set.BuildPanel(nullptr, 0);
+        }
+    }
+    EXPECT_EQ(allocations, 0);
+    // The delay's zeros, then the block's own levels.
+    set.ProcessInputs(channels, channels, 2, 5000);
+    EXPECT_GT(set.fInput.fSource->GetChannelValue(0), 0.9);
+    EXPECT_GT(set.fSideChain.fSource->GetChannelValue(1), 0.9);
+}
+
 TEST(PluginMeterSetSettingsWindow, ClosingTheSettingsWindowReleasesEverything)
 {
     basic_test::ControlsWindow w;

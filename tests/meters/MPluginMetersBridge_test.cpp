@@ -112,4 +112,27 @@ TEST_F(PluginMetersBridge, BlocksReachTheViewsWhileTheEditorIsOpen)
     EXPECT_EQ(SavedMeters(), open);
 }
 
+TEST_F(PluginMetersBridge, InputMetersTrailByTheEffectsLatency)
+{
+    Open();
+    MPluginMeterSet& set = *plugin.meterSet;
+    auto* effect = dynamic_cast<MTestEffect*>(plugin.GetEffect());
+    ASSERT_NE(effect, nullptr);
+    effect->fLatency = 600;
+    plugin.InitProcessing();
+    EXPECT_EQ(set.GetInputDelay(), 600);
+    ASSERT_TRUE(plugin.CreateEditor());
+    // The output is the effect's at once; the input arrives 600 samples late.
+    ProcessBlock(0.5f);
+    EXPECT_LT(set.fInput.fSource->GetChannelValue(0), 1e-6);
+    EXPECT_NEAR(set.fOutput.fSource->GetChannelValue(0), 0.5, 1e-6);
+    ProcessBlock(0.5f);
+    EXPECT_NEAR(set.fInput.fSource->GetChannelValue(0), 0.5, 1e-6);
+
+    effect->fLatency = 0;
+    plugin.InitProcessing();
+    EXPECT_EQ(set.GetInputDelay(), 0);
+    plugin.DestroyEditor();
+}
+
 }  // namespace

@@ -362,9 +362,15 @@ TEST(ValueNumberShownText, FollowsEveryChangeOfNumberAndPattern)
         {"not a number", [](double& v, MValueDouble&, int&, MValueInt&) { v = std::nan(""); }},
         {"finite again", [](double& v, MValueDouble&, int&, MValueInt&) { v = 1e-7; }},
     };
+    // What a value control keeps and refills on every placement.
+    MContent realShown, integerShown;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.change(variable, real, whole, integer);
+        real.FillDisplayContent(realShown, 8);
+        integer.FillDisplayContent(integerShown, 8);
+        EXPECT_EQ(NarrowText(realShown.GetText()), FreshlyFormatted(real));
+        EXPECT_EQ(NarrowText(integerShown.GetText()), FreshlyFormatted(integer));
         EXPECT_EQ(NarrowText(real.FormatValue()), FreshlyFormatted(real));
         EXPECT_EQ(NarrowText(real.GetDisplayText()), FreshlyFormatted(real));
         EXPECT_EQ(NarrowText(integer.FormatValue()), FreshlyFormatted(integer));
@@ -384,8 +390,12 @@ protected:
 TEST(ValueNumberShownText, DerivedClassesFormatAfresh)
 {
     SuffixedDoubleValue value(MValueBinding<double>::Own(1.5), 0, 10);
+    MContent shown;
+    value.FillDisplayContent(shown, 8);
     const std::string before = NarrowText(value.FormatValue());
     value.suffix = " b";
+    EXPECT_TRUE(value.FillDisplayContent(shown, 8));
+    EXPECT_EQ(NarrowText(shown.GetText()).back(), 'b');
     const std::string after = NarrowText(value.FormatValue());
     EXPECT_EQ(before.substr(0, before.size() - 1), after.substr(0, after.size() - 1));
     EXPECT_EQ(after.back(), 'b');
