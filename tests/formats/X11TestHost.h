@@ -114,6 +114,9 @@ public:
     // 255 (the framework's bitmaps), row by row; empty when it cannot be read.
     std::vector<uint32_t> Pixels(Window window)
     {
+        // What covers a window is what a read of it shows: its top-level
+        // window goes above the other clients' first.
+        RaiseTopLevel(window);
         const Shown shown = Show(window);
         if (!shown.viewable || shown.width <= 0 || shown.height <= 0)
             return {};
@@ -140,6 +143,43 @@ public:
             }
         XDestroyImage(image);
         return pixels;
+    }
+
+    // The window's pixels once it has painted (far more colours than a
+    // blank window) and two reads a step apart agree; empty when that does
+    // not happen in time.
+    std::vector<uint32_t> Settled(Window window, const std::function<void()>& step = {})
+    {
+        std::vector<uint32_t> last, now;
+        const bool settled = WaitFor(
+            [&] {
+                now = Pixels(window);
+                const bool same = !now.empty() && now == last;
+                last = now;
+                return same && std::set<uint32_t>(now.begin(), now.end()).size() >= 8;
+            },
+            step);
+        return settled ? now : std::vector<uint32_t>{};
+    }
+
+    void RaiseTopLevel(Window window)
+    {
+        const Window root = DefaultRootWindow(fDisplay);
+        for (int depth = 0; depth < 16 && window != 0; ++depth) {
+            Window itsRoot = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(fDisplay, window, &itsRoot, &parent, &children, &count) == 0)
+                return;
+            if (children)
+                XFree(children);
+            if (parent == root) {
+                XRaiseWindow(fDisplay, window);
+                XSync(fDisplay, False);
+                return;
+            }
+            window = parent;
+        }
     }
 
     // The mapped windows directly under the root (top-level and override-

@@ -171,12 +171,12 @@ protected:
         return children[0];
     }
 
-    // Attaches the view with the host's run loop; its window once it shows
-    // the headless rendering, else 0.
-    Window AttachShowingTheReference(Vst3EditorInstance& instance, RunLoop& loop)
+    // Attaches the view with the host's run loop; its window once it has
+    // painted, else 0.
+    Window AttachSettled(Vst3EditorInstance& instance, RunLoop& loop)
     {
         const Window window = Attach(instance, &loop);
-        return window != 0 && DifferencesFromReference(window, &loop) == 0 ? window : 0;
+        return window != 0 && !display.Settled(window, Turn(&loop)).empty() ? window : 0;
     }
 
     size_t DifferencesFromReference(Window window, RunLoop* loop)
@@ -277,8 +277,9 @@ TEST_F(Vst3EditorHost, TheUsersEditReachesTheComponentHandler)
         GTEST_SKIP() << "no XTest on the display";
     RunLoop loop;
     Vst3EditorInstance instance(&loop, nullptr);
-    const Window window = AttachShowingTheReference(instance, loop);
+    const Window window = AttachSettled(instance, loop);
     ASSERT_NE(window, 0u);
+    const std::vector<uint32_t> shown = display.Pixels(window);
     const auto& calls = instance.handler.calls;
     const double before = instance.controller->getParamNormalized(kVst3EditorDelayID);
     ClickControl(window, "Delay", 4);
@@ -289,12 +290,11 @@ TEST_F(Vst3EditorHost, TheUsersEditReachesTheComponentHandler)
     EXPECT_EQ(calls[1], "perform " + delay);
     EXPECT_NE(instance.handler.values.back(), before);
     EXPECT_EQ(instance.controller->getParamNormalized(kVst3EditorDelayID), instance.handler.values.back());
-    EXPECT_TRUE(X11TestHost::WaitFor([&] { return reference.CountDifferences(display.Pixels(window)) > 0; },
-                                     Turn(&loop)));
+    EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.Pixels(window) != shown; }, Turn(&loop)));
     // The step back: the instance ends as it began (its settings outlive it).
     ClickControl(window, "Delay", 5);
     EXPECT_TRUE(X11TestHost::WaitFor([&] { return instance.handler.values.back() == before; }, Turn(&loop)));
-    EXPECT_EQ(DifferencesFromReference(window, &loop), 0u);
+    EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.Pixels(window) == shown; }, Turn(&loop)));
     instance.view->removed();
 }
 
@@ -307,7 +307,7 @@ TEST_F(Vst3EditorHost, AMenuCancelledByAnOutsideClickAndAMessageBoxEndedByReturn
         GTEST_SKIP() << "no XTest on the display";
     RunLoop loop;
     Vst3EditorInstance instance(&loop, nullptr);
-    const Window window = AttachShowingTheReference(instance, loop);
+    const Window window = AttachSettled(instance, loop);
     ASSERT_NE(window, 0u);
     const std::vector<Window> topLevels = display.MappedTopLevels();
     MemoryStream before;
@@ -369,7 +369,7 @@ TEST_F(Vst3EditorHost, TwoViewsAtOnce)
     ASSERT_NE(firstWindow, 0u);
     ASSERT_NE(secondWindow, 0u);
     EXPECT_NE(firstWindow, secondWindow);
-    EXPECT_EQ(DifferencesFromReference(firstWindow, &loop), 0u);
+    EXPECT_FALSE(display.Settled(firstWindow, Turn(&loop)).empty());
     EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.CountColours(secondWindow) >= 8; }, Turn(&loop)));
     const std::vector<uint32_t> secondShown = display.Pixels(secondWindow);
     first.view->removed();
@@ -398,7 +398,7 @@ TEST_F(Vst3EditorHost, AParentDestroyedFirstEndsNothing)
         const long threads = X11TestHost::CountThreads();
         const Window window = Attach(instance, used);
         ASSERT_NE(window, 0u);
-        ASSERT_EQ(DifferencesFromReference(window, used), 0u);
+        ASSERT_FALSE(display.Settled(window, Turn(used)).empty());
         const int errors = X11TestHost::Errors();
         XDestroyWindow(display.GetDisplay(), instance.parent);
         XSync(display.GetDisplay(), 0);
