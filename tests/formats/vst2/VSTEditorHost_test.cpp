@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,10 +40,18 @@ using namespace Vst2;
 
 namespace {
 
-// The automation the host received (index, value): from the host's idle
-// or from the editor's own thread.
+// The automation the host received (index, value) and the window sizes it
+// was asked for: from the host's idle or from the editor's own thread.
 std::mutex gVSTEditorAutomationLock;
 std::vector<std::pair<VstInt32, float>> gVSTEditorAutomation;
+// The sizes the plug-in asked the host's window to take (width, height).
+std::vector<std::pair<int32_t, int32_t>> gVSTEditorSizes;
+
+std::vector<std::pair<int32_t, int32_t>> VSTEditorSizes()
+{
+    std::lock_guard<std::mutex> lock(gVSTEditorAutomationLock);
+    return gVSTEditorSizes;
+}
 
 std::vector<std::pair<VstInt32, float>> VSTEditorAutomation()
 {
@@ -49,7 +59,7 @@ std::vector<std::pair<VstInt32, float>> VSTEditorAutomation()
     return gVSTEditorAutomation;
 }
 
-VstIntPtr VSTEditorHostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void* ptr, float opt)
+VstIntPtr VSTEditorHostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
     switch (opcode) {
     case audioMasterVersion:
@@ -57,6 +67,11 @@ VstIntPtr VSTEditorHostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIn
     case audioMasterGetProductString:
         std::strcpy(static_cast<char*>(ptr), "Test host");
         return 1;
+    case audioMasterSizeWindow: {
+        std::lock_guard<std::mutex> lock(gVSTEditorAutomationLock);
+        gVSTEditorSizes.emplace_back(index, int32_t(value));
+        return 1;
+    }
     case audioMasterAutomate: {
         std::lock_guard<std::mutex> lock(gVSTEditorAutomationLock);
         gVSTEditorAutomation.emplace_back(index, opt);
@@ -433,6 +448,37 @@ TEST_F(VSTEditorHost, AParentDestroyedFirstEndsNothing)
         CloseAndExpectNothingLeft(effect, topLevels, threads);
         Close(effect);
     });
+}
+
+// A window size stored by an earlier session: the host either is told it
+// by the rectangle or is asked to take it once the editor opens.
+TEST_F(VSTEditorHost, AStoredEditorSizeReachesTheHost)
+{
+    const std::filesystem::path folder = fHome.GetRoot() / "data" / "Vantrel" / "libkestrune";
+    std::filesystem::create_directories(folder);
+    std::FILE* file = std::fopen((folder / "Window_Editor.winstate").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fprintf(file, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ControlState windowposx=\"0\" windowposy=\"0\" "
+                       "windowsizex=\"%d\" windowsizey=\"%d\"/>\n", reference.width + 100, reference.height);
+    std::fclose(file);
+    AEffect* effect = Create();
+    ASSERT_NE(effect, nullptr);
+    ERect* rect = nullptr;
+    ASSERT_EQ(VSTEditorDispatch(effect, effEditGetRect, 0, &rect), 1);
+    const int width = rect->right - rect->left, height = rect->bottom - rect->top;
+    const Window parent = display.MakeParent(width, height);
+    fParentOf[effect] = parent;
+    ASSERT_EQ(VSTEditorDispatch(effect, effEditOpen, 0, reinterpret_cast<void*>(parent)), 1);
+    std::vector<Window> children;
+    ASSERT_TRUE(X11TestHost::WaitFor([&] { return (children = display.Children(parent)).size() == 1; }));
+    const X11TestHost::Shown shown = display.Show(children[0]);
+    EXPECT_EQ(shown.width, reference.width + 100);
+    EXPECT_EQ(shown.height, reference.height);
+    const std::vector<std::pair<int32_t, int32_t>> asked = VSTEditorSizes();
+    const bool toldByTheRectangle = width == shown.width && height == shown.height;
+    const bool toldToFollow = !asked.empty() && asked.back() == std::make_pair(shown.width, shown.height);
+    EXPECT_TRUE(toldByTheRectangle || toldToFollow) << "rectangle " << width << "x" << height;
+    VSTEditorDispatch(effect, effEditClose);
 }
 
 }  // namespace
