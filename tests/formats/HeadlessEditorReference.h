@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,23 @@ struct HeadlessEditorPicture {
         return differing;
     }
 };
+
+// Stores the editor's window size as an earlier session leaves it, in the
+// library's data folder (its module's folder of the user's data); false
+// when it cannot be written.
+inline bool StoreEditorWindowSize(const std::filesystem::path& folder, int32_t width, int32_t height)
+{
+    std::error_code failed;
+    std::filesystem::create_directories(folder, failed);
+    std::FILE* file = std::fopen((folder / "Window_Editor.winstate").c_str(), "w");
+    if (file == nullptr)
+        return false;
+    std::fprintf(file,
+                 "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ControlState windowposx=\"0\" windowposy=\"0\" "
+                 "windowsizex=\"%d\" windowsizey=\"%d\"/>\n",
+                 int(width), int(height));
+    return std::fclose(file) == 0;
+}
 
 // The plug-in's open editor as the headless window system shows it.
 inline HeadlessEditorPicture RenderHeadlessEditor(MAudioPlugin& plugin)

@@ -454,13 +454,8 @@ TEST_F(VSTEditorHost, AParentDestroyedFirstEndsNothing)
 // by the rectangle or is asked to take it once the editor opens.
 TEST_F(VSTEditorHost, AStoredEditorSizeReachesTheHost)
 {
-    const std::filesystem::path folder = fHome.GetRoot() / "data" / "Vantrel" / "libkestrune";
-    std::filesystem::create_directories(folder);
-    std::FILE* file = std::fopen((folder / "Window_Editor.winstate").c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fprintf(file, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ControlState windowposx=\"0\" windowposy=\"0\" "
-                       "windowsizex=\"%d\" windowsizey=\"%d\"/>\n", reference.width + 100, reference.height);
-    std::fclose(file);
+    ASSERT_TRUE(StoreEditorWindowSize(fHome.GetRoot() / "data" / "Vantrel" / "libkestrune", reference.width + 100,
+                                      reference.height));
     AEffect* effect = Create();
     ASSERT_NE(effect, nullptr);
     ERect* rect = nullptr;

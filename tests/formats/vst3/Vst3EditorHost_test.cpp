@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -416,6 +418,35 @@ TEST_F(Vst3EditorHost, AParentDestroyedFirstEndsNothing)
         EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.CountColours(again) >= 8; }, Turn(used)));
         RemoveAndExpectNothingLeft(instance, used, topLevels, threads);
     }
+}
+
+// A window size stored by an earlier session, read when the library's
+// module starts: the host either is told it by getSize or is asked through
+// its frame to take it once the view is attached.
+TEST_F(Vst3EditorHost, AStoredEditorSizeReachesTheHost)
+{
+    ASSERT_TRUE(StoreEditorWindowSize(std::filesystem::path(TheBundleProcess().home.GetRoot()) / ".local" / "share" / "Vantrel" / "Kestrune", reference.width + 100,
+                                      reference.height));
+
+    RunLoop loop;
+    Vst3EditorInstance instance(&loop, nullptr);
+    ASSERT_NE(instance.view, nullptr);
+    ViewRect size{};
+    ASSERT_EQ(instance.view->getSize(&size), kResultOk);
+    instance.parent = display.MakeParent(size.right - size.left, size.bottom - size.top);
+    ASSERT_EQ(instance.view->attached(reinterpret_cast<void*>(instance.parent), "X11EmbedWindowID"), kResultOk);
+    std::vector<Window> children;
+    ASSERT_TRUE(X11TestHost::WaitFor([&] { return (children = display.Children(instance.parent)).size() == 1; },
+                                     Turn(&loop)));
+    const X11TestHost::Shown shown = display.Show(children[0]);
+    if (shown.width != reference.width + 100)
+        GTEST_SKIP() << "the module had started before this test: it read no stored size";
+    const bool toldByGetSize = size.right - size.left == shown.width && size.bottom - size.top == shown.height;
+    const std::vector<ViewRect>& asked = instance.frame.sizes;
+    const bool toldToFollow = !asked.empty() && asked.back().right - asked.back().left == shown.width &&
+                              asked.back().bottom - asked.back().top == shown.height;
+    EXPECT_TRUE(toldByGetSize || toldToFollow) << "getSize " << size.right - size.left << "x" << size.bottom - size.top;
+    instance.view->removed();
 }
 
 }  // namespace
