@@ -136,6 +136,8 @@ private:
     // Between open and close the GUI is driven: by the host's idle calls
     // while it makes them, else by the GUI's own timer thread.
     bool fDriving = false;
+    // The size the host was last told (none before the first getRect).
+    MEditorSize fReportedSize{-1, -1};
 };
 
 }  // namespace Vst2

@@ -54,6 +54,7 @@ bool MAudioPluginVSTAdapter::MEditor::getRect(ERect** rect)
             gEditorRect.right = RectangleExtent(size.width);
             gEditorRect.bottom = RectangleExtent(size.height);
             *rect = &gEditorRect;
+            fReportedSize = size;
             return true;
         },
         false);
@@ -75,6 +76,15 @@ bool MAudioPluginVSTAdapter::MEditor::open(void* parent)
             editor->SnapshotWindow();
             plugin.SetEditorShown(true);
             editor->Show();
+            // A window size restored from the stored window state opens the
+            // window at another size than the rectangle said: the host's
+            // window follows it.
+            const MEditorSize shown = editor->GetDisplayedSize();
+            if (fReportedSize.width >= 0 &&
+                (shown.width != fReportedSize.width || shown.height != fReportedSize.height)) {
+                fReportedSize = shown;
+                fAdapter->ChangeEditorSize(shown);
+            }
             if (!fDriving) {
                 MGUIDriver::AcquireThread();
                 fDriving = true;

@@ -166,4 +166,6 @@ private:
     std::atomic<uint32_t> fReferences{1};
     // Runs between attached and removed.
     MVST3EditorDriver fDriver;
+    // The size getSize last gave the host (none before the first call).
+    MEditorSize fReportedSize{-1, -1};
 };

@@ -291,6 +291,15 @@ tresult MAudioPluginVST3Adapter::MEditor::attached(void* parent, FIDString type)
             editor->SnapshotWindow();
             plugin.SetEditorShown(true);
             editor->Show();
+            // A window size restored from the stored window state opens the
+            // window at another size than getSize said: the host's frame
+            // follows it.
+            const MEditorSize shown = editor->GetDisplayedSize();
+            if (fReportedSize.width >= 0 &&
+                (shown.width != fReportedSize.width || shown.height != fReportedSize.height)) {
+                fReportedSize = shown;
+                fAdapter->ChangeEditorSize(shown);
+            }
             fDriver.Start(fAdapter->fPlugFrame, fAdapter->GetHostContext());
             return kResultOk;
         },
@@ -337,6 +346,7 @@ tresult MAudioPluginVST3Adapter::MEditor::getSize(ViewRect* size)
     if (editorSize.width <= 0 && editorSize.height <= 0)
         editorSize = plugin.fEditorSize;
     *size = ViewRect{0, 0, editorSize.width <= 4 ? 0 : editorSize.width, editorSize.height <= 4 ? 0 : editorSize.height};
+    fReportedSize = editorSize;
     return kResultOk;
 }
 

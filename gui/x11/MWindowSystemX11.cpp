@@ -27,6 +27,17 @@ namespace {
 constexpr uint32_t kX11DescriptorTag = 0x57335744u;
 // "W3CD": the native cursor made from a framework cursor, in its tags.
 constexpr uint32_t kX11NativeCursorTag = 0x57334344u;
+// The control type of menus ("menu").
+constexpr int32_t kX11MenuControlType = 20;
+
+// A window that bypasses the window manager and holds the pointer: a menu,
+// or any window that closes when it stops being active. A modal run hides
+// the close-when-deactivated flag while it shows the window, so a menu is
+// told by its type too.
+bool X11IsPopup(MControl* window)
+{
+    return window->HasFlag(MControlFlag::CloseWhenDeactivated) || window->GetControlType() == kX11MenuControlType;
+}
 
 std::string X11Utf8(const MString& text)
 {
@@ -350,7 +361,7 @@ void MWindowSystemX11::Show(MControl* window)
     if (!descriptor->fEmbedded && !descriptor->fMapped) {
         // A popup bypasses the window manager; a modal panel stays above the
         // window it belongs to (the host's top-level window for an editor).
-        const bool popup = window->HasFlag(MControlFlag::CloseWhenDeactivated);
+        const bool popup = X11IsPopup(window);
         fDisplay->SetOverrideRedirect(id, popup);
         if (!popup)
             if (MControl* owner = window->GetOwnerWindow()) {
@@ -366,7 +377,7 @@ void MWindowSystemX11::Show(MControl* window)
     fDisplay->Raise(id);
     descriptor->fMapped = true;
     descriptor->fMinimized = false;
-    if (!descriptor->fEmbedded && window->HasFlag(MControlFlag::CloseWhenDeactivated)) {
+    if (!descriptor->fEmbedded && X11IsPopup(window)) {
         fDisplay->Sync();
         descriptor->fGrabbed = fDisplay->GrabPointer(id);
     }

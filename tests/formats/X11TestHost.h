@@ -2,18 +2,25 @@
 // A host's own side of a Linux display for the host tests: its own
 // connection, a top-level window it hands to the plug-in as the parent, and
 // what it can see of the plug-in's windows from there (children, their size
-// and map state, their pixels). Tests skip when no display opens.
+// and map state, their pixels, the top-level windows they open), and a user
+// at the display who clicks and types through XTest. Tests skip when no
+// display opens.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,9 +29,13 @@ public:
     X11TestHost() : fDisplay(XOpenDisplay(nullptr))
     {
         // A host's errors are its own business: a read of a window that is
-        // gone answers nothing instead of ending the test.
-        if (fDisplay != nullptr)
+        // gone answers nothing instead of ending the test. A host sets its
+        // handler once, before it loads a plug-in that may chain its own.
+        static bool handlerSet = false;
+        if (fDisplay != nullptr && !handlerSet) {
             XSetErrorHandler(&X11TestHost::CountError);
+            handlerSet = true;
+        }
     }
     ~X11TestHost()
     {
@@ -39,11 +50,13 @@ public:
 
     Display* GetDisplay() const { return fDisplay; }
 
-    // A mapped top-level window of the given size, as a host makes for an editor.
-    Window MakeParent(int width, int height)
+    // A mapped top-level window of the given size, as a host makes for an
+    // editor, at a place on the screen (windows of a host that overlap
+    // lose what the covered one showed).
+    Window MakeParent(int width, int height, int x = 0, int y = 0)
     {
         const int screen = DefaultScreen(fDisplay);
-        const Window window = XCreateSimpleWindow(fDisplay, RootWindow(fDisplay, screen), 0, 0, unsigned(width),
+        const Window window = XCreateSimpleWindow(fDisplay, RootWindow(fDisplay, screen), x, y, unsigned(width),
                                                   unsigned(height), 0, 0, WhitePixel(fDisplay, screen));
         XMapWindow(fDisplay, window);
         XSync(fDisplay, False);
@@ -97,11 +110,166 @@ public:
         return colours.size();
     }
 
-    // Calls step (the host's idle) every 25 ms until done answers true or
-    // three seconds pass; whether it was done.
-    static bool WaitFor(const std::function<bool()>& done, const std::function<void()>& step = {})
+    // The window's pixels as 32-bit words with red in the low byte and alpha
+    // 255 (the framework's bitmaps), row by row; empty when it cannot be read.
+    std::vector<uint32_t> Pixels(Window window)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        // What covers a window is what a read of it shows: its top-level
+        // window goes above the other clients' first.
+        RaiseTopLevel(window);
+        const Shown shown = Show(window);
+        if (!shown.viewable || shown.width <= 0 || shown.height <= 0)
+            return {};
+        XImage* image =
+            XGetImage(fDisplay, window, 0, 0, unsigned(shown.width), unsigned(shown.height), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return {};
+        const auto channel = [](unsigned long pixel, unsigned long mask) -> uint32_t {
+            if (mask == 0)
+                return 0;
+            int shift = 0;
+            while (((mask >> shift) & 1) == 0)
+                ++shift;
+            const unsigned long top = mask >> shift;
+            return uint32_t(((pixel & mask) >> shift) * 255 / top);
+        };
+        std::vector<uint32_t> pixels;
+        pixels.reserve(size_t(shown.width) * size_t(shown.height));
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x) {
+                const unsigned long pixel = XGetPixel(image, x, y);
+                pixels.push_back(channel(pixel, image->red_mask) | channel(pixel, image->green_mask) << 8 |
+                                 channel(pixel, image->blue_mask) << 16 | 0xFF000000u);
+            }
+        XDestroyImage(image);
+        return pixels;
+    }
+
+    // The window's pixels once it has painted (far more colours than a
+    // blank window) and two reads a step apart agree; empty when that does
+    // not happen in time.
+    std::vector<uint32_t> Settled(Window window, const std::function<void()>& step = {})
+    {
+        std::vector<uint32_t> last, now;
+        const bool settled = WaitFor(
+            [&] {
+                now = Pixels(window);
+                const bool same = !now.empty() && now == last;
+                last = now;
+                return same && std::set<uint32_t>(now.begin(), now.end()).size() >= 8;
+            },
+            step);
+        return settled ? now : std::vector<uint32_t>{};
+    }
+
+    void RaiseTopLevel(Window window)
+    {
+        const Window root = DefaultRootWindow(fDisplay);
+        for (int depth = 0; depth < 16 && window != 0; ++depth) {
+            Window itsRoot = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(fDisplay, window, &itsRoot, &parent, &children, &count) == 0)
+                return;
+            if (children)
+                XFree(children);
+            if (parent == root) {
+                XRaiseWindow(fDisplay, window);
+                XSync(fDisplay, False);
+                return;
+            }
+            window = parent;
+        }
+    }
+
+    // The mapped windows directly under the root (top-level and override-
+    // redirect windows of every client).
+    std::vector<Window> MappedTopLevels()
+    {
+        std::vector<Window> mapped;
+        for (Window window : Children(DefaultRootWindow(fDisplay)))
+            if (Show(window).viewable)
+                mapped.push_back(window);
+        return mapped;
+    }
+
+    // The mapped top-level windows that are not in before.
+    std::vector<Window> NewTopLevels(const std::vector<Window>& before)
+    {
+        std::vector<Window> added;
+        for (Window window : MappedTopLevels())
+            if (std::find(before.begin(), before.end(), window) == before.end())
+                added.push_back(window);
+        return added;
+    }
+
+    // WM_NAME, empty for none.
+    std::string Name(Window window)
+    {
+        char* name = nullptr;
+        std::string found;
+        if (XFetchName(fDisplay, window, &name) != 0 && name != nullptr) {
+            found = name;
+            XFree(name);
+        }
+        return found;
+    }
+
+    bool IsOverrideRedirect(Window window)
+    {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(fDisplay, window, &attributes) != 0 && attributes.override_redirect;
+    }
+
+    // WM_TRANSIENT_FOR of the window, 0 for none.
+    Window TransientFor(Window window)
+    {
+        Window owner = 0;
+        return XGetTransientForHint(fDisplay, window, &owner) != 0 ? owner : 0;
+    }
+
+    // The user: whether the server takes XTest input at all.
+    bool HasUser()
+    {
+        int event = 0, error = 0, major = 0, minor = 0;
+        return XTestQueryExtension(fDisplay, &event, &error, &major, &minor) != 0;
+    }
+
+    // A click of the button at a point of the window.
+    void Click(Window window, int x, int y, unsigned button = 1)
+    {
+        MovePointer(window, x, y);
+        XTestFakeButtonEvent(fDisplay, button, True, CurrentTime);
+        XTestFakeButtonEvent(fDisplay, button, False, CurrentTime);
+        XSync(fDisplay, False);
+    }
+
+    void MovePointer(Window window, int x, int y)
+    {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(fDisplay, window, DefaultRootWindow(fDisplay), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(fDisplay, DefaultScreen(fDisplay), rootX, rootY, CurrentTime);
+        XSync(fDisplay, False);
+    }
+
+    // A key typed into the window: it gets the keyboard focus first, as a
+    // window manager gives it to the window the user works in.
+    void Type(Window window, KeySym keysym)
+    {
+        XSetInputFocus(fDisplay, window, RevertToParent, CurrentTime);
+        const KeyCode code = XKeysymToKeycode(fDisplay, keysym);
+        XTestFakeKeyEvent(fDisplay, code, True, CurrentTime);
+        XTestFakeKeyEvent(fDisplay, code, False, CurrentTime);
+        XSync(fDisplay, False);
+    }
+
+    // Calls step (the host's idle) every 25 ms until done answers true or
+    // the time (three seconds unless given) passes; whether it was done.
+    static bool WaitFor(const std::function<bool()>& done, const std::function<void()>& step = {},
+                        std::chrono::milliseconds time = std::chrono::seconds(3))
+    {
+        const auto end = std::chrono::steady_clock::now() + time;
         while (std::chrono::steady_clock::now() < end) {
             if (step)
                 step();
@@ -139,14 +307,22 @@ public:
             return 22;
         if (!HasItsOwnErrorHandler())
             return 23;
-        const int errors = Errors();
-        XWindowAttributes attributes;
-        XGetWindowAttributes(fDisplay, parent + 1000000, &attributes);
-        XSync(fDisplay, False);
-        if (Errors() != errors + 1)
+        if (!SeesItsOwnErrors(parent))
             return 24;
         std::fprintf(stderr, "unloaded cleanly\n");
         return 0;
+    }
+
+    // Whether an error on the host's connection (a request on a window
+    // that does not exist) reaches the host's handler, once; near is a
+    // window of the host's.
+    bool SeesItsOwnErrors(Window near)
+    {
+        const int errors = Errors();
+        XWindowAttributes attributes;
+        XGetWindowAttributes(fDisplay, near + 1000000, &attributes);
+        XSync(fDisplay, False);
+        return Errors() == errors + 1;
     }
 
     static int& Errors()
@@ -165,3 +341,11 @@ private:
     Display* fDisplay;
     std::vector<Window> fParents;
 };
+
+// Xlib's macros of these names break framework headers that a test folder's
+// batched build reads after this one.
+#undef None
+#undef Bool
+#undef Status
+#undef True
+#undef False

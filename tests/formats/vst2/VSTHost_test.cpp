@@ -18,8 +18,10 @@
 #include "plugin/MPluginArguments.h"
 #include "plugin/MPluginCodes.h"
 #include "tools/host/MKestruneState.h"
-#include "tests/formats/X11TestHost.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/gui/TestWindows.h"
+// X11 last: its macros break framework headers.
+#include "tests/formats/X11TestHost.h"
 
 using namespace Vst2;
 
@@ -181,6 +183,9 @@ protected:
     }
 
     static constexpr VstInt32 kUniqueID = ('K' << 24) | ('s' << 16) | ('t' << 8) | 'n';
+    // The library's settings and window state stay the test's own: what
+    // another run stored (another editor size) does not reach it.
+    gui_test::TemporaryHome fHome;
     Library fLibrary;
     std::vector<std::unique_ptr<Host>> fHosts;
 };

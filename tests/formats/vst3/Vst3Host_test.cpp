@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/formats/vst3/Vst3BundleModule.h"
 #include "tests/formats/vst3/Vst3TestHost.h"
 #include "tests/formats/X11TestHost.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -26,55 +27,6 @@ using ExitFunction = bool (*)();
 constexpr char kClassID[] = "VantrelpKstnKstn";
 constexpr ParamID kDelayID = 0;
 constexpr ParamID kBypassID = 32767;
-
-class Module {
-public:
-    Module()
-    {
-        handle = dlopen(KESTRUNE_VST3_MODULE, RTLD_LAZY | RTLD_LOCAL);
-        if (handle == nullptr)
-            return;
-        entry = reinterpret_cast<EntryFunction>(dlsym(handle, "ModuleEntry"));
-        exit = reinterpret_cast<ExitFunction>(dlsym(handle, "ModuleExit"));
-        getFactory = reinterpret_cast<GetFactoryFunction>(dlsym(handle, "GetPluginFactory"));
-        if (entry != nullptr && entry(handle) && getFactory != nullptr)
-            factory = getFactory();
-    }
-    ~Module()
-    {
-        if (factory != nullptr)
-            factory->release();
-        if (exit != nullptr)
-            exit();
-        if (handle != nullptr)
-            dlclose(handle);
-    }
-
-    void* handle = nullptr;
-    EntryFunction entry = nullptr;
-    ExitFunction exit = nullptr;
-    GetFactoryFunction getFactory = nullptr;
-    IPluginFactory* factory = nullptr;
-};
-
-// What lives as long as the process: the home the library writes into,
-// the host context the factory is given and the module, closed first.
-struct Process {
-    TemporaryHome home;
-    HostApplication context;
-    Module module;
-};
-
-Process& TheProcess()
-{
-    static Process process;
-    return process;
-}
-
-Module& TheModule()
-{
-    return TheProcess().module;
-}
 
 template <class Interface>
 Interface* Query(FUnknown* object)
@@ -192,7 +144,7 @@ protected:
 
 TEST(Vst3Module, ExportsTheModuleEntriesAndTheProductInterfaceOnly)
 {
-    Module& module = TheModule();
+    BundleModule& module = TheModule();
     ASSERT_NE(module.handle, nullptr) << dlerror();
     for (const char* name : {"ModuleEntry", "ModuleExit", "GetPluginFactory", "bundleEntry", "bundleExit",
                              "KestruneAudioEffectPluginInterface"})
@@ -205,7 +157,7 @@ TEST(Vst3Module, ExportsTheModuleEntriesAndTheProductInterfaceOnly)
 
 TEST(Vst3Module, GetPluginFactoryAnswersTheSameFactoryWithAReferenceEachTime)
 {
-    Module& module = TheModule();
+    BundleModule& module = TheModule();
     ASSERT_NE(module.factory, nullptr);
     IPluginFactory* second = module.getFactory();
     EXPECT_EQ(second, module.factory);
@@ -279,7 +231,7 @@ TEST(Vst3Module, TheFactoryKeepsTheHostContext)
 {
     auto* factory3 = Query<IPluginFactory3>(TheModule().factory);
     ASSERT_NE(factory3, nullptr);
-    HostApplication& context = TheProcess().context;
+    HostApplication& context = TheBundleProcess().context;
     HostApplication passing;
     EXPECT_EQ(factory3->setHostContext(nullptr), kInvalidArgument);
     ASSERT_EQ(factory3->setHostContext(&passing), kResultOk);

@@ -1,14 +1,16 @@
 #pragma once
 // The host side of the VST3 interfaces for tests: a host application,
 // memory streams, parameter change queues, event lists, a component
-// handler and a plug frame that record what the plug-in asks of them, and
-// a temporary home for the library's data folders.
+// handler, a plug frame and a run loop that record what the plug-in asks of
+// them, and a temporary home for the library's data folders.
 
 #include <ftw.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -229,6 +231,59 @@ public:
         return kResultOk;
     }
     std::vector<ViewRect> sizes;
+};
+
+// A host's run loop: what the plug-in registered, and one turn of the loop
+// on the calling thread (the handler when the descriptor is readable, the
+// timer when its interval passed).
+class RunLoop : public StackObject<IRunLoop> {
+public:
+    tresult registerEventHandler(IEventHandler* handler, FileDescriptor fd) override
+    {
+        ++registrations;
+        events = handler;
+        descriptor = fd;
+        return kResultOk;
+    }
+    tresult unregisterEventHandler(IEventHandler* handler) override
+    {
+        if (handler == events)
+            events = nullptr;
+        return kResultOk;
+    }
+    tresult registerTimer(ITimerHandler* handler, TimerInterval milliseconds) override
+    {
+        ++registrations;
+        timer = handler;
+        interval = milliseconds;
+        return kResultOk;
+    }
+    tresult unregisterTimer(ITimerHandler* handler) override
+    {
+        if (handler == timer)
+            timer = nullptr;
+        return kResultOk;
+    }
+    void Turn()
+    {
+        if (events != nullptr) {
+            pollfd readable{descriptor, POLLIN, 0};
+            if (poll(&readable, 1, 0) > 0)
+                events->onFDIsSet(descriptor);
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (timer != nullptr && now - lastTimer >= std::chrono::milliseconds(interval)) {
+            lastTimer = now;
+            timer->onTimer();
+        }
+    }
+
+    int registrations = 0;
+    IEventHandler* events = nullptr;
+    ITimerHandler* timer = nullptr;
+    FileDescriptor descriptor = -1;
+    TimerInterval interval = 0;
+    std::chrono::steady_clock::time_point lastTimer{};
 };
 
 // A stereo block of the given length: input channels filled with a ramp.

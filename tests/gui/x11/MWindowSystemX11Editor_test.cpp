@@ -82,34 +82,6 @@ public:
     EditorX11Window* editor = nullptr;
 };
 
-class EditorX11RunLoop : public Vst3Test::StackObject<Vst3::IRunLoop> {
-public:
-    Vst3::tresult registerEventHandler(Vst3::IEventHandler* handler, Vst3::FileDescriptor fd) override
-    {
-        events = handler;
-        descriptor = fd;
-        return Vst3::kResultOk;
-    }
-    Vst3::tresult unregisterEventHandler(Vst3::IEventHandler*) override
-    {
-        events = nullptr;
-        return Vst3::kResultOk;
-    }
-    Vst3::tresult registerTimer(Vst3::ITimerHandler* handler, Vst3::TimerInterval) override
-    {
-        timer = handler;
-        return Vst3::kResultOk;
-    }
-    Vst3::tresult unregisterTimer(Vst3::ITimerHandler*) override
-    {
-        timer = nullptr;
-        return Vst3::kResultOk;
-    }
-    Vst3::IEventHandler* events = nullptr;
-    Vst3::ITimerHandler* timer = nullptr;
-    Vst3::FileDescriptor descriptor = -1;
-};
-
 class EditorX11Frame : public Vst3Test::PlugFrame {
 public:
     Vst3::tresult queryInterface(const Vst3::TUID iid, void** object) override
@@ -119,7 +91,7 @@ public:
         return PlugFrame::queryInterface(iid, object);
     }
     bool offerRunLoop = true;
-    EditorX11RunLoop runLoop;
+    Vst3Test::RunLoop runLoop;
 };
 
 // One plug-in instance with its view, as a host holds it.

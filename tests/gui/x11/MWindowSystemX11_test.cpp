@@ -354,36 +354,49 @@ TEST(X11WindowSystem, InputSentThroughTheDisplayGivesTheMessagesOfTheSameInputIn
     }
 }
 
+// Shown plainly, or as a menu is shown (a non-blocking modal run, which
+// hides the close-when-deactivated flag while it shows the window).
 TEST(X11WindowSystem, PopupBypassesTheWindowManagerAndAnOutsidePressCancelsIt)
 {
     X11_SETUP_OR_SKIP(s);
     X11TestInput input(s.system->GetDisplay());
     if (!input.IsAvailable())
         GTEST_SKIP() << "the display has no XTest extension";
-    gui_test::FilledControl popup(nullptr, "popup", {0, 0, 255, 255});
-    popup.InitAsWindow(nullptr, "", 0, {300, 300}, {80, 60}, false);
-    gui_test::PlaceFixed(&popup, {300, 300}, {80, 60});
-    popup.SetFlag(MControlFlag::MoveToScreenCenter, false);
-    popup.SetFlag(MControlFlag::CloseWhenDeactivated, true);
-    popup.PrepareWindowForDisplay();
-    popup.Show();
-    s.Settle();
-    const X11WindowId id = s.system->GetWindowId(&popup);
-    ASSERT_NE(id, 0u);
-    ASSERT_TRUE(s.system->IsVisible(&popup));
-    const std::string attributes = X11RunTool("xwininfo -all -id " + X11Hex(id) + " 2>&1");
-    EXPECT_NE(attributes.find("Override Redirect State: yes"), std::string::npos) << attributes;
-    // A press inside keeps it.
-    input.MoveTo(310, 310);
-    X11Click(input, 1);
-    s.Settle();
-    EXPECT_TRUE(s.system->IsVisible(&popup));
-    // A press far outside reaches it through the grab and closes it.
-    input.MoveTo(900, 900);
-    X11Click(input, 1);
-    s.Settle();
-    EXPECT_FALSE(s.system->IsVisible(&popup));
-    EXPECT_FALSE(s.system->GetDisplay().IsMapped(id));
+    for (const bool asMenu : {false, true}) {
+        SCOPED_TRACE(asMenu ? "a menu's modal run" : "shown plainly");
+        gui_test::FilledControl popup(nullptr, "popup", {0, 0, 255, 255});
+        popup.InitAsWindow(nullptr, "", 0, {300, 300}, {80, 60}, false);
+        gui_test::PlaceFixed(&popup, {300, 300}, {80, 60});
+        popup.SetFlag(MControlFlag::MoveToScreenCenter, false);
+        popup.SetFlag(MControlFlag::CloseWhenDeactivated, true);
+        popup.PrepareWindowForDisplay();
+        if (asMenu) {
+            popup.SetControlType(20); // "menu"
+            popup.ShowModalNonBlocking(MControl::KeepOwner());
+        } else {
+            popup.Show();
+        }
+        s.Settle();
+        const X11WindowId id = s.system->GetWindowId(&popup);
+        ASSERT_NE(id, 0u);
+        ASSERT_TRUE(s.system->IsVisible(&popup));
+        const std::string attributes = X11RunTool("xwininfo -all -id " + X11Hex(id) + " 2>&1");
+        EXPECT_NE(attributes.find("Override Redirect State: yes"), std::string::npos) << attributes;
+        // A press inside keeps it.
+        input.MoveTo(310, 310);
+        X11Click(input, 1);
+        s.Settle();
+        EXPECT_TRUE(s.system->IsVisible(&popup));
+        // A press far outside reaches it through the grab and closes it.
+        input.MoveTo(900, 900);
+        X11Click(input, 1);
+        s.Settle();
+        EXPECT_FALSE(s.system->IsVisible(&popup));
+        EXPECT_FALSE(s.system->GetDisplay().IsMapped(id));
+        if (asMenu) {
+            EXPECT_EQ(popup.GetModalResult(), MModalValue::Cancel);
+        }
+    }
 }
 
 TEST(X11WindowSystem, RunModalOnAnEmbeddedWindowThrowsInsteadOfBlockingTheHost)

@@ -1,0 +1,68 @@
+#pragma once
+// The built bundle's module as a host holds it for a whole process: opened
+// once through dlopen and its module entry, with a home of its own that the
+// library writes into and the host context its factory keeps; closed at the
+// end, module first. Needs KESTRUNE_VST3_MODULE, the bundle's binary.
+
+#include <dlfcn.h>
+
+#include "tests/formats/vst3/Vst3TestHost.h"
+
+namespace Vst3Test {
+
+class BundleModule {
+public:
+    using EntryFunction = bool (*)(void*);
+    using ExitFunction = bool (*)();
+    using GetFactoryFunction = IPluginFactory* (*)();
+
+    BundleModule()
+    {
+        handle = dlopen(KESTRUNE_VST3_MODULE, RTLD_LAZY | RTLD_LOCAL);
+        if (handle == nullptr)
+            return;
+        entry = reinterpret_cast<EntryFunction>(dlsym(handle, "ModuleEntry"));
+        exit = reinterpret_cast<ExitFunction>(dlsym(handle, "ModuleExit"));
+        getFactory = reinterpret_cast<GetFactoryFunction>(dlsym(handle, "GetPluginFactory"));
+        if (entry != nullptr && entry(handle) && getFactory != nullptr)
+            factory = getFactory();
+    }
+    ~BundleModule()
+    {
+        if (factory != nullptr)
+            factory->release();
+        if (exit != nullptr)
+            exit();
+        if (handle != nullptr)
+            dlclose(handle);
+    }
+    BundleModule(const BundleModule&) = delete;
+    BundleModule& operator=(const BundleModule&) = delete;
+
+    void* handle = nullptr;
+    EntryFunction entry = nullptr;
+    ExitFunction exit = nullptr;
+    GetFactoryFunction getFactory = nullptr;
+    IPluginFactory* factory = nullptr;
+};
+
+// What lives as long as the process: the home, the host context the
+// factory is given and the module, closed first.
+struct BundleProcess {
+    TemporaryHome home;
+    HostApplication context;
+    BundleModule module;
+};
+
+inline BundleProcess& TheBundleProcess()
+{
+    static BundleProcess process;
+    return process;
+}
+
+inline BundleModule& TheModule()
+{
+    return TheBundleProcess().module;
+}
+
+}  // namespace Vst3Test
