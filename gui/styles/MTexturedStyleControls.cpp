@@ -152,7 +152,9 @@ bool MTexturedStyle::PaintControlBackground(MControl* control, MDrawer* drawer)
         PaintElement(fItemBars[type == kTabSet ? 0 : 1].image, *drawer, rect, state);
         return true;
     default:
-        return false;
+        // Statics and the other types have no background of their own, but
+        // their content is painted all the same.
+        return true;
     }
 }
 

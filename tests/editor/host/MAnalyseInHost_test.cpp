@@ -310,9 +310,9 @@ MVector2DT<int> AnalyseScreenCentre(Display* display, Window editorWindow, MCont
 void AnalyseClick(Display* display, MVector2DT<int> at)
 {
     XTestFakeMotionEvent(display, -1, at.x, at.y, CurrentTime);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XSync(display, False);
+    XTestFakeButtonEvent(display, 1, 1, CurrentTime);
+    XTestFakeButtonEvent(display, 1, 0, CurrentTime);
+    XSync(display, 0);
 }
 
 MVector2DT<int> AnalyseDisplaySize()
@@ -447,7 +447,7 @@ void AnalysePointerAway(Display* d)
 {
     XTestFakeMotionEvent(d, -1, DisplayWidth(d, DefaultScreen(d)) - 2, DisplayHeight(d, DefaultScreen(d)) - 2,
                          CurrentTime);
-    XSync(d, False);
+    XSync(d, 0);
 }
 
 void RunAnalyseOnDisplay()

@@ -152,7 +152,9 @@ TEST(TexturedControlPainting, DispatchByControlType)
         {"listbox", true, ControlsRgb(0x303030)},     {"treecontrol", true, ControlsRgb(0x303030)}, {"edit", true, ControlsRgb(0x404040)},
         {"switcher", true, ControlsRgb(0x404040)},    {"menu", true, ControlsRgb(0x505050)},      {"button", true, ControlsRgb(0x606060)},
         {"captionbutton", true, ControlsRgb(0x707070)}, {"tabset", true, ControlsRgb(0x808080)},  {"menubar", true, ControlsRgb(0x909090)},
-        {"empty", false, ControlsRgb(0xFFFFFF)},      {"nobackground", false, ControlsRgb(0xFFFFFF)}, {"static", false, ControlsRgb(0xFFFFFF)},
+        // No background of their own, yet the content is painted after it:
+        // a static's text depends on that answer.
+        {"empty", true, ControlsRgb(0xFFFFFF)},      {"nobackground", true, ControlsRgb(0xFFFFFF)}, {"static", true, ControlsRgb(0xFFFFFF)},
     };
     for (const Case& c : cases) {
         MControl* control = NewTypedControl(fixture.window, c.type);
