@@ -8,15 +8,6 @@ namespace MMeters {
 MView::MView() = default;
 MView::~MView() = default;
 
-bool MView::ShouldProcess(const MMeterBase* meter, const MMeterBase* graph) noexcept
-{
-    if (meter && meter->fContainer && meter->fContainer->IsProcessingEnabled(meter))
-        return true;
-    if (!graph || !graph->fContainer)
-        return false;
-    return graph->fContainer->IsGraphProcessingEnabled(graph);
-}
-
 void MView::OnMeterNotify(MOnNotifyParams* params)
 {
     // The previous menu goes, with a choice still queued on it.

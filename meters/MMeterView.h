@@ -55,7 +55,12 @@ public:
 protected:
     // Whether a block goes to the source: the meter's test first, then the
     // graph's (either part may be absent).
-    static bool ShouldProcess(const MMeterBase* meter, const MMeterBase* graph) noexcept;
+    static bool ShouldProcess(const MMeterBase* meter, const MMeterBase* graph) noexcept
+    {
+        if (meter && meter->fContainer && meter->fContainer->IsProcessingEnabled(meter))
+            return true;
+        return graph && graph->fContainer && graph->fContainer->IsGraphProcessingEnabled(graph);
+    }
 
     std::unique_ptr<MMenu> fContextMenu;
     bool fAttached = false;

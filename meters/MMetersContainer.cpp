@@ -228,28 +228,6 @@ void MMeters::ResizeSourceBuffers()
     }
 }
 
-// --- Processing tests ---------------------------------------------------------------------------
-
-bool MMeters::IsProcessingEnabled(const MMeterBase* meter) const noexcept
-{
-    if (!fGUI || fFreeze || !fEnabled)
-        return false;
-    if (fMode && fPanelExists)
-        return false;
-    return meter && meter->fEnabled;
-}
-
-bool MMeters::IsGraphProcessingEnabled(const MMeterBase* graph) const noexcept
-{
-    if (!fGUI || fFreeze || !fEnabled)
-        return false;
-    if (fProcessHiddenGraphs)
-        return true;
-    if (!fMode && fPanelExists)
-        return false;
-    return graph && graph->fVisible && graph->fEnabled;
-}
-
 // --- Panel and refresh ------------------------------------------------------------------------
 
 namespace {

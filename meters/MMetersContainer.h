@@ -16,6 +16,7 @@
 #include "core/MEvent.h"
 #include "core/MList.h"
 #include "core/MString.h"
+#include "meters/MMeterBars.h"
 #include "meters/MRelaxed.h"
 
 class MAxisRendererLevelGeneralized;
@@ -82,8 +83,27 @@ public:
     void DetectResolution(const float*, int32_t) noexcept {}
 
     // --- Processing tests (audio thread) ---------------------------------
-    bool IsProcessingEnabled(const MMeterBase* meter) const noexcept;
-    bool IsGraphProcessingEnabled(const MMeterBase* graph) const noexcept;
+    // Inline: every view asks them for every block, shown or not.
+    // A bar meter is measured while it is enabled and shown: a hidden bar
+    // costs the audio thread nothing.
+    bool IsProcessingEnabled(const MMeterBase* meter) const noexcept
+    {
+        if (!fGUI || fFreeze || !fEnabled)
+            return false;
+        if (fMode && fPanelExists)
+            return false;
+        return meter && meter->fEnabled && meter->fVisible;
+    }
+    bool IsGraphProcessingEnabled(const MMeterBase* graph) const noexcept
+    {
+        if (!fGUI || fFreeze || !fEnabled)
+            return false;
+        if (fProcessHiddenGraphs)
+            return true;
+        if (!fMode && fPanelExists)
+            return false;
+        return graph && graph->fVisible && graph->fEnabled;
+    }
 
     // --- Panel and refresh (main thread) -------------------------------
     // Builds the panel in parent: the bar panels' host, the time-graph

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "meters/MPluginMeterSet.h"
@@ -48,6 +49,12 @@ TEST(MeterViewFeeding, OnlyShownAndEnabledViewsPassTheirSamples)
         {"graphs shown", true, [](::MMeters::MPluginMeterSet&) {}, true},
         {"meters disabled", false, [](::MMeters::MPluginMeterSet& s) { s.fMeters.fEnabled = false; }, false},
         {"frozen", true, [](::MMeters::MPluginMeterSet& s) { s.fMeters.fFreeze = true; }, false},
+        {"views hidden", false,
+         [](::MMeters::MPluginMeterSet& s) {
+             for (::MMeters::MView* view : std::initializer_list<::MMeters::MView*>{&s.fInput, &s.fGain, &s.fTruePeak})
+                 view->SetVisible(false);
+         },
+         false},
     };
     for (const Case& c : cases) {
         // The bar-and-graph views, the bar-only view and the graph-only view.
