@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "graphics/MDrawer.h"
@@ -43,8 +44,12 @@ TEST(ControlInvalidatorConcurrency, AnotherThreadInvalidatesWhileTheGUIThreadPum
     });
     while (asked.load() == 0)
         std::this_thread::yield();
-    // Bounded: a request that never becomes a repaint fails below instead of hanging.
-    for (int32_t tick = 0; tick < 200 || (control->paints < 5 && tick < 100000); ++tick) {
+    // Bounded by time, not by ticks: on a loaded machine the other thread may
+    // not run at all during many cheap ticks. A request that never becomes a
+    // repaint fails below after 10 s instead of hanging.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int32_t tick = 0; tick < 200 || (control->paints < 5 && std::chrono::steady_clock::now() < deadline);
+         ++tick) {
         control->StoreSize({30 + tick % 10, 40});
         test.windows.OnTimer();
         test.system.Paint(&window);
