@@ -386,3 +386,9 @@ bool MAudioEffectPluginToAudioPluginAdapter::SavePreset(MXMLItem* element, int32
         },
         false);
 }
+
+bool MAudioEffectPluginToAudioPluginAdapter::IsActivePresetRandomization()
+{
+    const MActivePresets& active = fActivePresets;
+    return active.easyMode && active.easyModeFirst && !active.entries.empty() && !active.editMode;
+}

@@ -158,7 +158,7 @@ public:
     void RandomizeByModifiers(uint8_t modifiers);
     // True when the active presets ask for the multiparameters alone to be
     // randomised (active-preset mode on, presets loaded, not editing them).
-    virtual bool IsActivePresetRandomization() { return false; }
+    virtual bool IsActivePresetRandomization();
     // The plug-in preset manager's smart randomizer (not owned); without one
     // the smart operation has no presets to mix.
     void SetSmartRandomizer(MSmartRandomizer* randomizer) noexcept { fSmartRandomizer = randomizer; }

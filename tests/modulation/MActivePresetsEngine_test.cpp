@@ -127,6 +127,31 @@ TEST_F(ActivePresetsEngine, AFreshInstanceLoadsTheFirstEntryAndTheSelectorSwitch
     EXPECT_EQ(Names(*plugin), "Punch,,");
 }
 
+TEST_F(ActivePresetsEngine, TheRandomButtonMovesOnlyTheMultiParametersOutsideEditMode)
+{
+    struct Case {
+        const char* what;
+        bool file, easyModeFirst, editMode, multiParametersOnly;
+    };
+    const Case cases[] = {
+        {"active presets shown", true, true, false, true},
+        {"editing them", true, true, true, false},
+        {"the full editor first", true, false, false, false},
+        {"no file", false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        if (c.file)
+            WriteFile("Kit ", {{"Soft", {"Air", "Body"}}});
+        else
+            std::remove(Path("machine/Testrunepresets.active").c_str());
+        auto plugin = MakeWith(2, 0);
+        MActivePresets& active = plugin->GetActivePresets();
+        active.easyModeFirst = c.easyModeFirst;
+        active.editMode = c.editMode;
+        EXPECT_EQ(plugin->IsActivePresetRandomization(), c.multiParametersOnly) << c.what;
+    }
+}
+
 TEST_F(ActivePresetsEngine, AnIndexOutsideTheListLoadsNothing)
 {
     WriteFile("", {{"Soft", {"Air"}}, {"Hard", {"Punch"}}});
