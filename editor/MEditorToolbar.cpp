@@ -1,6 +1,7 @@
 #include "editor/MEditorToolbar.h"
 
 #include "core/MException.h"
+#include "editor/MABCDEditor.h"
 #include "editor/MSurroundSettingsWindow.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MLayouts.h"
@@ -273,7 +274,8 @@ void MEditorToolbar::OnSlotSelected(MOnNotifyParams*)
 
 void MEditorToolbar::OnMorphClicked(MOnClickParams*)
 {
-    // ABCD morphing is opened here by the morphing editor's entry.
+    MEntryPoint("MVantrelAudioEffectPlugin::OnPresetMorph",
+                [&] { RunABCDEditor(fContainer ? fContainer->GetWindow() : nullptr, fPlugin); });
 }
 
 void MEditorToolbar::OnMIDIClicked(MOnClickParams*)
