@@ -244,6 +244,20 @@ public:
         XSync(fDisplay, False);
     }
 
+    // No user at our windows: the keyboard focus follows the pointer again
+    // and the pointer goes to the screen's bottom-right corner, away from
+    // the test's windows. Both are the server's and outlive the test that
+    // set them (Type gives a window the focus), and a window holding the
+    // focus paints its frame lighter than a rendering without a user.
+    void ParkPointer()
+    {
+        XSetInputFocus(fDisplay, PointerRoot, RevertToPointerRoot, CurrentTime);
+        const int screen = DefaultScreen(fDisplay);
+        XTestFakeMotionEvent(fDisplay, screen, DisplayWidth(fDisplay, screen) - 1, DisplayHeight(fDisplay, screen) - 1,
+                             CurrentTime);
+        XSync(fDisplay, False);
+    }
+
     void MovePointer(Window window, int x, int y)
     {
         int rootX = 0, rootY = 0;

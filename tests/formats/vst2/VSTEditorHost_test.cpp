@@ -207,6 +207,8 @@ protected:
     size_t DifferencesFromReference(AEffect* effect, Window window)
     {
         size_t differing = 0;
+        if (display.HasUser())
+            display.ParkPointer();
         std::vector<uint32_t> shown;
         X11TestHost::WaitFor(
             [&] { return (differing = reference.CountDifferences(shown = display.Pixels(window))) == 0; }, Idle(effect));

@@ -184,6 +184,8 @@ protected:
     size_t DifferencesFromReference(Window window, RunLoop* loop)
     {
         size_t differing = 0;
+        if (display.HasUser())
+            display.ParkPointer();
         std::vector<uint32_t> shown;
         X11TestHost::WaitFor([&] { return (differing = reference.CountDifferences(shown = display.Pixels(window))) == 0; },
                              Turn(loop));
