@@ -24,6 +24,12 @@
 
 namespace {
 
+// An owned copy: an MString made from a char pointer only borrows it.
+MString GeneratorPresetsOwned(const std::string& text)
+{
+    return MString::From8Bit(text.c_str(), static_cast<int32_t>(text.size()));
+}
+
 std::string GeneratorPresetsText(const MString& text)
 {
     const MCHARBuffer bytes = text.ToUTF8(false);
@@ -127,9 +133,9 @@ TEST_F(GeneratorWindowPresetsTest, HarmonicsPresetsRoundTripAndReadTheSampleAgai
     generator.mode = SignalGeneratorModeHarmonics;
     generator.slope = -0.25;
     generator.seed = 77;
-    generator.sampleFilePath = MString(wav.c_str());
+    generator.sampleFilePath = GeneratorPresetsOwned(wav);
     ASSERT_TRUE(manager.AddPreset("With a sample"));
-    generator.sampleFilePath = MString((Path("home") + "/gone.wav").c_str());
+    generator.sampleFilePath = GeneratorPresetsOwned((Path("home") + "/gone.wav"));
     ASSERT_TRUE(manager.AddPreset("Without its sample"));
     GeneratorPresetsExpectWellFormed(manager, "MSignalGenerator_HarmonicGeneratorpresets.xml");
 
@@ -144,7 +150,7 @@ TEST_F(GeneratorWindowPresetsTest, HarmonicsPresetsRoundTripAndReadTheSampleAgai
     MXMLItem* stored = settings.FindFirstSubItem("Harmonics");
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->GetAttribute("Slope", MString()).ToDouble(), -0.25);
-    EXPECT_EQ(stored->GetAttribute("SampleFilePath", MString()), MString(wav.c_str()));
+    EXPECT_EQ(stored->GetAttribute("SampleFilePath", MString()), GeneratorPresetsOwned(wav));
 
     generator.slope = 0.5;
     generator.seed = 1;
@@ -164,7 +170,7 @@ TEST_F(GeneratorWindowPresetsTest, TheRandomHarmonicsPresetDropsTheLoadedSample)
 {
     const std::string wav = Path("home") + "/ramp.wav";
     GeneratorPresetsWriteWav(wav, 500);
-    generator.sampleFilePath = MString(wav.c_str());
+    generator.sampleFilePath = GeneratorPresetsOwned(wav);
     ASSERT_NE(OpenHarmonics(), nullptr);
     ASSERT_EQ(generator.GetSourceSample().GetLength(), 500);
     ASSERT_TRUE(harmonics->GetAveragingControl()->IsVisible());

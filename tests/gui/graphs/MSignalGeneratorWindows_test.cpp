@@ -33,6 +33,12 @@
 
 namespace {
 
+// An owned copy: an MString made from a char pointer only borrows it.
+MString GeneratorWindowsOwned(const std::string& text)
+{
+    return MString::From8Bit(text.c_str(), static_cast<int32_t>(text.size()));
+}
+
 std::string GeneratorWindowsText(const MString& text)
 {
     const MCHARBuffer bytes = text.ToUTF8(false);
@@ -175,7 +181,7 @@ TEST(HarmonicsGeneratorWindow, WithoutASampleTheAnalysisIsHidden)
         SCOPED_TRACE(row.path + (row.available ? " with harmonics" : ""));
         GeneratorWindowsFixture f;
         MSignalGenerator& g = f.Generator();
-        g.sampleFilePath = MString(row.path.c_str());
+        g.sampleFilePath = GeneratorWindowsOwned(row.path);
         g.sampleAvailable = row.available;
         MSignalGeneratorEditorHarmonicsGenerator window(&g, f.editor, 1);
         EXPECT_EQ(g.GetSourceSample().GetLength(), 0);
@@ -184,7 +190,7 @@ TEST(HarmonicsGeneratorWindow, WithoutASampleTheAnalysisIsHidden)
                                  static_cast<MControl*>(window.GetPeriodEditor()), window.GetLog(),
                                  window.GetAveragingControl(), window.GetDetectionModeControl()})
             EXPECT_FALSE(hidden->IsVisible()) << GeneratorWindowsText(hidden->GetId());
-        EXPECT_EQ(g.sampleFilePath, MString(row.path.c_str())) << "the stored path stays";
+        EXPECT_EQ(g.sampleFilePath, GeneratorWindowsOwned(row.path)) << "the stored path stays";
     }
 }
 
@@ -207,7 +213,7 @@ TEST_F(HarmonicsGeneratorSampleTest, AStoredPathIsReadAtOpeningAndShowsTheAnalys
 {
     GeneratorWindowsFixture f;
     MSignalGenerator& g = f.Generator();
-    g.sampleFilePath = MString(sine.c_str());
+    g.sampleFilePath = GeneratorWindowsOwned(sine);
     MSignalGeneratorEditorHarmonicsGenerator window(&g, f.editor, 2);
     EXPECT_EQ(g.GetSourceSample().GetLength(), 22050);
     EXPECT_EQ(window.GetSampleImage().GetSource(), &g.GetSourceSample());
@@ -230,8 +236,8 @@ TEST_F(HarmonicsGeneratorSampleTest, LoadingDoesNotAnalyseUntilThePositionMoves)
     auto* log = static_cast<MEdit*>(window.GetLog());
     const MString before = log->GetText();
 
-    window.LoadSampleFile(MString(sine.c_str()));
-    EXPECT_EQ(g.sampleFilePath, MString(sine.c_str()));
+    window.LoadSampleFile(GeneratorWindowsOwned(sine));
+    EXPECT_EQ(g.sampleFilePath, GeneratorWindowsOwned(sine));
     EXPECT_EQ(g.GetSourceSample().GetLength(), 22050);
     EXPECT_EQ(log->GetText(), before);
     EXPECT_EQ(g.sampleMagnitudes[0], 0.25f) << "the earlier analysis stays";
@@ -251,8 +257,8 @@ TEST_F(HarmonicsGeneratorSampleTest, LoadingDoesNotAnalyseUntilThePositionMoves)
     // A file that is not audio throws; path and harmonics stay.
     const float analysed = g.sampleMagnitudes[1];
     audio_test::WriteBytes(folder.File("text.wav"), {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'});
-    EXPECT_THROW(window.LoadSampleFile(MString(folder.File("text.wav").c_str())), MException);
-    EXPECT_EQ(g.sampleFilePath, MString(sine.c_str()));
+    EXPECT_THROW(window.LoadSampleFile(GeneratorWindowsOwned(folder.File("text.wav"))), MException);
+    EXPECT_EQ(g.sampleFilePath, GeneratorWindowsOwned(sine));
     EXPECT_EQ(g.sampleMagnitudes[1], analysed);
 }
 
@@ -478,14 +484,14 @@ TEST(GeneratorAdvancedWindow, TheCustomSamplePanelIsEnabledOnceASampleIsLoaded)
     ASSERT_TRUE(folder.IsValid());
     // A file that is not audio: refused, nothing changes.
     audio_test::WriteBytes(folder.File("text.wav"), {'n', 'o', 'p', 'e'});
-    EXPECT_THROW(window.LoadCustomSample(MString(folder.File("text.wav").c_str())), MException);
+    EXPECT_THROW(window.LoadCustomSample(GeneratorWindowsOwned(folder.File("text.wav"))), MException);
     EXPECT_FALSE(g.customSampleEnabled);
     EXPECT_FALSE(window.GetCustomSamplePanel()->IsEnabled());
     // Stereo: the first channel, a square wave of 100 frames, peak 1 after scaling.
     const std::string wav = folder.File("square.wav");
     ASSERT_TRUE(audio_test::RunQuietly("sox -n -r 44100 -c 2 -b 16 '" + wav +
                                        "' synth 100s square 441 square 441 remix 1 2v0.1"));
-    window.LoadCustomSample(MString(wav.c_str()));
+    window.LoadCustomSample(GeneratorWindowsOwned(wav));
     EXPECT_TRUE(g.customSampleEnabled);
     EXPECT_TRUE(window.GetCustomSamplePanel()->IsEnabled());
     float peak = 0;
