@@ -17,6 +17,7 @@
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "presets/MColorEditorPresets.h"
 #include "presets/MEnvelopeGraphPresets.h"
+#include "presets/MSignalGeneratorWindowPresets.h"
 #include "presets/MStepSequencePresets.h"
 #include "product/KestruneAudioEffectPlugin.h"
 #include "values/MGUIEnumerations.h"
@@ -64,6 +65,7 @@ public:
             InstallColorEditorPresets();
             InstallStepSequencePresets();
             InstallEnvelopeGraphPresets();
+            InstallSignalGeneratorWindowPresets();
         }
         return MWindows::Get() != nullptr;
     }

@@ -20,6 +20,8 @@
 #include "gui/graphs/MEnvelopeEditor.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "gui/graphs/MHarmonicsBarGraph.h"
+#include "gui/graphs/MSignalGeneratorAdvancedWindow.h"
+#include "gui/graphs/MSignalGeneratorHarmonicsWindow.h"
 #include "gui/graphs/MSignalGeneratorViewer.h"
 #include "gui/graphs/MStepSequencerEditor.h"
 #include "gui/lists/MMenu.h"
@@ -382,6 +384,13 @@ MControl* MSignalGeneratorEditor::MakeSubWindow(int32_t kind)
         window = new MSignalGeneratorStepSequencerEditor(*this);
     if (!window && kind == kSubWindowCustomShape)
         window = new MSignalGeneratorEnvelopeEditor(&fGenerator->envelope);
+    if (!window && kind == kSubWindowHarmonicsGenerator)
+        window = new MSignalGeneratorEditorHarmonicsGenerator(fGenerator, this, GetValueControlKind());
+    if (!window && kind == kSubWindowAdvanced) {
+        auto* advanced = new MSignalGeneratorEditorAdvanced(fGenerator, this, GetValueControlKind());
+        advanced->OnHarmonic.AddHandler(this, &MSignalGeneratorEditor::OnAdvancedHarmonic);
+        window = advanced;
+    }
     return window;
 }
 
@@ -421,6 +430,12 @@ void MSignalGeneratorEditor::RefreshSubWindow(int32_t kind)
 {
     if (MControl* window = fSubWindows[kind])
         window->Refresh();
+}
+
+void MSignalGeneratorEditor::OnAdvancedHarmonic(MOnNotifyParams* params)
+{
+    const auto* control = static_cast<const MControl*>(params->sender);
+    ForwardAdvancedItem(static_cast<int32_t>(control->GetAttachmentValue(MSignalGeneratorEditorAdvanced::kHarmonicTag, -1)));
 }
 
 void MSignalGeneratorEditor::ForwardAdvancedItem(int32_t k)

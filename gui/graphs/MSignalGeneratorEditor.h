@@ -169,6 +169,7 @@ private:
     void OnShapeMenuClick(MOnClickParams*) { ShowShapeMenu(); }
     void OnSubWindowDocumentation(MOnItemParams<MDocumentationContext*>* params);
     void OnHarmonicsBarChanged(MOnItemParams<int>*);
+    void OnAdvancedHarmonic(MOnNotifyParams* params);
     void RefreshSubWindow(int32_t kind);
     MControl* MakeSubWindow(int32_t kind);
     void FireNotify(int32_t event) { OnNotify[event].Fire(MOnNotifyParams(nullptr, this)); }

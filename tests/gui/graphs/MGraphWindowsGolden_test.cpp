@@ -1,5 +1,6 @@
 // The graph windows as they look, against golden pictures: the step
-// sequencer in both forms, the tremolo settings and the envelope menu.
+// sequencer in both forms, the tremolo settings, the envelope menu and the
+// signal generator's harmonics generator and advanced settings windows.
 // KESTRUNE_UPDATE_GOLDEN=1 writes the pictures anew.
 
 #include <functional>
@@ -14,7 +15,9 @@
 #include "gui/graphs/MADSRTremoloShapeSettings.h"
 #include "gui/graphs/MEnvelopeGraph.h"
 #include "gui/graphs/MEnvelopeGraphMenu.h"
+#include "gui/graphs/MSignalGeneratorAdvancedWindow.h"
 #include "gui/graphs/MSignalGeneratorEditor.h"
+#include "gui/graphs/MSignalGeneratorHarmonicsWindow.h"
 #include "gui/graphs/MStepSequencerEditor.h"
 #include "tests/gui/graphs/GraphTestSupport.h"
 #include "tests/support/gui/GoldenImages.h"
@@ -93,6 +96,31 @@ TEST(GraphWindowsGolden, EnvelopeMenu)
         GraphWindowExpectGolden(w.test, menu, "envelope_menu");
     }
     w.editor->RemoveGraph(&graph);
+}
+
+// Without a sample: the analysis is hidden, the ratio shown for the stored
+// harmonics.
+TEST(GraphWindowsGolden, HarmonicsGenerator)
+{
+    panes_test::ScriptedWindow w{{600, 500}};
+    auto* owner = new MSignalGeneratorEditor(&w.window, "generator");
+    MSignalGenerator& generator = owner->GetGenerator();
+    generator.sampleAvailable = true;
+    generator.slope = -0.25;
+    MSignalGeneratorEditorHarmonicsGenerator window(&generator, owner, 0);
+    GraphWindowExpectGolden(w.test, window, "harmonics_generator");
+}
+
+TEST(GraphWindowsGolden, GeneratorAdvancedSettings)
+{
+    panes_test::ScriptedWindow w{{600, 500}};
+    auto* owner = new MSignalGeneratorEditor(&w.window, "generator");
+    MSignalGenerator& generator = owner->GetGenerator();
+    generator.skew = 0.5;
+    generator.harmonicLevels[1] = -0.5;
+    generator.transformEnabled = true;
+    MSignalGeneratorEditorAdvanced window(&generator, owner, 0);
+    GraphWindowExpectGolden(w.test, window, "generator_advanced_settings");
 }
 
 } // namespace

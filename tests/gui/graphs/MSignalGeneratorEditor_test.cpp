@@ -20,6 +20,7 @@
 #include "gui/controls/MAxisRenderer.h"
 #include "gui/controls/MButton.h"
 #include "gui/graphs/MGraphEditor.h"
+#include "gui/graphs/MSignalGeneratorAdvancedWindow.h"
 #include "gui/graphs/MSignalGeneratorEditor.h"
 #include "gui/graphs/MSignalGeneratorViewer.h"
 #include "gui/MDocumentation.h"
@@ -298,12 +299,14 @@ TEST(SignalGeneratorEditorSubWindows, ButtonsReplaceTheirWindowAndTheHooksRefres
         GeneratorWindow w;
         GeneratorListener listener;
         listener.Attach(*w.editor);
-        // Without a factory the buttons only fire their event.
+        w.editor->UpdateAdvancedView(); // nothing open: nothing happens
+        // Without a factory the editor makes its own advanced window.
         auto* advanced = static_cast<MButton*>(FindById(w.editor, "Advanced"));
         ASSERT_NE(advanced, nullptr);
         advanced->OnButtonClick.Fire(MOnClickParams(nullptr, advanced, {}));
-        EXPECT_EQ(w.editor->GetSubWindow(MSignalGeneratorEditor::kSubWindowAdvanced), nullptr);
-        w.editor->UpdateAdvancedView(); // nothing open: nothing happens
+        EXPECT_NE(dynamic_cast<MSignalGeneratorEditorAdvanced*>(
+                      w.editor->GetSubWindow(MSignalGeneratorEditor::kSubWindowAdvanced)),
+                  nullptr);
 
         const ProbeFactoryScope factory;
         advanced->OnButtonClick.Fire(MOnClickParams(nullptr, advanced, {}));
@@ -350,15 +353,19 @@ TEST(SignalGeneratorEditorSubWindows, ButtonsDocumentTheirWindowAsASubWindow)
     MDocumentationContext& context = doc.context;
     auto* advanced = static_cast<MButton*>(FindById(w.editor, "Advanced"));
     advanced->GenerateDocCallback(&context);
-    EXPECT_EQ(doc.Written(), "") << "no factory, no window to document";
+    const std::string own = doc.Written();
+    EXPECT_NE(own.find("<h1>Advanced settings</h1>"), std::string::npos) << "without a factory, the editor's own window";
+    EXPECT_NE(own.find("Custom sample panel"), std::string::npos) << own;
+    EXPECT_EQ(w.editor->GetSubWindow(MSignalGeneratorEditor::kSubWindowAdvanced), nullptr);
     {
         const ProbeFactoryScope factory;
         advanced->GenerateDocCallback(&context);
     }
     EXPECT_EQ(ProbeSubWindow::alive, 0) << "the documented window is gone again";
     EXPECT_EQ(w.editor->GetSubWindow(MSignalGeneratorEditor::kSubWindowAdvanced), nullptr);
-    const std::string written = doc.Written();
+    const std::string written = doc.Written().substr(own.size());
     EXPECT_NE(written.find("subwindow"), std::string::npos) << written;
+    EXPECT_NE(written.find("Probe window help."), std::string::npos) << written;
 }
 
 TEST(SignalGeneratorShapeMenu, ListsTheShapesThenTheCommands)
