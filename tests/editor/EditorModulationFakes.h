@@ -49,7 +49,8 @@ struct EditorFakeObjects : MModulationObjects {
     std::vector<std::pair<int32_t, double>> values;
 };
 
-struct EditorFakeEngine : MModulationEngine {
+// An engine that does nothing; the fakes below answer what their tests ask.
+struct EditorNullEngine : MModulationEngine {
     void Attach(MAudioEffectPluginToAudioPluginAdapter&) override {}
     void CreateHostParameters() override {}
     void InitProcessing(double, int32_t) override {}
@@ -66,6 +67,9 @@ struct EditorFakeEngine : MModulationEngine {
     bool IsArpeggiatorActive() override { return false; }
     void ArpeggiatorNote(const MMIDINoteEvent&) override {}
     void ArpeggiatorSustain(int32_t, int32_t, bool, double) override {}
+};
+
+struct EditorFakeEngine : EditorNullEngine {
     MModulationObjects* GetObjects() override { return EditorFakeObjects::Current(); }
 };
 

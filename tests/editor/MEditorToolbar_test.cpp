@@ -24,6 +24,7 @@
 #include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "product/KestruneAudioEffectPlugin.h"
+#include "tests/editor/EditorModulationFakes.h"
 #include "product/KestruneProduct.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/TestWindows.h"
@@ -268,23 +269,7 @@ TEST_F(EditorToolbarTest, RandomWithShiftUndoesOnce)
 }
 
 // Answers only whether controller assignments exist.
-struct ToolbarAssignmentsEngine : MModulationEngine {
-    void Attach(MAudioEffectPluginToAudioPluginAdapter&) override {}
-    void CreateHostParameters() override {}
-    void InitProcessing(double, int32_t) override {}
-    void OnHostCode(int32_t) override {}
-    void ParameterChanged(int32_t) override {}
-    void Store(XMLStoreContext&) override {}
-    void RandomizeModulators() override {}
-    bool BeginBlock() override { return false; }
-    void PrepareForProcessingOnce() override {}
-    void ProcessSubBlock(const MPluginProcessInfo&, float**, int32_t, int32_t) override {}
-    void ProcessControllerValue(int32_t, int32_t, double) override {}
-    void ProcessNote(int32_t, const MMIDINoteEvent&, double) override {}
-    void ProcessPitchBend(int32_t, double) override {}
-    bool IsArpeggiatorActive() override { return false; }
-    void ArpeggiatorNote(const MMIDINoteEvent&) override {}
-    void ArpeggiatorSustain(int32_t, int32_t, bool, double) override {}
+struct ToolbarAssignmentsEngine : EditorNullEngine {
     bool HasControllerAssignments() override { return assignments; }
     bool assignments = false;
 };
