@@ -2,6 +2,7 @@
 // What the plug-in object's long commands show, recorded instead of shown;
 // waits only counted, and a "Cancel" at a chosen progress step.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -51,7 +52,7 @@ public:
     // Runs on the main thread at every wait (a host block meanwhile).
     std::function<void()> onSleep;
     int cursor = 0;
-    int slept = 0;
+    int64_t slept = 0;
     int32_t cancelAfter = -1;
     std::vector<double> progress;
     std::vector<double> maxima;

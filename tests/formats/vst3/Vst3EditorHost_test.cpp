@@ -7,6 +7,7 @@
 // rendering comes from the adapter linked into this test. Skipped without
 // a display.
 
+#include <cstdlib>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -105,6 +106,7 @@ struct Vst3EditorInstance {
 
 class Vst3EditorHost : public ::testing::Test {
 protected:
+    void CheckAStoredEditorSizeReachesTheHost();
     void SetUp() override
     {
         if (display.GetDisplay() == nullptr)
@@ -425,7 +427,10 @@ TEST_F(Vst3EditorHost, AParentDestroyedFirstEndsNothing)
 // A window size stored by an earlier session, read when the library's
 // module starts: the host either is told it by getSize or is asked through
 // its frame to take it once the view is attached.
-TEST_F(Vst3EditorHost, AStoredEditorSizeReachesTheHost)
+// Runs in a process of its own (a death test re-runs the executable): the
+// module reads the stored size once per process and keeps it, so the wider
+// size must not reach the other tests of an executable run as a whole.
+void Vst3EditorHost::CheckAStoredEditorSizeReachesTheHost()
 {
     ASSERT_TRUE(StoreEditorWindowSize(std::filesystem::path(TheBundleProcess().home.GetRoot()) / ".local" / "share" / "Vantrel" / "Kestrune", reference.width + 100,
                                       reference.height));
@@ -449,6 +454,17 @@ TEST_F(Vst3EditorHost, AStoredEditorSizeReachesTheHost)
                               asked.back().bottom - asked.back().top == shown.height;
     EXPECT_TRUE(toldByGetSize || toldToFollow) << "getSize " << size.right - size.left << "x" << size.bottom - size.top;
     instance.view->removed();
+}
+
+TEST_F(Vst3EditorHost, AStoredEditorSizeReachesTheHost)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CheckAStoredEditorSizeReachesTheHost();
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
