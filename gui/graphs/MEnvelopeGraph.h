@@ -88,6 +88,9 @@ public:
     int32_t OnMouse(MGraphEditor* editor, MGUIMessage& message) override;
     int32_t GetCursor(MGraphEditor* editor, MVector2DT<int> point) override;
     void GetDocumentationInfo(MXMLItem& info) override;
+    // The menu the selected points (all when none is) would get, written out
+    // as a sub-window.
+    void GenerateDoc(MGraphEditor* editor, MDocumentationContext* context) override;
     void OnViewChanged(MGraphEditor* editor) override;
     bool SaveState(MXMLItem& item) override;
     void LoadState(MXMLItem& item) override;

@@ -599,6 +599,20 @@ void MEnvelopeGraph::ShowContextMenu(MGraphEditor* editor, const MGUIMessage& me
     ExecuteMenuCommand(editor, result, mouse, points);
 }
 
+void MEnvelopeGraph::GenerateDoc(MGraphEditor* editor, MDocumentationContext* context)
+{
+    if (!fEnvelope)
+        return;
+    MArray<int32_t> points;
+    {
+        MSynchronizerGuard data(GetLock());
+        GetTargetPoints(points);
+    }
+    MEnvelopeGraphMenu menu(editor, this, MVector2DT<int>{0, 0}, points, true);
+    menu.PrepareWindowForDisplay();
+    menu.ShowSubWindowForDocumentation(context, MString(), 0);
+}
+
 void MEnvelopeGraph::ExecuteMenuCommand(MGraphEditor* editor, int32_t command, MVector2DT<int> mouse,
                                         const MArray<int32_t>& points)
 {

@@ -3,6 +3,10 @@
 // locked and fixed points in place, the step sequencer turning the envelope
 // into "Stairs" points, and the snap pop-up.
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,7 +14,9 @@
 
 #include "core/MRandom.h"
 #include "dsp/MEnvelope.h"
+#include "gui/MDocumentation.h"
 #include "gui/MWindows.h"
+#include "io/MMemoryStream.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MSelector.h"
@@ -287,6 +293,71 @@ TEST(EnvelopeGraphMenu, TheSnapPopUpOffersDisableAndThreeToSixteen)
         menu->ApplySnapUnits(1, c.chosen);
         EXPECT_EQ(f.envelope.overrideUnitsY, c.stored);
         EXPECT_EQ(f.envelope.overrideUnitsX, 0);
+    }
+}
+
+// Documentation written into a folder of its own: the text and the bytes of
+// the one window picture.
+struct EnvelopeMenuDocRun {
+    std::string text;
+    std::string picture;
+};
+
+template <class Document>
+EnvelopeMenuDocRun DocumentEnvelopeMenu(const std::filesystem::path& folder, Document document)
+{
+    std::filesystem::create_directories(folder);
+    const std::string images = folder.string();
+    MMemoryStream output;
+    MDocumentationContext context{&output};
+    context.imagesFolder = images.c_str();
+    document(&context);
+    EnvelopeMenuDocRun run;
+    run.text.resize(size_t(output.GetSize()));
+    output.Seek(0, 0);
+    if (!run.text.empty())
+        output.Read(run.text.data(), int32_t(run.text.size()));
+    std::ifstream file(folder / "EnvelopeMenu.png", std::ios::binary);
+    run.picture.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return run;
+}
+
+// The editor documents its envelope graph's menu as a sub-window, built over
+// the selected points (all of them when none is selected) with Insert offered:
+// its picture is the one of the menu made directly over those points.
+TEST(EnvelopeGraphMenu, TheGraphEditorDocumentsTheMenuOfTheSelectedPoints)
+{
+    struct Case {
+        std::vector<int32_t> selected, expected, other;
+    };
+    const Case cases[] = {{{}, {0, 1, 2, 3}, {1, 2}}, {{1, 2}, {1, 2}, {0, 1, 2, 3}}, {{0, 1, 3}, {0, 1, 3}, {3}}};
+    int32_t run = 0;
+    for (const Case& c : cases) {
+        EnvelopeMenuFixture f;
+        for (int32_t i : c.selected)
+            f.envelope[i].flags |= PointFlagSelected;
+        const std::filesystem::path root = f.w.test.home.GetRoot();
+        const EnvelopeMenuDocRun documented = DocumentEnvelopeMenu(
+            root / ("graph" + std::to_string(run)), [&](MDocumentationContext* context) { f.w.editor->GenerateDocCallback(context); });
+        const auto direct = [&](const std::vector<int32_t>& points, const char* name) {
+            return DocumentEnvelopeMenu(root / (name + std::to_string(run)), [&](MDocumentationContext* context) {
+                auto menu = f.Menu(points, true);
+                menu->PrepareWindowForDisplay();
+                menu->ShowSubWindowForDocumentation(context, MString(), 0);
+            });
+        };
+        const EnvelopeMenuDocRun expected = direct(c.expected, "expected");
+        const EnvelopeMenuDocRun other = direct(c.other, "other");
+        ++run;
+        EXPECT_NE(documented.text.find("<div class=\"subwindow\">"), std::string::npos) << documented.text;
+        EXPECT_NE(documented.text.find("Envelope graph menu"), std::string::npos) << documented.text;
+        ASSERT_FALSE(documented.picture.empty());
+        EXPECT_EQ(documented.picture, expected.picture) << "the menu of the selected points, Insert offered";
+        EXPECT_NE(documented.picture, other.picture) << "a different set of points shows a different menu";
+        for (int32_t i = 0; i < f.envelope.GetCount(); ++i)
+            EXPECT_EQ((f.envelope[i].flags & PointFlagSelected) != 0,
+                      std::find(c.selected.begin(), c.selected.end(), i) != c.selected.end())
+                << "documenting changes no point";
     }
 }
 
