@@ -114,10 +114,14 @@ MSignalGeneratorEditorHarmonicsGenerator::MSignalGeneratorEditorHarmonicsGenerat
     analyser->SetCaption(GeneratorWindowTranslate("Sample analyzer"), 2);
     analyser->SetHelp(HarmonicsWindowHelpText("SampleAnalyzer"));
     SetClientControl(analyser);
-    new MLayoutGrid(analyser, 6, 1);
+    // The ratio has a grid of its own: the analysis controls beside it are
+    // hidden without a sample, and a hidden cell still claims its column's
+    // width, which would leave the ratio none.
+    new MLayoutGrid(analyser, 2, 1);
     fRatioControl = AddValueControl(analyser, "Sample ratio", "SampleRatio",
                                     new MValuePercents(MValueBinding<double>::Variable(generator->sampleRatio), 0, 1),
                                     1.0, "SampleRatio", change);
+    new MLayoutGrid(analyser, 4, 1);
     auto* averaging = new MValueDouble(MValueBinding<double>::Variable(generator->sampleAveraging), 1, 256);
     averaging->SetFormat("{0.1}x");
     fAveragingControl = AddValueControl(analyser, "Averaging", "SampleAveraging",

@@ -19,6 +19,7 @@
 #include "gui/graphs/MSignalGeneratorEditor.h"
 #include "gui/graphs/MSignalGeneratorHarmonicsWindow.h"
 #include "gui/graphs/MStepSequencerEditor.h"
+#include "tests/dsp/AudioFileTestSupport.h"
 #include "tests/gui/graphs/GraphTestSupport.h"
 #include "tests/support/gui/GoldenImages.h"
 
@@ -109,6 +110,29 @@ TEST(GraphWindowsGolden, HarmonicsGenerator)
     generator.slope = -0.25;
     MSignalGeneratorEditorHarmonicsGenerator window(&generator, owner, 0);
     GraphWindowExpectGolden(w.test, window, "harmonics_generator");
+    EXPECT_GE(window.GetSampleRatioControl()->GetSize().x, 40) << "the hidden analysis leaves the ratio its width";
+}
+
+// With a sample: the analysis controls, the sample with its position line and
+// the analysed period.
+TEST(GraphWindowsGolden, HarmonicsGeneratorWithASample)
+{
+    if (!audio_test::HaveTool("sox"))
+        GTEST_SKIP() << "sox is not installed (scripts/packages.sh lists it)";
+    audio_test::TemporaryFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    // 441 Hz at 44.1 kHz, one period 100 samples; no dither, so the file is
+    // the same on every run.
+    const std::string sine = folder.File("sine.wav");
+    ASSERT_TRUE(audio_test::RunQuietly("sox -D -n -r 44100 -c 1 -b 16 '" + sine + "' synth 0.5 sine 441"));
+    panes_test::ScriptedWindow w{{700, 600}};
+    auto* owner = new MSignalGeneratorEditor(&w.window, "generator");
+    MSignalGenerator& generator = owner->GetGenerator();
+    generator.sampleFilePath = MString::From8Bit(sine.c_str(), static_cast<int32_t>(sine.size()));
+    MSignalGeneratorEditorHarmonicsGenerator window(&generator, owner, 0);
+    ASSERT_TRUE(window.GetAveragingControl()->IsVisible());
+    window.OnAnalysisChange();
+    GraphWindowExpectGolden(w.test, window, "harmonics_generator_sample");
 }
 
 TEST(GraphWindowsGolden, GeneratorAdvancedSettings)
