@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/MException.h"
 #include "gui/MDocumentation.h"
 #include "gui/MSTML.h"
 #include "gui/MSTMLContent.h"
@@ -473,9 +474,20 @@ TEST_F(MultiParameterEditorTest, DocumentationHooksKeepTheMultiparametersModeAnd
     EXPECT_EQ(Multi().mode, static_cast<uint32_t>(MultiParameterSwitch));
     MMemoryStream output;
     MDocumentationContext context(&output);
+    // The pictures go into the test's temporary home.
+    const std::string images = (gui->home.GetRoot() / "home").string();
+    context.imagesFolder.CopyFrom8Bit(images.c_str());
     const int32_t depth = context.depth;
-    editor.GenerateDocCallback(&context);
+    try {
+        editor.GenerateDocCallback(&context);
+    } catch (MException& e) {
+        ADD_FAILURE() << ToUTF8(e.GetMessage());
+    }
     EXPECT_EQ(context.depth, depth);
+    std::string html(static_cast<size_t>(output.GetSize()), '\0');
+    output.Seek(0, MStream::kFromStart);
+    output.Read(html.data(), static_cast<int32_t>(html.size()));
+    EXPECT_NE(html.find("Interpolate values"), std::string::npos) << "the Bank page is written: " << html.substr(0, 400);
     EXPECT_EQ(Multi().mode, static_cast<uint32_t>(MultiParameterSwitch));
     EXPECT_EQ(Multi().GetBankCount(), 7);
     EXPECT_TRUE(editor.GetNormalPanel()->IsVisible()) << "the window shows the multiparameter's own mode again";
