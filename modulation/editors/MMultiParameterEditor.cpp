@@ -30,6 +30,7 @@
 #include "modulation/MMultiParameter.h"
 #include "modulation/editors/MMultiParameterBanks.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/MParameterClasses.h"
 #include "plugin/MSubEditors.h"
 #include "values/MModulationEnumerations.h"
 #include "values/MValueEnum.h"
@@ -229,8 +230,17 @@ MMultiParameterEditor::MMultiParameterEditor(int32_t index, MMultiParameter& mul
     fPageSwitch->AddControl(fBankPanel);
     BuildBankPage(editorMode);
 
+    // The headers follow the value wherever it is changed from.
+    if (auto* value = dynamic_cast<ParameterBaseCustom*>(fMultiParameter.valueParameter))
+        value->fUpdateEditorEvent.AddHandler(this, &MMultiParameterEditor::OnValueChanged);
+
     RefreshParameters();
     RefreshMode();
+}
+
+void MMultiParameterEditor::OnValueChanged(MOnNotifyParams*)
+{
+    UpdateBankHeaders();
 }
 
 MMultiParameterEditor::~MMultiParameterEditor()

@@ -94,6 +94,8 @@ public:
     void OnReverseBanksClick(MOnClickParams* params);
     void OnAutoGainClick(MOnClickParams* params);
     void OnPresetLoaded(MOnNotifyParams* params);
+    // The multiparameter's value changed (host, easy controls, banks).
+    void OnValueChanged(MOnNotifyParams* params);
 
     // A bank value button's text: the target parameter's own text at the
     // bank value (empty input), or the bank value parsed from a typed text

@@ -25,6 +25,7 @@
 #include "io/MMemoryStream.h"
 #include "modulation/editors/MMultiParameterBanks.h"
 #include "modulation/editors/MMultiParameterEditor.h"
+#include "plugin/MParameterClasses.h"
 #include "plugin/MSubEditors.h"
 #include "tests/modulation/editors/MultiParameterEditorTestSupport.h"
 #include "tests/support/Utf8Text.h"
@@ -247,6 +248,22 @@ TEST_F(MultiParameterEditorTest, BankHeadersShowWhereTheValueSits)
         for (int32_t bank = 0; bank < c.banks; ++bank)
             EXPECT_EQ(editor.GetBankHeader(bank)->opacity, c.opacities[static_cast<size_t>(bank)]) << bank;
     }
+}
+
+TEST_F(MultiParameterEditorTest, BankHeadersFollowAValueSetWhileTheWindowIsOpen)
+{
+    MMultiParameter& multi = MakeBanks(4, {"Drive"}, {{0.1f, 0.2f, 0.3f, 0.4f}});
+    multi.valueRecord.StoreValue(0.0);
+    MMultiParameterEditor& editor = Open();
+    ASSERT_EQ(editor.GetBankHeader(0)->opacity, 255);
+    auto* value = dynamic_cast<ParameterBaseCustom*>(multi.valueParameter);
+    ASSERT_NE(value, nullptr);
+    plugin->SetParameter(value->fFirstIndex, 0, 0.5);
+    value->UpdateEditor(); // what the editor timer does for a host change
+    Deliver();
+    EXPECT_EQ(editor.GetBankHeader(0)->opacity, 0);
+    EXPECT_EQ(editor.GetBankHeader(1)->opacity, 127);
+    EXPECT_EQ(editor.GetBankHeader(2)->opacity, 128);
 }
 
 TEST_F(MultiParameterEditorTest, BankValueRowsShowEveryTargetInEveryColumn)
@@ -505,12 +522,16 @@ TEST_F(MultiParameterEditorTest, StoredBankCountsOutsideTheEditorsRangeAreBrough
 
 TEST_F(MultiParameterEditorTest, AutoGainOnlyForAnEffectWithAnOutputGain)
 {
-    MMultiParameterEditor& editor = Open();
+    MPluginParameterInfo& gainDeclaration = EffectOf(*plugin).GetDescription().parameters[0];
+    const uint32_t outputGainFlag = 1u << 17;
     const int32_t gain = IndexOf(*plugin, "Gain");
-    const double before = plugin->GetParameter(gain);
-    EXPECT_EQ(editor.GetAutoGainButton() != nullptr,
-              (EffectOf(*plugin).GetDescription().parameters[0].flags & (1u << 17)) != 0);
-    EXPECT_EQ(plugin->GetParameter(gain), before) << "the check leaves the gain alone";
+    plugin->SetParameter(gain, 1, 0.75);
+    for (bool outputGain : {false, true}) {
+        gainDeclaration.flags = outputGain ? gainDeclaration.flags | outputGainFlag : gainDeclaration.flags & ~outputGainFlag;
+        MMultiParameterEditor& editor = Open();
+        EXPECT_EQ(editor.GetAutoGainButton() != nullptr, outputGain);
+        EXPECT_NEAR(plugin->GetParameter(gain), 0.75, 1e-9) << "the check leaves the gain alone";
+    }
 }
 
 // --- The opener ------------------------------------------------------------------------------
