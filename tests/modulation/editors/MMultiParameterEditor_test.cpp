@@ -572,4 +572,31 @@ TEST_F(MultiParameterEditorTest, ClosingTheWindowLetsTheNextClickShowIt)
     MSetSubEditorFactory(before);
 }
 
+TEST_F(MultiParameterEditorTest, ARandomBankKeepsTheOpenWindow)
+{
+    MSubEditorFactory* before = MGetSubEditorFactory();
+    MInstallMultiParameterEditor();
+    MMultiParameter& multi = MakeBanks(4, {"Drive"}, {{0.1f, 0.2f, 0.3f, 0.4f}});
+    MSubEditorWindow* first = plugin->OpenMultiParameterEditor(0, true);
+    MMultiParameterEditor* editorWindow = MGetMultiParameterEditor(first);
+    ASSERT_NE(editorWindow, nullptr);
+    editorWindow->SetRandomModifiers(MAudioEffectPluginToAudioPluginAdapter::kRandomOption);
+    Click(editorWindow->GetBankButton(1, 2));
+    MSubEditors::Slot* slot = plugin->GetSubEditors().Find(MSubEditorKind::kMultiParameter, 0);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->kept.get(), first) << "reloading the settings left the window alive";
+    EXPECT_EQ(slot->open, first);
+    EXPECT_NEAR(multi.GetValue(), 1.0 / 3.0, 1e-12);
+    EXPECT_EQ(plugin->fSkipModulationResetOnLoad, 0);
+    // A state read from outside still closes the windows.
+    MXMLItem state;
+    state.name = "Settings";
+    XMLStoreContext write{1, &state};
+    plugin->StoreSettings(write);
+    XMLStoreContext read{0, &state};
+    plugin->StoreSettings(read);
+    EXPECT_EQ(slot->kept.get(), nullptr);
+    MSetSubEditorFactory(before);
+}
+
 }  // namespace
