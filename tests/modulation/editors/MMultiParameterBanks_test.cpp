@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 #include <vector>
 
@@ -208,6 +209,31 @@ TEST_F(MultiParameterBanks, DeletingARowBeyondTheListThrows)
     DeleteTarget(multi, 2);
     ASSERT_EQ(multi.targets.GetCount(), 2);
     EXPECT_EQ(multi.targets[1].parameterIndex, IndexOf(*plugin, "Mix"));
+}
+
+TEST_F(MultiParameterBanks, TargetValuesReachTheHostOnlyForTheFirstFourTargets)
+{
+    MMultiParameter& multi =
+        MakeBanks(4, {"Drive", "Mix", "Gain", "Cutoff", "Hidden"}, {{0.5f}, {0.5f}, {0.5f}, {0.5f}, {0.5f}});
+    for (int32_t row = 0; row < 5; ++row) {
+        for (int32_t which = 0; which < 3; ++which) {
+            SCOPED_TRACE(testing::Message() << "target " << row << " value " << which);
+            MModulationTarget& target = multi.targets[row];
+            MPluginParameterInfo& record =
+                which == 0 ? target.valueRecord : which == 1 ? target.maxValueRecord : target.rangeRecord;
+            const double sent = 0.125 + 0.0625 * row + 0.015625 * which;
+            record.StoreValue(sent);
+            adapter.automation.clear();
+            SendTargetValueAutomation(multi, row, which);
+            bool found = false;
+            for (const auto& automation : adapter.automation)
+                found = found || std::fabs(automation.value - sent) < 1e-12;
+            EXPECT_EQ(found, row <= 3);
+            if (row > 3) {
+                EXPECT_TRUE(adapter.automation.empty());
+            }
+        }
+    }
 }
 
 }  // namespace
