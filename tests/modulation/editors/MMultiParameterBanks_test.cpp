@@ -62,9 +62,9 @@ TEST(MultiParameterBankValues, RecordsSortAscendingByKey)
     EXPECT_EQ(records[0].values[0], 1.0f) << "the values travel with their key";
 }
 
-using MultiParameterBanks = MultiParameterTest;
+using MultiParameterBankOperations = MultiParameterTest;
 
-TEST_F(MultiParameterBanks, MovingBankOneOfFourToThreeInEveryTarget)
+TEST_F(MultiParameterBankOperations, MovingBankOneOfFourToThreeInEveryTarget)
 {
     MMultiParameter& multi =
         MakeBanks(4, {"Drive", "Mix"}, {{0.1f, 0.2f, 0.3f, 0.4f}, {0.6f, 0.7f, 0.8f, 0.9f}});
@@ -75,7 +75,7 @@ TEST_F(MultiParameterBanks, MovingBankOneOfFourToThreeInEveryTarget)
     EXPECT_NEAR(plugin->GetParameter(IndexOf(*plugin, "Drive")), 0.1, 1e-6) << "and applied";
 }
 
-TEST_F(MultiParameterBanks, MovesOutsideTheBanksInUseChangeNothing)
+TEST_F(MultiParameterBankOperations, MovesOutsideTheBanksInUseChangeNothing)
 {
     struct Case {
         int32_t from, to;
@@ -91,7 +91,7 @@ TEST_F(MultiParameterBanks, MovesOutsideTheBanksInUseChangeNothing)
     }
 }
 
-TEST_F(MultiParameterBanks, AMoveWithFiveBanksSelectsKOverFour)
+TEST_F(MultiParameterBankOperations, AMoveWithFiveBanksSelectsKOverFour)
 {
     for (int32_t k = 0; k < 5; ++k) {
         MMultiParameter& multi = MakeBanks(5, {"Drive"}, {{0.1f, 0.2f, 0.3f, 0.4f, 0.5f}});
@@ -100,7 +100,7 @@ TEST_F(MultiParameterBanks, AMoveWithFiveBanksSelectsKOverFour)
     }
 }
 
-TEST_F(MultiParameterBanks, SortUpDownAndReverseKeepBanksTogether)
+TEST_F(MultiParameterBankOperations, SortUpDownAndReverseKeepBanksTogether)
 {
     struct Case {
         const char* what;
@@ -136,7 +136,7 @@ TEST_F(MultiParameterBanks, SortUpDownAndReverseKeepBanksTogether)
     }
 }
 
-TEST_F(MultiParameterBanks, CaptureTakesTheParametersIntoOneBankInUse)
+TEST_F(MultiParameterBankOperations, CaptureTakesTheParametersIntoOneBankInUse)
 {
     MMultiParameter& multi = MakeBanks(4, {"Drive", "Mix"}, {{0.1f, 0.1f, 0.1f, 0.1f}, {0.1f, 0.1f, 0.1f, 0.1f}});
     plugin->SetParameter(IndexOf(*plugin, "Drive"), 1, 0.25);
@@ -150,7 +150,7 @@ TEST_F(MultiParameterBanks, CaptureTakesTheParametersIntoOneBankInUse)
     }
 }
 
-TEST_F(MultiParameterBanks, SelectingTheEndBanksSetsZeroAndOne)
+TEST_F(MultiParameterBankOperations, SelectingTheEndBanksSetsZeroAndOne)
 {
     struct Case {
         int32_t bank;
@@ -170,7 +170,7 @@ TEST_F(MultiParameterBanks, SelectingTheEndBanksSetsZeroAndOne)
     }
 }
 
-TEST_F(MultiParameterBanks, StoredBankCountsComeIntoTheEditorsRange)
+TEST_F(MultiParameterBankOperations, StoredBankCountsComeIntoTheEditorsRange)
 {
     struct Case {
         int32_t stored, editor;
@@ -184,7 +184,7 @@ TEST_F(MultiParameterBanks, StoredBankCountsComeIntoTheEditorsRange)
     }
 }
 
-TEST_F(MultiParameterBanks, DeletingTheFirstOfTwoTargetsKeepsItsObject)
+TEST_F(MultiParameterBankOperations, DeletingTheFirstOfTwoTargetsKeepsItsObject)
 {
     MMultiParameter& multi = MakeBanks(4, {"Drive", "Mix"}, {{0.1f, 0.2f, 0.3f, 0.4f}, {0.6f, 0.7f, 0.8f, 0.9f}});
     MMultiParameterParameter* first = &multi.FirstTarget();
@@ -201,7 +201,7 @@ TEST_F(MultiParameterBanks, DeletingTheFirstOfTwoTargetsKeepsItsObject)
     EXPECT_EQ(multi.targets.GetCount(), 1) << "the last target stays";
 }
 
-TEST_F(MultiParameterBanks, DeletingARowBeyondTheListThrows)
+TEST_F(MultiParameterBankOperations, DeletingARowBeyondTheListThrows)
 {
     MMultiParameter& multi = MakeBanks(4, {"Drive", "Mix", "Gain"}, {{0.1f}, {0.2f}, {0.3f}});
     EXPECT_THROW(DeleteTarget(multi, 3), MException);
@@ -211,7 +211,7 @@ TEST_F(MultiParameterBanks, DeletingARowBeyondTheListThrows)
     EXPECT_EQ(multi.targets[1].parameterIndex, IndexOf(*plugin, "Mix"));
 }
 
-TEST_F(MultiParameterBanks, TargetValuesReachTheHostOnlyForTheFirstFourTargets)
+TEST_F(MultiParameterBankOperations, TargetValuesReachTheHostOnlyForTheFirstFourTargets)
 {
     MMultiParameter& multi =
         MakeBanks(4, {"Drive", "Mix", "Gain", "Cutoff", "Hidden"}, {{0.5f}, {0.5f}, {0.5f}, {0.5f}, {0.5f}});
