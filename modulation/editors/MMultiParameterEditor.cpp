@@ -11,7 +11,7 @@
 #include "gui/MDocumentation.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
-#include "gui/MWindows.h"
+#include "gui/styles/MWindowsStyles.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MControlValue.h"
