@@ -75,6 +75,7 @@ public:
     MButton* GetAutoGainButton() const { return fAutoGainButton; }
     MCheckBox* GetInterpolateBox() const { return fInterpolate; }
     MMenu* GetProcessMenu() const { return fProcessMenu.get(); }
+    MEditTextDialog* GetInfoDialog() const { return fInfoDialog.get(); }
     MEdit* GetNameEdit() const { return fNameEdit; }
     MEdit* GetGroupEdit() const { return fGroupEdit; }
 

@@ -21,6 +21,7 @@
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MSwitcher.h"
 #include "gui/controls/MTabSet.h"
+#include "gui/dialogs/MEditTextDialog.h"
 #include "gui/lists/MMenu.h"
 #include "io/MMemoryStream.h"
 #include "modulation/editors/MMultiParameterBanks.h"
@@ -465,6 +466,55 @@ TEST_F(MultiParameterEditorTest, InformationWritesTheMultiparameter)
     multi.valueRecord.StoreValue(0.3);
     editor.OnSetDefaultClick(nullptr);
     EXPECT_DOUBLE_EQ(multi.valueRecord.defaultValue, 0.3);
+}
+
+TEST_F(MultiParameterEditorTest, BehaviourControlsWriteTheMultiparameter)
+{
+    MMultiParameter& multi = Multi();
+    MMultiParameterEditor& editor = Open();
+    struct Case {
+        const char* id;
+        double position;
+        double* setting;
+        double expected; // seconds: the controls follow a square law
+    };
+    const Case cases[] = {
+        {"Speed", 0.5, &multi.speedRecord.value, 2.5},
+        {"SwitchTime", 0.5, &multi.switchTimeRecord.value, 15.0},
+        {"Speed", 1.0, &multi.speedRecord.value, 10.0},
+    };
+    for (const Case& c : cases) {
+        auto* control = dynamic_cast<MControlValue*>(MultiEditorFind(&editor, c.id));
+        ASSERT_NE(control, nullptr) << c.id;
+        control->GetValue()->SetNormalized(c.position);
+        EXPECT_NEAR(*c.setting, c.expected, 1e-9) << c.id;
+    }
+    auto* valueMode = dynamic_cast<MControlValue*>(MultiEditorFind(&editor, "ValueMode"));
+    ASSERT_NE(valueMode, nullptr);
+    valueMode->GetValue()->SetNormalized(1.0);
+    EXPECT_EQ(multi.valueMode, static_cast<uint32_t>(ValueModeByFirstParameter));
+    auto* bigControl = dynamic_cast<MCheckBox*>(MultiEditorFind(&editor, "GUI.Size"));
+    ASSERT_NE(bigControl, nullptr);
+    const bool before = multi.guiSize;
+    bigControl->Toggle();
+    EXPECT_NE(multi.guiSize, before);
+}
+
+TEST_F(MultiParameterEditorTest, InformationDialogEditsTheInformationText)
+{
+    MMultiParameter& multi = Multi();
+    multi.thirdText = MString("Old");
+    MMultiParameterEditor& editor = Open();
+    gui->system.Show(&editor);
+    editor.OnInfoClick(nullptr);
+    MEditTextDialog* dialog = editor.GetInfoDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(ToUTF8(dialog->GetText()), "Old");
+    dialog->SetText(MString("Controls the width"));
+    dialog->OnTextAccepted.Fire(MOnStringParams(nullptr, dialog, dialog->GetText()));
+    EXPECT_EQ(ToUTF8(multi.thirdText), "Controls the width");
+    editor.OnInfoClick(nullptr);
+    EXPECT_NE(editor.GetInfoDialog(), nullptr);
 }
 
 TEST_F(MultiParameterEditorTest, BankCountControlSetsTheCountAndTheColumns)
