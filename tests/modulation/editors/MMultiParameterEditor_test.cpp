@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,6 +203,33 @@ TEST_F(MultiParameterEditorTest, RangeControlsWriteIntoTheSelectedTarget)
     EXPECT_TRUE(multi.targets[1].invert);
     EXPECT_FALSE(multi.targets[0].invert);
     EXPECT_EQ(multi.targets[0].rangeRecord.value, 1.0);
+}
+
+TEST_F(MultiParameterEditorTest, RangeValueControlsInformTheHostForTheFirstFourTargets)
+{
+    MMultiParameter& multi = MakeBanks(4, {"Drive", "Mix", "Gain", "Cutoff", "Hidden"},
+                                       {{0.5f}, {0.5f}, {0.5f}, {0.5f}, {0.5f}});
+    MMultiParameterEditor& editor = Open();
+    MTargetListPanel& targets = editor.GetTargets();
+    struct Case {
+        int32_t row;
+        int32_t kind; // 0 Value, 1 MaxValue, 2 Depth
+        bool sent;
+    };
+    const Case cases[] = {{0, 0, true}, {1, 1, true}, {2, 2, true}, {3, 0, true}, {4, 0, false}, {4, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " kind " << c.kind);
+        multi.targets[c.row].rangeMode = c.kind == 2 ? RangeUpAndDown : RangeInterval;
+        targets.SetSelectedTarget(c.row);
+        editor.RefreshParameters();
+        adapter.automation.clear();
+        targets.GetValueControl(c.kind)->SetNormalizedValue(false, 0.3125);
+        Deliver();
+        bool found = false;
+        for (const auto& automation : adapter.automation)
+            found = found || std::fabs(automation.value - 0.3125) < 1e-9;
+        EXPECT_EQ(found, c.sent);
+    }
 }
 
 TEST_F(MultiParameterEditorTest, TypedValuesAreTheTargetParametersAndClamped)
