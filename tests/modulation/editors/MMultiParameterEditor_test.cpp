@@ -677,4 +677,30 @@ TEST_F(MultiParameterEditorTest, ARandomBankKeepsTheOpenWindow)
     MSetSubEditorFactory(before);
 }
 
+TEST_F(MultiParameterEditorTest, LearningAndTheLockKeepTheOpenerFromOpening)
+{
+    MSubEditorFactory* before = MGetSubEditorFactory();
+    MInstallMultiParameterEditor();
+    MSubEditors::Slot* slot = nullptr;
+
+    // A click while learning ends learning and opens nothing.
+    Multi().targets.recording = true;
+    EXPECT_EQ(plugin->OpenMultiParameterEditor(0, true), nullptr);
+    EXPECT_FALSE(Multi().targets.recording);
+    MSubEditorWindow* window = plugin->OpenMultiParameterEditor(0, true);
+    ASSERT_NE(window, nullptr) << "the next click opens the window";
+
+    // With the lock on, clicks open and close nothing.
+    plugin->GetSubEditors().multiParameterSettingsLock = true;
+    EXPECT_EQ(plugin->OpenMultiParameterEditor(0, true), nullptr);
+    slot = plugin->GetSubEditors().Find(MSubEditorKind::kMultiParameter, 0);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->open, window) << "the open window stays open";
+    EXPECT_EQ(plugin->OpenMultiParameterEditor(1, true), nullptr);
+    EXPECT_EQ(plugin->GetSubEditors().Find(MSubEditorKind::kMultiParameter, 1)->kept, nullptr);
+    plugin->GetSubEditors().multiParameterSettingsLock = false;
+    plugin->CloseSubEditors();
+    MSetSubEditorFactory(before);
+}
+
 }  // namespace
