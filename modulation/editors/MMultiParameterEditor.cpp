@@ -170,8 +170,9 @@ private:
 
 class MultiEditorFactory : public MSubEditorFactory {
 public:
-    std::unique_ptr<MSubEditorWindow> CreateSubEditor(MSubEditorKind kind, MAudioEffectPluginToAudioPluginAdapter& plugin,
-                                                      int32_t index, int32_t slot, int32_t flag) override
+    std::unique_ptr<MSubEditorWindow> CreateSubEditor(MSubEditorKind kind,
+                                                      MAudioEffectPluginToAudioPluginAdapter& plugin, int32_t index,
+                                                      int32_t slot, int32_t flag) override
     {
         if (kind != MSubEditorKind::kMultiParameter)
             return next ? next->CreateSubEditor(kind, plugin, index, slot, flag) : nullptr;
@@ -185,9 +186,14 @@ public:
     MSubEditorFactory* next = nullptr;
 };
 
-const char* const kMultiEditorBankButtons[4][3] = {
-    {"Load", "load", nullptr}, {"Save", "save", nullptr}, {"Random", "randomize", nullptr}, {"Process", "menu", nullptr}};
-const int32_t kMultiEditorBankIcons[4] = {39, 40, 119, 122};
+// The four buttons of a bank column: name and standard icon ("load",
+// "save", "randomize", "menu").
+struct MultiEditorBankButton {
+    const char* id;
+    int32_t icon;
+};
+const MultiEditorBankButton kMultiEditorBankButtons[4] = {
+    {"Load", 39}, {"Save", 40}, {"Random", 119}, {"Process", 122}};
 
 }  // namespace
 
@@ -311,7 +317,8 @@ void MMultiParameterEditor::BuildInformation(MControl& global)
                                   MCheckBoxBinding::External(reinterpret_cast<uint8_t*>(&fMultiParameter.guiSameRow)));
     sameRow->SetHelp(MultiEditorHelpText("GUI.SameRow"));
     checks->AddControl(sameRow);
-    auto* infoButton = new MButton(info, "Info", MContent(MultiEditorText("Edit information about the multiparameter")));
+    auto* infoButton =
+        new MButton(info, "Info", MContent(MultiEditorText("Edit information about the multiparameter")));
     infoButton->OnButtonClick.AddHandler(this, &MMultiParameterEditor::OnInfoClick);
     (new MLayoutTop(info))->AddControl(infoButton);
 }
@@ -394,12 +401,12 @@ MContainer* MMultiParameterEditor::BuildBankColumn(MContainer& row, int32_t bank
         &MMultiParameterEditor::OnLoadBankClick, &MMultiParameterEditor::OnSaveBankClick,
         &MMultiParameterEditor::OnRandomBankClick, &MMultiParameterEditor::OnBankMenuClick};
     for (int32_t which = 0; which < 4; ++which) {
-        auto* button = new MButton(column, kMultiEditorBankButtons[which][0],
-                                   MContent(MString(), kMultiEditorBankIcons[which]));
+        const MultiEditorBankButton& kind = kMultiEditorBankButtons[which];
+        auto* button = new MButton(column, kind.id, MContent(MString(), kind.icon));
         button->SetLayoutRatio({100, 0});
         button->SetAttachmentValue(kBankKey, bank);
         const MString help = which == 2 ? MultiEditorDocumentation("F_MultiParameter_BanksRandom")
-                                        : MultiEditorHelpText(kMultiEditorBankButtons[which][0]);
+                                        : MultiEditorHelpText(kind.id);
         button->SetHelp(help);
         if (which == 3)
             button->SetMinimalClientSize({24, 0});

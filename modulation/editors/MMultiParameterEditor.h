@@ -39,7 +39,8 @@ public:
 
     // Builds the whole window for multiparameter index (from 0) and brings it
     // to the multiparameter's state; it is not shown.
-    MMultiParameterEditor(int32_t index, MMultiParameter& multiParameter, MAudioEffectPluginToAudioPluginAdapter& plugin);
+    MMultiParameterEditor(int32_t index, MMultiParameter& multiParameter,
+                          MAudioEffectPluginToAudioPluginAdapter& plugin);
     ~MMultiParameterEditor() override;
 
     // The controls from the multiparameter's targets: the list, the range

@@ -549,7 +549,9 @@ TEST_F(MultiParameterEditorTest, BankCountControlSetsTheCountAndTheColumns)
 {
     MakeBanks(4, {"Drive"}, {{0.5f}});
     MMultiParameterEditor& editor = Open();
-    auto* count = dynamic_cast<MControlValue*>(MultiEditorFind(MultiEditorFind(editor.GetBankPanel(), "Banks"), "Banks"));
+    MControl* banksPanel = MultiEditorFind(editor.GetBankPanel(), "Banks");
+    ASSERT_NE(banksPanel, nullptr);
+    auto* count = dynamic_cast<MControlValue*>(MultiEditorFind(banksPanel, "Banks"));
     ASSERT_NE(count, nullptr);
     count->GetValue()->SetFromUserText(MString("6"));
     editor.OnBankCountChanged(nullptr);
@@ -582,7 +584,8 @@ TEST_F(MultiParameterEditorTest, DocumentationHooksKeepTheMultiparametersModeAnd
     std::string html(static_cast<size_t>(output.GetSize()), '\0');
     output.Seek(0, MStream::kFromStart);
     output.Read(html.data(), static_cast<int32_t>(html.size()));
-    EXPECT_NE(html.find("Interpolate values"), std::string::npos) << "the Bank page is written: " << html.substr(0, 400);
+    EXPECT_NE(html.find("Interpolate values"), std::string::npos)
+        << "the Bank page is written: " << html.substr(0, 400);
     EXPECT_EQ(Multi().mode, static_cast<uint32_t>(MultiParameterSwitch));
     EXPECT_EQ(Multi().GetBankCount(), 7);
     EXPECT_TRUE(editor.GetNormalPanel()->IsVisible()) << "the window shows the multiparameter's own mode again";
@@ -605,7 +608,8 @@ TEST_F(MultiParameterEditorTest, AutoGainOnlyForAnEffectWithAnOutputGain)
     const int32_t gain = IndexOf(*plugin, "Gain");
     plugin->SetParameter(gain, 1, 0.75);
     for (bool outputGain : {false, true}) {
-        gainDeclaration.flags = outputGain ? gainDeclaration.flags | outputGainFlag : gainDeclaration.flags & ~outputGainFlag;
+        gainDeclaration.flags =
+            outputGain ? gainDeclaration.flags | outputGainFlag : gainDeclaration.flags & ~outputGainFlag;
         MMultiParameterEditor& editor = Open();
         EXPECT_EQ(editor.GetAutoGainButton() != nullptr, outputGain);
         EXPECT_NEAR(plugin->GetParameter(gain), 0.75, 1e-9) << "the check leaves the gain alone";
