@@ -31,6 +31,7 @@
 #include "modulation/editors/MMultiParameterBanks.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MParameterClasses.h"
+#include "plugin/MPluginUserInterface.h"
 #include "plugin/MSubEditors.h"
 #include "values/MModulationEnumerations.h"
 #include "values/MValueEnum.h"
@@ -736,18 +737,46 @@ void MMultiParameterEditor::OnReverseBanksClick(MOnClickParams*)
 
 void MMultiParameterEditor::OnAutoGainClick(MOnClickParams*)
 {
-    CursorOverride::SetWait();
-    try {
-        for (int32_t bank = 0; bank < EditorBankCount(fMultiParameter); ++bank) {
+    constexpr int32_t kSteps = 40;           // a bank plays 40 x 100 ms
+    constexpr int32_t kStepMilliseconds = 100;
+    MPluginUserInterface& ui = MGetPluginUserInterface();
+    const int32_t banks = EditorBankCount(fMultiParameter);
+    const bool live = fPlugin.fInputChannelNames.GetCount() > 0;
+    // The live measurement runs from here to the end, whatever ends it.
+    struct Measuring {
+        MAudioPlugin& plugin;
+        uint8_t before;
+        explicit Measuring(MAudioPlugin& measured) : plugin(measured), before(measured.fOutputGainMeasurementRequested)
+        {
+            plugin.fOutputGainMeasurementRequested = 1;
+            plugin.InitProcessing();
+        }
+        ~Measuring()
+        {
+            plugin.fOutputGainMeasurementRequested = before;
+            plugin.InitProcessing();
+        }
+    };
+    {
+        MPluginWaitCursor cursor;
+        Measuring measuring(fPlugin);
+        const std::unique_ptr<MPluginProgress> progress = ui.OpenProgress(
+            fPlugin, MString("Computing optimal output gain using AGC"), 0, static_cast<double>(kSteps) * banks);
+        int32_t step = 0;
+        for (int32_t bank = 0; bank < banks; ++bank) {
             SelectBank(fMultiParameter, bank);
+            if (live) {
+                for (int32_t i = 0; i < kSteps; ++i) {
+                    progress->SetProgress(++step);
+                    ui.Sleep(kStepMilliseconds);
+                }
+            }
+            // With the measurement running and inputs present this takes the
+            // live gain; without inputs it measures offline.
             fPlugin.ComputeOptimalOutputGain();
             CaptureBank(fMultiParameter, bank);
         }
-    } catch (...) {
-        CursorOverride::SetNone();
-        throw;
     }
-    CursorOverride::SetNone();
     RefreshParameters();
     Refresh();
 }

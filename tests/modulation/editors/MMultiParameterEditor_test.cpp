@@ -30,6 +30,7 @@
 #include "plugin/MParameterClasses.h"
 #include "plugin/MSubEditors.h"
 #include "tests/modulation/editors/MultiParameterEditorTestSupport.h"
+#include "tests/plugin/RecordingUserInterface.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/MenuTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
@@ -613,6 +614,37 @@ TEST_F(MultiParameterEditorTest, AutoGainOnlyForAnEffectWithAnOutputGain)
         MMultiParameterEditor& editor = Open();
         EXPECT_EQ(editor.GetAutoGainButton() != nullptr, outputGain);
         EXPECT_NEAR(plugin->GetParameter(gain), 0.75, 1e-9) << "the check leaves the gain alone";
+    }
+}
+
+TEST_F(MultiParameterEditorTest, AutoGainMeasuresEveryBankAndWaitsOnlyWithInputs)
+{
+    MPluginParameterInfo& gainDeclaration = EffectOf(*plugin).GetDescription().parameters[0];
+    gainDeclaration.flags |= 1u << 17; // the effect's output gain
+    const bool hasInputs = plugin->fInputChannelNames.GetCount() > 0;
+    ASSERT_TRUE(hasInputs) << "the test effect has inputs";
+    for (bool inputs : {true, false}) {
+        SCOPED_TRACE(inputs ? "with inputs" : "without inputs");
+        plugin_test::RecordingUserInterface ui;
+        MSetPluginUserInterface(&ui);
+        MStringList inputNames = plugin->fInputChannelNames;
+        if (!inputs)
+            plugin->fInputChannelNames.Clear(false, true);
+        MMultiParameter& multi = MakeBanks(3, {"Gain", "Drive"}, {{0.1f, 0.1f, 0.1f}, {0.2f, 0.4f, 0.6f}});
+        MMultiParameterEditor& editor = Open();
+        ASSERT_NE(editor.GetAutoGainButton(), nullptr);
+        Click(editor.GetAutoGainButton());
+        EXPECT_EQ(ui.slept, inputs ? 3 * 40 * 100 : 0);
+        ASSERT_EQ(ui.maxima.size(), 1u) << "one progress window for all banks";
+        EXPECT_EQ(ui.maxima[0], 120.0);
+        EXPECT_EQ(ui.cursor, 0);
+        EXPECT_EQ(plugin->fOutputGainMeasurementRequested, 0) << "the measurement ends with the run";
+        EXPECT_DOUBLE_EQ(multi.GetValue(), 1.0) << "the value stays at the last bank";
+        EXPECT_EQ(Banks(1), (BanksFloats{0.2f, 0.4f, 0.6f})) << "the other targets keep their banks";
+        EXPECT_NEAR(multi.targets[0].banks[2], plugin->GetParameter(IndexOf(*plugin, "Gain")), 1e-6);
+        plugin->fInputChannelNames = inputNames;
+        window.reset();
+        MSetPluginUserInterface(nullptr);
     }
 }
 
