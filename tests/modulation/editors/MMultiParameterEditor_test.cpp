@@ -411,6 +411,49 @@ TEST_F(MultiParameterEditorTest, RandomBankChangesOnlyThatBankAndThePosition)
     EXPECT_EQ(multi.targets.GetCount(), 2);
 }
 
+// A plug-in that writes down which randomisation it was asked for.
+class MultiEditorRandomPlugin : public MVantrelAudioEffectPlugin {
+public:
+    void GenerateRandomSettings(double amount) override
+    {
+        asked.push_back(amount);
+        MVantrelAudioEffectPlugin::GenerateRandomSettings(amount);
+    }
+    void GenerateRandomSettingsSmart(bool sometimesFull) override
+    {
+        asked.push_back(sometimesFull ? -1 : -2);
+        MVantrelAudioEffectPlugin::GenerateRandomSettingsSmart(sometimesFull);
+    }
+    std::vector<double> asked;
+};
+
+TEST_F(MultiParameterEditorTest, RandomBankAsksTheRandomiserByTheModifierKeys)
+{
+    struct Case {
+        int32_t modifiers;
+        double asked; // the amount; -1 smart with full randoms now and then, -2 smart only
+    };
+    const Case cases[] = {{0, -1}, {0x10, 0.1}, {0x20, 1.0}, {0x30, -2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.modifiers);
+        MultiEditorRandomPlugin random;
+        MModulationEngineConfiguration configuration;
+        configuration.multiParameters = 1;
+        random.SetModulationEngine(std::make_unique<MModulationEngineImpl>(configuration));
+        const MEditorSize size{100, 100};
+        random.Initialize("Testrune", "Testrune", "Testrune", "Testmaker", &TestEffectInterface, &size);
+        random.SetAdapter(&adapter);
+        MMultiParameter& multi = *EngineOf(random).multiParameters[0];
+        multi.mode = MultiParameterBanks;
+        MMultiParameterEditor editor(0, multi, random);
+        editor.SetRandomModifiers(c.modifiers);
+        Click(editor.GetBankButton(1, 2));
+        // The smart randomiser falls back to a plain one without presets to mix.
+        ASSERT_FALSE(random.asked.empty());
+        EXPECT_EQ(random.asked.front(), c.asked);
+    }
+}
+
 TEST_F(MultiParameterEditorTest, AddingAndDeletingTargetsFollowTheSelection)
 {
     MMultiParameter& multi = MakeBanks(4, {"Drive", "Mix"}, {{0.5f}, {0.5f}});
