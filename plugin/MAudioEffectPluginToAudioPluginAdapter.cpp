@@ -833,7 +833,7 @@ void MAudioEffectPluginToAudioPluginAdapter::StoreStandardSettings(XMLStoreConte
 {
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::StoreStandardSettings", [&] {
         MXMLItem& item = *context.item;
-        if (!context.IsWriting())
+        if (!context.IsWriting() && !fSkipModulationResetOnLoad)
             CloseSubEditors();
         // No modulator, controller slot, multiparameter or arpeggiator exists
         // yet: their elements are neither written nor read.

@@ -165,6 +165,9 @@ public:
     // Set when processing was re-initialised by a random operation; the GUI
     // clears it when it has refreshed.
     uint8_t fReinitialized = 0;
+    // Set while an editor loads settings back into the plug-in for its own
+    // work (a multiparameter's random bank): the sub-editor windows stay.
+    uint8_t fSkipModulationResetOnLoad = 0;
 
     // --- Meters ------------------------------------------------------------------
     // Installs the meter set (owned) before the first InitProcessing; without

@@ -55,7 +55,9 @@ LAYERS = {
     # The meters fill the plug-in object's narrow meters interface.
     "meters": {"folders": ["meters"], "on": ["gui", "dsp", "plugin"]},
     "presets": {"folders": ["presets"], "on": ["plugin", "gui"]},
-    "editor": {"folders": ["editor"], "on": ["product", "modulation", "presets", "meters"]},
+    # The modulation objects' own windows.
+    "modulation_editors": {"folders": ["modulation/editors"], "on": ["modulation", "presets", "meters"]},
+    "editor": {"folders": ["editor"], "on": ["product", "modulation_editors", "presets", "meters"]},
     # The loadable plug-in libraries: the adapters with the product in them.
     "modules": {"folders": ["formats/vst2/library", "formats/vst3/module"], "on": ["formats", "product", "editor"]},
     "tools": {"folders": ["tools"], "on": ["*"], "top": True},
