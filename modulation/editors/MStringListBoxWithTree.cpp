@@ -130,6 +130,7 @@ void MStringListBoxWithTree::UpdatePlacement()
 void MStringListBoxWithTree::Actualise()
 {
     MTreeControlItem* selected = fTree->GetSelectedItem();
+    fShownGroup = selected;
     // The lists keep their selected row across the refill.
     const int32_t listCurrent = fList->GetCurrentIndex();
     const int32_t singleCurrent = fSingleList->GetCurrentIndex();
@@ -160,7 +161,10 @@ MString MStringListBoxWithTree::GetShownText(int32_t index) const
 
 void MStringListBoxWithTree::OnGroupSelected(MOnNotifyParams*)
 {
-    // Another group's rows are no choice yet.
+    // Another group's rows are no choice yet; a notification of the group
+    // already shown changes nothing.
+    if (fTree->GetSelectedItem() == fShownGroup)
+        return;
     fChosen = false;
     MEntryPoint("MStringListBoxWithTree::OnGroupSelected", [&] { Actualise(); });
 }

@@ -82,6 +82,7 @@ protected:
     MStringPointerPairs fGroups[kGroupBuckets];
     int32_t fGroupCount = 0;
     bool fChosen = false;
+    MTreeControlItem* fShownGroup = nullptr;
     MString fLastKey;
     MTreeControlItem* fLastGroup = nullptr;
 };
