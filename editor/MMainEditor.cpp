@@ -12,6 +12,7 @@
 #include "gui/MControl.h"
 #include "gui/styles/MWindowsStyles.h"
 #include "io/MModule.h"
+#include "modulation/editors/MControllerEditorWindow.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MEditorBuilder.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
@@ -186,4 +187,5 @@ void MInstallMainEditor() noexcept
     if (!MGetEditorBuilder())
         MSetEditorBuilder(&builder);
     MInstallPluginDialogs();
+    MInstallControllerEditorFactory();
 }

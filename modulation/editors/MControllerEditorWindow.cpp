@@ -43,7 +43,7 @@ namespace {
 
 class MControllerEditorFactory : public MSubEditorFactory {
 public:
-    explicit MControllerEditorFactory(MSubEditorFactory* next) : fNext(next) {}
+    void SetNext(MSubEditorFactory* next) { fNext = next; }
 
     std::unique_ptr<MSubEditorWindow> CreateSubEditor(MSubEditorKind kind,
                                                       MAudioEffectPluginToAudioPluginAdapter& plugin, int32_t index,
@@ -56,17 +56,18 @@ public:
     }
 
 private:
-    MSubEditorFactory* fNext;
+    MSubEditorFactory* fNext = nullptr;
 };
 
 } // namespace
 
 void MInstallControllerEditorFactory()
 {
-    static MControllerEditorFactory* installed = nullptr;
-    if (installed && MGetSubEditorFactory() == installed)
+    static MControllerEditorFactory factory;
+    MSubEditorFactory* current = MGetSubEditorFactory();
+    if (current == &factory)
         return;
-    static MControllerEditorFactory factory(MGetSubEditorFactory());
-    installed = &factory;
+    // The factory in place keeps the other kinds.
+    factory.SetNext(current);
     MSetSubEditorFactory(&factory);
 }

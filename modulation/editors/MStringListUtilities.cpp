@@ -43,13 +43,13 @@ MString JoinStringList(const MStringList& list, const MString& separator)
 
 namespace {
 
-int StringPairCompare(const MStringPointerPair& a, const MStringPointerPair& b)
+int StringListUtilitiesPairCompare(const MStringPointerPair& a, const MStringPointerPair& b)
 {
     const int64_t order = MString::CompareNoCase(a.key, b.key);
     return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
-int StringPairKeyCompare(const MStringPointerPair& a, const MString& key)
+int StringListUtilitiesKeyCompare(const MStringPointerPair& a, const MString& key)
 {
     const int64_t order = MString::CompareNoCase(a.key, key);
     return order < 0 ? -1 : order > 0 ? 1 : 0;
@@ -59,7 +59,7 @@ int StringPairKeyCompare(const MStringPointerPair& a, const MString& key)
 
 int32_t InsertSortedStringPair(MStringPointerPairs& pairs, const MString& key, void* value)
 {
-    return pairs.InsertSorted(MStringPointerPair{key, value}, StringPairCompare);
+    return pairs.InsertSorted(MStringPointerPair{key, value}, StringListUtilitiesPairCompare);
 }
 
 int32_t InsertStringPairAt(MStringPointerPairs& pairs, int32_t index, const MStringPointerPair& pair)
@@ -77,5 +77,5 @@ int32_t BinarySearchStringPointerPairs(int32_t first, int32_t last, const MStrin
 {
     if (last < first || pairs.IsEmpty())
         return -1;
-    return pairs.FindSorted(first, last, key, StringPairKeyCompare);
+    return pairs.FindSorted(first, last, key, StringListUtilitiesKeyCompare);
 }
