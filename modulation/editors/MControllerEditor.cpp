@@ -291,6 +291,8 @@ MControllerEditor::MControllerEditor(MAudioEffectPluginToAudioPluginAdapter& plu
         fPresets.GetCurrentPreset().id = fControllers->presets.currentPresetID;
         fPresets.GetCurrentPreset().name = fControllers->presets.currentPresetName;
     }
+    fPresets.GetChangeEvent().AddHandler(this, &MControllerEditor::OnPresetsChanged);
+    fCopyCurrentPreset.AddHandler(this, &MControllerEditor::CopyCurrentPreset);
     fPresets.CreatePresetsButton(this, 0, true);
     fPresets.CreateCopyPasteButtons(this);
 
@@ -317,7 +319,22 @@ MControllerEditor::MControllerEditor(MAudioEffectPluginToAudioPluginAdapter& plu
 
 MControllerEditor::~MControllerEditor()
 {
+    CopyCurrentPreset(nullptr);
     delete fRebindings;
+}
+
+void MControllerEditor::OnPresetsChanged(MOnNotifyParams*)
+{
+    fCopyCurrentPreset.Post(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
+}
+
+void MControllerEditor::CopyCurrentPreset(MOnNotifyParams*)
+{
+    // The plug-in stores the MIDI settings' current preset with its state.
+    if (!fControllers)
+        return;
+    fControllers->presets.currentPresetID = fPresets.GetCurrentPreset().id;
+    fControllers->presets.currentPresetName = fPresets.GetCurrentPreset().name;
 }
 
 MPanel* MControllerEditor::AddMIDIPanel(MControl* parent, bool* learning)

@@ -103,6 +103,10 @@ private:
     void OnControllerParameterClick(MOnClickParams* params);
     void OnNoteParameterClick(MOnClickParams* params);
     void OnFolderChanged(MOnNotifyParams* params);
+    // The preset manager names its current preset after it told of the
+    // change: the copy into the plug-in's record waits for the queue.
+    void OnPresetsChanged(MOnNotifyParams* params);
+    void CopyCurrentPreset(MOnNotifyParams* params);
 
     MAudioEffectPluginToAudioPluginAdapter& fPlugin;
     MMIDIControllers* fControllers = nullptr;
@@ -118,4 +122,5 @@ private:
     MPointerList<MControl> fValueControls;
     Rebindings* fRebindings;
     MPresetManagerT<MControllerEditor> fPresets;
+    MOnNotifyEvent fCopyCurrentPreset;
 };

@@ -332,6 +332,32 @@ TEST_F(ControllerEditorFixture, PresetsHoldTheSlotsAndReloadThem)
     EXPECT_EQ(ToUTF8(ControllerEditorValue(window, "MIDI", "Channel")->GetDisplayText()), "12");
 }
 
+TEST_F(ControllerEditorFixture, TheCurrentPresetIsThePluginsRecord)
+{
+    controllers->presets.currentPresetID = "Live~Pads";
+    controllers->presets.currentPresetName = "Pads";
+    MControllerEditor window(*plugin, -1, false);
+    EXPECT_EQ(ToUTF8(window.GetPresets().GetCurrentPreset().id), "Live~Pads");
+    EXPECT_EQ(ToUTF8(window.GetPresets().GetCurrentPreset().name), "Pads");
+    // A loaded preset: the manager tells of the change, then names it.
+    window.GetPresets().GetChangeEvent().Fire(MOnNotifyParams(nullptr, &window));
+    window.GetPresets().GetCurrentPreset().id = "Live~Keys";
+    window.GetPresets().GetCurrentPreset().name = "Keys";
+    EXPECT_EQ(ToUTF8(controllers->presets.currentPresetName), "Pads");
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_EQ(ToUTF8(controllers->presets.currentPresetID), "Live~Keys");
+    EXPECT_EQ(ToUTF8(controllers->presets.currentPresetName), "Keys");
+
+    // The plug-in keeps it through its state.
+    MXMLItem state;
+    XMLStoreContext writing{1, &state};
+    plugin->Store(writing);
+    controllers->presets.currentPresetName = "";
+    XMLStoreContext reading{0, &state};
+    plugin->Store(reading);
+    EXPECT_EQ(ToUTF8(controllers->presets.currentPresetName), "Keys");
+}
+
 TEST_F(ControllerEditorFixture, TheFolderEditWritesTheProgramFolder)
 {
     plugin->fProgramFolder = "Programs";
