@@ -1,6 +1,8 @@
 #include "modulation/editors/MControllerEditor.h"
 
 #include "formats/vst3/MAudioPluginVST3Adapter.h"
+#include "gui/MLayoutGrid.h"
+#include "gui/MWindows.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MContainerWithTabSet.h"
 #include "gui/controls/MControlValue.h"
@@ -27,6 +29,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -159,6 +163,46 @@ TEST_F(ControllerEditorFixture, TheControlsEditTheSelectedSlotInPlace)
     window.GetControllerList()->SetSelected(1, true);
     MGetGlobalEventProcessor()->ProcessEvents();
     EXPECT_EQ(ToUTF8(window.GetControllerParameterButton()->GetContent().GetText()), "Mix");
+}
+
+// The grids of the Values panels per editor mode: knobs share rows (a
+// 6-column grid of three knobs two columns each, then the range mode in a
+// grid of 2); sliders and value buttons are labelled rows of one grid.
+TEST_F(ControllerEditorFixture, ValuePanelsFollowTheEditorMode)
+{
+    const int32_t saved = MWindows::GetEditorMode();
+    struct Case {
+        int32_t mode;
+        std::vector<int32_t> controllerGrids;
+        std::vector<int32_t> noteGrids;
+        const char* valueClass;
+    };
+    const Case cases[] = {
+        {0, {2}, {2}, "MTracker"},
+        {1, {6, 2}, {2, 4}, "MKnob"},
+        {2, {2}, {2}, "MValueButton"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        MWindows::SetEditorMode(c.mode);
+        MControllerEditor window(*plugin, 0, false);
+        auto grids = [&](const char* tab) {
+            std::vector<int32_t> columns;
+            MControl* page = ControllerEditorFind(window, tab);
+            MControl* values = page ? ControllerEditorFind(*page, "Values") : nullptr;
+            for (int32_t i = 0; values && i < values->GetLayoutCount(); ++i) {
+                if (auto* grid = dynamic_cast<MLayoutGrid*>(values->GetLayout(i)))
+                    columns.push_back(grid->GetColumns());
+            }
+            return columns;
+        };
+        EXPECT_EQ(grids("Controllers"), c.controllerGrids);
+        EXPECT_EQ(grids("Notes"), c.noteGrids);
+        MControl* depth = ControllerEditorFind(*ControllerEditorFind(window, "Controllers"), "Depth");
+        ASSERT_NE(depth, nullptr);
+        EXPECT_NE(std::string(typeid(*depth).name()).find(c.valueClass), std::string::npos) << typeid(*depth).name();
+    }
+    MWindows::SetEditorMode(saved);
 }
 
 TEST_F(ControllerEditorFixture, TypedValuesAreTheTargetsOwnAndClamped)
