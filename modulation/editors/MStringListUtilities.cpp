@@ -31,6 +31,14 @@ MString JoinStringList(const MStringList& list, const MString& separator)
     MString joined;
     if (list.IsEmpty())
         return joined;
+    // One item is itself: its text is shared, not copied.
+    if (list.GetCount() == 1)
+        return list[0];
+    int64_t total = int64_t(separator.GetLength()) * (list.GetCount() - 1);
+    for (const MString& item : list)
+        total += item.GetLength();
+    if (total < 0x10000000)
+        joined.Reserve(static_cast<int32_t>(total) + 1);
     MTextBuilder builder(joined);
     builder.Append(list[0]);
     for (int32_t i = 1; i < list.GetCount(); ++i) {
