@@ -893,11 +893,14 @@ void MAudioEffectPluginToAudioPluginAdapter::ProcessPresetTriggerController(int3
 
 void MAudioEffectPluginToAudioPluginAdapter::PostMIDILearn(MMIDILearnEvent& event, int32_t channel, int32_t number)
 {
-    // Post queues nothing while no window listens.
-    MMIDILearnParams params;
-    params.channel = channel;
-    params.number = number;
-    event.Post(MGetGlobalEventProcessor(), params);
+    // Post queues nothing while no window listens; a queue that cannot grow
+    // loses the message, never the block.
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::PostMIDILearn", [&] {
+        MMIDILearnParams params;
+        params.channel = channel;
+        params.number = number;
+        event.Post(MGetGlobalEventProcessor(), params);
+    });
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::ProcessNote(MMIDINoteEvent& event, bool perform)
