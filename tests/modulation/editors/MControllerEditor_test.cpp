@@ -318,6 +318,7 @@ TEST_F(ControllerEditorFixture, ChoosingAParameterUsesTheSelector)
     MControllerEditor window(*plugin, 0, false);
     MControllerAssignment& slot = *controllers->assignments[0];
     const int32_t before = slot.parameterIndex;
+    std::function<void()> open = [&] { window.SelectControllerParameter(); };
     auto choose = [&](std::function<void(MStringListBoxWithTreeWindow&)> act) {
         gui_test::DuringModalRun script([&] {
             for (MControl* w : MWindows::Get()->GetWindows()) {
@@ -328,7 +329,7 @@ TEST_F(ControllerEditorFixture, ChoosingAParameterUsesTheSelector)
             }
             ADD_FAILURE() << "no selector";
         });
-        window.SelectControllerParameter();
+        open();
     };
     choose([](MStringListBoxWithTreeWindow& w) { w.Close(2); });
     EXPECT_EQ(slot.parameterIndex, before) << "cancelled";
@@ -346,6 +347,23 @@ TEST_F(ControllerEditorFixture, ChoosingAParameterUsesTheSelector)
     EXPECT_EQ(slot.parameterIndex, drive);
     EXPECT_EQ(ToUTF8(slot.parameterName), ToUTF8(plugin->GetParameterID(drive)));
     EXPECT_EQ(ToUTF8(window.GetControllerParameterButton()->GetContent().GetText()), ToUTF8(slot.parameterName));
+
+    // A double-click in the controller list and the Notes tab's button open
+    // it too.
+    const int32_t mix = IndexOf(*plugin, "Mix");
+    auto pick = [&](int32_t index) {
+        return [index](MStringListBoxWithTreeWindow& w) {
+            w.SelectItemByTag(index);
+            w.Close(1);
+        };
+    };
+    open = [&] { window.GetControllerList()->OnDoubleClick.Fire(MOnClickParams{}); };
+    choose(pick(mix));
+    EXPECT_EQ(slot.parameterIndex, mix);
+    open = [&] { window.GetNoteParameterButton()->OnClick.Fire(MOnClickParams{}); };
+    choose(pick(drive));
+    EXPECT_EQ(controllers->noteControllers[0]->parameterIndex, drive);
+    EXPECT_EQ(ToUTF8(window.GetNoteParameterButton()->GetContent().GetText()), "Drive");
 }
 
 TEST_F(ControllerEditorFixture, PresetsHoldTheSlotsAndReloadThem)
