@@ -394,6 +394,24 @@ TEST_F(ControllerEditorFixture, PresetsHoldTheSlotsAndReloadThem)
     EXPECT_EQ(ToUTF8(ControllerEditorValue(window, "MIDI", "Channel")->GetDisplayText()), "12");
 }
 
+TEST_F(ControllerEditorFixture, EnableSwitchesDisableTheirPanelsAndKeepTheSettings)
+{
+    MControllerEditor window(*plugin, 0, false);
+    MControl* page = ControllerEditorFind(window, "Controllers");
+    MControl* notes = ControllerEditorFind(window, "Notes");
+    ASSERT_TRUE(page && notes);
+    EXPECT_TRUE(page->IsEnabled());
+    EXPECT_FALSE(notes->IsEnabled()) << "note controllers start switched off";
+    controllers->assignments[0]->channel = 9;
+    // A state or preset switched them: re-showing applies the flags.
+    controllers->controllersEnabled = false;
+    controllers->noteControllersEnabled = true;
+    window.Actualise();
+    EXPECT_FALSE(page->IsEnabled());
+    EXPECT_TRUE(notes->IsEnabled());
+    EXPECT_EQ(controllers->assignments[0]->channel, 9);
+}
+
 TEST_F(ControllerEditorFixture, TheCurrentPresetIsThePluginsRecord)
 {
     controllers->presets.currentPresetID = "Live~Pads";
