@@ -12,6 +12,7 @@
 #include "gui/MControl.h"
 #include "gui/styles/MWindowsStyles.h"
 #include "io/MModule.h"
+#include "modulation/editors/MControllerEditorWindow.h"
 #include "modulation/editors/MMultiParameterEditor.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MEditorBuilder.h"
@@ -188,4 +189,5 @@ void MInstallMainEditor() noexcept
         MSetEditorBuilder(&builder);
     MInstallPluginDialogs();
     MInstallMultiParameterEditor();
+    MInstallControllerEditorFactory();
 }

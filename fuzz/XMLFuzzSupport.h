@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The fuzzer's bytes as an XML document in root; false when they are none
 // (a refusal with MException is an answer, not a finding).
@@ -43,4 +44,15 @@ inline bool TreeRepeatsAttributeNames(MXMLItem& root)
             return true;
     }
     return false;
+}
+
+// An element as the UTF-8 XML text it writes, for comparing two trees.
+inline std::string FuzzedXMLText(const MXMLItem& item)
+{
+    MMemoryStream stream;
+    item.Write(stream, true, "utf-8");
+    std::string bytes(static_cast<size_t>(stream.GetSize()), '\0');
+    stream.Seek(0, MStream::kFromStart);
+    stream.Read(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return bytes;
 }

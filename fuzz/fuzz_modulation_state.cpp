@@ -64,16 +64,6 @@ struct Engine {
     }
 };
 
-std::string Text(const MXMLItem& item)
-{
-    MMemoryStream stream;
-    item.Write(stream, true, "utf-8");
-    std::string bytes(static_cast<size_t>(stream.GetSize()), '\0');
-    stream.Seek(0, MStream::kFromStart);
-    stream.Read(bytes.data(), static_cast<int32_t>(bytes.size()));
-    return bytes;
-}
-
 void Check(bool condition)
 {
     if (!condition)
@@ -132,11 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MXMLItem first;
     first.name = "settings";
     engine->Store(first, 1);
-    const std::string written = Text(first);
+    const std::string written = FuzzedXMLText(first);
     engine->Store(first, 0);
     MXMLItem second;
     second.name = "settings";
     engine->Store(second, 1);
-    Check(Text(second) == written);
+    Check(FuzzedXMLText(second) == written);
     return 0;
 }

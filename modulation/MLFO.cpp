@@ -141,16 +141,11 @@ XMLStoreContext SubElementContext(const XMLStoreContext& context, const char* na
 
 }  // namespace
 
-double MLFOSync::Factor(int32_t lengthIndex, int32_t typeIndex)
-{
-    static const double kTypeMultipliers[kTypeCount] = {1.0, 1.5, 4.0 / 3.0, 1.25};
-    lengthIndex = std::clamp(lengthIndex, 0, kLengthCount - 1);
-    typeIndex = std::clamp(typeIndex, 0, kTypeCount - 1);
-    return std::ldexp(1.0, lengthIndex - kDefaultLength) * kTypeMultipliers[typeIndex];
-}
-
 MLFO::MLFO(MAudioPlugin& plugin) : fPlugin(&plugin)
 {
+    sync.length = &records[SyncLength];
+    sync.type = &records[SyncType];
+    sync.phase = &records[SyncPhase];
     targets.list.Add(std::make_unique<MLFOParameter>());
     SetDefaults();
 }
@@ -280,7 +275,8 @@ void MLFO::Store(XMLStoreContext& context, bool complete)
         shape.Save(*signal.item);
     else
         shape.Load(*signal.item);
-    StoreSync(context);
+    XMLStoreContext syncContext = SubElementContext(context, "Sync");
+    sync.Store(syncContext);
     if (!writing)
         targets.recording = false;
 }
@@ -390,28 +386,6 @@ void MLFO::StorePitch(XMLStoreContext& context)
     StoreOptionalFlag(item, writing, "AutoTuneEnable", autoTuneEnable, false);
     StoreRecordValue(item, writing, "AutoTuneSpeed", records[PitchAutoTuneSpeed], 0.5);
     StoreRecordValue(item, writing, "AutoTuneDepth", records[PitchAutoTuneDepth], 0.5);
-}
-
-void MLFO::StoreSync(XMLStoreContext& context)
-{
-    XMLStoreContext sub = SubElementContext(context, "Sync");
-    MXMLItem& item = *sub.item;
-    const bool writing = sub.IsWriting();
-    StoreOptionalFlag(item, writing, "Enabled", sync.enabled, false);
-    Info& length = records[SyncLength];
-    Info& type = records[SyncType];
-    if (writing) {
-        item.SetAttribute("Length", length.integer.value - MLFOSync::kDefaultLength);
-    } else {
-        const int64_t stored = item.GetAttribute("Length", "0").ToInteger(10);
-        length.integer.value =
-            static_cast<int32_t>(std::clamp<int64_t>(stored + MLFOSync::kDefaultLength, 0, MLFOSync::kLengthCount - 1));
-    }
-    int64_t typeIndex = type.integer.value;
-    StoreOptionalInteger<int64_t>(item, writing, "Type", typeIndex, 0);
-    type.integer.value = static_cast<int32_t>(std::clamp<int64_t>(typeIndex, 0, MLFOSync::kTypeCount - 1));
-    StoreRecordValue(item, writing, "Phase", records[SyncPhase], MLFOSync::kDefaultPhase);
-    sync.factor = MLFOSync::Factor(length.integer.value, type.integer.value);
 }
 
 void MLFO::Prepare(double rate)

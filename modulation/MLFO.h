@@ -20,6 +20,7 @@
 #include "dsp/MMIDIProcessor.h"
 #include "dsp/MPresetIdentity.h"
 #include "dsp/MSignalGenerator.h"
+#include "modulation/MLFOSync.h"
 #include "modulation/MModulationTargets.h"
 #include "modulation/MParameterToEditContainer.h"
 #include "values/MPluginParameterInfo.h"
@@ -90,23 +91,6 @@ enum MLFORecord : int32_t {
     SyncType,
     SyncPhase,
     LFORecordCount,
-};
-
-// Tempo synchronisation: a note length and type that set the oscillator's
-// rate from the host tempo, and a phase offset to the song position. The
-// length, type and phase live in the modulator's records.
-struct MLFOSync {
-    static constexpr int32_t kLengthCount = 15;
-    static constexpr int32_t kTypeCount = 4;
-    static constexpr int32_t kDefaultLength = 7; // "1": one cycle per whole note
-    static constexpr double kDefaultPhase = 0.25;
-
-    bool enabled = false;
-    // Cycles per whole note: 2^(length - 7) times the type's multiplier.
-    double factor = 1;
-
-    // 2^(lengthIndex - 7) x 1, 1.5, 4/3 or 1.25.
-    static double Factor(int32_t lengthIndex, int32_t typeIndex);
 };
 
 // What the block evaluation keeps from block to block.
@@ -258,7 +242,6 @@ private:
     void StoreEnvelopes(XMLStoreContext& context);
     void StoreRandom(XMLStoreContext& context);
     void StorePitch(XMLStoreContext& context);
-    void StoreSync(XMLStoreContext& context);
 
     MAudioPlugin* fPlugin;
 };

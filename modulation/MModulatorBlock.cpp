@@ -79,15 +79,8 @@ double PhaseIncrement(MLFO& modulator, const MModulatorBlockContext& context, do
     double increment = modulator.EffectiveValue(LFOFrequency) / rate;
     if (modulator.hiSpeed)
         increment *= 10.0;
-    const MPluginProcessInfo* info = context.info;
-    if (modulator.sync.enabled && info != nullptr && info->tempo > 0) {
-        const double f = MLFOSync::Factor(static_cast<int32_t>(modulator.Value(SyncLength)),
-                                          static_cast<int32_t>(modulator.Value(SyncType)));
-        increment = info->tempo / (rate * 240.0) * f;
-        // While the host reports a position the phase follows it.
-        if (info->musicalPosition >= 0)
-            modulator.runState.phase = info->musicalPosition * f / 4.0 + modulator.Value(SyncPhase);
-    }
+    modulator.sync.UpdateFactor();
+    modulator.sync.ComputeRate(context.info, &modulator.runState.phase, &increment, &rate);
     return increment;
 }
 

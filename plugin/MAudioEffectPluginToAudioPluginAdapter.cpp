@@ -775,9 +775,10 @@ void MAudioEffectPluginToAudioPluginAdapter::Store(XMLStoreContext& context)
             StoreFlag(controller, "Enabled", fPreviousNextPresetEnabled, 0);
             StoreInteger(controller, "Controller", fPreviousNextPresetController, 0, false);
             StoreInteger(controller, "Channel", fPreviousNextPresetChannel, 0, false);
-            // A controller number and a channel outside MIDI's range mean nothing.
+            // A controller number and a channel outside MIDI's range mean
+            // nothing; channels are 0 (any) and 1 to 16.
             fPreviousNextPresetController = std::clamp(fPreviousNextPresetController, int32_t(0), int32_t(131));
-            fPreviousNextPresetChannel = std::clamp(fPreviousNextPresetChannel, int32_t(0), int32_t(15));
+            fPreviousNextPresetChannel = std::clamp(fPreviousNextPresetChannel, int32_t(0), int32_t(16));
             XMLStoreContext program{context.mode, item.GetOrCreateSubItem("ProgramChange")};
             StoreFlag(program, "Enabled", fProgramChangeEnabled, 0);
             if (fProgramChangeEnabled) {
@@ -890,8 +891,25 @@ void MAudioEffectPluginToAudioPluginAdapter::ProcessPresetTriggerController(int3
         fPresetTriggerEvent.Post(MGetGlobalEventProcessor(), MOnItemParams<int32_t>(nullptr, this, 1));
 }
 
+void MAudioEffectPluginToAudioPluginAdapter::PostMIDILearn(MMIDILearnEvent& event, int32_t channel, int32_t number)
+{
+    // Post queues nothing while no window listens; a queue that cannot grow
+    // loses the message, never the block.
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::PostMIDILearn", [&] {
+        MMIDILearnParams params;
+        params.channel = channel;
+        params.number = number;
+        event.Post(MGetGlobalEventProcessor(), params);
+    });
+}
+
 void MAudioEffectPluginToAudioPluginAdapter::ProcessNote(MMIDINoteEvent& event, bool perform)
 {
+    if (event.kind == MMIDINoteEvent::kNoteOn || event.kind == MMIDINoteEvent::kNoteOff) {
+        const int32_t channel = (event.channel & 15) + 1;
+        PostMIDILearn(MIDIControllerEvent, channel, 131);
+        PostMIDILearn(MIDINoteEvent, channel, event.note);
+    }
     if (fModulationEngine && fModulationEngine->IsArpeggiatorActive()) {
         // The listeners hear what the arpeggiator makes of the note.
         ProcessNotePerformCore(event, perform);
@@ -926,6 +944,7 @@ void MAudioEffectPluginToAudioPluginAdapter::ProcessPressure(MMIDINoteEvent& eve
         if (fModulationEngine)
             fModulationEngine->ProcessControllerValue(channel, 128, event.velocity);
         ProcessPresetTriggerController(channel, 128, event.velocity);
+        PostMIDILearn(MIDIControllerEvent, channel, 128);
     });
 }
 
@@ -939,6 +958,7 @@ void MAudioEffectPluginToAudioPluginAdapter::ProcessPitchBend(int32_t sampleOffs
         if (fModulationEngine)
             fModulationEngine->ProcessControllerValue(channel1, 129, value);
         ProcessPresetTriggerController(channel1, 129, value);
+        PostMIDILearn(MIDIControllerEvent, channel1, 129);
         if (fModulationEngine)
             fModulationEngine->ProcessPitchBend(channel1, pitchBend);
     });
@@ -954,6 +974,7 @@ bool MAudioEffectPluginToAudioPluginAdapter::ProcessMIDIController(int32_t sampl
         if (fModulationEngine)
             fModulationEngine->ProcessControllerValue(channel1, controller, value);
         ProcessPresetTriggerController(channel1, controller, value);
+        PostMIDILearn(MIDIControllerEvent, channel1, controller);
     });
     return taken || fModulationEngine != nullptr;
 }

@@ -25,6 +25,14 @@
 class MSmartRandomizer;
 class MXMLItem;
 
+// A MIDI message for learning: its channel (1 to 16) and its number (a
+// controller 0..131 or a note 0..127).
+struct MMIDILearnParams : MEventParams {
+    int32_t channel = 0;
+    int32_t number = 0;
+};
+using MMIDILearnEvent = MEvent<MMIDILearnParams, MHandlerNoAdditionals>;
+
 class MAudioEffectPluginToAudioPluginAdapter : public MAudioPlugin {
 public:
     static constexpr int32_t kMaxChannelsPerBus = 8;
@@ -126,6 +134,13 @@ public:
     void ProcessPresetTriggerController(int32_t channel, int32_t controller, double value);
     // Main thread, through the deferred event queue: -1 previous, 1 next.
     MOnItemEvent<int32_t> fPresetTriggerEvent;
+    // MIDI learn: every controller, channel pressure (128), pitch bend (129)
+    // and, for each note message, 131; and every note message's note. The
+    // audio thread only queues them, and only while someone listens; the
+    // handlers run on the main thread.
+    MMIDILearnEvent MIDIControllerEvent;
+    MMIDILearnEvent MIDINoteEvent;
+    void PostMIDILearn(MMIDILearnEvent& event, int32_t channel, int32_t number);
     // "Preset trigger - previous" and "Preset trigger - next": float records
     // 0..1 that the modulation engine exposes as host parameters; each block
     // a record that rises to 2/3 or more fires its trigger once.
