@@ -8,24 +8,10 @@
 
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerToMBitmap.h"
-#include "graphics/MDrawerUsingStyle.h"
 #include "gui/MRenderer.h"
 #include "tests/support/gui/KnobGridWindow.h"
 
 namespace {
-
-void PaintBare(MControl* control, MBitmap& target)
-{
-    if (!control->IsShown())
-        return;
-    MDrawerUsingStyle<MDrawerToMBitmap> drawer(control, control->GetStyle());
-    drawer.SetTarget(&target);
-    drawer.SetOrigin(control->GetOrigin());
-    drawer.SetClipRect(control->GetVisibleRect());
-    control->PaintWithBackground(&drawer);
-    for (int32_t i = 0; i < control->GetChildCount(); ++i)
-        PaintBare(control->GetChild(i), target);
-}
 
 void BM_HeadlessFullRepaint(benchmark::State& state)
 {
@@ -57,8 +43,9 @@ void BM_BareSoftwareDrawerRepaint(benchmark::State& state)
     gui_test::KnobGridWindow grid;
     MBitmap target;
     target.SetSize(grid.window.GetCurrentSize());
+    MDrawerToMBitmap drawer(&target);
     for (auto _ : state) {
-        PaintBare(&grid.window, target);
+        gui_test::PaintTreeBare(&grid.window, drawer);
         benchmark::DoNotOptimize(target.GetRow(0));
     }
 }

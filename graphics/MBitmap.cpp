@@ -377,14 +377,15 @@ void MBitmap::CopyRect(MRectT<int> destination, const MBitmap& source, MVector2D
         // bottom up, and memmove takes care of overlap within a row.
         const bool sameImage = &source == this;
         const bool upwards = sameImage && destination.y1 > position.y;
-        for (int32_t i = 0; i < height; ++i) {
-            const int32_t row = upwards ? height - 1 - i : i;
-            uint32_t* to = GetRow(destination.y1 + row) + destination.x1;
-            const uint32_t* from = source.GetRow(position.y + row) + position.x;
-            if (sameImage)
-                std::memmove(to, from, rowBytes);
-            else
-                CopyWords(to, from, width);
+        uint32_t* to = GetRow(destination.y1) + destination.x1;
+        const uint32_t* from = source.GetRow(position.y) + position.x;
+        if (!sameImage) {
+            CopyWordRows(to, GetWidth(), from, source.GetWidth(), width, height);
+        } else {
+            for (int32_t i = 0; i < height; ++i) {
+                const int32_t row = upwards ? height - 1 - i : i;
+                std::memmove(to + ptrdiff_t(row) * GetWidth(), from + ptrdiff_t(row) * GetWidth(), rowBytes);
+            }
         }
     }
     SetModified(true);

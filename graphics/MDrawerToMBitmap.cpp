@@ -1,6 +1,7 @@
 #include "graphics/MDrawerToMBitmap.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/MException.h"
 #include "graphics/MBitmap.h"
@@ -41,11 +42,34 @@ private:
 
 }  // namespace
 
-MDrawerToMBitmap::~MDrawerToMBitmap() = default;
-
-bool MDrawerToMBitmap::CanDraw() const noexcept
+MDrawerToMBitmap::~MDrawerToMBitmap()
 {
+    FlushUnderlay();
+}
+
+bool MDrawerToMBitmap::CanDraw() noexcept
+{
+    FlushUnderlay();
     return fTarget != nullptr;
+}
+
+void MDrawerToMBitmap::SetUnderlay(const MBitmap& source, MVector2DT<int> position, const MRectT<int>& area) noexcept
+{
+    FlushUnderlay();
+    if (fTarget)
+        fUnderlay = {&source, position, area, fTarget->GetClip()};
+}
+
+void MDrawerToMBitmap::FlushUnderlay() noexcept
+{
+    if (!fUnderlay.source)
+        return;
+    const Underlay underlay = std::exchange(fUnderlay, {});
+    const MRectT<int> clip = fTarget->GetClip();
+    fTarget->SetClip(underlay.clip);
+    MEntryPoint("MDrawerToMBitmap::BitBlt",
+                [&] { fTarget->CopyRect(underlay.area, *underlay.source, underlay.position); });
+    fTarget->SetClip(clip);
 }
 
 int32_t MDrawerToMBitmap::GetWidth()
@@ -142,7 +166,7 @@ void MDrawerToMBitmap::DrawAlignedText(MFont& font, MRectT<int> rect, const MStr
 void MDrawerToMBitmap::LineTo(const MVector2DT<int>& point, const MDrawColor& color)
 {
     // The first point of a sequence only places the pen.
-    if (fTarget) {
+    if (CanDraw()) {
         if (fLineCount <= 0)
             fTarget->SetPen(point);
         else if (const MRowKernels* kernels = GetRowKernels(color.op))
@@ -159,7 +183,7 @@ void MDrawerToMBitmap::Line(const MVector2DT<int>& from, const MVector2DT<int>& 
 
 void MDrawerToMBitmap::LineToF(const MVector2DT<double>& point, const MDrawColor& color)
 {
-    if (fTarget) {
+    if (CanDraw()) {
         if (fLineCount <= 0)
             fTarget->SetPenF(point);
         else if (const MRowKernels* kernels = GetRowKernels(color.op))
@@ -188,10 +212,22 @@ void MDrawerToMBitmap::Rectangle(MRectT<int> rect, const MColor& color, MColorOp
 void MDrawerToMBitmap::FillRectangle(MRectT<int> rect, const MColor& color, MColorOp op)
 {
     const MRowKernels* kernels = GetRowKernels(op);
+    const bool exact = op == MColorOp::Copy || (op == MColorOp::Alphablend && color.alpha == 255);
+    if (exact && kernels && fUnderlay.source) {
+        // Every pixel the underlay would give is overwritten: it is dropped.
+        MRectT<int> filled = rect, given = fUnderlay.area;
+        given.x1 = std::max(given.x1, fUnderlay.clip.x1);
+        given.y1 = std::max(given.y1, fUnderlay.clip.y1);
+        given.x2 = std::min(given.x2, fUnderlay.clip.x2);
+        given.y2 = std::min(given.y2, fUnderlay.clip.y2);
+        if (given.IsEmpty() || (!fTarget->ClipRect(filled) && filled.x1 <= given.x1 && filled.y1 <= given.y1 &&
+                                filled.x2 >= given.x2 && filled.y2 >= given.y2))
+            fUnderlay = {};
+    }
     if (!CanDraw() || !kernels)
         return;
     // An exact fill, alpha included.
-    if (op == MColorOp::Copy || (op == MColorOp::Alphablend && color.alpha == 255)) {
+    if (exact) {
         MEntryPoint("MDrawerToMBitmap::FillRectangle", [&] { fTarget->FillRect(rect, color); });
         return;
     }
@@ -312,7 +348,7 @@ void MDrawerToMBitmap::PaintHorizontalIntervalGraph(MPointListF& upper, const MP
 
 void MDrawerToMBitmap::SetPixel(const MVector2DT<int>& point, const MColor& color)
 {
-    if (!fTarget || fTarget->IsPaletted() || !fTarget->GetPixels())
+    if (!CanDraw() || fTarget->IsPaletted() || !fTarget->GetPixels())
         return;
     const MRectT<int>& clip = fTarget->GetClip();
     if (point.x >= clip.x1 && point.x <= clip.x2 && point.y >= clip.y1 && point.y <= clip.y2)

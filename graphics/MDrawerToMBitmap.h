@@ -17,9 +17,26 @@ public:
     MDrawerToMBitmap() = default;
     explicit MDrawerToMBitmap(MBitmap* target) : fTarget(target) {}
     ~MDrawerToMBitmap() override;
+    // A copy would give a pending underlay twice, the second time over drawing.
+    MDrawerToMBitmap(const MDrawerToMBitmap&) = delete;
+    MDrawerToMBitmap& operator=(const MDrawerToMBitmap&) = delete;
 
     MBitmap* GetTarget() const noexcept { return fTarget; }
-    void SetTarget(MBitmap* target) noexcept { fTarget = target; }
+    // A pending underlay is copied into the old target first.
+    void SetTarget(MBitmap* target) noexcept
+    {
+        FlushUnderlay();
+        fTarget = target;
+    }
+    // The picture the target shows under what is drawn next: area of the
+    // target gets source's pixels from position, exactly as BitBlt with Copy
+    // under the clip of this moment would give them, but only just before
+    // the first operation that draws. An exact fill that covers the area
+    // first makes the copy unnecessary, so it is never made. source must
+    // outlive the copy.
+    void SetUnderlay(const MBitmap& source, MVector2DT<int> position, const MRectT<int>& area) noexcept;
+    // Copies a pending underlay in now.
+    void FlushUnderlay() noexcept;
     int32_t GetLineCount() const noexcept { return fLineCount; }
 
     int32_t GetWidth() override;
@@ -79,8 +96,18 @@ public:
     void SetPixel(const MVector2DT<int>& point, const MColor& color) override;
 
 private:
-    bool CanDraw() const noexcept;
+    // Every operation that may touch the target's pixels asks this first:
+    // a pending underlay goes in before them.
+    bool CanDraw() noexcept;
+
+    struct Underlay {
+        const MBitmap* source = nullptr;
+        MVector2DT<int> position;
+        MRectT<int> area;
+        MRectT<int> clip;
+    };
 
     MBitmap* fTarget = nullptr;
     int32_t fLineCount = 0;
+    Underlay fUnderlay;
 };

@@ -13,7 +13,8 @@
 #if KESTRUNE_RASTER_X86
 // The AVX2 tables and copy, made in MRowKernelsAvx2.cpp.
 const MRowKernels* GetAvx2RowKernels(MColorOp op) noexcept;
-void CopyWordsAvx2(uint32_t* d, const uint32_t* s, int32_t count) noexcept;
+void CopyWordRowsAvx2(uint32_t* d, ptrdiff_t dStride, const uint32_t* s, ptrdiff_t sStride, int32_t count,
+                      int32_t rows) noexcept;
 #endif
 
 namespace {
@@ -97,11 +98,17 @@ void FillWords(uint32_t* d, int32_t count, uint32_t value) noexcept
 
 void CopyWords(uint32_t* d, const uint32_t* s, int32_t count) noexcept
 {
+    CopyWordRows(d, 0, s, 0, count, 1);
+}
+
+void CopyWordRows(uint32_t* d, ptrdiff_t dStride, const uint32_t* s, ptrdiff_t sStride, int32_t count,
+                  int32_t rows) noexcept
+{
 #if KESTRUNE_RASTER_X86
     if (ProcessorHasAvx2()) {
-        CopyWordsAvx2(d, s, count);
+        CopyWordRowsAvx2(d, dStride, s, sStride, count, rows);
         return;
     }
 #endif
-    CopyWordsImpl<Baseline>(d, s, count);
+    CopyWordRowsImpl<Baseline>(d, dStride, s, sStride, count, rows);
 }

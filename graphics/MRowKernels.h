@@ -11,6 +11,7 @@
 // written once in MRasterWalkers.h and made once per operation, so a walk is
 // one indirect call and its pixels are combined inline.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/MGeometry.h"
@@ -88,3 +89,7 @@ void FillWords(uint32_t* d, int32_t count, uint32_t value) noexcept;
 // Copies count words between rows that do not overlap (the Copy blit of
 // rectangles row by row; cheaper than a library call for short rows).
 void CopyWords(uint32_t* d, const uint32_t* s, int32_t count) noexcept;
+// CopyWords for rows rows, each pointer moved on by its stride (in words)
+// after each: one call per rectangle.
+void CopyWordRows(uint32_t* d, ptrdiff_t dStride, const uint32_t* s, ptrdiff_t sStride, int32_t count,
+                  int32_t rows) noexcept;

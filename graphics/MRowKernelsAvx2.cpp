@@ -85,9 +85,10 @@ const MRowKernels* GetAvx2RowKernels(MColorOp op) noexcept
     return IsDrawingColorOp(op) ? &kAvx2Tables[size_t(op)] : nullptr;
 }
 
-void CopyWordsAvx2(uint32_t* d, const uint32_t* s, int32_t count) noexcept
+void CopyWordRowsAvx2(uint32_t* d, ptrdiff_t dStride, const uint32_t* s, ptrdiff_t sStride, int32_t count,
+                      int32_t rows) noexcept
 {
-    CopyWordsImpl<Avx2>(d, s, count);
+    CopyWordRowsImpl<Avx2>(d, dStride, s, sStride, count, rows);
 }
 
 #endif

@@ -162,6 +162,14 @@ void CopyWordsImpl(uint32_t* d, const uint32_t* s, int32_t count)
         d[i] = s[i];
 }
 
+template <typename Simd>
+void CopyWordRowsImpl(uint32_t* d, ptrdiff_t dStride, const uint32_t* s, ptrdiff_t sStride, int32_t count,
+                      int32_t rows)
+{
+    for (int32_t row = 0; row < rows; ++row, d += dStride, s += sStride)
+        CopyWordsImpl<Simd>(d, s, count);
+}
+
 // The table of every operation for one instruction set.
 template <typename Simd, typename... Policies>
 constexpr std::array<MRowKernels, kColorOpCount> MakeRowKernelTables(MColorOps::OpList<Policies...>)

@@ -91,8 +91,10 @@ void MRenderer_MBitmap::PaintControl(MControl* control, const MRectT<int>& rect)
             ancestor = ancestor->GetParent();
         }
         if (MBitmap* background = ancestor ? ControlBitmap(ancestor) : nullptr) {
+            // Copied in when the control first draws; a control whose
+            // background fills the area exactly never needs it.
             drawer.SetClipRect(area);
-            drawer.BitBlt(area, *background, {area.x1 + offset.x, area.y1 + offset.y}, 255, MColorOp::Copy);
+            drawer.SetUnderlay(*background, {area.x1 + offset.x, area.y1 + offset.y}, area);
         }
     } else if (control->GetControlType() != kWindowControlType && fClearRoots) {
         drawer.SetClipRect(area);
@@ -100,6 +102,7 @@ void MRenderer_MBitmap::PaintControl(MControl* control, const MRectT<int>& rect)
     }
     drawer.SetClipRect(area);
     control->PaintWithBackground(&drawer);
+    drawer.FlushUnderlay();
     MWindowSystem* system = control->GetWindowSystem();
     MDrawer* target = system && fWindow ? system->GetDrawer(fWindow) : nullptr;
     if (target)

@@ -626,3 +626,28 @@ TEST(ColorOpsWords, FillAndCopyWriteExactlyTheirWords)
         }
     }
 }
+
+// The rectangle copy: each row lands at its own stride, whatever the
+// source's, and nothing between or after the rows is written.
+TEST(ColorOpsWords, RowCopyWritesEachRowAtItsStride)
+{
+    struct Case {
+        int32_t count, rows;
+        ptrdiff_t targetStride, sourceStride;
+    };
+    const Case cases[] = {{0, 3, 5, 5}, {2, 44, 1000, 48}, {48, 5, 61, 48}, {9, 4, 9, 30}, {33, 1, 0, 0}, {7, 0, 8, 8}};
+    for (const Case& c : cases) {
+        const size_t rowsAtLeastOne = size_t(std::max(c.rows, 1));
+        std::vector<uint32_t> source(rowsAtLeastOne * size_t(std::max<ptrdiff_t>(c.sourceStride, c.count)) + 8);
+        for (size_t i = 0; i < source.size(); ++i)
+            source[i] = uint32_t(i * 2654435761u);
+        std::vector<uint32_t> target(rowsAtLeastOne * size_t(std::max<ptrdiff_t>(c.targetStride, c.count)) + 8,
+                                     0x5A5A5A5Au);
+        CopyWordRows(target.data() + 1, c.targetStride, source.data() + 2, c.sourceStride, c.count, c.rows);
+        std::vector<uint32_t> expected(target.size(), 0x5A5A5A5Au);
+        for (int32_t row = 0; row < c.rows; ++row)
+            for (int32_t i = 0; i < c.count; ++i)
+                expected[size_t(1 + row * c.targetStride + i)] = source[size_t(2 + row * c.sourceStride + i)];
+        EXPECT_EQ(target, expected) << c.count << " words, " << c.rows << " rows";
+    }
+}

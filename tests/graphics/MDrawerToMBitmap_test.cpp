@@ -327,6 +327,112 @@ TEST(SoftwareDrawerGradient, FillRectangleGradientIsTheLinearGradient)
     }
 }
 
+// An underlay gives exactly what copying the background first gives,
+// whatever is drawn first: a fill that covers it leaves it out, anything
+// else (or nothing) gets it. The background and the target differ at every
+// pixel, so a copy left out or made too late shows.
+TEST(SoftwareDrawerUnderlay, SameAsCopyingTheBackgroundFirst)
+{
+    using First = void (*)(MDrawerToMBitmap&);
+    struct Case {
+        const char* what;
+        First first;
+    };
+    static constexpr MColor kInk(30, 200, 90, 255);
+    const Case cases[] = {
+        {"covering Copy fill", [](MDrawerToMBitmap& d) { d.FillRectangle({-3, -3, 40, 40}, kInk, MColorOp::Copy); }},
+        {"covering Copy fill, transparent",
+         [](MDrawerToMBitmap& d) { d.FillRectangle({2, 1, 13, 9}, MColor(1, 2, 3, 0), MColorOp::Copy); }},
+        {"covering opaque Alphablend fill",
+         [](MDrawerToMBitmap& d) { d.FillRectangle({2, 1, 13, 9}, kInk, MColorOp::Alphablend); }},
+        {"fill one column short", [](MDrawerToMBitmap& d) { d.FillRectangle({3, 1, 13, 9}, kInk, MColorOp::Copy); }},
+        {"fill one row short", [](MDrawerToMBitmap& d) { d.FillRectangle({2, 1, 13, 8}, kInk, MColorOp::Copy); }},
+        {"covering translucent fill",
+         [](MDrawerToMBitmap& d) { d.FillRectangle({0, 0, 20, 20}, MColor(30, 200, 90, 128), MColorOp::Alphablend); }},
+        {"covering fill of another operation",
+         [](MDrawerToMBitmap& d) { d.FillRectangle({0, 0, 20, 20}, kInk, MColorOp::Add); }},
+        {"covering fill of no operation",
+         [](MDrawerToMBitmap& d) { d.FillRectangle({0, 0, 20, 20}, kInk, MColorOp::None); }},
+        {"covering fill after a narrower clip",
+         [](MDrawerToMBitmap& d) {
+             d.SetClipRect({4, 3, 9, 6});
+             d.FillRectangle({0, 0, 20, 20}, kInk, MColorOp::Copy);
+         }},
+        {"covering fill after a pixel",
+         [](MDrawerToMBitmap& d) {
+             d.SetPixel({5, 5}, kInk);
+             d.FillRectangle({0, 0, 20, 20}, MColor(9, 9, 9, 255), MColorOp::Copy);
+         }},
+        {"a pixel", [](MDrawerToMBitmap& d) { d.SetPixel({5, 5}, kInk); }},
+        {"a line", [](MDrawerToMBitmap& d) { d.Line({2, 1}, {13, 9}, {kInk, MColorOp::Alphablend, 1}); }},
+        {"a joined line",
+         [](MDrawerToMBitmap& d) {
+             d.LineTo({2, 9}, {kInk, MColorOp::Copy, 1});
+             d.LineTo({13, 1}, {kInk, MColorOp::Copy, 1});
+             d.EndLineTo();
+         }},
+        {"a blit of the target itself",
+         [](MDrawerToMBitmap& d) { d.BitBlt({2, 1, 7, 5}, *d.GetTarget(), {8, 5}, 255, MColorOp::Copy); }},
+        {"text",
+         [](MDrawerToMBitmap& d) {
+             FontTest::FakeFont font(4, 9, 7);
+             d.AlignedTextOut(font, {2, 1, 13, 9}, "Ab", kTextAlignCenter, kInk, MColorOp::Alphablend);
+         }},
+        {"nothing", [](MDrawerToMBitmap&) {}},
+    };
+    MBitmap background({24, 16});
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 24; ++x)
+            background.SetPixel(x, y, MColor(uint8_t(x * 9), uint8_t(y * 13), uint8_t(x * y), uint8_t(100 + x)));
+    const MRectT<int> area{2, 1, 13, 9};
+    const MVector2DT<int> from{5, 4};
+    for (const Case& c : cases) {
+        MBitmap expected({16, 12}), actual({16, 12});
+        expected.Fill(MColor(250, 0, 250, 255));
+        actual.Fill(MColor(250, 0, 250, 255));
+        {
+            MDrawerToMBitmap reference(&expected);
+            reference.SetClipRect(area);
+            reference.BitBlt(area, background, from, 255, MColorOp::Copy);
+            c.first(reference);
+            MDrawerToMBitmap drawer(&actual);
+            drawer.SetClipRect(area);
+            drawer.SetUnderlay(background, from, area);
+            c.first(drawer);
+            drawer.FlushUnderlay();
+        }
+        int32_t differing = 0;
+        for (int32_t y = 0; y < 12; ++y)
+            for (int32_t x = 0; x < 16; ++x)
+                differing += actual.GetPixel(x, y) != expected.GetPixel(x, y);
+        EXPECT_EQ(differing, 0) << c.what;
+        EXPECT_EQ(actual.GetClip(), expected.GetClip()) << c.what;
+    }
+}
+
+// A pending underlay reaches the target it was set for: when the drawer
+// moves to another target, and when the drawer ends.
+TEST(SoftwareDrawerUnderlay, PendingUnderlayLandsInItsOwnTarget)
+{
+    MBitmap background({8, 8});
+    background.Fill(MColor(10, 20, 30, 255));
+    MBitmap first({8, 8}), second({8, 8});
+    first.Fill(MColor(0, 0, 0, 255));
+    second.Fill(MColor(0, 0, 0, 255));
+    {
+        MDrawerToMBitmap drawer(&first);
+        drawer.SetUnderlay(background, {0, 0}, {0, 0, 3, 3});
+        drawer.SetTarget(&second);
+        EXPECT_EQ(first.GetPixel(3, 3), MColor(10, 20, 30, 255));
+        drawer.FillRectangle({0, 0, 7, 7}, MColor(200, 0, 0, 255), MColorOp::Copy);
+        EXPECT_EQ(first.GetPixel(3, 3), MColor(10, 20, 30, 255)) << "the fill is the new target's";
+        EXPECT_EQ(second.GetPixel(3, 3), MColor(200, 0, 0, 255));
+        drawer.SetUnderlay(background, {0, 0}, {4, 4, 7, 7});
+    }
+    EXPECT_EQ(second.GetPixel(5, 5), MColor(10, 20, 30, 255)) << "given when the drawer ends";
+    EXPECT_EQ(second.GetPixel(3, 3), MColor(200, 0, 0, 255));
+}
+
 }  // namespace
 
 namespace {

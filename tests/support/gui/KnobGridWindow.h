@@ -3,9 +3,13 @@
 // A 1,000 x 700 window of 300 labelled knobs (20 columns, 15 rows) on the
 // offscreen window system, for the repaint of one knob's change: the test
 // counts native invalidations per tick, the benchmark times the repaint.
+// PaintTreeBare paints a control tree into one surface without a renderer,
+// the reference of the headless repaint.
 
 #include <vector>
 
+#include "graphics/MDrawer.h"
+#include "graphics/MDrawerUsingStyle.h"
 #include "gui/MControl.h"
 #include "gui/controls/MKnob.h"
 #include "tests/support/gui/PaintedControls.h"
@@ -13,6 +17,22 @@
 #include "values/MValueNumber.h"
 
 namespace gui_test {
+
+// Each shown control, parents first, through an offset view over the one
+// drawer of the surface, as the window would show it.
+inline void PaintTreeBare(MControl* control, MDrawer& target)
+{
+    if (!control->IsShown())
+        return;
+    MDrawerUsingStyle<MDrawer> view(control, control->GetStyle());
+    view.SetInner(&target);
+    view.SetOrigin(control->GetOrigin());
+    view.SetSizeOverride(control->GetCurrentSize());
+    view.SetClipRect(control->GetVisibleRect());
+    control->PaintWithBackground(&view);
+    for (int32_t i = 0; i < control->GetChildCount(); ++i)
+        PaintTreeBare(control->GetChild(i), target);
+}
 
 struct KnobGridWindow {
     static constexpr int32_t kColumns = 20;
