@@ -240,6 +240,16 @@ MControl* CreateParameterControl(Info* d, MControl* parent, bool& showLabel, int
     return control;
 }
 
+MLabel* CreateParameterLabel(Info* d, MControl* parent)
+{
+    auto* label = new MLabel(parent, d->id + "Label", LabelContent(d->name));
+    label->SetLayoutPlacement(kLeftCenter);
+    label->SetLayoutRatio({0, 0});
+    if ((d->flags & kBoldLabelFlag) != 0)
+        label->SetFont(kBoldFont);
+    return label;
+}
+
 MControl* CreateParameterControlWithLabel(Info* d, MControl* parent, MLayoutGrid* grid, int32_t mode)
 {
     bool showLabel = false;
@@ -251,11 +261,7 @@ MControl* CreateParameterControlWithLabel(Info* d, MControl* parent, MLayoutGrid
         }
         return control;
     }
-    auto* label = new MLabel(parent, d->id + "Label", LabelContent(d->name));
-    label->SetLayoutPlacement(kLeftCenter);
-    label->SetLayoutRatio({0, 0});
-    if ((d->flags & kBoldLabelFlag) != 0)
-        label->SetFont(kBoldFont);
+    MLabel* label = CreateParameterLabel(d, parent);
     if (control)
         control->SetCompanion(label);
     grid->AddControl(label);
