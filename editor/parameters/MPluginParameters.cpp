@@ -24,6 +24,7 @@ using Info = MPluginParameterInfo;
 
 constexpr int32_t kCaptionSmall = 1;
 constexpr int32_t kControlTypeWindow = 2;
+constexpr int32_t kWindowKindFloating = 1;
 constexpr int32_t kFontLarge3 = 6;
 constexpr int32_t kScrollerVerticalBar = 2;
 constexpr uint8_t kGroupHelpFromChildren = 7;
@@ -453,8 +454,8 @@ void MPluginParameters::BuildWalk::AddAdvancedWindow(MLayout* buttonRow)
     delete fPanel.fAdvancedPanel;
     auto* advanced = new MPluginParameters(nullptr, host->fModuleName + "Advanced", true, true);
     fPanel.fAdvancedPanel = advanced;
+    advanced->InitAsWindow(nullptr, Translated("Advanced settings"), kWindowKindFloating, {0, 0}, {1, 1}, false);
     advanced->SetControlType(kControlTypeWindow);
-    advanced->SetCaption(Translated("Advanced settings"), 0);
     advanced->fOwnerPanel = &fPanel;
     advanced->SetPlugin(host, true);
     advanced->SetHelp(Translated("<name>Advanced settings window</name> contains more advanced settings, which are "
@@ -579,6 +580,13 @@ bool MPluginParameters::Detach()
     fRows.clear();
     bool deleted = false;
     if (fHost) {
+        // The declarations outlive the controls: they keep no pointer to them.
+        for (int32_t index = 0; fHost->fDescription && index < fHost->fDescription->parameterCount; ++index) {
+            Info& d = fHost->fDescription->parameters[index];
+            (fAdvancedRole ? d.panel.advancedControl : d.panel.mainControl) = nullptr;
+            if (!fAdvancedRole)
+                d.panel.tabButton = nullptr;
+        }
         MControl* parent = GetParameterParent();
         // Only the main panel opened the effect's editor part and installed
         // the callbacks; the advanced window leaves them to it.
