@@ -23,9 +23,6 @@ namespace {
 
 using Info = MPluginParameterInfo;
 
-// Bits of the declaration's flags word that only the panel reads.
-constexpr uint32_t kBoldLabelFlag = 1u << 1;
-constexpr uint32_t kShowLabelFlag = 1u << 21;
 constexpr int32_t kControlTypeEdit = 14;
 constexpr uint8_t kLeftCenter = 1;
 constexpr int32_t kBoldFont = 1;
@@ -184,7 +181,7 @@ MString FormatParameterRangeLine(const Info& declaration)
 
 MControl* CreateParameterControl(Info* d, MControl* parent, bool& showLabel, int32_t mode)
 {
-    showLabel = (d->flags & kShowLabelFlag) != 0;
+    showLabel = d->HasFlag(Info::FlagShowLabel);
     MControl* control = nullptr;
     switch (d->kind) {
     case Info::KindFloat:
@@ -245,7 +242,7 @@ MLabel* CreateParameterLabel(Info* d, MControl* parent)
     auto* label = new MLabel(parent, d->id + "Label", LabelContent(d->name));
     label->SetLayoutPlacement(kLeftCenter);
     label->SetLayoutRatio({0, 0});
-    if ((d->flags & kBoldLabelFlag) != 0)
+    if (d->HasFlag(Info::FlagBoldLabel))
         label->SetFont(kBoldFont);
     return label;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/MException.h"
+#include "core/MSynchronizationObject.h"
 #include "core/MTranslate.h"
 #include "editor/parameters/MParameterControls.h"
 #include "gui/MCaptionButton.h"
@@ -22,26 +23,26 @@ namespace {
 
 using Info = MPluginParameterInfo;
 
-constexpr int32_t kCaptionSmall = 1;
-constexpr int32_t kControlTypeWindow = 2;
-constexpr int32_t kWindowKindFloating = 1;
-constexpr int32_t kFontLarge3 = 6;
-constexpr int32_t kScrollerVerticalBar = 2;
-constexpr uint8_t kGroupHelpFromChildren = 7;
-constexpr int32_t kTabSetMinimalHeight = 24;
-constexpr int32_t kBorderBand = 8;
+constexpr int32_t kPanelCaptionSmall = 1;
+constexpr int32_t kPanelControlTypeWindow = 2;
+constexpr int32_t kPanelWindowKindFloating = 1;
+constexpr int32_t kPanelFontLarge3 = 6;
+constexpr int32_t kPanelScrollerVerticalBar = 2;
+constexpr uint8_t kPanelGroupHelpFromChildren = 7;
+constexpr int32_t kPanelTabSetMinimalHeight = 24;
+constexpr int32_t kPanelBorderBand = 8;
 
 MPluginParameters* FindPanel(MPluginHost* host)
 {
     return host ? static_cast<MPluginParameters*>(host->FindListener(MPluginParameters::kHostTag)) : nullptr;
 }
 
-MString Translated(const char* text)
+MString PanelTranslated(const char* text)
 {
     return MTranslateMessage(MString(text));
 }
 
-MContent IconContent(const char* icon, const MString& text = MString())
+MContent PanelIconContent(const char* icon, const MString& text = MString())
 {
     return MContent(text, MStdIcon::EnumFromName(icon));
 }
@@ -359,7 +360,7 @@ void MPluginParameters::BuildWalk::AddGroup(Info* d, int32_t position, int32_t i
     if (fills)
         fGroupParent = group;
     Store(d, group);
-    group->SetCaption(d->name, kCaptionSmall);
+    group->SetCaption(d->name, kPanelCaptionSmall);
     if (d->HasFlag(Info::FlagCollapsable)) {
         group->SetFlag(MControlFlag::Collapsable);
         if (d->HasFlag(Info::FlagCollapsed))
@@ -367,7 +368,7 @@ void MPluginParameters::BuildWalk::AddGroup(Info* d, int32_t position, int32_t i
         group->OnChange.AddHandler(&fPanel, &MPluginParameters::OnGroupCollapsed);
     }
     if (!background && beside)
-        (new MLayoutOccupyBorder(group))->SetBands(kBorderBand, 0, 0, 0);
+        (new MLayoutOccupyBorder(group))->SetBands(kPanelBorderBand, 0, 0, 0);
     if (d->groupSwitch.icon >= 0) {
         auto* icon = new MStatic(group, "icon", MContent(MString(), d->groupSwitch.icon));
         (new MLayoutRight(group))->AddControl(icon);
@@ -383,7 +384,7 @@ void MPluginParameters::BuildWalk::AddGroup(Info* d, int32_t position, int32_t i
             presets->CreateCopyPasteButtons(group);
     }
     if (uint8_t* enable = d->groupSwitch.onOff) {
-        auto* button = new MCaptionButton("enable", IconContent("enable", Translated("Enable")), true,
+        auto* button = new MCaptionButton("enable", PanelIconContent("enable", PanelTranslated("Enable")), true,
                                           MBoundBool::Referring(reinterpret_cast<bool*>(enable)));
         button->AddClickHandler(&fPanel, &MPluginParameters::OnGroupSwitchClicked);
         group->SetFlag(MControlFlag::Open, *enable != 0);
@@ -392,7 +393,7 @@ void MPluginParameters::BuildWalk::AddGroup(Info* d, int32_t position, int32_t i
         fPanel.fGroupSwitches.push_back({group, enable, d});
     }
     if (d->description.IsEmpty())
-        group->SetHelpFlags(kGroupHelpFromChildren);
+        group->SetHelpFlags(kPanelGroupHelpFromChildren);
     else
         group->SetHelp(d->description);
     group->SetFlag(MControlFlag::DocumentsSubControls, d->HasFlag(Info::FlagDocumentInline));
@@ -408,11 +409,11 @@ void MPluginParameters::BuildWalk::AddTab(Info* d, int32_t position, int32_t ind
     if (!tabSet) {
         tabSet = new MContainerWithTabSet(fGroupParent, "TabSet");
         MTabSet* tabs = tabSet->GetTabSet();
-        tabs->SetMinimalClientSize({tabs->GetMinimalClientSize().x, kTabSetMinimalHeight});
+        tabs->SetMinimalClientSize({tabs->GetMinimalClientSize().x, kPanelTabSetMinimalHeight});
         if (!d->description.IsEmpty())
             tabs->SetHelp(d->description);
         tabSet->OnChange.AddHandler(&fPanel, &MPluginParameters::OnTabSelected);
-        (new MLayoutOccupyBorder(fGroupParent))->SetBands(0, kBorderBand, 0, 0);
+        (new MLayoutOccupyBorder(fGroupParent))->SetBands(0, kPanelBorderBand, 0, 0);
         if (d->HasFlag(Info::FlagFillsParent))
             fGroupParent->SetClientControl(tabSet);
         else
@@ -428,15 +429,15 @@ void MPluginParameters::BuildWalk::AddTab(Info* d, int32_t position, int32_t ind
         Info* next = fWork[position + 1];
         if (next->kind == Info::KindGroup && next->groupSwitch.presetManager) {
             MTabSet* tabs = tabSet->GetTabSet();
-            MButton* randomizer = tabs->AddTabButton(tab, "Randomizer", IconContent("randomize"), false);
-            MButton* preset = tabs->AddTabButton(tab, "RandomPreset", IconContent("presets"), false);
+            MButton* randomizer = tabs->AddTabButton(tab, "Randomizer", PanelIconContent("randomize"), false);
+            MButton* preset = tabs->AddTabButton(tab, "RandomPreset", PanelIconContent("presets"), false);
             randomizer->SetAttachmentValue(kTagParameterIndex, IndexOf(next));
             preset->SetAttachmentValue(kTagParameterIndex, IndexOf(next));
             randomizer->OnButtonClick.AddHandler(&fPanel, &MPluginParameters::OnRandomizeTabClicked);
             preset->OnButtonClick.AddHandler(&fPanel, &MPluginParameters::OnRandomPresetTabClicked);
-            randomizer->SetHelp(Translated("<name><img icon=randomize> Randomize button</name> generates random "
+            randomizer->SetHelp(PanelTranslated("<name><img icon=randomize> Randomize button</name> generates random "
                                            "settings for the tab."));
-            preset->SetHelp(Translated("<name><img icon=presets> Presets button</name> chooses a random preset "
+            preset->SetHelp(PanelTranslated("<name><img icon=presets> Presets button</name> chooses a random preset "
                                        "for the tab."));
             randomizer->SetFlag(MControlFlag::DocumentsSubControls, fFirstTabButtons);
             preset->SetFlag(MControlFlag::DocumentsSubControls, fFirstTabButtons);
@@ -454,19 +455,19 @@ void MPluginParameters::BuildWalk::AddAdvancedWindow(MLayout* buttonRow)
     delete fPanel.fAdvancedPanel;
     auto* advanced = new MPluginParameters(nullptr, host->fModuleName + "Advanced", true, true);
     fPanel.fAdvancedPanel = advanced;
-    advanced->InitAsWindow(nullptr, Translated("Advanced settings"), kWindowKindFloating, {0, 0}, {1, 1}, false);
-    advanced->SetControlType(kControlTypeWindow);
+    advanced->InitAsWindow(nullptr, PanelTranslated("Advanced settings"), kPanelWindowKindFloating, {0, 0}, {1, 1}, false);
+    advanced->SetControlType(kPanelControlTypeWindow);
     advanced->fOwnerPanel = &fPanel;
     advanced->SetPlugin(host, true);
-    advanced->SetHelp(Translated("<name>Advanced settings window</name> contains more advanced settings, which are "
+    advanced->SetHelp(PanelTranslated("<name>Advanced settings window</name> contains more advanced settings, which are "
                                  "intentionally hidden from the main plugin editor."));
     advanced->fChangeEvent.AddHandler(&fPanel, &MPluginParameters::OnAdvancedChange);
 
     auto* button = new MButton(fPanel.fParameterContainer, "AdvancedButton",
-                               MContent::FromText(Translated("Advanced settings")));
-    button->SetFont(kFontLarge3);
+                               MContent::FromText(PanelTranslated("Advanced settings")));
+    button->SetFont(kPanelFontLarge3);
     button->OnButtonClick.AddHandler(&fPanel, &MPluginParameters::OnAdvancedButtonClicked);
-    button->SetHelp(Translated("<name>Advanced settings button</name> displays additional settings."));
+    button->SetHelp(PanelTranslated("<name>Advanced settings button</name> displays additional settings."));
     buttonRow->AddControl(button);
 }
 
@@ -477,7 +478,7 @@ MPluginParameters::MPluginParameters(MControl* parent, const MString& name, bool
 {
     SetFlag(MControlFlag::SaveSubControlState, false);
     if (scroller) {
-        fScroller = new MScroller(this, "container", kScrollerVerticalBar, 0);
+        fScroller = new MScroller(this, "container", kPanelScrollerVerticalBar, 0);
         fScroller->SetFlag(MControlFlag::UseParentHelp);
     }
     fFillContainer = new MContainer(this, "fillcontainer");
@@ -528,6 +529,7 @@ void MPluginParameters::SetPlugin(MPluginHost* host, bool advanced)
 {
     if (host == fHost)
         return;
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     const bool deleted = Detach();
     MControl* window = GetWindow();
     const bool laidOut = window && window->HasFlag(MControlFlag::LaidOut);
@@ -569,6 +571,7 @@ void MPluginParameters::SetPlugin(MPluginHost* host, bool advanced)
 
 bool MPluginParameters::Detach()
 {
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     delete fAdvancedPanel;
     fAdvancedPanel = nullptr;
     fTabSet = nullptr;
@@ -643,6 +646,7 @@ void MPluginParameters::UpdateParameterControl(int32_t index)
 
 void MPluginParameters::RefreshControl(int32_t index)
 {
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     if (MControl* control = GetParameterControl(index)) {
         control->Actualise();
         ApplyGroupSwitchLooks();
@@ -674,7 +678,7 @@ void MPluginParameters::NotifyParameterChanged(int32_t index)
 void MPluginParameters::UpdatePlacement()
 {
     MPanel::UpdatePlacement();
-    if (fAdvancedPanel && fAdvancedPanel->IsShown())
+    if (fAdvancedPanel && fAdvancedPanel->IsSystemWindowVisible())
         fAdvancedPanel->MControl::Refresh();
     ApplyGroupSwitchLooks();
 }
@@ -727,6 +731,7 @@ void MPluginParameters::OnControlChanged(MOnNotifyParams* params)
 void MPluginParameters::OnActionButtonClicked(MOnClickParams* params)
 {
     MEntryPoint("MPluginParameters::OnActionButtonClicked", [&] {
+        MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
         auto* button = static_cast<MControl*>(params->sender);
         const auto index = static_cast<int32_t>(button->GetAttachmentValue(kTagParameterIndex, -1));
         Info* d = Declaration(index);
@@ -763,6 +768,7 @@ void MPluginParameters::OnCaptionSwitchClicked(MOnItemParams<MCaptionButton*>* p
 void MPluginParameters::OnGroupSwitchClicked(MOnItemParams<MCaptionButton*>* params)
 {
     MEntryPoint("MPluginParameters::OnGroupSwitchClicked", [&] {
+        MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
         const CaptionButtonLink* link = FindCaptionLink(params->item);
         if (!link || !link->declaration->groupSwitch.onOff)
             return;
@@ -866,7 +872,7 @@ void MPluginParameters::OnAdvancedButtonClicked(MOnClickParams*)
         if (!fAdvancedPanel)
             return;
         fAdvancedPanel->SetOwnerWindow(GetWindow());
-        if (!fAdvancedPanel->IsShown())
+        if (!fAdvancedPanel->IsSystemWindowVisible())
             fAdvancedPanel->Show();
         else
             fAdvancedPanel->CloseOwnedWindow();
@@ -895,6 +901,7 @@ void MPluginParameters::PostParameterStatesChanged(MPluginHost* host, int64_t, M
 
 void MPluginParameters::RefreshAll(int32_t)
 {
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     for (MControl* control : fControls)
         if (control)
             control->Actualise();
@@ -915,6 +922,7 @@ void MPluginParameters::OnEffectParameterChanged(MOnItemParams<int32_t>* params)
 
 void MPluginParameters::RefreshStates(int32_t)
 {
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     if (!fHost)
         return;
     if (fScroller && !fAdvancedRole && !fHost->fDescription->HasFlag(MPluginDescription::FlagNoScroller))

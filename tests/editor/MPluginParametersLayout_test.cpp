@@ -7,6 +7,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,7 @@
 #include "gui/controls/MTracker.h"
 #include "values/MStorable.h"
 #include "tests/editor/ParameterLayoutTestEffect.h"
+#include "tests/presets/PresetTestSupport.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/GoldenImages.h"
 #include "tests/support/gui/TestWindows.h"
@@ -586,6 +588,105 @@ TEST_F(PluginParametersLayoutTest, StatesChangedEnablesControlsAndCaptionSwitche
     EXPECT_FALSE(panel->GetCaptionSwitch(kSync)->HasFlag(MCaptionButton::Enabled));
     EXPECT_FALSE(panel->GetParameterControl(kFilter)->IsEnabled());
     EXPECT_FALSE(panel->GetParameterControl(kFilter)->HasFlag(MControlFlag::Open));
+}
+
+TEST_F(PluginParametersLayoutTest, AGroupWithAPresetManagerGetsItsButtonsAndItsTabTheRandomizers)
+{
+    presettest::TemporaryFolder folder;
+    presettest::OwnedManager presets{folder.root, "Shape"};
+    presets.owner.value = "one";
+    ASSERT_TRUE(presets.manager.AddPreset(MString("One")));
+    presets.manager.fWantsCopyPasteButtons = true;
+    uint8_t shapeOn = 0;
+    host[kShape].groupSwitch.presetManager = &presets.manager;
+    host[kShape].groupSwitch.onOff = &shapeOn;
+    Attach();
+
+    MControl* shape = panel->GetParameterControl(kShape);
+    std::vector<std::string> captions;
+    for (int32_t i = 0; i < shape->GetCaptionButtonCount(); ++i)
+        captions.push_back(ToUTF8(shape->GetCaptionButton(i)->GetName()));
+    ASSERT_GE(captions.size(), 5u);
+    EXPECT_EQ(captions.front(), "Random");
+    EXPECT_EQ(captions[1], "PresetsButton");
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "Copy"), captions.end());
+    EXPECT_EQ(captions.back(), "enable");
+    auto* randomizer = dynamic_cast<MButton*>(LayoutFind(panel->GetTabSet(), "Randomizer"));
+    auto* randomPreset = dynamic_cast<MButton*>(LayoutFind(panel->GetTabSet(), "RandomPreset"));
+    ASSERT_NE(randomizer, nullptr);
+    ASSERT_NE(randomPreset, nullptr);
+    EXPECT_TRUE(randomizer->HasFlag(MControlFlag::DocumentsSubControls));
+
+    // The tab's preset button loads the preset, switches the group on and
+    // has the effect renew its preset buttons.
+    randomPreset->OnButtonClick.Fire(MOnClickParams(nullptr, randomPreset, {0, 0}));
+    EXPECT_EQ(presets.owner.loads, 1);
+    EXPECT_EQ(ToUTF8(presets.manager.GetCurrentPreset().name), "One");
+    EXPECT_EQ(shapeOn, 1);
+    EXPECT_EQ(host.CountCalls(MPluginCode::kUpdateGroupPresetButtons), 1);
+    // The randomizers generate settings instead.
+    shapeOn = 0;
+    randomizer->OnButtonClick.Fire(MOnClickParams(nullptr, randomizer, {0, 0}));
+    shape->GetCaptionButton(0)->Click(panel.get(), false);
+    EXPECT_EQ(shapeOn, 1);
+    EXPECT_EQ(host.CountCalls(MPluginCode::kUpdateGroupPresetButtons), 3);
+    panel.reset();
+}
+
+TEST_F(PluginParametersLayoutTest, TheAdvancedButtonShowsAndClosesTheWindow)
+{
+    panel = std::make_unique<MPluginParameters>(nullptr, "Parameters", true);
+    panel->InitAsWindow(nullptr, "Parameters", 1, {0, 0}, {1, 1}, false);
+    panel->SetPlugin(&host);
+    gui.system.Show(panel.get());
+    MPluginParameters* advanced = panel->GetAdvancedPanel();
+    ASSERT_NE(advanced, nullptr);
+    EXPECT_EQ(ToUTF8(advanced->GetCaption()), "Advanced settings");
+    EXPECT_FALSE(advanced->IsSystemWindowVisible());
+    panel->OnAdvancedButtonClicked(nullptr);
+    EXPECT_TRUE(advanced->IsSystemWindowVisible());
+    EXPECT_EQ(advanced->GetOwnerWindow(), panel.get());
+    panel->OnAdvancedButtonClicked(nullptr);
+    EXPECT_FALSE(advanced->IsSystemWindowVisible());
+}
+
+TEST_F(PluginParametersLayoutTest, EffectRequestsRefreshThroughTheDeferredQueue)
+{
+    // Before any panel is registered, a change is dropped.
+    MPluginArguments early(static_cast<uint64_t>(kGain), 0);
+    host.HostDispatch(MPluginHostCode::kParameterChanged, &early);
+    Attach();
+    auto* gain = dynamic_cast<MControlValue*>(panel->GetParameterControl(kGain));
+    auto* mix = dynamic_cast<MControlValue*>(panel->GetAdvancedPanel()->GetParameterControl(kMix));
+    ASSERT_NE(gain, nullptr);
+    ASSERT_NE(mix, nullptr);
+    const std::string gainBefore = ToUTF8(gain->GetContent().GetText());
+    host[kGain].value = 2.0;
+    host[kMix].value = 0.5;
+    // One index refreshes its control only after the queue ran.
+    MPluginArguments one(static_cast<uint64_t>(kGain), 0);
+    host.HostDispatch(MPluginHostCode::kParameterChanged, &one);
+    EXPECT_EQ(ToUTF8(gain->GetContent().GetText()), gainBefore);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_EQ(ToUTF8(gain->GetContent().GetText()), "2.0000");
+    EXPECT_EQ(ToUTF8(mix->GetContent().GetText()), "1.0000");
+    // A negative index refreshes everything, the advanced window included.
+    MPluginArguments all(static_cast<uint64_t>(int64_t(-1)), 0);
+    host.HostDispatch(MPluginHostCode::kParameterChanged, &all);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_EQ(ToUTF8(mix->GetContent().GetText()), "0.5000");
+
+    // Attaching the same host again changes nothing.
+    const size_t calls = host.fCalls.size();
+    MControl* before = panel->GetParameterControl(kGain);
+    panel->SetPlugin(&host);
+    EXPECT_EQ(host.fCalls.size(), calls);
+    EXPECT_EQ(panel->GetParameterControl(kGain), before);
+    // Detaching lets the effect forget its editor part and the requests go.
+    panel->SetPlugin(nullptr);
+    EXPECT_EQ(host.CountCalls(MPluginCode::kClearEditor), 1);
+    EXPECT_EQ(host.FindListener(MPluginParameters::kHostTag), nullptr);
+    EXPECT_EQ(panel->GetParameterParent()->GetChildCount(), 0);
 }
 
 // The panel as a window of its own, laid out at its natural size.
