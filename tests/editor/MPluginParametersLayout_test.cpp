@@ -648,6 +648,11 @@ TEST_F(PluginParametersLayoutTest, TheAdvancedButtonShowsAndClosesTheWindow)
     EXPECT_EQ(advanced->GetOwnerWindow(), panel.get());
     panel->OnAdvancedButtonClicked(nullptr);
     EXPECT_FALSE(advanced->IsSystemWindowVisible());
+    // The editor may close while the window shows: it goes with the panel.
+    panel->OnAdvancedButtonClicked(nullptr);
+    EXPECT_TRUE(advanced->IsSystemWindowVisible());
+    panel.reset();
+    EXPECT_EQ(host.FindListener(MPluginParameters::kHostTag), nullptr);
 }
 
 TEST_F(PluginParametersLayoutTest, EffectRequestsRefreshThroughTheDeferredQueue)
