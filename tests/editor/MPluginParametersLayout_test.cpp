@@ -21,6 +21,8 @@
 
 #include "editor/parameters/MPluginParameters.h"
 #include "gui/MCaptionButton.h"
+#include "gui/MDocumentation.h"
+#include "io/MMemoryStream.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
@@ -427,6 +429,26 @@ TEST_F(PluginParametersLayoutTest, SplitContainersByTheDescription)
     }
 }
 
+TEST_F(PluginParametersLayoutTest, EffectAreasShowOnceTheEffectFillsThem)
+{
+    host.Description().SetFlag(MPluginDescription::FlagSplit, true);
+    MControl* seenUser = nullptr;
+    host.fOnOpenEditor = [&](void* record) {
+        auto* areas = static_cast<MPluginEffectAreas*>(record);
+        seenUser = areas->userArea;
+        new MButton(areas->userArea, "EffectOwn", MContent::FromText(MString("Own")));
+    };
+    Attach();
+    const MPluginEffectAreas& areas = panel->GetEffectAreas();
+    EXPECT_EQ(seenUser, areas.userArea);
+    EXPECT_TRUE(areas.userArea->IsVisible());
+    EXPECT_FALSE(areas.rightArea->IsVisible());
+    EXPECT_EQ(LayoutFind(areas.userArea, "EffectOwn")->GetParent(), areas.userArea);
+    // The effect's controls go with the panel's contents.
+    panel->SetPlugin(nullptr);
+    EXPECT_EQ(LayoutFind(panel.get(), "EffectOwn"), nullptr);
+}
+
 TEST_F(PluginParametersLayoutTest, TheScrollerHoldsTheParametersUnlessTheEffectSaysNo)
 {
     Attach(2, true);
@@ -653,6 +675,25 @@ TEST_F(PluginParametersLayoutTest, TheAdvancedButtonShowsAndClosesTheWindow)
     EXPECT_TRUE(advanced->IsSystemWindowVisible());
     panel.reset();
     EXPECT_EQ(host.FindListener(MPluginParameters::kHostTag), nullptr);
+}
+
+TEST_F(PluginParametersLayoutTest, TheDocumentationShowsTheAdvancedWindowAndHidesItAgain)
+{
+    panel = std::make_unique<MPluginParameters>(nullptr, "Parameters", true);
+    panel->InitAsWindow(nullptr, "Parameters", 1, {0, 0}, {1, 1}, false);
+    panel->SetPlugin(&host);
+    MMemoryStream output;
+    MDocumentationContext context(&output);
+    const std::string images = (gui.home.GetRoot() / "images").string();
+    std::filesystem::create_directories(images);
+    context.imagesFolder = images.c_str();
+    panel->GenerateDocCallback(&context);
+    std::string written(size_t(output.GetSize()), '\0');
+    output.Seek(0, 0);
+    output.Read(written.data(), int32_t(written.size()));
+    EXPECT_NE(written.find("Advanced settings window"), std::string::npos) << written;
+    EXPECT_NE(written.find("Drive"), std::string::npos) << written;
+    EXPECT_FALSE(panel->GetAdvancedPanel()->IsSystemWindowVisible());
 }
 
 TEST_F(PluginParametersLayoutTest, EffectRequestsRefreshThroughTheDeferredQueue)

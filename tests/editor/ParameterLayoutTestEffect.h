@@ -6,6 +6,7 @@
 // advanced declarations. Tests change single fields before attaching.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ public:
     }
 
     std::vector<LayoutEffectCall> fCalls;
+    // Runs when the panel opens the effect's editor part, with its areas.
+    std::function<void(void* areas)> fOnOpenEditor;
 
 private:
     static int64_t Interface(void* object, int64_t code, MPluginArguments* arguments)
@@ -67,6 +70,8 @@ private:
         const int64_t argument =
             code == MPluginCode::kParameterChanged ? static_cast<int64_t>(arguments->Value(0)) : 0;
         host->fCalls.push_back({code, argument});
+        if (code == MPluginCode::kSetEditor && host->fOnOpenEditor)
+            host->fOnOpenEditor(arguments->Pointer<void>(0));
         return 0;
     }
 
