@@ -363,6 +363,31 @@ TEST_F(PluginParametersLayoutTest, ControlsFollowKindAndEditorMode)
     }
 }
 
+TEST_F(PluginParametersLayoutTest, HelpOfTheGeneratedControlsCarriesTheRangeLine)
+{
+    struct Case {
+        int32_t declaration;
+        const char* help; // empty: no help at all
+    };
+    const Case cases[] = {
+        {kGain, "<name>Gain</name> of the output.<p><range>Range: 0.000000 to 2.000000, default 1.000000</range>"},
+        {kSteps, "Steps of the shape.<p><range>Range: 0 to 64, default 16</range>"},
+        {kResonance, ""},
+        {kMode, "Saturation mode."},
+        {kReset, "Resets the envelope."},
+    };
+    host[kGain].StoreValue(1.5);
+    Attach(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.declaration);
+        MControl* control = panel->GetParameterControl(c.declaration);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(ToUTF8(control->GetHelp()), c.help);
+    }
+    // Making the range line leaves the value the effect reads alone.
+    EXPECT_EQ(host[kGain].value, 1.5);
+}
+
 TEST_F(PluginParametersLayoutTest, TabsHoldTheirPagesAndTheFollowingGroups)
 {
     Attach();
