@@ -281,6 +281,12 @@ TEST_F(PluginParametersLayoutTest, GroupsGetTheirPanelsCaptionsAndSwitches)
     EXPECT_EQ(envelope->GetOwningLayout(), filter->GetOwningLayout());
     EXPECT_EQ(envelope->GetHelpFlags(), 15);
     EXPECT_EQ(panel->GetParameterControl(kShape)->GetHelpFlags(), 7);
+
+    // A group is named by its place in the reordered list.
+    host[kFilter].panel.shift[2] = -1;
+    Attach();
+    EXPECT_EQ(ToUTF8(panel->GetParameterControl(kFilter)->GetId()), "Group1");
+    EXPECT_EQ(panel->GetParameterControl(kMode)->GetParent(), panel->GetParameterControl(kFilter));
 }
 
 TEST_F(PluginParametersLayoutTest, ACaptionSwitchBeforeAnyBackgroundGroupIsAnOrdinaryControl)
