@@ -555,6 +555,9 @@ void MPluginParameters::SetPlugin(MPluginHost* host, bool advanced)
                 fAdvancedPanel->UpdateEffectAreaVisibility();
         }
     }
+    // The window's tab ring still runs through the controls before the rebuild.
+    if (window)
+        window->BuildTabRing();
     if (deleted)
         GetParameterParent()->SetFocusedControl(nullptr);
     const bool fill = !fScroller || (fHost && fHost->fDescription &&

@@ -708,6 +708,30 @@ TEST_F(PluginParametersLayoutTest, TheAdvancedButtonShowsAndClosesTheWindow)
     EXPECT_EQ(host.FindListener(MPluginParameters::kHostTag), nullptr);
 }
 
+TEST_F(PluginParametersLayoutTest, ARebuildRenewsTheWindowsTabRing)
+{
+    MControl window(nullptr, "editor");
+    window.InitAsWindow(nullptr, "Editor", 1, {0, 0}, {1, 1}, false);
+    auto* inside = new MPluginParameters(&window, "Parameters", false);
+    window.SetClientControl(inside);
+    inside->SetPlugin(&host);
+    window.PrepareWindowForDisplay();
+    inside->SetPlugin(nullptr);
+    host[kGain].SetFlag(Info::FlagHidden, true);
+    inside->SetPlugin(&host);
+    // Walking the ring meets the new controls and comes back.
+    std::vector<MControl*> ring;
+    MControl* control = window.GetNextInTabRing();
+    for (int32_t steps = 0; control && control != &window && steps < 1000; ++steps) {
+        ring.push_back(control);
+        control = control->GetNextInTabRing();
+    }
+    EXPECT_EQ(control, &window);
+    EXPECT_NE(std::find(ring.begin(), ring.end(), inside->GetParameterControl(kMode)), ring.end());
+    EXPECT_NE(std::find(ring.begin(), ring.end(), inside->GetParameterControl(kLabel)), ring.end());
+    inside->SetPlugin(nullptr);
+}
+
 TEST_F(PluginParametersLayoutTest, TheDocumentationShowsTheAdvancedWindowAndHidesItAgain)
 {
     panel = std::make_unique<MPluginParameters>(nullptr, "Parameters", true);
