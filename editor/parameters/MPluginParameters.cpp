@@ -233,6 +233,8 @@ void MPluginParameters::BuildWalk::Run()
             fContainer = main;
             fGroupLayout = top;
             fGroupLayoutOwner = parameters;
+            // The groups beside "MainContainer" form its row.
+            fPanel.fRows.push_back({});
         }
         break;
     }
@@ -349,8 +351,7 @@ void MPluginParameters::BuildWalk::AddGroup(Info* d, int32_t position, int32_t i
     if (joinsRow) {
         fContainer->SetCollapseLink(group);
         group->SetCollapseLink(fRowAnchor);
-        if (!fPanel.fRows.empty())
-            fPanel.fRows.back().push_back(index);
+        fPanel.fRows.back().push_back(index);
     } else {
         fRowAnchor = group;
         fPanel.fRows.push_back({index});

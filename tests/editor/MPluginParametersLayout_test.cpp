@@ -573,6 +573,23 @@ TEST_F(PluginParametersLayoutTest, CollapsingAGroupStoresTheStateOfItsWholeRow)
     EXPECT_TRUE(panel->GetParameterControl(kFilter)->IsCollapsed());
 }
 
+TEST_F(PluginParametersLayoutTest, GroupsBesideTheMainContainerStoreTheirCollapsedState)
+{
+    host[kFilter].SetFlag(Info::FlagBesideButtons, true);
+    host[kEnvelope].SetFlag(Info::FlagCollapsable, true);
+    Attach();
+    ASSERT_NE(Find("MainContainer"), nullptr);
+    MControl* envelope = panel->GetParameterControl(kEnvelope);
+    envelope->SetCollapsed(true);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_TRUE(host[kEnvelope].HasFlag(Info::FlagCollapsed));
+    // The row has no ring through the leading parameters' container, which
+    // never collapses: the filter stays open and is stored so.
+    EXPECT_FALSE(panel->GetParameterControl(kFilter)->IsCollapsed());
+    EXPECT_FALSE(host[kFilter].HasFlag(Info::FlagCollapsed));
+    EXPECT_FALSE(Find("MainContainer")->IsCollapsed());
+}
+
 TEST_F(PluginParametersLayoutTest, ABesideGroupAfterATabStartsARowOfItsOwn)
 {
     // Beside right after a tab: linking it into the row before the tab
