@@ -475,7 +475,7 @@ void MPluginParameters::BuildWalk::AddAdvancedWindow(MLayout* buttonRow)
 // --- The panel -------------------------------------------------------------------
 
 MPluginParameters::MPluginParameters(MControl* parent, const MString& name, bool background, bool scroller)
-    : MPanel(parent, name, background), fScrollerOption(scroller)
+    : MPanel(parent, name, background)
 {
     SetFlag(MControlFlag::SaveSubControlState, false);
     if (scroller) {

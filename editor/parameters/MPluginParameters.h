@@ -166,7 +166,6 @@ private:
     MPluginParameters* fAdvancedPanel = nullptr;
     MPluginParameters* fOwnerPanel = nullptr;
     MPluginEffectAreas fEffectAreas;
-    bool fScrollerOption = false;
     bool fAdvancedRole = false;
     // The generated control of each declaration, by parameter index.
     MArray<MControl*> fControls;
