@@ -66,6 +66,11 @@ struct MPluginDescription {
     enum Flag : uint32_t {
         FlagPanelOption2 = 1u << 2,
         FlagPanelOption4 = 1u << 4,
+        // The parameter panel's layout options.
+        FlagNoScroller = FlagPanelOption2,
+        FlagSplit = 1u << 3,
+        FlagRightDocked = FlagPanelOption4,
+        FlagTwoColumns = 1u << 5,
         FlagWantsTransport = 1u << 6,
         FlagDynamicParameters = 1u << 7,
         FlagDynamicRange = 1u << 8,
@@ -98,6 +103,9 @@ struct MPluginDescription {
     int32_t maximumBlockSize = 0x7fffffff;
     MPluginReport* levelDetectorReport = nullptr;
     MPluginReport* gainReport = nullptr;
+    // The effect's own editor mode (0 sliders, 1 knobs, 2 value buttons);
+    // null: the parameter panel uses value buttons.
+    int32_t* editorMode = nullptr;
 };
 
 // What the effect's Process receives with every sub-block.

@@ -9,7 +9,7 @@ MPluginParameterInfo::MPluginParameterInfo(const MPluginParameterInfo& other)
       minimum(other.minimum), maximum(other.maximum), defaultValue(other.defaultValue), value(other.value),
       secondaryValue(other.secondaryValue), backupValue(other.backupValue), curve(other.curve),
       integer(other.integer), enumeration(other.enumeration), onOff(other.onOff), groupSwitch(other.groupSwitch),
-      reservedWord(other.reservedWord), textValue(other.textValue), parameter(other.parameter)
+      panel(other.panel), reservedWord(other.reservedWord), textValue(other.textValue), parameter(other.parameter)
 {
     for (int i = 0; i < 3; ++i) {
         reservedPointers[i] = other.reservedPointers[i];

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 
+class MControl;
 class MObject;
+class MPresetManagerBase;
 class MStringList;
 struct MPluginParameterInfo;
 
@@ -18,6 +20,9 @@ struct MPluginParameterInfo;
 // with a non-empty input, parses it into the record's current value (and
 // backup value) and leaves output alone.
 using MParameterTextConverter = void (*)(MString& output, MPluginParameterInfo& record, const MString& input);
+// What an action button (kind 5) does when clicked: called with its index in
+// the declaration list.
+using MParameterAction = void (*)(int32_t index);
 
 struct MPluginParameterInfo {
     enum Kind : uint32_t {
@@ -45,7 +50,24 @@ struct MPluginParameterInfo {
         FlagTopLevelGroup = 1u << 24,
         FlagTrimmedKey = 1u << 25,
         FlagGroupEnd = 1u << 26,
+
+        // The parameter panel's layout bits.
+        FlagBoldLabel = 1u << 1,
+        FlagHidden = 1u << 2,
+        FlagBesideSliders = 1u << 7, // beside the previous group, editor mode 0
+        FlagGroupBackground = 1u << 8,
+        FlagEnabled = 1u << 10,
+        FlagCollapsable = FlagStoresCollapsed,
+        FlagBesideKnobs = 1u << 15,   // editor mode 1
+        FlagBesideButtons = 1u << 16, // editor mode 2
+        FlagMainPanel = 1u << 18,
+        FlagAdvanced = 1u << 19,
+        FlagFillsParent = 1u << 20,
+        FlagShowLabel = 1u << 21,
+        FlagDocumentInline = 1u << 22,
     };
+    // The three editor modes: sliders, knobs, value buttons.
+    static constexpr int32_t kEditorModes = 3;
     // Automatable, marks-effect, randomizable, top-level group, trimmed key
     // and the panel's layout bits 8, 10, 18, 21 and 22.
     static constexpr uint32_t kDefaultFlags = 0x03640561;
@@ -76,12 +98,30 @@ struct MPluginParameterInfo {
     struct BoolArea {
         uint8_t defaultValue = 0;
         uint8_t value = 0;
-        uint8_t style = 0;
+        uint8_t style = 0; // non-zero: shown as a switchable button
         uint8_t zero = 0;
+        // Shown as a switch in the caption of the group before it.
+        uint8_t captionSwitch = 0;
     };
     struct GroupArea {
         uint8_t* onOff = nullptr; // the group's switch, held by the declarer
         uint8_t defaultValue = 0;
+        int32_t icon = -1;          // MStdIcon shown at the group's right edge; -1 none
+        uint8_t toRoot = 0;         // the group goes back to the panel's top level
+        int32_t ratio[kEditorModes] = {1, 1, 1}; // the group's share of its row's width
+        MPresetManagerBase* presetManager = nullptr; // not owned
+    };
+    // How the parameter panel places the declaration, per editor mode, and
+    // what it made for it.
+    struct PanelLayout {
+        int32_t columns[kEditorModes] = {};   // positive: a new grid of this many parameter columns
+        int32_t shift[kEditorModes] = {};     // places the declaration moves before layout
+        int32_t span[kEditorModes] = {};      // parameter columns the control covers
+        uint8_t moved = 0;                    // set while the panel reorders
+        void* tabButton = nullptr;            // the tab's button in the tab set; not owned
+        MControl* mainControl = nullptr;      // made for the main panel; not owned
+        MControl* advancedControl = nullptr;  // made for the advanced window; not owned
+        MParameterAction action = nullptr;    // kind 5: the button's action
     };
 
     MPluginParameterInfo() = default;
@@ -121,6 +161,7 @@ struct MPluginParameterInfo {
     EnumArea enumeration;
     BoolArea onOff;
     GroupArea groupSwitch;
+    PanelLayout panel;
 
     // Owned; deleted with the record.
     MObject* attached = nullptr;
@@ -134,6 +175,11 @@ struct MPluginParameterInfo {
     MObject* parameter = nullptr;
 
     bool HasFlag(Flag flag) const noexcept { return (flags & flag) != 0; }
+    // The beside flag of an editor mode (0 to 2).
+    static Flag BesideFlag(int32_t mode) noexcept
+    {
+        return mode == 0 ? FlagBesideSliders : mode == 1 ? FlagBesideKnobs : FlagBesideButtons;
+    }
     void SetFlag(Flag flag, bool on) noexcept { flags = on ? flags | flag : flags & ~uint32_t(flag); }
 
     // Declares a continuous parameter; the default becomes the current and

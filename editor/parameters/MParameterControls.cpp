@@ -23,9 +23,6 @@ namespace {
 
 using Info = MPluginParameterInfo;
 
-// Bits of the declaration's flags word that only the panel reads.
-constexpr uint32_t kBoldLabelFlag = 1u << 1;
-constexpr uint32_t kShowLabelFlag = 1u << 21;
 constexpr int32_t kControlTypeEdit = 14;
 constexpr uint8_t kLeftCenter = 1;
 constexpr int32_t kBoldFont = 1;
@@ -184,7 +181,7 @@ MString FormatParameterRangeLine(const Info& declaration)
 
 MControl* CreateParameterControl(Info* d, MControl* parent, bool& showLabel, int32_t mode)
 {
-    showLabel = (d->flags & kShowLabelFlag) != 0;
+    showLabel = d->HasFlag(Info::FlagShowLabel);
     MControl* control = nullptr;
     switch (d->kind) {
     case Info::KindFloat:
@@ -240,6 +237,16 @@ MControl* CreateParameterControl(Info* d, MControl* parent, bool& showLabel, int
     return control;
 }
 
+MLabel* CreateParameterLabel(Info* d, MControl* parent)
+{
+    auto* label = new MLabel(parent, d->id + "Label", LabelContent(d->name));
+    label->SetLayoutPlacement(kLeftCenter);
+    label->SetLayoutRatio({0, 0});
+    if (d->HasFlag(Info::FlagBoldLabel))
+        label->SetFont(kBoldFont);
+    return label;
+}
+
 MControl* CreateParameterControlWithLabel(Info* d, MControl* parent, MLayoutGrid* grid, int32_t mode)
 {
     bool showLabel = false;
@@ -251,11 +258,7 @@ MControl* CreateParameterControlWithLabel(Info* d, MControl* parent, MLayoutGrid
         }
         return control;
     }
-    auto* label = new MLabel(parent, d->id + "Label", LabelContent(d->name));
-    label->SetLayoutPlacement(kLeftCenter);
-    label->SetLayoutRatio({0, 0});
-    if ((d->flags & kBoldLabelFlag) != 0)
-        label->SetFont(kBoldFont);
+    MLabel* label = CreateParameterLabel(d, parent);
     if (control)
         control->SetCompanion(label);
     grid->AddControl(label);

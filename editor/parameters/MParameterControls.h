@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class MControl;
+class MLabel;
 class MLayoutGrid;
 class MString;
 class MValue;
@@ -18,6 +19,9 @@ MValue* CreateParameterValue(MPluginParameterInfo* declaration);
 // showLabel tells the caller whether to put a label before the control.
 // mode: 0 sliders, 1 knobs, 2 value buttons.
 MControl* CreateParameterControl(MPluginParameterInfo* declaration, MControl* parent, bool& showLabel, int32_t mode);
+// The label put before a declaration's control: named identifier + "Label",
+// placed left and centred, bold with the bold-label flag.
+MLabel* CreateParameterLabel(MPluginParameterInfo* declaration, MControl* parent);
 // The control (and its label when wanted) added to the grid.
 MControl* CreateParameterControlWithLabel(MPluginParameterInfo* declaration, MControl* parent, MLayoutGrid* grid,
                                           int32_t mode);
