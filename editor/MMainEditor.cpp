@@ -14,6 +14,8 @@
 #include "io/MModule.h"
 #include "modulation/editors/MControllerEditorWindow.h"
 #include "modulation/editors/MMultiParameterEditor.h"
+#include "modulation/editors/MParameterSelector.h"
+#include "modulation/editors/MTargetListPanel.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MEditorBuilder.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
@@ -190,4 +192,6 @@ void MInstallMainEditor() noexcept
     MInstallPluginDialogs();
     MInstallMultiParameterEditor();
     MInstallControllerEditorFactory();
+    // The target lists choose their parameters through the selector.
+    MSetParameterChooser(&LetUserSelectParameter);
 }
