@@ -7,6 +7,7 @@
 #include "editor/MPluginDialogs.h"
 #include "editor/MTrackAlignmentEditor.h"
 #include "editor/MUserControls.h"
+#include "editor/MVantrelEditorCompanion.h"
 #include "editor/parameters/MPluginParameters.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MControl.h"
@@ -123,6 +124,8 @@ void MMainEditor::Create()
             panel->GetEffectAreas().userArea->SetVisible(true);
         }
         fUserControls = MUserControls::Install(fPlugin, modes, panel);
+        if (auto* maker = dynamic_cast<MVantrelAudioEffectPlugin*>(&fPlugin))
+            MVantrelEditorCompanion::Of(*maker).OnEditorBuilt();
     });
     fWindow.SetLaidOut(laidOut);
 }

@@ -87,8 +87,9 @@ TEST_F(MainEditorTest, CaptionHoldsBypassPanicAndTheToolbarButtons)
     for (int32_t i = 0; i < root.GetCaptionButtonCount(); ++i)
         names.push_back(ToUTF8(root.GetCaptionButton(i)->GetName()));
     // An effect with inputs has no "Example"; the product's editor no "MIDI".
-    // The maker's toolbar puts "random" first and "settings" last.
-    EXPECT_EQ(names, (std::vector<std::string>{"random", "Bypass", "Panic", "settings"}));
+    // The maker's toolbar puts "random" first, "settings" and the
+    // information button last.
+    EXPECT_EQ(names, (std::vector<std::string>{"random", "Bypass", "Panic", "settings", "settingsinfo"}));
     EXPECT_FALSE(root.GetCaptionButton(0)->IsSwitch());
     EXPECT_TRUE(root.GetCaptionButton(1)->IsSwitch());
     EXPECT_FALSE(root.GetCaptionButton(2)->IsSwitch());
