@@ -19,6 +19,7 @@
 #include "editor/MEditorWindow.h"
 #include "editor/MMainEditor.h"
 #include "editor/MPluginSettingsWindow.h"
+#include "editor/MScreenshotGenerator.h"
 #include "editor/MSettingsMenu.h"
 #include "editor/MVantrelEditorCompanion.h"
 #include "formats/vst2/MAudioPluginVSTAdapter.h"
@@ -32,6 +33,8 @@
 #include "editor/MPluginPresets.h"
 #include "gui/lists/MMenu.h"
 #include "gui/lists/MMenuItem.h"
+#include "core/MStringList.h"
+#include "io/MXMLItem.h"
 #include "plugin/MChannelModes.h"
 #include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
@@ -299,6 +302,61 @@ TEST_F(EditorCaption, StyleOpensTheConfigurationAndItsChangeAsksTheHostForTheSiz
     ASSERT_EQ(gCaptionHostSizes.size(), 1u);
     EXPECT_EQ(gCaptionHostSizes[0], std::make_pair(Root().GetSize().x, Root().GetSize().y));
     EXPECT_TRUE(std::filesystem::exists(ToUTF8(MWindows::Get()->GetStyleSettingsPath(MWindows::kSettingsBySwitch))));
+}
+
+// The documentation mode's switches in "GPU.xml" start the screenshot
+// generator at the first editor build; it outlives the rebuilds each style
+// makes, photographs the real editor once per style and saves the pictures,
+// and the user's style settings (none here) come back at the end.
+TEST_F(EditorCaption, TheDocumentationModePhotographsTheEditorInEveryStyle)
+{
+    MXMLItem switches;
+    switches.name = "GPU";
+    switches.SetAttribute("Doc", 1);
+    switches.SetAttribute("GenerateScreenshots", 1);
+    Open();
+    EXPECT_EQ(Companion().GetScreenshotGenerator(), nullptr);
+    // As "GPU.xml" reads at the window manager's start; the editor's next build.
+    MWindows::Get()->ApplyGPUSettings(switches);
+    plugin->CreateEditor(true);
+    MScreenshotGenerator* generator = Companion().GetScreenshotGenerator();
+    ASSERT_NE(generator, nullptr);
+    EXPECT_TRUE(generator->IsPrepared());
+    EXPECT_EQ(generator->GetNextDelay(), MScreenshotGenerator::kFirstDelay);
+    MStringList styles;
+    Root().GetStyle()->ListStyles(styles);
+    ASSERT_GT(styles.GetCount(), 0);
+    ASSERT_EQ(generator->GetConfigurationCount(), styles.GetCount());
+    const std::string styleFile = ToUTF8(MWindows::Get()->GetStyleSettingsPath(MWindows::kSettingsProduct));
+    const bool styleFileBefore = std::filesystem::exists(styleFile);
+
+    // Each step applies a style (the editor rebuilt), the next photographs it.
+    for (int32_t step = 0; step <= styles.GetCount(); ++step) {
+        generator->Step();
+        ASSERT_EQ(Companion().GetScreenshotGenerator(), generator);
+        if (step < styles.GetCount()) {
+            EXPECT_EQ(generator->GetNextDelay(), MScreenshotGenerator::kStepDelay) << step;
+            EXPECT_TRUE(std::filesystem::exists(styleFile)) << step;
+        }
+    }
+    EXPECT_TRUE(generator->IsFinished());
+    EXPECT_FALSE(generator->HoldsMarker());
+    EXPECT_FALSE(std::filesystem::exists(generator->GetMarkerPath()));
+    EXPECT_EQ(std::filesystem::exists(styleFile), styleFileBefore);
+    for (int32_t i = 0; i < styles.GetCount(); ++i) {
+        const std::string picture = ToUTF8(generator->GetOutputPath(i));
+        EXPECT_TRUE(std::filesystem::exists(picture)) << picture;
+        EXPECT_GT(std::filesystem::file_size(picture), 100u) << picture;
+    }
+    EXPECT_FALSE(std::filesystem::exists(ToUTF8(generator->GetOutputPath(styles.GetCount()))));
+    // A later build does not start it again.
+    plugin->CreateEditor(true);
+    EXPECT_EQ(Companion().GetScreenshotGenerator(), generator);
+    EXPECT_TRUE(generator->IsFinished());
+    switches.SetAttribute("Doc", 0);
+    switches.SetAttribute("GenerateScreenshots", 0);
+    MWindows::Get()->ApplyGPUSettings(switches);
+    MWindows::Get()->SetDocumentationMode(false);
 }
 
 }  // namespace
