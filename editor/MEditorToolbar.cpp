@@ -130,6 +130,11 @@ MEditorToolbar::MEditorToolbar(MVantrelAudioEffectPlugin& plugin, MControl* edit
 
 MEditorToolbar::~MEditorToolbar() = default;
 
+MString MEditorToolbar::GetTitle() const
+{
+    return fPlugin.fProductName + MString(" (") + fPlugin.fVersionText + MString(")");
+}
+
 bool MEditorToolbar::UpdateChannelModeButton()
 {
     const MString shortName(GetChannelModeInfo(fPlugin.fChannelModeRequested).shortName);

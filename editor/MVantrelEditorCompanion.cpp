@@ -11,6 +11,7 @@
 #include "editor/MScreenshotGenerator.h"
 #include "editor/MSettingsMenu.h"
 #include "graphics/MBitmap.h"
+#include "gui/MCaptionButton.h"
 #include "gui/MControl.h"
 #include "gui/MStyle.h"
 #include "gui/MWindows.h"
@@ -88,6 +89,15 @@ void MVantrelEditorCompanion::SetSettingsMenu(std::unique_ptr<MSettingsMenu> men
     fSettingsMenu->SetPresets(&fPresets->GetManager());
     // The exchange endpoint lives on the maker's web host.
     fSettingsMenu->SetExchangeHost(fContactMenu->GetSite().host);
+}
+
+void MVantrelEditorCompanion::AddPresetsBar(MControl* editor)
+{
+    if (!fPlugin.fEnablePresetsBar)
+        return;
+    fPresets->SetOwnerWindow(editor);
+    MCaptionButton* button = fPresets->GetManager().CreatePresetsButton(editor, 1, false);
+    button->SetHelp(MModule::LoadDocumentation(MGetModule(), MString("F_Presets")));
 }
 
 void MVantrelEditorCompanion::AddInfoButton(MControl* editor)

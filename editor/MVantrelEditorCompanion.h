@@ -24,6 +24,10 @@ public:
     explicit MVantrelEditorCompanion(MVantrelAudioEffectPlugin& plugin);
     ~MVantrelEditorCompanion() override;
 
+    // At each editor build, first in the caption: the presets bar of the
+    // plug-in's own presets (when the plug-in enables it), whose windows
+    // the editor owns.
+    void AddPresetsBar(MControl* editor);
     // At each editor build, after the settings caption button: the contact
     // menu takes the plug-in's texts and adds the information button.
     void AddInfoButton(MControl* editor);

@@ -55,6 +55,8 @@ public:
     int32_t* GetRequestedSlotBinding() noexcept { return &fRequestedSlot; }
     // Whether the toolbar offers the random button.
     bool fRandomButtonEnabled = true;
+    // Whether the caption leads with the bar of the plug-in's own presets.
+    bool fEnablePresetsBar = true;
 
     // The editor library's objects that outlive one editor; null until the
     // first editor build makes them. Deleted before the editor.

@@ -7,6 +7,7 @@
 // the editor under the open menu's handler, and the menu and its next
 // opening go on working.
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -30,6 +31,9 @@
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/styles/MStyleConfiguration.h"
+#include "gui/styles/MTexturedStyle.h"
+#include "gui/styles/MTexturedStyleElements.h"
+#include "graphics/MFreeTypeFont.h"
 #include "editor/MPluginPresets.h"
 #include "gui/lists/MMenu.h"
 #include "gui/lists/MMenuItem.h"
@@ -193,11 +197,22 @@ TEST_F(EditorCaption, TheHostIsToldTheOpenedSizeAndEveryCaptionButtonShowsWhole)
     ASSERT_EQ(ToUTF8(panel->GetId()), "CaptionPanel");
     // The bar's minimal width is the title's and every button's.
     EXPECT_GE(panel->GetSize().x, panel->GetMinimalSize().x);
-    for (const char* name : {"random", "Bypass", "Panic", "settings", "settingsinfo"}) {
+    int32_t buttonsLeft = panel->GetOrigin().x + panel->GetSize().x;
+    for (const char* name : {"random", "PresetsButton", "PresetPrevious", "PresetNext", "PresetRandom", "Bypass",
+                             "Panic", "settings", "settingsinfo"}) {
         MControl* control = CaptionControl(name);
         ASSERT_NE(control, nullptr) << name;
         EXPECT_GE(control->GetSize().x, control->GetMinimalSize().x) << name;
+        buttonsLeft = std::min(buttonsLeft, control->GetOrigin().x);
     }
+    // Left of the buttons the title has room in the caption's font (origins
+    // are in the window's pixels).
+    auto* style = dynamic_cast<MTexturedStyle*>(Root().GetStyle());
+    ASSERT_NE(style, nullptr);
+    const auto* element = style->GetCaptionElement(Root().GetControlType(), Root().GetCaptionType());
+    ASSERT_NE(element, nullptr);
+    const int32_t title = style->GetStyleFont(element->captionFont).GetTextWidth(MString("KESTRUNE (8.10)"));
+    EXPECT_GE(buttonsLeft - panel->GetOrigin().x, title);
 }
 
 // The settings and information buttons pop their menus up; a menu closed

@@ -354,7 +354,8 @@ TEST_F(VSTEditorHost, AMenuBypassesTheWindowManagerAndAnOutsideClickCancelsIt)
 
 // The caption's settings and information buttons (the style's caption
 // bar names its button controls by their place among the caption buttons:
-// "random", "Bypass", "Panic", "settings", "settingsinfo") pop up their
+// "random", the presets bar's four, "Bypass", "Panic", "settings",
+// "settingsinfo") pop up their
 // menus on the display; an outside click closes each without a choice.
 // The editor opened at the size the host was told (Open checks it).
 TEST_F(VSTEditorHost, TheCaptionButtonsPopUpTheSettingsAndContactMenus)
@@ -368,7 +369,7 @@ TEST_F(VSTEditorHost, TheCaptionButtonsPopUpTheSettingsAndContactMenus)
     ASSERT_NE(window, 0u);
     ASSERT_FALSE(display.Settled(window, Idle(effect)).empty());
     const std::vector<Window> topLevels = display.MappedTopLevels();
-    for (const char* button : {"Button3", "Button4"}) {
+    for (const char* button : {"Button7", "Button8"}) {
         SCOPED_TRACE(button);
         ClickControl(window, button);
         std::vector<Window> opened;
