@@ -3,7 +3,10 @@
 // parameter panel as one host edit, host changes shown after one editor
 // tick, and a closed editor that no later change reaches.
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -137,6 +140,46 @@ TEST_F(MainEditorTest, ThePresetsBarFollowsTheWordListAndItsSwitch)
     names = MainEditorCaptionNames(window->GetRoot());
     EXPECT_EQ(names, (std::vector<std::string>{"random", "Bypass", "Panic", "settings", "settingsinfo"}));
     plugin->fEnablePresetsBar = true;
+}
+
+// The bar's arrows walk the plug-in's own presets: each click loads the
+// neighbouring one into the plug-in, and the presets button names it.
+TEST_F(MainEditorTest, ThePresetArrowsLoadTheNeighbouringPresets)
+{
+    MPluginPresets& presets = MVantrelEditorCompanion::Of(*plugin).GetPresets();
+    const int32_t delay = HostIndexOf(KestruneAudioEffectPlugin::kDelay);
+    ASSERT_GE(delay, 0);
+    const std::pair<const char*, double> stored[] = {{"Quarter", 0.25}, {"Three quarters", 0.75}};
+    for (const auto& [name, value] : stored) {
+        plugin->SetParameter(delay, 0, value);
+        ASSERT_TRUE(presets.AddPreset(MString(name))) << name;
+    }
+    plugin->SetParameter(delay, 0, 0.5);
+    MControl& root = window->GetRoot();
+    MCaptionButton* next = nullptr;
+    MCaptionButton* button = nullptr;
+    for (int32_t i = 0; i < root.GetCaptionButtonCount(); ++i) {
+        if (root.GetCaptionButton(i)->GetName() == MString("PresetNext"))
+            next = root.GetCaptionButton(i);
+        if (root.GetCaptionButton(i)->GetName() == MString("PresetsButton"))
+            button = root.GetCaptionButton(i);
+    }
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(button, nullptr);
+    std::vector<std::string> loaded;
+    for (int click = 0; click < 3; ++click) {
+        next->Click(&root, false);
+        MGetGlobalEventProcessor()->ProcessEvents();
+        const double value = plugin->GetParameter(delay);
+        const auto* match = std::find_if(std::begin(stored), std::end(stored),
+                                         [&](const auto& preset) { return std::fabs(preset.second - value) < 1e-3; });
+        ASSERT_NE(match, std::end(stored)) << "click " << click << " loaded " << value;
+        loaded.push_back(match->first);
+        EXPECT_EQ(ToUTF8(button->GetContent().GetText()), match->first) << click;
+    }
+    // Two presets: the clicks alternate between them.
+    EXPECT_NE(loaded[0], loaded[1]);
+    EXPECT_EQ(loaded[0], loaded[2]);
 }
 
 TEST_F(MainEditorTest, BypassClickFlipsThePluginAndTellsTheHostOnce)
