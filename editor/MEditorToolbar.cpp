@@ -2,7 +2,9 @@
 
 #include "core/MException.h"
 #include "editor/MABCDEditor.h"
+#include "editor/MSettingsMenu.h"
 #include "editor/MSurroundSettingsWindow.h"
+#include "editor/MVantrelEditorCompanion.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MLayouts.h"
 #include "gui/MSTMLContent.h"
@@ -116,6 +118,7 @@ MEditorToolbar::MEditorToolbar(MVantrelAudioEffectPlugin& plugin, MControl* edit
     settings->SetHelp(ToolbarDocumentation("F_PluginSettings"));
     settings->AddClickHandler(this, &MEditorToolbar::OnSettingsClicked);
     editor->AddCaptionButton(settings);
+    MVantrelEditorCompanion::Of(fPlugin).AddInfoButton(editor);
     if (fPlugin.fRandomButtonEnabled) {
         auto* random = new MCaptionButton("random", MContent(MString(), MStdIcon::EnumFromName("randomize")), false,
                                           MBoundBool());
@@ -126,6 +129,11 @@ MEditorToolbar::MEditorToolbar(MVantrelAudioEffectPlugin& plugin, MControl* edit
 }
 
 MEditorToolbar::~MEditorToolbar() = default;
+
+MString MEditorToolbar::GetTitle() const
+{
+    return fPlugin.fProductName + MString(" (") + fPlugin.fVersionText + MString(")");
+}
 
 bool MEditorToolbar::UpdateChannelModeButton()
 {
@@ -285,7 +293,9 @@ void MEditorToolbar::OnMIDIClicked(MOnClickParams*)
 
 void MEditorToolbar::OnSettingsClicked(MOnItemParams<MCaptionButton*>*)
 {
-    // The plug-in settings menu is shown here by the settings menu's entry.
+    // The plug-in object keeps the menu: its actions rebuild this editor.
+    MEntryPoint("MVantrelAudioEffectPlugin::ShowSettingsMenu",
+                [&] { MVantrelEditorCompanion::Of(fPlugin).GetSettingsMenu().ShowSettingsMenu(); });
 }
 
 void MEditorToolbar::OnRandomClicked(MOnItemParams<MCaptionButton*>*)

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/MEvent.h"
+#include "core/MString.h"
 
 class MButton;
 class MCaptionButton;
@@ -50,6 +51,8 @@ public:
     // the caption; -1 and unknown ids change nothing.
     void ChooseChannelModeItem(int64_t id);
 
+    // The caption's title as plain text: the product and its version.
+    MString GetTitle() const;
     MButton* GetChannelModeButton() const noexcept { return fChannelMode; }
     MSelector* GetSlotSelector() const noexcept { return fSlots; }
     MContainer* GetContainer() const noexcept { return fContainer; }

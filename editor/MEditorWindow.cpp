@@ -112,6 +112,10 @@ bool MEditorWindow::SetLaidOut(bool laidOut)
 
 void MEditorWindow::DeleteChildren()
 {
+    // The caption's buttons go with the style's caption bar, which the
+    // children's walk does not see: a focused one (the button that opened
+    // the menu doing this rebuild) must not stay the window's focus.
+    fRoot->SetFocusedControl(nullptr);
     fRoot->DeleteChildren(0);
     fRoot->DeleteLayouts();
     fRoot->ClearCaptionButtons();

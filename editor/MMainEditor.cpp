@@ -2,11 +2,13 @@
 
 #include "core/MException.h"
 #include "core/MTranslate.h"
+#include "editor/MEditorCaptionFit.h"
 #include "editor/MEditorToolbar.h"
 #include "editor/MEditorWindow.h"
 #include "editor/MPluginDialogs.h"
 #include "editor/MTrackAlignmentEditor.h"
 #include "editor/MUserControls.h"
+#include "editor/MVantrelEditorCompanion.h"
 #include "editor/parameters/MPluginParameters.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MControl.h"
@@ -127,6 +129,9 @@ void MMainEditor::Create()
             panel->GetEffectAreas().userArea->SetVisible(true);
         }
         fUserControls = MUserControls::Install(fPlugin, modes, panel);
+        MFitEditorToCaption(fWindow.GetRoot(), fToolbar ? fToolbar->GetTitle() : MString());
+        if (auto* maker = dynamic_cast<MVantrelAudioEffectPlugin*>(&fPlugin))
+            MVantrelEditorCompanion::Of(*maker).OnEditorBuilt();
     });
     fWindow.SetLaidOut(laidOut);
 }
@@ -151,6 +156,10 @@ MControl* MMainEditor::CreateEditorCaption()
     if (fPlugin.fEditorSize.width > 0 && fPlugin.fEditorSize.height > 0)
         root.SetSize({fPlugin.fEditorSize.width, fPlugin.fEditorSize.height});
     root.SetCaption(fPlugin.fProductDisplayName, kCaptionLarge);
+
+    // The maker's plug-in has its own presets: their bar leads the caption.
+    if (auto* maker = dynamic_cast<MVantrelAudioEffectPlugin*>(&fPlugin))
+        MVantrelEditorCompanion::Of(*maker).AddPresetsBar(&root);
 
     fBypassState = fPlugin.fBypass != 0;
     auto* bypass = new MCaptionButton("Bypass",

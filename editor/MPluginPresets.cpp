@@ -44,6 +44,12 @@ MPluginPresets::MPluginPresets(MAudioEffectPluginToAudioPluginAdapter& plugin) :
 
 MPluginPresets::~MPluginPresets() = default;
 
+void MPluginPresets::SetOwnerWindow(MControl* window)
+{
+    // The same name keeps the manager's document and current preset.
+    fManager->core.Initialize(fManager->core.GetOwner(), fManager->core.GetName(), window);
+}
+
 MPresetManagerBase& MPluginPresets::GetManager()
 {
     return fManager->core;

@@ -8,6 +8,7 @@
 #include "core/MString.h"
 
 class MAudioEffectPluginToAudioPluginAdapter;
+class MControl;
 class MPresetManagerBase;
 
 class MPluginPresets {
@@ -19,6 +20,9 @@ public:
     MPluginPresets& operator=(const MPluginPresets&) = delete;
 
     MPresetManagerBase& GetManager();
+    // The window the manager's windows and refreshes go to (the open
+    // editor's), or null.
+    void SetOwnerWindow(MControl* window);
     const MString& GetName() const;
     // A new preset with the plug-in's settings; false when nothing was added.
     bool AddPreset(const MString& name);

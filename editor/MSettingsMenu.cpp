@@ -4,12 +4,16 @@
 #include "core/MRandom.h"
 #include "core/MStringList.h"
 #include "core/MTranslate.h"
+#include "editor/MEditorWindow.h"
 #include "editor/MPluginSettingsWindow.h"
+#include "editor/MVantrelEditorCompanion.h"
 #include "gui/MControl.h"
 #include "gui/MStyle.h"
 #include "gui/MWindows.h"
 #include "gui/lists/MMenu.h"
 #include "gui/lists/MMenuItem.h"
+#include "gui/styles/MStyleConfiguration.h"
+#include "gui/styles/MTexturedStyle.h"
 #include "io/MXMLItem.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "values/MGUIEnumerations.h"
@@ -39,7 +43,20 @@ MSettingsMenu::MSettingsMenu(MVantrelAudioEffectPlugin& plugin, MControl* editor
     SetMessageParent(editorWindow);
 }
 
-MSettingsMenu::~MSettingsMenu() = default;
+// The windows go before the menu whose handlers opened them.
+MSettingsMenu::~MSettingsMenu()
+{
+    fStyleWindow.reset();
+    fSettingsWindow.reset();
+}
+
+MControl* MSettingsMenu::GetEditorWindow() const
+{
+    if (fEditorWindow)
+        return fEditorWindow;
+    auto* window = dynamic_cast<MEditorWindow*>(fPlugin.GetEditor());
+    return window ? &window->GetRoot() : nullptr;
+}
 
 MMenu* MSettingsMenu::BuildMenu()
 {
@@ -55,7 +72,8 @@ MMenu* MSettingsMenu::BuildMenu()
     menu.AddSeparator();
     add("Set default settings", "Sets current settings as defaults which will be used everytime the plugin is open.",
         "presets", kDefaultSettings);
-    if (fEditorWindow && fEditorWindow->GetResizeMode() != 0)
+    MControl* editorWindow = GetEditorWindow();
+    if (editorWindow && editorWindow->GetResizeMode() != 0)
         add("Set default editor size", "Sets current size of the GUI as default for all new instances of this plugin.",
             "maximize", kDefaultEditorSize);
     add("Reset default editor size and style", "Reverts to original style and default size of the GUI.", "reset",
@@ -84,10 +102,11 @@ MMenu* MSettingsMenu::BuildMenu()
 
 void MSettingsMenu::ShowSettingsMenu()
 {
+    SetMessageParent(GetEditorWindow());
     try {
         MMenu* menu = BuildMenu();
         menu->OnClose.AddHandler(this, &MSettingsMenu::OnMenuClosed);
-        menu->ShowModalNonBlocking(fEditorWindow);
+        menu->ShowModalNonBlocking(GetEditorWindow());
     } catch (const MException& exception) {
         ShowError(exception.GetMessage());
     }
@@ -101,10 +120,15 @@ void MSettingsMenu::OnMenuClosed(MOnNotifyParams*)
 
 void MSettingsMenu::OnSettingsMenu(int64_t id)
 {
+    MControl* editorWindow = GetEditorWindow();
+    SetMessageParent(editorWindow);
     try {
         switch (id) {
+        case kStyle:
+            ShowStyleConfiguration();
+            break;
         case kStyleWizard:
-            if (SettingsWindows().RunStyleWizard(fEditorWindow, 0)) {
+            if (SettingsWindows().RunStyleWizard(editorWindow, 0)) {
                 SettingsWindows().SaveStyleSettings(-1);
                 fPlugin.CreateEditor(true);
             }
@@ -113,12 +137,12 @@ void MSettingsMenu::OnSettingsMenu(int64_t id)
             ApplyRandomStyle();
             break;
         case kSettings:
-            // The plug-in's own preset manager is not reachable here yet.
-            fSettingsWindow = std::make_unique<MPluginSettingsWindow>(fPlugin, nullptr, fExchangeHost);
-            fSettingsWindow->ShowModalNonBlocking(fEditorWindow);
+            fSettingsWindow = std::make_unique<MPluginSettingsWindow>(fPlugin, fPresets, fExchangeHost);
+            fSettingsWindow->OnClose.AddHandler(this, &MSettingsMenu::OnSettingsWindowClosed);
+            fSettingsWindow->ShowModalNonBlocking(editorWindow);
             break;
         case kDefaultEditorSize: {
-            const MVector2DT<int> size = fEditorWindow ? fEditorWindow->GetSize() : MVector2DT<int>{0, 0};
+            const MVector2DT<int> size = editorWindow ? editorWindow->GetSize() : MVector2DT<int>{0, 0};
             fPlugin.SetDefaultEditorSize({size.x, size.y});
             ShowInformation(SettingsTranslated("Default editor size has successfuly been set."));
             break;
@@ -140,7 +164,10 @@ void MSettingsMenu::OnSettingsMenu(int64_t id)
             SetEditorMode(int32_t(id - kEditorModeBase));
             break;
         case kGPUSettings:
-            SettingsWindows().ShowGPUSettings(fEditorWindow);
+            SettingsWindows().ShowGPUSettings(editorWindow);
+            break;
+        case kBenchmark:
+            fPlugin.PerformBenchmark();
             break;
         case kKeyboardInput:
             ToggleKeyboardInput();
@@ -148,6 +175,55 @@ void MSettingsMenu::OnSettingsMenu(int64_t id)
         default:
             break;
         }
+    } catch (const MException& exception) {
+        ShowError(exception.GetMessage());
+    }
+}
+
+void MSettingsMenu::OnSettingsWindowClosed(MOnNotifyParams*)
+{
+    // The window's settings may change what the channel-mode button shows.
+    MEntryPoint("MVantrelAudioEffectPlugin::UpdateChannelModeButton",
+                [&] { MVantrelEditorCompanion::UpdateChannelModeButton(fPlugin); });
+}
+
+// The style's configuration window, over the editor and without blocking
+// the host: its close applies what it changed.
+void MSettingsMenu::ShowStyleConfiguration()
+{
+    auto* style = dynamic_cast<MBaseStyle*>(SettingsWindows().GetDefaultStyle());
+    if (!style)
+        MThrow(MString("The style cannot be configured."));
+    MControl* editorWindow = GetEditorWindow();
+    fStyleWindow.reset();
+    if (dynamic_cast<MTexturedStyle*>(style))
+        fStyleWindow = std::make_unique<MTexturedStyleConfiguration>(editorWindow, style);
+    else
+        fStyleWindow = std::make_unique<MBaseStyleConfiguration>(editorWindow, style);
+    fStyleWindow->OnClose.AddHandler(this, &MSettingsMenu::OnStyleWindowClosed);
+    fStyleWindow->ShowModalNonBlocking(editorWindow);
+}
+
+void MSettingsMenu::OnStyleWindowClosed(MOnNotifyParams*)
+{
+    try {
+        if (!fStyleWindow || !fStyleWindow->IsChanged())
+            return;
+        SettingsWindows().SaveStyleSettings(MWindows::kSettingsBySwitch);
+        MControl* editorWindow = GetEditorWindow();
+        MAudioPluginAdapter* adapter = fPlugin.GetAdapter();
+        if (!editorWindow || !adapter)
+            return;
+        // A collapsed editor keeps its collapsed extent where it has one.
+        MVector2DT<int> size = editorWindow->GetSize();
+        if (editorWindow->IsCollapsed()) {
+            const MVector2DT<int> collapsed = editorWindow->GetCollapsedSize();
+            if (collapsed.x != 0)
+                size.x = collapsed.x;
+            if (collapsed.y != 0)
+                size.y = collapsed.y;
+        }
+        adapter->ChangeEditorSize({size.x, size.y});
     } catch (const MException& exception) {
         ShowError(exception.GetMessage());
     }

@@ -10,9 +10,11 @@
 #include "core/MEvent.h"
 #include "editor/MEditorMessages.h"
 
+class MBaseStyleConfiguration;
 class MControl;
 class MMenu;
 class MPluginSettingsWindow;
+class MPresetManagerBase;
 class MVantrelAudioEffectPlugin;
 
 class MSettingsMenu : public MEventTarget, public MEditorMessages {
@@ -31,7 +33,8 @@ public:
         kKeyboardInput = 52,
     };
 
-    // editorWindow: owner of the menu and of every box.
+    // editorWindow: owner of the menu and of every box; null: the plug-in's
+    // open editor at the time (a menu that outlives editors).
     MSettingsMenu(MVantrelAudioEffectPlugin& plugin, MControl* editorWindow);
     ~MSettingsMenu() override;
 
@@ -40,14 +43,22 @@ public:
     MMenu* BuildMenu();
     MMenu* GetMenu() const noexcept { return fMenu.get(); }
     MPluginSettingsWindow* GetSettingsWindow() const noexcept { return fSettingsWindow.get(); }
+    // The style configuration window "Style" opened; null before.
+    MBaseStyleConfiguration* GetStyleWindow() const noexcept { return fStyleWindow.get(); }
     // The maker's web host, for the preset exchange of the settings window.
     void SetExchangeHost(const MString& host) { fExchangeHost = host; }
+    // The plug-in's own presets, for the settings window's exchange row.
+    void SetPresets(MPresetManagerBase* presets) noexcept { fPresets = presets; }
+    MControl* GetEditorWindow() const;
     // The chosen item's action; -1 and ids not in the menu do nothing.
     void OnSettingsMenu(int64_t id);
     void ApplyRandomStyle();
 
 private:
     void OnMenuClosed(MOnNotifyParams* params);
+    void OnSettingsWindowClosed(MOnNotifyParams* params);
+    void OnStyleWindowClosed(MOnNotifyParams* params);
+    void ShowStyleConfiguration();
     void ToggleKeyboardInput();
     void SetEditorMode(int32_t mode);
 
@@ -55,5 +66,7 @@ private:
     MControl* fEditorWindow;
     std::unique_ptr<MMenu> fMenu;
     std::unique_ptr<MPluginSettingsWindow> fSettingsWindow;
+    std::unique_ptr<MBaseStyleConfiguration> fStyleWindow;
+    MPresetManagerBase* fPresets = nullptr;
     MString fExchangeHost;
 };

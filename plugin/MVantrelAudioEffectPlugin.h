@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/MPluginEditorCompanion.h"
 #include "plugin/MSettingsBackup.h"
 
 class MXMLItem;
@@ -54,6 +55,16 @@ public:
     int32_t* GetRequestedSlotBinding() noexcept { return &fRequestedSlot; }
     // Whether the toolbar offers the random button.
     bool fRandomButtonEnabled = true;
+    // Whether the caption leads with the bar of the plug-in's own presets.
+    bool fEnablePresetsBar = true;
+
+    // The editor library's objects that outlive one editor; null until the
+    // first editor build makes them. Deleted before the editor.
+    MPluginEditorCompanion* GetEditorCompanion() const noexcept { return fEditorCompanion.get(); }
+    void SetEditorCompanion(std::unique_ptr<MPluginEditorCompanion> companion) noexcept
+    {
+        fEditorCompanion = std::move(companion);
+    }
 
 private:
     std::unique_ptr<MXMLItem> fSlots[kSlotCount];
@@ -64,4 +75,7 @@ private:
     int32_t fPreviousSlot = -1;
     MSettingsBackup fRandomBackup;
     MString fPresetExchangeAddress;
+    // Declared last: it goes first, while the editor its windows are owned
+    // by still exists (the bridge's destructor closes the editor after).
+    std::unique_ptr<MPluginEditorCompanion> fEditorCompanion;
 };

@@ -28,6 +28,7 @@
 #include "product/KestruneProduct.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/TestWindows.h"
+#include "values/MGUIEnumerations.h"
 
 namespace {
 
@@ -212,14 +213,17 @@ TEST_F(EditorToolbarTest, ToolbarTreeFollowsItsTable)
     EXPECT_NE(ToUTF8(clipboard->GetChild(0)->GetHelp()).find("copies current settings to clipboard"),
               std::string::npos);
 
-    // The caption buttons: "random" first, "settings" last, with their icons.
+    // The caption buttons: "random" first, "settings" then the information
+    // button last, with their icons.
     MControl& root = *one.toolbar->GetContainer()->GetParent();
     const int32_t count = root.GetCaptionButtonCount();
-    ASSERT_GE(count, 2);
+    ASSERT_GE(count, 3);
     EXPECT_EQ(ToUTF8(root.GetCaptionButton(0)->GetName()), "random");
     EXPECT_EQ(root.GetCaptionButton(0)->GetContent().Get().pictureId, 119);
-    EXPECT_EQ(ToUTF8(root.GetCaptionButton(count - 1)->GetName()), "settings");
-    EXPECT_EQ(root.GetCaptionButton(count - 1)->GetContent().Get().pictureId, 121);
+    EXPECT_EQ(ToUTF8(root.GetCaptionButton(count - 2)->GetName()), "settings");
+    EXPECT_EQ(root.GetCaptionButton(count - 2)->GetContent().Get().pictureId, 121);
+    EXPECT_EQ(ToUTF8(root.GetCaptionButton(count - 1)->GetName()), "settingsinfo");
+    EXPECT_EQ(root.GetCaptionButton(count - 1)->GetContent().Get().pictureId, MStdIcon::EnumFromName("www"));
     // The caption: the product and its version in rich text.
     MSTML* caption = GetContentSTML(root.GetCaptionContent());
     ASSERT_NE(caption, nullptr);

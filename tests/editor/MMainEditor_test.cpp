@@ -3,6 +3,11 @@
 // parameter panel as one host edit, host changes shown after one editor
 // tick, and a closed editor that no later change reaches.
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <iterator>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,11 +16,15 @@
 #include "core/MEvent.h"
 #include "editor/MEditorWindow.h"
 #include "editor/MMainEditor.h"
+#include "editor/MPluginPresets.h"
+#include "editor/MVantrelEditorCompanion.h"
 #include "editor/parameters/MPluginParameters.h"
 #include "gui/MCaptionButton.h"
 #include "gui/controls/MControlValue.h"
 #include "values/MStorable.h"
 #include "plugin/MPluginInstance.h"
+#include "presets/MPresetManagerBase.h"
+#include "values/MGUIEnumerations.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "product/KestruneAudioEffectPlugin.h"
 #include "product/KestruneProduct.h"
@@ -80,18 +89,97 @@ protected:
     MPluginParameters* panel = nullptr;
 };
 
-TEST_F(MainEditorTest, CaptionHoldsBypassPanicAndTheToolbarButtons)
+// The caption's buttons in order; a gap follows the presets bar.
+std::vector<std::string> MainEditorCaptionNames(MControl& root)
 {
     std::vector<std::string> names;
-    MControl& root = window->GetRoot();
     for (int32_t i = 0; i < root.GetCaptionButtonCount(); ++i)
-        names.push_back(ToUTF8(root.GetCaptionButton(i)->GetName()));
+        names.push_back(ToUTF8(root.GetCaptionButton(i)->GetName()) +
+                        (root.GetCaptionButton(i)->HasFlag(MCaptionButton::Bordered) ? " |" : ""));
+    return names;
+}
+
+TEST_F(MainEditorTest, CaptionHoldsThePresetsBarBypassPanicAndTheToolbarButtons)
+{
+    MControl& root = window->GetRoot();
     // An effect with inputs has no "Example"; the product's editor no "MIDI".
-    // The maker's toolbar puts "random" first and "settings" last.
-    EXPECT_EQ(names, (std::vector<std::string>{"random", "Bypass", "Panic", "settings"}));
+    // The maker's toolbar puts "random" first, "settings" and the
+    // information button last.
+    EXPECT_EQ(MainEditorCaptionNames(root),
+              (std::vector<std::string>{"random", "PresetsButton", "PresetPrevious", "PresetNext", "PresetRandom |",
+                                        "Bypass", "Panic", "settings", "settingsinfo"}));
     EXPECT_FALSE(root.GetCaptionButton(0)->IsSwitch());
-    EXPECT_TRUE(root.GetCaptionButton(1)->IsSwitch());
-    EXPECT_FALSE(root.GetCaptionButton(2)->IsSwitch());
+    EXPECT_TRUE(root.GetCaptionButton(5)->IsSwitch());
+    EXPECT_FALSE(root.GetCaptionButton(6)->IsSwitch());
+    // No preset loaded yet: "Presets" with its icon.
+    const MContent& presets = root.GetCaptionButton(1)->GetContent();
+    EXPECT_EQ(ToUTF8(presets.GetText()), "Presets");
+    EXPECT_EQ(presets.Get().pictureId, MStdIcon::EnumFromName("presets"));
+}
+
+// With the word list the bar can name new presets: it ends with "PresetSave"
+// and "PresetCreate"; a plug-in without the bar has none of its buttons.
+TEST_F(MainEditorTest, ThePresetsBarFollowsTheWordListAndItsSwitch)
+{
+    const MString wordList = MVantrelEditorCompanion::Of(*plugin).GetPresets().GetManager().GetWordListPath();
+    {
+        std::filesystem::create_directories(std::filesystem::path(ToUTF8(wordList)).parent_path());
+        std::ofstream file(ToUTF8(wordList));
+        file << "amber\nbrook\n";
+    }
+    plugin->CreateEditor(true);
+    std::vector<std::string> names = MainEditorCaptionNames(window->GetRoot());
+    ASSERT_GE(names.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 1, names.begin() + 7),
+              (std::vector<std::string>{"PresetsButton", "PresetPrevious", "PresetNext", "PresetRandom",
+                                        "PresetSave", "PresetCreate |"}));
+    std::filesystem::remove(ToUTF8(wordList));
+
+    plugin->fEnablePresetsBar = false;
+    plugin->CreateEditor(true);
+    names = MainEditorCaptionNames(window->GetRoot());
+    EXPECT_EQ(names, (std::vector<std::string>{"random", "Bypass", "Panic", "settings", "settingsinfo"}));
+    plugin->fEnablePresetsBar = true;
+}
+
+// The bar's arrows walk the plug-in's own presets: each click loads the
+// neighbouring one into the plug-in, and the presets button names it.
+TEST_F(MainEditorTest, ThePresetArrowsLoadTheNeighbouringPresets)
+{
+    MPluginPresets& presets = MVantrelEditorCompanion::Of(*plugin).GetPresets();
+    const int32_t delay = HostIndexOf(KestruneAudioEffectPlugin::kDelay);
+    ASSERT_GE(delay, 0);
+    const std::pair<const char*, double> stored[] = {{"Quarter", 0.25}, {"Three quarters", 0.75}};
+    for (const auto& [name, value] : stored) {
+        plugin->SetParameter(delay, 0, value);
+        ASSERT_TRUE(presets.AddPreset(MString(name))) << name;
+    }
+    plugin->SetParameter(delay, 0, 0.5);
+    MControl& root = window->GetRoot();
+    MCaptionButton* next = nullptr;
+    MCaptionButton* button = nullptr;
+    for (int32_t i = 0; i < root.GetCaptionButtonCount(); ++i) {
+        if (root.GetCaptionButton(i)->GetName() == MString("PresetNext"))
+            next = root.GetCaptionButton(i);
+        if (root.GetCaptionButton(i)->GetName() == MString("PresetsButton"))
+            button = root.GetCaptionButton(i);
+    }
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(button, nullptr);
+    std::vector<std::string> loaded;
+    for (int click = 0; click < 3; ++click) {
+        next->Click(&root, false);
+        MGetGlobalEventProcessor()->ProcessEvents();
+        const double value = plugin->GetParameter(delay);
+        const auto* match = std::find_if(std::begin(stored), std::end(stored),
+                                         [&](const auto& preset) { return std::fabs(preset.second - value) < 1e-3; });
+        ASSERT_NE(match, std::end(stored)) << "click " << click << " loaded " << value;
+        loaded.push_back(match->first);
+        EXPECT_EQ(ToUTF8(button->GetContent().GetText()), match->first) << click;
+    }
+    // Two presets: the clicks alternate between them.
+    EXPECT_NE(loaded[0], loaded[1]);
+    EXPECT_EQ(loaded[0], loaded[2]);
 }
 
 TEST_F(MainEditorTest, BypassClickFlipsThePluginAndTellsTheHostOnce)

@@ -20,6 +20,7 @@
 #include "gui/lists/MMenuItem.h"
 #include "io/MXMLItem.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/MPluginUserInterface.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "tests/editor/EditorTestPlugin.h"
 #include "tests/support/Utf8Text.h"
@@ -132,6 +133,42 @@ TEST_F(SettingsMenuTest, NoChoiceAndUnknownIdsDoNothing)
     EXPECT_TRUE(menu->shown.empty());
     EXPECT_EQ(MWindows::GetEditorMode(), modeBefore);
     EXPECT_EQ(FileText(path), "<none>");
+}
+
+// What the benchmark shows, without boxes or real waits.
+class SettingsMenuBenchmarkRecord final : public MPluginUserInterface {
+public:
+    struct Progress final : MPluginProgress {
+        void SetProgress(double) override {}
+        void CheckCancelled() override {}
+    };
+    void SetWaitCursor(bool) override {}
+    std::unique_ptr<MPluginProgress> OpenProgress(MAudioPlugin&, const MString&, double, double) override
+    {
+        return std::make_unique<Progress>();
+    }
+    void Sleep(int32_t) override { ++sleeps; }
+    void ShowInformation(MAudioPlugin&, const MString& markup, const MString&) override
+    {
+        information.push_back(ToUTF8(markup));
+    }
+    void ShowError(MAudioPlugin&, const MString& message) override { errors.push_back(ToUTF8(message)); }
+
+    int sleeps = 0;
+    std::vector<std::string> information, errors;
+};
+
+// "CPU benchmark" runs the plug-in's benchmark, which shows its figures.
+TEST_F(SettingsMenuTest, CPUBenchmarkRunsThePluginsBenchmark)
+{
+    SettingsMenuBenchmarkRecord record;
+    MSetPluginUserInterface(&record);
+    menu->OnSettingsMenu(MSettingsMenu::kBenchmark);
+    MSetPluginUserInterface(nullptr);
+    EXPECT_TRUE(record.errors.empty()) << record.errors[0];
+    ASSERT_EQ(record.information.size(), 1u);
+    EXPECT_NE(record.information[0].find("instances"), std::string::npos) << record.information[0];
+    EXPECT_TRUE(menu->shown.empty());
 }
 
 TEST_F(SettingsMenuTest, DefaultSettingsAndEditorSizeGoIntoTheConfiguration)

@@ -352,6 +352,39 @@ TEST_F(VSTEditorHost, AMenuBypassesTheWindowManagerAndAnOutsideClickCancelsIt)
     VSTEditorDispatch(effect, effEditClose);
 }
 
+// The caption's settings and information buttons (the style's caption
+// bar names its button controls by their place among the caption buttons:
+// "random", the presets bar's four, "Bypass", "Panic", "settings",
+// "settingsinfo") pop up their
+// menus on the display; an outside click closes each without a choice.
+// The editor opened at the size the host was told (Open checks it).
+TEST_F(VSTEditorHost, TheCaptionButtonsPopUpTheSettingsAndContactMenus)
+{
+    if (!display.HasUser())
+        GTEST_SKIP() << "no XTest on the display";
+    hostIdles = true;
+    AEffect* effect = Create();
+    ASSERT_NE(effect, nullptr);
+    const Window window = Open(effect);
+    ASSERT_NE(window, 0u);
+    ASSERT_FALSE(display.Settled(window, Idle(effect)).empty());
+    const std::vector<Window> topLevels = display.MappedTopLevels();
+    for (const char* button : {"Button7", "Button8"}) {
+        SCOPED_TRACE(button);
+        ClickControl(window, button);
+        std::vector<Window> opened;
+        ASSERT_TRUE(X11TestHost::WaitFor([&] { return (opened = display.NewTopLevels(topLevels)).size() == 1; },
+                                         Idle(effect)));
+        EXPECT_TRUE(display.IsOverrideRedirect(opened[0]));
+        EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.CountColours(opened[0]) > 2; }, Idle(effect)));
+        display.Click(window, reference.width - 5, reference.height - 5);
+        EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.NewTopLevels(topLevels).empty(); }, Idle(effect)));
+    }
+    ClickControl(window, "MainTrack");
+    EXPECT_TRUE(X11TestHost::WaitFor([&] { return StateKey(effect, "MainTrack") == 1; }, Idle(effect)));
+    VSTEditorDispatch(effect, effEditClose);
+}
+
 // "Analyse" without playback ends in a message box, a window of its own
 // kept above the host's window; Return ends it and the editor takes clicks
 // again.
