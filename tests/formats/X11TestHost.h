@@ -22,6 +22,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class X11TestHost {
@@ -53,6 +54,17 @@ public:
     // A mapped top-level window of the given size, as a host makes for an
     // editor, at a place on the screen (windows of a host that overlap
     // lose what the covered one showed).
+    // Where a second window of this size goes beside one at the origin, as a
+    // host shows two editors: to the right when the screen is wide enough,
+    // else below.
+    std::pair<int, int> PlaceBeside(int width, int height) const
+    {
+        const int screen = DefaultScreen(fDisplay);
+        if (2 * width + 10 <= DisplayWidth(fDisplay, screen))
+            return {width + 10, 0};
+        return {0, height + 10};
+    }
+
     Window MakeParent(int width, int height, int x = 0, int y = 0)
     {
         const int screen = DefaultScreen(fDisplay);

@@ -159,14 +159,14 @@ protected:
 
     // Opens the editor in a new parent of the reported size; the editor's
     // window, once it is a viewable child at that size (0 when it is not).
-    Window Open(AEffect* effect, int x = 0)
+    Window Open(AEffect* effect, int x = 0, int y = 0)
     {
         ERect* rect = nullptr;
         if (VSTEditorDispatch(effect, effEditGetRect, 0, &rect) == 0 || rect == nullptr)
             return 0;
         EXPECT_EQ(rect->right - rect->left, reference.width);
         EXPECT_EQ(rect->bottom - rect->top, reference.height);
-        const Window parent = display.MakeParent(rect->right - rect->left, rect->bottom - rect->top, x);
+        const Window parent = display.MakeParent(rect->right - rect->left, rect->bottom - rect->top, x, y);
         fParentOf[effect] = parent;
         if (VSTEditorDispatch(effect, effEditOpen, 0, reinterpret_cast<void*>(parent)) != 1)
             return 0;
@@ -435,8 +435,8 @@ TEST_F(VSTEditorHost, TwoEditorsAtOnce)
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     const Window firstWindow = Open(first);
-    // Side by side, as a host shows two editors.
-    const Window secondWindow = Open(second, reference.width + 10);
+    const auto [besideX, besideY] = display.PlaceBeside(reference.width, reference.height);
+    const Window secondWindow = Open(second, besideX, besideY);
     ASSERT_NE(firstWindow, 0u);
     ASSERT_NE(secondWindow, 0u);
     EXPECT_NE(firstWindow, secondWindow);

@@ -153,14 +153,14 @@ protected:
 
     // Attaches the view to a new parent of its size; the editor's window,
     // once it is a viewable child at that size (0 when it is not).
-    Window Attach(Vst3EditorInstance& instance, RunLoop* loop, int x = 0)
+    Window Attach(Vst3EditorInstance& instance, RunLoop* loop, int x = 0, int y = 0)
     {
         ViewRect size{};
         if (instance.view == nullptr || instance.view->getSize(&size) != kResultOk)
             return 0;
         EXPECT_EQ(size.right - size.left, reference.width);
         EXPECT_EQ(size.bottom - size.top, reference.height);
-        instance.parent = display.MakeParent(size.right - size.left, size.bottom - size.top, x);
+        instance.parent = display.MakeParent(size.right - size.left, size.bottom - size.top, x, y);
         if (instance.view->attached(reinterpret_cast<void*>(instance.parent), "X11EmbedWindowID") != kResultOk)
             return 0;
         std::vector<Window> children;
@@ -370,8 +370,8 @@ TEST_F(Vst3EditorHost, TwoViewsAtOnce)
     ASSERT_NE(first.view, nullptr);
     ASSERT_NE(second.view, nullptr);
     const Window firstWindow = Attach(first, &loop);
-    // Side by side, as a host shows two editors.
-    const Window secondWindow = Attach(second, &loop, reference.width + 10);
+    const auto [besideX, besideY] = display.PlaceBeside(reference.width, reference.height);
+    const Window secondWindow = Attach(second, &loop, besideX, besideY);
     ASSERT_NE(firstWindow, 0u);
     ASSERT_NE(secondWindow, 0u);
     EXPECT_NE(firstWindow, secondWindow);
