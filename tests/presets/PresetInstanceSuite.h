@@ -56,6 +56,7 @@ inline constexpr PresetInstanceNames kPresetInstanceNames[] = {
      "MSignalGenerator"},
     {"StyleSettings_Suite", "StyleSettings_Suitepresets.xml", "StyleSettings_Suitepresets",
      "Presets_StyleSettings_Suite", "StyleSettings_Suite"},
+    {"GroupFilter", "GroupFilterpresets.xml", "GroupFilterpresets", "Presets_GroupFilter", "GroupFilter"},
 };
 
 inline std::string PresetSuiteText(const MString& text)

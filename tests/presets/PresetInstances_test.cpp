@@ -16,6 +16,7 @@
 #include "presets/MSignalGeneratorWindowPresets.h"
 #include "presets/MStepSequencePresets.h"
 #include "presets/instances/MADSRPresets.h"
+#include "presets/instances/MPluginGroupPresets.h"
 #include "presets/instances/MSignalGeneratorPresets.h"
 #include "presets/instances/MStylePresets.h"
 #include "tests/gui/styles/StyleTestSupport.h"
@@ -263,10 +264,34 @@ struct PresetKindStyle {
     MBaseStylePresetManager manager;
 };
 
+// A plug-in's group of one parameter, "parameterCutoff".
+struct PresetKindGroup : MPresetGroupHost {
+    static constexpr const char* kName = "GroupFilter";
+    PresetKindGroup() : manager(*this, 0, kName, nullptr, true) {}
+    MPresetManagerBase& Manager() { return manager; }
+    void Change(int variant) { cutoff = "cutoff " + std::to_string(variant); }
+    std::string Settings() { return cutoff; }
+
+    void StoreParameterGroup(int32_t, MXMLItem& element) override
+    {
+        element.SetAttribute("parameterCutoff", presettest::FromUTF8(cutoff));
+    }
+    void LoadParameterGroup(int32_t, MXMLItem& element) override
+    {
+        cutoff = PresetSuiteText(element.GetAttribute("parameterCutoff", MString()));
+    }
+    void OnParametersChanged() override {}
+    void NotifyParameterChange(int32_t) override {}
+    void UpdateGroupPresetButtons() override { manager.UpdateCaptionButton(); }
+
+    std::string cutoff = "cutoff 0";
+    MPluginGroupPresetManager manager;
+};
+
 using PresetInstanceKinds =
     ::testing::Types<PresetKindTestOwner, PresetKindColour, PresetKindEnvelope, PresetKindStepSequence,
                      PresetKindHarmonics, PresetKindAdvanced, PresetKindADSR, PresetKindSignalGenerator,
-                     PresetKindStyle>;
+                     PresetKindStyle, PresetKindGroup>;
 
 }  // namespace
 
