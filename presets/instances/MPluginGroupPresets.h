@@ -50,7 +50,7 @@ public:
     MPluginGroupPresetManager(MPresetGroupHost& plugin, int32_t groupIndex, const MString& name,
                               MControl* refreshControl, bool copyPaste);
 
-    const MPresetManagerPluginGroupBase& GetGroup() const { return fGroup; }
+    MPresetManagerPluginGroupBase& GetGroup() { return fGroup; }
 
     // The tab's buttons: "Random" (bound by the panel to the group's own
     // randomizer, so not here), the presets group at width 160, and "Copy"
