@@ -41,12 +41,8 @@ struct MPresetOwnerTraits<MBaseStylePresetManagerBase> {
     {
         return settings.LoadPreset(values);
     }
-    // The rows show colours, not names.
-    static bool GetPresetContent(MBaseStylePresetManagerBase&, const MXMLItem&, MString& text)
-    {
-        text.Clear();
-        return false;
-    }
+    // The rows show the preset's name: the preset window's rows hold text
+    // only, and a strip without its text would leave them blank.
 };
 
 class MBaseStylePresetManager : public MPresetManagerT<MBaseStylePresetManagerBase>,
