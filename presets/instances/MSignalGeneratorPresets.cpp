@@ -1,5 +1,6 @@
 #include "presets/instances/MSignalGeneratorPresets.h"
 
+#include "gui/controls/MButton.h"
 #include "gui/graphs/MSignalGeneratorEditor.h"
 
 namespace {
@@ -14,6 +15,10 @@ public:
         fManager.GetChangeEvent().AddHandler(this, &MSignalGeneratorEditorPresetBar::OnSettingsChanged);
         editor.OnItem[MSignalGeneratorEditor::kItemMenuCommand].AddHandler(
             this, &MSignalGeneratorEditorPresetBar::OnMenuCommand);
+        // The editor's own "Randomize" button mixes settings from presets too.
+        for (int32_t i = 0; i < editor.GetChildCount(); ++i)
+            if (auto* button = dynamic_cast<MButton*>(editor.GetChild(i)); button && button->GetId() == "Randomize")
+                button->OnButtonClick.AddHandler(this, &MSignalGeneratorEditorPresetBar::OnRandomizeClicked);
     }
     void Update() override { fManager.UpdateCaptionButton(); }
 
@@ -24,6 +29,7 @@ private:
         fEditor.Refresh();
         fEditor.ExecuteOnChange();
     }
+    void OnRandomizeClicked(MOnClickParams*) { fManager.GenerateRandomSettings(); }
     void OnMenuCommand(MOnItemParams<int>* params)
     {
         if (params->item == MSignalGeneratorEditor::kMenuPresets)

@@ -6,6 +6,7 @@
 #include "dsp/MADSR.h"
 #include "dsp/MSignalGenerator.h"
 #include "gui/MCaptionButton.h"
+#include "gui/controls/MButton.h"
 #include "gui/graphs/MADSREditor.h"
 #include "gui/graphs/MSignalGeneratorEditor.h"
 #include "io/MXMLItem.h"
@@ -215,7 +216,7 @@ TEST_F(DSPPresetManagersTest, TheADSREditorShowsTheBarAndFollowsAppliedPresets)
     EXPECT_EQ(adsr.sustain, 0.25);
 }
 
-TEST_F(DSPPresetManagersTest, TheGeneratorEditorsMenuOpensPresetsAndRandomizes)
+TEST_F(DSPPresetManagersTest, TheGeneratorEditorsMenuAndButtonOpenPresetsAndRandomize)
 {
     InstallSignalGeneratorPresets();
     MSignalGenerator generator;
@@ -234,6 +235,16 @@ TEST_F(DSPPresetManagersTest, TheGeneratorEditorsMenuOpensPresetsAndRandomizes)
     editor->ExecuteShapeMenuChoice(MSignalGeneratorEditor::kMenuRandomize);
     EXPECT_EQ(randomized.count, 1);
     EXPECT_EQ(view.windows, 1);
+
+    // The editor's "Randomize" button takes the same path.
+    MButton* button = nullptr;
+    for (int32_t i = 0; i < editor->GetChildCount(); ++i)
+        if (editor->GetChild(i)->GetId() == "Randomize")
+            button = dynamic_cast<MButton*>(editor->GetChild(i));
+    ASSERT_NE(button, nullptr);
+    MOnClickParams click(nullptr, button, {0, 0});
+    button->OnButtonClick.Fire(click);
+    EXPECT_EQ(randomized.count, 2);
     manager.SetViewPort(nullptr);
     delete editor;
 }
