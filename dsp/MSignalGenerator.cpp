@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -69,7 +70,30 @@ void StoreSpectrum(MXMLItem& element, bool writing, float* values, int32_t count
     }
 }
 
+// Exactly count floats from a deflated binary text, else false.
+bool ReadExactFloats(const MXMLItem& element, int32_t count, std::vector<float>& values)
+{
+    values.assign(static_cast<size_t>(count) + 1, 0.0f);
+    const int32_t wanted = count * static_cast<int32_t>(sizeof(float));
+    // One float more than wanted shows a payload that is too long.
+    return element.ReadBinaryTextToBuffer(values.data(), wanted + static_cast<int32_t>(sizeof(float)), true, 1) ==
+           wanted;
+}
+
 } // namespace
+
+uint8_t StepTypeFromInteger(int64_t type)
+{
+    return type >= 0 && type < MSignalGenerator::kStepShapeCount ? static_cast<uint8_t>(type) : 0;
+}
+
+void ReadStepTypes(MXMLItem& item, uint8_t* types, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        MString text;
+        types[i] = FindIndexedText(item, IndexedName("Types", i), text) ? StepTypeFromInteger(text.ToInteger(10)) : 0;
+    }
+}
 
 int32_t SignalGeneratorModeFromName(const MString& name)
 {
@@ -313,9 +337,7 @@ bool MSignalGenerator::Load(MXMLItem& item)
                                    : 1;
             XMLStoreContext steps{0, step};
             StoreIndexedFloats(steps, stepValues, stepItemCount, "Item", 0);
-            StoreIndexedBytes(steps, stepTypes, stepItemCount, "Types", 0, 0);
-            for (uint8_t& type : stepTypes)
-                type = std::min<uint8_t>(type, kStepShapeCount - 1);
+            ReadStepTypes(*step, stepTypes, stepItemCount);
         }
         XMLStoreContext operations{0, &item};
         StoreOperations(operations);
@@ -360,11 +382,13 @@ void MSignalGenerator::StoreOperations(XMLStoreContext& context)
             harmonicPhases[i] = ClampToRange(harmonicPhases[i], 0, 1);
         }
         if (MXMLItem* custom = item.FindFirstSubItem("CustomSample")) {
-            customSampleEnabled = true;
-            StoreNumber(*custom, false, "Depth", customSampleDepth);
-            float decoded[kTableSize];
-            custom->ReadBinaryTextToBuffer(decoded, sizeof(decoded), true, 0);
-            std::memcpy(customTable, decoded, sizeof(customTable));
+            // A sample of any other size is not ours: the one held stays.
+            std::vector<float> decoded;
+            if (ReadExactFloats(*custom, kTableSize, decoded)) {
+                customSampleEnabled = true;
+                StoreNumber(*custom, false, "Depth", customSampleDepth);
+                std::memcpy(customTable, decoded.data(), sizeof(customTable));
+            }
         } else {
             customSampleEnabled = false;
             customSampleDepth = 0;
@@ -418,9 +442,17 @@ void MSignalGenerator::StoreHarmonicsGenerator(XMLStoreContext& context)
     else if (item.HasAttribute("SampleFilePath"))
         sampleFilePath = item.GetCachedAttribute();
     StoreOptionalFlag(item, writing, "SampleAvailable", sampleAvailable, false);
-    if (sampleAvailable) {
-        StoreSpectrum(*item.GetOrCreateSubItem("SampleMagnitudes"), writing, sampleMagnitudes, harmonicCount);
-        StoreSpectrum(*item.GetOrCreateSubItem("SamplePhases"), writing, samplePhases, harmonicCount);
+    if (sampleAvailable && writing) {
+        StoreSpectrum(*item.GetOrCreateSubItem("SampleMagnitudes"), true, sampleMagnitudes, harmonicCount);
+        StoreSpectrum(*item.GetOrCreateSubItem("SamplePhases"), true, samplePhases, harmonicCount);
+    } else if (sampleAvailable) {
+        // Only one float per harmonic is taken; anything else keeps the values.
+        std::vector<float> decoded;
+        for (auto [name, values] : {std::pair{"SampleMagnitudes", sampleMagnitudes}, std::pair{"SamplePhases", samplePhases}}) {
+            MXMLItem* stored = item.FindFirstSubItem(name);
+            if (stored && ReadExactFloats(*stored, harmonicCount, decoded))
+                std::memcpy(values, decoded.data(), sizeof(float) * static_cast<size_t>(harmonicCount));
+        }
     }
     StoreOptionalNumber(item, writing, "PostProcess.Sharpen", sharpen, 0);
     StoreOptionalNumber(item, writing, "PostProcess.Noise", noise, 0);

@@ -79,9 +79,15 @@ public:
     bool Save(MXMLItem& item);
     // Reads the state (settings the element lacks keep their values or take
     // the defaults named), frees both samples and rebuilds. A "CustomSample"
-    // text of another length than the table throws "Value doesn't have
-    // correct format.".
+    // that is not one table of floats is refused: the custom sample held
+    // stays.
     bool Load(MXMLItem& item);
+    // Two-way stores of parts, on the context's element itself: the
+    // transformations ("Operations") with the custom sample, and the
+    // harmonics generator's settings with the analysed sample spectra
+    // (which are taken only as one float per harmonic).
+    void StoreOperations(XMLStoreContext& context);
+    void StoreHarmonicsGenerator(XMLStoreContext& context);
 
     // Rebuilds the table from the settings.
     void UpdateWaveTable();
@@ -179,9 +185,7 @@ public:
 
 private:
     void CopyFrom(const MSignalGenerator& other);
-    void StoreOperations(XMLStoreContext& context);
     void StoreHarmonics(XMLStoreContext& context);
-    void StoreHarmonicsGenerator(XMLStoreContext& context);
     void BuildNormalPeriod();
     void BuildHarmonicsPeriod();
 
@@ -214,3 +218,7 @@ void ResampleCyclic(const float* src, int32_t n, float* dst, int32_t count, bool
 void StoreIndexedFloats(XMLStoreContext& context, float* values, int32_t count, const char* prefix, int32_t first);
 void StoreIndexedBytes(XMLStoreContext& context, uint8_t* values, int32_t count, const char* prefix, int32_t first,
                        uint8_t defaultValue);
+// A step type as stored; anything outside the step shapes is the first.
+uint8_t StepTypeFromInteger(int64_t type);
+// Reads "Types<i>" for the count; absent or unknown types read as 0.
+void ReadStepTypes(MXMLItem& item, uint8_t* types, int32_t count);

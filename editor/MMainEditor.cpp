@@ -25,6 +25,9 @@
 #include "presets/MEnvelopeGraphPresets.h"
 #include "presets/MSignalGeneratorWindowPresets.h"
 #include "presets/MStepSequencePresets.h"
+#include "presets/instances/MADSRPresets.h"
+#include "presets/instances/MSignalGeneratorPresets.h"
+#include "presets/instances/MStylePresets.h"
 #include "product/KestruneAudioEffectPlugin.h"
 #include "values/MGUIEnumerations.h"
 
@@ -67,7 +70,10 @@ public:
     bool InitializeWindows() override
     {
         if (!MWindows::Get()) {
+            InstallStylePresets(); // before the style loads its default colours
             MWindows::CreateInstance(MGetModule(), nullptr, nullptr, nullptr);
+            InstallADSRPresets();
+            InstallSignalGeneratorPresets();
             InstallColorEditorPresets();
             InstallStepSequencePresets();
             InstallEnvelopeGraphPresets();

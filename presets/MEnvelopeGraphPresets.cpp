@@ -4,7 +4,14 @@ MEnvelopeGraphPresetManager::MEnvelopeGraphPresetManager(MEnvelopeGraph& graph, 
                                                          const MString& name)
 {
     fManager.Initialize(&graph, name, &refreshControl);
-    fManager.CreatePresetBar(&refreshControl, 1);
+    // Envelopes have no smart randomizer: no "Random". The window's bar is
+    // the full one, the control's the presets group at its natural size.
+    if (dynamic_cast<MEnvelopeEditor*>(&refreshControl)) {
+        fManager.CreatePresetsButton(&refreshControl, 1, false);
+        fManager.CreateCopyPasteButtons(&refreshControl);
+    } else {
+        fManager.CreatePresetsButton(&refreshControl, 0, false);
+    }
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // walk, the flat list, preset paths and the current preset record.
 
 #include "core/MArray.h"
+#include "core/MCurrentPresetRecord.h"
 #include "core/MString.h"
 
 #include <cstdint>
@@ -13,11 +14,6 @@ struct XMLStoreContext;
 
 using MPresetList = MArray<MXMLItem*>;
 
-// The current preset: its "name" and its preset path.
-struct CurrentPresetRecord {
-    MString name;
-    MString id;
-};
 
 bool IsPresetElement(const MXMLItem& item);
 bool IsDirectoryElement(const MXMLItem& item);

@@ -2,6 +2,9 @@
 
 #include "dsp/MAudioSample.h"
 #include "dsp/MSignalGenerator.h"
+#include "io/MXMLItem.h"
+
+#include <type_traits>
 
 namespace {
 
@@ -12,7 +15,12 @@ bool GeneratorWindowSavePreset(Window& window, MXMLItem& preset, int32_t index, 
     auto* presets = static_cast<MSignalGeneratorWindowPresetManager<Window>*>(window.GetPresets());
     if (presets && !presets->GetManager().AskNewPresetName(preset, index, parent, silent))
         return false;
-    return window.GetGenerator().Save(preset);
+    XMLStoreContext context{1, &preset};
+    if constexpr (std::is_same_v<Window, MSignalGeneratorEditorHarmonicsGenerator>)
+        window.GetGenerator().StoreHarmonicsGenerator(context);
+    else
+        window.GetGenerator().StoreOperations(context);
+    return true;
 }
 
 std::unique_ptr<MGeneratorWindowPresets> MakeHarmonicsGeneratorPresets(MSignalGeneratorEditorHarmonicsGenerator& window)
@@ -36,7 +44,14 @@ bool MPresetOwnerTraits<MSignalGeneratorEditorHarmonicsGenerator>::SavePreset(
 bool MPresetOwnerTraits<MSignalGeneratorEditorHarmonicsGenerator>::LoadPreset(
     MSignalGeneratorEditorHarmonicsGenerator& window, MXMLItem& settings, MControl*)
 {
-    window.GetGenerator().Load(settings);
+    // Presets of the first form held the whole generator: its harmonics
+    // generator's settings sit in "Harmonics".
+    MXMLItem* source = &settings;
+    if (!settings.FindAttribute("Harmonicity"))
+        if (MXMLItem* whole = settings.FindFirstSubItem("Harmonics"))
+            source = whole;
+    XMLStoreContext context{0, source};
+    window.GetGenerator().StoreHarmonicsGenerator(context);
     window.ReloadSample();
     window.ApplyHarmonics();
     window.UpdateSampleControls();
@@ -66,7 +81,10 @@ bool MPresetOwnerTraits<MSignalGeneratorEditorAdvanced>::SavePreset(MSignalGener
 bool MPresetOwnerTraits<MSignalGeneratorEditorAdvanced>::LoadPreset(MSignalGeneratorEditorAdvanced& window,
                                                                     MXMLItem& settings, MControl*)
 {
-    window.GetGenerator().Load(settings);
+    XMLStoreContext context{0, &settings};
+    MSignalGenerator& generator = window.GetGenerator();
+    generator.StoreOperations(context);
+    generator.UpdateWaveTable();
     window.Refresh();
     window.PostOnChange();
     return true;

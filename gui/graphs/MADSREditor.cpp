@@ -18,6 +18,8 @@
 
 namespace {
 
+MADSREditorPresetsMaker gADSREditorPresetsMaker = nullptr;
+
 MString ADSRTranslate(const char* text) { return MTranslate(MGetTranslationDictionary(), text, MString()); }
 
 enum ADSRValueKind : int32_t { kADSRTime, kADSRVolume, kADSRPercents, kADSRFrequencyLog };
@@ -111,11 +113,19 @@ MADSREditor::MADSREditor(MControl* parent, const MString& id, MADSR* adsr, bool 
     fSwitch->AddControl(fCustomPanel);
     BuildNormalPanel();
     BuildCustomPanel();
+    if (gADSREditorPresetsMaker)
+        fPresets = gADSREditorPresetsMaker(*this, *host);
     Actualise();
+}
+
+void MADSREditor::SetPresetsMaker(MADSREditorPresetsMaker maker)
+{
+    gADSREditorPresetsMaker = maker;
 }
 
 MADSREditor::~MADSREditor()
 {
+    fPresets.reset();
     delete fTremoloWindow;
     fTremoloWindow = nullptr;
     // The children would die after the values they show: they go first, the
@@ -233,6 +243,8 @@ void MADSREditor::ShowResult(MEnvelopeGraph& graph, MGraphEditor* editor)
 void MADSREditor::Actualise()
 {
     Invalidate();
+    if (fPresets)
+        fPresets->Update();
     fCustomShapeSwitch = fADSR->customShape;
     fCustomShapeButton->SetSwitchValue(fADSR->customShape);
     fSwitch->SetActiveControl(fADSR->customShape ? fCustomPanel : fNormalPanel, false);

@@ -7,6 +7,7 @@
 // envelope; copies from and changes of the ADSR happen under its lock.
 
 #include <cstdint>
+#include <memory>
 
 #include "core/MEvent.h"
 #include "core/MList.h"
@@ -19,6 +20,16 @@ class MGraphEditor;
 class MLayoutSwitch;
 class MSelector;
 class MValue;
+class MADSREditor;
+
+// The presets bar of an ADSR editor, made by the preset engine that installs
+// a maker; none without one. Update follows the ADSR's current preset.
+class MADSREditorPresets {
+public:
+    virtual ~MADSREditorPresets() = default;
+    virtual void Update() = 0;
+};
+using MADSREditorPresetsMaker = std::unique_ptr<MADSREditorPresets> (*)(MADSREditor& editor, MControl& captionHost);
 
 class MADSREditor : public MControlContainer {
 public:
@@ -33,6 +44,9 @@ public:
     ~MADSREditor() override;
 
     void Actualise() override;
+
+    static void SetPresetsMaker(MADSREditorPresetsMaker maker);
+    MADSREditorPresets* GetPresets() const { return fPresets.get(); }
 
     MADSR& GetADSR() { return *fADSR; }
     MGraphEditor* GetPreviewEditor() const { return fPreviewEditor; }
@@ -91,6 +105,7 @@ private:
     bool fCustomShapeSwitch = false;
     MPointerList<MControl> fValueControls;
     MControl* fTremoloWindow = nullptr;
+    std::unique_ptr<MADSREditorPresets> fPresets;
 };
 
 // Scales an ADSR's resulting envelope for a preview over time scale T

@@ -58,6 +58,8 @@ MButton* MakeGeneratorButton(MControl* parent, const char* id, const char* text,
     return button;
 }
 
+MSignalGeneratorEditorPresetsMaker gSignalGeneratorEditorPresetsMaker = nullptr;
+
 } // namespace
 
 MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, const MString& id, MSignalGenerator* generator,
@@ -121,11 +123,19 @@ MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, const MString& 
     BuildNormalPanel(layoutArgument);
     BuildHarmonicsPanel();
     RebuildHarmonicsAxis();
+    if (gSignalGeneratorEditorPresetsMaker)
+        fPresets = gSignalGeneratorEditorPresetsMaker(*this);
     Actualise();
+}
+
+void MSignalGeneratorEditor::SetPresetsMaker(MSignalGeneratorEditorPresetsMaker maker)
+{
+    gSignalGeneratorEditorPresetsMaker = maker;
 }
 
 MSignalGeneratorEditor::~MSignalGeneratorEditor()
 {
+    fPresets.reset();
     for (MControl*& window : fSubWindows) {
         delete window;
         window = nullptr;
@@ -582,6 +592,8 @@ void MSignalGeneratorEditor::UpdatePlacement()
 void MSignalGeneratorEditor::Actualise()
 {
     Invalidate();
+    if (fPresets)
+        fPresets->Update();
     MLayoutGrid::ForEachControlActualise(fValueControls);
     fGenerator->UpdateWaveTable();
     UpdateModeView();

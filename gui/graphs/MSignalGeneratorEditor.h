@@ -27,6 +27,18 @@ class MMenu;
 class MSignalGenerator;
 class MSignalGeneratorViewer;
 class MValue;
+class MSignalGeneratorEditor;
+
+// The presets bar of a signal-generator editor, made by the preset engine
+// that installs a maker; none without one. Update follows the generator's
+// current preset.
+class MSignalGeneratorEditorPresets {
+public:
+    virtual ~MSignalGeneratorEditorPresets() = default;
+    virtual void Update() = 0;
+};
+using MSignalGeneratorEditorPresetsMaker =
+    std::unique_ptr<MSignalGeneratorEditorPresets> (*)(MSignalGeneratorEditor& editor);
 
 class MSignalGeneratorEditor : public MControl {
 public:
@@ -82,6 +94,9 @@ public:
     {
     }
     ~MSignalGeneratorEditor() override;
+
+    static void SetPresetsMaker(MSignalGeneratorEditorPresetsMaker maker);
+    MSignalGeneratorEditorPresets* GetPresets() const { return fPresets.get(); }
 
     MSignalGenerator& GetGenerator() { return *fGenerator; }
     // What CreateValueControl takes: 0 sliders, 1 knobs, 2 buttons.
@@ -193,4 +208,5 @@ private:
     MControl* fSubWindows[kSubWindowCount] = {};
     std::unique_ptr<MBitmap> fShapeIcons[16];
     std::unique_ptr<MMenu> fMenu;
+    std::unique_ptr<MSignalGeneratorEditorPresets> fPresets;
 };

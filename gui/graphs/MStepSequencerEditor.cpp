@@ -394,7 +394,7 @@ void MStepSequencerEditor::LoadPresetSettings(const MXMLItem& settings)
         const int32_t n = StepCount();
         for (int32_t i = 0; i < n; ++i) {
             const int64_t type = StepSequencerPresetText(settings, MString::Format("Types%d", i), "0").ToInteger();
-            fGenerator->stepTypes[i] = static_cast<uint8_t>(std::clamp<int64_t>(type, 0, kTypeCount - 1));
+            fGenerator->stepTypes[i] = StepTypeFromInteger(type);
         }
     }
     ExecuteOnChange();

@@ -79,9 +79,15 @@ public:
 
     void Load(MXMLItem& record) override;
     void Save(MXMLItem& record) override;
-    // Not owned; null finds no scheme.
+    // Not owned; null falls back to the process's default source (the
+    // preset engine installs one), and without one finds no scheme.
     void SetPresetSource(MStylePresetSource* source) noexcept { fPresetSource = source; }
-    MStylePresetSource* GetPresetSource() const noexcept { return fPresetSource; }
+    MStylePresetSource* GetPresetSource() const noexcept
+    {
+        return fPresetSource ? fPresetSource : DefaultPresetSource();
+    }
+    static void SetDefaultPresetSource(MStylePresetSource* source) noexcept;
+    static MStylePresetSource* DefaultPresetSource() noexcept;
     // The index-th "preset" item of the tree; throws "Preset hasn't been found.".
     static MXMLItem* FindColorScheme(const MXMLItem& tree, int32_t index);
     // The record's "EditorMode": 0 "Sliders", 1 "Knobs", 2 "Buttons" (case
@@ -155,6 +161,8 @@ public:
     // The configuration window edits these in place; ComputeMetrics takes
     // them from the definition again.
     MColor& ConfiguredMainColorRef(int32_t index) { return fConfiguredMainColors[index]; }
+    // The colour in use until the next metrics computation derives it again.
+    void SetMainColor(int32_t index, const MColor& color) { fMainColors[index] = color; }
     void SetInverted(bool inverted) noexcept { fInvertColors = inverted ? 1 : 0; }
     void SetUpperCase(bool upperCase) noexcept { fUpperCase = upperCase ? 1 : 0; }
     MColor GetStandardColor(int32_t id, bool alternative) const { return alternative ? fAltColors[id] : fColors[id]; }

@@ -44,6 +44,20 @@ void MergeColorScheme(MXMLItem& root, const MXMLItem& scheme)
 
 }  // namespace
 
+namespace {
+MStylePresetSource* gDefaultStylePresetSource = nullptr;
+}  // namespace
+
+void MBaseStyle::SetDefaultPresetSource(MStylePresetSource* source) noexcept
+{
+    gDefaultStylePresetSource = source;
+}
+
+MStylePresetSource* MBaseStyle::DefaultPresetSource() noexcept
+{
+    return gDefaultStylePresetSource;
+}
+
 MXMLItem* MBaseStyle::FindColorScheme(const MXMLItem& tree, int32_t index)
 {
     // Document order over the whole tree, without recursion.
@@ -78,9 +92,9 @@ void MBaseStyle::Load(MXMLItem& record)
         if (!record.HasAttribute("ColorScheme"))
             return;
         MXMLItem presets;
-        if (fPresetSource)
-            fPresetSource->LoadPresets("StyleSettings_" + record.GetAttribute("Style", MString()), presets);
         try {
+            if (MStylePresetSource* source = GetPresetSource())
+                source->LoadPresets("StyleSettings_" + record.GetAttribute("Style", MString()), presets);
             MergeColorScheme(root, *FindColorScheme(presets, fColorScheme));
         } catch (const MException&) {
             // A scheme that is missing or cannot be merged leaves the definition's colours.

@@ -66,7 +66,22 @@ MBaseStyleConfiguration::MBaseStyleConfiguration(MControl* owner, MBaseStyle* st
     ReadColorSwitches();
 }
 
+MBaseStyleConfiguration::~MBaseStyleConfiguration()
+{
+    // The bar's buttons and handlers go before the controls they sit in.
+    fSchemePresets.reset();
+}
+
 void MInstallStyleSchemeButtons(MStyleSchemeButtonsMaker maker) noexcept { gStyleSchemeButtonsMaker = maker; }
+
+void MBaseStyleConfiguration::UpdatePresetFolder()
+{
+    if (fSchemePresets)
+    {
+        const int32_t prefix = MString("StyleSettings_").GetLength();
+        fSchemePresets->SelectStyle(fSchemeList.Mid(prefix, fSchemeList.GetLength() - prefix));
+    }
+}
 
 void MBaseStyleConfiguration::ReadColorSwitches()
 {
@@ -148,6 +163,9 @@ MTexturedStyleConfiguration::MTexturedStyleConfiguration(MControl* owner, MBaseS
     fZoomSteps[0] = ChooseZoomStep(fStyle->GetZoomX());
     fZoomSteps[1] = ChooseZoomStep(fStyle->GetZoomY());
     BuildControls();
+    const int32_t selected = GetSelectedStyle();
+    fSchemeList = "StyleSettings_" + (selected >= 0 ? fStyleNames[selected] : MString());
+    UpdatePresetFolder();
 }
 
 void MTexturedStyleConfiguration::BuildControls()
@@ -206,7 +224,7 @@ void MTexturedStyleConfiguration::BuildColorPanel(MLayout* column)
     colors->SetCaption(MTranslateMessage("Color settings"), MCaptionType::Normal);
     column->AddControl(colors);
     if (gStyleSchemeButtonsMaker)
-        gStyleSchemeButtonsMaker(*this, colors);
+        fSchemePresets = gStyleSchemeButtonsMaker(*this, colors);
     MLayoutGrid* grid = new MLayoutGrid(colors, 4, 0);
     for (const char* label : kConfigurationColorLabels)
         grid->AddControl(new MStatic(colors, MString(), MContent::FromText(MTranslateMessage(label))));
@@ -302,6 +320,7 @@ void MTexturedStyleConfiguration::Apply(bool defaultColors)
         record.SetAttribute("SetDefaultColors", "1");
     ApplySettings(record);
     fSchemeList = "StyleSettings_" + (selected >= 0 ? fStyleNames[selected] : MString());
+    UpdatePresetFolder();
 }
 
 bool MTexturedStyle::Configure(MControl* owner)

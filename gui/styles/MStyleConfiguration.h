@@ -5,6 +5,7 @@
 // part adds the style files and the two zoom choices with their link.
 
 #include <cstdint>
+#include <memory>
 
 #include "core/MString.h"
 #include "core/MStringList.h"
@@ -13,6 +14,7 @@
 
 class MBaseStyle;
 class MCaptionButton;
+class MStyleSchemePresets;
 
 // The zoom steps offered to the user, in percent.
 constexpr int32_t kStyleZoomPercents[9] = {80, 90, 100, 120, 140, 160, 180, 200, 250};
@@ -46,9 +48,15 @@ public:
     // follow the style after every apply.
     bool IsInvertOn() const noexcept { return fInvert; }
     bool IsUpperCaseOn() const noexcept { return fUpperCase; }
+    MStyleSchemePresets* GetSchemePresets() const noexcept { return fSchemePresets.get(); }
+    MBaseStyle* GetStyle() const noexcept { return fStyle; }
+
+    ~MBaseStyleConfiguration() override;
 
 protected:
     void ReadColorSwitches();
+    // The presets bar follows the style named by the scheme list.
+    void UpdatePresetFolder();
 
     MBaseStyle* fStyle;
     bool fChanged = false;
@@ -56,11 +64,20 @@ protected:
     MString fSchemeList;
     bool fInvert = false;
     bool fUpperCase = true;
+    std::unique_ptr<MStyleSchemePresets> fSchemePresets;
 };
 
-// Where the preset library adds its preset buttons (previous, next, the
-// presets window) to the "colors" panel; none until it installs a maker.
-using MStyleSchemeButtonsMaker = void (*)(MBaseStyleConfiguration& window, MControl* panel);
+// Where the preset library adds its presets bar (presets, previous, next,
+// random) to the "colors" panel; none until it installs a maker. The window
+// keeps what the maker returns and tells it the selected style's name after
+// building and after every change of style or size.
+class MStyleSchemePresets {
+public:
+    virtual ~MStyleSchemePresets() = default;
+    virtual void SelectStyle(const MString& styleName) = 0;
+};
+using MStyleSchemeButtonsMaker = std::unique_ptr<MStyleSchemePresets> (*)(MBaseStyleConfiguration& window,
+                                                                          MControl* panel);
 void MInstallStyleSchemeButtons(MStyleSchemeButtonsMaker maker) noexcept;
 
 class MTexturedStyleConfiguration : public MBaseStyleConfiguration {

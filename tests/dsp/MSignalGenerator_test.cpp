@@ -243,7 +243,7 @@ TEST(SignalGeneratorState, RoundTripsInBothModes)
     source->customSampleDepth = 0.5;
     for (int32_t k = 0; k < kSize; ++k)
         source->customTable[k] = static_cast<float>(Sine(3 * k));
-    source->GetPresetIdentity().currentPresetName = "Wobbly";
+    source->GetPresetIdentity().current.name = "Wobbly";
     MXMLItem element;
     ASSERT_TRUE(source->Save(element));
     EXPECT_EQ(SignalGeneratorText(element.FindFirstSubItem("Step")->GetAttribute("StepBaseLowest", "")), "0");
@@ -264,7 +264,7 @@ TEST(SignalGeneratorState, RoundTripsInBothModes)
     EXPECT_TRUE(target->transformEnabled);
     EXPECT_TRUE(target->customSampleEnabled);
     EXPECT_EQ(target->customSampleDepth, 0.5);
-    EXPECT_EQ(SignalGeneratorText(target->GetPresetIdentity().currentPresetName), "Wobbly");
+    EXPECT_EQ(SignalGeneratorText(target->GetPresetIdentity().current.name), "Wobbly");
     for (int32_t k = 0; k < kSize; ++k)
         ASSERT_EQ(target->customTable[k], source->customTable[k]);
     source->UpdateWaveTable();
@@ -308,10 +308,23 @@ TEST(SignalGeneratorState, StoredDetails)
     generator->Load(element);
     EXPECT_FALSE(generator->customSampleEnabled);
     EXPECT_TRUE(generator->stepBaseLowest);
-    // A custom table of the wrong length throws.
-    MXMLItem custom;
-    custom.AddSubItem("CustomSample")->WriteBinaryTextFromBuffer("abcd", 4, true);
-    EXPECT_THROW(generator->Load(custom), MException);
+    // A custom table of any other length than one table of floats is
+    // refused: the custom sample, its depth and its table stay.
+    generator->customSampleEnabled = true;
+    generator->customSampleDepth = 0.75;
+    generator->customTable[5] = 0.5f;
+    for (const int32_t bytes : {4, kSize * 4 - 4, kSize * 4 + 4}) {
+        SCOPED_TRACE(bytes);
+        std::vector<char> payload(size_t(bytes), '\x11');
+        MXMLItem custom;
+        MXMLItem* sample = custom.AddSubItem("CustomSample");
+        sample->SetAttribute("Depth", "0.25");
+        sample->WriteBinaryTextFromBuffer(payload.data(), bytes, true);
+        EXPECT_NO_THROW(generator->Load(custom));
+        EXPECT_TRUE(generator->customSampleEnabled);
+        EXPECT_EQ(generator->customSampleDepth, 0.75);
+        EXPECT_EQ(generator->customTable[5], 0.5f);
+    }
     // Short spectra give zeros for the rest; bad texts zeros.
     MXMLItem harmonics;
     harmonics.SetAttribute("Mode", "harmonics");
@@ -359,7 +372,11 @@ TEST(SignalGeneratorState, StoredCountsAndSettingsAreClampedBeforeTheyIndex)
         {"Harmonics", "Harmonics", "Count", "-7", [](const MSignalGenerator& g) { return g.harmonicCount == 1; }},
         {"Normal", "Step", "StepItemCount", "99", [](const MSignalGenerator& g) { return g.stepItemCount == 32; }},
         {"Normal", "Step", "StepItemCount", "0", [](const MSignalGenerator& g) { return g.stepItemCount == 1; }},
-        {"Normal", "Step", "Types0", "250", [](const MSignalGenerator& g) { return g.stepTypes[0] == 36; }},
+        {"Normal", "Step", "Types0", "250", [](const MSignalGenerator& g) { return g.stepTypes[0] == 0; }},
+        {"Normal", "Step", "Types0", "37", [](const MSignalGenerator& g) { return g.stepTypes[0] == 0; }},
+        {"Normal", "Step", "Types0", "-1", [](const MSignalGenerator& g) { return g.stepTypes[0] == 0; }},
+        {"Normal", "Step", "Types0", "257", [](const MSignalGenerator& g) { return g.stepTypes[0] == 0; }},
+        {"Normal", "Step", "Types0", "36", [](const MSignalGenerator& g) { return g.stepTypes[0] == 36; }},
         {"Normal", "Operations", "Phase", "12", [](const MSignalGenerator& g) { return g.phase == 1; }},
         {"Normal", "Operations", "Skew", "-40", [](const MSignalGenerator& g) { return g.skew == -1; }},
         {"Normal", "Operations", "FullSkew", "400", [](const MSignalGenerator& g) { return g.fullSkew == 1; }},
@@ -563,3 +580,36 @@ TEST(SignalGeneratorSample, PeriodsLongerThanTheTableAreCut)
 }
 
 } // namespace
+
+TEST(SignalGeneratorState, SampleSpectraAreTakenOnlyAsOneFloatPerHarmonic)
+{
+    struct Case {
+        int32_t floats;    // in the payload; -1: not a binary text at all
+        bool taken;
+    };
+    for (const Case& c : {Case{4, true}, Case{3, false}, Case{5, false}, Case{0, false}, Case{-1, false}}) {
+        SCOPED_TRACE(c.floats);
+        auto generator = Generator();
+        generator->harmonicCount = 4;
+        for (int32_t i = 0; i < 4; ++i)
+            generator->sampleMagnitudes[i] = generator->samplePhases[i] = 0.5f;
+        MXMLItem element;
+        element.SetAttribute("SampleAvailable", 1);
+        for (const char* name : {"SampleMagnitudes", "SamplePhases"}) {
+            MXMLItem* spectrum = element.AddSubItem(name);
+            if (c.floats < 0) {
+                spectrum->text = "not hexadecimal";
+                continue;
+            }
+            std::vector<float> values(size_t(c.floats), 0.25f);
+            spectrum->WriteBinaryTextFromBuffer(values.data(), c.floats * 4, true);
+        }
+        XMLStoreContext reading{0, &element};
+        generator->StoreHarmonicsGenerator(reading);
+        EXPECT_TRUE(generator->sampleAvailable);
+        for (int32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(generator->sampleMagnitudes[i], c.taken ? 0.25f : 0.5f) << i;
+            EXPECT_EQ(generator->samplePhases[i], c.taken ? 0.25f : 0.5f) << i;
+        }
+    }
+}

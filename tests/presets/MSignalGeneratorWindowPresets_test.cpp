@@ -147,10 +147,12 @@ TEST_F(GeneratorWindowPresetsTest, HarmonicsPresetsRoundTripAndReadTheSampleAgai
     ASSERT_EQ(second->GetAttribute("name", MString()), MString("Without its sample"));
     MXMLItem settings;
     manager.DecodePresetSettings(*first, settings);
-    MXMLItem* stored = settings.FindFirstSubItem("Harmonics");
-    ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(stored->GetAttribute("Slope", MString()).ToDouble(), -0.25);
-    EXPECT_EQ(stored->GetAttribute("SampleFilePath", MString()), GeneratorPresetsOwned(wav));
+    // The harmonics generator's attributes on the preset itself, nothing of the rest.
+    EXPECT_EQ(settings.FindFirstSubItem("Harmonics"), nullptr);
+    EXPECT_EQ(settings.FindAttribute("Mode"), nullptr);
+    EXPECT_EQ(settings.GetAttribute("Slope", MString()).ToDouble(), -0.25);
+    EXPECT_EQ(settings.GetAttribute("Seed", MString()), MString("77"));
+    EXPECT_EQ(settings.GetAttribute("SampleFilePath", MString()), GeneratorPresetsOwned(wav));
 
     generator.slope = 0.5;
     generator.seed = 1;

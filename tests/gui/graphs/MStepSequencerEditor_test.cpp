@@ -342,8 +342,9 @@ TEST(StepSequencerEditor, LoadingAPresetReadsWhatIsThereAndHoldsTheCountInRange)
          0, 0, 36},
         {"a count beyond the steps", "<p Count=\"1000\" Quantization=\"100000\"/>", 32, 100, 0.0f, 0.0f, 0.0f, 0, 0, 0},
         {"a count below two", "<p Count=\"-3\" Quantization=\"-4\"/>", 2, 1, 0.0f, 0.0f, 0.0f, 0, 0, 0},
+        // Types outside the shapes read as the first shape.
         {"values out of range", "<p Item0=\"nan\" Item1=\"7\" Item5=\"-9\" Types0=\"200\" Types1=\"-1\"/>", 8, 1, 0.0f, 1.0f,
-         -1.0f, 36, 0, 0},
+         -1.0f, 0, 0, 0},
     };
     for (const Case& c : cases) {
         StepSequencerFixture f;

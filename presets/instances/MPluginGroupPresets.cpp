@@ -1,0 +1,43 @@
+#include "presets/instances/MPluginGroupPresets.h"
+
+#include "io/MXMLItem.h"
+
+bool MPresetOwnerTraits<MPresetManagerPluginGroupBase>::SavePreset(MPresetManagerPluginGroupBase& group,
+                                                                   MXMLItem& preset, int32_t index, MControl* parent,
+                                                                   bool silent)
+{
+    if (group.manager && !group.manager->AskNewPresetName(preset, index, parent, silent))
+        return false;
+    group.plugin->StoreParameterGroup(group.index, preset);
+    return true;
+}
+
+bool MPresetOwnerTraits<MPresetManagerPluginGroupBase>::LoadPreset(MPresetManagerPluginGroupBase& group,
+                                                                   MXMLItem& settings, MControl*)
+{
+    MPresetGroupHost& plugin = *group.plugin;
+    plugin.LoadParameterGroup(group.index, settings);
+    plugin.OnParametersChanged();
+    plugin.NotifyParameterChange(-1);
+    plugin.UpdateGroupPresetButtons();
+    return true;
+}
+
+MPluginGroupPresetManager::MPluginGroupPresetManager(MPresetGroupHost& plugin, int32_t groupIndex,
+                                                     const MString& name, MControl* refreshControl, bool copyPaste)
+{
+    fGroup.plugin = &plugin;
+    fGroup.index = groupIndex;
+    fGroup.manager = this;
+    fWantsCopyPasteButtons = copyPaste;
+    Initialize(&fGroup, name, refreshControl);
+}
+
+MCaptionButton* MPluginGroupPresetManager::CreateTabButtons(MControl* tab)
+{
+    MCaptionButton* random = CreateRandomButton(tab, false);
+    CreatePresetsButton(tab, 1, false);
+    if (fWantsCopyPasteButtons)
+        CreateCopyPasteButtons(tab);
+    return random;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The presets of one parameter group of a plug-in, shown on the group's tab
+// of the parameter panel. The plug-in is reached through a narrow host
+// interface; a group that declares presets owns its manager.
+
+#include "presets/MPresetManagerT.h"
+
+#include <cstdint>
+
+class MCaptionButton;
+
+// What a group's presets need of the plug-in that declares the group.
+class MPresetGroupHost {
+public:
+    virtual ~MPresetGroupHost() = default;
+    // Every parameter of the group as "parameter" + identifier, and the
+    // group's extra settings.
+    virtual void StoreParameterGroup(int32_t index, MXMLItem& element) = 0;
+    virtual void LoadParameterGroup(int32_t index, MXMLItem& element) = 0;
+    virtual void OnParametersChanged() = 0;
+    // Tells the host a parameter changed; -1: every parameter.
+    virtual void NotifyParameterChange(int32_t index) = 0;
+    // Every group with presets shows its current preset again.
+    virtual void UpdateGroupPresetButtons() = 0;
+};
+
+// The record a group's manager works on: the plug-in and the index of the
+// group's declaration.
+struct MPresetManagerPluginGroupBase {
+    MPresetGroupHost* plugin = nullptr;
+    int32_t index = 0;
+    // The manager that asks a new preset's name.
+    MPresetManagerBase* manager = nullptr;
+};
+
+template <>
+struct MPresetOwnerTraits<MPresetManagerPluginGroupBase> {
+    // Unless silent, the name dialog first: false when it is cancelled.
+    static bool SavePreset(MPresetManagerPluginGroupBase& group, MXMLItem& preset, int32_t index, MControl* parent,
+                           bool silent);
+    // The group's values, the plug-in's change, one notice for every
+    // parameter, and every group's presets button.
+    static bool LoadPreset(MPresetManagerPluginGroupBase& group, MXMLItem& settings, MControl*);
+};
+
+// The manager a group's declaration owns.
+class MPluginGroupPresetManager : public MPresetManagerT<MPresetManagerPluginGroupBase> {
+public:
+    // copyPaste asks the parameter panel for "Copy" and "Paste" on the tab.
+    MPluginGroupPresetManager(MPresetGroupHost& plugin, int32_t groupIndex, const MString& name,
+                              MControl* refreshControl, bool copyPaste);
+
+    MPresetManagerPluginGroupBase& GetGroup() { return fGroup; }
+
+    // The tab's buttons: "Random" (bound by the panel to the group's own
+    // randomizer, so not here), the presets group at width 160, and "Copy"
+    // and "Paste" when asked for. Returns the "Random" button.
+    MCaptionButton* CreateTabButtons(MControl* tab);
+
+private:
+    MPresetManagerPluginGroupBase fGroup;
+};
