@@ -83,8 +83,19 @@ void MModulationObjectsImpl::EndModulatorLearning(int32_t index)
     MLFO* modulator = ObjectsModulatorAt(fEngine, index);
     if (!modulator)
         return;
-    modulator->targets.recording = false;
-    modulator->RemoveInvalidTargets();
+    modulator->targets.FinishLearn();
+}
+
+void MModulationObjectsImpl::StartModulatorLearning(int32_t index, bool clear)
+{
+    if (MLFO* modulator = ObjectsModulatorAt(fEngine, index))
+        modulator->targets.StartLearn(clear);
+}
+
+void MModulationObjectsImpl::StartMultiParameterLearning(int32_t index, bool clear)
+{
+    if (MMultiParameter* multiParameter = ObjectsMultiParameterAt(fEngine, index))
+        multiParameter->targets.StartLearn(clear);
 }
 
 bool MModulationObjectsImpl::IsMultiParameterLearning(int32_t index)
@@ -98,8 +109,7 @@ void MModulationObjectsImpl::EndMultiParameterLearning(int32_t index)
     MMultiParameter* multiParameter = ObjectsMultiParameterAt(fEngine, index);
     if (!multiParameter)
         return;
-    multiParameter->targets.recording = false;
-    multiParameter->RemoveInvalidTargets();
+    multiParameter->targets.FinishLearn();
 }
 
 void MModulationObjectsImpl::PressMultiParameter(int32_t index)

@@ -16,6 +16,8 @@ public:
     int32_t GetControllerSlotCount() override;
     MMultiParameterFace GetMultiParameterFace(int32_t index) override;
     void AssignMultiParameterControllers() override;
+    void StartModulatorLearning(int32_t index, bool clear) override;
+    void StartMultiParameterLearning(int32_t index, bool clear) override;
     bool IsModulatorLearning(int32_t index) override;
     void EndModulatorLearning(int32_t index) override;
     bool IsMultiParameterLearning(int32_t index) override;

@@ -44,8 +44,11 @@ public:
     // assignment but use up their place.
     virtual void AssignMultiParameterControllers() = 0;
 
-    // Learning of targets. Ending drops targets that are no valid parameter
-    // and refreshes the captions or buttons. Outside the list: false / nothing.
+    // Learning of targets. Starting with clear keeps only the first target
+    // as a placeholder; ending drops the targets learning left without a
+    // range (KeepAfterLearn). Outside the list: false / nothing.
+    virtual void StartModulatorLearning(int32_t /*index*/, bool /*clear*/) {}
+    virtual void StartMultiParameterLearning(int32_t /*index*/, bool /*clear*/) {}
     virtual bool IsModulatorLearning(int32_t index) = 0;
     virtual void EndModulatorLearning(int32_t index) = 0;
     virtual bool IsMultiParameterLearning(int32_t index) = 0;
