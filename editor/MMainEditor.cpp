@@ -4,6 +4,7 @@
 #include "core/MTranslate.h"
 #include "editor/MEditorToolbar.h"
 #include "editor/MEditorWindow.h"
+#include "editor/MMetersPanel.h"
 #include "editor/MPluginDialogs.h"
 #include "editor/MTrackAlignmentEditor.h"
 #include "editor/MUserControls.h"
@@ -108,6 +109,8 @@ void MMainEditor::Create()
         // The maker's plug-in class puts its toolbar above the panel.
         if (auto* maker = dynamic_cast<MVantrelAudioEffectPlugin*>(&fPlugin))
             fToolbar = std::make_unique<MEditorToolbar>(*maker, contents);
+        // The meters on the right, for a plug-in that has them.
+        CreateMetersArea(fPlugin, contents);
         // With active presets the panel shares its place with the easy mode.
         MControl* modes = MUserControls::CreateModesHolder(fPlugin, contents);
         auto* panel = new MEffectParameterPanel(modes ? modes : contents, fPlugin);

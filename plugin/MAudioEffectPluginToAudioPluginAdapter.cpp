@@ -529,7 +529,8 @@ void MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart()
         if (fModulationEngine)
             fModulationEngine->InitProcessing(processingSampleRate, std::max(fMaxLFOBlockSize, int32_t(1)));
         if (fMeters) {
-            const int32_t channels = std::clamp(fProcessingOutputChannels, int32_t(0), kMeterChannelLimit);
+            const int32_t limit = std::clamp(fMeterSettings.maxMeterChannels, int32_t(0), kMeterChannelLimit);
+            const int32_t channels = std::clamp(fProcessingOutputChannels, int32_t(0), limit);
             fMeters->InitProcessing(channels, processingSampleRate, &GetProcessingLock());
             fMeters->SetInputDelay(GetInternalLatency());
         }

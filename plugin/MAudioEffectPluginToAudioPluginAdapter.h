@@ -173,6 +173,9 @@ public:
     MPluginMeters* GetMeters() const noexcept { return fMeters.get(); }
     // The most channels the meters show.
     static constexpr int32_t kMeterChannelLimit = 8;
+    // What the meters panel shows; fMeterSettings.maxMeterChannels also
+    // limits the channels measured.
+    MMeterSettings fMeterSettings;
     void FinalizeOutput(float** inputs, float** outputs, int32_t samples) override;
     void DestroyEditorContents() override;
 
