@@ -5,6 +5,7 @@
 #include "editor/MEditorToolbar.h"
 #include "editor/MEditorWindow.h"
 #include "editor/MMetersPanel.h"
+#include "editor/MModulationPanels.h"
 #include "editor/MPluginDialogs.h"
 #include "editor/MTrackAlignmentEditor.h"
 #include "editor/MUserControls.h"
@@ -111,6 +112,7 @@ void MMainEditor::Create()
             fToolbar = std::make_unique<MEditorToolbar>(*maker, contents);
         // The meters on the right, for a plug-in that has them.
         CreateMetersArea(fPlugin, contents);
+        fModulationPanels = MModulationPanels::Create(fPlugin, contents);
         // With active presets the panel shares its place with the easy mode.
         MControl* modes = MUserControls::CreateModesHolder(fPlugin, contents);
         auto* panel = new MEffectParameterPanel(modes ? modes : contents, fPlugin);
@@ -134,6 +136,7 @@ void MMainEditor::Destroy()
 {
     // The effect forgets its editor before any control goes.
     fUserControls.reset();
+    fModulationPanels.reset();
     fTrackEditor.reset();
     fToolbar.reset();
     if (fPanel) {

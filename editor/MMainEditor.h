@@ -15,6 +15,7 @@ class MControl;
 class MEditorWindow;
 class MPluginParameters;
 class MEditorToolbar;
+class MModulationPanels;
 class MTrackAlignmentEditor;
 class MUserControls;
 
@@ -52,6 +53,11 @@ private:
     std::unique_ptr<MEditorToolbar> fToolbar;
     // The easy mode of a plug-in with active presets; null otherwise.
     std::unique_ptr<MUserControls> fUserControls;
+    // The modulation objects' buttons; null for a plug-in without them.
+    std::unique_ptr<MModulationPanels> fModulationPanels;
+
+public:
+    MModulationPanels* GetModulationPanels() const noexcept { return fModulationPanels.get(); }
 };
 
 // Registers the main editor as the process's editor builder (once).

@@ -86,6 +86,30 @@ void MModulationObjectsImpl::EndModulatorLearning(int32_t index)
     modulator->targets.FinishLearn();
 }
 
+bool MModulationObjectsImpl::IsModulatorEnabled(int32_t index)
+{
+    MLFO* modulator = ObjectsModulatorAt(fEngine, index);
+    return modulator && modulator->IsEnabled();
+}
+
+void MModulationObjectsImpl::SetModulatorEnabled(int32_t index, bool on)
+{
+    MLFO* modulator = ObjectsModulatorAt(fEngine, index);
+    if (!modulator)
+        return;
+    // The block reads the switch under the processing lock.
+    MLockGuard guard(fEngine.GetPlugin().GetProcessingLock());
+    modulator->SetEnabledValue(on);
+}
+
+int32_t MModulationObjectsImpl::AttachMultiParameterController(int32_t index)
+{
+    MMultiParameter* multiParameter = ObjectsMultiParameterAt(fEngine, index);
+    if (!multiParameter || !fEngine.controllers)
+        return -1;
+    return fEngine.controllers->AttachMIDIController(MString("MultiParameter ") + MString::FromInteger(index + 1));
+}
+
 void MModulationObjectsImpl::StartModulatorLearning(int32_t index, bool clear)
 {
     if (MLFO* modulator = ObjectsModulatorAt(fEngine, index))

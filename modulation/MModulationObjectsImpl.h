@@ -19,6 +19,9 @@ public:
     void StartModulatorLearning(int32_t index, bool clear) override;
     void StartMultiParameterLearning(int32_t index, bool clear) override;
     bool IsModulatorLearning(int32_t index) override;
+    bool IsModulatorEnabled(int32_t index) override;
+    void SetModulatorEnabled(int32_t index, bool on) override;
+    int32_t AttachMultiParameterController(int32_t index) override;
     void EndModulatorLearning(int32_t index) override;
     bool IsMultiParameterLearning(int32_t index) override;
     void EndMultiParameterLearning(int32_t index) override;

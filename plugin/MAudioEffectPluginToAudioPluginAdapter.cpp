@@ -678,6 +678,13 @@ void MAudioEffectPluginToAudioPluginAdapter::SetParameter(int32_t index, uint8_t
         fModulationEngine->ParameterChanged(index);
 }
 
+void MAudioEffectPluginToAudioPluginAdapter::SetModulatorsPerRow(int32_t perRow)
+{
+    if (perRow < 1)
+        MThrow("Modulators per row must be at least 1.");
+    fModulatorsPerRow = perRow;
+}
+
 bool MAudioEffectPluginToAudioPluginAdapter::ApplyOutputGain(double* gain)
 {
     if (!fEffect || !gain || !(*gain > 0.0))

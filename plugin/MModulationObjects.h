@@ -50,6 +50,13 @@ public:
     virtual void StartModulatorLearning(int32_t /*index*/, bool /*clear*/) {}
     virtual void StartMultiParameterLearning(int32_t /*index*/, bool /*clear*/) {}
     virtual bool IsModulatorLearning(int32_t index) = 0;
+    // A modulator's "Enabled" switch (its button's check box).
+    virtual bool IsModulatorEnabled(int32_t /*index*/) { return false; }
+    virtual void SetModulatorEnabled(int32_t /*index*/, bool /*on*/) {}
+    // A MIDI controller for the multiparameter's value (the learn menu's
+    // "Attach MIDI controller"): the controller slot, or -1. Throws
+    // MException when every controller is in use.
+    virtual int32_t AttachMultiParameterController(int32_t /*index*/) { return -1; }
     virtual void EndModulatorLearning(int32_t index) = 0;
     virtual bool IsMultiParameterLearning(int32_t index) = 0;
     virtual void EndMultiParameterLearning(int32_t index) = 0;

@@ -12,18 +12,9 @@
 #include "tests/editor/EditorTestPlugin.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/TestWindows.h"
+#include "tests/testplugin/TestruneEditor.h"
 
 namespace {
-
-bool KestruneHiddenHas(MControl& parent, const char* id)
-{
-    for (int32_t i = 0; i < parent.GetChildCount(); ++i) {
-        MControl* child = parent.GetChild(i);
-        if (ToUTF8(child->GetId()) == id || KestruneHiddenHas(*child, id))
-            return true;
-    }
-    return false;
-}
 
 TEST(KestruneHiddenControls, TheEditorShowsNoMetersModulationOrActivePresets)
 {
@@ -34,7 +25,7 @@ TEST(KestruneHiddenControls, TheEditorShowsNoMetersModulationOrActivePresets)
     ASSERT_NE(window, nullptr);
     for (const char* id : {"Meters", "MultiLFOContainer", "MultiParameters", "LFOs", "LFOMenu", "Arp",
                            "ActivePresets", "ActivePresetsEditor", "multiparam0", "lfo0"})
-        EXPECT_FALSE(KestruneHiddenHas(window->GetRoot(), id)) << id;
+        EXPECT_EQ(testrune::FindControl(window->GetRoot(), id), nullptr) << id;
     plugin->DestroyEditor();
 }
 

@@ -12,56 +12,27 @@
 #include "meters/MPluginMeterSet.h"
 #include "tests/editor/EditorTestPlugin.h"
 #include "tests/support/gui/TestWindows.h"
-#include "tests/testplugin/TestrunePlugin.h"
+#include "tests/testplugin/TestruneEditor.h"
 
 namespace {
 
-MControl* MetersPanelFind(MControl& parent, const char* name)
-{
-    for (int32_t i = 0; i < parent.GetChildCount(); ++i) {
-        MControl* child = parent.GetChild(i);
-        if (ToUTF8(child->GetId()) == name)
-            return child;
-        if (MControl* found = MetersPanelFind(*child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 class MetersPanelTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        if (plugin && plugin->GetEditor())
-            plugin->DestroyEditor();
-        instance.reset();
-        if (factory)
-            factory->release();
-    }
-    // A test plug-in instance with the configuration, prepared, its editor open.
+    // The test plug-in with the configuration and the meter settings
+    // adjusted, its editor open.
     void OpenTestrune(const testrune::Configuration& configuration, void (*adjust)(MMeterSettings&) = nullptr)
     {
-        testrune::ScopedConfiguration environment(configuration);
-        factory = testrune::TestruneLinkedFactory();
-        instance = std::make_unique<testrune::Instance>(factory, host);
-        ASSERT_TRUE(instance->IsMade());
-        plugin = instance->GetPlugin();
-        ASSERT_NE(plugin, nullptr);
-        if (adjust)
-            adjust(plugin->fMeterSettings);
-        ASSERT_EQ(instance->Activate(48000.0), Vst3::kResultOk);
-        ASSERT_TRUE(plugin->CreateEditor());
-        window = dynamic_cast<MEditorWindow*>(plugin->GetEditor());
-        ASSERT_NE(window, nullptr);
-        set = dynamic_cast<MMeters::MPluginMeterSet*>(plugin->GetMeters());
+        ASSERT_TRUE(session.Open(configuration, [&](MVantrelAudioEffectPlugin& plugin) {
+            if (adjust)
+                adjust(plugin.fMeterSettings);
+        }));
+        window = session.window;
+        set = dynamic_cast<MMeters::MPluginMeterSet*>(session.plugin->GetMeters());
         ASSERT_NE(set, nullptr);
     }
 
     gui_test::TestWindows gui;
-    Vst3Test::HostApplication host;
-    Vst3::IPluginFactory* factory = nullptr;
-    std::unique_ptr<testrune::Instance> instance;
-    MVantrelAudioEffectPlugin* plugin = nullptr;
+    testrune::EditorSession session;
     MEditorWindow* window = nullptr;
     MMeters::MPluginMeterSet* set = nullptr;
 };
@@ -69,7 +40,7 @@ protected:
 TEST_F(MetersPanelTest, TheMakersDefaultsShowInputSideChainOutputAndWidth)
 {
     OpenTestrune({});
-    MControl* meters = MetersPanelFind(window->GetRoot(), "Meters");
+    MControl* meters = testrune::FindControl(window->GetRoot(), "Meters");
     ASSERT_NE(meters, nullptr);
     EXPECT_TRUE(set->fMeters.IsGUICreated());
     EXPECT_EQ(set->fMeters.GetMetersPanel() != nullptr, true);
@@ -123,7 +94,7 @@ TEST(MetersPanelKestrune, KestruneShowsNoMeters)
     ASSERT_TRUE(plugin->CreateEditor());
     auto* window = dynamic_cast<MEditorWindow*>(plugin->GetEditor());
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(MetersPanelFind(window->GetRoot(), "Meters"), nullptr);
+    EXPECT_EQ(testrune::FindControl(window->GetRoot(), "Meters"), nullptr);
     EXPECT_EQ(CreateMetersArea(*plugin, &window->GetRoot()), nullptr);
     plugin->DestroyEditor();
 }
