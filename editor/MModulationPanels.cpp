@@ -4,10 +4,12 @@
 
 #include "core/MException.h"
 #include "core/MTranslate.h"
+#include "editor/MMultiParameterValue.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
+#include "gui/controls/MKnob.h"
 #include "gui/controls/MStatic.h"
 #include "gui/lists/MMenu.h"
 #include "gui/lists/MMenuItem.h"
@@ -23,23 +25,25 @@ enum ModulationPanelsKind : int32_t {
     kModulatorButton,
     kModulatorMenu,
     kModulatorEnable,
+    kMultiParameterValue,
+    kMultiParameterSwitch,
 };
 
-constexpr int32_t kMenuButtonWidth = 24;
+constexpr int32_t kModulationMenuButtonWidth = 24;
 
-const char* const kLearnHelp =
+const char* const kModulationLearnHelp =
     "Attaches any parameters including ranges.<p>Click this, then move any parameters and click the button again to "
     "finish.";
-const char* const kClearAndLearnHelp =
+const char* const kModulationClearAndLearnHelp =
     "Clears current parameters and attaches new ones.<p>Click this, then move any parameters and click the button "
     "again to finish.";
-const char* const kLockHelp =
+const char* const kModulationLockHelp =
     "Avoids the multiparameter settings from being displayed.<p>This setting is not stored and is shared between all "
     "multiparameters.";
-const char* const kLFOMenuHelp =
+const char* const kModulationLFOMenuHelp =
     "<name><img icon=process> button</name> displays additional menu containing features for modulator presets and "
     "randomization.";
-const char* const kArpRandomizeHelp =
+const char* const kModulationArpRandomizeHelp =
     "<name><img icon=Randomize> Randomize button</name> generates random arpeggiator settings.";
 
 MString ModulationPanelsText(const char* text)
@@ -129,7 +133,7 @@ MButton* MModulationPanels::AddMenuButton(MControl* owner, const MString& help, 
 {
     auto* menu = new MButton(owner, "Menu", ModulationPanelsIcon("menu"));
     menu->SetShowBackground(false);
-    menu->SetMinimalClientSize({kMenuButtonWidth, menu->GetMinimalClientSize().y});
+    menu->SetMinimalClientSize({kModulationMenuButtonWidth, menu->GetMinimalClientSize().y});
     menu->SetHelp(help);
     (new MLayoutSide(owner, MLayoutSide::Right))->AddControl(menu);
     menu->OnButtonClick.AddHandler(this, &MModulationPanels::OnClicked);
@@ -162,6 +166,25 @@ void MModulationPanels::CreateMultiParameterButtons(MControl* parent, int32_t pe
         fBound.push_back({button, kMultiParameterButton, i});
         fMultiParameterButtons.push_back(button);
         AddMenuButton(button, MString("F_MultiParameterSmartLearn"), kMultiParameterMenu, i);
+
+        // The value, or the switch in the Switch and Trigger modes, below
+        // the caption; one of them shows.
+        auto* editors = new MContainer(button, "MultiParamEditors");
+        (new MLayoutSide(button, MLayoutSide::Bottom))->AddControl(editors);
+        auto* switcher = new MLayoutSwitch(editors, true);
+        const MMultiParameterFace face = objects->GetMultiParameterFace(i);
+        auto* value = new MValueButton(editors, "value", new MMultiParameterValue(fPlugin, i, face.value),
+                                       MControlValue::kOwnsValue);
+        value->OnChange.AddHandler(this, &MModulationPanels::OnValueChanged);
+        switcher->AddControl(value);
+        auto* onOff = new MButton(editors, "switch", ModulationPanelsIcon("enable"));
+        onOff->SetMode(MButton::kSwitchable, true);
+        onOff->SetVisible(false);
+        onOff->OnButtonClick.AddHandler(this, &MModulationPanels::OnClicked);
+        switcher->AddControl(onOff);
+        fBound.push_back({value, kMultiParameterValue, i});
+        fBound.push_back({onOff, kMultiParameterSwitch, i});
+        fMultiParameterEditors.push_back({value, onOff, switcher});
     }
 }
 
@@ -192,9 +215,9 @@ void MModulationPanels::CreateModulatorButtons(MControl* parent, int32_t perRow)
     }
     // "LFOMenu" takes the container's right edge before the rows are laid out.
     auto* menu = new MButton(parent, "LFOMenu", ModulationPanelsIcon("menu"));
-    menu->SetMinimalClientSize({kMenuButtonWidth, menu->GetMinimalClientSize().y});
+    menu->SetMinimalClientSize({kModulationMenuButtonWidth, menu->GetMinimalClientSize().y});
     menu->SetLayoutRatio({0, menu->GetLayoutRatio().y});
-    menu->SetHelp(ModulationPanelsText(kLFOMenuHelp));
+    menu->SetHelp(ModulationPanelsText(kModulationLFOMenuHelp));
     auto* edge = new MLayoutSide(parent, MLayoutSide::Right);
     edge->AddControl(menu);
     parent->MoveLayoutToFront(edge);
@@ -213,8 +236,8 @@ void MModulationPanels::CreateArpeggiatorButton(MControl* parent)
 
     auto* randomize = new MButton(arp, "Randomize", ModulationPanelsIcon("randomize"));
     randomize->SetShowBackground(false);
-    randomize->SetMinimalClientSize({kMenuButtonWidth, randomize->GetMinimalClientSize().y});
-    randomize->SetHelp(ModulationPanelsText(kArpRandomizeHelp));
+    randomize->SetMinimalClientSize({kModulationMenuButtonWidth, randomize->GetMinimalClientSize().y});
+    randomize->SetHelp(ModulationPanelsText(kModulationArpRandomizeHelp));
     (new MLayoutSide(arp, MLayoutSide::Right))->AddControl(randomize);
     randomize->OnButtonClick.AddHandler(this, &MModulationPanels::OnArpRandomizeClicked);
 }
@@ -228,6 +251,18 @@ MButton* MModulationPanels::GetMultiParameterButton(int32_t index) const
 MButton* MModulationPanels::GetModulatorButton(int32_t index) const
 {
     return index >= 0 && index < int32_t(fModulatorButtons.size()) ? fModulatorButtons[size_t(index)] : nullptr;
+}
+
+MValueButton* MModulationPanels::GetMultiParameterValue(int32_t index) const
+{
+    return index >= 0 && index < int32_t(fMultiParameterEditors.size()) ? fMultiParameterEditors[size_t(index)].value
+                                                                        : nullptr;
+}
+
+MButton* MModulationPanels::GetMultiParameterSwitch(int32_t index) const
+{
+    return index >= 0 && index < int32_t(fMultiParameterEditors.size()) ? fMultiParameterEditors[size_t(index)].onOff
+                                                                        : nullptr;
 }
 
 MCheckBox* MModulationPanels::GetModulatorEnable(int32_t index) const
@@ -244,6 +279,11 @@ void MModulationPanels::UpdateCaptions()
         const MMultiParameterFace face = objects->GetMultiParameterFace(i);
         fMultiParameterButtons[size_t(i)]->SetContent(
             MContent::FromText(MultiParameterButtonCaption(face.name, i, objects->IsMultiParameterLearning(i))));
+        const Editors& editors = fMultiParameterEditors[size_t(i)];
+        const bool switching = face.mode == MMultiParameterFace::kSwitch || face.mode == MMultiParameterFace::kTrigger;
+        editors.layout->SetActiveControl(switching ? static_cast<MControl*>(editors.onOff) : editors.value, false);
+        static_cast<MMultiParameterValue*>(editors.value->GetValue())->SetValue(face.value);
+        editors.onOff->SetSwitched(face.switchedOn);
     }
     for (int32_t i = 0; i < int32_t(fModulatorButtons.size()); ++i) {
         const MString caption = objects->IsModulatorLearning(i) ? MString("REC")
@@ -299,12 +339,12 @@ void MModulationPanels::ShowLearnMenu(bool multiParameter, int32_t index, MContr
     fLearnMenuIndex = index;
     MMenu& menu = *fLearnMenu;
     const int32_t tap = MStdIcon::EnumFromName("tap");
-    menu.AddItem(new MMenuItem(ModulationPanelsText("Learn"), ModulationPanelsText(kLearnHelp), tap, kLearnItem));
-    menu.AddItem(new MMenuItem(ModulationPanelsText("Clear & Learn"), ModulationPanelsText(kClearAndLearnHelp), tap,
+    menu.AddItem(new MMenuItem(ModulationPanelsText("Learn"), ModulationPanelsText(kModulationLearnHelp), tap, kLearnItem));
+    menu.AddItem(new MMenuItem(ModulationPanelsText("Clear & Learn"), ModulationPanelsText(kModulationClearAndLearnHelp), tap,
                                kClearAndLearnItem));
     if (multiParameter) {
         menu.AddItem(new MMenuItem(ModulationPanelsText("Attach MIDI controller"), -1, kAttachControllerItem));
-        auto* lock = new MMenuItem(ModulationPanelsText("Lock"), ModulationPanelsText(kLockHelp), -1, kLockItem);
+        auto* lock = new MMenuItem(ModulationPanelsText("Lock"), ModulationPanelsText(kModulationLockHelp), -1, kLockItem);
         if (fPlugin.GetSubEditors().multiParameterSettingsLock)
             lock->ItemFlags() = uint8_t((lock->ItemFlags() & ~MMenuItem::kCheckMask) | 1);
         menu.AddItem(lock);
@@ -393,6 +433,11 @@ void MModulationPanels::OnClicked(MOnClickParams* params)
         case kModulatorMenu:
             ShowLearnMenu(false, bound->index, bound->control);
             break;
+        case kMultiParameterSwitch:
+            if (MModulationObjects* objects = fPlugin.GetModulationObjects())
+                objects->PressMultiParameter(bound->index);
+            UpdateCaptions();
+            break;
         default:
             break;
         }
@@ -407,6 +452,18 @@ void MModulationPanels::OnRightClicked(MOnClickParams* params)
             return;
         const bool multiParameter = bound->kind == kMultiParameterButton || bound->kind == kMultiParameterMenu;
         ShowLearnMenu(multiParameter, bound->index, bound->control);
+    });
+}
+
+void MModulationPanels::OnValueChanged(MOnNotifyParams* params)
+{
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::OnMultiParameterValue", [&] {
+        const Bound* bound = params ? BoundOf(params->sender) : nullptr;
+        MModulationObjects* objects = fPlugin.GetModulationObjects();
+        if (bound && objects && bound->kind == kMultiParameterValue) {
+            auto* value = static_cast<MMultiParameterValue*>(fMultiParameterEditors[size_t(bound->index)].value->GetValue());
+            objects->SetMultiParameterValue(bound->index, value->GetValue());
+        }
     });
 }
 

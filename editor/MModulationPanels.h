@@ -19,7 +19,9 @@ class MButton;
 class MCheckBox;
 class MControl;
 class MLayout;
+class MLayoutSwitch;
 class MMenu;
+class MValueButton;
 struct MOnClickParams;
 
 // The count of buttons in each row: rows of perRow buttons; perRow 0 or
@@ -68,6 +70,9 @@ public:
     MButton* GetMultiParameterButton(int32_t index) const;
     MButton* GetModulatorButton(int32_t index) const;
     MCheckBox* GetModulatorEnable(int32_t index) const;
+    // A multiparameter's "value" and "switch" controls; null outside the list.
+    MValueButton* GetMultiParameterValue(int32_t index) const;
+    MButton* GetMultiParameterSwitch(int32_t index) const;
     MButton* GetArpButton() const noexcept { return fArp; }
     MButton* GetLFOMenuButton() const noexcept { return fLFOMenu; }
     MMenu* GetLearnMenu() const noexcept { return fLearnMenu.get(); }
@@ -87,7 +92,7 @@ public:
 private:
     struct Bound {
         MControl* control;
-        int32_t kind;  // 0 multiparameter button, 1 its menu, 2 modulator, 3 its menu, 4 enable
+        int32_t kind;  // see ModulationPanelsKind
         int32_t index;
     };
     void CreateMultiParameterButtons(MControl* parent, int32_t perRow);
@@ -98,6 +103,7 @@ private:
     void OnClicked(MOnClickParams* params);
     void OnRightClicked(MOnClickParams* params);
     void OnEnableChanged(MOnNotifyParams* params);
+    void OnValueChanged(MOnNotifyParams* params);
     void OnLearnMenuClosed(MOnNotifyParams* params);
     void OnModulatorMenuClosed(MOnNotifyParams* params);
     void OnLFOMenuClicked(MOnClickParams* params);
@@ -114,6 +120,12 @@ private:
     std::vector<MButton*> fMultiParameterButtons;
     std::vector<MButton*> fModulatorButtons;
     std::vector<MCheckBox*> fModulatorEnables;
+    struct Editors {
+        MValueButton* value;
+        MButton* onOff;
+        MLayoutSwitch* layout;
+    };
+    std::vector<Editors> fMultiParameterEditors;
     MButton* fArp = nullptr;
     MButton* fLFOMenu = nullptr;
     std::vector<Bound> fBound;

@@ -15,6 +15,8 @@
 #include "gui/MLayout.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
+#include "gui/controls/MKnob.h"
+#include "values/MValueNumber.h"
 #include "gui/lists/MMenu.h"
 #include "gui/lists/MMenuItem.h"
 #include "modulation/MModulationEngineImpl.h"
@@ -107,6 +109,40 @@ TEST_F(ModulationPanelsTest, PlacementAndCaptionsBy0189Multiparameters)
         EXPECT_EQ(captions, c.captions) << c.multiParameters;
         EXPECT_EQ(Caption(panels->GetModulatorButton(1)), "Mod 2");
     }
+}
+
+TEST_F(ModulationPanelsTest, SwitchAndTriggerShowTheSwitchNormalAndBanksTheValue)
+{
+    Open({});
+    struct Case {
+        uint32_t mode;
+        bool value;
+    };
+    for (const Case c : {Case{MultiParameterNormal, true}, Case{MultiParameterSwitch, false},
+                         Case{MultiParameterTrigger, false}, Case{MultiParameterBanks, true}}) {
+        Engine().multiParameters[0]->mode = c.mode;
+        panels->UpdateCaptions();
+        EXPECT_EQ(panels->GetMultiParameterValue(0)->IsVisible(), c.value) << c.mode;
+        EXPECT_EQ(panels->GetMultiParameterSwitch(0)->IsVisible(), !c.value) << c.mode;
+    }
+}
+
+TEST_F(ModulationPanelsTest, TheValueControlAndTheMultiparameterFollowEachOther)
+{
+    Open({});
+    MModulationObjects* objects = plugin->GetModulationObjects();
+    objects->SetMultiParameterValue(1, 0.25);
+    panels->UpdateCaptions();
+    MValueButton* control = panels->GetMultiParameterValue(1);
+    ASSERT_NE(control, nullptr);
+    auto* value = dynamic_cast<MValueDouble*>(control->GetValue());
+    ASSERT_NE(value, nullptr);
+    EXPECT_DOUBLE_EQ(value->GetValue(), 0.25);
+
+    value->SetValue(0.75);
+    control->ExecuteOnChange();
+    EXPECT_DOUBLE_EQ(objects->GetMultiParameterFace(1).value, 0.75);
+    EXPECT_DOUBLE_EQ(objects->GetMultiParameterFace(0).value, objects->GetMultiParameterFace(0).defaultValue);
 }
 
 TEST_F(ModulationPanelsTest, NoMultiparameterAndNoModulatorMakeNoContainer)
