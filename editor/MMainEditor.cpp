@@ -2,6 +2,7 @@
 
 #include "core/MException.h"
 #include "core/MTranslate.h"
+#include "editor/MActivePresetsArea.h"
 #include "editor/MEditorToolbar.h"
 #include "editor/MEditorWindow.h"
 #include "editor/MMetersPanel.h"
@@ -128,6 +129,8 @@ void MMainEditor::Create()
             panel->GetEffectAreas().userArea->SetVisible(true);
         }
         fUserControls = MUserControls::Install(fPlugin, modes, panel);
+        fActivePresetsArea = MActivePresetsArea::Create(fPlugin, fWindow.GetRoot(),
+                                                        fUserControls ? fUserControls->GetEasyPanel() : nullptr);
     });
     fWindow.SetLaidOut(laidOut);
 }
@@ -135,6 +138,7 @@ void MMainEditor::Create()
 void MMainEditor::Destroy()
 {
     // The effect forgets its editor before any control goes.
+    fActivePresetsArea.reset();
     fUserControls.reset();
     fModulationPanels.reset();
     fTrackEditor.reset();

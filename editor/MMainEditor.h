@@ -14,6 +14,7 @@ class MCaptionButton;
 class MControl;
 class MEditorWindow;
 class MPluginParameters;
+class MActivePresetsArea;
 class MEditorToolbar;
 class MModulationPanels;
 class MTrackAlignmentEditor;
@@ -55,9 +56,12 @@ private:
     std::unique_ptr<MUserControls> fUserControls;
     // The modulation objects' buttons; null for a plug-in without them.
     std::unique_ptr<MModulationPanels> fModulationPanels;
+    // The active presets' switches and selector; null without active presets.
+    std::unique_ptr<MActivePresetsArea> fActivePresetsArea;
 
 public:
     MModulationPanels* GetModulationPanels() const noexcept { return fModulationPanels.get(); }
+    MActivePresetsArea* GetActivePresetsArea() const noexcept { return fActivePresetsArea.get(); }
 };
 
 // Registers the main editor as the process's editor builder (once).
