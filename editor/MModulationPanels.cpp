@@ -408,8 +408,13 @@ void MModulationPanels::ChooseModulatorItem(int64_t id)
     MModulationEngine* engine = fPlugin.GetModulationEngine();
     if (!engine)
         return;
-    if (id == kEnableModulatorsItem)
+    if (id == kEnableModulatorsItem) {
         fPlugin.fModulatorsEnabled = fPlugin.fModulatorsEnabled ? 0 : 1;
+        // Switched off: the modulated parameters get their own values back.
+        MModulationObjects* objects = fPlugin.GetModulationObjects();
+        if (!fPlugin.fModulatorsEnabled && objects)
+            objects->RestoreActiveModulatorTargets();
+    }
     else if (id == kRandomizeItem)
         engine->RandomizeModulators();
 }

@@ -102,6 +102,16 @@ void MModulationObjectsImpl::SetModulatorEnabled(int32_t index, bool on)
     modulator->SetEnabledValue(on);
 }
 
+void MModulationObjectsImpl::RestoreActiveModulatorTargets()
+{
+    // Under the processing lock: no block modulates the targets meanwhile.
+    MLockGuard guard(fEngine.GetPlugin().GetProcessingLock());
+    for (MLFO* modulator : fEngine.modulators) {
+        if (modulator->enabledState)
+            modulator->RestoreTargets();
+    }
+}
+
 int32_t MModulationObjectsImpl::AttachMultiParameterController(int32_t index)
 {
     MMultiParameter* multiParameter = ObjectsMultiParameterAt(fEngine, index);

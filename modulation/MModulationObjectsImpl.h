@@ -22,6 +22,7 @@ public:
     bool IsModulatorEnabled(int32_t index) override;
     void SetModulatorEnabled(int32_t index, bool on) override;
     int32_t AttachMultiParameterController(int32_t index) override;
+    void RestoreActiveModulatorTargets() override;
     void EndModulatorLearning(int32_t index) override;
     bool IsMultiParameterLearning(int32_t index) override;
     void EndMultiParameterLearning(int32_t index) override;

@@ -53,6 +53,9 @@ public:
     // A modulator's "Enabled" switch (its button's check box).
     virtual bool IsModulatorEnabled(int32_t /*index*/) { return false; }
     virtual void SetModulatorEnabled(int32_t /*index*/, bool /*on*/) {}
+    // The modulators' values leave their targets: every active modulator's
+    // targets take back their values from before the modulation.
+    virtual void RestoreActiveModulatorTargets() {}
     // A MIDI controller for the multiparameter's value (the learn menu's
     // "Attach MIDI controller"): the controller slot, or -1. Throws
     // MException when every controller is in use.

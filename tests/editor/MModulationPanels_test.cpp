@@ -249,6 +249,33 @@ TEST_F(ModulationPanelsTest, ModulatorRowsTheLFOMenuAtTheEdgeAndTheArpInTheLastR
     EXPECT_NE(plugin->GetModulationObjects()->IsModulatorEnabled(2), was);
 }
 
+TEST_F(ModulationPanelsTest, SwitchingTheModulatorsOffRestoresTheModulatedParameters)
+{
+    Open({});
+    MAutomationAdapter* adapter = plugin->GetStaticMap().Find(MTestruneEffect::kLow);
+    ASSERT_NE(adapter, nullptr);
+    const int32_t low = adapter->fFirstIndex;
+    MLFO& active = *Engine().modulators[0];
+    MLFO& idle = *Engine().modulators[1];
+    active.FirstTarget().SetTargetParameter(low, *plugin);
+    active.FirstTarget().parameterEnabled = true;
+    active.FirstTarget().valueBackup = 0.3;
+    active.enabledState = true;
+    idle.FirstTarget().SetTargetParameter(low, *plugin);
+    idle.FirstTarget().parameterEnabled = true;
+    idle.FirstTarget().valueBackup = 0.9;
+    idle.enabledState = false;
+    plugin->SetParameter(low, 1, 0.8);
+
+    plugin->fModulatorsEnabled = 0;
+    panels->ChooseModulatorItem(MModulationPanels::kEnableModulatorsItem);
+    EXPECT_EQ(plugin->fModulatorsEnabled, 1);
+    EXPECT_NEAR(plugin->GetParameter(low), 0.8, 1e-9);
+    panels->ChooseModulatorItem(MModulationPanels::kEnableModulatorsItem);
+    EXPECT_EQ(plugin->fModulatorsEnabled, 0);
+    EXPECT_NEAR(plugin->GetParameter(low), 0.3, 1e-9);
+}
+
 TEST_F(ModulationPanelsTest, WithoutAnArpeggiatorThereIsNoArpButton)
 {
     testrune::Configuration configuration;
