@@ -240,6 +240,13 @@ void MModulationPanels::CreateArpeggiatorButton(MControl* parent)
     randomize->SetHelp(ModulationPanelsText(kModulationArpRandomizeHelp));
     (new MLayoutSide(arp, MLayoutSide::Right))->AddControl(randomize);
     randomize->OnButtonClick.AddHandler(this, &MModulationPanels::OnArpRandomizeClicked);
+
+    auto* enable = new MCheckBox(arp, "Enable", MContent());
+    enable->SetChecked(fPlugin.GetModulationObjects()->IsArpeggiatorEnabled() ? 1 : 0);
+    enable->SetLayoutRatio({0, 100});
+    (new MLayoutSide(arp, MLayoutSide::Left))->AddControl(enable);
+    enable->OnChange.AddHandler(this, &MModulationPanels::OnArpEnableChanged);
+    fArpEnable = enable;
 }
 
 MButton* MModulationPanels::GetMultiParameterButton(int32_t index) const
@@ -501,6 +508,14 @@ void MModulationPanels::OnModulatorMenuClosed(MOnNotifyParams*)
 void MModulationPanels::OnLFOMenuClicked(MOnClickParams*)
 {
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::ShowModulatorMenu", [&] { ShowModulatorMenu(); });
+}
+
+void MModulationPanels::OnArpEnableChanged(MOnNotifyParams*)
+{
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::OnArpEnable", [&] {
+        if (MModulationObjects* objects = fPlugin.GetModulationObjects(); objects && fArpEnable)
+            objects->SetArpeggiatorEnabled(fArpEnable->GetState() == 1);
+    });
 }
 
 void MModulationPanels::OnArpClicked(MOnClickParams*)

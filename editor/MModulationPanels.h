@@ -74,6 +74,7 @@ public:
     MValueButton* GetMultiParameterValue(int32_t index) const;
     MButton* GetMultiParameterSwitch(int32_t index) const;
     MButton* GetArpButton() const noexcept { return fArp; }
+    MCheckBox* GetArpEnable() const noexcept { return fArpEnable; }
     MButton* GetLFOMenuButton() const noexcept { return fLFOMenu; }
     MMenu* GetLearnMenu() const noexcept { return fLearnMenu.get(); }
     MMenu* GetModulatorMenu() const noexcept { return fModulatorMenu.get(); }
@@ -108,6 +109,7 @@ private:
     void OnModulatorMenuClosed(MOnNotifyParams* params);
     void OnLFOMenuClicked(MOnClickParams* params);
     void OnArpClicked(MOnClickParams* params);
+    void OnArpEnableChanged(MOnNotifyParams* params);
     void OnArpRandomizeClicked(MOnClickParams* params);
 
     MAudioEffectPluginToAudioPluginAdapter& fPlugin;
@@ -127,6 +129,7 @@ private:
     };
     std::vector<Editors> fMultiParameterEditors;
     MButton* fArp = nullptr;
+    MCheckBox* fArpEnable = nullptr;
     MButton* fLFOMenu = nullptr;
     std::vector<Bound> fBound;
     std::unique_ptr<MMenu> fLearnMenu;

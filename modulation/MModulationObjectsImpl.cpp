@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/MStringList.h"
+#include "modulation/MArp.h"
 #include "modulation/MModulationEngineImpl.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MAutomationAdapter.h"
@@ -100,6 +101,25 @@ void MModulationObjectsImpl::SetModulatorEnabled(int32_t index, bool on)
     // The block reads the switch under the processing lock.
     MLockGuard guard(fEngine.GetPlugin().GetProcessingLock());
     modulator->SetEnabledValue(on);
+}
+
+bool MModulationObjectsImpl::IsArpeggiatorEnabled()
+{
+    return fEngine.arp && fEngine.arp->records[ArpEnabled].onOff.value != 0;
+}
+
+void MModulationObjectsImpl::SetArpeggiatorEnabled(bool on)
+{
+    if (!fEngine.arp)
+        return;
+    {
+        // The block obeys the running copy: both change between blocks.
+        MLockGuard guard(fEngine.GetPlugin().GetProcessingLock());
+        fEngine.arp->records[ArpEnabled].onOff.value = on ? 1 : 0;
+        fEngine.arp->running = on ? 1 : 0;
+    }
+    if (fEngine.arpEnabledParameter)
+        fEngine.arpEnabledParameter->SendAllAutomation();
 }
 
 void MModulationObjectsImpl::RestoreActiveModulatorTargets()

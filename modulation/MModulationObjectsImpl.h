@@ -23,6 +23,8 @@ public:
     void SetModulatorEnabled(int32_t index, bool on) override;
     int32_t AttachMultiParameterController(int32_t index) override;
     void RestoreActiveModulatorTargets() override;
+    bool IsArpeggiatorEnabled() override;
+    void SetArpeggiatorEnabled(bool on) override;
     void EndModulatorLearning(int32_t index) override;
     bool IsMultiParameterLearning(int32_t index) override;
     void EndMultiParameterLearning(int32_t index) override;

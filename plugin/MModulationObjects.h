@@ -53,6 +53,10 @@ public:
     // A modulator's "Enabled" switch (its button's check box).
     virtual bool IsModulatorEnabled(int32_t /*index*/) { return false; }
     virtual void SetModulatorEnabled(int32_t /*index*/, bool /*on*/) {}
+    // The arpeggiator's "Enabled" switch; setting it also switches the
+    // processing and tells the host.
+    virtual bool IsArpeggiatorEnabled() { return false; }
+    virtual void SetArpeggiatorEnabled(bool /*on*/) {}
     // The modulators' values leave their targets: every active modulator's
     // targets take back their values from before the modulation.
     virtual void RestoreActiveModulatorTargets() {}

@@ -19,6 +19,7 @@
 #include "values/MValueNumber.h"
 #include "gui/lists/MMenu.h"
 #include "gui/lists/MMenuItem.h"
+#include "modulation/MArp.h"
 #include "modulation/MModulationEngineImpl.h"
 #include "tests/support/gui/TestWindows.h"
 #include "plugin/MAutomationAdapter.h"
@@ -274,6 +275,20 @@ TEST_F(ModulationPanelsTest, SwitchingTheModulatorsOffRestoresTheModulatedParame
     panels->ChooseModulatorItem(MModulationPanels::kEnableModulatorsItem);
     EXPECT_EQ(plugin->fModulatorsEnabled, 0);
     EXPECT_NEAR(plugin->GetParameter(low), 0.3, 1e-9);
+}
+
+TEST_F(ModulationPanelsTest, TheArpEnableSwitchesTheArpeggiatorAndItsProcessing)
+{
+    Open({});
+    MCheckBox* enable = panels->GetArpEnable();
+    ASSERT_NE(enable, nullptr);
+    ASSERT_NE(Engine().arp, nullptr);
+    for (int32_t step = 0; step < 2; ++step) {
+        const bool was = plugin->GetModulationObjects()->IsArpeggiatorEnabled();
+        enable->Toggle();
+        EXPECT_NE(plugin->GetModulationObjects()->IsArpeggiatorEnabled(), was) << step;
+        EXPECT_EQ(Engine().arp->running != 0, !was) << step;
+    }
 }
 
 TEST_F(ModulationPanelsTest, WithoutAnArpeggiatorThereIsNoArpButton)
