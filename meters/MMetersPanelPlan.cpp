@@ -7,11 +7,11 @@ namespace MMeters {
 
 namespace {
 
-constexpr MColor kInputColour(255, 100, 0, 255);
-constexpr MColor kSideChainColour(255, 0, 100, 255);
-constexpr MColor kOutputColour(255, 255, 255, 255);
+constexpr MColor kPanelInputColour(255, 100, 0, 255);
+constexpr MColor kPanelSideChainColour(255, 0, 100, 255);
+constexpr MColor kPanelOutputColour(255, 255, 255, 255);
 
-MPanelItem PlanAxis(double low, double high, int32_t step)
+MPanelItem PlanPanelAxis(double low, double high, int32_t step)
 {
     MPanelItem axis;
     axis.kind = MPanelItem::kDecibelAxis;
@@ -21,7 +21,7 @@ MPanelItem PlanAxis(double low, double high, int32_t step)
     return axis;
 }
 
-MPanelItem PlanView(MPanelView view, const char* shortName, const char* longName, const char* key)
+MPanelItem PlanPanelView(MPanelView view, const char* shortName, const char* longName, const char* key)
 {
     MPanelItem item;
     item.view = view;
@@ -31,9 +31,9 @@ MPanelItem PlanView(MPanelView view, const char* shortName, const char* longName
     return item;
 }
 
-MPanelItem PlanWaveform(MPanelView view, const char* name, MColor colour)
+MPanelItem PlanPanelWaveform(MPanelView view, const char* name, MColor colour)
 {
-    MPanelItem item = PlanView(view, name, "", "Global,Waveform");
+    MPanelItem item = PlanPanelView(view, name, "", "Global,Waveform");
     item.colour = colour;
     item.historyOpacity = 0.5;
     return item;
@@ -71,31 +71,31 @@ MPanelPlan PlanMetersPanel(MMeterSettings& settings, int32_t processingChannels,
     }
     const bool sideChain = inputChannels > mainBusChannels;
     std::vector<MPanelItem>& items = plan.items;
-    items.push_back(PlanAxis(-80, 0, 10));
+    items.push_back(PlanPanelAxis(-80, 0, 10));
 
     if (settings.showInputMeters) {
-        MPanelItem input = PlanView(MPanelView::kInput, "In", "Input", "Global,Peak meter");
-        input.colour = kInputColour;
+        MPanelItem input = PlanPanelView(MPanelView::kInput, "In", "Input", "Global,Peak meter");
+        input.colour = kPanelInputColour;
         items.push_back(input);
-        items.push_back(PlanWaveform(MPanelView::kInputWaveform, "Input waveform", kInputColour));
+        items.push_back(PlanPanelWaveform(MPanelView::kInputWaveform, "Input waveform", kPanelInputColour));
         if (sideChain) {
-            MPanelItem side = PlanView(MPanelView::kSideChain, "Side", "Side-chain", "Global,Peak meter");
-            side.colour = kSideChainColour;
+            MPanelItem side = PlanPanelView(MPanelView::kSideChain, "Side", "Side-chain", "Global,Peak meter");
+            side.colour = kPanelSideChainColour;
             items.push_back(side);
-            items.push_back(PlanWaveform(MPanelView::kSideChainWaveform, "Side-chain waveform", kSideChainColour));
+            items.push_back(PlanPanelWaveform(MPanelView::kSideChainWaveform, "Side-chain waveform", kPanelSideChainColour));
         }
     }
     if (settings.showOutputMeters) {
-        MPanelItem output = PlanView(MPanelView::kOutput, "Out", "Output", "Global,Peak meter");
-        output.colour = kOutputColour;
+        MPanelItem output = PlanPanelView(MPanelView::kOutput, "Out", "Output", "Global,Peak meter");
+        output.colour = kPanelOutputColour;
         items.push_back(output);
-        items.push_back(PlanWaveform(MPanelView::kOutputWaveform, "Output waveform", kOutputColour));
+        items.push_back(PlanPanelWaveform(MPanelView::kOutputWaveform, "Output waveform", kPanelOutputColour));
     }
     if (settings.showTruePeakMeter)
-        items.push_back(PlanView(MPanelView::kTruePeak, "True", "True peak", ""));
+        items.push_back(PlanPanelView(MPanelView::kTruePeak, "True", "True peak", ""));
     if (settings.showMidSideMeters) {
-        items.push_back(PlanAxis(-80, 0, 10));
-        MPanelItem midSide = PlanView(MPanelView::kMidSide, "M", "Output Mid", "Global,Stereo");
+        items.push_back(PlanPanelAxis(-80, 0, 10));
+        MPanelItem midSide = PlanPanelView(MPanelView::kMidSide, "M", "Output Mid", "Global,Stereo");
         midSide.secondShortName = "S";
         midSide.secondLongName = "Output Side";
         midSide.colour = MColor(0, 0, 172, 255);
@@ -106,38 +106,38 @@ MPanelPlan PlanMetersPanel(MMeterSettings& settings, int32_t processingChannels,
         MPanelItem axis;
         axis.kind = MPanelItem::kStereoAxis;
         items.push_back(axis);
-        MPanelItem width = PlanView(MPanelView::kStereoWidth, "Width", "Output width", "Global,Stereo");
+        MPanelItem width = PlanPanelView(MPanelView::kStereoWidth, "Width", "Output width", "Global,Stereo");
         width.colour = MColor(255, 255, 0, 255);
         width.barMode = settings.stereoWidthMeterMode ? 1 : 0;
         items.push_back(width);
     }
     // One loudness axis serves both loudness views.
     if (settings.showLoudnessMeter) {
-        items.push_back(PlanAxis(-36, 18, 6));
-        items.push_back(PlanView(MPanelView::kLoudness, "LU", "Output loudness", "Global,Loudness"));
+        items.push_back(PlanPanelAxis(-36, 18, 6));
+        items.push_back(PlanPanelView(MPanelView::kLoudness, "LU", "Output loudness", "Global,Loudness"));
     }
     if (settings.showLoudnessRangeMeter) {
         if (!settings.showLoudnessMeter)
-            items.push_back(PlanAxis(-36, 18, 6));
-        items.push_back(PlanView(MPanelView::kLoudnessRange, "LU-R", "Output loudness range", "Global,Loudness"));
+            items.push_back(PlanPanelAxis(-36, 18, 6));
+        items.push_back(PlanPanelView(MPanelView::kLoudnessRange, "LU-R", "Output loudness range", "Global,Loudness"));
     }
     if (settings.showCrestMeter) {
-        items.push_back(PlanAxis(-40, 0, 10));
-        items.push_back(PlanView(MPanelView::kCrest, "Crest", "Output crest", "Global,Loudness"));
+        items.push_back(PlanPanelAxis(-40, 0, 10));
+        items.push_back(PlanPanelView(MPanelView::kCrest, "Crest", "Output crest", "Global,Loudness"));
     }
     if (settings.showGainReductionMeter) {
-        items.push_back(PlanAxis(-40, 0, 10));
-        items.push_back(PlanView(MPanelView::kGainReduction, "R", "Gain reduction", "Global,Gain reduction"));
+        items.push_back(PlanPanelAxis(-40, 0, 10));
+        items.push_back(PlanPanelView(MPanelView::kGainReduction, "R", "Gain reduction", "Global,Gain reduction"));
     }
     if (settings.showGainMeter) {
-        items.push_back(PlanAxis(settings.gainMeterMin, settings.gainMeterMax,
+        items.push_back(PlanPanelAxis(settings.gainMeterMin, settings.gainMeterMax,
                                  GainAxisStep(settings.gainMeterMin, settings.gainMeterMax, settings.gainMeterStep)));
-        items.push_back(PlanView(MPanelView::kGain, "G", "Gain", "Global,Gain"));
+        items.push_back(PlanPanelView(MPanelView::kGain, "G", "Gain", "Global,Gain"));
     }
     if (settings.showLevelDetectorMeter)
-        items.push_back(PlanView(MPanelView::kLevelDetector, "Level detector ", "", "Global,Level detector"));
+        items.push_back(PlanPanelView(MPanelView::kLevelDetector, "Level detector ", "", "Global,Level detector"));
     if (settings.showSaturationMeter) {
-        MPanelItem saturation = PlanView(MPanelView::kSaturation, "S", "Saturation", "Global");
+        MPanelItem saturation = PlanPanelView(MPanelView::kSaturation, "S", "Saturation", "Global");
         saturation.colour = MColor(0, 0, 255, 255);
         items.push_back(saturation);
     }
