@@ -137,7 +137,12 @@ int32_t MModulationObjectsImpl::AttachMultiParameterController(int32_t index)
     MMultiParameter* multiParameter = ObjectsMultiParameterAt(fEngine, index);
     if (!multiParameter || !fEngine.controllers)
         return -1;
-    return fEngine.controllers->AttachMIDIController(MString("MultiParameter ") + MString::FromInteger(index + 1));
+    // By the value parameter's identifier, so that a slot that already
+    // drives it (a default assignment) is the one shown.
+    const MString id = multiParameter->valueParameter
+                           ? fEngine.GetPlugin().GetParameterID(multiParameter->valueParameter->fFirstIndex)
+                           : MString("MultiParameter ") + MString::FromInteger(index + 1);
+    return fEngine.controllers->AttachMIDIController(id);
 }
 
 void MModulationObjectsImpl::StartModulatorLearning(int32_t index, bool clear)

@@ -20,6 +20,7 @@
 #include "gui/lists/MMenu.h"
 #include "gui/lists/MMenuItem.h"
 #include "modulation/MArp.h"
+#include "modulation/MMIDIControllers.h"
 #include "modulation/MModulationEngineImpl.h"
 #include "tests/support/gui/TestWindows.h"
 #include "plugin/MAutomationAdapter.h"
@@ -218,6 +219,24 @@ TEST_F(ModulationPanelsTest, NoChoiceAndUnknownIdsDoNothingAndLockToggles)
     EXPECT_EQ(lock->GetCheckState(), 1);
     panels->ChooseLearnItem(MModulationPanels::kLockItem);
     EXPECT_FALSE(plugin->GetSubEditors().multiParameterSettingsLock);
+}
+
+TEST_F(ModulationPanelsTest, AttachMIDIControllerTakesAControllerForTheMultiparameter)
+{
+    Open({});
+    ASSERT_NE(Engine().controllers, nullptr);
+    panels->ShowLearnMenu(true, 1, nullptr);
+    panels->ChooseLearnItem(MModulationPanels::kAttachControllerItem);
+    // The slot drives the multiparameter's value parameter.
+    const int32_t value = Engine().multiParameters[1]->valueParameter->fFirstIndex;
+    int32_t attached = 0;
+    for (MControllerAssignment* assignment : Engine().controllers->assignments) {
+        if (assignment->IsEnabled()) {
+            ++attached;
+            EXPECT_EQ(assignment->parameterIndex, value);
+        }
+    }
+    EXPECT_EQ(attached, 1);
 }
 
 TEST_F(ModulationPanelsTest, ModulatorRowsTheLFOMenuAtTheEdgeAndTheArpInTheLastRow)
