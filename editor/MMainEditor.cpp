@@ -2,9 +2,12 @@
 
 #include "core/MException.h"
 #include "core/MTranslate.h"
+#include "editor/MActivePresetsArea.h"
 #include "editor/MEditorCaptionFit.h"
 #include "editor/MEditorToolbar.h"
 #include "editor/MEditorWindow.h"
+#include "editor/MMetersPanel.h"
+#include "editor/MModulationPanels.h"
 #include "editor/MPluginDialogs.h"
 #include "editor/MTrackAlignmentEditor.h"
 #include "editor/MUserControls.h"
@@ -120,6 +123,9 @@ void MMainEditor::Create()
         // The maker's plug-in class puts its toolbar above the panel.
         if (auto* maker = dynamic_cast<MVantrelAudioEffectPlugin*>(&fPlugin))
             fToolbar = std::make_unique<MEditorToolbar>(*maker, contents);
+        // The meters on the right, for a plug-in that has them.
+        CreateMetersArea(fPlugin, contents);
+        fModulationPanels = MModulationPanels::Create(fPlugin, contents);
         // With active presets the panel shares its place with the easy mode.
         MControl* modes = MUserControls::CreateModesHolder(fPlugin, contents);
         auto* panel = new MEffectParameterPanel(modes ? modes : contents, fPlugin);
@@ -135,6 +141,8 @@ void MMainEditor::Create()
             panel->GetEffectAreas().userArea->SetVisible(true);
         }
         fUserControls = MUserControls::Install(fPlugin, modes, panel);
+        fActivePresetsArea = MActivePresetsArea::Create(fPlugin, fWindow.GetRoot(),
+                                                        fUserControls ? fUserControls->GetEasyPanel() : nullptr);
         MFitEditorToCaption(fWindow.GetRoot(), fToolbar ? fToolbar->GetTitle() : MString());
         if (auto* maker = dynamic_cast<MVantrelAudioEffectPlugin*>(&fPlugin))
             MVantrelEditorCompanion::Of(*maker).OnEditorBuilt();
@@ -145,7 +153,9 @@ void MMainEditor::Create()
 void MMainEditor::Destroy()
 {
     // The effect forgets its editor before any control goes.
+    fActivePresetsArea.reset();
     fUserControls.reset();
+    fModulationPanels.reset();
     fTrackEditor.reset();
     fToolbar.reset();
     if (fPanel) {

@@ -14,7 +14,9 @@ class MCaptionButton;
 class MControl;
 class MEditorWindow;
 class MPluginParameters;
+class MActivePresetsArea;
 class MEditorToolbar;
+class MModulationPanels;
 class MTrackAlignmentEditor;
 class MUserControls;
 
@@ -52,6 +54,14 @@ private:
     std::unique_ptr<MEditorToolbar> fToolbar;
     // The easy mode of a plug-in with active presets; null otherwise.
     std::unique_ptr<MUserControls> fUserControls;
+    // The modulation objects' buttons; null for a plug-in without them.
+    std::unique_ptr<MModulationPanels> fModulationPanels;
+    // The active presets' switches and selector; null without active presets.
+    std::unique_ptr<MActivePresetsArea> fActivePresetsArea;
+
+public:
+    MModulationPanels* GetModulationPanels() const noexcept { return fModulationPanels.get(); }
+    MActivePresetsArea* GetActivePresetsArea() const noexcept { return fActivePresetsArea.get(); }
 };
 
 // Registers the main editor as the process's editor builder (once).

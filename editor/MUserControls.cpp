@@ -1,6 +1,7 @@
 #include "editor/MUserControls.h"
 
 #include "core/MException.h"
+#include "editor/MMultiParameterValue.h"
 #include "gui/MLayout.h"
 #include "gui/MLayouts.h"
 #include "gui/MSTMLContent.h"
@@ -17,28 +18,6 @@ constexpr MVector2DT<int> kUserControlsBigButton{120, 80};
 constexpr MVector2DT<int> kUserControlsSmallButton{80, 40};
 constexpr int32_t kUserControlsNoEditorWidth = 150;
 constexpr int32_t kUserControlsSpacerSize = 8;
-
-// The multiparameter's value, shown with its own text conversion.
-class UserControlsValue final : public MValueDouble {
-public:
-    UserControlsValue(MAudioEffectPluginToAudioPluginAdapter& plugin, int32_t multiParameter, double value)
-        : MValueDouble(MValueBinding<double>::Own(value), 0.0, 1.0), fPlugin(plugin), fMultiParameter(multiParameter)
-    {
-    }
-    MString FormatValue() override
-    {
-        if (MModulationObjects* objects = fPlugin.GetModulationObjects()) {
-            const MString text = objects->GetMultiParameterValueText(fMultiParameter, GetValue());
-            if (!text.IsEmpty())
-                return text;
-        }
-        return MValueDouble::FormatValue();
-    }
-
-private:
-    MAudioEffectPluginToAudioPluginAdapter& fPlugin;
-    int32_t fMultiParameter;
-};
 
 MControl* NewUserControlsRow(MControl* parent, MLayout* layout)
 {
@@ -185,7 +164,7 @@ void MUserControls::AddControl(MControl* row, const MUserControlPlan::Control& c
         holderLayout->AddControl(button);
         bound.button = button;
     } else {
-        auto* value = new UserControlsValue(fPlugin, control.multiParameter, face.value);
+        auto* value = new MMultiParameterValue(fPlugin, control.multiParameter, face.value);
         value->SetDefault(face.defaultValue);
         MKnob* knob = face.bigControl ? new MRotator(holder, face.name, value, MControlValue::kOwnsValue)
                                       : new MKnob(holder, face.name, value, MControlValue::kOwnsValue);

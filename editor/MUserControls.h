@@ -43,6 +43,8 @@ public:
     void ActualiseSelector() override {}
     void Relayout() override;
 
+    // The easy view's panel (null: none).
+    MControl* GetEasyPanel() const noexcept { return fEasyPanel; }
     // The control of a multiparameter, or null.
     MKnob* GetKnob(int32_t multiParameter) const;
     MButton* GetButton(int32_t multiParameter) const;

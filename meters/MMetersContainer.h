@@ -120,6 +120,12 @@ public:
     void ApplyMode();
     // The two level scales onto the time-graph control (left, right).
     void ApplyAxes();
+    // The history graph's level axis (2 "-80dB", 3 "-40dB"), attached again.
+    void SetLevelAxisType(int32_t type)
+    {
+        fAxis1 = type;
+        ApplyAxes();
+    }
     void UpdateLayouts();
     void RefreshMeters();
     void UpdateGraphs(int32_t width);

@@ -88,6 +88,92 @@ void MPluginMeterSet::BuildPanel(MControl* parent, int32_t side)
     fMeters.GUICreated();
 }
 
+MView& MPluginMeterSet::ViewOf(MPanelView view)
+{
+    switch (view) {
+    case MPanelView::kInput: return fInput;
+    case MPanelView::kInputWaveform: return fInputWaveform;
+    case MPanelView::kSideChain: return fSideChain;
+    case MPanelView::kSideChainWaveform: return fSideChainWaveform;
+    case MPanelView::kOutput: return fOutput;
+    case MPanelView::kOutputWaveform: return fOutputWaveform;
+    case MPanelView::kTruePeak: return fTruePeak;
+    case MPanelView::kMidSide: return fMidSide;
+    case MPanelView::kStereoWidth: return fStereo;
+    case MPanelView::kLoudness: return fLoudness;
+    case MPanelView::kLoudnessRange: return fLoudnessRange;
+    case MPanelView::kCrest: return fCrest;
+    case MPanelView::kGainReduction: return fGainReduction;
+    case MPanelView::kGain: return fGain;
+    case MPanelView::kLevelDetector: return fLevelDetector;
+    case MPanelView::kSaturation: return fSaturation;
+    }
+    return fOutput;
+}
+
+void MPluginMeterSet::CreatePanel(MControl* parent, const MPanelPlan& plan)
+{
+    fChannelCount = std::clamp(plan.channels, int32_t(0), kMaxMeterChannels);
+    fMeters.SetMeterChannelCount(fChannelCount, fSampleRate);
+    if (parent) {
+        fMeters.CreateMetersPanel(parent, 0);
+        fMeters.SetLevelAxisType(plan.levelAxisType);
+    }
+    auto shown = [&](MPanelView view) { return plan.FindView(view) != nullptr; };
+    fInputOn = shown(MPanelView::kInput);
+    fSideChainOn = shown(MPanelView::kSideChain);
+    fOutputOn = shown(MPanelView::kOutput);
+    fWaveformOn = shown(MPanelView::kInputWaveform) || shown(MPanelView::kOutputWaveform);
+    fTruePeakOn = shown(MPanelView::kTruePeak);
+    fMidSideOn = shown(MPanelView::kMidSide);
+    fStereoOn = shown(MPanelView::kStereoWidth);
+    fLoudnessOn = shown(MPanelView::kLoudness);
+    fLoudnessRangeOn = shown(MPanelView::kLoudnessRange);
+    fCrestOn = shown(MPanelView::kCrest);
+    fGainReductionOn = shown(MPanelView::kGainReduction);
+    fGainOn = shown(MPanelView::kGain);
+    fLevelDetectorOn = shown(MPanelView::kLevelDetector);
+    fSaturationOn = shown(MPanelView::kSaturation);
+
+    // The views attach under the processing lock, so that a block sees
+    // either no parts or complete ones.
+    MSynchronizerGuard guard(fMeters.GetProcessingLock());
+    const MPanelItem* lastAxis = nullptr;
+    for (const MPanelItem& item : plan.items) {
+        if (item.kind != MPanelItem::kView) {
+            if (item.kind == MPanelItem::kStereoAxis)
+                fMeters.AddStereoAxis();
+            else
+                fMeters.AddDecibelAxis(item.low, item.high, item.step);
+            lastAxis = &item;
+            continue;
+        }
+        MView& view = ViewOf(item.view);
+        if (item.view == MPanelView::kMidSide) {
+            CreateCompoundView(fMidSide, fMeters, item.shortName, item.secondShortName, item.longName,
+                               item.secondLongName);
+            if (item.secondColour)
+                fMidSide.fSecond.SetGraphColor(*item.secondColour);
+            if (item.colour)
+                fMidSide.fFirst.SetGraphColor(*item.colour);
+        } else {
+            view.Create(item.shortName, item.longName);
+            view.Register(fMeters);
+            if (item.colour)
+                view.SetGraphColor(*item.colour);
+        }
+        view.SetHelp(item.settingsKey);
+        // The gain view spans its axis, its bars starting at 0 dB.
+        if (item.view == MPanelView::kGain && fGain.fSource && lastAxis && lastAxis->high > lastAxis->low) {
+            fGain.fSource->low = lastAxis->low;
+            fGain.fSource->high = lastAxis->high;
+            fGain.fSource->fInitialValue =
+                static_cast<float>((0.0 - lastAxis->low) / (lastAxis->high - lastAxis->low));
+        }
+    }
+    fInputQueues.Clear();
+}
+
 void MPluginMeterSet::ProcessInputs(const float* const* inputs, const float* const* sideChains, int32_t channelCount,
                                     int32_t samples) noexcept
 {

@@ -9,6 +9,7 @@
 #include "meters/MLoudnessMeters.h"
 #include "meters/MMeterInputQueues.h"
 #include "meters/MMeterViews.h"
+#include "meters/MMetersPanelPlan.h"
 #include "meters/MStereoMeter.h"
 #include "meters/MTruePeakMeter.h"
 #include "meters/MWaveformMeter.h"
@@ -43,6 +44,14 @@ public:
     // switch that is on the view's parts with their help key, and the
     // container's GUICreated.
     void BuildPanel(MControl* parent, int32_t side);
+    // The editor's meters panel as planned: the panel inside parent on
+    // side 0, the level scale, the axes and named views in the plan's
+    // order, each with its colour and settings key; the switches follow the
+    // plan, so the audio side feeds only what is shown. Finishing the panel
+    // (GUICreated) is the caller's last step.
+    void CreatePanel(MControl* parent, const MPanelPlan& plan);
+    // The view of a plan's item.
+    MView& ViewOf(MPanelView view);
 
     MMeters fMeters;
     MViewPeak fInput;

@@ -225,8 +225,10 @@ void MModulationEngineImpl::CreateArpParameters()
         return;
     for (int32_t r = 0; r < ArpRecordCount; ++r) {
         ParameterBaseCustom* parameter = AddParameter(arp->records[r], "Arpeggiator", 0);
-        if (parameter && r == ArpEnabled)
+        if (parameter && r == ArpEnabled) {
             parameter->fChangedEvent.AddHandler(this, &MModulationEngineImpl::OnArpEnabledChanged);
+            arpEnabledParameter = parameter;
+        }
     }
 }
 

@@ -133,6 +133,8 @@ public:
     MLFOList modulators;
     MMultiParameterList multiParameters;
     std::unique_ptr<MArp> arp;
+    // The arpeggiator's "Enabled" host parameter, or null.
+    ParameterBaseCustom* arpEnabledParameter = nullptr;
     std::unique_ptr<MMIDIControllers> controllers;
     // Set after a modulator changed so that the processing picks it up.
     std::atomic<bool> modulatorsChanged{false};

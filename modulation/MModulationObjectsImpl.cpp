@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/MStringList.h"
+#include "modulation/MArp.h"
 #include "modulation/MModulationEngineImpl.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MAutomationAdapter.h"
@@ -83,8 +84,77 @@ void MModulationObjectsImpl::EndModulatorLearning(int32_t index)
     MLFO* modulator = ObjectsModulatorAt(fEngine, index);
     if (!modulator)
         return;
-    modulator->targets.recording = false;
-    modulator->RemoveInvalidTargets();
+    modulator->targets.FinishLearn();
+}
+
+bool MModulationObjectsImpl::IsModulatorEnabled(int32_t index)
+{
+    MLFO* modulator = ObjectsModulatorAt(fEngine, index);
+    return modulator && modulator->IsEnabled();
+}
+
+void MModulationObjectsImpl::SetModulatorEnabled(int32_t index, bool on)
+{
+    MLFO* modulator = ObjectsModulatorAt(fEngine, index);
+    if (!modulator)
+        return;
+    // The block reads the switch under the processing lock.
+    MLockGuard guard(fEngine.GetPlugin().GetProcessingLock());
+    modulator->SetEnabledValue(on);
+}
+
+bool MModulationObjectsImpl::IsArpeggiatorEnabled()
+{
+    return fEngine.arp && fEngine.arp->records[ArpEnabled].onOff.value != 0;
+}
+
+void MModulationObjectsImpl::SetArpeggiatorEnabled(bool on)
+{
+    if (!fEngine.arp)
+        return;
+    {
+        // The block obeys the running copy: both change between blocks.
+        MLockGuard guard(fEngine.GetPlugin().GetProcessingLock());
+        fEngine.arp->records[ArpEnabled].onOff.value = on ? 1 : 0;
+        fEngine.arp->running = on ? 1 : 0;
+    }
+    if (fEngine.arpEnabledParameter)
+        fEngine.arpEnabledParameter->SendAllAutomation();
+}
+
+void MModulationObjectsImpl::RestoreActiveModulatorTargets()
+{
+    // Under the processing lock: no block modulates the targets meanwhile.
+    MLockGuard guard(fEngine.GetPlugin().GetProcessingLock());
+    for (MLFO* modulator : fEngine.modulators) {
+        if (modulator->enabledState)
+            modulator->RestoreTargets();
+    }
+}
+
+int32_t MModulationObjectsImpl::AttachMultiParameterController(int32_t index)
+{
+    MMultiParameter* multiParameter = ObjectsMultiParameterAt(fEngine, index);
+    if (!multiParameter || !fEngine.controllers)
+        return -1;
+    // By the value parameter's identifier, so that a slot that already
+    // drives it (a default assignment) is the one shown.
+    const MString id = multiParameter->valueParameter
+                           ? fEngine.GetPlugin().GetParameterID(multiParameter->valueParameter->fFirstIndex)
+                           : MString("MultiParameter ") + MString::FromInteger(index + 1);
+    return fEngine.controllers->AttachMIDIController(id);
+}
+
+void MModulationObjectsImpl::StartModulatorLearning(int32_t index, bool clear)
+{
+    if (MLFO* modulator = ObjectsModulatorAt(fEngine, index))
+        modulator->targets.StartLearn(clear);
+}
+
+void MModulationObjectsImpl::StartMultiParameterLearning(int32_t index, bool clear)
+{
+    if (MMultiParameter* multiParameter = ObjectsMultiParameterAt(fEngine, index))
+        multiParameter->targets.StartLearn(clear);
 }
 
 bool MModulationObjectsImpl::IsMultiParameterLearning(int32_t index)
@@ -98,8 +168,7 @@ void MModulationObjectsImpl::EndMultiParameterLearning(int32_t index)
     MMultiParameter* multiParameter = ObjectsMultiParameterAt(fEngine, index);
     if (!multiParameter)
         return;
-    multiParameter->targets.recording = false;
-    multiParameter->RemoveInvalidTargets();
+    multiParameter->targets.FinishLearn();
 }
 
 void MModulationObjectsImpl::PressMultiParameter(int32_t index)

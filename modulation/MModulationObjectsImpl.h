@@ -16,7 +16,15 @@ public:
     int32_t GetControllerSlotCount() override;
     MMultiParameterFace GetMultiParameterFace(int32_t index) override;
     void AssignMultiParameterControllers() override;
+    void StartModulatorLearning(int32_t index, bool clear) override;
+    void StartMultiParameterLearning(int32_t index, bool clear) override;
     bool IsModulatorLearning(int32_t index) override;
+    bool IsModulatorEnabled(int32_t index) override;
+    void SetModulatorEnabled(int32_t index, bool on) override;
+    int32_t AttachMultiParameterController(int32_t index) override;
+    void RestoreActiveModulatorTargets() override;
+    bool IsArpeggiatorEnabled() override;
+    void SetArpeggiatorEnabled(bool on) override;
     void EndModulatorLearning(int32_t index) override;
     bool IsMultiParameterLearning(int32_t index) override;
     void EndMultiParameterLearning(int32_t index) override;

@@ -90,6 +90,17 @@ void MModulationTarget::CopySettingsFrom(const MModulationTarget& other)
     std::copy(std::begin(other.runtime), std::end(other.runtime), runtime);
     learnedMinimum = other.learnedMinimum;
     learnedMaximum = other.learnedMaximum;
+    learnPlaceholder = other.learnPlaceholder;
+}
+
+bool KeepAfterLearn(const MModulationTarget& target) noexcept
+{
+    constexpr double kEpsilon = 1e-20;
+    const bool learnedRange = target.learnedMaximum - kEpsilon > target.learnedMinimum;
+    if (target.learnPlaceholder)
+        return learnedRange;
+    return target.learnedMinimum < -0.5 || learnedRange ||
+           std::fabs(target.valueRecord.value - target.maxValueRecord.value) >= kEpsilon;
 }
 
 void MModulationTarget::BindParameter(int32_t index, MAudioPlugin& plugin)

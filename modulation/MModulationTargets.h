@@ -87,7 +87,15 @@ public:
     // The range a learning owner saw the parameter move through; -1 = none.
     double learnedMinimum = -1;
     double learnedMaximum = -1;
+    // The one target "Clear & Learn" leaves: it stays only when learning
+    // moves its own parameter over a range.
+    bool learnPlaceholder = false;
 };
+
+// Whether a target stays when its owner's learning ends: a placeholder only
+// with a learned range; any other target when learning did not touch it,
+// found a range, or it has a range of its own (Value and MaxValue apart).
+bool KeepAfterLearn(const MModulationTarget& target) noexcept;
 
 // A modulator's target.
 class MLFOParameter : public MModulationTarget {

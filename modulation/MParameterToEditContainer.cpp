@@ -96,6 +96,52 @@ T* MParameterToEditContainer<T>::Learn(int32_t parameterIndex, double value, MAu
 }
 
 template <class T>
+void MParameterToEditContainer<T>::StartLearn(bool clear)
+{
+    MLockGuard guard(*fLock);
+    recording = true;
+    clearing = clear;
+    if (clear && list.GetCount() > 0) {
+        TruncateTargets(list, 1, false);
+        list[0]->learnedMinimum = -1.0;
+        list[0]->learnedMaximum = -1.0;
+        list[0]->learnPlaceholder = true;
+    } else {
+        for (T* target : list) {
+            target->learnedMinimum = -1.0;
+            target->learnedMaximum = -1.0;
+            target->learnPlaceholder = false;
+        }
+    }
+    UpdateSlotRecords();
+}
+
+template <class T>
+void MParameterToEditContainer<T>::FinishLearn()
+{
+    MLockGuard guard(*fLock);
+    recording = false;
+    int32_t i = 0;
+    // The count is read again after each removal: the next target moves up
+    // into the same index and is tested there.
+    while (i < list.GetCount()) {
+        if (KeepAfterLearn(*list[i])) {
+            ++i;
+        } else if (i > 0) {
+            list.RemoveAt(i, false, false);
+        } else if (list.GetCount() >= 2) {
+            list[0]->CopySettingsFrom(*list[1]);
+            BindTextCallbacks(*list[0]);
+            list.RemoveAt(1, false, false);
+        } else {
+            list[0]->parameterEnabled = false;
+            ++i;
+        }
+    }
+    UpdateSlotRecords();
+}
+
+template <class T>
 void MParameterToEditContainer<T>::RemoveTarget(int32_t index)
 {
     list.RemoveAt(index, false, false);

@@ -39,6 +39,14 @@ public:
     // the second target's settings (or is disabled when alone). Under the
     // list's lock.
     void RemoveInvalidTargets(MAudioPlugin& plugin);
+    // Starts learning under the list's lock. With clear the list is cut to
+    // its first target, which becomes the placeholder with no learned
+    // range; without, every target forgets its learned range.
+    void StartLearn(bool clear);
+    // Ends learning under the list's lock and drops the targets that
+    // KeepAfterLearn refuses. The first object is never deleted: the second
+    // target moves into it, or, alone, it stays disabled.
+    void FinishLearn();
     // Removes the target at index (deleted); throws "Index out of range.".
     void RemoveTarget(int32_t index);
     // Gives a target's Value and MaxValue records the owner's text callback.
@@ -56,6 +64,8 @@ public:
     // [slot][0 Value, 1 MaxValue, 2 Range].
     MPluginParameterInfo slotRecords[kSlots][3];
     bool recording = false;
+    // Learning began with "Clear & Learn".
+    bool clearing = false;
     // Re-entry counters of the value texts.
     int32_t formatting = 0;
     int32_t parsing = 0;

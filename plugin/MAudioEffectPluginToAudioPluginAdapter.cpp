@@ -529,7 +529,8 @@ void MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart()
         if (fModulationEngine)
             fModulationEngine->InitProcessing(processingSampleRate, std::max(fMaxLFOBlockSize, int32_t(1)));
         if (fMeters) {
-            const int32_t channels = std::clamp(fProcessingOutputChannels, int32_t(0), kMeterChannelLimit);
+            const int32_t limit = std::clamp(fMeterSettings.maxMeterChannels, int32_t(0), kMeterChannelLimit);
+            const int32_t channels = std::clamp(fProcessingOutputChannels, int32_t(0), limit);
             fMeters->InitProcessing(channels, processingSampleRate, &GetProcessingLock());
             fMeters->SetInputDelay(GetInternalLatency());
         }
@@ -675,6 +676,13 @@ void MAudioEffectPluginToAudioPluginAdapter::SetParameter(int32_t index, uint8_t
     MAudioPlugin::SetParameter(index, quiet, value);
     if (fModulationEngine)
         fModulationEngine->ParameterChanged(index);
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::SetModulatorsPerRow(int32_t perRow)
+{
+    if (perRow < 1)
+        MThrow("Modulators per row must be at least 1.");
+    fModulatorsPerRow = perRow;
 }
 
 bool MAudioEffectPluginToAudioPluginAdapter::ApplyOutputGain(double* gain)

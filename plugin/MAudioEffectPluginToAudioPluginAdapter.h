@@ -191,6 +191,9 @@ public:
     MPluginMeters* GetMeters() const noexcept { return fMeters.get(); }
     // The most channels the meters show.
     static constexpr int32_t kMeterChannelLimit = 8;
+    // What the meters panel shows; fMeterSettings.maxMeterChannels also
+    // limits the channels measured.
+    MMeterSettings fMeterSettings;
     void FinalizeOutput(float** inputs, float** outputs, int32_t samples) override;
     void DestroyEditorContents() override;
 
@@ -298,6 +301,13 @@ public:
     MString fCurrentPresetID;
     MString fCurrentPresetName;
     uint8_t fCollapsedRightPanel = 0;
+    // Buttons per row of the editor's multiparameter panel; 0 or below: all
+    // in one grid.
+    int32_t fMultiParametersPerRow = 2;
+    int32_t GetModulatorsPerRow() const noexcept { return fModulatorsPerRow; }
+    // The modulator buttons per row divide the modulators into rows: a
+    // value below 1 throws MException and keeps the old one.
+    void SetModulatorsPerRow(int32_t perRow);
     uint8_t fCollapsedMultiParamLFOPanel = 0;
     MEditorSize fEditorSizeStored;
     MEditorSize fEditorSizeEasy;
@@ -337,6 +347,7 @@ protected:
     MEditorReferences fEditorReferences;
     MSubEditors fSubEditors;
     MSmartRandomizer* fSmartRandomizer = nullptr;
+    int32_t fModulatorsPerRow = 2;
 
 public:
     MModulatorSyncTable fModulatorSyncTable;

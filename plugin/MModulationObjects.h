@@ -44,9 +44,26 @@ public:
     // assignment but use up their place.
     virtual void AssignMultiParameterControllers() = 0;
 
-    // Learning of targets. Ending drops targets that are no valid parameter
-    // and refreshes the captions or buttons. Outside the list: false / nothing.
+    // Learning of targets. Starting with clear keeps only the first target
+    // as a placeholder; ending drops the targets learning left without a
+    // range (KeepAfterLearn). Outside the list: false / nothing.
+    virtual void StartModulatorLearning(int32_t /*index*/, bool /*clear*/) {}
+    virtual void StartMultiParameterLearning(int32_t /*index*/, bool /*clear*/) {}
     virtual bool IsModulatorLearning(int32_t index) = 0;
+    // A modulator's "Enabled" switch (its button's check box).
+    virtual bool IsModulatorEnabled(int32_t /*index*/) { return false; }
+    virtual void SetModulatorEnabled(int32_t /*index*/, bool /*on*/) {}
+    // The arpeggiator's "Enabled" switch; setting it also switches the
+    // processing and tells the host.
+    virtual bool IsArpeggiatorEnabled() { return false; }
+    virtual void SetArpeggiatorEnabled(bool /*on*/) {}
+    // The modulators' values leave their targets: every active modulator's
+    // targets take back their values from before the modulation.
+    virtual void RestoreActiveModulatorTargets() {}
+    // A MIDI controller for the multiparameter's value (the learn menu's
+    // "Attach MIDI controller"): the controller slot, or -1. Throws
+    // MException when every controller is in use.
+    virtual int32_t AttachMultiParameterController(int32_t /*index*/) { return -1; }
     virtual void EndModulatorLearning(int32_t index) = 0;
     virtual bool IsMultiParameterLearning(int32_t index) = 0;
     virtual void EndMultiParameterLearning(int32_t index) = 0;

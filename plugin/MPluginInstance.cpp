@@ -63,6 +63,8 @@ std::unique_ptr<MVantrelAudioEffectPlugin> CreatePluginInstance(MPluginInterface
     plugin->fVersion = description->versionNumber;
     if (description->modulationEngine)
         plugin->SetModulationEngine(description->modulationEngine());
+    if (description->meters)
+        plugin->SetMeters(description->meters());
     const MEditorSize size{100, 100};
     const MString name(description->name);
     plugin->Initialize(name, name, name, description->maker, interface, &size);

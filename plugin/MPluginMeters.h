@@ -13,6 +13,34 @@
 class MSynchronizer;
 struct XMLStoreContext;
 
+// Which meters the editor's meters panel shows: plain members of the
+// plug-in object, never stored. The bridge's defaults; the maker's class
+// and effects change them in their constructors.
+struct MMeterSettings {
+    bool showInputMeters = true;
+    bool showOutputMeters = true;
+    bool showTruePeakMeter = false;
+    bool showLoudnessMeter = false;
+    bool showLoudnessRangeMeter = false;
+    bool showCrestMeter = false;
+    bool showStereoWidthMeter = false;
+    bool stereoWidthMeterMode = false;
+    bool showMidSideMeters = false;
+    bool showGainReductionMeter = false;
+    bool showGainMeter = false;
+    bool showLevelDetectorMeter = false;
+    bool showSaturationMeter = false;
+    // The gain view's range and label step in dB; a step below 1 means a
+    // quarter of the range.
+    int32_t gainMeterMin = -48;
+    int32_t gainMeterMax = 48;
+    int32_t gainMeterStep = 12;
+    // History graphs on the -40 dB scale instead of -80 dB.
+    bool metersZoomedScale = false;
+    // At most this many channels per meter (and never more than 8).
+    int32_t maxMeterChannels = 2;
+};
+
 class MPluginMeters {
 public:
     virtual ~MPluginMeters() = default;

@@ -7,7 +7,13 @@
 
 #include <cstdint>
 
+#include <memory>
+
 #include "plugin/MModulationEngine.h"
+
+class MPluginMeters;
+// Makes the meter set of one plug-in object.
+using MPluginMetersFactory = std::unique_ptr<MPluginMeters> (*)();
 
 // A four-character code as the plug-in formats read it: the characters as a
 // 32-bit big-endian number.
@@ -53,4 +59,7 @@ struct MProductDescription {
     // Makes the modulation engine of each plug-in object, before it is
     // initialised; none gives a plug-in without modulators.
     MModulationEngineFactory modulationEngine = nullptr;
+    // Makes the meter set of each plug-in object, before it is initialised;
+    // none gives a plug-in that measures nothing.
+    MPluginMetersFactory meters = nullptr;
 };

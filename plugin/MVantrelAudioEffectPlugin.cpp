@@ -15,6 +15,8 @@ MVantrelAudioEffectPlugin::MVantrelAudioEffectPlugin()
     fDefSettings->SetAttribute("SetDefaultColors", 1);
     fSecondChannelMinimum = 1;
     fCollapsedRightPanel = 1;
+    fMeterSettings.maxMeterChannels = 8;
+    fMeterSettings.showStereoWidthMeter = true;
 }
 
 MVantrelAudioEffectPlugin::~MVantrelAudioEffectPlugin() = default;

@@ -2,7 +2,7 @@
 // The built bundle's module as a host holds it for a whole process: opened
 // once through dlopen and its module entry, with a home of its own that the
 // library writes into and the host context its factory keeps; closed at the
-// end, module first. Needs KESTRUNE_VST3_MODULE, the bundle's binary.
+// end, module first. The shipped bundle's binary is KESTRUNE_VST3_MODULE.
 
 #include <dlfcn.h>
 
@@ -16,9 +16,9 @@ public:
     using ExitFunction = bool (*)();
     using GetFactoryFunction = IPluginFactory* (*)();
 
-    BundleModule()
+    explicit BundleModule(const char* path)
     {
-        handle = dlopen(KESTRUNE_VST3_MODULE, RTLD_LAZY | RTLD_LOCAL);
+        handle = dlopen(path, RTLD_LAZY | RTLD_LOCAL);
         if (handle == nullptr)
             return;
         entry = reinterpret_cast<EntryFunction>(dlsym(handle, "ModuleEntry"));
@@ -36,6 +36,9 @@ public:
         if (handle != nullptr)
             dlclose(handle);
     }
+#ifdef KESTRUNE_VST3_MODULE
+    BundleModule() : BundleModule(KESTRUNE_VST3_MODULE) {}
+#endif
     BundleModule(const BundleModule&) = delete;
     BundleModule& operator=(const BundleModule&) = delete;
 
@@ -46,6 +49,7 @@ public:
     IPluginFactory* factory = nullptr;
 };
 
+#ifdef KESTRUNE_VST3_MODULE
 // What lives as long as the process: the home, the host context the
 // factory is given and the module, closed first.
 struct BundleProcess {
@@ -64,5 +68,7 @@ inline BundleModule& TheModule()
 {
     return TheBundleProcess().module;
 }
+
+#endif
 
 }  // namespace Vst3Test

@@ -28,15 +28,6 @@ constexpr char kClassID[] = "VantrelpKstnKstn";
 constexpr ParamID kDelayID = 0;
 constexpr ParamID kBypassID = 32767;
 
-template <class Interface>
-Interface* Query(FUnknown* object)
-{
-    void* found = nullptr;
-    if (object == nullptr || object->queryInterface(Interface::iid.Data(), &found) != kResultOk)
-        return nullptr;
-    return static_cast<Interface*>(found);
-}
-
 std::u16string Title(const ParameterInfo& info)
 {
     return ReadString16(info.title, 128);
@@ -50,27 +41,12 @@ std::u16string Decimal(int32_t value)
     return text;
 }
 
-// One instance as a host drives it: created through the factory,
-// initialised twice (once per role), terminated twice.
-class Instance {
+// One instance of the bundle's class as a host drives it; the last release
+// deletes it.
+class Instance : public HostedInstance {
 public:
-    explicit Instance(HostApplication& host)
-    {
-        IPluginFactory* factory = TheModule().factory;
-        if (factory == nullptr)
-            return;
-        void* object = nullptr;
-        if (factory->createInstance(kClassID, IComponent::iid.Data(), &object) != kResultOk)
-            return;
-        component = static_cast<IComponent*>(object);
-        processor = Query<IAudioProcessor>(component);
-        controller = Query<IEditController>(component);
-        if (component->initialize(&host) != kResultOk || controller->initialize(&host) != kResultOk)
-            Release();
-    }
+    explicit Instance(HostApplication& host) : HostedInstance(TheModule().factory, kClassID, host) {}
     ~Instance() { Release(); }
-
-    bool IsMade() const noexcept { return component != nullptr && processor != nullptr && controller != nullptr; }
 
     void Activate(double sampleRate = 48000.0)
     {
@@ -94,27 +70,12 @@ public:
         return stream.bytes;
     }
 
-    // Ends the instance as a host does; the last release deletes it.
     void Release()
     {
-        if (component == nullptr)
-            return;
-        if (controller != nullptr) {
-            controller->terminate();
-            controller->release();
+        if (component != nullptr) {
+            EXPECT_EQ(HostedInstance::Release(), 0u);
         }
-        component->terminate();
-        if (processor != nullptr)
-            processor->release();
-        EXPECT_EQ(component->release(), 0u);
-        component = nullptr;
-        processor = nullptr;
-        controller = nullptr;
     }
-
-    IComponent* component = nullptr;
-    IAudioProcessor* processor = nullptr;
-    IEditController* controller = nullptr;
 };
 
 class Vst3Host : public ::testing::Test {

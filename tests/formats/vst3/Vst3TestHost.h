@@ -286,6 +286,63 @@ public:
     std::chrono::steady_clock::time_point lastTimer{};
 };
 
+template <class Interface>
+Interface* Query(FUnknown* object)
+{
+    void* found = nullptr;
+    if (object == nullptr || object->queryInterface(Interface::iid.Data(), &found) != kResultOk)
+        return nullptr;
+    return static_cast<Interface*>(found);
+}
+
+// One instance of a factory's class as a host drives it: created through
+// the factory and initialised once per role; terminated twice and released
+// when it goes.
+class HostedInstance {
+public:
+    HostedInstance(IPluginFactory* factory, const char* classID, FUnknown& host)
+    {
+        void* object = nullptr;
+        if (factory == nullptr || factory->createInstance(classID, IComponent::iid.Data(), &object) != kResultOk)
+            return;
+        component = static_cast<IComponent*>(object);
+        processor = Query<IAudioProcessor>(component);
+        controller = Query<IEditController>(component);
+        if (processor == nullptr || controller == nullptr || component->initialize(&host) != kResultOk ||
+            controller->initialize(&host) != kResultOk)
+            Release();
+    }
+    ~HostedInstance() { Release(); }
+    HostedInstance(const HostedInstance&) = delete;
+    HostedInstance& operator=(const HostedInstance&) = delete;
+
+    bool IsMade() const noexcept { return component != nullptr && processor != nullptr && controller != nullptr; }
+
+    // Ends the instance as a host does: the count the component's last
+    // release answers (0: deleted); 0 when there was none.
+    uint32_t Release()
+    {
+        if (component == nullptr)
+            return 0;
+        if (controller != nullptr) {
+            controller->terminate();
+            controller->release();
+        }
+        component->terminate();
+        if (processor != nullptr)
+            processor->release();
+        const uint32_t left = component->release();
+        component = nullptr;
+        processor = nullptr;
+        controller = nullptr;
+        return left;
+    }
+
+    IComponent* component = nullptr;
+    IAudioProcessor* processor = nullptr;
+    IEditController* controller = nullptr;
+};
+
 // A stereo block of the given length: input channels filled with a ramp.
 struct StereoBlock {
     explicit StereoBlock(int32_t samples) : in(2, std::vector<float>(size_t(samples))), out(2, std::vector<float>(size_t(samples)))

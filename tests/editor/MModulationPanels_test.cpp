@@ -1,0 +1,333 @@
+// The modulation panels of the main editor on the test plug-in: placement
+// and captions of the multiparameter and modulator buttons, the learn menus
+// and their outcome, the modulator menu and the arpeggiator's button.
+#include "editor/MModulationPanels.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/MException.h"
+#include "editor/MEditorWindow.h"
+#include "editor/MMainEditor.h"
+#include "gui/MLayout.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MCheckBox.h"
+#include "gui/controls/MKnob.h"
+#include "values/MValueNumber.h"
+#include "gui/lists/MMenu.h"
+#include "gui/lists/MMenuItem.h"
+#include "modulation/MArp.h"
+#include "modulation/MMIDIControllers.h"
+#include "modulation/MModulationEngineImpl.h"
+#include "tests/support/gui/TestWindows.h"
+#include "plugin/MAutomationAdapter.h"
+#include "tests/testplugin/TestruneEffect.h"
+#include "tests/testplugin/TestruneEditor.h"
+
+namespace {
+
+std::vector<int32_t> ModulationPanelsRowSizes(const std::vector<MLayout*>& rows)
+{
+    std::vector<int32_t> sizes;
+    for (MLayout* row : rows)
+        sizes.push_back(row->GetControlCount());
+    return sizes;
+}
+
+std::vector<int64_t> ModulationPanelsMenuIds(MMenu* menu)
+{
+    std::vector<int64_t> ids;
+    for (int32_t i = 0; menu && i < menu->GetItemCount(); ++i)
+        ids.push_back(menu->GetItem(i)->id);
+    return ids;
+}
+
+class ModulationPanelsTest : public ::testing::Test {
+protected:
+    void Open(const testrune::Configuration& configuration)
+    {
+        ASSERT_TRUE(session.Open(configuration));
+        plugin = session.plugin;
+        panels = session.window->GetMainEditor()->GetModulationPanels();
+    }
+    MModulationEngineImpl& Engine() { return *static_cast<MModulationEngineImpl*>(plugin->GetModulationEngine()); }
+    std::string Caption(MButton* button) { return button ? ToUTF8(button->GetContent().GetText()) : "<none>"; }
+
+    gui_test::TestWindows gui;
+    testrune::EditorSession session;
+    MVantrelAudioEffectPlugin* plugin = nullptr;
+    MModulationPanels* panels = nullptr;
+};
+
+TEST(ModulationButtonRows, RowsOfPerRowOrOneGrid)
+{
+    struct Case {
+        int32_t count, perRow;
+        std::vector<int32_t> rows;
+    };
+    const Case cases[] = {
+        {0, 2, {}}, {1, 2, {1}}, {5, 2, {2, 2, 1}}, {8, 2, {2, 2, 2, 2}}, {9, 0, {9}}, {3, -1, {3}}, {4, 3, {3, 1}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MModulationButtonRows(c.count, c.perRow), c.rows) << c.count << " " << c.perRow;
+}
+
+TEST(ModulationButtonRows, Captions)
+{
+    EXPECT_EQ(ToUTF8(MultiParameterButtonCaption(MString(), 0, false)), "M 1");
+    EXPECT_EQ(ToUTF8(MultiParameterButtonCaption(MString(), 8, false)), "M 9");
+    EXPECT_EQ(ToUTF8(MultiParameterButtonCaption(MString("Drive"), 2, false)), "Drive");
+    EXPECT_EQ(ToUTF8(MultiParameterButtonCaption(MString("Drive"), 2, true)), "REC");
+}
+
+TEST_F(ModulationPanelsTest, PlacementAndCaptionsBy0189Multiparameters)
+{
+    struct Case {
+        int multiParameters;
+        bool separate;
+        std::vector<int32_t> rows;
+        std::vector<std::string> captions;
+    };
+    const Case cases[] = {
+        {0, false, {}, {}},
+        {1, false, {1}, {"M 1"}},
+        {5, false, {2, 2, 1}, {"M 1", "M 2", "M 3", "M 4", "M 5"}},
+        {8, false, {2, 2, 2, 2}, {"M 1", "M 2", "M 3", "M 4", "M 5", "M 6", "M 7", "M 8"}},
+        {9, true, {9}, {"M 1", "M 2", "M 3", "M 4", "M 5", "M 6", "M 7", "M 8", "M 9"}},
+    };
+    for (const Case& c : cases) {
+        testrune::Configuration configuration;
+        configuration.multiParameters = c.multiParameters;
+        Open(configuration);
+        ASSERT_NE(panels, nullptr) << c.multiParameters;
+        EXPECT_EQ(panels->HasSeparateMultiParameterPanel(), c.separate) << c.multiParameters;
+        EXPECT_EQ(ModulationPanelsRowSizes(panels->GetMultiParameterRows()), c.rows) << c.multiParameters;
+        std::vector<std::string> captions;
+        for (int32_t i = 0; panels->GetMultiParameterButton(i); ++i)
+            captions.push_back(Caption(panels->GetMultiParameterButton(i)));
+        EXPECT_EQ(captions, c.captions) << c.multiParameters;
+        EXPECT_EQ(Caption(panels->GetModulatorButton(1)), "Mod 2");
+    }
+}
+
+TEST_F(ModulationPanelsTest, SwitchAndTriggerShowTheSwitchNormalAndBanksTheValue)
+{
+    Open({});
+    struct Case {
+        uint32_t mode;
+        bool value;
+    };
+    for (const Case c : {Case{MultiParameterNormal, true}, Case{MultiParameterSwitch, false},
+                         Case{MultiParameterTrigger, false}, Case{MultiParameterBanks, true}}) {
+        Engine().multiParameters[0]->mode = c.mode;
+        panels->UpdateCaptions();
+        EXPECT_EQ(panels->GetMultiParameterValue(0)->IsVisible(), c.value) << c.mode;
+        EXPECT_EQ(panels->GetMultiParameterSwitch(0)->IsVisible(), !c.value) << c.mode;
+    }
+}
+
+TEST_F(ModulationPanelsTest, TheValueControlAndTheMultiparameterFollowEachOther)
+{
+    Open({});
+    MModulationObjects* objects = plugin->GetModulationObjects();
+    objects->SetMultiParameterValue(1, 0.25);
+    panels->UpdateCaptions();
+    MValueButton* control = panels->GetMultiParameterValue(1);
+    ASSERT_NE(control, nullptr);
+    auto* value = dynamic_cast<MValueDouble*>(control->GetValue());
+    ASSERT_NE(value, nullptr);
+    EXPECT_DOUBLE_EQ(value->GetValue(), 0.25);
+
+    value->SetValue(0.75);
+    control->ExecuteOnChange();
+    EXPECT_DOUBLE_EQ(objects->GetMultiParameterFace(1).value, 0.75);
+    EXPECT_DOUBLE_EQ(objects->GetMultiParameterFace(0).value, objects->GetMultiParameterFace(0).defaultValue);
+}
+
+TEST_F(ModulationPanelsTest, NoMultiparameterAndNoModulatorMakeNoContainer)
+{
+    testrune::Configuration configuration;
+    configuration.multiParameters = 0;
+    configuration.modulators = 0;
+    Open(configuration);
+    EXPECT_EQ(panels, nullptr);
+}
+
+TEST_F(ModulationPanelsTest, ClearAndLearnFromTheMenuThenAClickEndsLearning)
+{
+    Open({});
+    Engine().multiParameters[1]->name = "Tone";
+    panels->UpdateCaptions();
+    EXPECT_EQ(Caption(panels->GetMultiParameterButton(1)), "Tone");
+
+    panels->ShowLearnMenu(true, 1, nullptr);
+    EXPECT_EQ(ModulationPanelsMenuIds(panels->GetLearnMenu()),
+              (std::vector<int64_t>{MModulationPanels::kLearnItem, MModulationPanels::kClearAndLearnItem,
+                                    MModulationPanels::kAttachControllerItem, MModulationPanels::kLockItem}));
+    panels->ChooseLearnItem(MModulationPanels::kClearAndLearnItem);
+    MModulationObjects* objects = plugin->GetModulationObjects();
+    ASSERT_TRUE(objects->IsMultiParameterLearning(1));
+    EXPECT_EQ(Caption(panels->GetMultiParameterButton(1)), "REC");
+    EXPECT_EQ(Engine().multiParameters[1]->targets.GetCount(), 1);
+
+    MAutomationAdapter* adapter = plugin->GetStaticMap().Find(MTestruneEffect::kHigh);
+    ASSERT_NE(adapter, nullptr);
+    const int32_t high = adapter->fFirstIndex;
+    plugin->SetParameter(high, 1, 0.2);
+    plugin->SetParameter(high, 1, 0.7);
+    panels->ClickMultiParameter(1);
+    EXPECT_FALSE(objects->IsMultiParameterLearning(1));
+    EXPECT_EQ(Caption(panels->GetMultiParameterButton(1)), "Tone");
+    ASSERT_EQ(Engine().multiParameters[1]->targets.GetCount(), 1);
+    EXPECT_EQ(Engine().multiParameters[1]->targets[0].parameterIndex, high);
+    EXPECT_NEAR(Engine().multiParameters[1]->targets[0].maxValueRecord.value, 0.7, 1e-12);
+}
+
+TEST_F(ModulationPanelsTest, AContextClickOnALearningModulatorEndsLearningWithoutAMenu)
+{
+    Open({});
+    panels->ShowLearnMenu(false, 0, nullptr);
+    MMenu* menu = panels->GetLearnMenu();
+    EXPECT_EQ(ModulationPanelsMenuIds(menu),
+              (std::vector<int64_t>{MModulationPanels::kLearnItem, MModulationPanels::kClearAndLearnItem}));
+    panels->ChooseLearnItem(MModulationPanels::kLearnItem);
+    MModulationObjects* objects = plugin->GetModulationObjects();
+    ASSERT_TRUE(objects->IsModulatorLearning(0));
+    EXPECT_EQ(Caption(panels->GetModulatorButton(0)), "REC");
+    panels->ShowLearnMenu(false, 0, nullptr);
+    EXPECT_FALSE(objects->IsModulatorLearning(0));
+    EXPECT_EQ(panels->GetLearnMenu(), menu);
+    EXPECT_EQ(Caption(panels->GetModulatorButton(0)), "Mod 1");
+}
+
+TEST_F(ModulationPanelsTest, NoChoiceAndUnknownIdsDoNothingAndLockToggles)
+{
+    Open({});
+    panels->ShowLearnMenu(true, 0, nullptr);
+    for (int64_t id : {int64_t(-1), int64_t(7), int64_t(1000)})
+        panels->ChooseLearnItem(id);
+    EXPECT_FALSE(plugin->GetModulationObjects()->IsMultiParameterLearning(0));
+    EXPECT_FALSE(plugin->GetSubEditors().multiParameterSettingsLock);
+    panels->ChooseLearnItem(MModulationPanels::kLockItem);
+    EXPECT_TRUE(plugin->GetSubEditors().multiParameterSettingsLock);
+    panels->ShowLearnMenu(true, 0, nullptr);
+    MMenuItem* lock = panels->GetLearnMenu()->GetItem(3);
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->GetCheckState(), 1);
+    panels->ChooseLearnItem(MModulationPanels::kLockItem);
+    EXPECT_FALSE(plugin->GetSubEditors().multiParameterSettingsLock);
+}
+
+TEST_F(ModulationPanelsTest, AttachMIDIControllerTakesAControllerForTheMultiparameter)
+{
+    Open({});
+    ASSERT_NE(Engine().controllers, nullptr);
+    panels->ShowLearnMenu(true, 1, nullptr);
+    panels->ChooseLearnItem(MModulationPanels::kAttachControllerItem);
+    // The slot drives the multiparameter's value parameter.
+    const int32_t value = Engine().multiParameters[1]->valueParameter->fFirstIndex;
+    int32_t attached = 0;
+    for (MControllerAssignment* assignment : Engine().controllers->assignments) {
+        if (assignment->IsEnabled()) {
+            ++attached;
+            EXPECT_EQ(assignment->parameterIndex, value);
+        }
+    }
+    EXPECT_EQ(attached, 1);
+}
+
+TEST_F(ModulationPanelsTest, ModulatorRowsTheLFOMenuAtTheEdgeAndTheArpInTheLastRow)
+{
+    testrune::Configuration configuration;
+    configuration.modulators = 3;
+    Open(configuration);
+    EXPECT_EQ(ModulationPanelsRowSizes(panels->GetModulatorRows()), (std::vector<int32_t>{2, 2}));
+    ASSERT_NE(panels->GetArpButton(), nullptr);
+    EXPECT_EQ(panels->GetModulatorRows().back()->GetControl(1), panels->GetArpButton());
+    MButton* menu = panels->GetLFOMenuButton();
+    ASSERT_NE(menu, nullptr);
+    MControl* lfos = menu->GetParent();
+    ASSERT_GT(lfos->GetLayoutCount(), 0);
+    EXPECT_EQ(lfos->GetLayout(0)->GetControl(0), menu);
+
+    panels->ShowModulatorMenu();
+    EXPECT_EQ(ModulationPanelsMenuIds(panels->GetModulatorMenu()),
+              (std::vector<int64_t>{MModulationPanels::kEnableModulatorsItem, MModulationPanels::kRandomizeItem,
+                                    MModulationPanels::kRandomizeEnabledItem, MModulationPanels::kPresetsItem}));
+    const uint8_t before = plugin->fModulatorsEnabled;
+    panels->ChooseModulatorItem(MModulationPanels::kEnableModulatorsItem);
+    EXPECT_NE(plugin->fModulatorsEnabled, before);
+
+    // The check box switches its modulator.
+    MCheckBox* enable = panels->GetModulatorEnable(2);
+    ASSERT_NE(enable, nullptr);
+    const bool was = plugin->GetModulationObjects()->IsModulatorEnabled(2);
+    enable->Toggle();
+    EXPECT_NE(plugin->GetModulationObjects()->IsModulatorEnabled(2), was);
+}
+
+TEST_F(ModulationPanelsTest, SwitchingTheModulatorsOffRestoresTheModulatedParameters)
+{
+    Open({});
+    MAutomationAdapter* adapter = plugin->GetStaticMap().Find(MTestruneEffect::kLow);
+    ASSERT_NE(adapter, nullptr);
+    const int32_t low = adapter->fFirstIndex;
+    MLFO& active = *Engine().modulators[0];
+    MLFO& idle = *Engine().modulators[1];
+    active.FirstTarget().SetTargetParameter(low, *plugin);
+    active.FirstTarget().parameterEnabled = true;
+    active.FirstTarget().valueBackup = 0.3;
+    active.enabledState = true;
+    idle.FirstTarget().SetTargetParameter(low, *plugin);
+    idle.FirstTarget().parameterEnabled = true;
+    idle.FirstTarget().valueBackup = 0.9;
+    idle.enabledState = false;
+    plugin->SetParameter(low, 1, 0.8);
+
+    plugin->fModulatorsEnabled = 0;
+    panels->ChooseModulatorItem(MModulationPanels::kEnableModulatorsItem);
+    EXPECT_EQ(plugin->fModulatorsEnabled, 1);
+    EXPECT_NEAR(plugin->GetParameter(low), 0.8, 1e-9);
+    panels->ChooseModulatorItem(MModulationPanels::kEnableModulatorsItem);
+    EXPECT_EQ(plugin->fModulatorsEnabled, 0);
+    EXPECT_NEAR(plugin->GetParameter(low), 0.3, 1e-9);
+}
+
+TEST_F(ModulationPanelsTest, TheArpEnableSwitchesTheArpeggiatorAndItsProcessing)
+{
+    Open({});
+    MCheckBox* enable = panels->GetArpEnable();
+    ASSERT_NE(enable, nullptr);
+    ASSERT_NE(Engine().arp, nullptr);
+    for (int32_t step = 0; step < 2; ++step) {
+        const bool was = plugin->GetModulationObjects()->IsArpeggiatorEnabled();
+        enable->Toggle();
+        EXPECT_NE(plugin->GetModulationObjects()->IsArpeggiatorEnabled(), was) << step;
+        EXPECT_EQ(Engine().arp->running != 0, !was) << step;
+    }
+}
+
+TEST_F(ModulationPanelsTest, WithoutAnArpeggiatorThereIsNoArpButton)
+{
+    testrune::Configuration configuration;
+    configuration.arpeggiator = false;
+    Open(configuration);
+    ASSERT_NE(panels, nullptr);
+    EXPECT_EQ(panels->GetArpButton(), nullptr);
+}
+
+TEST_F(ModulationPanelsTest, ModulatorsPerRowBelow1IsRefused)
+{
+    Open({});
+    for (int32_t bad : {0, -3}) {
+        EXPECT_THROW(plugin->SetModulatorsPerRow(bad), MException) << bad;
+        EXPECT_EQ(plugin->GetModulatorsPerRow(), 2);
+    }
+    plugin->SetModulatorsPerRow(1);
+    EXPECT_EQ(plugin->GetModulatorsPerRow(), 1);
+}
+
+}  // namespace
