@@ -288,8 +288,8 @@ MControllerEditor::MControllerEditor(MAudioEffectPluginToAudioPluginAdapter& plu
     const MString& base = plugin.fPresetNameBase.IsEmpty() ? plugin.fPluginName : plugin.fPresetNameBase;
     fPresets.Initialize(this, base + MString("Controllers"), this);
     if (fControllers) {
-        fPresets.GetCurrentPreset().id = fControllers->presets.currentPresetID;
-        fPresets.GetCurrentPreset().name = fControllers->presets.currentPresetName;
+        fPresets.GetCurrentPreset().id = fControllers->presets.current.id;
+        fPresets.GetCurrentPreset().name = fControllers->presets.current.name;
     }
     fPresets.GetChangeEvent().AddHandler(this, &MControllerEditor::OnPresetsChanged);
     fCopyCurrentPreset.AddHandler(this, &MControllerEditor::CopyCurrentPreset);
@@ -333,8 +333,8 @@ void MControllerEditor::CopyCurrentPreset(MOnNotifyParams*)
     // The plug-in stores the MIDI settings' current preset with its state.
     if (!fControllers)
         return;
-    fControllers->presets.currentPresetID = fPresets.GetCurrentPreset().id;
-    fControllers->presets.currentPresetName = fPresets.GetCurrentPreset().name;
+    fControllers->presets.current.id = fPresets.GetCurrentPreset().id;
+    fControllers->presets.current.name = fPresets.GetCurrentPreset().name;
 }
 
 MPanel* MControllerEditor::AddMIDIPanel(MControl* parent, bool* learning)

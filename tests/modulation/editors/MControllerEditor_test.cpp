@@ -414,8 +414,8 @@ TEST_F(ControllerEditorFixture, EnableSwitchesDisableTheirPanelsAndKeepTheSettin
 
 TEST_F(ControllerEditorFixture, TheCurrentPresetIsThePluginsRecord)
 {
-    controllers->presets.currentPresetID = "Live~Pads";
-    controllers->presets.currentPresetName = "Pads";
+    controllers->presets.current.id = "Live~Pads";
+    controllers->presets.current.name = "Pads";
     MControllerEditor window(*plugin, -1, false);
     EXPECT_EQ(ToUTF8(window.GetPresets().GetCurrentPreset().id), "Live~Pads");
     EXPECT_EQ(ToUTF8(window.GetPresets().GetCurrentPreset().name), "Pads");
@@ -423,19 +423,19 @@ TEST_F(ControllerEditorFixture, TheCurrentPresetIsThePluginsRecord)
     window.GetPresets().GetChangeEvent().Fire(MOnNotifyParams(nullptr, &window));
     window.GetPresets().GetCurrentPreset().id = "Live~Keys";
     window.GetPresets().GetCurrentPreset().name = "Keys";
-    EXPECT_EQ(ToUTF8(controllers->presets.currentPresetName), "Pads");
+    EXPECT_EQ(ToUTF8(controllers->presets.current.name), "Pads");
     MGetGlobalEventProcessor()->ProcessEvents();
-    EXPECT_EQ(ToUTF8(controllers->presets.currentPresetID), "Live~Keys");
-    EXPECT_EQ(ToUTF8(controllers->presets.currentPresetName), "Keys");
+    EXPECT_EQ(ToUTF8(controllers->presets.current.id), "Live~Keys");
+    EXPECT_EQ(ToUTF8(controllers->presets.current.name), "Keys");
 
     // The plug-in keeps it through its state.
     MXMLItem state;
     XMLStoreContext writing{1, &state};
     plugin->Store(writing);
-    controllers->presets.currentPresetName = "";
+    controllers->presets.current.name = "";
     XMLStoreContext reading{0, &state};
     plugin->Store(reading);
-    EXPECT_EQ(ToUTF8(controllers->presets.currentPresetName), "Keys");
+    EXPECT_EQ(ToUTF8(controllers->presets.current.name), "Keys");
 }
 
 TEST_F(ControllerEditorFixture, TheFolderEditWritesTheProgramFolder)
