@@ -37,6 +37,12 @@ inline int32_t ReadEnumAttribute(const MXMLItem& element, const char* name, int3
     return index >= 0 ? index : 0;
 }
 
+// A hash of a name that agrees with MString::CompareNoCase and the element's
+// attribute search: case and accents folded, the name ended by its first 0
+// unit. Names those find equal hash alike, so registries of element and
+// type names can compare the hashes before the texts.
+uint32_t MFoldedNameHash(const MString& name) noexcept;
+
 // The attribute names one element reader knows, made once (a static). An
 // element's own attributes are few, so the reader looks each of them up
 // here instead of searching the element once per known name.
@@ -60,6 +66,7 @@ public:
 private:
     static constexpr int32_t kSlotCount = 256;
     const char* fNames[kMaxNames] = {};
+    uint8_t fLengths[kMaxNames] = {};
     int32_t fCount = 0;
     // Open addressing by the folded name's hash; -1 is an empty slot.
     int8_t fSlots[kSlotCount];

@@ -157,6 +157,14 @@ TEST(ControlXmlWalk, NamesAreFoundWhateverTheirCaseAndTheTypeAliasesShareAClass)
         EXPECT_NE(loader.FindCreator(name), nullptr) << name;
     EXPECT_EQ(loader.FindCreator("grid"), loader.FindCreator("GRID"));
     EXPECT_EQ(loader.FindCreator("nosuch"), nullptr);
+    // Names match as CompareNoCase matches them: accents folded too, and a
+    // name ended by a 0 unit.
+    const char16_t gridWithZero[] = {u'G', u'r', u'i', u'd', 0, u'x'};
+    EXPECT_EQ(loader.FindCreator(MString(u"GR\u00CDD")), loader.FindCreator("grid"));
+    EXPECT_EQ(loader.FindCreator(MString(gridWithZero, 6)), loader.FindCreator("grid"));
+    EXPECT_EQ(loader.FindCreator(MString(u"Kn\u00F6b")), loader.FindCreator("knob"));
+    EXPECT_EQ(loader.FindCreator("gri"), nullptr);
+    EXPECT_EQ(loader.FindCreator("grids"), nullptr);
 
     MXMLItem intValue, int32Value;
     ASSERT_TRUE(LoadText(intValue, "<value type=\"int\"/>"));
