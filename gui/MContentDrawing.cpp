@@ -561,6 +561,9 @@ void LoadContentFromXml(MContent& content, const MXMLItem& element)
     static const MXmlAttributeNames names{"stml", "text", "icon", "bitmap", "font",
                                           "alignment", "borderx", "bordery", "spacebetweentextandbitmap"};
     const MXmlFoundAttributes<kContentXmlAttributeCount> found(names, element);
+    // Nothing to read: the content stays as it is, without a record of its own.
+    if (!found.AnyBesides(0))
+        return;
     MContentData& data = content.Edit();
     if (const MAttribute* stml = found[kContentXmlStml]) {
         SetContentSTML(content, stml->value);

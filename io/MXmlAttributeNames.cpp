@@ -79,24 +79,35 @@ bool FoldXmlName(const MString& name, char (&folded)[kXmlNameLimit], int32_t& le
 
 } // namespace
 
-uint32_t MFoldedNameHash(const MString& name) noexcept
+namespace {
+
+template <typename Units>
+uint32_t FoldedNameHashOf(Units units, int32_t count) noexcept
 {
     uint32_t hash = kXmlHashBasis;
-    const int32_t count = name.GetLength();
-    const char16_t* units = name.GetUnits();
-    const char* bytes = name.Get8BitText();
     for (int32_t i = 0; i < count; ++i) {
-        char16_t unit = units ? units[i] : MString::Widen(bytes[i]);
-        if (unit > 191)
-            unit = MFoldDiacritic(unit);
-        if (unit >= u'A' && unit <= u'Z')
-            unit = static_cast<char16_t>(unit + (u'a' - u'A'));
-        if (unit == 0)
-            break;
+        char16_t unit = static_cast<char16_t>(units[i]);
+        if (static_cast<char16_t>(unit - u'a') >= 26) {
+            if (unit > 191)
+                unit = MFoldDiacritic(unit);
+            if (unit >= u'A' && unit <= u'Z')
+                unit = static_cast<char16_t>(unit + (u'a' - u'A'));
+            if (unit == 0)
+                break;
+        }
         // An ASCII unit hashes as the tables' own names do.
         hash = (hash ^ unit) * 16777619u;
     }
     return hash;
+}
+
+} // namespace
+
+uint32_t MFoldedNameHash(const MString& name) noexcept
+{
+    if (const char16_t* units = name.GetUnits())
+        return FoldedNameHashOf(units, name.GetLength());
+    return FoldedNameHashOf(WidenedXmlBytes{name.Get8BitText()}, name.GetLength());
 }
 
 MXmlAttributeNames::MXmlAttributeNames(std::initializer_list<const char*> names)
@@ -132,11 +143,12 @@ int32_t MXmlAttributeNames::IndexOf(const MString& name) const
     return -1;
 }
 
-void MXmlAttributeNames::Collect(const MXMLItem& element, const MAttribute** found, int32_t capacity) const
+uint64_t MXmlAttributeNames::Collect(const MXMLItem& element, const MAttribute** found, int32_t capacity) const
 {
     const int32_t count = capacity < fCount ? capacity : fCount;
     for (int32_t i = 0; i < count; ++i)
         found[i] = nullptr;
+    uint64_t present = 0;
     bool repeated = false;
     for (const MAttribute* attribute : element.GetAttributes()) {
         const int32_t index = IndexOf(attribute->name);
@@ -144,6 +156,7 @@ void MXmlAttributeNames::Collect(const MXMLItem& element, const MAttribute** fou
             continue;
         repeated = repeated || found[index] != nullptr;
         found[index] = attribute;
+        present |= uint64_t(1) << index;
     }
     // Names that differ only in case or accents: the element's own search
     // decides which one counts, as it always has.
@@ -151,4 +164,5 @@ void MXmlAttributeNames::Collect(const MXMLItem& element, const MAttribute** fou
         for (int32_t i = 0; i < count; ++i)
             if (found[i])
                 found[i] = element.FindAttribute(fNames[i]);
+    return present;
 }

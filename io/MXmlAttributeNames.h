@@ -58,8 +58,9 @@ public:
     // matches (case and accents folded), or -1.
     int32_t IndexOf(const MString& name) const;
     // found[i] becomes the element's attribute named GetName(i), or null,
-    // for the first `capacity` names.
-    void Collect(const MXMLItem& element, const MAttribute** found, int32_t capacity) const;
+    // for the first `capacity` names. Returns the found ones as bits (bit i
+    // for found[i]).
+    uint64_t Collect(const MXMLItem& element, const MAttribute** found, int32_t capacity) const;
 
     static constexpr int32_t kMaxNames = 64;
 
@@ -77,11 +78,18 @@ private:
 template <int32_t Count>
 class MXmlFoundAttributes {
 public:
-    MXmlFoundAttributes(const MXmlAttributeNames& names, const MXMLItem& element) { names.Collect(element, fFound, Count); }
+    MXmlFoundAttributes(const MXmlAttributeNames& names, const MXMLItem& element)
+        : fPresent(names.Collect(element, fFound, Count))
+    {
+    }
 
     const MAttribute* operator[](int32_t index) const { return fFound[index]; }
+    // Whether any attribute other than those of the mask (bit i for index
+    // i) is present.
+    bool AnyBesides(uint64_t mask) const { return (fPresent & ~mask) != 0; }
     bool ReadInt(int32_t index, int32_t& value) const { return ReadIntAttribute(fFound[index], value); }
 
 private:
     const MAttribute* fFound[Count];
+    uint64_t fPresent;
 };
