@@ -61,13 +61,15 @@ MControl::MXmlLoader::Creator::Creator(const MString& name) : fName(name), fName
 
 // Every lookup of an element goes through here, and most are for names
 // without a creator (value definitions and other data of a control): the
-// folded hash settles nearly all of them before any text is compared.
+// folded hash settles nearly all of them before any text is compared, and
+// a name spelled as it was registered needs no folding.
 MControl::MXmlLoader::Creator* MControl::MXmlLoader::FindCreator(const MString& name) const
 {
     const uint32_t hash = MFoldedNameHash(name);
     const MList<Creator>& bucket = fBuckets[hash & (kBucketCount - 1)];
     for (int32_t i = 0; i < bucket.GetCount(); ++i)
-        if (bucket[i]->GetNameHash() == hash && MString::CompareNoCase(bucket[i]->GetName(), name) == 0)
+        if (bucket[i]->GetNameHash() == hash &&
+            (bucket[i]->GetName() == name || MString::CompareNoCase(bucket[i]->GetName(), name) == 0))
             return bucket[i];
     return nullptr;
 }

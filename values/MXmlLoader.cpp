@@ -41,7 +41,8 @@ MXmlLoader::ValueCreator* MXmlLoader::FindValueCreator(const MString& typeName) 
     const uint32_t hash = MFoldedNameHash(typeName);
     const MList<ValueCreator>& bucket = fBuckets[hash & (kBucketCount - 1)];
     for (int32_t i = 0; i < bucket.GetCount(); ++i)
-        if (bucket[i]->GetTypeNameHash() == hash && MString::CompareNoCase(bucket[i]->GetTypeName(), typeName) == 0)
+        if (bucket[i]->GetTypeNameHash() == hash && (bucket[i]->GetTypeName() == typeName ||
+                                                      MString::CompareNoCase(bucket[i]->GetTypeName(), typeName) == 0))
             return bucket[i];
     return nullptr;
 }
