@@ -161,9 +161,17 @@ struct MTextMeasureMemo::Table {
         uint64_t hash = 14695981039346656037ull ^ reinterpret_cast<uintptr_t>(&font);
         hash = (hash ^ static_cast<uint32_t>(width)) * 1099511628211ull;
         hash = (hash ^ format) * 1099511628211ull;
+        // Every measure of a layout hashes its text: the units are read
+        // directly, a borrowed byte widened as GetChar widens it.
         const int32_t length = text.GetLength();
-        for (int32_t i = 0; i < length; ++i)
-            hash = (hash ^ text.GetChar(i)) * 1099511628211ull;
+        if (const char16_t* units = text.GetUnits()) {
+            for (int32_t i = 0; i < length; ++i)
+                hash = (hash ^ units[i]) * 1099511628211ull;
+        } else {
+            const char* bytes = text.Get8BitText();
+            for (int32_t i = 0; i < length; ++i)
+                hash = (hash ^ MString::Widen(bytes[i])) * 1099511628211ull;
+        }
         return static_cast<uint32_t>(hash ^ (hash >> 32));
     }
 
@@ -561,6 +569,9 @@ void LoadContentFromXml(MContent& content, const MXMLItem& element)
     static const MXmlAttributeNames names{"stml", "text", "icon", "bitmap", "font",
                                           "alignment", "borderx", "bordery", "spacebetweentextandbitmap"};
     const MXmlFoundAttributes<kContentXmlAttributeCount> found(names, element);
+    // Nothing to read: the content stays as it is, without a record of its own.
+    if (!found.AnyBesides(0))
+        return;
     MContentData& data = content.Edit();
     if (const MAttribute* stml = found[kContentXmlStml]) {
         SetContentSTML(content, stml->value);

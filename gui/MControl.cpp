@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "core/MException.h"
 #include "core/MSynchronizationObject.h"
@@ -63,7 +64,10 @@ MControl::MControl(MControl* parent, const MString& id)
     fFlags = kDefaultFlagSet;
     if (MWindows* windows = MWindows::Get())
         fFlags.Set(MControlFlag::CloseWhenDeactivated, windows->GetCloseWhenDeactivated());
-    fId = id.IsEmpty() ? MString::FromInteger(gNextControlNumber.fetch_add(1)) : id;
+    if (id.IsEmpty())
+        fPendingIdNumber.store(gNextControlNumber.fetch_add(1), std::memory_order_relaxed);
+    else
+        fId = id;
     fParent = parent;
     if (parent) {
         fWindow = parent->fWindow;
@@ -210,14 +214,41 @@ void MControl::CreatePlatformWindow(int32_t kind, MVector2DT<int> size, bool emb
 
 // --- The tree ------------------------------------------------------------------
 
+void MControl::SetId(const MString& id)
+{
+    fPendingIdNumber.store(-1, std::memory_order_relaxed);
+    fId = id;
+}
+
+const MString& MControl::GetId() const
+{
+    if (fPendingIdNumber.load(std::memory_order_acquire) >= 0)
+        FormatPendingId();
+    return fId;
+}
+
+// Only the first read of an unnamed control's id comes here; readers on
+// two threads must not both write the text.
+void MControl::FormatPendingId() const
+{
+    static std::mutex formatting;
+    std::lock_guard<std::mutex> guard(formatting);
+    const int32_t number = fPendingIdNumber.load(std::memory_order_relaxed);
+    if (number < 0)
+        return;
+    fId = MString::FromInteger(number);
+    fPendingIdNumber.store(-1, std::memory_order_release);
+}
+
 MString MControl::GetIdPath(int32_t maximalLength)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
     MString path;
     for (const MControl* control = this; control; control = control->fParent) {
-        if (control->fId.IsEmpty())
+        const MString& id = control->GetId();
+        if (id.IsEmpty())
             continue;
-        const MString part = control->fId.Mid(0, maximalLength);
+        const MString part = id.Mid(0, maximalLength);
         path = path.IsEmpty() ? part : part + "_" + path;
     }
     return path;

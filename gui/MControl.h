@@ -6,6 +6,7 @@
 // holding thread being granted in any mode. A tree whose root never became
 // a window has no lock and runs unlocked.
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/MEvent.h"
@@ -128,7 +129,7 @@ public:
     // Makes each registered sub-element of the element, in document order,
     // under the control; unregistered names are left to the control.
     static void LoadChildrenFromXml(MControl* control, const MXMLItem& element, bool addToLayout);
-    void SetId(const MString& id) { fId = id; }
+    void SetId(const MString& id);
 
     // MDrawerControl
     int32_t GetFontIndex() const override { return fFont; }
@@ -141,7 +142,7 @@ public:
     MControl* GetWindow() const { return fWindow; }
     int32_t GetChildCount() const { return fChildren.GetCount(); }
     MControl* GetChild(int32_t index) const { return fChildren[index]; }
-    const MString& GetId() const { return fId; }
+    const MString& GetId() const;
     // The ids from the root down, each cut to maximalLength characters, empty
     // ones skipped, joined with "_".
     MString GetIdPath(int32_t maximalLength);
@@ -541,7 +542,11 @@ private:
     void CapSizeToScreen(MVector2DT<int>& size) const;
 
     MTagSet<16> fAttachments;
-    MString fId = "IDNotDefined";
+    // An unnamed control's number becomes its id text when the id is first
+    // read: most controls made from a description are named at once.
+    mutable MString fId = "IDNotDefined";
+    mutable std::atomic<int32_t> fPendingIdNumber{-1};
+    void FormatPendingId() const;
     MStyle* fStyle = nullptr;
     MPointerList<MControl> fChildren;
     MControl* fWindow = nullptr;

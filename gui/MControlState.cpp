@@ -64,7 +64,7 @@ bool MControl::SaveState(MXMLItem& item)
         for (MControl* child : fChildren) {
             if (!child->HasFlag(MControlFlag::EnableSaveState))
                 continue;
-            MXMLItem* element = item.GetOrCreateSubItem(child->fId);
+            MXMLItem* element = item.GetOrCreateSubItem(child->GetId());
             if (child->SaveState(*element))
                 wrote = true;
             else
@@ -92,7 +92,7 @@ void MControl::LoadState(MXMLItem& item)
         for (MControl* child : fChildren) {
             if (!child->HasFlag(MControlFlag::EnableSaveState))
                 continue;
-            if (MXMLItem* element = item.FindFirstSubItem(child->fId))
+            if (MXMLItem* element = item.FindFirstSubItem(child->GetId()))
                 child->LoadState(*element);
             else
                 child->SetToDefault();
@@ -147,7 +147,7 @@ MString MControl::GetStateFilePath()
     MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
     MWindows* windows = MWindows::Get();
     return MModule::GetDataPath_File_User(windows ? windows->GetModule() : nullptr,
-                                          "Window_" + fWindow->fId + ".winstate", true);
+                                          "Window_" + fWindow->GetId() + ".winstate", true);
 }
 
 void MControl::SaveStateFile()

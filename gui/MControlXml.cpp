@@ -66,6 +66,13 @@ void MControl::LoadFromXml(const MXMLItem& element)
     const CommonXmlAttributes found(CommonXmlAttributeNames(), element);
     if (const MAttribute* id = found[kXmlId])
         SetId(id->value);
+    // Most elements give an id at most: of the rest only the help default
+    // applies then.
+    if (!found.AnyBesides(uint64_t(1) << kXmlId)) {
+        SetHelpFlags(GetHelpFlags() | kShowHelpFlag);
+        LoadChildrenFromXml(this, element, false);
+        return;
+    }
     int32_t number = 0;
     if (found.ReadInt(kXmlVisible, number))
         SetVisible(number != 0);

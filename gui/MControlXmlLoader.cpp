@@ -1,6 +1,7 @@
 #include "gui/MControlXmlLoader.h"
 
 #include "io/MXMLItem.h"
+#include "io/MXmlAttributeNames.h"
 #include "gui/MLayout.h"
 
 namespace {
@@ -56,27 +57,26 @@ MControl::MXmlLoader& MControl::MXmlLoader::Get()
     return loader;
 }
 
+MControl::MXmlLoader::Creator::Creator(const MString& name) : fName(name), fNameHash(MFoldedNameHash(name)) {}
+
+// Every lookup of an element goes through here, and most are for names
+// without a creator (value definitions and other data of a control): the
+// folded hash settles nearly all of them before any text is compared, and
+// a name spelled as it was registered needs no folding.
 MControl::MXmlLoader::Creator* MControl::MXmlLoader::FindCreator(const MString& name) const
 {
-    const MList<Creator>& bucket = fBuckets[name.Hash() & (kBucketCount - 1)];
-    int32_t low = 0;
-    int32_t high = bucket.GetCount() - 1;
-    while (low <= high) {
-        const int32_t middle = (low + high) / 2;
-        const int64_t order = MString::CompareNoCase(bucket[middle]->GetName(), name);
-        if (order == 0)
-            return bucket[middle];
-        if (order < 0)
-            low = middle + 1;
-        else
-            high = middle - 1;
-    }
+    const uint32_t hash = MFoldedNameHash(name);
+    const MList<Creator>& bucket = fBuckets[hash & (kBucketCount - 1)];
+    for (int32_t i = 0; i < bucket.GetCount(); ++i)
+        if (bucket[i]->GetNameHash() == hash &&
+            (bucket[i]->GetName() == name || MString::CompareNoCase(bucket[i]->GetName(), name) == 0))
+            return bucket[i];
     return nullptr;
 }
 
 void MControl::MXmlLoader::InsertCreator(std::unique_ptr<Creator> creator)
 {
-    MList<Creator>& bucket = fBuckets[creator->GetName().Hash() & (kBucketCount - 1)];
+    MList<Creator>& bucket = fBuckets[creator->GetNameHash() & (kBucketCount - 1)];
     int32_t position = 0;
     while (position < bucket.GetCount() && MString::CompareNoCase(bucket[position]->GetName(), creator->GetName()) < 0)
         ++position;

@@ -14,14 +14,17 @@ class MControl::MXmlLoader : public ::MXmlLoader {
 public:
     class Creator {
     public:
-        explicit Creator(const MString& name) : fName(name) {}
+        explicit Creator(const MString& name);
         virtual ~Creator() = default;
         const MString& GetName() const { return fName; }
+        // The name's hash with case and accents folded.
+        uint32_t GetNameHash() const { return fNameHash; }
         // Makes the element's layout or control under the parent.
         virtual void Create(MControl* parent, const MXMLItem& element, bool addToLayout) = 0;
 
     private:
         MString fName;
+        uint32_t fNameHash;
     };
 
     // Makes a control as a child of the parent, with a generated id and the
@@ -48,7 +51,7 @@ public:
     ~MXmlLoader();
 
 private:
-    static constexpr int32_t kBucketCount = 32;
+    static constexpr int32_t kBucketCount = 64;
     // Every element of the dialect, in the order of its table.
     void RegisterCreators();
 

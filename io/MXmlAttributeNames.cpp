@@ -38,26 +38,77 @@ bool FoldXmlUnit(char16_t unit, char& folded)
 
 // The folded name, ended by the first 0 unit, and its hash. False when it
 // cannot equal a table name (too long or not ASCII once folded). Attribute
-// names are read often: the owned units are walked directly.
-bool FoldXmlName(const MString& name, char (&folded)[kXmlNameLimit], int32_t& length, uint32_t& hash)
+// names are read often, and nearly all are lower-case ASCII already.
+template <typename Units>
+bool FoldXmlUnits(Units units, int32_t count, char (&folded)[kXmlNameLimit], int32_t& length, uint32_t& hash)
 {
-    length = 0;
-    hash = kXmlHashBasis;
-    const int32_t count = name.GetLength();
-    const char16_t* units = name.GetUnits();
-    for (int32_t i = 0; i < count; ++i) {
-        // A borrowed byte from 128 up widens to 0xFF80 and above: never ASCII.
-        const char16_t unit = units ? units[i] : name.GetChar(i);
-        if (unit == 0)
-            break;
-        if (length + 1 >= kXmlNameLimit || !FoldXmlUnit(unit, folded[length]))
-            return false;
-        hash = HashXmlUnit(hash, folded[length++]);
+    if (count >= kXmlNameLimit)
+        count = kXmlNameLimit; // one unit more than any table name, unless a 0 unit ends it
+    uint32_t running = kXmlHashBasis;
+    int32_t i = 0;
+    for (; i < count; ++i) {
+        char16_t unit = static_cast<char16_t>(units[i]);
+        if (static_cast<char16_t>(unit - u'a') >= 26) {
+            if (unit == 0)
+                break;
+            if (!FoldXmlUnit(unit, folded[i]))
+                return false;
+        } else {
+            folded[i] = static_cast<char>(unit);
+        }
+        running = HashXmlUnit(running, folded[i]);
     }
+    if (i >= kXmlNameLimit)
+        return false;
+    length = i;
+    hash = running;
     return true;
 }
 
+struct WidenedXmlBytes {
+    const char* bytes;
+    char16_t operator[](int32_t i) const { return MString::Widen(bytes[i]); }
+};
+
+bool FoldXmlName(const MString& name, char (&folded)[kXmlNameLimit], int32_t& length, uint32_t& hash)
+{
+    if (const char16_t* units = name.GetUnits())
+        return FoldXmlUnits(units, name.GetLength(), folded, length, hash);
+    return FoldXmlUnits(WidenedXmlBytes{name.Get8BitText()}, name.GetLength(), folded, length, hash);
+}
+
 } // namespace
+
+namespace {
+
+template <typename Units>
+uint32_t FoldedNameHashOf(Units units, int32_t count) noexcept
+{
+    uint32_t hash = kXmlHashBasis;
+    for (int32_t i = 0; i < count; ++i) {
+        char16_t unit = static_cast<char16_t>(units[i]);
+        if (static_cast<char16_t>(unit - u'a') >= 26) {
+            if (unit > 191)
+                unit = MFoldDiacritic(unit);
+            if (unit >= u'A' && unit <= u'Z')
+                unit = static_cast<char16_t>(unit + (u'a' - u'A'));
+            if (unit == 0)
+                break;
+        }
+        // An ASCII unit hashes as the tables' own names do.
+        hash = (hash ^ unit) * 16777619u;
+    }
+    return hash;
+}
+
+} // namespace
+
+uint32_t MFoldedNameHash(const MString& name) noexcept
+{
+    if (const char16_t* units = name.GetUnits())
+        return FoldedNameHashOf(units, name.GetLength());
+    return FoldedNameHashOf(WidenedXmlBytes{name.Get8BitText()}, name.GetLength());
+}
 
 MXmlAttributeNames::MXmlAttributeNames(std::initializer_list<const char*> names)
 {
@@ -72,6 +123,7 @@ MXmlAttributeNames::MXmlAttributeNames(std::initializer_list<const char*> names)
         while (fSlots[slot] >= 0)
             slot = (slot + 1) % kSlotCount;
         fSlots[slot] = static_cast<int8_t>(fCount);
+        fLengths[fCount] = static_cast<uint8_t>(length);
         fNames[fCount++] = name;
     }
 }
@@ -83,20 +135,20 @@ int32_t MXmlAttributeNames::IndexOf(const MString& name) const
     uint32_t hash = 0;
     if (!FoldXmlName(name, folded, length, hash))
         return -1;
-    folded[length] = 0;
     for (uint32_t slot = hash % kSlotCount; fSlots[slot] >= 0; slot = (slot + 1) % kSlotCount) {
-        const char* candidate = fNames[fSlots[slot]];
-        if (std::strcmp(candidate, folded) == 0)
-            return fSlots[slot];
+        const int32_t index = fSlots[slot];
+        if (fLengths[index] == length && std::memcmp(fNames[index], folded, static_cast<size_t>(length)) == 0)
+            return index;
     }
     return -1;
 }
 
-void MXmlAttributeNames::Collect(const MXMLItem& element, const MAttribute** found, int32_t capacity) const
+uint64_t MXmlAttributeNames::Collect(const MXMLItem& element, const MAttribute** found, int32_t capacity) const
 {
     const int32_t count = capacity < fCount ? capacity : fCount;
     for (int32_t i = 0; i < count; ++i)
         found[i] = nullptr;
+    uint64_t present = 0;
     bool repeated = false;
     for (const MAttribute* attribute : element.GetAttributes()) {
         const int32_t index = IndexOf(attribute->name);
@@ -104,6 +156,7 @@ void MXmlAttributeNames::Collect(const MXMLItem& element, const MAttribute** fou
             continue;
         repeated = repeated || found[index] != nullptr;
         found[index] = attribute;
+        present |= uint64_t(1) << index;
     }
     // Names that differ only in case or accents: the element's own search
     // decides which one counts, as it always has.
@@ -111,4 +164,5 @@ void MXmlAttributeNames::Collect(const MXMLItem& element, const MAttribute** fou
         for (int32_t i = 0; i < count; ++i)
             if (found[i])
                 found[i] = element.FindAttribute(fNames[i]);
+    return present;
 }

@@ -37,6 +37,12 @@ inline int32_t ReadEnumAttribute(const MXMLItem& element, const char* name, int3
     return index >= 0 ? index : 0;
 }
 
+// A hash of a name that agrees with MString::CompareNoCase and the element's
+// attribute search: case and accents folded, the name ended by its first 0
+// unit. Names those find equal hash alike, so registries of element and
+// type names can compare the hashes before the texts.
+uint32_t MFoldedNameHash(const MString& name) noexcept;
+
 // The attribute names one element reader knows, made once (a static). An
 // element's own attributes are few, so the reader looks each of them up
 // here instead of searching the element once per known name.
@@ -52,14 +58,16 @@ public:
     // matches (case and accents folded), or -1.
     int32_t IndexOf(const MString& name) const;
     // found[i] becomes the element's attribute named GetName(i), or null,
-    // for the first `capacity` names.
-    void Collect(const MXMLItem& element, const MAttribute** found, int32_t capacity) const;
+    // for the first `capacity` names. Returns the found ones as bits (bit i
+    // for found[i]).
+    uint64_t Collect(const MXMLItem& element, const MAttribute** found, int32_t capacity) const;
 
     static constexpr int32_t kMaxNames = 64;
 
 private:
     static constexpr int32_t kSlotCount = 256;
     const char* fNames[kMaxNames] = {};
+    uint8_t fLengths[kMaxNames] = {};
     int32_t fCount = 0;
     // Open addressing by the folded name's hash; -1 is an empty slot.
     int8_t fSlots[kSlotCount];
@@ -70,11 +78,18 @@ private:
 template <int32_t Count>
 class MXmlFoundAttributes {
 public:
-    MXmlFoundAttributes(const MXmlAttributeNames& names, const MXMLItem& element) { names.Collect(element, fFound, Count); }
+    MXmlFoundAttributes(const MXmlAttributeNames& names, const MXMLItem& element)
+        : fPresent(names.Collect(element, fFound, Count))
+    {
+    }
 
     const MAttribute* operator[](int32_t index) const { return fFound[index]; }
+    // Whether any attribute other than those of the mask (bit i for index
+    // i) is present.
+    bool AnyBesides(uint64_t mask) const { return (fPresent & ~mask) != 0; }
     bool ReadInt(int32_t index, int32_t& value) const { return ReadIntAttribute(fFound[index], value); }
 
 private:
     const MAttribute* fFound[Count];
+    uint64_t fPresent;
 };

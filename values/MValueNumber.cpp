@@ -7,12 +7,42 @@
 #include "io/MXmlAttributeNames.h"
 #include "values/MContent.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <typeinfo>
 
 namespace {
+
+// A plain decimal ("-12.75"), as most definitions spell their numbers, read
+// without the general reader's copy and locale; false for anything else.
+// Both round correctly, so they agree wherever this one answers.
+bool ReadPlainDecimal(const MString& text, double& number)
+{
+    constexpr int32_t kPlainDecimalLimit = 40;
+    const int32_t length = text.GetLength();
+    if (length == 0 || length > kPlainDecimalLimit)
+        return false;
+    char bytes[kPlainDecimalLimit];
+    bool digits = false, point = false, digitsAfterPoint = false;
+    for (int32_t i = 0; i < length; ++i) {
+        const char16_t unit = text.GetChar(i);
+        if (unit >= u'0' && unit <= u'9') {
+            digits = true;
+            digitsAfterPoint = point;
+        } else if (unit == u'.' && digits && !point) {
+            point = true;
+        } else if (unit != u'-' || i != 0) {
+            return false;
+        }
+        bytes[i] = static_cast<char>(unit);
+    }
+    if (!digits || (point && !digitsAfterPoint))
+        return false;
+    const std::from_chars_result read = std::from_chars(bytes, bytes + length, number);
+    return read.ec == std::errc() && read.ptr == bytes + length;
+}
 
 // Integer arithmetic runs in long double, which holds every 64-bit integer
 // exactly, and is brought back into the value type at its ends, so no
@@ -158,7 +188,9 @@ TValue MVALUENUMBER::ReadNumber(const MString& text)
         int32_t consumed = 0;
         return Saturate<TValue>(static_cast<long double>(ReadSaturatedInteger(text, 10, consumed)));
     } else {
-        const double number = text.ToDouble();
+        double number = 0;
+        if (!ReadPlainDecimal(text, number))
+            number = text.ToDouble();
         return std::isnan(number) ? 0 : static_cast<TValue>(number);
     }
 }

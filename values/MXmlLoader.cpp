@@ -1,6 +1,7 @@
 #include "values/MXmlLoader.h"
 
 #include "io/MXMLItem.h"
+#include "io/MXmlAttributeNames.h"
 #include "values/MDrawingEnumerations.h"
 #include "values/MGUIEnumerations.h"
 #include "values/MThreadEnumerations.h"
@@ -13,14 +14,14 @@ MXmlLoader::MXmlLoader()
 
 MXmlLoader::~MXmlLoader() = default;
 
-int32_t MXmlLoader::BucketOf(const MString& typeName)
+MXmlLoader::ValueCreator::ValueCreator(const MString& typeName)
+    : fTypeName(typeName), fTypeNameHash(MFoldedNameHash(typeName))
 {
-    return typeName.Hash() & (kBucketCount - 1);
 }
 
 bool MXmlLoader::RegisterValueCreator(std::unique_ptr<ValueCreator> creator)
 {
-    MList<ValueCreator>& bucket = fBuckets[BucketOf(creator->GetTypeName())];
+    MList<ValueCreator>& bucket = fBuckets[creator->GetTypeNameHash() & (kBucketCount - 1)];
     int32_t position = 0;
     while (position < bucket.GetCount()) {
         const int64_t order = MString::CompareNoCase(bucket[position]->GetTypeName(), creator->GetTypeName());
@@ -37,11 +38,12 @@ bool MXmlLoader::RegisterValueCreator(std::unique_ptr<ValueCreator> creator)
 
 MXmlLoader::ValueCreator* MXmlLoader::FindValueCreator(const MString& typeName) const
 {
-    const MList<ValueCreator>& bucket = fBuckets[BucketOf(typeName)];
-    for (int32_t i = 0; i < bucket.GetCount(); ++i) {
-        if (MString::CompareNoCase(bucket[i]->GetTypeName(), typeName) == 0)
+    const uint32_t hash = MFoldedNameHash(typeName);
+    const MList<ValueCreator>& bucket = fBuckets[hash & (kBucketCount - 1)];
+    for (int32_t i = 0; i < bucket.GetCount(); ++i)
+        if (bucket[i]->GetTypeNameHash() == hash && (bucket[i]->GetTypeName() == typeName ||
+                                                      MString::CompareNoCase(bucket[i]->GetTypeName(), typeName) == 0))
             return bucket[i];
-    }
     return nullptr;
 }
 

@@ -17,14 +17,17 @@ class MXmlLoader {
 public:
     class ValueCreator {
     public:
-        explicit ValueCreator(const MString& typeName) : fTypeName(typeName) {}
+        explicit ValueCreator(const MString& typeName);
         virtual ~ValueCreator() = default;
         const MString& GetTypeName() const { return fTypeName; }
+        // The type name's hash with case and accents folded.
+        uint32_t GetTypeNameHash() const { return fTypeNameHash; }
         // A new value, owned by the caller, defined by the item.
         virtual MValue* Create(MXMLItem& item) = 0;
 
     private:
         MString fTypeName;
+        uint32_t fTypeNameHash;
     };
 
     // The creator of value class T; MValueCreation<T> says how T is made.
@@ -49,8 +52,7 @@ public:
     MValue* CreateValue(MXMLItem& item) const;
 
 private:
-    static constexpr int32_t kBucketCount = 8;
-    static int32_t BucketOf(const MString& typeName);
+    static constexpr int32_t kBucketCount = 32;
     void RegisterValueTypes();
 
     MList<ValueCreator> fBuckets[kBucketCount];

@@ -193,10 +193,8 @@ void MButton::ClearSwitchedContent()
     Invalidate();
 }
 
-MContent MButton::GetContent()
+const MContent& MButton::GetShownContent()
 {
-    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
-    MLockGuard contentGuard(GetContentLock());
     return (fMode & kHasSwitchedContent) && *fSwitched ? fSwitchedContent : fContent;
 }
 

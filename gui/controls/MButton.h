@@ -61,8 +61,6 @@ public:
     bool HasStateChanged() const { return fStateChanged; }
     void ClearStateChanged() { fStateChanged = false; }
 
-    // The switched content while switched on (when set), else the content.
-    MContent GetContent() override;
     void OnContentChanged(MContent& content) override;
     void LoadFromXml(const MXMLItem& element) override;
     uint8_t GetPaintState() const override;
@@ -87,6 +85,8 @@ public:
 protected:
     // While switched on, the switched content (when set) is what shows.
     const MContent& GetPaintedContent() override;
+    // The switched content while switched on (when set), else the content.
+    const MContent& GetShownContent() override;
 
     uint8_t fMode = 0;
 

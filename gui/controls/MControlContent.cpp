@@ -51,7 +51,7 @@ MMeasuringDrawer::~MMeasuringDrawer()
 }
 
 MControlContent::MControlContent(MControl* parent, const MString& id, const MContent& content)
-    : MControl(parent, id), fContent(content), fRotatedMask(new MAlphaMask)
+    : MControl(parent, id), fContent(content), fRotatedMask(nullptr)
 {
 }
 
@@ -61,7 +61,7 @@ MContent MControlContent::GetContent()
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
     MLockGuard contentGuard(fContentLock);
-    return fContent;
+    return GetShownContent();
 }
 
 void MControlContent::ReplaceContent(const MContent& content)
@@ -87,6 +87,9 @@ void MControlContent::SetRotatedText(const MString& text, bool bottomToTop)
     MLockGuard contentGuard(fContentLock);
     fRotatedText = text;
     fBottomToTop = bottomToTop;
+    // Most controls never show a turned text: the mask comes with the first.
+    if (!fRotatedMask)
+        fRotatedMask = new MAlphaMask;
     fRotatedMask->Free();
 }
 
@@ -103,11 +106,13 @@ void MControlContent::ReleaseStyleResources()
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     MControl::ReleaseStyleResources();
     MLockGuard contentGuard(fContentLock);
-    fRotatedMask->Free();
+    if (fRotatedMask)
+        fRotatedMask->Free();
 }
 
 void MControlContent::PrepareRotatedText()
 {
+    // A turned text has its mask (SetRotatedText made it).
     if (fRotatedText.IsEmpty() || (fRotatedMask->GetWidth() > 0 && fRotatedMask->GetHeight() > 0))
         return;
     MFont* font = GetFont();
@@ -148,9 +153,10 @@ void MControlContent::PrepareRotatedText()
 
 void MControlContent::GetMinimalContentSize(int32_t& width, int32_t& height)
 {
+    // Measuring runs inside the window lock: only the content lock is taken.
     MLockGuard contentGuard(fContentLock);
     PrepareRotatedText();
-    const MContent content = GetContent();
+    const MContent& content = GetShownContent();
     MMeasuringDrawer drawer(this);
     if (HasFlag(MControlFlag::Plastic)) {
         width = GetContentMinimalWidth(content, *drawer);

@@ -48,6 +48,9 @@ protected:
     void PaintContent(MDrawer* drawer);
     // What Paint draws (content lock held): the content.
     virtual const MContent& GetPaintedContent() { return fContent; }
+    // What GetContent returns and measuring reads (content lock held): the
+    // content. A control that shows another one overrides this.
+    virtual const MContent& GetShownContent() { return fContent; }
     // Renders a pending rotated text into the content (content lock held).
     void PrepareRotatedText();
     MLock& GetContentLock() { return fContentLock; }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "core/MSynchronizationObject.h"
 #include "gui/MControl.h"
@@ -35,6 +36,33 @@ TEST(ControlLockConcurrency, AChangeWaitsForTheThreadThatHoldsTheWindow)
     other.join();
     EXPECT_TRUE(changed.load());
     EXPECT_TRUE(child->IsEnabled());
+}
+
+// An unnamed control's id text is made on its first read; two threads
+// reading it first at the same time both get its one text.
+TEST(ControlIdConcurrency, FirstReadsOnTwoThreadsAgree)
+{
+    MControl root(nullptr, "root");
+    std::vector<MControl*> controls;
+    for (int32_t i = 0; i < 2000; ++i)
+        controls.push_back(new MControl(&root, ""));
+    std::atomic<int32_t> ready{0};
+    std::vector<MString> seen[2];
+    auto read = [&](int32_t side) {
+        ++ready;
+        while (ready.load() < 2) {
+        }
+        for (MControl* control : controls)
+            seen[side].push_back(control->GetId());
+    };
+    std::thread other(read, 1);
+    read(0);
+    other.join();
+    const int64_t first = controls[0]->GetId().ToInteger(10);
+    for (size_t i = 0; i < controls.size(); ++i) {
+        ASSERT_EQ(seen[0][i], MString::FromInteger(first + static_cast<int64_t>(i))) << i;
+        ASSERT_EQ(seen[1][i], seen[0][i]) << i;
+    }
 }
 
 }  // namespace

@@ -115,6 +115,53 @@ TEST(ControlXmlAttributes, ShowHelpSetsTheBitUnlessSaidNo)
     }
 }
 
+// What a loaded control shows of the common attributes.
+std::string ControlXmlSnapshot(MControl& c)
+{
+    std::string flags;
+    for (int32_t i = 0; i < static_cast<int32_t>(MControlFlag::FirstFree); ++i)
+        flags += c.HasFlag(static_cast<MControlFlag>(i)) ? '1' : '0';
+    const auto pair = [](MVector2DT<int> v) { return std::to_string(v.x) + "," + std::to_string(v.y) + " "; };
+    return "id " + Text(c.GetId()) + " visible " + std::to_string(c.IsVisible()) + " enabled " +
+           std::to_string(c.IsEnabled()) + " type " + std::to_string(c.GetControlType()) + " font " +
+           std::to_string(c.GetFontId()) + " at " + pair(c.GetPosition()) + "size " + pair(c.GetSize()) +
+           "client " + pair(c.GetMinimalClientSize()) + "ratio " + pair(c.GetLayoutRatio()) + "border " +
+           pair(c.GetLayoutBorder()) + "placement " + std::to_string(c.GetLayoutPlacement()) + " caption " +
+           Text(c.GetCaption()) + " help " + std::to_string(c.GetHelpFlags()) + " children " +
+           std::to_string(c.GetChildCount()) + " flags " + flags;
+}
+
+// An element with an id at most takes a short way through the common
+// attributes: it must end where the long way ends when the other
+// attributes only restate their defaults.
+TEST(ControlXmlAttributes, AnElementWithAnIdAtMostEndsAsWithItsDefaultsSpelledOut)
+{
+    struct Case {
+        const char* shortForm;
+        const char* spelledOut;
+    };
+    const Case cases[] = {
+        {"<ui><xmlprobe/></ui>", "<ui><xmlprobe visible=\"1\" enabled=\"1\" showhelp=\"1\"/></ui>"},
+        {"<ui><xmlprobe id=\"a\"/></ui>", "<ui><xmlprobe id=\"a\" visible=\"1\"/></ui>"},
+        {"<ui><xmlprobe ID=\"a\"><xmlprobe/></xmlprobe></ui>",
+         "<ui><xmlprobe id=\"a\" showhelp=\"1\"><xmlprobe/></xmlprobe></ui>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shortForm);
+        Loaded shortForm(c.shortForm);
+        Loaded spelledOut(c.spelledOut);
+        MControl& a = shortForm.Load();
+        MControl& b = spelledOut.Load();
+        // Unnamed controls are numbered as they are made.
+        if (a.GetId() != "a") {
+            a.SetId("n");
+            b.SetId("n");
+        }
+        EXPECT_EQ(ControlXmlSnapshot(a), ControlXmlSnapshot(b));
+        EXPECT_NE(a.GetHelpFlags() & 8, 0);
+    }
+}
+
 TEST(ControlXmlAttributes, AnUnknownPlacementStopsTheElementBeforeItsLaterAttributesAndChildren)
 {
     Loaded loaded("<ui><xmlprobe caption=\"late\" layoutplacement=\"sideways\"><xmlprobe/></xmlprobe></ui>");
@@ -157,6 +204,14 @@ TEST(ControlXmlWalk, NamesAreFoundWhateverTheirCaseAndTheTypeAliasesShareAClass)
         EXPECT_NE(loader.FindCreator(name), nullptr) << name;
     EXPECT_EQ(loader.FindCreator("grid"), loader.FindCreator("GRID"));
     EXPECT_EQ(loader.FindCreator("nosuch"), nullptr);
+    // Names match as CompareNoCase matches them: accents folded too, and a
+    // name ended by a 0 unit.
+    const char16_t gridWithZero[] = {u'G', u'r', u'i', u'd', 0, u'x'};
+    EXPECT_EQ(loader.FindCreator(MString(u"GR\u00CDD")), loader.FindCreator("grid"));
+    EXPECT_EQ(loader.FindCreator(MString(gridWithZero, 6)), loader.FindCreator("grid"));
+    EXPECT_EQ(loader.FindCreator(MString(u"Kn\u00F6b")), loader.FindCreator("knob"));
+    EXPECT_EQ(loader.FindCreator("gri"), nullptr);
+    EXPECT_EQ(loader.FindCreator("grids"), nullptr);
 
     MXMLItem intValue, int32Value;
     ASSERT_TRUE(LoadText(intValue, "<value type=\"int\"/>"));

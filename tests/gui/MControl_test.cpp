@@ -29,6 +29,31 @@ TEST(ControlTree, ControlsWithoutIdTakeTheCounterAndNamedOnesDoNot)
     EXPECT_EQ(second->GetWindow(), &root);
 }
 
+// An unnamed control's id text is made when it is first read: the number
+// is still the one of its making, whatever the order of reading, and a name
+// given before any read replaces it without moving later numbers.
+TEST(ControlTree, UnnamedControlsKeepTheNumberOfTheirMakingWhenReadLate)
+{
+    MControl root(nullptr, "root");
+    MControl* first = new MControl(&root, "");
+    MControl* renamed = new MControl(&root, "");
+    MControl* third = new MControl(&root, "");
+    renamed->SetId("renamed");
+    const int64_t last = third->GetId().ToInteger(10);
+    EXPECT_EQ(first->GetId(), MString::FromInteger(last - 2));
+    EXPECT_EQ(renamed->GetId(), MString("renamed"));
+    EXPECT_EQ(third->GetId(), MString::FromInteger(last));
+    MControl* fourth = new MControl(&root, "");
+    EXPECT_EQ(fourth->GetId(), MString::FromInteger(last + 1));
+    // A name set after the number was read replaces it too.
+    first->SetId("named late");
+    EXPECT_EQ(first->GetId(), MString("named late"));
+    // The path reads the ids the same way.
+    MControl* child = new MControl(fourth, "");
+    EXPECT_EQ(child->GetIdPath(100),
+              MString("root_") + MString::FromInteger(last + 1) + "_" + MString::FromInteger(last + 2));
+}
+
 TEST(ControlTree, IdPathCutsEachIdAndJoinsThemFromTheRoot)
 {
     MControl main(nullptr, "Main");

@@ -57,6 +57,11 @@ TEST(TextMeasureMemo, MeasuresEachKeyOnceWhileItLives)
         const MTextMeasureMemo memo;
         EXPECT_GT(requestsFor(font, "Apply", 100, 0), 0);
         EXPECT_EQ(requestsFor(font, "Apply", 100, 0), 0);
+        // The same text owned in 16-bit units is the same key, and so is a
+        // borrowed byte from 128 up and the unit it widens to.
+        EXPECT_EQ(requestsFor(font, MString(u"Apply"), 100, 0), 0);
+        EXPECT_GT(requestsFor(font, MString("Gain \xB5"), 100, 0), 0);
+        EXPECT_EQ(requestsFor(font, MString(u"Gain \uFFB5"), 100, 0), 0);
         // Another font, width, format or text is another key.
         EXPECT_GT(requestsFor(other, "Apply", 100, 0), 0);
         EXPECT_GT(requestsFor(font, "Apply", 101, 0), 0);

@@ -14,7 +14,9 @@ namespace {
 
 const MXmlAttributeNames& TableOfTheTest()
 {
-    static const MXmlAttributeNames names{"id", "visible", "i", "layoutplacement", "savesubcontrolstate", "x1"};
+    // The last name is as long as a table name may be.
+    static const MXmlAttributeNames names{"id", "visible", "i", "layoutplacement", "savesubcontrolstate", "x1",
+                                          "abcdefghijklmnopqrstuvwxyz01234"};
     return names;
 }
 
@@ -32,13 +34,15 @@ TEST(XmlAttributeTable, FindsWhatTheElementsOwnSearchFinds)
         // Names that differ only in case: whichever the element's search picks.
         "<e id=\"1\" ID=\"2\" Id=\"3\" visible=\"4\"/>",
         "<e I=\"1\" i=\"2\" x1=\"3\" X1=\"4\"/>",
+        "<e abcdefghijklmnopqrstuvwxyz01234=\"1\" abcdefghijklmnopqrstuvwxyz012345=\"2\"/>",
+        "<e ABCDEFGHIJKLMNOPQRSTUVWXYZ012345=\"1\" ABCDEFGHIJKLMNOPQRSTUVWXYZ01234=\"2\"/>",
     };
     const MXmlAttributeNames& names = TableOfTheTest();
     for (const char* text : elements) {
         SCOPED_TRACE(text);
         MXMLItem element;
         ASSERT_TRUE(LoadText(element, text));
-        const MXmlFoundAttributes<6> found(names, element);
+        const MXmlFoundAttributes<7> found(names, element);
         for (int32_t i = 0; i < names.GetCount(); ++i)
             EXPECT_EQ(found[i], element.FindAttribute(names.GetName(i))) << names.GetName(i);
     }
@@ -52,6 +56,7 @@ TEST(XmlAttributeTable, IndexOfFoldsCaseAndAccents)
     };
     const char16_t accented[] = {u'V', u'\u00ED', u's', u'i', u'b', u'l', u'e', 0};
     const char16_t withZero[] = {u'i', u'd', 0, u'x'};
+    const char16_t longWithZero[] = u"abcdefghijklmnopqrstuvwxyz01234";
     const Case cases[] = {
         {MString("id"), 0},
         {MString("LayoutPlacement"), 3},
@@ -61,6 +66,14 @@ TEST(XmlAttributeTable, IndexOfFoldsCaseAndAccents)
         {MString(""), -1},
         {MString("idd"), -1},
         {MString("x2"), -1},
+        // The longest names: borrowed and owned, one unit more, and one
+        // more ended by a 0 unit in time.
+        {MString("ABCDEFGHIJKLMNOPQRSTUVWXYZ01234"), 6},
+        {MString(u"abcdefghijklmnopqrstuvwxyz01234"), 6},
+        {MString("abcdefghijklmnopqrstuvwxyz012345"), -1},
+        {MString(u"abcdefghijklmnopqrstuvwxyz012345"), -1},
+        {MString(longWithZero, 32), 6},
+        {MString(u"\u00C1bcdefghijklmnopqrstuvwxyz01234"), 6},
     };
     const MXmlAttributeNames& names = TableOfTheTest();
     for (const Case& c : cases) {
@@ -69,6 +82,39 @@ TEST(XmlAttributeTable, IndexOfFoldsCaseAndAccents)
         // The comparison the element's search sorts and finds by agrees.
         for (int32_t i = 0; i < names.GetCount(); ++i)
             EXPECT_EQ(MString::CompareNoCase(c.name, names.GetName(i)) == 0, i == c.index) << names.GetName(i);
+    }
+}
+
+// The registries of element and type names compare this hash before the
+// texts: names that CompareNoCase finds equal must hash alike.
+TEST(XmlFoldedNameHash, EqualNamesHashAlike)
+{
+    struct Case {
+        MString a;
+        MString b;
+        bool equal;
+    };
+    const char16_t withZero[] = {u'g', u'r', u'i', u'd', 0, u'x'};
+    const Case cases[] = {
+        {MString("grid"), MString("GRID"), true},
+        {MString("grid"), MString(u"Grid"), true},
+        {MString(u"GR\u00CDD"), MString("grid"), true},
+        {MString(u"Doubl\u00E9"), MString("DOUBLE"), true},
+        {MString(withZero, 6), MString("grid"), true},
+        {MString(""), MString(u""), true},
+        {MString("grid"), MString("grids"), false},
+        {MString("int"), MString("int32"), false},
+        {MString("knob"), MString("knop"), false},
+        // A borrowed byte from 128 up is no accented letter.
+        {MString("gr\xCD" "d"), MString("grid"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Text(c.a) + " / " + Text(c.b));
+        ASSERT_EQ(MString::CompareNoCase(c.a, c.b) == 0, c.equal);
+        if (c.equal)
+            EXPECT_EQ(MFoldedNameHash(c.a), MFoldedNameHash(c.b));
+        else
+            EXPECT_NE(MFoldedNameHash(c.a), MFoldedNameHash(c.b));
     }
 }
 

@@ -12,6 +12,9 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <vector>
+#include <string>
+#include <cstring>
 
 namespace {
 
@@ -258,6 +261,53 @@ TEST(ValueNumber, DefinitionFromXml)
         MValueDouble value(MValueBinding<double>::Own(0), 0, 100);
         EXPECT_THROW(value.LoadDefinitionFromXml(item), MException);
         EXPECT_EQ(NarrowText(value.FormatValue()), "0.0000");
+    }
+}
+
+// Definitions read their numbers as MString::ToDouble reads them, the plain
+// decimals included, to the last bit.
+TEST(ValueNumber, DefinitionNumbersReadAsToDoubleReadsThem)
+{
+    std::vector<std::string> texts = {"0", "-0", "1", "-1", "0.5", "-12.75", "3.14159265358979323846",
+                                      "0.1", "0.30000000000000004", "123456789012345678901234567890",
+                                      "1e3", "+2", " 7", "2 ", "1.", ".5", "-.5", "-", "", "1.2.3", "1-2",
+                                      "0x1p3", "inf", "nan", "12abc", "1,5", "00012.500",
+                                      "0.000000000000000000000000000000000000001"};
+    // Random decimals of every length the direct reader takes.
+    uint64_t state = 88172645463325252ull;
+    for (int32_t i = 0; i < 3000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        std::string text = (state & 1) ? "-" : "";
+        const int32_t whole = 1 + static_cast<int32_t>((state >> 8) % 18);
+        const int32_t fraction = static_cast<int32_t>((state >> 16) % 20);
+        for (int32_t d = 0; d < whole; ++d)
+            text += static_cast<char>('0' + (state >> (d % 40)) % 10);
+        if (fraction) {
+            text += '.';
+            for (int32_t d = 0; d < fraction; ++d)
+                text += static_cast<char>('0' + (state >> ((d * 3) % 50)) % 10);
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        MXMLItem item;
+        SetAttributes(item, {{"min", text.c_str()}});
+        MValueDouble value(MValueBinding<double>::Own(0), 0, 100);
+        value.LoadDefinitionFromXml(item);
+        const double expected = MString(text.c_str()).ToDouble();
+        const double read = value.GetMinimum();
+        if (std::isnan(expected)) {
+            EXPECT_EQ(read, 0) << text;
+            continue;
+        }
+        EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << text << " " << read << " " << expected;
+        // The same text owned in 16-bit units, through the typed-text setter.
+        MValueDouble typed(MValueBinding<double>::Own(7), 0, 100);
+        typed.SetValueText(MString::From8Bit(text.data(), static_cast<int32_t>(text.size())));
+        const double set = typed.GetValue();
+        EXPECT_EQ(std::memcmp(&set, &expected, sizeof set), 0) << text << " " << set << " " << expected;
     }
 }
 

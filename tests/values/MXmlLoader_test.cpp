@@ -112,6 +112,9 @@ TEST(XmlLoader, UnknownAndMissingTypes)
     EXPECT_NE(dynamic_cast<MValueInt*>(Create(loader, {{"type", "int"}}).get()), nullptr);
     EXPECT_TRUE(loader.RegisterValue<MValueDouble>("real"));
     EXPECT_NE(loader.FindValueCreator("Real"), nullptr);
+    // Type names match as CompareNoCase matches them, accents folded too.
+    EXPECT_EQ(loader.FindValueCreator(MString(u"DOUBL\u00C9")), loader.FindValueCreator("double"));
+    EXPECT_EQ(loader.FindValueCreator("doubles"), nullptr);
 }
 
 } // namespace

@@ -228,6 +228,26 @@ TEST(Buttons, SwitchedContentShowsOnlyWhileSwitchedOnCentred)
     EXPECT_EQ(button.GetContent().GetText(), "off");
 }
 
+// Measuring reads what the button reports: the switched content while on.
+TEST(Buttons, SwitchedContentIsMeasuredWhileSwitchedOn)
+{
+    ControlsWindow w;
+    auto* button = w.Place(new MButton(&w.window, "b", MContent::FromText("i")), {10, 10}, {40, 30});
+    button->SetSwitchedContent(MContent::FromText("WWWWWW"));
+    button->SetMode(MButton::kSwitchable, true);
+    w.Show();
+    auto measuredWidth = [&] {
+        int32_t width = 0, height = 0;
+        button->GetMinimalContentSize(width, height);
+        return width;
+    };
+    const int32_t off = measuredWidth();
+    button->SetSwitched(true);
+    EXPECT_GT(measuredWidth(), off);
+    button->SetSwitched(false);
+    EXPECT_EQ(measuredWidth(), off);
+}
+
 // What a switched button paints is what it reports: its switched content.
 TEST(Buttons, SwitchedContentIsPaintedWhileSwitchedOn)
 {

@@ -77,4 +77,23 @@ TEST(ContentRotatedText, TurnsEitherWayIntoATallMask)
     EXPECT_GT(again->GetHeight(), again->GetWidth());
 }
 
+// The mask comes with the first turned text: a control without one releases
+// its style resources and measures its content, and turns a text given later.
+TEST(ContentRotatedText, AControlWithoutOneReleasesMeasuresAndTurnsOneLater)
+{
+    values_test::ValueWindow w;
+    auto* plain = new MControlContent(&w.window, "plain", MContent::FromText("x"));
+    w.Show(plain, {40, 120});
+    plain->ReleaseStyleResources();
+    EXPECT_EQ(RotatedMask(*plain), nullptr);
+    int32_t width = 0, height = 0;
+    plain->GetMinimalContentSize(width, height);
+    EXPECT_GT(width, 0);
+    EXPECT_GT(height, 0);
+    plain->SetRotatedText("Ixxxx", false);
+    const MAlphaMask* mask = RotatedMask(*plain);
+    ASSERT_TRUE(mask);
+    EXPECT_GT(mask->GetHeight(), mask->GetWidth());
+}
+
 } // namespace
