@@ -18,7 +18,7 @@ MString MetersDocumentation(const char* entry)
 
 }  // namespace
 
-MString MetersPanelHelp(const MMeters::MPanelPlan& plan)
+MString MetersPanelHelp(const ::MMeters::MPanelPlan& plan)
 {
     MString help;
     for (size_t i = 0; i < plan.helpEntries.size(); ++i) {
@@ -43,14 +43,14 @@ MString MetersPanelHelp(const MMeters::MPanelPlan& plan)
     return help;
 }
 
-MMeters::MPanelPlan CreateMetersPanel(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* meters)
+::MMeters::MPanelPlan CreateMetersPanel(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* meters)
 {
-    auto* set = dynamic_cast<MMeters::MPluginMeterSet*>(plugin.GetMeters());
+    auto* set = dynamic_cast<::MMeters::MPluginMeterSet*>(plugin.GetMeters());
     if (!set || !meters)
         return {};
     // Every bus's input channels are named: their count holds the side chains.
-    MMeters::MPanelPlan plan =
-        MMeters::PlanMetersPanel(plugin.fMeterSettings, plugin.fProcessingOutputChannels,
+    ::MMeters::MPanelPlan plan =
+        ::MMeters::PlanMetersPanel(plugin.fMeterSettings, plugin.fProcessingOutputChannels,
                                  plugin.fInputChannelNames.GetCount(), plugin.fChannelsPerBus);
     set->fMeters.SetProcessingLock(&plugin.GetProcessingLock());
     set->CreatePanel(meters, plan);
@@ -61,7 +61,7 @@ MMeters::MPanelPlan CreateMetersPanel(MAudioEffectPluginToAudioPluginAdapter& pl
 
 MControl* CreateMetersArea(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* contents)
 {
-    if (!contents || !dynamic_cast<MMeters::MPluginMeterSet*>(plugin.GetMeters()))
+    if (!contents || !dynamic_cast<::MMeters::MPluginMeterSet*>(plugin.GetMeters()))
         return nullptr;
     auto* meters = new MContainer(contents, "Meters");
     (new MLayoutSide(contents, MLayoutSide::Right))->AddControl(meters);

@@ -27,14 +27,14 @@ protected:
                 adjust(plugin.fMeterSettings);
         }));
         window = session.window;
-        set = dynamic_cast<MMeters::MPluginMeterSet*>(session.plugin->GetMeters());
+        set = dynamic_cast<::MMeters::MPluginMeterSet*>(session.plugin->GetMeters());
         ASSERT_NE(set, nullptr);
     }
 
     gui_test::TestWindows gui;
     testrune::EditorSession session;
     MEditorWindow* window = nullptr;
-    MMeters::MPluginMeterSet* set = nullptr;
+    ::MMeters::MPluginMeterSet* set = nullptr;
 };
 
 TEST_F(MetersPanelTest, TheMakersDefaultsShowInputSideChainOutputAndWidth)
@@ -46,7 +46,7 @@ TEST_F(MetersPanelTest, TheMakersDefaultsShowInputSideChainOutputAndWidth)
     EXPECT_EQ(set->fMeters.GetMetersPanel() != nullptr, true);
     struct Case {
         const char* what;
-        MMeters::MView& view;
+        ::MMeters::MView& view;
         bool attached;
     };
     const Case cases[] = {

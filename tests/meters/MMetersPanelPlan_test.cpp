@@ -11,9 +11,9 @@
 
 namespace {
 
-using MMeters::MPanelItem;
-using MMeters::MPanelPlan;
-using MMeters::MPanelView;
+using ::MMeters::MPanelItem;
+using ::MMeters::MPanelPlan;
+using ::MMeters::MPanelView;
 
 // The plan as one line: axes as "axis low..high/step", "stereo axis", views
 // by short name.
@@ -96,7 +96,7 @@ TEST(MetersPanelPlan, ViewListsByCase)
     for (const Case& c : cases) {
         MMeterSettings settings;
         c.adjust(settings);
-        const MPanelPlan plan = MMeters::PlanMetersPanel(settings, 2, c.inputs, c.mainBus);
+        const MPanelPlan plan = ::MMeters::PlanMetersPanel(settings, 2, c.inputs, c.mainBus);
         EXPECT_EQ(MetersPlanLine(plan), c.views) << c.what;
     }
 }
@@ -106,7 +106,7 @@ TEST(MetersPanelPlan, AnInstrumentSwitchesItsInputMetersOffForGood)
     MMeterSettings settings;
     settings.showGainMeter = true;
     settings.showGainReductionMeter = true;
-    MMeters::PlanMetersPanel(settings, 2, 0, 2);
+    ::MMeters::PlanMetersPanel(settings, 2, 0, 2);
     EXPECT_FALSE(settings.showInputMeters);
     EXPECT_FALSE(settings.showGainMeter);
     EXPECT_FALSE(settings.showGainReductionMeter);
@@ -123,7 +123,7 @@ TEST(MetersPanelPlan, ChannelsAreTheSmallerOfTheLimitAndTheProcessingChannelsAtM
     for (const Case c : {Case{8, 10, 8}, Case{2, 10, 2}, Case{8, 1, 1}, Case{12, 10, 8}, Case{8, 0, 0}}) {
         MMeterSettings settings;
         settings.maxMeterChannels = c.limit;
-        EXPECT_EQ(MMeters::PlanMetersPanel(settings, c.processing, 2, 2).channels, c.shown)
+        EXPECT_EQ(::MMeters::PlanMetersPanel(settings, c.processing, 2, 2).channels, c.shown)
             << c.limit << " " << c.processing;
     }
 }
@@ -135,7 +135,7 @@ TEST(MetersPanelPlan, NamesKeysColoursAndScale)
     settings.showStereoWidthMeter = true;
     settings.stereoWidthMeterMode = true;
     settings.metersZoomedScale = true;
-    const MPanelPlan plan = MMeters::PlanMetersPanel(settings, 2, 4, 2);
+    const MPanelPlan plan = ::MMeters::PlanMetersPanel(settings, 2, 4, 2);
     EXPECT_EQ(plan.levelAxisType, MPanelPlan::kLevelAxis40);
 
     const MPanelItem* input = plan.FindView(MPanelView::kInput);
@@ -167,7 +167,7 @@ TEST(MetersPanelPlan, TheHelpListsTheGroupsInItsFixedOrder)
     settings.showGainMeter = true;
     settings.showTruePeakMeter = true;
     settings.showLoudnessMeter = true;
-    const MPanelPlan plan = MMeters::PlanMetersPanel(settings, 2, 2, 2);
+    const MPanelPlan plan = ::MMeters::PlanMetersPanel(settings, 2, 2, 2);
     std::vector<std::string> entries;
     for (const MString& entry : plan.helpEntries)
         entries.push_back(ToUTF8(entry));
@@ -185,7 +185,7 @@ TEST(MetersPanelPlan, GainAxisStep)
     };
     for (const Case c : {Case{-48, 48, 0, 24}, Case{-48, 48, 12, 12}, Case{-10, 0, 0, 3}, Case{-6, 0, -1, 2},
                          Case{0, 0, 0, 0}}) {
-        EXPECT_EQ(MMeters::GainAxisStep(c.low, c.high, c.step), c.expected) << c.low << " " << c.high;
+        EXPECT_EQ(::MMeters::GainAxisStep(c.low, c.high, c.step), c.expected) << c.low << " " << c.high;
     }
 }
 
