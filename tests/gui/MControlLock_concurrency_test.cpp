@@ -47,20 +47,22 @@ TEST(ControlIdConcurrency, FirstReadsOnTwoThreadsAgree)
     for (int32_t i = 0; i < 2000; ++i)
         controls.push_back(new MControl(&root, ""));
     std::atomic<int32_t> ready{0};
-    std::vector<MString> seen[2];
+    // The texts are read, not copied: a string's reference count is not
+    // shared between threads.
+    std::vector<int64_t> seen[2];
     auto read = [&](int32_t side) {
         ++ready;
         while (ready.load() < 2) {
         }
         for (MControl* control : controls)
-            seen[side].push_back(control->GetId());
+            seen[side].push_back(control->GetId().ToInteger(10));
     };
     std::thread other(read, 1);
     read(0);
     other.join();
     const int64_t first = controls[0]->GetId().ToInteger(10);
     for (size_t i = 0; i < controls.size(); ++i) {
-        ASSERT_EQ(seen[0][i], MString::FromInteger(first + static_cast<int64_t>(i))) << i;
+        ASSERT_EQ(seen[0][i], first + static_cast<int64_t>(i)) << i;
         ASSERT_EQ(seen[1][i], seen[0][i]) << i;
     }
 }
