@@ -88,7 +88,7 @@ std::unique_ptr<MModulationPanels> MModulationPanels::Create(MAudioEffectPluginT
 }
 
 MModulationPanels::MModulationPanels(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* contents)
-    : fPlugin(plugin), fContents(contents)
+    : fPlugin(plugin)
 {
     MModulationObjects* objects = plugin.GetModulationObjects();
     const int32_t multiParameters = objects ? objects->GetMultiParameterCount() : 0;

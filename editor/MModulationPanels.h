@@ -113,7 +113,6 @@ private:
     void OnArpRandomizeClicked(MOnClickParams* params);
 
     MAudioEffectPluginToAudioPluginAdapter& fPlugin;
-    MControl* fContents;
     MControl* fContainer = nullptr;
     MControl* fSeparatePanel = nullptr;
     MControl* fMultiParameterParent = nullptr;

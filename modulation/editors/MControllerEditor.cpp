@@ -28,7 +28,8 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
+// Named, not anonymous: the window's Rebindings record holds these types.
+namespace controller_editor_detail {
 
 // Value objects the window points at another slot's field when the
 // selection changes: the value then reads and writes that field directly.
@@ -198,7 +199,9 @@ bool ChooseControllerEditorParameter(MAudioEffectPluginToAudioPluginAdapter& plu
     return true;
 }
 
-} // namespace
+} // namespace controller_editor_detail
+
+using namespace controller_editor_detail;
 
 // The value objects the window re-points; each is owned by its control.
 struct MControllerEditor::Rebindings {

@@ -202,7 +202,7 @@ MMultiParameterEditor::MMultiParameterEditor(int32_t index, MMultiParameter& mul
                                              MAudioEffectPluginToAudioPluginAdapter& plugin)
     : MWindow(nullptr, MString("MultiParameter_Settings_") + MString::FromInteger(index + 1),
               MultiEditorText("Multiparameter ") + MString::FromInteger(index + 1), 0),
-      fIndex(index), fMultiParameter(multiParameter), fPlugin(plugin),
+      fMultiParameter(multiParameter), fPlugin(plugin),
       fSwitchTimeValue(MValueBinding<double>::Variable(multiParameter.switchTimeRecord.value), 0, 60),
       fSpeedValue(MValueBinding<double>::Variable(multiParameter.speedRecord.value), 0, 10)
 {

@@ -130,7 +130,6 @@ private:
     // The bank of a clicked column button.
     static int32_t BankOf(MOnClickParams* params);
 
-    int32_t fIndex;
     MMultiParameter& fMultiParameter;
     MAudioEffectPluginToAudioPluginAdapter& fPlugin;
     MEdit* fNameEdit = nullptr;

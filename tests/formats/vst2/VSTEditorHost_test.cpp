@@ -230,6 +230,21 @@ protected:
 
     // Clicks the centre of the reference's control with the id (4 and 5:
     // one wheel step).
+    // Clicking the control pops up one painted menu window that bypasses
+    // the window manager; a click far from it, inside the host's window,
+    // closes it without a choice.
+    void PopUpAndDismissOutside(AEffect* effect, Window window, const char* id, const std::vector<Window>& topLevels)
+    {
+        ClickControl(window, id);
+        std::vector<Window> opened;
+        ASSERT_TRUE(X11TestHost::WaitFor([&] { return (opened = display.NewTopLevels(topLevels)).size() == 1; },
+                                         Idle(effect)));
+        EXPECT_TRUE(display.IsOverrideRedirect(opened[0]));
+        EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.CountColours(opened[0]) > 2; }, Idle(effect)));
+        display.Click(window, reference.width - 5, reference.height - 5);
+        EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.NewTopLevels(topLevels).empty(); }, Idle(effect)));
+    }
+
     void ClickControl(Window window, const char* id, unsigned button = 1)
     {
         int32_t x = 0, y = 0;
@@ -334,15 +349,7 @@ TEST_F(VSTEditorHost, AMenuBypassesTheWindowManagerAndAnOutsideClickCancelsIt)
     const std::string before(static_cast<const char*>(data), size_t(size));
     const std::vector<Window> topLevels = display.MappedTopLevels();
 
-    ClickControl(window, "ChannelMode");
-    std::vector<Window> opened;
-    ASSERT_TRUE(
-        X11TestHost::WaitFor([&] { return (opened = display.NewTopLevels(topLevels)).size() == 1; }, Idle(effect)));
-    EXPECT_TRUE(display.IsOverrideRedirect(opened[0]));
-    EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.CountColours(opened[0]) > 2; }, Idle(effect)));
-    // Far from the menu, inside the host's window.
-    display.Click(window, reference.width - 5, reference.height - 5);
-    EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.NewTopLevels(topLevels).empty(); }, Idle(effect)));
+    PopUpAndDismissOutside(effect, window, "ChannelMode", topLevels);
     data = nullptr;
     const VstIntPtr after = effect->dispatcher(effect, effGetChunk, 0, 0, &data, 0.0f);
     EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(after)), before);
@@ -371,14 +378,9 @@ TEST_F(VSTEditorHost, TheCaptionButtonsPopUpTheSettingsAndContactMenus)
     const std::vector<Window> topLevels = display.MappedTopLevels();
     for (const char* button : {"Button7", "Button8"}) {
         SCOPED_TRACE(button);
-        ClickControl(window, button);
-        std::vector<Window> opened;
-        ASSERT_TRUE(X11TestHost::WaitFor([&] { return (opened = display.NewTopLevels(topLevels)).size() == 1; },
-                                         Idle(effect)));
-        EXPECT_TRUE(display.IsOverrideRedirect(opened[0]));
-        EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.CountColours(opened[0]) > 2; }, Idle(effect)));
-        display.Click(window, reference.width - 5, reference.height - 5);
-        EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.NewTopLevels(topLevels).empty(); }, Idle(effect)));
+        PopUpAndDismissOutside(effect, window, button, topLevels);
+        if (HasFatalFailure())
+            return;
     }
     ClickControl(window, "MainTrack");
     EXPECT_TRUE(X11TestHost::WaitFor([&] { return StateKey(effect, "MainTrack") == 1; }, Idle(effect)));
