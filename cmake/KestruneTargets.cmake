@@ -124,14 +124,60 @@ function(_kestrune_test_executable target folder sources libs)
 endfunction()
 
 # One libFuzzer target per file in fuzz/ named fuzz_<what>.cpp.
-function(kestrune_fuzzer source)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  get_filename_component(name ${source} NAME_WE)
-  add_executable(${name} ${source})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  set_target_properties(${name} PROPERTIES KESTRUNE_FUZZER ON)
-  add_dependencies(fuzzers ${name})
+# One executable for every fuzz target. Each source is compiled on its own
+# (its file-local names stay apart) with its entry points renamed after the
+# target; the driver picks the target by the name it was started under, and
+# a link "fuzz_<target>" next to the executable starts each one.
+function(kestrune_fuzzers executable)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(entries_dir ${CMAKE_CURRENT_BINARY_DIR}/entries)
+  set(wrappers "")
+  set(declarations "")
+  set(table "")
+  set(names "")
+  foreach(source ${ARG_SOURCES})
+    get_filename_component(name ${source} NAME_WE)
+    set(wrapper ${entries_dir}/${name}.cpp)
+    file(RELATIVE_PATH included ${PROJECT_SOURCE_DIR} ${source})
+    file(CONFIGURE OUTPUT ${wrapper} CONTENT
+"#define LLVMFuzzerTestOneInput KestruneFuzzRun_${name}
+#define LLVMFuzzerInitialize KestruneFuzzInitialize_${name}
+#include \"${included}\"
+")
+    list(APPEND wrappers ${wrapper})
+    list(APPEND names ${name})
+    string(APPEND declarations
+"extern \"C\" int KestruneFuzzRun_${name}(const uint8_t*, size_t);
+extern \"C\" int KestruneFuzzInitialize_${name}(int*, char***) __attribute__((weak));
+")
+    string(APPEND table "    {\"${name}\", KestruneFuzzRun_${name}, KestruneFuzzInitialize_${name}},\n")
+  endforeach()
+  set(registry ${entries_dir}/FuzzTargets.cpp)
+  file(CONFIGURE OUTPUT ${registry} CONTENT
+"#include \"fuzz/FuzzDriver.h\"
+
+${declarations}
+const KestruneFuzzTarget kKestruneFuzzTargets[] = {
+${table}    {nullptr, nullptr, nullptr},
+};
+")
+  add_executable(${executable} ${CMAKE_CURRENT_SOURCE_DIR}/FuzzDriver.cpp ${registry} ${wrappers} ${ARG_SOURCES})
+  # The targets' own files are compiled through their wrappers; listed, they
+  # still show in the include check and in editors.
+  set_source_files_properties(${ARG_SOURCES} PROPERTIES HEADER_FILE_ONLY ON)
+  target_link_libraries(${executable} PRIVATE ${ARG_LIBS})
+  # Reading these headers took half of each target's compile time.
+  target_precompile_headers(${executable} PRIVATE
+    <algorithm> <cmath> <cstddef> <cstdint> <cstdlib> <cstring> <functional> <memory> <string> <vector>
+    [["core/MBuffer.h"]] [["core/MException.h"]] [["core/MString.h"]] [["io/MMemoryStream.h"]] [["io/MXMLItem.h"]])
+  target_link_options(${executable} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${executable} PROPERTIES KESTRUNE_FUZZER ON)
+  set(links "")
+  foreach(name ${names})
+    list(APPEND links COMMAND ${CMAKE_COMMAND} -E create_symlink ${executable} ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  endforeach()
+  add_custom_command(TARGET ${executable} POST_BUILD ${links} VERBATIM)
+  add_custom_target(fuzzers DEPENDS ${executable})
 endfunction()
 
 # Benchmarks and fuzzers may reach any layer.

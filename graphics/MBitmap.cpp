@@ -7,6 +7,7 @@
 
 #include "core/MMemory.h"
 #include "graphics/MAlphaMask.h"
+#include "graphics/MBilinear.h"
 #include "graphics/MRaster.h"
 #include "graphics/MRowKernels.h"
 
@@ -413,30 +414,17 @@ MColor MBitmap::GetPixelBilinear(float x, float y) const noexcept
     if (IsEmpty() || !fStorage)
         return MColor();
     const int32_t width = GetWidth(), height = GetHeight();
-    // Inside the image, NaN at 0: the weights below then stay in 0..255.
-    x = std::isnan(x) ? 0.0f : std::clamp(x, 0.0f, float(width - 1));
-    y = std::isnan(y) ? 0.0f : std::clamp(y, 0.0f, float(height - 1));
-    const int32_t ix = width < 2 ? 0 : std::min(int32_t(x), width - 2);
-    const int32_t iy = height < 2 ? 0 : std::min(int32_t(y), height - 2);
-    const uint32_t wx = uint32_t(int32_t(float(255.0f * (x - float(ix))))) & 255;
-    const uint32_t wy = uint32_t(int32_t(float(255.0f * (y - float(iy))))) & 255;
+    const MBilinearTap column = MBilinearTapAt(x, width), row = MBilinearTapAt(y, height);
     auto pixel = [this, width](int32_t px, int32_t py) {
         const ptrdiff_t index = ptrdiff_t(py) * width + px;
         return fPaletted ? GetPalette()[GetIndices()[index]].ToWord() : GetPixels()[index];
     };
-    auto lerp = [](uint32_t a, uint32_t b, uint32_t f) {
-        uint32_t result = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            const uint32_t ca = (a >> shift) & 255, cb = (b >> shift) & 255;
-            result |= ((cb * f + ca * (255 - f)) >> 8) << shift;
-        }
-        return result;
-    };
-    const uint32_t upper = width < 2 ? pixel(ix, iy) : lerp(pixel(ix, iy), pixel(ix + 1, iy), wx);
+    const int32_t ix = column.index, iy = row.index;
+    const uint32_t upper = width < 2 ? pixel(ix, iy) : MBilinearMix(pixel(ix, iy), pixel(ix + 1, iy), column.weight);
     uint32_t lower = upper;
     if (height >= 2)
-        lower = width < 2 ? pixel(ix, iy + 1) : lerp(pixel(ix, iy + 1), pixel(ix + 1, iy + 1), wx);
-    return MColor::FromWord(lerp(upper, lower, wy));
+        lower = width < 2 ? pixel(ix, iy + 1) : MBilinearMix(pixel(ix, iy + 1), pixel(ix + 1, iy + 1), column.weight);
+    return MColor::FromWord(MBilinearMix(upper, lower, row.weight));
 }
 
 void MBitmap::ResizeFrom(const MBitmap& source, MVector2DT<int> size)

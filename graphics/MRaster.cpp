@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/MAlphaMask.h"
+#include "graphics/MBilinear.h"
 
 namespace {
 
@@ -190,19 +191,48 @@ bool MapRepeatedAxis(int32_t d0, int32_t d1, int32_t c0, int32_t c1, int32_t r0,
 }
 
 // The pixel loop of every stretch: the bilinear samples of a row are
-// gathered in chunks and handed to the blend row, one call per chunk.
+// gathered in chunks and handed to the blend row, one call per chunk. The
+// columns' taps are the same on every row, so they are found once.
 void StretchAxes(const MRowKernels& kernels, MBitmap& target, const MBitmap& source, const MColor& color,
                  const StretchAxis& columns, const StretchAxis& rows)
 {
     constexpr int32_t kChunk = 256;
     uint32_t samples[kChunk];
+    const uint32_t* pixels = source.GetPixels();
+    if (pixels == nullptr) {  // paletted: one sample at a time
+        for (int32_t y = rows.first; y <= rows.last; ++y) {
+            const float sourceY = rows.At(y);
+            uint32_t* row = target.GetRow(y);
+            for (int32_t x = columns.first; x <= columns.last; x += kChunk) {
+                const int32_t count = std::min(kChunk, columns.last - x + 1);
+                for (int32_t k = 0; k < count; ++k)
+                    samples[k] = source.GetPixelBilinear(columns.At(x + k), sourceY).ToWord();
+                kernels.blendRow(row + x, samples, count, color.alpha);
+            }
+        }
+        return;
+    }
+    const int32_t width = source.GetWidth(), height = source.GetHeight();
+    std::vector<MBilinearTap> taps(size_t(columns.last - columns.first + 1));
+    for (size_t k = 0; k < taps.size(); ++k)
+        taps[k] = MBilinearTapAt(columns.At(columns.first + int32_t(k)), width);
     for (int32_t y = rows.first; y <= rows.last; ++y) {
-        const float sourceY = rows.At(y);
+        const MBilinearTap tap = MBilinearTapAt(rows.At(y), height);
+        const uint32_t* upper = pixels + ptrdiff_t(tap.index) * width;
+        const uint32_t* lower = height < 2 ? nullptr : upper + width;
         uint32_t* row = target.GetRow(y);
         for (int32_t x = columns.first; x <= columns.last; x += kChunk) {
             const int32_t count = std::min(kChunk, columns.last - x + 1);
-            for (int32_t k = 0; k < count; ++k)
-                samples[k] = source.GetPixelBilinear(columns.At(x + k), sourceY).ToWord();
+            const MBilinearTap* chunk = taps.data() + (x - columns.first);
+            for (int32_t k = 0; k < count; ++k) {
+                const int32_t i = chunk[k].index;
+                const uint32_t f = chunk[k].weight;
+                const uint32_t top = width < 2 ? upper[i] : MBilinearMix(upper[i], upper[i + 1], f);
+                uint32_t bottom = top;
+                if (lower != nullptr)
+                    bottom = width < 2 ? lower[i] : MBilinearMix(lower[i], lower[i + 1], f);
+                samples[k] = MBilinearMix(top, bottom, tap.weight);
+            }
             kernels.blendRow(row + x, samples, count, color.alpha);
         }
     }

@@ -26,7 +26,7 @@ run_fuzzer() {
 }
 export -f run_fuzzer
 
-fuzzers=$(find "$build/fuzz" -maxdepth 1 -name 'fuzz_*' -type f -executable | sort)
+fuzzers=$(find "$build/fuzz" -maxdepth 1 -name 'fuzz_*' \( -type f -o -type l \) -executable | sort)
 if [ -z "$fuzzers" ]; then
   echo "No fuzzers in $build/fuzz" >&2
   exit 1

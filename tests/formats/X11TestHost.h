@@ -136,22 +136,31 @@ public:
             XGetImage(fDisplay, window, 0, 0, unsigned(shown.width), unsigned(shown.height), AllPlanes, ZPixmap);
         if (image == nullptr)
             return {};
-        const auto channel = [](unsigned long pixel, unsigned long mask) -> uint32_t {
-            if (mask == 0)
-                return 0;
+        // Each channel's shift and scale once per image: these reads run in
+        // every polling loop.
+        struct Channel {
+            unsigned long mask;
             int shift = 0;
-            while (((mask >> shift) & 1) == 0)
-                ++shift;
-            const unsigned long top = mask >> shift;
-            return uint32_t(((pixel & mask) >> shift) * 255 / top);
+            unsigned long top = 0;
+            uint32_t Of(unsigned long pixel) const { return top ? uint32_t(((pixel & mask) >> shift) * 255 / top) : 0; }
         };
-        std::vector<uint32_t> pixels;
-        pixels.reserve(size_t(shown.width) * size_t(shown.height));
+        const auto channelOf = [](unsigned long mask) {
+            Channel c{mask};
+            if (mask != 0) {
+                while (((mask >> c.shift) & 1) == 0)
+                    ++c.shift;
+                c.top = mask >> c.shift;
+            }
+            return c;
+        };
+        const Channel red = channelOf(image->red_mask), green = channelOf(image->green_mask),
+                      blue = channelOf(image->blue_mask);
+        std::vector<uint32_t> pixels(size_t(shown.width) * size_t(shown.height));
+        uint32_t* out = pixels.data();
         for (int y = 0; y < shown.height; ++y)
             for (int x = 0; x < shown.width; ++x) {
                 const unsigned long pixel = XGetPixel(image, x, y);
-                pixels.push_back(channel(pixel, image->red_mask) | channel(pixel, image->green_mask) << 8 |
-                                 channel(pixel, image->blue_mask) << 16 | 0xFF000000u);
+                *out++ = red.Of(pixel) | green.Of(pixel) << 8 | blue.Of(pixel) << 16 | 0xFF000000u;
             }
         XDestroyImage(image);
         return pixels;
@@ -168,10 +177,23 @@ public:
                 now = Pixels(window);
                 const bool same = !now.empty() && now == last;
                 last = now;
-                return same && std::set<uint32_t>(now.begin(), now.end()).size() >= 8;
+                return same && HasColours(now, 8);
             },
             step);
         return settled ? now : std::vector<uint32_t>{};
+    }
+
+    // Whether the pixels hold at least n distinct colours (n small).
+    static bool HasColours(const std::vector<uint32_t>& pixels, size_t n)
+    {
+        std::vector<uint32_t> seen;
+        for (const uint32_t p : pixels)
+            if (std::find(seen.begin(), seen.end(), p) == seen.end()) {
+                seen.push_back(p);
+                if (seen.size() >= n)
+                    return true;
+            }
+        return false;
     }
 
     void RaiseTopLevel(Window window)

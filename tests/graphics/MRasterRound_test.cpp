@@ -1,6 +1,8 @@
 #include "graphics/MRasterRound.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -90,12 +92,35 @@ std::string Differences(const CoverageMap& actual, const CoverageMap& expected)
 
 void ExpectEightFoldSymmetric(const CoverageMap& map, const std::string& what)
 {
+    // A symmetry maps the shape onto itself when every pixel's image holds
+    // the pixel's coverage (it is one to one, so nothing is left over).
+    // Looked up in a dense copy: these lookups are most of the test's time.
+    int32_t extent = 0;
+    for (const auto& [pixel, coverage] : map)
+        extent = std::max({extent, std::abs(pixel.first), std::abs(pixel.second)});
+    const int32_t side = 2 * extent + 1;
+    std::vector<int64_t> grid(size_t(side) * size_t(side), -1);
+    const auto cell = [&](int32_t x, int32_t y) -> int64_t& {
+        return grid[size_t(y + extent) * size_t(side) + size_t(x + extent)];
+    };
+    for (const auto& [pixel, coverage] : map)
+        cell(pixel.first, pixel.second) = coverage;
     for (const int32_t sx : {1, -1})
         for (const int32_t sy : {1, -1})
             for (const bool swap : {false, true}) {
-                const CoverageMap image = Transformed(map, sx, sy, swap);
-                EXPECT_TRUE(image == map) << what << " mirrored (" << sx << ", " << sy << ", " << swap << "):"
-                                          << Differences(image, map);
+                bool same = true;
+                for (const auto& [pixel, coverage] : map) {
+                    const int32_t x = sx * pixel.first, y = sy * pixel.second;
+                    if ((swap ? cell(y, x) : cell(x, y)) != int64_t(coverage)) {
+                        same = false;
+                        break;
+                    }
+                }
+                if (!same) {
+                    const CoverageMap image = Transformed(map, sx, sy, swap);
+                    ADD_FAILURE() << what << " mirrored (" << sx << ", " << sy << ", " << swap << "):"
+                                  << Differences(image, map);
+                }
             }
 }
 

@@ -427,6 +427,65 @@ TEST(RasterStretch, SampleWeights)
     EXPECT_EQ(target.GetPixel(1, 0), MColor(127, 127, 127, 255));  // opacity 0 still runs the formula
 }
 
+// The stretch loop samples packed images row by row and paletted ones one
+// pixel at a time: the same picture in both forms gives the same pixels, for
+// every shape of source and every kind of axis.
+TEST(RasterStretch, PackedRowsEqualSingleSamples)
+{
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        MRectT<int> destination, clip;
+        float x1, y1, x2, y2;
+        int kind;  // 0 both axes scaled, 1 rows repeated, 2 columns repeated
+    };
+    const MRectT<int> all{0, 0, 39, 29};
+    const Case cases[] = {
+        {"enlarged", 7, 5, {2, 3, 37, 26}, all, 0.0f, 0.0f, 6.0f, 4.0f, 0},
+        {"reduced", 16, 16, {0, 0, 5, 5}, all, 0.0f, 0.0f, 15.0f, 15.0f, 0},
+        {"clipped on every side", 9, 6, {-5, -4, 45, 33}, {3, 2, 30, 20}, 0.5f, 0.25f, 8.0f, 5.0f, 0},
+        {"one column", 1, 6, {0, 0, 19, 19}, all, 0.0f, 0.0f, 0.0f, 5.0f, 0},
+        {"one row", 6, 1, {0, 0, 19, 19}, all, 0.0f, 0.0f, 5.0f, 0.0f, 0},
+        {"one pixel", 1, 1, {4, 4, 9, 9}, all, 0.0f, 0.0f, 0.0f, 0.0f, 0},
+        {"rows repeated", 8, 5, {1, 1, 35, 27}, all, 0.0f, 1.0f, 7.0f, 3.0f, 1},
+        {"columns repeated", 5, 8, {1, 1, 35, 27}, {0, 0, 20, 29}, 1.0f, 0.0f, 3.0f, 7.0f, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MColor palette[256];
+        for (int i = 0; i < 256; ++i)
+            palette[i] = MColor(uint8_t(i * 37), uint8_t(255 - i * 11), uint8_t(i * 101), uint8_t(128 + i / 2));
+        MBitmap paletted, packed({c.width, c.height});
+        paletted.SetSizePaletted({c.width, c.height}, palette);
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x) {
+                const uint8_t index = uint8_t((x * 53 + y * 29 + x * y) & 255);
+                paletted.GetIndices()[y * c.width + x] = index;
+                packed.SetPixel(x, y, palette[index]);
+            }
+        MBitmap fromPaletted({40, 30}), fromPacked({40, 30});
+        for (MBitmap* target : {&fromPaletted, &fromPacked}) {
+            target->Fill(MColor(9, 8, 7, 6));
+            target->SetClip(c.clip);
+            const MBitmap& source = target == &fromPaletted ? paletted : packed;
+            const MColor white(255, 255, 255, 255);
+            if (c.kind == 0)
+                StretchBltOp<MColorOp::Copy>(*target, c.destination, source, white, c.x1, c.y1, c.x2, c.y2);
+            else if (c.kind == 1)
+                StretchBltHOp<MColorOp::Copy>(*target, c.destination, source, 1, 3, white, c.x1, c.x2);
+            else
+                StretchBltVOp<MColorOp::Copy>(*target, c.destination, source, 1, 3, white, c.y1, c.y2);
+        }
+        int32_t drawn = 0;
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 40; ++x) {
+                ASSERT_EQ(fromPacked.GetPixel(x, y), fromPaletted.GetPixel(x, y)) << x << ", " << y;
+                drawn += fromPacked.GetPixel(x, y) != MColor(9, 8, 7, 6);
+            }
+        EXPECT_GT(drawn, 0);
+    }
+}
+
 // A mask of 4 x 3 whose byte at (x, y) is 10 * (x + 1) + y, with zeros in
 // column 1 of row 1.
 void MakeTestMask(MAlphaMask& mask, bool spans)
