@@ -101,7 +101,8 @@ function(_kestrune_test_executable target folder sources libs)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  target_compile_definitions(${target} PRIVATE KESTRUNE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  target_compile_definitions(${target} PRIVATE KESTRUNE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+                                                KESTRUNE_PYTHON3="${Python3_EXECUTABLE}")
   # The tests' own code builds in two thirds of the time at -O1 as at -O2
   # (g++ builds it no faster at -O0; clang under the sanitizers in half the
   # time: KESTRUNE_TEST_OPTIMIZATION); the libraries under test keep the

@@ -35,7 +35,7 @@ protected:
         const std::string portFile = serverFolder->Path("port");
         const std::string logFile = serverFolder->Path("log");
         // The system's interpreter: a version manager's shim takes seconds to start.
-        const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+        const char* python = KESTRUNE_PYTHON3;
         server = fork();
         if (server == 0) {
             execlp(python, python, KESTRUNE_EXCHANGE_SERVER, portFile.c_str(), logFile.c_str(),

@@ -54,7 +54,7 @@ TEST_F(PresetsFileTest, AddedPresetsMakeAFileThatXmllintAndZlibRead)
         "    inner = ET.fromstring(zlib.decompress(bytes.fromhex(p.text)))\n"
         "    print(p.get('name') + '|' + inner.tag + '|' + inner.get('value') + '|' + inner.find('Settings').get('copy'))\n");
     const std::string out = folder.Path("out.txt");
-    ASSERT_EQ(RunShell("python3 " + script + " " + PresetsPath() + " > " + out), 0);
+    ASSERT_EQ(RunShell(KESTRUNE_PYTHON3 " " + script + " " + PresetsPath() + " > " + out), 0);
     // Characters XML 1.0 cannot carry never reach the file.
     EXPECT_EQ(ReadFile(out), "One|preset|first <&> value|first <&> value\nTwo |preset|second|second\n");
 }

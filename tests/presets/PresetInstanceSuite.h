@@ -78,7 +78,7 @@ inline const PresetInstanceNames* PresetSuiteNamesOf(const std::string& name)
 inline std::string PresetSuitePythonDecode(const std::string& file)
 {
     const std::string command =
-        "python3 -c \"import sys, zlib, xml.etree.ElementTree as E; r = E.parse(sys.argv[1]).getroot(); "
+        KESTRUNE_PYTHON3 " -c \"import sys, zlib, xml.etree.ElementTree as E; r = E.parse(sys.argv[1]).getroot(); "
         "p = r.find('preset'); print(r.tag); print(p.get('compressed')); "
         "print(zlib.decompress(bytes.fromhex(p.text.strip())).decode('utf-8').replace(chr(10), ' '))\" '" +
         file + "' 2>&1";

@@ -45,7 +45,7 @@ inline void WriteFile(const std::string& path, const std::string& content)
 // text, one per line.
 inline std::string CanonicalXml(const std::string& first, const std::string& second)
 {
-    const std::string command = "python3 -c \"import sys, xml.etree.ElementTree as E; "
+    const std::string command = KESTRUNE_PYTHON3 " -c \"import sys, xml.etree.ElementTree as E; "
                                 "[print(E.canonicalize(from_file=f, strip_text=True).replace(chr(10), ' ')) "
                                 "for f in sys.argv[1:]]\" '" +
                                 first + "' '" + second + "'";

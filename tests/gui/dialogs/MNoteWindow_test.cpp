@@ -27,9 +27,7 @@ class NoteService {
 public:
     NoteService()
     {
-        // Debian's interpreter starts at once; a shim on the search path may not.
-        const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : KESTRUNE_PYTHON3;
-        const std::string command = std::string(python) + " " + KESTRUNE_NOTE_SERVER + " '" + kNoteCheck + "'";
+        const std::string command = std::string(KESTRUNE_PYTHON3) + " " + KESTRUNE_NOTE_SERVER + " '" + kNoteCheck + "'";
         fPipe = popen(command.c_str(), "r");
         fPort = std::stoi(ReadLine());
     }

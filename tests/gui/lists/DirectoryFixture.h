@@ -30,8 +30,7 @@ using ::ToUTF8;
 inline std::vector<std::string> RunPython(const std::string& program, const std::vector<std::string>& arguments)
 {
     // Debian's interpreter starts at once; a shim on the search path may not.
-    const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-    std::string command = std::string(python) + " -c '" + program + "'";
+    std::string command = std::string(KESTRUNE_PYTHON3) + " -c '" + program + "'";
     for (const std::string& argument : arguments)
         command += " '" + argument + "'";
     std::vector<std::string> lines;
