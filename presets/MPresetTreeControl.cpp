@@ -1,8 +1,13 @@
 #include "presets/MPresetTreeControl.h"
 
 #include "core/MSynchronizationObject.h"
+#include "core/MTranslate.h"
+#include "gui/MSTMLContent.h"
 #include "gui/lists/MListItems.h"
 #include "gui/lists/MTreeControlTImpl.h"
+#include "io/MXMLItem.h"
+#include "presets/MPresetFolders.h"
+#include "presets/MPresetTree.h"
 #include "presets/MPresetWindow.h"
 
 template class MTreeControlT<MPresetTree>;
@@ -10,6 +15,11 @@ template class MTreeControlT<MPresetTree>;
 namespace {
 
 constexpr int32_t kPresetTreeRowHeight = 18;
+
+bool IsPresetTreeRandomizerFolder(const MString& name)
+{
+    return MString::CompareNoCase(name, "Randomizer") == 0 || MString::CompareNoCase(name, "Randomizer Multi") == 0;
+}
 
 }  // namespace
 
@@ -48,6 +58,24 @@ MPresetTree* MPresetTree::FindByElement(const MXMLItem* wanted)
         if (MPresetTree* found = child->FindByElement(wanted))
             return found;
     return nullptr;
+}
+
+void MPresetTree::AddFolders(MXMLItem& folder)
+{
+    for (MXMLItem* sub : folder.GetSubItems()) {
+        if (!IsDirectoryElement(*sub))
+            continue;
+        const MString folderName = sub->GetRequiredAttribute("Name");
+        // The smart randomizer's folders are never shown.
+        if (IsPresetTreeRandomizerFolder(folderName))
+            continue;
+        auto* child = new MPresetTree;
+        child->name = folderName;
+        child->element = sub;
+        AddChild(child);
+        child->AddFolders(*sub);
+    }
+    SortChildren();
 }
 
 // --- The tree and the list ------------------------------------------------------------
@@ -93,4 +121,14 @@ bool MPresetTreeControl::OnDrop(MControl*, MVector2DT<int> point)
     if (node && fWindow)
         fWindow->DropPresetOnFolder(node);
     return node != nullptr;
+}
+
+void MPresetTreeControl::MakeFolderContent(MPresetTree* node, const MString& filter)
+{
+    const MString shown = node->parent ? node->name : MTranslateMessage(MString("Root"));
+    const int32_t count = node->element ? CountFolderPresets(*node->element, filter) : 0;
+    SetContentSTML(node->content, FolderRowMarkup(shown, count, false));
+    SetContentSTML(node->selectedContent, FolderRowMarkup(shown, count, true));
+    for (MPresetTree* child : node->children)
+        MakeFolderContent(child, filter);
 }

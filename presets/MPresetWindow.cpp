@@ -7,10 +7,12 @@
 #include "core/MSynchronizationObject.h"
 #include "core/MTranslate.h"
 #include "gui/MCaptionButton.h"
+#include "gui/MContentDrawing.h"
 #include "gui/MLayouts.h"
 #include "gui/MMessageBoxes.h"
 #include "gui/MSTMLContent.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MControlContent.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MSplitter.h"
 #include "gui/controls/MStatic.h"
@@ -30,6 +32,8 @@
 #include "presets/MPresetsFile.h"
 #include "values/MGUIEnumerations.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace {
@@ -39,11 +43,6 @@ constexpr int32_t kPresetCaptionSpacer = 16;
 MString PresetWindowText(const char* text)
 {
     return MTranslateMessage(MString(text));
-}
-
-bool IsRandomizerFolderName(const MString& name)
-{
-    return MString::CompareNoCase(name, "Randomizer") == 0 || MString::CompareNoCase(name, "Randomizer Multi") == 0;
 }
 
 bool FileExists(const MString& path)
@@ -440,20 +439,7 @@ MButton* MPresetWindow::AddButton(MControl* parent, MLayout* layout, const char*
 
 void MPresetWindow::FillTree(MPresetTree* node, MXMLItem& element)
 {
-    for (MXMLItem* sub : element.GetSubItems()) {
-        if (!IsDirectoryElement(*sub))
-            continue;
-        const MString name = sub->GetRequiredAttribute("Name");
-        // The smart randomizer's folders are never shown.
-        if (IsRandomizerFolderName(name))
-            continue;
-        auto* child = new MPresetTree;
-        child->name = name;
-        child->element = sub;
-        node->AddChild(child);
-        FillTree(child, *sub);
-    }
-    node->SortChildren();
+    node->AddFolders(element);
 }
 
 void MPresetWindow::RebuildTree()
@@ -506,7 +492,7 @@ void MPresetWindow::Actualise()
     }
     const MString filter = GetFilter();
     if (fRoot)
-        UpdateFolderContents(fRoot, filter);
+        MPresetTreeControl::MakeFolderContent(fRoot, filter);
     fShowsSubfolders = false;
     if (fCurrentFolder && fCurrentFolder->element) {
         MXMLItem& folder = *fCurrentFolder->element;
@@ -533,24 +519,19 @@ void MPresetWindow::Actualise()
     ShowPresetInfo();
 }
 
-void MPresetWindow::UpdateFolderContents(MPresetTree* node, const MString& filter)
-{
-    const MString name = node->parent ? node->name : PresetWindowText("Root");
-    const int32_t count = node->element ? CountFolderPresets(*node->element, filter) : 0;
-    SetContentSTML(node->content, FolderRowMarkup(name, count, false));
-    SetContentSTML(node->selectedContent, FolderRowMarkup(name, count, true));
-    for (MPresetTree* child : node->children)
-        UpdateFolderContents(child, filter);
-}
-
 void MPresetWindow::FillPresetList(MXMLItem& folder, bool wholeSubtree, const MString& filter)
 {
     MPresetNameSet names;
+    MMeasuringDrawer drawer(fList);
+    int32_t widest = 0;
     const auto addRow = [&](MXMLItem& preset) {
         if (fShowFavourite && !preset.FindAttribute("Favourite"))
             return;
         MString text;
-        bool shown = fManager.GetPresetContentText(preset, text);
+        // A preset whose owner draws no row for it is not listed at all, so
+        // it cannot take another preset's name either.
+        if (!fManager.GetPresetContentText(preset, text))
+            return;
         if (fNamed) {
             if (!filter.IsEmpty()) {
                 if (!PresetMatchesFilter(preset, filter))
@@ -560,18 +541,17 @@ void MPresetWindow::FillPresetList(MXMLItem& folder, bool wholeSubtree, const MS
                 // document keeps the names it has.
                 bool changed = false;
                 const MString unique = names.TakeUniqueName(preset.GetAttribute("name", MString()), changed);
-                if (changed) {
+                if (changed)
                     text = unique;
-                    shown = true;
-                }
             }
         }
-        if (!shown)
-            return;
         MContent content = fNamed && preset.FindAttribute("Favourite")
                                ? MContent(text, MStdIcon::EnumFromName("heartfull"))
                                : MContent(text);
         content.SetTextLayoutFlags(uint8_t(content.GetTextLayoutFlags() | MContentData::LayoutSingleLine));
+        int32_t width = 0, height = 0;
+        GetContentExtent(content, *drawer, width, height);
+        widest = std::max(widest, width);
         auto* item = new MPresetListItem(content, &preset);
         item->flags = kListItemEnabled | kListItemHasCheckBox;
         fList->AddItem(item);
@@ -586,6 +566,7 @@ void MPresetWindow::FillPresetList(MXMLItem& folder, bool wholeSubtree, const MS
             if (IsPresetElement(*item))
                 addRow(*item);
     }
+    fList->SetColumnWidth(widest + 10);
 }
 
 void MPresetWindow::LoadState(MXMLItem& item)
@@ -628,8 +609,12 @@ void MPresetWindow::ShowPresetInfo()
 {
     if (!fInfoField)
         return;
-    if (MXMLItem* preset = fList->GetPresetAt(fList->GetCurrentIndex()))
-        fInfoField->SetText(preset->GetAttribute("info", MString()));
+    try {
+        if (MXMLItem* preset = fList->GetPresetAt(fList->GetCurrentIndex()))
+            fInfoField->SetText(preset->GetAttribute("info", MString()));
+    } catch (const MException& exception) {
+        fDialogs.ShowError(this, exception.GetMessage());
+    }
 }
 
 MXMLItem* MPresetWindow::CurrentPreset()
@@ -649,8 +634,10 @@ void MPresetWindow::SetCurrentPreset(MXMLItem& preset)
 
 void MPresetWindow::RestoreCurrentFolder()
 {
+    // A drag over the tree moved its highlight; the list still shows this one.
     if (fCurrentFolder)
         fTree->SetSelectedItem(fCurrentFolder, false);
+    Actualise();
 }
 
 template <class Body>

@@ -135,14 +135,14 @@ void MTreeControlT<Item>::ForgetQueuedItems(Item* subtreeRoot, bool includeRoot)
 template <class Item>
 void MTreeControlT<Item>::CloseItem(Item* item)
 {
-    if constexpr (MTreeItemTraits<Item>::kClosingDeletesChildren) {
-        // The children go: what pointed below the item points at it.
-        if (IsBelow(fSelectedItem, item))
-            fSelectedItem = item;
-        if (IsBelow(fFirstVisibleItem, item))
-            fFirstVisibleItem = item;
+    // A row hidden by the closing (or deleted with the children) is never
+    // kept as the selection or the top row: both move to the closed item.
+    if (IsBelow(fSelectedItem, item))
+        fSelectedItem = item;
+    if (IsBelow(fFirstVisibleItem, item))
+        fFirstVisibleItem = item;
+    if constexpr (MTreeItemTraits<Item>::kClosingDeletesChildren)
         ForgetQueuedItems(item, false);
-    }
     MTreeItemTraits<Item>::SetOpen(item, false);
 }
 
@@ -167,8 +167,13 @@ void MTreeControlT<Item>::RemoveItem(Item* item, bool notify)
         Item* neighbour = item->previous && item->children.GetCount() == 0 ? item->previous : item->parent;
         SetSelectedItem(neighbour, notify);
     }
-    if (fFirstVisibleItem == item || IsBelow(fFirstVisibleItem, item))
-        fFirstVisibleItem = nullptr;
+    if (fFirstVisibleItem == item || IsBelow(fFirstVisibleItem, item)) {
+        // The row above the removed one stays; at the top, the next one.
+        Item* above = GetPreviousVisibleItem(item);
+        if (above == fRoot && !IsShowingRoot())
+            above = nullptr;
+        fFirstVisibleItem = above ? above : (item->next ? item->next : nullptr);
+    }
     ForgetQueuedItems(item, true);
     if (item->previous)
         item->previous->next = item->next;
@@ -846,9 +851,15 @@ int32_t MTreeControlT<Item>::OnMessage(MGUIMessage& message)
         if (!item)
             return 1;
         if (IsSingleOpenPath()) {
+            // Closing may move the selection onto the clicked item quietly;
+            // the click still tells the listeners.
+            Item* before = fSelectedItem;
             SetOpenRecursive(fRoot, false, false);
             SetOpenPath(item, true, false);
-            SetSelectedItem(item, true);
+            if (fSelectedItem == item && before != item)
+                PostSelectionChange();
+            else
+                SetSelectedItem(item, true);
             Actualise();
             EnsureVisible(item);
         } else {
