@@ -147,6 +147,16 @@ void MTreeControlT<Item>::CloseItem(Item* item)
 }
 
 template <class Item>
+Item* MTreeControlT<Item>::NearestShownItem(Item* item) const
+{
+    Item* shown = item;
+    for (Item* up = item ? item->parent : nullptr; up; up = up->parent)
+        if (!(up->flags & kTreeItemOpen) && !(up == fRoot && !IsShowingRoot()))
+            shown = up;
+    return shown;
+}
+
+template <class Item>
 void MTreeControlT<Item>::RemoveItem(Item* item, bool notify)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
@@ -1089,8 +1099,13 @@ void MTreeControlT<Item>::LoadState(MXMLItem& item)
     LoadItemState(fRoot, item);
     if (IsSingleOpenPath())
         SetOpenRecursive(fRoot, false, true);
-    SetSelectedItem(FindItemByPath(item, "selected"), true);
-    Item* first = FindItemByPath(item, "firstvisible");
+    // The restored selection is shown: its path opens (as a click opens it
+    // in accordion mode); a top row inside a closed folder gives way to the
+    // row that stands for it.
+    Item* selected = FindItemByPath(item, "selected");
+    SetAncestorsOpen(selected, true, false);
+    SetSelectedItem(selected, true);
+    Item* first = NearestShownItem(FindItemByPath(item, "firstvisible"));
     if (first && !(first == fRoot && !IsShowingRoot()))
         fFirstVisibleItem = first;
 }
