@@ -503,6 +503,8 @@ void MPresetWindow::Actualise()
                     fShowsSubfolders = true;
         FillPresetList(folder, wholeSubtree, filter);
     }
+    // Newspaper columns as wide as the widest row.
+    fList->SetComputeColumnCount(true);
     fList->SetItemMovable(!fShowsSubfolders);
     if (fList->IsValidIndex(remembered))
         fList->SetSelected(remembered, false);
