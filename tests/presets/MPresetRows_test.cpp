@@ -15,17 +15,16 @@
 #include "platform/carbon/EventLoop.h"
 #include "presets/MPresetTree.h"
 #include "tests/presets/PresetTestSupport.h"
+#include "tests/presets/PresetWindowHarness.h"
 #include "tests/support/gui/TestWindows.h"
 #include "values/MGUIEnumerations.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 
 namespace {
 
@@ -53,52 +52,11 @@ struct PresetRowsDialogs : MPresetWindowDialogs {
     std::vector<std::string> errors;
 };
 
-struct PresetRowsFixture : ::testing::Test {
-    TemporaryFolder folder;
-    gui_test::TestWindows windows;
-    OwnedManager m{folder.root};
-    PresetRowsDialogs dialogs;
-    std::unique_ptr<MPresetWindowView> view;
-    MPresetWindow* window = nullptr;
-
+struct PresetRowsFixture : PresetWindowHarness<PresetRowsDialogs> {
     void Open(const char* document = kPresetRowsDocument)
     {
-        WriteFile(PresetsPath(), document);
-        view = std::make_unique<MPresetWindowView>(m.manager, dialogs);
-        window = view->CreateWindow(nullptr);
-        window->Show();
+        OpenWindow(document);
         window->Resize({360, 320});
-        Settle();
-    }
-    std::string PresetsPath() const { return folder.Path("Testpresets.xml"); }
-    void Settle() { MGetGlobalEventProcessor()->ProcessEvents(); }
-
-    std::vector<std::string> Rows()
-    {
-        std::vector<std::string> rows;
-        MPresetListBox* list = window->GetList();
-        for (int32_t i = 0; i < list->GetItemCount(); ++i)
-            rows.push_back(Text(list->GetItem(i)->content.GetText()));
-        return rows;
-    }
-    MPresetTree* Folder(const char* name)
-    {
-        if (!name)
-            return window->GetRoot();
-        std::vector<MPresetTree*> pending{window->GetRoot()};
-        while (!pending.empty()) {
-            MPresetTree* node = pending.back();
-            pending.pop_back();
-            if (Text(node->name) == name)
-                return node;
-            for (MPresetTree* child : node->children)
-                pending.push_back(child);
-        }
-        return nullptr;
-    }
-    void SelectFolder(const char* name)
-    {
-        window->GetTree()->SetSelectedItem(Folder(name), true);
         Settle();
     }
     // The names of the folder's presets in the manager's document.
@@ -109,13 +67,6 @@ struct PresetRowsFixture : ::testing::Test {
             if (IsPresetElement(*item))
                 names.push_back(Text(item->GetAttribute("name", MString())));
         return names;
-    }
-    // The point in the middle of a folder's row of the tree.
-    MVector2DT<int> FolderPoint(const char* name)
-    {
-        MRectT<int> rect{0, 0, -1, -1};
-        EXPECT_GE(window->GetTree()->GetItemRect(Folder(name), rect), 0) << (name ? name : "root");
-        return {(rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2};
     }
     // A row of the list dropped onto the tree at the point, as the window
     // system finishes a drag.
@@ -262,13 +213,9 @@ TEST_F(PresetRowsFixture, DroppingARowOntoAFolder)
         if (c.belowTheLastRow)
             point.y = window->GetTree()->GetClientRect().y2 - 1;
         EXPECT_EQ(Drop(point), c.accepted);
-        auto disk = std::make_unique<MXMLItem>();
-        disk->LoadFromFile(FromUTF8(PresetsPath()));
+        auto disk = OnDisk();
         EXPECT_EQ(DocumentRows(*disk), c.rootAfter);
-        MXMLItem* keys = nullptr;
-        for (MXMLItem* item : disk->GetSubItems())
-            if (IsDirectoryElement(*item) && item->GetAttribute("Name", MString()) == MString("Keys"))
-                keys = item;
+        MXMLItem* keys = FolderOnDisk(*disk, "Keys");
         ASSERT_NE(keys, nullptr);
         EXPECT_EQ(DocumentRows(*keys), c.keysAfter);
         if (c.rootAfter.size() == 3 && c.rootAfter[0] == "Alpha") {
@@ -292,18 +239,7 @@ TEST_F(PresetRowsFixture, ADropWhoseSaveFailsShowsTheErrorAndTheDocument)
     Settle();
     const MVector2DT<int> point = FolderPoint("Keys");
     bool accepted = false;
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-        const rlim_t saved = limit.rlim_cur;
-        limit.rlim_cur = 64;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        accepted = Drop(point);
-        limit.rlim_cur = saved;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        std::signal(SIGXFSZ, SIG_DFL);
-    }
+    RunWithFileSizeLimit(64, [&] { accepted = Drop(point); });
     EXPECT_TRUE(accepted);
     ASSERT_EQ(dialogs.errors.size(), 1u);
     EXPECT_EQ(ReadFile(PresetsPath()), before);

@@ -15,6 +15,8 @@
 #include "tests/io/StreamTestSupport.h"
 #include "tests/io/XMLTestSupport.h"
 #include "tests/support/gui/GoldenImages.h"
+#include "tests/support/gui/NotifyCounter.h"
+#include "tests/support/gui/SendMessage.h"
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
 #include "tests/support/Utf8Text.h"
@@ -73,11 +75,6 @@ std::string PresetTreeRowText(const MContent& content, uint8_t* countAlpha = nul
     return text;
 }
 
-struct PresetTreeCounter : MEventTarget {
-    void Count(MOnNotifyParams*) { ++count; }
-    int count = 0;
-};
-
 // The document's folders in a tree control of a shown window, 120 pixels
 // wide and the given height (72: four rows of 18 on a page).
 struct PresetTreeWindow {
@@ -95,8 +92,8 @@ struct PresetTreeWindow {
         tree->SetRootItem(root);
         window.Show();
         tree->Actualise();
-        tree->OnSelectionChange.AddHandler(&selection, &PresetTreeCounter::Count);
-        tree->OnScroll.AddHandler(&scroll, &PresetTreeCounter::Count);
+        tree->OnSelectionChange.AddHandler(&selection, &gui_test::NotifyCounter::Count);
+        tree->OnScroll.AddHandler(&scroll, &gui_test::NotifyCounter::Count);
     }
     ~PresetTreeWindow() { Deliver(); }
 
@@ -143,13 +140,7 @@ struct PresetTreeWindow {
     }
     int32_t Send(uint32_t kind, uint32_t key, MVector2DT<int> point = {0, 0}, int32_t wheel = 0)
     {
-        MGUIMessage message;
-        message.kind = kind;
-        message.key = key;
-        message.x = point.x + tree->GetOrigin().x;
-        message.y = point.y + tree->GetOrigin().y;
-        message.wheel = wheel;
-        return tree->OnMessage(message);
+        return gui_test::SendMessage(tree, kind, point, key, wheel);
     }
     void Deliver() { MGetGlobalEventProcessor()->ProcessEvents(); }
 
@@ -157,7 +148,7 @@ struct PresetTreeWindow {
     MXMLItem element;
     MControl window{nullptr, "window"};
     MPresetTreeControl* tree = nullptr;
-    PresetTreeCounter selection, scroll;
+    gui_test::NotifyCounter selection, scroll;
 };
 
 TEST(PresetTreeFolders, RandomizerFoldersAreLeftOutAndLevelsSorted)
