@@ -22,7 +22,8 @@ public:
 
     // Links the child after the last child, sets its level and takes it.
     void AddChild(MPresetTree* child);
-    // Ascending by name (CompareNoCase); the sibling links follow.
+    // Ascending by name (CompareNoCase, see SortPresetFolders); the sibling
+    // links follow.
     void SortChildren();
     // The node itself or the first node below whose element it is.
     MPresetTree* FindByElement(const MXMLItem* wanted);
@@ -42,6 +43,9 @@ public:
     MContent content;
     MContent selectedContent;
 };
+
+// Sorts nodes first..last in place, ascending by name ignoring case.
+void SortPresetFolders(MPresetTree** nodes, int32_t first, int32_t last);
 
 template <>
 struct MTreeItemTraits<MPresetTree> {

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,73 @@ TEST(PresetTreeFolders, RandomizerFoldersAreLeftOutAndLevelsSorted)
     EXPECT_EQ(w.Find("Deep")->flags, 0x34);
     EXPECT_EQ(w.tree->GetPageRows(), 4);
     EXPECT_EQ(w.tree->GetSelectedItem(), w.tree->GetRootItem()) << "the first row is current by default";
+}
+
+// Names that compare equal ignoring case end in the order of the sort, not
+// in the order they came: the order is part of what a user sees.
+TEST(PresetTreeFolders, SortOrderOfEqualNames)
+{
+    struct Case {
+        std::vector<std::string> in, out;
+    };
+    const Case cases[] = {
+        {{"b", "A", "a", "B"}, {"A", "a", "B", "b"}},
+        {{"pad", "Pad", "PAD", "pAd", "paD"}, {"Pad", "PAD", "pAd", "paD", "pad"}},
+        {{"pad", "Pad", "PAD", "pAd", "paD", "PAd", "pAD", "PaD"}, {"pad", "Pad", "PAD", "pAd", "paD", "PAd", "pAD", "PaD"}},
+        {{"Zeta", "alpha", "Mid", "beta"}, {"alpha", "beta", "Mid", "Zeta"}},
+        {{"one"}, {"one"}},
+    };
+    for (const Case& c : cases) {
+        MPresetTree parent;
+        for (const std::string& name : c.in) {
+            auto* child = new MPresetTree;
+            child->name = FromUTF8(name);
+            parent.AddChild(child);
+        }
+        parent.SortChildren();
+        std::vector<std::string> names;
+        for (MPresetTree* child : parent.children)
+            names.push_back(Text(child->name));
+        EXPECT_EQ(names, c.out) << c.in.size();
+        EXPECT_EQ(parent.children[0]->previous, nullptr);
+        for (int32_t i = 1; i < parent.children.GetCount(); ++i) {
+            EXPECT_EQ(parent.children[i]->previous, parent.children[i - 1]);
+            EXPECT_EQ(parent.children[i - 1]->next, parent.children[i]);
+        }
+    }
+}
+
+// Many folders, the long ranges split from a stack: every folder stays and
+// the names ascend.
+TEST(PresetTreeFolders, LongFoldersSortCompletely)
+{
+    for (int32_t count : {9, 40, 1025, 5000}) {
+        SCOPED_TRACE(count);
+        MPresetTree parent;
+        uint32_t state = uint32_t(count);
+        std::multiset<std::string> before;
+        for (int32_t i = 0; i < count; ++i) {
+            state = state * 1103515245u + 12345u;
+            std::string name(1 + (state >> 16) % 3, 'a');
+            for (char& letter : name) {
+                state = state * 1103515245u + 12345u;
+                letter = char(((state >> 16) % 2 ? 'A' : 'a') + (state >> 20) % 4);
+            }
+            auto* child = new MPresetTree;
+            child->name = FromUTF8(name);
+            parent.AddChild(child);
+            before.insert(name);
+        }
+        parent.SortChildren();
+        std::multiset<std::string> after;
+        for (int32_t i = 0; i < parent.children.GetCount(); ++i) {
+            after.insert(Text(parent.children[i]->name));
+            if (i > 0) {
+                EXPECT_LE(MString::CompareNoCase(parent.children[i - 1]->name, parent.children[i]->name), 0) << i;
+            }
+        }
+        EXPECT_EQ(after, before);
+    }
 }
 
 // Keys as scripts from the fresh tree (Root current and on top, every
