@@ -254,6 +254,22 @@ TEST_F(PresetRowsFixture, ADropWhoseSaveFailsShowsTheErrorAndTheDocument)
     EXPECT_EQ(Rows(), DocumentRows(*keys->element));
 }
 
+TEST_F(PresetRowsFixture, RebuildTreeStartsOverOnTheDocument)
+{
+    Open();
+    MPresetTreeControl* tree = window->GetTree();
+    tree->ToggleOpen(Folder("Keys"));
+    SelectFolder("Keys");
+    window->RebuildTree();
+    Settle();
+    EXPECT_EQ(tree->GetSelectedItem(), window->GetRoot()) << "the root row is current";
+    EXPECT_EQ(window->GetRoot()->element, &m.manager.GetPresets());
+    ASSERT_NE(Folder("Organ"), nullptr);
+    EXPECT_TRUE(Folder("Keys")->flags & 0x10) << "every folder open again";
+    EXPECT_GE(tree->GetRowOfItem(Folder("Organ")), 0);
+    EXPECT_EQ(Rows(), DocumentRows(m.manager.GetPresets()));
+}
+
 // The module's 25 ms tick on the virtual clock.
 class PresetRowsModuleTick : public MTimer {
 public:
