@@ -359,7 +359,8 @@ TEST(PresetTreeInput, WheelStepsOneRowWhateverTheDelta)
         const char* current;
     };
     const Case cases[] = {
-        {{-120}, "Bass"}, {{-240}, "Bass"}, {{-120, -120, 240}, "Bass"}, {{0}, "Root"}, {{120}, "Root"},
+        {{-120}, "Bass"}, {{-119}, "Bass"}, {{-240}, "Bass"}, {{-120, -120, 240}, "Bass"}, {{0}, "Root"},
+        {{120}, "Root"},
     };
     for (const Case& c : cases) {
         PresetTreeWindow w(10 * kPresetTreeRow);
