@@ -566,7 +566,52 @@ TEST(PresetTreeState, LoadedPathsAndMissingAttributes)
         EXPECT_EQ(PresetTreeName(w.tree->GetFirstVisibleItem()), c.firstVisible);
         EXPECT_EQ(w.OpenFolders(), c.open);
         EXPECT_EQ(w.Find("Pads")->flags & 3, 0) << "check boxes are off: no check is read";
+        // Missing paths are added empty; the loaded selection is told.
+        EXPECT_NE(state.FindFirstSubItem("selected"), nullptr);
+        EXPECT_NE(state.FindFirstSubItem("firstvisible"), nullptr);
+        w.Deliver();
+        EXPECT_EQ(w.selection.count, 1);
     }
+}
+
+TEST(PresetTreeState, OpenFoldersInsideClosedOnesAreNotKept)
+{
+    MXMLItem saved;
+    {
+        PresetTreeWindow w;
+        w.tree->ToggleOpen(w.Find("Pads")); // Warm stays open inside it
+        w.tree->SaveState(saved);
+    }
+    PresetTreeWindow w;
+    w.tree->LoadState(saved);
+    EXPECT_EQ(w.OpenFolders(), "Root");
+}
+
+TEST(PresetTreeState, AHiddenRootIsAlwaysStoredOpen)
+{
+    PresetTreeWindow w;
+    w.tree->SetShowRoot(false);
+    w.tree->GetRootItem()->flags = uint8_t(w.tree->GetRootItem()->flags & ~0x10);
+    MXMLItem saved;
+    w.tree->SaveState(saved);
+    EXPECT_EQ(Text(saved.GetAttribute("open", MString())), "1");
+}
+
+// Accordion mode closes every folder after loading, but the restored
+// selection's path, so the folder the window lists is a shown row.
+TEST(PresetTreeState, AccordionModeKeepsOnlyThePathOfTheSelectionOpen)
+{
+    PresetTreeWindow w;
+    w.tree->SetSingleOpenPath(true);
+    MXMLItem state;
+    ASSERT_TRUE(LoadText(state, "<tree open=\"1\"><selected><item id=\"Pads\"/><item id=\"Airy\"/></selected>"
+                                "<firstvisible><item id=\"Pads\"/><item id=\"Warm\"/><item id=\"Deep\"/></firstvisible>"
+                                "<item id=\"Pads\" open=\"1\"><item id=\"Warm\" open=\"1\"/></item></tree>"));
+    w.tree->LoadState(state);
+    EXPECT_EQ(PresetTreeName(w.tree->GetSelectedItem()), "Airy");
+    EXPECT_EQ(w.OpenFolders(), "Root Pads");
+    EXPECT_EQ(PresetTreeName(w.tree->GetFirstVisibleItem()), "Warm") << "Deep is hidden in Warm";
+    EXPECT_GE(w.tree->GetRowOfItem(w.tree->GetSelectedItem()), 0);
 }
 
 TEST(PresetTreeState, TheRootIsAnEmptyPath)
