@@ -631,6 +631,24 @@ TEST(PresetTreeState, TheRootIsAnEmptyPath)
     EXPECT_EQ(other.tree->GetFirstVisibleItem(), other.tree->GetRootItem());
 }
 
+TEST(PresetTreeDocumentation, NamesTheControlAndItsFiveInputs)
+{
+    PresetTreeWindow w;
+    MXMLItem entry;
+    w.tree->GenerateDoc(&entry);
+    EXPECT_EQ(Text(entry.GetAttribute("controlname", MString())), "Tree-control");
+    std::vector<std::string> items;
+    for (const MXMLItem* sub : entry.GetSubItems())
+        if (sub->name == MString("controlitem"))
+            items.push_back(Text(sub->text));
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[0], "<control>Left mouse button</control> selects an item. If you click on a check-box, the item "
+                        "will be checked/unchecked.");
+    EXPECT_EQ(items[2], "<control>Enter</control> opens/closes selected item.");
+    EXPECT_EQ(items[4], "<control>Home</control> key selects the topmost item, <control>End</control> selects the "
+                        "last one.");
+}
+
 // A folder removed or closed while it (or a folder inside it) is the top
 // row or the selection: both move to the nearest row still shown, and
 // painting, paging and saving never touch the removed nodes (ASan).
