@@ -7,10 +7,12 @@
 #include "core/MSynchronizationObject.h"
 #include "core/MTranslate.h"
 #include "gui/MCaptionButton.h"
+#include "gui/MContentDrawing.h"
 #include "gui/MLayouts.h"
 #include "gui/MMessageBoxes.h"
 #include "gui/MSTMLContent.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MControlContent.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MSplitter.h"
 #include "gui/controls/MStatic.h"
@@ -30,23 +32,17 @@
 #include "presets/MPresetsFile.h"
 #include "values/MGUIEnumerations.h"
 
-#include <sys/stat.h>
+#include <algorithm>
 
-template class MTreeControlT<MPresetTree>;
+#include <sys/stat.h>
 
 namespace {
 
 constexpr int32_t kPresetCaptionSpacer = 16;
-constexpr int32_t kPresetTreeRowHeight = 18;
 
 MString PresetWindowText(const char* text)
 {
     return MTranslateMessage(MString(text));
-}
-
-bool IsRandomizerFolderName(const MString& name)
-{
-    return MString::CompareNoCase(name, "Randomizer") == 0 || MString::CompareNoCase(name, "Randomizer Multi") == 0;
 }
 
 bool FileExists(const MString& path)
@@ -112,112 +108,6 @@ constexpr int64_t kCaptionMenuEdit = 100002;
 constexpr int32_t kCaptionMenuLimit = 100;
 
 }  // namespace
-
-// --- Folder nodes -------------------------------------------------------------------
-
-void MPresetTree::AddChild(MPresetTree* child)
-{
-    MPresetTree* last = children.IsEmpty() ? nullptr : children[children.GetCount() - 1];
-    child->parent = this;
-    child->level = level + 1;
-    child->previous = last;
-    child->next = nullptr;
-    if (last)
-        last->next = child;
-    children.Add(std::unique_ptr<MPresetTree>(child));
-}
-
-void MPresetTree::SortChildren()
-{
-    children.QuickSort([](const MPresetTree* a, const MPresetTree* b) { return MString::CompareNoCase(a->name, b->name); });
-    MPresetTree* previousChild = nullptr;
-    for (MPresetTree* child : children) {
-        child->previous = previousChild;
-        child->next = nullptr;
-        if (previousChild)
-            previousChild->next = child;
-        previousChild = child;
-    }
-}
-
-MPresetTree* MPresetTree::FindByElement(const MXMLItem* wanted)
-{
-    if (element == wanted)
-        return this;
-    for (MPresetTree* child : children)
-        if (MPresetTree* found = child->FindByElement(wanted))
-            return found;
-    return nullptr;
-}
-
-// --- The tree and the list ------------------------------------------------------------
-
-MPresetTreeControl::MPresetTreeControl(MControl* parent, const MString& id, MPresetWindow* window)
-    : MTreeControlT<MPresetTree>(parent, id), fWindow(window)
-{
-    // Rows as high as the directory trees' rows.
-    if (GetItemHeightSetting() < kPresetTreeRowHeight)
-        MListBoxBase::SetItemHeight(kPresetTreeRowHeight);
-    SetOwnsItems(true);
-    SetShowRoot(true);
-}
-
-MContent MPresetTreeControl::GetRowContent(MPresetTree* item)
-{
-    return item == GetSelectedItem() && (item->flags & kListItemEnabled) ? item->selectedContent : item->content;
-}
-
-MPresetTree* MPresetTreeControl::NodeAtPoint(MVector2DT<int> point)
-{
-    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
-    MPresetTree* first = GetFirstVisibleItem();
-    if (!first)
-        return nullptr;
-    MRectT<int> rect{0, 0, -1, -1};
-    GetItemRect(first, rect);
-    if (point.y < rect.y1)
-        return first;
-    return GetItemAtY(point.y);
-}
-
-bool MPresetTreeControl::OnDragOver(MControl*, MVector2DT<int> point)
-{
-    if (MPresetTree* node = NodeAtPoint(point))
-        SetSelectedItem(node, false);
-    return true;
-}
-
-bool MPresetTreeControl::OnDrop(MControl*, MVector2DT<int> point)
-{
-    MPresetTree* node = NodeAtPoint(point);
-    if (node && fWindow)
-        fWindow->DropPresetOnFolder(node);
-    return node != nullptr;
-}
-
-MPresetListBox::MPresetListBox(MControl* parent, const MString& id, MPresetWindow* window)
-    : MListBox(parent, id), fWindow(window)
-{
-    SetItemHeight(0);
-    SetDragSource(true);
-}
-
-MXMLItem* MPresetListBox::GetPresetAt(int32_t index)
-{
-    if (!IsValidIndex(index))
-        return nullptr;
-    return static_cast<MPresetListItem*>(GetItem(index))->preset;
-}
-
-void MPresetListBox::OnDragFinished(MControl* target, MVector2DT<int> point, bool accepted)
-{
-    // A drop onto a folder is not also a move inside the list.
-    MListBox::OnDragFinished(target, point, accepted);
-    if (fWindow) {
-        fWindow->RestoreCurrentFolder();
-        fWindow->Actualise();
-    }
-}
 
 // --- Dialogs --------------------------------------------------------------------------
 
@@ -549,20 +439,7 @@ MButton* MPresetWindow::AddButton(MControl* parent, MLayout* layout, const char*
 
 void MPresetWindow::FillTree(MPresetTree* node, MXMLItem& element)
 {
-    for (MXMLItem* sub : element.GetSubItems()) {
-        if (!IsDirectoryElement(*sub))
-            continue;
-        const MString name = sub->GetRequiredAttribute("Name");
-        // The smart randomizer's folders are never shown.
-        if (IsRandomizerFolderName(name))
-            continue;
-        auto* child = new MPresetTree;
-        child->name = name;
-        child->element = sub;
-        node->AddChild(child);
-        FillTree(child, *sub);
-    }
-    node->SortChildren();
+    node->AddFolders(element);
 }
 
 void MPresetWindow::RebuildTree()
@@ -615,7 +492,7 @@ void MPresetWindow::Actualise()
     }
     const MString filter = GetFilter();
     if (fRoot)
-        UpdateFolderContents(fRoot, filter);
+        MPresetTreeControl::MakeFolderContent(fRoot, filter);
     fShowsSubfolders = false;
     if (fCurrentFolder && fCurrentFolder->element) {
         MXMLItem& folder = *fCurrentFolder->element;
@@ -626,6 +503,8 @@ void MPresetWindow::Actualise()
                     fShowsSubfolders = true;
         FillPresetList(folder, wholeSubtree, filter);
     }
+    // Newspaper columns as wide as the widest row.
+    fList->SetComputeColumnCount(true);
     fList->SetItemMovable(!fShowsSubfolders);
     if (fList->IsValidIndex(remembered))
         fList->SetSelected(remembered, false);
@@ -642,24 +521,19 @@ void MPresetWindow::Actualise()
     ShowPresetInfo();
 }
 
-void MPresetWindow::UpdateFolderContents(MPresetTree* node, const MString& filter)
-{
-    const MString name = node->parent ? node->name : PresetWindowText("Root");
-    const int32_t count = node->element ? CountFolderPresets(*node->element, filter) : 0;
-    SetContentSTML(node->content, FolderRowMarkup(name, count, false));
-    SetContentSTML(node->selectedContent, FolderRowMarkup(name, count, true));
-    for (MPresetTree* child : node->children)
-        UpdateFolderContents(child, filter);
-}
-
 void MPresetWindow::FillPresetList(MXMLItem& folder, bool wholeSubtree, const MString& filter)
 {
     MPresetNameSet names;
+    MMeasuringDrawer drawer(fList);
+    int32_t widest = 0;
     const auto addRow = [&](MXMLItem& preset) {
         if (fShowFavourite && !preset.FindAttribute("Favourite"))
             return;
         MString text;
-        bool shown = fManager.GetPresetContentText(preset, text);
+        // A preset whose owner draws no row for it is not listed at all, so
+        // it cannot take another preset's name either.
+        if (!fManager.GetPresetContentText(preset, text))
+            return;
         if (fNamed) {
             if (!filter.IsEmpty()) {
                 if (!PresetMatchesFilter(preset, filter))
@@ -669,18 +543,17 @@ void MPresetWindow::FillPresetList(MXMLItem& folder, bool wholeSubtree, const MS
                 // document keeps the names it has.
                 bool changed = false;
                 const MString unique = names.TakeUniqueName(preset.GetAttribute("name", MString()), changed);
-                if (changed) {
+                if (changed)
                     text = unique;
-                    shown = true;
-                }
             }
         }
-        if (!shown)
-            return;
         MContent content = fNamed && preset.FindAttribute("Favourite")
                                ? MContent(text, MStdIcon::EnumFromName("heartfull"))
                                : MContent(text);
         content.SetTextLayoutFlags(uint8_t(content.GetTextLayoutFlags() | MContentData::LayoutSingleLine));
+        int32_t width = 0, height = 0;
+        GetContentExtent(content, *drawer, width, height);
+        widest = std::max(widest, width);
         auto* item = new MPresetListItem(content, &preset);
         item->flags = kListItemEnabled | kListItemHasCheckBox;
         fList->AddItem(item);
@@ -695,6 +568,7 @@ void MPresetWindow::FillPresetList(MXMLItem& folder, bool wholeSubtree, const MS
             if (IsPresetElement(*item))
                 addRow(*item);
     }
+    fList->SetColumnWidth(widest + 10);
 }
 
 void MPresetWindow::LoadState(MXMLItem& item)
@@ -737,8 +611,12 @@ void MPresetWindow::ShowPresetInfo()
 {
     if (!fInfoField)
         return;
-    if (MXMLItem* preset = fList->GetPresetAt(fList->GetCurrentIndex()))
-        fInfoField->SetText(preset->GetAttribute("info", MString()));
+    try {
+        if (MXMLItem* preset = fList->GetPresetAt(fList->GetCurrentIndex()))
+            fInfoField->SetText(preset->GetAttribute("info", MString()));
+    } catch (const MException& exception) {
+        fDialogs.ShowError(this, exception.GetMessage());
+    }
 }
 
 MXMLItem* MPresetWindow::CurrentPreset()
@@ -758,8 +636,10 @@ void MPresetWindow::SetCurrentPreset(MXMLItem& preset)
 
 void MPresetWindow::RestoreCurrentFolder()
 {
+    // A drag over the tree moved its highlight; the list still shows this one.
     if (fCurrentFolder)
         fTree->SetSelectedItem(fCurrentFolder, false);
+    Actualise();
 }
 
 template <class Body>

@@ -13,6 +13,7 @@
 #include "presets/MPresetTree.h"
 #include "presets/MPresetsFile.h"
 #include "tests/presets/PresetTestSupport.h"
+#include "tests/presets/PresetWindowHarness.h"
 #include "graphics/MBitmap.h"
 #include "tests/support/gui/GoldenImages.h"
 #include "tests/support/gui/TestWindows.h"
@@ -150,82 +151,9 @@ const char* const kWindowDocument =
     "</Testpresets>";
 
 // A manager whose presets file holds kWindowDocument, with the window open.
-struct PresetWindowFixture : ::testing::Test {
-    TemporaryFolder folder;
-    gui_test::TestWindows windows;
-    OwnedManager m{folder.root};
-    ScriptedPresetDialogs dialogs;
-    std::unique_ptr<MPresetWindowView> view;
-    MPresetWindow* window = nullptr;
+struct PresetWindowFixture : PresetWindowHarness<ScriptedPresetDialogs> {
+    void Open(const char* document = kWindowDocument) { OpenWindow(document); }
 
-    void Open(const char* document = kWindowDocument)
-    {
-        if (document)
-            WriteFile(PresetsPath(), document);
-        view = std::make_unique<MPresetWindowView>(m.manager, dialogs);
-        window = view->CreateWindow(nullptr);
-        window->Show();
-        Settle();
-    }
-    std::string PresetsPath() const { return folder.Path("Testpresets.xml"); }
-    void Settle() { MGetGlobalEventProcessor()->ProcessEvents(); }
-
-    // The presets file as another reader sees it.
-    std::unique_ptr<MXMLItem> OnDisk()
-    {
-        auto document = std::make_unique<MXMLItem>();
-        document->LoadFromFile(FromUTF8(PresetsPath()));
-        return document;
-    }
-    MXMLItem* FolderOnDisk(MXMLItem& document, const char* name)
-    {
-        MXMLTreeIterator walk(&document);
-        while (MXMLItem* item = walk.Next())
-            if (IsDirectoryElement(*item) && Text(item->GetAttribute("Name", MString())) == name)
-                return item;
-        return nullptr;
-    }
-    MXMLItem* PresetOnDisk(MXMLItem& document, const char* name)
-    {
-        MXMLTreeIterator walk(&document);
-        while (MXMLItem* item = walk.Next())
-            if (IsPresetElement(*item) && Text(item->GetAttribute("name", MString())) == name)
-                return item;
-        return nullptr;
-    }
-
-    std::vector<std::string> Rows()
-    {
-        std::vector<std::string> rows;
-        MPresetListBox* list = window->GetList();
-        for (int32_t i = 0; i < list->GetItemCount(); ++i)
-            rows.push_back(Text(list->GetItem(i)->content.GetText()));
-        return rows;
-    }
-    MPresetTree* Folder(const char* name)
-    {
-        MPresetTree* found = nullptr;
-        std::vector<MPresetTree*> pending{window->GetRoot()};
-        while (!pending.empty()) {
-            MPresetTree* node = pending.back();
-            pending.pop_back();
-            if (Text(node->name) == name)
-                found = node;
-            for (MPresetTree* child : node->children)
-                pending.push_back(child);
-        }
-        return found;
-    }
-    void SelectFolder(const char* name)
-    {
-        window->GetTree()->SetSelectedItem(name ? Folder(name) : window->GetRoot(), true);
-        Settle();
-    }
-    void SelectRow(int32_t index)
-    {
-        window->GetList()->SetSelected(index, true);
-        Settle();
-    }
     // A click on a button under the tree or the list, as the user makes it.
     void Click(MControl* parent, const std::string& id, int skip = 0)
     {
@@ -296,14 +224,6 @@ struct PresetWindowFixture : ::testing::Test {
     {
         const MRectT<int> row = window->GetList()->GetItemRect(index);
         return {(row.x1 + row.x2) / 2, (row.y1 + row.y2) / 2};
-    }
-    // A point in the middle of the folder's row of the tree, off its open
-    // mark (null: the root row).
-    MVector2DT<int> FolderPoint(const char* name)
-    {
-        MRectT<int> rect{0, 0, -1, -1};
-        EXPECT_GE(window->GetTree()->GetItemRect(name ? Folder(name) : window->GetRoot(), rect), 0) << name;
-        return {(rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2};
     }
     std::vector<std::string> PresetNamesOnDisk(const char* folderName)
     {
@@ -649,18 +569,7 @@ TEST_F(PresetWindowFixture, AnImportWhoseSaveFailsLeavesTheFileAndTheWindowOnIt)
     SelectFolder("Zeta");
     dialogs.chosenPath = file;
     dialogs.answers = {3};
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-        const rlim_t saved = limit.rlim_cur;
-        limit.rlim_cur = 32768;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        Click(window->GetTree(), "import");
-        limit.rlim_cur = saved;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        std::signal(SIGXFSZ, SIG_DFL);
-    }
+    RunWithFileSizeLimit(32768, [&] { Click(window->GetTree(), "import"); });
     ASSERT_EQ(dialogs.errors.size(), 1u);
     EXPECT_TRUE(dialogs.informations.empty());
     EXPECT_EQ(ReadFile(PresetsPath()), before);
