@@ -293,9 +293,9 @@ void MTargetListPanel::OnSelectParameter(MOnClickParams*)
 
 void MTargetListPanel::OnListSelection(MOnNotifyParams*)
 {
-    // No selection (a negative index) edits nothing.
+    // No selection (a negative index, or an empty list) edits nothing.
     const int32_t row = fList->GetCurrentIndex();
-    if (row < 0 || row >= fSource.GetTargetCount())
+    if (row < 0 || row >= fList->GetItemCount() || row >= fSource.GetTargetCount())
         return;
     fSelected = row;
     fSource.RefreshTargets();
