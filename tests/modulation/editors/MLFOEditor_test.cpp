@@ -249,4 +249,22 @@ TEST_F(LFOEditorTest, PastingFromAnEmptyClipboardChangesNothing)
     EXPECT_EQ(editor.GetTargets().GetList()->GetItemCount(), 2);
 }
 
+TEST_F(LFOEditorTest, APasteThatFailsHalfWayLeavesTheModulatorAsItWas)
+{
+    SetTargets(1, {"Steps", "Drive"});
+    Modulator(1).mode = LFOModePitch;
+    MLFOEditor& editor = Open(1);
+    // The settings and targets read first; the shape's step list fails.
+    std::unique_ptr<MXMLItem> element = engine_test::ParseXML(
+        "<Modulator Enabled=\"1\" Mode=\"Random\" Frequency=\"0.9\">"
+        "<Parameter ParameterName=\"Gain\" Value=\"0.1\"/><Parameter ParameterName=\"Mix\"/>"
+        "<Signal Mode=\"Normal\"><Step StepItemCount=\"8\"><Item0/></Step></Signal></Modulator>");
+    MClipboard::SetXML(MString(kModulatorClipboardType), *element);
+    const std::string before = LFOEditorTestState(Modulator(1));
+    EXPECT_THROW(editor.OnModulatorPaste(nullptr), MException);
+    EXPECT_EQ(LFOEditorTestState(Modulator(1)), before);
+    EXPECT_EQ(Modulator(1).mode, uint32_t(LFOModePitch));
+    EXPECT_EQ(editor.GetModeTabs()->GetSelected(), int32_t(LFOModePitch));
+}
+
 }  // namespace
