@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/MCaptionButton.h"
 #include "gui/controls/MControlValue.h"
 #include "plugin/MAutomationAdapter.h"
 #include "values/MStorable.h"
@@ -204,6 +205,36 @@ TEST_F(LFOEditorTargetsTest, TargetValuesReachTheHostOnlyForTheFirstFourTargets)
         Deliver();
         EXPECT_EQ(!adapter.automation.empty(), row <= 3) << row;
     }
+}
+
+TEST_F(LFOEditorTargetsTest, TheShapeWindowSwitchesTheSelectedTargetsShapeAndRebuildsItsCurve)
+{
+    SetTargets(0, {"Drive", "Mix"});
+    MLFOEditor& editor = Open();
+    gui->system.Show(&editor);
+    Panel().SetSelectedTarget(1);
+    Panel().Refresh();
+    MLFOParameter& target = Modulator().targets[1];
+    target.shape.points[1]->y = 0.5; // edited in place by the window's graph
+    bool seen = false;
+    gui_test::DuringModalRun script([&] {
+        for (MControl* open : MWindows::Get()->GetWindows()) {
+            if (ToUTF8(open->GetId()) != "Modulator_TransformationShape")
+                continue;
+            seen = true;
+            ASSERT_GT(open->GetCaptionButtonCount(), 0);
+            MCaptionButton* enable = open->GetCaptionButton(open->GetCaptionButtonCount() - 1);
+            EXPECT_EQ(enable->GetBinding(), &target.shapeEnabled);
+            enable->Click(open, true);
+            open->Close(1);
+            return;
+        }
+    });
+    Click(Panel().GetShapeButton());
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(target.shapeEnabled);
+    EXPECT_FALSE(Modulator().targets[0].shapeEnabled) << "only the selected target";
+    EXPECT_NEAR(target.shapeCurve.GetValueAt(1.0), 0.5, 1e-9);
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 #include "core/MException.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MControlFlags.h"
+#include "gui/MLayoutGrid.h"
+#include "gui/MWindows.h"
 #include "gui/controls/MControlValue.h"
+#include "gui/controls/MKnob.h"
 #include "gui/controls/MSelector.h"
 #include "gui/controls/MTabSet.h"
 #include "io/MClipboard.h"
@@ -247,6 +250,34 @@ TEST_F(LFOEditorTest, PastingFromAnEmptyClipboardChangesNothing)
     EXPECT_THROW(editor.OnModulatorPaste(nullptr), MException);
     EXPECT_EQ(LFOEditorTestState(Modulator(1)), before);
     EXPECT_EQ(editor.GetTargets().GetList()->GetItemCount(), 2);
+}
+
+TEST_F(LFOEditorTest, TheFrequencyRowFollowsTheEditorModeAndAStrayModeBuildsButtons)
+{
+    const int32_t saved = MWindows::GetEditorMode();
+    struct Case {
+        int32_t stored;
+        int32_t used;
+        int32_t highSpeedColumn;
+    };
+    // In every mode the frequency takes columns 0 and 1 and High-speed column 2.
+    const Case cases[] = {{0, 0, 2}, {1, 1, 2}, {2, 2, 2}, {-1, 2, 2}, {3, 2, 2}, {9, 2, 2}};
+    for (const Case& c : cases) {
+        MWindows::SetEditorMode(c.stored);
+        MLFOEditor& editor = Open();
+        EXPECT_EQ(editor.GetPageEditorMode(), c.used) << c.stored;
+        MControl* frequency = editor.GetFrequencyControl();
+        ASSERT_NE(frequency, nullptr) << c.stored;
+        const bool knob = dynamic_cast<MKnob*>(frequency) != nullptr;
+        EXPECT_EQ(knob, c.used == 1) << c.stored;
+        auto* grid = dynamic_cast<MLayoutGrid*>(frequency->GetParent()->GetLayout(0));
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->GetCell(knob ? 0 : 1, 0), frequency) << c.stored;
+        MControl* highSpeed = grid->GetCell(c.highSpeedColumn, 0);
+        ASSERT_NE(highSpeed, nullptr) << c.stored;
+        EXPECT_EQ(ToUTF8(highSpeed->GetId()), "High-speed") << c.stored;
+    }
+    MWindows::SetEditorMode(saved);
 }
 
 TEST_F(LFOEditorTest, APasteThatFailsHalfWayLeavesTheModulatorAsItWas)
