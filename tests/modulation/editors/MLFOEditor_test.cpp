@@ -20,7 +20,9 @@
 #include "gui/controls/MTabSet.h"
 #include "io/MClipboard.h"
 #include "io/MXMLItem.h"
+#include "modulation/editors/MControlAutomation.h"
 #include "modulation/editors/MLFOClipboard.h"
+#include "plugin/MAutomationAdapter.h"
 #include "modulation/editors/MMIDIResetPanel.h"
 #include "tests/modulation/editors/LFOEditorTestSupport.h"
 
@@ -278,6 +280,31 @@ TEST_F(LFOEditorTest, TheFrequencyRowFollowsTheEditorModeAndAStrayModeBuildsButt
         EXPECT_EQ(ToUTF8(highSpeed->GetId()), "High-speed") << c.stored;
     }
     MWindows::SetEditorMode(saved);
+}
+
+TEST_F(LFOEditorTest, TheNormalPagesHostParametersReportTheirControls)
+{
+    MLFOEditor& editor = Open();
+    MLFO& modulator = Modulator();
+    struct Case {
+        MControl* control;
+        MPluginParameterInfo* record;
+    };
+    const Case cases[] = {
+        {editor.GetFrequencyControl(), &modulator.records[LFOFrequency]},
+        {lfo_editor_test::FindLFOEditorControl(*editor.GetSyncPage(), "synclength"), modulator.sync.length},
+        {lfo_editor_test::FindLFOEditorControl(*editor.GetSyncPage(), "synctype"), modulator.sync.type},
+        {lfo_editor_test::FindLFOEditorControl(*editor.GetSyncPage(), "syncphase"), modulator.sync.phase},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.control, nullptr);
+        auto* published = dynamic_cast<MAutomationAdapter*>(c.record->parameter);
+        ASSERT_NE(published, nullptr) << ToUTF8(c.record->name);
+        EXPECT_EQ(GetControlAutomation(c.control), published) << ToUTF8(c.record->name);
+    }
+    // The high-speed switch and the sync group are no host parameters.
+    EXPECT_EQ(GetControlAutomation(lfo_editor_test::FindLFOEditorControl(editor, "High-speed")), nullptr);
+    EXPECT_EQ(GetControlAutomation(lfo_editor_test::FindLFOEditorControl(editor, "PhaseSyncGroup")), nullptr);
 }
 
 TEST_F(LFOEditorTest, APasteThatFailsHalfWayLeavesTheModulatorAsItWas)
