@@ -198,9 +198,22 @@ MValue* MPageBuilder::MakeValue(const MPageRow& row) const
     return PageBuilderScaled(value, row.scale);
 }
 
+void MPageBuilder::EnsureLayout(bool grid)
+{
+    MControl& page = *fPage;
+    // A gap takes no controls: what follows it starts a layout of its own.
+    if (page.GetLayoutCount() > 0 && !dynamic_cast<MLayoutOccupyBorder*>(page.GetLayout(page.GetLayoutCount() - 1)))
+        return;
+    if (grid)
+        Grid(2);
+    else
+        Top();
+}
+
 MControl* MPageBuilder::Append(const MPageRow& row)
 {
     MControl& page = *fPage;
+    EnsureLayout(row.kind != MPageRowKind::Check);
     const MString caption = (row.options & MPageRow::kUntranslated) ? MString(row.caption) : Text(row.caption);
     const MString id(row.id);
     MControl* control = nullptr;
@@ -221,8 +234,6 @@ MControl* MPageBuilder::Append(const MPageRow& row)
             return nullptr;
         const int32_t kind = row.controlKind >= 0 ? PageEditorMode(row.controlKind) : fEditorMode;
         control = CreateValueControlOnly(&page, kind, id, value, MControlValue::kOwnsValue);
-        if (page.GetLayoutCount() == 0)
-            new MLayoutGrid(&page, 2, 0);
         page.GetLayout(page.GetLayoutCount() - 1)->AddControl(control);
         listed = true;
         break;
@@ -232,8 +243,6 @@ MControl* MPageBuilder::Append(const MPageRow& row)
         if (!state)
             return nullptr;
         control = new MCheckBox(&page, id, MContent(caption), MCheckBoxBinding::External(state));
-        if (page.GetLayoutCount() == 0)
-            new MLayoutTop(&page);
         page.GetLayout(page.GetLayoutCount() - 1)->AddControl(control);
         break;
     }

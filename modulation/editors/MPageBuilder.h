@@ -143,8 +143,9 @@ public:
     int32_t GetEditorMode() const { return fEditorMode; }
     bool IsKnobs() const { return fEditorMode == 1; }
 
-    // One row in the page's current layout; the control made (null when the
-    // kind makes none).
+    // One row in the page's current layout (after a gap, or on a page
+    // without layouts: a new two-column grid, or a top band for a check
+    // box); the control made (null when the kind makes none).
     MControl* Append(const MPageRow& row);
     // A table; made (when given) receives the controls in row order.
     void Append(const MPageRow* rows, size_t count, MControl** made = nullptr);
@@ -167,6 +168,7 @@ public:
     static MString Text(const char* text);
 
 private:
+    void EnsureLayout(bool grid);
     MValue* MakeValue(const MPageRow& row) const;
     void Finish(MControl* control, const MPageRow& row, bool listed);
 

@@ -12,6 +12,7 @@
 
 #include "core/MEvent.h"
 #include "gui/MLayoutGrid.h"
+#include "gui/MLayouts.h"
 #include "gui/MWindow.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MContainerWithTabSet.h"
@@ -207,6 +208,23 @@ TEST_F(PageBuilderTest, ChecksAndSelectorsWriteTheFieldsTheyAreBoundTo)
     ASSERT_NE(switcher, nullptr);
     EXPECT_EQ(index, 2); // the value clamps what it edits when it is made
     EXPECT_TRUE(owner.listed.empty());
+}
+
+TEST_F(PageBuilderTest, RowsAfterAGapStartALayoutOfTheirOwn)
+{
+    MPageBuilder page(owner, *window);
+    page.Gap();
+    MControl* check = page.Append(MPageRow::Check("Maximize", "Maximize", Modulator().maximize));
+    page.Gap();
+    MControl* value = page.Append(MPageRow::Value("Hold", "Hold", Record(FollowerHold), MPageUnit::TimeMS));
+    ASSERT_NE(check, nullptr);
+    ASSERT_NE(value, nullptr);
+    // gap, top band, gap, grid
+    ASSERT_EQ(window->GetLayoutCount(), 4);
+    EXPECT_NE(dynamic_cast<MLayoutTop*>(window->GetLayout(1)), nullptr);
+    auto* grid = dynamic_cast<MLayoutGrid*>(window->GetLayout(3));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetColumns(), 2);
 }
 
 TEST_F(PageBuilderTest, APageIsTheNextTabOfTheModeContainer)
