@@ -13,6 +13,7 @@
 
 #include "gui/MCaptionButton.h"
 #include "gui/MWindows.h"
+#include "io/MXMLItem.h"
 #include "modulation/MModulationEngineImpl.h"
 #include "modulation/editors/MLFOEditor.h"
 #include "plugin/MSubEditors.h"
@@ -98,6 +99,27 @@ TEST_F(LFOEditorTestrune, EachModulatorsEditorIsNamedByItsNumberAndToggles)
         EXPECT_EQ(session.plugin->OpenLFOEditor(n, true), nullptr);
         EXPECT_EQ(MGetLFOEditor(session.plugin->OpenLFOEditor(n, true)), editor);
     }
+}
+
+TEST_F(LFOEditorTestrune, ReadingTheStateBackDeletesTheWindowAndItsUndo)
+{
+    ASSERT_TRUE(Open(2));
+    MLFOEditor* editor = MGetLFOEditor(session.plugin->OpenLFOEditor(1, true));
+    ASSERT_NE(editor, nullptr);
+    editor->SetKeyModifiers(0);
+    editor->OnRandomize(nullptr);
+    EXPECT_TRUE(editor->IsBackupValid());
+    MXMLItem state;
+    state.name = "settings";
+    XMLStoreContext write{1, &state};
+    session.plugin->StoreSettings(write);
+    XMLStoreContext read{0, &state};
+    session.plugin->StoreSettings(read);
+    const MSubEditors::Slot* slot = session.plugin->GetSubEditors().Find(MSubEditorKind::kModulator, 1);
+    EXPECT_TRUE(!slot || !slot->kept) << "the window went before the state was read";
+    MLFOEditor* fresh = MGetLFOEditor(session.plugin->OpenLFOEditor(1, true));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(fresh->IsBackupValid());
 }
 
 TEST_F(LFOEditorTestrune, TheEditorLooksTheSameInEachEditorMode)
