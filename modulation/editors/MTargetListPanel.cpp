@@ -363,7 +363,23 @@ void MTargetListPanel::OnShapeClick(MOnClickParams*)
                            &target.shape);
     editor.AddCaptionButton(new MCaptionButtonEnable(MBoundBool::Referring(&target.shapeEnabled), &editor, 1,
                                                      MContent(TargetPanelText("Enable"), 52)));
-    editor.ShowModal(&fWindow);
+    fShapeTarget = &target;
+    editor.OnChange.AddHandler(this, &MTargetListPanel::OnShapeChanged);
+    try {
+        editor.ShowModal(&fWindow);
+    } catch (...) {
+        fShapeTarget = nullptr;
+        throw;
+    }
+    fShapeTarget = nullptr;
     MLockGuard guard(fSource.GetTargetLock());
     target.shapeCurve.Build(target.shape);
+}
+
+void MTargetListPanel::OnShapeChanged(MOnNotifyParams*)
+{
+    if (!fShapeTarget)
+        return;
+    MLockGuard guard(fSource.GetTargetLock());
+    fShapeTarget->shapeCurve.Build(fShapeTarget->shape);
 }

@@ -110,6 +110,8 @@ public:
     void OnRangeSettingChanged(MOnNotifyParams* params);
     void OnRangeValueChanged(MOnNotifyParams* params);
     void OnShapeClick(MOnClickParams* params);
+    // A change in the open shape window: the target's curve follows at once.
+    void OnShapeChanged(MOnNotifyParams* params);
 
     // The selected target's value text in its parameter's units (empty
     // input), or the value parsed from a typed text and clamped to 0 .. 1.
@@ -131,5 +133,7 @@ private:
     MCheckBox* fInvert = nullptr;
     MCheckBox* fUseFirstRange = nullptr;
     MButton* fShapeButton = nullptr;
+    // The target whose shape window is open, else null.
+    MModulationTarget* fShapeTarget = nullptr;
     std::unique_ptr<ReaimableValues> fValues;
 };

@@ -217,6 +217,7 @@ TEST_F(LFOEditorTargetsTest, TheShapeWindowSwitchesTheSelectedTargetsShapeAndReb
     MLFOParameter& target = Modulator().targets[1];
     target.shape.points[1]->y = 0.5; // edited in place by the window's graph
     bool seen = false;
+    double curveWhileOpen = -1;
     gui_test::DuringModalRun script([&] {
         for (MControl* open : MWindows::Get()->GetWindows()) {
             if (ToUTF8(open->GetId()) != "Modulator_TransformationShape")
@@ -226,6 +227,9 @@ TEST_F(LFOEditorTargetsTest, TheShapeWindowSwitchesTheSelectedTargetsShapeAndReb
             MCaptionButton* enable = open->GetCaptionButton(open->GetCaptionButtonCount() - 1);
             EXPECT_EQ(enable->GetBinding(), &target.shapeEnabled);
             enable->Click(open, true);
+            // An edit reaches the curve while the window is still open.
+            open->OnChange.Fire(MOnNotifyParams(nullptr, open));
+            curveWhileOpen = target.shapeCurve.GetValueAt(1.0);
             open->Close(1);
             return;
         }
@@ -234,6 +238,7 @@ TEST_F(LFOEditorTargetsTest, TheShapeWindowSwitchesTheSelectedTargetsShapeAndReb
     EXPECT_TRUE(seen);
     EXPECT_TRUE(target.shapeEnabled);
     EXPECT_FALSE(Modulator().targets[0].shapeEnabled) << "only the selected target";
+    EXPECT_NEAR(curveWhileOpen, 0.5, 1e-9);
     EXPECT_NEAR(target.shapeCurve.GetValueAt(1.0), 0.5, 1e-9);
 }
 
