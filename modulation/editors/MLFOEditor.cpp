@@ -503,7 +503,7 @@ int32_t MLFOEditor::GetTargetCount()
 
 MModulationTarget& MLFOEditor::GetTarget(int32_t row)
 {
-    return fModulator.targets[std::clamp(row, 0, fModulator.targets.GetCount() - 1)];
+    return fModulator.targets[std::max(0, std::min(row, fModulator.targets.GetCount() - 1))];
 }
 
 int32_t MLFOEditor::InsertTarget(int32_t row, int32_t parameterIndex)
@@ -527,7 +527,9 @@ void MLFOEditor::DeleteTarget(int32_t row)
 
 void MLFOEditor::SetTargetParameter(int32_t row, int32_t parameterIndex)
 {
-    MLFOParameter& target = fModulator.targets[std::clamp(row, 0, fModulator.targets.GetCount() - 1)];
+    if (fModulator.targets.GetCount() == 0)
+        return;
+    MLFOParameter& target = fModulator.targets[std::max(0, std::min(row, fModulator.targets.GetCount() - 1))];
     if (fDrivingBefore && target.valueBackup >= 0 && target.parameterIndex >= 0)
         fPlugin.SetParameter(target.parameterIndex, 0, target.valueBackup);
     target.SetTargetParameter(parameterIndex, fPlugin);

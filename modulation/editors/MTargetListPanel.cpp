@@ -226,6 +226,18 @@ void MTargetListPanel::Refresh()
         fList->AddItem(item);
     }
     fSelected = std::max(0, std::min(fSelected, count - 1));
+    // An owner without targets (never kept so, but read from anywhere)
+    // leaves the settings without a target to show.
+    const bool any = count > 0;
+    for (MControl* control : {static_cast<MControl*>(fParameterButton), static_cast<MControl*>(fRangeMode),
+                              static_cast<MControl*>(fInvert), static_cast<MControl*>(fUseFirstRange),
+                              static_cast<MControl*>(fShapeButton)})
+        control->SetEnabled(any);
+    if (!any) {
+        for (MControlValue* control : fValueControls)
+            control->SetEnabled(false);
+        return;
+    }
     fList->SetSelected(fSelected, false);
 
     MModulationTarget& target = fSource.GetTarget(fSelected);
@@ -263,6 +275,8 @@ void MTargetListPanel::ValueText(MString& output, MStorable& value, const MStrin
 {
     auto* tag = static_cast<TargetPanelTag*>(value.GetConverterTarget());
     MTargetListSource& source = *tag->source;
+    if (source.GetTargetCount() == 0)
+        return;
     MModulationTarget& target = source.GetTarget(tag->panel->SelectedRow());
     MPluginParameterInfo& record = TargetPanelRecord(target, tag->which);
     MAudioPlugin& plugin = source.GetPlugin();
@@ -276,6 +290,8 @@ void MTargetListPanel::ValueText(MString& output, MStorable& value, const MStrin
 
 void MTargetListPanel::OnSelectParameter(MOnClickParams*)
 {
+    if (fSource.GetTargetCount() == 0)
+        return;
     fSelected = SelectedRow();
     const int32_t current = fSource.GetTarget(fSelected).parameterIndex;
     const int32_t chosen = MChooseParameter(fSource.GetPlugin(), &fWindow, current);
@@ -351,13 +367,15 @@ void MTargetListPanel::OnRangeSettingChanged(MOnNotifyParams*)
 void MTargetListPanel::OnRangeValueChanged(MOnNotifyParams* params)
 {
     auto* control = params ? static_cast<MControl*>(params->sender) : nullptr;
-    if (!control)
+    if (!control || fSource.GetTargetCount() == 0)
         return;
     fSource.SendTargetAutomation(SelectedRow(), static_cast<int32_t>(control->GetAttachmentValue(kValueKindKey, 0)));
 }
 
 void MTargetListPanel::OnShapeClick(MOnClickParams*)
 {
+    if (fSource.GetTargetCount() == 0)
+        return;
     MModulationTarget& target = fSource.GetTarget(SelectedRow());
     MEnvelopeEditor editor(shapeWindowId, TargetPanelText("Transformation shape"),
                            &target.shape);

@@ -152,6 +152,23 @@ TEST_F(LFOEditorTargetsTest, ASelectionThatNamesNoTargetEditsNothingOutsideTheLi
     EXPECT_EQ(Modulator().targets.GetCount(), 2);
 }
 
+TEST_F(LFOEditorTargetsTest, AModulatorWithoutTargetsOpensWithTheTargetSettingsOff)
+{
+    TruncateTargets(Modulator().targets.list, 0, false);
+    Open();
+    EXPECT_EQ(Panel().GetList()->GetItemCount(), 0);
+    EXPECT_FALSE(Panel().GetParameterButton()->IsEnabled());
+    EXPECT_FALSE(Panel().GetValueControl(0)->IsEnabled());
+    Panel().OnRangeValueChanged(nullptr);
+    Panel().OnShapeClick(nullptr);
+    EXPECT_TRUE(ChooseDuring(nullptr, [&] { Panel().OnAddClick(nullptr); }));
+    EXPECT_EQ(Modulator().targets.GetCount(), 0);
+    // A target chosen now becomes the first.
+    EXPECT_TRUE(ChooseDuring("Drive", [&] { Panel().OnAddClick(nullptr); }));
+    EXPECT_EQ(TargetNames(), (std::vector<std::string>{ID("Drive")}));
+    EXPECT_TRUE(Panel().GetParameterButton()->IsEnabled());
+}
+
 TEST_F(LFOEditorTargetsTest, ATargetWhoseParameterIsGoneShowsItsStoredName)
 {
     SetTargets(0, {"Drive", "Mix"});
