@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/MException.h"
+#include "core/MTranslate.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MControlFlags.h"
 #include "gui/MLayoutGrid.h"
@@ -305,6 +306,26 @@ TEST_F(LFOEditorTest, TheNormalPagesHostParametersReportTheirControls)
     // The high-speed switch and the sync group are no host parameters.
     EXPECT_EQ(GetControlAutomation(lfo_editor_test::FindLFOEditorControl(editor, "High-speed")), nullptr);
     EXPECT_EQ(GetControlAutomation(lfo_editor_test::FindLFOEditorControl(editor, "PhaseSyncGroup")), nullptr);
+}
+
+TEST_F(LFOEditorTest, WithADictionaryTheCaptionAndModeTabsAreTranslatedButTheRateTabsAreNot)
+{
+    auto* dictionary = new MTranslationDictionary();
+    for (const char* text : {"Modulator ", "Normal", "Random", "Frequency", "Sync", "Disabled"})
+        dictionary->Add(MString(text), MString(), MString("T:") + MString(text));
+    MInstallTranslationDictionary(dictionary);
+    MLFOEditor& editor = Open();
+    MReleaseTranslationDictionary();
+    EXPECT_EQ(ToUTF8(editor.GetCaption()), "T:Modulator 1");
+    EXPECT_EQ(ToUTF8(editor.GetId()), "Modulator_Editor_1") << "ids are never translated";
+    EXPECT_EQ(ToUTF8(editor.GetModeTabs()->GetTab(0)->content.GetText()), "T:Normal");
+    EXPECT_EQ(ToUTF8(editor.GetModeTabs()->GetTab(3)->content.GetText()), "T:Random");
+    EXPECT_EQ(ToUTF8(editor.GetRateTabs()->GetTab(0)->content.GetText()), "Frequency");
+    EXPECT_EQ(ToUTF8(editor.GetRateTabs()->GetTab(1)->content.GetText()), "Sync");
+    auto* group = dynamic_cast<MSelector*>(lfo_editor_test::FindLFOEditorControl(editor, "PhaseSyncGroup"));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(ToUTF8(group->GetItem(0).GetText()), "T:Disabled");
+    EXPECT_EQ(ToUTF8(group->GetItem(1).GetText()), "1");
 }
 
 TEST_F(LFOEditorTest, APasteThatFailsHalfWayLeavesTheModulatorAsItWas)
