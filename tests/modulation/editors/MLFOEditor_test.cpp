@@ -20,6 +20,8 @@
 #include "gui/controls/MSelector.h"
 #include "gui/controls/MTabSet.h"
 #include "io/MClipboard.h"
+#include "presets/MPresetManagerBase.h"
+#include "presets/MPresetPorts.h"
 #include "io/MXMLItem.h"
 #include "modulation/editors/MControlAutomation.h"
 #include "modulation/editors/MLFOClipboard.h"
@@ -306,6 +308,50 @@ TEST_F(LFOEditorTest, TheNormalPagesHostParametersReportTheirControls)
     // The high-speed switch and the sync group are no host parameters.
     EXPECT_EQ(GetControlAutomation(lfo_editor_test::FindLFOEditorControl(editor, "High-speed")), nullptr);
     EXPECT_EQ(GetControlAutomation(lfo_editor_test::FindLFOEditorControl(editor, "PhaseSyncGroup")), nullptr);
+}
+
+// Preset managers without a library: their bars and change events only.
+class LFOEditorTestManagers : public MLFOEditorPresets, public MPresetOwnerPort {
+public:
+    LFOEditorTestManagers()
+    {
+        settings.Initialize(*this, this, MString("LFOEditorTestSettings"), nullptr);
+        targetList.Initialize(*this, this, MString("LFOEditorTestTargets"), nullptr);
+    }
+    MPresetManagerBase* GetSettingsManager(MLFO&) override { return &settings; }
+    MPresetManagerBase* GetTargetListManager(MLFO&) override { return &targetList; }
+    bool SavePreset(MXMLItem&, int32_t, MControl*, bool) override { return false; }
+    bool LoadPreset(MXMLItem&, MControl*) override { return false; }
+    MPresetManagerBase settings;
+    MPresetManagerBase targetList;
+};
+
+TEST_F(LFOEditorTest, BothPresetsBarsAreBuiltAndTheirLoadsReloadTheWindow)
+{
+    LFOEditorTestManagers managers;
+    MSetLFOEditorPresets(&managers);
+    MLFOEditor& editor = Open();
+    std::vector<std::string> ids;
+    for (int32_t i = 0; i < editor.GetCaptionButtonCount(); ++i)
+        ids.push_back(ToUTF8(editor.GetCaptionButton(i)->GetName()));
+    // No word list: the bar ends with "PresetRandom", followed by a gap.
+    EXPECT_EQ(ids, (std::vector<std::string>{"Enable", "random", "PresetsButton", "PresetPrevious", "PresetNext",
+                                             "PresetRandom", "ModulatorCopy", "ModulatorPaste", "AutomationR",
+                                             "AutomationW"}));
+    EXPECT_TRUE(editor.FindCaptionButton("PresetRandom")->HasFlag(MCaptionButton::Bordered));
+    MPanel* parameters = editor.GetParametersPanel();
+    ASSERT_EQ(parameters->GetCaptionButtonCount(), 4);
+    EXPECT_EQ(ToUTF8(parameters->GetCaptionButton(0)->GetName()), "PresetsButton");
+
+    // A settings preset changed the mode; a target-list preset the targets.
+    Modulator().mode = LFOModeEnvelope;
+    managers.settings.FireChanged();
+    EXPECT_EQ(editor.GetModeTabs()->GetSelected(), int32_t(LFOModeEnvelope));
+    SetTargets(0, {"Drive", "Mix", "Gain"});
+    managers.targetList.FireChanged();
+    EXPECT_EQ(editor.GetTargets().GetList()->GetItemCount(), 3);
+    window.reset();
+    MSetLFOEditorPresets(nullptr);
 }
 
 TEST_F(LFOEditorTest, WithADictionaryTheCaptionAndModeTabsAreTranslatedButTheRateTabsAreNot)
