@@ -30,8 +30,6 @@ class MSignalGeneratorEditor;
 class MTabSet;
 class MXMLItem;
 class MLFOEditor;
-template <class P>
-class MOnItemParams;
 
 // Builds the page of one mode (1 Follower .. 4 Pitch) into the window.
 using MLFOEditorPageMaker = void (*)(MLFOEditor& window);
