@@ -350,6 +350,17 @@ TEST_F(LFOEditorTest, BothPresetsBarsAreBuiltAndTheirLoadsReloadTheWindow)
     SetTargets(0, {"Drive", "Mix", "Gain"});
     managers.targetList.FireChanged();
     EXPECT_EQ(editor.GetTargets().GetList()->GetItemCount(), 3);
+
+    // Random asks the settings manager, whose library is empty: the undo is
+    // kept and the targets stay, whatever the manager answers.
+    editor.SetKeyModifiers(0);
+    try {
+        editor.OnRandomize(nullptr);
+    } catch (const MException&) {
+        // The GUI entry swallows it.
+    }
+    EXPECT_TRUE(editor.IsBackupValid());
+    EXPECT_EQ(TargetNames().size(), 3u);
     window.reset();
     MSetLFOEditorPresets(nullptr);
 }
