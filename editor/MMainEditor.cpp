@@ -18,6 +18,7 @@
 #include "gui/styles/MWindowsStyles.h"
 #include "io/MModule.h"
 #include "modulation/editors/MControllerEditorWindow.h"
+#include "modulation/editors/MLFOEditor.h"
 #include "modulation/editors/MMultiParameterEditor.h"
 #include "modulation/editors/MParameterSelector.h"
 #include "modulation/editors/MTargetListPanel.h"
@@ -216,6 +217,7 @@ void MInstallMainEditor() noexcept
         MSetEditorBuilder(&builder);
     MInstallPluginDialogs();
     MInstallMultiParameterEditor();
+    MInstallLFOEditor();
     MInstallControllerEditorFactory();
     // The target lists choose their parameters through the selector.
     MSetParameterChooser(&LetUserSelectParameter);

@@ -470,6 +470,11 @@ void MLFO::ProcessNote(int32_t channel, int32_t note, double velocity, bool on, 
     }
 }
 
+void MLFO::FinishLearn()
+{
+    targets.FinishLearn();
+}
+
 void MLFO::LearnParameter(int32_t parameterIndex, double value)
 {
     targets.Learn(parameterIndex, value, *fPlugin);

@@ -159,6 +159,10 @@ public:
 
     // While recording: the moved parameter becomes (or widens) a target.
     void LearnParameter(int32_t parameterIndex, double value);
+    // Ends learning under the target lock: the targets that learning left
+    // without a range (KeepAfterLearn) go; the first object stays, taking
+    // the next kept target's settings, or disabled when it is the last.
+    void FinishLearn();
     // Drops the targets whose parameter no longer exists; the first target
     // object stays (disabled when it was the only one).
     void RemoveInvalidTargets();

@@ -84,7 +84,7 @@ void MModulationObjectsImpl::EndModulatorLearning(int32_t index)
     MLFO* modulator = ObjectsModulatorAt(fEngine, index);
     if (!modulator)
         return;
-    modulator->targets.FinishLearn();
+    modulator->FinishLearn();
 }
 
 bool MModulationObjectsImpl::IsModulatorEnabled(int32_t index)
