@@ -29,6 +29,7 @@
 #include "modulation/MModulationEngineImpl.h"
 #include "modulation/MMultiParameter.h"
 #include "modulation/editors/MMultiParameterBanks.h"
+#include "modulation/editors/MSubEditorWindowOf.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MParameterClasses.h"
 #include "plugin/MPluginUserInterface.h"
@@ -144,39 +145,15 @@ public:
     int32_t bank;
 };
 
-// The multiparameter editor as the bridge's opener sees it.
-class MultiEditorSubWindow : public MSubEditorWindow, public MEventTarget {
+using MultiEditorSubWindow = MSubEditorWindowOf<MMultiParameterEditor>;
+
+class MultiEditorFactory : public MChainedSubEditorFactory {
 public:
-    explicit MultiEditorSubWindow(std::unique_ptr<MMultiParameterEditor> window) : fWindow(std::move(window))
-    {
-        fWindow->OnClose.AddHandler(this, &MultiEditorSubWindow::OnClosed);
-    }
-    void SetOwnerWindow(MAudioPluginEditor* owner) override
-    {
-        fWindow->SetOwnerWindow(dynamic_cast<MControl*>(owner));
-    }
-    void Show() override
-    {
-        fWindow->Show();
-        fWindow->BringToFront();
-    }
-    void Hide() override { fWindow->CloseWindow(); }
-    MMultiParameterEditor& GetEditor() const { return *fWindow; }
+    MultiEditorFactory() : MChainedSubEditorFactory(MSubEditorKind::kMultiParameter) {}
 
-private:
-    void OnClosed(MOnNotifyParams*) { NotifyClosed(); }
-
-    std::unique_ptr<MMultiParameterEditor> fWindow;
-};
-
-class MultiEditorFactory : public MSubEditorFactory {
-public:
-    std::unique_ptr<MSubEditorWindow> CreateSubEditor(MSubEditorKind kind,
-                                                      MAudioEffectPluginToAudioPluginAdapter& plugin, int32_t index,
-                                                      int32_t slot, int32_t flag) override
+protected:
+    std::unique_ptr<MSubEditorWindow> Make(MAudioEffectPluginToAudioPluginAdapter& plugin, int32_t index) override
     {
-        if (kind != MSubEditorKind::kMultiParameter)
-            return next ? next->CreateSubEditor(kind, plugin, index, slot, flag) : nullptr;
         auto* engine = dynamic_cast<MModulationEngineImpl*>(plugin.GetModulationEngine());
         if (!engine || index < 0 || index >= engine->multiParameters.GetCount())
             return nullptr;
@@ -184,7 +161,6 @@ public:
         window->SetAttachmentValue(0, index);
         return std::make_unique<MultiEditorSubWindow>(std::move(window));
     }
-    MSubEditorFactory* next = nullptr;
 };
 
 // The four buttons of a bank column: name and standard icon ("load",
@@ -815,9 +791,5 @@ MMultiParameterEditor* MGetMultiParameterEditor(MSubEditorWindow* window)
 void MInstallMultiParameterEditor() noexcept
 {
     static MultiEditorFactory factory;
-    MSubEditorFactory* current = MGetSubEditorFactory();
-    if (current == &factory)
-        return;
-    factory.next = current;
-    MSetSubEditorFactory(&factory);
+    factory.Install();
 }
