@@ -27,7 +27,7 @@
 #include "modulation/editors/MControlAutomation.h"
 #include "plugin/MAutomationAdapter.h"
 #include "plugin/MSubEditors.h"
-#include "tests/modulation/EngineTestSupport.h"
+#include "tests/modulation/editors/ModulationEditorTestSupport.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/GoldenImages.h"
 #include "tests/support/gui/TestWindows.h"
@@ -58,24 +58,13 @@ public:
     int32_t notes = 0;
 };
 
-class ArpEditorTest : public engine_test::EngineTest {
+class ArpEditorTest : public modulation_editor_test::PluginWindowTest<MArpEditor> {
 protected:
-    void SetUp() override
+    MModulationEngineConfiguration Configuration() override
     {
-        gui = std::make_unique<gui_test::TestWindows>();
-        EngineTest::SetUp();
-        fEditorMode = MWindows::GetEditorMode();
         MModulationEngineConfiguration configuration;
         configuration.arpeggiator = true;
-        plugin = Make(configuration);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        plugin.reset();
-        MWindows::SetEditorMode(fEditorMode);
-        EngineTest::TearDown();
-        gui.reset();
+        return configuration;
     }
     MArp& Arp() { return *EngineOf(*plugin).arp; }
     MArpEditor& Open(int32_t editorMode = 2)
@@ -93,7 +82,6 @@ protected:
         Deliver();
         return *window;
     }
-    static void Deliver() { MGetGlobalEventProcessor()->ProcessEvents(); }
     // A scripted press and release at the centre of a cell.
     void ClickCell(MArpEditor::Grid which, int32_t column, int32_t row, int32_t button, uint8_t modifiers,
                    bool controlKey = false)
@@ -143,13 +131,6 @@ protected:
             count += sent.index == index;
         return count;
     }
-
-    std::unique_ptr<gui_test::TestWindows> gui;
-    std::unique_ptr<MVantrelAudioEffectPlugin> plugin;
-    std::unique_ptr<MArpEditor> window;
-
-private:
-    int32_t fEditorMode = 2;
 };
 
 const MArpEditor::Grid kArpTestGrids[] = {MArpEditor::kNotes, MArpEditor::kOctaves, MArpEditor::kVelocities,

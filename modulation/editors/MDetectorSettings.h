@@ -1,0 +1,54 @@
+#pragma once
+// The level detection of a modulator as its editor pages reach it: the
+// side-chain check box of the Follower, Envelope and Pitch pages, the
+// follower update that brings new dynamics to the running detector, and the
+// one advanced detector settings window the editor holds. Main thread.
+
+#include <memory>
+
+#include "core/MEvent.h"
+#include "gui/MWindow.h"
+#include "modulation/editors/MModulatorPageContext.h"
+
+class MCheckBox;
+class MControl;
+class MLFO;
+
+// The level detector's advanced settings: its detector check boxes and the
+// attack and release shapes, edited in place. Every change raises the
+// window's OnChange. The caller owns the window.
+class MDetectorSettingsWindow : public MWindow {
+public:
+    MDetectorSettingsWindow(MLFO& modulator, const MString& title, const MString& id);
+
+    void OnControlChanged(MOnNotifyParams* params);
+
+private:
+    uint8_t fTrueRMS = 0;
+    uint8_t fTrueHold = 0;
+    MLFO& fModulator;
+};
+
+class MModulatorDetection : public MEventTarget {
+public:
+    explicit MModulatorDetection(const MModulatorPageContext& context) : fContext(context) {}
+    ~MModulatorDetection() override;
+
+    // The "SideChain" check box over the modulator's side-chain byte, in a
+    // new top layout of the page; none when the plug-in has no side-chain
+    // input.
+    MCheckBox* AddSideChainCheckBox(MControl* page);
+    // The follower update: the editor lock, then the processing lock, then
+    // the modulator's follower rebuilt from its records.
+    void OnFollowerDynamicsChanged(MOnNotifyParams* params = nullptr);
+    // Opens a new advanced window in place of the held one.
+    void OnAdvancedDetectorSettings(MOnClickParams* params = nullptr);
+
+    MDetectorSettingsWindow* GetAdvancedWindow() const { return fAdvanced.get(); }
+    // Whether the plug-in reads a side-chain input (a second input bus).
+    static bool HasSideChainInput(MAudioEffectPluginToAudioPluginAdapter& plugin);
+
+private:
+    MModulatorPageContext fContext;
+    std::unique_ptr<MDetectorSettingsWindow> fAdvanced;
+};
