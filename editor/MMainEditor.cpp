@@ -20,6 +20,7 @@
 #include "io/MModule.h"
 #include "modulation/editors/MArpEditor.h"
 #include "modulation/editors/MControllerEditorWindow.h"
+#include "modulation/editors/MLFOEditor.h"
 #include "modulation/editors/MMultiParameterEditor.h"
 #include "modulation/editors/MParameterSelector.h"
 #include "modulation/editors/MTargetListPanel.h"
@@ -218,6 +219,7 @@ void MInstallMainEditor() noexcept
         MSetEditorBuilder(&builder);
     MInstallPluginDialogs();
     MInstallMultiParameterEditor();
+    MInstallLFOEditor();
     MInstallControllerEditorFactory();
     MInstallArpEditor(&CreateParameterControlWithLabel);
     // The target lists choose their parameters through the selector.

@@ -16,7 +16,7 @@
 #include "modulation/MArp.h"
 #include "modulation/MModulationEngineImpl.h"
 #include "modulation/editors/MControlAutomation.h"
-#include "modulation/editors/MSubEditorWindowOf.h"
+#include "modulation/editors/MModulationSubEditorWindow.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MModulationObjects.h"
 #include "plugin/MSubEditors.h"
@@ -123,28 +123,36 @@ MString ArpEditorRowLabel(MArpEditor::Grid grid, int32_t row)
 }
 
 // The step marker follows the played steps while the window is shown.
-class ArpEditorSubWindow : public MSubEditorWindowOf<MArpEditor> {
+class ArpEditorSubWindow : public MModulationSubEditorWindow<MArpEditor> {
 public:
-    using MSubEditorWindowOf::MSubEditorWindowOf;
-
-protected:
-    void OnShown() override { GetEditor().stepTimer.Start(kArpEditorStepPeriod); }
-    void OnHidden() override { GetEditor().stepTimer.Stop(); }
+    using MModulationSubEditorWindow::MModulationSubEditorWindow;
+    void Show() override
+    {
+        MModulationSubEditorWindow::Show();
+        GetEditor().stepTimer.Start(kArpEditorStepPeriod);
+    }
+    void Hide() override
+    {
+        GetEditor().stepTimer.Stop();
+        MModulationSubEditorWindow::Hide();
+    }
 };
 
-class ArpEditorFactory : public MChainedSubEditorFactory {
+class ArpEditorFactory : public MSubEditorFactory {
 public:
-    ArpEditorFactory() : MChainedSubEditorFactory(MSubEditorKind::kArpeggiator) {}
-    MArpParameterControlMaker makeControl = nullptr;
-
-protected:
-    std::unique_ptr<MSubEditorWindow> Make(MAudioEffectPluginToAudioPluginAdapter& plugin, int32_t) override
+    std::unique_ptr<MSubEditorWindow> CreateSubEditor(MSubEditorKind kind,
+                                                      MAudioEffectPluginToAudioPluginAdapter& plugin, int32_t index,
+                                                      int32_t slot, int32_t flag) override
     {
+        if (kind != MSubEditorKind::kArpeggiator)
+            return next ? next->CreateSubEditor(kind, plugin, index, slot, flag) : nullptr;
         auto* engine = dynamic_cast<MModulationEngineImpl*>(plugin.GetModulationEngine());
         if (!engine || !engine->arp)
             return nullptr;
         return std::make_unique<ArpEditorSubWindow>(std::make_unique<MArpEditor>(*engine->arp, plugin, makeControl));
     }
+    MSubEditorFactory* next = nullptr;
+    MArpParameterControlMaker makeControl = nullptr;
 };
 
 }  // namespace
@@ -226,7 +234,7 @@ MArpEditor::MArpEditor(MArp& arp, MAudioEffectPluginToAudioPluginAdapter& plugin
         if (!control)
             continue;
         fParameterControls.push_back(control);
-        BindControlAutomation(control, declaration);
+        BindControlAutomation(&fPlugin, control, &declaration);
         if (parameter.record == ArpSteps)
             control->OnChange.AddHandler(this, &MArpEditor::OnArpChanged);
         control->SetHelp(ArpEditorText(parameter.help));
@@ -414,5 +422,8 @@ void MInstallArpEditor(MArpParameterControlMaker makeControl) noexcept
 {
     static ArpEditorFactory factory;
     factory.makeControl = makeControl;
-    factory.Install();
+    if (MGetSubEditorFactory() != &factory) {
+        factory.next = MGetSubEditorFactory();
+        MSetSubEditorFactory(&factory);
+    }
 }

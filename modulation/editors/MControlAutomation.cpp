@@ -7,38 +7,41 @@
 
 namespace {
 
-// The handler's target: the adapter travels in the sender's tag, so one
-// object serves every bound control.
-class ControlAutomationSender : public MEventTarget {
+// Receives the change events of bound controls. It lives as long as the
+// process: bound controls go away with their windows, the relay never.
+class ControlAutomationRelay : public MEventTarget {
 public:
     void OnAutomatedControlChanged(MOnNotifyParams* params)
     {
-        const auto* control = params ? static_cast<const MControl*>(params->sender) : nullptr;
-        if (MAutomationAdapter* adapter = control ? GetControlAutomation(*control) : nullptr)
+        auto* control = params ? static_cast<MControl*>(params->sender) : nullptr;
+        if (MAutomationAdapter* adapter = GetControlAutomation(control))
             adapter->SendAllAutomation();
     }
 };
 
-ControlAutomationSender& ControlAutomationTarget()
+ControlAutomationRelay& ControlAutomationRelayInstance()
 {
-    static ControlAutomationSender* sender = new ControlAutomationSender;
-    return *sender;
+    static auto* relay = new ControlAutomationRelay;
+    return *relay;
 }
 
 }  // namespace
 
-void BindControlAutomation(MControl* control, const MPluginParameterInfo& declaration)
+bool BindControlAutomation(MEventTarget*, MControl* control, MPluginParameterInfo* record)
 {
-    auto* adapter = dynamic_cast<MAutomationAdapter*>(declaration.parameter);
-    if (!control || !adapter)
-        return;
-    if (!control->SetAttachmentValue(kControlAutomationTag, static_cast<int64_t>(reinterpret_cast<intptr_t>(adapter))))
-        return; // every tag taken: the control stays unbound
-    control->OnChange.AddHandler(&ControlAutomationTarget(), &ControlAutomationSender::OnAutomatedControlChanged);
+    if (!control || !record)
+        return true;
+    auto* adapter = dynamic_cast<MAutomationAdapter*>(record->parameter);
+    if (!adapter)
+        return true;
+    if (!control->SetAttachment(kControlAutomationKey, adapter, false))
+        return false;
+    control->OnChange.AddHandler(&ControlAutomationRelayInstance(),
+                                 &ControlAutomationRelay::OnAutomatedControlChanged);
+    return true;
 }
 
-MAutomationAdapter* GetControlAutomation(const MControl& control)
+MAutomationAdapter* GetControlAutomation(const MControl* control)
 {
-    return reinterpret_cast<MAutomationAdapter*>(
-        static_cast<intptr_t>(control.GetAttachmentValue(kControlAutomationTag, 0)));
+    return control ? dynamic_cast<MAutomationAdapter*>(control->GetAttachment(kControlAutomationKey)) : nullptr;
 }

@@ -6,6 +6,7 @@
 #include "core/MException.h"
 #include "core/MSynchronizer.h"
 #include "modulation/MMultiParameter.h"
+#include "modulation/editors/MTargetEdits.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MAudioPluginParameters.h"
 #include "plugin/MParameterClasses.h"
@@ -135,30 +136,12 @@ void ReverseBanks(MMultiParameter& multiParameter)
 
 int32_t InsertTarget(MMultiParameter& multiParameter, int32_t row, std::unique_ptr<MMultiParameterParameter> target)
 {
-    auto& targets = multiParameter.targets;
-    MLockGuard guard(targets.GetLock());
-    row = std::clamp(row, 0, targets.GetCount());
-    targets.BindTextCallbacks(*target);
-    row = targets.list.InsertAt(row, target.get());
-    target.release();
-    targets.UpdateSlotRecords();
-    return row;
+    return InsertContainerTarget(multiParameter.targets, row, std::move(target));
 }
 
 void DeleteTarget(MMultiParameter& multiParameter, int32_t row)
 {
-    auto& targets = multiParameter.targets;
-    MLockGuard guard(targets.GetLock());
-    if (targets.GetCount() < 2)
-        return;
-    if (row > 0) {
-        targets.RemoveTarget(row);
-    } else {
-        targets.First().CopySettingsFrom(targets[1]);
-        targets.BindTextCallbacks(targets.First());
-        targets.RemoveTarget(1);
-    }
-    targets.UpdateSlotRecords();
+    DeleteContainerTarget(multiParameter.targets, row);
 }
 
 void SendTargetValueAutomation(MMultiParameter& multiParameter, int32_t target, int32_t which)

@@ -28,8 +28,8 @@
 #include "io/MXMLItem.h"
 #include "modulation/MModulationEngineImpl.h"
 #include "modulation/MMultiParameter.h"
+#include "modulation/editors/MModulationSubEditorWindow.h"
 #include "modulation/editors/MMultiParameterBanks.h"
-#include "modulation/editors/MSubEditorWindowOf.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MParameterClasses.h"
 #include "plugin/MPluginUserInterface.h"
@@ -145,23 +145,10 @@ public:
     int32_t bank;
 };
 
-using MultiEditorSubWindow = MSubEditorWindowOf<MMultiParameterEditor>;
-
-class MultiEditorFactory : public MChainedSubEditorFactory {
-public:
-    MultiEditorFactory() : MChainedSubEditorFactory(MSubEditorKind::kMultiParameter) {}
-
-protected:
-    std::unique_ptr<MSubEditorWindow> Make(MAudioEffectPluginToAudioPluginAdapter& plugin, int32_t index) override
-    {
-        auto* engine = dynamic_cast<MModulationEngineImpl*>(plugin.GetModulationEngine());
-        if (!engine || index < 0 || index >= engine->multiParameters.GetCount())
-            return nullptr;
-        auto window = std::make_unique<MMultiParameterEditor>(index, *engine->multiParameters[index], plugin);
-        window->SetAttachmentValue(0, index);
-        return std::make_unique<MultiEditorSubWindow>(std::move(window));
-    }
-};
+using MultiEditorSubWindow = MModulationSubEditorWindow<MMultiParameterEditor>;
+using MultiEditorFactory =
+    MModulationSubEditorFactory<MMultiParameterEditor, MSubEditorKind::kMultiParameter,
+                                &MModulationEngineImpl::multiParameters>;
 
 // The four buttons of a bank column: name and standard icon ("load",
 // "save", "randomize", "menu").

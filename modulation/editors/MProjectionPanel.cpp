@@ -8,6 +8,7 @@
 #include "gui/controls/MControlValue.h"
 #include "gui/controls/MStatic.h"
 #include "modulation/editors/MControlAutomation.h"
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "values/MGUIEnumerations.h"
 #include "values/MPluginParameterInfo.h"
 #include "values/MValueUnits.h"
@@ -32,7 +33,7 @@ MControl* ProjectionValue(const MModulatorPageContext& context, MControl* panel,
         return nullptr;
     }
     context.AddValueControl(control);
-    BindControlAutomation(control, record);
+    BindControlAutomation(context.plugin, control, &record);
     control->SetHelp(ProjectionText(help));
     return control;
 }

@@ -1,6 +1,7 @@
 #include "modulation/editors/MTargetListPanel.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "core/MSynchronizer.h"
 #include "core/MTranslate.h"
@@ -53,7 +54,26 @@ MPluginParameterInfo& TargetPanelRecord(MModulationTarget& target, int32_t which
     return which == 0 ? target.valueRecord : which == 1 ? target.maxValueRecord : target.rangeRecord;
 }
 
+// The plug-in's lock (when the owner has one), then the target lock.
+class TargetPanelStructureGuard {
+public:
+    explicit TargetPanelStructureGuard(MTargetListSource& source)
+        : fStructure(source.GetStructureLock() ? std::make_unique<MLockGuard>(*source.GetStructureLock()) : nullptr),
+          fTargets(source.GetTargetLock())
+    {
+    }
+
+private:
+    std::unique_ptr<MLockGuard> fStructure;
+    MLockGuard fTargets;
+};
+
 }  // namespace
+
+MString MTargetListSource::GetDeleteRefusal()
+{
+    return TargetPanelText("There must be at least one parameter for each multiparameter.");
+}
 
 void MSetParameterChooser(MParameterChooser chooser) noexcept
 {
@@ -196,7 +216,9 @@ void MTargetListPanel::Refresh()
     fList->ClearItems();
     for (int32_t row = 0; row < count; ++row) {
         MModulationTarget& target = fSource.GetTarget(row);
-        if (target.parameterName.IsEmpty() && target.parameterIndex >= 0)
+        // A stored name stays even when it names no parameter any more.
+        if (target.parameterName.IsEmpty() && target.parameterIndex >= 0 &&
+            target.parameterIndex < plugin.GetParameterCount())
             target.parameterName = plugin.GetParameterID(target.parameterIndex);
         auto* item = new MStringListBoxItem(target.parameterName);
         item->flags = static_cast<uint8_t>(kListItemEnabled | kListItemHasCheckBox |
@@ -226,6 +248,11 @@ void MTargetListPanel::Refresh()
     fRangeMode->Actualise();
 }
 
+int32_t MTargetListPanel::SelectedRow() const
+{
+    return std::max(0, std::min(fSelected, fSource.GetTargetCount() - 1));
+}
+
 void MTargetListPanel::ActualiseValueControls()
 {
     for (MControlValue* control : fValueControls)
@@ -236,7 +263,7 @@ void MTargetListPanel::ValueText(MString& output, MStorable& value, const MStrin
 {
     auto* tag = static_cast<TargetPanelTag*>(value.GetConverterTarget());
     MTargetListSource& source = *tag->source;
-    MModulationTarget& target = source.GetTarget(tag->panel->fSelected);
+    MModulationTarget& target = source.GetTarget(tag->panel->SelectedRow());
     MPluginParameterInfo& record = TargetPanelRecord(target, tag->which);
     MAudioPlugin& plugin = source.GetPlugin();
     if (input.IsEmpty()) {
@@ -249,12 +276,13 @@ void MTargetListPanel::ValueText(MString& output, MStorable& value, const MStrin
 
 void MTargetListPanel::OnSelectParameter(MOnClickParams*)
 {
+    fSelected = SelectedRow();
     const int32_t current = fSource.GetTarget(fSelected).parameterIndex;
     const int32_t chosen = MChooseParameter(fSource.GetPlugin(), &fWindow, current);
     if (chosen < 0)
         return;
     {
-        MLockGuard guard(fSource.GetTargetLock());
+        TargetPanelStructureGuard guard(fSource);
         const bool driving = fSource.SetDriving(false);
         fSource.SetTargetParameter(fSelected, chosen);
         fSource.SetDriving(driving);
@@ -265,7 +293,11 @@ void MTargetListPanel::OnSelectParameter(MOnClickParams*)
 
 void MTargetListPanel::OnListSelection(MOnNotifyParams*)
 {
-    fSelected = fList->GetCurrentIndex();
+    // No selection (a negative index) edits nothing.
+    const int32_t row = fList->GetCurrentIndex();
+    if (row < 0 || row >= fSource.GetTargetCount())
+        return;
+    fSelected = row;
     fSource.RefreshTargets();
 }
 
@@ -287,9 +319,9 @@ void MTargetListPanel::OnAddClick(MOnClickParams*)
     if (chosen < 0)
         return;
     {
-        MLockGuard guard(fSource.GetTargetLock());
+        TargetPanelStructureGuard guard(fSource);
         const bool driving = fSource.SetDriving(false);
-        fSelected = fSource.InsertTarget(fSelected + 1, chosen);
+        fSelected = fSource.InsertTarget(SelectedRow() + 1, chosen);
         fSource.SetDriving(driving);
     }
     fSource.RefreshTargets();
@@ -298,14 +330,13 @@ void MTargetListPanel::OnAddClick(MOnClickParams*)
 void MTargetListPanel::OnDeleteClick(MOnClickParams*)
 {
     if (fSource.GetTargetCount() < 2) {
-        ShowInformationMessage(MContent(TargetPanelText("There must be at least one parameter for each "
-                                                        "multiparameter.")),
-                               &fWindow);
+        ShowInformationMessage(MContent(fSource.GetDeleteRefusal()), &fWindow);
         return;
     }
     {
-        MLockGuard guard(fSource.GetTargetLock());
+        TargetPanelStructureGuard guard(fSource);
         const bool driving = fSource.SetDriving(false);
+        fSelected = SelectedRow();
         fSource.DeleteTarget(fSelected);
         fSource.SetDriving(driving);
     }
@@ -322,12 +353,12 @@ void MTargetListPanel::OnRangeValueChanged(MOnNotifyParams* params)
     auto* control = params ? static_cast<MControl*>(params->sender) : nullptr;
     if (!control)
         return;
-    fSource.SendTargetAutomation(fSelected, static_cast<int32_t>(control->GetAttachmentValue(kValueKindKey, 0)));
+    fSource.SendTargetAutomation(SelectedRow(), static_cast<int32_t>(control->GetAttachmentValue(kValueKindKey, 0)));
 }
 
 void MTargetListPanel::OnShapeClick(MOnClickParams*)
 {
-    MModulationTarget& target = fSource.GetTarget(fSelected);
+    MModulationTarget& target = fSource.GetTarget(SelectedRow());
     MEnvelopeEditor editor(shapeWindowId, TargetPanelText("Transformation shape"),
                            &target.shape);
     editor.AddCaptionButton(new MCaptionButtonEnable(MBoundBool::Referring(&target.shapeEnabled), &editor, 1,

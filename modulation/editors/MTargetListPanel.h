@@ -25,6 +25,7 @@ class MModulationTarget;
 class MPanel;
 class MStorable;
 class MSwitcher;
+class MSynchronizer;
 struct MOnClickParams;
 
 // What the panel edits: the owner's ordered target list.
@@ -52,6 +53,11 @@ public:
     // The whole owner window follows a change of the list or of a setting
     // that decides which controls apply (MTargetListPanel::Refresh among it).
     virtual void RefreshTargets() = 0;
+    // Taken before the target lock while the list or a target's parameter
+    // changes (the plug-in's processing lock), or none.
+    virtual MSynchronizer* GetStructureLock() { return nullptr; }
+    // The message shown when the user deletes the only target.
+    virtual MString GetDeleteRefusal();
 };
 
 // The parameter selector: the chosen parameter's index, or -1 when the user
@@ -83,6 +89,8 @@ public:
 
     int32_t GetSelectedTarget() const { return fSelected; }
     void SetSelectedTarget(int32_t row) { fSelected = row; }
+    // The selected row brought into the owner's list (0 .. count - 1).
+    int32_t SelectedRow() const;
     MStringListBox* GetList() const { return fList; }
     MButton* GetParameterButton() const { return fParameterButton; }
     MSwitcher* GetRangeModeSwitcher() const { return fRangeMode; }

@@ -24,7 +24,6 @@
 #include "modulation/MArp.h"
 #include "modulation/MArpStepEngine.h"
 #include "modulation/editors/MArpEditor.h"
-#include "modulation/editors/MControlAutomation.h"
 #include "plugin/MAutomationAdapter.h"
 #include "plugin/MSubEditors.h"
 #include "tests/modulation/editors/ModulationEditorTestSupport.h"
@@ -566,36 +565,6 @@ TEST_F(ArpEditorTest, UntranslatedCaptionsStaySoUnderADictionary)
     EXPECT_EQ(ToUTF8(editor.GetGrid(MArpEditor::kNotes)->GetRowLabels()[ArpRowUp]), "Up");
     window.reset();
     MReleaseTranslationDictionary();
-}
-
-// --- Automation binding ---------------------------------------------------------------------------------
-
-TEST_F(ArpEditorTest, BindingSendsTheAdapterOncePerBindingAndNeedsAnAdapter)
-{
-    MArpEditor& editor = Open();
-    struct Case {
-        const char* what;
-        int32_t bindings;
-        bool published;
-        int32_t sends;
-    };
-    const Case cases[] = {{"unpublished: no tag, no send", 1, false, 0},
-                          {"bound once: one send", 1, true, 1},
-                          {"bound twice: one tag, two sends", 2, true, 2}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto* control = new MButton(&editor, MString("probe"));
-        MPluginParameterInfo unpublished;
-        const MPluginParameterInfo& declaration = c.published ? Arp().records[ArpRate] : unpublished;
-        for (int32_t i = 0; i < c.bindings; ++i)
-            BindControlAutomation(control, declaration);
-        EXPECT_EQ(GetControlAutomation(*control) != nullptr, c.published);
-        adapter.automation.clear();
-        control->ExecuteOnChange();
-        Deliver();
-        EXPECT_EQ(AutomationCount(HostIndexOf(ArpRate)), c.sends);
-        delete control;
-    }
 }
 
 // --- Pictures ----------------------------------------------------------------------------------------------

@@ -117,8 +117,8 @@ TEST_F(ModulatorPagesTest, ProjectionPanelIsBuiltCollapsedOverTheModesSettings)
             ASSERT_EQ(controls.size(), 2u) << "Phase and Interval join the window's list";
             EXPECT_EQ(ToUTF8(controls[0]->GetId()), "Phase");
             EXPECT_EQ(ToUTF8(controls[1]->GetId()), "Interval");
-            EXPECT_EQ(GetControlAutomation(*controls[0]), modulator.records[c.phase].parameter);
-            EXPECT_EQ(GetControlAutomation(*controls[1]), modulator.records[c.interval].parameter);
+            EXPECT_EQ(GetControlAutomation(controls[0]), modulator.records[c.phase].parameter);
+            EXPECT_EQ(GetControlAutomation(controls[1]), modulator.records[c.interval].parameter);
         }
     }
 }
@@ -366,7 +366,7 @@ TEST_F(SideChainBoxTest, OnlyAPlugInWithASideChainInputHasTheBox)
         if (box) {
             EXPECT_EQ(ToUTF8(box->GetId()), "SideChain");
             EXPECT_EQ(box->GetState(), 1);
-            EXPECT_EQ(GetControlAutomation(*box), nullptr) << "the box sends nothing to the host";
+            EXPECT_EQ(GetControlAutomation(box), nullptr) << "the box sends nothing to the host";
             box->Toggle();
             EXPECT_EQ(modulator.records[LFOSideChain].onOff.value, 0);
         } else {
