@@ -20,6 +20,7 @@
 #include "io/MModule.h"
 #include "modulation/editors/MArpEditor.h"
 #include "modulation/editors/MControllerEditorWindow.h"
+#include "modulation/editors/MModulatorPages.h"
 #include "modulation/editors/MLFOEditor.h"
 #include "modulation/editors/MMultiParameterEditor.h"
 #include "modulation/editors/MParameterSelector.h"
@@ -220,6 +221,7 @@ void MInstallMainEditor() noexcept
     MInstallPluginDialogs();
     MInstallMultiParameterEditor();
     MInstallLFOEditor();
+    MInstallModulatorPages();
     MInstallControllerEditorFactory();
     MInstallArpEditor(&CreateParameterControlWithLabel);
     // The target lists choose their parameters through the selector.

@@ -75,37 +75,37 @@ void MDetectorSettingsWindow::OnControlChanged(MOnNotifyParams*)
 
 MModulatorDetection::~MModulatorDetection() = default;
 
-bool MModulatorDetection::HasSideChainInput(MAudioEffectPluginToAudioPluginAdapter& plugin)
+bool HasSideChainInput(MAudioEffectPluginToAudioPluginAdapter& plugin)
 {
     // The rule the modulator's store uses for its "SideChain" attribute.
     return plugin.GetInputBusCount() > 1;
 }
 
-MCheckBox* MModulatorDetection::AddSideChainCheckBox(MControl* page)
+MCheckBox* AddSideChainCheckBox(MAudioEffectPluginToAudioPluginAdapter& plugin, MLFO& modulator, MControl& page)
 {
-    if (!page || !HasSideChainInput(*fContext.plugin))
+    if (!HasSideChainInput(plugin))
         return nullptr;
-    auto* box = new MCheckBox(page, MString("SideChain"), MContent::FromText(DetectorText("Use side-chain")),
-                              MCheckBoxBinding::External(&fContext.modulator->records[LFOSideChain].onOff.value));
+    auto* box = new MCheckBox(&page, MString("SideChain"), MContent::FromText(DetectorText("Use side-chain")),
+                              MCheckBoxBinding::External(&modulator.records[LFOSideChain].onOff.value));
     box->SetHelp(DetectorText("<name>Use side-chain</name> makes the any detection in follower or envelope modes use "
                               "side-chain instead of regular input."));
-    (new MLayoutTop(page))->AddControl(box);
+    (new MLayoutTop(&page))->AddControl(box);
     return box;
 }
 
 void MModulatorDetection::OnFollowerDynamicsChanged(MOnNotifyParams*)
 {
     // Never while a block runs or the editor is made or destroyed.
-    MLockGuard editor(fContext.plugin->GetEditorLock());
-    MLockGuard processing(fContext.plugin->GetProcessingLock());
-    fContext.modulator->UpdateFollower();
+    MLockGuard editor(fPlugin.GetEditorLock());
+    MLockGuard processing(fPlugin.GetProcessingLock());
+    fModulator.UpdateFollower();
 }
 
 void MModulatorDetection::OnAdvancedDetectorSettings(MOnClickParams*)
 {
-    auto window = std::make_unique<MDetectorSettingsWindow>(*fContext.modulator, DetectorText("Advanced settings"),
+    auto window = std::make_unique<MDetectorSettingsWindow>(fModulator, DetectorText("Advanced settings"),
                                                             MString("AdvancedDetectorSettings"));
     window->OnChange.AddHandler(this, &MModulatorDetection::OnFollowerDynamicsChanged);
     fAdvanced = std::move(window);
-    fAdvanced->ShowModalNonBlocking(fContext.window);
+    fAdvanced->ShowModalNonBlocking(fWindow);
 }

@@ -8,11 +8,17 @@
 
 #include "core/MEvent.h"
 #include "gui/MWindow.h"
-#include "modulation/editors/MModulatorPageContext.h"
 
+class MAudioEffectPluginToAudioPluginAdapter;
 class MCheckBox;
 class MControl;
 class MLFO;
+
+// Whether the plug-in reads a side-chain input (a second input bus).
+bool HasSideChainInput(MAudioEffectPluginToAudioPluginAdapter& plugin);
+// The "SideChain" check box over the modulator's side-chain byte, in a new
+// top layout of the page; none when the plug-in has no side-chain input.
+MCheckBox* AddSideChainCheckBox(MAudioEffectPluginToAudioPluginAdapter& plugin, MLFO& modulator, MControl& page);
 
 // The level detector's advanced settings: its detector check boxes and the
 // attack and release shapes, edited in place. Every change raises the
@@ -31,13 +37,12 @@ private:
 
 class MModulatorDetection : public MEventTarget {
 public:
-    explicit MModulatorDetection(const MModulatorPageContext& context) : fContext(context) {}
+    // The window is the advanced window's owner.
+    MModulatorDetection(MAudioEffectPluginToAudioPluginAdapter& plugin, MLFO& modulator, MControl* window)
+        : fPlugin(plugin), fModulator(modulator), fWindow(window)
+    {
+    }
     ~MModulatorDetection() override;
-
-    // The "SideChain" check box over the modulator's side-chain byte, in a
-    // new top layout of the page; none when the plug-in has no side-chain
-    // input.
-    MCheckBox* AddSideChainCheckBox(MControl* page);
     // The follower update: the editor lock, then the processing lock, then
     // the modulator's follower rebuilt from its records.
     void OnFollowerDynamicsChanged(MOnNotifyParams* params = nullptr);
@@ -45,10 +50,10 @@ public:
     void OnAdvancedDetectorSettings(MOnClickParams* params = nullptr);
 
     MDetectorSettingsWindow* GetAdvancedWindow() const { return fAdvanced.get(); }
-    // Whether the plug-in reads a side-chain input (a second input bus).
-    static bool HasSideChainInput(MAudioEffectPluginToAudioPluginAdapter& plugin);
 
 private:
-    MModulatorPageContext fContext;
+    MAudioEffectPluginToAudioPluginAdapter& fPlugin;
+    MLFO& fModulator;
+    MControl* fWindow;
     std::unique_ptr<MDetectorSettingsWindow> fAdvanced;
 };

@@ -4,13 +4,13 @@
 // panel's inner controls, Phase and Interval edit the mode's two projection
 // records. Main thread.
 
-#include "modulation/editors/MModulatorPageContext.h"
-
 class MControl;
+class MPageOwner;
 class MPanel;
 struct MPluginParameterInfo;
 
-// Builds the collapsed panel in the page's current layout. Without a
-// projection switch the Enable button works on storage of its own.
-MPanel* CreateProjectionPanel(const MModulatorPageContext& context, MControl* page, bool* projectSwitch,
-                              MPluginParameterInfo& phase, MPluginParameterInfo& interval);
+// Builds the collapsed panel in the page's current layout; its two value
+// controls join the owner's list. Without a projection switch the Enable
+// button works on storage of its own.
+MPanel* CreateProjectionPanel(MPageOwner& owner, MControl& page, bool* projectSwitch, MPluginParameterInfo& phase,
+                              MPluginParameterInfo& interval);

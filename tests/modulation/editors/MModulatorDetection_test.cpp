@@ -26,6 +26,7 @@
 #include "values/MStorable.h"
 #include "modulation/editors/MControlAutomation.h"
 #include "modulation/editors/MDetectorSettings.h"
+#include "modulation/editors/MPageBuilder.h"
 #include "modulation/editors/MProjectionPanel.h"
 #include "plugin/MAutomationAdapter.h"
 #include "tests/modulation/editors/ModulationEditorTestSupport.h"
@@ -46,7 +47,7 @@ private:
 };
 constexpr uint32_t kDetectionTestGoneTag = 0x656e6f47; // "Gone"
 
-class ModulatorPagesTest : public modulation_editor_test::PluginWindowTest<MWindow> {
+class ModulatorPiecesTest : public modulation_editor_test::PluginWindowTest<MWindow> {
 protected:
     MModulationEngineConfiguration Configuration() override
     {
@@ -55,20 +56,29 @@ protected:
         return configuration;
     }
     MLFO& Modulator() { return *EngineOf(*plugin).modulators[0]; }
-    // A window with one page in a top layout, and the context over them.
-    MControl* NewPage(int32_t editorMode)
+    // The window's side of a page: its editor mode, its value-control list
+    // and the plug-in the host reports run for.
+    class ProbeOwner : public MPageOwner {
+    public:
+        int32_t GetPageEditorMode() const override { return editorMode; }
+        void AppendValueControl(MControl* control) override { controls->push_back(control); }
+        MEventTarget* GetAutomationOwner() override { return automationOwner; }
+        int32_t editorMode = 2;
+        std::vector<MControl*>* controls = nullptr;
+        MEventTarget* automationOwner = nullptr;
+    };
+    // A window with one page in a top layout, and the owner over them.
+    MControl& NewPage(int32_t editorMode)
     {
         window = std::make_unique<MWindow>(nullptr, MString("LFOEditorProbe"), MString("Probe"), 1);
         page = new MPanel(window.get(), MString("Page"), false);
         (new MLayoutTop(window.get()))->AddControl(page);
         new MLayoutTop(page);
-        context.window = window.get();
-        context.plugin = plugin.get();
-        context.modulator = &Modulator();
-        context.editorMode = editorMode;
+        owner.editorMode = editorMode;
+        owner.automationOwner = plugin.get();
         controls.clear();
-        context.valueControls = &controls;
-        return page;
+        owner.controls = &controls;
+        return *page;
     }
     int32_t HostIndexOf(const MPluginParameterInfo& record)
     {
@@ -77,7 +87,7 @@ protected:
     }
 
     MPanel* page = nullptr;
-    MModulatorPageContext context;
+    ProbeOwner owner;
     std::vector<MControl*> controls;
 };
 
@@ -95,15 +105,15 @@ const ProjectionCase kDetectionTestProjections[] = {
 
 // --- The projection panel ----------------------------------------------------------------------------
 
-TEST_F(ModulatorPagesTest, ProjectionPanelIsBuiltCollapsedOverTheModesSettings)
+TEST_F(ModulatorPiecesTest, ProjectionPanelIsBuiltCollapsedOverTheModesSettings)
 {
     for (const ProjectionCase& c : kDetectionTestProjections) {
         for (bool on : {true, false}) {
             SCOPED_TRACE(std::string(c.mode) + (on ? " on" : " off"));
             MLFO& modulator = Modulator();
             modulator.*c.projection = on;
-            MControl* parent = NewPage(2);
-            MPanel* panel = CreateProjectionPanel(context, parent, &(modulator.*c.projection),
+            MControl& parent = NewPage(2);
+            MPanel* panel = CreateProjectionPanel(owner, parent, &(modulator.*c.projection),
                                                   modulator.records[c.phase], modulator.records[c.interval]);
             ASSERT_NE(panel, nullptr);
             EXPECT_EQ(ToUTF8(panel->GetId()), "Project");
@@ -123,7 +133,7 @@ TEST_F(ModulatorPagesTest, ProjectionPanelIsBuiltCollapsedOverTheModesSettings)
     }
 }
 
-TEST_F(ModulatorPagesTest, ProjectionGridFollowsTheEditorMode)
+TEST_F(ModulatorPiecesTest, ProjectionGridFollowsTheEditorMode)
 {
     struct Case {
         int32_t mode;
@@ -133,9 +143,9 @@ TEST_F(ModulatorPagesTest, ProjectionGridFollowsTheEditorMode)
     const Case cases[] = {{0, 4, false}, {1, 2, true}, {2, 4, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        MControl* parent = NewPage(c.mode);
+        MControl& parent = NewPage(c.mode);
         MLFO& modulator = Modulator();
-        MPanel* panel = CreateProjectionPanel(context, parent, &modulator.followerProjection,
+        MPanel* panel = CreateProjectionPanel(owner, parent, &modulator.followerProjection,
                                               modulator.records[FollowerPhase],
                                               modulator.records[FollowerIntervalSize]);
         auto* grid = dynamic_cast<MLayoutGrid*>(panel->GetLayout(0));
@@ -147,7 +157,7 @@ TEST_F(ModulatorPagesTest, ProjectionGridFollowsTheEditorMode)
     }
 }
 
-TEST_F(ModulatorPagesTest, ProjectionValuesClampResetAndShowDegrees)
+TEST_F(ModulatorPiecesTest, ProjectionValuesClampResetAndShowDegrees)
 {
     struct Case {
         int32_t which; // 0 phase, 1 interval
@@ -162,8 +172,8 @@ TEST_F(ModulatorPagesTest, ProjectionValuesClampResetAndShowDegrees)
         MLFO& modulator = Modulator();
         MPluginParameterInfo& record = modulator.records[c.which == 0 ? RandomPhase : RandomIntervalSize];
         record.value = c.stored;
-        MControl* parent = NewPage(2);
-        CreateProjectionPanel(context, parent, &modulator.randomProjection, modulator.records[RandomPhase],
+        MControl& parent = NewPage(2);
+        CreateProjectionPanel(owner, parent, &modulator.randomProjection, modulator.records[RandomPhase],
                               modulator.records[RandomIntervalSize]);
         EXPECT_DOUBLE_EQ(record.value, c.opened) << "opening clamps and writes back";
         auto* control = dynamic_cast<MControlValue*>(controls[static_cast<size_t>(c.which)]);
@@ -175,13 +185,13 @@ TEST_F(ModulatorPagesTest, ProjectionValuesClampResetAndShowDegrees)
     }
 }
 
-TEST_F(ModulatorPagesTest, EnableGreysPhaseAndIntervalAndKeepsTheirValues)
+TEST_F(ModulatorPiecesTest, EnableGreysPhaseAndIntervalAndKeepsTheirValues)
 {
     MLFO& modulator = Modulator();
     modulator.envelopeProjection = true;
     modulator.records[EnvelopePhase].value = 0.3;
-    MControl* parent = NewPage(2);
-    MPanel* panel = CreateProjectionPanel(context, parent, &modulator.envelopeProjection,
+    MControl& parent = NewPage(2);
+    MPanel* panel = CreateProjectionPanel(owner, parent, &modulator.envelopeProjection,
                                           modulator.records[EnvelopePhase], modulator.records[EnvelopeIntervalSize]);
     MCaptionButton* enable = panel->GetCaptionButton(0);
     EXPECT_TRUE(controls[0]->IsEnabledInTree());
@@ -199,37 +209,11 @@ TEST_F(ModulatorPagesTest, EnableGreysPhaseAndIntervalAndKeepsTheirValues)
     EXPECT_TRUE(controls[1]->IsEnabledInTree());
 }
 
-TEST_F(ModulatorPagesTest, SwitchedPanelsFollowTheModelAfterAReload)
+TEST_F(ModulatorPiecesTest, ProjectionControlsSendTheirRecordToTheHost)
 {
     MLFO& modulator = Modulator();
-    modulator.followerProjection = true;
-    modulator.randomProjection = true;
-    MControl* parent = NewPage(2);
-    MPanel* follower = CreateProjectionPanel(context, parent, &modulator.followerProjection,
-                                             modulator.records[FollowerPhase],
-                                             modulator.records[FollowerIntervalSize]);
-    MPanel* random = CreateProjectionPanel(context, parent, &modulator.randomProjection,
-                                           modulator.records[RandomPhase], modulator.records[RandomIntervalSize]);
-    const std::vector<MSwitchedPanel> panels = {{follower, &modulator.followerProjection},
-                                                {random, &modulator.randomProjection},
-                                                {nullptr, &modulator.randomProjection},
-                                                {random, nullptr}};
-    // A preset switches the Follower projection off behind the window's back.
-    modulator.followerProjection = false;
-    ApplySwitchedPanels(panels);
-    EXPECT_FALSE(follower->HasFlag(MControlFlag::Open));
-    EXPECT_TRUE(random->HasFlag(MControlFlag::Open));
-    EXPECT_TRUE(follower->GetCaptionButton(0)->GetState().Get() == false) << "its button reads the same bool";
-    modulator.followerProjection = true;
-    ApplySwitchedPanels(panels);
-    EXPECT_TRUE(follower->HasFlag(MControlFlag::Open));
-}
-
-TEST_F(ModulatorPagesTest, ProjectionControlsSendTheirRecordToTheHost)
-{
-    MLFO& modulator = Modulator();
-    MControl* parent = NewPage(0);
-    CreateProjectionPanel(context, parent, &modulator.followerProjection, modulator.records[FollowerPhase],
+    MControl& parent = NewPage(0);
+    CreateProjectionPanel(owner, parent, &modulator.followerProjection, modulator.records[FollowerPhase],
                           modulator.records[FollowerIntervalSize]);
     const int32_t indices[] = {HostIndexOf(modulator.records[FollowerPhase]),
                                HostIndexOf(modulator.records[FollowerIntervalSize])};
@@ -243,15 +227,15 @@ TEST_F(ModulatorPagesTest, ProjectionControlsSendTheirRecordToTheHost)
     }
 }
 
-TEST_F(ModulatorPagesTest, TheProjectionCaptionStaysUntranslated)
+TEST_F(ModulatorPiecesTest, TheProjectionCaptionStaysUntranslated)
 {
     auto* dictionary = new MTranslationDictionary;
     for (const char* text : {"Project onto the LFO shape", "Enable", "Phase", "Interval"})
         dictionary->Add(MString(text), MString(), MString("T:") + MString(text));
     MInstallTranslationDictionary(dictionary);
     MLFO& modulator = Modulator();
-    MControl* parent = NewPage(1);
-    MPanel* panel = CreateProjectionPanel(context, parent, &modulator.followerProjection,
+    MControl& parent = NewPage(1);
+    MPanel* panel = CreateProjectionPanel(owner, parent, &modulator.followerProjection,
                                           modulator.records[FollowerPhase], modulator.records[FollowerIntervalSize]);
     EXPECT_EQ(ToUTF8(panel->GetCaption()), "Project onto the LFO shape");
     EXPECT_EQ(ToUTF8(panel->GetCaptionButton(0)->GetContent().GetText()), "T:Enable");
@@ -264,10 +248,10 @@ TEST_F(ModulatorPagesTest, TheProjectionCaptionStaysUntranslated)
 
 // --- Follower update and the advanced window ------------------------------------------------------------
 
-TEST_F(ModulatorPagesTest, FollowerUpdateBringsTheDynamicsAndFreesBothLocks)
+TEST_F(ModulatorPiecesTest, FollowerUpdateBringsTheDynamicsAndFreesBothLocks)
 {
     NewPage(2);
-    MModulatorDetection detection(context);
+    MModulatorDetection detection(*plugin, Modulator(), window.get());
     MLFO& modulator = Modulator();
     modulator.records[FollowerAttack].value = 0.25;
     modulator.records[FollowerRelease].value = 0.5;
@@ -289,12 +273,12 @@ TEST_F(ModulatorPagesTest, FollowerUpdateBringsTheDynamicsAndFreesBothLocks)
     EXPECT_TRUE(free);
 }
 
-TEST_F(ModulatorPagesTest, OneAdvancedWindowAtATimeAndItGoesWithTheEditor)
+TEST_F(ModulatorPiecesTest, OneAdvancedWindowAtATimeAndItGoesWithTheEditor)
 {
     NewPage(2);
     bool firstGone = false, secondGone = false;
     {
-        MModulatorDetection detection(context);
+        MModulatorDetection detection(*plugin, Modulator(), window.get());
         detection.OnAdvancedDetectorSettings();
         MDetectorSettingsWindow* first = detection.GetAdvancedWindow();
         ASSERT_NE(first, nullptr);
@@ -316,10 +300,10 @@ TEST_F(ModulatorPagesTest, OneAdvancedWindowAtATimeAndItGoesWithTheEditor)
     EXPECT_TRUE(secondGone) << "closing the editor deletes the held window";
 }
 
-TEST_F(ModulatorPagesTest, AdvancedWindowEditsTheDetectorInPlace)
+TEST_F(ModulatorPiecesTest, AdvancedWindowEditsTheDetectorInPlace)
 {
     NewPage(2);
-    MModulatorDetection detection(context);
+    MModulatorDetection detection(*plugin, Modulator(), window.get());
     detection.OnAdvancedDetectorSettings();
     MDetectorSettingsWindow* advanced = detection.GetAdvancedWindow();
     ASSERT_NE(advanced, nullptr);
@@ -355,12 +339,7 @@ TEST_F(SideChainBoxTest, OnlyAPlugInWithASideChainInputHasTheBox)
         modulator.records[LFOSideChain].onOff.value = 1;
         MWindow probe(nullptr, MString("Probe"), MString("Probe"), 1);
         auto* page = new MPanel(&probe, MString("Page"), false);
-        MModulatorPageContext context;
-        context.window = &probe;
-        context.plugin = session.plugin;
-        context.modulator = &modulator;
-        MModulatorDetection detection(context);
-        MCheckBox* box = detection.AddSideChainCheckBox(page);
+        MCheckBox* box = AddSideChainCheckBox(*session.plugin, modulator, *page);
         EXPECT_EQ(box != nullptr, sideChain);
         EXPECT_EQ(modulator.records[LFOSideChain].onOff.value, 1) << "the flag keeps its value";
         if (box) {
