@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "core/MTranslate.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MControlFlags.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
+#include "gui/controls/MControlContent.h"
 #include "gui/controls/MControlValue.h"
 #include "gui/controls/MKnob.h"
 #include "gui/controls/MSelector.h"
@@ -388,6 +390,36 @@ TEST_F(ModulatorPagesTest, AdvancedDetectorSettingsTwiceLeavesOneWindow)
     EXPECT_NE(detection->GetAdvancedWindow(), nullptr);
     EXPECT_EQ(ToUTF8(detection->GetAdvancedWindow()->GetId()), "AdvancedDetectorSettings");
     window.reset(); // the editor takes its page, the detection and the window with it
+}
+
+TEST_F(ModulatorPagesTest, CaptionsKeptAsTheyStandUnderADictionary)
+{
+    auto* dictionary = new MTranslationDictionary;
+    for (const char* text : {"Dynamics", "Bandpass", "Advanced", "Shift", "Auto-tune", "Detector",
+                             "Project onto the LFO shape", "Synchronize to LFO", "LFO modulation", "Enable"})
+        dictionary->Add(MString(text), MString(), MString("T:") + MString(text));
+    MInstallTranslationDictionary(dictionary);
+    Open();
+    struct Case {
+        int32_t mode;
+        const char* panel;
+        const char* caption;
+    };
+    const Case kept[] = {{LFOModeEnvelope, "Dynamics", "Dynamics"},   {LFOModeEnvelope, "BandPass", "Bandpass"},
+                         {LFOModeEnvelope, "Advanced", "Advanced"},   {LFOModePitch, "Shift", "Shift"},
+                         {LFOModePitch, "Auto-tune", "Auto-tune"},    {LFOModePitch, "Detector", "Detector"},
+                         {LFOModeRandom, "Project", "Project onto the LFO shape"}};
+    for (const Case& c : kept)
+        EXPECT_EQ(ToUTF8(Panel(c.mode, c.panel)->GetCaption()), c.caption);
+    auto* sync = dynamic_cast<MControlContent*>(Find(LFOModeRandom, "SyncToLFO"));
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(ToUTF8(sync->GetContent().GetText()), "Synchronize to LFO");
+    auto* label = dynamic_cast<MControlContent*>(Find(LFOModeRandom, "LFOAmountLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(ToUTF8(label->GetContent().GetText()), "T:LFO modulation") << "the value captions are translated";
+    EXPECT_EQ(ToUTF8(Panel(LFOModePitch, "Auto-tune")->GetCaptionButton(0)->GetContent().GetText()), "T:Enable");
+    window.reset();
+    MReleaseTranslationDictionary();
 }
 
 // --- Pictures --------------------------------------------------------------------------------------------------
