@@ -26,12 +26,28 @@
 #include "modulation/editors/MArpEditor.h"
 #include "plugin/MAutomationAdapter.h"
 #include "plugin/MSubEditors.h"
+#include "presets/MPresetManagerT.h"
 #include "tests/modulation/editors/ModulationEditorTestSupport.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/GoldenImages.h"
 #include "tests/support/gui/TestWindows.h"
 
+// A preset owner that stores nothing: the presets bar of the window is what
+// is tested.
+struct ArpTestPresetOwner {};
+template <>
+struct MPresetOwnerTraits<ArpTestPresetOwner> {
+    static bool SavePreset(ArpTestPresetOwner&, MXMLItem&, int32_t, MControl*, bool) { return true; }
+    static bool LoadPreset(ArpTestPresetOwner&, MXMLItem&, MControl*) { return true; }
+};
+
 namespace {
+
+MPresetManagerT<ArpTestPresetOwner>* gArpTestPresets = nullptr;
+MPresetManagerBase* ArpTestPresetSource(MAudioEffectPluginToAudioPluginAdapter&)
+{
+    return gArpTestPresets;
+}
 
 constexpr int32_t kArpTestSteps = MArp::kSteps;
 
@@ -215,6 +231,32 @@ TEST_F(ArpEditorTest, TheCaptionBarHoldsEnableAndTheTwoFlagSwitches)
     Deliver();
     EXPECT_FALSE(Arp().ignoreVelocity);
     EXPECT_EQ(RowsOn(Arp().matrix, MArp::kNoteRows, 0), before);
+}
+
+TEST_F(ArpEditorTest, ThePresetsBarComesFirstAndItsChangesActualise)
+{
+    ArpTestPresetOwner owner;
+    MPresetManagerT<ArpTestPresetOwner> presets;
+    presets.Initialize(&owner, MString("ArpTest"), nullptr);
+    gArpTestPresets = &presets;
+    MSetArpPresetManagerSource(&ArpTestPresetSource);
+    {
+        MArpEditor& editor = Open();
+        const int32_t count = editor.GetCaptionButtonCount();
+        ASSERT_GT(count, 3);
+        EXPECT_EQ(ToUTF8(editor.GetCaptionButton(0)->GetName()), "Random");
+        EXPECT_EQ(editor.GetCaptionButton(count - 3), editor.GetEnableButton()) << "the presets bar comes first";
+        EXPECT_EQ(ToUTF8(editor.GetCaptionButton(count - 4)->GetName()), "Paste");
+        EXPECT_EQ(presets.GetPresetsButton(), editor.GetCaptionButton(1));
+        // Settings loaded by the manager show at once.
+        Arp().monophonic = true;
+        presets.FireChanged();
+        Deliver();
+        EXPECT_NE(editor.GetGrid(MArpEditor::kNotes)->GetGridFlags() & MCheckGrid::kOnePerColumn, 0);
+        window.reset();
+    }
+    MSetArpPresetManagerSource(nullptr);
+    gArpTestPresets = nullptr;
 }
 
 TEST_F(ArpEditorTest, SixParameterControlsInEveryEditorMode)
