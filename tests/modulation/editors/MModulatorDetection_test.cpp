@@ -92,12 +92,12 @@ protected:
 };
 
 // The three modes with a projection: the switch and the two records.
-struct ProjectionCase {
+struct DetectionTestProjection {
     const char* mode;
     bool MLFO::*projection;
     MLFORecord phase, interval;
 };
-const ProjectionCase kDetectionTestProjections[] = {
+const DetectionTestProjection kDetectionTestProjections[] = {
     {"Follower", &MLFO::followerProjection, FollowerPhase, FollowerIntervalSize},
     {"Envelope", &MLFO::envelopeProjection, EnvelopePhase, EnvelopeIntervalSize},
     {"Random", &MLFO::randomProjection, RandomPhase, RandomIntervalSize},
@@ -107,7 +107,7 @@ const ProjectionCase kDetectionTestProjections[] = {
 
 TEST_F(ModulatorPiecesTest, ProjectionPanelIsBuiltCollapsedOverTheModesSettings)
 {
-    for (const ProjectionCase& c : kDetectionTestProjections) {
+    for (const DetectionTestProjection& c : kDetectionTestProjections) {
         for (bool on : {true, false}) {
             SCOPED_TRACE(std::string(c.mode) + (on ? " on" : " off"));
             MLFO& modulator = Modulator();
