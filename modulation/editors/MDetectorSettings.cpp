@@ -13,6 +13,7 @@
 #include "gui/controls/MSwitcher.h"
 #include "modulation/MLFO.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "values/MGUIEnumerations.h"
 #include "values/MValueList.h"
 
 namespace {
@@ -34,18 +35,25 @@ MDetectorSettingsWindow::MDetectorSettingsWindow(MLFO& modulator, const MString&
 {
     SetCaption(title, 2);
     MAttackReleaseSettings& settings = modulator.followerSettings;
-    fTrueRMS = settings.trueRMS ? 1 : 0;
-    fTrueHold = settings.trueHold ? 1 : 0;
+    MDynamicsProcessorFollower& follower = modulator.sideChain;
 
     auto* top = new MLayoutTop(this);
     auto* level = new MPanel(this, MString("SignalLevelDetector"), true);
     level->SetCaption(DetectorText("Signal level detector"), 2);
     top->AddControl(level);
     new MLayoutGrid(level, 2, 0);
-    for (auto [id, text, state] : {std::tuple{"TrueRMS", "True RMS", &fTrueRMS},
-                                   std::tuple{"TrueHold", "True hold", &fTrueHold}}) {
-        auto* box = new MCheckBox(level, MString(id), MContent::FromText(DetectorText(text)),
-                                  MCheckBoxBinding::External(state));
+    const std::tuple<const char*, const char*, bool*> switches[kSwitches] = {
+        {"TrueRMS", "True RMS", &settings.trueRMS},
+        {"TrueHold", "True hold", &settings.trueHold},
+        {"PsychoAcoustic", "Psycho-acoustic prefiltering", &follower.psychoAcoustic},
+        {"SpectralSmoothing", "Spectral smoothing", &follower.threePhase},
+    };
+    for (int32_t i = 0; i < kSwitches; ++i) {
+        auto [name, text, state] = switches[i];
+        fSwitches[i] = state;
+        fStates[i] = *state ? 1 : 0;
+        auto* box = new MCheckBox(level, MString(name), MContent::FromText(DetectorText(text)),
+                                  MCheckBoxBinding::External(&fStates[i]));
         level->GetLayout(0)->AddControl(box);
         box->OnChange.AddHandler(this, &MDetectorSettingsWindow::OnControlChanged);
     }
@@ -53,21 +61,34 @@ MDetectorSettingsWindow::MDetectorSettingsWindow(MLFO& modulator, const MString&
     auto* envelope = new MPanel(this, MString("EnvelopeDetector"), true);
     envelope->SetCaption(DetectorText("Envelope detector"), 2);
     top->AddControl(envelope);
-    for (auto [id, text, mode] : {std::tuple{"AttackShape", "Attack shape", &settings.attackMode},
-                                  std::tuple{"ReleaseShape", "Release shape", &settings.releaseMode}}) {
+    for (auto [name, text, mode] : {std::tuple{"AttackShape", "Attack shape", &settings.attackMode},
+                                    std::tuple{"ReleaseShape", "Release shape", &settings.releaseMode}}) {
         auto* value = new MValueList<const char*, const char* const*, int>(MValueBinding<int32_t>::Variable(*mode),
                                                                           kDetectorShapeNames, 8);
-        auto* switcher = new MSwitcher(envelope, MString(id), value, MControlValue::kOwnsValue, true);
+        auto* switcher = new MSwitcher(envelope, MString(name), value, MControlValue::kOwnsValue, true);
         CreateLabeledControl(envelope, DetectorText(text), switcher);
         switcher->OnChange.AddHandler(this, &MDetectorSettingsWindow::OnControlChanged);
     }
+
+    auto* equalizer = new MPanel(this, MString("SideChainEqualizer"), true);
+    equalizer->SetCaption(DetectorText("Side-chain equalizer"), 2);
+    top->AddControl(equalizer);
+    auto* enable = new MCaptionButtonEnable(MBoundBool::Referring(&follower.eqEnabled), equalizer, 1,
+                                            MContent(DetectorText("Enable"), MStdIcon::EnumFromName("enable")));
+    equalizer->AddCaptionButton(enable);
+    enable->AddClickHandler(this, &MDetectorSettingsWindow::OnEqualizerEnableClicked);
     AddDialogButtons(this, false);
 }
 
 void MDetectorSettingsWindow::OnControlChanged(MOnNotifyParams*)
 {
-    fModulator.followerSettings.trueRMS = fTrueRMS != 0;
-    fModulator.followerSettings.trueHold = fTrueHold != 0;
+    for (int32_t i = 0; i < kSwitches; ++i)
+        *fSwitches[i] = fStates[i] != 0;
+    ExecuteOnChange();
+}
+
+void MDetectorSettingsWindow::OnEqualizerEnableClicked(MOnItemParams<MCaptionButton*>*)
+{
     ExecuteOnChange();
 }
 

@@ -7,9 +7,11 @@
 #include <memory>
 
 #include "core/MEvent.h"
+#include "gui/MCaptionButton.h"
 #include "gui/MWindow.h"
 
 class MAudioEffectPluginToAudioPluginAdapter;
+class MCaptionButton;
 class MCheckBox;
 class MControl;
 class MLFO;
@@ -20,18 +22,23 @@ bool HasSideChainInput(MAudioEffectPluginToAudioPluginAdapter& plugin);
 // top layout of the page; none when the plug-in has no side-chain input.
 MCheckBox* AddSideChainCheckBox(MAudioEffectPluginToAudioPluginAdapter& plugin, MLFO& modulator, MControl& page);
 
-// The level detector's advanced settings: its detector check boxes and the
-// attack and release shapes, edited in place. Every change raises the
-// window's OnChange. The caller owns the window.
+// The level detector's advanced settings, edited in place: the signal level
+// detector's switches, the attack and release shapes, and the side-chain
+// equaliser's switch. Every change raises the window's OnChange. The caller
+// owns the window.
 class MDetectorSettingsWindow : public MWindow {
 public:
     MDetectorSettingsWindow(MLFO& modulator, const MString& title, const MString& id);
 
     void OnControlChanged(MOnNotifyParams* params);
+    void OnEqualizerEnableClicked(MOnItemParams<MCaptionButton*>* params);
+
+    static constexpr int32_t kSwitches = 4;
 
 private:
-    uint8_t fTrueRMS = 0;
-    uint8_t fTrueHold = 0;
+    // The detector's switches and the check boxes' bytes over them.
+    bool* fSwitches[kSwitches] = {};
+    uint8_t fStates[kSwitches] = {};
     MLFO& fModulator;
 };
 

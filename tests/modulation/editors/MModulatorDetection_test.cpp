@@ -307,12 +307,31 @@ TEST_F(ModulatorPiecesTest, AdvancedWindowEditsTheDetectorInPlace)
     detection.OnAdvancedDetectorSettings();
     MDetectorSettingsWindow* advanced = detection.GetAdvancedWindow();
     ASSERT_NE(advanced, nullptr);
-    auto* trueRMS = dynamic_cast<MCheckBox*>(testrune::FindControl(*advanced, "TrueRMS"));
-    ASSERT_NE(trueRMS, nullptr);
-    const bool before = Modulator().followerSettings.trueRMS;
-    trueRMS->Toggle();
-    Deliver();
-    EXPECT_EQ(Modulator().followerSettings.trueRMS, !before);
+    MLFO& modulator = Modulator();
+    struct Case {
+        const char* id;
+        bool* setting;
+    };
+    const Case cases[] = {{"TrueRMS", &modulator.followerSettings.trueRMS},
+                          {"TrueHold", &modulator.followerSettings.trueHold},
+                          {"PsychoAcoustic", &modulator.sideChain.psychoAcoustic},
+                          {"SpectralSmoothing", &modulator.sideChain.threePhase}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto* box = dynamic_cast<MCheckBox*>(testrune::FindControl(*advanced, c.id));
+        ASSERT_NE(box, nullptr);
+        const bool before = *c.setting;
+        modulator.records[FollowerAttack].value = before ? 0.125 : 0.25;
+        box->Toggle();
+        Deliver();
+        EXPECT_EQ(*c.setting, !before);
+        EXPECT_DOUBLE_EQ(modulator.followerSettings.attack, before ? 0.125 : 0.25) << "the update ran";
+    }
+    MControl* equalizer = testrune::FindControl(*advanced, "SideChainEqualizer");
+    ASSERT_NE(equalizer, nullptr);
+    const bool was = modulator.sideChain.eqEnabled;
+    equalizer->GetCaptionButton(0)->Click(advanced, !was);
+    EXPECT_EQ(modulator.sideChain.eqEnabled, !was);
     EXPECT_NE(testrune::FindControl(*advanced, "AttackShape"), nullptr);
     EXPECT_NE(testrune::FindControl(*advanced, "ReleaseShape"), nullptr);
 }
