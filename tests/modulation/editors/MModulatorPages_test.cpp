@@ -53,6 +53,16 @@ std::vector<std::pair<int32_t, int32_t>> PagesTestGrids(MControl* control)
     return grids;
 }
 
+// Sets a flag when the control it is attached to goes.
+class PagesTestGoneFlag : public MObject {
+public:
+    explicit PagesTestGoneFlag(bool& gone) : fGone(gone) {}
+    ~PagesTestGoneFlag() override { fGone = true; }
+
+private:
+    bool& fGone;
+};
+
 class ModulatorPagesTest : public modulation_editor_test::PluginWindowTest<MLFOEditor> {
 protected:
     MModulationEngineConfiguration Configuration() override
@@ -385,11 +395,17 @@ TEST_F(ModulatorPagesTest, AdvancedDetectorSettingsTwiceLeavesOneWindow)
     Deliver();
     MDetectorSettingsWindow* first = detection->GetAdvancedWindow();
     ASSERT_NE(first, nullptr);
+    bool firstGone = false, secondGone = false;
+    first->SetAttachment(0x31746e47, new PagesTestGoneFlag(firstGone), true);
     button->Click(0, 0);
     Deliver();
-    EXPECT_NE(detection->GetAdvancedWindow(), nullptr);
-    EXPECT_EQ(ToUTF8(detection->GetAdvancedWindow()->GetId()), "AdvancedDetectorSettings");
+    EXPECT_TRUE(firstGone) << "the second click deletes the first window";
+    MDetectorSettingsWindow* second = detection->GetAdvancedWindow();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(ToUTF8(second->GetId()), "AdvancedDetectorSettings");
+    second->SetAttachment(0x32746e47, new PagesTestGoneFlag(secondGone), true);
     window.reset(); // the editor takes its page, the detection and the window with it
+    EXPECT_TRUE(secondGone) << "closing the editor deletes the advanced window";
 }
 
 TEST_F(ModulatorPagesTest, CaptionsKeptAsTheyStandUnderADictionary)
