@@ -69,7 +69,7 @@ public:
     MCaptionButton* GetMonophonicButton() const { return fMonophonic; }
     MCaptionButton* GetIgnoreVelocityButton() const { return fIgnoreVelocity; }
     const std::vector<MControl*>& GetParameterControls() const { return fParameterControls; }
-    // The step counter the marker was last placed for.
+    // The column the marker was last placed on.
     int32_t GetMarkerColumn() const { return fMarkerColumn; }
 
     // Handlers.

@@ -4,6 +4,7 @@
 
 #include "core/MSynchronizer.h"
 #include "core/MTranslate.h"
+#include "gui/MCaptionButton.h"
 #include "gui/MControlBuilders.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
@@ -31,7 +32,7 @@ const char* const kDetectorShapeNames[] = {"Slowest", "Slow",   "Medium", "Fast"
 // --- The advanced window ---------------------------------------------------------------------------
 
 MDetectorSettingsWindow::MDetectorSettingsWindow(MLFO& modulator, const MString& title, const MString& id)
-    : MWindow(nullptr, id, title, 1), fModulator(modulator)
+    : MWindow(nullptr, id, title, 1)
 {
     SetCaption(title, 2);
     MAttackReleaseSettings& settings = modulator.followerSettings;

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "core/MEvent.h"
-#include "gui/MCaptionButton.h"
 #include "gui/MWindow.h"
 
 class MAudioEffectPluginToAudioPluginAdapter;
@@ -39,7 +38,6 @@ private:
     // The detector's switches and the check boxes' bytes over them.
     bool* fSwitches[kSwitches] = {};
     uint8_t fStates[kSwitches] = {};
-    MLFO& fModulator;
 };
 
 class MModulatorDetection : public MEventTarget {
