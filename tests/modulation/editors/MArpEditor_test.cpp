@@ -31,6 +31,7 @@
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/GoldenImages.h"
 #include "tests/support/gui/TestWindows.h"
+#include "tests/testplugin/TestruneEditor.h"
 
 // A preset owner that stores nothing: the presets bar of the window is what
 // is tested.
@@ -628,6 +629,36 @@ TEST_F(ArpEditorTest, GoldenPicturesInTheThreeEditorModes)
         ASSERT_GT(shot.GetWidth(), 300) << names[mode];
         gui_test::ExpectMatchesGolden(shot, names[mode]);
         window.reset();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The test plug-in with its main editor: the editor's installation brings
+// the arpeggiator window with its parameter controls.
+class ArpEditorOnTestrune : public ::testing::Test {
+protected:
+    gui_test::TestWindows gui;
+    testrune::EditorSession session;
+};
+
+TEST_F(ArpEditorOnTestrune, TheMainEditorOpensTheArpeggiatorWindow)
+{
+    for (bool arpeggiator : {true, false}) {
+        SCOPED_TRACE(arpeggiator);
+        testrune::Configuration configuration;
+        configuration.arpeggiator = arpeggiator;
+        ASSERT_TRUE(session.Open(configuration));
+        MSubEditorWindow* opened = session.plugin->OpenArpEditor(true);
+        EXPECT_EQ(opened != nullptr, arpeggiator);
+        if (MArpEditor* editor = MGetArpEditor(opened)) {
+            EXPECT_EQ(editor->GetParameterControls().size(), 6u);
+            EXPECT_EQ(session.plugin->OpenArpEditor(true), nullptr) << "a second click closes it";
+            EXPECT_EQ(session.plugin->OpenArpEditor(true), opened) << "a third shows the same window";
+        }
+        session.Close();
     }
 }
 
