@@ -12,12 +12,15 @@
 #include "editor/MTrackAlignmentEditor.h"
 #include "editor/MUserControls.h"
 #include "editor/MVantrelEditorCompanion.h"
+#include "editor/parameters/MParameterControls.h"
 #include "editor/parameters/MPluginParameters.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MControl.h"
 #include "gui/styles/MWindowsStyles.h"
 #include "io/MModule.h"
+#include "modulation/editors/MArpEditor.h"
 #include "modulation/editors/MControllerEditorWindow.h"
+#include "modulation/editors/MModulatorPages.h"
 #include "modulation/editors/MLFOEditor.h"
 #include "modulation/editors/MMultiParameterEditor.h"
 #include "modulation/editors/MParameterSelector.h"
@@ -218,7 +221,9 @@ void MInstallMainEditor() noexcept
     MInstallPluginDialogs();
     MInstallMultiParameterEditor();
     MInstallLFOEditor();
+    MInstallModulatorPages();
     MInstallControllerEditorFactory();
+    MInstallArpEditor(&CreateParameterControlWithLabel);
     // The target lists choose their parameters through the selector.
     MSetParameterChooser(&LetUserSelectParameter);
 }

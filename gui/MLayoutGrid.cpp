@@ -116,6 +116,13 @@ void MLayoutGrid::AddControl(MControl* control)
     }
 }
 
+void MLayoutGrid::NewRow()
+{
+    fRows.Add(Row());
+    fInsertRow = fRows.GetCount() - 1;
+    fInsertColumn = 0;
+}
+
 void MLayoutGrid::SetCell(int32_t column, int32_t row, MControl* control)
 {
     MCheckIndex(column, fColumns);

@@ -40,6 +40,8 @@ public:
     // Throws "Index out of range." for a cell outside the grid.
     void SetCell(int32_t column, int32_t row, MControl* control);
     void NextCell();
+    // Appends an empty row and moves the insertion point to its first cell.
+    void NewRow();
     void SetColumnGroup(int32_t group) { fColumnGroup = group; }
     void SetVerticalFill(bool on) { fVerticalFill = on; }
 

@@ -136,6 +136,11 @@ bool MArp::StoreLocked(MXMLItem& item)
     return true;
 }
 
+void MArp::SetRowOnEveryStep(uint8_t* target, int32_t rows, int32_t row)
+{
+    SetArpRowOnEveryStep(target, rows, row);
+}
+
 void MArp::RandomizeNoteMatrix()
 {
     std::memset(matrix, 0, sizeof matrix);

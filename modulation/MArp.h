@@ -12,6 +12,7 @@
 #include "dsp/MPresetIdentity.h"
 #include "values/MPluginParameterInfo.h"
 
+#include <atomic>
 #include <cstdint>
 
 class MAudioPlugin;
@@ -73,6 +74,9 @@ public:
     static int32_t OctaveRow(uint32_t v);
     // A 4-row matrix: row 0 on every step, except on a draw divisible by 3.
     static void RandomizeMatrix(uint8_t* matrix);
+    // Every cell of a matrix off, then the row on in all 32 steps: the
+    // default a stored state without the matrix gets.
+    static void SetRowOnEveryStep(uint8_t* matrix, int32_t rows, int32_t row);
 
     void ProcessNotePerform(MMIDINoteEvent& event) override;
 
@@ -99,8 +103,9 @@ public:
     int32_t currentStep = 0;
     int32_t counters[6] = {};
     bool resynchronise = true;
-    // Steps taken since the editor last looked (the step-advanced signal).
-    int32_t stepsAdvanced = 0;
+    // Steps taken since the editor last looked (the step-advanced signal):
+    // the audio thread adds, the editor's main-thread tick takes them.
+    std::atomic<int32_t> stepsAdvanced{0};
 
     // One byte per cell (1 = set), row after row, 32 steps per row.
     uint8_t matrix[kNoteRows * kSteps];

@@ -273,7 +273,8 @@ int32_t ProcessArpSteps(MArp& arp, const MArpTransport& transport, int32_t sampl
                 arp.nextStepTime = t2;
                 arp.currentStep = (arp.currentStep + 1) % settings.steps;
             }
-            arp.stepsAdvanced += processed;
+            if (processed > 0)
+                arp.stepsAdvanced.fetch_add(processed, std::memory_order_relaxed);
             return processed;
         },
         int32_t(0));

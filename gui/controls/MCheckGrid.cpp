@@ -36,6 +36,7 @@ MCheckGrid::MCheckGrid(MControl* parent, const MString& id, MVector2DT<int> size
     : MControlContainer(parent, id)
 {
     fCells.Resize(size, false);
+    fByteCells.Resize(size, false);
     fActive = {0, 0, GetColumnCount() - 1, GetRowCount() - 1};
     fRowLabels.AddRepeated(MString(), GetRowCount());
     fColumnLabels.AddRepeated(MString(), GetColumnCount());
@@ -50,16 +51,45 @@ bool MCheckGrid::InActiveRange(int32_t column, int32_t row) const
            row <= fActive.lastRow;
 }
 
+void MCheckGrid::BindBytes(uint8_t* matrix)
+{
+    for (int32_t row = 0; row < GetRowCount(); ++row)
+        for (int32_t column = 0; column < GetColumnCount(); ++column)
+            fByteCells.At(column, row) = matrix ? matrix + row * GetColumnCount() + column : nullptr;
+}
+
+bool MCheckGrid::HasCellStorage(int32_t column, int32_t row) const
+{
+    return fByteCells.At(column, row) || fCells.At(column, row);
+}
+
+bool MCheckGrid::IsCellOn(int32_t column, int32_t row) const
+{
+    if (!fCells.IsValidCell(column, row))
+        return false;
+    if (const uint8_t* byte = fByteCells.At(column, row))
+        return *byte != 0;
+    const bool* value = fCells.At(column, row);
+    return value && *value;
+}
+
+void MCheckGrid::WriteCell(int32_t column, int32_t row, bool on)
+{
+    if (uint8_t* byte = fByteCells.At(column, row))
+        *byte = on ? 1 : 0;
+    else if (bool* value = fCells.At(column, row))
+        *value = on;
+}
+
 void MCheckGrid::SetCell(MVector2DT<int> cell, bool on)
 {
     if (!fCells.IsValidCell(cell.x, cell.y))
         return;
     if (!on && !(fGridFlags & kAllowOff))
         return;
-    bool* value = fCells.At(cell.x, cell.y);
     if (fGridFlags & kToggle) {
-        if (value)
-            *value = !*value;
+        if (HasCellStorage(cell.x, cell.y))
+            WriteCell(cell.x, cell.y, !IsCellOn(cell.x, cell.y));
     } else {
         if (on && (fGridFlags & (kOnePerColumn | kOnePerRow))) {
             const bool perColumn = fGridFlags & kOnePerColumn, perRow = fGridFlags & kOnePerRow;
@@ -67,12 +97,11 @@ void MCheckGrid::SetCell(MVector2DT<int> cell, bool on)
                 for (int32_t column = 0; column < GetColumnCount(); ++column) {
                     const bool inLine = (perColumn && perRow) || (perColumn && column == cell.x) ||
                                         (perRow && !perColumn && row == cell.y);
-                    if (inLine && fCells.At(column, row))
-                        *fCells.At(column, row) = false;
+                    if (inLine)
+                        WriteCell(column, row, false);
                 }
         }
-        if (value)
-            *value = on;
+        WriteCell(cell.x, cell.y, on);
     }
     ExecuteOnChange();
     Invalidate();
@@ -165,6 +194,48 @@ MVector2DT<int> MCheckGrid::CellAt(MVector2DT<int> point)
     if (!fCells.IsValidCell(column, row) || !InActiveRange(column, row))
         return {-1, -1};
     return {column, row};
+}
+
+MRectT<int> MCheckGrid::ColumnRect(int32_t column)
+{
+    const MRectT<int>& inner = GetInnerRect();
+    const MVector2DT<int> origin = GridOrigin();
+    const int32_t width = inner.x2 - origin.x;
+    return {ColumnX(column, origin.x, width), origin.y, ColumnX(column + 1, origin.x, width), inner.y2};
+}
+
+MRectT<int> MCheckGrid::CellRect(int32_t column, int32_t row)
+{
+    const MRectT<int>& inner = GetInnerRect();
+    const MVector2DT<int> origin = GridOrigin();
+    const int32_t width = inner.x2 - origin.x, height = inner.y2 - origin.y;
+    return {ColumnX(column, origin.x, width), RowY(row, origin.y, height), ColumnX(column + 1, origin.x, width),
+            RowY(row + 1, origin.y, height)};
+}
+
+void MCheckGrid::InvalidateColumn(int32_t column)
+{
+    if (column >= 0 && column < GetColumnCount())
+        InvalidateRect(ColumnRect(column));
+}
+
+void MCheckGrid::MoveHighlightedColumn(int32_t column)
+{
+    if (fHighlightedColumns.GetCount() == 1 && fHighlightedColumns[0] == column)
+        return;
+    for (int32_t previous : fHighlightedColumns)
+        InvalidateColumn(previous);
+    if (column < 0) {
+        fHighlightedColumns.Clear(false, false);
+        return;
+    }
+    if (fHighlightedColumns.GetCount() == 1)
+        fHighlightedColumns[0] = column;
+    else {
+        fHighlightedColumns.Clear(false, false);
+        fHighlightedColumns.Add(column);
+    }
+    InvalidateColumn(column);
 }
 
 // --- Input ----------------------------------------------------------------------------------------
@@ -267,8 +338,7 @@ void MCheckGrid::Paint(MDrawer* drawer)
     const int32_t radius = std::min(w / (2 * std::max(columns, 1)), h / (2 * std::max(rows, 1))) - 4;
     for (int32_t row = 0; row < rows; ++row)
         for (int32_t column = 0; column < columns; ++column) {
-            const bool* value = fCells.At(column, row);
-            if (!value || !*value)
+            if (!IsCellOn(column, row))
                 continue;
             const MColor color = InActiveRange(column, row) ? full : faint;
             if (fGridFlags & kSquareMarks)

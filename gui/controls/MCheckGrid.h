@@ -34,6 +34,13 @@ public:
     int32_t GetRowCount() const { return fCells.GetRowCount(); }
     // The owner binds each cell to one of its bools (null: unbound).
     bool*& Cell(int32_t column, int32_t row) { return fCells.At(column, row); }
+    // Or to one of its bytes (1 on, 0 off), which the grid reads and writes
+    // in place; a byte binding wins over a bool binding of the same cell.
+    uint8_t*& ByteCell(int32_t column, int32_t row) { return fByteCells.At(column, row); }
+    // Binds the whole grid to a matrix of bytes stored row after row.
+    void BindBytes(uint8_t* matrix);
+    // Whether the cell is on; false for an unbound cell.
+    bool IsCellOn(int32_t column, int32_t row) const;
     MArray<MString>& GetRowLabels() { return fRowLabels; }
     MArray<MString>& GetColumnLabels() { return fColumnLabels; }
     Range& GetActiveRange() { return fActive; }
@@ -47,6 +54,15 @@ public:
     virtual void SetCell(MVector2DT<int> cell, bool on);
     // The cell at a point of the grid, or (-1, -1).
     MVector2DT<int> CellAt(MVector2DT<int> point);
+    // The column's strip of cells (control coordinates), headers excluded.
+    MRectT<int> ColumnRect(int32_t column);
+    // One cell (control coordinates).
+    MRectT<int> CellRect(int32_t column, int32_t row);
+    // Repaints one column's strip only.
+    void InvalidateColumn(int32_t column);
+    // The single highlighted column: the old one and the new one repaint,
+    // nothing else; -1 highlights none.
+    void MoveHighlightedColumn(int32_t column);
     void Measure();
     // The largest row label width and row height over the linked ring.
     MVector2DT<int> GetLinkedSizes();
@@ -72,7 +88,12 @@ private:
     int32_t RowY(int32_t row, int32_t top, int32_t height) const;
     bool InActiveRange(int32_t column, int32_t row) const;
 
+    // The bound storage of a cell: null when unbound.
+    bool HasCellStorage(int32_t column, int32_t row) const;
+    void WriteCell(int32_t column, int32_t row, bool on);
+
     MCellTable<bool*> fCells;
+    MCellTable<uint8_t*> fByteCells;
     Range fActive;
     MArray<MString> fRowLabels;
     MArray<MString> fColumnLabels;

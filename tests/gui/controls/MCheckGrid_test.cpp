@@ -200,3 +200,71 @@ TEST(CheckGridHelp, ThreeUsageItems)
 }
 
 } // namespace
+
+namespace {
+
+// The same grid bound to a matrix of bytes, row after row.
+struct ByteGridWindow : ScriptedWindow {
+    MCheckGrid* grid;
+    uint8_t bytes[6 * 8] = {};
+
+    explicit ByteGridWindow(uint8_t flags)
+    {
+        grid = new MCheckGrid(&window, "grid", {8, 6}, true);
+        grid->SetGridFlags(flags);
+        grid->BindBytes(bytes);
+        PlaceAt(grid, {0, 0}, {161, 121});
+        Show();
+    }
+};
+
+TEST(CheckGridBytes, ClicksWriteOneOrZeroIntoTheBoundBytes)
+{
+    constexpr uint8_t plain = MCheckGrid::kAllowOff | MCheckGrid::kSquareMarks;
+    struct Case {
+        const char* what;
+        uint8_t flags;
+        int32_t button;
+        uint8_t before; // byte of (3, 2); its column's other rows hold 1
+        uint8_t after;
+        uint8_t others;
+    };
+    const Case cases[] = {
+        {"left press writes 1", plain, 0, 0, 1, 1},
+        {"a byte of 7 reads as on and a right press writes 0", plain, 1, 7, 0, 1},
+        {"one per column clears the column's other bytes", plain | MCheckGrid::kOnePerColumn, 0, 0, 1, 0},
+        {"toggle flips a set byte to 0", plain | MCheckGrid::kToggle, 0, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        ByteGridWindow w(c.flags);
+        for (int32_t row = 0; row < 6; ++row)
+            w.bytes[row * 8 + 3] = 1;
+        w.bytes[2 * 8 + 3] = c.before;
+        EXPECT_EQ(w.grid->IsCellOn(3, 2), c.before != 0) << c.what;
+        w.Click(w.grid, {3 * 20 + 10, 2 * 20 + 10}, c.button);
+        w.Run();
+        EXPECT_EQ(w.bytes[2 * 8 + 3], c.after) << c.what;
+        EXPECT_EQ(w.bytes[0 * 8 + 3], c.others) << c.what;
+        EXPECT_EQ(w.bytes[2 * 8 + 4], 0) << c.what << ": the next column stays";
+    }
+}
+
+TEST(CheckGridBytes, OneHighlightedColumnMovesWithoutGrowingTheList)
+{
+    ByteGridWindow w(MCheckGrid::kAllowOff);
+    const int32_t moves[] = {2, 2, 5, -1, 0};
+    for (int32_t column : moves) {
+        w.grid->MoveHighlightedColumn(column);
+        if (column < 0) {
+            EXPECT_EQ(w.grid->GetHighlightedColumns().GetCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(w.grid->GetHighlightedColumns().GetCount(), 1);
+        EXPECT_EQ(w.grid->GetHighlightedColumns()[0], column);
+    }
+    EXPECT_EQ(w.grid->ColumnRect(2).x1, 40);
+    EXPECT_EQ(w.grid->ColumnRect(2).x2, 60);
+    EXPECT_EQ(w.grid->CellRect(2, 1).y1, 20);
+}
+
+}  // namespace
