@@ -145,9 +145,11 @@ MCaptionButton* MPresetManagerBase::GetPresetsButton() const
     return fPresetsButton;
 }
 
-void MPresetManagerBase::OnPresetsButtonDestroyed(MOnNotifyParams*)
+void MPresetManagerBase::OnPresetsButtonDestroyed(MOnNotifyParams* params)
 {
-    fPresetsButton = nullptr;
+    // A bar built again before the old one went keeps its new button.
+    if (!params || params->sender == fPresetsButton)
+        fPresetsButton = nullptr;
 }
 
 void MPresetManagerBase::UpdatePresetsButtonContent()

@@ -2,8 +2,10 @@
 
 #include "core/MBuffer.h"
 #include "core/MEvent.h"
+#include "core/MException.h"
 #include "dsp/MSignalGenerator.h"
 #include "gui/MCaptionButton.h"
+#include "io/MClipboard.h"
 #include "io/MXMLItem.h"
 #include "tests/io/ModuleTestSupport.h"
 #include "tests/io/XMLTestSupport.h"
@@ -108,4 +110,16 @@ TEST_F(StepSequencePresetsTest, APresetWithoutItsValueLeavesTheEditorAsItWas)
     EXPECT_EQ(count, 6);
     EXPECT_EQ(std::vector<float>(values, values + 32), before);
     EXPECT_EQ(window->GetStepAxis().GetItemCount(), 7) << "the axis follows the count read back";
+
+    // The same steps pasted: nothing taken either.
+    MXMLItem copied;
+    ASSERT_TRUE(LoadText(copied, "<MStepSequence Count=\"3\" Item0=\"0.5\"><Item1/></MStepSequence>"));
+    try {
+        MClipboard::SetXML(MPresetManagerBase::ClipboardDomainName(), copied);
+    } catch (const MException&) {
+        GTEST_SKIP() << "no clipboard here";
+    }
+    EXPECT_FALSE(presets->GetManager().ClipboardPaste());
+    EXPECT_EQ(count, 6);
+    EXPECT_EQ(std::vector<float>(values, values + 32), before);
 }
