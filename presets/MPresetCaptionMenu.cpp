@@ -125,6 +125,9 @@ int32_t MPresetManagerBase::ShowCaptionMenu(MControl* button, bool showEdit, con
         MArray<MContent> contents;
         CollectCaptionMenuContents(button, contents, kPresetCaptionMenuLimit);
         MMenu menu(nullptr, MString());
+        // Rows as tall as their pictures: a curve is 48 high, the fixed
+        // entries have two lines.
+        menu.SetVariableItemHeights(true);
         for (int32_t k = 0; k < contents.GetCount(); ++k) {
             auto* item = new MMenuItem();
             item->content = contents[k];

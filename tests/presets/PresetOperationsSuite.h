@@ -12,6 +12,7 @@
 #include "presets/MPresetBar.h"
 #include "tests/presets/PresetInstanceSuite.h"
 #include "tests/support/Utf8Text.h"
+#include "tests/support/gui/NotifyCounter.h"
 #include "values/MGUIEnumerations.h"
 
 #include <gtest/gtest.h>
@@ -196,13 +197,8 @@ TYPED_TEST_P(PresetOperationsSuite, RandomPresetsNeverComeFromTheTopLevelRandomi
 {
     this->StepFixture();
     const char* list[] = {"P0", "P1", "P2", "P3", "N"};
-    int events = 0;
-    struct Counter : MEventTarget {
-        int* count;
-        void On(MOnNotifyParams*) { ++*count; }
-    } counter;
-    counter.count = &events;
-    this->Manager().GetRandomPresetEvent().AddHandler(&counter, &Counter::On);
+    gui_test::NotifyCounter events;
+    this->Manager().GetRandomPresetEvent().AddHandler(&events, &gui_test::NotifyCounter::Count);
     std::vector<int> seen(5, 0);
     for (uint32_t seed = 0; seed < 60; ++seed) {
         MRandom::SetSeeds(seed, 1);
@@ -211,7 +207,7 @@ TYPED_TEST_P(PresetOperationsSuite, RandomPresetsNeverComeFromTheTopLevelRandomi
         ASSERT_EQ(this->CurrentName(), list[index]) << seed;
         ++seen[index];
     }
-    EXPECT_EQ(events, 60);
+    EXPECT_EQ(events.count, 60);
     for (int i = 0; i < 5; ++i)
         EXPECT_GT(seen[i], 0) << list[i];
 }
