@@ -6,6 +6,7 @@
 
 #include "core/MException.h"
 #include "core/MRandom.h"
+#include "graphics/MBitmap.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MControl.h"
 #include "io/MClipboard.h"
@@ -310,8 +311,46 @@ TYPED_TEST_P(PresetOperationsSuite, PresetsBarLoadsOnCtrlClickAndForgetsItsButto
     EXPECT_EQ(this->CurrentName(), "B" + std::to_string((index + 1) % 3));
 }
 
+// The caption menu's rows of every kind: the pictures of the colour,
+// envelope and style presets, each as its settings are; the name with the
+// list icon elsewhere. Presets in folders have no row.
+TYPED_TEST_P(PresetOperationsSuite, CaptionMenuRowsShowTheTopLevelPresets)
+{
+    this->Add("One", 1);
+    this->Add("Filed", 1);
+    this->MoveInto("Filed", *this->Folder("Inner"));
+    this->Manager().SavePresets();
+    this->Add("Two", 2);
+    auto window = std::make_unique<MControl>(nullptr, "menu owner");
+    window->InitAsWindow(nullptr, "", 0, {10, 10}, {300, 60}, false);
+    window->Show();
+    MArray<MContent> rows;
+    this->Manager().CollectCaptionMenuContents(window.get(), rows, 100);
+    ASSERT_EQ(rows.GetCount(), 2);
+    const std::string name = TypeParam::kName;
+    const bool pictures = name == "mcolor" || name == "menvelope" || name == "StyleSettings_Suite";
+    if (!pictures) {
+        EXPECT_EQ(PresetSuiteText(rows[0].GetText()), "One");
+        EXPECT_EQ(PresetSuiteText(rows[1].GetText()), "Two");
+        EXPECT_EQ(rows[1].Get().pictureId, MStdIcon::EnumFromName("list"));
+        return;
+    }
+    const MBitmap* first = rows[0].Get().bitmap;
+    const MBitmap* second = rows[1].Get().bitmap;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(first->GetSize(), second->GetSize());
+    EXPECT_GE(first->GetWidth(), 48);
+    int32_t differing = 0;
+    for (int32_t y = 0; y < first->GetHeight(); ++y)
+        for (int32_t x = 0; x < first->GetWidth(); ++x)
+            differing += first->GetRow(y)[x] != second->GetRow(y)[x] ? 1 : 0;
+    EXPECT_GT(differing, 0) << "the two settings look alike";
+}
+
 REGISTER_TYPED_TEST_SUITE_P(PresetOperationsSuite, AddedPresetsGoLastAtTheTopLevel,
                             ReplaceKeepsNameInfoFavouriteAndSharedAttributes,
                             NeighboursWrapAndSkipTheTopLevelRandomizer, NeighboursOfOneAndOfNone,
                             RandomPresetsNeverComeFromTheTopLevelRandomizer, SharedAttributesStopAtTheFirstGap,
-                            ClipboardRoundTripAndForeignData, PresetsBarLoadsOnCtrlClickAndForgetsItsButton);
+                            ClipboardRoundTripAndForeignData, PresetsBarLoadsOnCtrlClickAndForgetsItsButton,
+                            CaptionMenuRowsShowTheTopLevelPresets);
