@@ -69,7 +69,7 @@ public:
 // (default colours of a style's settings load, the wizard's schemes).
 class MStylePresetFiles : public MStylePresetSource {
 public:
-    void LoadPresets(const MString& listName, MXMLItem& tree) override;
+    void LoadPresets(const MString& listName, MXMLItem& tree, int32_t maximum) override;
 };
 
 // Styles without a source of their own read their schemes from the presets
