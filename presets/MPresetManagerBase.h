@@ -94,8 +94,8 @@ public:
     // false (nothing added) when the owner declined.
     bool AddPreset(const MString& name);
     // Gives one preset's settings to the owner; true when it took them. An
-    // owner that throws MException took nothing: false. A preset that does
-    // not decode throws.
+    // owner that throws gets back the settings it held (MException: false).
+    // A preset that does not decode throws.
     bool ApplyPreset(MXMLItem& preset, MControl* parent);
     // The settings of a preset as a free element (decompressed or copied),
     // without shared attributes.
@@ -150,7 +150,12 @@ public:
 
     // --- Clipboard and random names ------------------------------------------
 
+    // The owner's settings on the clipboard as one element named after the
+    // manager ("MPresetManager" data); false on any failure.
     bool ClipboardCopy();
+    // The owner takes the clipboard's element, whatever its name; false
+    // (the owner as it was) when there is none, it does not parse or the
+    // owner fails.
     bool ClipboardPaste();
     static MString ClipboardDomainName() { return "MPresetManager"; }
     MString GetWordListPath() const;
