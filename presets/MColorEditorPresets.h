@@ -13,6 +13,11 @@ struct MPresetOwnerTraits<MColorEditor> {
         return editor.SaveColor(preset);
     }
     static bool LoadPreset(MColorEditor& editor, MXMLItem& settings, MControl*) { return editor.LoadColor(settings); }
+    // The caption menu's swatch of the preset's colour.
+    static bool GetPresetPreview(MColorEditor& editor, MXMLItem& settings, MContent& content, MControl* control)
+    {
+        return editor.LoadColorToContent(control ? control : &editor, settings, content);
+    }
 };
 
 class MColorEditorPresetManager : public MColorEditorPresets {

@@ -16,6 +16,15 @@ struct MPresetOwnerTraits<MEnvelopeGraph> {
         return graph.SavePreset(preset);
     }
     static bool LoadPreset(MEnvelopeGraph& graph, MXMLItem& settings, MControl*) { return graph.LoadPreset(settings); }
+    // The caption menu's picture of the preset's curve, styled by the menu's
+    // control (none: no picture).
+    static bool GetPresetPreview(MEnvelopeGraph& graph, MXMLItem& settings, MContent& content, MControl* control)
+    {
+        if (!control)
+            return false;
+        SetPresetPreviewBitmap(content, graph.RenderPresetPreview(settings, control));
+        return true;
+    }
 };
 
 class MEnvelopeGraphPresetManager : public MEnvelopeGraphPresets {

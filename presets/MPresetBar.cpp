@@ -5,6 +5,7 @@
 #include "core/MException.h"
 #include "core/MTranslate.h"
 #include "gui/MControl.h"
+#include "gui/controls/MControlContent.h"
 #include "io/MFile.h"
 #include "values/MGUIEnumerations.h"
 
@@ -100,7 +101,7 @@ MCaptionButton* MPresetManagerBase::CreatePresetsButton(MControl* owner, int32_t
     if (MFile::Exists(GetWordListPath())) {
         AddBarButton(owner, new MCaptionButton("PresetSave", PresetBarIconContent("save"), false, MBoundBool()),
                      "<name><img icon=save> button</name> replaces the current preset.",
-                     &MPresetManagerBase::OnLoadPreset);
+                     &MPresetManagerBase::OnSavePreset);
         last = AddBarButton(owner, new MCaptionButton("PresetCreate", PresetBarIconContent("add"), false, MBoundBool()),
                             nullptr, &MPresetManagerBase::OnCreatePreset);
     }
@@ -144,18 +145,27 @@ MCaptionButton* MPresetManagerBase::GetPresetsButton() const
     return fPresetsButton;
 }
 
-void MPresetManagerBase::OnPresetsButtonDestroyed(MOnNotifyParams*)
+void MPresetManagerBase::OnPresetsButtonDestroyed(MOnNotifyParams* params)
 {
-    fPresetsButton = nullptr;
+    // A bar built again before the old one went keeps its new button.
+    if (!params || params->sender == fPresetsButton)
+        fPresetsButton = nullptr;
 }
 
 void MPresetManagerBase::UpdatePresetsButtonContent()
 {
     if (!fPresetsButton)
         return;
-    fPresetsButton->SetContent(PresetsButtonContent(fCurrentPreset->name));
-    if (MControl* owner = fPresetsButton->GetOwnerControl())
+    const MContent content = PresetsButtonContent(fCurrentPreset->name);
+    fPresetsButton->SetContent(content);
+    // The control the caption bar made shows the new name now, not only
+    // after the bar's next layout.
+    if (auto* shown = dynamic_cast<MControlContent*>(fPresetsButton->GetCaptionControl())) {
+        shown->SetContent(content);
+        shown->Refresh();
+    } else if (MControl* owner = fPresetsButton->GetOwnerControl()) {
         owner->Invalidate();
+    }
 }
 
 void MPresetManagerBase::OnPresetsButton(MOnItemParams<MCaptionButton*>* params)
@@ -191,7 +201,7 @@ void MPresetManagerBase::OnRandomPreset(MOnItemParams<MCaptionButton*>* params)
     LoadRandomPreset(PresetBarParent(params));
 }
 
-void MPresetManagerBase::OnLoadPreset(MOnItemParams<MCaptionButton*>* params)
+void MPresetManagerBase::OnSavePreset(MOnItemParams<MCaptionButton*>* params)
 {
     MControl* parent = PresetBarParent(params);
     // Without a current preset there is nothing to replace: say so, as the

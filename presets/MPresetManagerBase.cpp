@@ -226,27 +226,49 @@ void MPresetManagerBase::DecodePresetSettings(const MXMLItem& preset, MXMLItem& 
 
 bool MPresetManagerBase::ApplyPreset(MXMLItem& preset, MControl* parent)
 {
-    // Only the owner's own refusal becomes false; a damaged preset still
-    // throws to the caller, which reports it.
-    auto offer = [&](MXMLItem& settings) {
-        try {
-            return Owner().LoadPreset(settings, parent);
-        } catch (const MException&) {
-            return false;
-        }
-    };
+    // A damaged preset throws to the caller, which reports it; only the
+    // owner's own failure becomes false.
     bool ok = false;
     if (preset.FindAttribute("compressed")) {
         MXMLItem settings;
         DecodePresetSettings(preset, settings);
         CopySharedAttributes(preset, settings);
-        ok = offer(settings);
+        ok = OfferSettings(settings, parent);
     } else {
-        ok = offer(preset);
+        ok = OfferSettings(preset, parent);
     }
     if (ok)
         FireChanged();
     return ok;
+}
+
+bool MPresetManagerBase::OfferSettings(MXMLItem& settings, MControl* parent)
+{
+    // An owner that fails after taking part of the settings would be left
+    // half changed: what it held is stored quietly first and read back.
+    MXMLItem before;
+    bool kept = false;
+    try {
+        kept = Owner().SavePreset(before, 0, nullptr, true);
+    } catch (const MException&) {
+        kept = false;
+    }
+    try {
+        return Owner().LoadPreset(settings, parent);
+    } catch (...) {
+        if (kept) {
+            try {
+                Owner().LoadPreset(before, parent);
+            } catch (const MException&) {
+                // Nothing better is left to do: the failure is answered below.
+            }
+        }
+        try {
+            throw;
+        } catch (const MException&) {
+            return false;
+        }
+    }
 }
 
 void MPresetManagerBase::CopySharedAttributes(const MXMLItem& preset, MXMLItem& target)
@@ -390,19 +412,6 @@ bool MPresetManagerBase::GetPresetNameContent(const MXMLItem& preset, MString& t
     return true;
 }
 
-void MPresetManagerBase::CollectCaptionMenuContents(MArray<MString>& texts, int32_t maximum)
-{
-    for (MXMLItem* item : fPresets->GetSubItems()) {
-        if (texts.GetCount() >= maximum)
-            return;
-        if (!IsPresetElement(*item))
-            continue;
-        MString text;
-        Owner().GetPresetContent(*item, text);
-        texts.Add(text);
-    }
-}
-
 // --- Clipboard and random names --------------------------------------------------------
 
 bool MPresetManagerBase::ClipboardCopy()
@@ -426,7 +435,7 @@ bool MPresetManagerBase::ClipboardPaste()
         [&] {
             MXMLItem element;
             MClipboard::GetXML(ClipboardDomainName(), element);
-            const bool ok = Owner().LoadPreset(element, nullptr);
+            const bool ok = OfferSettings(element, nullptr);
             if (ok)
                 FireChanged();
             return ok;

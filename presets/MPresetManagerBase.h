@@ -13,6 +13,7 @@
 
 #include "core/MEvent.h"
 #include "core/MString.h"
+#include "presets/MPresetCaptionMenu.h"
 #include "presets/MPresetPorts.h"
 #include "presets/MPresetTree.h"
 #include "presets/MPresetsFile.h"
@@ -21,6 +22,7 @@
 #include <memory>
 
 class MCaptionButton;
+class MContent;
 class MStream;
 
 class MPresetManagerBase : public MEventTarget {
@@ -92,8 +94,8 @@ public:
     // false (nothing added) when the owner declined.
     bool AddPreset(const MString& name);
     // Gives one preset's settings to the owner; true when it took them. An
-    // owner that throws MException took nothing: false. A preset that does
-    // not decode throws.
+    // owner that throws gets back the settings it held (MException: false).
+    // A preset that does not decode throws.
     bool ApplyPreset(MXMLItem& preset, MControl* parent);
     // The settings of a preset as a free element (decompressed or copied),
     // without shared attributes.
@@ -107,11 +109,26 @@ public:
         return Owner().SavePreset(preset, index, parent, silent);
     }
     bool GetPresetContentText(const MXMLItem& preset, MString& text) { return Owner().GetPresetContent(preset, text); }
-    // The caption menu's rows: the text of each top-level preset in document
-    // order, appended until texts holds maximum entries (the presets
-    // button's menu asks for 100); a preset without a text still takes its
-    // row. The document is used as it is: the caller brings it up to date.
-    void CollectCaptionMenuContents(MArray<MString>& texts, int32_t maximum);
+    // --- Caption menu (MPresetCaptionMenu.cpp) ----------------------------------
+
+    // The caption menu's rows: the owner's picture of each top-level preset
+    // in document order, appended until contents holds maximum entries (the
+    // menu asks for 100); a preset without a picture still takes its row.
+    // The document is used as it is: the caller brings it up to date.
+    void CollectCaptionMenuContents(MControl* button, MArray<MContent>& contents, int32_t maximum);
+    // The index-th preset directly under the root; throws "Preset hasn't
+    // been found." when there is none.
+    MXMLItem& GetCaptionMenuPreset(int32_t index);
+    // "Add": the owner fills a new preset (asking for its name when it
+    // names its presets), which goes last at the top level. False when the
+    // owner declined: nothing is written then.
+    bool AddPresetFromMenu();
+    // The menu at the button: 1 when the preset window is wanted, -1 when
+    // the owner's editor is ("Edit", shown only when asked), else 0. A
+    // preset chosen is applied; one the file no longer holds at its row
+    // throws "Preset hasn't been found.".
+    int32_t ShowCaptionMenu(MControl* button, bool showEdit);
+    int32_t ShowCaptionMenu(MControl* button, bool showEdit, const MPresetMenuChooser& choose);
     // The preset window of this manager's view, modal or owned by parent's
     // window (MPresetViewPort::ShowPresetWindow).
     void ShowPresetWindow(MControl* parent, bool modal = false) { fView->ShowPresetWindow(parent, modal); }
@@ -133,7 +150,12 @@ public:
 
     // --- Clipboard and random names ------------------------------------------
 
+    // The owner's settings on the clipboard as one element named after the
+    // manager ("MPresetManager" data); false on any failure.
     bool ClipboardCopy();
+    // The owner takes the clipboard's element, whatever its name; false
+    // (the owner as it was) when there is none, it does not parse or the
+    // owner fails.
     bool ClipboardPaste();
     static MString ClipboardDomainName() { return "MPresetManager"; }
     MString GetWordListPath() const;
@@ -175,9 +197,9 @@ public:
     void OnPreviousPreset(MOnItemParams<MCaptionButton*>* params);
     void OnNextPreset(MOnItemParams<MCaptionButton*>* params);
     void OnRandomPreset(MOnItemParams<MCaptionButton*>* params);
-    // "PresetSave": replaces the current preset; throws "No preset is
-    // selected." when there is no current preset in the list.
-    void OnLoadPreset(MOnItemParams<MCaptionButton*>* params);
+    // "PresetSave": replaces the current preset; without a current preset
+    // in the list the error box says "No preset is selected.".
+    void OnSavePreset(MOnItemParams<MCaptionButton*>* params);
     void OnCreatePreset(MOnItemParams<MCaptionButton*>* params);
     void OnCopyButton(MOnItemParams<MCaptionButton*>* params);
     void OnPasteButton(MOnItemParams<MCaptionButton*>* params);
@@ -191,6 +213,9 @@ protected:
 
 private:
     void ReloadFromFile();
+    // The owner's load of the settings; an owner that throws gets back what
+    // it held before (stored quietly first) and the answer is false.
+    bool OfferSettings(MXMLItem& settings, MControl* parent);
     void SetCurrent(const MXMLItem& preset, const MPresetList& list);
 
     MString fName;

@@ -6,9 +6,15 @@
 //   template <> struct MPresetOwnerTraits<MyOwner> {
 //       static bool SavePreset(MyOwner&, MXMLItem&, int32_t index, MControl*, bool silent);
 //       static bool LoadPreset(MyOwner&, MXMLItem& settings, MControl*);
-//       // optional: GetPresetContent, PostProcessRandomSettings, GetDataFilePath
+//       // optional: GetPresetContent, GetPresetPreview, AddPresetFromMenu,
+//       // PostProcessRandomSettings, GetDataFilePath
 //   };
+//
+// GetPresetPreview (T&, MXMLItem& settings, MContent&, MControl*) draws a
+// preset's picture for the caption menu from its decoded settings; without
+// it the menu shows the preset's name.
 
+#include "io/MXMLItem.h"
 #include "presets/MPresetManagerBase.h"
 
 #include <concepts>
@@ -48,6 +54,30 @@ private:
                 return Traits::GetPresetContent(*owner, preset, text);
             else
                 return MPresetOwnerPort::GetPresetContent(preset, text);
+        }
+        bool GetPresetMenuContent(const MXMLItem& preset, MContent& content, MControl* control) override
+        {
+            if constexpr (requires(MXMLItem& settings) {
+                              Traits::GetPresetPreview(*owner, settings, content, control);
+                          }) {
+                // Only the attribute's presence counts: compressed="0" is
+                // compressed too.
+                MXMLItem settings;
+                if (preset.FindAttribute("compressed"))
+                    LoadCompressedSubtree(preset, settings);
+                else
+                    XMLNodeCopy(settings, preset);
+                return Traits::GetPresetPreview(*owner, settings, content, control);
+            } else {
+                return MPresetOwnerPort::GetPresetMenuContent(preset, content, control);
+            }
+        }
+        bool AddPresetFromMenu(MXMLItem& preset) override
+        {
+            if constexpr (requires { Traits::AddPresetFromMenu(*owner, preset); })
+                return Traits::AddPresetFromMenu(*owner, preset);
+            else
+                return MPresetOwnerPort::AddPresetFromMenu(preset);
         }
         void PostProcessRandomSettings() override
         {

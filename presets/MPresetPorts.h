@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class MContent;
 class MControl;
 class MXMLItem;
 
@@ -23,6 +24,12 @@ public:
     virtual bool LoadPreset(MXMLItem& settings, MControl* parent) = 0;
     // Content: the text a list shows for the preset; false when it has none.
     virtual bool GetPresetContent(const MXMLItem& preset, MString& text);
+    // The caption menu's picture of a preset (the stored element): by
+    // default its name with the "list" icon; false when it has none.
+    virtual bool GetPresetMenuContent(const MXMLItem& preset, MContent& content, MControl* control);
+    // The caption menu's "Add": fills the new preset; false when the user
+    // cancelled. By default the store with its naming dialog.
+    virtual bool AddPresetFromMenu(MXMLItem& preset);
     // Post-process: the owner's own step after smart random settings.
     virtual void PostProcessRandomSettings() {}
     // The full path of a data file of the user (the presets file, the word

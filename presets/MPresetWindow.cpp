@@ -92,21 +92,6 @@ MXMLItem* AppendStoredPreset(MXMLItem& folder, const MXMLItem& stored)
     return preset;
 }
 
-// The index-th preset directly under the root.
-MXMLItem& RootPresetAt(MXMLItem& root, int64_t index)
-{
-    int64_t seen = 0;
-    for (MXMLItem* item : root.GetSubItems())
-        if (IsPresetElement(*item) && seen++ == index)
-            return *item;
-    MThrow("Preset hasn't been found.");
-}
-
-constexpr int64_t kCaptionMenuAdd = 100000;
-constexpr int64_t kCaptionMenuPresets = 100001;
-constexpr int64_t kCaptionMenuEdit = 100002;
-constexpr int32_t kCaptionMenuLimit = 100;
-
 }  // namespace
 
 // --- Dialogs --------------------------------------------------------------------------
@@ -1163,35 +1148,5 @@ void MPresetWindowView::ShowPresetWindow(MControl* parent, bool modal)
 
 int32_t MPresetWindowView::ShowCaptionMenu(MControl* anchor, bool showEdit)
 {
-    fManager.LoadPresets(false, nullptr);
-    MArray<MString> texts;
-    fManager.CollectCaptionMenuContents(texts, kCaptionMenuLimit);
-    MMenu menu(nullptr, MString());
-    for (int32_t i = 0; i < texts.GetCount(); ++i)
-        menu.AddItem(new MMenuItem(texts[i], -1, i));
-    menu.AddItem(new MMenuItem("Add", "Creates a new preset using current settings.", MStdIcon::EnumFromName("add"),
-                               kCaptionMenuAdd));
-    menu.AddItem(new MMenuItem("Presets", PresetWindowText("Displays a full presets window."),
-                               MStdIcon::EnumFromName("presets"), kCaptionMenuPresets));
-    if (showEdit)
-        menu.AddItem(new MMenuItem("Edit", PresetWindowText("Displays an editor for current settings."),
-                                   MStdIcon::EnumFromName("pencil"), kCaptionMenuEdit));
-    menu.AddItem(new MMenuItem("Close", PresetWindowText("Closes this menu."), MStdIcon::EnumFromName("close"), -1));
-    const int64_t chosen = fDialogs.ChooseMenuItem(anchor, menu);
-    if (chosen >= 0 && chosen < kCaptionMenuAdd) {
-        // Looked up again: the file may have changed while the menu was up.
-        fManager.LoadPresets(false, nullptr);
-        fManager.ApplyPreset(RootPresetAt(fManager.GetPresets(), chosen), anchor);
-        return 0;
-    }
-    if (chosen == kCaptionMenuAdd) {
-        MXMLItem stored;
-        if (StoreOwnerPreset(fManager, stored, 0, nullptr, false))
-            fManager.ChangePresets([&] { return AppendStoredPreset(fManager.GetPresets(), stored) != nullptr; });
-        return 0;
-    }
-    // Only an entry the menu held counts.
-    if (chosen == kCaptionMenuEdit && showEdit)
-        return -1;
-    return chosen == kCaptionMenuPresets ? 1 : 0;
+    return fManager.ShowCaptionMenu(anchor, showEdit, [&](MMenu& menu) { return fDialogs.ChooseMenuItem(anchor, menu); });
 }

@@ -34,12 +34,13 @@ constexpr int32_t kMainColors = 4;
 
 // Where colour-scheme presets come from: the preset list of the name
 // ("StyleSettings_" and the style's name) loaded into the tree, whose items
-// named "preset" are the schemes in document order. Throws when the list
-// cannot be loaded.
+// named "preset" are the schemes in document order, at most maximum of them
+// (the caller's need: the wizard shows 8, a scheme's position needs those up
+// to it). Throws when the list cannot be loaded.
 class MStylePresetSource {
 public:
     virtual ~MStylePresetSource() = default;
-    virtual void LoadPresets(const MString& listName, MXMLItem& tree) = 0;
+    virtual void LoadPresets(const MString& listName, MXMLItem& tree, int32_t maximum) = 0;
 };
 
 class MBaseStyle : public MStyle {

@@ -94,7 +94,8 @@ void MBaseStyle::Load(MXMLItem& record)
         MXMLItem presets;
         try {
             if (MStylePresetSource* source = GetPresetSource())
-                source->LoadPresets("StyleSettings_" + record.GetAttribute("Style", MString()), presets);
+                source->LoadPresets("StyleSettings_" + record.GetAttribute("Style", MString()), presets,
+                                    fColorScheme >= 0 ? fColorScheme + 1 : 0);
             MergeColorScheme(root, *FindColorScheme(presets, fColorScheme));
         } catch (const MException&) {
             // A scheme that is missing or cannot be merged leaves the definition's colours.

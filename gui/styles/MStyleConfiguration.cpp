@@ -97,7 +97,7 @@ bool MBaseStyleConfiguration::LoadColorScheme(int32_t index)
     const MXMLItem* scheme = nullptr;
     MXMLItem presets;
     try {
-        source->LoadPresets(fSchemeList, presets);
+        source->LoadPresets(fSchemeList, presets, index >= 0 ? index + 1 : 0);
         scheme = MBaseStyle::FindColorScheme(presets, index);
     } catch (const MException&) {
         return false;

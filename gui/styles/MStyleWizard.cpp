@@ -289,7 +289,7 @@ void MStyleWizard::FillColorSchemes()
         const int32_t selected = fSelectedStyle >= 0 && fSelectedStyle < fStyleNames.GetCount() ? fSelectedStyle : 0;
         MXMLItem presets;
         try {
-            source->LoadPresets("StyleSettings_" + fStyleNames[selected], presets);
+            source->LoadPresets("StyleSettings_" + fStyleNames[selected], presets, kMaximalSchemes);
         } catch (const MException&) {
             presets.Clear();
         }

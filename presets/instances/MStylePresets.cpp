@@ -6,7 +6,6 @@
 #include "gui/styles/MStyleWizard.h"
 #include "io/MXMLItem.h"
 
-#include <limits>
 
 namespace {
 
@@ -83,12 +82,12 @@ void MBaseStylePresetManager::CollectTopLevelPresets(MXMLItem& target, int32_t m
     }
 }
 
-void MStylePresetFiles::LoadPresets(const MString& listName, MXMLItem& tree)
+void MStylePresetFiles::LoadPresets(const MString& listName, MXMLItem& tree, int32_t maximum)
 {
     MBaseStylePresetManager manager;
     manager.Initialize(&manager, listName, nullptr);
     manager.LoadPresets(false, nullptr);
-    manager.CollectTopLevelPresets(tree, std::numeric_limits<int32_t>::max());
+    manager.CollectTopLevelPresets(tree, maximum);
 }
 
 namespace {

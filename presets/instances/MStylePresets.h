@@ -42,7 +42,13 @@ struct MPresetOwnerTraits<MBaseStylePresetManagerBase> {
         return settings.LoadPreset(values);
     }
     // The rows show the preset's name: the preset window's rows hold text
-    // only, and a strip without its text would leave them blank.
+    // only, and a strip without its text would leave them blank. The caption
+    // menu shows the strip.
+    static bool GetPresetPreview(MBaseStylePresetManagerBase& settings, MXMLItem& values, MContent& content, MControl*)
+    {
+        SetPresetPreviewBitmap(content, settings.MakePresetContent(values).release());
+        return true;
+    }
 };
 
 class MBaseStylePresetManager : public MPresetManagerT<MBaseStylePresetManagerBase>,
@@ -63,7 +69,7 @@ public:
 // (default colours of a style's settings load, the wizard's schemes).
 class MStylePresetFiles : public MStylePresetSource {
 public:
-    void LoadPresets(const MString& listName, MXMLItem& tree) override;
+    void LoadPresets(const MString& listName, MXMLItem& tree, int32_t maximum) override;
 };
 
 // Styles without a source of their own read their schemes from the presets

@@ -3,6 +3,7 @@
 #include "core/MRandom.h"
 #include "values/MGUIEnumerations.h"
 #include "gui/MControl.h"
+#include "gui/controls/MControlContent.h"
 #include "tests/presets/PresetTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -282,6 +283,31 @@ TEST_F(PresetBarFixture, PresetsButtonPointerClearsWhenItsControlGoes)
     m.manager.GetCurrentPreset().id = "P0";
     EXPECT_TRUE(m.manager.LoadNeighbourPreset(nullptr, 1)) << "a later preset change touches no button";
     EXPECT_EQ(m.owner.value, "v1");
+}
+
+// The control the caption bar shows the button in takes the new name at
+// once; a bar built again before the old one goes keeps its new button.
+TEST_F(PresetBarFixture, ShownControlFollowsAtOnceAndARebuiltBarKeepsItsButton)
+{
+    AddPresets(3);
+    MCaptionButton* first = m.manager.CreatePresetsButton(window.get(), 1, false);
+    auto* shown = new MControlContent(window.get(), "shown", MContent(MString("Presets")));
+    first->SetCaptionControl(shown);
+    m.manager.GetCurrentPreset().id = "P0";
+    ASSERT_TRUE(m.manager.LoadNeighbourPreset(nullptr, 1));
+    EXPECT_EQ(Text(shown->GetContent().GetText()), "P1");
+    EXPECT_EQ(shown->GetContent().GetTextLayoutFlags(), 24);
+
+    auto second = std::make_unique<MControl>(nullptr, "second");
+    second->InitAsWindow(nullptr, "", 0, {10, 100}, {200, 60}, false);
+    MCaptionButton* other = m.manager.CreatePresetsButton(second.get(), 1, false);
+    EXPECT_EQ(Text(other->GetContent().GetText()), "P1");
+    window.reset();
+    ASSERT_EQ(m.manager.GetPresetsButton(), other);
+    ASSERT_TRUE(m.manager.LoadNeighbourPreset(nullptr, 1));
+    EXPECT_EQ(Text(other->GetContent().GetText()), "P2");
+    second.reset();
+    EXPECT_EQ(m.manager.GetPresetsButton(), nullptr);
 }
 
 } // namespace

@@ -952,12 +952,12 @@ TEST_F(PresetWindowFixture, CaptionMenuRowsStopAtTheLimit)
         document += "</Testpresets>";
         WriteFile(PresetsPath(), document);
         m.manager.LoadPresets(false, nullptr);
-        MArray<MString> texts;
-        m.manager.CollectCaptionMenuContents(texts, c.limit);
+        MArray<MContent> texts;
+        m.manager.CollectCaptionMenuContents(nullptr, texts, c.limit);
         ASSERT_EQ(texts.GetCount(), c.rows);
         for (int32_t i = 0; i < c.rows; ++i) {
             const std::string expected = i == 1 ? "Unnamed preset" : i == 2 ? "" : "P" + std::to_string(i);
-            EXPECT_EQ(Text(texts[i]), expected) << i;
+            EXPECT_EQ(Text(texts[i].GetText()), expected) << i;
         }
     }
 }

@@ -2,8 +2,10 @@
 
 #include "core/MBuffer.h"
 #include "core/MEvent.h"
+#include "core/MException.h"
 #include "dsp/MSignalGenerator.h"
 #include "gui/MCaptionButton.h"
+#include "io/MClipboard.h"
 #include "io/MXMLItem.h"
 #include "tests/io/ModuleTestSupport.h"
 #include "tests/io/XMLTestSupport.h"
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 // A plain step sequencer window with the user's data folder in a temporary
 // home (outside the anonymous namespace: the tests derive from it).
@@ -89,15 +92,34 @@ TEST_F(StepSequencePresetsTest, APresetsFileRoundTripIsWellFormedAndGivesTheStep
     EXPECT_EQ(window->GetStepAxis().GetItemCount(), 5);
 }
 
-TEST_F(StepSequencePresetsTest, APresetWithoutItsValueIsNotTaken)
+// The reader stops at the item without "value" after it took the count,
+// the quantization and the first step: the editor gets its own steps back.
+TEST_F(StepSequencePresetsTest, APresetWithoutItsValueLeavesTheEditorAsItWas)
 {
     InstallStepSequencePresets();
     Open();
     auto* presets = dynamic_cast<MStepSequencePresetManager*>(window->GetPresets());
     ASSERT_NE(presets, nullptr);
+    for (int32_t i = 0; i < 32; ++i)
+        values[i] = float(i % 7) * 0.125f - 0.375f;
+    count = 6;
+    const std::vector<float> before(values, values + 32);
     MXMLItem preset;
     ASSERT_TRUE(LoadText(preset, "<preset name=\"broken\" Count=\"3\" Item0=\"0.5\"><Item1/></preset>"));
     EXPECT_FALSE(presets->GetManager().ApplyPreset(preset, nullptr));
-    EXPECT_EQ(count, 3) << "what was read before stays";
-    EXPECT_EQ(values[0], 0.5f);
+    EXPECT_EQ(count, 6);
+    EXPECT_EQ(std::vector<float>(values, values + 32), before);
+    EXPECT_EQ(window->GetStepAxis().GetItemCount(), 7) << "the axis follows the count read back";
+
+    // The same steps pasted: nothing taken either.
+    MXMLItem copied;
+    ASSERT_TRUE(LoadText(copied, "<MStepSequence Count=\"3\" Item0=\"0.5\"><Item1/></MStepSequence>"));
+    try {
+        MClipboard::SetXML(MPresetManagerBase::ClipboardDomainName(), copied);
+    } catch (const MException&) {
+        GTEST_SKIP() << "no clipboard here";
+    }
+    EXPECT_FALSE(presets->GetManager().ClipboardPaste());
+    EXPECT_EQ(count, 6);
+    EXPECT_EQ(std::vector<float>(values, values + 32), before);
 }

@@ -251,6 +251,10 @@ TEST_F(StylePresetsTest, TheWizardOffersAtMostEightTopLevelSchemes)
         const MBitmap* swatch = selector->GetItem(0).Get().bitmap;
         ASSERT_NE(swatch, nullptr);
         EXPECT_EQ(StylePresetsHex(swatch->GetPixel(0, 0)), "004080FF") << "the first top-level preset";
+        // The files' source decodes no more schemes than asked for.
+        MXMLItem schemes;
+        MStylePresetFiles().LoadPresets("StyleSettings_A", schemes, 8);
+        EXPECT_EQ(schemes.GetSubItemCount(), c.items);
     }
 }
 

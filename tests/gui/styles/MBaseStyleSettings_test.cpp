@@ -21,7 +21,7 @@ using styles_test::StyleFile;
 class SchemeList : public MStylePresetSource {
 public:
     MString requested;
-    void LoadPresets(const MString& listName, MXMLItem& tree) override
+    void LoadPresets(const MString& listName, MXMLItem& tree, int32_t) override
     {
         requested = listName;
         MXMLItem& folder = *tree.AddSubItem("folder");
@@ -108,7 +108,7 @@ TEST(BaseStyleSettings, SchemeComesFromTheStylesListAndBringsItsItems)
 TEST(BaseStyleSettings, FindColorSchemeCountsPresetsInDocumentOrder)
 {
     MXMLItem tree;
-    SchemeList().LoadPresets("x", tree);
+    SchemeList().LoadPresets("x", tree, 2);
     EXPECT_EQ(styles_test::StyleText(MBaseStyle::FindColorScheme(tree, 1)->GetAttribute("MainColor0", "")), "222222FF");
     try {
         MBaseStyle::FindColorScheme(tree, 2);

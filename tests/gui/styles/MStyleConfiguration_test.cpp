@@ -202,6 +202,7 @@ TEST(StyleConfigurationColors, StoredSchemeTakenAsTheConfiguredColours)
     EXPECT_EQ(fixture.style.GetConfiguredMainColor(0), MColor(0x20, 0x20, 0x20, 0xFF));
     ASSERT_TRUE(window.LoadColorScheme(0));
     EXPECT_EQ(styles_test::StyleText(schemes.lastList), "StyleSettings_");
+    EXPECT_EQ(schemes.lastMaximum, 1) << "the schemes up to the one asked for";
     EXPECT_EQ(fixture.style.GetConfiguredMainColor(0), MColor(0x10, 0x20, 0x30, 0xFF));
     EXPECT_EQ(fixture.style.GetConfiguredMainColor(1), MColor(0x40, 0x40, 0x40, 0xFF)) << "not in the scheme: kept";
     EXPECT_EQ(fixture.style.GetConfiguredMainColor(2), MColor(0xE0, 0xE0, 0xE0, 0xFF)) << "six digits: opaque";

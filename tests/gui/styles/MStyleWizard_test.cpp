@@ -150,6 +150,7 @@ TEST(StyleWizardSchemes, SwatchesOfTheSelectedStylesSchemes)
     setup.style.SetPresetSource(&schemes);
     MStyleWizard wizard("StyleWizard");
     EXPECT_EQ(styles_test::StyleText(schemes.lastList), "StyleSettings_A");
+    EXPECT_EQ(schemes.lastMaximum, MStyleWizard::kMaximalSchemes) << "the wizard asks for no more than it shows";
     MSelector* selector = wizard.GetColorSchemeSelector();
     ASSERT_EQ(selector->GetItemCount(), MStyleWizard::kMaximalSchemes) << "at most eight of ten";
     const int32_t stripe = setup.style.ScaleX(24);

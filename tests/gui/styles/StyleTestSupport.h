@@ -166,9 +166,11 @@ class SchemeSource : public MStylePresetSource {
 public:
     explicit SchemeSource(std::function<void(MXMLItem& tree)> fill) : fFill(std::move(fill)) {}
     MString lastList;
-    void LoadPresets(const MString& listName, MXMLItem& tree) override
+    int32_t lastMaximum = -1;
+    void LoadPresets(const MString& listName, MXMLItem& tree, int32_t maximum) override
     {
         lastList = listName;
+        lastMaximum = maximum;
         fFill(tree);
     }
 
