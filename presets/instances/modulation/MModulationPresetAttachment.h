@@ -24,21 +24,36 @@ public:
 };
 
 template <class T>
-MPresetManagerT<T>& AttachedPresetManager(MPresetIdentity& identity, T& owner)
+MPresetManagerT<T>& BindAttachedPresetManager(MModulationPresetAttachment<T>& attached, MPresetIdentity& identity,
+                                              T& owner, bool fresh)
+{
+    attached.manager.Initialize(&owner, identity.GetDomainName(), nullptr);
+    // Named first on its own record, so the identity's current preset
+    // (perhaps just restored from a state) stays.
+    if (fresh)
+        attached.manager.SetCurrentPresetRecord(&identity.current);
+    return attached.manager;
+}
+
+template <class T>
+MModulationPresetAttachment<T>& PresetAttachmentOf(MPresetIdentity& identity, bool& fresh)
 {
     auto* attached = dynamic_cast<MModulationPresetAttachment<T>*>(identity.GetAttachment());
-    if (!attached) {
+    fresh = attached == nullptr;
+    if (fresh) {
         auto made = std::make_unique<MModulationPresetAttachment<T>>();
         attached = made.get();
         identity.SetAttachment(std::move(made));
-        // Named first on its own record, so the identity's current preset
-        // (perhaps just restored from a state) stays.
-        attached->manager.Initialize(&owner, identity.GetDomainName(), nullptr);
-        attached->manager.SetCurrentPresetRecord(&identity.current);
-        return attached->manager;
     }
-    attached->manager.Initialize(&owner, identity.GetDomainName(), nullptr);
-    return attached->manager;
+    return *attached;
+}
+
+template <class T>
+MPresetManagerT<T>& AttachedPresetManager(MPresetIdentity& identity, T& owner)
+{
+    bool fresh = false;
+    MModulationPresetAttachment<T>& attached = PresetAttachmentOf<T>(identity, fresh);
+    return BindAttachedPresetManager(attached, identity, owner, fresh);
 }
 
 // The manager of a handle owner: the handle is the attachment's own.
@@ -46,11 +61,7 @@ template <class T>
 MPresetManagerT<T>& AttachedHandlePresetManager(MPresetIdentity& identity)
 {
     static_assert(std::is_default_constructible_v<T>);
-    auto* attached = dynamic_cast<MModulationPresetAttachment<T>*>(identity.GetAttachment());
-    if (!attached) {
-        auto made = std::make_unique<MModulationPresetAttachment<T>>();
-        attached = made.get();
-        identity.SetAttachment(std::move(made));
-    }
-    return AttachedPresetManager(identity, attached->handle);
+    bool fresh = false;
+    MModulationPresetAttachment<T>& attached = PresetAttachmentOf<T>(identity, fresh);
+    return BindAttachedPresetManager(attached, identity, attached.handle, fresh);
 }

@@ -104,9 +104,18 @@ bool MPresetOwnerTraits<MLFOTargetListOwner>::SavePreset(MLFOTargetListOwner& li
 bool MPresetOwnerTraits<MLFOTargetListOwner>::LoadPreset(MLFOTargetListOwner& list, MXMLItem& settings, MControl*)
 {
     MLFO& modulator = *list.modulator;
+    // Settings without "Parameter" elements are one target of their own.
+    MXMLItem wrapped;
+    MXMLItem* source = &settings;
+    if (!settings.FindFirstSubItem("Parameter")) {
+        MXMLItem& only = *wrapped.AddSubItem("Parameter");
+        XMLNodeCopy(only, settings);
+        only.name = "Parameter";
+        source = &wrapped;
+    }
     {
         MLockGuard processing(modulator.GetPlugin().GetProcessingLock());
-        XMLStoreContext context{0, &settings};
+        XMLStoreContext context{0, source};
         StoreModulatorTargets(modulator, context);
     }
     ModulationPresetsModulatorsChanged(modulator.GetPlugin());
