@@ -42,6 +42,12 @@ struct ModulatedPlugin {
     int32_t mix = -1;
 };
 
+// Counts the notices of an event it is registered on.
+struct EventCounter : MEventTarget {
+    int32_t count = 0;
+    void On(MOnNotifyParams*) { ++count; }
+};
+
 // Sets a modulator's targets: one per parameter index, each enabled with a
 // range of its own.
 inline void SetModulatorTargets(ModulatedPlugin& owner, MLFO& modulator, std::initializer_list<int32_t> parameters)

@@ -84,13 +84,8 @@ TEST_F(ModulationPresets, ArpeggiatorPasteOfEmptyOrForeignClipboardChangesNothin
 {
     MArp& arp = First().Arp();
     MPresetManagerT<MArp>& manager = ArpPresetManager(arp);
-    int32_t changes = 0;
-    struct Counter : MEventTarget {
-        int32_t* count;
-        void On(MOnNotifyParams*) { ++*count; }
-    } counter;
-    counter.count = &changes;
-    manager.GetChangeEvent().AddHandler(&counter, &Counter::On);
+    modulation_presets_test::EventCounter changes;
+    manager.GetChangeEvent().AddHandler(&changes, &modulation_presets_test::EventCounter::On);
 
     MXMLItem foreign;
     foreign.name = "Other";
@@ -103,13 +98,13 @@ TEST_F(ModulationPresets, ArpeggiatorPasteOfEmptyOrForeignClipboardChangesNothin
     arp.records[ArpSteps].integer.value = 6;
     EXPECT_FALSE(manager.ClipboardPaste());
     EXPECT_EQ(arp.records[ArpSteps].integer.value, 6);
-    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(changes.count, 0);
 
     // Another manager's copy reads as arpeggiator settings.
     MClipboard::SetXML(MPresetManagerBase::ClipboardDomainName(), foreign);
     EXPECT_TRUE(manager.ClipboardPaste());
     EXPECT_EQ(arp.records[ArpSteps].integer.value, 11);
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(changes.count, 1);
 }
 
 TEST_F(ModulationPresets, MultiParameterPresetHoldsItsSettingsInData)

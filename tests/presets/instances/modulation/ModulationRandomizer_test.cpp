@@ -136,24 +136,18 @@ TEST_F(ModulationRandomizer, OnePresetAppliesNothingYetClearsTheRecordAndFiresBo
     manager->SavePresets();
     manager->GetCurrentPreset().id = "Old~One";
     manager->GetCurrentPreset().name = "One";
-    int32_t changes = 0;
-    int32_t randoms = 0;
-    struct Counter : MEventTarget {
-        int32_t* count;
-        void On(MOnNotifyParams*) { ++*count; }
-    } changeCounter, randomCounter;
-    changeCounter.count = &changes;
-    randomCounter.count = &randoms;
-    manager->GetChangeEvent().AddHandler(&changeCounter, &Counter::On);
-    manager->GetRandomSettingsEvent().AddHandler(&randomCounter, &Counter::On);
+    modulation_presets_test::EventCounter changes;
+    modulation_presets_test::EventCounter randoms;
+    manager->GetChangeEvent().AddHandler(&changes, &modulation_presets_test::EventCounter::On);
+    manager->GetRandomSettingsEvent().AddHandler(&randoms, &modulation_presets_test::EventCounter::On);
     const std::vector<uint8_t> matrix(std::begin(owner->Arp().matrix), std::end(owner->Arp().matrix));
 
     EXPECT_EQ(Run(5), 1);
     EXPECT_EQ(Steps(), 1) << "nothing applied";
     EXPECT_TRUE(manager->GetCurrentPreset().id.IsEmpty());
     EXPECT_TRUE(manager->GetCurrentPreset().name.IsEmpty());
-    EXPECT_EQ(changes, 1);
-    EXPECT_EQ(randoms, 1);
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(randoms.count, 1);
     EXPECT_NE(std::vector<uint8_t>(std::begin(owner->Arp().matrix), std::end(owner->Arp().matrix)), matrix)
         << "new random matrices all the same";
 }
