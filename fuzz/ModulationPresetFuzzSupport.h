@@ -77,7 +77,7 @@ void ModulationPresetFuzzApply(const uint8_t* data, size_t size, MPresetManagerT
     float* outputs[16] = {buffers[2], buffers[3]};
     for (int32_t i = 0; i < 256; ++i)
         buffers[0][i] = buffers[1][i] = float(i % 17) / 17.0f - 0.5f;
-    ModulationPresetFuzzPlugin().Process(inputs, outputs, 256);
+    ModulationPresetFuzzPlugin().Process(inputs, outputs, 256, true);
     for (int32_t i = 0; i < 256; ++i)
         if (!std::isfinite(buffers[2][i]) || !std::isfinite(buffers[3][i]))
             std::abort();

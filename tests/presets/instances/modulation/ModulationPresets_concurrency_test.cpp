@@ -156,7 +156,7 @@ TEST_F(ModulationPresetsLocks, PresetsWhileTheAudioThreadRunsModulators)
         for (int32_t i = 0; i < 256; ++i)
             buffers.In(0, 0, i) = buffers.In(0, 1, i) = float(std::sin(0.05 * i));
         while (!stop.load()) {
-            p.plugin->Process(buffers.inputs, buffers.outputs, 256);
+            p.plugin->Process(buffers.inputs, buffers.outputs, 256, true);
             for (int32_t i = 0; i < 256; ++i)
                 if (!std::isfinite(buffers.Out(0, 0, i)))
                     finite = false;
@@ -170,7 +170,11 @@ TEST_F(ModulationPresetsLocks, PresetsWhileTheAudioThreadRunsModulators)
     MPresetManagerT<MLFOsPresetBase>& set = ModulatorSetPresetManager(p.Engine());
     MPresetManagerT<MLFOTargetListOwner>& lists = ParameterListPresetManager(p.Modulator(1));
     for (int32_t round = 0; round < 6; ++round) {
-        p.Modulator(0).mode = round % 2 ? LFOModeRandom : LFOModeNormal;
+        {
+            // As the editor does: the processing reads the mode.
+            MLockGuard processing(p.plugin->GetProcessingLock());
+            p.Modulator(0).mode = round % 2 ? LFOModeRandom : LFOModeNormal;
+        }
         EXPECT_TRUE(single.AddPreset(MString("Single ") + MString::FromInteger(round)));
         EXPECT_TRUE(set.AddPreset(MString("Set ") + MString::FromInteger(round)));
         EXPECT_TRUE(lists.AddPreset(MString("List ") + MString::FromInteger(round)));
