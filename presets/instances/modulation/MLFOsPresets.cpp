@@ -73,6 +73,12 @@ void OnModulatorMenu(MAudioEffectPluginToAudioPluginAdapter& plugin, int64_t id,
     if (!engine)
         return;
     auto* modulation = dynamic_cast<MModulationEngineImpl*>(engine);
+    // The random settings draw on the modulators' presets under the
+    // processing lock: read the presets file before, so that no block
+    // waits for the disk.
+    if (modulation && (id == 2 || id == 3))
+        for (MLFO* modulator : modulation->modulators)
+            ModulatorPresetManager(*modulator).LoadPresets(false, nullptr);
     switch (id) {
     case 0:
         if (modulation)

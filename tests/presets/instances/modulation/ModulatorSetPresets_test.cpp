@@ -182,4 +182,26 @@ TEST_F(ModulatorSetPresets, MenuCommandsByItem)
     }
 }
 
+TEST_F(ModulatorSetPresets, RandomizeOnlyEnabledDrawsOnTheModulatorsPresets)
+{
+    InstallModulationPresets();
+    source = std::make_unique<ModulatedPlugin>(1);
+    source->Modulator(0).mode = LFOModePitch;
+    MPresetManagerT<MLFO>& library = ModulatorPresetManager(source->Modulator(0));
+    ASSERT_TRUE(library.AddPreset("Pitch one"));
+    ASSERT_TRUE(library.AddPreset("Pitch two"));
+
+    target = std::make_unique<ModulatedPlugin>(2);
+    Scramble(*target, target->Modulator(0), LFOModeEnvelope);
+    Scramble(*target, target->Modulator(1), LFOModeRandom);
+    target->Modulator(1).SetEnabledValue(false);
+    target->Modulator(1).enabledState = false;
+    MRandom::SetSeeds(3, 3);
+    OnModulatorMenu(*target->plugin, 3, nullptr);
+    EXPECT_EQ(target->Modulator(0).mode, uint32_t(LFOModePitch)) << "settings from the presets";
+    EXPECT_TRUE(target->Modulator(0).IsEnabled());
+    EXPECT_EQ(target->Modulator(1).mode, uint32_t(LFOModeRandom)) << "the switched-off one untouched";
+    EXPECT_TRUE(ModulatorPresetManager(target->Modulator(0)).GetCurrentPreset().name.IsEmpty());
+}
+
 }  // namespace
