@@ -16,6 +16,8 @@
 #include "values/MGUIEnumerations.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MModulationObjects.h"
+#include "presets/instances/modulation/MLFOsPresets.h"
+#include "presets/instances/modulation/MModulationPresets.h"
 
 namespace {
 
@@ -90,6 +92,7 @@ std::unique_ptr<MModulationPanels> MModulationPanels::Create(MAudioEffectPluginT
 MModulationPanels::MModulationPanels(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* contents)
     : fPlugin(plugin)
 {
+    InstallModulationPresets();
     MModulationObjects* objects = plugin.GetModulationObjects();
     const int32_t multiParameters = objects ? objects->GetMultiParameterCount() : 0;
     const int32_t modulators = objects ? objects->GetModulatorCount() : 0;
@@ -412,18 +415,7 @@ void MModulationPanels::ShowModulatorMenu()
 
 void MModulationPanels::ChooseModulatorItem(int64_t id)
 {
-    MModulationEngine* engine = fPlugin.GetModulationEngine();
-    if (!engine)
-        return;
-    if (id == kEnableModulatorsItem) {
-        fPlugin.fModulatorsEnabled = fPlugin.fModulatorsEnabled ? 0 : 1;
-        // Switched off: the modulated parameters get their own values back.
-        MModulationObjects* objects = fPlugin.GetModulationObjects();
-        if (!fPlugin.fModulatorsEnabled && objects)
-            objects->RestoreActiveModulatorTargets();
-    }
-    else if (id == kRandomizeItem)
-        engine->RandomizeModulators();
+    OnModulatorMenu(fPlugin, id, fLFOMenu ? fLFOMenu->GetWindow() : nullptr);
 }
 
 void MModulationPanels::OnClicked(MOnClickParams* params)

@@ -238,6 +238,9 @@ void MModulationEngineImpl::InitializePresets(const MString& productName)
         modulator->InitializeParameterPresets(productName);
     for (MMultiParameter* multiParameter : multiParameters)
         multiParameter->InitializePresets(productName);
+    if (arp)
+        arp->presets.SetOwner(arp.get(), productName + "Arpeggiator", 0);
+    modulatorSetPresets.SetOwner(this, "Oscillanes", 0);
 }
 
 // --- Handlers ------------------------------------------------------------------------------
@@ -510,6 +513,8 @@ void MModulationEngineImpl::RandomizeModulator(MLFO& modulator)
     RandomizeTargets(modulator);
     if (fSettingsRandomizer)
         fSettingsRandomizer(modulator);
+    else if (MSettingsRandomizer installed = InstalledPresetRandomizers().modulator)
+        installed(modulator);
     modulator.RemoveInvalidTargets();
     modulator.BackupTargetValues();
 }

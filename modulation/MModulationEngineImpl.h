@@ -126,6 +126,19 @@ public:
     // leaves the settings as they are.
     using MSettingsRandomizer = void (*)(MLFO& modulator);
     void SetSettingsRandomizer(MSettingsRandomizer randomizer) noexcept { fSettingsRandomizer = randomizer; }
+    // The randomizers of the modulators' and the arpeggiator's own presets,
+    // installed once per process by the preset library. Without them a
+    // modulator keeps its settings and the arpeggiator gets plain random
+    // matrices. Both run under the processing lock.
+    struct PresetRandomizers {
+        MSettingsRandomizer modulator = nullptr;
+        void (*arpeggiator)(MArp& arp) = nullptr;
+    };
+    static PresetRandomizers& InstalledPresetRandomizers() noexcept;
+    // Under the processing lock: the enabled modulators' targets get their
+    // own values back, then each enabled modulator gets random settings and
+    // stays on; the smoothing restarts.
+    void RandomizeEnabledModulators();
 
     MAudioEffectPluginToAudioPluginAdapter& GetPlugin() const { return *fPlugin; }
     const MModulationEngineConfiguration& GetConfiguration() const { return fConfiguration; }
@@ -136,6 +149,8 @@ public:
     // The arpeggiator's "Enabled" host parameter, or null.
     ParameterBaseCustom* arpEnabledParameter = nullptr;
     std::unique_ptr<MMIDIControllers> controllers;
+    // The presets of the whole modulator set ("Oscillanes").
+    MPresetIdentity modulatorSetPresets;
     // Set after a modulator changed so that the processing picks it up.
     std::atomic<bool> modulatorsChanged{false};
 

@@ -17,7 +17,34 @@ void MModulationEngineImpl::RandomizeArpeggiator()
     if (!arp || !arp->IsRunning())
         return;
     MLockGuard processing(fPlugin->GetProcessingLock());
-    arp->Randomize();
+    if (auto randomizer = InstalledPresetRandomizers().arpeggiator)
+        randomizer(*arp);
+    else
+        arp->Randomize();
+}
+
+MModulationEngineImpl::PresetRandomizers& MModulationEngineImpl::InstalledPresetRandomizers() noexcept
+{
+    static PresetRandomizers installed;
+    return installed;
+}
+
+void MModulationEngineImpl::RandomizeEnabledModulators()
+{
+    {
+        MLockGuard processing(fPlugin->GetProcessingLock());
+        RestoreAllModulatorTargets();
+        for (int32_t i = 0; i < modulators.GetCount(); ++i) {
+            MLFO& modulator = *modulators[i];
+            if (!modulator.IsEnabled())
+                continue;
+            RandomizeModulator(modulator);
+            modulator.SetEnabledValue(true);
+            modulator.enabledState = true;
+        }
+        fPlugin->fInterpolationRestart = 1;
+        modulatorsChanged = true;
+    }
 }
 
 void MModulationEngineImpl::RandomizeNamedMultiParameters(double amount)

@@ -29,12 +29,14 @@ MXMLItem* RootFolder(MXMLItem& root, const char* name)
     return nullptr;
 }
 
+// A negative weight counts as 0, so it never lowers the others' sum.
 int64_t Weight(const MXMLItem& item, const MString& attribute)
 {
-    return item.GetAttribute(attribute, "100").ToInteger();
+    return std::max<int64_t>(0, item.GetAttribute(attribute, "100").ToInteger());
 }
 
-// The element at which the running total reaches 0 or less; -1 when none.
+// The element at which the running total reaches 0 or less; the last one
+// when the walk selects none, -1 only for an empty list.
 int32_t PickByWeight(const MArray<MXMLItem*>& items, const MString& attribute)
 {
     int64_t total = 0;
@@ -46,7 +48,7 @@ int32_t PickByWeight(const MArray<MXMLItem*>& items, const MString& attribute)
         if (t <= 0)
             return i;
     }
-    return -1;
+    return items.GetCount() - 1;
 }
 
 }  // namespace

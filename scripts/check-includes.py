@@ -55,8 +55,10 @@ LAYERS = {
     # The meters fill the plug-in object's narrow meters interface.
     "meters": {"folders": ["meters"], "on": ["gui", "dsp", "plugin"]},
     "presets": {"folders": ["presets"], "on": ["plugin", "gui"]},
+    # The preset libraries of the modulation objects.
+    "presets_modulation": {"folders": ["presets/instances/modulation"], "on": ["modulation", "presets"]},
     # The modulation objects' own windows.
-    "modulation_editors": {"folders": ["modulation/editors"], "on": ["modulation", "presets", "meters"]},
+    "modulation_editors": {"folders": ["modulation/editors"], "on": ["modulation", "presets", "presets_modulation", "meters"]},
     "editor": {"folders": ["editor"], "on": ["product", "modulation_editors", "presets", "meters"]},
     # The loadable plug-in libraries: the adapters with the product in them.
     "modules": {"folders": ["formats/vst2/library", "formats/vst3/module"], "on": ["formats", "product", "editor"]},

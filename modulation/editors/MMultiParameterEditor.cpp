@@ -34,6 +34,7 @@
 #include "plugin/MParameterClasses.h"
 #include "plugin/MPluginUserInterface.h"
 #include "plugin/MSubEditors.h"
+#include "presets/instances/modulation/MModulationPresets.h"
 #include "values/MModulationEnumerations.h"
 #include "values/MValueEnum.h"
 
@@ -177,6 +178,10 @@ MMultiParameterEditor::MMultiParameterEditor(int32_t index, MMultiParameter& mul
     SetFlag(MControlFlag::SaveSubControlState, false);
     SetMinimalClientSize({700, 0});
     SetHelp(MultiEditorDocumentation("F_MultiParameter"));
+    MPresetManagerBase& presets = MultiParameterPresetManager(fMultiParameter);
+    presets.CreatePresetsButton(this, 1, false);
+    presets.GetChangeEvent().AddHandler(this, &MMultiParameterEditor::OnPresetLoaded);
+    presets.CreateCopyPasteButtons(this);
     const int32_t editorMode = MWindows::GetEditorMode();
 
     auto* top = new MLayoutTop(this);

@@ -57,6 +57,14 @@ inline constexpr PresetInstanceNames kPresetInstanceNames[] = {
     {"StyleSettings_Suite", "StyleSettings_Suitepresets.xml", "StyleSettings_Suitepresets",
      "Presets_StyleSettings_Suite", "StyleSettings_Suite"},
     {"GroupFilter", "GroupFilterpresets.xml", "GroupFilterpresets", "Presets_GroupFilter", "GroupFilter"},
+    {"TestruneMultiParameter", "TestruneMultiParameterpresets.xml", "TestruneMultiParameterpresets",
+     "Presets_TestruneMultiParameter", "TestruneMultiParameter"},
+    {"TestruneArpeggiator", "TestruneArpeggiatorpresets.xml", "TestruneArpeggiatorpresets",
+     "Presets_TestruneArpeggiator", "TestruneArpeggiator"},
+    {"TestruneModulatorParameters", "TestruneModulatorParameterspresets.xml", "TestruneModulatorParameterspresets",
+     "Presets_TestruneModulatorParameters", "TestruneModulatorParameters"},
+    {"Oscillane", "Oscillanepresets.xml", "Oscillanepresets", "Presets_Oscillane", "Oscillane"},
+    {"Oscillanes", "Oscillanespresets.xml", "Oscillanespresets", "Presets_Oscillanes", "Oscillanes"},
 };
 
 inline std::string PresetSuiteText(const MString& text)
