@@ -1,4 +1,5 @@
 #include "editor/MMainEditor.h"
+#include "editor/MPluginPresets.h"
 
 #include "core/MException.h"
 #include "core/MTranslate.h"
@@ -215,6 +216,7 @@ void MInstallMainEditor() noexcept
     if (!MGetEditorBuilder())
         MSetEditorBuilder(&builder);
     MInstallPluginDialogs();
+    InstallPluginPresets();
     MInstallMultiParameterEditor();
     MInstallControllerEditorFactory();
     // The target lists choose their parameters through the selector.

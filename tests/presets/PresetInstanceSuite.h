@@ -57,6 +57,7 @@ inline constexpr PresetInstanceNames kPresetInstanceNames[] = {
     {"StyleSettings_Suite", "StyleSettings_Suitepresets.xml", "StyleSettings_Suitepresets",
      "Presets_StyleSettings_Suite", "StyleSettings_Suite"},
     {"GroupFilter", "GroupFilterpresets.xml", "GroupFilterpresets", "Presets_GroupFilter", "GroupFilter"},
+    {"Testrune", "Testrunepresets.xml", "Testrunepresets", "Presets_Testrune", "Testrune"},
 };
 
 inline std::string PresetSuiteText(const MString& text)
