@@ -1,8 +1,10 @@
 #include "editor/MPluginPresets.h"
 
 #include "editor/MEditorWindow.h"
+#include "gui/MDocumentation.h"
 #include "io/MXMLItem.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "presets/MPresetWindow.h"
 #include "presets/instances/MPluginPresetManager.h"
 
 namespace {
@@ -34,6 +36,17 @@ MString PluginPresetsName(const MAudioEffectPluginToAudioPluginAdapter& plugin)
 void InstallPluginPresets() noexcept
 {
     InstallPluginPresetManager(&PluginPresetsEditorWindow);
+}
+
+void WritePresetSelectorDocumentation(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* editorWindow,
+                                      MDocumentationContext& context)
+{
+    MPluginPresetManager* presets = plugin.fPresetsEnabled ? MPluginPresetManager::Of(plugin) : nullptr;
+    if (!presets)
+        return;
+    MPresetWindowView view(presets->GetManager());
+    if (MPresetWindow* window = view.CreateWindow(editorWindow))
+        window->ShowSubWindowForDocumentation(&context, MString("Preset selector"), 0);
 }
 
 MPluginPresets::MPluginPresets(MAudioEffectPluginToAudioPluginAdapter& plugin)

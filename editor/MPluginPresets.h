@@ -10,12 +10,19 @@
 
 class MAudioEffectPluginToAudioPluginAdapter;
 class MControl;
+class MDocumentationContext;
 class MPluginPresetManager;
 class MPresetManagerBase;
 
 // Every plug-in object made afterwards has its preset manager, whose steps
 // and windows go to the open editor's window.
 void InstallPluginPresets() noexcept;
+
+// The documentation's "Preset selector": the preset window of the plug-in's
+// presets, built over the editor window, written as a sub-window and
+// destroyed again. Nothing for a plug-in without presets.
+void WritePresetSelectorDocumentation(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* editorWindow,
+                                      MDocumentationContext& context);
 
 class MPluginPresets {
 public:
