@@ -33,11 +33,11 @@ MPluginGroupPresetManager::MPluginGroupPresetManager(MPresetGroupHost& plugin, i
     Initialize(&fGroup, name, refreshControl);
 }
 
-MCaptionButton* MPluginGroupPresetManager::CreateTabButtons(MControl* tab)
+MCaptionButton* MPluginGroupPresetManager::CreateTabButtons(MPresetManagerBase& presets, MControl* tab)
 {
-    MCaptionButton* random = CreateRandomButton(tab, false);
-    CreatePresetsButton(tab, 1, false);
-    if (fWantsCopyPasteButtons)
-        CreateCopyPasteButtons(tab);
+    MCaptionButton* random = presets.CreateRandomButton(tab, false);
+    presets.CreatePresetsButton(tab, 1, false);
+    if (presets.fWantsCopyPasteButtons)
+        presets.CreateCopyPasteButtons(tab);
     return random;
 }

@@ -55,7 +55,9 @@ public:
     // The tab's buttons: "Random" (bound by the panel to the group's own
     // randomizer, so not here), the presets group at width 160, and "Copy"
     // and "Paste" when asked for. Returns the "Random" button.
-    MCaptionButton* CreateTabButtons(MControl* tab);
+    MCaptionButton* CreateTabButtons(MControl* tab) { return CreateTabButtons(*this, tab); }
+    // The same for any group's manager (the parameter panel holds the base).
+    static MCaptionButton* CreateTabButtons(MPresetManagerBase& presets, MControl* tab);
 
 private:
     MPresetManagerPluginGroupBase fGroup;
