@@ -6,6 +6,7 @@
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "presets/MPresetWindow.h"
 #include "presets/instances/MPluginPresetManager.h"
+#include "presets/instances/MSpecialParameterPresets.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ MString PluginPresetsName(const MAudioEffectPluginToAudioPluginAdapter& plugin)
 void InstallPluginPresets() noexcept
 {
     InstallPluginPresetManager(&PluginPresetsEditorWindow);
+    InstallSpecialParameterPresets();
 }
 
 void WritePresetSelectorDocumentation(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* editorWindow,

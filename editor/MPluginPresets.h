@@ -15,7 +15,8 @@ class MPluginPresetManager;
 class MPresetManagerBase;
 
 // Every plug-in object made afterwards has its preset manager, whose steps
-// and windows go to the open editor's window.
+// and windows go to the open editor's window; the special parameters'
+// random draws use their objects' presets.
 void InstallPluginPresets() noexcept;
 
 // The documentation's "Preset selector": the preset window of the plug-in's
