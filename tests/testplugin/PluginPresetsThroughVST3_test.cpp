@@ -206,6 +206,11 @@ TEST(PluginPresetsWithEditor, AStepRunsWithTheEditorOpenAndTheBarShowsThePreset)
     MGetGlobalEventProcessor()->ProcessEvents();
     EXPECT_EQ(ToUTF8(plugin.fCurrentPreset.name), "Shown");
     EXPECT_EQ(ToUTF8(button->GetContent().GetText()), "Shown");
+    // A state store names its own current preset: the bar shows it once the
+    // editor is refreshed after the store.
+    plugin.fCurrentPreset = {"From the state", "From the state"};
+    plugin.ActualiseGUIAfterStore();
+    EXPECT_EQ(ToUTF8(button->GetContent().GetText()), "From the state");
 
     // "OnlinePresetExchange" was missing: the editor wrote it as 0, and the
     // manager has no exchange address.
