@@ -46,9 +46,15 @@ void WritePresetSelectorDocumentation(MAudioEffectPluginToAudioPluginAdapter& pl
     MPluginPresetManager* presets = plugin.fPresetsEnabled ? MPluginPresetManager::Of(plugin) : nullptr;
     if (!presets)
         return;
-    MPresetWindowView view(presets->GetManager());
-    if (MPresetWindow* window = view.CreateWindow(editorWindow))
-        window->ShowSubWindowForDocumentation(&context, MString("Preset selector"), 0);
+    MPresetManagerBase& manager = presets->GetManager();
+    // The window's view stands in for the manager's own only meanwhile.
+    MPresetViewPort& own = manager.GetViewPort();
+    {
+        MPresetWindowView view(manager);
+        if (MPresetWindow* window = view.CreateWindow(editorWindow))
+            window->ShowSubWindowForDocumentation(&context, MString("Preset selector"), 0);
+    }
+    manager.SetViewPort(&own);
 }
 
 MPluginPresets::MPluginPresets(MAudioEffectPluginToAudioPluginAdapter& plugin)

@@ -668,6 +668,9 @@ void MAudioEffectPluginToAudioPluginAdapter::DestroyEditorContents()
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::DestroyEditorContents", [&] {
         if (fMeters)
             fMeters->EditorClosed();
+        // Steps without an editor must not reach its window.
+        if (fPresetManager)
+            fPresetManager->ForgetOwnerWindow();
     });
     ForgetEditorControls();
     MAudioPlugin::DestroyEditorContents();

@@ -19,6 +19,8 @@ public:
     // and refreshes go to (an MControl, or null). The same name keeps the
     // document and the current preset.
     virtual void Setup(const MString& name, void* ownerWindow) = 0;
+    // The owner window goes (the editor closes): the name stays.
+    virtual void ForgetOwnerWindow() = 0;
     // The preset before (-1) or after (+1) the current one; the open
     // editor's window, or none, is the parent of what the step shows.
     virtual void LoadNeighbourPreset(int32_t step) = 0;

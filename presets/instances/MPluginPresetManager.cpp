@@ -72,6 +72,11 @@ void MPluginPresetManager::Setup(const MString& name, void* ownerWindow)
     fManager.Initialize(&fPlugin, name, static_cast<MControl*>(ownerWindow));
 }
 
+void MPluginPresetManager::ForgetOwnerWindow()
+{
+    fManager.Initialize(&fPlugin, fManager.GetName(), nullptr);
+}
+
 void MPluginPresetManager::LoadNeighbourPreset(int32_t step)
 {
     fManager.LoadNeighbourPreset(fEditorWindow ? fEditorWindow(fPlugin) : nullptr, step);

@@ -31,6 +31,7 @@ public:
     MPresetManagerT<MAudioEffectPluginToAudioPluginAdapter>& GetManager() noexcept { return fManager; }
 
     void Setup(const MString& name, void* ownerWindow) override;
+    void ForgetOwnerWindow() override;
     void LoadNeighbourPreset(int32_t step) override;
     bool LoadProgram(const MString& folder, int32_t program) override;
     void UpdateCaptionButton() override;

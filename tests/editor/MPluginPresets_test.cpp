@@ -69,7 +69,12 @@ TEST(PluginPresets, TheDocumentationWritesThePresetSelectorOnlyForAPluginWithPre
         MMemoryStream output;
         MDocumentationContext context(&output);
         context.imagesFolder = FromUTF8((gui.home.GetRoot() / "home").string());
+        MPresetManagerBase& manager = MPluginPresets(*plugin).GetManager();
+        MPresetViewPort own;
+        manager.SetViewPort(&own);
         WritePresetSelectorDocumentation(*plugin, nullptr, context);
+        EXPECT_EQ(&manager.GetViewPort(), &own) << "the manager's own view again";
+        manager.SetViewPort(nullptr);
         const std::string text = Contents(output);
         // The sub-window is the plug-in manager's preset window.
         EXPECT_EQ(text.find("<div class=\"subwindow\">") != std::string::npos, c.written) << text;

@@ -218,6 +218,14 @@ TEST(PluginPresetsWithEditor, AStepRunsWithTheEditorOpenAndTheBarShowsThePreset)
     MAudioEffectPluginToAudioPluginAdapter::LoadConfiguration(configuration);
     EXPECT_EQ(ToUTF8(configuration.GetAttribute("OnlinePresetExchange", MString())), "0");
     EXPECT_TRUE(manager.GetExchangeAddress().IsEmpty());
+
+    // The editor closes: a later step runs without it.
+    ASSERT_TRUE(manager.AddPreset("After"));
+    plugin.fCurrentPreset = {"Shown", "Shown"};
+    plugin.DestroyEditor();
+    plugin.fPresetTriggerEvent.Post(MGetGlobalEventProcessor(), MOnItemParams<int32_t>(nullptr, &plugin, 1));
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_EQ(ToUTF8(plugin.fCurrentPreset.name), "After");
     std::remove(ToUTF8(manager.GetPresetsFilePath()).c_str());
 }
 
