@@ -79,11 +79,15 @@ void MPluginPresetManager::ForgetOwnerWindow()
 
 void MPluginPresetManager::LoadNeighbourPreset(int32_t step)
 {
+    if (!IsSetUp())
+        return;
     fManager.LoadNeighbourPreset(fEditorWindow ? fEditorWindow(fPlugin) : nullptr, step);
 }
 
 bool MPluginPresetManager::LoadProgram(const MString& folderName, int32_t program)
 {
+    if (!IsSetUp())
+        return false;
     MXMLItem* folder = fManager.ChangePresets([&]() -> MXMLItem* {
         MXMLItem& root = fManager.GetPresets();
         if (PluginPresetProgramFolder(root, folderName))
@@ -119,6 +123,8 @@ void MPluginPresetManager::UpdateCaptionButton()
 
 int32_t MPluginPresetManager::MixRandomSettings(MXMLItem& settings)
 {
+    if (!IsSetUp())
+        return 0;
     struct CaptureScope {
         MPluginPresetManager& self;
         CaptureScope(MPluginPresetManager& s, MXMLItem& target) : self(s)

@@ -29,6 +29,9 @@ public:
     static MPluginPresetManager* Of(MAudioEffectPluginToAudioPluginAdapter& plugin);
 
     MPresetManagerT<MAudioEffectPluginToAudioPluginAdapter>& GetManager() noexcept { return fManager; }
+    // Until Setup named it the manager has no presets file: steps, programs
+    // and random settings do nothing (a manager without a name has no file).
+    bool IsSetUp() const { return !fManager.GetName().IsEmpty(); }
 
     void Setup(const MString& name, void* ownerWindow) override;
     void ForgetOwnerWindow() override;

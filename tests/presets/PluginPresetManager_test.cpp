@@ -123,6 +123,15 @@ TEST_F(PluginPresetManagerTest, ThePluginMakesItsManagerAndSetsItUpUnderTheProdu
     MSetPluginPresetManagerMaker(nullptr);
     auto without = CreatePluginInstance(&TestEffectInterface, &TestProductDescription());
     EXPECT_EQ(without->GetPresetManager(), nullptr);
+
+    // A manager nobody set up has no file: it neither steps nor makes one.
+    MPluginPresetManager unnamed(*without, nullptr);
+    EXPECT_FALSE(unnamed.IsSetUp());
+    unnamed.LoadNeighbourPreset(1);
+    EXPECT_FALSE(unnamed.LoadProgram("PROGRAMS", 0));
+    MXMLItem settings;
+    EXPECT_EQ(unnamed.MixRandomSettings(settings), 0);
+    EXPECT_TRUE(unnamed.GetManager().GetPresets().GetSubItemCount() == 0);
 }
 
 TEST_F(PluginPresetManagerTest, AFailedStoreIsNotSavedAndAFailedApplyIsNeitherRecordedNorAnnounced)
