@@ -71,5 +71,44 @@ TYPED_TEST_P(PresetRandomizerSuite, SeededRunsRepeatAndTakeTheirSettingsFromTheP
     EXPECT_FALSE(one.empty());
 }
 
+TYPED_TEST_P(PresetRandomizerSuite, ASetThatForbidsPostProcessingGivesItsPresetUnchanged)
+{
+    TypeParam& kind = this->First();
+    MPresetManagerBase& manager = kind.Manager();
+    kind.Change(1);
+    const std::string stored = kind.Settings();
+    ASSERT_TRUE(manager.AddPreset("One"));
+    ASSERT_TRUE(manager.AddPreset("Two"));
+    // Both presets into "Randomizer" / "Set", which mixes nothing.
+    manager.ChangePresets([&] {
+        MXMLItem& root = manager.GetPresets();
+        MXMLItem* randomizer = root.AddSubItem("Directory");
+        randomizer->SetAttribute("Name", "Randomizer");
+        MXMLItem* set = randomizer->AddSubItem("Directory");
+        set->SetAttribute("Name", "Set");
+        set->SetAttribute("Merge", "0");
+        while (MXMLItem* preset = root.FindFirstSubItem("preset")) {
+            XMLNodeCopy(*set->AddSubItem("preset"), *preset);
+            MXMLItem::Delete(preset);
+        }
+        return true;
+    });
+    // Only the lowest 8 bits count: 256 forbids it as 0 does. A kind's own
+    // post-processing would change the settings it applies.
+    for (const char* allow : {"0", "256"}) {
+        manager.ChangePresets([&] {
+            MXMLItem* randomizer = manager.GetPresets().FindSubItemByAttribute("Directory", "Name", "Randomizer");
+            randomizer->FindFirstSubItem("Directory")->SetAttribute("AllowPostProcessing", allow);
+            return true;
+        });
+        for (int run = 0; run < 5; ++run) {
+            kind.Change(2);
+            EXPECT_EQ(manager.GenerateRandomSettings(), 2) << allow;
+            EXPECT_EQ(kind.Settings(), stored) << allow;
+        }
+    }
+}
+
 REGISTER_TYPED_TEST_SUITE_P(PresetRandomizerSuite, APoolOfOneClearsTheRecordAndFiresBothEvents,
-                            SeededRunsRepeatAndTakeTheirSettingsFromThePool);
+                            SeededRunsRepeatAndTakeTheirSettingsFromThePool,
+                            ASetThatForbidsPostProcessingGivesItsPresetUnchanged);
