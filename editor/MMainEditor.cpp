@@ -1,4 +1,5 @@
 #include "editor/MMainEditor.h"
+#include "editor/MPluginPresets.h"
 
 #include "core/MException.h"
 #include "core/MTranslate.h"
@@ -219,6 +220,7 @@ void MInstallMainEditor() noexcept
     if (!MGetEditorBuilder())
         MSetEditorBuilder(&builder);
     MInstallPluginDialogs();
+    InstallPluginPresets();
     MInstallMultiParameterEditor();
     MInstallLFOEditor();
     MInstallModulatorPages();

@@ -1,25 +1,12 @@
 #include "editor/MPluginPresets.h"
 
+#include "editor/MEditorWindow.h"
+#include "gui/MDocumentation.h"
 #include "io/MXMLItem.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
-#include "presets/MPresetManagerT.h"
-
-template <>
-struct MPresetOwnerTraits<MAudioEffectPluginToAudioPluginAdapter> {
-    static bool SavePreset(MAudioEffectPluginToAudioPluginAdapter& plugin, MXMLItem& preset, int32_t index,
-                           MControl* parent, bool silent)
-    {
-        return plugin.SavePreset(&preset, index, parent, silent);
-    }
-    static bool LoadPreset(MAudioEffectPluginToAudioPluginAdapter& plugin, MXMLItem& settings, MControl*)
-    {
-        return plugin.LoadPreset(&settings) != 0;
-    }
-};
-
-struct MPluginPresets::Manager {
-    MPresetManagerT<MAudioEffectPluginToAudioPluginAdapter> core;
-};
+#include "presets/MPresetWindow.h"
+#include "presets/instances/MPluginPresetManager.h"
+#include "presets/instances/MSpecialParameterPresets.h"
 
 namespace {
 
@@ -34,39 +21,79 @@ MXMLItem* PluginPresetNamed(MXMLItem& item, const MString& name)
     return nullptr;
 }
 
+MControl* PluginPresetsEditorWindow(MAudioEffectPluginToAudioPluginAdapter& plugin)
+{
+    auto* window = dynamic_cast<MEditorWindow*>(plugin.GetEditor());
+    return window ? &window->GetRoot() : nullptr;
+}
+
+MString PluginPresetsName(const MAudioEffectPluginToAudioPluginAdapter& plugin)
+{
+    return plugin.fPresetNameBase.IsEmpty() ? plugin.fPluginName : plugin.fPresetNameBase;
+}
+
 }  // namespace
 
-MPluginPresets::MPluginPresets(MAudioEffectPluginToAudioPluginAdapter& plugin) : fManager(std::make_unique<Manager>())
+void InstallPluginPresets() noexcept
 {
-    const MString& name = plugin.fPresetNameBase.IsEmpty() ? plugin.fPluginName : plugin.fPresetNameBase;
-    fManager->core.Initialize(&plugin, name, nullptr);
+    InstallPluginPresetManager(&PluginPresetsEditorWindow);
+    InstallSpecialParameterPresets();
+}
+
+void WritePresetSelectorDocumentation(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* editorWindow,
+                                      MDocumentationContext& context)
+{
+    MPluginPresetManager* presets = plugin.fPresetsEnabled ? MPluginPresetManager::Of(plugin) : nullptr;
+    if (!presets)
+        return;
+    MPresetManagerBase& manager = presets->GetManager();
+    // The window's view stands in for the manager's own only meanwhile.
+    MPresetViewPort& own = manager.GetViewPort();
+    {
+        MPresetWindowView view(manager);
+        if (MPresetWindow* window = view.CreateWindow(editorWindow))
+            window->ShowSubWindowForDocumentation(&context, MString("Preset selector"), 0);
+    }
+    manager.SetViewPort(&own);
+}
+
+MPluginPresets::MPluginPresets(MAudioEffectPluginToAudioPluginAdapter& plugin)
+    : fManager(MPluginPresetManager::Of(plugin))
+{
+    if (!fManager) {
+        fOwn = std::make_unique<MPluginPresetManager>(plugin, &PluginPresetsEditorWindow);
+        fManager = fOwn.get();
+    }
+    // A manager the plug-in's Initialize set up keeps its owner window.
+    if (fManager->GetManager().GetName().IsEmpty())
+        fManager->Setup(PluginPresetsName(plugin), nullptr);
 }
 
 MPluginPresets::~MPluginPresets() = default;
 
 void MPluginPresets::SetOwnerWindow(MControl* window)
 {
-    // The same name keeps the manager's document and current preset.
-    fManager->core.Initialize(fManager->core.GetOwner(), fManager->core.GetName(), window);
+    fManager->Setup(fManager->GetManager().GetName(), window);
 }
 
 MPresetManagerBase& MPluginPresets::GetManager()
 {
-    return fManager->core;
+    return fManager->GetManager();
 }
 
 const MString& MPluginPresets::GetName() const
 {
-    return fManager->core.GetName();
+    return fManager->GetManager().GetName();
 }
 
 bool MPluginPresets::AddPreset(const MString& name)
 {
-    return fManager->core.AddPreset(name);
+    return fManager->GetManager().AddPreset(name);
 }
 
 bool MPluginPresets::ApplyPreset(const MString& name)
 {
-    MXMLItem* preset = PluginPresetNamed(fManager->core.GetPresets(), name);
-    return preset && fManager->core.ApplyPreset(*preset, nullptr);
+    MPresetManagerBase& manager = fManager->GetManager();
+    MXMLItem* preset = PluginPresetNamed(manager.GetPresets(), name);
+    return preset && manager.ApplyPreset(*preset, nullptr);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The plug-in's own presets: the preset core's manager bound to the bridge,
-// whose SavePreset and LoadPreset are its port (the preset windows of the
-// plug-in come later and use the manager as it is).
+// The editor's face of the plug-in's own presets: the plug-in object's
+// preset manager (made by its constructor once InstallPluginPresets ran),
+// or, for a plug-in made without one, a manager of the editor's own bound
+// to the same hooks.
 
 #include <memory>
 
@@ -9,11 +10,25 @@
 
 class MAudioEffectPluginToAudioPluginAdapter;
 class MControl;
+class MDocumentationContext;
+class MPluginPresetManager;
 class MPresetManagerBase;
+
+// Every plug-in object made afterwards has its preset manager, whose steps
+// and windows go to the open editor's window; the special parameters'
+// random draws use their objects' presets.
+void InstallPluginPresets() noexcept;
+
+// The documentation's "Preset selector": the preset window of the plug-in's
+// presets, built over the editor window, written as a sub-window and
+// destroyed again. Nothing for a plug-in without presets.
+void WritePresetSelectorDocumentation(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* editorWindow,
+                                      MDocumentationContext& context);
 
 class MPluginPresets {
 public:
-    // Binds the manager to the plug-in under the plug-in's preset name.
+    // The plug-in's manager; a manager of its own when the plug-in has none.
+    // The manager is set up under the plug-in's preset name.
     explicit MPluginPresets(MAudioEffectPluginToAudioPluginAdapter& plugin);
     ~MPluginPresets();
     MPluginPresets(const MPluginPresets&) = delete;
@@ -31,6 +46,6 @@ public:
     bool ApplyPreset(const MString& name);
 
 private:
-    struct Manager;
-    std::unique_ptr<Manager> fManager;
+    std::unique_ptr<MPluginPresetManager> fOwn;
+    MPluginPresetManager* fManager;
 };

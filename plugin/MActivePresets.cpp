@@ -9,6 +9,7 @@
 #include "io/MModule.h"
 #include "io/MXMLItem.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/MPluginPresetManagerLink.h"
 #include "plugin/MAudioPluginAdapter.h"
 
 const char* const kNoEditorText =
@@ -343,6 +344,8 @@ void MAudioEffectPluginToAudioPluginAdapter::ActualiseGUIAfterStore()
 {
     MAudioPlugin::ActualiseGUIAfterStore();
     ActualiseActivePresetsAfterLoading();
+    if (fPresetManager)
+        fPresetManager->UpdateCaptionButton();
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::ActualiseActivePresetsAfterLoading()
@@ -381,8 +384,8 @@ bool MAudioEffectPluginToAudioPluginAdapter::SavePreset(MXMLItem* element, int32
                 ~LoadingCount() { --counter; }
             } loading(fLoadingPreset);
             XMLStoreContext context{1, element};
-            StoreSettings(context);
-            return true;
+            // A store that failed part-way must not become a preset.
+            return StoreSettings(context);
         },
         false);
 }

@@ -9,6 +9,7 @@
 #include "core/MWordUtilities.h"
 #include "io/MXMLItem.h"
 #include "plugin/MChannelModes.h"
+#include "plugin/MPluginPresetManagerLink.h"
 #include "plugin/MPluginCodes.h"
 #include "plugin/MPluginSystem.h"
 #include "plugin/MSpecialParameters.h"
@@ -74,6 +75,9 @@ MAudioEffectPluginToAudioPluginAdapter::MAudioEffectPluginToAudioPluginAdapter()
         fPresetTriggers[i].SetFlag(MPluginParameterInfo::FlagRandomizable, false);
     }
     fEditorRefreshEvent.AddHandler(this, &MAudioEffectPluginToAudioPluginAdapter::OnEditorRefresh);
+    fPresetTriggerEvent.AddHandler(this, &MAudioEffectPluginToAudioPluginAdapter::OnPresetStepRequest);
+    if (MPluginPresetManagerMaker maker = MGetPluginPresetManagerMaker())
+        fPresetManager = maker(*this);
 }
 
 MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter()
@@ -81,6 +85,8 @@ MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter(
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::~MAudioEffectPluginToAudioPluginAdapter", [&] {
         // Sub-editors close with the editor window that owns them.
         CloseSubEditors();
+        // The manager's bar and windows let go of it before the editor goes.
+        fPresetManager.reset();
         if (fEffectHost)
             DestroyEditor();
         // The adapters refer to the effect's declarations: they go before it.
@@ -231,6 +237,8 @@ void MAudioEffectPluginToAudioPluginAdapter::Initialize(const MString& pluginNam
         fTotalParameterCount = GetAutomationAdapters().GetTotalParameterCount();
         fVisibleParameterCount = GetAutomationAdapters().GetVisibleParameterCount();
 
+        if (fPresetsEnabled && fPresetManager)
+            fPresetManager->Setup(presetNameBase.IsEmpty() ? pluginName : presetNameBase, nullptr);
         fDefaultSettingsLoaded = LoadDefaultSettings() ? 1 : 0;
         UpdateEffectBlockLimit();
         SetUpActivePresets();
@@ -660,6 +668,9 @@ void MAudioEffectPluginToAudioPluginAdapter::DestroyEditorContents()
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::DestroyEditorContents", [&] {
         if (fMeters)
             fMeters->EditorClosed();
+        // Steps without an editor must not reach its window.
+        if (fPresetManager)
+            fPresetManager->ForgetOwnerWindow();
     });
     ForgetEditorControls();
     MAudioPlugin::DestroyEditorContents();
@@ -814,28 +825,32 @@ void MAudioEffectPluginToAudioPluginAdapter::Store(XMLStoreContext& context)
     });
 }
 
-void MAudioEffectPluginToAudioPluginAdapter::StoreSettings(XMLStoreContext& context)
+bool MAudioEffectPluginToAudioPluginAdapter::StoreSettings(XMLStoreContext& context)
 {
-    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::StoreSettings", [&] {
-        if (context.IsWriting()) {
-            if (fEffect)
-                fEffect->SaveParameters(context.item);
-            StoreStandardSettings(context);
+    return MEntryPoint<bool>(
+        "MAudioEffectPluginToAudioPluginAdapter::StoreSettings",
+        [&] {
+            if (context.IsWriting()) {
+                if (fEffect)
+                    fEffect->SaveParameters(context.item);
+                StoreStandardSettings(context);
+                MAudioPlugin::Store(context);
+                return true;
+            }
+            {
+                MLockGuard setup(GetSetupLock());
+                MLockGuard editor(GetEditorLock());
+                MLockGuard processing(GetProcessingLock());
+                if (fEffect)
+                    fEffect->LoadParameters(context.item);
+                StoreStandardSettings(context);
+                fInterpolationRestart = 1;
+                InitProcessing();
+            }
             MAudioPlugin::Store(context);
-            return;
-        }
-        {
-            MLockGuard setup(GetSetupLock());
-            MLockGuard editor(GetEditorLock());
-            MLockGuard processing(GetProcessingLock());
-            if (fEffect)
-                fEffect->LoadParameters(context.item);
-            StoreStandardSettings(context);
-            fInterpolationRestart = 1;
-            InitProcessing();
-        }
-        MAudioPlugin::Store(context);
-    });
+            return true;
+        },
+        false);
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::StoreStandardSettings(XMLStoreContext& context)
@@ -849,16 +864,17 @@ void MAudioEffectPluginToAudioPluginAdapter::StoreStandardSettings(XMLStoreConte
         StoreFlag(context, "NoteControllersEnabled", fNoteControllersEnabled, 0);
         StoreFlag(context, "ControllersEnabled", fMIDIControllersEnabled, 1);
         if (context.IsWriting()) {
-            if (!fCurrentPresetID.IsEmpty())
-                item.SetAttribute("CurrentPresetID", fCurrentPresetID);
+            if (!fCurrentPreset.id.IsEmpty())
+                item.SetAttribute("CurrentPresetID", fCurrentPreset.id);
             item.GetOrCreateSubItem("Meters");
         } else {
-            fCurrentPresetID = item.GetAttribute("CurrentPresetID", MString());
-            fCurrentPresetName = item.GetAttribute("CurrentPresetName", MString());
+            MString& id = fCurrentPreset.id;
+            MString& name = fCurrentPreset.name;
+            id = item.GetAttribute("CurrentPresetID", MString());
+            name = item.GetAttribute("CurrentPresetName", MString());
             if (!item.FindAttribute("CurrentPresetName")) {
-                const int32_t tilde = fCurrentPresetID.ReverseFindChar(u'~');
-                fCurrentPresetName = tilde >= 0 ? fCurrentPresetID.Mid(tilde + 1, fCurrentPresetID.GetLength())
-                                                : fCurrentPresetID;
+                const int32_t tilde = id.ReverseFindChar(u'~');
+                name = tilde >= 0 ? id.Mid(tilde + 1, id.GetLength()) : id;
             }
         }
         StoreFlag(context, "CollapsedRightPanel", fCollapsedRightPanel, 1);
@@ -869,18 +885,31 @@ void MAudioEffectPluginToAudioPluginAdapter::StoreStandardSettings(XMLStoreConte
     });
 }
 
-int32_t MAudioEffectPluginToAudioPluginAdapter::LoadPreset(MXMLItem* element)
+bool MAudioEffectPluginToAudioPluginAdapter::LoadPreset(MXMLItem* element, void*)
 {
+    if (!element)
+        return false;
     ++fLoadingPreset;
-    MEntryPoint("Adapter::LoadPreset", [&] {
-        if (element) {
+    const bool stored = MEntryPoint<bool>(
+        "Adapter::LoadPreset",
+        [&] {
             XMLStoreContext context{0, element};
-            StoreSettings(context);
+            if (!StoreSettings(context))
+                return false;
             SendAllAutomation();
-        }
-    });
+            return true;
+        },
+        false);
     --fLoadingPreset;
-    return 1;
+    return stored;
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::OnPresetStepRequest(MOnItemParams<int32_t>* params)
+{
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::OnPresetStepRequest", [&] {
+        if (fPresetsEnabled && fPresetManager && params)
+            fPresetManager->LoadNeighbourPreset(params->item);
+    });
 }
 
 // --- MIDI (audio thread) ---------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/MArray.h"
+#include "core/MCurrentPresetRecord.h"
 #include "core/MString.h"
 #include "plugin/MActivePresets.h"
 #include "plugin/MAudioPlugin.h"
@@ -22,6 +23,7 @@
 #include "plugin/MSubEditors.h"
 #include "values/MPluginParameterInfo.h"
 
+class MPluginPresetManagerLink;
 class MSmartRandomizer;
 class MXMLItem;
 
@@ -100,14 +102,24 @@ public:
     void SetParameter(int32_t index, uint8_t quiet, double value) override;
 
     // --- Operations the bridge adds ------------------------------------------
-    virtual void StoreSettings(XMLStoreContext& context);
+    // False when the store failed part-way (its exception was swallowed): a
+    // read may have left the settings half applied.
+    virtual bool StoreSettings(XMLStoreContext& context);
     void StoreStandardSettings(XMLStoreContext& context);
     virtual void InitProcessing_LockedPart();
     void UpdateEffectBlockLimit();
     // Reruns the second creation pass (the effect's dynamic declarations).
     void RebuildHostParameters();
-    // Raises the loading counter around a settings read; always 1.
-    int32_t LoadPreset(MXMLItem* element);
+    // The plug-in preset manager's load hook: the settings read with the
+    // preset-operation counter raised, then one full parameter report to the
+    // host. False (and no report) when the read failed; window is not used.
+    virtual bool LoadPreset(MXMLItem* element, void* window = nullptr);
+    // The plug-in's own preset manager, or null (no maker registered, or the
+    // presets are switched off).
+    MPluginPresetManagerLink* GetPresetManager() const noexcept { return fPresetManager.get(); }
+    // Whether the plug-in has presets at all: off, Initialize sets up no
+    // manager, the editor shows no presets bar and preset steps do nothing.
+    uint8_t fPresetsEnabled = 1;
 
     // The effect's declarations as host parameters; pass 0 static, 1 dynamic.
     // Throws "Invalid plugin parameter type." for an automatable declaration
@@ -174,9 +186,11 @@ public:
     // True when the active presets ask for the multiparameters alone to be
     // randomised (active-preset mode on, presets loaded, not editing them).
     virtual bool IsActivePresetRandomization();
-    // The plug-in preset manager's smart randomizer (not owned); without one
-    // the smart operation has no presets to mix.
+    // A smart randomizer in place of the plug-in preset manager's (not
+    // owned; null goes back to the manager's). Without either the smart
+    // operation has no presets to mix.
     void SetSmartRandomizer(MSmartRandomizer* randomizer) noexcept { fSmartRandomizer = randomizer; }
+    MSmartRandomizer* GetSmartRandomizer() const noexcept;
     // Set when processing was re-initialised by a random operation; the GUI
     // clears it when it has refreshed.
     uint8_t fReinitialized = 0;
@@ -220,7 +234,8 @@ public:
     void AssignMultiParameterControllers();
     std::vector<MMultiParameterFace> GetMultiParameterFaces() const;
     // Writes the settings layer into the preset element; asks for the name
-    // and information first unless told not to. False when nothing was saved.
+    // and information first unless told not to. False when nothing was saved
+    // (naming cancelled, or the store failed).
     virtual bool SavePreset(MXMLItem* element, int32_t index, void* window, bool doNotAsk);
     // The editor's controls the plug-in object reaches; cleared with the editor.
     MEditorReferences& GetEditorReferences() noexcept { return fEditorReferences; }
@@ -298,8 +313,8 @@ public:
     int32_t fPreviousNextPresetChannel = 0;
     uint8_t fProgramChangeEnabled = 0;
     MString fProgramFolder = "PROGRAMS";
-    MString fCurrentPresetID;
-    MString fCurrentPresetName;
+    // The plug-in preset manager's current preset, stored with the settings.
+    CurrentPresetRecord fCurrentPreset;
     uint8_t fCollapsedRightPanel = 0;
     // Buttons per row of the editor's multiparameter panel; 0 or below: all
     // in one grid.
@@ -385,6 +400,10 @@ private:
 
     // Runs on the main thread, posted by the bypass and by GUI refreshes.
     void OnEditorRefresh(MOnNotifyParams* params);
+    // Main thread, posted by the audio thread: the previous or next preset.
+    void OnPresetStepRequest(MOnItemParams<int32_t>* params);
+
+    std::unique_ptr<MPluginPresetManagerLink> fPresetManager;
 
     class EffectLink;
     std::unique_ptr<EffectLink> fEffectLink;

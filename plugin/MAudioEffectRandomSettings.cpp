@@ -9,6 +9,7 @@
 #include "io/MXMLItem.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MPluginLocksGuard.h"
+#include "plugin/MPluginPresetManagerLink.h"
 #include "plugin/MSendingAutomationScope.h"
 #include "plugin/MSmartRandomizer.h"
 
@@ -97,8 +98,8 @@ void MAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettingsSmart(bool so
     mixed.name = "settings";
     int32_t odds = 0;
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettingsSmart", [&] {
-        if (fSmartRandomizer)
-            odds = fSmartRandomizer->MixRandomSettings(mixed);
+        if (MSmartRandomizer* randomizer = GetSmartRandomizer())
+            odds = randomizer->MixRandomSettings(mixed);
     });
     RunRandomOperation(*this, "MAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettingsSmart", [&] {
         if (odds > 0 && (mixed.GetAttributeCount() > 0 || mixed.GetSubItemCount() > 0)) {
@@ -106,7 +107,7 @@ void MAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettingsSmart(bool so
             XMLStoreContext reading{0, &mixed};
             StoreSettings(reading);
             --fLoadingPreset;
-            fSmartRandomizer->SettingsLoaded();
+            GetSmartRandomizer()->SettingsLoaded();
         }
         if (sometimesFull && (odds <= 0 || (MRandom::Next() >> 16) % static_cast<uint32_t>(odds) == 0))
             GenerateRandomSettings(1.0);
@@ -117,6 +118,13 @@ void MAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettingsSmart(bool so
         GenerateSubSystemRandomSettings();
         UpdateAfterRandomize();
     });
+}
+
+MSmartRandomizer* MAudioEffectPluginToAudioPluginAdapter::GetSmartRandomizer() const noexcept
+{
+    if (fSmartRandomizer)
+        return fSmartRandomizer;
+    return fPresetsEnabled ? fPresetManager.get() : nullptr;
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::GenerateRandomSettingsForMultiParameters(double amount)

@@ -1,6 +1,7 @@
 #include "plugin/MSpecialParameters.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "core/MException.h"
@@ -328,8 +329,33 @@ ParameterADSRT::ParameterADSRT(MADSR& adsr)
 {
 }
 
+namespace {
+
+std::atomic<MSpecialParameterPresets*> gSpecialParameterPresets{nullptr};
+
+template <class Object>
+bool RandomizeFromPresets(Object& object)
+{
+    MSpecialParameterPresets* presets = gSpecialParameterPresets.load();
+    return presets && presets->Randomize(object);
+}
+
+}  // namespace
+
+MSpecialParameterPresets* MGetSpecialParameterPresets() noexcept
+{
+    return gSpecialParameterPresets.load();
+}
+
+void MSetSpecialParameterPresets(MSpecialParameterPresets* presets) noexcept
+{
+    gSpecialParameterPresets.store(presets);
+}
+
 bool ParameterADSRT::RandomizeObject(double)
 {
+    if (RandomizeFromPresets(fADSR))
+        return true;
     RandomizeTimesLevelsAndShapes();
     fADSR.UpdateEnvelope();
     return true;
@@ -363,6 +389,8 @@ ParameterADSR2T::ParameterADSR2T(MADSR& adsr)
 
 bool ParameterADSR2T::RandomizeObject(double)
 {
+    if (RandomizeFromPresets(fADSR))
+        return true;
     // As the plain ADSR, with the hold level at 1 and a random tremolo.
     RandomizeTimesLevelsAndShapes();
     fADSR.holdLevel = 1.0;
@@ -748,6 +776,10 @@ bool ParameterSignalGeneratorBaseT::RandomizeObject(double amount)
 {
     if (fSection.randomize == nullptr)
         return false;
+    // Presets hold a whole generator: only the sections of the whole shape
+    // (no words of their own) take one.
+    if (fSection.word == nullptr && RandomizeFromPresets(fGenerator))
+        return true;
     fSection.randomize(fGenerator, amount);
     return true;
 }

@@ -23,6 +23,22 @@ class MSynchronizer;
 
 // What every special parameter shares: the object's name, type 1, default
 // 0.5, no units, randomisable.
+// The presets of the special parameters' objects. The plug-in library links
+// no presets: the preset library registers one for the process. A random
+// draw of an ADSR or a whole signal generator first offers the object to
+// it; without it, or when it took nothing, the object is drawn at random.
+class MSpecialParameterPresets {
+public:
+    virtual ~MSpecialParameterPresets() = default;
+    // True when the object took a random preset or settings mixed from
+    // presets.
+    virtual bool Randomize(MADSR& adsr) = 0;
+    virtual bool Randomize(MSignalGenerator& generator) = 0;
+};
+MSpecialParameterPresets* MGetSpecialParameterPresets() noexcept;
+// Not owned; null removes it.
+void MSetSpecialParameterPresets(MSpecialParameterPresets* presets) noexcept;
+
 class ParameterSpecialMainBase : public MAutomationAdapter {
 public:
     // join(group name, object name).

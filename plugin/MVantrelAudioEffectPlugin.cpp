@@ -3,6 +3,7 @@
 #include "core/MException.h"
 #include "io/MMemoryStream.h"
 #include "io/MXMLItem.h"
+#include "plugin/MPluginPresetManagerLink.h"
 
 MVantrelAudioEffectPlugin::MVantrelAudioEffectPlugin()
 {
@@ -74,7 +75,7 @@ void MVantrelAudioEffectPlugin::Store(XMLStoreContext& context)
     MAudioEffectPluginToAudioPluginAdapter::Store(context);
 }
 
-void MVantrelAudioEffectPlugin::StoreSettings(XMLStoreContext& context)
+bool MVantrelAudioEffectPlugin::StoreSettings(XMLStoreContext& context)
 {
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::StoreSettings", [&] {
         uint8_t& sampleAccurate = fSampleAccurateEvents;
@@ -88,7 +89,7 @@ void MVantrelAudioEffectPlugin::StoreSettings(XMLStoreContext& context)
             sampleAccurate = attribute ? static_cast<uint8_t>(attribute->value.ToInteger()) : 1;
         }
     });
-    MAudioEffectPluginToAudioPluginAdapter::StoreSettings(context);
+    return MAudioEffectPluginToAudioPluginAdapter::StoreSettings(context);
 }
 
 void MVantrelAudioEffectPlugin::PerformChangeAHPreset()
@@ -112,8 +113,11 @@ void MVantrelAudioEffectPlugin::PerformChangeAHPreset()
 void MVantrelAudioEffectPlugin::OnProgramChange(int32_t program)
 {
     MEntryPoint("MVantrelAudioEffectPlugin::OnProgramChange", [&] {
-        if (fProgramChangeEnabled)
-            return; // programs by preset folder need the preset manager
+        if (fProgramChangeEnabled) {
+            if (MPluginPresetManagerLink* presets = fPresetsEnabled ? GetPresetManager() : nullptr)
+                presets->LoadProgram(fProgramFolder, program);
+            return;
+        }
         fRequestedSlot = ((program % kSlotCount) + kSlotCount) % kSlotCount;
         PerformChangeAHPreset();
     });

@@ -21,7 +21,9 @@ public:
                     const MString& makerName, MPluginInterfaceFunction interface,
                     const MEditorSize* defaultEditorSize) override;
     void Store(XMLStoreContext& context) override;
-    void StoreSettings(XMLStoreContext& context) override;
+    bool StoreSettings(XMLStoreContext& context) override;
+    // With "ProgramChange" enabled the program picks a preset of the program
+    // folder; otherwise an A-H slot (program modulo 8).
     void OnProgramChange(int32_t program) override;
 
     // Switches the live settings to the requested slot.

@@ -29,14 +29,15 @@ MXMLItem* RootFolder(MXMLItem& root, const char* name)
     return nullptr;
 }
 
-// A negative weight counts as 0, so it never lowers the others' sum.
+// A negative weight counts as 0: it must not cancel the weights of others.
 int64_t Weight(const MXMLItem& item, const MString& attribute)
 {
-    return std::max<int64_t>(0, item.GetAttribute(attribute, "100").ToInteger());
+    return std::max<int64_t>(item.GetAttribute(attribute, "100").ToInteger(), 0);
 }
 
-// The element at which the running total reaches 0 or less; the last one
-// when the walk selects none, -1 only for an empty list.
+// The element at which the running total reaches 0 or less. The sum is
+// 64-bit, so weights never wrap; a walk that takes none (it cannot with
+// weights of 0 or more) takes the last.
 int32_t PickByWeight(const MArray<MXMLItem*>& items, const MString& attribute)
 {
     int64_t total = 0;
@@ -75,11 +76,10 @@ int32_t MPresetManagerBase::GenerateRandomSettings()
         if (!choices.IsEmpty()) {
             MString weightName("Probability");
             weightName += fProbabilitySuffix;
-            const int32_t picked = PickByWeight(choices, weightName);
-            if (picked >= 0) {
-                source = choices[picked];
-                allowPostProcessing = source->GetAttribute("AllowPostProcessing", "1").ToInteger() != 0;
-            }
+            source = choices[PickByWeight(choices, weightName)];
+            // Only the chosen sub-folder's lowest 8 bits decide.
+            if (const MAttribute* allow = source->FindAttribute("AllowPostProcessing"))
+                allowPostProcessing = (allow->value.ToInteger() & 0xFF) != 0;
         }
     }
     MPresetList pool;
@@ -92,8 +92,6 @@ int32_t MPresetManagerBase::GenerateRandomSettings()
         int32_t base = 0;
         if (pool[0]->FindAttribute(weightName)) {
             base = PickByWeight(pool, weightName);
-            if (base < 0)
-                base = poolSize - 1;
         } else {
             base = int32_t(Below(uint32_t(poolSize)));
         }
@@ -115,7 +113,12 @@ int32_t MPresetManagerBase::GenerateRandomSettings()
         }
         CopySharedAttributes(*source, result);
         result.GetOrCreateSubItem("ActivePreset")->SetAttribute("Edit", "1");
-        ok = Owner().LoadPreset(result, fRefreshControl);
+        // An owner that throws goes on as if it took the settings; one that
+        // refuses them is not announced as changed.
+        try {
+            ok = Owner().LoadPreset(result, fRefreshControl);
+        } catch (const MException&) {
+        }
     }
     fCurrentPreset->id.Clear();
     fCurrentPreset->name.Clear();

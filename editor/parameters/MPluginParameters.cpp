@@ -16,6 +16,7 @@
 #include "plugin/MPluginCodes.h"
 #include "plugin/MPluginHost.h"
 #include "presets/MPresetManagerBase.h"
+#include "presets/instances/MPluginGroupPresets.h"
 #include "values/MGUIEnumerations.h"
 #include "values/MPluginParameterInfo.h"
 
@@ -377,12 +378,9 @@ void MPluginParameters::BuildWalk::AddGroup(Info* d, int32_t position, int32_t i
     const int32_t columns = d->panel.columns[fMode];
     NewGrid(group, columns > 0 ? 2 * columns : fDefaultCells);
     if (MPresetManagerBase* presets = d->groupSwitch.presetManager) {
-        MCaptionButton* random = presets->CreateRandomButton(group, false);
+        MCaptionButton* random = MPluginGroupPresetManager::CreateTabButtons(*presets, group);
         random->AddClickHandler(&fPanel, &MPluginParameters::OnRandomizeGroupClicked);
         fPanel.fGroupButtons.push_back({random, index, group, d});
-        presets->CreatePresetsButton(group, 0, false);
-        if (presets->fWantsCopyPasteButtons)
-            presets->CreateCopyPasteButtons(group);
     }
     if (uint8_t* enable = d->groupSwitch.onOff) {
         auto* button = new MCaptionButton("enable", PanelIconContent("enable", PanelTranslated("Enable")), true,

@@ -1,6 +1,9 @@
 #include "presets/instances/MPluginGroupPresets.h"
 
+#include "core/MException.h"
 #include "io/MXMLItem.h"
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/MPluginLocksGuard.h"
 
 bool MPresetOwnerTraits<MPresetManagerPluginGroupBase>::SavePreset(MPresetManagerPluginGroupBase& group,
                                                                    MXMLItem& preset, int32_t index, MControl* parent,
@@ -33,11 +36,78 @@ MPluginGroupPresetManager::MPluginGroupPresetManager(MPresetGroupHost& plugin, i
     Initialize(&fGroup, name, refreshControl);
 }
 
-MCaptionButton* MPluginGroupPresetManager::CreateTabButtons(MControl* tab)
+MCaptionButton* MPluginGroupPresetManager::CreateTabButtons(MPresetManagerBase& presets, MControl* tab)
 {
-    MCaptionButton* random = CreateRandomButton(tab, false);
-    CreatePresetsButton(tab, 1, false);
-    if (fWantsCopyPasteButtons)
-        CreateCopyPasteButtons(tab);
+    MCaptionButton* random = presets.CreateRandomButton(tab, false);
+    presets.CreatePresetsButton(tab, 1, false);
+    if (presets.fWantsCopyPasteButtons)
+        presets.CreateCopyPasteButtons(tab);
     return random;
+}
+
+MPluginGroupPresets::MPluginGroupPresets(MAudioEffectPluginToAudioPluginAdapter& plugin) : fPlugin(plugin) {}
+
+MPluginGroupPresets::~MPluginGroupPresets()
+{
+    // The declarations must not keep managers that go now.
+    if (MAudioEffectPlugin* effect = fPlugin.GetEffect())
+        for (const auto& manager : fManagers)
+            if (manager->GetGroup().index < effect->GetDescription().parameterCount)
+                effect->GetDescription().parameters[manager->GetGroup().index].groupSwitch.presetManager = nullptr;
+}
+
+MPluginGroupPresetManager* MPluginGroupPresets::AddGroup(int32_t groupIndex, bool copyPaste)
+{
+    MAudioEffectPlugin* effect = fPlugin.GetEffect();
+    if (!effect || groupIndex < 0 || groupIndex >= effect->GetDescription().parameterCount)
+        return nullptr;
+    MPluginParameterInfo& group = effect->GetDescription().parameters[groupIndex];
+    if (group.kind != MPluginParameterInfo::KindGroup)
+        return nullptr;
+    if (MPluginGroupPresetManager* known = Find(groupIndex))
+        return known;
+    fManagers.push_back(
+        std::make_unique<MPluginGroupPresetManager>(*this, groupIndex, MString("Group") + group.id, nullptr, copyPaste));
+    group.groupSwitch.presetManager = fManagers.back().get();
+    return fManagers.back().get();
+}
+
+MPluginGroupPresetManager* MPluginGroupPresets::Find(int32_t groupIndex) const
+{
+    for (const auto& manager : fManagers)
+        if (manager->GetGroup().index == groupIndex)
+            return manager.get();
+    return nullptr;
+}
+
+void MPluginGroupPresets::StoreParameterGroup(int32_t index, MXMLItem& element)
+{
+    if (MAudioEffectPlugin* effect = fPlugin.GetEffect())
+        effect->SaveParameterGroup(index, &element);
+}
+
+void MPluginGroupPresets::LoadParameterGroup(int32_t index, MXMLItem& element)
+{
+    // The audio thread reads these values: it passes its blocks through meanwhile.
+    MPluginLocksGuard locks(fPlugin);
+    if (MAudioEffectPlugin* effect = fPlugin.GetEffect())
+        effect->LoadParameterGroup(index, &element);
+}
+
+void MPluginGroupPresets::OnParametersChanged()
+{
+    MPluginLocksGuard locks(fPlugin);
+    if (MAudioEffectPlugin* effect = fPlugin.GetEffect())
+        effect->ParameterChanged(-1);
+}
+
+void MPluginGroupPresets::NotifyParameterChange(int32_t)
+{
+    fPlugin.SendAllAutomation();
+}
+
+void MPluginGroupPresets::UpdateGroupPresetButtons()
+{
+    for (const auto& manager : fManagers)
+        manager->UpdateCaptionButton();
 }

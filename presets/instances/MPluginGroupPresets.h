@@ -6,7 +6,10 @@
 #include "presets/MPresetManagerT.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+class MAudioEffectPluginToAudioPluginAdapter;
 class MCaptionButton;
 
 // What a group's presets need of the plug-in that declares the group.
@@ -55,8 +58,38 @@ public:
     // The tab's buttons: "Random" (bound by the panel to the group's own
     // randomizer, so not here), the presets group at width 160, and "Copy"
     // and "Paste" when asked for. Returns the "Random" button.
-    MCaptionButton* CreateTabButtons(MControl* tab);
+    MCaptionButton* CreateTabButtons(MControl* tab) { return CreateTabButtons(*this, tab); }
+    // The same for any group's manager (the parameter panel holds the base).
+    static MCaptionButton* CreateTabButtons(MPresetManagerBase& presets, MControl* tab);
 
 private:
     MPresetManagerPluginGroupBase fGroup;
+};
+
+// The group presets of a plug-in object: one manager for each group
+// declaration asked for, named "Group" + the group's identifier, each set as
+// the declaration's presets so that the parameter panel shows its tab row.
+// A group's preset is read into the effect under the plug-in's locks; the
+// host hears of every parameter once; every group's presets button follows.
+class MPluginGroupPresets final : public MPresetGroupHost {
+public:
+    explicit MPluginGroupPresets(MAudioEffectPluginToAudioPluginAdapter& plugin);
+    ~MPluginGroupPresets() override;
+    MPluginGroupPresets(const MPluginGroupPresets&) = delete;
+    MPluginGroupPresets& operator=(const MPluginGroupPresets&) = delete;
+
+    // The manager of the group declared at that effect index; null when the
+    // index is no group of the effect.
+    MPluginGroupPresetManager* AddGroup(int32_t groupIndex, bool copyPaste);
+    MPluginGroupPresetManager* Find(int32_t groupIndex) const;
+
+    void StoreParameterGroup(int32_t index, MXMLItem& element) override;
+    void LoadParameterGroup(int32_t index, MXMLItem& element) override;
+    void OnParametersChanged() override;
+    void NotifyParameterChange(int32_t index) override;
+    void UpdateGroupPresetButtons() override;
+
+private:
+    MAudioEffectPluginToAudioPluginAdapter& fPlugin;
+    std::vector<std::unique_ptr<MPluginGroupPresetManager>> fManagers;
 };

@@ -692,6 +692,8 @@ TEST_F(PluginParametersLayoutTest, AGroupWithAPresetManagerGetsItsButtonsAndItsT
     randomPreset->OnButtonClick.Fire(MOnClickParams(nullptr, randomPreset, {0, 0}));
     EXPECT_EQ(presets.owner.loads, 1);
     EXPECT_EQ(ToUTF8(presets.manager.GetCurrentPreset().name), "One");
+    // The group's presets button is the tab row's: it shows the preset.
+    EXPECT_EQ(ToUTF8(shape->GetCaptionButton(1)->GetContent().GetText()), "One");
     EXPECT_EQ(shapeOn, 1);
     EXPECT_EQ(host.CountCalls(MPluginCode::kUpdateGroupPresetButtons), 1);
     // The randomizers generate settings instead.

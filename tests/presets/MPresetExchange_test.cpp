@@ -2,6 +2,7 @@
 // plain offers, empty, nameless, oversized and stalled replies, and a send
 // that is not answered "OK".
 #include "PresetTestSupport.h"
+#include "tests/presets/ExchangeServerSupport.h"
 
 #include "core/MDateTime.h"
 #include "core/MException.h"
@@ -26,34 +27,20 @@ const char* const kLocalFile =
 class PresetExchangeTest : public ::testing::Test {
 protected:
     static inline TemporaryFolder* serverFolder = nullptr;
-    static inline pid_t server = -1;
+    static inline LoopbackExchangeServer* server = nullptr;
     static inline std::string port;
 
     static void SetUpTestSuite()
     {
         serverFolder = new TemporaryFolder;
-        const std::string portFile = serverFolder->Path("port");
-        const std::string logFile = serverFolder->Path("log");
-        // The system's interpreter: a version manager's shim takes seconds to start.
-        const char* python = KESTRUNE_PYTHON3;
-        server = fork();
-        if (server == 0) {
-            execlp(python, python, KESTRUNE_EXCHANGE_SERVER, portFile.c_str(), logFile.c_str(),
-                static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 1000 && port.empty(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            port = ReadFile(portFile);
-        }
+        server = new LoopbackExchangeServer(KESTRUNE_EXCHANGE_SERVER, serverFolder->root);
+        port = server->port;
     }
 
     static void TearDownTestSuite()
     {
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
+        delete server;
+        server = nullptr;
         delete serverFolder;
     }
 

@@ -219,4 +219,102 @@ TEST_F(PresetRandomizerTest, PostProcessingFollowsTheChoiceSet)
     EXPECT_EQ(m.owner.lastLoaded[0], 'x');
 }
 
+TEST_F(PresetRandomizerTest, OnlyTheChosenSubFoldersLowestEightBitsOfAllowPostProcessingDecide)
+{
+    struct Case {
+        const char* subFolder;  // the sub-folder's value; null: none
+        const char* randomizer; // the "Randomizer" folder's own value; null: none
+        bool withSubFolder;
+        int postProcessed;
+    };
+    const Case cases[] = {
+        {"0", nullptr, true, 0},   {"256", nullptr, true, 0}, {"1", nullptr, true, 1},
+        {nullptr, nullptr, true, 1}, {"257", nullptr, true, 1}, {"off", nullptr, true, 0},
+        {nullptr, "0", false, 1},  {"1", "0", true, 1},
+    };
+    for (const Case& c : cases) {
+        TemporaryFolder own;
+        OwnedManager fresh{own.root};
+        MXMLItem* randomizer = AddFolder(fresh.manager.GetPresets(), "Randomizer");
+        if (c.randomizer)
+            randomizer->SetAttribute("AllowPostProcessing", c.randomizer);
+        MXMLItem* source = randomizer;
+        if (c.withSubFolder) {
+            source = AddFolder(*randomizer, "Set");
+            if (c.subFolder)
+                source->SetAttribute("AllowPostProcessing", c.subFolder);
+        }
+        AddPresets(*source, "x", 3);
+        fresh.manager.SavePresets();
+        EXPECT_EQ(fresh.manager.GenerateRandomSettings(), 3);
+        EXPECT_EQ(fresh.owner.postProcessed, c.postProcessed)
+            << (c.subFolder ? c.subFolder : "none") << " / " << (c.randomizer ? c.randomizer : "none");
+    }
+    // Without any randomizer folder the pool is the whole file: on.
+    AddPresets(m.manager.GetPresets(), "y", 2);
+    m.manager.SavePresets();
+    EXPECT_EQ(m.manager.GenerateRandomSettings(), 2);
+    EXPECT_EQ(m.owner.postProcessed, 1);
+}
+
+TEST_F(PresetRandomizerTest, NegativeWeightsCountAsZeroAndHugeWeightsDoNotWrap)
+{
+    struct Case {
+        const char* weights[3]; // of the sets "a", "b" and "c"
+        char letter;
+        double low, high; // the share of runs that chose that set
+    };
+    const Case cases[] = {
+        // A negative weight would cancel the third set's weight: it would
+        // never be chosen.
+        {{"100", "-100", "100"}, 'c', 0.4, 0.6},
+        // A 32-bit sum of these wraps below zero and always picks the first.
+        {{"1", "2147483647", "2147483647"}, 'b', 0.99, 1.0},
+        // A weight of 0 first is still taken for a draw of 0.
+        {{"0", "100", "-5"}, 'b', 0.97, 1.0},
+    };
+    for (const Case& c : cases) {
+        TemporaryFolder own;
+        OwnedManager fresh{own.root};
+        MXMLItem* randomizer = AddFolder(fresh.manager.GetPresets(), "Randomizer");
+        const char* const prefixes[3] = {"a", "b", "c"};
+        for (int i = 0; i < 3; ++i) {
+            MXMLItem* set = AddFolder(*randomizer, prefixes[i]);
+            set->SetAttribute("Probability", c.weights[i]);
+            AddPresets(*set, prefixes[i], 2);
+        }
+        MRandom::SetSeeds(99, 1);
+        constexpr int kRuns = 1000;
+        int chosen = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            ASSERT_EQ(fresh.manager.GenerateRandomSettings(), 2);
+            chosen += fresh.owner.lastLoaded[0] == c.letter;
+        }
+        const double share = chosen / double(kRuns);
+        EXPECT_GE(share, c.low) << c.weights[0] << " " << c.weights[1] << " " << c.weights[2];
+        EXPECT_LE(share, c.high) << c.weights[0] << " " << c.weights[1] << " " << c.weights[2];
+    }
+}
+
+TEST_F(PresetRandomizerTest, AnOwnerThatThrowsStillClearsTheRecordAndFiresBothEvents)
+{
+    AddPresets(m.manager.GetPresets(), "p", 3);
+    m.manager.SavePresets();
+    m.manager.GetCurrentPreset().id = "p0";
+    m.owner.throwOnLoad = true;
+    struct Events : MEventTarget {
+        void OnChanged(MOnNotifyParams*) { ++changed; }
+        void OnRandom(MOnNotifyParams*) { ++random; }
+        int changed = 0;
+        int random = 0;
+    } events;
+    m.manager.GetChangeEvent().AddHandler(&events, &Events::OnChanged);
+    m.manager.GetRandomSettingsEvent().AddHandler(&events, &Events::OnRandom);
+    EXPECT_EQ(m.manager.GenerateRandomSettings(), 3);
+    EXPECT_TRUE(m.manager.GetCurrentPreset().id.IsEmpty());
+    EXPECT_EQ(events.random, 1);
+    EXPECT_EQ(events.changed, 1);
+    EXPECT_EQ(m.owner.postProcessed, 1);
+}
+
 }  // namespace

@@ -65,6 +65,7 @@ inline constexpr PresetInstanceNames kPresetInstanceNames[] = {
      "Presets_TestruneModulatorParameters", "TestruneModulatorParameters"},
     {"Oscillane", "Oscillanepresets.xml", "Oscillanepresets", "Presets_Oscillane", "Oscillane"},
     {"Oscillanes", "Oscillanespresets.xml", "Oscillanespresets", "Presets_Oscillanes", "Oscillanes"},
+    {"Testrune", "Testrunepresets.xml", "Testrunepresets", "Presets_Testrune", "Testrune"},
 };
 
 inline std::string PresetSuiteText(const MString& text)

@@ -6,6 +6,7 @@
 #include "tests/presets/PresetInstanceSuite.h"
 #include "tests/presets/PresetRowsSuite.h"
 #include "tests/presets/PresetOperationsSuite.h"
+#include "tests/presets/PresetRandomizerSuite.h"
 
 #include "dsp/MADSR.h"
 #include "dsp/MEnvelope.h"
@@ -300,3 +301,4 @@ using PresetInstanceKinds =
 INSTANTIATE_TYPED_TEST_SUITE_P(Instances, PresetInstanceSuite, PresetInstanceKinds);
 INSTANTIATE_TYPED_TEST_SUITE_P(Instances, PresetRowsSuite, PresetInstanceKinds);
 INSTANTIATE_TYPED_TEST_SUITE_P(Instances, PresetOperationsSuite, PresetInstanceKinds);
+INSTANTIATE_TYPED_TEST_SUITE_P(Instances, PresetRandomizerSuite, PresetInstanceKinds);

@@ -55,6 +55,7 @@ int32_t MTestruneEffect::InitProcessing(uint32_t channels, double sampleRate)
 {
     fChannels = channels;
     fSampleRate = sampleRate;
+    ++fInitCount;
     return 0;
 }
 

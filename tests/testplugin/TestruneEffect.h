@@ -44,4 +44,6 @@ public:
     uint32_t fChannels = 2;
     double fSampleRate = 44100.0;
     double fGainFactor = 1.0;
+    // How often processing was prepared.
+    int32_t fInitCount = 0;
 };

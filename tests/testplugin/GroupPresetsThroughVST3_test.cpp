@@ -1,0 +1,128 @@
+// The test plug-in's parameter groups with presets of their own, behind its
+// VST3 entry: a group's preset changes only the group, the host hears of
+// every parameter once, and every group's presets button on the parameter
+// panel follows.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "editor/parameters/MPluginParameters.h"
+#include "gui/MCaptionButton.h"
+#include "io/MXMLItem.h"
+#include "presets/instances/MPluginGroupPresets.h"
+#include "tests/support/Utf8Text.h"
+#include "tests/support/gui/TestWindows.h"
+#include "tests/testplugin/TestruneEditor.h"
+#include "tests/testplugin/TestruneEffect.h"
+
+namespace {
+
+using namespace Vst3;
+
+MTestruneEffect& GroupPresetsEffect(MVantrelAudioEffectPlugin& plugin)
+{
+    return *dynamic_cast<MTestruneEffect*>(plugin.GetEffectObject());
+}
+
+// The host parameter of an effect parameter: its group's name, " - ", its own
+// (an ungrouped one by its own id).
+int32_t GroupPresetsIndex(MVantrelAudioEffectPlugin& plugin, const char* id)
+{
+    for (int32_t i = 0; i < plugin.GetParameterCount(); ++i)
+        if (ToUTF8(plugin.GetParameterID(i)) == id)
+            return i;
+    return -1;
+}
+
+void RemoveGroupPresetFiles(MPluginGroupPresets& groups)
+{
+    for (int32_t group : {MTestruneEffect::kToneGroup, MTestruneEffect::kDynamicsGroup})
+        if (MPluginGroupPresetManager* manager = groups.Find(group))
+            std::remove(ToUTF8(manager->GetPresetsFilePath()).c_str());
+}
+
+TEST(GroupPresetsThroughVST3, AGroupsPresetChangesTheGroupAloneAndTheHostHearsOfEveryParameterOnce)
+{
+    testrune::TestruneSetUp setUp;
+    IPluginFactory* factory = testrune::TestruneLinkedFactory();
+    Vst3Test::HostApplication host;
+    {
+        testrune::Instance instance(factory, host);
+        ASSERT_TRUE(instance.IsMade());
+        ASSERT_EQ(instance.Activate(), kResultOk);
+        Vst3Test::ComponentHandler handler;
+        instance.controller->setComponentHandler(&handler);
+        MVantrelAudioEffectPlugin& plugin = *instance.GetPlugin();
+        auto groups = std::make_unique<MPluginGroupPresets>(plugin);
+        EXPECT_EQ(groups->AddGroup(MTestruneEffect::kInput, false), nullptr) << "no group";
+        MPluginGroupPresetManager* tone = groups->AddGroup(MTestruneEffect::kToneGroup, true);
+        ASSERT_NE(tone, nullptr);
+        EXPECT_EQ(ToUTF8(tone->GetName()), "GroupTone");
+        EXPECT_EQ(GroupPresetsEffect(plugin).fParameters[MTestruneEffect::kToneGroup].groupSwitch.presetManager, tone);
+        RemoveGroupPresetFiles(*groups);
+
+        const int32_t low = GroupPresetsIndex(plugin, "Tone - Low");
+        const int32_t input = GroupPresetsIndex(plugin, "Input");
+        ASSERT_GE(low, 0);
+        ASSERT_GE(input, 0);
+        plugin.SetParameter(low, 0, 0.2);
+        ASSERT_TRUE(tone->AddPreset("Dark"));
+        plugin.SetParameter(low, 0, 0.9);
+        plugin.SetParameter(input, 0, 0.7);
+        handler.calls.clear();
+
+        ASSERT_TRUE(tone->LoadNeighbourPreset(nullptr, 1));
+        EXPECT_NEAR(plugin.GetParameter(low), 0.2, 1e-6);
+        EXPECT_NEAR(plugin.GetParameter(input), 0.7, 1e-6) << "outside the group";
+        std::map<std::string, int> performed;
+        for (const std::string& call : handler.calls)
+            if (call.rfind("perform ", 0) == 0)
+                ++performed[call];
+        EXPECT_EQ(int32_t(performed.size()), plugin.GetParameterCount());
+        for (const auto& [call, count] : performed)
+            EXPECT_EQ(count, 1) << call;
+        RemoveGroupPresetFiles(*groups);
+        groups.reset();
+        EXPECT_EQ(GroupPresetsEffect(plugin).fParameters[MTestruneEffect::kToneGroup].groupSwitch.presetManager,
+                  nullptr);
+    }
+    factory->release();
+}
+
+TEST(GroupPresetsThroughVST3, EveryGroupsPresetsButtonOnThePanelFollowsAPreset)
+{
+    gui_test::TestWindows windows;
+    testrune::TestruneSetUp setUp;
+    testrune::EditorSession session;
+    std::unique_ptr<MPluginGroupPresets> groups;
+    ASSERT_TRUE(session.Open(testrune::Configuration(), [&](MVantrelAudioEffectPlugin& plugin) {
+        groups = std::make_unique<MPluginGroupPresets>(plugin);
+        groups->AddGroup(MTestruneEffect::kToneGroup, false);
+        groups->AddGroup(MTestruneEffect::kDynamicsGroup, false);
+    }));
+    RemoveGroupPresetFiles(*groups);
+    MVantrelAudioEffectPlugin& plugin = *session.plugin;
+    auto* panel = dynamic_cast<MPluginParameters*>(plugin.GetParametersPanel());
+    ASSERT_NE(panel, nullptr);
+    MPluginGroupPresetManager* tone = groups->Find(MTestruneEffect::kToneGroup);
+    MPluginGroupPresetManager* dynamics = groups->Find(MTestruneEffect::kDynamicsGroup);
+    ASSERT_TRUE(tone->AddPreset("Bright"));
+    ASSERT_NE(tone->GetPresetsButton(), nullptr) << "the group's tab row";
+    ASSERT_NE(dynamics->GetPresetsButton(), nullptr);
+    // A record the button does not show yet: the next update shows it.
+    dynamics->GetCurrentPreset().name = "Kept";
+
+    ASSERT_TRUE(tone->LoadNeighbourPreset(nullptr, 1));
+    EXPECT_EQ(ToUTF8(tone->GetPresetsButton()->GetContent().GetText()), "Bright");
+    EXPECT_EQ(ToUTF8(dynamics->GetPresetsButton()->GetContent().GetText()), "Kept");
+
+    RemoveGroupPresetFiles(*groups);
+    plugin.DestroyEditor();
+    groups.reset();
+}
+
+}  // namespace
