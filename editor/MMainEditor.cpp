@@ -23,6 +23,7 @@
 #include "modulation/editors/MControllerEditorWindow.h"
 #include "modulation/editors/MModulatorPages.h"
 #include "modulation/editors/MLFOEditor.h"
+#include "modulation/editors/MModulationEditorPresets.h"
 #include "modulation/editors/MMultiParameterEditor.h"
 #include "modulation/editors/MParameterSelector.h"
 #include "modulation/editors/MTargetListPanel.h"
@@ -226,6 +227,7 @@ void MInstallMainEditor() noexcept
     MInstallModulatorPages();
     MInstallControllerEditorFactory();
     MInstallArpEditor(&CreateParameterControlWithLabel);
+    MInstallModulationEditorPresets();
     // The target lists choose their parameters through the selector.
     MSetParameterChooser(&LetUserSelectParameter);
 }

@@ -46,7 +46,7 @@ std::string BinaryTextPython(const std::string& hex, bool compressed)
     const std::string scriptPath = folder + "/decode.py";
     std::ofstream(scriptPath) << script;
     std::string result = "python failed";
-    if (std::system(("/usr/bin/python3 " + scriptPath + " " + input + " " + output).c_str()) == 0) {
+    if (std::system((KESTRUNE_PYTHON3 " " + scriptPath + " " + input + " " + output).c_str()) == 0) {
         std::ifstream file(output);
         std::stringstream text;
         text << file.rdbuf();

@@ -118,7 +118,7 @@ TEST(TruePeakMeasure, LongBlocksMeasureAsTheirPieces)
 // Python process makes every signal and its reference peak.
 TEST(TruePeakMeasure, AgreesWithThirtyTwoTimesResamplingByScipy)
 {
-    if (std::system("/usr/bin/python3 -c 'import scipy.signal' 2>/dev/null") != 0)
+    if (std::system(KESTRUNE_PYTHON3 " -c 'import scipy.signal' 2>/dev/null") != 0)
         GTEST_SKIP() << "python3-scipy is not installed";
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("kestrune-truepeak-" + std::to_string(getpid()));
@@ -148,7 +148,7 @@ for rate in (44100, 48000, 88200, 96000):
 )";
     const std::string scriptPath = (folder / "reference.py").string();
     std::ofstream(scriptPath) << script;
-    FILE* pipe = popen(("/usr/bin/python3 " + scriptPath + " " + folder.string()).c_str(), "r");
+    FILE* pipe = popen((KESTRUNE_PYTHON3 " " + scriptPath + " " + folder.string()).c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     int cases = 0;
     unsigned seed = 1;

@@ -42,7 +42,7 @@ std::vector<LimiterReference> RunLimiterReference(const std::vector<LimiterCase>
 {
     char pattern[] = "/tmp/limiterXXXXXX";
     const std::string folder = mkdtemp(pattern);
-    std::string command = "/usr/bin/python3 " KESTRUNE_TEST_DATA "/limiter_reference.py";
+    std::string command = KESTRUNE_PYTHON3 " " KESTRUNE_TEST_DATA "/limiter_reference.py";
     std::vector<std::string> files;
     for (size_t k = 0; k < cases.size(); ++k) {
         const LimiterCase& c = cases[k];

@@ -42,7 +42,7 @@ std::vector<std::string> EnvelopePreviewReferences()
         }
     }
     const std::string command =
-        std::string("/usr/bin/python3 ") + KESTRUNE_TEST_DATA + "/envelope_preview_reference.py < " + name;
+        std::string(KESTRUNE_PYTHON3 " ") + KESTRUNE_TEST_DATA + "/envelope_preview_reference.py < " + name;
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];

@@ -372,7 +372,7 @@ TEST(ShippedStyles, BlobReadByPython)
         "print(len(entries), root.get('MainColor2'), root.find('fonts').find('large4').get('height'), w, h)\n";
     const std::string scriptPath = (home.GetRoot() / "read.py").string();
     std::ofstream(scriptPath) << script;
-    FILE* pipe = popen(("/usr/bin/python3 " + scriptPath + " " + path).c_str(), "r");
+    FILE* pipe = popen((KESTRUNE_PYTHON3 " " + scriptPath + " " + path).c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     char line[256] = {};
     const bool read = std::fgets(line, sizeof line, pipe) != nullptr;

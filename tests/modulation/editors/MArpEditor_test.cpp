@@ -23,10 +23,12 @@
 #include "gui/controls/MTracker.h"
 #include "modulation/MArp.h"
 #include "modulation/MArpStepEngine.h"
+#include "modulation/MModulationEngineImpl.h"
 #include "modulation/editors/MArpEditor.h"
 #include "plugin/MAutomationAdapter.h"
 #include "plugin/MSubEditors.h"
 #include "presets/MPresetManagerT.h"
+#include "presets/instances/modulation/MModulationPresets.h"
 #include "tests/modulation/editors/ModulationEditorTestSupport.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/GoldenImages.h"
@@ -655,6 +657,11 @@ TEST_F(ArpEditorOnTestrune, TheMainEditorOpensTheArpeggiatorWindow)
         EXPECT_EQ(opened != nullptr, arpeggiator);
         if (MArpEditor* editor = MGetArpEditor(opened)) {
             EXPECT_EQ(editor->GetParameterControls().size(), 6u);
+            // The installed editor takes the arpeggiator's own preset library.
+            auto* engine = static_cast<MModulationEngineImpl*>(session.plugin->GetModulationEngine());
+            MCaptionButton* presets = ArpPresetManager(*engine->arp).GetPresetsButton();
+            ASSERT_NE(presets, nullptr);
+            EXPECT_EQ(presets, editor->GetCaptionButton(1));
             EXPECT_EQ(session.plugin->OpenArpEditor(true), nullptr) << "a second click closes it";
             EXPECT_EQ(session.plugin->OpenArpEditor(true), opened) << "a third shows the same window";
         }

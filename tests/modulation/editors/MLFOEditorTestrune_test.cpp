@@ -17,6 +17,8 @@
 #include "modulation/MModulationEngineImpl.h"
 #include "modulation/editors/MLFOEditor.h"
 #include "plugin/MSubEditors.h"
+#include "presets/MPresetManagerBase.h"
+#include "presets/instances/modulation/MModulationPresets.h"
 #include "tests/support/gui/GoldenImages.h"
 #include "tests/support/gui/TestWindows.h"
 #include "tests/testplugin/TestruneEditor.h"
@@ -95,6 +97,14 @@ TEST_F(LFOEditorTestrune, EachModulatorsEditorIsNamedByItsNumberAndToggles)
         EXPECT_EQ(editor->GetAttachmentValue(0, -1), n);
         EXPECT_EQ(&editor->GetModulator(), &Modulator(n));
         EXPECT_TRUE(editor->IsVisible());
+        // The installed editor takes the modulator's own preset libraries.
+        for (MPresetManagerBase* manager : {static_cast<MPresetManagerBase*>(&ModulatorPresetManager(Modulator(n))),
+                                            static_cast<MPresetManagerBase*>(&ParameterListPresetManager(Modulator(n)))}) {
+            MCaptionButton* presets = manager->GetPresetsButton();
+            ASSERT_NE(presets, nullptr) << n;
+            EXPECT_EQ(ToUTF8(presets->GetName()), "PresetsButton");
+        }
+        EXPECT_EQ(ModulatorPresetManager(Modulator(n)).GetPresetsButton(), editor->GetCaptionButton(2));
         // A second click hides it; the next shows the same window.
         EXPECT_EQ(session.plugin->OpenLFOEditor(n, true), nullptr);
         EXPECT_EQ(MGetLFOEditor(session.plugin->OpenLFOEditor(n, true)), editor);
