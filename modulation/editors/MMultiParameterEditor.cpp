@@ -396,23 +396,40 @@ void MMultiParameterEditor::RefreshParameters()
 {
     MLockGuard guard(fMultiParameter.targets.GetLock());
     auto& targets = fMultiParameter.targets;
-    for (MContainer* panel : fBankValuePanels) {
-        panel->DeleteChildren(0);
-        new MLayoutVertical(panel);
-    }
-    for (int32_t row = 0; row < targets.GetCount(); ++row) {
-        MMultiParameterParameter& target = targets[row];
-        for (int32_t bank = 0; bank < kColumns; ++bank) {
-            auto* value = new MValuePercentsF(MValueBinding<float>::Variable(target.banks[bank]), 0, 1);
-            value->SetConverter(&MMultiParameterEditor::GetBankValueText,
-                                new ValueConvertorPresetTag(*this, row, bank), MStorable::OwnedTarget);
-            MContainer* panel = fBankValuePanels[bank];
-            auto* button = new MValueButton(panel, MString::FromInteger(bank), value, MControlValue::kOwnsValue);
-            button->ComputeMinimalSizes();
-            button->SetFlag(MControlFlag::AutoDetectMinimalSize, false);
-            button->SetLayoutRatio({button->GetLayoutRatio().x, 0});
-            panel->GetLayout(panel->GetLayoutCount() - 1)->AddControl(button);
+    const auto bankValue = [&](int32_t row, int32_t bank) {
+        auto* value = new MValuePercentsF(MValueBinding<float>::Variable(targets[row].banks[bank]), 0, 1);
+        value->SetConverter(&MMultiParameterEditor::GetBankValueText, new ValueConvertorPresetTag(*this, row, bank),
+                            MStorable::OwnedTarget);
+        return value;
+    };
+    const size_t buttons = size_t(std::max(targets.GetCount(), 0)) * kColumns;
+    if (fBankValueButtons.size() == buttons && buttons > 0) {
+        // The same rows: the buttons take the targets' values in place, as
+        // wide as their new texts (rebuilding every column's buttons was
+        // most of what a preset click cost with the window open).
+        for (int32_t row = 0; row < targets.GetCount(); ++row)
+            for (int32_t bank = 0; bank < kColumns; ++bank) {
+                MControlValue* button = fBankValueButtons[size_t(row) * kColumns + size_t(bank)];
+                button->SetValue(bankValue(row, bank), true);
+                button->ComputeMinimalSizes();
+            }
+    } else {
+        fBankValueButtons.clear();
+        for (MContainer* panel : fBankValuePanels) {
+            panel->DeleteChildren(0);
+            new MLayoutVertical(panel);
         }
+        for (int32_t row = 0; row < targets.GetCount(); ++row)
+            for (int32_t bank = 0; bank < kColumns; ++bank) {
+                MContainer* panel = fBankValuePanels[bank];
+                auto* button = new MValueButton(panel, MString::FromInteger(bank), bankValue(row, bank),
+                                                MControlValue::kOwnsValue);
+                button->ComputeMinimalSizes();
+                button->SetFlag(MControlFlag::AutoDetectMinimalSize, false);
+                button->SetLayoutRatio({button->GetLayoutRatio().x, 0});
+                panel->GetLayout(panel->GetLayoutCount() - 1)->AddControl(button);
+                fBankValueButtons.push_back(button);
+            }
     }
     if (fBankScroller)
         fBankScroller->Actualise();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "gui/MWindow.h"
 #include "modulation/editors/MTargetListPanel.h"
@@ -151,6 +152,8 @@ private:
     MColorBox* fBankHeaders[kColumns] = {};
     MButton* fBankButtons[kColumns][4] = {};
     MContainer* fBankValuePanels[kColumns] = {};
+    // The bank value buttons, row by row, as the last rebuild made them.
+    std::vector<MControlValue*> fBankValueButtons;
     MValueTimeMS fSwitchTimeValue;
     MValueTimeMS fSpeedValue;
     int32_t fProcessMenuBank = 0;

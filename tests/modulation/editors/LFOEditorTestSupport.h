@@ -31,16 +31,22 @@ protected:
         configuration.modulators = 2;
         plugin = Make(configuration);
         MSetParameterChooser(&LetUserSelectParameter);
+        // Each test starts without preset libraries (the main editor's
+        // installation, run by other tests, gives the real ones).
+        fInstalledPresets = MGetLFOEditorPresets();
+        MSetLFOEditorPresets(nullptr);
     }
     void TearDown() override
     {
         window.reset();
+        MSetLFOEditorPresets(fInstalledPresets);
         MSetParameterChooser(nullptr);
         plugin.reset();
         EngineTest::TearDown();
         gui.reset();
     }
     MLFO& Modulator(int32_t index = 0) { return *EngineOf(*plugin).modulators[index]; }
+    MLFOEditorPresets* fInstalledPresets = nullptr;
     MLFOEditor& Open(int32_t index = 0)
     {
         window.reset();

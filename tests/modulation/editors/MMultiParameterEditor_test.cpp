@@ -315,10 +315,23 @@ TEST_F(MultiParameterEditorTest, BankValueRowsShowEveryTargetInEveryColumn)
     EXPECT_EQ(multi.targets[2].banks[1], 1.0f);
     EXPECT_EQ(multi.targets[2].banks[0], 0.3f);
 
+    // A refresh with the same rows (a preset of as many targets) shows the
+    // new values in the buttons it keeps, and binds them to the new targets.
+    MControlValue* kept = dynamic_cast<MControlValue*>(editor.GetBankValuePanel(0)->GetChild(1));
+    multi.targets[0].banks[0] = 0.75f;
+    multi.targets[1].banks[0] = 0.0f;
+    editor.RefreshParameters();
+    EXPECT_EQ(dynamic_cast<MControlValue*>(editor.GetBankValuePanel(0)->GetChild(1)), kept);
+    EXPECT_EQ(ColumnTexts(0)[0], DriveText(0.75));
+    EXPECT_EQ(ToUTF8(kept->GetValue()->GetDisplayText()), ToUTF8(plugin->GetParameterValueNameFrom01(IndexOf(*plugin, "Mix"), 0.0)));
+
     editor.GetTargets().SetSelectedTarget(1);
     DeleteTarget(multi, 1);
     editor.RefreshParameters();
     EXPECT_EQ(ColumnTexts(0).size(), 2u);
+    multi.targets[1].banks[0] = 0.5f;
+    editor.RefreshParameters();
+    EXPECT_EQ(ColumnTexts(0)[1], ToUTF8(plugin->GetParameterValueNameFrom01(IndexOf(*plugin, "Gain"), 0.5)));
 }
 
 TEST_F(MultiParameterEditorTest, LoadAndSaveButtonsActOnTheirColumn)
