@@ -1,13 +1,16 @@
 #include "presets/MColorEditorPresets.h"
 
 #include "core/MEvent.h"
+#include "core/MRandom.h"
 #include "gui/MCaptionButton.h"
 #include "gui/controls/MColorEditor.h"
+#include "io/MXMLItem.h"
 #include "tests/io/ModuleTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,4 +103,90 @@ TEST_F(ColorEditorPresetsTest, TheEditorDiesWithItsManagerFirst)
     delete editor;  // the bar's buttons outlive the manager for a moment: no handler may reach it
     MGetGlobalEventProcessor()->ProcessEvents();
     EXPECT_EQ(window->GetChildCount(), 0);
+}
+
+namespace {
+
+// The shared generator's next value, as the randomizer draws it.
+uint32_t ColorRandomizerStep(uint32_t& x)
+{
+    x = x * 214013u + 2531011u;
+    return x >> 16;
+}
+
+MXMLItem* ColorRandomizerFolder(MXMLItem& parent, const char* name)
+{
+    MXMLItem* folder = parent.AddSubItem("Directory");
+    folder->SetAttribute("Name", name);
+    return folder;
+}
+
+void ColorRandomizerPreset(MXMLItem& parent, const char* name, const char* value)
+{
+    MXMLItem* preset = parent.AddSubItem("preset");
+    preset->SetAttribute("name", name);
+    preset->SetAttribute("value", value);
+}
+
+}  // namespace
+
+// The iterations a mix takes when the source says nothing, by the presets
+// left after the base was drawn.
+TEST(ColorRandomizerIterations, PoolSizesGiveTheTabledMixCounts)
+{
+    const int32_t left[] = {1, 2, 5, 6, 15, 16, 31, 33, 129, 130};
+    const int32_t single[] = {1, 1, 1, 2, 2, 3, 3, 4, 6, 7};
+    const int32_t multi[] = {1, 2, 3, 3, 7, 8, 8, 8, 8, 8};
+    for (size_t i = 0; i < std::size(left); ++i) {
+        EXPECT_EQ(MPresetManagerBase::RandomizerIterations(left[i], false), single[i]) << left[i];
+        EXPECT_EQ(MPresetManagerBase::RandomizerIterations(left[i], true), multi[i]) << left[i];
+    }
+}
+
+// The editor's own "Random" button runs the one randomizer, and the colour
+// reaches the editor through LoadColor.
+TEST_F(ColorEditorPresetsTest, TheRandomButtonMixesTheRandomizerFolderIntoTheEditor)
+{
+    InstallColorEditorPresets();
+    auto* editor = new MColorEditor(window.get(), "colors");
+    auto* presets = dynamic_cast<MColorEditorPresetManager*>(editor->GetPresets());
+    ASSERT_NE(presets, nullptr);
+    MPresetManagerT<MColorEditor>& manager = presets->GetManager();
+    MCaptionButton* random = nullptr;
+    for (int32_t i = 0; i < editor->GetCaptionButtonCount(); ++i)
+        if (editor->GetCaptionButton(i)->GetName() == MString("Random"))
+            random = editor->GetCaptionButton(i);
+    ASSERT_NE(random, nullptr);
+
+    // Merging off: the colour is the base preset's, drawn uniformly after
+    // the coin that picks among the randomizer folders.
+    const char* const colours[] = {"FF000080", "00FF00", "0000FFFF"};
+    const MColor expected[] = {MColor(255, 0, 0, 128), MColor(0, 255, 0, 255), MColor(0, 0, 255, 255)};
+    MXMLItem* folder = ColorRandomizerFolder(manager.GetPresets(), "Randomizer");
+    folder->SetAttribute("Merge", "0");
+    for (int i = 0; i < 3; ++i)
+        ColorRandomizerPreset(*folder, colours[i], colours[i]);
+    ColorRandomizerPreset(manager.GetPresets(), "Outside", "FFFFFF");
+    manager.SavePresets();
+    for (uint32_t seed : {1u, 77u, 20261214u, 4000000000u}) {
+        MRandom::SetSeeds(seed, 1);
+        uint32_t x = seed;
+        ColorRandomizerStep(x);  // the coin
+        const uint32_t base = ColorRandomizerStep(x) % 3;
+        manager.GetCurrentPreset().name = "Before";
+        random->Click(window.get(), false);
+        EXPECT_EQ(editor->GetColor(), expected[base]) << seed;
+        EXPECT_TRUE(manager.GetCurrentPreset().name.IsEmpty()) << seed;
+    }
+
+    // A source of one preset applies nothing, yet the record is cleared.
+    MXMLItem* multi = ColorRandomizerFolder(manager.GetPresets(), "Randomizer Multi");
+    ColorRandomizerPreset(*multi, "Lone", "123456");
+    MXMLItem::Delete(folder);
+    manager.SavePresets();
+    editor->SetColor(MColor(1, 2, 3, 255), true);
+    manager.GetCurrentPreset().name = "Before";
+    random->Click(window.get(), false);
+    EXPECT_EQ(editor->GetColor(), MColor(1, 2, 3, 255));
+    EXPECT_TRUE(manager.GetCurrentPreset().name.IsEmpty());
 }
