@@ -268,7 +268,7 @@ bool MPresetWindowDialogs::ChoosePresetFile(MControl* owner, bool save, const MS
         edit = new MMultiLineEdit(dialog.GetCustomContainer(), "Info");
         edit->SetMinimalClientSize({edit->GetMinimalClientSize().x, 100});
         edit->SetFlag(MControlFlag::Collapsable);
-        edit->SetCaption(PresetWindowText("Add text to information"), MCaptionType::Normal);
+        edit->SetCaption(MString("Add text to information"), MCaptionType::Normal);
         dialog.GetCustomContainer()->SetClientControl(edit);
     }
     if (dialog.ShowModal(owner) != MModalValue::Ok)
@@ -351,8 +351,8 @@ void MPresetWindow::Build(MControl*)
     fTree->SetLayoutRatio({1, fTree->GetLayoutRatio().y});
     fTree->SetSingleOpenPath(fAutoOpen);
     fTree->SetHelp(PresetWindowText("<name>Folders tree</name> lets you organize your presets into any number of folders. "
-                              "Use the buttons at the bottom to create, rename and delete subfolders. The folders "
-                              "are records in the preset database, not files on your disk."));
+                                    "Use the buttons in the bottom to create, rename or delete subfolders. Note that "
+                                    "these are not actual files & folders, but records in the preset database."));
     fTree->OnSelectionChange.AddHandler(this, &MPresetWindow::OnTreeChange);
     fTree->SetRootItem(rootGuard.release());
     if (fAutoOpen)
@@ -360,8 +360,11 @@ void MPresetWindow::Build(MControl*)
 
     auto* autoOpen = new MCaptionButton("AutoOpen", MContent::FromText("Auto-open"), true,
                                         MBoundBool::Referring(&fAutoOpen));
-    autoOpen->SetHelp(PresetWindowText("<name>Auto-open switch</name> makes the tree automatically open selected items, "
-                                 "so that all subfolders are visible, whenever you select one."));
+    autoOpen->SetHelp(PresetWindowText(
+        "<name>Auto-open switch</name> makes the tree automatically open selected items, so that all subfolders are "
+        "visible, whenever you select one. This makes it easier to browse through structures containing many "
+        "folders. The switch also makes the browser show all presets available in selected folder including all "
+        "subfolders (except when you select the root folder)."));
     autoOpen->AddClickHandler(this, &MPresetWindow::OnAutoOpen);
     fTree->AddCaptionButton(autoOpen);
     auto* openAll = new MCaptionButton("OpenAll", MContent::FromText("Open all"), false, MBoundBool());
@@ -374,18 +377,19 @@ void MPresetWindow::Build(MControl*)
     MLayout* fileRow = new MLayoutBottom(fTree);
     AddButton(fTree, fileRow, "export", "Export", "export",
               "<name><img icon=export> Export button</name> lets you export the selected folder including all "
-              "presets and subfolder into a file",
+              "presets and subfolder into a file, which you can then transfer to any computer.",
               &MPresetWindow::OnExportPresets);
     AddButton(fTree, fileRow, "import", "Import", "import",
               "<name><img icon=import> Import button</name> lets you import a file containing presets and folders "
-              "and add it to selected folder.",
+              "and add it to selected folder. The importer will ask you to either destroy the original contents, so "
+              "that the new presets replace previous ones, or keep both.",
               &MPresetWindow::OnImportPresets);
     if (fHasWordList) {
         AddButton(fTree, fileRow, "importall", "Import all", "import",
                   "<name><img icon=import> Import all button</name> lets you import all files from specified "
                   "directory and add them to selected folder.",
                   &MPresetWindow::OnImportAllFiles);
-        AddButton(fTree, fileRow, "importall", "Authors", "analyse",
+        AddButton(fTree, fileRow, "authors", "Authors", "analyse",
                   "<name><img icon=analyse> Authors</name> displays report of authors creating the presets.",
                   &MPresetWindow::OnAuthorsReport);
     }
@@ -405,9 +409,11 @@ void MPresetWindow::Build(MControl*)
     fList->SetCaption(PresetWindowText("Presets"), MCaptionType::Normal);
     fList->SetMinimalClientSize({150, 300});
     fList->SetFlag(MControlFlag::EnableSaveState);
-    fList->SetHelp(PresetWindowText("<name>Presets list</name> contains all presets available in selected folder. "
-                              "Double-click a preset or use the Load button to load it; the buttons below make "
-                              "further changes. The entries are records in the preset database, not files."));
+    fList->SetHelp(PresetWindowText(
+        "<name>Presets list</name> contains all presets available in selected folder. <control>Double-click</control> "
+        "or a preset or use <control>Load</control> button to load a preset. Use buttons in the bottom of the list to "
+        "perform additional changes. Note that these are not actual files & folders, but records in the preset "
+        "database."));
     fList->OnSelectionChange.AddHandler(this, &MPresetWindow::OnListChange);
     fList->OnDoubleClick.AddHandler(this, &MPresetWindow::OnListDoubleClick);
     fList->OnEnter.AddHandler(this, &MPresetWindow::OnListApply);
@@ -432,7 +438,8 @@ void MPresetWindow::Build(MControl*)
          "not marked.",
          &MPresetWindow::OnShowFavourite, true},
         {"RandomPreset", "randomize", "Random",
-         "<name><img icon=randomize> Random button</name> selects a random preset from current folder and loads.",
+         "<name><img icon=randomize> Random button</name> selects a random preset from current folder and loads. This "
+         "way you can quickly browse the presets in the folder in completely random order.",
          &MPresetWindow::OnRandomPreset, false},
         {"Prev", "lefttriangle", nullptr,
          "<name><img icon=lefttriangle> Previous button</name> selects and loads previous preset from current "
@@ -459,7 +466,8 @@ void MPresetWindow::Build(MControl*)
 
     MLayout* presetRow = new MLayoutBottom(fList);
     fLoadButton = AddButton(fList, presetRow, "load", "Load", "load",
-                            "<name><img icon=load> Load button</name> loads specified preset.",
+                            "<name><img icon=load> Load button</name> loads specified preset. Note that you can do "
+                            "the same thing by double-clicking the preset item or pressing enter key.",
                             &MPresetWindow::OnListDoubleClick);
     AddButton(fList, presetRow, "add", "Add", "add",
               "<name><img icon=add> Add button</name> creates a new preset using current settings.",
@@ -552,7 +560,9 @@ void MPresetWindow::FillTree(MPresetTree* node, MXMLItem& element)
     for (MXMLItem* sub : element.GetSubItems()) {
         if (!IsDirectoryElement(*sub))
             continue;
-        const MString name = sub->GetRequiredAttribute("Name");
+        // A folder without a name is shown unnamed: refusing it would keep
+        // the window from ever opening on that file again.
+        const MString name = sub->GetAttribute("Name", MString());
         // The smart randomizer's folders are never shown.
         if (IsRandomizerFolderName(name))
             continue;
@@ -868,13 +878,26 @@ void MPresetWindow::OnDeleteFolder(MOnClickParams*)
         if (!fDialogs.AskQuestion(this, question))
             return;
         MPresetTree* parent = node->parent;
+        bool rebuilt = false;
         ChangeDocument([&] {
+            // The tree no longer matches the document: show the document.
+            if (!parent || !parent->element || node->element->GetParent() != parent->element) {
+                RebuildTree();
+                rebuilt = true;
+                return false;
+            }
+            // Nothing may point at the folder once it is gone, whether or
+            // not the save below succeeds.
+            MXMLItem* element = node->element;
             fList->ClearItems();
-            MXMLItem::Delete(node->element);
             fTree->SetSelectedItem(parent, false);
+            fCurrentFolder = parent;
             fTree->RemoveItem(node, false);
+            MXMLItem::Delete(element);
             return true;
         });
+        if (rebuilt)
+            return;
         fTree->SetSelectedItem(parent, false);
         fTree->Actualise();
         Actualise();

@@ -620,7 +620,7 @@ TEST_F(PresetWindowFixture, ImportYesNoAndBrokenFiles)
     SelectFolder("Zeta");
     dialogs.answers = {2};
     Click(window->GetTree(), "import");
-    WriteFile(file, "<presets><preset name=\"a\"/><preset/></presets>");
+    WriteFile(file, "<presets><preset name=\"a\"/><Directory/></presets>");
     Click(window->GetTree(), "import");
     EXPECT_EQ(ReadFile(PresetsPath()), before);
     EXPECT_EQ(dialogs.errors.size(), 1u);
@@ -752,7 +752,7 @@ TEST_F(PresetWindowFixture, ExportAndAuthors)
     view.reset();
     Open(nullptr);
     SelectFolder("bass <b>");
-    Click(window->GetTree(), "importall", 1);
+    Click(window->GetTree(), "authors");
     EXPECT_EQ(dialogs.clipboard, "Total: 3\nUndefined: 3\n\n");
     EXPECT_EQ(dialogs.informations.back(), dialogs.clipboard);
 }
@@ -1008,14 +1008,25 @@ TEST_F(PresetWindowFixture, ShowPresetWindowIsOwnedOrModal)
 }
 
 // A document the window cannot show leaves no window, only the message.
-TEST_F(PresetWindowFixture, ShowPresetWindowOfABrokenDocumentShowsTheError)
+// A folder without a name, at any level, is an unnamed folder: the file's
+// window opens and its presets can be reached.
+TEST_F(PresetWindowFixture, ShowPresetWindowOfANamelessFolderOpensIt)
 {
-    WriteFile(PresetsPath(), "<Testpresets><Directory/></Testpresets>");
+    WriteFile(PresetsPath(), "<Testpresets><Directory><preset name=\"In\" value=\"1\"/></Directory>"
+                             "<Directory Name=\"Named\"><Directory/></Directory></Testpresets>");
     view = std::make_unique<MPresetWindowView>(m.manager, dialogs);
     m.manager.ShowPresetWindow(nullptr, true);
-    EXPECT_EQ(view->GetWindow(), nullptr);
-    ASSERT_EQ(dialogs.errors.size(), 1u);
-    EXPECT_EQ(dialogs.errors[0], "Could not find required attribute (Name).");
+    ASSERT_NE(view->GetWindow(), nullptr);
+    EXPECT_TRUE(dialogs.errors.empty());
+    window = view->GetWindow();
+    ASSERT_EQ(window->GetRoot()->children.GetCount(), 2);
+    MPresetTree* unnamed = window->GetRoot()->children[0];
+    EXPECT_EQ(Text(unnamed->name), "");
+    EXPECT_EQ(Text(window->GetRoot()->children[1]->name), "Named");
+    EXPECT_EQ(window->GetRoot()->children[1]->children.GetCount(), 1);
+    window->GetTree()->SetSelectedItem(unnamed, true);
+    Settle();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"In"}));
 }
 
 // The caption menu's rows: top-level presets only, in document order, up
