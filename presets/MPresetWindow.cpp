@@ -30,6 +30,9 @@
 #include "presets/MPresetsFile.h"
 #include "values/MGUIEnumerations.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <sys/stat.h>
 
 template class MTreeControlT<MPresetTree>;
@@ -735,11 +738,12 @@ void MPresetWindow::SelectPresetElement(MXMLItem* preset)
     fTree->SetSelectedItem(node, false);
     fTree->EnsureVisible(node);
     Actualise();
-    if (folder) {
-        const int32_t index = IndexAmongFolderPresets(*folder, *preset);
-        if (fList->IsValidIndex(index))
-            fList->SetSelected(index, false);
-    }
+    // The preset's own row, wherever the listing puts it.
+    for (int32_t row = 0; row < fList->GetItemCount(); ++row)
+        if (fList->GetPresetAt(row) == preset) {
+            fList->SetSelected(row, false);
+            break;
+        }
     ShowPresetInfo();
 }
 
@@ -1108,11 +1112,25 @@ void MPresetWindow::OnPresetMoved(MOnItemParams<MVector2DT<int>>* params)
     RunCommand([&] {
         if (fCurrentFolder && fCurrentFolder->element && params && !fShowsSubfolders) {
             MXMLItem& folder = *fCurrentFolder->element;
-            const MVector2DT<int> move = params->item;
-            ChangeDocument([&] {
-                MovePresetInFolder(folder, move.x, move.y);
-                return true;
-            });
+            // Rows stand for their presets: the dragged preset takes the
+            // target row's place, whatever the list leaves out.
+            // The rows were listed in document order; a drag may have
+            // reordered them since, so the order is the document's again.
+            std::vector<int32_t> listed;
+            for (int32_t i = 0; i < fList->GetItemCount(); ++i)
+                if (MXMLItem* preset = fList->GetPresetAt(i))
+                    listed.push_back(IndexAmongFolderPresets(folder, *preset));
+            std::sort(listed.begin(), listed.end());
+            const auto rowIndex = [&](int32_t row) {
+                return row >= 0 && size_t(row) < listed.size() ? listed[size_t(row)] : -1;
+            };
+            const int32_t from = rowIndex(params->item.x);
+            const int32_t to = rowIndex(params->item.y);
+            if (from >= 0 && to >= 0)
+                ChangeDocument([&] {
+                    MovePresetInFolder(folder, from, to);
+                    return true;
+                });
         }
         Actualise();
     });
