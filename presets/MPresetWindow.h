@@ -16,9 +16,9 @@
 #include "core/MList.h"
 #include "core/MString.h"
 #include "gui/MWindow.h"
-#include "gui/lists/MListBox.h"
-#include "gui/lists/MTreeControlT.h"
+#include "presets/MPresetListBox.h"
 #include "presets/MPresetPorts.h"
+#include "presets/MPresetTreeControl.h"
 #include "values/MContent.h"
 
 #include <cstdint>
@@ -35,85 +35,6 @@ class MPresetWindow;
 class MSplitter;
 class MXMLItem;
 struct MOnClickParams;
-
-// One folder of the tree: a "Directory" element, or the document's root.
-class MPresetTree {
-public:
-    MPresetTree() = default;
-    MPresetTree(const MPresetTree&) = delete;
-    MPresetTree& operator=(const MPresetTree&) = delete;
-
-    // Links the child after the last child, sets its level and takes it.
-    void AddChild(MPresetTree* child);
-    // Ascending by name (CompareNoCase); the sibling links follow.
-    void SortChildren();
-    // The node itself or the first node below whose element it is.
-    MPresetTree* FindByElement(const MXMLItem* wanted);
-
-    MPresetTree* parent = nullptr;
-    MPresetTree* next = nullptr;
-    MPresetTree* previous = nullptr;
-    int32_t level = 0;
-    MList<MPresetTree> children;
-    uint8_t flags = 0x34;
-    MString name;
-    MXMLItem* element = nullptr;
-    MContent content;
-    MContent selectedContent;
-};
-
-template <>
-struct MTreeItemTraits<MPresetTree> {
-    static constexpr bool kClosingDeletesChildren = false;
-    static void EnsureLoaded(MPresetTree*) {}
-    static bool HasChildren(MPresetTree* item) { return item->children.GetCount() > 0; }
-    static MString GetId(const MPresetTree* item) { return item->name; }
-    static void SetOpen(MPresetTree* item, bool open)
-    {
-        item->flags = uint8_t(open ? item->flags | 0x10 : item->flags & ~0x10);
-    }
-    static bool EnterOnce(MPresetTree*, void*) { return true; }
-};
-
-extern template class MTreeControlT<MPresetTree>;
-
-// The folder tree; presets dragged from the window's list drop onto it.
-class MPresetTreeControl : public MTreeControlT<MPresetTree> {
-public:
-    MPresetTreeControl(MControl* parent, const MString& id, MPresetWindow* window);
-
-    bool OnDragOver(MControl* source, MVector2DT<int> point) override;
-    bool OnDrop(MControl* source, MVector2DT<int> point) override;
-    // The selected look for the current folder.
-    MContent GetRowContent(MPresetTree* item) override;
-    // The node in the row under the point (the first visible row above the
-    // first row), or null below the last.
-    MPresetTree* NodeAtPoint(MVector2DT<int> point);
-
-private:
-    MPresetWindow* fWindow;
-};
-
-// A row of the preset list: its content and its "preset" element.
-class MPresetListItem : public MListBoxItem {
-public:
-    MPresetListItem(const MContent& itemContent, MXMLItem* presetElement)
-        : MListBoxItem(itemContent), preset(presetElement)
-    {
-    }
-    MXMLItem* preset;
-};
-
-class MPresetListBox : public MListBox {
-public:
-    MPresetListBox(MControl* parent, const MString& id, MPresetWindow* window);
-    void OnDragFinished(MControl* target, MVector2DT<int> point, bool accepted) override;
-    // The preset of a row, or null for an invalid index.
-    MXMLItem* GetPresetAt(int32_t index);
-
-private:
-    MPresetWindow* fWindow;
-};
 
 // The questions and dialogs of the window's commands, so that the window can
 // be driven without a person (the default shows the real dialogs).
