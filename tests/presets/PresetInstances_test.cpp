@@ -4,6 +4,7 @@
 // and a style's colours.
 
 #include "tests/presets/PresetInstanceSuite.h"
+#include "tests/presets/PresetWindowInstanceSuite.h"
 
 #include "dsp/MADSR.h"
 #include "dsp/MEnvelope.h"
@@ -296,3 +297,4 @@ using PresetInstanceKinds =
 }  // namespace
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Instances, PresetInstanceSuite, PresetInstanceKinds);
+INSTANTIATE_TYPED_TEST_SUITE_P(Instances, PresetWindowInstanceSuite, PresetInstanceKinds);
