@@ -13,6 +13,11 @@ struct MPresetOwnerTraits<MColorEditor> {
         return editor.SaveColor(preset);
     }
     static bool LoadPreset(MColorEditor& editor, MXMLItem& settings, MControl*) { return editor.LoadColor(settings); }
+    // A swatch of the preset's colour, so that nameless presets have rows.
+    static bool GetPresetPreview(MColorEditor& editor, MXMLItem& settings, MControl* window, MContent& content)
+    {
+        return editor.LoadColorToContent(window, settings, content);
+    }
 };
 
 class MColorEditorPresetManager : public MColorEditorPresets {

@@ -1,5 +1,8 @@
 #include "presets/MEnvelopeGraphPresets.h"
 
+#include "graphics/MBitmap.h"
+#include "values/MContent.h"
+
 MEnvelopeGraphPresetManager::MEnvelopeGraphPresetManager(MEnvelopeGraph& graph, MControl& refreshControl,
                                                          const MString& name)
 {
@@ -27,4 +30,16 @@ std::unique_ptr<MEnvelopeGraphPresets> MakeEnvelopeGraphPresets(MEnvelopeGraph& 
 void InstallEnvelopeGraphPresets()
 {
     MEnvelopeEditorControl::SetPresetsMaker(&MakeEnvelopeGraphPresets);
+}
+
+bool MPresetOwnerTraits<MEnvelopeGraph>::GetPresetPreview(MEnvelopeGraph& graph, MXMLItem& settings, MControl* window,
+                                                          MContent& content)
+{
+    MBitmap* curve = graph.RenderPresetPreview(settings, window);
+    if (!curve)
+        return false;
+    MContentData& data = content.Edit();
+    data.SetHeldObject(curve, true);
+    data.SetBitmap(curve);
+    return true;
 }

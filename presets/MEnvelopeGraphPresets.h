@@ -16,6 +16,8 @@ struct MPresetOwnerTraits<MEnvelopeGraph> {
         return graph.SavePreset(preset);
     }
     static bool LoadPreset(MEnvelopeGraph& graph, MXMLItem& settings, MControl*) { return graph.LoadPreset(settings); }
+    // The preset's curve, so that nameless presets have rows.
+    static bool GetPresetPreview(MEnvelopeGraph& graph, MXMLItem& settings, MControl* window, MContent& content);
 };
 
 class MEnvelopeGraphPresetManager : public MEnvelopeGraphPresets {

@@ -107,6 +107,11 @@ public:
         return Owner().SavePreset(preset, index, parent, silent);
     }
     bool GetPresetContentText(const MXMLItem& preset, MString& text) { return Owner().GetPresetContent(preset, text); }
+    // The owner's picture of decoded settings (MPresetOwnerPort).
+    bool GetPresetPreview(MXMLItem& settings, MControl* window, MContent& content)
+    {
+        return Owner().GetPresetPreview(settings, window, content);
+    }
     // The caption menu's rows: the text of each top-level preset in document
     // order, appended until texts holds maximum entries (the presets
     // button's menu asks for 100); a preset without a text still takes its

@@ -6,7 +6,8 @@
 //   template <> struct MPresetOwnerTraits<MyOwner> {
 //       static bool SavePreset(MyOwner&, MXMLItem&, int32_t index, MControl*, bool silent);
 //       static bool LoadPreset(MyOwner&, MXMLItem& settings, MControl*);
-//       // optional: GetPresetContent, PostProcessRandomSettings, GetDataFilePath
+//       // optional: GetPresetContent, GetPresetPreview, PostProcessRandomSettings,
+//       // GetDataFilePath
 //   };
 
 #include "presets/MPresetManagerBase.h"
@@ -48,6 +49,13 @@ private:
                 return Traits::GetPresetContent(*owner, preset, text);
             else
                 return MPresetOwnerPort::GetPresetContent(preset, text);
+        }
+        bool GetPresetPreview(MXMLItem& settings, MControl* window, MContent& content) override
+        {
+            if constexpr (requires { Traits::GetPresetPreview(*owner, settings, window, content); })
+                return Traits::GetPresetPreview(*owner, settings, window, content);
+            else
+                return false;
         }
         void PostProcessRandomSettings() override
         {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class MContent;
 class MControl;
 class MXMLItem;
 
@@ -23,6 +24,9 @@ public:
     virtual bool LoadPreset(MXMLItem& settings, MControl* parent) = 0;
     // Content: the text a list shows for the preset; false when it has none.
     virtual bool GetPresetContent(const MXMLItem& preset, MString& text);
+    // Preview: the picture a list shows for a preset, drawn from its decoded
+    // settings for the window's style; false when the owner draws none.
+    virtual bool GetPresetPreview(MXMLItem&, MControl*, MContent&) { return false; }
     // Post-process: the owner's own step after smart random settings.
     virtual void PostProcessRandomSettings() {}
     // The full path of a data file of the user (the presets file, the word

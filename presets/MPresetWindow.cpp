@@ -106,6 +106,20 @@ MXMLItem& RootPresetAt(MXMLItem& root, int64_t index)
     MThrow("Preset hasn't been found.");
 }
 
+// The owner's picture of a preset, drawn from its decoded settings (the
+// stored preset stays as it is).
+bool PresetRowPreview(MPresetManagerBase& manager, const MXMLItem& preset, MControl* window, MContent& content)
+{
+    // A preset that does not decode is listed by its name, if it has one.
+    try {
+        MXMLItem settings;
+        manager.DecodePresetSettings(preset, settings);
+        return manager.GetPresetPreview(settings, window, content);
+    } catch (const MException&) {
+        return false;
+    }
+}
+
 constexpr int64_t kCaptionMenuAdd = 100000;
 constexpr int64_t kCaptionMenuPresets = 100001;
 constexpr int64_t kCaptionMenuEdit = 100002;
@@ -563,7 +577,9 @@ void MPresetWindow::FillPresetList(MXMLItem& folder, bool wholeSubtree, const MS
         if (fShowFavourite && !preset.FindAttribute("Favourite"))
             return;
         MString text;
-        bool shown = fManager.GetPresetContentText(preset, text);
+        MContent preview;
+        const bool pictured = PresetRowPreview(fManager, preset, this, preview);
+        bool shown = pictured || fManager.GetPresetContentText(preset, text);
         if (fNamed) {
             if (!filter.IsEmpty()) {
                 if (!PresetMatchesFilter(preset, filter))
@@ -584,6 +600,9 @@ void MPresetWindow::FillPresetList(MXMLItem& folder, bool wholeSubtree, const MS
         MContent content = fNamed && preset.FindAttribute("Favourite")
                                ? MContent(text, MStdIcon::EnumFromName("heartfull"))
                                : MContent(text);
+        // The heart stands in for the picture; the picture stays held.
+        if (pictured && !(fNamed && preset.FindAttribute("Favourite")))
+            content = preview;
         content.SetTextLayoutFlags(uint8_t(content.GetTextLayoutFlags() | MContentData::LayoutSingleLine));
         auto* item = new MPresetListItem(content, &preset);
         item->flags = kListItemEnabled | kListItemHasCheckBox;

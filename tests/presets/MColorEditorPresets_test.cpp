@@ -4,7 +4,9 @@
 #include "core/MRandom.h"
 #include "gui/MCaptionButton.h"
 #include "gui/controls/MColorEditor.h"
+#include "graphics/MBitmap.h"
 #include "io/MXMLItem.h"
+#include "presets/MPresetWindow.h"
 #include "tests/io/ModuleTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -189,4 +191,51 @@ TEST_F(ColorEditorPresetsTest, TheRandomButtonMixesTheRandomizerFolderIntoTheEdi
     random->Click(window.get(), false);
     EXPECT_EQ(editor->GetColor(), MColor(1, 2, 3, 255));
     EXPECT_TRUE(manager.GetCurrentPreset().name.IsEmpty());
+}
+
+// Colour presets carry no name: their rows are swatches of the decoded
+// "value", so every one of them has a row; a favourite of a window with
+// named presets shows the heart in its place.
+TEST_F(ColorEditorPresetsTest, TheWindowsRowsAreSwatchesOfTheDecodedColours)
+{
+    InstallColorEditorPresets();
+    auto* editor = new MColorEditor(window.get(), "colors");
+    auto* presets = dynamic_cast<MColorEditorPresetManager*>(editor->GetPresets());
+    ASSERT_NE(presets, nullptr);
+    MPresetManagerT<MColorEditor>& manager = presets->GetManager();
+    // Stored compressed, as a named preset is saved: decoded for its swatch.
+    editor->SetColor(MColor(0, 0, 255, 255), true);
+    ASSERT_TRUE(manager.AddPreset("Blue"));
+    MXMLItem& document = manager.GetPresets();
+    const MString stored = document.GetSubItem(0)->text;
+    ASSERT_TRUE(document.GetSubItem(0)->FindAttribute("compressed"));
+    document.AddSubItem("preset")->SetAttribute("value", "FF000080");
+    document.AddSubItem("preset")->SetAttribute("value", "00FF00");
+
+    MPresetWindowView view(manager);
+    MPresetWindow* presetWindow = view.CreateWindow(window.get());
+    ASSERT_NE(presetWindow, nullptr);
+    presetWindow->Actualise();
+    MPresetListBox* list = presetWindow->GetList();
+    ASSERT_EQ(list->GetItemCount(), 3);
+    const MColor expected[] = {MColor(0, 0, 255, 255), MColor(255, 0, 0, 128), MColor(0, 255, 0, 255)};
+    for (int32_t row = 0; row < 3; ++row) {
+        const MContentData& content = list->GetItem(row)->content.Get();
+        ASSERT_NE(content.bitmap, nullptr) << row;
+        EXPECT_EQ(content.bitmap->GetWidth(), 48) << row;
+        EXPECT_EQ(content.bitmap->GetHeight(), 24) << row;
+        for (MVector2DT<int> at : {MVector2DT<int>{0, 0}, MVector2DT<int>{47, 23}, MVector2DT<int>{20, 11}})
+            EXPECT_EQ(content.bitmap->GetPixel(at.x, at.y), expected[row]) << row;
+    }
+    EXPECT_EQ(document.GetSubItem(0)->text, stored);
+
+    // Named and marked: the heart instead of the swatch.
+    document.GetSubItem(0)->SetAttribute("Favourite", "1");
+    MPresetWindow* named = view.CreateWindow(window.get());
+    ASSERT_TRUE(named->IsNamed());
+    named->Actualise();
+    ASSERT_EQ(named->GetList()->GetItemCount(), 3);
+    const MContentData& heart = named->GetList()->GetItem(0)->content.Get();
+    EXPECT_EQ(heart.pictureKind, MContentData::PictureStdIcon);
+    EXPECT_NE(named->GetList()->GetItem(1)->content.Get().bitmap, nullptr);
 }

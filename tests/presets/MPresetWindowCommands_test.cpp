@@ -373,6 +373,15 @@ TEST_F(PresetWindowCommandsTest, TheControlSetFollowsTheWordListAndNamedPresets)
     }
 }
 
+// An owner whose rows are text (the plug-in's groups, this test owner)
+// lists a preset without a name nowhere; the others are listed as usual.
+TEST_F(PresetWindowCommandsTest, ANamelessPresetOfATextOwnerHasNoRow)
+{
+    Open("<Testpresets><preset name=\"a\" value=\"1\"/><preset value=\"2\"/><preset name=\"c\" value=\"3\"/>"
+         "</Testpresets>");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"a", "c"}));
+}
+
 // More than 19 folders anywhere, the randomizer's counted, open the tree
 // in auto-open mode with every folder closed.
 TEST_F(PresetWindowCommandsTest, TwentyFoldersSwitchAutoOpenOnAndNineteenDoNot)
