@@ -373,6 +373,28 @@ TEST_F(PresetWindowCommandsTest, TheControlSetFollowsTheWordListAndNamedPresets)
     }
 }
 
+// The randomizer's folders have no row at any level and in any case, with
+// everything inside them; near names do; siblings are sorted by name.
+TEST_F(PresetWindowCommandsTest, RandomizerFoldersAreHiddenEverywhereAndSiblingsSorted)
+{
+    Open("<Testpresets><Directory Name=\"b\"><Directory Name=\"randomizer\"><Directory Name=\"In\"/></Directory>"
+         "<Directory Name=\"Randomizer 2\"/><Directory Name=\"RANDOMIZER MULTI\"/>"
+         "<Directory Name=\"Randomizer Multi \"/></Directory><Directory Name=\"A\"/><Directory Name=\"c\"/>"
+         "<Directory Name=\"Randomizer\"><preset name=\"R\" value=\"1\"/></Directory></Testpresets>");
+    const auto names = [](MPresetTree* node) {
+        std::vector<std::string> children;
+        for (MPresetTree* child : node->children)
+            children.push_back(Text(child->name));
+        return children;
+    };
+    EXPECT_EQ(names(window->GetRoot()), (std::vector<std::string>{"A", "b", "c"}));
+    ASSERT_NE(Folder("b"), nullptr);
+    EXPECT_EQ(names(Folder("b")), (std::vector<std::string>{"Randomizer 2", "Randomizer Multi "}));
+    EXPECT_EQ(Folder("In"), nullptr);
+    EXPECT_EQ(window->GetRoot()->children[0]->next, window->GetRoot()->children[1]);
+    EXPECT_EQ(window->GetRoot()->children[2]->previous, window->GetRoot()->children[1]);
+}
+
 // An owner whose rows are text (the plug-in's groups, this test owner)
 // lists a preset without a name nowhere; the others are listed as usual.
 TEST_F(PresetWindowCommandsTest, ANamelessPresetOfATextOwnerHasNoRow)
