@@ -29,7 +29,7 @@ const char* const kCommandsDocument =
     "<Directory Name=\"Mixed\"><preset name=\"M1\" value=\"6\"/>"
     "<Directory Name=\"Inner\"><preset name=\"I1\" value=\"7\"/></Directory></Directory></Testpresets>";
 
-std::string RunCommandOutput(const std::string& command)
+std::string WindowCommandsToolOutput(const std::string& command)
 {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
     std::string out;
@@ -39,7 +39,7 @@ std::string RunCommandOutput(const std::string& command)
     return out;
 }
 
-bool HaveTool(const char* check)
+bool WindowCommandsHaveTool(const char* check)
 {
     return std::system(check) == 0;
 }
@@ -273,7 +273,7 @@ TEST_F(PresetWindowCommandsTest, ImportAllWalksATreeOfFilesOnce)
 // folder (Python's xml.etree), for the root and for a sub-folder.
 TEST_F(PresetWindowCommandsTest, ExportsAreTheFoldersTreeAsTheReferencesReadIt)
 {
-    if (!HaveTool("command -v xmllint >/dev/null 2>&1") || !HaveTool("command -v python3 >/dev/null 2>&1"))
+    if (!WindowCommandsHaveTool("command -v xmllint >/dev/null 2>&1") || !WindowCommandsHaveTool("command -v python3 >/dev/null 2>&1"))
         GTEST_SKIP() << "xmllint or python3 is not installed";
     Open();
     struct Case {
@@ -285,7 +285,7 @@ TEST_F(PresetWindowCommandsTest, ExportsAreTheFoldersTreeAsTheReferencesReadIt)
         dialogs.chosenPath = folder.Path(c.file);
         Click(window->GetTree(), "export");
         ASSERT_TRUE(dialogs.errors.empty()) << dialogs.errors[0];
-        EXPECT_EQ(RunCommandOutput("xmllint --noout '" + dialogs.chosenPath + "'"), "") << c.file;
+        EXPECT_EQ(WindowCommandsToolOutput("xmllint --noout '" + dialogs.chosenPath + "'"), "") << c.file;
         const std::string script =
             "import sys, xml.etree.ElementTree as E\n"
             "c = lambda e: E.canonicalize(E.tostring(e, encoding='unicode'), strip_text=True)\n"
@@ -294,7 +294,7 @@ TEST_F(PresetWindowCommandsTest, ExportsAreTheFoldersTreeAsTheReferencesReadIt)
             "print(c(f) == c(E.parse(sys.argv[2]).getroot()))\n";
         const std::string scriptPath = folder.Path("same_tree.py");
         WriteFile(scriptPath, script);
-        const std::string out = RunCommandOutput("python3 '" + scriptPath + "' '" + PresetsPath() + "' '" +
+        const std::string out = WindowCommandsToolOutput("python3 '" + scriptPath + "' '" + PresetsPath() + "' '" +
                                                  dialogs.chosenPath + "' '" + (c.folder ? c.folder : "") + "'");
         EXPECT_EQ(out, "True\n") << c.file;
     }
