@@ -7,7 +7,11 @@
 MPresetListBox::MPresetListBox(MControl* parent, const MString& id, MPresetWindow* window)
     : MListBox(parent, id), fWindow(window)
 {
+    // Rows as tall as their content (previews may be taller than a line),
+    // never lower than the style's row.
+    const int32_t styleRow = GetItemHeight();
     SetItemHeight(0);
+    SetMinimalItemHeight(styleRow);
     SetDragSource(true);
 }
 
@@ -22,8 +26,6 @@ void MPresetListBox::OnDragFinished(MControl* target, MVector2DT<int> point, boo
 {
     // A drop onto a folder is not also a move inside the list.
     MListBox::OnDragFinished(target, point, accepted);
-    if (fWindow) {
+    if (fWindow)
         fWindow->RestoreCurrentFolder();
-        fWindow->Actualise();
-    }
 }

@@ -22,10 +22,15 @@ public:
 
     // Links the child after the last child, sets its level and takes it.
     void AddChild(MPresetTree* child);
-    // Ascending by name (CompareNoCase); the sibling links follow.
+    // Ascending by name (CompareNoCase, see SortPresetFolders); the sibling
+    // links follow.
     void SortChildren();
     // The node itself or the first node below whose element it is.
     MPresetTree* FindByElement(const MXMLItem* wanted);
+    // One child per "Directory" element below the element, each filled the
+    // same way and every level sorted; the smart randomizer's folders are
+    // left out.
+    void AddFolders(MXMLItem& folder);
 
     MPresetTree* parent = nullptr;
     MPresetTree* next = nullptr;
@@ -38,6 +43,9 @@ public:
     MContent content;
     MContent selectedContent;
 };
+
+// Sorts nodes first..last in place, ascending by name ignoring case.
+void SortPresetFolders(MPresetTree** nodes, int32_t first, int32_t last);
 
 template <>
 struct MTreeItemTraits<MPresetTree> {
@@ -66,6 +74,10 @@ public:
     // The node in the row under the point (the first visible row above the
     // first row), or null below the last.
     MPresetTree* NodeAtPoint(MVector2DT<int> point);
+    // The two row contents of the node and of every node below it: the
+    // name ("Root" for the root) and the number of presets below the folder
+    // that match the filter (all for an empty one), bold while current.
+    static void MakeFolderContent(MPresetTree* node, const MString& filter);
 
 private:
     MPresetWindow* fWindow;

@@ -7,10 +7,12 @@
 #include "core/MSynchronizationObject.h"
 #include "core/MTranslate.h"
 #include "gui/MCaptionButton.h"
+#include "gui/MContentDrawing.h"
 #include "gui/MLayouts.h"
 #include "gui/MMessageBoxes.h"
 #include "gui/MSTMLContent.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MControlContent.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MSplitter.h"
 #include "gui/controls/MStatic.h"
@@ -42,11 +44,6 @@ constexpr int32_t kPresetCaptionSpacer = 16;
 MString PresetWindowText(const char* text)
 {
     return MTranslateMessage(MString(text));
-}
-
-bool IsRandomizerFolderName(const MString& name)
-{
-    return MString::CompareNoCase(name, "Randomizer") == 0 || MString::CompareNoCase(name, "Randomizer Multi") == 0;
 }
 
 bool FileExists(const MString& path)
@@ -465,22 +462,7 @@ MButton* MPresetWindow::AddButton(MControl* parent, MLayout* layout, const char*
 
 void MPresetWindow::FillTree(MPresetTree* node, MXMLItem& element)
 {
-    for (MXMLItem* sub : element.GetSubItems()) {
-        if (!IsDirectoryElement(*sub))
-            continue;
-        // A folder without a name is shown unnamed: refusing it would keep
-        // the window from ever opening on that file again.
-        const MString name = sub->GetAttribute("Name", MString());
-        // The smart randomizer's folders are never shown.
-        if (IsRandomizerFolderName(name))
-            continue;
-        auto* child = new MPresetTree;
-        child->name = name;
-        child->element = sub;
-        node->AddChild(child);
-        FillTree(child, *sub);
-    }
-    node->SortChildren();
+    node->AddFolders(element);
 }
 
 void MPresetWindow::RebuildTree()
@@ -533,7 +515,7 @@ void MPresetWindow::Actualise()
     }
     const MString filter = GetFilter();
     if (fRoot)
-        UpdateFolderContents(fRoot, filter);
+        MPresetTreeControl::MakeFolderContent(fRoot, filter);
     fShowsSubfolders = false;
     if (fCurrentFolder && fCurrentFolder->element) {
         MXMLItem& folder = *fCurrentFolder->element;
@@ -544,6 +526,8 @@ void MPresetWindow::Actualise()
                     fShowsSubfolders = true;
         FillPresetList(folder, wholeSubtree, filter);
     }
+    // Newspaper columns as wide as the widest row.
+    fList->SetComputeColumnCount(true);
     fList->SetItemMovable(!fShowsSubfolders);
     if (fList->IsValidIndex(remembered))
         fList->SetSelected(remembered, false);
@@ -560,26 +544,21 @@ void MPresetWindow::Actualise()
     ShowPresetInfo();
 }
 
-void MPresetWindow::UpdateFolderContents(MPresetTree* node, const MString& filter)
-{
-    const MString name = node->parent ? node->name : PresetWindowText("Root");
-    const int32_t count = node->element ? CountFolderPresets(*node->element, filter) : 0;
-    SetContentSTML(node->content, FolderRowMarkup(name, count, false));
-    SetContentSTML(node->selectedContent, FolderRowMarkup(name, count, true));
-    for (MPresetTree* child : node->children)
-        UpdateFolderContents(child, filter);
-}
-
 void MPresetWindow::FillPresetList(MXMLItem& folder, bool wholeSubtree, const MString& filter)
 {
     MPresetNameSet names;
+    MMeasuringDrawer drawer(fList);
+    int32_t widest = 0;
     const auto addRow = [&](MXMLItem& preset) {
         if (fShowFavourite && !preset.FindAttribute("Favourite"))
             return;
         MString text;
         MContent preview;
         const bool pictured = PresetRowPreview(fManager, preset, this, preview);
-        bool shown = pictured || fManager.GetPresetContentText(preset, text);
+        // A preset whose owner draws no row for it is not listed at all, so
+        // it cannot take another preset's name either.
+        if (!pictured && !fManager.GetPresetContentText(preset, text))
+            return;
         if (fNamed) {
             if (!filter.IsEmpty()) {
                 if (!PresetMatchesFilter(preset, filter))
@@ -589,14 +568,10 @@ void MPresetWindow::FillPresetList(MXMLItem& folder, bool wholeSubtree, const MS
                 // document keeps the names it has.
                 bool changed = false;
                 const MString unique = names.TakeUniqueName(preset.GetAttribute("name", MString()), changed);
-                if (changed) {
+                if (changed)
                     text = unique;
-                    shown = true;
-                }
             }
         }
-        if (!shown)
-            return;
         MContent content = fNamed && preset.FindAttribute("Favourite")
                                ? MContent(text, MStdIcon::EnumFromName("heartfull"))
                                : MContent(text);
@@ -604,6 +579,9 @@ void MPresetWindow::FillPresetList(MXMLItem& folder, bool wholeSubtree, const MS
         if (pictured && !(fNamed && preset.FindAttribute("Favourite")))
             content = preview;
         content.SetTextLayoutFlags(uint8_t(content.GetTextLayoutFlags() | MContentData::LayoutSingleLine));
+        int32_t width = 0, height = 0;
+        GetContentExtent(content, *drawer, width, height);
+        widest = std::max(widest, width);
         auto* item = new MPresetListItem(content, &preset);
         item->flags = kListItemEnabled | kListItemHasCheckBox;
         fList->AddItem(item);
@@ -618,6 +596,7 @@ void MPresetWindow::FillPresetList(MXMLItem& folder, bool wholeSubtree, const MS
             if (IsPresetElement(*item))
                 addRow(*item);
     }
+    fList->SetColumnWidth(widest + 10);
 }
 
 void MPresetWindow::LoadState(MXMLItem& item)
@@ -661,8 +640,12 @@ void MPresetWindow::ShowPresetInfo()
 {
     if (!fInfoField)
         return;
-    if (MXMLItem* preset = fList->GetPresetAt(fList->GetCurrentIndex()))
-        fInfoField->SetText(preset->GetAttribute("info", MString()));
+    try {
+        if (MXMLItem* preset = fList->GetPresetAt(fList->GetCurrentIndex()))
+            fInfoField->SetText(preset->GetAttribute("info", MString()));
+    } catch (const MException& exception) {
+        fDialogs.ShowError(this, exception.GetMessage());
+    }
 }
 
 MXMLItem* MPresetWindow::CurrentPreset()
@@ -682,8 +665,10 @@ void MPresetWindow::SetCurrentPreset(MXMLItem& preset)
 
 void MPresetWindow::RestoreCurrentFolder()
 {
+    // A drag over the tree moved its highlight; the list still shows this one.
     if (fCurrentFolder)
         fTree->SetSelectedItem(fCurrentFolder, false);
+    Actualise();
 }
 
 template <class Body>

@@ -119,7 +119,6 @@ public:
 private:
     void Build(MControl* parent);
     void FillTree(MPresetTree* node, MXMLItem& element);
-    void UpdateFolderContents(MPresetTree* node, const MString& filter);
     void FillPresetList(MXMLItem& folder, bool wholeSubtree, const MString& filter);
     MString GetFilter() const;
     MXMLItem* CurrentPreset();

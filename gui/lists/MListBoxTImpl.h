@@ -442,11 +442,15 @@ void MListBoxT<TList>::SetScrollRange(int32_t maximum, int32_t page)
 template <class TList>
 int32_t MListBoxT<TList>::MeasureItem(Item* item, MDrawer& drawer, int32_t width)
 {
+    // Rows as tall as their content, never below the minimal row height
+    // (0 unless the owner set one).
     if constexpr (requires { item->MeasureItemHeight(*this, drawer, width); }) {
-        return item->MeasureItemHeight(*this, drawer, width);
+        return std::max(item->MeasureItemHeight(*this, drawer, width), fMinimalItemHeight);
     } else {
         const auto& content = item->GetItemContent();
-        return width < 1 ? GetContentUnwrappedHeight(content, drawer) : GetContentHeight(content, drawer, width, nullptr);
+        return std::max(width < 1 ? GetContentUnwrappedHeight(content, drawer)
+                                  : GetContentHeight(content, drawer, width, nullptr),
+                        fMinimalItemHeight);
     }
 }
 

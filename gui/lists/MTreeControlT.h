@@ -154,6 +154,8 @@ protected:
     // queued item events that name its items.
     void DeleteTree(Item* root);
     bool IsBelow(const Item* item, const Item* ancestor) const;
+    // The item, or the outermost closed folder that hides it.
+    Item* NearestShownItem(Item* item) const;
     void ForgetQueuedItems(Item* subtreeRoot, bool includeRoot);
     void SetDescendantsOpen(Item* item, bool open, void* visited);
     void CountRows();

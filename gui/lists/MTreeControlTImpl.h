@@ -135,15 +135,25 @@ void MTreeControlT<Item>::ForgetQueuedItems(Item* subtreeRoot, bool includeRoot)
 template <class Item>
 void MTreeControlT<Item>::CloseItem(Item* item)
 {
-    if constexpr (MTreeItemTraits<Item>::kClosingDeletesChildren) {
-        // The children go: what pointed below the item points at it.
-        if (IsBelow(fSelectedItem, item))
-            fSelectedItem = item;
-        if (IsBelow(fFirstVisibleItem, item))
-            fFirstVisibleItem = item;
+    // A row hidden by the closing (or deleted with the children) is never
+    // kept as the selection or the top row: both move to the closed item.
+    if (IsBelow(fSelectedItem, item))
+        fSelectedItem = item;
+    if (IsBelow(fFirstVisibleItem, item))
+        fFirstVisibleItem = item;
+    if constexpr (MTreeItemTraits<Item>::kClosingDeletesChildren)
         ForgetQueuedItems(item, false);
-    }
     MTreeItemTraits<Item>::SetOpen(item, false);
+}
+
+template <class Item>
+Item* MTreeControlT<Item>::NearestShownItem(Item* item) const
+{
+    Item* shown = item;
+    for (Item* up = item ? item->parent : nullptr; up; up = up->parent)
+        if (!(up->flags & kTreeItemOpen) && !(up == fRoot && !IsShowingRoot()))
+            shown = up;
+    return shown;
 }
 
 template <class Item>
@@ -167,8 +177,13 @@ void MTreeControlT<Item>::RemoveItem(Item* item, bool notify)
         Item* neighbour = item->previous && item->children.GetCount() == 0 ? item->previous : item->parent;
         SetSelectedItem(neighbour, notify);
     }
-    if (fFirstVisibleItem == item || IsBelow(fFirstVisibleItem, item))
-        fFirstVisibleItem = nullptr;
+    if (fFirstVisibleItem == item || IsBelow(fFirstVisibleItem, item)) {
+        // The row above the removed one stays; at the top, the next one.
+        Item* above = GetPreviousVisibleItem(item);
+        if (above == fRoot && !IsShowingRoot())
+            above = nullptr;
+        fFirstVisibleItem = above ? above : (item->next ? item->next : nullptr);
+    }
     ForgetQueuedItems(item, true);
     if (item->previous)
         item->previous->next = item->next;
@@ -846,9 +861,15 @@ int32_t MTreeControlT<Item>::OnMessage(MGUIMessage& message)
         if (!item)
             return 1;
         if (IsSingleOpenPath()) {
+            // Closing may move the selection onto the clicked item quietly;
+            // the click still tells the listeners.
+            Item* before = fSelectedItem;
             SetOpenRecursive(fRoot, false, false);
             SetOpenPath(item, true, false);
-            SetSelectedItem(item, true);
+            if (fSelectedItem == item && before != item)
+                PostSelectionChange();
+            else
+                SetSelectedItem(item, true);
             Actualise();
             EnsureVisible(item);
         } else {
@@ -1078,8 +1099,13 @@ void MTreeControlT<Item>::LoadState(MXMLItem& item)
     LoadItemState(fRoot, item);
     if (IsSingleOpenPath())
         SetOpenRecursive(fRoot, false, true);
-    SetSelectedItem(FindItemByPath(item, "selected"), true);
-    Item* first = FindItemByPath(item, "firstvisible");
+    // The restored selection is shown: its path opens (as a click opens it
+    // in accordion mode); a top row inside a closed folder gives way to the
+    // row that stands for it.
+    Item* selected = FindItemByPath(item, "selected");
+    SetAncestorsOpen(selected, true, false);
+    SetSelectedItem(selected, true);
+    Item* first = NearestShownItem(FindItemByPath(item, "firstvisible"));
     if (first && !(first == fRoot && !IsShowingRoot()))
         fFirstVisibleItem = first;
 }

@@ -146,7 +146,7 @@ TEST_F(PresetWindowCommandsTest, DeletingAFolderWhoseSaveFailsShowsTheFileAgain)
     SelectRow(1);
     const std::string before = ReadFile(PresetsPath());
     dialogs.answers = {3};
-    WithFileSizeLimit(16, [&] { Click(window->GetTree(), "delete"); });
+    RunWithFileSizeLimit(16, [&] { Click(window->GetTree(), "delete"); });
     ASSERT_EQ(dialogs.errors.size(), 1u);
     EXPECT_EQ(ReadFile(PresetsPath()), before);
     ASSERT_NE(Folder("Deep"), nullptr);

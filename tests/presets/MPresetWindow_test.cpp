@@ -362,7 +362,7 @@ TEST_F(PresetWindowFixture, AnImportWhoseSaveFailsLeavesTheFileAndTheWindowOnIt)
     SelectFolder("Zeta");
     dialogs.chosenPath = file;
     dialogs.answers = {3};
-    WithFileSizeLimit(32768, [&] { Click(window->GetTree(), "import"); });
+    RunWithFileSizeLimit(32768, [&] { Click(window->GetTree(), "import"); });
     ASSERT_EQ(dialogs.errors.size(), 1u);
     EXPECT_TRUE(dialogs.informations.empty());
     EXPECT_EQ(ReadFile(PresetsPath()), before);

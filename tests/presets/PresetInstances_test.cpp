@@ -4,6 +4,7 @@
 // and a style's colours.
 
 #include "tests/presets/PresetInstanceSuite.h"
+#include "tests/presets/PresetRowsSuite.h"
 #include "tests/presets/PresetWindowInstanceSuite.h"
 
 #include "dsp/MADSR.h"
@@ -297,4 +298,5 @@ using PresetInstanceKinds =
 }  // namespace
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Instances, PresetInstanceSuite, PresetInstanceKinds);
+INSTANTIATE_TYPED_TEST_SUITE_P(Instances, PresetRowsSuite, PresetInstanceKinds);
 INSTANTIATE_TYPED_TEST_SUITE_P(Instances, PresetWindowInstanceSuite, PresetInstanceKinds);

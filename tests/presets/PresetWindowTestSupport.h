@@ -16,6 +16,7 @@
 #include "presets/MPresetTree.h"
 #include "presets/MPresetWindow.h"
 #include "tests/presets/PresetTestSupport.h"
+#include "tests/presets/PresetWindowHarness.h"
 #include "tests/support/gui/TestWindows.h"
 
 #include <gtest/gtest.h>
@@ -127,23 +128,6 @@ struct ScriptedPresetDialogs : MPresetWindowDialogs {
     }
 };
 
-// Runs the command while no file may grow past the limit (in bytes), so
-// that a save that needs more fails.
-template <class Command>
-void WithFileSizeLimit(rlim_t bytes, Command&& command)
-{
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlim_t saved = limit.rlim_cur;
-    limit.rlim_cur = bytes;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    command();
-    limit.rlim_cur = saved;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, SIG_DFL);
-}
-
 // The control of that id, skipping the first skip ones in tree order.
 inline MControl* FindControl(MControl* control, const std::string& id, int& skip)
 {
@@ -183,82 +167,9 @@ inline const char* const kWindowDocument =
     "</Testpresets>";
 
 // A manager whose presets file holds kWindowDocument, with the window open.
-struct PresetWindowFixture : ::testing::Test {
-    TemporaryFolder folder;
-    gui_test::TestWindows windows;
-    OwnedManager m{folder.root};
-    ScriptedPresetDialogs dialogs;
-    std::unique_ptr<MPresetWindowView> view;
-    MPresetWindow* window = nullptr;
+struct PresetWindowFixture : PresetWindowHarness<ScriptedPresetDialogs> {
+    void Open(const char* document = kWindowDocument) { OpenWindow(document); }
 
-    void Open(const char* document = kWindowDocument)
-    {
-        if (document)
-            WriteFile(PresetsPath(), document);
-        view = std::make_unique<MPresetWindowView>(m.manager, dialogs);
-        window = view->CreateWindow(nullptr);
-        window->Show();
-        Settle();
-    }
-    std::string PresetsPath() const { return folder.Path("Testpresets.xml"); }
-    void Settle() { MGetGlobalEventProcessor()->ProcessEvents(); }
-
-    // The presets file as another reader sees it.
-    std::unique_ptr<MXMLItem> OnDisk()
-    {
-        auto document = std::make_unique<MXMLItem>();
-        document->LoadFromFile(FromUTF8(PresetsPath()));
-        return document;
-    }
-    MXMLItem* FolderOnDisk(MXMLItem& document, const char* name)
-    {
-        MXMLTreeIterator walk(&document);
-        while (MXMLItem* item = walk.Next())
-            if (IsDirectoryElement(*item) && Text(item->GetAttribute("Name", MString())) == name)
-                return item;
-        return nullptr;
-    }
-    MXMLItem* PresetOnDisk(MXMLItem& document, const char* name)
-    {
-        MXMLTreeIterator walk(&document);
-        while (MXMLItem* item = walk.Next())
-            if (IsPresetElement(*item) && Text(item->GetAttribute("name", MString())) == name)
-                return item;
-        return nullptr;
-    }
-
-    std::vector<std::string> Rows()
-    {
-        std::vector<std::string> rows;
-        MPresetListBox* list = window->GetList();
-        for (int32_t i = 0; i < list->GetItemCount(); ++i)
-            rows.push_back(Text(list->GetItem(i)->content.GetText()));
-        return rows;
-    }
-    MPresetTree* Folder(const char* name)
-    {
-        MPresetTree* found = nullptr;
-        std::vector<MPresetTree*> pending{window->GetRoot()};
-        while (!pending.empty()) {
-            MPresetTree* node = pending.back();
-            pending.pop_back();
-            if (Text(node->name) == name)
-                found = node;
-            for (MPresetTree* child : node->children)
-                pending.push_back(child);
-        }
-        return found;
-    }
-    void SelectFolder(const char* name)
-    {
-        window->GetTree()->SetSelectedItem(name ? Folder(name) : window->GetRoot(), true);
-        Settle();
-    }
-    void SelectRow(int32_t index)
-    {
-        window->GetList()->SetSelected(index, true);
-        Settle();
-    }
     // A click on a button under the tree or the list, as the user makes it.
     void Click(MControl* parent, const std::string& id, int skip = 0)
     {
@@ -329,14 +240,6 @@ struct PresetWindowFixture : ::testing::Test {
     {
         const MRectT<int> row = window->GetList()->GetItemRect(index);
         return {(row.x1 + row.x2) / 2, (row.y1 + row.y2) / 2};
-    }
-    // A point in the middle of the folder's row of the tree, off its open
-    // mark (null: the root row).
-    MVector2DT<int> FolderPoint(const char* name)
-    {
-        MRectT<int> rect{0, 0, -1, -1};
-        EXPECT_GE(window->GetTree()->GetItemRect(name ? Folder(name) : window->GetRoot(), rect), 0) << name;
-        return {(rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2};
     }
     std::vector<std::string> PresetNamesOnDisk(const char* folderName)
     {
