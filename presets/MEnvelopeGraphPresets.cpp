@@ -1,5 +1,8 @@
 #include "presets/MEnvelopeGraphPresets.h"
 
+#include "graphics/MBitmap.h"
+#include "values/MContent.h"
+
 MEnvelopeGraphPresetManager::MEnvelopeGraphPresetManager(MEnvelopeGraph& graph, MControl& refreshControl,
                                                          const MString& name)
 {
@@ -28,3 +31,4 @@ void InstallEnvelopeGraphPresets()
 {
     MEnvelopeEditorControl::SetPresetsMaker(&MakeEnvelopeGraphPresets);
 }
+

@@ -103,6 +103,15 @@ void TakeSubItems(MXMLItem& folder, MXMLItem& staged)
         folder.AdoptSubItem(std::unique_ptr<MXMLItem>(RemoveXMLNodeAt(staged, 0, true, false)));
 }
 
+// Imports only ever append, so presets need no name (colour and envelope
+// presets have none); folders do, as adding merges them by name.
+MPresetTreeLimits ImportLimits()
+{
+    MPresetTreeLimits limits;
+    limits.presetNamesRequired = false;
+    return limits;
+}
+
 }  // namespace
 
 void ExportPresetFolder(const MXMLItem& folder, const MString& path)
@@ -123,7 +132,7 @@ void AcceptPresetFileTree(MXMLItem& loaded, MXMLItem& root)
 {
     if (loaded.name.IsEmpty())
         MThrow("The XML does not contain any elements.");
-    ValidatePresetTree(loaded);
+    ValidatePresetTree(loaded, ImportLimits());
     XMLNodeCopy(root, loaded);
 }
 
@@ -144,7 +153,7 @@ void PrefixPresetInfo(MXMLItem& root, const MString& text)
 
 int32_t ImportPresetTree(MXMLItem& folder, MXMLItem& root, MPresetImportMode mode, bool categories)
 {
-    ValidatePresetTree(root);
+    ValidatePresetTree(root, ImportLimits());
     // Everything is done on a staged copy first; the folder changes only
     // once nothing can fail any more but memory.
     MXMLItem staged;

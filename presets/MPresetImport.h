@@ -18,7 +18,7 @@ inline const char* kPresetFileExtension = "mpresets";
 // path, "utf-8", by temporary file and rename.
 void ExportPresetFolder(const MXMLItem& folder, const MString& path);
 // Reads a preset file into root and holds it to the limits of incoming
-// trees (names, depth, size); throws before root is touched otherwise.
+// trees (folder names, depth, size); throws before root is touched otherwise.
 void LoadPresetFile(const MString& path, MXMLItem& root);
 // The same for a tree already read.
 void AcceptPresetFileTree(MXMLItem& loaded, MXMLItem& root);

@@ -129,6 +129,11 @@ public:
     // throws "Preset hasn't been found.".
     int32_t ShowCaptionMenu(MControl* button, bool showEdit);
     int32_t ShowCaptionMenu(MControl* button, bool showEdit, const MPresetMenuChooser& choose);
+    // The owner's picture of decoded settings (MPresetOwnerPort).
+    bool GetPresetPreview(MXMLItem& settings, MControl* window, MContent& content)
+    {
+        return Owner().GetPresetPreview(settings, window, content);
+    }
     // The preset window of this manager's view, modal or owned by parent's
     // window (MPresetViewPort::ShowPresetWindow).
     void ShowPresetWindow(MControl* parent, bool modal = false) { fView->ShowPresetWindow(parent, modal); }

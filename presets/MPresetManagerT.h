@@ -67,7 +67,7 @@ private:
                     LoadCompressedSubtree(preset, settings);
                 else
                     XMLNodeCopy(settings, preset);
-                return Traits::GetPresetPreview(*owner, settings, content, control);
+                return GetPresetPreview(settings, control, content);
             } else {
                 return MPresetOwnerPort::GetPresetMenuContent(preset, content, control);
             }
@@ -78,6 +78,13 @@ private:
                 return Traits::AddPresetFromMenu(*owner, preset);
             else
                 return MPresetOwnerPort::AddPresetFromMenu(preset);
+        }
+        bool GetPresetPreview(MXMLItem& settings, MControl* window, MContent& content) override
+        {
+            if constexpr (requires { Traits::GetPresetPreview(*owner, settings, content, window); })
+                return Traits::GetPresetPreview(*owner, settings, content, window);
+            else
+                return false;
         }
         void PostProcessRandomSettings() override
         {

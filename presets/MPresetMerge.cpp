@@ -48,12 +48,15 @@ int32_t MergeValidated(MXMLItem& target, MXMLItem& source, int32_t exchangeIndex
     bool categories)
 {
     int32_t count = 0;
+    // Only skipping looks presets up by name; adding takes nameless ones too.
+    const bool skipExisting = mode == MPresetMergeMode::kSkipExisting;
     PresetNameIndex presets;
-    presets.Build(target, false);
+    if (skipExisting)
+        presets.Build(target, false);
     for (MXMLItem* preset : source.GetSubItems()) {
         if (!IsPresetElement(*preset))
             continue;
-        if (presets.Find(preset->GetRequiredAttribute("name")) && mode == MPresetMergeMode::kSkipExisting)
+        if (skipExisting && presets.Find(preset->GetRequiredAttribute("name")))
             continue;
         MXMLItem* copy = target.AddSubItem(preset->name);
         XMLNodeCopy(*copy, *preset);
@@ -87,13 +90,15 @@ int32_t MergeValidated(MXMLItem& target, MXMLItem& source, int32_t exchangeIndex
 
 // Only the folders a merge may descend into: validating the whole target
 // would cost a walk of the user's bank for every import.
-void ValidateTargetFolders(MXMLItem& target)
+void ValidateTargetFolders(MXMLItem& target, bool presetNames)
 {
     for (MXMLItem* child : target.GetSubItems()) {
-        if (IsPresetElement(*child))
-            child->GetRequiredAttribute("name");
-        else if (IsDirectoryElement(*child))
+        if (IsPresetElement(*child)) {
+            if (presetNames)
+                child->GetRequiredAttribute("name");
+        } else if (IsDirectoryElement(*child)) {
             child->GetRequiredAttribute("Name");
+        }
     }
 }
 
@@ -102,7 +107,9 @@ void ValidateTargetFolders(MXMLItem& target)
 int32_t MergePresets(MXMLItem& target, MXMLItem& source, int32_t exchangeIndex, MPresetMergeMode mode,
     bool categories)
 {
-    ValidatePresetTree(source);
+    MPresetTreeLimits limits;
+    limits.presetNamesRequired = mode == MPresetMergeMode::kSkipExisting;
+    ValidatePresetTree(source, limits);
     // A merge descends into every target folder that a source folder names;
     // those must all carry names before the first preset moves.
     MArray<MXMLItem*> pending;
@@ -114,7 +121,7 @@ int32_t MergePresets(MXMLItem& target, MXMLItem& source, int32_t exchangeIndex, 
         MXMLItem* incoming = sources[sources.GetCount() - 1];
         pending.RemoveAt(pending.GetCount() - 1, false, false);
         sources.RemoveAt(sources.GetCount() - 1, false, false);
-        ValidateTargetFolders(*folder);
+        ValidateTargetFolders(*folder, limits.presetNamesRequired);
         PresetNameIndex folders;
         folders.Build(*folder, true);
         for (MXMLItem* sub : incoming->GetSubItems()) {

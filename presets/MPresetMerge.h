@@ -17,8 +17,10 @@ enum class MPresetMergeMode : int32_t {
 // the number of presets added. An exchange index of 0 or more marks
 // everything brought in. With categories, incoming folder names are mapped
 // through the keyword table (and written back into the source). Both trees
-// are validated whole first: a nameless preset or folder, or a source that
-// breaks the size or depth limits, throws before anything is merged.
+// are validated whole first: a nameless folder, a nameless preset where
+// existing names are skipped, or a source that breaks the size or depth
+// limits, throws before anything is merged. Adding duplicates takes
+// nameless presets as they are.
 int32_t MergePresets(MXMLItem& target, MXMLItem& source, int32_t exchangeIndex, MPresetMergeMode mode,
     bool categories);
 

@@ -30,6 +30,9 @@ public:
     // The caption menu's "Add": fills the new preset; false when the user
     // cancelled. By default the store with its naming dialog.
     virtual bool AddPresetFromMenu(MXMLItem& preset);
+    // Preview: the picture a list shows for a preset, drawn from its decoded
+    // settings for the window's style; false when the owner draws none.
+    virtual bool GetPresetPreview(MXMLItem&, MControl*, MContent&) { return false; }
     // Post-process: the owner's own step after smart random settings.
     virtual void PostProcessRandomSettings() {}
     // The full path of a data file of the user (the presets file, the word

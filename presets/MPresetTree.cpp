@@ -276,7 +276,8 @@ void ValidatePresetTree(MXMLItem& root, const MPresetTreeLimits& limits)
         if (item.GetLevel() - rootLevel > limits.maximumDepth)
             MThrow("The presets are nested too deeply.");
         if (IsPresetElement(item)) {
-            item.GetRequiredAttribute("name");
+            if (limits.presetNamesRequired)
+                item.GetRequiredAttribute("name");
             return PresetWalk::kSkipChildren;
         }
         if (IsDirectoryElement(item))

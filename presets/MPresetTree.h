@@ -56,7 +56,11 @@ void StoreCurrentPresetID(CurrentPresetRecord& record, XMLStoreContext& context)
 struct MPresetTreeLimits {
     int32_t maximumDepth = 64;
     int32_t maximumElements = 200000;
+    // Off where presets are only ever appended (imports): colour and
+    // envelope presets carry no name.
+    bool presetNamesRequired = true;
 };
-// Throws before anything changes when a "preset" lacks "name", a
-// "Directory" lacks "Name", or the tree breaks the limits.
+// Throws before anything changes when a "preset" lacks "name" (while the
+// limits require it), a "Directory" lacks "Name", or the tree breaks the
+// limits.
 void ValidatePresetTree(MXMLItem& root, const MPresetTreeLimits& limits = MPresetTreeLimits());

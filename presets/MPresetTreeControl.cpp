@@ -162,7 +162,9 @@ void MPresetTree::AddFolders(MXMLItem& folder)
     for (MXMLItem* sub : folder.GetSubItems()) {
         if (!IsDirectoryElement(*sub))
             continue;
-        const MString folderName = sub->GetRequiredAttribute("Name");
+        // A folder without a name is shown unnamed: refusing it would keep
+        // the window from ever opening on that file again.
+        const MString folderName = sub->GetAttribute("Name", MString());
         // The smart randomizer's folders are never shown.
         if (IsPresetTreeRandomizerFolder(folderName))
             continue;

@@ -33,6 +33,7 @@
 #include "values/MGUIEnumerations.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -92,6 +93,20 @@ MXMLItem* AppendStoredPreset(MXMLItem& folder, const MXMLItem& stored)
     return preset;
 }
 
+// The owner's picture of a preset, drawn from its decoded settings (the
+// stored preset stays as it is).
+bool PresetRowPreview(MPresetManagerBase& manager, const MXMLItem& preset, MControl* window, MContent& content)
+{
+    // A preset that does not decode is listed by its name, if it has one.
+    try {
+        MXMLItem settings;
+        manager.DecodePresetSettings(preset, settings);
+        return manager.GetPresetPreview(settings, window, content);
+    } catch (const MException&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 // --- Dialogs --------------------------------------------------------------------------
@@ -143,7 +158,7 @@ bool MPresetWindowDialogs::ChoosePresetFile(MControl* owner, bool save, const MS
         edit = new MMultiLineEdit(dialog.GetCustomContainer(), "Info");
         edit->SetMinimalClientSize({edit->GetMinimalClientSize().x, 100});
         edit->SetFlag(MControlFlag::Collapsable);
-        edit->SetCaption(PresetWindowText("Add text to information"), MCaptionType::Normal);
+        edit->SetCaption(MString("Add text to information"), MCaptionType::Normal);
         dialog.GetCustomContainer()->SetClientControl(edit);
     }
     if (dialog.ShowModal(owner) != MModalValue::Ok)
@@ -226,8 +241,8 @@ void MPresetWindow::Build(MControl*)
     fTree->SetLayoutRatio({1, fTree->GetLayoutRatio().y});
     fTree->SetSingleOpenPath(fAutoOpen);
     fTree->SetHelp(PresetWindowText("<name>Folders tree</name> lets you organize your presets into any number of folders. "
-                              "Use the buttons at the bottom to create, rename and delete subfolders. The folders "
-                              "are records in the preset database, not files on your disk."));
+                                    "Use the buttons in the bottom to create, rename or delete subfolders. Note that "
+                                    "these are not actual files & folders, but records in the preset database."));
     fTree->OnSelectionChange.AddHandler(this, &MPresetWindow::OnTreeChange);
     fTree->SetRootItem(rootGuard.release());
     if (fAutoOpen)
@@ -235,8 +250,11 @@ void MPresetWindow::Build(MControl*)
 
     auto* autoOpen = new MCaptionButton("AutoOpen", MContent::FromText("Auto-open"), true,
                                         MBoundBool::Referring(&fAutoOpen));
-    autoOpen->SetHelp(PresetWindowText("<name>Auto-open switch</name> makes the tree automatically open selected items, "
-                                 "so that all subfolders are visible, whenever you select one."));
+    autoOpen->SetHelp(PresetWindowText(
+        "<name>Auto-open switch</name> makes the tree automatically open selected items, so that all subfolders are "
+        "visible, whenever you select one. This makes it easier to browse through structures containing many "
+        "folders. The switch also makes the browser show all presets available in selected folder including all "
+        "subfolders (except when you select the root folder)."));
     autoOpen->AddClickHandler(this, &MPresetWindow::OnAutoOpen);
     fTree->AddCaptionButton(autoOpen);
     auto* openAll = new MCaptionButton("OpenAll", MContent::FromText("Open all"), false, MBoundBool());
@@ -249,18 +267,19 @@ void MPresetWindow::Build(MControl*)
     MLayout* fileRow = new MLayoutBottom(fTree);
     AddButton(fTree, fileRow, "export", "Export", "export",
               "<name><img icon=export> Export button</name> lets you export the selected folder including all "
-              "presets and subfolder into a file",
+              "presets and subfolder into a file, which you can then transfer to any computer.",
               &MPresetWindow::OnExportPresets);
     AddButton(fTree, fileRow, "import", "Import", "import",
               "<name><img icon=import> Import button</name> lets you import a file containing presets and folders "
-              "and add it to selected folder.",
+              "and add it to selected folder. The importer will ask you to either destroy the original contents, so "
+              "that the new presets replace previous ones, or keep both.",
               &MPresetWindow::OnImportPresets);
     if (fHasWordList) {
         AddButton(fTree, fileRow, "importall", "Import all", "import",
                   "<name><img icon=import> Import all button</name> lets you import all files from specified "
                   "directory and add them to selected folder.",
                   &MPresetWindow::OnImportAllFiles);
-        AddButton(fTree, fileRow, "importall", "Authors", "analyse",
+        AddButton(fTree, fileRow, "authors", "Authors", "analyse",
                   "<name><img icon=analyse> Authors</name> displays report of authors creating the presets.",
                   &MPresetWindow::OnAuthorsReport);
     }
@@ -280,9 +299,11 @@ void MPresetWindow::Build(MControl*)
     fList->SetCaption(PresetWindowText("Presets"), MCaptionType::Normal);
     fList->SetMinimalClientSize({150, 300});
     fList->SetFlag(MControlFlag::EnableSaveState);
-    fList->SetHelp(PresetWindowText("<name>Presets list</name> contains all presets available in selected folder. "
-                              "Double-click a preset or use the Load button to load it; the buttons below make "
-                              "further changes. The entries are records in the preset database, not files."));
+    fList->SetHelp(PresetWindowText(
+        "<name>Presets list</name> contains all presets available in selected folder. <control>Double-click</control> "
+        "or a preset or use <control>Load</control> button to load a preset. Use buttons in the bottom of the list to "
+        "perform additional changes. Note that these are not actual files & folders, but records in the preset "
+        "database."));
     fList->OnSelectionChange.AddHandler(this, &MPresetWindow::OnListChange);
     fList->OnDoubleClick.AddHandler(this, &MPresetWindow::OnListDoubleClick);
     fList->OnEnter.AddHandler(this, &MPresetWindow::OnListApply);
@@ -307,7 +328,8 @@ void MPresetWindow::Build(MControl*)
          "not marked.",
          &MPresetWindow::OnShowFavourite, true},
         {"RandomPreset", "randomize", "Random",
-         "<name><img icon=randomize> Random button</name> selects a random preset from current folder and loads.",
+         "<name><img icon=randomize> Random button</name> selects a random preset from current folder and loads. This "
+         "way you can quickly browse the presets in the folder in completely random order.",
          &MPresetWindow::OnRandomPreset, false},
         {"Prev", "lefttriangle", nullptr,
          "<name><img icon=lefttriangle> Previous button</name> selects and loads previous preset from current "
@@ -334,7 +356,8 @@ void MPresetWindow::Build(MControl*)
 
     MLayout* presetRow = new MLayoutBottom(fList);
     fLoadButton = AddButton(fList, presetRow, "load", "Load", "load",
-                            "<name><img icon=load> Load button</name> loads specified preset.",
+                            "<name><img icon=load> Load button</name> loads specified preset. Note that you can do "
+                            "the same thing by double-clicking the preset item or pressing enter key.",
                             &MPresetWindow::OnListDoubleClick);
     AddButton(fList, presetRow, "add", "Add", "add",
               "<name><img icon=add> Add button</name> creates a new preset using current settings.",
@@ -515,9 +538,11 @@ void MPresetWindow::FillPresetList(MXMLItem& folder, bool wholeSubtree, const MS
         if (fShowFavourite && !preset.FindAttribute("Favourite"))
             return;
         MString text;
+        MContent preview;
+        const bool pictured = PresetRowPreview(fManager, preset, this, preview);
         // A preset whose owner draws no row for it is not listed at all, so
         // it cannot take another preset's name either.
-        if (!fManager.GetPresetContentText(preset, text))
+        if (!pictured && !fManager.GetPresetContentText(preset, text))
             return;
         if (fNamed) {
             if (!filter.IsEmpty()) {
@@ -535,6 +560,9 @@ void MPresetWindow::FillPresetList(MXMLItem& folder, bool wholeSubtree, const MS
         MContent content = fNamed && preset.FindAttribute("Favourite")
                                ? MContent(text, MStdIcon::EnumFromName("heartfull"))
                                : MContent(text);
+        // The heart stands in for the picture; the picture stays held.
+        if (pictured && !(fNamed && preset.FindAttribute("Favourite")))
+            content = preview;
         content.SetTextLayoutFlags(uint8_t(content.GetTextLayoutFlags() | MContentData::LayoutSingleLine));
         int32_t width = 0, height = 0;
         GetContentExtent(content, *drawer, width, height);
@@ -584,11 +612,12 @@ void MPresetWindow::SelectPresetElement(MXMLItem* preset)
     fTree->SetSelectedItem(node, false);
     fTree->EnsureVisible(node);
     Actualise();
-    if (folder) {
-        const int32_t index = IndexAmongFolderPresets(*folder, *preset);
-        if (fList->IsValidIndex(index))
-            fList->SetSelected(index, false);
-    }
+    // The preset's own row, wherever the listing puts it.
+    for (int32_t row = 0; row < fList->GetItemCount(); ++row)
+        if (fList->GetPresetAt(row) == preset) {
+            fList->SetSelected(row, false);
+            break;
+        }
     ShowPresetInfo();
 }
 
@@ -733,13 +762,26 @@ void MPresetWindow::OnDeleteFolder(MOnClickParams*)
         if (!fDialogs.AskQuestion(this, question))
             return;
         MPresetTree* parent = node->parent;
+        bool rebuilt = false;
         ChangeDocument([&] {
+            // The tree no longer matches the document: show the document.
+            if (!parent || !parent->element || node->element->GetParent() != parent->element) {
+                RebuildTree();
+                rebuilt = true;
+                return false;
+            }
+            // Nothing may point at the folder once it is gone, whether or
+            // not the save below succeeds.
+            MXMLItem* element = node->element;
             fList->ClearItems();
-            MXMLItem::Delete(node->element);
             fTree->SetSelectedItem(parent, false);
+            fCurrentFolder = parent;
             fTree->RemoveItem(node, false);
+            MXMLItem::Delete(element);
             return true;
         });
+        if (rebuilt)
+            return;
         fTree->SetSelectedItem(parent, false);
         fTree->Actualise();
         Actualise();
@@ -950,11 +992,25 @@ void MPresetWindow::OnPresetMoved(MOnItemParams<MVector2DT<int>>* params)
     RunCommand([&] {
         if (fCurrentFolder && fCurrentFolder->element && params && !fShowsSubfolders) {
             MXMLItem& folder = *fCurrentFolder->element;
-            const MVector2DT<int> move = params->item;
-            ChangeDocument([&] {
-                MovePresetInFolder(folder, move.x, move.y);
-                return true;
-            });
+            // Rows stand for their presets: the dragged preset takes the
+            // target row's place, whatever the list leaves out.
+            // The rows were listed in document order; a drag may have
+            // reordered them since, so the order is the document's again.
+            std::vector<int32_t> listed;
+            for (int32_t i = 0; i < fList->GetItemCount(); ++i)
+                if (MXMLItem* preset = fList->GetPresetAt(i))
+                    listed.push_back(IndexAmongFolderPresets(folder, *preset));
+            std::sort(listed.begin(), listed.end());
+            const auto rowIndex = [&](int32_t row) {
+                return row >= 0 && size_t(row) < listed.size() ? listed[size_t(row)] : -1;
+            };
+            const int32_t from = rowIndex(params->item.x);
+            const int32_t to = rowIndex(params->item.y);
+            if (from >= 0 && to >= 0)
+                ChangeDocument([&] {
+                    MovePresetInFolder(folder, from, to);
+                    return true;
+                });
         }
         Actualise();
     });

@@ -2,8 +2,11 @@
 
 #include "core/MBuffer.h"
 #include "dsp/MEnvelope.h"
+#include "graphics/MBitmap.h"
 #include "io/MXMLItem.h"
 #include "tests/io/ModuleTestSupport.h"
+#include "presets/MPresetWindow.h"
+#include "tests/support/gui/GoldenImages.h"
 #include "tests/support/gui/TestWindows.h"
 
 #include <gtest/gtest.h>
@@ -88,5 +91,33 @@ TEST_F(EnvelopeGraphPresetsTest, TheCustomShapeWindowKeepsItsPresetsApart)
         EXPECT_EQ(presets->GetManager().GetName(), MString(c.name));
         EXPECT_EQ(presets->GetManager().GetOwner(), &editor->GetGraph());
         EXPECT_NE(presets->GetManager().GetPresetsFilePath().Find(MString(c.name)), -1) << c.name;
+    }
+}
+
+// Envelope presets have no name either: each row is the preset's curve,
+// drawn from its decoded settings.
+TEST_F(EnvelopeGraphPresetsTest, TheWindowsRowsAreCurvesOfTheDecodedEnvelopes)
+{
+    InstallEnvelopeGraphPresets();
+    auto* control = new MEnvelopeEditorControl(window.get(), "envelope", &envelope, 0);
+    auto* presets = dynamic_cast<MEnvelopeGraphPresetManager*>(control->GetPresets());
+    ASSERT_NE(presets, nullptr);
+    MPresetManagerT<MEnvelopeGraph>& manager = presets->GetManager();
+    ASSERT_TRUE(manager.AddPreset("Rising"));
+    MXMLItem* nameless = manager.GetPresets().AddSubItem("preset");
+    envelope[1].y = 0.1;
+    manager.GetOwner()->SavePreset(*nameless);
+
+    MPresetWindowView view(manager);
+    MPresetWindow* presetWindow = view.CreateWindow(window.get());
+    ASSERT_NE(presetWindow, nullptr);
+    presetWindow->Actualise();
+    ASSERT_EQ(presetWindow->GetList()->GetItemCount(), 2);
+    for (int32_t row = 0; row < 2; ++row) {
+        const MContentData& content = presetWindow->GetList()->GetItem(row)->content.Get();
+        ASSERT_NE(content.bitmap, nullptr) << row;
+        EXPECT_EQ(content.bitmap->GetWidth(), 48) << row;
+        EXPECT_EQ(content.bitmap->GetHeight(), 48) << row;
+        gui_test::ExpectMatchesGolden(*content.bitmap, row == 0 ? "envelope_preset_rising" : "envelope_preset_lower");
     }
 }

@@ -196,4 +196,26 @@ TEST(PresetFolderAuthors, ReportCountsAuthorsByFirstSpelling)
     EXPECT_EQ(Text(BuildAuthorsReport(empty)), "Total: 0\nUndefined: 0\n\n");
 }
 
+// Whole lines are sorted, so a space (32) sorts before the colon (58); the
+// author runs to the line feed with nothing trimmed.
+TEST(PresetFolderAuthors, LinesSortAsWholeTextsAndAuthorsAreNotTrimmed)
+{
+    struct Case {
+        std::vector<const char*> infos;
+        const char* report;
+    };
+    const Case cases[] = {
+        {{"Author: Ann", "Author: Ann B", "AUTHOR: ann"}, "Total: 3\nUndefined: 0\n\nAnn B: 1\nAnn: 2"},
+        {{"Author: Ann\nWWW: x", "author: ann", "Made by Ann"}, "Total: 3\nUndefined: 1\n\nAnn: 2"},
+        {{"text Author: ", "Author:  Zed \r\nmore"}, "Total: 2\nUndefined: 0\n\n Zed \r: 1\n: 1"},
+        {{"Author:Mia", "Authors: Mia"}, "Total: 2\nUndefined: 2\n\n"},
+    };
+    for (const Case& c : cases) {
+        MXMLItem root;
+        for (const char* info : c.infos)
+            AddPresetElement(root, "p", info);
+        EXPECT_EQ(Text(BuildAuthorsReport(root)), c.report) << c.infos[0];
+    }
+}
+
 }  // namespace

@@ -100,8 +100,8 @@ TEST(PresetImportFiles, UnfitFilesChangeNothing)
         std::string xml;
     };
     const Case cases[] = {
-        {"nameless preset", "<presets><preset name=\"ok\"/><Directory Name=\"A\"><preset/></Directory></presets>"},
         {"nameless folder", "<presets><Directory><preset name=\"a\"/></Directory></presets>"},
+        {"nameless folder below", "<presets><preset name=\"ok\"/><Directory Name=\"A\"><Directory/></Directory></presets>"},
         {"too deep", deep},
         {"no element", ""},
         {"no markup", "just some text"},
@@ -117,13 +117,44 @@ TEST(PresetImportFiles, UnfitFilesChangeNothing)
     }
     // Handed an unfit tree directly, the import leaves the folder whole.
     MXMLItem unfit;
-    LoadText(unfit, folder.root, "<presets><preset name=\"ok\"/><preset/></presets>");
+    LoadText(unfit, folder.root, "<presets><preset name=\"ok\"/><Directory Name=\"A\"/><Directory/></presets>");
     MXMLItem target;
     LoadText(target, folder.root, "<presets><preset name=\"Old\"/></presets>");
     for (MPresetImportMode mode : {MPresetImportMode::kReplace, MPresetImportMode::kAdd}) {
         EXPECT_THROW(ImportPresetTree(target, unfit, mode), MException);
         ASSERT_EQ(target.GetSubItemCount(), 1);
         EXPECT_EQ(Text(target.GetSubItem(0)->GetAttribute("name", MString())), "Old");
+    }
+}
+
+// Colour and envelope presets have no name: their exports must come back,
+// replacing or beside presets of the folder, nameless ones included.
+TEST(PresetImportFiles, NamelessPresetsComeBackInBothModes)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.Path("colours.mpresets");
+    WriteFile(path, "<mcolorpresets><preset value=\"FF000080\"/><Directory Name=\"Warm\">"
+                    "<preset value=\"FFAA00\"/><preset name=\"Sun\" value=\"FFFF00\"/></Directory></mcolorpresets>");
+    MXMLItem loaded;
+    ASSERT_NO_THROW(LoadPresetFile(FromUTF8(path), loaded));
+    struct Case {
+        MPresetImportMode mode;
+        int32_t count;
+        int32_t direct;
+    };
+    for (const Case& c : {Case{MPresetImportMode::kReplace, 3, 1}, Case{MPresetImportMode::kAdd, 3, 2}}) {
+        MXMLItem target;
+        LoadText(target, folder.root, "<mcolorpresets><preset value=\"000000\"/><Directory Name=\"warm\"/></mcolorpresets>");
+        EXPECT_EQ(ImportPresetTree(target, loaded, c.mode), c.count);
+        EXPECT_EQ(DirectPresets(target), c.direct);
+        // Adding merges the file's folder into the one of the same name.
+        ASSERT_EQ(target.CountSubItems("Directory"), 1);
+        EXPECT_EQ(DirectPresets(*target.FindFirstSubItem("Directory")), 2);
+        MXMLItem* last = nullptr;
+        for (MXMLItem* item : target.GetSubItems())
+            last = Text(item->name) == "preset" ? item : last;
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(Text(last->GetAttribute("value", MString())), "FF000080");
     }
 }
 

@@ -103,12 +103,15 @@ TEST(PresetMergeValidation, AnInvalidSourceMergesNothing)
 {
     struct Case {
         const char* what;
+        MPresetMergeMode mode;
         void (*damage)(MXMLItem& source);
     };
+    // Skipping looks presets up by name, so there a nameless one is unfit.
     const Case cases[] = {
-        {"nameless preset deep inside", [](MXMLItem& s) { s.GetSubItem(1)->AddSubItem("preset"); }},
-        {"nameless folder", [](MXMLItem& s) { s.AddSubItem("Directory"); }},
-        {"too deep", [](MXMLItem& s) {
+        {"nameless preset deep inside", MPresetMergeMode::kSkipExisting,
+         [](MXMLItem& s) { s.GetSubItem(1)->AddSubItem("preset"); }},
+        {"nameless folder", MPresetMergeMode::kAddDuplicates, [](MXMLItem& s) { s.AddSubItem("Directory"); }},
+        {"too deep", MPresetMergeMode::kAddDuplicates, [](MXMLItem& s) {
              MXMLItem* node = s.GetSubItem(1);
              for (int i = 0; i < 80; ++i)
                  node = Folder(*node, "d");
@@ -121,9 +124,19 @@ TEST(PresetMergeValidation, AnInvalidSourceMergesNothing)
         Preset(source, "First");
         Folder(source, "F");
         c.damage(source);
-        EXPECT_THROW(MergePresets(target, source, -1, MPresetMergeMode::kAddDuplicates, false), MException) << c.what;
+        EXPECT_THROW(MergePresets(target, source, -1, c.mode, false), MException) << c.what;
         EXPECT_EQ(ChildNames(target), (std::vector<std::string>{"Existing"})) << c.what;
     }
+    // Adding takes nameless presets, of the source and of the target alike.
+    MXMLItem nameless;
+    nameless.AddSubItem("preset");
+    MXMLItem incoming;
+    incoming.AddSubItem("preset")->SetAttribute("value", "1");
+    Folder(incoming, "F")->AddSubItem("preset");
+    EXPECT_EQ(MergePresets(nameless, incoming, -1, MPresetMergeMode::kAddDuplicates, false), 2);
+    EXPECT_EQ(nameless.CountSubItems("preset"), 3);
+    EXPECT_THROW(MergePresets(nameless, incoming, -1, MPresetMergeMode::kSkipExisting, false), MException);
+    EXPECT_EQ(nameless.CountSubItems("preset"), 3);
     // A nameless folder of the target that the merge would enter stops it too.
     MXMLItem target;
     MXMLItem* sub = Folder(target, "F");

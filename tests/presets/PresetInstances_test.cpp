@@ -7,6 +7,7 @@
 #include "tests/presets/PresetRowsSuite.h"
 #include "tests/presets/PresetOperationsSuite.h"
 #include "tests/presets/PresetRandomizerSuite.h"
+#include "tests/presets/PresetWindowInstanceSuite.h"
 
 #include "dsp/MADSR.h"
 #include "dsp/MEnvelope.h"
@@ -302,3 +303,4 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Instances, PresetInstanceSuite, PresetInstanceKin
 INSTANTIATE_TYPED_TEST_SUITE_P(Instances, PresetRowsSuite, PresetInstanceKinds);
 INSTANTIATE_TYPED_TEST_SUITE_P(Instances, PresetOperationsSuite, PresetInstanceKinds);
 INSTANTIATE_TYPED_TEST_SUITE_P(Instances, PresetRandomizerSuite, PresetInstanceKinds);
+INSTANTIATE_TYPED_TEST_SUITE_P(Instances, PresetWindowInstanceSuite, PresetInstanceKinds);

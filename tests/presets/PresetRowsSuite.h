@@ -7,6 +7,7 @@
 //   INSTANTIATE_TYPED_TEST_SUITE_P(Mine, PresetRowsSuite, ::testing::Types<MyKind>);
 
 #include "io/MXMLItem.h"
+#include "values/MContent.h"
 #include "presets/MPresetManagerBase.h"
 #include "presets/MPresetWindow.h"
 #include "tests/presets/PresetInstanceSuite.h"
@@ -38,24 +39,30 @@ TYPED_TEST_P(PresetRowsSuite, NamelessPresetsHaveRowsOnlyWhenTheInstanceDrawsThe
     });
     MXMLItem& document = manager.GetPresets();
     ASSERT_EQ(document.GetSubItemCount(), 3);
-    std::vector<std::string> expected{"Named"};
-    for (int32_t i = 1; i < 3; ++i) {
-        MString drawn;
-        if (manager.GetPresetContentText(*document.GetSubItem(i), drawn))
-            expected.push_back(PresetSuiteText(drawn));
-    }
     MPresetWindowView view(manager);
     MPresetWindow* window = view.CreateWindow(nullptr);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->IsNamed());
+    // A preset is drawn as the owner's picture (no text), as text, or not at
+    // all; two drawn texts of one (empty) name are told apart in the list
+    // only.
+    std::vector<std::string> expected;
+    int32_t texts = 0;
+    for (int32_t i = 0; i < 3; ++i) {
+        MXMLItem settings;
+        manager.DecodePresetSettings(*document.GetSubItem(i), settings);
+        MContent picture;
+        MString drawn;
+        if (manager.GetPresetPreview(settings, window, picture))
+            expected.push_back("");
+        else if (manager.GetPresetContentText(*document.GetSubItem(i), drawn))
+            expected.push_back(i > 0 && texts++ > 0 ? "X" : PresetSuiteText(drawn));
+    }
     std::vector<std::string> rows;
     for (int32_t i = 0; i < window->GetList()->GetItemCount(); ++i) {
         rows.push_back(PresetSuiteText(window->GetList()->GetItem(i)->content.GetText()));
         EXPECT_NE(window->GetList()->GetPresetAt(i), nullptr);
     }
-    // Two drawn rows of one (empty) name are told apart in the list only.
-    if (expected.size() == 3)
-        expected[2] = "X";
     EXPECT_EQ(rows, expected);
     for (int32_t i = 1; i < 3; ++i)
         EXPECT_FALSE(manager.GetPresets().GetSubItem(i)->FindAttribute("name")) << "listing renames nothing";
