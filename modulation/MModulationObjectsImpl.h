@@ -28,6 +28,7 @@ public:
     void EndModulatorLearning(int32_t index) override;
     bool IsMultiParameterLearning(int32_t index) override;
     void EndMultiParameterLearning(int32_t index) override;
+    void MoveMultiParameter(int32_t from, int32_t to) override;
     void PressMultiParameter(int32_t index) override;
     void SetMultiParameterValue(int32_t index, double value) override;
     MString GetMultiParameterValueText(int32_t index, double value) override;

@@ -64,6 +64,10 @@ public:
     // "Attach MIDI controller"): the controller slot, or -1. Throws
     // MException when every controller is in use.
     virtual int32_t AttachMultiParameterController(int32_t /*index*/) { return -1; }
+    // Moves a multiparameter's settings (not the object) to another place
+    // of the list; the ones between close up. Either index outside the
+    // list, or the same place, does nothing.
+    virtual void MoveMultiParameter(int32_t /*from*/, int32_t /*to*/) {}
     virtual void EndModulatorLearning(int32_t index) = 0;
     virtual bool IsMultiParameterLearning(int32_t index) = 0;
     virtual void EndMultiParameterLearning(int32_t index) = 0;
