@@ -12,6 +12,7 @@
 #include "editor/MSettingsMenu.h"
 #include "graphics/MBitmap.h"
 #include "gui/MCaptionButton.h"
+#include "gui/MDocumentation.h"
 #include "gui/MControl.h"
 #include "gui/MStyle.h"
 #include "gui/MWindows.h"
@@ -58,6 +59,13 @@ public:
     {
         SetMessageParent(FindEditorWindow(fPlugin));
         MEditorMessages::ShowError(message);
+    }
+    void GenerateDocumentation() override
+    {
+        MControl* editor = FindEditorWindow(fPlugin);
+        if (!editor)
+            MThrow(MString("Window has been unexpectedly closed."));
+        GenerateHTMLDocumentation(editor);
     }
 
 private:

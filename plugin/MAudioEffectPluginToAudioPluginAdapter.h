@@ -224,6 +224,10 @@ public:
     virtual bool SavePreset(MXMLItem* element, int32_t index, void* window, bool doNotAsk);
     // The editor's controls the plug-in object reaches; cleared with the editor.
     MEditorReferences& GetEditorReferences() noexcept { return fEditorReferences; }
+    // The open editor's multiparameter and modulator buttons show the
+    // objects' names and learning again; nothing without an editor.
+    void UpdateMultiParameterButtons();
+    void UpdateModulatorCaptions();
 
     // --- Sub-editor windows (MSubEditors.cpp) -----------------------------------
     // Each returns the shown window, or null: when toggled shut, when the
@@ -300,7 +304,23 @@ public:
     MString fProgramFolder = "PROGRAMS";
     MString fCurrentPresetID;
     MString fCurrentPresetName;
-    uint8_t fCollapsedRightPanel = 0;
+    // --- The main editor's layout (plain members, set by constructors) ---------
+    // Left and right panels; without them the parameter panel fills the
+    // contents and no side control is built.
+    bool fUseSidePanels = true;
+    bool fUseLeftRightSplitter = true;
+    bool fShowMetersPanel = true;
+    bool fUserControlsInLeftPanel = false;
+    // 1: the modulation buttons in the right panel; else at the bottom of
+    // the left panel.
+    int32_t fMultiLFOPanelPlacement = 1;
+    bool fMultiLFOPanelHorizontal = false;
+    // The right panel's collapsed state; in the plug-in state only while
+    // fStoreCollapsedRightPanel is set.
+    bool fCollapsedRightPanel = false;
+    bool fStoreCollapsedRightPanel = false;
+    // What a state without the key reads (and what is not written).
+    bool fCollapsedRightPanelDefault = false;
     // Buttons per row of the editor's multiparameter panel; 0 or below: all
     // in one grid.
     int32_t fMultiParametersPerRow = 2;
