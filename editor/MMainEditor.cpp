@@ -9,6 +9,7 @@
 #include "editor/MMetersPanel.h"
 #include "editor/MModulationPanels.h"
 #include "editor/MPluginDialogs.h"
+#include "editor/MSubEditorDocumentation.h"
 #include "editor/MTrackAlignmentEditor.h"
 #include "editor/MUserControls.h"
 #include "editor/MVantrelEditorCompanion.h"
@@ -65,6 +66,18 @@ public:
     {
         MPluginParameters::ParameterChanged(index);
         fPlugin.ReportParameterGroup(index);
+    }
+    // The plug-in's windows that no control of the editor shows: the
+    // settings window, then each kind of sub-editor.
+    void GenerateDocCallback(MDocumentationContext* context) override
+    {
+        MPluginParameters::GenerateDocCallback(context);
+        if (!context)
+            return;
+        if (auto* maker = dynamic_cast<MVantrelAudioEffectPlugin*>(&fPlugin))
+            MVantrelEditorCompanion::Of(*maker).DocumentSettingsWindow(context);
+        MSubEditorDocumentationWriter writer(*context);
+        fPlugin.GenerateEditorsDocumentation(writer);
     }
 
 private:

@@ -8,6 +8,7 @@
 #include "editor/MEditorWindow.h"
 #include "editor/MMainEditor.h"
 #include "editor/MPluginPresets.h"
+#include "editor/MPluginSettingsWindow.h"
 #include "editor/MScreenshotGenerator.h"
 #include "editor/MSettingsMenu.h"
 #include "graphics/MBitmap.h"
@@ -97,6 +98,12 @@ void MVantrelEditorCompanion::SetSettingsMenu(std::unique_ptr<MSettingsMenu> men
     fSettingsMenu->SetPresets(&fPresets->GetManager());
     // The exchange endpoint lives on the maker's web host.
     fSettingsMenu->SetExchangeHost(fContactMenu->GetSite().host);
+}
+
+void MVantrelEditorCompanion::DocumentSettingsWindow(MDocumentationContext* context)
+{
+    MPluginSettingsWindow window(fPlugin, &fPresets->GetManager(), fContactMenu->GetSite().host);
+    window.ShowSubWindowForDocumentation(context, MString(), 0);
 }
 
 void MVantrelEditorCompanion::AddPresetsBar(MControl* editor)
