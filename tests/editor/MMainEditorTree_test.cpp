@@ -4,9 +4,12 @@
 // two collapsed states that outlive the editor.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "core/MEvent.h"
 #include "editor/MEditorWindow.h"
 #include "editor/MMainEditor.h"
 #include "editor/MModulationPanels.h"
@@ -16,7 +19,9 @@
 #include "gui/controls/MCollapsableContainer.h"
 #include "gui/controls/MSplitter.h"
 #include "io/MXMLItem.h"
+#include "graphics/MBitmap.h"
 #include "tests/support/Utf8Text.h"
+#include "tests/support/gui/GoldenImages.h"
 #include "tests/support/gui/TestWindows.h"
 #include "tests/testplugin/TestruneEditor.h"
 #include "values/MGUIEnumerations.h"
@@ -231,6 +236,85 @@ TEST_F(MainEditorTreeTest, TheCollapsedStatesOutliveTheEditorAndTravelInTheState
         XMLStoreContext reading{0, &state};
         plugin->Store(reading);
         EXPECT_EQ(plugin->fCollapsedRightPanel, c.store) << c.store;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The whole editor window as it paints itself.
+void MainEditorTreeExpectGolden(gui_test::TestWindows& gui, MEditorWindow& window, const std::string& name)
+{
+    MControl& root = window.GetRoot();
+
+    root.SetFlag(MControlFlag::MoveToScreenCenter, false);
+    window.PrepareWindow();
+    root.PrepareWindowForDisplay();
+    gui.system.Show(&root);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    gui.windows.OnTimer();
+    MBitmap shot;
+    ASSERT_TRUE(gui.system.GetScreenShot(&root, shot)) << name;
+    ASSERT_GT(shot.GetWidth(), 300) << name;
+    gui_test::ExpectMatchesGolden(shot, name);
+}
+
+TEST_F(MainEditorTreeTest, PicturesOfTheSidePanels)
+{
+    struct Case {
+        const char* name;
+        int multiParameters;
+        bool activePresetsEasyView;
+    };
+    // Meters and modulation buttons in the right panel; the separate
+    // multiparameter panel (collapsed); the easy view with the meters in it.
+    const Case cases[] = {
+        {"main_editor_side_panels", 4, false},
+        {"main_editor_nine_multiparameters", 9, false},
+        {"main_editor_active_presets_easy", 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testrune::Configuration configuration;
+        configuration.multiParameters = c.multiParameters;
+        std::unique_ptr<testrune::TestruneSetUp> setUp;
+        if (c.activePresetsEasyView) {
+            configuration.activePresets = {{"Soft", {"Drive"}}, {"Hard", {"Drive", "Tone"}}};
+            setUp = std::make_unique<testrune::TestruneSetUp>(configuration);
+        }
+        Open(configuration);
+        if (c.activePresetsEasyView) {
+            plugin->SetEditMode(false);
+            // The meter panel moved into the easy view.
+            ASSERT_NE(editor->GetMeters(), nullptr);
+            EXPECT_EQ(editor->GetMeters()->GetChildCount(), 0);
+        }
+        MainEditorTreeExpectGolden(gui, *session.window, c.name);
+        session.Close();
+    }
+}
+
+TEST_F(MainEditorTreeTest, TheMeterPanelFollowsTheActivePresetsView)
+{
+    testrune::Configuration configuration;
+    configuration.activePresets = {{"Soft", {"Drive"}}, {"Hard", {"Drive", "Tone"}}};
+    testrune::TestruneSetUp setUp(configuration);
+    Open(configuration);
+    MControl* editorMeters = editor->GetMeters();
+    ASSERT_NE(editorMeters, nullptr);
+    MControl* easy = Find("EasyMode");
+    ASSERT_NE(easy, nullptr);
+    MControl* easyMeters = testrune::FindControl(*easy, "Meters");
+    ASSERT_NE(easyMeters, nullptr);
+    for (const bool edit : {false, true, false, true}) {
+        plugin->SetEditMode(edit);
+        MControl* shown = edit ? editorMeters : easyMeters;
+        MControl* other = edit ? easyMeters : editorMeters;
+        EXPECT_GT(shown->GetChildCount(), 0) << edit;
+        EXPECT_EQ(other->GetChildCount(), 0) << edit;
+        for (int32_t i = 0; i < shown->GetChildCount(); ++i)
+            EXPECT_EQ(shown->GetChild(i)->GetParent(), shown);
     }
 }
 
