@@ -31,8 +31,8 @@ enum ModulationPanelsKind : int32_t {
 };
 
 constexpr int32_t kModulationMenuButtonWidth = 24;
-constexpr int32_t kCollapseButtonBottom = 3;
-constexpr int32_t kCollapseSideways = 0;
+constexpr int32_t kModulationCollapseBottom = 3;
+constexpr int32_t kModulationCollapseSideways = 0;
 
 const char* const kModulationLearnHelp =
     "Attaches any parameters including ranges.<p>Click this, then move any parameters and click the button again to "
@@ -124,8 +124,8 @@ MModulationPanels::MModulationPanels(MAudioEffectPluginToAudioPluginAdapter& plu
         // Many multiparameters: a collapsable panel of their own at the
         // contents' right edge, arranged before everything else, in a
         // two-column grid; it opens collapsed.
-        auto* panel = new MCollapsableContainer(contents, "MultiParameters", kCollapseButtonBottom,
-                                                kCollapseSideways);
+        auto* panel = new MCollapsableContainer(contents, "MultiParameters", kModulationCollapseBottom,
+                                                kModulationCollapseSideways);
         auto* edge = new MLayoutSide(contents, MLayoutSide::Right);
         edge->AddControl(panel);
         contents->MoveLayoutToFront(edge);

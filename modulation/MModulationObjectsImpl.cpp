@@ -102,9 +102,13 @@ void MModulationObjectsImpl::SetModulatorEnabled(int32_t index, bool on)
     MLFO* modulator = ObjectsModulatorAt(fEngine, index);
     if (!modulator)
         return;
-    // The block reads the switch under the processing lock.
-    MLockGuard guard(fEngine.GetPlugin().GetProcessingLock());
-    modulator->SetEnabledValue(on);
+    {
+        // The block reads the switch under the processing lock.
+        MLockGuard guard(fEngine.GetPlugin().GetProcessingLock());
+        modulator->SetEnabledValue(on);
+    }
+    // The targets' values are kept when it starts and come back when it stops.
+    fEngine.ApplyEnabledChanges();
 }
 
 bool MModulationObjectsImpl::IsArpeggiatorEnabled()

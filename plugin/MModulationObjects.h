@@ -50,7 +50,8 @@ public:
     virtual void StartModulatorLearning(int32_t /*index*/, bool /*clear*/) {}
     virtual void StartMultiParameterLearning(int32_t /*index*/, bool /*clear*/) {}
     virtual bool IsModulatorLearning(int32_t index) = 0;
-    // A modulator's "Enabled" switch (its button's check box).
+    // A modulator's "Enabled" switch (its button's check box); switching
+    // keeps its targets' values, or gives them back when it stops.
     virtual bool IsModulatorEnabled(int32_t /*index*/) { return false; }
     virtual void SetModulatorEnabled(int32_t /*index*/, bool /*on*/) {}
     // The arpeggiator's "Enabled" switch; setting it also switches the

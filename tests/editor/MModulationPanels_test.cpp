@@ -485,3 +485,30 @@ TEST_F(ModulationPanelsTest, CaptionsFollowLearningAndLoadsStartedElsewhere)
     objects->StartMultiParameterLearning(0, false);
     objects->EndMultiParameterLearning(0);
 }
+
+TEST_F(ModulationPanelsTest, TheEnableBoxBacksTheTargetsUpAndRestoresThem)
+{
+    Open({});
+    MAutomationAdapter* adapter = plugin->GetStaticMap().Find(MTestruneEffect::kLow);
+    ASSERT_NE(adapter, nullptr);
+    const int32_t low = adapter->fFirstIndex;
+    MLFO& modulator = *Engine().modulators[0];
+    modulator.FirstTarget().SetTargetParameter(low, *plugin);
+    modulator.FirstTarget().parameterEnabled = true;
+    ASSERT_FALSE(modulator.enabledState);
+    plugin->SetParameter(low, 1, 0.3);
+
+    MCheckBox* enable = panels->GetModulatorEnable(0);
+    ASSERT_NE(enable, nullptr);
+    enable->SetChecked(1);
+    enable->OnChange.Fire(MOnNotifyParams(nullptr, enable));
+    EXPECT_TRUE(modulator.enabledState);
+    EXPECT_NEAR(modulator.FirstTarget().valueBackup, 0.3, 1e-9);
+
+    // The modulation moved the parameter; switching off puts it back.
+    plugin->SetParameter(low, 1, 0.9);
+    enable->SetChecked(0);
+    enable->OnChange.Fire(MOnNotifyParams(nullptr, enable));
+    EXPECT_FALSE(modulator.enabledState);
+    EXPECT_NEAR(plugin->GetParameter(low), 0.3, 1e-9);
+}
