@@ -162,6 +162,7 @@ void MMainEditor::Create()
         }
         if (fPlugin.fUseSidePanels)
             CreateModulationPanels(area);
+        fPlugin.AttachEditorToAllParameters();
         if (fUserControlsArea && fUserControlsArea->GetChildCount() == 0)
             fUserControlsArea->SetVisible(false);
         fUserControls = MUserControls::Install(fPlugin, modes, modes ? area : nullptr, fMeters);

@@ -224,6 +224,8 @@ public:
     virtual bool SavePreset(MXMLItem* element, int32_t index, void* window, bool doNotAsk);
     // The editor's controls the plug-in object reaches; cleared with the editor.
     MEditorReferences& GetEditorReferences() noexcept { return fEditorReferences; }
+    // Every parameter group attaches itself to its editors, in list order.
+    void AttachEditorToAllParameters();
     // The open editor's multiparameter and modulator buttons show the
     // objects' names and learning again; nothing without an editor.
     void UpdateMultiParameterButtons();
@@ -398,7 +400,6 @@ protected:
 private:
     MSubEditorWindow* OpenSubEditor(MSubEditorKind kind, int32_t index, int32_t slotToShow, int32_t flag,
                                     bool toggle, bool alwaysNew);
-    void AttachEditorToAllParameters();
     // The editor's contents go: its references are cleared and the open
     // sub-editors closed.
     void ForgetEditorControls();

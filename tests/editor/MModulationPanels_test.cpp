@@ -354,8 +354,6 @@ std::vector<std::string> ModulationPanelsReorderTexts(MMenu* menu, std::vector<b
     return texts;
 }
 
-}  // namespace
-
 TEST_F(ModulationPanelsTest, TheReorderItemsNameEveryMultiparameterAndSkipTheOwnPlace)
 {
     Open({});
@@ -512,3 +510,5 @@ TEST_F(ModulationPanelsTest, TheEnableBoxBacksTheTargetsUpAndRestoresThem)
     EXPECT_FALSE(modulator.enabledState);
     EXPECT_NEAR(plugin->GetParameter(low), 0.3, 1e-9);
 }
+
+}  // namespace
