@@ -385,7 +385,9 @@ void MModulationPanels::ShowLearnMenu(bool multiParameter, int32_t index, MContr
     menu.AddItem(new MMenuItem(ModulationPanelsText("Clear & Learn"), ModulationPanelsText(kModulationClearAndLearnHelp), tap,
                                kClearAndLearnItem));
     if (multiParameter) {
-        menu.AddItem(new MMenuItem(ModulationPanelsText("Attach MIDI controller"), -1, kAttachControllerItem));
+        // Only a plug-in with controller assignments can attach one.
+        if (objects->HasControllerAssignments())
+            menu.AddItem(new MMenuItem(ModulationPanelsText("Attach MIDI controller"), -1, kAttachControllerItem));
         auto* lock = new MMenuItem(ModulationPanelsText("Lock"), ModulationPanelsText(kModulationLockHelp), -1, kLockItem);
         if (fPlugin.GetSubEditors().multiParameterSettingsLock)
             lock->ItemFlags() = uint8_t((lock->ItemFlags() & ~MMenuItem::kCheckMask) | 1);

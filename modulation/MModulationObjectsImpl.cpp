@@ -47,6 +47,11 @@ int32_t MModulationObjectsImpl::GetControllerSlotCount()
     return fEngine.controllers->assignments.GetCount() + fEngine.controllers->noteControllers.GetCount();
 }
 
+bool MModulationObjectsImpl::HasControllerAssignments()
+{
+    return fEngine.controllers && fEngine.controllers->assignments.GetCount() > 0;
+}
+
 MMultiParameterFace MModulationObjectsImpl::GetMultiParameterFace(int32_t index)
 {
     MMultiParameterFace face;

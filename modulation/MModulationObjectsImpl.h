@@ -14,6 +14,7 @@ public:
     int32_t GetMultiParameterCount() override;
     bool HasArpeggiator() override;
     int32_t GetControllerSlotCount() override;
+    bool HasControllerAssignments() override;
     MMultiParameterFace GetMultiParameterFace(int32_t index) override;
     void AssignMultiParameterControllers() override;
     void StartModulatorLearning(int32_t index, bool clear) override;

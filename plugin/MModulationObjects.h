@@ -34,6 +34,8 @@ public:
     virtual bool HasArpeggiator() = 0;
     // Controller assignment slots plus note-controller slots.
     virtual int32_t GetControllerSlotCount() = 0;
+    // MIDI controllers can be assigned (note controllers aside).
+    virtual bool HasControllerAssignments() { return GetControllerSlotCount() > 0; }
 
     // An index outside the list gives an empty face.
     virtual MMultiParameterFace GetMultiParameterFace(int32_t index) = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -509,6 +510,23 @@ TEST_F(ModulationPanelsTest, TheEnableBoxBacksTheTargetsUpAndRestoresThem)
     enable->OnChange.Fire(MOnNotifyParams(nullptr, enable));
     EXPECT_FALSE(modulator.enabledState);
     EXPECT_NEAR(plugin->GetParameter(low), 0.3, 1e-9);
+}
+
+TEST_F(ModulationPanelsTest, AttachMIDIControllerOnlyWithControllerAssignments)
+{
+    for (const int controllers : {4, 0}) {
+        testrune::Configuration configuration;
+        configuration.controllers = controllers;
+        Open(configuration);
+        ASSERT_EQ(plugin->GetModulationObjects()->HasControllerAssignments(), controllers > 0);
+        panels->ShowLearnMenu(true, 0, nullptr);
+        const std::vector<int64_t> ids = ModulationPanelsMenuIds(panels->GetLearnMenu());
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), int64_t(MModulationPanels::kAttachControllerItem)),
+                  controllers > 0 ? 1 : 0)
+            << controllers;
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), int64_t(MModulationPanels::kLockItem)), 1) << controllers;
+        session.Close();
+    }
 }
 
 }  // namespace
