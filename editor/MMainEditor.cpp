@@ -10,6 +10,7 @@
 #include "editor/MMetersPanel.h"
 #include "editor/MModulationPanels.h"
 #include "editor/MPluginDialogs.h"
+#include "editor/MSubEditorDocumentation.h"
 #include "editor/MTrackAlignmentEditor.h"
 #include "editor/MUserControls.h"
 #include "editor/MVantrelEditorCompanion.h"
@@ -17,6 +18,10 @@
 #include "editor/parameters/MPluginParameters.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MControl.h"
+#include "gui/MLayouts.h"
+#include "gui/controls/MCollapsableContainer.h"
+#include "gui/controls/MSplitter.h"
+#include "gui/controls/MStatic.h"
 #include "gui/styles/MWindowsStyles.h"
 #include "io/MModule.h"
 #include "modulation/editors/MArpEditor.h"
@@ -43,6 +48,8 @@
 namespace {
 
 constexpr int32_t kCaptionLarge = 3;
+constexpr int32_t kMainEditorCollapseBottom = 3;
+constexpr int32_t kMainEditorCollapseSideways = 0;
 
 const char* const kBypassHelp =
     "<name><img icon=bypass> Bypass button</name> (un)bypasses the plugin. If enabled, the plugin doesn't "
@@ -65,6 +72,18 @@ public:
     {
         MPluginParameters::ParameterChanged(index);
         fPlugin.ReportParameterGroup(index);
+    }
+    // The plug-in's windows that no control of the editor shows: the
+    // settings window, then each kind of sub-editor.
+    void GenerateDocCallback(MDocumentationContext* context) override
+    {
+        MPluginParameters::GenerateDocCallback(context);
+        if (!context)
+            return;
+        if (auto* maker = dynamic_cast<MVantrelAudioEffectPlugin*>(&fPlugin))
+            MVantrelEditorCompanion::Of(*maker).DocumentSettingsWindow(context);
+        MSubEditorDocumentationWriter writer(*context);
+        fPlugin.GenerateEditorsDocumentation(writer);
     }
 
 private:
@@ -129,14 +148,15 @@ void MMainEditor::Create()
         // The maker's plug-in class puts its toolbar above the panel.
         if (auto* maker = dynamic_cast<MVantrelAudioEffectPlugin*>(&fPlugin))
             fToolbar = std::make_unique<MEditorToolbar>(*maker, contents);
-        // The meters on the right, for a plug-in that has them.
-        CreateMetersArea(fPlugin, contents);
-        fModulationPanels = MModulationPanels::Create(fPlugin, contents);
-        // With active presets the panel shares its place with the easy mode.
+        // With active presets the full editor shares its place with the easy mode.
         MControl* modes = MUserControls::CreateModesHolder(fPlugin, contents);
-        auto* panel = new MEffectParameterPanel(modes ? modes : contents, fPlugin);
+        MControl* area = modes ? new MContainer(modes, "ActivePresetsEditor") : contents;
+        if (modes)
+            contents->SetClientControl(modes);
+        MControl* left = CreateSidePanels(area);
+        auto* panel = new MEffectParameterPanel(left, fPlugin);
         fPanel = panel;
-        contents->SetClientControl(modes ? modes : panel);
+        left->SetClientControl(panel);
         fPlugin.SetParametersPanel(panel);
         if (fPlugin.GetEffectHost())
             panel->SetPlugin(fPlugin.GetEffectHost());
@@ -146,7 +166,12 @@ void MMainEditor::Create()
             fTrackEditor = std::make_unique<MTrackAlignmentEditor>(*track, panel->GetEffectAreas().userArea);
             panel->GetEffectAreas().userArea->SetVisible(true);
         }
-        fUserControls = MUserControls::Install(fPlugin, modes, panel);
+        if (fPlugin.fUseSidePanels)
+            CreateModulationPanels(area);
+        fPlugin.AttachEditorToAllParameters();
+        if (fUserControlsArea && fUserControlsArea->GetChildCount() == 0)
+            fUserControlsArea->SetVisible(false);
+        fUserControls = MUserControls::Install(fPlugin, modes, modes ? area : nullptr, fMeters);
         fActivePresetsArea = MActivePresetsArea::Create(fPlugin, fWindow.GetRoot(),
                                                         fUserControls ? fUserControls->GetEasyPanel() : nullptr);
         MFitEditorToCaption(fWindow.GetRoot(), fToolbar ? fToolbar->GetTitle() : MString());
@@ -156,14 +181,83 @@ void MMainEditor::Create()
     fWindow.SetLaidOut(laidOut);
 }
 
+MControl* MMainEditor::CreateSidePanels(MControl* area)
+{
+    if (!fPlugin.fUseSidePanels)
+        return area;
+    MControl* left = nullptr;
+    MCollapsableContainer* right = nullptr;
+    if (fPlugin.fUseLeftRightSplitter) {
+        auto* splitter = new MSplitter(area, "LeftRightSplitter", false);
+        splitter->SetGridSize(2, 1);
+        left = new MContainer(splitter, "LeftPanel");
+        splitter->SetCellControl(0, 0, left);
+        right = new MCollapsableContainer(splitter, "RightPanel", kMainEditorCollapseBottom,
+                                          kMainEditorCollapseSideways);
+        right->SetLayoutRatio({1, right->GetLayoutRatio().y});
+        right->PlaceInSplitter(splitter, {1, 0});
+        area->SetClientControl(splitter);
+        fSplitter = splitter;
+    } else {
+        left = new MContainer(area, "LeftPanel");
+        right = new MCollapsableContainer(area, "RightPanel", kMainEditorCollapseBottom, kMainEditorCollapseSideways);
+        right->SetLayoutRatio({0, right->GetLayoutRatio().y});
+        auto* row = new MLayoutHorizontal(area);
+        row->AddControl(left);
+        row->AddControl(right);
+    }
+    // The plug-in keeps the state: every click on "Collapse" writes it.
+    right->BindCollapsed(MSwitchBinding::External(&fPlugin.fCollapsedRightPanel));
+    fLeftPanel = left;
+    fRightPanel = right;
+    MContainer* inner = right->GetInnerContainer();
+    fRightColumn = new MLayoutVertical(inner);
+
+    MControl* userParent = fPlugin.fUserControlsInLeftPanel ? left : inner;
+    auto* user = new MContainer(userParent, "UserControls");
+    if (fPlugin.fUserControlsInLeftPanel)
+        (new MLayoutSide(left, MLayoutSide::Top))->AddControl(user);
+    else
+        fRightColumn->AddControl(user);
+    user->SetLayoutRatio({user->GetLayoutRatio().x, 0});
+    fUserControlsArea = user;
+
+    if (fPlugin.fShowMetersPanel) {
+        fMeters = CreateMetersArea(fPlugin, inner, fRightColumn);
+        if (fMeters)
+            user->SetLayoutBorder(fMeters->GetLayoutBorder());
+    }
+    return left;
+}
+
+void MMainEditor::CreateModulationPanels(MControl* area)
+{
+    if (fPlugin.fMultiLFOPanelPlacement == 1 && fRightPanel) {
+        fModulationPanels =
+            MModulationPanels::Create(fPlugin, area, fRightPanel->GetInnerContainer(), fRightColumn);
+    } else if (fLeftPanel) {
+        auto* bottom = new MLayoutSide(fLeftPanel, MLayoutSide::Bottom);
+        fModulationPanels = MModulationPanels::Create(fPlugin, area, fLeftPanel, bottom);
+    }
+}
+
 void MMainEditor::Destroy()
 {
+    // The modulation container's collapsed state outlives the editor.
+    if (fModulationPanels && fModulationPanels->GetContainer())
+        fPlugin.fCollapsedMultiParamLFOPanel = fModulationPanels->IsContainerCollapsed() ? 1 : 0;
     // The effect forgets its editor before any control goes.
     fActivePresetsArea.reset();
     fUserControls.reset();
     fModulationPanels.reset();
     fTrackEditor.reset();
     fToolbar.reset();
+    fSplitter = nullptr;
+    fLeftPanel = nullptr;
+    fRightPanel = nullptr;
+    fRightColumn = nullptr;
+    fUserControlsArea = nullptr;
+    fMeters = nullptr;
     if (fPanel) {
         if (fPlugin.GetParametersPanel() == fPanel)
             fPlugin.SetParametersPanel(nullptr);

@@ -11,6 +11,9 @@
 
 class MAudioEffectPluginToAudioPluginAdapter;
 class MCaptionButton;
+class MCollapsableContainer;
+class MLayout;
+class MSplitter;
 class MControl;
 class MEditorWindow;
 class MPluginParameters;
@@ -41,6 +44,12 @@ public:
 private:
     // Sizes and titles the window, adds the caption buttons; the contents area.
     MControl* CreateEditorCaption();
+    // The splitter with the left and right panels, "UserControls" and
+    // "Meters" in area, as the plug-in's layout settings ask; the parameter
+    // panel's parent ("LeftPanel", or area without side panels).
+    MControl* CreateSidePanels(MControl* area);
+    // "MultiLFOContainer" in the right panel or at the bottom of the left.
+    void CreateModulationPanels(MControl* area);
     void OnBypassClicked(MOnItemParams<MCaptionButton*>* params);
     void OnPanicClicked(MOnItemParams<MCaptionButton*>* params);
 
@@ -50,6 +59,12 @@ private:
     MCaptionButton* fBypass = nullptr;
     MCaptionButton* fPanic = nullptr;
     bool fBypassState = false;
+    MSplitter* fSplitter = nullptr;
+    MControl* fLeftPanel = nullptr;
+    MCollapsableContainer* fRightPanel = nullptr;
+    MLayout* fRightColumn = nullptr;
+    MControl* fUserControlsArea = nullptr;
+    MControl* fMeters = nullptr;
     std::unique_ptr<MTrackAlignmentEditor> fTrackEditor;
     std::unique_ptr<MEditorToolbar> fToolbar;
     // The easy mode of a plug-in with active presets; null otherwise.
@@ -62,6 +77,12 @@ private:
 public:
     MModulationPanels* GetModulationPanels() const noexcept { return fModulationPanels.get(); }
     MActivePresetsArea* GetActivePresetsArea() const noexcept { return fActivePresetsArea.get(); }
+    // The side-panel tree; null where the layout settings build none.
+    MSplitter* GetSplitter() const noexcept { return fSplitter; }
+    MControl* GetLeftPanel() const noexcept { return fLeftPanel; }
+    MCollapsableContainer* GetRightPanel() const noexcept { return fRightPanel; }
+    MControl* GetUserControlsArea() const noexcept { return fUserControlsArea; }
+    MControl* GetMeters() const noexcept { return fMeters; }
 };
 
 // Registers the main editor as the process's editor builder (once).

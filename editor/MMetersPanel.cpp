@@ -59,12 +59,14 @@ MString MetersPanelHelp(const ::MMeters::MPanelPlan& plan)
     return plan;
 }
 
-MControl* CreateMetersArea(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* contents)
+MControl* CreateMetersArea(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* parent, MLayout* layout)
 {
-    if (!contents || !dynamic_cast<::MMeters::MPluginMeterSet*>(plugin.GetMeters()))
+    if (!parent || !dynamic_cast<::MMeters::MPluginMeterSet*>(plugin.GetMeters()))
         return nullptr;
-    auto* meters = new MContainer(contents, "Meters");
-    (new MLayoutSide(contents, MLayoutSide::Right))->AddControl(meters);
+    auto* meters = new MControlContainer(parent, "Meters");
+    meters->SetLayoutRatio({100, 100});
+    if (layout)
+        layout->AddControl(meters);
     CreateMetersPanel(plugin, meters);
     return meters;
 }

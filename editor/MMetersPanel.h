@@ -7,14 +7,16 @@
 
 class MAudioEffectPluginToAudioPluginAdapter;
 class MControl;
+class MLayout;
 
 // Fills the container with the meters panel and sets its help; the plan it
 // followed. Without a meter set nothing is made (an empty plan).
 MMeters::MPanelPlan CreateMetersPanel(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* meters);
 
-// The main editor's road: a "Meters" container on the right of contents,
-// filled; null for a plug-in without a meter set.
-MControl* CreateMetersArea(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* contents);
+// The main editor's road: a "Meters" container in parent (both layout
+// ratios 100, added to layout when given), filled; null for a plug-in
+// without a meter set.
+MControl* CreateMetersArea(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* parent, MLayout* layout);
 
 // The help of the panel: the documentation entries of the plan in order,
 // the loudness views' texts after them.

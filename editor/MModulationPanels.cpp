@@ -9,6 +9,7 @@
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
+#include "gui/controls/MCollapsableContainer.h"
 #include "gui/controls/MKnob.h"
 #include "gui/controls/MStatic.h"
 #include "gui/lists/MMenu.h"
@@ -32,6 +33,8 @@ enum ModulationPanelsKind : int32_t {
 };
 
 constexpr int32_t kModulationMenuButtonWidth = 24;
+constexpr int32_t kModulationCollapseBottom = 3;
+constexpr int32_t kModulationCollapseSideways = 0;
 
 const char* const kModulationLearnHelp =
     "Attaches any parameters including ranges.<p>Click this, then move any parameters and click the button again to "
@@ -80,39 +83,60 @@ MString MultiParameterButtonCaption(const MString& name, int32_t index, bool lea
     return MString("M ") + MString::FromInteger(int64_t(index) + 1);
 }
 
-std::unique_ptr<MModulationPanels> MModulationPanels::Create(MAudioEffectPluginToAudioPluginAdapter& plugin,
-                                                             MControl* contents)
+MString MultiLFOContainerCaption(int32_t multiParameters, int32_t modulators)
 {
-    MModulationObjects* objects = plugin.GetModulationObjects();
-    if (!contents || !objects || (objects->GetMultiParameterCount() == 0 && objects->GetModulatorCount() == 0))
-        return nullptr;
-    return std::make_unique<MModulationPanels>(plugin, contents);
+    if (multiParameters == 0)
+        return ModulationPanelsText("Modulators");
+    if (modulators == 0)
+        return ModulationPanelsText("Multiparameters");
+    return ModulationPanelsText("Multiparameters & Modulators");
 }
 
-MModulationPanels::MModulationPanels(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* contents)
+std::unique_ptr<MModulationPanels> MModulationPanels::Create(MAudioEffectPluginToAudioPluginAdapter& plugin,
+                                                             MControl* contents, MControl* parent, MLayout* layout)
+{
+    MModulationObjects* objects = plugin.GetModulationObjects();
+    if (!contents || !parent || !objects ||
+        (objects->GetMultiParameterCount() == 0 && objects->GetModulatorCount() == 0))
+        return nullptr;
+    return std::make_unique<MModulationPanels>(plugin, contents, parent, layout);
+}
+
+MModulationPanels::MModulationPanels(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* contents,
+                                     MControl* parent, MLayout* layout)
     : fPlugin(plugin)
 {
     InstallModulationPresets();
     MModulationObjects* objects = plugin.GetModulationObjects();
     const int32_t multiParameters = objects ? objects->GetMultiParameterCount() : 0;
     const int32_t modulators = objects ? objects->GetModulatorCount() : 0;
-    if (!contents || (multiParameters == 0 && modulators == 0))
+    if (!contents || !parent || (multiParameters == 0 && modulators == 0))
         return;
-    auto* container = new MPanel(contents, "MultiLFOContainer", true);
-    (new MLayoutSide(contents, MLayoutSide::Right))->AddControl(container);
+    auto* container = new MPanel(parent, "MultiLFOContainer", true);
+    if (layout)
+        layout->AddControl(container);
+    container->SetCaption(MultiLFOContainerCaption(multiParameters, modulators), MCaptionType::Small);
+    container->SetLayoutRatio({container->GetLayoutRatio().x, 0});
+    container->SetFlag(MControlFlag::Collapsable);
+    container->SetCollapsed(plugin.fCollapsedMultiParamLFOPanel != 0);
     fContainer = container;
-    auto* group = new MLayoutVertical(container);
+    MLayout* group = plugin.fMultiLFOPanelHorizontal ? static_cast<MLayout*>(new MLayoutHorizontal(container))
+                                                     : static_cast<MLayout*>(new MLayoutVertical(container));
 
     if (multiParameters > kMultiParametersInContainer) {
-        // Many multiparameters: a panel of their own at the contents' right
-        // edge, arranged before everything else, in a two-column grid.
-        auto* panel = new MContainer(contents, "MultiParameters");
+        // Many multiparameters: a collapsable panel of their own at the
+        // contents' right edge, arranged before everything else, in a
+        // two-column grid; it opens collapsed.
+        auto* panel = new MCollapsableContainer(contents, "MultiParameters", kModulationCollapseBottom,
+                                                kModulationCollapseSideways);
         auto* edge = new MLayoutSide(contents, MLayoutSide::Right);
         edge->AddControl(panel);
         contents->MoveLayoutToFront(edge);
-        new MLayoutGrid(panel, 2, 0);
+        panel->BindCollapsed(MSwitchBinding::Set(true));
+        MContainer* inner = panel->GetInnerContainer();
+        (new MLayoutGrid(inner, 2, 0))->SetVerticalFill(true);
         fSeparatePanel = panel;
-        CreateMultiParameterButtons(panel, 0);
+        CreateMultiParameterButtons(inner, 0);
     } else if (multiParameters > 0) {
         auto* multi = new MContainer(container, "MultiParameters");
         multi->SetLayoutRatio({multi->GetLayoutRatio().x, 0});
@@ -128,9 +152,20 @@ MModulationPanels::MModulationPanels(MAudioEffectPluginToAudioPluginAdapter& plu
             CreateArpeggiatorButton(lfos);
     }
     UpdateCaptions();
+    fPlugin.GetEditorReferences().modulationButtons = this;
 }
 
-MModulationPanels::~MModulationPanels() = default;
+bool MModulationPanels::IsContainerCollapsed() const
+{
+    return fContainer && fContainer->IsCollapsed();
+}
+
+MModulationPanels::~MModulationPanels()
+{
+    MEditorReferences& references = fPlugin.GetEditorReferences();
+    if (references.modulationButtons == this)
+        references.modulationButtons = nullptr;
+}
 
 MButton* MModulationPanels::AddMenuButton(MControl* owner, const MString& help, int32_t kind, int32_t index)
 {
@@ -353,11 +388,24 @@ void MModulationPanels::ShowLearnMenu(bool multiParameter, int32_t index, MContr
     menu.AddItem(new MMenuItem(ModulationPanelsText("Clear & Learn"), ModulationPanelsText(kModulationClearAndLearnHelp), tap,
                                kClearAndLearnItem));
     if (multiParameter) {
-        menu.AddItem(new MMenuItem(ModulationPanelsText("Attach MIDI controller"), -1, kAttachControllerItem));
+        // Only a plug-in with controller assignments can attach one.
+        if (objects->HasControllerAssignments())
+            menu.AddItem(new MMenuItem(ModulationPanelsText("Attach MIDI controller"), -1, kAttachControllerItem));
         auto* lock = new MMenuItem(ModulationPanelsText("Lock"), ModulationPanelsText(kModulationLockHelp), -1, kLockItem);
         if (fPlugin.GetSubEditors().multiParameterSettingsLock)
             lock->ItemFlags() = uint8_t((lock->ItemFlags() & ~MMenuItem::kCheckMask) | 1);
         menu.AddItem(lock);
+        menu.AddSeparator();
+        const int32_t count = objects->GetMultiParameterCount();
+        for (int32_t k = 0; k < count; ++k) {
+            MString caption = ModulationPanelsText("Reorder -> Multiparameter ") + MString::FromInteger(k + 1);
+            const MString name = objects->GetMultiParameterFace(k).name;
+            if (!name.IsEmpty())
+                caption += MString(" ( ") + name + MString(" )");
+            auto* reorder = new MMenuItem(caption, -1, kReorderFirstItem + k);
+            reorder->SetEnabled(k != index);
+            menu.AddItem(reorder);
+        }
     }
     menu.OnClose.AddHandler(this, &MModulationPanels::OnLearnMenuClosed);
     if (at)
@@ -384,6 +432,9 @@ void MModulationPanels::ChooseLearnItem(int64_t id)
     if (id == kLockItem) {
         bool& lock = fPlugin.GetSubEditors().multiParameterSettingsLock;
         lock = !lock;
+    } else if (id >= kReorderFirstItem && id < kReorderFirstItem + objects->GetMultiParameterCount()) {
+        objects->MoveMultiParameter(index, int32_t(id - kReorderFirstItem));
+        UpdateCaptions();
     } else if (id == kAttachControllerItem) {
         const int32_t slot = objects->AttachMultiParameterController(index);
         if (slot >= 0)

@@ -13,6 +13,7 @@
 
 #include "core/MEvent.h"
 #include "core/MString.h"
+#include "plugin/MEditorReferences.h"
 
 class MAudioEffectPluginToAudioPluginAdapter;
 class MButton;
@@ -30,8 +31,10 @@ std::vector<int32_t> MModulationButtonRows(int32_t count, int32_t perRow);
 // A multiparameter button's caption: "REC" while it learns, else its name,
 // else "M " and its number.
 MString MultiParameterButtonCaption(const MString& name, int32_t index, bool learning);
+// "MultiLFOContainer"'s caption by the kinds of object there are.
+MString MultiLFOContainerCaption(int32_t multiParameters, int32_t modulators);
 
-class MModulationPanels final : public MEventTarget {
+class MModulationPanels final : public MEventTarget, public MModulationButtonsView {
 public:
     // Multiparameters up to this count stay in "MultiLFOContainer".
     static constexpr int32_t kMultiParametersInContainer = 8;
@@ -41,6 +44,8 @@ public:
         kClearAndLearnItem = 1,
         kAttachControllerItem = 10,
         kLockItem = 11,
+        // "Reorder -> Multiparameter k+1" is kReorderFirstItem + k.
+        kReorderFirstItem = 20,
     };
     // Modulator-menu ids.
     enum : int32_t {
@@ -51,10 +56,18 @@ public:
     };
 
     // Null for a plug-in with neither multiparameters nor modulators.
+    // "MultiLFOContainer" goes into parent and its layout; nine or more
+    // multiparameters get their panel at the right edge of contents.
     static std::unique_ptr<MModulationPanels> Create(MAudioEffectPluginToAudioPluginAdapter& plugin,
-                                                     MControl* contents);
-    MModulationPanels(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* contents);
+                                                     MControl* contents, MControl* parent, MLayout* layout);
+    MModulationPanels(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* contents, MControl* parent,
+                      MLayout* layout);
     ~MModulationPanels() override;
+
+    // The plug-in object's refreshes.
+    void UpdateMultiParameterButtons() override { UpdateCaptions(); }
+    void UpdateModulatorCaptions() override { UpdateCaptions(); }
+    bool IsContainerCollapsed() const;
 
     // Captions of every button ("REC" while learning) and the shown value
     // or switch control of each multiparameter.

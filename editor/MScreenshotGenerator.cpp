@@ -269,5 +269,14 @@ void MScreenshotGenerator::Finish()
     } catch (const MException& exception) {
         fTarget.ShowError(exception.GetMessage());
     }
+    // The documentation is made of the editor in the user's own style.
+    if (fDocumentation) {
+        fDocumentation = false;
+        try {
+            fTarget.GenerateDocumentation();
+        } catch (const MException& exception) {
+            fTarget.ShowError(exception.GetMessage());
+        }
+    }
     ReleaseMarker();
 }

@@ -36,6 +36,8 @@ public:
         virtual void ApplyStyle() = 0;
         virtual void CaptureEditor(MBitmap& picture) = 0;
         virtual void ShowError(const MString& message) = 0;
+        // Writes the documentation of the editor window.
+        virtual void GenerateDocumentation() = 0;
     };
 
     static constexpr int32_t kFirstDelay = 60000;

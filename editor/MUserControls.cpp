@@ -52,7 +52,8 @@ MControl* MUserControls::CreateModesHolder(MAudioEffectPluginToAudioPluginAdapte
 }
 
 std::unique_ptr<MUserControls> MUserControls::Install(MAudioEffectPluginToAudioPluginAdapter& plugin,
-                                                      MControl* holder, MControl* fullEditor)
+                                                      MControl* holder, MControl* fullEditor,
+                                                      MControl* editorMeters)
 {
     if (!holder)
         return nullptr;
@@ -60,9 +61,19 @@ std::unique_ptr<MUserControls> MUserControls::Install(MAudioEffectPluginToAudioP
         holder->GetLayout(0)->AddControl(fullEditor);
     auto* easy = new MContainer(holder, "EasyMode");
     holder->GetLayout(0)->AddControl(easy);
+    // The controls, then the meters' place while the easy view shows.
     auto* container = new MContainer(easy, "MultiParameterControls");
-    (new MLayoutVertical(easy))->AddControl(container);
+    auto* row = new MLayoutHorizontal(easy);
+    row->AddControl(container);
     auto controls = std::make_unique<MUserControls>(plugin, easy, fullEditor, container);
+    if (editorMeters) {
+        container->SetLayoutRatio({0, container->GetLayoutRatio().y});
+        auto* meters = new MControlContainer(easy, "Meters");
+        meters->SetLayoutRatio({100, 100});
+        row->AddControl(meters);
+        controls->fEditorMeters = editorMeters;
+        controls->fEasyMeters = meters;
+    }
     plugin.GetEditorReferences().userControls = controls.get();
     plugin.RebuildUserControls();
     return controls;
@@ -74,6 +85,14 @@ void MUserControls::ShowEditMode(bool editMode)
         fFullPanel->SetVisible(editMode);
     if (fEasyPanel)
         fEasyPanel->SetVisible(!editMode);
+    // The meter panel goes with the view that shows; the window is laid out
+    // again afterwards, with the meters where they now are.
+    if (fEditorMeters && fEasyMeters) {
+        MControl* from = editMode ? fEasyMeters : fEditorMeters;
+        MControl* to = editMode ? fEditorMeters : fEasyMeters;
+        if (from->GetChildCount() > 0)
+            from->ReparentChildren(to, false);
+    }
 }
 
 void MUserControls::ClearMultiParameterControls()

@@ -34,8 +34,10 @@ public:
     static MControl* CreateModesHolder(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* contents);
     // Adds the easy-mode panel beside the full editor in the holder,
     // registers with the plug-in and shows the current mode.
+    // With editorMeters (the full editor's "Meters"), the easy view gets a
+    // "Meters" of its own and the meter panel moves to the view shown.
     static std::unique_ptr<MUserControls> Install(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* holder,
-                                                  MControl* fullEditor);
+                                                  MControl* fullEditor, MControl* editorMeters = nullptr);
 
     void ShowEditMode(bool editMode) override;
     void ClearMultiParameterControls() override;
@@ -45,6 +47,8 @@ public:
 
     // The easy view's panel (null: none).
     MControl* GetEasyPanel() const noexcept { return fEasyPanel; }
+    // The easy view's "Meters" (null: no meter panel to move).
+    MControl* GetEasyMeters() const noexcept { return fEasyMeters; }
     // The control of a multiparameter, or null.
     MKnob* GetKnob(int32_t multiParameter) const;
     MButton* GetButton(int32_t multiParameter) const;
@@ -58,6 +62,8 @@ private:
     MControl* fEasyPanel;
     MControl* fFullPanel;
     MControl* fContainer;
+    MControl* fEditorMeters = nullptr;
+    MControl* fEasyMeters = nullptr;
     struct Bound {
         int32_t multiParameter;
         MKnob* knob;

@@ -8,10 +8,12 @@
 #include "editor/MEditorWindow.h"
 #include "editor/MMainEditor.h"
 #include "editor/MPluginPresets.h"
+#include "editor/MPluginSettingsWindow.h"
 #include "editor/MScreenshotGenerator.h"
 #include "editor/MSettingsMenu.h"
 #include "graphics/MBitmap.h"
 #include "gui/MCaptionButton.h"
+#include "gui/MDocumentation.h"
 #include "gui/MControl.h"
 #include "gui/MStyle.h"
 #include "gui/MWindows.h"
@@ -59,6 +61,13 @@ public:
         SetMessageParent(FindEditorWindow(fPlugin));
         MEditorMessages::ShowError(message);
     }
+    void GenerateDocumentation() override
+    {
+        MControl* editor = FindEditorWindow(fPlugin);
+        if (!editor)
+            MThrow(MString("Window has been unexpectedly closed."));
+        GenerateHTMLDocumentation(editor);
+    }
 
 private:
     MVantrelAudioEffectPlugin& fPlugin;
@@ -89,6 +98,12 @@ void MVantrelEditorCompanion::SetSettingsMenu(std::unique_ptr<MSettingsMenu> men
     fSettingsMenu->SetPresets(&fPresets->GetManager());
     // The exchange endpoint lives on the maker's web host.
     fSettingsMenu->SetExchangeHost(fContactMenu->GetSite().host);
+}
+
+void MVantrelEditorCompanion::DocumentSettingsWindow(MDocumentationContext* context)
+{
+    MPluginSettingsWindow window(fPlugin, &fPresets->GetManager(), fContactMenu->GetSite().host);
+    window.ShowSubWindowForDocumentation(context, MString(), 0);
 }
 
 void MVantrelEditorCompanion::AddPresetsBar(MControl* editor)

@@ -11,6 +11,7 @@
 
 class MAudioPluginContactMenu;
 class MControl;
+class MDocumentationContext;
 class MPluginPresets;
 class MScreenshotGenerator;
 class MSettingsMenu;
@@ -35,6 +36,9 @@ public:
     // plug-in's presets, and in the documentation mode with a generate
     // switch on, the screenshot generator starts (once per plug-in).
     void OnEditorBuilt();
+    // In a documentation run: a settings window made for the run, written
+    // as a sub-window and deleted again.
+    void DocumentSettingsWindow(MDocumentationContext* context);
 
     MSettingsMenu& GetSettingsMenu() noexcept { return *fSettingsMenu; }
     // Tests put a menu of their own in (one that records its boxes).

@@ -1,8 +1,11 @@
 #include "modulation/MModulationObjectsImpl.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "core/MStringList.h"
+#include "io/MXMLItem.h"
 #include "modulation/MArp.h"
 #include "modulation/MModulationEngineImpl.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
@@ -42,6 +45,11 @@ int32_t MModulationObjectsImpl::GetControllerSlotCount()
     if (!fEngine.controllers)
         return 0;
     return fEngine.controllers->assignments.GetCount() + fEngine.controllers->noteControllers.GetCount();
+}
+
+bool MModulationObjectsImpl::HasControllerAssignments()
+{
+    return fEngine.controllers && fEngine.controllers->assignments.GetCount() > 0;
 }
 
 MMultiParameterFace MModulationObjectsImpl::GetMultiParameterFace(int32_t index)
@@ -85,6 +93,7 @@ void MModulationObjectsImpl::EndModulatorLearning(int32_t index)
     if (!modulator)
         return;
     modulator->FinishLearn();
+    fEngine.GetPlugin().UpdateModulatorCaptions();
 }
 
 bool MModulationObjectsImpl::IsModulatorEnabled(int32_t index)
@@ -98,9 +107,13 @@ void MModulationObjectsImpl::SetModulatorEnabled(int32_t index, bool on)
     MLFO* modulator = ObjectsModulatorAt(fEngine, index);
     if (!modulator)
         return;
-    // The block reads the switch under the processing lock.
-    MLockGuard guard(fEngine.GetPlugin().GetProcessingLock());
-    modulator->SetEnabledValue(on);
+    {
+        // The block reads the switch under the processing lock.
+        MLockGuard guard(fEngine.GetPlugin().GetProcessingLock());
+        modulator->SetEnabledValue(on);
+    }
+    // The targets' values are kept when it starts and come back when it stops.
+    fEngine.ApplyEnabledChanges();
 }
 
 bool MModulationObjectsImpl::IsArpeggiatorEnabled()
@@ -149,12 +162,16 @@ void MModulationObjectsImpl::StartModulatorLearning(int32_t index, bool clear)
 {
     if (MLFO* modulator = ObjectsModulatorAt(fEngine, index))
         modulator->targets.StartLearn(clear);
+    fEngine.GetPlugin().UpdateMultiParameterButtons();
+    fEngine.GetPlugin().UpdateModulatorCaptions();
 }
 
 void MModulationObjectsImpl::StartMultiParameterLearning(int32_t index, bool clear)
 {
     if (MMultiParameter* multiParameter = ObjectsMultiParameterAt(fEngine, index))
         multiParameter->targets.StartLearn(clear);
+    fEngine.GetPlugin().UpdateMultiParameterButtons();
+    fEngine.GetPlugin().UpdateModulatorCaptions();
 }
 
 bool MModulationObjectsImpl::IsMultiParameterLearning(int32_t index)
@@ -169,6 +186,37 @@ void MModulationObjectsImpl::EndMultiParameterLearning(int32_t index)
     if (!multiParameter)
         return;
     multiParameter->targets.FinishLearn();
+    fEngine.GetPlugin().UpdateMultiParameterButtons();
+}
+
+void MModulationObjectsImpl::MoveMultiParameter(int32_t from, int32_t to)
+{
+    const int32_t count = fEngine.multiParameters.GetCount();
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
+        return;
+    MAudioEffectPluginToAudioPluginAdapter& plugin = fEngine.GetPlugin();
+    // Windows show the settings of an index: they would show another's.
+    plugin.CloseSubEditors();
+    {
+        MLockGuard processing(plugin.GetProcessingLock());
+        MLockGuard targets(MGetMultiParameterTargetLock());
+        std::vector<std::unique_ptr<MXMLItem>> items;
+        for (int32_t i = 0; i < count; ++i) {
+            items.push_back(std::make_unique<MXMLItem>());
+            XMLStoreContext writing{1, items.back().get()};
+            fEngine.multiParameters[i]->Store(writing);
+        }
+        std::unique_ptr<MXMLItem> moved = std::move(items[size_t(from)]);
+        items.erase(items.begin() + from);
+        items.insert(items.begin() + to, std::move(moved));
+        for (int32_t i = 0; i < count; ++i) {
+            MMultiParameter& multiParameter = *fEngine.multiParameters[i];
+            multiParameter.SetDefaults();
+            XMLStoreContext reading{0, items[size_t(i)].get()};
+            multiParameter.Store(reading);
+        }
+    }
+    plugin.UpdateMultiParameterButtons();
 }
 
 void MModulationObjectsImpl::PressMultiParameter(int32_t index)

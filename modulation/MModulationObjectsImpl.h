@@ -14,6 +14,7 @@ public:
     int32_t GetMultiParameterCount() override;
     bool HasArpeggiator() override;
     int32_t GetControllerSlotCount() override;
+    bool HasControllerAssignments() override;
     MMultiParameterFace GetMultiParameterFace(int32_t index) override;
     void AssignMultiParameterControllers() override;
     void StartModulatorLearning(int32_t index, bool clear) override;
@@ -28,6 +29,7 @@ public:
     void EndModulatorLearning(int32_t index) override;
     bool IsMultiParameterLearning(int32_t index) override;
     void EndMultiParameterLearning(int32_t index) override;
+    void MoveMultiParameter(int32_t from, int32_t to) override;
     void PressMultiParameter(int32_t index) override;
     void SetMultiParameterValue(int32_t index, double value) override;
     MString GetMultiParameterValueText(int32_t index, double value) override;

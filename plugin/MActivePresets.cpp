@@ -343,6 +343,9 @@ void MAudioEffectPluginToAudioPluginAdapter::StoreActivePresets(XMLStoreContext&
 void MAudioEffectPluginToAudioPluginAdapter::ActualiseGUIAfterStore()
 {
     MAudioPlugin::ActualiseGUIAfterStore();
+    // Loaded names and learning show on the buttons.
+    UpdateMultiParameterButtons();
+    UpdateModulatorCaptions();
     ActualiseActivePresetsAfterLoading();
     if (fPresetManager)
         fPresetManager->UpdateCaptionButton();

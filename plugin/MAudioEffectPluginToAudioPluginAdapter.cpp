@@ -696,6 +696,18 @@ void MAudioEffectPluginToAudioPluginAdapter::SetModulatorsPerRow(int32_t perRow)
     fModulatorsPerRow = perRow;
 }
 
+void MAudioEffectPluginToAudioPluginAdapter::UpdateMultiParameterButtons()
+{
+    if (MModulationButtonsView* view = fEditorReferences.modulationButtons)
+        view->UpdateMultiParameterButtons();
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::UpdateModulatorCaptions()
+{
+    if (MModulationButtonsView* view = fEditorReferences.modulationButtons)
+        view->UpdateModulatorCaptions();
+}
+
 bool MAudioEffectPluginToAudioPluginAdapter::ApplyOutputGain(double* gain)
 {
     if (!fEffect || !gain || !(*gain > 0.0))
@@ -877,7 +889,11 @@ void MAudioEffectPluginToAudioPluginAdapter::StoreStandardSettings(XMLStoreConte
                 name = tilde >= 0 ? id.Mid(tilde + 1, id.GetLength()) : id;
             }
         }
-        StoreFlag(context, "CollapsedRightPanel", fCollapsedRightPanel, 1);
+        if (fStoreCollapsedRightPanel) {
+            uint8_t collapsed = fCollapsedRightPanel ? 1 : 0;
+            StoreFlag(context, "CollapsedRightPanel", collapsed, fCollapsedRightPanelDefault ? 1 : 0);
+            fCollapsedRightPanel = collapsed != 0;
+        }
         StoreFlag(context, "CollapsedMultiParamLFOPanel", fCollapsedMultiParamLFOPanel, 0);
         if (fModulationEngine)
             fModulationEngine->Store(context);

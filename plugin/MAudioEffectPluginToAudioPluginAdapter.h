@@ -239,6 +239,12 @@ public:
     virtual bool SavePreset(MXMLItem* element, int32_t index, void* window, bool doNotAsk);
     // The editor's controls the plug-in object reaches; cleared with the editor.
     MEditorReferences& GetEditorReferences() noexcept { return fEditorReferences; }
+    // Every parameter group attaches itself to its editors, in list order.
+    void AttachEditorToAllParameters();
+    // The open editor's multiparameter and modulator buttons show the
+    // objects' names and learning again; nothing without an editor.
+    void UpdateMultiParameterButtons();
+    void UpdateModulatorCaptions();
 
     // --- Sub-editor windows (MSubEditors.cpp) -----------------------------------
     // Each returns the shown window, or null: when toggled shut, when the
@@ -315,7 +321,23 @@ public:
     MString fProgramFolder = "PROGRAMS";
     // The plug-in preset manager's current preset, stored with the settings.
     CurrentPresetRecord fCurrentPreset;
-    uint8_t fCollapsedRightPanel = 0;
+    // --- The main editor's layout (plain members, set by constructors) ---------
+    // Left and right panels; without them the parameter panel fills the
+    // contents and no side control is built.
+    bool fUseSidePanels = true;
+    bool fUseLeftRightSplitter = true;
+    bool fShowMetersPanel = true;
+    bool fUserControlsInLeftPanel = false;
+    // 1: the modulation buttons in the right panel; else at the bottom of
+    // the left panel.
+    int32_t fMultiLFOPanelPlacement = 1;
+    bool fMultiLFOPanelHorizontal = false;
+    // The right panel's collapsed state; in the plug-in state only while
+    // fStoreCollapsedRightPanel is set.
+    bool fCollapsedRightPanel = false;
+    bool fStoreCollapsedRightPanel = false;
+    // What a state without the key reads (and what is not written).
+    bool fCollapsedRightPanelDefault = false;
     // Buttons per row of the editor's multiparameter panel; 0 or below: all
     // in one grid.
     int32_t fMultiParametersPerRow = 2;
@@ -393,7 +415,6 @@ protected:
 private:
     MSubEditorWindow* OpenSubEditor(MSubEditorKind kind, int32_t index, int32_t slotToShow, int32_t flag,
                                     bool toggle, bool alwaysNew);
-    void AttachEditorToAllParameters();
     // The editor's contents go: its references are cleared and the open
     // sub-editors closed.
     void ForgetEditorControls();

@@ -6,12 +6,21 @@
 class MControl;
 class MUserControlsView;
 
+// The main editor's modulation buttons as the plug-in object refreshes them.
+class MModulationButtonsView {
+public:
+    virtual ~MModulationButtonsView() = default;
+    virtual void UpdateMultiParameterButtons() = 0;
+    virtual void UpdateModulatorCaptions() = 0;
+};
+
 struct MEditorReferences {
     // The easy mode's builder.
     MUserControlsView* userControls = nullptr;
     // The A-H settings selector of the maker's plug-in class.
     MControl* slotSelector = nullptr;
     MControl* channelModeButton = nullptr;
+    MModulationButtonsView* modulationButtons = nullptr;
 
     void Clear() noexcept { *this = MEditorReferences(); }
 };

@@ -34,6 +34,8 @@ public:
     virtual bool HasArpeggiator() = 0;
     // Controller assignment slots plus note-controller slots.
     virtual int32_t GetControllerSlotCount() = 0;
+    // MIDI controllers can be assigned (note controllers aside).
+    virtual bool HasControllerAssignments() { return GetControllerSlotCount() > 0; }
 
     // An index outside the list gives an empty face.
     virtual MMultiParameterFace GetMultiParameterFace(int32_t index) = 0;
@@ -50,7 +52,8 @@ public:
     virtual void StartModulatorLearning(int32_t /*index*/, bool /*clear*/) {}
     virtual void StartMultiParameterLearning(int32_t /*index*/, bool /*clear*/) {}
     virtual bool IsModulatorLearning(int32_t index) = 0;
-    // A modulator's "Enabled" switch (its button's check box).
+    // A modulator's "Enabled" switch (its button's check box); switching
+    // keeps its targets' values, or gives them back when it stops.
     virtual bool IsModulatorEnabled(int32_t /*index*/) { return false; }
     virtual void SetModulatorEnabled(int32_t /*index*/, bool /*on*/) {}
     // The arpeggiator's "Enabled" switch; setting it also switches the
@@ -64,6 +67,10 @@ public:
     // "Attach MIDI controller"): the controller slot, or -1. Throws
     // MException when every controller is in use.
     virtual int32_t AttachMultiParameterController(int32_t /*index*/) { return -1; }
+    // Moves a multiparameter's settings (not the object) to another place
+    // of the list; the ones between close up. Either index outside the
+    // list, or the same place, does nothing.
+    virtual void MoveMultiParameter(int32_t /*from*/, int32_t /*to*/) {}
     virtual void EndModulatorLearning(int32_t index) = 0;
     virtual bool IsMultiParameterLearning(int32_t index) = 0;
     virtual void EndMultiParameterLearning(int32_t index) = 0;

@@ -65,6 +65,8 @@ std::unique_ptr<MVantrelAudioEffectPlugin> CreatePluginInstance(MPluginInterface
         plugin->SetModulationEngine(description->modulationEngine());
     if (description->meters)
         plugin->SetMeters(description->meters());
+    if (description->editorLayout)
+        description->editorLayout(*plugin);
     const MEditorSize size{100, 100};
     const MString name(description->name);
     plugin->Initialize(name, name, name, description->maker, interface, &size);

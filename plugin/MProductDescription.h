@@ -12,8 +12,12 @@
 #include "plugin/MModulationEngine.h"
 
 class MPluginMeters;
+class MVantrelAudioEffectPlugin;
 // Makes the meter set of one plug-in object.
 using MPluginMetersFactory = std::unique_ptr<MPluginMeters> (*)();
+// Changes a new plug-in object's editor layout settings, as a derived
+// plug-in class's constructor would.
+using MPluginLayoutSetter = void (*)(MVantrelAudioEffectPlugin& plugin);
 
 // A four-character code as the plug-in formats read it: the characters as a
 // 32-bit big-endian number.
@@ -62,4 +66,7 @@ struct MProductDescription {
     // Makes the meter set of each plug-in object, before it is initialised;
     // none gives a plug-in that measures nothing.
     MPluginMetersFactory meters = nullptr;
+    // Runs on each new plug-in object before it is initialised; none keeps
+    // the maker's layout.
+    MPluginLayoutSetter editorLayout = nullptr;
 };

@@ -15,7 +15,12 @@ MVantrelAudioEffectPlugin::MVantrelAudioEffectPlugin()
     fDefSettings->SetAttribute("ColorScheme", 7);
     fDefSettings->SetAttribute("SetDefaultColors", 1);
     fSecondChannelMinimum = 1;
-    fCollapsedRightPanel = 1;
+    // The maker's editor is the caption and the parameter panel.
+    fUseSidePanels = false;
+    fShowMetersPanel = false;
+    fCollapsedRightPanel = true;
+    fStoreCollapsedRightPanel = true;
+    fCollapsedRightPanelDefault = true;
     fMeterSettings.maxMeterChannels = 8;
     fMeterSettings.showStereoWidthMeter = true;
 }

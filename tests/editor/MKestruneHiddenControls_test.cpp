@@ -24,7 +24,8 @@ TEST(KestruneHiddenControls, TheEditorShowsNoMetersModulationOrActivePresets)
     auto* window = dynamic_cast<MEditorWindow*>(plugin->GetEditor());
     ASSERT_NE(window, nullptr);
     for (const char* id : {"Meters", "MultiLFOContainer", "MultiParameters", "LFOs", "LFOMenu", "Arp",
-                           "ActivePresets", "ActivePresetsEditor", "multiparam0", "lfo0"})
+                           "ActivePresets", "ActivePresetsEditor", "multiparam0", "lfo0", "LeftRightSplitter",
+                           "LeftPanel", "RightPanel", "UserControls"})
         EXPECT_EQ(testrune::FindControl(window->GetRoot(), id), nullptr) << id;
     plugin->DestroyEditor();
 }

@@ -95,7 +95,7 @@ TEST(MetersPanelKestrune, KestruneShowsNoMeters)
     auto* window = dynamic_cast<MEditorWindow*>(plugin->GetEditor());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(testrune::FindControl(window->GetRoot(), "Meters"), nullptr);
-    EXPECT_EQ(CreateMetersArea(*plugin, &window->GetRoot()), nullptr);
+    EXPECT_EQ(CreateMetersArea(*plugin, &window->GetRoot(), nullptr), nullptr);
     plugin->DestroyEditor();
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,11 +18,15 @@
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MKnob.h"
 #include "values/MValueNumber.h"
+#include "gui/MSTML.h"
+#include "gui/MSTMLContent.h"
 #include "gui/lists/MMenu.h"
 #include "gui/lists/MMenuItem.h"
 #include "modulation/MArp.h"
 #include "modulation/MMIDIControllers.h"
 #include "modulation/MModulationEngineImpl.h"
+#include "io/MMemoryStream.h"
+#include "core/MEvent.h"
 #include "tests/support/gui/TestWindows.h"
 #include "plugin/MAutomationAdapter.h"
 #include "tests/testplugin/TestruneEffect.h"
@@ -166,7 +171,8 @@ TEST_F(ModulationPanelsTest, ClearAndLearnFromTheMenuThenAClickEndsLearning)
     panels->ShowLearnMenu(true, 1, nullptr);
     EXPECT_EQ(ModulationPanelsMenuIds(panels->GetLearnMenu()),
               (std::vector<int64_t>{MModulationPanels::kLearnItem, MModulationPanels::kClearAndLearnItem,
-                                    MModulationPanels::kAttachControllerItem, MModulationPanels::kLockItem}));
+                                    MModulationPanels::kAttachControllerItem, MModulationPanels::kLockItem, 0, 20, 21,
+                                    22, 23}));
     panels->ChooseLearnItem(MModulationPanels::kClearAndLearnItem);
     MModulationObjects* objects = plugin->GetModulationObjects();
     ASSERT_TRUE(objects->IsMultiParameterLearning(1));
@@ -328,6 +334,199 @@ TEST_F(ModulationPanelsTest, ModulatorsPerRowBelow1IsRefused)
     }
     plugin->SetModulatorsPerRow(1);
     EXPECT_EQ(plugin->GetModulatorsPerRow(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> ModulationPanelsReorderTexts(MMenu* menu, std::vector<bool>& enabled)
+{
+    std::vector<std::string> texts;
+    enabled.clear();
+    for (int32_t i = 0; menu && i < menu->GetItemCount(); ++i) {
+        MMenuItem* item = menu->GetItem(i);
+        if (item->id < MModulationPanels::kReorderFirstItem)
+            continue;
+        MSTML* tree = GetContentSTML(item->content);
+        texts.push_back(tree ? ToUTF8(DumpSTML(*tree)) : std::string());
+        enabled.push_back((item->flags & MMenuItem::kEnabledFlag) != 0);
+    }
+    return texts;
+}
+
+TEST_F(ModulationPanelsTest, TheReorderItemsNameEveryMultiparameterAndSkipTheOwnPlace)
+{
+    Open({});
+    Engine().multiParameters[0]->name = "Drive";
+    Engine().multiParameters[2]->name = "Tone";
+    panels->ShowLearnMenu(true, 2, nullptr);
+    MMenu* menu = panels->GetLearnMenu();
+    ASSERT_NE(menu, nullptr);
+    // The separator comes right after "Lock".
+    ASSERT_GT(menu->GetItemCount(), 5);
+    EXPECT_EQ(menu->GetItem(3)->id, MModulationPanels::kLockItem);
+    std::vector<bool> enabled;
+    const std::vector<std::string> rows = ModulationPanelsReorderTexts(menu, enabled);
+    // The caption is the row's whole text run.
+    const char* const captions[] = {"\"Reorder -> Multiparameter 1 ( Drive )\"", "\"Reorder -> Multiparameter 2\"",
+                                    "\"Reorder -> Multiparameter 3 ( Tone )\"", "\"Reorder -> Multiparameter 4\""};
+    ASSERT_EQ(rows.size(), 4u);
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_NE(rows[i].find(captions[i]), std::string::npos) << rows[i];
+    EXPECT_EQ(enabled, (std::vector<bool>{true, true, false, true}));
+
+    // A modulator's menu has no reorder items.
+    panels->ShowLearnMenu(false, 0, nullptr);
+    EXPECT_TRUE(ModulationPanelsReorderTexts(panels->GetLearnMenu(), enabled).empty());
+}
+
+TEST_F(ModulationPanelsTest, ReorderMovesTheSettingsAndTheOnesBetweenCloseUp)
+{
+    Open({});
+    MModulationEngineImpl& engine = Engine();
+    const std::vector<std::string> names{"A", "B", "C", "D"};
+    const std::vector<double> values{0.1, 0.2, 0.3, 0.4};
+    std::vector<MMultiParameter*> objects;
+    std::vector<int32_t> hostParameters;
+    for (int32_t i = 0; i < 4; ++i) {
+        engine.multiParameters[i]->name = names[size_t(i)].c_str();
+        engine.multiParameters[i]->valueRecord.value = values[size_t(i)];
+        objects.push_back(engine.multiParameters[i]);
+        hostParameters.push_back(engine.multiParameters[i]->valueParameter->fFirstIndex);
+    }
+    // "A" learns a target of its own, which must travel with it.
+    MAutomationAdapter* adapter = plugin->GetStaticMap().Find(MTestruneEffect::kHigh);
+    ASSERT_NE(adapter, nullptr);
+    panels->ShowLearnMenu(true, 0, nullptr);
+    panels->ChooseLearnItem(MModulationPanels::kClearAndLearnItem);
+    plugin->SetParameter(adapter->fFirstIndex, 1, 0.2);
+    plugin->SetParameter(adapter->fFirstIndex, 1, 0.7);
+    panels->ClickMultiParameter(0);
+    ASSERT_EQ(engine.multiParameters[0]->targets[0].parameterIndex, adapter->fFirstIndex);
+
+    struct Case {
+        int32_t from;
+        int64_t id;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {0, MModulationPanels::kReorderFirstItem + 2, {"B", "C", "A", "D"}},  // to the right
+        {3, MModulationPanels::kReorderFirstItem + 0, {"D", "B", "C", "A"}},  // to the front
+        {1, MModulationPanels::kReorderFirstItem + 1, {"D", "B", "C", "A"}},  // its own place
+        {1, MModulationPanels::kReorderFirstItem + 4, {"D", "B", "C", "A"}},  // past the list
+    };
+    for (const Case& c : cases) {
+        panels->ShowLearnMenu(true, c.from, nullptr);
+        panels->ChooseLearnItem(c.id);
+        std::vector<std::string> now, captions;
+        for (int32_t i = 0; i < 4; ++i) {
+            now.push_back(ToUTF8(engine.multiParameters[i]->name));
+            captions.push_back(Caption(panels->GetMultiParameterButton(i)));
+        }
+        EXPECT_EQ(now, c.names) << c.from << " " << c.id;
+        EXPECT_EQ(captions, c.names) << c.from << " " << c.id;
+    }
+    // Settings moved, objects and host parameters stayed.
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(engine.multiParameters[i], objects[size_t(i)]);
+        EXPECT_EQ(engine.multiParameters[i]->valueParameter->fFirstIndex, hostParameters[size_t(i)]);
+    }
+    const double expected[] = {0.4, 0.2, 0.3, 0.1};
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(engine.multiParameters[i]->valueRecord.value, expected[i], 1e-9) << i;
+    MMultiParameter& a = *engine.multiParameters[3];
+    ASSERT_EQ(a.targets.GetCount(), 1);
+    EXPECT_EQ(a.targets[0].parameterIndex, adapter->fFirstIndex);
+    EXPECT_NEAR(a.targets[0].maxValueRecord.value, 0.7, 1e-12);
+    EXPECT_NE(engine.multiParameters[0]->targets[0].parameterIndex, adapter->fFirstIndex);
+}
+
+TEST_F(ModulationPanelsTest, CaptionsFollowLearningAndLoadsStartedElsewhere)
+{
+    Open({});
+    MModulationObjects* objects = plugin->GetModulationObjects();
+    // Learning started and ended without the panels (a sub-editor, the engine).
+    objects->StartMultiParameterLearning(1, false);
+    EXPECT_EQ(Caption(panels->GetMultiParameterButton(1)), "REC");
+    objects->EndMultiParameterLearning(1);
+    EXPECT_EQ(Caption(panels->GetMultiParameterButton(1)), "M 2");
+    objects->StartModulatorLearning(1, true);
+    EXPECT_EQ(Caption(panels->GetModulatorButton(1)), "REC");
+    objects->EndModulatorLearning(1);
+    EXPECT_EQ(Caption(panels->GetModulatorButton(1)), "Mod 2");
+
+    // A state the host loads renames the buttons once the GUI catches up
+    // (a multiparameter is stored once it drives a target).
+    MAutomationAdapter* adapter = plugin->GetStaticMap().Find(MTestruneEffect::kHigh);
+    ASSERT_NE(adapter, nullptr);
+    objects->StartMultiParameterLearning(0, true);
+    plugin->SetParameter(adapter->fFirstIndex, 1, 0.2);
+    plugin->SetParameter(adapter->fFirstIndex, 1, 0.7);
+    objects->EndMultiParameterLearning(0);
+    ASSERT_TRUE(Engine().multiParameters[0]->IsInUse());
+    Engine().multiParameters[0]->name = "Drive";
+    MMemoryStream stream;
+    plugin->SaveStateChunk(stream);
+    Engine().multiParameters[0]->name = "";
+    panels->UpdateCaptions();
+    ASSERT_EQ(Caption(panels->GetMultiParameterButton(0)), "M 1");
+    std::string bytes(size_t(stream.GetSize()), '\0');
+    stream.Seek(0, 0);
+    stream.Read(bytes.data(), int32_t(bytes.size()));
+    ASSERT_TRUE(plugin->LoadStateChunk(bytes.data(), int32_t(bytes.size())));
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_EQ(Caption(panels->GetMultiParameterButton(0)), "Drive");
+
+    // Without an editor the refresh reaches nothing.
+    session.plugin->DestroyEditor();
+    EXPECT_EQ(plugin->GetEditorReferences().modulationButtons, nullptr);
+    objects->StartMultiParameterLearning(0, false);
+    objects->EndMultiParameterLearning(0);
+}
+
+TEST_F(ModulationPanelsTest, TheEnableBoxBacksTheTargetsUpAndRestoresThem)
+{
+    Open({});
+    MAutomationAdapter* adapter = plugin->GetStaticMap().Find(MTestruneEffect::kLow);
+    ASSERT_NE(adapter, nullptr);
+    const int32_t low = adapter->fFirstIndex;
+    MLFO& modulator = *Engine().modulators[0];
+    modulator.FirstTarget().SetTargetParameter(low, *plugin);
+    modulator.FirstTarget().parameterEnabled = true;
+    ASSERT_FALSE(modulator.enabledState);
+    plugin->SetParameter(low, 1, 0.3);
+
+    MCheckBox* enable = panels->GetModulatorEnable(0);
+    ASSERT_NE(enable, nullptr);
+    enable->SetChecked(1);
+    enable->OnChange.Fire(MOnNotifyParams(nullptr, enable));
+    EXPECT_TRUE(modulator.enabledState);
+    EXPECT_NEAR(modulator.FirstTarget().valueBackup, 0.3, 1e-9);
+
+    // The modulation moved the parameter; switching off puts it back.
+    plugin->SetParameter(low, 1, 0.9);
+    enable->SetChecked(0);
+    enable->OnChange.Fire(MOnNotifyParams(nullptr, enable));
+    EXPECT_FALSE(modulator.enabledState);
+    EXPECT_NEAR(plugin->GetParameter(low), 0.3, 1e-9);
+}
+
+TEST_F(ModulationPanelsTest, AttachMIDIControllerOnlyWithControllerAssignments)
+{
+    for (const int controllers : {4, 0}) {
+        testrune::Configuration configuration;
+        configuration.controllers = controllers;
+        Open(configuration);
+        ASSERT_EQ(plugin->GetModulationObjects()->HasControllerAssignments(), controllers > 0);
+        panels->ShowLearnMenu(true, 0, nullptr);
+        const std::vector<int64_t> ids = ModulationPanelsMenuIds(panels->GetLearnMenu());
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), int64_t(MModulationPanels::kAttachControllerItem)),
+                  controllers > 0 ? 1 : 0)
+            << controllers;
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), int64_t(MModulationPanels::kLockItem)), 1) << controllers;
+        session.Close();
+    }
 }
 
 }  // namespace

@@ -56,6 +56,16 @@ public:
         ++captures;
     }
     void ShowError(const MString& message) override { errors.push_back(ToUTF8(message)); }
+    // Records the style file and the rebuilds seen when the documentation is made.
+    void GenerateDocumentation() override
+    {
+        std::ifstream file(fStyleFile, std::ios::binary);
+        documented.push_back(file ? std::string(std::istreambuf_iterator<char>(file), {}) : std::string("<none>"));
+        appliedBeforeDocumentation = applied.size();
+        markerDuringDocumentation = std::filesystem::exists(markerPath);
+        if (failDocumentation)
+            MThrow(MString("The documentation cannot be written."));
+    }
 
     std::vector<std::string> styles{"Woody", "Vintage", "Ozone"};
     bool userControls = false;
@@ -64,6 +74,11 @@ public:
     int captures = 0;
     std::vector<std::string> applied;
     std::vector<std::string> errors;
+    bool failDocumentation = false;
+    std::vector<std::string> documented;
+    size_t appliedBeforeDocumentation = 0;
+    bool markerDuringDocumentation = false;
+    std::string markerPath;
 
 private:
     std::string fStyleFile;
@@ -249,6 +264,49 @@ TEST_F(ScreenshotGeneratorTest, EveryWayOutGivesTheStyleFileAndTheMarkerBack)
         if (row.failCapture) {
             EXPECT_EQ(target.errors, std::vector<std::string>{"The window cannot be captured."});
         }
+    }
+}
+
+TEST_F(ScreenshotGeneratorTest, TheDocumentationIsMadeLastInTheUsersStyleWhileTheMarkerIsHeld)
+{
+    struct Row {
+        bool screenshots, documentation, fail;
+        int captures;
+        std::vector<std::string> errors;
+    };
+    const Row rows[] = {
+        {false, true, false, 0, {}},
+        {true, true, false, 3, {}},
+        {false, true, true, 0, {"The documentation cannot be written."}},
+        {true, false, false, 3, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.screenshots) + std::to_string(row.documentation) + std::to_string(row.fail));
+        WriteStyleFile("mine");
+        ScreenshotTargetProbe target(styleFile);
+        target.failDocumentation = row.fail;
+        target.markerPath = Marker();
+        auto generator = Make(target);
+        generator->Prepare(row.screenshots, row.documentation);
+        EXPECT_EQ(generator->delays.front(), MScreenshotGenerator::kFirstDelay);
+        RunToTheEnd(*generator);
+        EXPECT_TRUE(generator->IsFinished());
+        EXPECT_EQ(target.captures, row.captures);
+        EXPECT_EQ(target.errors, row.errors);
+        if (row.documentation) {
+            ASSERT_EQ(target.documented.size(), 1u);
+            EXPECT_EQ(target.documented[0], "mine") << "documented in the user's own style";
+            EXPECT_EQ(target.appliedBeforeDocumentation, target.applied.size()) << "after the last rebuild";
+            EXPECT_TRUE(target.markerDuringDocumentation);
+        } else {
+            EXPECT_TRUE(target.documented.empty());
+        }
+        // Only once, whatever steps follow.
+        generator->Step();
+        EXPECT_EQ(target.documented.size(), row.documentation ? 1u : 0u);
+        EXPECT_FALSE(std::filesystem::exists(Marker()));
+        EXPECT_EQ(StyleFile(), "mine");
+        std::filesystem::remove_all(folder + "/SCREENSHOTS");
     }
 }
 

@@ -174,7 +174,7 @@ TEST_F(Bridge, ReadingAnEmptyElementGivesTheReadDefaults)
     EXPECT_EQ(plugin->fMaxLFOBlockSize, 256);
     EXPECT_EQ(plugin->fSampleAccurateEvents, 1);
     EXPECT_EQ(plugin->fMIDIControllersEnabled, 1);
-    EXPECT_EQ(plugin->fCollapsedRightPanel, 1);
+    EXPECT_TRUE(plugin->fCollapsedRightPanel);
     EXPECT_EQ(plugin->fChannelModeRequested, 2);
 }
 

@@ -8,6 +8,7 @@
 #include "meters/MPluginMeterSet.h"
 #include "modulation/MModulationEngineImpl.h"
 #include "plugin/MPluginInstance.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
 #include "tests/plugin/TestEffect.h"
 #include "tests/testplugin/TestruneEffect.h"
 
@@ -42,6 +43,16 @@ std::unique_ptr<MPluginMeters> MakeTestruneMeters()
     return std::make_unique<MMeters::MPluginMeterSet>();
 }
 
+// An effect on the bridge shows the whole editor: side panels, meters, and
+// the right panel open.
+void SetTestruneEditorLayout(MVantrelAudioEffectPlugin& plugin)
+{
+    plugin.fUseSidePanels = true;
+    plugin.fShowMetersPanel = true;
+    plugin.fCollapsedRightPanel = false;
+    plugin.fCollapsedRightPanelDefault = false;
+}
+
 }  // namespace
 
 MTestruneConfiguration MTestruneConfiguration::FromEnvironment()
@@ -68,6 +79,7 @@ const MProductDescription& TestruneDescription() noexcept
         d.aaxProductID = MFourCharacters("Trun");
         d.modulationEngine = &MakeTestruneEngine;
         d.meters = &MakeTestruneMeters;
+        d.editorLayout = &SetTestruneEditorLayout;
         return d;
     }();
     return description;
