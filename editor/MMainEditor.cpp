@@ -74,7 +74,7 @@ public:
         fPlugin.ReportParameterGroup(index);
     }
     // The plug-in's windows that no control of the editor shows: the
-    // settings window, then each kind of sub-editor.
+    // settings window, the preset selector, then each kind of sub-editor.
     void GenerateDocCallback(MDocumentationContext* context) override
     {
         MPluginParameters::GenerateDocCallback(context);
@@ -82,6 +82,7 @@ public:
             return;
         if (auto* maker = dynamic_cast<MVantrelAudioEffectPlugin*>(&fPlugin))
             MVantrelEditorCompanion::Of(*maker).DocumentSettingsWindow(context);
+        WritePresetSelectorDocumentation(fPlugin, GetWindow(), *context);
         MSubEditorDocumentationWriter writer(*context);
         fPlugin.GenerateEditorsDocumentation(writer);
     }

@@ -41,9 +41,8 @@ struct MPresetOwnerTraits<MBaseStylePresetManagerBase> {
     {
         return settings.LoadPreset(values);
     }
-    // The rows show the preset's name: the preset window's rows hold text
-    // only, and a strip without its text would leave them blank. The caption
-    // menu shows the strip.
+    // The strip of the preset's colours: the preset window's rows and the
+    // caption menu show it, so nameless presets have rows too.
     static bool GetPresetPreview(MBaseStylePresetManagerBase& settings, MXMLItem& values, MContent& content, MControl*)
     {
         SetPresetPreviewBitmap(content, settings.MakePresetContent(values).release());

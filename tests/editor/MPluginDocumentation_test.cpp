@@ -1,6 +1,6 @@
 // A documentation run over the product's editor: the parameter panel's
-// callback writes the plug-in settings window, which no control shows, as a
-// sub-window.
+// callback writes the plug-in settings window and the preset selector, which
+// no control shows, as sub-windows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +17,7 @@
 
 namespace {
 
-TEST(PluginDocumentation, TheSettingsWindowIsWrittenAsASubWindow)
+TEST(PluginDocumentation, TheSettingsWindowAndThePresetSelectorAreWrittenAsSubWindows)
 {
     gui_test::TestWindows gui;
     std::unique_ptr<MVantrelAudioEffectPlugin> plugin = editor_test::MakePreparedKestrune();
@@ -40,8 +40,12 @@ TEST(PluginDocumentation, TheSettingsWindowIsWrittenAsASubWindow)
     // The window's own help and one of its boxes are in it.
     EXPECT_NE(text.find("Plugin settings window", window_at > 200 ? window_at - 200 : 0), std::string::npos)
         << text;
-    EXPECT_EQ(text.find("<div class=\"subwindow\">", window_at + 1), std::string::npos)
-        << "Kestrune has no sub-editors: the settings window alone";
+    // Then the preset selector, and nothing more: Kestrune has no sub-editors.
+    const size_t selector_at = text.find("<div class=\"subwindow\">", window_at + 1);
+    ASSERT_NE(selector_at, std::string::npos) << text;
+    EXPECT_NE(text.find("<h1>Preset management window</h1>", selector_at), std::string::npos) << text;
+    EXPECT_NE(text.find("images/Presets_Kestrune.png", selector_at), std::string::npos) << text;
+    EXPECT_EQ(text.find("<div class=\"subwindow\">", selector_at + 1), std::string::npos) << text;
     plugin->DestroyEditor();
 }
 

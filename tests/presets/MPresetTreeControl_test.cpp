@@ -180,6 +180,7 @@ TEST(PresetTreeFolders, SortOrderOfEqualNames)
     };
     const Case cases[] = {
         {{"b", "A", "a", "B"}, {"A", "a", "B", "b"}},
+        {{"b", "A", "a", "C"}, {"A", "a", "b", "C"}},
         {{"pad", "Pad", "PAD", "pAd", "paD"}, {"Pad", "PAD", "pAd", "paD", "pad"}},
         {{"pad", "Pad", "PAD", "pAd", "paD", "PAd", "pAD", "PaD"}, {"pad", "Pad", "PAD", "pAd", "paD", "PAd", "pAD", "PaD"}},
         {{"Zeta", "alpha", "Mid", "beta"}, {"alpha", "beta", "Mid", "Zeta"}},

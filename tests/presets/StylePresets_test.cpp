@@ -2,6 +2,7 @@
 // the style, the configuration window's presets bar, size link and Cancel,
 // the wizard's schemes and a style's default colours.
 
+#include "graphics/MBitmap.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MWindowSystemOffscreen.h"
 #include "gui/MWindows.h"
@@ -9,10 +10,12 @@
 #include "gui/styles/MStyleConfiguration.h"
 #include "gui/styles/MStyleWizard.h"
 #include "io/MXMLItem.h"
+#include "presets/MPresetWindow.h"
 #include "presets/instances/MStylePresets.h"
 #include "tests/gui/styles/StyleTestSupport.h"
 #include "tests/io/ModuleTestSupport.h"
 #include "tests/io/XMLTestSupport.h"
+#include "tests/support/gui/GoldenImages.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +140,36 @@ TEST_F(StylePresetsTest, ApplyingTakesWhatThePresetNamesAndDefaultsTheSwitches)
         EXPECT_EQ(Colors(), c.colors);
         EXPECT_EQ(Root("MainColor0"), "000102FF") << "the resources are the window's business";
     }
+}
+
+// The preset window's rows are strips of the presets' colours, drawn from
+// their decoded settings, so a nameless preset has a row too.
+TEST_F(StylePresetsTest, ThePresetWindowsRowsAreStripsOfThePresetsColours)
+{
+    MBaseStylePresetManager manager;
+    manager.style = &style;
+    manager.SetStyle("A");
+    style.ConfiguredMainColorRef(0) = MColor(255, 0, 0, 255);
+    ASSERT_TRUE(manager.AddPreset("Red"));
+    style.ConfiguredMainColorRef(0) = MColor(0, 0, 255, 255);
+    MXMLItem* nameless = manager.GetPresets().AddSubItem("preset");
+    ASSERT_TRUE(manager.StorePreset(*nameless));
+
+    MPresetWindowView view(manager);
+    MPresetWindow* window = view.CreateWindow(nullptr);
+    ASSERT_NE(window, nullptr);
+    window->Actualise();
+    ASSERT_EQ(window->GetList()->GetItemCount(), 2);
+    const MColor firstCells[] = {MColor(255, 0, 0, 255), MColor(0, 0, 255, 255)};
+    for (int32_t row = 0; row < 2; ++row) {
+        const MContentData& content = window->GetList()->GetItem(row)->content.Get();
+        ASSERT_NE(content.bitmap, nullptr) << row;
+        EXPECT_EQ(content.bitmap->GetWidth(), 4 * content.bitmap->GetHeight()) << row;
+        const int32_t cell = content.bitmap->GetHeight();
+        EXPECT_EQ(content.bitmap->GetPixel(cell / 2, cell / 2), firstCells[row]) << row;
+        EXPECT_EQ(content.bitmap->GetPixel(cell + cell / 2, cell / 2), style.GetConfiguredMainColor(1)) << row;
+    }
+    gui_test::ExpectMatchesGolden(*window->GetList()->GetItem(0)->content.Get().bitmap, "style_preset_strip");
 }
 
 TEST_F(StylePresetsTest, EachStyleKeepsItsOwnFile)
