@@ -56,8 +56,6 @@ struct GroupPresetsPlugin : MPresetGroupHost {
     }
 };
 
-}  // namespace
-
 class PluginGroupPresetsTest : public DataFoldersTest {
 protected:
     void SetUp() override
@@ -141,3 +139,5 @@ TEST_F(PluginGroupPresetsTest, TheTabsButtonsFollowTheGroupsWish)
     random->OnClick.Fire(click);
     EXPECT_TRUE(plugin.log.empty());
 }
+
+}  // namespace
