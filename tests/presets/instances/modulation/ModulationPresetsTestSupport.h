@@ -54,7 +54,7 @@ inline void SetModulatorTargets(ModulatedPlugin& owner, MLFO& modulator, std::in
 {
     MLockGuard guard(modulator.targets.GetLock());
     while (modulator.targets.GetCount() > 1)
-        modulator.targets.list.RemoveAt(modulator.targets.GetCount() - 1, true, true);
+        modulator.targets.list.RemoveAt(modulator.targets.GetCount() - 1, false, true);
     int32_t n = 0;
     for (int32_t parameter : parameters) {
         MLFOParameter* target = &modulator.FirstTarget();
