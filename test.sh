@@ -8,7 +8,7 @@
 #                libFuzzer's coverage: every test, then every fuzzer for a
 #                bounded run (FUZZ_RUNS inputs each, 3000 by default: a smoke run
 #                of every target; longer runs by hand)
-#   build-tsan/  g++, -O1, ThreadSanitizer: the tests labelled "concurrency"
+#   build-tsan/  g++, -Og, ThreadSanitizer: the tests labelled "concurrency"
 # Every test is built once under the sanitizers rather than twice, and the
 # sanitizer builds compile each library and each test executable in batches
 # of sixteen sources (the headers are read once a batch, a third of the time),
@@ -93,7 +93,7 @@ step "build-asan: tests" run_tests build-asan
 step "build-asan: fuzzers" ./scripts/run-fuzzers.sh build-asan "${FUZZ_RUNS:-3000}"
 
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1 -DNDEBUG" \
   -DKESTRUNE_TSAN=ON -DKESTRUNE_BENCH=OFF -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON -DKESTRUNE_UNITY=16
 step "build-tsan: build" cmake --build build-tsan -j "$jobs" --target concurrency_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" step "build-tsan: tests" run_tests build-tsan -L concurrency

@@ -100,6 +100,7 @@ function(_kestrune_test_executable target folder sources libs)
       "but these do: ${counting}")
   endif()
   add_executable(${target} ${sources})
+  set_target_properties(${target} PROPERTIES KESTRUNE_TEST ON)
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${target} PRIVATE KESTRUNE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
                                                 KESTRUNE_PYTHON3="${Python3_EXECUTABLE}")
