@@ -60,13 +60,10 @@ private:
             if constexpr (requires(MXMLItem& settings) {
                               Traits::GetPresetPreview(*owner, settings, content, control);
                           }) {
-                // Only the attribute's presence counts: compressed="0" is
-                // compressed too.
+                // Decoded as an apply decodes it (compressed="0" is
+                // compressed too: only the attribute's presence counts).
                 MXMLItem settings;
-                if (preset.FindAttribute("compressed"))
-                    LoadCompressedSubtree(preset, settings);
-                else
-                    XMLNodeCopy(settings, preset);
+                LoadCompressedSubtree(preset, settings);
                 return GetPresetPreview(settings, control, content);
             } else {
                 return MPresetOwnerPort::GetPresetMenuContent(preset, content, control);
