@@ -209,6 +209,7 @@ MMultiParameterEditor::MMultiParameterEditor(int32_t index, MMultiParameter& mul
     if (auto* value = dynamic_cast<ParameterBaseCustom*>(fMultiParameter.valueParameter))
         value->fUpdateEditorEvent.AddHandler(this, &MMultiParameterEditor::OnValueChanged);
 
+    // Every column is still visible here: a new window measures them all.
     RefreshParameters();
     RefreshMode();
 }
@@ -392,52 +393,101 @@ MContainer* MMultiParameterEditor::BuildBankColumn(MContainer& row, int32_t bank
 
 // --- Refreshing -------------------------------------------------------------------------------
 
+// A bank value aimed at another target's bank in place: a refresh with the
+// same rows keeps its buttons.
+class MMultiParameterEditor::BankValue : public MValuePercentsF {
+public:
+    using MValuePercentsF::MValuePercentsF;
+    void Reaim(float& variable) { fVariable = &variable; }
+};
+
 void MMultiParameterEditor::RefreshParameters()
 {
     MLockGuard guard(fMultiParameter.targets.GetLock());
     auto& targets = fMultiParameter.targets;
-    const auto bankValue = [&](int32_t row, int32_t bank) {
-        auto* value = new MValuePercentsF(MValueBinding<float>::Variable(targets[row].banks[bank]), 0, 1);
-        value->SetConverter(&MMultiParameterEditor::GetBankValueText, new ValueConvertorPresetTag(*this, row, bank),
-                            MStorable::OwnedTarget);
-        return value;
-    };
-    const size_t buttons = size_t(std::max(targets.GetCount(), 0)) * kColumns;
-    if (fBankValueButtons.size() == buttons && buttons > 0) {
-        // The same rows: the buttons take the targets' values in place, as
-        // wide as their new texts (rebuilding every column's buttons was
-        // most of what a preset click cost with the window open).
-        for (int32_t row = 0; row < targets.GetCount(); ++row)
-            for (int32_t bank = 0; bank < kColumns; ++bank) {
-                MControlValue* button = fBankValueButtons[size_t(row) * kColumns + size_t(bank)];
-                button->SetValue(bankValue(row, bank), true);
-                button->ComputeMinimalSizes();
-            }
-    } else {
-        fBankValueButtons.clear();
-        for (MContainer* panel : fBankValuePanels) {
-            panel->DeleteChildren(0);
-            new MLayoutVertical(panel);
-        }
-        for (int32_t row = 0; row < targets.GetCount(); ++row)
-            for (int32_t bank = 0; bank < kColumns; ++bank) {
-                MContainer* panel = fBankValuePanels[bank];
-                auto* button = new MValueButton(panel, MString::FromInteger(bank), bankValue(row, bank),
-                                                MControlValue::kOwnsValue);
-                button->ComputeMinimalSizes();
-                button->SetFlag(MControlFlag::AutoDetectMinimalSize, false);
-                button->SetLayoutRatio({button->GetLayoutRatio().x, 0});
-                panel->GetLayout(panel->GetLayoutCount() - 1)->AddControl(button);
-                fBankValueButtons.push_back(button);
-            }
+    SyncBankValueRows();
+    // A reload shows the columns of its new mode once, in RefreshMode.
+    if (!fReloading) {
+        RefreshShownBankColumns();
+        LayOutBankColumns();
     }
-    if (fBankScroller)
-        fBankScroller->Actualise();
     fTargets->Refresh();
     MMultiParameterParameter& selected = targets[fTargets->GetSelectedTarget()];
     fInterpolate->SetCheckedRef(MCheckBoxBinding::External(reinterpret_cast<uint8_t*>(&selected.interpolate)));
-    fParametersPanel->Refresh();
+    if (!fReloading)
+        fParametersPanel->Refresh();
     UpdateBankHeaders();
+}
+
+void MMultiParameterEditor::SyncBankValueRows()
+{
+    auto& targets = fMultiParameter.targets;
+    const size_t rows = size_t(std::max(targets.GetCount(), 0));
+    for (int32_t bank = 0; bank < kColumns; ++bank) {
+        std::vector<BankValueSlot>& column = fBankValues[bank];
+        fBankColumnStale[bank] = true;
+        if (column.size() == rows) {
+            for (size_t row = 0; row < rows; ++row)
+                column[row].value->Reaim(targets[int32_t(row)].banks[bank]);
+            continue;
+        }
+        // Another row count: the column is built anew; its buttons are
+        // measured when the column is shown.
+        column.clear();
+        MContainer* panel = fBankValuePanels[bank];
+        panel->DeleteChildren(0);
+        auto* layout = new MLayoutVertical(panel);
+        for (size_t row = 0; row < rows; ++row) {
+            auto* value = new BankValue(MValueBinding<float>::Variable(targets[int32_t(row)].banks[bank]), 0, 1);
+            value->SetConverter(&MMultiParameterEditor::GetBankValueText,
+                                new ValueConvertorPresetTag(*this, int32_t(row), bank), MStorable::OwnedTarget);
+            auto* button = new MValueButton(panel, MString::FromInteger(bank), value, MControlValue::kOwnsValue);
+            button->SetFlag(MControlFlag::AutoDetectMinimalSize, false);
+            button->SetLayoutRatio({button->GetLayoutRatio().x, 0});
+            layout->AddControl(button);
+            column.push_back({button, value, MString()});
+        }
+        fBankLayoutChanged = true;
+    }
+}
+
+void MMultiParameterEditor::RefreshShownBankColumns()
+{
+    if (!fBankPanel->IsVisible())
+        return;
+    for (int32_t bank = 0; bank < kColumns; ++bank)
+        if (fBankColumnStale[bank] && fBankColumns[bank]->IsVisible())
+            RefreshBankColumn(bank);
+}
+
+void MMultiParameterEditor::RefreshBankColumn(int32_t bank)
+{
+    for (BankValueSlot& slot : fBankValues[bank]) {
+        MControlValue& button = *slot.button;
+        button.Actualise();
+        const MString shown = button.GetContentRef()->GetText();
+        if (shown == slot.measured && !slot.measured.IsEmpty())
+            continue;
+        // Measured as a new button is: its own text decides, then the size
+        // stays fixed.
+        button.SetFlag(MControlFlag::AutoDetectMinimalSize, true);
+        button.ComputeMinimalSizes();
+        button.SetFlag(MControlFlag::AutoDetectMinimalSize, false);
+        button.SetLayoutRatio({button.GetLayoutRatio().x, 0});
+        slot.measured = shown;
+        fBankLayoutChanged = true;
+    }
+    fBankColumnStale[bank] = false;
+}
+
+void MMultiParameterEditor::LayOutBankColumns()
+{
+    // A window not laid out yet measures everything when it is shown; a
+    // reload lays out the whole window at its end.
+    if (fBankLayoutChanged && !fReloading && HasFlag(MControlFlag::LaidOut) && fBankPanel->IsVisible())
+        fBankScroller->Actualise();
+    if (!fReloading)
+        fBankLayoutChanged = false;
 }
 
 void MMultiParameterEditor::RefreshMode()
@@ -457,14 +507,22 @@ void MMultiParameterEditor::ShowMode(uint32_t mode, int32_t bankCount)
     fSwitchTimeControl->SetEnabled(switching);
     fSpeedControl->SetEnabled(!switching);
     fBankCountControl->Actualise();
-    if (mode >= MultiParameterBanks) {
-        fPageSwitch->SetActiveControl(fBankPanel, false);
-        for (int32_t bank = 0; bank < kColumns; ++bank)
-            fBankColumns[bank]->SetVisible(bank < bankCount);
-        fBankScroller->Actualise();
-    } else {
-        fPageSwitch->SetActiveControl(fNormalPanel, false);
+    const bool banks = mode >= MultiParameterBanks;
+    MContainer* page = banks ? fBankPanel : fNormalPanel;
+    MContainer* other = banks ? fNormalPanel : fBankPanel;
+    if (!page->IsVisible() || other->IsVisible()) {
+        fPageSwitch->SetActiveControl(page, false);
+        fBankLayoutChanged = true;
     }
+    if (page != fBankPanel)
+        return;
+    for (int32_t bank = 0; bank < kColumns; ++bank)
+        if (fBankColumns[bank]->IsVisible() != (bank < bankCount)) {
+            fBankColumns[bank]->SetVisible(bank < bankCount);
+            fBankLayoutChanged = true;
+        }
+    RefreshShownBankColumns();
+    LayOutBankColumns();
 }
 
 void MMultiParameterEditor::UpdateBankHeaders()
@@ -768,10 +826,17 @@ void MMultiParameterEditor::OnAutoGainClick(MOnClickParams*)
 
 void MMultiParameterEditor::OnPresetLoaded(MOnNotifyParams*)
 {
+    struct Reloading {
+        bool& flag;
+        ~Reloading() { flag = false; }
+    } reloading{fReloading};
+    fReloading = true;
     RefreshParameters();
     fNameEdit->SetText(fMultiParameter.name);
     fGroupEdit->SetText(fMultiParameter.group);
+    // Its window refresh is the one layout for everything above.
     RefreshMode();
+    fBankLayoutChanged = false;
 }
 
 void MMultiParameterEditor::GetBankValueText(MString& output, MStorable& value, const MString& input)

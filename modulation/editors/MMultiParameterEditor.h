@@ -128,6 +128,15 @@ private:
     MContainer* BuildBankColumn(MContainer& row, int32_t bank);
     // The page and columns of a mode and bank count.
     void ShowMode(uint32_t mode, int32_t bankCount);
+    // The bank value buttons: one per target in every column, each value
+    // aimed at its target's bank; every column is left to be shown anew.
+    void SyncBankValueRows();
+    // Texts and sizes of the columns on screen that are not current; the
+    // hidden ones follow when they are shown.
+    void RefreshShownBankColumns();
+    void RefreshBankColumn(int32_t bank);
+    // The scroller follows new button sizes or columns shown or hidden.
+    void LayOutBankColumns();
     // The bank of a clicked column button.
     static int32_t BankOf(MOnClickParams* params);
 
@@ -152,8 +161,21 @@ private:
     MColorBox* fBankHeaders[kColumns] = {};
     MButton* fBankButtons[kColumns][4] = {};
     MContainer* fBankValuePanels[kColumns] = {};
-    // The bank value buttons, row by row, as the last rebuild made them.
-    std::vector<MControlValue*> fBankValueButtons;
+    class BankValue;
+    // A bank value button, its value object and the text its minimal size
+    // was measured for.
+    struct BankValueSlot {
+        MControlValue* button;
+        BankValue* value;
+        MString measured;
+    };
+    std::vector<BankValueSlot> fBankValues[kColumns];
+    // The column's texts and sizes may be behind its values.
+    bool fBankColumnStale[kColumns] = {};
+    // Button sizes or shown columns changed since the scroller last followed.
+    bool fBankLayoutChanged = false;
+    // A whole-window reload runs: one layout at its end serves every step.
+    bool fReloading = false;
     MValueTimeMS fSwitchTimeValue;
     MValueTimeMS fSpeedValue;
     int32_t fProcessMenuBank = 0;

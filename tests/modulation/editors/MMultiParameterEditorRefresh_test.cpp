@@ -1,0 +1,241 @@
+// The multiparameter editor's refresh after a preset click keeps its buttons
+// and measures only what is on screen; the window it leaves must equal a
+// window built anew on the loaded preset: the same controls, texts, states
+// and sizes, and, shown, the same places and pixels. A table of preset pairs
+// covers same rows, other row counts, other modes and bank counts, other
+// names, and columns that were hidden during the click and are shown later.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "graphics/MBitmap.h"
+#include "gui/controls/MCheckBox.h"
+#include "gui/controls/MControlValue.h"
+#include "gui/controls/MEdit.h"
+#include "gui/controls/MStatic.h"
+#include "gui/controls/MTabSet.h"
+#include "gui/lists/MListBox.h"
+#include "modulation/editors/MMultiParameterEditor.h"
+#include "presets/instances/modulation/MModulationPresets.h"
+#include "tests/modulation/editors/MultiParameterEditorTestSupport.h"
+#include "tests/support/Utf8Text.h"
+#include "tests/support/gui/TestWindows.h"
+
+namespace {
+
+// What a preset sets: mode, bank count, the targets' parameters, the
+// first bank value (later banks and targets step up from it), name, group.
+struct RefreshPresetState {
+    uint32_t mode;
+    int32_t banks;
+    std::vector<const char*> parameters;
+    float base;
+    const char* name;
+    const char* group;
+};
+
+struct RefreshPresetCase {
+    const char* what;
+    RefreshPresetState from;
+    RefreshPresetState to;
+    // After the click the user picks this mode (-1: none), which shows
+    // columns the click left hidden.
+    int32_t thenMode;
+};
+
+std::string RefreshDumpText(const MString& text)
+{
+    return ToUTF8(text);
+}
+
+// The shown part of a control tree: every visible control with what it
+// shows; with geometry the places and sizes too.
+void RefreshDump(MControl* control, bool geometry, int depth, std::ostringstream& out)
+{
+    if (!control->IsVisible())
+        return;
+    out << std::string(size_t(depth) * 2, ' ') << RefreshDumpText(control->GetId()) << " "
+        << typeid(*control).name() << (control->IsEnabled() ? "" : " disabled") << " min "
+        << control->GetMinimalSize().x << "x" << control->GetMinimalSize().y;
+    // The window's own place on the screen follows where it was opened.
+    if (geometry && depth > 0)
+        out << " at " << control->GetPosition().x << "," << control->GetPosition().y << " size "
+            << control->GetCurrentSize().x << "x" << control->GetCurrentSize().y;
+    if (geometry && depth == 0)
+        out << " size " << control->GetCurrentSize().x << "x" << control->GetCurrentSize().y;
+    if (auto* value = dynamic_cast<MControlValue*>(control)) {
+        out << " value '" << (value->GetValue() ? RefreshDumpText(value->GetValue()->GetDisplayText()) : "") << "'";
+    }
+    if (auto* content = dynamic_cast<MControlContent*>(control))
+        out << " text '" << RefreshDumpText(content->GetContent().GetText()) << "'";
+    if (auto* edit = dynamic_cast<MEdit*>(control))
+        out << " edit '" << RefreshDumpText(edit->GetText()) << "'";
+    if (auto* check = dynamic_cast<MCheckBox*>(control))
+        out << " check " << check->GetState();
+    if (auto* tabs = dynamic_cast<MTabSet*>(control))
+        out << " tab " << tabs->GetSelected();
+    if (auto* box = dynamic_cast<MColorBox*>(control))
+        out << " opacity " << int(box->opacity);
+    if (auto* list = dynamic_cast<MStringListBox*>(control)) {
+        out << " current " << list->GetCurrentIndex() << " items";
+        for (int32_t i = 0; i < list->GetItemCount(); ++i)
+            out << " [" << RefreshDumpText(list->GetItem(i)->text) << " " << int(list->GetItem(i)->flags) << "]";
+    }
+    out << "\n";
+    for (int32_t i = 0; i < control->GetChildCount(); ++i)
+        RefreshDump(control->GetChild(i), geometry, depth + 1, out);
+}
+
+class MultiParameterEditorRefresh : public multiparameter_test::MultiParameterTest {
+protected:
+    void SetUp() override
+    {
+        gui = std::make_unique<gui_test::TestWindows>();
+        MultiParameterTest::SetUp();
+    }
+    void TearDown() override
+    {
+        MultiParameterTest::TearDown();
+        gui.reset();
+    }
+
+    void SetState(const RefreshPresetState& state)
+    {
+        std::vector<std::vector<float>> rows;
+        for (size_t t = 0; t < state.parameters.size(); ++t) {
+            std::vector<float> row;
+            for (int32_t b = 0; b < MMultiParameterParameter::kBankCount; ++b)
+                row.push_back(std::min(1.0f, state.base + 0.1f * float(t) + 0.03f * float(b)));
+            rows.push_back(row);
+        }
+        MMultiParameter& multi = Multi();
+        // MakeBanks takes the ids as a list; the table holds them in a vector.
+        const char* ids[5] = {};
+        std::copy(state.parameters.begin(), state.parameters.end(), ids);
+        switch (state.parameters.size()) {
+        case 1: MakeBanks(state.banks, {ids[0]}, rows); break;
+        case 2: MakeBanks(state.banks, {ids[0], ids[1]}, rows); break;
+        case 3: MakeBanks(state.banks, {ids[0], ids[1], ids[2]}, rows); break;
+        default: MakeBanks(state.banks, {ids[0], ids[1], ids[2], ids[3]}, rows); break;
+        }
+        multi.mode = state.mode;
+        multi.name = state.name;
+        multi.group = state.group;
+    }
+
+    static void Show(MMultiParameterEditor& window, gui_test::TestWindows& windows)
+    {
+        window.PrepareWindowForDisplay();
+        windows.system.Show(&window);
+        Settle(windows);
+    }
+    static void Settle(gui_test::TestWindows& windows)
+    {
+        MGetGlobalEventProcessor()->ProcessEvents();
+        windows.windows.OnTimer();
+    }
+    static std::string Dump(MMultiParameterEditor& window, bool geometry)
+    {
+        // What a display measures first; a window not shown has measured
+        // only what it needed.
+        if (!geometry)
+            window.ComputeMinimalSizes();
+        std::ostringstream out;
+        RefreshDump(&window, geometry, 0, out);
+        return out.str();
+    }
+
+    // The editor open on the first state, a click on the second preset,
+    // then the optional mode pick; against an editor opened on the result.
+    void ExpectRefreshEqualsRebuild(const RefreshPresetCase& c, bool shown)
+    {
+        SCOPED_TRACE(std::string(c.what) + (shown ? ", shown" : ", not shown"));
+        MMultiParameter& multi = Multi();
+        MPresetManagerT<MMultiParameter>& manager = MultiParameterPresetManager(multi);
+        SetState(c.to);
+        ASSERT_TRUE(manager.AddPreset(MString(c.what) + " to"));
+        MXMLItem* to = manager.GetPresets().GetSubItem(manager.GetPresets().GetSubItemCount() - 1);
+        SetState(c.from);
+
+        MMultiParameterEditor clicked(0, multi, *plugin);
+        if (shown)
+            Show(clicked, *gui);
+        ASSERT_TRUE(manager.ApplyPreset(*to, nullptr));
+        ASSERT_EQ(multi.targets.GetCount(), int32_t(c.to.parameters.size()));
+        ASSERT_EQ(multi.mode, c.to.mode);
+        if (c.thenMode >= 0) {
+            clicked.GetModeTabs()->Select(c.thenMode, true);
+            MGetGlobalEventProcessor()->ProcessEvents();
+            ASSERT_EQ(multi.mode, uint32_t(c.thenMode));
+        }
+        if (shown)
+            Settle(*gui);
+
+        MMultiParameterEditor built(0, multi, *plugin);
+        if (shown) {
+            Show(built, *gui);
+            // A shown window keeps its size through a smaller preset.
+            built.SetSize(clicked.GetCurrentSize());
+            built.Refresh();
+            Settle(*gui);
+        }
+        EXPECT_EQ(Dump(clicked, shown), Dump(built, shown));
+        if (!shown)
+            return;
+        MBitmap clickedShot, builtShot;
+        ASSERT_TRUE(gui->system.GetScreenShot(&clicked, clickedShot));
+        ASSERT_TRUE(gui->system.GetScreenShot(&built, builtShot));
+        ASSERT_EQ(clickedShot.GetWidth(), builtShot.GetWidth());
+        ASSERT_EQ(clickedShot.GetHeight(), builtShot.GetHeight());
+        int32_t differing = 0;
+        for (int32_t y = 0; y < clickedShot.GetHeight(); ++y)
+            for (int32_t x = 0; x < clickedShot.GetWidth(); ++x)
+                differing += clickedShot.GetRow(y)[x] != builtShot.GetRow(y)[x];
+        EXPECT_EQ(differing, 0);
+    }
+
+    std::unique_ptr<gui_test::TestWindows> gui;
+};
+
+const RefreshPresetCase kRefreshCases[] = {
+    {"same rows, new values", {MultiParameterBanks, 4, {"Drive", "Mix", "Gain"}, 0.1f, "A", "G"},
+     {MultiParameterBanks, 4, {"Drive", "Mix", "Gain"}, 0.5f, "A", "G"}, -1},
+    {"same rows, other parameters", {MultiParameterBanks, 4, {"Drive", "Mix"}, 0.1f, "A", "G"},
+     {MultiParameterBanks, 4, {"Cutoff", "Gain"}, 0.2f, "A", "G"}, -1},
+    {"fewer rows", {MultiParameterBanks, 4, {"Drive", "Mix", "Gain"}, 0.1f, "A", "G"},
+     {MultiParameterBanks, 4, {"Cutoff"}, 0.3f, "A", "G"}, -1},
+    {"more rows", {MultiParameterBanks, 4, {"Drive"}, 0.1f, "A", "G"},
+     {MultiParameterBanks, 4, {"Drive", "Mix", "Gain", "Cutoff"}, 0.2f, "A", "G"}, -1},
+    {"normal to banks", {MultiParameterNormal, 4, {"Drive", "Mix"}, 0.1f, "A", "G"},
+     {MultiParameterBanks, 4, {"Mix", "Gain"}, 0.4f, "A", "G"}, -1},
+    {"banks to normal", {MultiParameterBanks, 4, {"Drive", "Mix"}, 0.1f, "A", "G"},
+     {MultiParameterNormal, 4, {"Gain", "Drive"}, 0.6f, "A", "G"}, -1},
+    {"more banks", {MultiParameterBanks, 4, {"Drive", "Mix"}, 0.1f, "A", "G"},
+     {MultiParameterBanks, 7, {"Gain", "Mix"}, 0.2f, "A", "G"}, -1},
+    {"fewer banks", {MultiParameterBanks, 8, {"Drive", "Mix"}, 0.1f, "A", "G"},
+     {MultiParameterBanks, 3, {"Drive", "Cutoff"}, 0.7f, "A", "G"}, -1},
+    {"names changed", {MultiParameterSwitch, 3, {"Drive"}, 0.1f, "Sweep", "Tone"},
+     {MultiParameterBanks, 5, {"Cutoff", "Steps"}, 0.2f, "Width", "Space"}, -1},
+    {"hidden during the click, shown after", {MultiParameterBanks, 4, {"Drive", "Mix"}, 0.1f, "A", "G"},
+     {MultiParameterNormal, 6, {"Cutoff", "Gain"}, 0.5f, "A", "G"}, MultiParameterBanks},
+};
+
+TEST_F(MultiParameterEditorRefresh, ClickedWindowEqualsRebuiltWindowNotShown)
+{
+    for (const RefreshPresetCase& c : kRefreshCases)
+        ExpectRefreshEqualsRebuild(c, false);
+}
+
+TEST_F(MultiParameterEditorRefresh, ClickedWindowEqualsRebuiltWindowShown)
+{
+    for (const RefreshPresetCase& c : kRefreshCases)
+        ExpectRefreshEqualsRebuild(c, true);
+}
+
+}  // namespace
