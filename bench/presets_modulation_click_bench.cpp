@@ -60,6 +60,19 @@ void BM_ModulationPresetClickWithEditor(benchmark::State& state)
 }
 BENCHMARK(BM_ModulationPresetClickWithEditor)->Unit(benchmark::kMicrosecond);
 
+// The same click with the editor laid out and on the (offscreen) screen:
+// the reload lays the whole window out again.
+void BM_ModulationPresetClickWithShownEditor(benchmark::State& state)
+{
+    ModulationClickBench bench;
+    MMultiParameterEditor editor(0, bench.multi, *bench.plugin);
+    editor.PrepareWindowForDisplay();
+    bench.windows.system.Show(&editor);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench.manager.LoadNeighbourPreset(nullptr, 1));
+}
+BENCHMARK(BM_ModulationPresetClickWithShownEditor)->Unit(benchmark::kMicrosecond);
+
 void BM_ModulationPresetDecodeAndLoad(benchmark::State& state)
 {
     ModulationClickBench bench;

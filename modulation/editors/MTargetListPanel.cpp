@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/MSynchronizationObject.h"
 #include "core/MSynchronizer.h"
 #include "core/MTranslate.h"
 #include "gui/MCaptionButton.h"
@@ -67,6 +68,14 @@ private:
     std::unique_ptr<MLockGuard> fStructure;
     MLockGuard fTargets;
 };
+
+// Most refreshes leave a control as enabled as it was: only a change takes
+// the control's lock.
+void TargetPanelEnable(MControl* control, bool on)
+{
+    if (control->IsEnabled() != on)
+        control->SetEnabled(on);
+}
 
 }  // namespace
 
@@ -213,17 +222,25 @@ void MTargetListPanel::Refresh()
     MLockGuard guard(fSource.GetTargetLock());
     MAudioPlugin& plugin = fSource.GetPlugin();
     const int32_t count = fSource.GetTargetCount();
-    fList->ClearItems();
-    for (int32_t row = 0; row < count; ++row) {
-        MModulationTarget& target = fSource.GetTarget(row);
-        // A stored name stays even when it names no parameter any more.
-        if (target.parameterName.IsEmpty() && target.parameterIndex >= 0 &&
-            target.parameterIndex < plugin.GetParameterCount())
-            target.parameterName = plugin.GetParameterID(target.parameterIndex);
-        auto* item = new MStringListBoxItem(target.parameterName);
-        item->flags = static_cast<uint8_t>(kListItemEnabled | kListItemHasCheckBox |
-                                           (target.parameterEnabled ? 1 : 0));
-        fList->AddItem(item);
+    {
+        // The rows go in together and the list follows once.
+        MSynchronizationGuard listGuard(fList->GetLock(), MERWLock::kWrite);
+        fList->ClearItems();
+        for (int32_t row = 0; row < count; ++row) {
+            MModulationTarget& target = fSource.GetTarget(row);
+            // A stored name stays even when it names no parameter any more.
+            if (target.parameterName.IsEmpty() && target.parameterIndex >= 0 &&
+                target.parameterIndex < plugin.GetParameterCount())
+                target.parameterName = plugin.GetParameterID(target.parameterIndex);
+            auto item = std::make_unique<MStringListBoxItem>(target.parameterName);
+            item->flags = static_cast<uint8_t>(kListItemEnabled | kListItemHasCheckBox |
+                                               (target.parameterEnabled ? 1 : 0));
+            if (auto* items = fList->GetItemList())
+                items->Add(std::move(item));
+            else
+                fList->AddItem(item.release());
+        }
+        fList->Actualise();
     }
     fSelected = std::max(0, std::min(fSelected, count - 1));
     // An owner without targets (never kept so, but read from anywhere)
@@ -232,10 +249,10 @@ void MTargetListPanel::Refresh()
     for (MControl* control : {static_cast<MControl*>(fParameterButton), static_cast<MControl*>(fRangeMode),
                               static_cast<MControl*>(fInvert), static_cast<MControl*>(fUseFirstRange),
                               static_cast<MControl*>(fShapeButton)})
-        control->SetEnabled(any);
+        TargetPanelEnable(control, any);
     if (!any) {
         for (MControlValue* control : fValueControls)
-            control->SetEnabled(false);
+            TargetPanelEnable(control, false);
         return;
     }
     fList->SetSelected(fSelected, false);
@@ -251,11 +268,11 @@ void MTargetListPanel::Refresh()
 
     const bool own = fSelected == 0 || !target.useFirstRange;
     const bool interval = target.rangeMode == RangeInterval;
-    fUseFirstRange->SetEnabled(fSelected > 0);
-    fValueControls[0]->SetEnabled(own);
-    fRangeMode->SetEnabled(own);
-    fValueControls[1]->SetEnabled(own && interval);
-    fValueControls[2]->SetEnabled(own && !interval);
+    TargetPanelEnable(fUseFirstRange, fSelected > 0);
+    TargetPanelEnable(fValueControls[0], own);
+    TargetPanelEnable(fRangeMode, own);
+    TargetPanelEnable(fValueControls[1], own && interval);
+    TargetPanelEnable(fValueControls[2], own && !interval);
     ActualiseValueControls();
     fRangeMode->Actualise();
 }
