@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "graphics/MBitmap.h"
+#include "gui/MWindows.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MControlValue.h"
 #include "gui/controls/MEdit.h"
@@ -98,9 +99,11 @@ protected:
     {
         gui = std::make_unique<gui_test::TestWindows>();
         MultiParameterTest::SetUp();
+        fEditorMode = MWindows::GetEditorMode();
     }
     void TearDown() override
     {
+        MWindows::SetEditorMode(fEditorMode);
         MultiParameterTest::TearDown();
         gui.reset();
     }
@@ -201,6 +204,9 @@ protected:
     }
 
     std::unique_ptr<gui_test::TestWindows> gui;
+
+private:
+    int32_t fEditorMode = 2;
 };
 
 const RefreshPresetCase kRefreshCases[] = {
@@ -232,10 +238,15 @@ TEST_F(MultiParameterEditorRefresh, ClickedWindowEqualsRebuiltWindowNotShown)
         ExpectRefreshEqualsRebuild(c, false);
 }
 
+// Sliders, knobs and value buttons: the range controls differ by mode.
 TEST_F(MultiParameterEditorRefresh, ClickedWindowEqualsRebuiltWindowShown)
 {
-    for (const RefreshPresetCase& c : kRefreshCases)
-        ExpectRefreshEqualsRebuild(c, true);
+    for (int32_t editorMode : {0, 1, 2}) {
+        SCOPED_TRACE("editor mode " + std::to_string(editorMode));
+        MWindows::SetEditorMode(editorMode);
+        for (const RefreshPresetCase& c : kRefreshCases)
+            ExpectRefreshEqualsRebuild(c, true);
+    }
 }
 
 }  // namespace
