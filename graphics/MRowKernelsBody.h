@@ -166,6 +166,13 @@ template <typename Simd>
 void CopyWordRowsImpl(uint32_t* d, ptrdiff_t dStride, const uint32_t* s, ptrdiff_t sStride, int32_t count,
                       int32_t rows)
 {
+    if (count < 8) {
+        // The narrow gaps between neighbouring controls: no vector set-up.
+        for (int32_t row = 0; row < rows; ++row, d += dStride, s += sStride)
+            for (int32_t i = 0; i < count; ++i)
+                d[i] = s[i];
+        return;
+    }
     for (int32_t row = 0; row < rows; ++row, d += dStride, s += sStride)
         CopyWordsImpl<Simd>(d, s, count);
 }

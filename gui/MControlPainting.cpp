@@ -204,22 +204,19 @@ void MControl::PrepareDirtyRegions(const MRectT<int>* inherited)
         const MVector2DT<int> at{child->GetPositionInParentX(), child->GetPositionInParentY()};
         const MVector2DT<int> size = child->GetCurrentSize();
         const MRectT<int> common = Intersect(info.paintRect, {at.x, at.y, at.x + size.x - 1, at.y + size.y - 1});
-        if (common.IsEmpty() || !info.hasPaint) {
-            if (child->fChildren.GetCount() == 0 && !child->IsFullRepaint()) {
-                // A leaf with nothing inherited paints what it collected;
-                // both locks are held already.
-                MPaintingInfo& leaf = child->fPainting;
-                leaf.hasPaint = leaf.hasPending;
-                leaf.paintRect = leaf.pendingRect;
-                leaf.hasPending = false;
-                leaf.pendingRect = kNoRect;
-                continue;
-            }
-            child->PrepareDirtyRegions(nullptr);
-        } else {
-            const MRectT<int> inChild = common.Offset({-at.x, -at.y});
-            child->PrepareDirtyRegions(&inChild);
+        const bool inherits = info.hasPaint && !common.IsEmpty();
+        const MRectT<int> inChild = inherits ? common.Offset({-at.x, -at.y}) : kNoRect;
+        if (child->fChildren.GetCount() == 0 && !child->IsFullRepaint()) {
+            // A leaf paints what it collected and what it inherits, as its
+            // own call would set it; both locks are held already.
+            MPaintingInfo& leaf = child->fPainting;
+            leaf.hasPaint = leaf.hasPending || inherits;
+            leaf.paintRect = inherits ? BoundingBox(leaf.pendingRect, inChild) : leaf.pendingRect;
+            leaf.hasPending = false;
+            leaf.pendingRect = kNoRect;
+            continue;
         }
+        child->PrepareDirtyRegions(inherits ? &inChild : nullptr);
     }
     info.hasPending = false;
     info.pendingRect = kNoRect;

@@ -635,7 +635,9 @@ TEST(ColorOpsWords, RowCopyWritesEachRowAtItsStride)
         int32_t count, rows;
         ptrdiff_t targetStride, sourceStride;
     };
-    const Case cases[] = {{0, 3, 5, 5}, {2, 44, 1000, 48}, {48, 5, 61, 48}, {9, 4, 9, 30}, {33, 1, 0, 0}, {7, 0, 8, 8}};
+    // Narrow rows (fewer than 8 words) take their own path; 8 is the first vector width.
+    const Case cases[] = {{0, 3, 5, 5},  {2, 44, 1000, 48}, {48, 5, 61, 48}, {9, 4, 9, 30}, {33, 1, 0, 0},
+                          {7, 0, 8, 8},  {1, 5, 3, 2},      {7, 6, 1000, 7}, {8, 3, 20, 8}, {3, 4, 3, 3}};
     for (const Case& c : cases) {
         const size_t rowsAtLeastOne = size_t(std::max(c.rows, 1));
         std::vector<uint32_t> source(rowsAtLeastOne * size_t(std::max<ptrdiff_t>(c.sourceStride, c.count)) + 8);

@@ -238,11 +238,11 @@ TEST(Painting, InvalidatorsWaitForTheTickAndDieQuietly)
 TEST(Painting, SkippingCoveredAreasKeepsEveryPixel)
 {
     struct Steps {
-        PaintedWindow w{0}; // the panel is empty: its children live in the window's bitmap
+        PaintedWindow w;
         FilledControl* overlap = new FilledControl(&w.window, "overlap", {90, 90, 200, 128});
         FilledControl* hidden = new FilledControl(&w.window, "hidden", {250, 250, 0, 255});
 
-        explicit Steps(bool skip)
+        Steps(int32_t panelType, bool skip) : w(panelType)
         {
             static_cast<MRenderer_MBitmap*>(w.window.GetRenderer())->fSkipCoveredAreas = skip;
             PlaceFixed(overlap, {140, 50}, {80, 110}); // over "other", past the window's edges
@@ -257,19 +257,37 @@ TEST(Painting, SkippingCoveredAreasKeepsEveryPixel)
         {"hide", [](Steps& s) { s.hidden->SetVisible(false); }},
         {"window area across children", [](Steps& s) { s.w.window.InvalidateRect({15, 20, 130, 100}); }},
         {"one child", [](Steps& s) { s.w.other->InvalidateRect({0, 0, 39, 39}); }},
+        {"part of the panel", [](Steps& s) { s.w.panel->InvalidateRect({5, 5, 24, 24}); }},
+        {"scrolled swatch",
+         [](Steps& s) {
+             s.w.inner->SetScrollOffset({4, 3});
+             s.w.panel->Invalidate();
+         }},
+        {"shown again", [](Steps& s) { s.hidden->SetVisible(true); }},
         {"whole window", [](Steps& s) { s.w.window.Invalidate(); }},
     };
-    Steps skipping(true), copying(false);
-    for (const auto& [what, step] : steps) {
-        step(skipping);
-        step(copying);
-        const MBitmap expected = copying.w.Shot(), actual = skipping.w.Shot();
-        ASSERT_EQ(actual.GetSize(), expected.GetSize()) << what;
-        int32_t differing = 0;
-        for (int32_t y = 0; y < expected.GetHeight(); ++y)
-            for (int32_t x = 0; x < expected.GetWidth(); ++x)
-                differing += actual.GetPixel(x, y) != expected.GetPixel(x, y);
-        EXPECT_EQ(differing, 0) << what;
+    // An "empty" panel keeps its swatch in the window's bitmap; a painted
+    // one is itself covered by the window and covers the swatch.
+    for (const int32_t panelType : {0, 4}) {
+        Steps skipping(panelType, true), copying(panelType, false);
+        for (const auto& [what, step] : steps) {
+            for (Steps* s : {&skipping, &copying}) {
+                step(*s);
+                // A pixel the repaint leaves out keeps this and shows.
+                s->w.test.windows.OnTimer();
+                MDrawer* screen = s->w.test.system.GetDrawer(&s->w.window);
+                ASSERT_NE(screen, nullptr);
+                screen->FillRectangle({0, 0, screen->GetWidth() - 1, screen->GetHeight() - 1}, {255, 0, 255, 255},
+                                      MColorOp::Copy);
+            }
+            const MBitmap expected = copying.w.Shot(), actual = skipping.w.Shot();
+            ASSERT_EQ(actual.GetSize(), expected.GetSize()) << what;
+            int32_t differing = 0;
+            for (int32_t y = 0; y < expected.GetHeight(); ++y)
+                for (int32_t x = 0; x < expected.GetWidth(); ++x)
+                    differing += actual.GetPixel(x, y) != expected.GetPixel(x, y);
+            EXPECT_EQ(differing, 0) << what << ", panel type " << panelType;
+        }
     }
 }
 
