@@ -229,8 +229,8 @@ void MCategorizerItemInfoEditor::SetInfo(const MCategoryItemInfoBinding& binding
 
 MCategorizerSaveDialog::MCategorizerSaveDialog(const MString& caption, MControl* parent, MCategorizer* categorizer,
                                                MCategoryMasks* state, MCategoryItemInfo* info,
-                                               MFileTypeList* fileTypes)
-    : MFileDialog("Categorizer", true, caption, fileTypes, categorizer->GetFolder(), kCategorizerSaveOptions),
+                                               MFileTypeList* fileTypes, const MString& name)
+    : MFileDialog(name, true, caption, fileTypes, categorizer->GetFolder(), kCategorizerSaveOptions),
       fCategorizer(categorizer),
       fState(state),
       fInfo(info)
