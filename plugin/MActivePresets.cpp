@@ -48,6 +48,20 @@ private:
     bool fWasLaidOut = true;
 };
 
+// The folder file's element, read the categorizer's way; false, with nothing
+// read, when the file is missing or is a folder.
+bool ActivePresetsReadFile(const MCategorizer& categorizer, const MString& name, MXMLItem& element)
+{
+    const MString& folder = categorizer.GetFolder();
+    if (folder.IsEmpty())
+        return false;
+    const MString path = MFile::MakePath(folder, name);
+    if (!MFile::Exists(path) || MFile::IsDirectory(path))
+        return false;
+    categorizer.LoadItem(name, element);
+    return true;
+}
+
 }  // namespace
 
 void MSetNewPresetDialog(MNewPresetDialog dialog) noexcept
@@ -262,15 +276,10 @@ bool MAudioEffectPluginToAudioPluginAdapter::LoadActivePresetFile(const MString&
     // it must not lead anywhere else.
     if (!MIsActivePresetFileName(name))
         MThrow(MStringFormatter::Format(MString("Invalid active preset name \"{0}\"."), name));
-    const MString folder = GetActivePresetsFolder();
-    if (folder.IsEmpty())
-        return false;
-    const MString path = MFile::MakePath(folder, name);
-    if (!MFile::Exists(path) || MFile::IsDirectory(path))
-        return false;
-    MCategorizer categorizer(folder);
+    MCategorizer categorizer(GetActivePresetsFolder());
     MXMLItem element;
-    categorizer.LoadItem(name, element);
+    if (!ActivePresetsReadFile(categorizer, name, element))
+        return false;
 
     MActivePresets& active = fActivePresets;
     {
@@ -295,6 +304,26 @@ bool MAudioEffectPluginToAudioPluginAdapter::LoadActivePresetFile(const MString&
         view->ActualiseSelector();
     UpdateMultiParameterButtons();
     return true;
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::ReadActivePresetFileInfo()
+{
+    MActivePresets& active = fActivePresets;
+    active.itemInfo = MCategoryItemInfo();
+    active.categoryState.fill(0);
+    if (!MIsActivePresetFileName(active.currentName))
+        return;
+    // A file that went bad since it was chosen only loses its face.
+    try {
+        MCategorizer categorizer(GetActivePresetsFolder());
+        MXMLItem element;
+        if (!ActivePresetsReadFile(categorizer, active.currentName, element))
+            return;
+        LoadCategoryItemInfo(categorizer, active.itemInfo, element);
+        LoadCategoryState(categorizer, active.categoryState, element);
+    } catch (const MException&) {
+        active.itemInfo = MCategoryItemInfo();
+    }
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::StoreActivePresetSettings(MXMLItem& element)
@@ -418,6 +447,8 @@ void MAudioEffectPluginToAudioPluginAdapter::StoreActivePresets(XMLStoreContext&
             active.currentName = name->value;
             active.currentIndex = active.FindEntry(name->value);
         }
+        if (!active.withoutEditor)
+            ReadActivePresetFileInfo();
     });
 }
 

@@ -231,6 +231,9 @@ public:
     // preset. False, with nothing changed, when the file is missing or a
     // folder; a name that would leave the folder throws MException.
     bool LoadActivePresetFile(const MString& name);
+    // The current folder file's item information and categorizer state
+    // (empty when it cannot be read), for a state that names it.
+    void ReadActivePresetFileInfo();
     // The settings an active preset file holds: every named multiparameter
     // back at its default, then the settings as element "ActivePreset"
     // without the nested "ActivePreset" of the active presets' own state.

@@ -296,6 +296,35 @@ TEST_F(ActivePresetsSelectorViewTest, AClickLoadsTheFileWithItsInformation)
     EXPECT_EQ(controls->GetKnob(1), nullptr);
 }
 
+TEST_F(ActivePresetsSelectorViewTest, AStateNamingAFileBringsBackItsInformation)
+{
+    WriteFile("Bright.activepreset", {"Drive"}, 7.5, {"Ann", "", "", "Bright"});
+    Open();
+    Click("Bright");
+    MXMLItem state;
+    state.name = "settings";
+    XMLStoreContext writing{1, &state};
+    ASSERT_TRUE(plugin->StoreSettings(writing));
+    const MXMLItem* stored = state.FindFirstSubItem("ActivePreset");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(ToUTF8(stored->GetAttribute("CurrentActivePresetName", MString())), "Bright.activepreset");
+
+    MActivePresets& active = plugin->GetActivePresets();
+    active.currentName = MString();
+    active.itemInfo = MCategoryItemInfo();
+    XMLStoreContext reading{0, &state};
+    ASSERT_TRUE(plugin->StoreSettings(reading));
+    EXPECT_EQ(ToUTF8(active.currentName), "Bright.activepreset");
+    EXPECT_EQ(ToUTF8(active.itemInfo.author), "Ann");
+    EXPECT_EQ(ToUTF8(active.itemInfo.info), "Bright");
+
+    // A file gone since: the name stays, the information is empty.
+    std::filesystem::remove(folder + "/Bright.activepreset");
+    ASSERT_TRUE(plugin->StoreSettings(reading));
+    EXPECT_EQ(ToUTF8(active.currentName), "Bright.activepreset");
+    EXPECT_EQ(ToUTF8(active.itemInfo.author), "");
+}
+
 TEST_F(ActivePresetsSelectorViewTest, MissingFilesAndFoldersAreIgnored)
 {
     WriteFile("Bright.activepreset", {"Drive"}, 7.5);
