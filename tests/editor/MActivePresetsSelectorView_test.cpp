@@ -231,7 +231,6 @@ TEST_F(ActivePresetsSelectorViewTest, SaveActivePresetOnlyInTheFullViewsEditMode
         Open(c.fullView);
         if (HasFatalFailure())
             return;
-        plugin->SetEditMode(c.editMode);
         area->SwitchEditMode(c.editMode);
         MCaptionButton* save = CaptionButton("SaveActivePreset");
         EXPECT_EQ(save != nullptr, c.exists);
@@ -239,6 +238,9 @@ TEST_F(ActivePresetsSelectorViewTest, SaveActivePresetOnlyInTheFullViewsEditMode
         if (save) {
             EXPECT_EQ(save->HasFlag(MCaptionButton::Shown), c.shown);
             EXPECT_EQ(ToUTF8(save->GetContent().GetText()), "Save active preset");
+            // And back the other way.
+            area->SwitchEditMode(!c.editMode);
+            EXPECT_EQ(save->HasFlag(MCaptionButton::Shown), !c.shown);
         }
         session.Close();
         setUp.reset();
