@@ -2,11 +2,15 @@
 
 #include "core/MException.h"
 #include "core/MTranslate.h"
+#include "editor/MUserControls.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MLayouts.h"
+#include "gui/MMessageBoxes.h"
 #include "gui/MSTMLContent.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MSelector.h"
+#include "gui/dialogs/MCategorizerEditors.h"
+#include "io/MXMLItem.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "values/MGUIEnumerations.h"
 
@@ -24,20 +28,33 @@ const char* const kActivePresetsSelectorHelp =
 }  // namespace
 
 std::unique_ptr<MActivePresetsArea> MActivePresetsArea::Create(MAudioEffectPluginToAudioPluginAdapter& plugin,
-                                                               MControl& window, MControl* easyPanel)
+                                                               MControl& window, MUserControls* userControls)
 {
     if (!plugin.GetActivePresets().easyMode)
         return nullptr;
-    return std::make_unique<MActivePresetsArea>(plugin, window, easyPanel);
+    return std::make_unique<MActivePresetsArea>(plugin, window, userControls);
 }
 
 MActivePresetsArea::MActivePresetsArea(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl& window,
-                                       MControl* easyPanel)
-    : fPlugin(plugin)
+                                       MUserControls* userControls)
+    : fPlugin(plugin), fWindow(window), fUserControls(userControls)
 {
     const MActivePresets& active = plugin.GetActivePresets();
     fEditState = active.editMode;
     const int32_t pencil = MStdIcon::EnumFromName("pencil");
+    MCategorizerItemSelector* fileSelector = userControls ? userControls->GetPresetSelector() : nullptr;
+    MControl* easyPanel = userControls && !fileSelector ? userControls->GetEasyPanel() : nullptr;
+    if (fileSelector) {
+        auto* save = new MCaptionButton("SaveActivePreset",
+                                        MContent(MTranslateMessage(MString("Save active preset")),
+                                                 MStdIcon::EnumFromName("save")),
+                                        false, MBoundBool());
+        save->AddClickHandler(this, &MActivePresetsArea::OnSaveClicked);
+        window.AddCaptionButton(save);
+        fSaveButton = save;
+        userControls->SetSaveButton(save);
+        fileSelector->OnItemClick.AddHandler(this, &MActivePresetsArea::OnPresetFileClicked);
+    }
     auto* editButton = new MCaptionButton("EditButton", MContent(MTranslateMessage(MString("Edit")), pencil), true,
                                           MBoundBool::Referring(&fEditState));
     editButton->SetHelp(MString("F_ActivePresets"));
@@ -87,6 +104,48 @@ void MActivePresetsArea::Select(int32_t index)
     Actualise();
 }
 
+void MActivePresetsArea::OnActivePresetSelected()
+{
+    MCategorizerItemSelector* fileSelector = fUserControls ? fUserControls->GetPresetSelector() : nullptr;
+    if (!fileSelector) {
+        Select(fSelector ? fSelector->GetSelection() : -1);
+        return;
+    }
+    const MString name = fileSelector->GetSelectedItemName();
+    if (!name.IsEmpty())
+        fPlugin.LoadActivePresetFile(name);
+    Actualise();
+}
+
+void MActivePresetsArea::SaveActivePresetDialog()
+{
+    MCategorizer* categorizer = fUserControls ? fUserControls->GetCategorizer() : nullptr;
+    if (!categorizer)
+        return;
+    MActivePresets& active = fPlugin.GetActivePresets();
+    bool failed = false;
+    MString message;
+    try {
+        MCategorizerSaveDialog dialog(MTranslateMessage(MString("Save active preset")), &fWindow, categorizer,
+                                      &active.categoryState, &active.itemInfo, nullptr,
+                                      MString("SaveActivePreset"));
+        if (dialog.ShowModal(&fWindow) == 1) {
+            MXMLItem element;
+            fPlugin.StoreActivePresetSettings(element);
+            dialog.Save(element);
+        }
+    } catch (const MException& e) {
+        failed = true;
+        message = e.GetMessage();
+    }
+    // In every case the list shows the folder as it now is.
+    if (fUserControls)
+        fUserControls->ReadActivePresetsFolder();
+    fPlugin.UpdateMultiParameterButtons();
+    if (failed)
+        ShowErrorMessage(MContent::FromText(message), &fWindow);
+}
+
 void MActivePresetsArea::Actualise()
 {
     const MActivePresets& active = fPlugin.GetActivePresets();
@@ -113,6 +172,15 @@ void MActivePresetsArea::OnEditClicked(MOnClickParams*)
 
 void MActivePresetsArea::OnSelected(MOnNotifyParams*)
 {
-    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::OnActivePresetSelected",
-                [&] { Select(fSelector ? fSelector->GetSelection() : -1); });
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::OnActivePresetSelected", [&] { OnActivePresetSelected(); });
+}
+
+void MActivePresetsArea::OnPresetFileClicked(MOnClickParams*)
+{
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::OnActivePresetSelected", [&] { OnActivePresetSelected(); });
+}
+
+void MActivePresetsArea::OnSaveClicked(MOnItemParams<MCaptionButton*>*)
+{
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::SaveActivePresetDialog", [&] { SaveActivePresetDialog(); });
 }

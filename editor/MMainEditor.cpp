@@ -173,8 +173,7 @@ void MMainEditor::Create()
         if (fUserControlsArea && fUserControlsArea->GetChildCount() == 0)
             fUserControlsArea->SetVisible(false);
         fUserControls = MUserControls::Install(fPlugin, modes, modes ? area : nullptr, fMeters);
-        fActivePresetsArea = MActivePresetsArea::Create(fPlugin, fWindow.GetRoot(),
-                                                        fUserControls ? fUserControls->GetEasyPanel() : nullptr);
+        fActivePresetsArea = MActivePresetsArea::Create(fPlugin, fWindow.GetRoot(), fUserControls.get());
         MFitEditorToCaption(fWindow.GetRoot(), fToolbar ? fToolbar->GetTitle() : MString());
         if (auto* maker = dynamic_cast<MVantrelAudioEffectPlugin*>(&fPlugin))
             MVantrelEditorCompanion::Of(*maker).OnEditorBuilt();

@@ -1,16 +1,27 @@
 #include "editor/MUserControls.h"
 
 #include "core/MException.h"
+#include "core/MPath.h"
+#include "editor/MActivePresetLinks.h"
 #include "editor/MMultiParameterValue.h"
+#include "graphics/MBitmap.h"
+#include "graphics/MImageFiles.h"
+#include "gui/MCaptionButton.h"
 #include "gui/MLayout.h"
 #include "gui/MLayouts.h"
 #include "gui/MSTMLContent.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MKnob.h"
+#include "gui/controls/MSplitter.h"
 #include "gui/controls/MStatic.h"
+#include "gui/dialogs/MCategorizerEditors.h"
+#include "io/MFile.h"
+#include "io/MFileStream.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "values/MContent.h"
 #include "values/MValueNumber.h"
+
+const char* const kActivePresetFileExtension = "activepreset";
 
 namespace {
 
@@ -18,6 +29,36 @@ constexpr MVector2DT<int> kUserControlsBigButton{120, 80};
 constexpr MVector2DT<int> kUserControlsSmallButton{80, 40};
 constexpr int32_t kUserControlsNoEditorWidth = 150;
 constexpr int32_t kUserControlsSpacerSize = 8;
+constexpr int32_t kUserControlsSelectorRatio = 60;
+constexpr int32_t kUserControlsFaceBorder = 8;
+constexpr int32_t kUserControlsPanelType = 3; // MControlType "panel"
+
+// The picture of the preset: its own ".png" beside it, else the folder's
+// "image.png"; null when neither reads as a picture.
+MBitmap* LoadUserControlsPicture(const MString& folder, const MString& presetName)
+{
+    MStringList candidates;
+    if (!presetName.IsEmpty())
+        candidates.Add(JoinPath(folder, MFile::GetFileNameWithoutExtension(presetName) + ".png"));
+    candidates.Add(JoinPath(folder, MString("image.png")));
+    for (int32_t i = 0; i < candidates.GetCount(); ++i) {
+        const MString& path = candidates[i];
+        if (!MFile::Exists(path) || MFile::IsDirectory(path))
+            continue;
+        auto bitmap = std::make_unique<MBitmap>();
+        const bool loaded = MEntryPoint<bool>(
+            "MUserControls::LoadPicture",
+            [&] {
+                MFileStream stream(path, MFileStream::kRead);
+                LoadPNG(*bitmap, stream);
+                return true;
+            },
+            false);
+        if (loaded)
+            return bitmap.release();
+    }
+    return nullptr;
+}
 
 MControl* NewUserControlsRow(MControl* parent, MLayout* layout)
 {
@@ -61,6 +102,15 @@ std::unique_ptr<MUserControls> MUserControls::Install(MAudioEffectPluginToAudioP
         holder->GetLayout(0)->AddControl(fullEditor);
     auto* easy = new MContainer(holder, "EasyMode");
     holder->GetLayout(0)->AddControl(easy);
+    if (!plugin.GetActivePresets().withoutEditor) {
+        auto controls = std::make_unique<MUserControls>(plugin, easy, fullEditor, nullptr);
+        controls->fEditorMeters = editorMeters;
+        controls->BuildSelectorView(easy);
+        plugin.GetEditorReferences().userControls = controls.get();
+        controls->ReadActivePresetsFolder();
+        plugin.RebuildUserControls();
+        return controls;
+    }
     // The controls, then the meters' place while the easy view shows.
     auto* container = new MContainer(easy, "MultiParameterControls");
     auto* row = new MLayoutHorizontal(easy);
@@ -79,8 +129,119 @@ std::unique_ptr<MUserControls> MUserControls::Install(MAudioEffectPluginToAudioP
     return controls;
 }
 
+void MUserControls::BuildSelectorView(MControl* easy)
+{
+    auto* splitter = new MSplitter(easy, "ActivePresetSplitter", false);
+    easy->SetClientControl(splitter);
+    splitter->SetGridSize(1, 2);
+    fCategorizer = std::make_unique<MCategorizer>(fPlugin.GetActivePresetsFolder());
+    auto* selector = new MCategorizerItemSelector(splitter, "Selector", fCategorizer.get(), &fSelectorFilter);
+    selector->SetLayoutRatio({selector->GetLayoutRatio().x, kUserControlsSelectorRatio});
+    fPresetSelector = selector;
+    auto* face = new MContainer(splitter, "PresetContents");
+    splitter->SetCellControl(0, 0, selector);
+    splitter->SetCellControl(0, 1, face);
+    fFace = face;
+
+    // The meters' place while the easy view shows.
+    auto* meters = new MControlContainer(face, "Meters");
+    meters->SetLayoutRatio({100, 100});
+    meters->SetVisible(fEditorMeters != nullptr);
+    fEasyMeters = meters;
+
+    auto* imageBg = new MContainer(face, "ImageBg");
+    (new MLayoutSide(face, MLayoutSide::Left))->AddControl(imageBg);
+    auto* image = new MStatic(imageBg, "Image", MContent());
+    imageBg->SetClientControl(image);
+    fImageBg = imageBg;
+    fImage = image;
+
+    // Its height follows its wrapped text.
+    auto* info = new MStatic(face, "Info", MContent());
+    info->SetControlType(kUserControlsPanelType);
+    info->SetFlag(MControlFlag::Plastic, true);
+    info->SetLayoutRatio({100, info->GetLayoutRatio().y});
+    (new MLayoutSide(face, MLayoutSide::Top))->AddControl(info);
+    fInfo = info;
+    auto* author = new MContainer(face, "Author");
+    (new MLayoutSide(face, MLayoutSide::Top))->AddControl(author);
+    fAuthor = author;
+    (new MLayoutOccupyBorder(face))
+        ->SetBands(kUserControlsFaceBorder, kUserControlsFaceBorder, kUserControlsFaceBorder, kUserControlsFaceBorder);
+
+    auto* editors = new MContainer(face, "Editors");
+    if (fEditorMeters)
+        editors->SetLayoutRatio({0, editors->GetLayoutRatio().y});
+    auto* row = new MLayoutHorizontal(face);
+    row->AddControl(editors);
+    row->AddControl(meters);
+    fContainer = editors;
+}
+
+void MUserControls::ReadActivePresetsFolder()
+{
+    if (!fCategorizer || !fPresetSelector)
+        return;
+    MEntryPoint("MUserControls::ReadActivePresetsFolder", [&] {
+        fCategorizer->ReadFolder(kActivePresetFileExtension);
+        fPresetSelector->Actualise();
+        ActualiseSelector();
+    });
+}
+
+void MUserControls::ActualiseSelector()
+{
+    if (!fPresetSelector)
+        return;
+    const MString& name = fPlugin.GetActivePresets().currentName;
+    if (!name.IsEmpty())
+        fPresetSelector->SelectItem(name);
+}
+
+void MUserControls::SetSaveButton(MCaptionButton* button)
+{
+    fSaveButton = button;
+    ShowSaveButton(fPlugin.GetActivePresets().editMode);
+}
+
+void MUserControls::ShowSaveButton(bool shown)
+{
+    if (!fSaveButton)
+        return;
+    fSaveButton->SetFlag(MCaptionButton::Shown, shown);
+    if (MControl* control = fSaveButton->GetCaptionControl())
+        control->SetVisible(shown);
+}
+
+void MUserControls::FillFace()
+{
+    if (!fFace)
+        return;
+    const MActivePresets& active = fPlugin.GetActivePresets();
+    const MCategoryItemInfo& info = active.itemInfo;
+    MContent text;
+    SetContentSTML(text, info.info);
+    fInfo->SetContent(text);
+    fInfo->SetVisible(!info.info.IsEmpty());
+
+    fAuthor->DeleteChildren(0);
+    fAuthor->DeleteLayouts();
+    FillActivePresetAuthor(fAuthor, info.author, info.www, info.email);
+
+    MContent picture;
+    MBitmap* bitmap = LoadUserControlsPicture(fPlugin.GetActivePresetsFolder(), active.currentName);
+    if (bitmap) {
+        // The content keeps the picture for as long as it shows it.
+        picture.Edit().SetBitmap(bitmap);
+        picture.Edit().SetHeldObject(bitmap, true);
+    }
+    fImage->SetContent(picture);
+    fImageBg->SetVisible(bitmap != nullptr);
+}
+
 void MUserControls::ShowEditMode(bool editMode)
 {
+    ShowSaveButton(editMode);
     if (fFullPanel)
         fFullPanel->SetVisible(editMode);
     if (fEasyPanel)
@@ -122,6 +283,7 @@ void MUserControls::BuildUserControls(const MUserControlPlan& plan)
 {
     if (!fContainer)
         return;
+    FillFace();
     fBound.clear();
     fContainer->DeleteChildren(0);
     fContainer->DeleteLayouts();

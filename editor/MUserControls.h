@@ -14,9 +14,17 @@
 
 class MAudioEffectPluginToAudioPluginAdapter;
 class MButton;
+class MCaptionButton;
+class MCategorizer;
+class MCategorizerItemSelector;
 class MControl;
 class MKnob;
+class MStatic;
 struct MOnClickParams;
+
+// The extension of the active preset files in the full selector view's
+// folder (beside them: their ".png" pictures and the folder's "image.png").
+extern const char* const kActivePresetFileExtension;
 
 class MUserControls final : public MUserControlsView, public MEventTarget {
 public:
@@ -33,7 +41,11 @@ public:
     // else null.
     static MControl* CreateModesHolder(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* contents);
     // Adds the easy-mode panel beside the full editor in the holder,
-    // registers with the plug-in and shows the current mode.
+    // registers with the plug-in and shows the current mode. Without the
+    // plug-in's "without editor" setting the easy view is the full selector
+    // view: "ActivePresetSplitter" with the folder's "Selector" above the
+    // face "PresetContents" ("Meters", "ImageBg"/"Image", "Info", "Author",
+    // "Editors").
     // With editorMeters (the full editor's "Meters"), the easy view gets a
     // "Meters" of its own and the meter panel moves to the view shown.
     static std::unique_ptr<MUserControls> Install(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* holder,
@@ -42,8 +54,19 @@ public:
     void ShowEditMode(bool editMode) override;
     void ClearMultiParameterControls() override;
     void BuildUserControls(const MUserControlPlan& plan) override;
-    void ActualiseSelector() override {}
+    void ActualiseSelector() override;
+    void ReadActivePresetsFolder() override;
     void Relayout() override;
+
+    // The full selector view's parts (null in the simple view).
+    MCategorizerItemSelector* GetPresetSelector() const noexcept { return fPresetSelector; }
+    MCategorizer* GetCategorizer() const noexcept { return fCategorizer.get(); }
+    MControl* GetFace() const noexcept { return fFace; }
+    MStatic* GetInfo() const noexcept { return fInfo; }
+    MControl* GetAuthor() const noexcept { return fAuthor; }
+    MStatic* GetImage() const noexcept { return fImage; }
+    // The caption's "SaveActivePreset": shown only in edit mode.
+    void SetSaveButton(MCaptionButton* button);
 
     // The easy view's panel (null: none).
     MControl* GetEasyPanel() const noexcept { return fEasyPanel; }
@@ -54,6 +77,10 @@ public:
     MButton* GetButton(int32_t multiParameter) const;
 
 private:
+    void BuildSelectorView(MControl* easy);
+    // The picture, information and author of the current active preset.
+    void FillFace();
+    void ShowSaveButton(bool shown);
     void AddControl(MControl* row, const MUserControlPlan::Control& control);
     void OnKnobChanged(MOnNotifyParams* params);
     void OnButtonClicked(MOnClickParams* params);
@@ -64,6 +91,16 @@ private:
     MControl* fContainer;
     MControl* fEditorMeters = nullptr;
     MControl* fEasyMeters = nullptr;
+    std::unique_ptr<MCategorizer> fCategorizer;
+    // The selector's filter: no category chosen lists every file.
+    MCategoryMasks fSelectorFilter{};
+    MCategorizerItemSelector* fPresetSelector = nullptr;
+    MControl* fFace = nullptr;
+    MStatic* fInfo = nullptr;
+    MControl* fAuthor = nullptr;
+    MControl* fImageBg = nullptr;
+    MStatic* fImage = nullptr;
+    MCaptionButton* fSaveButton = nullptr;
     struct Bound {
         int32_t multiParameter;
         MKnob* knob;

@@ -4,6 +4,7 @@
 #include "core/MPath.h"
 #include "core/MSortedArray.h"
 #include "io/MCryptoStream.h"
+#include "io/MFile.h"
 #include "io/MFilePlatform.h"
 #include "io/MFileStream.h"
 #include "io/MMLParser.h"
@@ -245,6 +246,43 @@ void MCategorizer::LoadCache(MStream& stream)
         if (existing >= 0)
             items.RemoveAt(existing, false, false);
         items.InsertSorted(std::move(item), MNoCaseOrder{});
+    }
+    fItems = std::move(items);
+}
+
+void MCategorizer::ReadFolder(const MString& extension)
+{
+    const MString folder = RequireFolder();
+    // The index only lends its masks; a missing or damaged one lends none.
+    try {
+        LoadCache();
+    } catch (const MException&) {
+        fItems.ClearPointerArray(false, false);
+    }
+    MList<Item> items;
+    try {
+        MFile::DirectoryIterator listing;
+        listing.Open(folder, false, true, nullptr);
+        MFile::DirectoryEntry entry;
+        while (listing.Next(entry)) {
+            if (!IsInsideFolder(entry.name) || entry.name.FindChar(u'/') >= 0 || entry.name.FindChar(u'\\') >= 0)
+                continue;
+            if (!extension.IsEmpty() &&
+                MString::CompareNoCase(MFile::GetFileExtension(entry.name), extension) != 0)
+                continue;
+            auto item = std::make_unique<Item>();
+            item->name = entry.name;
+            const int32_t recorded = FindItem(entry.name);
+            if (recorded >= 0) {
+                item->masks = fItems[recorded]->masks;
+                item->value = fItems[recorded]->value;
+                item->time = fItems[recorded]->time;
+            }
+            if (items.FindSorted(item->name, MNoCaseOrder{}) < 0)
+                items.InsertSorted(std::move(item), MNoCaseOrder{});
+        }
+    } catch (const MException&) {
+        items.ClearPointerArray(false, false);
     }
     fItems = std::move(items);
 }

@@ -106,6 +106,12 @@ public:
 
     // The index file: JoinPath(folder, "cache.dat").
     MString GetCachePath() const;
+    // Replaces the item list with the files in the folder itself (not its
+    // sub-folders or the index) whose extension is the given one (ignoring
+    // case; empty: every file). A file the index records keeps its masks;
+    // the others have none. A folder that is missing or cannot be listed
+    // gives an empty list.
+    void ReadFolder(const MString& extension = MString());
     // Writes the index; a failure throws and leaves the old index.
     void SaveCache() const;
     // The index's bytes into a stream.

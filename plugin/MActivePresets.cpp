@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/MException.h"
+#include "core/MStringFormatter.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
 #include "io/MMemoryStream.h"
@@ -47,6 +48,20 @@ private:
     bool fWasLaidOut = true;
 };
 
+// The folder file's element, read the categorizer's way; false, with nothing
+// read, when the file is missing or is a folder.
+bool ActivePresetsReadFile(const MCategorizer& categorizer, const MString& name, MXMLItem& element)
+{
+    const MString& folder = categorizer.GetFolder();
+    if (folder.IsEmpty())
+        return false;
+    const MString path = MFile::MakePath(folder, name);
+    if (!MFile::Exists(path) || MFile::IsDirectory(path))
+        return false;
+    categorizer.LoadItem(name, element);
+    return true;
+}
+
 }  // namespace
 
 void MSetNewPresetDialog(MNewPresetDialog dialog) noexcept
@@ -77,6 +92,18 @@ void MParseActivePresets(MStream& stream, std::vector<MActivePresetEntry>& entri
     if (!root.Load(stream))
         MThrow("The active presets file holds no XML.", MException::kStreamData);
     MParseActivePresets(root, entries);
+}
+
+bool MIsActivePresetFileName(const MString& name)
+{
+    if (name.IsEmpty() || name == "." || name == "..")
+        return false;
+    for (int32_t i = 0; i < name.GetLength(); ++i) {
+        const char16_t unit = name[i];
+        if (unit == u'/' || unit == u'\\' || unit == 0)
+            return false;
+    }
+    return true;
 }
 
 int32_t MActivePresets::FindEntry(const MString& name) const
@@ -236,6 +263,88 @@ void MAudioEffectPluginToAudioPluginAdapter::SelectActivePreset(int32_t index)
     LoadActivePreset();
 }
 
+MString MAudioEffectPluginToAudioPluginAdapter::GetActivePresetsFolder() const
+{
+    if (!fActivePresets.folder.IsEmpty())
+        return fActivePresets.folder;
+    return MModule::GetDataPath_File_Global(MGetModule(), fPluginName + "ActivePresets", false);
+}
+
+bool MAudioEffectPluginToAudioPluginAdapter::LoadActivePresetFile(const MString& name)
+{
+    // The name comes from a listing of the folder, or from whoever calls:
+    // it must not lead anywhere else.
+    if (!MIsActivePresetFileName(name))
+        MThrow(MStringFormatter::Format(MString("Invalid active preset name \"{0}\"."), name));
+    MCategorizer categorizer(GetActivePresetsFolder());
+    MXMLItem element;
+    if (!ActivePresetsReadFile(categorizer, name, element))
+        return false;
+
+    MActivePresets& active = fActivePresets;
+    {
+        // The file's settings, not the active presets' own state: the view
+        // and the choice stay as they are.
+        struct LoadingFile {
+            bool& flag;
+            explicit LoadingFile(bool& f) : flag(f) { flag = true; }
+            ~LoadingFile() { flag = false; }
+        } loading(active.loadingFile);
+        ActivePresetsLayoutPause pause(GetEditor());
+        element.RemoveAttribute("CurrentPresetIndex");
+        element.SetAttribute("CurrentPresetName", MString());
+        XMLStoreContext context{0, &element};
+        StoreSettings(context);
+    }
+    LoadCategoryItemInfo(categorizer, active.itemInfo, element);
+    LoadCategoryState(categorizer, active.categoryState, element);
+    active.currentName = name;
+    RebuildUserControls();
+    if (MUserControlsView* view = fEditorReferences.userControls)
+        view->ActualiseSelector();
+    UpdateMultiParameterButtons();
+    return true;
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::ReadActivePresetFileInfo()
+{
+    MActivePresets& active = fActivePresets;
+    active.itemInfo = MCategoryItemInfo();
+    active.categoryState.fill(0);
+    if (!MIsActivePresetFileName(active.currentName))
+        return;
+    // A file that went bad since it was chosen only loses its face.
+    try {
+        MCategorizer categorizer(GetActivePresetsFolder());
+        MXMLItem element;
+        if (!ActivePresetsReadFile(categorizer, active.currentName, element))
+            return;
+        LoadCategoryItemInfo(categorizer, active.itemInfo, element);
+        LoadCategoryState(categorizer, active.categoryState, element);
+    } catch (const MException&) {
+        active.itemInfo = MCategoryItemInfo();
+    }
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::StoreActivePresetSettings(MXMLItem& element)
+{
+    // Saved at their defaults, the preset opens with its controls there.
+    if (MModulationObjects* objects = GetModulationObjects()) {
+        const int32_t count = objects->GetMultiParameterCount();
+        for (int32_t i = 0; i < count; ++i) {
+            const MMultiParameterFace face = objects->GetMultiParameterFace(i);
+            if (MIsNamedMultiParameter(face.name))
+                objects->SetMultiParameterValue(i, face.defaultValue);
+        }
+    }
+    element.Clear();
+    element.name = "ActivePreset";
+    XMLStoreContext context{1, &element};
+    if (!StoreSettings(context))
+        MThrow("The settings could not be stored.");
+    element.RemoveSubItems("ActivePreset");
+}
+
 void MAudioEffectPluginToAudioPluginAdapter::AssignMultiParameterControllers()
 {
     MModulationObjects* objects = GetModulationObjects();
@@ -311,7 +420,8 @@ void MAudioEffectPluginToAudioPluginAdapter::StoreActivePresets(XMLStoreContext&
 {
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::StoreActivePresets", [&] {
         MActivePresets& active = fActivePresets;
-        if (!active.easyMode || !active.fileForm)
+        // Neither the list nor the folder, or a folder file's settings loading.
+        if (!active.easyMode || (!active.fileForm && active.withoutEditor) || active.loadingFile)
             return;
         MXMLItem& item = *context.item;
         if (context.IsWriting()) {
@@ -337,6 +447,8 @@ void MAudioEffectPluginToAudioPluginAdapter::StoreActivePresets(XMLStoreContext&
             active.currentName = name->value;
             active.currentIndex = active.FindEntry(name->value);
         }
+        if (!active.withoutEditor)
+            ReadActivePresetFileInfo();
     });
 }
 

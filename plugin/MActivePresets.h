@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/MString.h"
+#include "io/MCategorizer.h"
 #include "plugin/MModulationObjects.h"
 
 class MStream;
@@ -74,8 +75,11 @@ public:
     // Fills the easy mode from the plan (the "NoEditor" text for an empty
     // one).
     virtual void BuildUserControls(const MUserControlPlan& plan) = 0;
-    // The active preset selector shows the current entry.
+    // The active preset selector shows the current entry (the current name
+    // in the folder's selector).
     virtual void ActualiseSelector() = 0;
+    // The folder's selector reads the folder again.
+    virtual void ReadActivePresetsFolder() {}
     // The window's layout is out of date: lay out and repaint.
     virtual void Relayout() = 0;
 };
@@ -92,8 +96,20 @@ struct MActivePresets {
     // Every operation does nothing while it is off; on when the modulation
     // objects exist, off again when the list form finds no file.
     bool easyMode = false;
-    // List form (the only form built).
+    // List form: the presets come from the product's active presets file.
     bool fileForm = true;
+    // Off: the easy view is the full selector view over the folder of
+    // active preset files (categorizer items) instead of a simple list.
+    bool withoutEditor = true;
+    // The full selector view's folder; empty: the product's default.
+    MString folder;
+    // The categorizer state and item information of the preset last loaded
+    // from the folder, and what the save dialog starts with.
+    MCategoryMasks categoryState{};
+    MCategoryItemInfo itemInfo;
+    // While a file's settings load: its own active presets state is not
+    // taken over.
+    bool loadingFile = false;
     // Off: a fresh instance starts in edit mode without an active preset.
     bool easyModeFirst = true;
     std::vector<MActivePresetEntry> entries;
@@ -107,3 +123,8 @@ struct MActivePresets {
     // The first entry whose name equals the name without regard to case, or -1.
     int32_t FindEntry(const MString& name) const;
 };
+
+// An active preset file's name as the folder's selector gives it: a plain
+// file name. Names with a path separator, "..", a zero character or no
+// text would reach outside the folder and are refused.
+bool MIsActivePresetFileName(const MString& name);

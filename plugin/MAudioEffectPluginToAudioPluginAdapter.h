@@ -223,6 +223,21 @@ public:
     void LoadActivePreset();
     // The selector's choice; an index outside the list does nothing.
     void SelectActivePreset(int32_t index);
+    // The full selector view's folder: the one set, else
+    // "<product>ActivePresets" in the maker's machine-wide data folder.
+    MString GetActivePresetsFolder() const;
+    // Loads the folder's active preset file of that name: its settings, item
+    // information and categorizer state; it becomes the current active
+    // preset. False, with nothing changed, when the file is missing or a
+    // folder; a name that would leave the folder throws MException.
+    bool LoadActivePresetFile(const MString& name);
+    // The current folder file's item information and categorizer state
+    // (empty when it cannot be read), for a state that names it.
+    void ReadActivePresetFileInfo();
+    // The settings an active preset file holds: every named multiparameter
+    // back at its default, then the settings as element "ActivePreset"
+    // without the nested "ActivePreset" of the active presets' own state.
+    void StoreActivePresetSettings(MXMLItem& element);
     void StoreActivePresets(XMLStoreContext& context);
     void ActualiseActivePresetsAfterLoading();
     void ActualiseGUIAfterStore() override;

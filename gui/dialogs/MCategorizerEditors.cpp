@@ -127,6 +127,8 @@ void MCategorizerItemSelector::Actualise()
     if (!fState)
         return;
     MEntryPoint("MCategorizerItemSelector::Actualise", [&] {
+        // A rebuild (each placement makes one) keeps the chosen item chosen.
+        const MString selected = GetSelectedItemName();
         fCategorizer->FilterItems(*fState);
         fListBox->ClearItems();
         fItemNames.Clear(false, false);
@@ -138,6 +140,8 @@ void MCategorizerItemSelector::Actualise()
             entry->flags = kListItemEnabled | kListItemHasCheckBox;
             fListBox->AddItem(entry);
             fItemNames.Add(item.name);
+            if (!selected.IsEmpty() && MString::CompareNoCase(item.name, selected) == 0)
+                fListBox->SetSelected(fListBox->GetItemCount() - 1, false);
         }
         fListBox->Actualise();
     });
@@ -229,8 +233,8 @@ void MCategorizerItemInfoEditor::SetInfo(const MCategoryItemInfoBinding& binding
 
 MCategorizerSaveDialog::MCategorizerSaveDialog(const MString& caption, MControl* parent, MCategorizer* categorizer,
                                                MCategoryMasks* state, MCategoryItemInfo* info,
-                                               MFileTypeList* fileTypes)
-    : MFileDialog("Categorizer", true, caption, fileTypes, categorizer->GetFolder(), kCategorizerSaveOptions),
+                                               MFileTypeList* fileTypes, const MString& name)
+    : MFileDialog(name, true, caption, fileTypes, categorizer->GetFolder(), kCategorizerSaveOptions),
       fCategorizer(categorizer),
       fState(state),
       fInfo(info)

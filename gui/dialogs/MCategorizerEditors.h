@@ -94,9 +94,11 @@ private:
 
 class MCategorizerSaveDialog : public MFileDialog {
 public:
-    // state and info may be null; the file types stay the caller's.
+    // state and info may be null; the file types stay the caller's. The
+    // name keeps the dialog's window state apart from other dialogs'.
     MCategorizerSaveDialog(const MString& caption, MControl* parent, MCategorizer* categorizer, MCategoryMasks* state,
-                           MCategoryItemInfo* info, MFileTypeList* fileTypes = nullptr);
+                           MCategoryItemInfo* info, MFileTypeList* fileTypes = nullptr,
+                           const MString& name = MString("Categorizer"));
 
     // Writes the chosen file as the categorizer's item, with the state and
     // the information; a name outside the categorizer's folder throws.

@@ -35,11 +35,7 @@ protected:
     }
     MCaptionButton* CaptionButton(const char* id)
     {
-        MControl& root = session.window->GetRoot();
-        for (int32_t i = 0; i < root.GetCaptionButtonCount(); ++i)
-            if (ToUTF8(root.GetCaptionButton(i)->GetName()) == id)
-                return root.GetCaptionButton(i);
-        return nullptr;
+        return testrune::FindCaptionButton(session.window->GetRoot(), id);
     }
     std::string MultiParameterName(int32_t index)
     {

@@ -697,3 +697,58 @@ TEST_F(CategorizerTest, IndexReadingToleratesWhatItCanTrust)
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Reading the folder -------------------------------------------------------------
+
+TEST_F(CategorizerTest, ReadFolderListsTheFolderFilesOfTheExtensionWithTheIndexMasks)
+{
+    MCategorizer writer(Folder());
+    AddCategories(writer);
+    Save(writer, "Warm.activepreset", {2, 1, 0});
+    Save(writer, "Cold.activepreset", {4, 0, 0});
+    WriteFile("Loud.ACTIVEPRESET", "<ActivePreset/>");
+    WriteFile("Warm.png", "picture");
+    WriteFile("notes.txt", "text");
+    MakeFolder("Folder.activepreset");
+    MakeFolder("Sub");
+    WriteFile("Sub/Deep.activepreset", "<ActivePreset/>");
+
+    MCategorizer categorizer(Folder());
+    AddCategories(categorizer);
+    categorizer.ReadFolder("activepreset");
+    EXPECT_EQ(ItemNames(categorizer), (std::vector<std::string>{"Cold.activepreset", "Loud.ACTIVEPRESET",
+                                                                 "Warm.activepreset"}));
+    // The index lends the masks of the files it records; a file it does not
+    // know has none.
+    EXPECT_EQ(categorizer.GetItem(categorizer.FindItem("Warm.activepreset")).masks, Masks({2, 1, 0}));
+    EXPECT_EQ(categorizer.GetItem(categorizer.FindItem("Loud.ACTIVEPRESET")).masks, Masks({}));
+
+    // A removed file leaves the list, even while the index still records it.
+    std::remove(Path("Cold.activepreset").c_str());
+    categorizer.ReadFolder("activepreset");
+    EXPECT_EQ(ItemNames(categorizer), (std::vector<std::string>{"Loud.ACTIVEPRESET", "Warm.activepreset"}));
+
+    // Without an extension every file of the folder but the index.
+    categorizer.ReadFolder();
+    EXPECT_EQ(ItemNames(categorizer), (std::vector<std::string>{"Loud.ACTIVEPRESET", "notes.txt",
+                                                                 "Warm.activepreset", "Warm.png"}));
+}
+
+TEST_F(CategorizerTest, ReadFolderWithoutAUsableIndexOrFolder)
+{
+    WriteFile("One.activepreset", "<ActivePreset/>");
+    WriteFile("cache.dat", "not an index");
+    MCategorizer categorizer(Folder());
+    AddCategories(categorizer);
+    categorizer.ReadFolder("activepreset");
+    EXPECT_EQ(ItemNames(categorizer), (std::vector<std::string>{"One.activepreset"}));
+    EXPECT_EQ(categorizer.GetItem(0).masks, Masks({}));
+
+    MCategorizer missing(At("no such folder"));
+    missing.ReadFolder("activepreset");
+    EXPECT_EQ(missing.GetItemCount(), 0);
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "editor/MEditorWindow.h"
+#include "gui/MCaptionButton.h"
 #include "tests/testplugin/TestrunePlugin.h"
 
 namespace testrune {
@@ -75,6 +76,15 @@ inline MControl* FindControl(MControl& parent, const char* id)
         if (MControl* found = FindControl(*child, id))
             return found;
     }
+    return nullptr;
+}
+
+// The window's caption button of that name, or null.
+inline MCaptionButton* FindCaptionButton(MControl& window, const char* name)
+{
+    for (int32_t i = 0; i < window.GetCaptionButtonCount(); ++i)
+        if (ToUTF8(window.GetCaptionButton(i)->GetName()) == name)
+            return window.GetCaptionButton(i);
     return nullptr;
 }
 

@@ -60,6 +60,9 @@ struct Configuration {
     // Written as "Testrunepresets.active" in the machine-wide data folder;
     // none: no file.
     std::vector<ActivePreset> activePresets;
+    // The full selector view over the folder ActivePresetsFolder() (the
+    // test writes its files) instead of the list file's simple view.
+    bool activePresetsEditor = false;
 };
 
 // Sets the environment the next instances read, restored when it goes.
@@ -70,7 +73,8 @@ public:
           fModulators("TESTRUNE_MODULATORS", std::to_string(c.modulators).c_str()),
           fArp("TESTRUNE_ARPEGGIATOR", c.arpeggiator ? "1" : "0"),
           fSideChain("TESTRUNE_SIDECHAIN", c.sideChain ? "1" : "0"),
-          fControllers("TESTRUNE_CONTROLLERS", std::to_string(c.controllers).c_str())
+          fControllers("TESTRUNE_CONTROLLERS", std::to_string(c.controllers).c_str()),
+          fActivePresetsEditor("TESTRUNE_ACTIVE_PRESETS_EDITOR", c.activePresetsEditor ? "1" : "0")
     {
     }
 
@@ -80,6 +84,7 @@ private:
     ScopedEnvironment fArp;
     ScopedEnvironment fSideChain;
     ScopedEnvironment fControllers;
+    ScopedEnvironment fActivePresetsEditor;
 };
 
 // A temporary home with the machine-wide data folder the library reads.
@@ -96,6 +101,14 @@ inline std::string ActivePresetsPath()
     Home();
     const char* machine = std::getenv("VANTREL_MACHINE_DATA");
     return std::string(machine ? machine : "") + "/Testrunepresets.active";
+}
+
+// The full selector view's folder of active preset files.
+inline std::string ActivePresetsFolder()
+{
+    Home();
+    const char* machine = std::getenv("VANTREL_MACHINE_DATA");
+    return std::string(machine ? machine : "") + "/TestruneActivePresets";
 }
 
 #ifdef TESTRUNE_LINKED

@@ -51,6 +51,11 @@ void SetTestruneEditorLayout(MVantrelAudioEffectPlugin& plugin)
     plugin.fShowMetersPanel = true;
     plugin.fCollapsedRightPanel = false;
     plugin.fCollapsedRightPanelDefault = false;
+    if (MTestruneConfiguration::FromEnvironment().activePresetsEditor) {
+        MActivePresets& active = plugin.GetActivePresets();
+        active.withoutEditor = false;
+        active.fileForm = false;
+    }
 }
 
 }  // namespace
@@ -64,6 +69,8 @@ MTestruneConfiguration MTestruneConfiguration::FromEnvironment()
     c.arpeggiator = TestruneEnvironmentInteger("TESTRUNE_ARPEGGIATOR", c.arpeggiator, 0, 1) != 0;
     c.sideChain = TestruneEnvironmentInteger("TESTRUNE_SIDECHAIN", c.sideChain, 0, 1) != 0;
     c.controllers = TestruneEnvironmentInteger("TESTRUNE_CONTROLLERS", c.controllers, 0, 64);
+    c.activePresetsEditor =
+        TestruneEnvironmentInteger("TESTRUNE_ACTIVE_PRESETS_EDITOR", c.activePresetsEditor, 0, 1) != 0;
     return c;
 }
 

@@ -18,11 +18,15 @@ struct MTestruneConfiguration {
     bool arpeggiator = true;
     bool sideChain = true;
     int32_t controllers = 4;
+    // The active presets' full selector view over the folder
+    // "TestruneActivePresets" of the machine-wide data folder, instead of
+    // the list file's simple view.
+    bool activePresetsEditor = false;
 
     // The environment's values ("TESTRUNE_MULTIPARAMETERS",
     // "TESTRUNE_MODULATORS", "TESTRUNE_ARPEGGIATOR", "TESTRUNE_SIDECHAIN",
-    // "TESTRUNE_CONTROLLERS"), each clamped to its range; an unset or
-    // unreadable one keeps its default.
+    // "TESTRUNE_CONTROLLERS", "TESTRUNE_ACTIVE_PRESETS_EDITOR"), each
+    // clamped to its range; an unset or unreadable one keeps its default.
     static MTestruneConfiguration FromEnvironment();
 };
 

@@ -181,6 +181,25 @@ TEST(CategorizerItemSelector, SelectItemByPathAndTheSelectedName)
     EXPECT_EQ(Text(selector.GetSelectedItemName()), "");
 }
 
+TEST(CategorizerItemSelector, ARebuildKeepsTheChosenItem)
+{
+    CategorizerFixture f;
+    MCategorizerItemSelector selector(nullptr, "Selector", &f.categorizer, &f.state);
+    selector.Actualise();
+    selector.SelectItem("Pad.preset");
+    ASSERT_EQ(Text(selector.GetSelectedItemName()), "Pad.preset");
+    // Every placement rebuilds the list.
+    selector.UpdatePlacement();
+    EXPECT_EQ(Text(selector.GetSelectedItemName()), "Pad.preset");
+    EXPECT_EQ(selector.GetListBox()->GetCurrentIndex(), 1);
+    // A filter that hides it: the first listed entry is current, as for a
+    // new list.
+    f.state[0] = 2;
+    selector.Actualise();
+    EXPECT_EQ(ListedNames(selector), (std::vector<std::string>{"Bass"}));
+    EXPECT_EQ(Text(selector.GetSelectedItemName()), "sub/Bass.preset");
+}
+
 TEST(CategorizerItemInfoEditor, ReadOnlyLinksShowOnlyWithText)
 {
     gui_test::TestWindows test;
