@@ -172,8 +172,13 @@ int32_t MXmlAttributeNames::IndexOf(const MString& name) const
 {
     const int32_t plain = name.GetUnits() ? IndexOfPlain(name.GetUnits(), name.GetLength())
                                           : IndexOfPlain(name.Get8BitText(), name.GetLength());
-    if (plain != kNotPlain)
-        return plain;
+    return plain != kNotPlain ? plain : IndexOfFolded(name);
+}
+
+// Kept out of IndexOf: its buffer would cost every plain lookup a guarded
+// stack frame.
+int32_t MXmlAttributeNames::IndexOfFolded(const MString& name) const
+{
     char folded[kXmlNameLimit];
     int32_t length = 0;
     uint32_t hash = 0;

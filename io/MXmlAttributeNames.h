@@ -70,6 +70,7 @@ private:
     // The index of a name of lower-case letters only, or kNotPlain.
     template <typename Unit>
     int32_t IndexOfPlain(const Unit* units, int32_t count) const;
+    [[gnu::noinline]] int32_t IndexOfFolded(const MString& name) const;
 
     const char* fNames[kMaxNames] = {};
     uint8_t fLengths[kMaxNames] = {};
