@@ -4,8 +4,16 @@
 // parse step and reports the whole as a multiple of it ("x_parse"; the
 // goal is at most 3). Its steps are timed in the thread's CPU time, which a
 // shared machine's other load leaves mostly alone.
+//
+// Both benchmarks first settle the C heap (SettleGuiBenchHeap): otherwise
+// the allocator hands the memory of each deleted window back to the system
+// and the next parse faults it in again, so the parse step timed inside the
+// load loop ran up to three times slower than the same parse on its own,
+// and by a varying amount. With the heap settled, both sides reuse freed
+// memory alike and the reference is the parse's own work.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
 #include <time.h>
 #include <string>
 
@@ -69,6 +77,18 @@ int32_t CountGuiControls(MControl* control)
     return count;
 }
 
+// Freeing one block above glibc's mmap threshold raises that threshold and
+// the trim threshold with it (its own rule for a process that frees large
+// buffers), so the heap keeps a deleted window's memory for the next one.
+// Harmless on other allocators.
+void SettleGuiBenchHeap()
+{
+    constexpr size_t kGuiBenchHeapBlock = size_t(16) << 20;
+    void* block = malloc(kGuiBenchHeapBlock);
+    benchmark::DoNotOptimize(block);
+    free(block);
+}
+
 void ParseGuiXml(MMemoryStream& stream, MXMLItem& root)
 {
     stream.Seek(0, MStream::kFromStart);
@@ -80,6 +100,7 @@ void GuiXml_ParseOnly(benchmark::State& state)
     const std::string& text = GuiDescription();
     MMemoryStream stream;
     stream.Attach(static_cast<const void*>(text.data()), int32_t(text.size()));
+    SettleGuiBenchHeap();
     for (auto _ : state) {
         MXMLItem root;
         ParseGuiXml(stream, root);
@@ -97,6 +118,7 @@ void GuiXml_LoadAndFirstLayout(benchmark::State& state)
     stream.Attach(static_cast<const void*>(text.data()), int32_t(text.size()));
     double parseSeconds = 0, loadSeconds = 0, wholeSeconds = 0;
     int32_t controls = 0;
+    SettleGuiBenchHeap();
     for (auto _ : state) {
         const double start = GuiThreadSeconds();
         MXMLItem root;
@@ -120,6 +142,8 @@ void GuiXml_LoadAndFirstLayout(benchmark::State& state)
     state.counters["x_parse"] = parseSeconds > 0 ? wholeSeconds / parseSeconds : 0;
     // The share of the elements' loading (the rest is the layout).
     state.counters["load_x_parse"] = parseSeconds > 0 ? loadSeconds / parseSeconds : 0;
+    // The parse step per iteration, to set beside GuiXml_ParseOnly's time.
+    state.counters["parse_ms"] = state.iterations() > 0 ? parseSeconds * 1e3 / double(state.iterations()) : 0;
     state.counters["controls"] = controls;
 }
 BENCHMARK(GuiXml_LoadAndFirstLayout)->Unit(benchmark::kMillisecond);

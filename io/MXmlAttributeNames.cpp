@@ -128,7 +128,56 @@ MXmlAttributeNames::MXmlAttributeNames(std::initializer_list<const char*> names)
     }
 }
 
+namespace {
+
+bool SameXmlUnits(const char* tableName, const char16_t* units, int32_t length)
+{
+    for (int32_t i = 0; i < length; ++i)
+        if (static_cast<char16_t>(tableName[i]) != units[i])
+            return false;
+    return true;
+}
+
+bool SameXmlUnits(const char* tableName, const char* bytes, int32_t length)
+{
+    return std::memcmp(tableName, bytes, static_cast<size_t>(length)) == 0;
+}
+
+} // namespace
+
+// Nearly every attribute name is written in lower-case letters already: it
+// is hashed and compared as it stands, without a folded copy. The hash is
+// the one the folding gives, as such a name folds to itself.
+template <typename Unit>
+int32_t MXmlAttributeNames::IndexOfPlain(const Unit* units, int32_t count) const
+{
+    if (count >= kXmlNameLimit)
+        return kNotPlain;
+    uint32_t hash = kXmlHashBasis;
+    for (int32_t i = 0; i < count; ++i) {
+        const char16_t unit = static_cast<char16_t>(units[i]);
+        if (static_cast<char16_t>(unit - u'a') >= 26)
+            return kNotPlain;
+        hash = HashXmlUnit(hash, static_cast<char>(unit));
+    }
+    for (uint32_t slot = hash % kSlotCount; fSlots[slot] >= 0; slot = (slot + 1) % kSlotCount) {
+        const int32_t index = fSlots[slot];
+        if (fLengths[index] == count && SameXmlUnits(fNames[index], units, count))
+            return index;
+    }
+    return -1;
+}
+
 int32_t MXmlAttributeNames::IndexOf(const MString& name) const
+{
+    const int32_t plain = name.GetUnits() ? IndexOfPlain(name.GetUnits(), name.GetLength())
+                                          : IndexOfPlain(name.Get8BitText(), name.GetLength());
+    return plain != kNotPlain ? plain : IndexOfFolded(name);
+}
+
+// Kept out of IndexOf: its buffer would cost every plain lookup a guarded
+// stack frame.
+int32_t MXmlAttributeNames::IndexOfFolded(const MString& name) const
 {
     char folded[kXmlNameLimit];
     int32_t length = 0;
@@ -145,24 +194,24 @@ int32_t MXmlAttributeNames::IndexOf(const MString& name) const
 
 uint64_t MXmlAttributeNames::Collect(const MXMLItem& element, const MAttribute** found, int32_t capacity) const
 {
+    // Only the slots of the bits returned are written.
     const int32_t count = capacity < fCount ? capacity : fCount;
-    for (int32_t i = 0; i < count; ++i)
-        found[i] = nullptr;
     uint64_t present = 0;
     bool repeated = false;
     for (const MAttribute* attribute : element.GetAttributes()) {
         const int32_t index = IndexOf(attribute->name);
         if (index < 0 || index >= count)
             continue;
-        repeated = repeated || found[index] != nullptr;
+        const uint64_t bit = uint64_t(1) << index;
+        repeated = repeated || (present & bit) != 0;
         found[index] = attribute;
-        present |= uint64_t(1) << index;
+        present |= bit;
     }
     // Names that differ only in case or accents: the element's own search
     // decides which one counts, as it always has.
     if (repeated)
         for (int32_t i = 0; i < count; ++i)
-            if (found[i])
+            if (present & (uint64_t(1) << i))
                 found[i] = element.FindAttribute(fNames[i]);
     return present;
 }

@@ -57,15 +57,21 @@ public:
     // The index of an attribute name, matched as MXMLItem::FindAttribute
     // matches (case and accents folded), or -1.
     int32_t IndexOf(const MString& name) const;
-    // found[i] becomes the element's attribute named GetName(i), or null,
-    // for the first `capacity` names. Returns the found ones as bits (bit i
-    // for found[i]).
+    // found[i] becomes the element's attribute named GetName(i), for the
+    // first `capacity` names. Returns the found ones as bits (bit i for
+    // found[i]); the slots of the other names are left as they were.
     uint64_t Collect(const MXMLItem& element, const MAttribute** found, int32_t capacity) const;
 
     static constexpr int32_t kMaxNames = 64;
 
 private:
     static constexpr int32_t kSlotCount = 256;
+    static constexpr int32_t kNotPlain = -2;
+    // The index of a name of lower-case letters only, or kNotPlain.
+    template <typename Unit>
+    int32_t IndexOfPlain(const Unit* units, int32_t count) const;
+    [[gnu::noinline]] int32_t IndexOfFolded(const MString& name) const;
+
     const char* fNames[kMaxNames] = {};
     uint8_t fLengths[kMaxNames] = {};
     int32_t fCount = 0;
@@ -83,11 +89,14 @@ public:
     {
     }
 
-    const MAttribute* operator[](int32_t index) const { return fFound[index]; }
+    const MAttribute* operator[](int32_t index) const
+    {
+        return (fPresent >> index) & 1 ? fFound[index] : nullptr;
+    }
     // Whether any attribute other than those of the mask (bit i for index
     // i) is present.
     bool AnyBesides(uint64_t mask) const { return (fPresent & ~mask) != 0; }
-    bool ReadInt(int32_t index, int32_t& value) const { return ReadIntAttribute(fFound[index], value); }
+    bool ReadInt(int32_t index, int32_t& value) const { return ReadIntAttribute((*this)[index], value); }
 
 private:
     const MAttribute* fFound[Count];

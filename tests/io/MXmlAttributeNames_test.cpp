@@ -14,9 +14,9 @@ namespace {
 
 const MXmlAttributeNames& TableOfTheTest()
 {
-    // The last name is as long as a table name may be.
+    // The last two names are as long as a table name may be.
     static const MXmlAttributeNames names{"id", "visible", "i", "layoutplacement", "savesubcontrolstate", "x1",
-                                          "abcdefghijklmnopqrstuvwxyz01234"};
+                                          "abcdefghijklmnopqrstuvwxyz01234", "abcdefghijklmnopqrstuvwxyzabcde"};
     return names;
 }
 
@@ -36,13 +36,15 @@ TEST(XmlAttributeTable, FindsWhatTheElementsOwnSearchFinds)
         "<e I=\"1\" i=\"2\" x1=\"3\" X1=\"4\"/>",
         "<e abcdefghijklmnopqrstuvwxyz01234=\"1\" abcdefghijklmnopqrstuvwxyz012345=\"2\"/>",
         "<e ABCDEFGHIJKLMNOPQRSTUVWXYZ012345=\"1\" ABCDEFGHIJKLMNOPQRSTUVWXYZ01234=\"2\"/>",
+        "<e abcdefghijklmnopqrstuvwxyzabcde=\"1\" abcdefghijklmnopqrstuvwxyzabcdef=\"2\" visiblf=\"3\"/>",
+        "<e abcdefghijklmnopqrstuvwxyzabcdef=\"1\" ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE=\"2\"/>",
     };
     const MXmlAttributeNames& names = TableOfTheTest();
     for (const char* text : elements) {
         SCOPED_TRACE(text);
         MXMLItem element;
         ASSERT_TRUE(LoadText(element, text));
-        const MXmlFoundAttributes<7> found(names, element);
+        const MXmlFoundAttributes<8> found(names, element);
         for (int32_t i = 0; i < names.GetCount(); ++i)
             EXPECT_EQ(found[i], element.FindAttribute(names.GetName(i))) << names.GetName(i);
     }
@@ -74,6 +76,19 @@ TEST(XmlAttributeTable, IndexOfFoldsCaseAndAccents)
         {MString(u"abcdefghijklmnopqrstuvwxyz012345"), -1},
         {MString(longWithZero, 32), 6},
         {MString(u"\u00C1bcdefghijklmnopqrstuvwxyz01234"), 6},
+        // Names of lower-case letters only, owned and borrowed: the same
+        // answers without folding.
+        {MString(u"visible"), 1},
+        {MString("i"), 2},
+        {MString(u"i"), 2},
+        {MString("visiblf"), -1},
+        {MString(u"visiblf"), -1},
+        {MString(u"visiblee"), -1},
+        {MString("abcdefghijklmnopqrstuvwxyzabcde"), 7},
+        {MString(u"abcdefghijklmnopqrstuvwxyzabcde"), 7},
+        {MString("abcdefghijklmnopqrstuvwxyzabcdef"), -1},
+        {MString(u"abcdefghijklmnopqrstuvwxyzabcdef"), -1},
+        {MString(u"abcdefghijklmnopqrstuvwxyzabcde\0", 32), 7},
     };
     const MXmlAttributeNames& names = TableOfTheTest();
     for (const Case& c : cases) {
@@ -83,6 +98,41 @@ TEST(XmlAttributeTable, IndexOfFoldsCaseAndAccents)
         for (int32_t i = 0; i < names.GetCount(); ++i)
             EXPECT_EQ(MString::CompareNoCase(c.name, names.GetName(i)) == 0, i == c.index) << names.GetName(i);
     }
+}
+
+// Every name of one to three lower-case letters against a table of short
+// names: many land on the slots of table names, and only the table names
+// themselves are found there, borrowed or owned.
+TEST(XmlAttributeTable, ShortLetterNamesAreFoundOnlyWhenInTheTable)
+{
+    static const MXmlAttributeNames names{"ab", "cd", "ef", "gh", "ij", "kl", "mn", "op", "qr", "st", "uv",
+                                          "wx", "yz", "ba", "dc", "fe", "x", "abc", "zzz", "mid"};
+    // Borrowed texts must live for the whole run.
+    static char borrowed[26 + 26 * 26 + 26 * 26 * 26][4];
+    int32_t next = 0;
+    int32_t foundCount = 0;
+    for (int32_t length = 1; length <= 3; ++length) {
+        int32_t total = 1;
+        for (int32_t i = 0; i < length; ++i)
+            total *= 26;
+        for (int32_t n = 0; n < total; ++n) {
+            char* text = borrowed[next++];
+            char16_t units[4] = {};
+            for (int32_t i = 0, rest = n; i < length; ++i, rest /= 26) {
+                text[i] = static_cast<char>('a' + rest % 26);
+                units[i] = static_cast<char16_t>(text[i]);
+            }
+            text[length] = 0;
+            int32_t expected = -1;
+            for (int32_t i = 0; i < names.GetCount(); ++i)
+                if (std::string(names.GetName(i)) == text)
+                    expected = i;
+            foundCount += expected >= 0;
+            ASSERT_EQ(names.IndexOf(MString(text)), expected) << text;
+            ASSERT_EQ(names.IndexOf(MString(units, length)), expected) << text;
+        }
+    }
+    EXPECT_EQ(foundCount, names.GetCount());
 }
 
 // The registries of element and type names compare this hash before the
