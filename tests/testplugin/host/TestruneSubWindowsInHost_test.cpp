@@ -1,0 +1,459 @@
+// A VST3 host on a display with the built test plug-in (Testrune.so through
+// dlopen and GetPluginFactory): the editor's view sits in the host's window
+// and a user clicks through XTest. The multiparameter button opens the
+// multiparameter editor as a top-level window of its own, whose bank row
+// moves the multiparameter where the host sees it; the toolbar's "MIDI"
+// button opens the MIDI settings, which learn from the host's MIDI events
+// and stop learning when the window goes. The test links the same product
+// and renders the same windows headless, to know where their controls sit.
+// Skipped without a display.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/MEvent.h"
+#include "core/MException.h"
+#include "io/MMemoryStream.h"
+#include "io/MXMLItem.h"
+#include "gui/MCaptionButton.h"
+#include "gui/MStyle.h"
+#include "gui/controls/MTabSet.h"
+#include "modulation/editors/MControllerEditor.h"
+#include "modulation/editors/MControllerEditorWindow.h"
+#include "modulation/editors/MModulationSubEditorWindow.h"
+#include "modulation/editors/MMultiParameterEditor.h"
+#include "tests/formats/HeadlessEditorReference.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/testplugin/TestruneEditor.h"
+#include "tests/testplugin/TestrunePlugin.h"
+// X11 last: its macros break framework headers.
+#include "tests/formats/X11TestHost.h"
+
+using namespace Vst3;
+using namespace Vst3Test;
+
+namespace {
+
+constexpr ParamID kNoSubWindowsParameter = 0xFFFFFFFFu;
+// The adapter's parameter for the pitch wheel of MIDI channel 1.
+constexpr ParamID kSubWindowsPitchBend = 10129;
+
+// The make-up of every instance here: one multiparameter (its editor is
+// "Multiparameter 1"), the MIDI pools, no side chain.
+testrune::Configuration SubWindowsConfiguration()
+{
+    testrune::Configuration c;
+    c.multiParameters = 1;
+    c.modulators = 1;
+    c.arpeggiator = false;
+    c.sideChain = false;
+    c.controllers = 4;
+    return c;
+}
+
+// Where the controls of the editor and of the windows it opens sit: the
+// linked product's windows rendered headless after the same steps.
+struct SubWindowsReference {
+    HeadlessEditorPicture editor;
+    HeadlessEditorPicture multiParameter;  // in the Banks mode
+    int32_t multiParameterWidth = 0, multiParameterHeight = 0;  // as it opens
+    int32_t banksTabX = 0, banksTabY = 0;
+    HeadlessEditorPicture midi;
+    int32_t firstRowX = 0, firstRowY = 0;
+    int32_t firstRowCheckX = 0, firstRowCheckY = 0;
+    int32_t learnX = 0, learnY = 0;
+    std::string failure;
+};
+
+// A VST3 text in ASCII (the test plug-in's names are).
+std::string SubWindowsText(const char16* text)
+{
+    const std::u16string wide = ReadString16(text, 128);
+    return std::string(wide.begin(), wide.end());
+}
+
+// The first controller slot of a stored state ("on channel 5 source 131"),
+// "none" when the state holds no such slot, "unreadable" for no state.
+std::string FirstControllerSlot(const std::string& state)
+{
+    MXMLItem root;
+    try {
+        MMemoryStream stream;
+        stream.Write(state.data(), int32_t(state.size()));
+        stream.Seek(0, MStream::kFromStart);
+        root.LoadCompressed(stream);
+    } catch (MException&) {
+        return "unreadable";
+    }
+    std::vector<MXMLItem*> pending{&root};
+    while (!pending.empty()) {
+        MXMLItem* item = pending.back();
+        pending.pop_back();
+        if (ToUTF8(item->name) == "Controllers") {
+            MXMLItem* slot = item->FindFirstSubItem("Controller0");
+            if (slot == nullptr)
+                return "none";
+            return std::string(ToUTF8(slot->GetAttribute("Enabled", "0")) == "1" ? "on" : "off") + " channel " +
+                   ToUTF8(slot->GetAttribute("Channel", "-")) + " source " +
+                   ToUTF8(slot->GetAttribute("Controller", "-"));
+        }
+        for (int32_t i = 0; i < item->GetSubItemCount(); ++i)
+            pending.push_back(item->GetSubItem(i));
+    }
+    return "none";
+}
+
+MControl* SubWindowsFind(MControl& parent, const char* id)
+{
+    return testrune::FindControl(parent, id);
+}
+
+// The centre of a control in its window's pixels.
+void SubWindowsCentre(MControl& control, int32_t& x, int32_t& y)
+{
+    x = control.GetOrigin().x + control.GetCurrentSize().x / 2;
+    y = control.GetOrigin().y + control.GetCurrentSize().y / 2;
+}
+
+SubWindowsReference RenderSubWindowsReference()
+{
+    ScopedEnvironment headless("KESTRUNE_WINDOW_SYSTEM", "headless");
+    testrune::TestruneSetUp setUp(SubWindowsConfiguration());
+    SubWindowsReference reference;
+    IPluginFactory* factory = testrune::TestruneLinkedFactory();
+    HostApplication host;
+    {
+        testrune::Instance instance(factory, host);
+        MVantrelAudioEffectPlugin* plugin = instance.IsMade() ? instance.GetPlugin() : nullptr;
+        IPlugView* view = plugin ? instance.controller->createView("editor") : nullptr;
+        if (view == nullptr) {
+            reference.failure = "no linked view";
+        } else {
+            view->attached(reinterpret_cast<void*>(uintptr_t(0x1234)), "X11EmbedWindowID");
+            reference.editor = RenderHeadlessEditor(*plugin);
+
+            using MultiWindow = MModulationSubEditorWindow<MMultiParameterEditor>;
+            auto* multi = dynamic_cast<MultiWindow*>(plugin->OpenMultiParameterEditor(0, false));
+            if (multi == nullptr) {
+                reference.failure = "no linked multiparameter editor";
+            } else {
+                MMultiParameterEditor& window = multi->GetEditor();
+                const HeadlessEditorPicture opened = RenderHeadlessWindow(window);
+                reference.multiParameterWidth = opened.width;
+                reference.multiParameterHeight = opened.height;
+                auto* tabs = dynamic_cast<MTabSet*>(SubWindowsFind(window, "Mode"));
+                if (tabs) {
+                    const MRectT<int> tab = tabs->GetTabRect(3);
+                    reference.banksTabX = tabs->GetOrigin().x + (tab.x1 + tab.x2) / 2;
+                    reference.banksTabY = tabs->GetOrigin().y + (tab.y1 + tab.y2) / 2;
+                    tabs->Select(3, true);
+                    MGetGlobalEventProcessor()->ProcessEvents();
+                }
+                reference.multiParameter = RenderHeadlessWindow(window);
+                multi->Hide();
+            }
+            auto* midi = dynamic_cast<MControllerEditorWindow*>(plugin->OpenControllerEditor(-1, 0, false));
+            if (midi == nullptr) {
+                reference.failure = "no linked MIDI settings";
+            } else {
+                MControllerEditor& window = midi->GetWindow();
+                reference.midi = RenderHeadlessWindow(window);
+                MControllerListBox* list = window.GetControllerList();
+                const MRectT<int> row = list->GetItemRect(0);
+                reference.firstRowX = list->GetOrigin().x + (row.x1 + 3 * row.x2) / 4;
+                reference.firstRowY = list->GetOrigin().y + (row.y1 + row.y2) / 2;
+                const MRectT<int> check = list->GetItemCheckBoxRect(0);
+                reference.firstRowCheckX = list->GetOrigin().x + (check.x1 + check.x2) / 2;
+                reference.firstRowCheckY = list->GetOrigin().y + (check.y1 + check.y2) / 2;
+                MControl* panel = SubWindowsFind(*SubWindowsFind(window, "Controllers"), "MIDI");
+                for (int32_t i = 0; panel && i < panel->GetCaptionButtonCount(); ++i)
+                    if (ToUTF8(panel->GetCaptionButton(i)->GetName()) == "Learn")
+                        if (MControl* learn = window.GetStyle()->GetCaptionButtonControl(panel->GetCaptionButton(i)))
+                            SubWindowsCentre(*learn, reference.learnX, reference.learnY);
+                midi->Hide();
+            }
+            plugin->CloseSubEditors();
+            view->removed();
+            view->release();
+        }
+    }
+    factory->release();
+    MGetGlobalEventProcessor()->ProcessEvents();
+    return reference;
+}
+
+SubWindowsReference& TheSubWindowsReference()
+{
+    static SubWindowsReference reference = RenderSubWindowsReference();
+    return reference;
+}
+
+// One instance of the module with its view and the host's objects around
+// it: the frame offers the host's run loop, which the test turns.
+struct SubWindowsInstance {
+    HostApplication context;
+    ComponentHandler handler;
+    RunLoopOffering<PlugFrame> frame;
+    RunLoop loop;
+    std::unique_ptr<testrune::Instance> instance;
+    IPlugView* view = nullptr;
+    Window parent = 0;
+
+    explicit SubWindowsInstance(IPluginFactory* factory)
+    {
+        frame.runLoop = &loop;
+        instance = std::make_unique<testrune::Instance>(factory, context);
+        if (!instance->IsMade())
+            return;
+        instance->controller->setComponentHandler(&handler);
+        instance->Activate();
+        view = instance->controller->createView("editor");
+        if (view != nullptr)
+            view->setFrame(&frame);
+    }
+    ~SubWindowsInstance() { Close(); }
+    void Close()
+    {
+        if (view != nullptr) {
+            view->removed();
+            view->setFrame(nullptr);
+            view->release();
+            view = nullptr;
+        }
+        if (instance && instance->IsMade()) {
+            instance->component->setActive(0);
+            instance->controller->setComponentHandler(nullptr);
+        }
+        instance.reset();
+    }
+    std::function<void()> Turn()
+    {
+        return [this] { loop.Turn(); };
+    }
+    // One block through the processor, with MIDI events or parameter changes.
+    tresult Process(EventList* events = nullptr, ParameterChanges* changes = nullptr)
+    {
+        StereoBlock block(64);
+        block.data.inputEvents = events;
+        block.data.inputParameterChanges = changes;
+        return instance->processor->process(block.data);
+    }
+};
+
+class TestruneSubWindowsInHost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (display.GetDisplay() == nullptr)
+            GTEST_SKIP() << "no X display";
+        if (!display.HasUser())
+            GTEST_SKIP() << "no XTest on the display";
+        const SubWindowsReference& reference = TheSubWindowsReference();
+        ASSERT_TRUE(reference.failure.empty()) << reference.failure;
+        ASSERT_TRUE(reference.editor.failure.empty()) << reference.editor.failure;
+        ASSERT_NE(testrune::TestruneModule().factory, nullptr) << dlerror();
+        setUp = std::make_unique<testrune::TestruneSetUp>(SubWindowsConfiguration());
+        display.ParkPointer();
+    }
+
+    const SubWindowsReference& Reference() const { return TheSubWindowsReference(); }
+
+    // The editor's window in the host's parent, once shown at the size the
+    // headless editor has; 0 when it does not show.
+    Window Attach(SubWindowsInstance& instance)
+    {
+        ViewRect size{};
+        if (instance.view == nullptr || instance.view->getSize(&size) != kResultOk)
+            return 0;
+        EXPECT_EQ(size.right - size.left, Reference().editor.width);
+        EXPECT_EQ(size.bottom - size.top, Reference().editor.height);
+        instance.parent = display.MakeParent(size.right - size.left, size.bottom - size.top);
+        if (instance.view->attached(reinterpret_cast<void*>(instance.parent), "X11EmbedWindowID") != kResultOk)
+            return 0;
+        std::vector<Window> children;
+        if (!X11TestHost::WaitFor([&] { return (children = display.Children(instance.parent)).size() == 1; },
+                                  instance.Turn()))
+            return 0;
+        if (!X11TestHost::WaitFor([&] { return display.CountColours(children[0]) >= 8; }, instance.Turn()))
+            return 0;
+        return children[0];
+    }
+
+    // A click on the control with the id, at the fraction of its height
+    // (the middle unless given: the multiparameter's button has its value
+    // control in its lower half).
+    void ClickControl(SubWindowsInstance& instance, Window window, const HeadlessEditorPicture& picture,
+                      const char* id, double down = 0.5)
+    {
+        for (const HeadlessEditorPicture::Place& place : picture.places)
+            if (place.id == id && place.width > 0 && place.height > 0) {
+                Click(instance, window, place.x + place.width / 2, place.y + int32_t(place.height * down));
+                return;
+            }
+        FAIL() << "no control " << id;
+    }
+    void Click(SubWindowsInstance& instance, Window window, int32_t x, int32_t y)
+    {
+        display.Click(window, x, y);
+        // The click is the window's before the next step looks.
+        X11TestHost::WaitFor([] { return false; }, instance.Turn(), std::chrono::milliseconds(150));
+    }
+
+    // The host parameter whose title starts with the text (kNoSubWindowsParameter: none).
+    static ParamID ParameterTitled(SubWindowsInstance& instance, const std::string& text)
+    {
+        IEditController& controller = *instance.instance->controller;
+        for (int32_t i = 0; i < controller.getParameterCount(); ++i) {
+            ParameterInfo info{};
+            if (controller.getParameterInfo(i, info) == kResultOk && SubWindowsText(info.title).rfind(text, 0) == 0)
+                return info.id;
+        }
+        return kNoSubWindowsParameter;
+    }
+
+    // The new top-level window with the title, once it shows; 0 if none.
+    Window WaitForTopLevel(SubWindowsInstance& instance, const std::vector<Window>& before, const char* title)
+    {
+        Window found = 0;
+        X11TestHost::WaitFor(
+            [&] {
+                for (Window window : display.NewTopLevels(before))
+                    if (display.Name(window) == title)
+                        found = window;
+                return found != 0;
+            },
+            instance.Turn());
+        return found;
+    }
+
+    X11TestHost display;
+    std::unique_ptr<testrune::TestruneSetUp> setUp;
+};
+
+// The multiparameter's button opens its editor as a top-level window of the
+// headless editor's size, captioned "Multiparameter 1". In the Banks mode a
+// bank's Load button moves the multiparameter to that bank: the host gets
+// the edit of the multiparameter's parameter and the controller holds it.
+// A second click on the button closes the window; the instance goes on.
+TEST_F(TestruneSubWindowsInHost, TheMultiparameterButtonOpensItsEditorWhoseBanksReachTheHost)
+{
+    SubWindowsInstance instance(testrune::TestruneModule().factory);
+    ASSERT_NE(instance.view, nullptr);
+    const std::vector<Window> before = display.MappedTopLevels();
+    const Window editor = Attach(instance);
+    ASSERT_NE(editor, 0u);
+
+    ClickControl(instance, editor, Reference().editor, "multiparam0", 0.2);
+    const Window window = WaitForTopLevel(instance, before, "Multiparameter 1");
+    ASSERT_NE(window, 0u) << "no window opened by the multiparameter's button";
+    const X11TestHost::Shown shown = display.Show(window);
+    EXPECT_EQ(shown.width, Reference().multiParameterWidth);
+    EXPECT_EQ(shown.height, Reference().multiParameterHeight);
+
+    ASSERT_TRUE(X11TestHost::WaitFor([&] { return display.CountColours(window) >= 8; }, instance.Turn()));
+    Click(instance, window, Reference().banksTabX, Reference().banksTabY);
+    EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.Show(window).width == Reference().multiParameter.width; },
+                                     instance.Turn()))
+        << "the Banks tab did not widen the window for the bank columns";
+    instance.handler.calls.clear();
+    instance.handler.values.clear();
+    // The third of the banks' Load buttons.
+    std::vector<const HeadlessEditorPicture::Place*> loads;
+    for (const HeadlessEditorPicture::Place& place : Reference().multiParameter.places)
+        if (place.id == "Load" && place.width > 0)
+            loads.push_back(&place);
+    ASSERT_GE(loads.size(), 3u);
+    std::sort(loads.begin(), loads.end(), [](auto* a, auto* b) { return a->x < b->x; });
+    Click(instance, window, loads[2]->x + loads[2]->width / 2, loads[2]->y + loads[2]->height / 2);
+    ASSERT_TRUE(X11TestHost::WaitFor([&] { return !instance.handler.values.empty(); }, instance.Turn()))
+        << "the bank's Load button reached no host parameter";
+    const ParamID multiParameter = ParameterTitled(instance, "MultiParameter 1");
+    ASSERT_NE(multiParameter, kNoSubWindowsParameter);
+    ASSERT_GE(instance.handler.calls.size(), 2u);
+    EXPECT_EQ(instance.handler.calls[0], "begin " + std::to_string(multiParameter));
+    EXPECT_EQ(instance.handler.calls[1], "perform " + std::to_string(multiParameter));
+    // Bank 3 of the four: a third of the way from the last.
+    EXPECT_NEAR(instance.handler.values.back(), 2.0 / 3.0, 1e-6);
+    EXPECT_NEAR(instance.instance->controller->getParamNormalized(multiParameter), 2.0 / 3.0, 1e-6);
+
+    // The toggle: the same button closes the window.
+    ClickControl(instance, editor, Reference().editor, "multiparam0", 0.2);
+    EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.NewTopLevels(before).size() == 1; }, instance.Turn()));
+    EXPECT_EQ(instance.Process(), kResultOk);
+    EXPECT_FALSE(instance.instance->SaveState().empty());
+}
+
+// The toolbar's "MIDI" button opens the MIDI settings. The user picks and
+// enables the first controller slot and switches Learn on; a key (note-on
+// velocity, 131) and then the pitch wheel (129, the adapter's controller
+// parameter) played by the host are written into the slot through the
+// deferred queue, and the slot goes with the state into a new instance.
+// Once the window is hidden (the toolbar's toggle) or closed (its OK
+// button), a key changes nothing.
+TEST_F(TestruneSubWindowsInHost, TheMIDISettingsLearnFromTheHostsEventsUntilHidden)
+{
+    struct Case {
+        const char* what;
+        bool byToolbar;
+    };
+    for (const Case c : {Case{"the toolbar's toggle", true}, Case{"the window's OK button", false}}) {
+        SCOPED_TRACE(c.what);
+        SubWindowsInstance instance(testrune::TestruneModule().factory);
+        ASSERT_NE(instance.view, nullptr);
+        const std::vector<Window> before = display.MappedTopLevels();
+        const Window editor = Attach(instance);
+        ASSERT_NE(editor, 0u);
+        ClickControl(instance, editor, Reference().editor, "MIDI");
+        const Window window = WaitForTopLevel(instance, before, "MIDI settings");
+        ASSERT_NE(window, 0u) << "no window opened by the MIDI button";
+        EXPECT_EQ(display.Show(window).width, Reference().midi.width);
+        EXPECT_EQ(display.Show(window).height, Reference().midi.height);
+        ASSERT_TRUE(X11TestHost::WaitFor([&] { return display.CountColours(window) >= 8; }, instance.Turn()));
+        Click(instance, window, Reference().firstRowX, Reference().firstRowY);
+        Click(instance, window, Reference().firstRowCheckX, Reference().firstRowCheckY);
+        Click(instance, window, Reference().learnX, Reference().learnY);
+
+        EventList key;
+        key.AddNoteOn(0, 4, 60, 0.8f);
+        ASSERT_EQ(instance.Process(&key), kResultOk);
+        std::string slot;
+        EXPECT_TRUE(X11TestHost::WaitFor(
+            [&] { return (slot = FirstControllerSlot(instance.instance->SaveState())) == "on channel 5 source 131"; },
+            instance.Turn()))
+            << slot;
+        ParameterChanges wheel;
+        wheel.Add(kSubWindowsPitchBend, 0, 0.75);
+        ASSERT_EQ(instance.Process(nullptr, &wheel), kResultOk);
+        EXPECT_TRUE(X11TestHost::WaitFor(
+            [&] { return (slot = FirstControllerSlot(instance.instance->SaveState())) == "on channel 1 source 129"; },
+            instance.Turn()))
+            << slot;
+        {
+            testrune::Instance again(testrune::TestruneModule().factory, instance.context);
+            ASSERT_TRUE(again.IsMade());
+            ASSERT_EQ(again.LoadState(instance.instance->SaveState()), kResultOk);
+            EXPECT_EQ(FirstControllerSlot(again.SaveState()), "on channel 1 source 129");
+        }
+
+        if (c.byToolbar)
+            ClickControl(instance, editor, Reference().editor, "MIDI");
+        else
+            ClickControl(instance, window, Reference().midi, "okbutton");
+        EXPECT_TRUE(X11TestHost::WaitFor([&] { return !display.Show(window).viewable; }, instance.Turn()))
+            << "the window still shows";
+        ASSERT_EQ(instance.Process(&key), kResultOk);
+        X11TestHost::WaitFor([] { return false; }, instance.Turn(), std::chrono::milliseconds(300));
+        EXPECT_EQ(FirstControllerSlot(instance.instance->SaveState()), "on channel 1 source 129")
+            << "the hidden window went on learning";
+    }
+}
+
+}  // namespace
