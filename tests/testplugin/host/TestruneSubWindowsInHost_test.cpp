@@ -4,16 +4,20 @@
 // multiparameter editor as a top-level window of its own, whose bank row
 // moves the multiparameter where the host sees it; the toolbar's "MIDI"
 // button opens the MIDI settings, which learn from the host's MIDI events
-// and stop learning when the window goes. The test links the same product
-// and renders the same windows headless, to know where their controls sit.
-// Skipped without a display.
+// and stop learning when the window goes; the active presets' Edit switch
+// sizes the editor and the host's window by mode; a host that ends the
+// instance with the windows open and unloads the library keeps nothing of
+// it. The test links the same product and renders the same windows
+// headless, to know where their controls sit. Skipped without a display.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -111,6 +115,35 @@ std::string FirstControllerSlot(const std::string& state)
     return "none";
 }
 
+// The state with the two editor sizes set ("width,height"); empty when the
+// state does not read or holds no sizes.
+std::string WithEditorSizes(const std::string& state, const char* easy, const char* edit)
+{
+    try {
+        MXMLItem root;
+        MMemoryStream in;
+        in.Write(state.data(), int32_t(state.size()));
+        in.Seek(0, MStream::kFromStart);
+        root.LoadCompressed(in);
+        std::vector<MXMLItem*> pending{&root};
+        while (!pending.empty()) {
+            MXMLItem* item = pending.back();
+            pending.pop_back();
+            if (item->FindAttribute("EditorSize")) {
+                item->SetAttribute("EditorSizeEasy", easy);
+                item->SetAttribute("EditorSize", edit);
+                MMemoryStream out;
+                root.SaveCompressed(out, "utf-8");
+                return std::string(out.GetBytes(), size_t(out.GetSize()));
+            }
+            for (int32_t i = 0; i < item->GetSubItemCount(); ++i)
+                pending.push_back(item->GetSubItem(i));
+        }
+    } catch (MException&) {
+    }
+    return std::string();
+}
+
 MControl* SubWindowsFind(MControl& parent, const char* id)
 {
     return testrune::FindControl(parent, id);
@@ -121,6 +154,26 @@ void SubWindowsCentre(MControl& control, int32_t& x, int32_t& y)
 {
     x = control.GetOrigin().x + control.GetCurrentSize().x / 2;
     y = control.GetOrigin().y + control.GetCurrentSize().y / 2;
+}
+
+// The centre of the style's control that shows the caption button with the
+// name, on any control under root; false when there is none.
+bool SubWindowsCaptionButtonCentre(MControl& root, const char* name, int32_t& x, int32_t& y)
+{
+    std::vector<MControl*> pending{&root};
+    while (!pending.empty()) {
+        MControl* control = pending.back();
+        pending.pop_back();
+        for (int32_t i = 0; i < control->GetCaptionButtonCount(); ++i)
+            if (ToUTF8(control->GetCaptionButton(i)->GetName()) == name)
+                if (MControl* shown = root.GetStyle()->GetCaptionButtonControl(control->GetCaptionButton(i))) {
+                    SubWindowsCentre(*shown, x, y);
+                    return true;
+                }
+        for (int32_t i = 0; i < control->GetChildCount(); ++i)
+            pending.push_back(control->GetChild(i));
+    }
+    return false;
 }
 
 SubWindowsReference RenderSubWindowsReference()
@@ -173,11 +226,9 @@ SubWindowsReference RenderSubWindowsReference()
                 const MRectT<int> check = list->GetItemCheckBoxRect(0);
                 reference.firstRowCheckX = list->GetOrigin().x + (check.x1 + check.x2) / 2;
                 reference.firstRowCheckY = list->GetOrigin().y + (check.y1 + check.y2) / 2;
-                MControl* panel = SubWindowsFind(*SubWindowsFind(window, "Controllers"), "MIDI");
-                for (int32_t i = 0; panel && i < panel->GetCaptionButtonCount(); ++i)
-                    if (ToUTF8(panel->GetCaptionButton(i)->GetName()) == "Learn")
-                        if (MControl* learn = window.GetStyle()->GetCaptionButtonControl(panel->GetCaptionButton(i)))
-                            SubWindowsCentre(*learn, reference.learnX, reference.learnY);
+                MControl* panel = SubWindowsFind(window, "Controllers");
+                if (!panel || !SubWindowsCaptionButtonCentre(*panel, "Learn", reference.learnX, reference.learnY))
+                    reference.failure = "no Learn button";
                 midi->Hide();
             }
             plugin->CloseSubEditors();
@@ -196,12 +247,30 @@ SubWindowsReference& TheSubWindowsReference()
     return reference;
 }
 
+// The host's frame: it offers the run loop and, asked for a size, sizes
+// its window and then the view, as a host does.
+class SubWindowsFrame : public RunLoopOffering<PlugFrame> {
+public:
+    tresult resizeView(IPlugView* view, ViewRect* newSize) override
+    {
+        PlugFrame::resizeView(view, newSize);
+        if (display != nullptr && parent != 0) {
+            XResizeWindow(display, parent, unsigned(newSize->right - newSize->left),
+                          unsigned(newSize->bottom - newSize->top));
+            XSync(display, 0);
+        }
+        return view->onSize(newSize);
+    }
+    Display* display = nullptr;
+    Window parent = 0;
+};
+
 // One instance of the module with its view and the host's objects around
 // it: the frame offers the host's run loop, which the test turns.
 struct SubWindowsInstance {
     HostApplication context;
     ComponentHandler handler;
-    RunLoopOffering<PlugFrame> frame;
+    SubWindowsFrame frame;
     RunLoop loop;
     std::unique_ptr<testrune::Instance> instance;
     IPlugView* view = nullptr;
@@ -250,6 +319,7 @@ struct SubWindowsInstance {
 
 class TestruneSubWindowsInHost : public ::testing::Test {
 protected:
+    void CheckClosingWithTheWindowsOpenLeavesNothing();
     void SetUp() override
     {
         if (display.GetDisplay() == nullptr)
@@ -259,12 +329,19 @@ protected:
         const SubWindowsReference& reference = TheSubWindowsReference();
         ASSERT_TRUE(reference.failure.empty()) << reference.failure;
         ASSERT_TRUE(reference.editor.failure.empty()) << reference.editor.failure;
-        ASSERT_NE(testrune::TestruneModule().factory, nullptr) << dlerror();
         setUp = std::make_unique<testrune::TestruneSetUp>(SubWindowsConfiguration());
         display.ParkPointer();
     }
 
     const SubWindowsReference& Reference() const { return TheSubWindowsReference(); }
+
+    // The host's window for the view, of the view's size.
+    void MakeParent(SubWindowsInstance& instance, const ViewRect& size)
+    {
+        instance.parent = display.MakeParent(size.right - size.left, size.bottom - size.top);
+        instance.frame.display = display.GetDisplay();
+        instance.frame.parent = instance.parent;
+    }
 
     // The editor's window in the host's parent, once shown at the size the
     // headless editor has; 0 when it does not show.
@@ -275,7 +352,7 @@ protected:
             return 0;
         EXPECT_EQ(size.right - size.left, Reference().editor.width);
         EXPECT_EQ(size.bottom - size.top, Reference().editor.height);
-        instance.parent = display.MakeParent(size.right - size.left, size.bottom - size.top);
+        MakeParent(instance, size);
         if (instance.view->attached(reinterpret_cast<void*>(instance.parent), "X11EmbedWindowID") != kResultOk)
             return 0;
         std::vector<Window> children;
@@ -345,6 +422,7 @@ protected:
 // A second click on the button closes the window; the instance goes on.
 TEST_F(TestruneSubWindowsInHost, TheMultiparameterButtonOpensItsEditorWhoseBanksReachTheHost)
 {
+    ASSERT_NE(testrune::TestruneModule().factory, nullptr) << dlerror();
     SubWindowsInstance instance(testrune::TestruneModule().factory);
     ASSERT_NE(instance.view, nullptr);
     const std::vector<Window> before = display.MappedTopLevels();
@@ -406,6 +484,7 @@ TEST_F(TestruneSubWindowsInHost, TheMIDISettingsLearnFromTheHostsEventsUntilHidd
     };
     for (const Case c : {Case{"the toolbar's toggle", true}, Case{"the window's OK button", false}}) {
         SCOPED_TRACE(c.what);
+        ASSERT_NE(testrune::TestruneModule().factory, nullptr) << dlerror();
         SubWindowsInstance instance(testrune::TestruneModule().factory);
         ASSERT_NE(instance.view, nullptr);
         const std::vector<Window> before = display.MappedTopLevels();
@@ -454,6 +533,170 @@ TEST_F(TestruneSubWindowsInHost, TheMIDISettingsLearnFromTheHostsEventsUntilHidd
         EXPECT_EQ(FirstControllerSlot(instance.instance->SaveState()), "on channel 1 source 129")
             << "the hidden window went on learning";
     }
+}
+
+// The host removes the view while the multiparameter editor and the MIDI
+// settings are open, ends the instance and unloads the library: no window
+// of the library is left, the library goes, its threads end, and the host's
+// X error handler is its own again. Runs in a process of its own (a death
+// test re-runs the executable), where nothing else holds the library open;
+// its normal exit lets a leak checker report what the library left.
+void TestruneSubWindowsInHost::CheckClosingWithTheWindowsOpenLeavesNothing()
+{
+    const long threads = X11TestHost::CountThreads();
+    const std::vector<Window> before = display.MappedTopLevels();
+    Window parent = 0;
+    {
+        BundleModule module(TESTRUNE_VST3_MODULE);
+        ASSERT_NE(module.factory, nullptr) << dlerror();
+        SubWindowsInstance instance(module.factory);
+        ASSERT_NE(instance.view, nullptr);
+        const Window editor = Attach(instance);
+        ASSERT_NE(editor, 0u);
+        parent = instance.parent;
+        ClickControl(instance, editor, Reference().editor, "multiparam0", 0.2);
+        ASSERT_NE(WaitForTopLevel(instance, before, "Multiparameter 1"), 0u);
+        ClickControl(instance, editor, Reference().editor, "MIDI");
+        ASSERT_NE(WaitForTopLevel(instance, before, "MIDI settings"), 0u);
+        instance.Close();
+        EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.NewTopLevels(before).size() == 1; }))
+            << display.NewTopLevels(before).size() - 1 << " windows left after the instance ended";
+    }
+    EXPECT_EQ(display.CheckNothingLeftAfterUnload(TESTRUNE_VST3_MODULE, parent, threads), 0);
+}
+
+TEST_F(TestruneSubWindowsInHost, ClosingWithTheWindowsOpenLeavesNothing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CheckClosingWithTheWindowsOpenLeavesNothing();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A user without the editor's size stored by an earlier window (the module
+// and the linked product keep it in the same home): the editor opens at the
+// size of the plug-in's state.
+void ForgetEditorWindowSize()
+{
+    const char* home = std::getenv("HOME");
+    std::error_code failed;
+    std::vector<std::filesystem::path> found;
+    for (std::filesystem::recursive_directory_iterator it(home ? home : "", failed), end; !failed && it != end;
+         it.increment(failed))
+        if (it->path().filename() == "Window_Editor.winstate")
+            found.push_back(it->path());
+    for (const std::filesystem::path& path : found)
+        std::filesystem::remove(path, failed);
+}
+
+// Where the active presets' "Edit" switches sit: the linked product's
+// editor, with the same state, in the easy view and in edit mode.
+struct EditSizeReference {
+    HeadlessEditorPicture easy;
+    int32_t editButtonX = 0, editButtonY = 0;  // in edit mode
+    std::string failure;
+};
+
+EditSizeReference RenderEditSizeReference(const std::string& state)
+{
+    ScopedEnvironment headless("KESTRUNE_WINDOW_SYSTEM", "headless");
+    EditSizeReference reference;
+    IPluginFactory* factory = testrune::TestruneLinkedFactory();
+    HostApplication host;
+    {
+        testrune::Instance instance(factory, host);
+        MVantrelAudioEffectPlugin* plugin = instance.IsMade() ? instance.GetPlugin() : nullptr;
+        IPlugView* view = nullptr;
+        if (plugin && instance.LoadState(state) == kResultOk)
+            view = instance.controller->createView("editor");
+        if (view == nullptr) {
+            reference.failure = "no linked view";
+        } else {
+            // As a host opens it: the size first.
+            ViewRect size{};
+            view->getSize(&size);
+            view->attached(reinterpret_cast<void*>(uintptr_t(0x1234)), "X11EmbedWindowID");
+            reference.easy = RenderHeadlessEditor(*plugin);
+            plugin->SetEditMode(true);
+            MGetGlobalEventProcessor()->ProcessEvents();
+            auto* window = dynamic_cast<MEditorWindow*>(plugin->GetEditor());
+            if (!window || !SubWindowsCaptionButtonCentre(window->GetRoot(), "EditButton", reference.editButtonX,
+                                                          reference.editButtonY))
+                reference.failure = "no EditButton in edit mode";
+            view->removed();
+            view->release();
+        }
+    }
+    factory->release();
+    MGetGlobalEventProcessor()->ProcessEvents();
+    return reference;
+}
+
+// With active presets the editor opens in the easy view; its "Edit" button
+// asks the host for the state's "EditorSize" and the window takes it; the
+// caption's Edit switch goes back to "EditorSizeEasy".
+TEST_F(TestruneSubWindowsInHost, TheEditSwitchSizesTheEditorByMode)
+{
+    testrune::Configuration configuration = SubWindowsConfiguration();
+    configuration.activePresets = {{"Soft", {"Drive"}}, {"Hard", {"Drive", "Tone"}}};
+    testrune::TestruneSetUp activePresets(configuration);
+    ASSERT_NE(testrune::TestruneModule().factory, nullptr) << dlerror();
+    SubWindowsInstance instance(testrune::TestruneModule().factory);
+    ASSERT_NE(instance.view, nullptr);
+    const std::string state = WithEditorSizes(instance.instance->SaveState(), "1000,650", "1100,800");
+    ASSERT_FALSE(state.empty());
+    ForgetEditorWindowSize();
+    const EditSizeReference reference = RenderEditSizeReference(state);
+    ForgetEditorWindowSize();
+    ASSERT_TRUE(reference.failure.empty()) << reference.failure;
+    // A host sets the state before it makes the view.
+    instance.view->release();
+    ASSERT_EQ(instance.instance->LoadState(state), kResultOk);
+    instance.view = instance.instance->controller->createView("editor");
+    ASSERT_NE(instance.view, nullptr);
+    instance.view->setFrame(&instance.frame);
+
+    ViewRect size{};
+    ASSERT_EQ(instance.view->getSize(&size), kResultOk);
+    EXPECT_EQ(size.right - size.left, 1000);
+    EXPECT_EQ(size.bottom - size.top, 650);
+    ASSERT_EQ(reference.easy.width, 1000);
+    ASSERT_EQ(reference.easy.height, 650);
+    MakeParent(instance, size);
+    ASSERT_EQ(instance.view->attached(reinterpret_cast<void*>(instance.parent), "X11EmbedWindowID"), kResultOk);
+    std::vector<Window> children;
+    ASSERT_TRUE(X11TestHost::WaitFor([&] { return (children = display.Children(instance.parent)).size() == 1; },
+                                     instance.Turn()));
+    const Window editor = children[0];
+    ASSERT_TRUE(X11TestHost::WaitFor([&] { return display.CountColours(editor) >= 8; }, instance.Turn()));
+    EXPECT_EQ(display.Show(editor).width, 1000);
+    EXPECT_EQ(display.Show(editor).height, 650);
+
+    const auto shows = [&](int width, int height) {
+        return X11TestHost::WaitFor(
+            [&] {
+                const X11TestHost::Shown shown = display.Show(editor);
+                const std::vector<ViewRect>& asked = instance.frame.sizes;
+                return shown.width == width && shown.height == height && !asked.empty() &&
+                       asked.back().right - asked.back().left == width && asked.back().bottom - asked.back().top == height;
+            },
+            instance.Turn());
+    };
+    // What the window shows and what the host was asked for, for a failure.
+    const auto sizes = [&] {
+        std::string text = "shown " + std::to_string(display.Show(editor).width) + "x" +
+                           std::to_string(display.Show(editor).height) + ", asked";
+        for (const ViewRect& asked : instance.frame.sizes)
+            text += " " + std::to_string(asked.right - asked.left) + "x" + std::to_string(asked.bottom - asked.top);
+        return text;
+    };
+    ClickControl(instance, editor, reference.easy, "Edit");
+    EXPECT_TRUE(shows(1100, 800)) << "edit mode did not take EditorSize: " << sizes();
+    Click(instance, editor, reference.editButtonX, reference.editButtonY);
+    EXPECT_TRUE(shows(1000, 650)) << "the easy view did not take EditorSizeEasy: " << sizes();
 }
 
 }  // namespace
