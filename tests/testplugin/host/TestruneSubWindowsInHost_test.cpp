@@ -47,6 +47,9 @@ using namespace Vst3Test;
 namespace {
 
 constexpr ParamID kNoSubWindowsParameter = 0xFFFFFFFFu;
+// How long a step may take to show (a sanitizer build on a busy machine is
+// slow); waits end as soon as it shows.
+constexpr std::chrono::seconds kSubWindowsPatience{10};
 // The adapter's parameter for the pitch wheel of MIDI channel 1.
 constexpr ParamID kSubWindowsPitchBend = 10129;
 
@@ -356,10 +359,9 @@ protected:
         if (instance.view->attached(reinterpret_cast<void*>(instance.parent), "X11EmbedWindowID") != kResultOk)
             return 0;
         std::vector<Window> children;
-        if (!X11TestHost::WaitFor([&] { return (children = display.Children(instance.parent)).size() == 1; },
-                                  instance.Turn()))
+        if (!Eventually(instance, [&] { return (children = display.Children(instance.parent)).size() == 1; }))
             return 0;
-        if (!X11TestHost::WaitFor([&] { return display.CountColours(children[0]) >= 8; }, instance.Turn()))
+        if (!Eventually(instance, [&] { return display.CountColours(children[0]) >= 8; }))
             return 0;
         return children[0];
     }
@@ -396,18 +398,23 @@ protected:
         return kNoSubWindowsParameter;
     }
 
+    // Whether done holds before the patience runs out, the host's loop
+    // turning meanwhile.
+    static bool Eventually(SubWindowsInstance& instance, const std::function<bool()>& done)
+    {
+        return X11TestHost::WaitFor(done, instance.Turn(), kSubWindowsPatience);
+    }
+
     // The new top-level window with the title, once it shows; 0 if none.
     Window WaitForTopLevel(SubWindowsInstance& instance, const std::vector<Window>& before, const char* title)
     {
         Window found = 0;
-        X11TestHost::WaitFor(
-            [&] {
-                for (Window window : display.NewTopLevels(before))
-                    if (display.Name(window) == title)
-                        found = window;
-                return found != 0;
-            },
-            instance.Turn());
+        Eventually(instance, [&] {
+            for (Window window : display.NewTopLevels(before))
+                if (display.Name(window) == title)
+                    found = window;
+            return found != 0;
+        });
         return found;
     }
 
@@ -436,10 +443,9 @@ TEST_F(TestruneSubWindowsInHost, TheMultiparameterButtonOpensItsEditorWhoseBanks
     EXPECT_EQ(shown.width, Reference().multiParameterWidth);
     EXPECT_EQ(shown.height, Reference().multiParameterHeight);
 
-    ASSERT_TRUE(X11TestHost::WaitFor([&] { return display.CountColours(window) >= 8; }, instance.Turn()));
+    ASSERT_TRUE(Eventually(instance, [&] { return display.CountColours(window) >= 8; }));
     Click(instance, window, Reference().banksTabX, Reference().banksTabY);
-    EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.Show(window).width == Reference().multiParameter.width; },
-                                     instance.Turn()))
+    EXPECT_TRUE(Eventually(instance, [&] { return display.Show(window).width == Reference().multiParameter.width; }))
         << "the Banks tab did not widen the window for the bank columns";
     instance.handler.calls.clear();
     instance.handler.values.clear();
@@ -451,7 +457,7 @@ TEST_F(TestruneSubWindowsInHost, TheMultiparameterButtonOpensItsEditorWhoseBanks
     ASSERT_GE(loads.size(), 3u);
     std::sort(loads.begin(), loads.end(), [](auto* a, auto* b) { return a->x < b->x; });
     Click(instance, window, loads[2]->x + loads[2]->width / 2, loads[2]->y + loads[2]->height / 2);
-    ASSERT_TRUE(X11TestHost::WaitFor([&] { return !instance.handler.values.empty(); }, instance.Turn()))
+    ASSERT_TRUE(Eventually(instance, [&] { return !instance.handler.values.empty(); }))
         << "the bank's Load button reached no host parameter";
     const ParamID multiParameter = ParameterTitled(instance, "MultiParameter 1");
     ASSERT_NE(multiParameter, kNoSubWindowsParameter);
@@ -464,7 +470,7 @@ TEST_F(TestruneSubWindowsInHost, TheMultiparameterButtonOpensItsEditorWhoseBanks
 
     // The toggle: the same button closes the window.
     ClickControl(instance, editor, Reference().editor, "multiparam0", 0.2);
-    EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.NewTopLevels(before).size() == 1; }, instance.Turn()));
+    EXPECT_TRUE(Eventually(instance, [&] { return display.NewTopLevels(before).size() == 1; }));
     EXPECT_EQ(instance.Process(), kResultOk);
     EXPECT_FALSE(instance.instance->SaveState().empty());
 }
@@ -495,7 +501,7 @@ TEST_F(TestruneSubWindowsInHost, TheMIDISettingsLearnFromTheHostsEventsUntilHidd
         ASSERT_NE(window, 0u) << "no window opened by the MIDI button";
         EXPECT_EQ(display.Show(window).width, Reference().midi.width);
         EXPECT_EQ(display.Show(window).height, Reference().midi.height);
-        ASSERT_TRUE(X11TestHost::WaitFor([&] { return display.CountColours(window) >= 8; }, instance.Turn()));
+        ASSERT_TRUE(Eventually(instance, [&] { return display.CountColours(window) >= 8; }));
         Click(instance, window, Reference().firstRowX, Reference().firstRowY);
         Click(instance, window, Reference().firstRowCheckX, Reference().firstRowCheckY);
         Click(instance, window, Reference().learnX, Reference().learnY);
@@ -504,17 +510,15 @@ TEST_F(TestruneSubWindowsInHost, TheMIDISettingsLearnFromTheHostsEventsUntilHidd
         key.AddNoteOn(0, 4, 60, 0.8f);
         ASSERT_EQ(instance.Process(&key), kResultOk);
         std::string slot;
-        EXPECT_TRUE(X11TestHost::WaitFor(
-            [&] { return (slot = FirstControllerSlot(instance.instance->SaveState())) == "on channel 5 source 131"; },
-            instance.Turn()))
-            << slot;
+        EXPECT_TRUE(Eventually(instance, [&] {
+            return (slot = FirstControllerSlot(instance.instance->SaveState())) == "on channel 5 source 131";
+        })) << slot;
         ParameterChanges wheel;
         wheel.Add(kSubWindowsPitchBend, 0, 0.75);
         ASSERT_EQ(instance.Process(nullptr, &wheel), kResultOk);
-        EXPECT_TRUE(X11TestHost::WaitFor(
-            [&] { return (slot = FirstControllerSlot(instance.instance->SaveState())) == "on channel 1 source 129"; },
-            instance.Turn()))
-            << slot;
+        EXPECT_TRUE(Eventually(instance, [&] {
+            return (slot = FirstControllerSlot(instance.instance->SaveState())) == "on channel 1 source 129";
+        })) << slot;
         {
             testrune::Instance again(testrune::TestruneModule().factory, instance.context);
             ASSERT_TRUE(again.IsMade());
@@ -526,12 +530,14 @@ TEST_F(TestruneSubWindowsInHost, TheMIDISettingsLearnFromTheHostsEventsUntilHidd
             ClickControl(instance, editor, Reference().editor, "MIDI");
         else
             ClickControl(instance, window, Reference().midi, "okbutton");
-        EXPECT_TRUE(X11TestHost::WaitFor([&] { return !display.Show(window).viewable; }, instance.Turn()))
+        EXPECT_TRUE(Eventually(instance, [&] { return !display.Show(window).viewable; }))
             << "the window still shows";
         ASSERT_EQ(instance.Process(&key), kResultOk);
-        X11TestHost::WaitFor([] { return false; }, instance.Turn(), std::chrono::milliseconds(300));
-        EXPECT_EQ(FirstControllerSlot(instance.instance->SaveState()), "on channel 1 source 129")
-            << "the hidden window went on learning";
+        // Half a second of the host's loop: twenty turns of the library's queue.
+        const bool relearnt = X11TestHost::WaitFor(
+            [&] { return (slot = FirstControllerSlot(instance.instance->SaveState())) != "on channel 1 source 129"; },
+            instance.Turn(), std::chrono::milliseconds(500));
+        EXPECT_FALSE(relearnt) << "the hidden window went on learning: " << slot;
     }
 }
 
@@ -559,7 +565,8 @@ void TestruneSubWindowsInHost::CheckClosingWithTheWindowsOpenLeavesNothing()
         ClickControl(instance, editor, Reference().editor, "MIDI");
         ASSERT_NE(WaitForTopLevel(instance, before, "MIDI settings"), 0u);
         instance.Close();
-        EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.NewTopLevels(before).size() == 1; }))
+        EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.NewTopLevels(before).size() == 1; }, {},
+                                         kSubWindowsPatience))
             << display.NewTopLevels(before).size() - 1 << " windows left after the instance ended";
     }
     EXPECT_EQ(display.CheckNothingLeftAfterUnload(TESTRUNE_VST3_MODULE, parent, threads), 0);
@@ -668,22 +675,20 @@ TEST_F(TestruneSubWindowsInHost, TheEditSwitchSizesTheEditorByMode)
     MakeParent(instance, size);
     ASSERT_EQ(instance.view->attached(reinterpret_cast<void*>(instance.parent), "X11EmbedWindowID"), kResultOk);
     std::vector<Window> children;
-    ASSERT_TRUE(X11TestHost::WaitFor([&] { return (children = display.Children(instance.parent)).size() == 1; },
-                                     instance.Turn()));
+    ASSERT_TRUE(Eventually(instance, [&] { return (children = display.Children(instance.parent)).size() == 1; }));
     const Window editor = children[0];
-    ASSERT_TRUE(X11TestHost::WaitFor([&] { return display.CountColours(editor) >= 8; }, instance.Turn()));
+    ASSERT_TRUE(Eventually(instance, [&] { return display.CountColours(editor) >= 8; }));
     EXPECT_EQ(display.Show(editor).width, 1000);
     EXPECT_EQ(display.Show(editor).height, 650);
 
     const auto shows = [&](int width, int height) {
-        return X11TestHost::WaitFor(
-            [&] {
-                const X11TestHost::Shown shown = display.Show(editor);
-                const std::vector<ViewRect>& asked = instance.frame.sizes;
-                return shown.width == width && shown.height == height && !asked.empty() &&
-                       asked.back().right - asked.back().left == width && asked.back().bottom - asked.back().top == height;
-            },
-            instance.Turn());
+        return Eventually(instance, [&] {
+            const X11TestHost::Shown shown = display.Show(editor);
+            const std::vector<ViewRect>& asked = instance.frame.sizes;
+            return shown.width == width && shown.height == height && !asked.empty() &&
+                   asked.back().right - asked.back().left == width &&
+                   asked.back().bottom - asked.back().top == height;
+        });
     };
     // What the window shows and what the host was asked for, for a failure.
     const auto sizes = [&] {
