@@ -29,7 +29,12 @@
 #include "io/MXMLItem.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MStyle.h"
+#include "gui/controls/MButton.h"
 #include "gui/controls/MTabSet.h"
+#include "gui/lists/MMenu.h"
+#include "gui/lists/MMenuItem.h"
+#include "editor/MMainEditor.h"
+#include "editor/MModulationPanels.h"
 #include "modulation/editors/MControllerEditor.h"
 #include "modulation/editors/MControllerEditorWindow.h"
 #include "modulation/editors/MModulationSubEditorWindow.h"
@@ -77,6 +82,10 @@ struct SubWindowsReference {
     int32_t firstRowX = 0, firstRowY = 0;
     int32_t firstRowCheckX = 0, firstRowCheckY = 0;
     int32_t learnX = 0, learnY = 0;
+    // The multiparameter's learn menu: its size and "Attach MIDI controller".
+    int32_t menuButtonX = 0, menuButtonY = 0;  // in the editor
+    int32_t learnMenuWidth = 0, learnMenuHeight = 0;
+    int32_t attachX = 0, attachY = 0;
     std::string failure;
 };
 
@@ -87,9 +96,9 @@ std::string SubWindowsText(const char16* text)
     return std::string(wide.begin(), wide.end());
 }
 
-// The first controller slot of a stored state ("on channel 5 source 131"),
-// "none" when the state holds no such slot, "unreadable" for no state.
-std::string FirstControllerSlot(const std::string& state)
+// The first controller slot's attribute in a stored state; "none" when the
+// state holds no such slot or attribute, "unreadable" for no state.
+std::string FirstControllerSlotAttribute(const std::string& state, const char* attribute)
 {
     MXMLItem root;
     try {
@@ -106,16 +115,20 @@ std::string FirstControllerSlot(const std::string& state)
         pending.pop_back();
         if (ToUTF8(item->name) == "Controllers") {
             MXMLItem* slot = item->FindFirstSubItem("Controller0");
-            if (slot == nullptr)
-                return "none";
-            return std::string(ToUTF8(slot->GetAttribute("Enabled", "0")) == "1" ? "on" : "off") + " channel " +
-                   ToUTF8(slot->GetAttribute("Channel", "-")) + " source " +
-                   ToUTF8(slot->GetAttribute("Controller", "-"));
+            return slot ? ToUTF8(slot->GetAttribute(attribute, "none")) : "none";
         }
         for (int32_t i = 0; i < item->GetSubItemCount(); ++i)
             pending.push_back(item->GetSubItem(i));
     }
     return "none";
+}
+
+// The first controller slot of a stored state: "on channel 5 source 131".
+std::string FirstControllerSlot(const std::string& state)
+{
+    return std::string(FirstControllerSlotAttribute(state, "Enabled") == "1" ? "on" : "off") + " channel " +
+           FirstControllerSlotAttribute(state, "Channel") + " source " +
+           FirstControllerSlotAttribute(state, "Controller");
 }
 
 // The state with the two editor sizes set ("width,height"); empty when the
@@ -195,6 +208,29 @@ SubWindowsReference RenderSubWindowsReference()
         } else {
             view->attached(reinterpret_cast<void*>(uintptr_t(0x1234)), "X11EmbedWindowID");
             reference.editor = RenderHeadlessEditor(*plugin);
+            auto* editorWindow = dynamic_cast<MEditorWindow*>(plugin->GetEditor());
+            MModulationPanels* panels = editorWindow && editorWindow->GetMainEditor()
+                                            ? editorWindow->GetMainEditor()->GetModulationPanels()
+                                            : nullptr;
+            MControl* button = panels ? panels->GetMultiParameterButton(0) : nullptr;
+            MControl* menuButton = button ? SubWindowsFind(*button, "Menu") : nullptr;
+            if (menuButton) {
+                SubWindowsCentre(*menuButton, reference.menuButtonX, reference.menuButtonY);
+                panels->ShowLearnMenu(true, 0, menuButton);
+                MMenu* menu = panels->GetLearnMenu();
+                for (int32_t i = 0; menu && i < menu->GetItemCount(); ++i)
+                    if (menu->GetItem(i)->id == MModulationPanels::kAttachControllerItem) {
+                        const MRectT<int> item = menu->GetItemRect(i);
+                        reference.attachX = (item.x1 + item.x2) / 2;
+                        reference.attachY = (item.y1 + item.y2) / 2;
+                        reference.learnMenuWidth = menu->GetSize().x;
+                        reference.learnMenuHeight = menu->GetSize().y;
+                    }
+                if (menu)
+                    menu->HideWindow();
+            }
+            if (reference.learnMenuWidth == 0)
+                reference.failure = "no learn menu with Attach MIDI controller";
 
             using MultiWindow = MModulationSubEditorWindow<MMultiParameterEditor>;
             auto* multi = dynamic_cast<MultiWindow*>(plugin->OpenMultiParameterEditor(0, false));
@@ -320,6 +356,22 @@ struct SubWindowsInstance {
     }
 };
 
+// A user without the editor's size stored by an earlier window (the module
+// and the linked product keep it in the same home): the editor opens at the
+// size of the plug-in's state.
+void ForgetEditorWindowSize()
+{
+    const char* home = std::getenv("HOME");
+    std::error_code failed;
+    std::vector<std::filesystem::path> found;
+    for (std::filesystem::recursive_directory_iterator it(home ? home : "", failed), end; !failed && it != end;
+         it.increment(failed))
+        if (it->path().filename() == "Window_Editor.winstate")
+            found.push_back(it->path());
+    for (const std::filesystem::path& path : found)
+        std::filesystem::remove(path, failed);
+}
+
 class TestruneSubWindowsInHost : public ::testing::Test {
 protected:
     void CheckClosingWithTheWindowsOpenLeavesNothing();
@@ -333,6 +385,7 @@ protected:
         ASSERT_TRUE(reference.failure.empty()) << reference.failure;
         ASSERT_TRUE(reference.editor.failure.empty()) << reference.editor.failure;
         setUp = std::make_unique<testrune::TestruneSetUp>(SubWindowsConfiguration());
+        ForgetEditorWindowSize();
         display.ParkPointer();
     }
 
@@ -583,22 +636,6 @@ TEST_F(TestruneSubWindowsInHost, ClosingWithTheWindowsOpenLeavesNothing)
         ::testing::ExitedWithCode(0), "");
 }
 
-// A user without the editor's size stored by an earlier window (the module
-// and the linked product keep it in the same home): the editor opens at the
-// size of the plug-in's state.
-void ForgetEditorWindowSize()
-{
-    const char* home = std::getenv("HOME");
-    std::error_code failed;
-    std::vector<std::filesystem::path> found;
-    for (std::filesystem::recursive_directory_iterator it(home ? home : "", failed), end; !failed && it != end;
-         it.increment(failed))
-        if (it->path().filename() == "Window_Editor.winstate")
-            found.push_back(it->path());
-    for (const std::filesystem::path& path : found)
-        std::filesystem::remove(path, failed);
-}
-
 // Where the active presets' "Edit" switches sit: the linked product's
 // editor, with the same state, in the easy view and in edit mode.
 struct EditSizeReference {
@@ -702,6 +739,45 @@ TEST_F(TestruneSubWindowsInHost, TheEditSwitchSizesTheEditorByMode)
     EXPECT_TRUE(shows(1100, 800)) << "edit mode did not take EditorSize: " << sizes();
     Click(instance, editor, reference.editButtonX, reference.editButtonY);
     EXPECT_TRUE(shows(1000, 650)) << "the easy view did not take EditorSizeEasy: " << sizes();
+}
+
+// "Attach MIDI controller" in the multiparameter's learn menu (the menu
+// button beside its name) opens the MIDI settings with a slot of its own
+// already enabled for the multiparameter and learning: the next key the
+// host plays is the slot's source, without a click in the window.
+TEST_F(TestruneSubWindowsInHost, AttachMIDIControllerLearnsTheNextKeyForTheMultiparameter)
+{
+    ASSERT_NE(testrune::TestruneModule().factory, nullptr) << dlerror();
+    SubWindowsInstance instance(testrune::TestruneModule().factory);
+    ASSERT_NE(instance.view, nullptr);
+    const std::vector<Window> before = display.MappedTopLevels();
+    const Window editor = Attach(instance);
+    ASSERT_NE(editor, 0u);
+    EXPECT_NE(FirstControllerSlotAttribute(instance.instance->SaveState(), "Enabled"), "1");
+
+    Click(instance, editor, Reference().menuButtonX, Reference().menuButtonY);
+    Window menu = 0;
+    ASSERT_TRUE(Eventually(instance, [&] {
+        for (Window window : display.NewTopLevels(before))
+            if (display.IsOverrideRedirect(window))
+                menu = window;
+        return menu != 0;
+    })) << "no learn menu";
+    EXPECT_EQ(display.Show(menu).width, Reference().learnMenuWidth);
+    EXPECT_EQ(display.Show(menu).height, Reference().learnMenuHeight);
+    Click(instance, menu, Reference().attachX, Reference().attachY);
+    ASSERT_NE(WaitForTopLevel(instance, before, "MIDI settings"), 0u) << "Attach MIDI controller opened no window";
+    EXPECT_TRUE(Eventually(instance, [&] { return !display.Show(menu).viewable; }));
+
+    EventList key;
+    key.AddNoteOn(0, 4, 60, 0.8f);
+    ASSERT_EQ(instance.Process(&key), kResultOk);
+    std::string slot;
+    EXPECT_TRUE(Eventually(instance, [&] {
+        return (slot = FirstControllerSlot(instance.instance->SaveState())) == "on channel 5 source 131";
+    })) << slot;
+    EXPECT_EQ(FirstControllerSlotAttribute(instance.instance->SaveState(), "ParameterName").rfind("MultiParameter 1", 0),
+              0u);
 }
 
 }  // namespace
