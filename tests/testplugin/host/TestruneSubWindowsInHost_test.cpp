@@ -391,6 +391,23 @@ protected:
 
     const SubWindowsReference& Reference() const { return TheSubWindowsReference(); }
 
+    // A new instance of the module with its editor shown in the host's
+    // window (hosted, before, editor); false, with a failure, if not.
+    bool OpenInHost()
+    {
+        hosted.reset();
+        IPluginFactory* factory = testrune::TestruneModule().factory;
+        if (factory == nullptr) {
+            ADD_FAILURE() << dlerror();
+            return false;
+        }
+        hosted = std::make_unique<SubWindowsInstance>(factory);
+        before = display.MappedTopLevels();
+        editor = hosted->view ? Attach(*hosted) : 0;
+        EXPECT_NE(editor, 0u) << "the editor did not show in the host's window";
+        return editor != 0;
+    }
+
     // The host's window for the view, of the view's size.
     void MakeParent(SubWindowsInstance& instance, const ViewRect& size)
     {
@@ -473,6 +490,11 @@ protected:
 
     X11TestHost display;
     std::unique_ptr<testrune::TestruneSetUp> setUp;
+    // What OpenInHost made: the instance (gone before the display), the
+    // top-level windows from before and the editor's window.
+    std::unique_ptr<SubWindowsInstance> hosted;
+    std::vector<Window> before;
+    Window editor = 0;
 };
 
 // The multiparameter's button opens its editor as a top-level window of the
@@ -482,12 +504,8 @@ protected:
 // A second click on the button closes the window; the instance goes on.
 TEST_F(TestruneSubWindowsInHost, TheMultiparameterButtonOpensItsEditorWhoseBanksReachTheHost)
 {
-    ASSERT_NE(testrune::TestruneModule().factory, nullptr) << dlerror();
-    SubWindowsInstance instance(testrune::TestruneModule().factory);
-    ASSERT_NE(instance.view, nullptr);
-    const std::vector<Window> before = display.MappedTopLevels();
-    const Window editor = Attach(instance);
-    ASSERT_NE(editor, 0u);
+    ASSERT_TRUE(OpenInHost());
+    SubWindowsInstance& instance = *hosted;
 
     ClickControl(instance, editor, Reference().editor, "multiparam0", 0.2);
     const Window window = WaitForTopLevel(instance, before, "Multiparameter 1");
@@ -543,12 +561,8 @@ TEST_F(TestruneSubWindowsInHost, TheMIDISettingsLearnFromTheHostsEventsUntilHidd
     };
     for (const Case c : {Case{"the toolbar's toggle", true}, Case{"the window's OK button", false}}) {
         SCOPED_TRACE(c.what);
-        ASSERT_NE(testrune::TestruneModule().factory, nullptr) << dlerror();
-        SubWindowsInstance instance(testrune::TestruneModule().factory);
-        ASSERT_NE(instance.view, nullptr);
-        const std::vector<Window> before = display.MappedTopLevels();
-        const Window editor = Attach(instance);
-        ASSERT_NE(editor, 0u);
+        ASSERT_TRUE(OpenInHost());
+        SubWindowsInstance& instance = *hosted;
         ClickControl(instance, editor, Reference().editor, "MIDI");
         const Window window = WaitForTopLevel(instance, before, "MIDI settings");
         ASSERT_NE(window, 0u) << "no window opened by the MIDI button";
@@ -603,24 +617,24 @@ TEST_F(TestruneSubWindowsInHost, TheMIDISettingsLearnFromTheHostsEventsUntilHidd
 void TestruneSubWindowsInHost::CheckClosingWithTheWindowsOpenLeavesNothing()
 {
     const long threads = X11TestHost::CountThreads();
-    const std::vector<Window> before = display.MappedTopLevels();
+    const std::vector<Window> topLevels = display.MappedTopLevels();
     Window parent = 0;
     {
         BundleModule module(TESTRUNE_VST3_MODULE);
         ASSERT_NE(module.factory, nullptr) << dlerror();
         SubWindowsInstance instance(module.factory);
         ASSERT_NE(instance.view, nullptr);
-        const Window editor = Attach(instance);
-        ASSERT_NE(editor, 0u);
+        const Window shown = Attach(instance);
+        ASSERT_NE(shown, 0u);
         parent = instance.parent;
-        ClickControl(instance, editor, Reference().editor, "multiparam0", 0.2);
-        ASSERT_NE(WaitForTopLevel(instance, before, "Multiparameter 1"), 0u);
-        ClickControl(instance, editor, Reference().editor, "MIDI");
-        ASSERT_NE(WaitForTopLevel(instance, before, "MIDI settings"), 0u);
+        ClickControl(instance, shown, Reference().editor, "multiparam0", 0.2);
+        ASSERT_NE(WaitForTopLevel(instance, topLevels, "Multiparameter 1"), 0u);
+        ClickControl(instance, shown, Reference().editor, "MIDI");
+        ASSERT_NE(WaitForTopLevel(instance, topLevels, "MIDI settings"), 0u);
         instance.Close();
-        EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.NewTopLevels(before).size() == 1; }, {},
+        EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.NewTopLevels(topLevels).size() == 1; }, {},
                                          kSubWindowsPatience))
-            << display.NewTopLevels(before).size() - 1 << " windows left after the instance ended";
+            << display.NewTopLevels(topLevels).size() - 1 << " windows left after the instance ended";
     }
     EXPECT_EQ(display.CheckNothingLeftAfterUnload(TESTRUNE_VST3_MODULE, parent, threads), 0);
 }
@@ -713,14 +727,14 @@ TEST_F(TestruneSubWindowsInHost, TheEditSwitchSizesTheEditorByMode)
     ASSERT_EQ(instance.view->attached(reinterpret_cast<void*>(instance.parent), "X11EmbedWindowID"), kResultOk);
     std::vector<Window> children;
     ASSERT_TRUE(Eventually(instance, [&] { return (children = display.Children(instance.parent)).size() == 1; }));
-    const Window editor = children[0];
-    ASSERT_TRUE(Eventually(instance, [&] { return display.CountColours(editor) >= 8; }));
-    EXPECT_EQ(display.Show(editor).width, 1000);
-    EXPECT_EQ(display.Show(editor).height, 650);
+    const Window editorWindow = children[0];
+    ASSERT_TRUE(Eventually(instance, [&] { return display.CountColours(editorWindow) >= 8; }));
+    EXPECT_EQ(display.Show(editorWindow).width, 1000);
+    EXPECT_EQ(display.Show(editorWindow).height, 650);
 
     const auto shows = [&](int width, int height) {
         return Eventually(instance, [&] {
-            const X11TestHost::Shown shown = display.Show(editor);
+            const X11TestHost::Shown shown = display.Show(editorWindow);
             const std::vector<ViewRect>& asked = instance.frame.sizes;
             return shown.width == width && shown.height == height && !asked.empty() &&
                    asked.back().right - asked.back().left == width &&
@@ -729,16 +743,16 @@ TEST_F(TestruneSubWindowsInHost, TheEditSwitchSizesTheEditorByMode)
     };
     // What the window shows and what the host was asked for, for a failure.
     const auto sizes = [&] {
-        std::string text = "shown " + std::to_string(display.Show(editor).width) + "x" +
-                           std::to_string(display.Show(editor).height) + ", asked";
+        std::string text = "shown " + std::to_string(display.Show(editorWindow).width) + "x" +
+                           std::to_string(display.Show(editorWindow).height) + ", asked";
         for (const ViewRect& asked : instance.frame.sizes)
             text += " " + std::to_string(asked.right - asked.left) + "x" + std::to_string(asked.bottom - asked.top);
         return text;
     };
-    ClickControl(instance, editor, reference.easy, "Edit");
+    ClickControl(instance, editorWindow, reference.easy, "Edit");
     EXPECT_TRUE(shows(1100, 800)) << "edit mode did not take EditorSize: " << sizes();
-    Click(instance, editor, reference.editButtonX, reference.editButtonY);
-    EXPECT_TRUE(shows(1000, 650)) << "the easy view did not take EditorSizeEasy: " << sizes();
+    Click(instance, editorWindow, reference.editButtonX, reference.editButtonY);
+    EXPECT_TRUE(shows(1000, 650)) << "the easy editorWindow did not take EditorSizeEasy: " << sizes();
 }
 
 // "Attach MIDI controller" in the multiparameter's learn menu (the menu
@@ -747,12 +761,8 @@ TEST_F(TestruneSubWindowsInHost, TheEditSwitchSizesTheEditorByMode)
 // host plays is the slot's source, without a click in the window.
 TEST_F(TestruneSubWindowsInHost, AttachMIDIControllerLearnsTheNextKeyForTheMultiparameter)
 {
-    ASSERT_NE(testrune::TestruneModule().factory, nullptr) << dlerror();
-    SubWindowsInstance instance(testrune::TestruneModule().factory);
-    ASSERT_NE(instance.view, nullptr);
-    const std::vector<Window> before = display.MappedTopLevels();
-    const Window editor = Attach(instance);
-    ASSERT_NE(editor, 0u);
+    ASSERT_TRUE(OpenInHost());
+    SubWindowsInstance& instance = *hosted;
     EXPECT_NE(FirstControllerSlotAttribute(instance.instance->SaveState(), "Enabled"), "1");
 
     Click(instance, editor, Reference().menuButtonX, Reference().menuButtonY);
@@ -776,8 +786,8 @@ TEST_F(TestruneSubWindowsInHost, AttachMIDIControllerLearnsTheNextKeyForTheMulti
     EXPECT_TRUE(Eventually(instance, [&] {
         return (slot = FirstControllerSlot(instance.instance->SaveState())) == "on channel 5 source 131";
     })) << slot;
-    EXPECT_EQ(FirstControllerSlotAttribute(instance.instance->SaveState(), "ParameterName").rfind("MultiParameter 1", 0),
-              0u);
+    const std::string target = FirstControllerSlotAttribute(instance.instance->SaveState(), "ParameterName");
+    EXPECT_EQ(target.rfind("MultiParameter 1", 0), 0u) << target;
 }
 
 }  // namespace
