@@ -4,11 +4,13 @@
 // multiparameter editor as a top-level window of its own, whose bank row
 // moves the multiparameter where the host sees it; the toolbar's "MIDI"
 // button opens the MIDI settings, which learn from the host's MIDI events
-// and stop learning when the window goes; the active presets' Edit switch
-// sizes the editor and the host's window by mode; a host that ends the
-// instance with the windows open and unloads the library keeps nothing of
-// it. The test links the same product and renders the same windows
-// headless, to know where their controls sit. Skipped without a display.
+// and stop learning when the window goes, and the learn menu's "Attach MIDI
+// controller" opens them learning for the multiparameter; the active
+// presets' Edit switch sizes the editor and the host's window by mode; a
+// host that ends the instance with the windows open and unloads the library
+// keeps nothing of it. The test links the same product and renders the
+// same windows headless, to know where their controls sit. Skipped without
+// a display.
 
 #include <gtest/gtest.h>
 
