@@ -288,7 +288,8 @@ void MEditorToolbar::OnMorphClicked(MOnClickParams*)
 
 void MEditorToolbar::OnMIDIClicked(MOnClickParams*)
 {
-    // The MIDI controllers window is toggled here by the bridge's opener.
+    // A toggle: the second click hides the window, and with it MIDI learn.
+    fPlugin.OpenControllerEditor(-1, 0, true);
 }
 
 void MEditorToolbar::OnSettingsClicked(MOnItemParams<MCaptionButton*>*)

@@ -374,9 +374,12 @@ void MAudioEffectPluginToAudioPluginAdapter::ApplyEditorSize()
         return;
     const bool easy = fActivePresets.easyMode && fActivePresets.appliedEditMode == 0;
     const MEditorSize& size = easy ? fEditorSizeEasy : fEditorSizeStored;
-    if (size.width > 0 && size.height > 0)
-        editor->SetSize(size);
-    editor->Relayout();
+    if (size.width <= 0 || size.height <= 0)
+        return;
+    // The host's window holds ours: it is asked to follow.
+    if (MAudioPluginAdapter* adapter = GetAdapter(); adapter && IsEditorShown())
+        adapter->ChangeEditorSize(size);
+    editor->SetSize(size);
 }
 
 std::vector<MMultiParameterFace> MAudioEffectPluginToAudioPluginAdapter::GetMultiParameterFaces() const
@@ -396,18 +399,26 @@ void MAudioEffectPluginToAudioPluginAdapter::RebuildUserControls()
     MUserControlsView* view = fEditorReferences.userControls;
     if (!active.easyMode || !view)
         return;
-    ActivePresetsLayoutPause pause(GetEditor());
     const uint8_t mode = active.editMode ? 1 : 0;
-    if (mode != active.appliedEditMode) {
-        StoreEditorSize();
-        active.appliedEditMode = mode;
-        ApplyEditorSize();
+    const bool modeChanged = mode != active.appliedEditMode;
+    {
+        ActivePresetsLayoutPause pause(GetEditor());
+        if (modeChanged) {
+            StoreEditorSize();
+            active.appliedEditMode = mode;
+            // Without a stored size a view opens at what the mode it leaves laid out.
+            if (MAudioPluginEditor* editor = GetEditor())
+                editor->Relayout();
+        }
+        view->ShowEditMode(active.editMode);
+        view->ClearMultiParameterControls();
+        if (!active.editMode)
+            view->BuildUserControls(MPlanUserControls(GetMultiParameterFaces()));
+        view->Relayout();
     }
-    view->ShowEditMode(active.editMode);
-    view->ClearMultiParameterControls();
-    if (!active.editMode)
-        view->BuildUserControls(MPlanUserControls(GetMultiParameterFaces()));
-    view->Relayout();
+    // A size set while the layout pauses never reaches the system's window.
+    if (modeChanged)
+        ApplyEditorSize();
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::SetEditMode(bool on)

@@ -123,6 +123,8 @@ inline bool StoreEditorWindowSize(const std::filesystem::path& folder, int32_t w
     return std::fclose(file) == 0;
 }
 
+inline HeadlessEditorPicture RenderHeadlessWindow(MControl& root);
+
 // The plug-in's open editor as the headless window system shows it.
 inline HeadlessEditorPicture RenderHeadlessEditor(MAudioPlugin& plugin)
 {
@@ -133,12 +135,20 @@ inline HeadlessEditorPicture RenderHeadlessEditor(MAudioPlugin& plugin)
         picture.failure = "no editor open";
         return picture;
     }
-    auto* system = dynamic_cast<MWindowSystemOffscreen*>(windows->GetWindowSystem());
+    return RenderHeadlessWindow(editor->GetRoot());
+}
+
+// A window of the headless window system (an editor, or a window it opened)
+// as it shows now, with the places of its controls.
+inline HeadlessEditorPicture RenderHeadlessWindow(MControl& root)
+{
+    HeadlessEditorPicture picture;
+    MWindows* windows = MWindows::Get();
+    auto* system = windows ? dynamic_cast<MWindowSystemOffscreen*>(windows->GetWindowSystem()) : nullptr;
     if (system == nullptr) {
         picture.failure = "the test's own window system is not the headless one";
         return picture;
     }
-    MControl& root = editor->GetRoot();
     MBitmap bitmap;
     if (!system->GetScreenShot(&root, bitmap)) {
         picture.failure = "no screenshot";

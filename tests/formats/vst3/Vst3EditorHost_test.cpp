@@ -42,24 +42,11 @@ namespace {
 constexpr char kVst3EditorClassID[] = "VantrelpKstnKstn";
 constexpr ParamID kVst3EditorDelayID = 0;
 
-// A frame or a host context that may offer the run loop.
-template <class HostObject>
-class Vst3EditorOffering : public HostObject {
-public:
-    tresult queryInterface(const TUID iid, void** object) override
-    {
-        if (runLoop != nullptr && IRunLoop::iid.Matches(iid))
-            return runLoop->queryInterface(iid, object);
-        return HostObject::queryInterface(iid, object);
-    }
-    RunLoop* runLoop = nullptr;
-};
-
 // One instance of the bundle with its view and the host's objects around it.
 struct Vst3EditorInstance {
-    Vst3EditorOffering<HostApplication> context;
+    RunLoopOffering<HostApplication> context;
     ComponentHandler handler;
-    Vst3EditorOffering<PlugFrame> frame;
+    RunLoopOffering<PlugFrame> frame;
     IComponent* component = nullptr;
     IEditController* controller = nullptr;
     IPlugView* view = nullptr;

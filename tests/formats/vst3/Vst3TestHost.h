@@ -286,6 +286,19 @@ public:
     std::chrono::steady_clock::time_point lastTimer{};
 };
 
+// A frame or a host context that may offer the run loop (none while null).
+template <class HostObject>
+class RunLoopOffering : public HostObject {
+public:
+    tresult queryInterface(const TUID iid, void** object) override
+    {
+        if (runLoop != nullptr && IRunLoop::iid.Matches(iid))
+            return runLoop->queryInterface(iid, object);
+        return HostObject::queryInterface(iid, object);
+    }
+    RunLoop* runLoop = nullptr;
+};
+
 template <class Interface>
 Interface* Query(FUnknown* object)
 {
