@@ -100,7 +100,7 @@ std::unique_ptr<MUserControls> MUserControls::Install(MAudioEffectPluginToAudioP
         return nullptr;
     if (fullEditor)
         holder->GetLayout(0)->AddControl(fullEditor);
-    auto* easy = new MContainer(holder, "EasyMode");
+    auto* easy = new MContainer(holder, "ActivePresets");
     holder->GetLayout(0)->AddControl(easy);
     if (!plugin.GetActivePresets().withoutEditor) {
         auto controls = std::make_unique<MUserControls>(plugin, easy, fullEditor, nullptr);

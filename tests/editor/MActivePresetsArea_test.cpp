@@ -79,7 +79,7 @@ TEST_F(ActivePresetsAreaTest, EitherEditSwitchFlipsTheViews)
     ASSERT_EQ(editButton, area->GetEditButton());
     ASSERT_NE(editButton, nullptr);
     EXPECT_TRUE(editButton->IsSwitch());
-    MControl* easy = testrune::FindControl(session.window->GetRoot(), "EasyMode");
+    MControl* easy = testrune::FindControl(session.window->GetRoot(), "ActivePresets");
     ASSERT_NE(easy, nullptr);
     EXPECT_FALSE(session.plugin->GetActivePresets().editMode);
     EXPECT_TRUE(easy->IsVisible());

@@ -101,8 +101,8 @@ protected:
     MControl* Find(const char* id)
     {
         MControl& root = session.window->GetRoot();
-        MControl* easy = testrune::FindControl(root, "EasyMode");
-        if (std::string(id) == "EasyMode" || !easy)
+        MControl* easy = testrune::FindControl(root, "ActivePresets");
+        if (std::string(id) == "ActivePresets" || !easy)
             return easy;
         return testrune::FindControl(*easy, id);
     }
@@ -160,8 +160,8 @@ TEST_F(ActivePresetsSelectorViewTest, TheFullViewsTree)
         const char* parent;
     };
     const Place places[] = {
-        {"EasyMode", "EditorModes"},
-        {"ActivePresetSplitter", "EasyMode"},
+        {"ActivePresets", "EditorModes"},
+        {"ActivePresetSplitter", "ActivePresets"},
         {"Selector", "ActivePresetSplitter"},
         {"PresetContents", "ActivePresetSplitter"},
         {"Meters", "PresetContents"},
@@ -184,7 +184,7 @@ TEST_F(ActivePresetsSelectorViewTest, TheFullViewsTree)
 
     auto* splitter = dynamic_cast<MSplitter*>(Find("ActivePresetSplitter"));
     ASSERT_NE(splitter, nullptr);
-    EXPECT_EQ(Find("EasyMode")->GetClientControl(), splitter);
+    EXPECT_EQ(Find("ActivePresets")->GetClientControl(), splitter);
     EXPECT_EQ(splitter->GetColumnCount(), 1);
     EXPECT_EQ(splitter->GetRowCount(), 2);
     EXPECT_EQ(splitter->GetCellControl(0, 0), Find("Selector"));

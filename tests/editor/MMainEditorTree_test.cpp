@@ -303,7 +303,7 @@ TEST_F(MainEditorTreeTest, TheMeterPanelFollowsTheActivePresetsView)
     Open(configuration);
     MControl* editorMeters = editor->GetMeters();
     ASSERT_NE(editorMeters, nullptr);
-    MControl* easy = Find("EasyMode");
+    MControl* easy = Find("ActivePresets");
     ASSERT_NE(easy, nullptr);
     MControl* easyMeters = testrune::FindControl(*easy, "Meters");
     ASSERT_NE(easyMeters, nullptr);
