@@ -112,7 +112,7 @@ std::unique_ptr<MUserControls> MUserControls::Install(MAudioEffectPluginToAudioP
         return controls;
     }
     // The controls, then the meters' place while the easy view shows.
-    auto* container = new MContainer(easy, "MultiParameterControls");
+    auto* container = new MContainer(easy, "Editors");
     auto* row = new MLayoutHorizontal(easy);
     row->AddControl(container);
     auto controls = std::make_unique<MUserControls>(plugin, easy, fullEditor, container);

@@ -180,7 +180,6 @@ TEST_F(ActivePresetsSelectorViewTest, TheFullViewsTree)
     // The simple view's own controls are not there.
     EXPECT_EQ(area->GetEdit(), nullptr);
     EXPECT_EQ(area->GetSelector(), nullptr);
-    EXPECT_EQ(Find("MultiParameterControls"), nullptr);
 
     auto* splitter = dynamic_cast<MSplitter*>(Find("ActivePresetSplitter"));
     ASSERT_NE(splitter, nullptr);

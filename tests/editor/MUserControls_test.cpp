@@ -54,7 +54,7 @@ protected:
         window = std::make_unique<MWindow>(nullptr, "editor", "", 1);
         easy = new MContainer(window.get(), "Easy");
         full = new MContainer(window.get(), "Full");
-        container = new MContainer(easy, "MultiParameterControls");
+        container = new MContainer(easy, "Editors");
         controls = std::make_unique<MUserControls>(*plugin, easy, full, container);
     }
     void TearDown() override
