@@ -327,14 +327,24 @@ void MModulationPanels::UpdateCaptions()
         const Editors& editors = fMultiParameterEditors[size_t(i)];
         const bool switching = face.mode == MMultiParameterFace::kSwitch || face.mode == MMultiParameterFace::kTrigger;
         editors.layout->SetActiveControl(switching ? static_cast<MControl*>(editors.onOff) : editors.value, false);
-        static_cast<MMultiParameterValue*>(editors.value->GetValue())->SetValue(face.value);
-        editors.onOff->SetSwitched(face.switchedOn);
+        ShowMultiParameterValue(i);
     }
     for (int32_t i = 0; i < int32_t(fModulatorButtons.size()); ++i) {
         const MString caption = objects->IsModulatorLearning(i) ? MString("REC")
                                                                 : MString("Mod ") + MString::FromInteger(i + 1);
         fModulatorButtons[size_t(i)]->SetContent(MContent::FromText(caption));
     }
+}
+
+void MModulationPanels::ShowMultiParameterValue(int32_t index)
+{
+    MModulationObjects* objects = fPlugin.GetModulationObjects();
+    if (!objects || index < 0 || index >= int32_t(fMultiParameterEditors.size()))
+        return;
+    const MMultiParameterFace face = objects->GetMultiParameterFace(index);
+    const Editors& editors = fMultiParameterEditors[size_t(index)];
+    static_cast<MMultiParameterValue*>(editors.value->GetValue())->SetValue(face.value);
+    editors.onOff->SetSwitched(face.switchedOn);
 }
 
 const MModulationPanels::Bound* MModulationPanels::BoundOf(const void* sender) const

@@ -67,6 +67,7 @@ public:
     // The plug-in object's refreshes.
     void UpdateMultiParameterButtons() override { UpdateCaptions(); }
     void UpdateModulatorCaptions() override { UpdateCaptions(); }
+    void ShowMultiParameterValue(int32_t index) override;
     bool IsContainerCollapsed() const;
 
     // Captions of every button ("REC" while learning) and the shown value

@@ -191,8 +191,11 @@ void MMIDIControllers::Store(XMLStoreContext& context, bool fromPreset)
 
 void MMIDIControllers::SetParameter(int32_t index, double value)
 {
+    // Set as host automation is: a quiet set would store the value without
+    // the effect applying it or the editor showing it. The host is not told
+    // either way.
     if (index >= 0)
-        fPlugin->SetParameter(index, 1, value);
+        fPlugin->SetParameter(index, 0, value);
 }
 
 void MMIDIControllers::ProcessControllerAssignments(int32_t channel, int32_t controller, double value)

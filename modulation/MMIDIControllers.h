@@ -4,9 +4,10 @@
 // channel onto one parameter through a range; a note controller maps notes
 // onto a parameter by pitch, as an on/off gate or as a toggle. (The preset
 // trigger that steps through presets stays with the bridge.) The processing
-// functions
-// run on the audio thread inside the plug-in's processing lock after the
-// MIDI processor tree has seen the event: no allocation, no lock.
+// functions run on the audio thread inside the plug-in's processing lock
+// after the MIDI processor tree has seen the event. They allocate nothing
+// and set parameters as host automation does, so the only lock is the
+// short one of the editor's refresh queue.
 
 #include "core/MList.h"
 #include "core/MString.h"

@@ -183,6 +183,7 @@ void MModulationEngineImpl::CreateMultiParameterParameters()
         if (ParameterBaseCustom* value = add(multiParameter.valueRecord, 0, i)) {
             multiParameter.valueParameter = value;
             value->fChangedEvent.AddHandler(this, &MModulationEngineImpl::OnMultiParameterValueChanged);
+            value->fUpdateEditorEvent.AddHandler(this, &MModulationEngineImpl::OnMultiParameterValueShown);
         }
         MMultiParameterParameter& first = multiParameter.FirstTarget();
         add(first.valueRecord, 3, i);
@@ -294,6 +295,14 @@ void MModulationEngineImpl::OnMultiParameterValueChanged(MOnNotifyParams* params
         multiParameter.smoothedValue = multiParameter.GetValue();
         multiParameter.SyncToControls(multiParameter.GetValue());
     }
+}
+
+void MModulationEngineImpl::OnMultiParameterValueShown(MOnNotifyParams* params)
+{
+    auto* parameter = static_cast<ParameterBaseCustom*>(params ? params->sender : nullptr);
+    const intptr_t index = parameter ? parameter->GetUserValue() : -1;
+    if (fPlugin && index >= 0 && index < multiParameters.GetCount())
+        fPlugin->ShowMultiParameterValue(static_cast<int32_t>(index));
 }
 
 void MModulationEngineImpl::OnArpEnabledChanged(MOnNotifyParams*)

@@ -169,6 +169,7 @@ private:
     // (the modulator target lock held).
     void ApplySlotChanges();
     void OnMultiParameterValueChanged(MOnNotifyParams* params);
+    void OnMultiParameterValueShown(MOnNotifyParams* params);
     void OnArpEnabledChanged(MOnNotifyParams* params);
 
     MModulationEngineConfiguration fConfiguration;

@@ -702,6 +702,12 @@ void MAudioEffectPluginToAudioPluginAdapter::UpdateMultiParameterButtons()
         view->UpdateMultiParameterButtons();
 }
 
+void MAudioEffectPluginToAudioPluginAdapter::ShowMultiParameterValue(int32_t index)
+{
+    if (MModulationButtonsView* view = fEditorReferences.modulationButtons)
+        view->ShowMultiParameterValue(index);
+}
+
 void MAudioEffectPluginToAudioPluginAdapter::UpdateModulatorCaptions()
 {
     if (MModulationButtonsView* view = fEditorReferences.modulationButtons)

@@ -260,6 +260,9 @@ public:
     // objects' names and learning again; nothing without an editor.
     void UpdateMultiParameterButtons();
     void UpdateModulatorCaptions();
+    // The open editor's value control of multiparameter index follows its
+    // value; nothing without an editor.
+    void ShowMultiParameterValue(int32_t index);
 
     // --- Sub-editor windows (MSubEditors.cpp) -----------------------------------
     // Each returns the shown window, or null: when toggled shut, when the

@@ -3,6 +3,8 @@
 // sets them while it builds itself; the plug-in object clears them all when
 // the editor's contents go, so nothing points into a deleted window.
 
+#include <cstdint>
+
 class MControl;
 class MUserControlsView;
 
@@ -11,6 +13,8 @@ class MModulationButtonsView {
 public:
     virtual ~MModulationButtonsView() = default;
     virtual void UpdateMultiParameterButtons() = 0;
+    // Multiparameter index's value control shows its value again.
+    virtual void ShowMultiParameterValue(int32_t index) = 0;
     virtual void UpdateModulatorCaptions() = 0;
 };
 

@@ -57,6 +57,9 @@ public:
         window = nullptr;
     }
 
+    // The open instance as the host holds it; null before Open.
+    Instance* GetInstance() const noexcept { return fInstance.get(); }
+
     MVantrelAudioEffectPlugin* plugin = nullptr;
     MEditorWindow* window = nullptr;
 
