@@ -494,7 +494,7 @@ void MLFO::RestoreTargets()
 {
     for (MLFOParameter* target : targets.list) {
         if (target && target->parameterEnabled && target->valueBackup >= 0 && target->parameterIndex >= 0)
-            fPlugin->SetParameter(target->parameterIndex, 1, target->valueBackup);
+            fPlugin->SetModulationTarget(target->parameterIndex, target->valueBackup);
     }
 }
 

@@ -456,7 +456,7 @@ void MModulationEngineImpl::UpdateLFOValueBackup(int32_t modulatorIndex)
             modulator.SetEnabledValue(false);
             for (MLFOParameter* target : modulator.targets.list) {
                 if (target->valueBackup >= 0 && target->parameterIndex >= 0)
-                    fPlugin->SetParameter(target->parameterIndex, 1, target->valueBackup);
+                    fPlugin->SetModulationTarget(target->parameterIndex, target->valueBackup);
             }
         }
     }

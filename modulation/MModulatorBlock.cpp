@@ -403,7 +403,7 @@ void WriteTargets(MLFO& modulator, MAudioEffectPluginToAudioPluginAdapter& plugi
         double w = value;
         if (target.shapeEnabled)
             w = 2.0 * target.shapeCurve.GetValueAt((w + 1.0) * 0.5) - 1.0;
-        plugin.SetParameter(target.parameterIndex, 1, target.MapSignal(w, first));
+        plugin.SetModulationTarget(target.parameterIndex, target.MapSignal(w, first));
     }
 }
 

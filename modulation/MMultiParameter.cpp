@@ -223,7 +223,7 @@ void MMultiParameter::SyncToControls(double x, int32_t timeout)
         return;
     for (MMultiParameterParameter* target : targets.list) {
         if (target && target->parameterEnabled && target->parameterIndex >= 0)
-            fPlugin->SetParameter(target->parameterIndex, 1, TargetValue(*target, x));
+            fPlugin->SetModulationTarget(target->parameterIndex, TargetValue(*target, x));
     }
 }
 

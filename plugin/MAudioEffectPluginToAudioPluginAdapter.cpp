@@ -689,6 +689,15 @@ void MAudioEffectPluginToAudioPluginAdapter::SetParameter(int32_t index, uint8_t
         fModulationEngine->ParameterChanged(index);
 }
 
+void MAudioEffectPluginToAudioPluginAdapter::SetModulationTarget(int32_t index, double value)
+{
+    SetParameter(index, 1, value);
+    // The quiet set tells nobody; the effect applies it before its next
+    // process call (in this sub-block when the modulators moved it).
+    if (fEffect)
+        fEffect->SetChangePending();
+}
+
 void MAudioEffectPluginToAudioPluginAdapter::SetModulatorsPerRow(int32_t perRow)
 {
     if (perRow < 1)

@@ -100,6 +100,7 @@ public:
     // Sets the parameter, then lets the modulation engine follow the change
     // (modulators and multiparameters that learn their targets).
     void SetParameter(int32_t index, uint8_t quiet, double value) override;
+    void SetModulationTarget(int32_t index, double value) override;
 
     // --- Operations the bridge adds ------------------------------------------
     // False when the store failed part-way (its exception was swallowed): a

@@ -119,6 +119,10 @@ public:
     // a value a host sends outside 0..1 is clamped, a NaN is ignored.
     virtual void SetParameter(int32_t index, uint8_t quiet, double value);
     virtual void SetParameterIfChanged(int32_t index, uint8_t quiet, double value);
+    // A modulator, multiparameter or restore moving a parameter: stored
+    // quietly (no host report, no editor refresh), yet the effect must still
+    // hear it, which the bridge arranges.
+    virtual void SetModulationTarget(int32_t index, double value) { SetParameter(index, 1, value); }
     double GetParameter(int32_t index) override;
     virtual MString GetParameterName(int32_t index);
     virtual MString GetParameterID(int32_t index);

@@ -1,6 +1,7 @@
 // MIDI controller assignments of the test plug-in driven by a host's MIDI
 // through its VST3 entry: the target parameter takes the value, the effect
 // applies it, the editor shows it, and the host is not asked to record it.
+// A multiparameter's targets, set quietly, reach the effect the same way.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "values/MStorable.h"
 #include "modulation/MMIDIControllers.h"
 #include "modulation/MModulationEngineImpl.h"
+#include "modulation/MMultiParameter.h"
 #include "tests/formats/vst3/Vst3TestHost.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/TestWindows.h"
@@ -155,6 +157,52 @@ TEST(MIDIAssignmentsThroughVST3, TheMultiparametersValueControlFollowsController
         EXPECT_NEAR(shown->GetValue()->GetNormalized(), 1.0, 1e-9);
         EXPECT_TRUE(handler.calls.empty()) << "no echo to the host";
     }
+}
+
+// Multiparameter 1 aims at "Input" over its whole range. The host automates the multiparameter; the effect must
+// apply the target's new value in that block, and the host hears nothing
+// back from the quiet target set.
+TEST(ModulationTargetsThroughVST3, AMultiparametersTargetIsAppliedByTheEffect)
+{
+    testrune::TestruneSetUp setUp;
+    IPluginFactory* factory = testrune::TestruneLinkedFactory();
+    Vst3Test::HostApplication host;
+    for (const double value : {1.0, 0.0, 0.75}) {
+        SCOPED_TRACE(value);
+        testrune::Instance instance(factory, host);
+        ASSERT_TRUE(instance.IsMade());
+        ASSERT_EQ(instance.Activate(), kResultOk);
+        Vst3Test::ComponentHandler handler;
+        instance.controller->setComponentHandler(&handler);
+        MVantrelAudioEffectPlugin& plugin = *instance.GetPlugin();
+        const int32_t input = MIDIAssignmentsIndex(plugin, "Input");
+        const int32_t multi = MIDIAssignmentsIndex(plugin, "MultiParameter 1 - MultiParameter 1");
+        ASSERT_GE(input, 0);
+        ASSERT_GE(multi, 0);
+        auto& engine = dynamic_cast<MModulationEngineImpl&>(*plugin.GetModulationEngine());
+        MMultiParameter& multiParameter = *engine.multiParameters[0];
+        multiParameter.speedRecord.value = 0.0; // no glide: the target follows at once
+        MMultiParameterParameter& target = *multiParameter.targets.list[0];
+        target.BindParameter(input, plugin);
+        target.parameterEnabled = true;
+        target.valueRecord.value = 0.0;
+        target.maxValueRecord.value = 1.0;
+
+        Vst3Test::ParameterChanges changes;
+        changes.Add(ParamID(multi), 0, value);
+        Vst3Test::StereoBlock block(64);
+        block.data.inputParameterChanges = &changes;
+        ASSERT_EQ(instance.processor->process(block.data), kResultOk);
+
+        EXPECT_NEAR(plugin.GetParameter(input), value, 1e-6);
+        const double gain = MIDIAssignmentsInputGain(plugin.GetParameter(input));
+        EXPECT_NEAR(block.out[0][63], block.in[0][63] * gain, 1e-4 * gain);
+        const std::string id = " " + std::to_string(input);
+        for (const std::string& call : handler.calls)
+            EXPECT_FALSE(call.size() > id.size() && call.compare(call.size() - id.size(), id.size(), id) == 0)
+                << "the quiet target set is reported: " << call;
+    }
+    factory->release();
 }
 
 } // namespace
