@@ -177,7 +177,12 @@ void MControl::PerformPaintDispatch()
     MEntryPoint("MControl::PerformPaintDispatch", [this] {
         if (!IsFullRepaint())
             PrepareDirtyRegions(nullptr);
+        MRenderer* renderer = GetRenderer();
+        if (renderer)
+            renderer->BeginPaintPass();
         PaintTree();
+        if (renderer)
+            renderer->EndPaintPass();
     });
 }
 
