@@ -177,12 +177,18 @@ void MControl::PerformPaintDispatch()
     MEntryPoint("MControl::PerformPaintDispatch", [this] {
         if (!IsFullRepaint())
             PrepareDirtyRegions(nullptr);
-        MRenderer* renderer = GetRenderer();
-        if (renderer)
+        if (MRenderer* renderer = GetRenderer())
             renderer->BeginPaintPass();
+        // Also when a paint throws: what the pass knew holds only inside it.
+        struct PassEnd {
+            MControl* window;
+            ~PassEnd()
+            {
+                if (MRenderer* renderer = window->GetRenderer())
+                    renderer->EndPaintPass();
+            }
+        } passEnd{this};
         PaintTree();
-        if (renderer)
-            renderer->EndPaintPass();
     });
 }
 
