@@ -57,18 +57,28 @@ void MDrawerToMBitmap::SetUnderlay(const MBitmap& source, MVector2DT<int> positi
 {
     FlushUnderlay();
     if (fTarget)
-        fUnderlay = {&source, position, area, fTarget->GetClip()};
+        fUnderlay = {&source, false, {}, position, area, fTarget->GetClip()};
+}
+
+void MDrawerToMBitmap::SetUnderlayFill(const MColor& color, const MRectT<int>& area) noexcept
+{
+    FlushUnderlay();
+    if (fTarget)
+        fUnderlay = {nullptr, true, color, {}, area, fTarget->GetClip()};
 }
 
 void MDrawerToMBitmap::FlushUnderlay() noexcept
 {
-    if (!fUnderlay.source)
+    if (!fUnderlay.source && !fUnderlay.fill)
         return;
     const Underlay underlay = std::exchange(fUnderlay, {});
     const MRectT<int> clip = fTarget->GetClip();
     fTarget->SetClip(underlay.clip);
-    MEntryPoint("MDrawerToMBitmap::BitBlt",
-                [&] { fTarget->CopyRect(underlay.area, *underlay.source, underlay.position); });
+    if (underlay.fill)
+        MEntryPoint("MDrawerToMBitmap::FillRectangle", [&] { fTarget->FillRect(underlay.area, underlay.color); });
+    else
+        MEntryPoint("MDrawerToMBitmap::BitBlt",
+                    [&] { fTarget->CopyRect(underlay.area, *underlay.source, underlay.position); });
     fTarget->SetClip(clip);
 }
 
@@ -213,7 +223,7 @@ void MDrawerToMBitmap::FillRectangle(MRectT<int> rect, const MColor& color, MCol
 {
     const MRowKernels* kernels = GetRowKernels(op);
     const bool exact = op == MColorOp::Copy || (op == MColorOp::Alphablend && color.alpha == 255);
-    if (exact && kernels && fUnderlay.source) {
+    if (exact && kernels && (fUnderlay.source || fUnderlay.fill)) {
         // Every pixel the underlay would give is overwritten: it is dropped.
         MRectT<int> filled = rect, given = fUnderlay.area;
         given.x1 = std::max(given.x1, fUnderlay.clip.x1);

@@ -35,6 +35,8 @@ public:
     // first makes the copy unnecessary, so it is never made. source must
     // outlive the copy.
     void SetUnderlay(const MBitmap& source, MVector2DT<int> position, const MRectT<int>& area) noexcept;
+    // The same with area filled with one colour, alpha included.
+    void SetUnderlayFill(const MColor& color, const MRectT<int>& area) noexcept;
     // Copies a pending underlay in now.
     void FlushUnderlay() noexcept;
     int32_t GetLineCount() const noexcept { return fLineCount; }
@@ -102,6 +104,8 @@ private:
 
     struct Underlay {
         const MBitmap* source = nullptr;
+        bool fill = false;
+        MColor color;
         MVector2DT<int> position;
         MRectT<int> area;
         MRectT<int> clip;

@@ -177,6 +177,17 @@ void MControl::PerformPaintDispatch()
     MEntryPoint("MControl::PerformPaintDispatch", [this] {
         if (!IsFullRepaint())
             PrepareDirtyRegions(nullptr);
+        if (MRenderer* renderer = GetRenderer())
+            renderer->BeginPaintPass();
+        // Also when a paint throws: what the pass knew holds only inside it.
+        struct PassEnd {
+            MControl* window;
+            ~PassEnd()
+            {
+                if (MRenderer* renderer = window->GetRenderer())
+                    renderer->EndPaintPass();
+            }
+        } passEnd{this};
         PaintTree();
     });
 }

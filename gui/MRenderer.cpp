@@ -74,6 +74,9 @@ void MRenderer_MBitmap::PaintControl(MControl* control, const MRectT<int>& rect)
 {
     if (IsEmptyType(control))
         return;
+    MWindowSystem* system = control->GetWindowSystem();
+    MDrawer* target = system && fWindow ? system->GetDrawer(fWindow) : nullptr;
+    const bool shared = control == fWindow && !control->GetParent() && ShareSurface(control, target);
     EnsureControlBitmap(control);
     MBitmap* bitmap = ControlBitmap(control);
     if (!bitmap)
@@ -81,32 +84,156 @@ void MRenderer_MBitmap::PaintControl(MControl* control, const MRectT<int>& rect)
     const MRectT<int> area = Intersect(rect, {0, 0, bitmap->GetWidth() - 1, bitmap->GetHeight() - 1});
     if (area.IsEmpty())
         return;
+    if (!control->GetParent()) {
+        PaintRoot(control, *bitmap, area);
+        if (shared) {
+            // Children painted from now on read the window's pixels here.
+            fRootPainted = area;
+            for (int32_t tile : fUsedTiles)
+                fWrittenTiles[size_t(tile)].clear();
+            fUsedTiles.clear();
+            return;
+        }
+        if (target)
+            CopyToWindow(control, target, *bitmap, area);
+        return;
+    }
     MDrawerUsingStyle<MDrawerToMBitmap> drawer(control, control->GetStyle());
     drawer.SetTarget(bitmap);
-    if (control->GetParent()) {
-        MVector2DT<int> offset = PlaceInParent(control);
-        MControl* ancestor = control->GetParent();
-        while (ancestor && IsEmptyType(ancestor)) {
-            offset += PlaceInParent(ancestor);
-            ancestor = ancestor->GetParent();
-        }
-        if (MBitmap* background = ancestor ? ControlBitmap(ancestor) : nullptr) {
-            // Copied in when the control first draws; a control whose
-            // background fills the area exactly never needs it.
-            drawer.SetClipRect(area);
-            drawer.SetUnderlay(*background, {area.x1 + offset.x, area.y1 + offset.y}, area);
-        }
-    } else if (control->GetControlType() != kWindowControlType && fClearRoots) {
+    MVector2DT<int> offset = PlaceInParent(control);
+    MControl* ancestor = control->GetParent();
+    while (ancestor && IsEmptyType(ancestor)) {
+        offset += PlaceInParent(ancestor);
+        ancestor = ancestor->GetParent();
+    }
+    if (const MBitmap* background = ancestor ? ControlBitmap(ancestor) : nullptr) {
+        if (background == fSurface && ancestor == fWindow)
+            background = &WindowPixels(target, area.Offset(offset));
+        // Copied in when the control first draws; a control whose
+        // background fills the area exactly never needs it.
         drawer.SetClipRect(area);
-        drawer.FillRectangle(area, {0, 0, 0, 255}, MColorOp::Copy);
+        drawer.SetUnderlay(*background, {area.x1 + offset.x, area.y1 + offset.y}, area);
     }
     drawer.SetClipRect(area);
     control->PaintWithBackground(&drawer);
     drawer.FlushUnderlay();
-    MWindowSystem* system = control->GetWindowSystem();
-    MDrawer* target = system && fWindow ? system->GetDrawer(fWindow) : nullptr;
-    if (target)
+    if (target) {
         CopyToWindow(control, target, *bitmap, area);
+        if (!fRootPainted.IsEmpty())
+            MarkWritten(area.Offset(control->GetOrigin()));
+    }
+}
+
+void MRenderer_MBitmap::PaintRoot(MControl* root, MBitmap& into, const MRectT<int>& area)
+{
+    MDrawerUsingStyle<MDrawerToMBitmap> drawer(root, root->GetStyle());
+    drawer.SetTarget(&into);
+    drawer.SetClipRect(area);
+    if (root->GetControlType() != kWindowControlType) {
+        if (fClearRoots)
+            drawer.FillRectangle(area, {0, 0, 0, 255}, MColorOp::Copy);
+    } else {
+        // A window starts from black, as its bitmap did when it was made,
+        // not from what the last frame left there.
+        drawer.SetUnderlayFill({0, 0, 0, 255}, area);
+    }
+    root->PaintWithBackground(&drawer);
+    drawer.FlushUnderlay();
+}
+
+MBitmap* MRenderer_MBitmap::SharedSurface(MDrawer* target) const
+{
+    auto* surface = fShareSurface ? dynamic_cast<MDrawerToMBitmap*>(target) : nullptr;
+    MBitmap* pixels = surface ? surface->GetTarget() : nullptr;
+    if (!pixels || pixels->IsPaletted() || !fWindow || pixels->GetSize() != fWindow->GetCurrentSize())
+        return nullptr;
+    return pixels;
+}
+
+bool MRenderer_MBitmap::ShareSurface(MControl* window, MDrawer* target)
+{
+    MBitmap* pixels = SharedSurface(target);
+    if (fSurface && fSurface != pixels && ControlBitmap(window) == fSurface)
+        window->RemoveAttachment(kBitmapTag); // the window gets a bitmap of its own again
+    fSurface = nullptr;
+    if (!pixels)
+        return false;
+    if (ControlBitmap(window) != pixels && !window->SetAttachment(kBitmapTag, pixels, false))
+        return false;
+    fSurface = pixels;
+    return true;
+}
+
+const MBitmap& MRenderer_MBitmap::WindowPixels(MDrawer* target, const MRectT<int>& area)
+{
+    if (fSurface == SharedSurface(target) && !fRootPainted.IsEmpty() && area.x1 >= fRootPainted.x1 &&
+        area.y1 >= fRootPainted.y1 && area.x2 <= fRootPainted.x2 && area.y2 <= fRootPainted.y2 &&
+        !IsWritten(area))
+        return *fSurface;
+    if (!fRootScratch)
+        fRootScratch = std::make_unique<MBitmap>();
+    fRootScratch->SetSize(fWindow->GetCurrentSize());
+    const MRectT<int> inside = Intersect(area, {0, 0, fRootScratch->GetWidth() - 1, fRootScratch->GetHeight() - 1});
+    if (!inside.IsEmpty())
+        PaintRoot(fWindow, *fRootScratch, inside);
+    return *fRootScratch;
+}
+
+namespace {
+constexpr int32_t kWrittenTileShift = 6;
+}
+
+void MRenderer_MBitmap::MarkWritten(const MRectT<int>& area)
+{
+    const MVector2DT<int> size = fWindow->GetCurrentSize();
+    const MRectT<int> inside = Intersect(area, {0, 0, size.x - 1, size.y - 1});
+    if (inside.IsEmpty())
+        return;
+    const int32_t columns = ((size.x - 1) >> kWrittenTileShift) + 1, rows = ((size.y - 1) >> kWrittenTileShift) + 1;
+    if (columns != fTileColumns || fWrittenTiles.size() != size_t(columns) * size_t(rows)) {
+        fWrittenTiles.assign(size_t(columns) * size_t(rows), {});
+        fUsedTiles.clear();
+        fTileColumns = columns;
+    }
+    for (int32_t y = inside.y1 >> kWrittenTileShift; y <= inside.y2 >> kWrittenTileShift; ++y)
+        for (int32_t x = inside.x1 >> kWrittenTileShift; x <= inside.x2 >> kWrittenTileShift; ++x) {
+            std::vector<MRectT<int>>& tile = fWrittenTiles[size_t(y) * size_t(columns) + size_t(x)];
+            if (tile.empty())
+                fUsedTiles.push_back(y * columns + x);
+            tile.push_back(inside);
+        }
+}
+
+bool MRenderer_MBitmap::IsWritten(const MRectT<int>& area) const
+{
+    if (fUsedTiles.empty())
+        return false;
+    const MVector2DT<int> size = fWindow->GetCurrentSize();
+    const MRectT<int> inside = Intersect(area, {0, 0, size.x - 1, size.y - 1});
+    if (inside.IsEmpty() || fWrittenTiles.size() != size_t(fTileColumns) * size_t(((size.y - 1) >> kWrittenTileShift) + 1))
+        return !inside.IsEmpty();
+    for (int32_t y = inside.y1 >> kWrittenTileShift; y <= inside.y2 >> kWrittenTileShift; ++y)
+        for (int32_t x = inside.x1 >> kWrittenTileShift; x <= inside.x2 >> kWrittenTileShift; ++x)
+            for (const MRectT<int>& written : fWrittenTiles[size_t(y) * size_t(fTileColumns) + size_t(x)])
+                if (!Intersect(written, inside).IsEmpty())
+                    return true;
+    return false;
+}
+
+void MRenderer_MBitmap::BeginPaintPass()
+{
+    fRootPainted = kNoRect;
+    for (int32_t tile : fUsedTiles)
+        fWrittenTiles[size_t(tile)].clear();
+    fUsedTiles.clear();
+}
+
+MRenderer_MBitmap::MRenderer_MBitmap() = default;
+
+MRenderer_MBitmap::~MRenderer_MBitmap()
+{
+    if (fWindow && fSurface && ControlBitmap(fWindow) == fSurface)
+        fWindow->RemoveAttachment(kBitmapTag);
 }
 
 void MRenderer_MBitmap::CopyToWindow(MControl* control, MDrawer* target, const MBitmap& bitmap,
@@ -170,7 +297,12 @@ MDrawer* MRenderer_MBitmap::CreateDrawer(MControl* control)
     return new MDrawerUsingStyle<MDrawerToMBitmap>(control, control->GetStyle());
 }
 
-void MRenderer_MBitmap::OnControlReleased(MControl* control) { control->RemoveAttachment(kBitmapTag); }
+void MRenderer_MBitmap::OnControlReleased(MControl* control)
+{
+    if (control == fWindow && ControlBitmap(control) == fSurface)
+        fSurface = nullptr;
+    control->RemoveAttachment(kBitmapTag);
+}
 
 // --- Straight to the window ----------------------------------------------------------
 

@@ -1,11 +1,13 @@
 #pragma once
 // A window's paint target. The bitmap renderer keeps one cached bitmap per
 // control and copies what changed to the window's surface (CPU drawing); the
+// window's own bitmap is that surface where it is a bitmap of its size; the
 // window renderer paints every control straight into the window's drawer,
 // the OpenGL drawer of the view (GPU drawing). Everything here runs on the
 // GUI thread; AddDirtyRect under the invalidation lock.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/MGeometry.h"
@@ -31,6 +33,9 @@ public:
     virtual bool MeasuresWithStyleDrawer() const { return false; }
     virtual void OnControlHidden(MControl*) {}
     virtual void OnControlReleased(MControl*) {}
+    // Around one paint walk of the window.
+    virtual void BeginPaintPass() {}
+    virtual void EndPaintPass() {}
 
     MControl* GetWindow() const { return fWindow; }
 
@@ -43,6 +48,9 @@ public:
     // The attachment tag of a control's cached bitmap: "MBCP" read little-endian.
     static constexpr uint32_t kBitmapTag = 'M' | ('B' << 8) | ('C' << 16) | (uint32_t('P') << 24);
 
+    MRenderer_MBitmap();
+    ~MRenderer_MBitmap() override;
+
     bool AddDirtyRect(MControl* control, const MRectT<int>& rect) override;
     void PaintControl(MControl* control, const MRectT<int>& rect) override;
     MDrawer* CreateDrawer(MControl* control) override;
@@ -50,6 +58,8 @@ public:
     bool MeasuresWithStyleDrawer() const override { return true; }
     void OnControlHidden(MControl* control) override { OnControlReleased(control); }
     void OnControlReleased(MControl* control) override;
+    void BeginPaintPass() override;
+    void EndPaintPass() override { BeginPaintPass(); }
     void EnsureControlBitmap(MControl* control);
 
     // A root that is no window is cleared to black before it paints.
@@ -57,14 +67,36 @@ public:
     // The parts of a control that its shown children copy over in the same
     // pass are not copied to the window first; off, every painted area is.
     bool fSkipCoveredAreas = true;
+    // The window paints straight into the window's back buffer, which then
+    // is the window's bitmap; off, the window copies its own bitmap there.
+    bool fShareSurface = true;
 
 private:
     void CopyToWindow(MControl* control, MDrawer* target, const MBitmap& bitmap, const MRectT<int>& area);
+    // The window's back buffer when it serves as the window's own bitmap, so
+    // the window paints straight into it and copies nothing; null otherwise.
+    MBitmap* SharedSurface(MDrawer* target) const;
+    bool ShareSurface(MControl* window, MDrawer* target);
+    // The window's own pixels over area (window coordinates) for a child's
+    // underlay: the surface while nothing but the window has painted there
+    // in this pass, otherwise the window painted again into scratch.
+    const MBitmap& WindowPixels(MDrawer* target, const MRectT<int>& area);
+    void PaintRoot(MControl* root, MBitmap& into, const MRectT<int>& area);
+    void MarkWritten(const MRectT<int>& area);
+    bool IsWritten(const MRectT<int>& area) const;
 
     // Scratch of CopyToWindow, kept between paints.
     std::vector<MRectT<int>> fCovers;
     std::vector<int> fCoverEdges;
     std::vector<MRectT<int>> fBandCovers;
+
+    MBitmap* fSurface = nullptr;
+    MRectT<int> fRootPainted{0, 0, -1, -1}; // the window's paint into the surface in this pass
+    std::unique_ptr<MBitmap> fRootScratch;
+    // What others copied into the surface since, by tiles of 64 x 64.
+    std::vector<std::vector<MRectT<int>>> fWrittenTiles;
+    std::vector<int32_t> fUsedTiles;
+    int32_t fTileColumns = 0;
 };
 
 class MRenderer_ToWindow : public MRenderer {

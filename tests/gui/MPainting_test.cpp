@@ -9,6 +9,7 @@
 
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawer.h"
+#include "graphics/MDrawerToMBitmap.h"
 #include "gui/MControl.h"
 #include "gui/MControlInvalidator.h"
 #include "gui/MRenderer.h"
@@ -282,10 +283,7 @@ TEST(Painting, SkippingCoveredAreasKeepsEveryPixel)
             }
             const MBitmap expected = copying.w.Shot(), actual = skipping.w.Shot();
             ASSERT_EQ(actual.GetSize(), expected.GetSize()) << what;
-            int32_t differing = 0;
-            for (int32_t y = 0; y < expected.GetHeight(); ++y)
-                for (int32_t x = 0; x < expected.GetWidth(); ++x)
-                    differing += actual.GetPixel(x, y) != expected.GetPixel(x, y);
+            const int32_t differing = gui_test::CountDifferingPixels(actual, expected, 0);
             EXPECT_EQ(differing, 0) << what << ", panel type " << panelType;
         }
     }
@@ -409,3 +407,139 @@ TEST(Painting, ChildBackgroundComesFromWhereTheChildIsShown)
 }
 
 }  // namespace
+
+namespace {
+
+// Blends one colour over its whole area, so a background that already holds
+// its own earlier pixels shows darker.
+class GlassControl : public MControl {
+public:
+    GlassControl(MControl* parent, const MString& id, MColor color) : MControl(parent, id), fColor(color) {}
+    void Paint(MDrawer* drawer) override
+    {
+        const MVector2DT<int> size = GetCurrentSize();
+        drawer->FillRectangle({0, 0, size.x - 1, size.y - 1}, fColor, MColorOp::Alphablend);
+    }
+
+private:
+    MColor fColor;
+};
+
+// Leaves glass controls' backgrounds as the renderer gave them.
+class GlassStyle : public gui_test::TestStyle {
+public:
+    bool PaintControlBackground(MControl* control, MDrawer* drawer) override
+    {
+        return dynamic_cast<GlassControl*>(control) || gui_test::TestStyle::PaintControlBackground(control, drawer);
+    }
+};
+
+// Paints the window's background half transparent: a repaint that starts
+// from the last frame's pixels instead of afresh comes out different.
+class HalfClearWindowStyle : public gui_test::TestStyle {
+public:
+    bool PaintControlBackground(MControl* control, MDrawer* drawer) override
+    {
+        if (control->GetParent())
+            return gui_test::TestStyle::PaintControlBackground(control, drawer);
+        const MVector2DT<int> size = control->GetCurrentSize();
+        drawer->FillRectangle({0, 0, size.x - 1, size.y - 1}, {40, 200, 90, 128}, MColorOp::Alphablend);
+        return true;
+    }
+};
+
+}  // namespace
+
+// The window painting straight into the back buffer must show what the
+// window copying its own bitmap there shows: translucent children repainted
+// alone, overlapping translucent siblings, a child in a panel, a resize, over
+// a window background that is a picture and over one the style fills.
+TEST(Painting, SharingTheBackBufferWithTheWindowKeepsEveryPixel)
+{
+    MBitmap picture({260, 200});
+    for (int32_t y = 0; y < picture.GetHeight(); ++y)
+        for (int32_t x = 0; x < picture.GetWidth(); ++x)
+            picture.SetPixel(x, y, {uint8_t(x * 5), uint8_t(y * 3), uint8_t(x + y), 255});
+    struct Steps {
+        GlassStyle style;
+        PaintedWindow w;
+        GlassControl* glass = new GlassControl(&w.window, "glass", {250, 250, 20, 100});
+        GlassControl* over = new GlassControl(&w.window, "over", {20, 40, 250, 120});
+        GlassControl* inPanel = new GlassControl(w.panel, "in panel", {255, 255, 255, 90});
+
+        Steps(MBitmap* background, bool share)
+        {
+            static_cast<MRenderer_MBitmap*>(w.window.GetRenderer())->fShareSurface = share;
+            w.window.SetStyle(&style);
+            w.window.SetBackgroundBitmap(background);
+            PlaceFixed(glass, {100, 80}, {50, 40});
+            PlaceFixed(over, {130, 100}, {45, 45}); // over the glass and past the window's bottom
+            PlaceFixed(inPanel, {40, 5}, {30, 50});
+            w.window.PrepareWindowForDisplay();
+            w.Settle();
+        }
+    };
+    using Step = void (*)(Steps&);
+    const std::pair<const char*, Step> steps[] = {
+        {"first paint", [](Steps&) {}},
+        {"glass alone", [](Steps& s) { s.glass->Invalidate(); }},
+        {"glass again", [](Steps& s) { s.glass->Invalidate(); }},
+        {"the one over it", [](Steps& s) { s.over->Invalidate(); }},
+        {"both", [](Steps& s) {
+             s.glass->Invalidate();
+             s.over->Invalidate();
+         }},
+        {"in the panel", [](Steps& s) { s.inPanel->Invalidate(); }},
+        {"window part", [](Steps& s) { s.w.window.InvalidateRect({90, 70, 140, 110}); }},
+        {"grown", [](Steps& s) {
+             s.w.window.StoreSize({240, 190});
+             s.w.window.Invalidate();
+         }},
+        {"glass after growing", [](Steps& s) { s.glass->Invalidate(); }},
+        {"whole window", [](Steps& s) { s.w.window.Invalidate(); }},
+    };
+    for (MBitmap* background : {&picture, static_cast<MBitmap*>(nullptr)}) {
+        const char* under = background ? "picture" : "style";
+        Steps shared(background, true), own(background, false);
+        for (const auto& [what, step] : steps) {
+            for (Steps* s : {&shared, &own}) {
+                step(*s);
+                s->w.test.windows.OnTimer();
+                s->w.test.system.Paint(&s->w.window);
+            }
+            // The window's bitmap is the back buffer itself, or the test shows nothing.
+            auto* screen = dynamic_cast<MDrawerToMBitmap*>(shared.w.test.system.GetDrawer(&shared.w.window));
+            ASSERT_NE(screen, nullptr);
+            EXPECT_EQ(shared.w.window.GetAttachment(MRenderer_MBitmap::kBitmapTag), screen->GetTarget()) << what;
+            const MBitmap expected = own.w.Shot(), actual = shared.w.Shot();
+            ASSERT_EQ(actual.GetSize(), expected.GetSize()) << what;
+            const int32_t differing = gui_test::CountDifferingPixels(actual, expected, 0);
+            EXPECT_EQ(differing, 0) << what << " over a " << under;
+        }
+    }
+}
+
+// Each repaint of a window whose background is half transparent starts
+// afresh, so the same window looks the same after any number of repaints.
+TEST(Painting, AHalfTransparentWindowLooksTheSameAfterRepaints)
+{
+    for (const bool share : {true, false}) {
+        HalfClearWindowStyle style;
+        PaintedWindow w;
+        static_cast<MRenderer_MBitmap*>(w.window.GetRenderer())->fShareSurface = share;
+        w.window.SetStyle(&style);
+        w.window.Invalidate();
+        const MBitmap first = w.Shot();
+        for (int32_t repaint = 0; repaint < 3; ++repaint) {
+            w.window.Invalidate();
+            (void)w.Shot();
+            w.other->Invalidate();
+            (void)w.Shot();
+        }
+        const MBitmap later = w.Shot();
+        ASSERT_EQ(first.GetSize(), later.GetSize());
+        EXPECT_EQ(gui_test::CountDifferingPixels(first, later, 0), 0) << "sharing " << share;
+        // Half the style's green over black, not over itself.
+        EXPECT_NEAR(first.GetPixel(5, 5).green, 100, 1) << "sharing " << share;
+    }
+}
