@@ -254,12 +254,13 @@ void MControl::PaintTree()
             style->PrepareControl(control, nullptr);
         auto& flags = control->fFlags;
         flags.Set(MControlFlag::SavedInverted, flags.Has(MControlFlag::Inverted));
-        MRenderer* renderer = control->GetRenderer();
+        const bool full = control->IsFullRepaint();
+        MRenderer* renderer = full || control->fPainting.hasPaint ? control->GetRenderer() : nullptr;
         if (renderer) {
-            if (control->IsFullRepaint()) {
+            if (full) {
                 if (!control->fVisibleRect.IsEmpty())
                     renderer->PaintControl(control, control->fVisibleRect);
-            } else if (control->fPainting.hasPaint) {
+            } else {
                 const MRectT<int> area = Intersect(control->fVisibleRect, control->fPainting.paintRect);
                 if (!area.IsEmpty())
                     renderer->PaintControl(control, area);
