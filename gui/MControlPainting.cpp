@@ -56,15 +56,29 @@ bool MControl::PaintWithBackground(MDrawer* drawer)
     return painted;
 }
 
+namespace {
+
+// Whether a control is shown once its parent is known to be: the paint walk
+// passes that down instead of walking up the parents for every control.
+bool MControlPaintingShownUnderParent(const MControl* control)
+{
+    if (!control->IsVisible())
+        return false;
+    MVector2DT<int> size = control->GetSize();
+    const MVector2DT<int> collapsed = control->GetCollapsedSize();
+    if ((collapsed.x != 0 || collapsed.y != 0) && control->IsCollapsed())
+        size = control->GetCurrentSize();
+    return size.x > 0 && size.y > 0;
+}
+
+} // namespace
+
 bool MControl::IsShown() const
 {
-    for (const MControl* control = this; control; control = control->fParent)
+    for (const MControl* control = fParent; control; control = control->fParent)
         if (!control->IsVisible())
             return false;
-    MVector2DT<int> size = fSize;
-    if (IsCollapsed() && (fCollapsedSize.x != 0 || fCollapsedSize.y != 0))
-        size = GetCurrentSize();
-    return size.x > 0 && size.y > 0;
+    return MControlPaintingShownUnderParent(this);
 }
 
 MRenderer* MControl::GetRenderer() const { return fWindow ? fWindow->fRenderer : nullptr; }
@@ -205,18 +219,26 @@ void MControl::PrepareDirtyRegions(const MRectT<int>* inherited)
         info.hasPaint = true;
         info.paintRect = BoundingBox(info.paintRect, *inherited);
     }
+    // Only shown controls get here: the window from the dispatch (a hidden
+    // window paints nothing after this), and the shown children below.
     for (MControl* child : fChildren) {
-        if (!child->IsShown()) {
+        if (!MControlPaintingShownUnderParent(child)) {
             child->fPainting.hasPaint = false;
             child->fPainting.hasPending = false;
             child->fPainting.pendingRect = kNoRect;
             continue;
         }
-        const MVector2DT<int> at{child->GetPositionInParentX(), child->GetPositionInParentY()};
-        const MVector2DT<int> size = child->GetCurrentSize();
-        const MRectT<int> common = Intersect(info.paintRect, {at.x, at.y, at.x + size.x - 1, at.y + size.y - 1});
-        const bool inherits = info.hasPaint && !common.IsEmpty();
-        const MRectT<int> inChild = inherits ? common.Offset({-at.x, -at.y}) : kNoRect;
+        // Where this control paints nothing, no child inherits an area.
+        MRectT<int> inChild = kNoRect;
+        if (info.hasPaint) {
+            const MVector2DT<int> at{child->GetPositionInParentX(), child->GetPositionInParentY()};
+            const MVector2DT<int> size = child->GetCurrentSize();
+            const MRectT<int> common =
+                Intersect(info.paintRect, {at.x, at.y, at.x + size.x - 1, at.y + size.y - 1});
+            if (!common.IsEmpty())
+                inChild = common.Offset({-at.x, -at.y});
+        }
+        const bool inherits = !inChild.IsEmpty();
         if (child->fChildren.GetCount() == 0 && !child->IsFullRepaint()) {
             // A leaf paints what it collected and what it inherits, as its
             // own call would set it; both locks are held already.
@@ -237,23 +259,30 @@ void MControl::PaintTree()
 {
     if (!IsShown())
         return;
-    if (MStyle* style = GetStyle())
-        style->PrepareControl(this, nullptr);
-    fFlags.Set(MControlFlag::SavedInverted, fFlags.Has(MControlFlag::Inverted));
-    MRenderer* renderer = GetRenderer();
-    if (renderer) {
-        if (IsFullRepaint()) {
-            if (!fVisibleRect.IsEmpty())
-                renderer->PaintControl(this, fVisibleRect);
-        } else if (fPainting.hasPaint) {
-            const MRectT<int> area = Intersect(fVisibleRect, fPainting.paintRect);
-            if (!area.IsEmpty())
-                renderer->PaintControl(this, area);
+    // Parents first; a child of a painted control needs only its own flags.
+    auto paint = [](auto& self, MControl* control) -> void {
+        if (MStyle* style = control->GetStyle())
+            style->PrepareControl(control, nullptr);
+        auto& flags = control->fFlags;
+        flags.Set(MControlFlag::SavedInverted, flags.Has(MControlFlag::Inverted));
+        const bool full = control->IsFullRepaint();
+        MRenderer* renderer = full || control->fPainting.hasPaint ? control->GetRenderer() : nullptr;
+        if (renderer) {
+            if (full) {
+                if (!control->fVisibleRect.IsEmpty())
+                    renderer->PaintControl(control, control->fVisibleRect);
+            } else {
+                const MRectT<int> area = Intersect(control->fVisibleRect, control->fPainting.paintRect);
+                if (!area.IsEmpty())
+                    renderer->PaintControl(control, area);
+            }
         }
-    }
-    fFlags.Set(MControlFlag::Inverted, fFlags.Has(MControlFlag::SavedInverted));
-    for (MControl* child : fChildren)
-        child->PaintTree();
+        flags.Set(MControlFlag::Inverted, flags.Has(MControlFlag::SavedInverted));
+        for (MControl* child : control->fChildren)
+            if (MControlPaintingShownUnderParent(child))
+                self(self, child);
+    };
+    paint(paint, this);
 }
 
 void MControl::PaintNow()

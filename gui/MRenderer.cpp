@@ -247,14 +247,15 @@ void MRenderer_MBitmap::CopyToWindow(MControl* control, MDrawer* target, const M
     if (fSkipCoveredAreas) {
         for (int32_t i = 0; i < control->GetChildCount(); ++i) {
             MControl* child = control->GetChild(i);
-            if (!child->IsShown() || IsEmptyType(child) || child->GetRenderer() != this || !ControlBitmap(child))
-                continue;
+            // The area first: of many children, few lie in a small one.
             const MVector2DT<int> size = child->GetCurrentSize();
             const MVector2DT<int> at = child->GetOrigin() - origin;
             const MRectT<int> shown = Intersect(child->GetVisibleRect(), {0, 0, size.x - 1, size.y - 1});
             const MRectT<int> cover = Intersect(shown.Offset(at), area);
-            if (!cover.IsEmpty())
-                fCovers.push_back(cover);
+            if (cover.IsEmpty() || !child->IsShown() || IsEmptyType(child) || child->GetRenderer() != this ||
+                !ControlBitmap(child))
+                continue;
+            fCovers.push_back(cover);
         }
     }
     auto copy = [&](const MRectT<int>& part) {
