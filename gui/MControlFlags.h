@@ -75,6 +75,13 @@ enum class MControlFlag : uint8_t {
     ContentWidthIgnored,
     KeepWindowSize,
     AdaptPassDone, // a window's current-size pass has run since it was last cleared
+    // Hidden controls measured once are measured again when shown, unless
+    // their parent or one of its layouts reads hidden children's sizes.
+    MeasuresHiddenChildren, // the control reads its hidden children's minimal sizes
+    SizesMeasured,          // its minimal sizes were computed at least once
+    SizesSkipped,           // hidden at its parent's last measuring: its subtree waits until placed
+    MeasureHidden,          // a window's pass measures hidden controls too
+    SizesFresh,             // a window's sizes were computed in the layout that is placing it
     Default,       // a default button: answers Return
     // Painting.
     NativeWindowCreated,

@@ -8,6 +8,7 @@
 #include "graphics/MAlphaMask.h"
 #include "gui/MControl.h"
 #include "gui/MContentDrawing.h"
+#include "gui/MControlFlagCleared.h"
 #include "gui/MRects.h"
 #include "gui/MLayout.h"
 #include "gui/MServiceNotImplemented.h"
@@ -25,6 +26,51 @@ MStyle& RequireStyle(const MControl* control)
 }
 
 MVector2DT<int> Max(MVector2DT<int> a, MVector2DT<int> b) { return {std::max(a.x, b.x), std::max(a.y, b.y)}; }
+
+// Hidden children need fresh sizes only where the control or one of its
+// layouts reads them (tab sets, splitters, switches sized for every page,
+// grids).
+bool GeometryMeasuresHiddenChildren(const MControl* control, const MList<MLayout>& layouts)
+{
+    if (control->HasFlag(MControlFlag::MeasuresHiddenChildren))
+        return true;
+    if (const MControl* window = control->GetWindow(); window && window->HasFlag(MControlFlag::MeasureHidden))
+        return true;
+    for (const MLayout* layout : layouts)
+        if (layout->ReadsHiddenSizes())
+            return true;
+    return false;
+}
+
+// A control skipped while hidden is measured before anything places it,
+// with the sizes only recorded as in a window's full layout.
+void GeometryMeasureSkipped(MControl* control)
+{
+    MControlFlagCleared pause(control->GetWindow(), MControlFlag::LaidOut);
+    control->ComputeMinimalSizes();
+}
+
+// Sets a window flag for a scope and clears it however the scope ends.
+class GeometryWindowFlagSet {
+public:
+    GeometryWindowFlagSet(MControl* window, MControlFlag flag, bool on) : fWindow(window), fFlag(flag), fOn(on)
+    {
+        if (fOn)
+            fWindow->SetFlag(fFlag, true);
+    }
+    ~GeometryWindowFlagSet()
+    {
+        if (fOn)
+            fWindow->SetFlag(fFlag, false);
+    }
+    GeometryWindowFlagSet(const GeometryWindowFlagSet&) = delete;
+    GeometryWindowFlagSet& operator=(const GeometryWindowFlagSet&) = delete;
+
+private:
+    MControl* fWindow;
+    MControlFlag fFlag;
+    bool fOn;
+};
 
 }  // namespace
 
@@ -86,8 +132,17 @@ void MControl::ComputeSizeCommon(bool minimal)
     BeforeComputeSize();
     if (minimal) {
         style.PrepareControl(this, nullptr);
-        for (MControl* child : fChildren)
-            child->ComputeMinimalSizes();
+        fFlags.Clear(MControlFlag::SizesSkipped);
+        fFlags.Set(MControlFlag::SizesMeasured);
+        const bool hiddenToo = GeometryMeasuresHiddenChildren(this, fLayouts);
+        for (MControl* child : fChildren) {
+            // A control never measured gets its sizes at once, as it is
+            // built hidden; later it keeps them while hidden.
+            if (hiddenToo || child->IsVisible() || !child->HasFlag(MControlFlag::SizesMeasured))
+                child->ComputeMinimalSizes();
+            else
+                child->fFlags.Set(MControlFlag::SizesSkipped);
+        }
     }
     MLayoutSizes s;
     const bool layoutsCount = fFlags.Has(MControlFlag::LayoutsCount);
@@ -405,6 +460,11 @@ void MControl::UpdatePlacementRecursive()
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     if (!fWindow->HasFlag(MControlFlag::LaidOut))
         return;
+    if (fFlags.Has(MControlFlag::SizesSkipped))
+        GeometryMeasureSkipped(this);
+    for (MControl* child : fChildren)
+        if (child->IsVisible() && child->HasFlag(MControlFlag::SizesSkipped))
+            GeometryMeasureSkipped(child);
     UpdatePlacement();
     for (MControl* child : fChildren)
         if (child->IsVisible())
@@ -528,8 +588,13 @@ void MControl::PrepareWindowForDisplay()
     const MTextMeasureMemo measured;
     if (IsCollapsed())
         fCollapsedSize = style.GetCollapsedSize(this);
-    ComputeMinimalSizes();
-    if (!fFlags.Has(MControlFlag::AdaptPassDone)) {
+    // The current-size pass reads hidden controls too.
+    const bool adaptPass = !fFlags.Has(MControlFlag::AdaptPassDone);
+    {
+        GeometryWindowFlagSet hiddenToo(this, MControlFlag::MeasureHidden, adaptPass);
+        ComputeMinimalSizes();
+    }
+    if (adaptPass) {
         auto current = [](auto& self, MControl* control) -> void {
             for (MControl* child : control->fChildren)
                 self(self, child);
@@ -554,7 +619,10 @@ void MControl::PrepareWindowForDisplay()
         if (outline.GetWidth() > 0 && outline.GetHeight() > 0)
             system->SetWindowShape(this, &outline);
     }
-    UpdatePlacementRecursive();
+    {
+        GeometryWindowFlagSet fresh(this, MControlFlag::SizesFresh, true);
+        UpdatePlacementRecursive();
+    }
     BuildTabRing();
     if (fFlags.Has(MControlFlag::MoveToScreenCenter)) {
         if (!(loadAttempted && fFlags.Has(MControlFlag::PositionRestored)))

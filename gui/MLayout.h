@@ -67,6 +67,10 @@ public:
     virtual void ComputeMinimalSize(MControl* owner, MLayoutSizes& sizes);
     virtual void ComputeCurrentSize(MControl* owner, MLayoutSizes& sizes);
     virtual int32_t GetResizeMode();
+    // Whether the sizes it computes read hidden controls' sizes: their
+    // owner then measures hidden children too. Layouts that size by visible
+    // controls only say no.
+    virtual bool ReadsHiddenSizes() const { return true; }
 
     int32_t GetControlCount() const { return fControls.GetCount(); }
     MControl* GetControl(int32_t index) const { return fControls[index]; }

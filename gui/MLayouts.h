@@ -11,6 +11,7 @@ public:
     using MLayout::MLayout;
     // Reads the child's "space": its extra gap after it in the stack.
     void LoadControlPlacement(MControl* control, const MXMLItem& element) override;
+    bool ReadsHiddenSizes() const override { return false; }
 };
 
 class MLayoutSide : public MLayoutSideBase {
@@ -81,6 +82,7 @@ public:
     // Shows the control (null: none) and hides the others; with refresh the
     // owner is refreshed once at the end.
     void SetActiveControl(MControl* control, bool refresh);
+    bool ReadsHiddenSizes() const override { return fMeasureAll; }
 
 private:
     bool fMeasureAll;
@@ -96,6 +98,7 @@ public:
     void AddControl(MControl* control) override;
     MRectT<int> Arrange(MControl* owner, const MRectT<int>& rect) override;
     void ComputeSize(MControl* owner, MLayoutSizes& sizes, const SizeComputer& computer) override;
+    bool ReadsHiddenSizes() const override { return false; }
     void SetBands(int32_t left, int32_t top, int32_t right, int32_t bottom);
 
 private:
@@ -119,6 +122,7 @@ public:
     MRectT<int> Arrange(MControl* owner, const MRectT<int>& rect) override;
     void ComputeSize(MControl* owner, MLayoutSizes& sizes, const SizeComputer& computer) override;
     int32_t GetResizeMode() override;
+    bool ReadsHiddenSizes() const override { return false; }
     // Places the control by a target index: 0-3 the corners, 4 left, 5 right,
     // 6 top, 7 bottom.
     void PlaceControl(MControl* control, int32_t target);

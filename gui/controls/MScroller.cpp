@@ -39,6 +39,8 @@ MScroller::MScroller(MControl* parent, const MString& id, int32_t barFlags, int3
     corner->PlaceControl(fVerticalBar, 5); // the right stack
     fContainer = new MContainer(this, "container");
     SetFlag(MControlFlag::FreeChildrenCount, false);
+    // The container's size is read whether or not it is shown.
+    SetFlag(MControlFlag::MeasuresHiddenChildren);
     ApplyStyleDefaults();
 }
 
@@ -71,8 +73,9 @@ void MScroller::GetMinimalContentSize(int32_t& width, int32_t& height)
 void MScroller::UpdatePlacement()
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    {
-        // Fresh minimal sizes of the scrolled tree at every placement.
+    // Fresh minimal sizes of the scrolled tree at every placement, except in
+    // the window's full layout, which has just measured it.
+    if (!GetWindow()->HasFlag(MControlFlag::SizesFresh)) {
         MControlFlagCleared pause(GetWindow(), MControlFlag::LaidOut);
         fContainer->ComputeMinimalSizes();
     }

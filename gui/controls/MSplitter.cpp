@@ -67,6 +67,7 @@ MSplitter::MSplitter(MControl* parent, const MString& id, bool background) : MPa
     if (!background)
         SetControlType(1); // "nobackground"
     SetFlag(MControlFlag::PressRedraw);
+    SetFlag(MControlFlag::MeasuresHiddenChildren); // the cells' controls
     ApplyStyleDefaults();
 }
 

@@ -65,6 +65,7 @@ MTabSet::MTabSet(MControl* parent, const MString& id, bool fitAllButtons) : MCon
     SetControlType(kTabSetControlType);
     SetLayoutRatio({GetLayoutRatio().x, 0});
     SetFlag(MControlFlag::PressRedraw);
+    SetFlag(MControlFlag::MeasuresHiddenChildren); // every tab's container
     fFlags.Set(kEqualWidthsBit, true);
     SetFitAllButtons(fitAllButtons);
     ApplyStyleDefaults();
