@@ -14,20 +14,8 @@
 
 namespace {
 
-class MultiParameterEditorGolden : public multiparameter_test::MultiParameterTest {
+class MultiParameterEditorGolden : public multiparameter_test::MultiParameterWindowTest {
 protected:
-    void SetUp() override
-    {
-        gui = std::make_unique<gui_test::TestWindows>();
-        MultiParameterTest::SetUp();
-        fEditorMode = MWindows::GetEditorMode();
-    }
-    void TearDown() override
-    {
-        MWindows::SetEditorMode(fEditorMode);
-        MultiParameterTest::TearDown();
-        gui.reset();
-    }
     // Two targets, the second selected in the range mode "Interval".
     void ExpectGolden(int32_t editorMode, uint32_t mode, const char* name)
     {
@@ -51,10 +39,6 @@ protected:
         gui_test::ExpectMatchesGolden(shot, name);
     }
 
-    std::unique_ptr<gui_test::TestWindows> gui;
-
-private:
-    int32_t fEditorMode = 2;
 };
 
 TEST_F(MultiParameterEditorGolden, SlidersMode)

@@ -93,20 +93,8 @@ void RefreshDump(MControl* control, bool geometry, int depth, std::ostringstream
         RefreshDump(control->GetChild(i), geometry, depth + 1, out);
 }
 
-class MultiParameterEditorRefresh : public multiparameter_test::MultiParameterTest {
+class MultiParameterEditorRefresh : public multiparameter_test::MultiParameterWindowTest {
 protected:
-    void SetUp() override
-    {
-        gui = std::make_unique<gui_test::TestWindows>();
-        MultiParameterTest::SetUp();
-        fEditorMode = MWindows::GetEditorMode();
-    }
-    void TearDown() override
-    {
-        MWindows::SetEditorMode(fEditorMode);
-        MultiParameterTest::TearDown();
-        gui.reset();
-    }
 
     void SetState(const RefreshPresetState& state)
     {
@@ -203,10 +191,6 @@ protected:
         EXPECT_EQ(differing, 0);
     }
 
-    std::unique_ptr<gui_test::TestWindows> gui;
-
-private:
-    int32_t fEditorMode = 2;
 };
 
 const RefreshPresetCase kRefreshCases[] = {

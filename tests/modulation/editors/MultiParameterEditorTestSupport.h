@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "modulation/MModulationEngineImpl.h"
+#include "gui/MWindows.h"
 #include "modulation/MMultiParameter.h"
 #include "tests/modulation/EngineTestSupport.h"
+#include "tests/support/gui/TestWindows.h"
 
 namespace multiparameter_test {
 
@@ -71,6 +73,29 @@ protected:
     int32_t EditorBankCountOf() { return Multi().GetBankCount(); }
 
     std::unique_ptr<MVantrelAudioEffectPlugin> plugin;
+};
+
+// The same on the offscreen window system, with the process-wide editor
+// mode restored after each test.
+class MultiParameterWindowTest : public MultiParameterTest {
+protected:
+    void SetUp() override
+    {
+        gui = std::make_unique<gui_test::TestWindows>();
+        MultiParameterTest::SetUp();
+        fEditorMode = MWindows::GetEditorMode();
+    }
+    void TearDown() override
+    {
+        MWindows::SetEditorMode(fEditorMode);
+        MultiParameterTest::TearDown();
+        gui.reset();
+    }
+
+    std::unique_ptr<gui_test::TestWindows> gui;
+
+private:
+    int32_t fEditorMode = 2;
 };
 
 }  // namespace multiparameter_test
