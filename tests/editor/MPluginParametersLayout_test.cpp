@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -35,6 +34,7 @@
 #include "tests/editor/ParameterLayoutTestEffect.h"
 #include "tests/presets/PresetTestSupport.h"
 #include "tests/support/Utf8Text.h"
+#include "tests/support/GoldenText.h"
 #include "tests/support/gui/GoldenImages.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -103,17 +103,7 @@ void ExpectTreeMatchesGolden(const MControl& root, const std::string& name)
 {
     std::ostringstream out;
     LayoutDump(&root, 0, out);
-    const std::string golden = std::string(KESTRUNE_TEST_DATA) + "/golden/" + name + ".txt";
-    if (const char* update = std::getenv("KESTRUNE_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-        std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-        std::ofstream(golden) << out.str();
-        return;
-    }
-    std::ifstream file(golden);
-    ASSERT_TRUE(file) << "no golden tree " << golden;
-    std::stringstream expected;
-    expected << file.rdbuf();
-    EXPECT_EQ(out.str(), expected.str()) << name;
+    test_golden::ExpectMatchesGoldenText(out.str(), std::string(KESTRUNE_TEST_DATA) + "/golden/" + name + ".txt");
 }
 
 class PluginParametersLayoutTest : public ::testing::Test {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +9,7 @@
 #include "core/MException.h"
 #include "graphics/MBitmap.h"
 #include "tests/gui/STMLTestSupport.h"
+#include "tests/support/GoldenText.h"
 
 namespace {
 
@@ -239,16 +238,7 @@ TEST(STMLParsing, DocumentsAgainstTheirDumps)
         ASSERT_TRUE(in) << base << ".stml";
         std::stringstream markup;
         markup << in.rdbuf();
-        const std::string dump = Dump(markup.str());
-        if (const char* update = std::getenv("KESTRUNE_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-            std::ofstream(base + ".txt") << dump;
-            continue;
-        }
-        std::ifstream expectedFile(base + ".txt");
-        ASSERT_TRUE(expectedFile) << base << ".txt";
-        std::stringstream expected;
-        expected << expectedFile.rdbuf();
-        EXPECT_EQ(dump, expected.str()) << name;
+        test_golden::ExpectMatchesGoldenText(Dump(markup.str()), base + ".txt");
     }
 }
 

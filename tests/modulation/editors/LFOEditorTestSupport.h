@@ -15,21 +15,23 @@
 #include "modulation/editors/MParameterSelector.h"
 #include "modulation/editors/MStringListBoxWithTree.h"
 #include "tests/gui/ModalScript.h"
-#include "tests/modulation/EngineTestSupport.h"
+#include "tests/modulation/editors/ModulationEditorTestSupport.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/TestWindows.h"
 
 namespace lfo_editor_test {
 
-class LFOEditorTest : public engine_test::EngineTest {
+class LFOEditorTest : public modulation_editor_test::PluginWindowTest<MLFOEditor> {
 protected:
-    void SetUp() override
+    MModulationEngineConfiguration Configuration() override
     {
-        gui = std::make_unique<gui_test::TestWindows>();
-        EngineTest::SetUp();
         MModulationEngineConfiguration configuration;
         configuration.modulators = 2;
-        plugin = Make(configuration);
+        return configuration;
+    }
+    void SetUp() override
+    {
+        PluginWindowTest::SetUp();
         MSetParameterChooser(&LetUserSelectParameter);
         // Each test starts without preset libraries (the main editor's
         // installation, run by other tests, gives the real ones).
@@ -41,9 +43,7 @@ protected:
         window.reset();
         MSetLFOEditorPresets(fInstalledPresets);
         MSetParameterChooser(nullptr);
-        plugin.reset();
-        EngineTest::TearDown();
-        gui.reset();
+        PluginWindowTest::TearDown();
     }
     MLFO& Modulator(int32_t index = 0) { return *EngineOf(*plugin).modulators[index]; }
     MLFOEditorPresets* fInstalledPresets = nullptr;
@@ -53,7 +53,6 @@ protected:
         window = std::make_unique<MLFOEditor>(index, Modulator(index), *plugin);
         return *window;
     }
-    static void Deliver() { MGetGlobalEventProcessor()->ProcessEvents(); }
     // The modulator's targets become the named parameters, in order.
     void SetTargets(int32_t modulator, const std::vector<const char*>& ids)
     {
@@ -103,10 +102,6 @@ protected:
         button->Click(0, 0);
         Deliver();
     }
-
-    std::unique_ptr<gui_test::TestWindows> gui;
-    std::unique_ptr<MVantrelAudioEffectPlugin> plugin;
-    std::unique_ptr<MLFOEditor> window;
 };
 
 }  // namespace lfo_editor_test

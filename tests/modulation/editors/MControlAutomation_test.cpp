@@ -14,31 +14,25 @@
 #include "plugin/MAutomationAdapter.h"
 #include "plugin/MSendingAutomationScope.h"
 #include "values/MValueNumber.h"
-#include "tests/modulation/EngineTestSupport.h"
-#include "tests/support/gui/TestWindows.h"
+#include "tests/modulation/editors/ModulationEditorTestSupport.h"
 
 namespace {
 
-class ControlAutomationTest : public engine_test::EngineTest {
+class ControlAutomationTest : public modulation_editor_test::PluginWindowTest<MWindow> {
 protected:
-    void SetUp() override
+    MModulationEngineConfiguration Configuration() override
     {
-        gui = std::make_unique<gui_test::TestWindows>();
-        EngineTest::SetUp();
         MModulationEngineConfiguration configuration;
         configuration.modulators = 1;
-        plugin = Make(configuration);
+        return configuration;
+    }
+    void SetUp() override
+    {
+        PluginWindowTest::SetUp();
         window = std::make_unique<MWindow>(nullptr, MString("ControlAutomationTest"), MString("Binding"), 0);
         control = new MTracker(window.get(), MString("Attack"),
                                new MValueDouble(MValueBinding<double>::Variable(Record(FollowerAttack).value), 0, 1),
                                MTracker::kOwnsValue);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        plugin.reset();
-        EngineTest::TearDown();
-        gui.reset();
     }
     MPluginParameterInfo& Record(MLFORecord record) { return EngineOf(*plugin).modulators[0]->records[record]; }
     MAutomationAdapter* AdapterOf(MLFORecord record)
@@ -54,9 +48,6 @@ protected:
         return adapter.automation.size();
     }
 
-    std::unique_ptr<gui_test::TestWindows> gui;
-    std::unique_ptr<MVantrelAudioEffectPlugin> plugin;
-    std::unique_ptr<MWindow> window;
     MTracker* control = nullptr;
 };
 

@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -19,6 +16,7 @@
 #include "plugin/MSubEditors.h"
 #include "presets/MPresetManagerBase.h"
 #include "presets/instances/modulation/MModulationPresets.h"
+#include "tests/support/GoldenText.h"
 #include "tests/support/gui/GoldenImages.h"
 #include "tests/support/gui/TestWindows.h"
 #include "tests/testplugin/TestruneEditor.h"
@@ -48,16 +46,7 @@ void ExpectLFOEditorTree(const MControl& root, const std::string& name)
 {
     std::ostringstream out;
     LFOEditorTreeLines(root, 0, out);
-    const std::string golden = std::string(KESTRUNE_TEST_DATA) + "/golden/" + name + ".txt";
-    if (const char* update = std::getenv("KESTRUNE_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-        std::ofstream(golden) << out.str();
-        return;
-    }
-    std::ifstream file(golden);
-    ASSERT_TRUE(file) << "no golden tree " << golden;
-    std::stringstream expected;
-    expected << file.rdbuf();
-    EXPECT_EQ(out.str(), expected.str()) << name;
+    test_golden::ExpectMatchesGoldenText(out.str(), std::string(KESTRUNE_TEST_DATA) + "/golden/" + name + ".txt");
 }
 
 class LFOEditorTestrune : public ::testing::Test {

@@ -27,9 +27,8 @@
 #include "modulation/editors/MPageBuilder.h"
 #include "plugin/MAutomationAdapter.h"
 #include "values/MValueList.h"
-#include "tests/modulation/EngineTestSupport.h"
+#include "tests/modulation/editors/ModulationEditorTestSupport.h"
 #include "tests/support/Utf8Text.h"
-#include "tests/support/gui/TestWindows.h"
 
 namespace {
 
@@ -43,30 +42,22 @@ public:
     std::vector<MControl*> listed;
 };
 
-class PageBuilderTest : public engine_test::EngineTest {
+class PageBuilderTest : public modulation_editor_test::PluginWindowTest<MWindow> {
 protected:
-    void SetUp() override
+    MModulationEngineConfiguration Configuration() override
     {
-        gui = std::make_unique<gui_test::TestWindows>();
-        EngineTest::SetUp();
         MModulationEngineConfiguration configuration;
         configuration.modulators = 1;
-        plugin = Make(configuration);
-        window = std::make_unique<MWindow>(nullptr, MString("PageBuilderTest"), MString("Page"), 0);
+        return configuration;
     }
-    void TearDown() override
+    void SetUp() override
     {
-        window.reset();
-        plugin.reset();
-        EngineTest::TearDown();
-        gui.reset();
+        PluginWindowTest::SetUp();
+        window = std::make_unique<MWindow>(nullptr, MString("PageBuilderTest"), MString("Page"), 0);
     }
     MLFO& Modulator() { return *EngineOf(*plugin).modulators[0]; }
     MPluginParameterInfo& Record(MLFORecord record) { return Modulator().records[record]; }
 
-    std::unique_ptr<gui_test::TestWindows> gui;
-    std::unique_ptr<MVantrelAudioEffectPlugin> plugin;
-    std::unique_ptr<MWindow> window;
     PageBuilderOwner owner;
 };
 
