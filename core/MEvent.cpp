@@ -1,7 +1,10 @@
 #include "core/MEvent.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "core/MException.h"
 #include "core/MProcessLocks.h"
 
 // ---- The global event lock -----------------------------------------------------
@@ -40,36 +43,68 @@ void MEventRecordArray::RemoveInside(int32_t index) noexcept
 
 // ---- Targets --------------------------------------------------------------------
 
+// The events a target has handlers in: a count, a capacity and the entries,
+// in one block.
+struct MEventTarget::EventList {
+    int32_t count;
+    int32_t capacity;
+    MEventBase** Entries() noexcept { return reinterpret_cast<MEventBase**>(this + 1); }
+};
+
 MEventTarget::~MEventTarget()
 {
+    // Null only while no event ever held a handler of ours: none can refer
+    // to us. Once made, the block stays, so this read cannot race with an
+    // event dying on another thread and forgetting us.
+    if (!fEventList.load(std::memory_order_acquire))
+        return;
     MEventLock lock;
-    while (fEvents.GetCount() > 0) {
+    EventList* list = fEventList.load(std::memory_order_relaxed);
+    while (list->count > 0) {
         // Not the virtual RemoveTarget: the event may be in its own
         // destructor on another thread, waiting for the lock.
-        MEventBase* event = fEvents[0];
+        MEventBase* event = list->Entries()[0];
         event->RemoveTargetLocked(this);
-        if (fEvents.GetCount() > 0 && fEvents[0] == event) // never, while the list is exact
-            fEvents.RemovePointerAt(0, true, false);
+        if (list->count > 0 && list->Entries()[0] == event) // never, while the list is exact
+            RemoveEventLocked(event);
     }
-    fEvents.Clear(true, true);
+    fEventList.store(nullptr, std::memory_order_relaxed);
+    std::free(list);
 }
 
-void MEventTarget::AddEvent(MEventBase* event)
+void MEventTarget::AddEventLocked(MEventBase* event)
 {
-    MEventLock lock;
-    for (MEventBase* listed : fEvents) {
-        if (listed == event)
-            return;
+    EventList* list = fEventList.load(std::memory_order_relaxed);
+    if (list) {
+        for (int32_t i = 0; i < list->count; ++i) {
+            if (list->Entries()[i] == event)
+                return;
+        }
     }
-    fEvents.Add(event);
+    if (!list || list->count == list->capacity) {
+        const int32_t capacity = list ? list->capacity * 2 : 2;
+        void* block = std::realloc(list, sizeof(EventList) + sizeof(MEventBase*) * static_cast<size_t>(capacity));
+        if (!block)
+            MThrowOutOfMemory();
+        list = static_cast<EventList*>(block);
+        if (!fEventList.load(std::memory_order_relaxed))
+            list->count = 0;
+        list->capacity = capacity;
+        fEventList.store(list, std::memory_order_release);
+    }
+    list->Entries()[list->count++] = event;
 }
 
-void MEventTarget::RemoveEvent(MEventBase* event)
+void MEventTarget::RemoveEventLocked(MEventBase* event) noexcept
 {
-    MEventLock lock;
-    for (int32_t i = 0; i < fEvents.GetCount(); ++i) {
-        if (fEvents[i] == event) {
-            fEvents.RemovePointerAt(i, true, false);
+    EventList* list = fEventList.load(std::memory_order_relaxed);
+    if (!list)
+        return;
+    MEventBase** entries = list->Entries();
+    for (int32_t i = 0; i < list->count; ++i) {
+        if (entries[i] == event) {
+            std::memmove(entries + i, entries + i + 1, sizeof(MEventBase*) * static_cast<size_t>(list->count - i - 1));
+            --list->count;
             return;
         }
     }
@@ -77,8 +112,10 @@ void MEventTarget::RemoveEvent(MEventBase* event)
 
 int32_t MEventTarget::GetEventCount() const
 {
+    if (!fEventList.load(std::memory_order_acquire))
+        return 0;
     MEventLock lock;
-    return fEvents.GetCount();
+    return fEventList.load(std::memory_order_relaxed)->count;
 }
 
 // ---- Events ---------------------------------------------------------------------
@@ -98,118 +135,159 @@ struct MEventBase::DispatchFrame {
     alignas(std::max_align_t) unsigned char handler[kMaxHandlerSize];
 };
 
+// What an event holds once it has had a handler.
+struct MEventBase::State {
+    explicit State(const MEventRecordOps& recordOps) noexcept
+        : ops(&recordOps), handlers(recordOps.handlerSize), queue(recordOps.paramsSize) {}
+
+    MHandlerCore* HandlerAt(int32_t index) const { return static_cast<MHandlerCore*>(handlers.At(index)); }
+    int32_t LiveHandlerCount() const { return handlers.GetCount() - removedHandlers; }
+    bool HasAcceptingHandler(const void* params) const;
+
+    const MEventRecordOps* ops;
+    MEventProcessor* processor = nullptr;
+    MEventRecordArray handlers; // in the order of registration
+    int32_t removedHandlers = 0; // marked during a dispatch, dropped after it
+    MEventRecordArray queue;    // posted records, oldest first
+    DispatchFrame* dispatches = nullptr; // dispatches running now
+};
+
 MEventBase::~MEventBase()
 {
+    // Without a state there were never handlers, so nothing was queued or
+    // dispatched and no target lists this event.
+    if (!fState.load(std::memory_order_acquire))
+        return;
     MEventLock lock;
-    for (DispatchFrame* frame = fDispatches; frame; frame = frame->next)
+    State* state = StateLocked();
+    for (DispatchFrame* frame = state->dispatches; frame; frame = frame->next)
         frame->eventGone = true;
-    fDispatches = nullptr;
+    state->dispatches = nullptr;
     DropQueuedLocked(nullptr);
-    for (int32_t i = 0; i < fHandlers.GetCount(); ++i) {
-        if (MEventTarget* target = HandlerAt(i)->target)
-            target->RemoveEvent(this);
+    for (int32_t i = 0; i < state->handlers.GetCount(); ++i) {
+        if (MEventTarget* target = state->HandlerAt(i)->target)
+            target->RemoveEventLocked(this);
     }
-    fHandlers.Free();
-    fQueue.Free();
+    fState.store(nullptr, std::memory_order_relaxed);
+    delete state;
 }
 
-void MEventBase::AddHandlerRecord(const MHandlerCore* record)
+void MEventBase::AddHandlerRecord(const MHandlerCore* record, const MEventRecordOps& ops)
 {
     MEventLock lock;
-    std::memcpy(fHandlers.Append(), record, static_cast<size_t>(fOps->handlerSize));
+    State* state = StateLocked();
+    if (!state) {
+        state = new (std::nothrow) State(ops);
+        if (!state)
+            MThrowOutOfMemory();
+        fState.store(state, std::memory_order_release);
+    }
+    std::memcpy(state->handlers.Append(), record, static_cast<size_t>(ops.handlerSize));
     try {
-        record->target->AddEvent(this);
+        record->target->AddEventLocked(this);
     } catch (...) {
-        fHandlers.RemoveAt(fHandlers.GetCount() - 1);
+        state->handlers.RemoveAt(state->handlers.GetCount() - 1);
         throw;
     }
 }
 
 int32_t MEventBase::GetHandlerCount() const
 {
+    if (!fState.load(std::memory_order_acquire))
+        return 0;
     MEventLock lock;
-    return LiveHandlerCountLocked();
+    return StateLocked()->LiveHandlerCount();
 }
 
 int32_t MEventBase::GetQueuedCount() const
 {
+    if (!fState.load(std::memory_order_acquire))
+        return 0;
     MEventLock lock;
-    return fQueue.GetCount();
+    return StateLocked()->queue.GetCount();
 }
 
 MEventProcessor* MEventBase::GetProcessor() const
 {
+    if (!fState.load(std::memory_order_acquire))
+        return nullptr;
     MEventLock lock;
-    return fProcessor;
+    return StateLocked()->processor;
 }
 
 void MEventBase::RemoveTarget(MEventTarget* target)
 {
+    if (!fState.load(std::memory_order_acquire))
+        return;
     MEventLock lock;
     RemoveTargetLocked(target);
 }
 
 void MEventBase::RemoveTargetLocked(MEventTarget* target)
 {
+    State* state = StateLocked();
+    if (!state)
+        return;
     bool removed = false;
-    if (fDispatches) {
+    if (state->dispatches) {
         // A dispatch walks the list by index: mark now, drop when it ends.
-        for (int32_t i = 0; i < fHandlers.GetCount(); ++i) {
-            MHandlerCore* handler = HandlerAt(i);
+        for (int32_t i = 0; i < state->handlers.GetCount(); ++i) {
+            MHandlerCore* handler = state->HandlerAt(i);
             if (handler->target == target) {
                 handler->target = nullptr;
-                ++fRemovedHandlers;
+                ++state->removedHandlers;
                 removed = true;
             }
         }
     } else {
-        const int32_t before = fHandlers.GetCount();
-        fHandlers.Retain([target](void* slot) { return static_cast<MHandlerCore*>(slot)->target != target; });
-        removed = fHandlers.GetCount() != before;
+        const int32_t before = state->handlers.GetCount();
+        state->handlers.Retain([target](void* slot) { return static_cast<MHandlerCore*>(slot)->target != target; });
+        removed = state->handlers.GetCount() != before;
     }
     if (removed)
-        target->RemoveEvent(this);
+        target->RemoveEventLocked(this);
 }
 
-inline bool MEventBase::HasAcceptingHandlerLocked(const void* params) const
+inline bool MEventBase::State::HasAcceptingHandler(const void* params) const
 {
-    if (!fOps->accepts)
-        return LiveHandlerCountLocked() > 0;
-    for (int32_t i = 0; i < fHandlers.GetCount(); ++i) {
+    if (!ops->accepts)
+        return LiveHandlerCount() > 0;
+    for (int32_t i = 0; i < handlers.GetCount(); ++i) {
         const MHandlerCore* handler = HandlerAt(i);
-        if (handler->target && fOps->accepts(handler, params))
+        if (handler->target && ops->accepts(handler, params))
             return true;
     }
     return false;
 }
 
-inline bool MEventBase::LinkFrameLocked(DispatchFrame& frame, bool fixedCount)
+inline bool MEventBase::LinkFrameLocked(State& state, DispatchFrame& frame, bool fixedCount)
 {
-    frame.ops = fOps;
-    frame.fixedEnd = fixedCount ? fHandlers.GetCount() : -1;
+    frame.ops = state.ops;
+    frame.fixedEnd = fixedCount ? state.handlers.GetCount() : -1;
     frame.linked = false;
     // A dispatch that has already copied its only handler never reads the
     // event again: it need not register at all.
-    if (CopyNextHandlerLocked(frame)) {
-        frame.next = fDispatches;
-        fDispatches = &frame;
+    if (CopyNextHandlerLocked(state, frame)) {
+        frame.next = state.dispatches;
+        state.dispatches = &frame;
         frame.linked = true;
     }
     return frame.hasHandler;
 }
 
-inline bool MEventBase::CopyNextHandlerLocked(DispatchFrame& frame) const
+inline bool MEventBase::CopyNextHandlerLocked(const State& state, DispatchFrame& frame)
 {
-    const int32_t end = frame.fixedEnd >= 0 ? frame.fixedEnd : fHandlers.GetCount();
+    const int32_t end = frame.fixedEnd >= 0 ? frame.fixedEnd : state.handlers.GetCount();
+    const int32_t handlerSize = state.ops->handlerSize;
     frame.hasHandler = false;
     while (frame.index < end) {
-        const MHandlerCore* handler = HandlerAt(frame.index++);
+        const MHandlerCore* handler = state.HandlerAt(frame.index++);
         if (handler->target) {
             // The core by its fields, which the dispatch reads at once; the policy's data as bytes.
             *reinterpret_cast<MHandlerCore*>(frame.handler) = *handler;
-            if (fOps->handlerSize > static_cast<int32_t>(sizeof(MHandlerCore)))
+            if (handlerSize > static_cast<int32_t>(sizeof(MHandlerCore)))
                 std::memcpy(frame.handler + sizeof(MHandlerCore), reinterpret_cast<const unsigned char*>(handler) + sizeof(MHandlerCore),
-                            static_cast<size_t>(fOps->handlerSize) - sizeof(MHandlerCore));
+                            static_cast<size_t>(handlerSize) - sizeof(MHandlerCore));
             frame.hasHandler = true;
             break;
         }
@@ -218,29 +296,29 @@ inline bool MEventBase::CopyNextHandlerLocked(DispatchFrame& frame) const
     // nothing of the event any more.
     bool more = frame.hasHandler && frame.fixedEnd < 0;
     for (int32_t i = frame.index; !more && frame.hasHandler && i < end; ++i)
-        more = HandlerAt(i)->target != nullptr;
+        more = state.HandlerAt(i)->target != nullptr;
     return more;
 }
 
-bool MEventBase::NextHandlerLocked(DispatchFrame& frame)
+bool MEventBase::NextHandlerLocked(State& state, DispatchFrame& frame)
 {
-    if (!CopyNextHandlerLocked(frame))
-        UnlinkFrameLocked(frame);
+    if (!CopyNextHandlerLocked(state, frame))
+        UnlinkFrameLocked(state, frame);
     return frame.hasHandler;
 }
 
-void MEventBase::UnlinkFrameLocked(DispatchFrame& frame)
+void MEventBase::UnlinkFrameLocked(State& state, DispatchFrame& frame)
 {
     frame.linked = false;
-    for (DispatchFrame** link = &fDispatches; *link; link = &(*link)->next) {
+    for (DispatchFrame** link = &state.dispatches; *link; link = &(*link)->next) {
         if (*link == &frame) {
             *link = frame.next;
             break;
         }
     }
-    if (!fDispatches && fRemovedHandlers > 0) {
-        fHandlers.Retain([](void* slot) { return static_cast<MHandlerCore*>(slot)->target != nullptr; });
-        fRemovedHandlers = 0;
+    if (!state.dispatches && state.removedHandlers > 0) {
+        state.handlers.Retain([](void* slot) { return static_cast<MHandlerCore*>(slot)->target != nullptr; });
+        state.removedHandlers = 0;
     }
 }
 
@@ -255,7 +333,7 @@ bool MEventBase::RunDispatch(MEventBase* event, DispatchFrame& frame, void* para
             if (frame.linked) {
                 MEventLock lock;
                 if (!frame.eventGone)
-                    event->UnlinkFrameLocked(frame);
+                    UnlinkFrameLocked(*event->StateLocked(), frame);
             }
         }
     } leave{event, frame};
@@ -276,53 +354,62 @@ bool MEventBase::RunDispatch(MEventBase* event, DispatchFrame& frame, void* para
         if (frame.eventGone)
             frame.linked = frame.hasHandler = false; // touch nothing of the dead event
         else
-            event->NextHandlerLocked(frame);
+            NextHandlerLocked(*event->StateLocked(), frame);
     }
     return called;
 }
 
 bool MEventBase::DispatchNow(void* params)
 {
+    // The common case of a GUI event: nobody ever listened.
+    if (!fState.load(std::memory_order_acquire))
+        return false;
     DispatchFrame frame;
     {
         MEventLock lock;
-        if (LiveHandlerCountLocked() == 0)
+        State& state = *StateLocked();
+        if (state.LiveHandlerCount() == 0)
             return false;
-        LinkFrameLocked(frame, false);
+        LinkFrameLocked(state, frame, false);
     }
     return RunDispatch(this, frame, params);
 }
 
 bool MEventBase::PostRecord(MEventProcessor* processor, const void* params, bool onlyWhenIdle)
 {
-    if (!processor)
+    if (!processor || !fState.load(std::memory_order_acquire))
         return false;
     MEventLock lock;
-    if (!HasAcceptingHandlerLocked(params))
+    State& state = *StateLocked();
+    if (!state.HasAcceptingHandler(params))
         return false;
-    if (onlyWhenIdle && fQueue.GetCount() > 0)
+    if (onlyWhenIdle && state.queue.GetCount() > 0)
         return true;
-    void* slot = fQueue.Append();
-    fOps->copyParams(slot, params);
-    fOps->asParams(slot)->processor = processor;
+    const MEventRecordOps& ops = *state.ops;
+    void* slot = state.queue.Append();
+    ops.copyParams(slot, params);
+    ops.asParams(slot)->processor = processor;
     try {
         *static_cast<MEventBase**>(processor->fPending.Append()) = this;
     } catch (...) {
-        fOps->destroyParams(slot);
-        fQueue.RemoveAt(fQueue.GetCount() - 1);
+        ops.destroyParams(slot);
+        state.queue.RemoveAt(state.queue.GetCount() - 1);
         throw;
     }
-    fProcessor = processor;
+    state.processor = processor;
     return true;
 }
 
 inline bool MEventBase::TakeQueuedLocked(MEventProcessor* from, void* out)
 {
-    for (int32_t i = 0; i < fQueue.GetCount(); ++i) {
-        void* slot = fQueue.At(i);
-        if (!from || fOps->asParams(slot)->processor == from) {
-            std::memcpy(out, slot, static_cast<size_t>(fOps->paramsSize)); // records move as bytes
-            fQueue.RemoveAt(i);
+    State* state = StateLocked();
+    if (!state)
+        return false;
+    for (int32_t i = 0; i < state->queue.GetCount(); ++i) {
+        void* slot = state->queue.At(i);
+        if (!from || state->ops->asParams(slot)->processor == from) {
+            std::memcpy(out, slot, static_cast<size_t>(state->ops->paramsSize)); // records move as bytes
+            state->queue.RemoveAt(i);
             return true;
         }
     }
@@ -331,42 +418,50 @@ inline bool MEventBase::TakeQueuedLocked(MEventProcessor* from, void* out)
 
 void MEventBase::DropQueuedLocked(MEventProcessor* only)
 {
+    State* state = StateLocked();
+    if (!state)
+        return;
+    const MEventRecordOps& ops = *state->ops;
     if (only) {
-        fQueue.Retain([this, only](void* slot) {
-            if (fOps->asParams(slot)->processor != only)
+        state->queue.Retain([&ops, only](void* slot) {
+            if (ops.asParams(slot)->processor != only)
                 return true;
-            fOps->destroyParams(slot);
+            ops.destroyParams(slot);
             return false;
         });
         return;
     }
     MEventProcessor* unlisted = nullptr;
-    for (int32_t i = 0; i < fQueue.GetCount(); ++i) {
-        void* slot = fQueue.At(i);
-        MEventProcessor* processor = fOps->asParams(slot)->processor;
+    for (int32_t i = 0; i < state->queue.GetCount(); ++i) {
+        void* slot = state->queue.At(i);
+        MEventProcessor* processor = ops.asParams(slot)->processor;
         if (processor != unlisted) {
             processor->fPending.Retain([this](void* entry) { return *static_cast<MEventBase**>(entry) != this; });
             unlisted = processor;
         }
-        fOps->destroyParams(slot);
+        ops.destroyParams(slot);
     }
-    fQueue.Free();
+    state->queue.Free();
 }
 
 void MEventBase::DropQueuedWhere(bool (*match)(const void* params, const void* context), const void* context)
 {
+    if (!fState.load(std::memory_order_acquire))
+        return;
     MEventLock lock;
+    State& state = *StateLocked();
+    const MEventRecordOps& ops = *state.ops;
     // From the newest back: the n-th entry of this event on a processor
     // belongs to its n-th record there, and removing later records first
     // keeps the numbering of the earlier ones.
-    for (int32_t i = fQueue.GetCount() - 1; i >= 0; --i) {
-        void* slot = fQueue.At(i);
+    for (int32_t i = state.queue.GetCount() - 1; i >= 0; --i) {
+        void* slot = state.queue.At(i);
         if (!match(slot, context))
             continue;
-        MEventProcessor* processor = fOps->asParams(slot)->processor;
+        MEventProcessor* processor = ops.asParams(slot)->processor;
         int32_t ordinal = 0;
         for (int32_t j = 0; j < i; ++j)
-            if (fOps->asParams(fQueue.At(j))->processor == processor)
+            if (ops.asParams(state.queue.At(j))->processor == processor)
                 ++ordinal;
         MEventRecordArray& pending = processor->fPending;
         for (int32_t k = 0; k < pending.GetCount(); ++k) {
@@ -375,8 +470,8 @@ void MEventBase::DropQueuedWhere(bool (*match)(const void* params, const void* c
                 break;
             }
         }
-        fOps->destroyParams(slot);
-        fQueue.RemoveAt(i);
+        ops.destroyParams(slot);
+        state.queue.RemoveAt(i);
     }
 }
 
@@ -392,26 +487,31 @@ void MEventBase::ProcessTaken(MEventBase* event, DispatchFrame& frame, void* par
 
 void MEventBase::ProcessQueued()
 {
+    if (!fState.load(std::memory_order_acquire))
+        return;
     alignas(std::max_align_t) unsigned char params[kMaxParamsSize];
     DispatchFrame frame;
     {
         MEventLock lock;
+        State& state = *StateLocked();
         if (!TakeQueuedLocked(nullptr, params))
             return;
-        MEventRecordArray& pending = fOps->asParams(params)->processor->fPending;
+        MEventRecordArray& pending = state.ops->asParams(params)->processor->fPending;
         for (int32_t i = 0; i < pending.GetCount(); ++i) {
             if (*static_cast<MEventBase**>(pending.At(i)) == this) {
                 pending.RemoveAt(i);
                 break;
             }
         }
-        LinkFrameLocked(frame, true);
+        LinkFrameLocked(state, frame, true);
     }
     ProcessTaken(this, frame, params);
 }
 
 void MEventBase::ClearQueue()
 {
+    if (!fState.load(std::memory_order_acquire))
+        return;
     MEventLock lock;
     DropQueuedLocked(nullptr);
 }
@@ -458,7 +558,7 @@ void MEventProcessor::ProcessEvents()
             // dispatch registers, so a destruction from now on is seen.
             if (!event->TakeQueuedLocked(this, params))
                 continue;
-            event->LinkFrameLocked(frame, true);
+            MEventBase::LinkFrameLocked(*event->StateLocked(), frame, true);
         }
         MEventBase::ProcessTaken(event, frame, params);
     }

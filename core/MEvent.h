@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -15,6 +16,10 @@
 // handlers, normally the global deferred event queue on the main thread.
 // Every list change happens under the global event lock, which is never held
 // while a handler runs.
+//
+// Most events of a GUI never get a handler: an event without one is a single
+// null pointer beside its vtable, its lists are made on the first AddHandler,
+// and firing, posting or destroying it takes no lock.
 //
 // The bookkeeping lives once in MEventBase over type-erased records; MEvent
 // only adds the typed front end, so the many event types of the GUI share one
@@ -114,6 +119,8 @@ private:
 // its death removes its handlers from all of them. The list changes only with
 // the handlers (AddHandler, RemoveTarget, an event's death), which keeps it
 // exact: an event is listed once exactly while it holds a handler of ours.
+// The list's block is made with the first handler and kept until the target
+// dies, so a target that never had one dies without taking the lock.
 class MEventTarget : public MObject {
 public:
     MEventTarget() = default;
@@ -127,12 +134,13 @@ public:
 
 private:
     friend class MEventBase;
+    struct EventList;
     // Lists the event once, however many handlers the target has in it.
-    void AddEvent(MEventBase* event);
+    void AddEventLocked(MEventBase* event);
     // Forgets the first listing of the event, if any.
-    void RemoveEvent(MEventBase* event);
+    void RemoveEventLocked(MEventBase* event) noexcept;
 
-    MPointerList<MEventBase> fEvents;
+    std::atomic<EventList*> fEventList{nullptr};
 };
 
 // The first field of every parameter record: the processor that delivered a
@@ -203,15 +211,16 @@ struct MEventRecordOps {
 };
 
 // The common base of all events: handler list, queue of posted records and
-// the dispatch bookkeeping. An event is itself a target, so one event's
-// method (Forward) can listen to another event.
+// the dispatch bookkeeping, all in a state block made under the global event
+// lock by the first AddHandler and kept until the event dies. An event is
+// itself a target, so one event's method (Forward) can listen to another
+// event.
 class MEventBase : public MEventTarget {
 public:
     static constexpr int32_t kMaxHandlerSize = 128;
     static constexpr int32_t kMaxParamsSize = 256;
 
-    explicit MEventBase(const MEventRecordOps& ops) noexcept
-        : fOps(&ops), fHandlers(ops.handlerSize), fQueue(ops.paramsSize) {}
+    MEventBase() noexcept = default;
     MEventBase(const MEventBase&) = delete;
     MEventBase& operator=(const MEventBase&) = delete;
     ~MEventBase() override;
@@ -237,8 +246,9 @@ public:
     MEventProcessor* GetProcessor() const;
 
 protected:
-    // record: an MHandler of this event's type (its core first).
-    void AddHandlerRecord(const MHandlerCore* record);
+    // record: an MHandler of the event type that ops describes (its core
+    // first); every call passes the same ops.
+    void AddHandlerRecord(const MHandlerCore* record, const MEventRecordOps& ops);
     bool DispatchNow(void* params);
     bool PostRecord(MEventProcessor* processor, const void* params, bool onlyWhenIdle);
 
@@ -246,18 +256,18 @@ private:
     friend class MEventProcessor;
     friend class MEventTarget;
     struct DispatchFrame;
+    struct State;
 
-    MHandlerCore* HandlerAt(int32_t index) const { return static_cast<MHandlerCore*>(fHandlers.At(index)); }
-    int32_t LiveHandlerCountLocked() const { return fHandlers.GetCount() - fRemovedHandlers; }
-    bool HasAcceptingHandlerLocked(const void* params) const;
+    // Under the global event lock (the store happens under it too).
+    State* StateLocked() const noexcept { return fState.load(std::memory_order_relaxed); }
     // Copies a dispatch's first handler into it and registers the dispatch
     // when it will read the event again; false when there is none.
-    bool LinkFrameLocked(DispatchFrame& frame, bool fixedCount);
-    bool NextHandlerLocked(DispatchFrame& frame);
+    static bool LinkFrameLocked(State& state, DispatchFrame& frame, bool fixedCount);
+    static bool NextHandlerLocked(State& state, DispatchFrame& frame);
     // Copies the next live handler into the frame; true when another live
     // handler follows it (the frame must stay registered).
-    bool CopyNextHandlerLocked(DispatchFrame& frame) const;
-    void UnlinkFrameLocked(DispatchFrame& frame);
+    static bool CopyNextHandlerLocked(const State& state, DispatchFrame& frame);
+    static void UnlinkFrameLocked(State& state, DispatchFrame& frame);
     void RemoveTargetLocked(MEventTarget* target);
     bool TakeQueuedLocked(MEventProcessor* from, void* out);
     void DropQueuedLocked(MEventProcessor* only);
@@ -266,12 +276,8 @@ private:
     static bool RunDispatch(MEventBase* event, DispatchFrame& frame, void* params);
     static void ProcessTaken(MEventBase* event, DispatchFrame& frame, void* params);
 
-    const MEventRecordOps* fOps;
-    MEventProcessor* fProcessor = nullptr;
-    MEventRecordArray fHandlers; // in the order of registration
-    int32_t fRemovedHandlers = 0; // marked during a dispatch, dropped after it
-    MEventRecordArray fQueue;    // posted records, oldest first
-    DispatchFrame* fDispatches = nullptr; // dispatches running now
+    // Null until the first handler; read without the lock only to skip work.
+    std::atomic<State*> fState{nullptr};
 };
 
 // A queue of events with pending calls, one entry per call, in posting
@@ -313,7 +319,7 @@ public:
     using Params = P;
     using Handler = MHandler<P, MEventTarget, H>;
 
-    MEvent() noexcept : MEventBase(kOps) {}
+    MEvent() noexcept = default;
 
     // Appends a handler: target's method, called with a pointer to the
     // record. The same method added twice is called twice.
@@ -324,7 +330,7 @@ public:
         static_assert(sizeof(own) == MHandlerCore::kMethodSize);
         Handler record{{target, {}, &Invoke<T, R>}, additionals};
         __builtin_memcpy(record.core.method, &own, sizeof(own));
-        AddHandlerRecord(&record.core);
+        AddHandlerRecord(&record.core, kOps);
     }
 
     // Calls the handlers at once on this thread, in order; true when any was

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "core/MException.h"
 #include "core/MSynchronizationObject.h"
+#include "core/MTagSet.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MLayout.h"
 #include "gui/MRenderer.h"
@@ -128,6 +130,9 @@ MControl::~MControl()
     fLock = nullptr;
     delete lock;
     delete fRenderer;
+    // Last: an owned attachment's destructor may still ask the control.
+    delete fAttachments;
+    fAttachments = nullptr;
 }
 
 MERWLock* MControl::GetLock() const { return fWindow ? fWindow->fLock : nullptr; }
@@ -429,21 +434,34 @@ void MControl::ReleaseCapture()
 
 MObject* MControl::GetAttachment(uint32_t tag) const
 {
+    if (!fAttachments)
+        return nullptr;
     for (int32_t step = 0; step < 16; ++step) {
-        const auto& item = fAttachments.GetItem(static_cast<int32_t>((tag + step) % 16));
+        const auto& item = fAttachments->GetItem(static_cast<int32_t>((tag + step) % 16));
         if (item.id == tag)
             return item.tag.GetObject();
     }
     return nullptr;
 }
 
+MTagSet<16>& MControl::AttachmentsForWriting()
+{
+    if (!fAttachments) {
+        fAttachments = new (std::nothrow) MTagSet<16>;
+        if (!fAttachments)
+            MThrowOutOfMemory();
+    }
+    return *fAttachments;
+}
+
 bool MControl::SetAttachment(uint32_t tag, MObject* object, bool owned)
 {
     std::unique_ptr<MObject> guard(owned ? object : nullptr);
+    MTagSet<16>& attachments = AttachmentsForWriting();
     int32_t freeIndex = -1;
     for (int32_t step = 0; step < 16; ++step) {
         const int32_t index = static_cast<int32_t>((tag + step) % 16);
-        auto& item = fAttachments.GetItem(index);
+        auto& item = attachments.GetItem(index);
         if (item.id == tag) {
             guard.release();
             item.tag.SetObject(object, owned);
@@ -454,7 +472,7 @@ bool MControl::SetAttachment(uint32_t tag, MObject* object, bool owned)
     }
     if (freeIndex < 0)
         return false;
-    auto& item = fAttachments.GetItem(freeIndex);
+    auto& item = attachments.GetItem(freeIndex);
     guard.release();
     item.id = tag;
     item.tag.SetObject(object, owned);
@@ -463,8 +481,10 @@ bool MControl::SetAttachment(uint32_t tag, MObject* object, bool owned)
 
 void MControl::RemoveAttachment(uint32_t tag)
 {
+    if (!fAttachments)
+        return;
     for (int32_t step = 0; step < 16; ++step) {
-        auto& item = fAttachments.GetItem(static_cast<int32_t>((tag + step) % 16));
+        auto& item = fAttachments->GetItem(static_cast<int32_t>((tag + step) % 16));
         if (item.id == tag) {
             item.Release();
             return;
@@ -474,10 +494,11 @@ void MControl::RemoveAttachment(uint32_t tag)
 
 bool MControl::SetAttachmentValue(uint32_t tag, int64_t value)
 {
+    MTagSet<16>& attachments = AttachmentsForWriting();
     int32_t slot = -1;
     for (int32_t step = 0; step < 16; ++step) {
         const int32_t index = static_cast<int32_t>((tag + step) % 16);
-        const auto& item = fAttachments.GetItem(index);
+        const auto& item = attachments.GetItem(index);
         if (item.id == tag) {
             slot = index;
             break;
@@ -487,7 +508,7 @@ bool MControl::SetAttachmentValue(uint32_t tag, int64_t value)
     }
     if (slot < 0)
         return false;
-    auto& item = fAttachments.GetItem(slot);
+    auto& item = attachments.GetItem(slot);
     item.tag.SetValue(value);
     item.id = tag;
     return true;
@@ -495,8 +516,10 @@ bool MControl::SetAttachmentValue(uint32_t tag, int64_t value)
 
 int64_t MControl::GetAttachmentValue(uint32_t tag, int64_t missing) const
 {
+    if (!fAttachments)
+        return missing;
     for (int32_t step = 0; step < 16; ++step) {
-        const auto& item = fAttachments.GetItem(static_cast<int32_t>((tag + step) % 16));
+        const auto& item = fAttachments->GetItem(static_cast<int32_t>((tag + step) % 16));
         if (item.id == tag)
             return item.tag.GetValue();
     }

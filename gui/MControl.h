@@ -507,13 +507,6 @@ public:
     static void OnHelpCaptionButtonClick(MControl* window);
     static void OnHelpCaptionButtonRightClick(MControl* window);
 
-    // --- Events ----------------------------------------------------------------
-
-    MOnClickEvent OnClick, OnRightClick, OnMiddleClick, OnPress, OnDoubleClick, OnRightDoubleClick,
-        OnMiddleDoubleClick;
-    MOnNotifyEvent OnChange, OnRestore, OnClose;
-    MOnKeyboardShortcut OnKeyboardShortcut;
-
 protected:
     MFlagSet<128> fFlags;
 
@@ -540,8 +533,10 @@ private:
     void ComputeSizeCommon(bool minimal);
     void StoreComputedSize(MVector2DT<int> size);
     void CapSizeToScreen(MVector2DT<int>& size) const;
+    MTagSet<16>& AttachmentsForWriting();
 
-    MTagSet<16> fAttachments;
+    // Made by the first attachment stored: most controls have none.
+    MTagSet<16>* fAttachments = nullptr;
     // An unnamed control's number becomes its id text when the id is first
     // read: most controls made from a description are named at once.
     mutable MString fId = "IDNotDefined";
@@ -590,4 +585,14 @@ private:
     MERWLock* fLock = nullptr;
     MPaintingInfo fPainting;
     MRenderer* fRenderer = nullptr;
+
+public:
+    // --- Events ----------------------------------------------------------------
+    // Behind the data that loading and layout walk: an event without
+    // handlers is a pointer that those passes never read.
+
+    MOnClickEvent OnClick, OnRightClick, OnMiddleClick, OnPress, OnDoubleClick, OnRightDoubleClick,
+        OnMiddleDoubleClick;
+    MOnNotifyEvent OnChange, OnRestore, OnClose;
+    MOnKeyboardShortcut OnKeyboardShortcut;
 };

@@ -66,8 +66,8 @@ void MRenderer_MBitmap::EnsureControlBitmap(MControl* control)
     }
     auto bitmap = std::make_unique<MBitmap>(size);
     bitmap->Fill({0, 0, 0, 255});
-    if (control->SetAttachment(kBitmapTag, bitmap.get(), true))
-        bitmap.release();
+    // The control owns the bitmap from the call on, also when it refuses it.
+    control->SetAttachment(kBitmapTag, bitmap.release(), true);
 }
 
 void MRenderer_MBitmap::PaintControl(MControl* control, const MRectT<int>& rect)

@@ -313,10 +313,9 @@ void MWindowSystemOffscreen::CreateWindow(MControl* window, const MString& capti
         throw;
     }
     fDisplay->Find(number)->title = ToUtf8(caption);
-    Descriptor* made = descriptor.get();
-    if (window->SetAttachment(kDescriptorTag, made, true))
-        descriptor.release();
-    else
+    // The control owns the descriptor from the call on, also when it refuses it.
+    Descriptor* made = descriptor.release();
+    if (!window->SetAttachment(kDescriptorTag, made, true))
         return;
     CreateGPUView(window, made);
 }

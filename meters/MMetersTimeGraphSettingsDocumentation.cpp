@@ -36,9 +36,8 @@ private:
 void MAttachTimeGraphSettingsDocumentation(MButton& button, ::MMeters::MMeters& container)
 {
     auto* documenter = new TimeGraphSettingsDocumenter(container);
-    if (!button.SetAttachment(kTimeGraphSettingsDocumentationTag, documenter, true)) {
-        delete documenter;
+    // The button owns the documenter from the call on, also when it refuses it.
+    if (!button.SetAttachment(kTimeGraphSettingsDocumentationTag, documenter, true))
         return;
-    }
     button.OnGenerateDoc.AddHandler(documenter, &TimeGraphSettingsDocumenter::OnGenerateDoc);
 }

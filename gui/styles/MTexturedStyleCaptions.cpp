@@ -218,10 +218,11 @@ void MTexturedStyle::SetUpControl(MControl* control)
     const CaptionElement* element = GetCaptionElement(control->GetControlType(), control->GetCaptionType());
     Instance* instance = CaptionInstanceOf(control);
     if (!instance && element) {
-        auto made = std::make_unique<Instance>(control, element);
-        if (!control->SetAttachment(kInstance, made.get(), true))
+        // The control owns the instance from the call on, also when it refuses it.
+        Instance* made = new Instance(control, element);
+        if (!control->SetAttachment(kInstance, made, true))
             return;
-        instance = made.release();
+        instance = made;
     }
     if (instance)
         instance->UpdateCaptionButtons(*this);

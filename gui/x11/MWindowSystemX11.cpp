@@ -205,10 +205,10 @@ void MWindowSystemX11::CreateWindow(MControl* window, const MString&, int32_t, M
     auto descriptor = std::make_unique<Descriptor>(fDisplay);
     descriptor->fEmbedded = embedded;
     descriptor->fFrame = {position.x, position.y, position.x + size.x - 1, position.y + size.y - 1};
-    Descriptor* made = descriptor.get();
+    // The control owns the descriptor from the call on, also when it refuses it.
+    Descriptor* made = descriptor.release();
     if (!window->SetAttachment(kX11DescriptorTag, made, true))
         return;
-    descriptor.release();
     // An embedded window gets its X11 window once the host gives the parent.
     if (!embedded)
         MakeNativeWindow(window, made, 0);

@@ -233,4 +233,44 @@ TEST(EventConcurrency, TargetsDestroyedWithPendingCalls)
     EXPECT_EQ(event.GetHandlerCount(), 1);
 }
 
+// Threads race to add the first handlers of fresh events while another
+// thread fires and posts them: each event makes its lists once, every
+// handler lands, and firing an event without handlers sees either none or
+// a complete list.
+TEST(EventConcurrency, FirstHandlersAddedFromManyThreads)
+{
+    constexpr int kRounds = 100;
+    MEventProcessor processor;
+    for (int round = 0; round < kRounds; ++round) {
+        MOnNotifyEvent event;
+        Receiver receivers[kProducers];
+        std::atomic<int> ready{0};
+        std::atomic<int> added{0};
+        std::vector<std::thread> adders;
+        for (int p = 0; p < kProducers; ++p) {
+            receivers[p].checkOrder = false;
+            adders.emplace_back([&, p] {
+                ready.fetch_add(1);
+                while (ready.load() < kProducers)
+                    std::this_thread::yield();
+                event.AddHandler(&receivers[p], &Receiver::On);
+                added.fetch_add(1);
+            });
+        }
+        while (added.load() < kProducers) {
+            event.Fire(MOnNotifyParams());
+            event.Post(&processor, MOnNotifyParams());
+        }
+        for (std::thread& thread : adders)
+            thread.join();
+        processor.ProcessEvents();
+        EXPECT_EQ(event.GetHandlerCount(), kProducers);
+        EXPECT_TRUE(event.Fire(MOnNotifyParams()));
+        for (const Receiver& receiver : receivers) {
+            EXPECT_EQ(receiver.GetEventCount(), 1);
+            EXPECT_GE(receiver.received.load(), 1);
+        }
+    }
+}
+
 } // namespace

@@ -406,6 +406,115 @@ TEST_F(DispatchTest, EventDestroyedByItsOwnHandler)
     }
 }
 
+// An event that never had a handler holds no lists: its first handler may
+// come from inside another event's dispatch, even a queued one, and works
+// from then on like any other.
+TEST_F(DispatchTest, FirstHandlerOfAnEventAddedDuringAnotherDispatch)
+{
+    for (const bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "queued" : "fired");
+        log.clear();
+        MOnNotifyEvent outer;
+        auto fresh = std::make_unique<MOnNotifyEvent>();
+        Actor* inner = Make("inner");
+        Actor* adder = Make("adder", [&](Actor&) {
+            EXPECT_EQ(fresh->GetHandlerCount(), 0);
+            fresh->AddHandler(inner, &Actor::On);
+            EXPECT_TRUE(fresh->Fire(MOnNotifyParams()));
+            EXPECT_TRUE(fresh->Post(&processor, MOnNotifyParams()));
+        });
+        outer.AddHandler(adder, &Actor::On);
+        if (queued) {
+            outer.Post(&processor, MOnNotifyParams());
+            processor.ProcessEvents(); // runs the call the handler posted too
+        } else {
+            outer.Fire(MOnNotifyParams());
+            processor.ProcessEvents();
+        }
+        EXPECT_EQ(log, (std::vector<std::string>{"adder", "inner", "inner"}));
+        EXPECT_EQ(inner->GetEventCount(), 1);
+        fresh.reset();
+        EXPECT_EQ(inner->GetEventCount(), 0);
+        EXPECT_EQ(adder->GetEventCount(), 1);
+    }
+}
+
+// Every operation on an event without handlers, before and after its only
+// handler left, is a harmless no-op; its first handler later still works.
+TEST_F(EventFixture, OperationsOnAnEventWithoutHandlers)
+{
+    Listener target(&log, "t");
+    for (const bool hadHandler : {false, true}) {
+        SCOPED_TRACE(hadHandler ? "after its handler left" : "never had one");
+        log.clear();
+        MOnNotifyEvent event;
+        if (hadHandler) {
+            event.AddHandler(&target, &Listener::OnNotify);
+            event.RemoveTarget(&target);
+            EXPECT_EQ(target.GetEventCount(), 0);
+        }
+        EXPECT_FALSE(event.Fire(From("a")));
+        EXPECT_FALSE(event.Post(&processor, From("a")));
+        EXPECT_FALSE(event.PostIfIdle(&processor, From("a")));
+        event.ProcessQueued();
+        event.ClearQueue();
+        event.DropQueuedIf([](const MOnNotifyParams&) { return true; });
+        event.RemoveTarget(&target);
+        processor.RemoveEvent(&event);
+        EXPECT_EQ(event.GetHandlerCount(), 0);
+        EXPECT_EQ(event.GetQueuedCount(), 0);
+        EXPECT_EQ(event.GetProcessor(), nullptr);
+        EXPECT_EQ(processor.GetPendingCount(), 0);
+        EXPECT_TRUE(log.empty());
+
+        event.AddHandler(&target, &Listener::OnNotify);
+        EXPECT_TRUE(event.Post(&processor, From("b")));
+        processor.ProcessEvents();
+        EXPECT_EQ(log, (std::vector<std::string>{"t:b"}));
+        EXPECT_EQ(target.GetEventCount(), 1);
+    }
+    EXPECT_EQ(target.GetEventCount(), 0) << "each event forgot the target as it died";
+}
+
+// An event is a target too: one that forwards another event's calls but has
+// no handler of its own dies cleanly and takes its forwarding along, and a
+// target outlives the events it listened to.
+TEST_F(EventFixture, EventsWithoutHandlersDieBeforeAndAfterTheirSources)
+{
+    Listener target(&log, "t");
+    MOnNotifyEvent source;
+    {
+        MOnNotifyEvent relay; // no handlers: forwards to nobody
+        source.AddHandler(&relay, &MOnNotifyEvent::Forward);
+        EXPECT_EQ(relay.GetEventCount(), 1);
+        EXPECT_TRUE(source.Fire(From("a"))) << "the relay was called, and called nobody";
+        EXPECT_TRUE(source.Post(&processor, From("q")));
+    }
+    EXPECT_EQ(source.GetHandlerCount(), 0);
+    EXPECT_EQ(processor.GetPendingCount(), 1);
+    processor.ProcessEvents(); // the queued call finds no handler any more
+    EXPECT_FALSE(source.Fire(From("b")));
+    EXPECT_TRUE(log.empty());
+
+    auto relay = std::make_unique<MOnNotifyEvent>();
+    relay->AddHandler(&target, &Listener::OnNotify);
+    {
+        MOnNotifyEvent shortLived;
+        shortLived.AddHandler(relay.get(), &MOnNotifyEvent::Forward);
+        shortLived.Fire(From("c"));
+    }
+    EXPECT_EQ(relay->GetEventCount(), 0);
+    MOnNotifyEvent second;
+    second.AddHandler(relay.get(), &MOnNotifyEvent::Forward); // the relay's emptied list serves again
+    EXPECT_EQ(relay->GetEventCount(), 1);
+    second.Fire(From("d"));
+    EXPECT_EQ(log, (std::vector<std::string>{"t:c", "t:d"}));
+    relay.reset();
+    EXPECT_EQ(second.GetHandlerCount(), 0);
+    EXPECT_FALSE(second.Fire(From("e")));
+    EXPECT_EQ(target.GetEventCount(), 0);
+}
+
 TEST_F(DispatchTest, NestedFireOfTheSameEventWithRemoval)
 {
     MOnNotifyEvent event;

@@ -9,6 +9,7 @@
 #include "gui/MCaptionButton.h"
 #include "gui/MControl.h"
 #include "gui/MLayouts.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/gui/TestWindows.h"
 
 namespace {
@@ -258,6 +259,48 @@ TEST(ControlAttachments, TagsWrapAroundTheSixteenEntriesAndOwnedOnesAreDeleted)
         ASSERT_TRUE(control.SetAttachment(77, &borrowed, false));
         EXPECT_EQ(control.GetAttachment(77), &borrowed);
     }
+    EXPECT_EQ(alive, 0);
+}
+
+// A control without attachments answers every question, and the first
+// attachment stored, whether an object or a plain value, is found again.
+TEST(ControlAttachments, FirstAttachmentOfEachKindAndReadsBeforeAny)
+{
+    int alive = 0;
+    for (const bool value : {false, true}) {
+        SCOPED_TRACE(value ? "value" : "object");
+        MControl control(nullptr, "c");
+        EXPECT_EQ(control.GetAttachment(3), nullptr);
+        EXPECT_EQ(control.GetAttachmentValue(3, -7), -7);
+        control.RemoveAttachment(3);
+        if (value) {
+            ASSERT_TRUE(control.SetAttachmentValue(3, 42));
+            EXPECT_EQ(control.GetAttachmentValue(3, -7), 42);
+        } else {
+            ASSERT_TRUE(control.SetAttachment(3, new Counted(alive), true));
+            EXPECT_NE(control.GetAttachment(3), nullptr);
+            EXPECT_EQ(alive, 1);
+        }
+        EXPECT_EQ(control.GetAttachmentValue(19, -7), -7); // same entry, other tag
+        control.RemoveAttachment(3);
+        EXPECT_EQ(control.GetAttachment(3), nullptr);
+        EXPECT_EQ(control.GetAttachmentValue(3, -7), -7);
+        EXPECT_EQ(alive, 0);
+    }
+}
+
+// The control owns an owned attachment from the call on: when storing it
+// fails for memory, the object is deleted once and nothing is left behind.
+TEST(ControlAttachments, AFailedStoreDeletesTheOwnedObjectOnce)
+{
+    int alive = 0;
+    const FailureSweep sweep = SweepAllocationFailures([&] {
+        MControl control(nullptr, "c");
+        control.SetAttachment(3, new Counted(alive), true);
+        control.SetAttachmentValue(4, 9);
+    });
+    EXPECT_GT(sweep.failedRuns, 0);
+    EXPECT_EQ(sweep.leakingRun, 0) << sweep.heldBlocks << " blocks held";
     EXPECT_EQ(alive, 0);
 }
 
