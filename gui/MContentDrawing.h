@@ -48,9 +48,11 @@ public:
     MTextMeasureMemo(const MTextMeasureMemo&) = delete;
     MTextMeasureMemo& operator=(const MTextMeasureMemo&) = delete;
 
+    // What a memo kept; the thread keeps one for its next memo.
+    struct Table;
+
 private:
     friend struct MTextMeasure;
-    struct Table;
     Table* fTable;
     MTextMeasureMemo* fOuter;
 };

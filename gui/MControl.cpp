@@ -519,8 +519,21 @@ void MControl::SetVisible(bool visible)
     if (fWindow)
         fWindow->fFlags.Clear(MControlFlag::MinimalSizesValid);
     if (wasShown && !visible) {
-        ReleasePaintResourcesOfShown();
-        NotifyHidden();
+        // One walk over the subtree that was on screen: each control gives
+        // its paint resources back and hears that it is hidden. A handler
+        // may change the children, so they are read by index.
+        MRenderer* renderer = GetRenderer();
+        auto hide = [renderer](auto& self, MControl* control) -> void {
+            if (renderer)
+                renderer->OnControlHidden(control);
+            MGUIMessage hidden;
+            hidden.kind = kMsgHidden;
+            control->SendMessage(hidden);
+            for (int32_t i = 0; i < control->fChildren.GetCount(); ++i)
+                if (control->fChildren[i]->IsVisible())
+                    self(self, control->fChildren[i]);
+        };
+        hide(hide, this);
     }
     if (!fWindow || !fWindow->HasFlag(MControlFlag::LaidOut))
         return;
