@@ -427,14 +427,13 @@ void MControl::ReleaseCapture()
 
 // --- Attachments ---------------------------------------------------------------
 
+// A tag is in one item at most (SetAttachment reuses its item), so a plain
+// scan finds it: hiding and painting ask every control, most of them for a
+// tag they lack.
 MObject* MControl::GetAttachment(uint32_t tag) const
 {
-    for (int32_t step = 0; step < 16; ++step) {
-        const auto& item = fAttachments.GetItem(static_cast<int32_t>((tag + step) % 16));
-        if (item.id == tag)
-            return item.tag.GetObject();
-    }
-    return nullptr;
+    const int32_t index = fAttachments.Find(tag);
+    return index >= 0 ? fAttachments.GetItem(index).tag.GetObject() : nullptr;
 }
 
 bool MControl::SetAttachment(uint32_t tag, MObject* object, bool owned)
@@ -463,13 +462,9 @@ bool MControl::SetAttachment(uint32_t tag, MObject* object, bool owned)
 
 void MControl::RemoveAttachment(uint32_t tag)
 {
-    for (int32_t step = 0; step < 16; ++step) {
-        auto& item = fAttachments.GetItem(static_cast<int32_t>((tag + step) % 16));
-        if (item.id == tag) {
-            item.Release();
-            return;
-        }
-    }
+    const int32_t index = fAttachments.Find(tag);
+    if (index >= 0)
+        fAttachments.GetItem(index).Release();
 }
 
 bool MControl::SetAttachmentValue(uint32_t tag, int64_t value)
@@ -495,12 +490,8 @@ bool MControl::SetAttachmentValue(uint32_t tag, int64_t value)
 
 int64_t MControl::GetAttachmentValue(uint32_t tag, int64_t missing) const
 {
-    for (int32_t step = 0; step < 16; ++step) {
-        const auto& item = fAttachments.GetItem(static_cast<int32_t>((tag + step) % 16));
-        if (item.id == tag)
-            return item.tag.GetValue();
-    }
-    return missing;
+    const int32_t index = fAttachments.Find(tag);
+    return index >= 0 ? fAttachments.GetItem(index).tag.GetValue() : missing;
 }
 
 // --- Properties ------------------------------------------------------------------
