@@ -1,7 +1,7 @@
 #include "gui/MContentDrawing.h"
 
 #include <algorithm>
-#include <memory>
+#include <atomic>
 #include <vector>
 
 #include "graphics/MAlphaMask.h"
@@ -143,7 +143,7 @@ bool MeasuresNothing(const Derived& d) { return d.Has(MContentData::ExternalFlag
 
 // --- Text measuring ------------------------------------------------------------
 
-// The table is kept for the next memo on the thread: a layout's memo then
+// The table is kept for the next memo: a layout's memo then
 // allocates nothing. A memo's entries carry its generation, so what an
 // ended memo kept (for fonts that may be gone) never answers again, and
 // texts are copied into one buffer instead of a string each.
@@ -264,13 +264,22 @@ struct MTextMeasureMemo::Table {
 namespace {
 
 thread_local MTextMeasureMemo* gInnermostTextMeasureMemo = nullptr;
-thread_local std::unique_ptr<MTextMeasureMemo::Table> gSpareTextMeasureTable;
+
+// One table waits for the next memo of any thread. Not thread_local: a
+// thread-local destructor would keep the library loaded until the thread
+// ends; this one runs when the library goes.
+struct SpareTextMeasureTable {
+    std::atomic<MTextMeasureMemo::Table*> table{nullptr};
+    ~SpareTextMeasureTable() { delete table.exchange(nullptr); }
+} gSpareTextMeasureTable;
 
 } // namespace
 
 MTextMeasureMemo::MTextMeasureMemo()
-    : fTable(gSpareTextMeasureTable ? gSpareTextMeasureTable.release() : new Table), fOuter(gInnermostTextMeasureMemo)
+    : fTable(gSpareTextMeasureTable.table.exchange(nullptr)), fOuter(gInnermostTextMeasureMemo)
 {
+    if (!fTable)
+        fTable = new Table;
     fTable->Begin();
     gInnermostTextMeasureMemo = this;
 }
@@ -278,9 +287,8 @@ MTextMeasureMemo::MTextMeasureMemo()
 MTextMeasureMemo::~MTextMeasureMemo()
 {
     gInnermostTextMeasureMemo = fOuter;
-    if (!gSpareTextMeasureTable && fTable->Keepable())
-        gSpareTextMeasureTable.reset(fTable);
-    else
+    Table* none = nullptr;
+    if (!fTable->Keepable() || !gSpareTextMeasureTable.table.compare_exchange_strong(none, fTable))
         delete fTable;
 }
 

@@ -48,7 +48,7 @@ public:
     MTextMeasureMemo(const MTextMeasureMemo&) = delete;
     MTextMeasureMemo& operator=(const MTextMeasureMemo&) = delete;
 
-    // What a memo kept; the thread keeps one for its next memo.
+    // What a memo kept; one is kept for the next memo.
     struct Table;
 
 private:
