@@ -1,6 +1,7 @@
 #include "gui/MContentDrawing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "graphics/MAlphaMask.h"
@@ -142,19 +143,45 @@ bool MeasuresNothing(const Derived& d) { return d.Has(MContentData::ExternalFlag
 
 // --- Text measuring ------------------------------------------------------------
 
+// The table is kept for the next memo: a layout's memo then
+// allocates nothing. A memo's entries carry its generation, so what an
+// ended memo kept (for fonts that may be gone) never answers again, and
+// texts are copied into one buffer instead of a string each.
 struct MTextMeasureMemo::Table {
     struct Entry {
-        MString text;
         const MFont* font = nullptr;
+        uint32_t generation = 0;
         uint32_t hash = 0;
+        uint32_t textStart = 0;
+        int32_t textLength = 0;
         int32_t width = 0;
         int32_t height = 0;
         int32_t widest = 0;
         uint8_t format = 0;
-        bool used = false;
     };
+    // Tables larger than this go back to the heap instead of being kept.
+    static constexpr size_t kKeptEntries = 4096;
+    static constexpr size_t kKeptUnits = 65536;
+
     std::vector<Entry> entries = std::vector<Entry>(64);
+    std::vector<char16_t> texts;
     int32_t count = 0;
+    uint32_t generation = 0;
+
+    void Begin()
+    {
+        if (++generation == 0) {
+            for (Entry& entry : entries)
+                entry.generation = 0;
+            generation = 1;
+        }
+        count = 0;
+        texts.clear();
+    }
+
+    bool Used(const Entry& entry) const { return entry.generation == generation; }
+
+    bool Keepable() const { return entries.size() <= kKeptEntries && texts.capacity() <= kKeptUnits; }
 
     static uint32_t Hash(const MString& text, const MFont& font, int32_t width, uint8_t format)
     {
@@ -175,25 +202,62 @@ struct MTextMeasureMemo::Table {
         return static_cast<uint32_t>(hash ^ (hash >> 32));
     }
 
+    bool SameText(const Entry& entry, const MString& text) const
+    {
+        const int32_t length = text.GetLength();
+        if (entry.textLength != length)
+            return false;
+        const char16_t* kept = texts.data() + entry.textStart;
+        if (const char16_t* units = text.GetUnits())
+            return std::equal(units, units + length, kept);
+        const char* bytes = text.Get8BitText();
+        for (int32_t i = 0; i < length; ++i)
+            if (kept[i] != MString::Widen(bytes[i]))
+                return false;
+        return true;
+    }
+
     // The entry of the key, or the free one where it goes.
     Entry& Find(const MString& text, const MFont& font, int32_t width, uint8_t format, uint32_t hash)
     {
         const size_t mask = entries.size() - 1;
         for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
             Entry& entry = entries[slot];
-            if (!entry.used || (entry.hash == hash && entry.font == &font && entry.width == width &&
-                                entry.format == format && entry.text == text))
+            if (!Used(entry) || (entry.hash == hash && entry.font == &font && entry.width == width &&
+                                 entry.format == format && SameText(entry, text)))
                 return entry;
         }
+    }
+
+    Entry& FreeSlot(uint32_t hash)
+    {
+        const size_t mask = entries.size() - 1;
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask)
+            if (!Used(entries[slot]))
+                return entries[slot];
     }
 
     void Grow()
     {
         std::vector<Entry> old(entries.size() * 2);
         old.swap(entries);
-        for (Entry& entry : old)
-            if (entry.used)
-                Find(entry.text, *entry.font, entry.width, entry.format, entry.hash) = std::move(entry);
+        for (const Entry& entry : old)
+            if (Used(entry))
+                FreeSlot(entry.hash) = entry;
+    }
+
+    void Keep(const MString& text, Entry& entry)
+    {
+        const int32_t length = text.GetLength();
+        entry.textStart = static_cast<uint32_t>(texts.size());
+        entry.textLength = length;
+        if (const char16_t* units = text.GetUnits()) {
+            texts.insert(texts.end(), units, units + length);
+        } else {
+            const char* bytes = text.Get8BitText();
+            for (int32_t i = 0; i < length; ++i)
+                texts.push_back(MString::Widen(bytes[i]));
+        }
     }
 };
 
@@ -201,17 +265,31 @@ namespace {
 
 thread_local MTextMeasureMemo* gInnermostTextMeasureMemo = nullptr;
 
+// One table waits for the next memo of any thread. Not thread_local: a
+// thread-local destructor would keep the library loaded until the thread
+// ends; this one runs when the library goes.
+struct SpareTextMeasureTable {
+    std::atomic<MTextMeasureMemo::Table*> table{nullptr};
+    ~SpareTextMeasureTable() { delete table.exchange(nullptr); }
+} gSpareTextMeasureTable;
+
 } // namespace
 
-MTextMeasureMemo::MTextMeasureMemo() : fTable(new Table), fOuter(gInnermostTextMeasureMemo)
+MTextMeasureMemo::MTextMeasureMemo()
+    : fTable(gSpareTextMeasureTable.table.exchange(nullptr)), fOuter(gInnermostTextMeasureMemo)
 {
+    if (!fTable)
+        fTable = new Table;
+    fTable->Begin();
     gInnermostTextMeasureMemo = this;
 }
 
 MTextMeasureMemo::~MTextMeasureMemo()
 {
     gInnermostTextMeasureMemo = fOuter;
-    delete fTable;
+    Table* none = nullptr;
+    if (!fTable->Keepable() || !gSpareTextMeasureTable.table.compare_exchange_strong(none, fTable))
+        delete fTable;
 }
 
 int32_t MTextMeasure::HeightForWidth(const MString& text, MFont& font, int32_t width, uint8_t format,
@@ -235,21 +313,21 @@ int32_t MTextMeasure::HeightForWidth(const MString& text, MFont& font, int32_t w
     MTextMeasureMemo::Table& table = *memo->fTable;
     const uint32_t hash = MTextMeasureMemo::Table::Hash(text, font, width, format);
     MTextMeasureMemo::Table::Entry* entry = &table.Find(text, font, width, format, hash);
-    if (!entry->used) {
+    if (!table.Used(*entry)) {
         const int32_t height = measure(widestLine);
         if (2 * (table.count + 1) > static_cast<int32_t>(table.entries.size())) {
             table.Grow();
-            entry = &table.Find(text, font, width, format, hash);
+            entry = &table.FreeSlot(hash);
         }
-        // A borrowed text may be gone before the memo: keep a copy of its own.
-        entry->text = text.IsBorrowed() ? MString::From8Bit(text.Get8BitText(), text.GetLength()) : text;
+        // A borrowed text may be gone before the memo: the table keeps its units.
+        table.Keep(text, *entry);
         entry->font = &font;
         entry->hash = hash;
         entry->width = width;
         entry->format = format;
         entry->height = height;
         entry->widest = widestLine;
-        entry->used = true;
+        entry->generation = table.generation;
         ++table.count;
     }
     if (widest)

@@ -48,9 +48,11 @@ public:
     MTextMeasureMemo(const MTextMeasureMemo&) = delete;
     MTextMeasureMemo& operator=(const MTextMeasureMemo&) = delete;
 
+    // What a memo kept; one is kept for the next memo.
+    struct Table;
+
 private:
     friend struct MTextMeasure;
-    struct Table;
     Table* fTable;
     MTextMeasureMemo* fOuter;
 };

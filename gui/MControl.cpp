@@ -432,16 +432,15 @@ void MControl::ReleaseCapture()
 
 // --- Attachments ---------------------------------------------------------------
 
+// A tag is in one item at most (SetAttachment reuses its item), so a plain
+// scan finds it: hiding and painting ask every control, most of them for a
+// tag they lack.
 MObject* MControl::GetAttachment(uint32_t tag) const
 {
     if (!fAttachments)
         return nullptr;
-    for (int32_t step = 0; step < 16; ++step) {
-        const auto& item = fAttachments->GetItem(static_cast<int32_t>((tag + step) % 16));
-        if (item.id == tag)
-            return item.tag.GetObject();
-    }
-    return nullptr;
+    const int32_t index = fAttachments->Find(tag);
+    return index >= 0 ? fAttachments->GetItem(index).tag.GetObject() : nullptr;
 }
 
 MTagSet<16>& MControl::AttachmentsForWriting()
@@ -483,13 +482,9 @@ void MControl::RemoveAttachment(uint32_t tag)
 {
     if (!fAttachments)
         return;
-    for (int32_t step = 0; step < 16; ++step) {
-        auto& item = fAttachments->GetItem(static_cast<int32_t>((tag + step) % 16));
-        if (item.id == tag) {
-            item.Release();
-            return;
-        }
-    }
+    const int32_t index = fAttachments->Find(tag);
+    if (index >= 0)
+        fAttachments->GetItem(index).Release();
 }
 
 bool MControl::SetAttachmentValue(uint32_t tag, int64_t value)
@@ -518,12 +513,8 @@ int64_t MControl::GetAttachmentValue(uint32_t tag, int64_t missing) const
 {
     if (!fAttachments)
         return missing;
-    for (int32_t step = 0; step < 16; ++step) {
-        const auto& item = fAttachments->GetItem(static_cast<int32_t>((tag + step) % 16));
-        if (item.id == tag)
-            return item.tag.GetValue();
-    }
-    return missing;
+    const int32_t index = fAttachments->Find(tag);
+    return index >= 0 ? fAttachments->GetItem(index).tag.GetValue() : missing;
 }
 
 // --- Properties ------------------------------------------------------------------
@@ -542,8 +533,21 @@ void MControl::SetVisible(bool visible)
     if (fWindow)
         fWindow->fFlags.Clear(MControlFlag::MinimalSizesValid);
     if (wasShown && !visible) {
-        ReleasePaintResourcesOfShown();
-        NotifyHidden();
+        // One walk over the subtree that was on screen: each control gives
+        // its paint resources back and hears that it is hidden. A handler
+        // may change the children, so they are read by index.
+        MRenderer* renderer = GetRenderer();
+        auto hide = [renderer](auto& self, MControl* control) -> void {
+            if (renderer)
+                renderer->OnControlHidden(control);
+            MGUIMessage hidden;
+            hidden.kind = kMsgHidden;
+            control->SendMessage(hidden);
+            for (int32_t i = 0; i < control->fChildren.GetCount(); ++i)
+                if (control->fChildren[i]->IsVisible())
+                    self(self, control->fChildren[i]);
+        };
+        hide(hide, this);
     }
     if (!fWindow || !fWindow->HasFlag(MControlFlag::LaidOut))
         return;

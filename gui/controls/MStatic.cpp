@@ -69,8 +69,11 @@ MStaticCentered::MStaticCentered(MControl* parent, const MString& id, const MCon
 void MLabel::GetMinimalContentSize(int32_t& width, int32_t& height)
 {
     MStatic::GetMinimalContentSize(width, height);
+    // Looked up by name once: the metric's index never changes, its value
+    // is the style's.
+    static const int32_t labelSpace = MStdMetric::EnumFromName("labelspace");
     if (MStyle* style = GetStyle())
-        width += style->GetMetric(MStdMetric::EnumFromName("labelspace"));
+        width += style->GetMetric(labelSpace);
 }
 
 MStaticMultiLine::MStaticMultiLine(MControl* parent, const MString& id, const MString& text, uint8_t textFormat)

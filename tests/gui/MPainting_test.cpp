@@ -189,6 +189,57 @@ TEST(Painting, HidingDropsTheBitmapAndRepaintsTheParentThere)
     EXPECT_EQ(w.Shot().GetPixel(35, 45), (MColor{200, 0, 0, 255}));
 }
 
+// A swatch that counts the hidden messages it hears.
+class HidingCountedControl : public FilledControl {
+public:
+    using FilledControl::FilledControl;
+    int32_t OnMessage(MGUIMessage& message) override
+    {
+        if (message.kind == kMsgHidden)
+            ++hiddenMessages;
+        return FilledControl::OnMessage(message);
+    }
+    int32_t hiddenMessages = 0;
+};
+
+TEST(Painting, HidingAPanelReleasesAndTellsEveryShownControlInItOnce)
+{
+    // The panel holds the swatch, a counted swatch with a counted child, and
+    // a counted swatch that is hidden already.
+    PaintedWindow w;
+    auto* counted = new HidingCountedControl(w.panel, "counted", {0, 200, 200, 255});
+    auto* nested = new HidingCountedControl(counted, "nested", {200, 200, 0, 255});
+    auto* hidden = new HidingCountedControl(w.panel, "hidden", {200, 0, 200, 255});
+    PlaceFixed(counted, {45, 10}, {30, 40});
+    PlaceFixed(nested, {5, 5}, {10, 10});
+    PlaceFixed(hidden, {10, 45}, {10, 10});
+    hidden->SetVisible(false);
+    w.window.PrepareWindowForDisplay();
+    w.Settle();
+    const MBitmap before = w.Shot();
+    const int32_t hiddenHeard = hidden->hiddenMessages; // when it was hidden itself
+    MControl* const painted[] = {w.panel, w.inner, counted, nested};
+    for (MControl* control : painted)
+        ASSERT_NE(control->GetAttachment(MRenderer_MBitmap::kBitmapTag), nullptr);
+
+    for (int round = 1; round <= 2; ++round) {
+        w.panel->SetVisible(false);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(painted[i]->GetAttachment(MRenderer_MBitmap::kBitmapTag), nullptr) << i;
+        EXPECT_EQ(counted->hiddenMessages, round);
+        EXPECT_EQ(nested->hiddenMessages, round);
+        EXPECT_EQ(hidden->hiddenMessages, hiddenHeard) << "it was not on screen";
+        EXPECT_EQ(w.Shot().GetPixel(35, 45), (MColor{240, 240, 240, 255})) << "the window shows there";
+        // Shown again, the panel paints as before it was hidden.
+        w.panel->SetVisible(true);
+        w.Settle();
+        const MBitmap after = w.Shot();
+        ASSERT_EQ(after.GetWidth(), before.GetWidth());
+        ASSERT_EQ(after.GetHeight(), before.GetHeight());
+        EXPECT_EQ(gui_test::CountDifferingPixels(after, before, 0), 0) << round;
+    }
+}
+
 TEST(Painting, FullRepaintMarksTheWindowAndPaintsEverything)
 {
     PaintedWindow w;

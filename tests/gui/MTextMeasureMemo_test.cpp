@@ -83,6 +83,30 @@ TEST(TextMeasureMemo, MeasuresEachKeyOnceWhileItLives)
     EXPECT_GT(requestsFor(font, "Apply", 100, 0), 0) << "no memo: measured every time";
 }
 
+TEST(TextMeasureMemo, ANewMemoKnowsNothingOfTheOnesBefore)
+{
+    // One layout's memo after another's, each with a font of its own made
+    // in the same place: the first font is gone, and the second (likely at
+    // its address) is twice as wide. The second memo measures anew, also
+    // after the first grew its table.
+    for (int keys : {1, 300}) {
+        int32_t firstWidest = 0;
+        {
+            FixedWidthFont font(8, 12, 10);
+            const MTextMeasureMemo first;
+            for (int i = 0; i < keys; ++i)
+                MeasureForMemoTest(MString::FromInteger(i), font, 100, 0);
+            firstWidest = MeasureForMemoTest(MString::FromInteger(0), font, 100, 0).widest;
+        }
+        {
+            FixedWidthFont font(8, 12, 20);
+            const MTextMeasureMemo second;
+            EXPECT_EQ(MeasureForMemoTest(MString::FromInteger(0), font, 100, 0).widest, 2 * firstWidest) << keys;
+            EXPECT_GT(font.glyphRequests, 0) << keys;
+        }
+    }
+}
+
 TEST(TextMeasureMemo, KeepsItsOwnCopyOfABorrowedText)
 {
     FixedWidthFont font(8, 12);

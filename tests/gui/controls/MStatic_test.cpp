@@ -97,15 +97,19 @@ TEST(StaticsXml, ContentAttributesFollowTheCommonOnes)
 TEST(Statics, ALabelIsWiderThanItsStaticByTheLabelSpace)
 {
     ControlsWindow w;
-    w.test.style.metrics[MStdMetric::EnumFromName("labelspace")] = 13;
     MStatic plain(&w.window, "s", MContent::FromText("Frequency"));
     MLabel label(&w.window, "l", MContent::FromText("Frequency"));
-    int32_t plainWidth = 0, plainHeight = 0, labelWidth = 0, labelHeight = 0;
-    plain.GetMinimalContentSize(plainWidth, plainHeight);
-    label.GetMinimalContentSize(labelWidth, labelHeight);
-    EXPECT_GT(plainWidth, 20) << "the text was measured";
-    EXPECT_EQ(labelWidth, plainWidth + 13);
-    EXPECT_EQ(labelHeight, plainHeight);
+    // The same label measured again after each change of the style's
+    // spacing follows the new value.
+    for (int32_t space : {13, 4, 0, 21}) {
+        w.test.style.metrics[MStdMetric::EnumFromName("labelspace")] = space;
+        int32_t plainWidth = 0, plainHeight = 0, labelWidth = 0, labelHeight = 0;
+        plain.GetMinimalContentSize(plainWidth, plainHeight);
+        label.GetMinimalContentSize(labelWidth, labelHeight);
+        EXPECT_GT(plainWidth, 20) << "the text was measured";
+        EXPECT_EQ(labelWidth, plainWidth + space);
+        EXPECT_EQ(labelHeight, plainHeight);
+    }
 }
 
 TEST(Statics, AMultiLineStaticWraps)
