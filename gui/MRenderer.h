@@ -70,6 +70,13 @@ public:
     // The window paints straight into the window's back buffer, which then
     // is the window's bitmap; off, the window copies its own bitmap there.
     bool fShareSurface = true;
+    // Where the window shares the surface, a leaf wholly shown in it paints
+    // straight into the surface at its place, which then holds its bitmap's
+    // pixels; off, every leaf paints its own bitmap and copies it there.
+    bool fShareLeaves = true;
+
+    // What a control painted in place holds as its bitmap.
+    static MBitmap* InPlaceMarker();
 
 private:
     void CopyToWindow(MControl* control, MDrawer* target, const MBitmap& bitmap, const MRectT<int>& area);
@@ -82,6 +89,13 @@ private:
     // in this pass, otherwise the window painted again into scratch.
     const MBitmap& WindowPixels(MDrawer* target, const MRectT<int>& area);
     void PaintRoot(MControl* root, MBitmap& into, const MRectT<int>& area);
+    // The bitmap a control's underlay comes from and the control's place in
+    // it; a former in-place leaf with children gets its own bitmap first.
+    const MBitmap* Underlay(MControl* control, MDrawer* target, const MRectT<int>& area, MVector2DT<int>& offset);
+    void PaintIntoOwn(MControl* control, MBitmap& bitmap, const MRectT<int>& area, MDrawer* target);
+    // Paints a leaf straight into the shared surface; false where it needs
+    // a bitmap of its own.
+    bool PaintInPlace(MControl* control, const MRectT<int>& rect, MDrawer* target);
     void MarkWritten(const MRectT<int>& area);
     bool IsWritten(const MRectT<int>& area) const;
 
