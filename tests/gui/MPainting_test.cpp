@@ -93,7 +93,7 @@ struct PaintedWindow {
 };
 
 // Both windows show the same, to the last pixel.
-void ExpectSameShots(PaintedWindow& actual, PaintedWindow& expected, const std::string& what)
+void ExpectSamePaintingShots(PaintedWindow& actual, PaintedWindow& expected, const std::string& what)
 {
     const MBitmap want = expected.Shot(), got = actual.Shot();
     ASSERT_EQ(got.GetSize(), want.GetSize()) << what;
@@ -295,7 +295,7 @@ TEST(Painting, SkippingCoveredAreasKeepsEveryPixel)
                 step(*s);
                 s->w.TickOverMagenta();
             }
-            ExpectSameShots(skipping.w, copying.w, std::string(what) + ", panel type " + std::to_string(panelType));
+            ExpectSamePaintingShots(skipping.w, copying.w, std::string(what) + ", panel type " + std::to_string(panelType));
         }
     }
 }
@@ -456,11 +456,11 @@ public:
 };
 
 // A painted window whose style leaves glass controls' backgrounds alone.
-struct GlassWindow {
+struct PaintingGlassWindow {
     GlassStyle style;
     PaintedWindow w;
 
-    explicit GlassWindow(MBitmap* background)
+    explicit PaintingGlassWindow(MBitmap* background)
     {
         w.window.SetStyle(&style);
         w.window.SetBackgroundBitmap(background);
@@ -497,12 +497,12 @@ public:
 TEST(Painting, SharingTheBackBufferWithTheWindowKeepsEveryPixel)
 {
     MBitmap picture = PaintingGradientPicture();
-    struct Steps : GlassWindow {
+    struct Steps : PaintingGlassWindow {
         GlassControl* glass = new GlassControl(&w.window, "glass", {250, 250, 20, 100});
         GlassControl* over = new GlassControl(&w.window, "over", {20, 40, 250, 120});
         GlassControl* inPanel = new GlassControl(w.panel, "in panel", {255, 255, 255, 90});
 
-        Steps(MBitmap* background, bool share) : GlassWindow(background)
+        Steps(MBitmap* background, bool share) : PaintingGlassWindow(background)
         {
             Renderer().fShareSurface = share;
             PlaceFixed(glass, {100, 80}, {50, 40});
@@ -543,7 +543,7 @@ TEST(Painting, SharingTheBackBufferWithTheWindowKeepsEveryPixel)
             auto* screen = dynamic_cast<MDrawerToMBitmap*>(shared.w.test.system.GetDrawer(&shared.w.window));
             ASSERT_NE(screen, nullptr);
             EXPECT_EQ(shared.w.window.GetAttachment(MRenderer_MBitmap::kBitmapTag), screen->GetTarget()) << what;
-            ExpectSameShots(shared.w, own.w, std::string(what) + " over a " + under);
+            ExpectSamePaintingShots(shared.w, own.w, std::string(what) + " over a " + under);
         }
     }
 }
@@ -581,14 +581,14 @@ TEST(Painting, AHalfTransparentWindowLooksTheSameAfterRepaints)
 TEST(Painting, LeavesPaintedInPlaceKeepEveryPixel)
 {
     MBitmap picture = PaintingGradientPicture();
-    struct Steps : GlassWindow {
+    struct Steps : PaintingGlassWindow {
         GlassControl* knob = new GlassControl(&w.window, "knob", {250, 250, 20, 100});
         GlassControl* later = new GlassControl(&w.window, "later", {20, 40, 250, 120});
         GlassControl* clipped = new GlassControl(w.panel, "clipped", {255, 255, 255, 90});
         GlassControl* sprout = new GlassControl(&w.window, "sprout", {90, 20, 200, 110});
         GlassControl* shoot = nullptr;
 
-        Steps(MBitmap& background, bool inPlace) : GlassWindow(&background)
+        Steps(MBitmap& background, bool inPlace) : PaintingGlassWindow(&background)
         {
             Renderer().fShareLeaves = inPlace;
             PlaceFixed(knob, {100, 80}, {50, 40});
@@ -658,7 +658,7 @@ TEST(Painting, LeavesPaintedInPlaceKeepEveryPixel)
             step(*s);
             s->w.TickOverMagenta();
         }
-        ExpectSameShots(inPlace.w, own.w, what);
+        ExpectSamePaintingShots(inPlace.w, own.w, what);
         // Each leaf holds its own bitmap where it cannot be painted in place.
         auto held = [](MControl* control) { return control->GetAttachment(MRenderer_MBitmap::kBitmapTag); };
         EXPECT_NE(held(own.knob), MRenderer_MBitmap::InPlaceMarker()) << what;
@@ -676,10 +676,10 @@ TEST(Painting, LeavesPaintedInPlaceKeepEveryPixel)
 TEST(Painting, AChildOfALeafPaintedInPlaceGetsItsParentsPixels)
 {
     MBitmap picture = PaintingGradientPicture();
-    struct Sprouting : GlassWindow {
+    struct Sprouting : PaintingGlassWindow {
         GlassControl* sprout = new GlassControl(&w.window, "sprout", {90, 20, 200, 110});
 
-        Sprouting(MBitmap& background, bool inPlace) : GlassWindow(&background)
+        Sprouting(MBitmap& background, bool inPlace) : PaintingGlassWindow(&background)
         {
             Renderer().fShareLeaves = inPlace;
             PlaceFixed(sprout, {170, 90}, {25, 30});
