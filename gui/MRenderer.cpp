@@ -86,8 +86,7 @@ void MRenderer_MBitmap::PaintControl(MControl* control, const MRectT<int>& rect)
 {
     if (IsEmptyType(control))
         return;
-    MWindowSystem* system = control->GetWindowSystem();
-    MDrawer* target = system && fWindow ? system->GetDrawer(fWindow) : nullptr;
+    MDrawer* target = WindowDrawer(control);
     if (!control->GetParent()) {
         const bool shared = control == fWindow && ShareSurface(control, target);
         EnsureControlBitmap(control);
@@ -124,6 +123,23 @@ void MRenderer_MBitmap::PaintControl(MControl* control, const MRectT<int>& rect)
         if (!fRootPainted.IsEmpty())
             MarkWritten(area.Offset(control->GetOrigin()));
     }
+}
+
+MDrawer* MRenderer_MBitmap::WindowDrawer(MControl* control)
+{
+    // Asked once a pass: the window system keeps the drawer through it.
+    // Its clip lives in the surface, which painting in place clips, so it
+    // is reset as the window system does.
+    if (fInPass && fPassTargetKnown) {
+        if (fPassTarget)
+            fPassTarget->SetClipRect({0, 0, fPassTarget->GetWidth() - 1, fPassTarget->GetHeight() - 1});
+        return fPassTarget;
+    }
+    MWindowSystem* system = control->GetWindowSystem();
+    MDrawer* target = system && fWindow ? system->GetDrawer(fWindow) : nullptr;
+    fPassTarget = target;
+    fPassTargetKnown = fInPass;
+    return target;
 }
 
 const MBitmap* MRenderer_MBitmap::Underlay(MControl* control, MDrawer* target, const MRectT<int>& area,
@@ -228,9 +244,17 @@ void MRenderer_MBitmap::PaintRoot(MControl* root, MBitmap& into, const MRectT<in
     drawer.FlushUnderlay();
 }
 
-MBitmap* MRenderer_MBitmap::SharedSurface(MDrawer* target) const
+MBitmap* MRenderer_MBitmap::SharedSurface(MDrawer* target)
 {
-    auto* surface = fShareSurface ? dynamic_cast<MDrawerToMBitmap*>(target) : nullptr;
+    MDrawerToMBitmap* surface = nullptr;
+    if (fShareSurface) {
+        // The window system keeps the window's drawer through a pass.
+        if (!fInPass || target != fPassDrawer) {
+            fPassDrawer = target;
+            fPassBitmapDrawer = dynamic_cast<MDrawerToMBitmap*>(target);
+        }
+        surface = fPassBitmapDrawer;
+    }
     MBitmap* pixels = surface ? surface->GetTarget() : nullptr;
     if (!pixels || pixels->IsPaletted() || !fWindow || pixels->GetSize() != fWindow->GetCurrentSize())
         return nullptr;
@@ -307,8 +331,17 @@ bool MRenderer_MBitmap::IsWritten(const MRectT<int>& area) const
     return false;
 }
 
+void MRenderer_MBitmap::EndPaintPass()
+{
+    BeginPaintPass();
+    fInPass = false;
+}
+
 void MRenderer_MBitmap::BeginPaintPass()
 {
+    fInPass = true;
+    fPassDrawer = nullptr;
+    fPassTargetKnown = false;
     fRootPainted = kNoRect;
     for (int32_t tile : fUsedTiles)
         fWrittenTiles[size_t(tile)].clear();

@@ -15,6 +15,7 @@
 class MBitmap;
 class MControl;
 class MDrawer;
+class MDrawerToMBitmap;
 
 class MRenderer {
 public:
@@ -59,7 +60,7 @@ public:
     void OnControlHidden(MControl* control) override { OnControlReleased(control); }
     void OnControlReleased(MControl* control) override;
     void BeginPaintPass() override;
-    void EndPaintPass() override { BeginPaintPass(); }
+    void EndPaintPass() override;
     void EnsureControlBitmap(MControl* control);
 
     // A root that is no window is cleared to black before it paints.
@@ -82,8 +83,9 @@ private:
     void CopyToWindow(MControl* control, MDrawer* target, const MBitmap& bitmap, const MRectT<int>& area);
     // The window's back buffer when it serves as the window's own bitmap, so
     // the window paints straight into it and copies nothing; null otherwise.
-    MBitmap* SharedSurface(MDrawer* target) const;
+    MBitmap* SharedSurface(MDrawer* target);
     bool ShareSurface(MControl* window, MDrawer* target);
+    MDrawer* WindowDrawer(MControl* control);
     // The window's own pixels over area (window coordinates) for a child's
     // underlay: the surface while nothing but the window has painted there
     // in this pass, otherwise the window painted again into scratch.
@@ -105,6 +107,12 @@ private:
     std::vector<MRectT<int>> fBandCovers;
 
     MBitmap* fSurface = nullptr;
+    // The window's drawer, and it as a bitmap drawer, found once a pass.
+    bool fInPass = false;
+    bool fPassTargetKnown = false;
+    MDrawer* fPassTarget = nullptr;
+    MDrawer* fPassDrawer = nullptr;
+    MDrawerToMBitmap* fPassBitmapDrawer = nullptr;
     MRectT<int> fRootPainted{0, 0, -1, -1}; // the window's paint into the surface in this pass
     std::unique_ptr<MBitmap> fRootScratch;
     // What others copied into the surface since, by tiles of 64 x 64.
