@@ -1,7 +1,8 @@
 #pragma once
 // A window's paint target. The bitmap renderer keeps one cached bitmap per
 // control and copies what changed to the window's surface (CPU drawing); the
-// window's own bitmap is that surface where it is a bitmap of its size; the
+// window's own bitmap is that surface where it is a bitmap of its size, and
+// a leaf wholly shown there paints straight into it at its place; the
 // window renderer paints every control straight into the window's drawer,
 // the OpenGL drawer of the view (GPU drawing). Everything here runs on the
 // GUI thread; AddDirtyRect under the invalidation lock.
