@@ -13,14 +13,21 @@
 
 namespace {
 
-void BM_HeadlessFullRepaint(benchmark::State& state)
+// Full repaints of the grid, its renderer set up first.
+void HeadlessRepaintLoop(benchmark::State& state, void (*setUp)(MRenderer_MBitmap&))
 {
     gui_test::KnobGridWindow grid;
+    setUp(*static_cast<MRenderer_MBitmap*>(grid.window.GetRenderer()));
     for (auto _ : state) {
         grid.window.Invalidate();
         grid.Tick();
         grid.Paint();
     }
+}
+
+void BM_HeadlessFullRepaint(benchmark::State& state)
+{
+    HeadlessRepaintLoop(state, [](MRenderer_MBitmap&) {});
 }
 BENCHMARK(BM_HeadlessFullRepaint)->Unit(benchmark::kMillisecond);
 
@@ -28,15 +35,17 @@ BENCHMARK(BM_HeadlessFullRepaint)->Unit(benchmark::kMillisecond);
 // also where the knobs copy themselves over it.
 void BM_HeadlessFullRepaintCopyingAll(benchmark::State& state)
 {
-    gui_test::KnobGridWindow grid;
-    static_cast<MRenderer_MBitmap*>(grid.window.GetRenderer())->fSkipCoveredAreas = false;
-    for (auto _ : state) {
-        grid.window.Invalidate();
-        grid.Tick();
-        grid.Paint();
-    }
+    HeadlessRepaintLoop(state, [](MRenderer_MBitmap& renderer) { renderer.fSkipCoveredAreas = false; });
 }
 BENCHMARK(BM_HeadlessFullRepaintCopyingAll)->Unit(benchmark::kMillisecond);
+
+// The same with every knob painting its own bitmap and copying it to the
+// back buffer, instead of painting straight into the back buffer.
+void BM_HeadlessFullRepaintOwnLeafBitmaps(benchmark::State& state)
+{
+    HeadlessRepaintLoop(state, [](MRenderer_MBitmap& renderer) { renderer.fShareLeaves = false; });
+}
+BENCHMARK(BM_HeadlessFullRepaintOwnLeafBitmaps)->Unit(benchmark::kMillisecond);
 
 void BM_BareSoftwareDrawerRepaint(benchmark::State& state)
 {

@@ -56,13 +56,25 @@ bool MRenderer_MBitmap::AddDirtyRect(MControl* control, const MRectT<int>& rect)
     return true;
 }
 
+// The bitmap a leaf painted in place holds: its pixels are the window's
+// surface at its place. Shared by all renderers and never freed, so a
+// control that outlives its renderer holds no dangling pointer.
+MBitmap* MRenderer_MBitmap::InPlaceMarker()
+{
+    static MBitmap marker;
+    return &marker;
+}
+
 void MRenderer_MBitmap::EnsureControlBitmap(MControl* control)
 {
     const MVector2DT<int> size = control->GetCurrentSize();
     if (MBitmap* bitmap = ControlBitmap(control)) {
-        if (bitmap->GetSize() != size)
-            bitmap->SetSize(size);
-        return;
+        if (bitmap != InPlaceMarker()) {
+            if (bitmap->GetSize() != size)
+                bitmap->SetSize(size);
+            return;
+        }
+        control->RemoveAttachment(kBitmapTag);
     }
     auto bitmap = std::make_unique<MBitmap>(size);
     bitmap->Fill({0, 0, 0, 255});
@@ -74,17 +86,15 @@ void MRenderer_MBitmap::PaintControl(MControl* control, const MRectT<int>& rect)
 {
     if (IsEmptyType(control))
         return;
-    MWindowSystem* system = control->GetWindowSystem();
-    MDrawer* target = system && fWindow ? system->GetDrawer(fWindow) : nullptr;
-    const bool shared = control == fWindow && !control->GetParent() && ShareSurface(control, target);
-    EnsureControlBitmap(control);
-    MBitmap* bitmap = ControlBitmap(control);
-    if (!bitmap)
-        return; // every attachment slot taken: nothing to paint into
-    const MRectT<int> area = Intersect(rect, {0, 0, bitmap->GetWidth() - 1, bitmap->GetHeight() - 1});
-    if (area.IsEmpty())
-        return;
+    MDrawer* target = WindowDrawer(control);
     if (!control->GetParent()) {
+        const bool shared = control == fWindow && ShareSurface(control, target);
+        EnsureControlBitmap(control);
+        MBitmap* bitmap = ControlBitmap(control);
+        const MRectT<int> area =
+            bitmap ? Intersect(rect, {0, 0, bitmap->GetWidth() - 1, bitmap->GetHeight() - 1}) : kNoRect;
+        if (area.IsEmpty())
+            return; // every attachment slot taken: nothing to paint into
         PaintRoot(control, *bitmap, area);
         if (shared) {
             // Children painted from now on read the window's pixels here.
@@ -98,17 +108,71 @@ void MRenderer_MBitmap::PaintControl(MControl* control, const MRectT<int>& rect)
             CopyToWindow(control, target, *bitmap, area);
         return;
     }
-    MDrawerUsingStyle<MDrawerToMBitmap> drawer(control, control->GetStyle());
-    drawer.SetTarget(bitmap);
-    MVector2DT<int> offset = PlaceInParent(control);
+    if (PaintInPlace(control, rect, target))
+        return;
+    EnsureControlBitmap(control);
+    MBitmap* bitmap = ControlBitmap(control);
+    if (!bitmap)
+        return;
+    const MRectT<int> area = Intersect(rect, {0, 0, bitmap->GetWidth() - 1, bitmap->GetHeight() - 1});
+    if (area.IsEmpty())
+        return;
+    PaintIntoOwn(control, *bitmap, area, target);
+    if (target) {
+        CopyToWindow(control, target, *bitmap, area);
+        if (!fRootPainted.IsEmpty())
+            MarkWritten(area.Offset(control->GetOrigin()));
+    }
+}
+
+MDrawer* MRenderer_MBitmap::WindowDrawer(MControl* control)
+{
+    // Asked once a pass: the window system keeps the drawer through it.
+    // Its clip lives in the surface, which painting in place clips, so it
+    // is reset as the window system does.
+    if (fInPass && fPassTargetKnown) {
+        if (fPassTarget)
+            fPassTarget->SetClipRect({0, 0, fPassTarget->GetWidth() - 1, fPassTarget->GetHeight() - 1});
+        return fPassTarget;
+    }
+    MWindowSystem* system = control->GetWindowSystem();
+    MDrawer* target = system && fWindow ? system->GetDrawer(fWindow) : nullptr;
+    fPassTarget = target;
+    fPassTargetKnown = fInPass;
+    return target;
+}
+
+const MBitmap* MRenderer_MBitmap::Underlay(MControl* control, MDrawer* target, const MRectT<int>& area,
+                                           MVector2DT<int>& offset)
+{
+    offset = PlaceInParent(control);
     MControl* ancestor = control->GetParent();
     while (ancestor && IsEmptyType(ancestor)) {
         offset += PlaceInParent(ancestor);
         ancestor = ancestor->GetParent();
     }
-    if (const MBitmap* background = ancestor ? ControlBitmap(ancestor) : nullptr) {
-        if (background == fSurface && ancestor == fWindow)
-            background = &WindowPixels(target, area.Offset(offset));
+    MBitmap* background = ancestor ? ControlBitmap(ancestor) : nullptr;
+    if (background == InPlaceMarker()) {
+        // A leaf painted in place has children now: its pixels on the
+        // surface may be theirs, so it gets its own bitmap, painted afresh.
+        EnsureControlBitmap(ancestor);
+        background = ControlBitmap(ancestor);
+        const MVector2DT<int> size = ancestor->GetCurrentSize();
+        const MRectT<int> whole = Intersect(ancestor->GetVisibleRect(), {0, 0, size.x - 1, size.y - 1});
+        if (background && !whole.IsEmpty())
+            PaintIntoOwn(ancestor, *background, whole, target);
+    }
+    if (background && background == fSurface && ancestor == fWindow)
+        return &WindowPixels(target, area.Offset(offset));
+    return background;
+}
+
+void MRenderer_MBitmap::PaintIntoOwn(MControl* control, MBitmap& bitmap, const MRectT<int>& area, MDrawer* target)
+{
+    MDrawerUsingStyle<MDrawerToMBitmap> drawer(control, control->GetStyle());
+    drawer.SetTarget(&bitmap);
+    MVector2DT<int> offset;
+    if (const MBitmap* background = Underlay(control, target, area, offset)) {
         // Copied in when the control first draws; a control whose
         // background fills the area exactly never needs it.
         drawer.SetClipRect(area);
@@ -117,11 +181,50 @@ void MRenderer_MBitmap::PaintControl(MControl* control, const MRectT<int>& rect)
     drawer.SetClipRect(area);
     control->PaintWithBackground(&drawer);
     drawer.FlushUnderlay();
-    if (target) {
-        CopyToWindow(control, target, *bitmap, area);
-        if (!fRootPainted.IsEmpty())
-            MarkWritten(area.Offset(control->GetOrigin()));
+}
+
+bool MRenderer_MBitmap::PaintInPlace(MControl* control, const MRectT<int>& rect, MDrawer* target)
+{
+    // Only a leaf: no child reads an underlay from its pixels. Only wholly
+    // shown inside the window: its pixels are then the surface's there.
+    if (!fShareLeaves || !fSurface || control->GetChildCount() != 0 || fSurface != SharedSurface(target))
+        return false;
+    const MVector2DT<int> size = control->GetCurrentSize(), origin = control->GetOrigin();
+    const MRectT<int> whole{0, 0, size.x - 1, size.y - 1};
+    const MRectT<int>& visible = control->GetVisibleRect();
+    if (visible.x1 != 0 || visible.y1 != 0 || visible.x2 != whole.x2 || visible.y2 != whole.y2 || origin.x < 0 ||
+        origin.y < 0 || origin.x + size.x > fSurface->GetWidth() || origin.y + size.y > fSurface->GetHeight())
+        return false;
+    const MRectT<int> area = Intersect(rect, whole);
+    if (area.IsEmpty())
+        return true;
+    MVector2DT<int> offset;
+    const MBitmap* background = Underlay(control, target, area, offset);
+    // Nothing under it: its own bitmap keeps what was there. A place moved
+    // since the last layout: the window's pixels were checked elsewhere.
+    if (!background || (background == fSurface && offset != origin))
+        return false;
+    if (ControlBitmap(control) != InPlaceMarker()) {
+        control->RemoveAttachment(kBitmapTag);
+        if (!control->SetAttachment(kBitmapTag, InPlaceMarker(), false))
+            return true; // every attachment slot taken: nothing to paint into
     }
+    const MRectT<int> onSurface = area.Offset(origin);
+    MDrawerToMBitmap surface(fSurface);
+    surface.SetClipRect(onSurface);
+    // Where the window's pixels are the surface's already, nothing goes under.
+    if (background != fSurface)
+        surface.SetUnderlay(*background, {area.x1 + offset.x, area.y1 + offset.y}, onSurface);
+    MDrawerUsingStyle<MDrawer> view(control, control->GetStyle());
+    view.SetInner(&surface);
+    view.SetOrigin(origin);
+    view.SetSizeOverride(size);
+    view.SetClipRect(area);
+    control->PaintWithBackground(&view);
+    surface.FlushUnderlay();
+    if (!fRootPainted.IsEmpty())
+        MarkWritten(onSurface);
+    return true;
 }
 
 void MRenderer_MBitmap::PaintRoot(MControl* root, MBitmap& into, const MRectT<int>& area)
@@ -141,9 +244,17 @@ void MRenderer_MBitmap::PaintRoot(MControl* root, MBitmap& into, const MRectT<in
     drawer.FlushUnderlay();
 }
 
-MBitmap* MRenderer_MBitmap::SharedSurface(MDrawer* target) const
+MBitmap* MRenderer_MBitmap::SharedSurface(MDrawer* target)
 {
-    auto* surface = fShareSurface ? dynamic_cast<MDrawerToMBitmap*>(target) : nullptr;
+    MDrawerToMBitmap* surface = nullptr;
+    if (fShareSurface) {
+        // The window system keeps the window's drawer through a pass.
+        if (!fInPass || target != fPassDrawer) {
+            fPassDrawer = target;
+            fPassBitmapDrawer = dynamic_cast<MDrawerToMBitmap*>(target);
+        }
+        surface = fPassBitmapDrawer;
+    }
     MBitmap* pixels = surface ? surface->GetTarget() : nullptr;
     if (!pixels || pixels->IsPaletted() || !fWindow || pixels->GetSize() != fWindow->GetCurrentSize())
         return nullptr;
@@ -220,8 +331,17 @@ bool MRenderer_MBitmap::IsWritten(const MRectT<int>& area) const
     return false;
 }
 
+void MRenderer_MBitmap::EndPaintPass()
+{
+    BeginPaintPass();
+    fInPass = false;
+}
+
 void MRenderer_MBitmap::BeginPaintPass()
 {
+    fInPass = true;
+    fPassDrawer = nullptr;
+    fPassTargetKnown = false;
     fRootPainted = kNoRect;
     for (int32_t tile : fUsedTiles)
         fWrittenTiles[size_t(tile)].clear();

@@ -3,6 +3,7 @@
 // a paint pass repaints exactly the affected controls, parents first.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -79,7 +80,25 @@ struct PaintedWindow {
         test.system.GetScreenShot(&window, shot);
         return shot;
     }
+    // A tick, then magenta over the whole back buffer: a pixel the next
+    // repaint leaves out keeps it and shows.
+    void TickOverMagenta()
+    {
+        test.windows.OnTimer();
+        MDrawer* screen = test.system.GetDrawer(&window);
+        ASSERT_NE(screen, nullptr);
+        screen->FillRectangle({0, 0, screen->GetWidth() - 1, screen->GetHeight() - 1}, {255, 0, 255, 255},
+                              MColorOp::Copy);
+    }
 };
+
+// Both windows show the same, to the last pixel.
+void ExpectSamePaintingShots(PaintedWindow& actual, PaintedWindow& expected, const std::string& what)
+{
+    const MBitmap want = expected.Shot(), got = actual.Shot();
+    ASSERT_EQ(got.GetSize(), want.GetSize()) << what;
+    EXPECT_EQ(gui_test::CountDifferingPixels(got, want, 0), 0) << what;
+}
 
 TEST(Painting, TwoInvalidationsMakeOneWindowRectangle)
 {
@@ -325,17 +344,9 @@ TEST(Painting, SkippingCoveredAreasKeepsEveryPixel)
         for (const auto& [what, step] : steps) {
             for (Steps* s : {&skipping, &copying}) {
                 step(*s);
-                // A pixel the repaint leaves out keeps this and shows.
-                s->w.test.windows.OnTimer();
-                MDrawer* screen = s->w.test.system.GetDrawer(&s->w.window);
-                ASSERT_NE(screen, nullptr);
-                screen->FillRectangle({0, 0, screen->GetWidth() - 1, screen->GetHeight() - 1}, {255, 0, 255, 255},
-                                      MColorOp::Copy);
+                s->w.TickOverMagenta();
             }
-            const MBitmap expected = copying.w.Shot(), actual = skipping.w.Shot();
-            ASSERT_EQ(actual.GetSize(), expected.GetSize()) << what;
-            const int32_t differing = gui_test::CountDifferingPixels(actual, expected, 0);
-            EXPECT_EQ(differing, 0) << what << ", panel type " << panelType;
+            ExpectSamePaintingShots(skipping.w, copying.w, std::string(what) + ", panel type " + std::to_string(panelType));
         }
     }
 }
@@ -476,12 +487,41 @@ private:
     MColor fColor;
 };
 
+// A window background whose every pixel differs from its neighbours'.
+MBitmap PaintingGradientPicture()
+{
+    MBitmap picture({260, 200});
+    for (int32_t y = 0; y < picture.GetHeight(); ++y)
+        for (int32_t x = 0; x < picture.GetWidth(); ++x)
+            picture.SetPixel(x, y, {uint8_t(x * 5), uint8_t(y * 3), uint8_t(x + y), 255});
+    return picture;
+}
+
 // Leaves glass controls' backgrounds as the renderer gave them.
 class GlassStyle : public gui_test::TestStyle {
 public:
     bool PaintControlBackground(MControl* control, MDrawer* drawer) override
     {
         return dynamic_cast<GlassControl*>(control) || gui_test::TestStyle::PaintControlBackground(control, drawer);
+    }
+};
+
+// A painted window whose style leaves glass controls' backgrounds alone.
+struct PaintingGlassWindow {
+    GlassStyle style;
+    PaintedWindow w;
+
+    explicit PaintingGlassWindow(MBitmap* background)
+    {
+        w.window.SetStyle(&style);
+        w.window.SetBackgroundBitmap(background);
+    }
+    MRenderer_MBitmap& Renderer() { return *static_cast<MRenderer_MBitmap*>(w.window.GetRenderer()); }
+    // Once the controls are placed.
+    void Show()
+    {
+        w.window.PrepareWindowForDisplay();
+        w.Settle();
     }
 };
 
@@ -507,27 +547,19 @@ public:
 // a window background that is a picture and over one the style fills.
 TEST(Painting, SharingTheBackBufferWithTheWindowKeepsEveryPixel)
 {
-    MBitmap picture({260, 200});
-    for (int32_t y = 0; y < picture.GetHeight(); ++y)
-        for (int32_t x = 0; x < picture.GetWidth(); ++x)
-            picture.SetPixel(x, y, {uint8_t(x * 5), uint8_t(y * 3), uint8_t(x + y), 255});
-    struct Steps {
-        GlassStyle style;
-        PaintedWindow w;
+    MBitmap picture = PaintingGradientPicture();
+    struct Steps : PaintingGlassWindow {
         GlassControl* glass = new GlassControl(&w.window, "glass", {250, 250, 20, 100});
         GlassControl* over = new GlassControl(&w.window, "over", {20, 40, 250, 120});
         GlassControl* inPanel = new GlassControl(w.panel, "in panel", {255, 255, 255, 90});
 
-        Steps(MBitmap* background, bool share)
+        Steps(MBitmap* background, bool share) : PaintingGlassWindow(background)
         {
-            static_cast<MRenderer_MBitmap*>(w.window.GetRenderer())->fShareSurface = share;
-            w.window.SetStyle(&style);
-            w.window.SetBackgroundBitmap(background);
+            Renderer().fShareSurface = share;
             PlaceFixed(glass, {100, 80}, {50, 40});
             PlaceFixed(over, {130, 100}, {45, 45}); // over the glass and past the window's bottom
             PlaceFixed(inPanel, {40, 5}, {30, 50});
-            w.window.PrepareWindowForDisplay();
-            w.Settle();
+            Show();
         }
     };
     using Step = void (*)(Steps&);
@@ -562,10 +594,7 @@ TEST(Painting, SharingTheBackBufferWithTheWindowKeepsEveryPixel)
             auto* screen = dynamic_cast<MDrawerToMBitmap*>(shared.w.test.system.GetDrawer(&shared.w.window));
             ASSERT_NE(screen, nullptr);
             EXPECT_EQ(shared.w.window.GetAttachment(MRenderer_MBitmap::kBitmapTag), screen->GetTarget()) << what;
-            const MBitmap expected = own.w.Shot(), actual = shared.w.Shot();
-            ASSERT_EQ(actual.GetSize(), expected.GetSize()) << what;
-            const int32_t differing = gui_test::CountDifferingPixels(actual, expected, 0);
-            EXPECT_EQ(differing, 0) << what << " over a " << under;
+            ExpectSamePaintingShots(shared.w, own.w, std::string(what) + " over a " + under);
         }
     }
 }
@@ -593,4 +622,134 @@ TEST(Painting, AHalfTransparentWindowLooksTheSameAfterRepaints)
         // Half the style's green over black, not over itself.
         EXPECT_NEAR(first.GetPixel(5, 5).green, 100, 1) << "sharing " << share;
     }
+}
+
+// Leaves painting straight into the back buffer at their place must show
+// what leaves copying their own bitmaps there show: a translucent leaf
+// repainted alone over a picture, a sibling over it painted later, leaves in
+// a painted panel (one past its edge, one scrolled), a leaf that gets a
+// child, resizes, and the surface no longer shared.
+TEST(Painting, LeavesPaintedInPlaceKeepEveryPixel)
+{
+    MBitmap picture = PaintingGradientPicture();
+    struct Steps : PaintingGlassWindow {
+        GlassControl* knob = new GlassControl(&w.window, "knob", {250, 250, 20, 100});
+        GlassControl* later = new GlassControl(&w.window, "later", {20, 40, 250, 120});
+        GlassControl* clipped = new GlassControl(w.panel, "clipped", {255, 255, 255, 90});
+        GlassControl* sprout = new GlassControl(&w.window, "sprout", {90, 20, 200, 110});
+        GlassControl* shoot = nullptr;
+
+        Steps(MBitmap& background, bool inPlace) : PaintingGlassWindow(&background)
+        {
+            Renderer().fShareLeaves = inPlace;
+            PlaceFixed(knob, {100, 80}, {50, 40});
+            PlaceFixed(later, {130, 100}, {30, 30}); // over the knob, painted after it
+            PlaceFixed(clipped, {60, 40}, {30, 30}); // past the panel's edge
+            PlaceFixed(sprout, {170, 90}, {25, 30});
+            Show();
+        }
+    };
+    struct StepCase {
+        const char* what;
+        void (*step)(Steps&);
+        bool knobInPlace;
+    };
+    const StepCase steps[] = {
+        {"first paint", [](Steps&) {}, true},
+        {"knob alone", [](Steps& s) { s.knob->Invalidate(); }, true},
+        {"the later one alone", [](Steps& s) { s.later->Invalidate(); }, true},
+        {"both", [](Steps& s) {
+             s.knob->Invalidate();
+             s.later->Invalidate();
+         }, true},
+        {"window part across both", [](Steps& s) { s.w.window.InvalidateRect({90, 70, 140, 110}); }, true},
+        {"leaf in the panel", [](Steps& s) { s.w.inner->Invalidate(); }, true},
+        {"leaf past the panel's edge", [](Steps& s) { s.clipped->Invalidate(); }, true},
+        {"scrolled leaf", [](Steps& s) {
+             s.w.inner->SetScrollOffset({4, 3});
+             s.w.panel->Invalidate();
+         }, true},
+        {"a leaf gets a child", [](Steps& s) {
+             s.shoot = new GlassControl(s.sprout, "shoot", {0, 0, 255, 160});
+             PlaceFixed(s.shoot, {5, 5}, {10, 10});
+             s.shoot->UpdatePlacementRecursive();
+             s.shoot->Invalidate();
+         }, true},
+        {"its parent", [](Steps& s) { s.sprout->Invalidate(); }, true},
+        {"knob scrolled before its layout", [](Steps& s) {
+             s.knob->SetScrollOffset({3, 2});
+             s.w.window.Invalidate();
+         }, false},
+        {"knob laid out again", [](Steps& s) {
+             s.knob->SetScrollOffset({0, 0});
+             s.w.window.Invalidate();
+         }, true},
+        {"grown", [](Steps& s) {
+             s.w.window.StoreSize({240, 190});
+             s.w.window.Invalidate();
+         }, true},
+        {"shrunk past the later one", [](Steps& s) {
+             s.w.window.StoreSize({150, 140});
+             s.w.window.Invalidate();
+         }, true},
+        {"the later one past the edge", [](Steps& s) { s.later->Invalidate(); }, true},
+        {"the surface no longer shared", [](Steps& s) {
+             s.Renderer().fShareSurface = false;
+             s.knob->Invalidate();
+         }, false},
+        {"shared again", [](Steps& s) {
+             s.Renderer().fShareSurface = true;
+             s.w.window.Invalidate();
+         }, true},
+        {"knob alone at the end", [](Steps& s) { s.knob->Invalidate(); }, true},
+    };
+    Steps inPlace(picture, true), own(picture, false);
+    for (const auto& [what, step, knobInPlace] : steps) {
+        for (Steps* s : {&inPlace, &own}) {
+            step(*s);
+            s->w.TickOverMagenta();
+        }
+        ExpectSamePaintingShots(inPlace.w, own.w, what);
+        // Each leaf holds its own bitmap where it cannot be painted in place.
+        auto held = [](MControl* control) { return control->GetAttachment(MRenderer_MBitmap::kBitmapTag); };
+        EXPECT_NE(held(own.knob), MRenderer_MBitmap::InPlaceMarker()) << what;
+        EXPECT_NE(held(inPlace.clipped), MRenderer_MBitmap::InPlaceMarker()) << what;
+        EXPECT_NE(held(inPlace.w.panel), MRenderer_MBitmap::InPlaceMarker()) << what;
+        EXPECT_EQ(held(inPlace.knob) == MRenderer_MBitmap::InPlaceMarker(), knobInPlace) << what;
+        if (inPlace.shoot) {
+            EXPECT_NE(held(inPlace.sprout), MRenderer_MBitmap::InPlaceMarker()) << what;
+        }
+    }
+}
+
+// A child painted before its parent, which was a leaf painted in place
+// until the child came, still gets the parent's pixels under it.
+TEST(Painting, AChildOfALeafPaintedInPlaceGetsItsParentsPixels)
+{
+    MBitmap picture = PaintingGradientPicture();
+    struct Sprouting : PaintingGlassWindow {
+        GlassControl* sprout = new GlassControl(&w.window, "sprout", {90, 20, 200, 110});
+
+        Sprouting(MBitmap& background, bool inPlace) : PaintingGlassWindow(&background)
+        {
+            Renderer().fShareLeaves = inPlace;
+            PlaceFixed(sprout, {170, 90}, {25, 30});
+            Show();
+        }
+    };
+    Sprouting inPlace(picture, true), own(picture, false);
+    ASSERT_EQ(inPlace.sprout->GetAttachment(MRenderer_MBitmap::kBitmapTag), MRenderer_MBitmap::InPlaceMarker());
+    MBitmap shown[2];
+    for (Sprouting* s : {&inPlace, &own}) {
+        auto* shoot = new GlassControl(s->sprout, "shoot", {0, 0, 255, 160});
+        PlaceFixed(shoot, {5, 5}, {10, 10});
+        shoot->UpdatePlacementRecursive();
+        // Straight to the renderer: the parent's repaint is still pending.
+        s->w.window.GetRenderer()->PaintControl(shoot, {0, 0, 9, 9});
+        auto* screen = dynamic_cast<MDrawerToMBitmap*>(s->w.test.system.GetDrawer(&s->w.window));
+        ASSERT_NE(screen, nullptr);
+        shown[s == &own] = *screen->GetTarget();
+    }
+    EXPECT_EQ(gui_test::CountDifferingPixels(shown[0], shown[1], 0), 0);
+    EXPECT_NE(inPlace.sprout->GetAttachment(MRenderer_MBitmap::kBitmapTag), MRenderer_MBitmap::InPlaceMarker());
 }
