@@ -277,16 +277,16 @@ public:
     void SetPosition(MVector2DT<int> position) { fPosition = position; }
     // Records a size without placing anything (layouts measuring).
     void StoreSize(MVector2DT<int> size) { fSize = size; }
-    MVector2DT<int> GetSize() const { return fSize; }
+    MVector2DT<int> GetSize() const { NoteSizesRead(); return fSize; }
     // The collapsed size while collapsed (per axis, where not 0), else the size.
     MVector2DT<int> GetCurrentSize() const;
-    MVector2DT<int> GetMinimalSize() const { return fMinimalSize; }
+    MVector2DT<int> GetMinimalSize() const { NoteSizesRead(); return fMinimalSize; }
     void SetMinimalSize(MVector2DT<int> size) { fMinimalSize = size; }
     MVector2DT<int> GetMaximalSize() const { return fMaximalSize; }
     void SetMaximalSize(MVector2DT<int> size) { fMaximalSize = size; }
     MVector2DT<int> GetMinimalClientSize() const { return fMinimalClientSize; }
     void SetMinimalClientSize(MVector2DT<int> size) { fMinimalClientSize = size; }
-    MVector2DT<int> GetCollapsedSize() const { return fCollapsedSize; }
+    MVector2DT<int> GetCollapsedSize() const { NoteSizesRead(); return fCollapsedSize; }
     void SetCollapsedSize(MVector2DT<int> size) { fCollapsedSize = size; }
     MVector2DT<int> GetScrollOffset() const { return fScrollOffset; }
     void SetScrollOffset(MVector2DT<int> offset) { fScrollOffset = offset; }
@@ -297,7 +297,7 @@ public:
     const MRectT<int>& GetVisibleRect() const { return fVisibleRect; }
     float GetAspectRatio() const { return fAspectRatio; }
     void SetAspectRatio(float ratio) { fAspectRatio = ratio; }
-    MVector2DT<int> GetLayoutRatio() const { return fLayoutRatio; }
+    MVector2DT<int> GetLayoutRatio() const { NoteSizesRead(); return fLayoutRatio; }
     void SetLayoutRatio(MVector2DT<int> ratio) { fLayoutRatio = ratio; }
     MVector2DT<int> GetLayoutBorder() const { return fLayoutBorder; }
     void SetLayoutBorder(MVector2DT<int> border) { fLayoutBorder = border; }
@@ -531,6 +531,13 @@ private:
     void ForgetStyleAndRenderer();
     void SetWindowRecursive(MControl* window);
     void ComputeSizeCommon(bool minimal);
+    // A size read before the window's pass has computed it decides whether
+    // the pass has to run again.
+    void NoteSizesRead() const
+    {
+        if (fFlags.Has(MControlFlag::SizesPending))
+            const_cast<MControl*>(this)->fFlags.Set(MControlFlag::SizesReadEarly);
+    }
     void StoreComputedSize(MVector2DT<int> size);
     void CapSizeToScreen(MVector2DT<int>& size) const;
     MTagSet<16>& AttachmentsForWriting();

@@ -105,6 +105,13 @@ enum class MControlFlag : uint8_t {
     // set because the control paints inverted (beside Inverted, its text).
     WindowBorder,
     InvertedPainting,
+    // A window's minimal-size pass runs again only where a size read before
+    // the pass computed it came out different.
+    SizesPending,         // the window's pass has yet to compute the control's sizes
+    SizesInProgress,      // the control's minimal sizes are being computed
+    SizesReadEarly,       // one of its sizes was read while pending
+    SizesScreenRead,      // a window: its screen was looked up by its size while pending
+    SizesNeedAnotherPass, // a window's pass read a size it changed afterwards
     FirstFree,
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/MException.h"
 #include "core/MSynchronizationObject.h"
@@ -72,13 +73,42 @@ private:
     bool fOn;
 };
 
+// The collapsed size while collapsed (per axis, where not 0), else the size.
+MVector2DT<int> GeometryCurrent(bool collapsed, MVector2DT<int> size, MVector2DT<int> folded)
+{
+    if (!collapsed)
+        return size;
+    return {folded.x != 0 ? folded.x : size.x, folded.y != 0 ? folded.y : size.y};
+}
+
+// The screen holding the centre of a window of that place and size.
+MRectT<int> GeometryScreenAround(MWindowSystem& system, MVector2DT<int> position, MVector2DT<int> size)
+{
+    const MVector2DT<int> centre{position.x + size.x / 2, position.y + size.y / 2};
+    return system.GetCachedScreenRect(&centre);
+}
+
+// Marks what the window's pass is about to compute: the controls its
+// measuring visits (a superset of them would only cost extra passes).
+void GeometryMarkPending(MControl* control, bool hiddenToo)
+{
+    control->SetFlag(MControlFlag::SizesPending);
+    control->SetFlag(MControlFlag::SizesReadEarly, false);
+    control->SetFlag(MControlFlag::SizesScreenRead, false);
+    const bool all = hiddenToo || control->HasFlag(MControlFlag::MeasuresHiddenChildren);
+    for (int32_t i = 0, n = control->GetChildCount(); i < n; ++i) {
+        MControl* child = control->GetChild(i);
+        if (all || child->IsVisible() || !child->HasFlag(MControlFlag::SizesMeasured))
+            GeometryMarkPending(child, hiddenToo);
+    }
+}
+
 }  // namespace
 
 MVector2DT<int> MControl::GetCurrentSize() const
 {
-    if (!IsCollapsed())
-        return fSize;
-    return {fCollapsedSize.x != 0 ? fCollapsedSize.x : fSize.x, fCollapsedSize.y != 0 ? fCollapsedSize.y : fSize.y};
+    NoteSizesRead();
+    return GeometryCurrent(IsCollapsed(), fSize, fCollapsedSize);
 }
 
 void MControl::GetMinimalContentSize(int32_t& width, int32_t& height) { width = height = 0; }
@@ -130,7 +160,47 @@ void MControl::ComputeSizeCommon(bool minimal)
 {
     MStyle& style = RequireStyle(this);
     BeforeComputeSize();
+    // Marks the sizes in progress however the computation ends; a size read
+    // meanwhile that comes out different calls for another pass.
+    // Records the sizes before the computation; when it ends, however, a
+    // size read before it that came out different calls for another pass.
+    // A control measured again inside its own measuring decides once.
+    struct InProgress {
+        explicit InProgress(MControl* control)
+            : c(control), size(c->fSize), minimal(c->fMinimalSize), collapsed(c->fCollapsedSize),
+              ratio(c->fLayoutRatio)
+        {
+        }
+        InProgress(const InProgress&) = delete;
+        InProgress& operator=(const InProgress&) = delete;
+        MControl* c;
+        MVector2DT<int> size, minimal, collapsed, ratio;
+        ~InProgress()
+        {
+            bool again = c->fFlags.Has(MControlFlag::SizesReadEarly) &&
+                         (size != c->fSize || minimal != c->fMinimalSize || collapsed != c->fCollapsedSize ||
+                          ratio != c->fLayoutRatio);
+            if (!again && c->fFlags.Has(MControlFlag::SizesScreenRead)) {
+                MWindowSystem* system = c->GetWindowSystem();
+                const bool folded = c->IsCollapsed();
+                again = system && GeometryScreenAround(*system, c->fPosition, GeometryCurrent(folded, size, collapsed)) !=
+                                      GeometryScreenAround(*system, c->fPosition,
+                                                           GeometryCurrent(folded, c->fSize, c->fCollapsedSize));
+            }
+            if (again && c->fWindow)
+                c->fWindow->fFlags.Set(MControlFlag::SizesNeedAnotherPass);
+            for (MControlFlag flag : {MControlFlag::SizesPending, MControlFlag::SizesInProgress,
+                                      MControlFlag::SizesReadEarly, MControlFlag::SizesScreenRead})
+                c->fFlags.Clear(flag);
+        }
+    };
+    std::optional<InProgress> inProgress;
     if (minimal) {
+        if (!fFlags.Has(MControlFlag::SizesInProgress)) {
+            inProgress.emplace(this);
+            fFlags.Set(MControlFlag::SizesInProgress);
+            fFlags.Set(MControlFlag::SizesPending);
+        }
         style.PrepareControl(this, nullptr);
         fFlags.Clear(MControlFlag::SizesSkipped);
         fFlags.Set(MControlFlag::SizesMeasured);
@@ -481,9 +551,11 @@ MRectT<int> MControl::GetScreenArea() const
         return {0, 0, -1, -1};
     if (!fWindow)
         return system->GetCachedScreenRect(nullptr);
-    const MVector2DT<int> size = fWindow->GetCurrentSize();
-    const MVector2DT<int> centre{fWindow->fPosition.x + size.x / 2, fWindow->fPosition.y + size.y / 2};
-    return system->GetCachedScreenRect(&centre);
+    // Only the screen it picks depends on the window's size.
+    if (fWindow->fFlags.Has(MControlFlag::SizesPending))
+        fWindow->fFlags.Set(MControlFlag::SizesScreenRead);
+    return GeometryScreenAround(*system, fWindow->fPosition,
+                                GeometryCurrent(fWindow->IsCollapsed(), fWindow->fSize, fWindow->fCollapsedSize));
 }
 
 void MControl::ComputeClientRects()
@@ -590,22 +662,31 @@ void MControl::PrepareWindowForDisplay()
         fCollapsedSize = style.GetCollapsedSize(this);
     // The current-size pass reads hidden controls too.
     const bool adaptPass = !fFlags.Has(MControlFlag::AdaptPassDone);
+    fFlags.Clear(MControlFlag::SizesNeedAnotherPass);
+    GeometryMarkPending(this, adaptPass);
     {
         GeometryWindowFlagSet hiddenToo(this, MControlFlag::MeasureHidden, adaptPass);
         ComputeMinimalSizes();
     }
+    // The current sizes overwrite minimal sizes, which the next pass restores.
+    bool adapted = false;
     if (adaptPass) {
-        auto current = [](auto& self, MControl* control) -> void {
+        auto current = [&adapted](auto& self, MControl* control) -> void {
             for (MControl* child : control->fChildren)
                 self(self, child);
-            if (control->HasFlag(MControlFlag::AdaptSize))
+            if (control->HasFlag(MControlFlag::AdaptSize)) {
                 control->ComputeCurrentSize();
+                adapted = true;
+            }
         };
         current(current, this);
         fFlags.Set(MControlFlag::AdaptPassDone);
     }
     if (fFlags.Has(MControlFlag::AutoDetectMinimalSize) && !fFlags.Has(MControlFlag::MinimalSizesValid)) {
-        ComputeMinimalSizes();
+        // A pass in which every size read was final is a fixed point: the
+        // second would compute the same.
+        if (adapted || fFlags.Has(MControlFlag::SizesNeedAnotherPass))
+            ComputeMinimalSizes();
         fFlags.Set(MControlFlag::MinimalSizesValid);
         const int32_t mode = GetResizeMode();
         fFlags.Set(MControlFlag::ResizableHorizontally, mode & 1);

@@ -145,6 +145,9 @@ MVector2DT<int> MCheckGrid::GetLinkedSizes()
 {
     MVector2DT<int> sizes{fRowLabelWidth, fRowHeight};
     for (MCheckGrid* grid = fNextLinked; grid && grid != this; grid = grid->fNextLinked) {
+        // Read before the window's pass measured it: see GetMinimalContentSize.
+        if (grid->HasFlag(MControlFlag::SizesPending))
+            grid->SetFlag(MControlFlag::SizesReadEarly);
         sizes.x = std::max(sizes.x, grid->fRowLabelWidth);
         sizes.y = std::max(sizes.y, grid->fRowHeight);
     }
@@ -153,7 +156,12 @@ MVector2DT<int> MCheckGrid::GetLinkedSizes()
 
 void MCheckGrid::GetMinimalContentSize(int32_t& width, int32_t& height)
 {
+    const MVector2DT<int> was{fRowLabelWidth, fRowHeight};
     Measure();
+    // A linked grid that read our measures before they changed lines up
+    // only after another pass.
+    if (HasFlag(MControlFlag::SizesReadEarly) && !(was == MVector2DT<int>{fRowLabelWidth, fRowHeight}) && GetWindow())
+        GetWindow()->SetFlag(MControlFlag::SizesNeedAnotherPass);
     const MVector2DT<int> linked = GetLinkedSizes();
     const int32_t gap = (fGridFlags & kNoGaps) ? 0 : kCheckGridGap;
     width = GetColumnCount() * (fColumnWidth + gap) + linked.x;
