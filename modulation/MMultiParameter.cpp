@@ -208,12 +208,19 @@ void MMultiParameter::LoadAllOrNothing(MXMLItem& item)
         first.shape.overrideUnitsX = own.shape.overrideUnitsX;
         first.shape.overrideUnitsY = own.shape.overrideUnitsY;
     }
+    // Without "Value" the value stays: the host may move it meanwhile.
+    const bool keepsValue = !item.HasAttribute("Value");
     read.valueRecord.StoreValue(valueRecord.value);
     XMLStoreContext context{0, &item};
     read.Store(context);
     MLockGuard processing(fPlugin->GetProcessingLock());
     MLockGuard guard(targets.GetLock());
+    const double value = valueRecord.value;
     TakeSettingsFrom(read);
+    if (keepsValue) {
+        valueRecord.StoreValue(value);
+        switchPosition = value >= 0.5 ? 1 : 0;
+    }
     // The replaced targets are deleted with the scratch, after the locks.
 }
 
