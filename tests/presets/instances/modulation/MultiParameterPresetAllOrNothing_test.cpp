@@ -92,6 +92,11 @@ std::unique_ptr<MXMLItem> AllOrNothingPreset(ModulatedPlugin& owner)
     source.valueMode = ValueModeByFirstParameter;
     source.valueRecord.StoreValue(0.8);
     source.speedRecord.StoreValue(3);
+    source.valueRecord.defaultValue = 0.6;
+    source.enabledRecord.onOff.value = 1;
+    source.guiSize = false;
+    source.guiSameRow = true;
+    source.presets.current = {"Sweep", "Sweep"};
     {
         MLockGuard guard(source.targets.GetLock());
         source.FirstTarget().BindParameter(owner.drive, *owner.plugin);
