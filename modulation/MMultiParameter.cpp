@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -188,6 +189,64 @@ void MMultiParameter::StoreTargets(XMLStoreContext& context)
     for (MMultiParameterParameter* target : targets.list)
         targets.BindTextCallbacks(*target);
     targets.UpdateSlotRecords();
+}
+
+void MMultiParameter::LoadAllOrNothing(MXMLItem& item)
+{
+    // The scratch has no adapter, host parameter or list of the plug-in: a
+    // read into it changes nothing outside it.
+    MMultiParameter read(*fPlugin, index);
+    {
+        // What a read keeps where the element lacks it starts as ours.
+        MLockGuard guard(targets.GetLock());
+        MMultiParameterParameter& first = read.FirstTarget();
+        const MMultiParameterParameter& own = FirstTarget();
+        first.CopySettingsFrom(own);
+        first.shape.drawingMode = own.shape.drawingMode;
+        first.shape.snapToGridX = own.shape.snapToGridX;
+        first.shape.snapToGridY = own.shape.snapToGridY;
+        first.shape.overrideUnitsX = own.shape.overrideUnitsX;
+        first.shape.overrideUnitsY = own.shape.overrideUnitsY;
+    }
+    // Without "Value" the value stays: the host may move it meanwhile.
+    const bool keepsValue = !item.HasAttribute("Value");
+    read.valueRecord.StoreValue(valueRecord.value);
+    XMLStoreContext context{0, &item};
+    read.Store(context);
+    MLockGuard processing(fPlugin->GetProcessingLock());
+    MLockGuard guard(targets.GetLock());
+    const double value = valueRecord.value;
+    TakeSettingsFrom(read);
+    if (keepsValue) {
+        valueRecord.StoreValue(value);
+        switchPosition = value >= 0.5 ? 1 : 0;
+    }
+    // The replaced targets are deleted with the scratch, after the locks.
+}
+
+void MMultiParameter::TakeSettingsFrom(MMultiParameter& read) noexcept
+{
+    std::swap(targets.list, read.targets.list);
+    for (MMultiParameterParameter* target : targets.list)
+        targets.BindTextCallbacks(*target);
+    targets.UpdateSlotRecords();
+    targets.recording = false;
+    std::swap(name, read.name);
+    std::swap(group, read.group);
+    std::swap(presets.current.id, read.presets.current.id);
+    std::swap(presets.current.name, read.presets.current.name);
+    enabledRecord.onOff.value = read.enabledRecord.onOff.value;
+    guiSize = read.guiSize;
+    guiSameRow = read.guiSameRow;
+    mode = read.mode;
+    valueMode = read.valueMode;
+    switchTimeRecord.StoreValue(read.switchTimeRecord.value);
+    speedRecord.StoreValue(read.speedRecord.value);
+    valueRecord.StoreValue(read.valueRecord.value);
+    valueRecord.defaultValue = read.valueRecord.defaultValue;
+    fBankCount = read.fBankCount;
+    switching = false;
+    switchPosition = read.switchPosition;
 }
 
 void MMultiParameter::LearnParameter(int32_t parameterIndex, double value)

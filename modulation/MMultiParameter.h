@@ -53,6 +53,11 @@ public:
     // The targets as "Parameter" sub-elements, or (reading an older state
     // without them) the first target from the element itself.
     void StoreTargets(XMLStoreContext& context);
+    // Reads the element as Store does, but into a scratch multiparameter of
+    // the same plug-in first; only a read that succeeded in full is taken
+    // over, under the processing and target locks and without allocating,
+    // so a read that throws leaves this one as it was.
+    void LoadAllOrNothing(MXMLItem& item);
 
     void LearnParameter(int32_t parameterIndex, double value);
     void RemoveInvalidTargets();
@@ -107,6 +112,10 @@ public:
     MPresetIdentity presets;
 
 private:
+    // The settings a read gives, swapped in from the scratch of a read;
+    // the caller holds the processing and target locks.
+    void TakeSettingsFrom(MMultiParameter& read) noexcept;
+
     // BankCount as stored; read through GetBankCount.
     int32_t fBankCount = kDefaultBankCount;
     MAudioPlugin* fPlugin;

@@ -5,12 +5,28 @@
 #include "plugin/MAudioPlugin.h"
 #include "values/MValueTexts.h"
 
+#include <array>
 #include <memory>
 
 namespace {
 
 const char* const kSlotFields[3] = {"Value", "MaxValue", "Range"};
 const double kSlotDefaults[3] = {0.5, 0.5, 1.0};
+
+// "Parameter 2 Value" .. "Parameter 4 Range", made once: every target list
+// declares them, scratch lists of a preset read included.
+const MString& SlotRecordName(int32_t slot, int32_t field)
+{
+    static const std::array<std::array<MString, 3>, 3> names = [] {
+        std::array<std::array<MString, 3>, 3> made;
+        for (int32_t n = 0; n < 3; ++n) {
+            for (int32_t f = 0; f < 3; ++f)
+                made[n][f] = MStringFormatter::Format("Parameter {0} ", n + 2) + kSlotFields[f];
+        }
+        return made;
+    }();
+    return names[slot][field];
+}
 
 MPluginParameterInfo& TargetRecord(MModulationTarget& target, int32_t field)
 {
@@ -52,7 +68,7 @@ MParameterToEditContainer<T>::MParameterToEditContainer(MLock& lock) : fLock(&lo
 {
     for (int32_t slot = 0; slot < kSlots; ++slot) {
         for (int32_t field = 0; field < 3; ++field) {
-            const MString name = MStringFormatter::Format("Parameter {0} ", slot + 2) + kSlotFields[field];
+            const MString& name = SlotRecordName(slot, field);
             slotRecords[slot][field].SetFloat(name, name, "", "", ConvertPercentText, 0, 1, kSlotDefaults[field]);
         }
     }

@@ -244,6 +244,14 @@ bool MPresetManagerBase::ApplyPreset(MXMLItem& preset, MControl* parent)
 
 bool MPresetManagerBase::OfferSettings(MXMLItem& settings, MControl* parent)
 {
+    if (fLoadsAllOrNothing) {
+        // A failed read left the owner as it was: nothing to read back.
+        try {
+            return Owner().LoadPreset(settings, parent);
+        } catch (const MException&) {
+            return false;
+        }
+    }
     // An owner that fails after taking part of the settings would be left
     // half changed: what it held is stored quietly first and read back.
     MXMLItem before;

@@ -213,19 +213,24 @@ public:
 protected:
     // The owner as the change event's sender.
     void* GetOwnerObject() const { return fOwnerObject; }
+    // An owner that reads into a scratch object first and takes over only a
+    // read that succeeded in full needs no backup before a load.
+    void SetLoadsAllOrNothing(bool allOrNothing) { fLoadsAllOrNothing = allOrNothing; }
     MPresetOwnerPort& Owner() const;
     MPresetViewPort& View() const { return *fView; }
 
 private:
     void ReloadFromFile();
     // The owner's load of the settings; an owner that throws gets back what
-    // it held before (stored quietly first) and the answer is false.
+    // it held before (stored quietly first, unless it loads all or nothing)
+    // and the answer is false.
     bool OfferSettings(MXMLItem& settings, MControl* parent);
     void SetCurrent(const MXMLItem& preset, const MPresetList& list);
 
     MString fName;
     MPresetOwnerPort* fOwner = nullptr;
     void* fOwnerObject = nullptr;
+    bool fLoadsAllOrNothing = false;
     MPresetViewPort* fView;
     MControl* fRefreshControl = nullptr;
     MString fExchangeAddress;

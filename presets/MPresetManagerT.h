@@ -7,7 +7,9 @@
 //       static bool SavePreset(MyOwner&, MXMLItem&, int32_t index, MControl*, bool silent);
 //       static bool LoadPreset(MyOwner&, MXMLItem& settings, MControl*);
 //       // optional: GetPresetContent, GetPresetPreview, AddPresetFromMenu,
-//       // PostProcessRandomSettings, GetDataFilePath
+//       // PostProcessRandomSettings, GetDataFilePath, and
+//       // static constexpr bool kLoadsAllOrNothing = true when a LoadPreset
+//       // that throws has changed nothing (no backup is then taken first)
 //   };
 //
 // GetPresetPreview (T&, MXMLItem& settings, MContent&, MControl*) draws a
@@ -33,6 +35,8 @@ public:
     {
         fPort.owner = owner;
         MPresetManagerBase::Initialize(fPort, owner, name, refreshControl);
+        if constexpr (requires { Traits::kLoadsAllOrNothing; })
+            SetLoadsAllOrNothing(Traits::kLoadsAllOrNothing);
     }
     T* GetOwner() const { return fPort.owner; }
 

@@ -44,9 +44,7 @@ bool MPresetOwnerTraits<MMultiParameter>::SavePreset(MMultiParameter& multiParam
 
 bool MPresetOwnerTraits<MMultiParameter>::LoadPreset(MMultiParameter& multiParameter, MXMLItem& settings, MControl*)
 {
-    MLockGuard processing(multiParameter.GetPlugin().GetProcessingLock());
-    XMLStoreContext context{0, settings.GetOrCreateSubItem("Data")};
-    multiParameter.Store(context);
+    multiParameter.LoadAllOrNothing(*settings.GetOrCreateSubItem("Data"));
     return true;
 }
 

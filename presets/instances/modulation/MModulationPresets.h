@@ -27,6 +27,8 @@ struct MLFOTargetListOwner {
 
 template <>
 struct MPresetOwnerTraits<MMultiParameter> {
+    // A failed read leaves the multiparameter as it was.
+    static constexpr bool kLoadsAllOrNothing = true;
     static bool SavePreset(MMultiParameter& multiParameter, MXMLItem& preset, int32_t index, MControl* parent,
                            bool silent);
     static bool LoadPreset(MMultiParameter& multiParameter, MXMLItem& settings, MControl* parent);
