@@ -62,7 +62,10 @@ void MAudioPluginParameters::InitializeAutomationAdapters()
     fAnySmoothed = anySmoothed;
     // Identifiers of an earlier numbering would point at the wrong indices.
     fIDCache.Clear(false, true);
-    fExactIDs.built = fNormalisedIDs.built = 0;
+    {
+        MLockGuard tables(fIDTableLock);
+        fExactIDs.built = fNormalisedIDs.built = 0;
+    }
     // Room for every adapter, so that queuing a refresh on the audio thread
     // does not allocate.
     fPendingRefresh.ReservePow2(fAdapters.GetCount());
@@ -77,7 +80,10 @@ void MAudioPluginParameters::DestroyTemporaryAutomationAdapters()
             fPendingRefresh.Clear(false, false);
         }
         fIDCache.Clear(false, true);
-        fExactIDs.built = fNormalisedIDs.built = 0;
+        {
+            MLockGuard tables(fIDTableLock);
+            fExactIDs.built = fNormalisedIDs.built = 0;
+        }
         for (int32_t i = fAdapters.GetCount() - 1; i >= 0; --i) {
             MAutomationAdapter* adapter = fAdapters[i];
             if (!adapter->fTemporary)
@@ -291,6 +297,7 @@ int32_t MAudioPluginParameters::GetParameterIndexFromID(const MString& id)
         [&] {
             if (id.IsEmpty() || fTotalCount <= 0)
                 return -1;
+            MLockGuard tables(fIDTableLock);
             if (!fExactIDs.built)
                 BuildTable(fExactIDs, false);
             return LookupWithBand(fExactIDs, id);
@@ -335,10 +342,14 @@ int32_t MAudioPluginParameters::FindParameterIndex(MString& name, MString* id)
             const int32_t exact = GetParameterIndexFromID(name);
             if (exact >= 0 || name.IsEmpty() || fTotalCount <= 0)
                 return exact;
-            if (!fNormalisedIDs.built)
-                BuildTable(fNormalisedIDs, true);
             MoveBracketedWords(name);
-            int32_t found = LookupWithBand(fNormalisedIDs, name);
+            int32_t found;
+            {
+                MLockGuard tables(fIDTableLock);
+                if (!fNormalisedIDs.built)
+                    BuildTable(fNormalisedIDs, true);
+                found = LookupWithBand(fNormalisedIDs, name);
+            }
             if (found < 0) {
                 MTextSearch search;
                 search.Set(name, false);

@@ -132,6 +132,9 @@ private:
     MArray<MAutomationAdapter*> fPendingRefresh;
     MLock fRefreshLock;
     MStringList fIDCache;
+    // The identifier tables are built on a first lookup, which state loads
+    // and the editor make from their own threads.
+    MLock fIDTableLock;
     IDTable fExactIDs;
     IDTable fNormalisedIDs;
 };

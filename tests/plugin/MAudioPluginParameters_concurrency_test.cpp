@@ -15,6 +15,15 @@ struct CountingAdapter : MAutomationAdapter {
     void UpdateEditor() override { ++refreshes; }
 };
 
+// Many plainly named parameters: "Band <n> Gain".
+struct NamedBandsAdapter : MAutomationAdapter {
+    explicit NamedBandsAdapter(int32_t count) { fParameterCount = count; }
+    MString GetParameterName(int32_t index) override
+    {
+        return MString("Band ") + MString::FromInteger(index) + MString(" Gain");
+    }
+};
+
 } // namespace
 
 // The audio thread queues editor refreshes while the main thread drains
@@ -51,4 +60,41 @@ TEST(AutomationAdapterRefresh, QueuingWhileDrainingLosesNothing)
     const int before = adapters[0].refreshes;
     parameters.OnEditorTimer(); // nothing left
     EXPECT_EQ(adapters[0].refreshes, before);
+}
+
+// State loads and the editor look names up from their own threads; the
+// first lookups build the identifier tables, which must be built once and
+// whole whichever thread gets there first.
+TEST(ParameterNameLookup, FirstLookupsFromSeveralThreadsAllFindTheirParameters)
+{
+    constexpr int32_t kParameters = 400;
+    constexpr int kThreads = 4;
+    for (int round = 0; round < 20; ++round) {
+        MAudioPluginParameters parameters;
+        NamedBandsAdapter adapter(kParameters);
+        adapter.fOwned = 0;
+        parameters.AddAutomationAdapter(&adapter);
+        parameters.InitializeAutomationAdapters();
+        std::atomic<int> wrong{0};
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                while (!go)
+                    std::this_thread::yield();
+                for (int32_t i = t; i < kParameters; i += 7) {
+                    // An exact name, then an older form found through the
+                    // normalised table.
+                    MString exact = MString("Band ") + MString::FromInteger(i) + MString(" Gain");
+                    MString older = MString("Gain (Band ") + MString::FromInteger(i) + MString(")");
+                    if (parameters.FindParameterIndex(exact) != i || parameters.FindParameterIndex(older) != i)
+                        ++wrong;
+                }
+            });
+        }
+        go = true;
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(wrong.load(), 0) << "round " << round;
+    }
 }
