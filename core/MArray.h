@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <utility>
 
-// The storage of every growable sequence of the framework: {capacity,
-// storage, count}. The block comes from the system's realloc and goes back
+// The storage of every growable sequence of the framework: {storage,
+// capacity, count}. The block comes from the system's realloc and goes back
 // with free; its capacity is the count below 3, else the next power of two,
 // grown on insertion and shrunk only on request.
 //
@@ -77,10 +77,13 @@ protected:
     void FreeStorage() noexcept;
     void SwapFields(MArrayBase& other) noexcept;
 
-    int32_t fCapacity = 0;
+    // The pointer first and the two counts together: 16 bytes, not 24 with
+    // padding around the pointer. Lists sit in many objects.
     void* fStorage = nullptr;
+    int32_t fCapacity = 0;
     int32_t fCount = 0;
 };
+static_assert(sizeof(MArrayBase) == sizeof(void*) + 2 * sizeof(int32_t), "no padding in a list");
 
 // Three-way comparison of two slots (or of a slot and a key): negative, 0 or
 // positive; positive means a sorts after b.

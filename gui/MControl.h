@@ -542,12 +542,14 @@ private:
     void CapSizeToScreen(MVector2DT<int>& size) const;
     MTagSet<16>& AttachmentsForWriting();
 
+    // Small fields sit beside each other so that no padding is spent.
     // Made by the first attachment stored: most controls have none.
     MTagSet<16>* fAttachments = nullptr;
     // An unnamed control's number becomes its id text when the id is first
     // read: most controls made from a description are named at once.
     mutable MString fId = "IDNotDefined";
     mutable std::atomic<int32_t> fPendingIdNumber{-1};
+    float fAspectRatio = 1.0f;
     void FormatPendingId() const;
     MStyle* fStyle = nullptr;
     MPointerList<MControl> fChildren;
@@ -560,21 +562,22 @@ private:
         fCollapsedSize, fScrollOffset, fOrigin;
     MRectT<int> fInnerRect{0, 0, -1, -1}, fClientRect{0, 0, -1, -1}, fFullClientRect{0, 0, -1, -1},
         fVisibleRect{0, 0, -1, -1};
-    float fAspectRatio = 1.0f;
     MControl* fCollapseLink = nullptr;
     int32_t fLayoutData = 0;
     MVector2DT<int> fLayoutRatio{100, 100};
     MVector2DT<int> fLayoutBorder;
+    uint8_t fLayoutPlacement = 1;
     MControl* fClientControl = nullptr;
     MList<MLayout> fLayouts;
     MLayout* fOwningLayout = nullptr;
-    uint8_t fLayoutPlacement = 1;
     MString fCaption;
     MContent* fCaptionContent = nullptr;
     int32_t fCaptionType = 0;
     int32_t fControlType = 4;
     int32_t fFont = 0;
     uint8_t fHelpFlags = 15;
+    uint8_t fResizeBorder = 6;
+    uint8_t fResizeEdges = 0;
     MList<MCaptionButton> fCaptionButtons;
     MString fHelp;
     MControl* fFocusedControl = nullptr;
@@ -582,12 +585,10 @@ private:
     MControl* fCompanion = nullptr;
     MControl* fHoverChild = nullptr;
     MControl* fCaptureChild = nullptr;
-    int32_t fModalResult = 0;
     MControl* fOwnerWindow = nullptr;
     MPointerList<MControl> fOwnedWindows;
     MBitmap* fBackgroundBitmap = nullptr;
-    uint8_t fResizeBorder = 6;
-    uint8_t fResizeEdges = 0;
+    int32_t fModalResult = 0;
     MVector2DT<int> fDragPoint, fDragSize;
     MERWLock* fLock = nullptr;
     MPaintingInfo fPainting;

@@ -1,10 +1,56 @@
 #include "gui/MKeyboardShortcut.h"
 
+#include <new>
+
+#include "core/MArray.h"
+#include "core/MException.h"
+#include "core/MSynchronizer.h"
+
+struct MOnKeyboardShortcut::Shortcuts {
+    struct Entry {
+        MEventTarget* target;
+        MKeyboardShortcut shortcut;
+    };
+    mutable MLock lock;
+    MArray<Entry> entries; // guarded by lock
+};
+
+MOnKeyboardShortcut::~MOnKeyboardShortcut()
+{
+    delete fShortcuts.load(std::memory_order_acquire);
+}
+
+MOnKeyboardShortcut::Shortcuts& MOnKeyboardShortcut::ShortcutsForWriting()
+{
+    Shortcuts* shortcuts = fShortcuts.load(std::memory_order_acquire);
+    if (shortcuts)
+        return *shortcuts;
+    Shortcuts* made = new (std::nothrow) Shortcuts;
+    if (!made)
+        MThrowOutOfMemory();
+    // Two threads may add the first shortcut at once: one block wins, the
+    // other is dropped before anybody saw it.
+    if (fShortcuts.compare_exchange_strong(shortcuts, made, std::memory_order_acq_rel,
+                                           std::memory_order_acquire))
+        return *made;
+    delete made;
+    return *shortcuts;
+}
+
+void MOnKeyboardShortcut::AddEntry(Shortcuts& shortcuts, MEventTarget* target, const MKeyboardShortcut& shortcut)
+{
+    MLockGuard guard(shortcuts.lock);
+    shortcuts.entries.Add({target, shortcut});
+}
+
 bool MOnKeyboardShortcut::HasReleaseEntry(uint32_t key, uint8_t modifiers, bool preDispatch) const
 {
-    MLockGuard guard(fShortcutLock);
-    for (int32_t i = 0; i < fShortcuts.GetCount(); ++i)
-        if (fShortcuts[i].shortcut.MatchesRelease(key, modifiers, preDispatch))
+    const Shortcuts* shortcuts = fShortcuts.load(std::memory_order_acquire);
+    if (!shortcuts)
+        return false;
+    MLockGuard guard(shortcuts->lock);
+    for (const Shortcuts::Entry& entry : shortcuts->entries)
+        if (entry.shortcut.MatchesRelease(key, modifiers, preDispatch))
             return true;
     return false;
 }
@@ -12,8 +58,11 @@ bool MOnKeyboardShortcut::HasReleaseEntry(uint32_t key, uint8_t modifiers, bool 
 void MOnKeyboardShortcut::RemoveTarget(MEventTarget* target)
 {
     MEvent::RemoveTarget(target);
-    MLockGuard guard(fShortcutLock);
-    for (int32_t i = fShortcuts.GetCount() - 1; i >= 0; --i)
-        if (fShortcuts[i].target == target)
-            fShortcuts.RemoveAt(i, false, true);
+    Shortcuts* shortcuts = fShortcuts.load(std::memory_order_acquire);
+    if (!shortcuts)
+        return;
+    MLockGuard guard(shortcuts->lock);
+    for (int32_t i = shortcuts->entries.GetCount() - 1; i >= 0; --i)
+        if (shortcuts->entries[i].target == target)
+            shortcuts->entries.RemoveAt(i, false, true);
 }

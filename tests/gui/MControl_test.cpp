@@ -304,6 +304,32 @@ TEST(ControlAttachments, AFailedStoreDeletesTheOwnedObjectOnce)
     EXPECT_EQ(alive, 0);
 }
 
+struct ControlTestShortcutListener : MEventTarget {
+    void Fired(MOnKeyboardShortcutParams*) {}
+};
+
+// A control's first shortcut makes the shortcut list: when memory fails on
+// the way, either the shortcut is registered whole (handler and release
+// entry) or not at all, and nothing is left behind.
+TEST(ControlShortcuts, AFailedFirstShortcutRegistersAllOrNothing)
+{
+    ControlTestShortcutListener listener;
+    MKeyboardShortcut shortcut;
+    shortcut.key = 'S';
+    const FailureSweep sweep = SweepAllocationFailures([&] {
+        MControl control(nullptr, "c");
+        try {
+            control.OnKeyboardShortcut.AddShortcut(&listener, &ControlTestShortcutListener::Fired, shortcut);
+        } catch (...) {
+        }
+        EXPECT_EQ(control.OnKeyboardShortcut.HasReleaseEntry('S', 0, false),
+                  control.OnKeyboardShortcut.GetHandlerCount() == 1);
+    });
+    EXPECT_GT(sweep.failedRuns, 0);
+    EXPECT_EQ(sweep.leakingRun, 0) << sweep.heldBlocks << " blocks held";
+    EXPECT_EQ(listener.GetEventCount(), 0);
+}
+
 TEST(ControlServices, APlasticSizeWithoutTheServiceThrowsNotImplemented)
 {
     MControl control(nullptr, "c");
