@@ -569,15 +569,6 @@ void MControl::SetVisible(bool visible)
     fParent->InvalidateRect({at.x, at.y, at.x + size.x - 1, at.y + size.y - 1});
 }
 
-void MControl::ReleasePaintResourcesOfShown()
-{
-    if (MRenderer* renderer = GetRenderer())
-        renderer->OnControlHidden(this);
-    for (MControl* child : fChildren)
-        if (child->IsVisible())
-            child->ReleasePaintResourcesOfShown();
-}
-
 void MControl::SetEnabled(bool enabled)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);

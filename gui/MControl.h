@@ -512,7 +512,6 @@ protected:
 
 private:
     void ResetLinks(bool focusWasInside);
-    void ReleasePaintResourcesOfShown();
     void PreprocessMessage(MGUIMessage& message);
     void BeginModalRun(MControl* owner, bool nonBlocking);
     void SetWindowFlags(bool embedded);
