@@ -9,7 +9,7 @@
 #include "graphics/MAlphaMask.h"
 #include "gui/MControl.h"
 #include "gui/MContentDrawing.h"
-#include "gui/MControlFlagCleared.h"
+#include "gui/MControlFlagScope.h"
 #include "gui/MRects.h"
 #include "gui/MLayout.h"
 #include "gui/MServiceNotImplemented.h"
@@ -47,31 +47,9 @@ bool GeometryMeasuresHiddenChildren(const MControl* control, const MList<MLayout
 // with the sizes only recorded as in a window's full layout.
 void GeometryMeasureSkipped(MControl* control)
 {
-    MControlFlagCleared pause(control->GetWindow(), MControlFlag::LaidOut);
+    MControlFlagScope pause(control->GetWindow(), MControlFlag::LaidOut, false);
     control->ComputeMinimalSizes();
 }
-
-// Sets a window flag for a scope and clears it however the scope ends.
-class GeometryWindowFlagSet {
-public:
-    GeometryWindowFlagSet(MControl* window, MControlFlag flag, bool on) : fWindow(window), fFlag(flag), fOn(on)
-    {
-        if (fOn)
-            fWindow->SetFlag(fFlag, true);
-    }
-    ~GeometryWindowFlagSet()
-    {
-        if (fOn)
-            fWindow->SetFlag(fFlag, false);
-    }
-    GeometryWindowFlagSet(const GeometryWindowFlagSet&) = delete;
-    GeometryWindowFlagSet& operator=(const GeometryWindowFlagSet&) = delete;
-
-private:
-    MControl* fWindow;
-    MControlFlag fFlag;
-    bool fOn;
-};
 
 // The collapsed size while collapsed (per axis, where not 0), else the size.
 MVector2DT<int> GeometryCurrent(bool collapsed, MVector2DT<int> size, MVector2DT<int> folded)
@@ -160,8 +138,6 @@ void MControl::ComputeSizeCommon(bool minimal)
 {
     MStyle& style = RequireStyle(this);
     BeforeComputeSize();
-    // Marks the sizes in progress however the computation ends; a size read
-    // meanwhile that comes out different calls for another pass.
     // Records the sizes before the computation; when it ends, however, a
     // size read before it that came out different calls for another pass.
     // A control measured again inside its own measuring decides once.
@@ -665,7 +641,7 @@ void MControl::PrepareWindowForDisplay()
     fFlags.Clear(MControlFlag::SizesNeedAnotherPass);
     GeometryMarkPending(this, adaptPass);
     {
-        GeometryWindowFlagSet hiddenToo(this, MControlFlag::MeasureHidden, adaptPass);
+        MControlFlagScope hiddenToo(this, MControlFlag::MeasureHidden, adaptPass);
         ComputeMinimalSizes();
     }
     // The current sizes overwrite minimal sizes, which the next pass restores.
@@ -701,7 +677,7 @@ void MControl::PrepareWindowForDisplay()
             system->SetWindowShape(this, &outline);
     }
     {
-        GeometryWindowFlagSet fresh(this, MControlFlag::SizesFresh, true);
+        MControlFlagScope fresh(this, MControlFlag::SizesFresh, true);
         UpdatePlacementRecursive();
     }
     BuildTabRing();

@@ -6,7 +6,7 @@
 #include "core/MTranslate.h"
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
-#include "gui/MControlFlagCleared.h"
+#include "gui/MControlFlagScope.h"
 #include "gui/controls/MSplitter.h"
 #include "values/MGUIEnumerations.h"
 
@@ -31,7 +31,7 @@ MCollapsableContainer::MCollapsableContainer(MControl* parent, const MString& id
 void MCollapsableContainer::ApplyCollapsed()
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    MControlFlagCleared pause(GetWindow(), MControlFlag::LaidOut);
+    MControlFlagScope pause(GetWindow(), MControlFlag::LaidOut, false);
     const bool collapsed = *fCollapsed;
     if (MLayout* holder = fButton->GetOwningLayout())
         holder->RemoveControl(fButton);
@@ -113,7 +113,7 @@ void MCollapsableContainer::OnCollapseClicked(MOnClickParams*)
         fUserToggled = true;
         MVector2DT<int> size = window->GetCurrentSize();
         {
-            MControlFlagCleared pause(window, MControlFlag::LaidOut);
+            MControlFlagScope pause(window, MControlFlag::LaidOut, false);
             ApplyCollapsed();
             if (fResizeWindow && *fCollapsed) {
                 MVector2DT<int> shrink = fWindowSizeDelta;

@@ -6,7 +6,7 @@
 #include "graphics/MColor.h"
 #include "graphics/MDrawer.h"
 #include "gui/MContentDrawing.h"
-#include "gui/MControlFlagCleared.h"
+#include "gui/MControlFlagScope.h"
 #include "gui/MControlXmlLoader.h"
 #include "gui/controls/MValueStepList.h"
 #include "io/MXMLItem.h"
@@ -238,7 +238,7 @@ void MControlValue::Paint(MDrawer* drawer)
     }
     MLockGuard contentGuard(GetContentLock());
     // Value texts keep their case.
-    const MControlFlagCleared valueCase(this, MControlFlag::UpperCase);
+    const MControlFlagScope valueCase(this, MControlFlag::UpperCase, false);
     PaintContent(drawer);
 }
 

@@ -4,7 +4,7 @@
 
 #include "core/MSynchronizationObject.h"
 #include "gui/MContentDrawing.h"
-#include "gui/MControlFlagCleared.h"
+#include "gui/MControlFlagScope.h"
 #include "io/MXMLItem.h"
 
 namespace {
@@ -114,7 +114,7 @@ void MKnob::Paint(MDrawer* drawer)
     }
     PrepareRotatedText();
     // Value texts keep their case.
-    const MControlFlagCleared valueCase(this, MControlFlag::UpperCase);
+    const MControlFlagScope valueCase(this, MControlFlag::UpperCase, false);
     DrawContent(fContent, *drawer, {client.x1, middle, client.x2, client.y2});
 }
 

@@ -6,7 +6,7 @@
 #include "core/MSynchronizationObject.h"
 #include "core/MTranslate.h"
 #include "gui/MContentDrawing.h"
-#include "gui/MControlFlagCleared.h"
+#include "gui/MControlFlagScope.h"
 #include "gui/MLayouts.h"
 #include "gui/MStyle.h"
 #include "gui/MXmlAttributes.h"
@@ -76,7 +76,7 @@ void MScroller::UpdatePlacement()
     // Fresh minimal sizes of the scrolled tree at every placement, except in
     // the window's full layout, which has just measured it.
     if (!GetWindow()->HasFlag(MControlFlag::SizesFresh)) {
-        MControlFlagCleared pause(GetWindow(), MControlFlag::LaidOut);
+        MControlFlagScope pause(GetWindow(), MControlFlag::LaidOut, false);
         fContainer->ComputeMinimalSizes();
     }
     MControl::UpdatePlacement();
