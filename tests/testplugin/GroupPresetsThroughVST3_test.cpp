@@ -52,10 +52,8 @@ TEST(GroupPresetsThroughVST3, AGroupsPresetChangesTheGroupAloneAndTheHostHearsOf
     Vst3Test::HostApplication host;
     {
         testrune::Instance instance(factory, host);
-        ASSERT_TRUE(instance.IsMade());
-        ASSERT_EQ(instance.Activate(), kResultOk);
         Vst3Test::ComponentHandler handler;
-        instance.controller->setComponentHandler(&handler);
+        ASSERT_TRUE(testrune::StartWithHandler(instance, handler));
         MVantrelAudioEffectPlugin& plugin = *instance.GetPlugin();
         auto groups = std::make_unique<MPluginGroupPresets>(plugin);
         EXPECT_EQ(groups->AddGroup(MTestruneEffect::kInput, false), nullptr) << "no group";

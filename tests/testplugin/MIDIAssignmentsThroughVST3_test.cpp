@@ -81,10 +81,8 @@ TEST(MIDIAssignmentsThroughVST3, EverySourceSetsItsTargetWhichTheEffectApplies)
     for (const MIDIAssignmentsSource& source : sources) {
         SCOPED_TRACE(source.what);
         testrune::Instance instance(factory, host);
-        ASSERT_TRUE(instance.IsMade());
-        ASSERT_EQ(instance.Activate(), kResultOk);
         Vst3Test::ComponentHandler handler;
-        instance.controller->setComponentHandler(&handler);
+        ASSERT_TRUE(testrune::StartWithHandler(instance, handler));
         MVantrelAudioEffectPlugin& plugin = *instance.GetPlugin();
         const int32_t input = MIDIAssignmentsIndex(plugin, "Input");
         ASSERT_GE(input, 0);
@@ -170,10 +168,8 @@ TEST(ModulationTargetsThroughVST3, AMultiparametersTargetIsAppliedByTheEffect)
     for (const double value : {1.0, 0.0, 0.75}) {
         SCOPED_TRACE(value);
         testrune::Instance instance(factory, host);
-        ASSERT_TRUE(instance.IsMade());
-        ASSERT_EQ(instance.Activate(), kResultOk);
         Vst3Test::ComponentHandler handler;
-        instance.controller->setComponentHandler(&handler);
+        ASSERT_TRUE(testrune::StartWithHandler(instance, handler));
         MVantrelAudioEffectPlugin& plugin = *instance.GetPlugin();
         const int32_t input = MIDIAssignmentsIndex(plugin, "Input");
         const int32_t multi = MIDIAssignmentsIndex(plugin, "MultiParameter 1 - MultiParameter 1");

@@ -213,4 +213,15 @@ public:
 #endif
 };
 
+// An instance made and active whose controller tells the handler of its
+// edits: where the tests that drive the plug-in through its entry start.
+// False when it could not be made or activated.
+inline bool StartWithHandler(Instance& instance, Vst3Test::ComponentHandler& handler)
+{
+    if (!instance.IsMade() || instance.Activate() != kResultOk)
+        return false;
+    instance.controller->setComponentHandler(&handler);
+    return true;
+}
+
 }  // namespace testrune

@@ -477,6 +477,19 @@ protected:
         return X11TestHost::WaitFor(done, instance.Turn(), kSubWindowsPatience);
     }
 
+    // The host plays a key on channel 5, which the learning slot takes as a
+    // note-on (source 131).
+    static void PlayAKeyAndSeeItLearned(SubWindowsInstance& instance)
+    {
+        EventList key;
+        key.AddNoteOn(0, 4, 60, 0.8f);
+        ASSERT_EQ(instance.Process(&key), kResultOk);
+        std::string slot;
+        EXPECT_TRUE(Eventually(instance, [&] {
+            return (slot = FirstControllerSlot(instance.instance->SaveState())) == "on channel 5 source 131";
+        })) << slot;
+    }
+
     // The new top-level window with the title, once it shows; 0 if none.
     Window WaitForTopLevel(SubWindowsInstance& instance, const std::vector<Window>& before, const char* title)
     {
@@ -575,13 +588,8 @@ TEST_F(TestruneSubWindowsInHost, TheMIDISettingsLearnFromTheHostsEventsUntilHidd
         Click(instance, window, Reference().firstRowCheckX, Reference().firstRowCheckY);
         Click(instance, window, Reference().learnX, Reference().learnY);
 
-        EventList key;
-        key.AddNoteOn(0, 4, 60, 0.8f);
-        ASSERT_EQ(instance.Process(&key), kResultOk);
+        ASSERT_NO_FATAL_FAILURE(PlayAKeyAndSeeItLearned(instance));
         std::string slot;
-        EXPECT_TRUE(Eventually(instance, [&] {
-            return (slot = FirstControllerSlot(instance.instance->SaveState())) == "on channel 5 source 131";
-        })) << slot;
         ParameterChanges wheel;
         wheel.Add(kSubWindowsPitchBend, 0, 0.75);
         ASSERT_EQ(instance.Process(nullptr, &wheel), kResultOk);
@@ -601,6 +609,8 @@ TEST_F(TestruneSubWindowsInHost, TheMIDISettingsLearnFromTheHostsEventsUntilHidd
             ClickControl(instance, window, Reference().midi, "okbutton");
         EXPECT_TRUE(Eventually(instance, [&] { return !display.Show(window).viewable; }))
             << "the window still shows";
+        EventList key; // the key learnt above, played again
+        key.AddNoteOn(0, 4, 60, 0.8f);
         ASSERT_EQ(instance.Process(&key), kResultOk);
         // Half a second of the host's loop: twenty turns of the library's queue.
         const bool relearnt = X11TestHost::WaitFor(
@@ -781,13 +791,7 @@ TEST_F(TestruneSubWindowsInHost, AttachMIDIControllerLearnsTheNextKeyForTheMulti
     ASSERT_NE(WaitForTopLevel(instance, before, "MIDI settings"), 0u) << "Attach MIDI controller opened no window";
     EXPECT_TRUE(Eventually(instance, [&] { return !display.Show(menu).viewable; }));
 
-    EventList key;
-    key.AddNoteOn(0, 4, 60, 0.8f);
-    ASSERT_EQ(instance.Process(&key), kResultOk);
-    std::string slot;
-    EXPECT_TRUE(Eventually(instance, [&] {
-        return (slot = FirstControllerSlot(instance.instance->SaveState())) == "on channel 5 source 131";
-    })) << slot;
+    ASSERT_NO_FATAL_FAILURE(PlayAKeyAndSeeItLearned(instance));
     const std::string target = FirstControllerSlotAttribute(instance.instance->SaveState(), "ParameterName");
     EXPECT_EQ(target.rfind("MultiParameter 1", 0), 0u) << target;
 }
