@@ -44,7 +44,14 @@ bool MPresetOwnerTraits<MMultiParameter>::SavePreset(MMultiParameter& multiParam
 
 bool MPresetOwnerTraits<MMultiParameter>::LoadPreset(MMultiParameter& multiParameter, MXMLItem& settings, MControl*)
 {
-    multiParameter.LoadAllOrNothing(*settings.GetOrCreateSubItem("Data"));
+    // A preset without its wrapper reads as empty settings; the library's
+    // element is not ours to add to.
+    if (MXMLItem* data = settings.FindFirstSubItem("Data")) {
+        multiParameter.LoadAllOrNothing(*data);
+        return true;
+    }
+    MXMLItem empty;
+    multiParameter.LoadAllOrNothing(empty);
     return true;
 }
 

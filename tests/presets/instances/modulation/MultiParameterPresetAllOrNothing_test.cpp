@@ -207,6 +207,27 @@ TEST_P(MultiParameterPresetAllOrNothing, AFailedClickChangesNothingAndAGoodOneRe
     EXPECT_GT(untouched, 0) << "no failure fell into the read";
 }
 
+// An uncompressed preset element without its "Data" wrapper reads as empty
+// settings and stays as it is in the library.
+TEST(MultiParameterPresetWithoutData, ReadsAsEmptyAndLeavesTheElementAlone)
+{
+    ModulatedPlugin owner(1, 2);
+    std::unique_ptr<MXMLItem> before = AllOrNothingBefore(owner);
+    MMultiParameter& multi = owner.MultiParameter(1);
+    MXMLItem empty;
+    AllOrNothingRead(multi, *before);
+    multi.LoadAllOrNothing(empty);
+    const std::string storedFromEmpty = AllOrNothingStored(multi);
+
+    MXMLItem preset;
+    preset.name = "preset";
+    preset.SetAttribute("name", "Bare");
+    AllOrNothingRead(multi, *before);
+    ASSERT_TRUE(MultiParameterPresetManager(multi).ApplyPreset(preset, nullptr));
+    EXPECT_EQ(AllOrNothingStored(multi), storedFromEmpty);
+    EXPECT_EQ(preset.GetSubItemCount(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Settings, MultiParameterPresetAllOrNothing, ::testing::ValuesIn(kAllOrNothingCases),
                          [](const ::testing::TestParamInfo<AllOrNothingCase>& info) {
                              std::string name;
