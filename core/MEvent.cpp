@@ -223,6 +223,20 @@ void MEventBase::RemoveTarget(MEventTarget* target)
     RemoveTargetLocked(target);
 }
 
+bool MEventBase::HasHandlerWhere(bool (*match)(const void* handler, const void* context), const void* context) const
+{
+    if (!fState.load(std::memory_order_acquire))
+        return false;
+    MEventLock lock;
+    const State* state = StateLocked();
+    for (int32_t i = 0; i < state->handlers.GetCount(); ++i) {
+        const MHandlerCore* handler = state->HandlerAt(i);
+        if (handler->target && match(handler, context))
+            return true;
+    }
+    return false;
+}
+
 void MEventBase::RemoveTargetLocked(MEventTarget* target)
 {
     State* state = StateLocked();

@@ -249,6 +249,9 @@ protected:
     // record: an MHandler of the event type that ops describes (its core
     // first); every call passes the same ops.
     void AddHandlerRecord(const MHandlerCore* record, const MEventRecordOps& ops);
+    // Whether a handler still registered passes match(record, context), which
+    // runs under the global event lock and must not touch events.
+    bool HasHandlerWhere(bool (*match)(const void* handler, const void* context), const void* context) const;
     bool DispatchNow(void* params);
     bool PostRecord(MEventProcessor* processor, const void* params, bool onlyWhenIdle);
 

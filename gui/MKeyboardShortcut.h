@@ -4,7 +4,6 @@
 // (pre-dispatch) or after nobody below handled it (post-dispatch). A match
 // consumes the key; its handlers run later from the event processor.
 
-#include <atomic>
 #include <cstdint>
 
 #include "core/MEvent.h"
@@ -56,28 +55,14 @@ struct MKeyboardShortcut {
 class MOnKeyboardShortcut : public MEvent<MOnKeyboardShortcutParams, MKeyboardShortcut> {
 public:
     MOnKeyboardShortcut() noexcept = default;
-    ~MOnKeyboardShortcut() override;
 
-    // Throws "Out of memory." (nothing registered) when the first shortcut's
-    // list cannot be made.
     template <class T, class C>
     void AddShortcut(T* target, void (C::*method)(MOnKeyboardShortcutParams*), const MKeyboardShortcut& shortcut)
     {
-        Shortcuts& shortcuts = ShortcutsForWriting();
         AddHandler(target, method, shortcut);
-        AddEntry(shortcuts, target, shortcut);
     }
-    // Whether a handler swallows the release of the key.
+    // Whether a handler swallows the release of the key. The handlers
+    // themselves answer, so a target that died or left takes its releases
+    // along with its handlers.
     bool HasReleaseEntry(uint32_t key, uint8_t modifiers, bool preDispatch) const;
-    void RemoveTarget(MEventTarget* target) override;
-
-private:
-    // The handlers' shortcuts, for the release test, with their own lock.
-    // Most controls never get one, so the block is made with the first
-    // shortcut and kept until the event dies: a null pointer means none.
-    struct Shortcuts;
-    Shortcuts& ShortcutsForWriting();
-    static void AddEntry(Shortcuts& shortcuts, MEventTarget* target, const MKeyboardShortcut& shortcut);
-
-    std::atomic<Shortcuts*> fShortcuts{nullptr};
 };

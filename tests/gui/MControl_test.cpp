@@ -308,9 +308,9 @@ struct ControlTestShortcutListener : MEventTarget {
     void Fired(MOnKeyboardShortcutParams*) {}
 };
 
-// A control's first shortcut makes the shortcut list: when memory fails on
-// the way, either the shortcut is registered whole (handler and release
-// entry) or not at all, and nothing is left behind.
+// A control's first shortcut makes its event's handler list: when memory
+// fails on the way, either the shortcut is registered whole (handler and
+// release entry) or not at all, and nothing is left behind.
 TEST(ControlShortcuts, AFailedFirstShortcutRegistersAllOrNothing)
 {
     ControlTestShortcutListener listener;

@@ -12,8 +12,8 @@ struct ShortcutConcurrencyListener : MEventTarget {
     void Fired(MOnKeyboardShortcutParams*) {}
 };
 
-// Threads adding the first shortcuts of a fresh event at once: the list is
-// made once and every shortcut lands in it.
+// Threads adding the first shortcuts of a fresh event at once, with a
+// release test racing them: every shortcut lands and answers its release.
 TEST(KeyboardShortcutConcurrency, FirstShortcutsAddedFromManyThreads)
 {
     constexpr int kThreads = 4;

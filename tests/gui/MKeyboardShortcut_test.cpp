@@ -122,6 +122,35 @@ TEST(KeyboardShortcutEvent, EventsDieWithAndWithoutShortcuts)
     params.modifiers = kShortcutTestCommand;
     params.preDispatch = 1;
     EXPECT_FALSE(outliving.Fire(params)) << "no handler is called";
+    ExpectReleases(outliving, false, "its listener died");
+}
+
+// A handler removed while the event dispatches is only marked until the
+// dispatch ends: its release is no longer swallowed meanwhile.
+TEST(KeyboardShortcutEvent, AHandlerRemovedDuringADispatchSwallowsNoRelease)
+{
+    MOnKeyboardShortcut event;
+    ShortcutTestListener leaving;
+    struct Remover : MEventTarget {
+        MOnKeyboardShortcut* event = nullptr;
+        MEventTarget* leaving = nullptr;
+        bool swallowedDuring = true;
+        void Fired(MOnKeyboardShortcutParams*)
+        {
+            event->RemoveTarget(leaving);
+            swallowedDuring = event->HasReleaseEntry('S', kShortcutTestCommand, true);
+        }
+    } remover;
+    remover.event = &event;
+    remover.leaving = &leaving;
+    event.AddShortcut(&remover, &Remover::Fired, ShortcutTestKey('A', 0, false, true));
+    event.AddShortcut(&leaving, &ShortcutTestListener::Fired, ShortcutTestKey('S', kShortcutTestCommand, false, true));
+    MOnKeyboardShortcutParams params;
+    params.key = 'A';
+    params.preDispatch = 1;
+    EXPECT_TRUE(event.Fire(params));
+    EXPECT_FALSE(remover.swallowedDuring);
+    EXPECT_TRUE(event.HasReleaseEntry('A', 0, true));
 }
 
 }  // namespace
