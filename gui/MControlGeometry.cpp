@@ -483,9 +483,11 @@ void MControl::UpdatePlacement()
         DropHelpMarker(this);
     style.PrepareControl(this, nullptr);
     fFlags.Set(MControlFlag::Registered);
-    ComputeClientAreas();
+    // Placement runs under the write lock already.
+    ComputeClientAreas(style);
     if (fParent) {
-        MRectT<int> visible = GetBoundsInParent();
+        const MRectT<int> bounds = GetBoundsInParent();
+        MRectT<int> visible = bounds;
         if (fFlags.Has(MControlFlag::Overlay)) {
             visible = Intersect(visible, fParent->fVisibleRect);
         } else {
@@ -493,8 +495,7 @@ void MControl::UpdatePlacement()
                                                                                   : fParent->fClientRect);
             visible = Intersect(visible, fParent->fVisibleRect);
         }
-        const MVector2DT<int> offset{-GetPositionInParentX(), -GetPositionInParentY()};
-        fVisibleRect = visible.Offset(offset);
+        fVisibleRect = visible.Offset({-bounds.x1, -bounds.y1});
     } else {
         const MVector2DT<int> size = GetCurrentSize();
         fVisibleRect = {0, 0, size.x - 1, size.y - 1};
@@ -553,9 +554,15 @@ void MControl::ComputeOrigin()
 void MControl::ComputeClientAreas()
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    ComputeClientRects();
+    ComputeClientAreas(RequireStyle(this));
+}
+
+void MControl::ComputeClientAreas(MStyle& style)
+{
+    style.ComputeClientRects(this, fInnerRect, fClientRect);
+    AdjustClientAreas(fInnerRect, fClientRect);
+    fFullClientRect = fClientRect;
     ComputeOrigin();
-    MStyle& style = RequireStyle(this);
     for (MControl* child : fChildren)
         if (child->IsCollapsed())
             child->fCollapsedSize = style.GetCollapsedSize(child);
