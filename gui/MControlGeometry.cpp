@@ -485,9 +485,12 @@ void MControl::UpdatePlacement()
     fFlags.Set(MControlFlag::Registered);
     // Placement runs under the write lock already.
     ComputeClientAreas(style);
+    const MVector2DT<int> size = GetCurrentSize();
     if (fParent) {
-        const MRectT<int> bounds = GetBoundsInParent();
-        MRectT<int> visible = bounds;
+        // The client areas put the origin at the parent's plus the position
+        // in it, which nothing placed since has moved.
+        const MVector2DT<int> at{fOrigin.x - fParent->fOrigin.x, fOrigin.y - fParent->fOrigin.y};
+        MRectT<int> visible{at.x, at.y, at.x + size.x - 1, at.y + size.y - 1};
         if (fFlags.Has(MControlFlag::Overlay)) {
             visible = Intersect(visible, fParent->fVisibleRect);
         } else {
@@ -495,9 +498,8 @@ void MControl::UpdatePlacement()
                                                                                   : fParent->fClientRect);
             visible = Intersect(visible, fParent->fVisibleRect);
         }
-        fVisibleRect = visible.Offset({-bounds.x1, -bounds.y1});
+        fVisibleRect = visible.Offset({-at.x, -at.y});
     } else {
-        const MVector2DT<int> size = GetCurrentSize();
         fVisibleRect = {0, 0, size.x - 1, size.y - 1};
     }
 }
