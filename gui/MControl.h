@@ -338,6 +338,8 @@ public:
     MRectT<int> GetClientMargins();
     MRectT<int> GetScreenArea() const;
     void ComputeClientAreas();
+    // The same with the write lock held and the style looked up.
+    void ComputeClientAreas(MStyle& style);
     void ComputeClientRects();
     void ComputeOrigin();
     void PlaceInCell(const MRectT<int>& cell);

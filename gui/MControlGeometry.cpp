@@ -483,9 +483,14 @@ void MControl::UpdatePlacement()
         DropHelpMarker(this);
     style.PrepareControl(this, nullptr);
     fFlags.Set(MControlFlag::Registered);
-    ComputeClientAreas();
+    // Placement runs under the write lock already.
+    ComputeClientAreas(style);
+    const MVector2DT<int> size = GetCurrentSize();
     if (fParent) {
-        MRectT<int> visible = GetBoundsInParent();
+        // The client areas put the origin at the parent's plus the position
+        // in it, which nothing placed since has moved.
+        const MVector2DT<int> at{fOrigin.x - fParent->fOrigin.x, fOrigin.y - fParent->fOrigin.y};
+        MRectT<int> visible{at.x, at.y, at.x + size.x - 1, at.y + size.y - 1};
         if (fFlags.Has(MControlFlag::Overlay)) {
             visible = Intersect(visible, fParent->fVisibleRect);
         } else {
@@ -493,10 +498,8 @@ void MControl::UpdatePlacement()
                                                                                   : fParent->fClientRect);
             visible = Intersect(visible, fParent->fVisibleRect);
         }
-        const MVector2DT<int> offset{-GetPositionInParentX(), -GetPositionInParentY()};
-        fVisibleRect = visible.Offset(offset);
+        fVisibleRect = visible.Offset({-at.x, -at.y});
     } else {
-        const MVector2DT<int> size = GetCurrentSize();
         fVisibleRect = {0, 0, size.x - 1, size.y - 1};
     }
 }
@@ -553,9 +556,15 @@ void MControl::ComputeOrigin()
 void MControl::ComputeClientAreas()
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    ComputeClientRects();
+    ComputeClientAreas(RequireStyle(this));
+}
+
+void MControl::ComputeClientAreas(MStyle& style)
+{
+    style.ComputeClientRects(this, fInnerRect, fClientRect);
+    AdjustClientAreas(fInnerRect, fClientRect);
+    fFullClientRect = fClientRect;
     ComputeOrigin();
-    MStyle& style = RequireStyle(this);
     for (MControl* child : fChildren)
         if (child->IsCollapsed())
             child->fCollapsedSize = style.GetCollapsedSize(child);

@@ -182,9 +182,11 @@ private:
     struct ColumnWalk;
     int32_t ClientWidth() const;
     int32_t ClientHeight() const;
-    // The variable-height layout from a first item: the counts; true when
-    // the walk reached the end of the list.
-    bool WalkColumns(int32_t first, int32_t& pageCount, int32_t& fullPageCount);
+    // The variable-height layout from a first item: the counts and the
+    // bottom of the last item placed; true when the walk reached the end of
+    // the list.
+    bool WalkColumns(ColumnWalk& walk, int32_t first, int32_t& pageCount, int32_t& fullPageCount,
+                     int32_t& bottom);
     // True when the message was handled.
     bool HandleMouse(MGUIMessage& message, MVector2DT<int> point);
     void DragItemsTo(int32_t target);

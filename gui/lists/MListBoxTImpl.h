@@ -520,13 +520,14 @@ struct MListBoxT<TList>::ColumnWalk {
 };
 
 template <class TList>
-bool MListBoxT<TList>::WalkColumns(int32_t first, int32_t& pageCount, int32_t& fullPageCount)
+bool MListBoxT<TList>::WalkColumns(ColumnWalk& walk, int32_t first, int32_t& pageCount, int32_t& fullPageCount,
+                                   int32_t& bottom)
 {
-    ColumnWalk walk(*this);
-    pageCount = fullPageCount = 0;
-    return walk.Run(first, [&](int32_t, int32_t, int32_t, int32_t, bool fits) {
+    pageCount = fullPageCount = bottom = 0;
+    return walk.Run(first, [&](int32_t, int32_t, int32_t top, int32_t height, bool fits) {
         ++pageCount;
         fullPageCount += fits ? 1 : 0;
+        bottom = top + height;
         return true;
     });
 }
@@ -554,14 +555,13 @@ void MListBoxT<TList>::UpdateRowLayout()
         SetScrollRange(maximum, fFullPageCount);
         return;
     }
-    int32_t page = 0, full = 0;
-    if (WalkColumns(fFirstVisible, page, full)) {
-        // The end of the list is on the page: earlier items come back while they fit.
+    ColumnWalk walk(*this);
+    int32_t page = 0, full = 0, used = 0;
+    if (WalkColumns(walk, fFirstVisible, page, full, used)) {
+        // The end of the list is on the page: earlier items come back while
+        // they fit. In one column the walk placed every item from the first
+        // whole, one below the other, so the last one's bottom is what they use.
         if (fColumnCount == 1) {
-            ColumnWalk walk(*this);
-            int32_t used = 0;
-            for (int32_t i = fFirstVisible; i < count; ++i)
-                used += walk.Height(i);
             while (fFirstVisible > 0) {
                 const int32_t height = walk.Height(fFirstVisible - 1);
                 if (used + height > clientHeight)
@@ -573,8 +573,8 @@ void MListBoxT<TList>::UpdateRowLayout()
             }
         } else {
             while (fFirstVisible > 0) {
-                int32_t tryPage = 0, tryFull = 0;
-                if (!WalkColumns(fFirstVisible - 1, tryPage, tryFull) || tryPage != tryFull)
+                int32_t tryPage = 0, tryFull = 0, tryBottom = 0;
+                if (!WalkColumns(walk, fFirstVisible - 1, tryPage, tryFull, tryBottom) || tryPage != tryFull)
                     break;
                 --fFirstVisible;
                 page = tryPage;

@@ -121,6 +121,56 @@ TEST(ControlGeometry, BoundsInTheParentOfFreeAndLaidOutChildren)
     EXPECT_EQ(laidOut->GetBoundsInParent(), (MRectT<int>{10, 7, 14, 11}));
 }
 
+// What of a child shows: its bounds cut to the parent's client area (the
+// full one for a laid-out child, none for an overlay) and to the parent's
+// visible part, in the child's own coordinates; the origin is in window
+// coordinates, under a parent that is not at the window's corner.
+TEST(ControlGeometry, PlacingGivesEachKindOfChildWhatItsParentShows)
+{
+    TestWindows test;
+    Probe root(nullptr, "root");
+    root.StoreSize({300, 300});
+    Probe* parent = new Probe(&root, "parent");
+    parent->SetPosition({30, 40});
+    parent->StoreSize({200, 200});
+    parent->client = {4, 20, 199, 199};
+    struct Case {
+        const char* what;
+        MControlFlag flag;
+        MVector2DT<int> position, scroll, size;
+        MRectT<int> visible;
+        MVector2DT<int> origin;
+    };
+    const Case cases[] = {
+        {"free, over the client's top right", MControlFlag::Kept, {190, -30}, {0, 0}, {20, 40}, {0, 30, 5, 39},
+         {224, 30}},
+        {"laid out and scrolled, over the bottom left",
+         MControlFlag::PlacedByLayout,
+         {-5, 190},
+         {0, -3},
+         {20, 20},
+         {9, 0, 19, 12},
+         {25, 227}},
+        {"overlay, over the parent's corner", MControlFlag::Overlay, {-5, -5}, {0, 0}, {10, 10}, {5, 5, 9, 9},
+         {25, 35}},
+    };
+    root.UpdatePlacement();
+    parent->UpdatePlacement();
+    ASSERT_EQ(parent->GetVisibleRect(), (MRectT<int>{0, 0, 199, 199}));
+    for (const Case& c : cases) {
+        MControl* child = new MControl(parent, c.what);
+        if (c.flag != MControlFlag::Kept)
+            child->SetFlag(c.flag);
+        child->SetPosition(c.position);
+        child->SetScrollOffset(c.scroll);
+        child->StoreSize(c.size);
+        child->UpdatePlacement();
+        EXPECT_EQ(child->GetVisibleRect(), c.visible) << c.what;
+        EXPECT_EQ(child->GetOrigin(), c.origin) << c.what;
+        delete child;
+    }
+}
+
 struct MinimalCase {
     const char* what;
     MControlFlag childFlag;

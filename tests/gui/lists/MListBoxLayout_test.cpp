@@ -246,6 +246,35 @@ TEST(ListBoxLayout, VariableHeightsPullEarlierItemsBackAtTheEnd)
     EXPECT_EQ(v.list->GetFullPageCount(), 3);
 }
 
+// Rows of one and two lines: the rows pulled back at the end fill what the
+// rows already on the page leave, whatever their heights.
+struct MixedRowsList : ListWindow {
+    explicit MixedRowsList(int32_t height) : ListWindow({120, height}, 0, 0)
+    {
+        for (int32_t lines : {1, 2, 1, 1, 2, 1})
+            list->AddItem(new MListBoxItem(MContent(MString(lines == 1 ? "a" : "a\nb"))));
+        Show();
+    }
+};
+
+TEST(ListBoxLayout, RowsOfMixedHeightsPulledBackAtTheEnd)
+{
+    MixedRowsList probe(400);
+    const int32_t one = probe.list->GetItemContentHeight(0), two = probe.list->GetItemContentHeight(1);
+    ASSERT_GT(two, one) << "a two-line row is taller";
+    ASSERT_GT(one, 1);
+    // Room for one + two + one and half a row more.
+    MixedRowsList lw(2 * one + two + one / 2);
+    EXPECT_EQ(lw.list->GetFullPageCount(), 3);
+    EXPECT_EQ(lw.list->GetPageCount(), 4) << "the fourth row is cut off";
+    // The last three rows fill the page but for half a row; the one before does not fit.
+    lw.list->SetFirstVisible(5);
+    EXPECT_EQ(lw.list->GetFirstVisible(), 3);
+    EXPECT_EQ(lw.list->GetFullPageCount(), 3);
+    EXPECT_EQ(lw.list->GetItemRect(5),
+              (MRectT<int>{0, one + two, lw.list->GetColumnWidth() - 1, 2 * one + two - 1}));
+}
+
 TEST(ListBoxLayout, NewspaperColumnsOfVariableHeights)
 {
     VariableList probe(200, 1);
