@@ -46,6 +46,8 @@ public:
     MXMLItem& GetPresets() { return *fPresets; }
     const MString& GetPresetsFilePathCached() const { return fPresetsFilePath; }
     MString GetPresetsFilePath() const;
+    // The path resolved anew and kept for the next looks at the file.
+    const MString& ResolvePresetsFilePath();
 
     // The record in use: the manager's own, or one its owner keeps.
     CurrentPresetRecord& GetCurrentPreset() { return *fCurrentPreset; }
@@ -80,7 +82,7 @@ public:
     template <typename Change>
     auto ChangePresets(Change&& change)
     {
-        MPresetsFileLock lock(GetPresetsFilePath());
+        MPresetsFileLock lock(ResolvePresetsFilePath());
         LoadPresets(false, nullptr);
         auto result = change();
         if (result)
