@@ -69,6 +69,12 @@ private:
     MLockGuard fTargets;
 };
 
+// A target's row: enabled, with a check box checked as the target drives.
+uint8_t TargetPanelRowFlags(const MModulationTarget& target)
+{
+    return static_cast<uint8_t>(kListItemEnabled | kListItemHasCheckBox | (target.parameterEnabled ? 1 : 0));
+}
+
 // Most refreshes leave a control as enabled as it was: only a change takes
 // the control's lock.
 void TargetPanelEnable(MControl* control, bool on)
@@ -223,24 +229,42 @@ void MTargetListPanel::Refresh()
     MAudioPlugin& plugin = fSource.GetPlugin();
     const int32_t count = fSource.GetTargetCount();
     {
-        // The rows go in together and the list follows once.
         MSynchronizationGuard listGuard(fList->GetLock(), MERWLock::kWrite);
-        fList->ClearItems();
+        // Rows that already show every target as it is, with the selection
+        // and scroll a refill would leave, stay: a preset of the same
+        // targets refills nothing.
+        const int32_t selected = std::max(0, std::min(fSelected, count - 1));
+        bool same = fList->GetItemCount() == count && fList->GetCurrentIndex() == selected &&
+                    fList->GetAnchorIndex() == selected && fList->GetFirstVisible() == 0 &&
+                    (selected == 0 || selected < fList->GetFullPageCount());
         for (int32_t row = 0; row < count; ++row) {
             MModulationTarget& target = fSource.GetTarget(row);
             // A stored name stays even when it names no parameter any more.
             if (target.parameterName.IsEmpty() && target.parameterIndex >= 0 &&
                 target.parameterIndex < plugin.GetParameterCount())
                 target.parameterName = plugin.GetParameterID(target.parameterIndex);
-            auto item = std::make_unique<MStringListBoxItem>(target.parameterName);
-            item->flags = static_cast<uint8_t>(kListItemEnabled | kListItemHasCheckBox |
-                                               (target.parameterEnabled ? 1 : 0));
-            if (auto* items = fList->GetItemList())
-                items->Add(std::move(item));
-            else
-                fList->AddItem(item.release());
+            if (same) {
+                const MStringListBoxItem* item = fList->GetItem(row);
+                same = item && item->flags == TargetPanelRowFlags(target) && item->text == target.parameterName;
+            }
         }
-        fList->Actualise();
+        if (same) {
+            // As a refill would, no check queued before the load applies.
+            fList->OnItemCheck.ClearQueue();
+        } else {
+            // The rows go in together and the list follows once.
+            fList->ClearItems();
+            for (int32_t row = 0; row < count; ++row) {
+                MModulationTarget& target = fSource.GetTarget(row);
+                auto item = std::make_unique<MStringListBoxItem>(target.parameterName);
+                item->flags = TargetPanelRowFlags(target);
+                if (auto* items = fList->GetItemList())
+                    items->Add(std::move(item));
+                else
+                    fList->AddItem(item.release());
+            }
+            fList->Actualise();
+        }
     }
     fSelected = std::max(0, std::min(fSelected, count - 1));
     // An owner without targets (never kept so, but read from anywhere)
