@@ -354,16 +354,20 @@ bool MPresetManagerBase::LoadRandomPreset(MControl* parent)
 bool MPresetManagerBase::LoadNeighbourPreset(MControl* parent, int32_t step)
 {
     LoadPresets(false, nullptr);
-    MPresetList list;
-    CollectPresetList(*fPresets, list, true);
-    if (list.IsEmpty())
-        return false;
-    // Ids of nameless presets index the full list.
+    // Ids of nameless presets index the full list; the steps skip the
+    // randomizer folders, and without any the two lists are one.
     MPresetList full;
     CollectPresetList(*fPresets, full, false);
+    MPresetList skipping;
+    const bool skips = HasRandomizerFolders(*fPresets);
+    if (skips)
+        CollectPresetList(*fPresets, skipping, true);
+    const MPresetList& list = skips ? skipping : full;
+    if (list.IsEmpty())
+        return false;
     const int32_t inFull = FindPresetByPath(*fPresets, full, fCurrentPreset->id);
-    int32_t current = -1;
-    if (inFull >= 0)
+    int32_t current = skips ? -1 : inFull;
+    if (skips && inFull >= 0)
         for (int32_t i = 0; i < list.GetCount(); ++i)
             if (list[i] == full[inFull])
                 current = i;
