@@ -75,14 +75,6 @@ uint8_t TargetPanelRowFlags(const MModulationTarget& target)
     return static_cast<uint8_t>(kListItemEnabled | kListItemHasCheckBox | (target.parameterEnabled ? 1 : 0));
 }
 
-// Most refreshes leave a control as enabled as it was: only a change takes
-// the control's lock.
-void TargetPanelEnable(MControl* control, bool on)
-{
-    if (control->IsEnabled() != on)
-        control->SetEnabled(on);
-}
-
 }  // namespace
 
 MString MTargetListSource::GetDeleteRefusal()
@@ -273,10 +265,10 @@ void MTargetListPanel::Refresh()
     for (MControl* control : {static_cast<MControl*>(fParameterButton), static_cast<MControl*>(fRangeMode),
                               static_cast<MControl*>(fInvert), static_cast<MControl*>(fUseFirstRange),
                               static_cast<MControl*>(fShapeButton)})
-        TargetPanelEnable(control, any);
+        control->SetEnabled(any);
     if (!any) {
         for (MControlValue* control : fValueControls)
-            TargetPanelEnable(control, false);
+            control->SetEnabled(false);
         return;
     }
     fList->SetSelected(fSelected, false);
@@ -292,11 +284,11 @@ void MTargetListPanel::Refresh()
 
     const bool own = fSelected == 0 || !target.useFirstRange;
     const bool interval = target.rangeMode == RangeInterval;
-    TargetPanelEnable(fUseFirstRange, fSelected > 0);
-    TargetPanelEnable(fValueControls[0], own);
-    TargetPanelEnable(fRangeMode, own);
-    TargetPanelEnable(fValueControls[1], own && interval);
-    TargetPanelEnable(fValueControls[2], own && !interval);
+    fUseFirstRange->SetEnabled(fSelected > 0);
+    fValueControls[0]->SetEnabled(own);
+    fRangeMode->SetEnabled(own);
+    fValueControls[1]->SetEnabled(own && interval);
+    fValueControls[2]->SetEnabled(own && !interval);
     ActualiseValueControls();
     fRangeMode->Actualise();
 }
