@@ -222,12 +222,12 @@ void MTargetListPanel::Refresh()
     const int32_t count = fSource.GetTargetCount();
     {
         MSynchronizationGuard listGuard(fList->GetLock(), MERWLock::kWrite);
-        // Rows that already show every target as it is, with the selection
-        // and scroll a refill would leave, stay: a preset of the same
-        // targets refills nothing.
+        // Rows that already show every target as it is stay: a preset of
+        // the same targets refills nothing. A refill scrolls to the top, and
+        // the selection below brings the selected row into view from there:
+        // kept rows must be at the top with that row on the first page.
         const int32_t selected = std::max(0, std::min(fSelected, count - 1));
-        bool same = fList->GetItemCount() == count && fList->GetCurrentIndex() == selected &&
-                    fList->GetAnchorIndex() == selected && fList->GetFirstVisible() == 0 &&
+        bool same = fList->GetItemCount() == count && fList->GetFirstVisible() == 0 &&
                     (selected == 0 || selected < fList->GetFullPageCount());
         for (int32_t row = 0; row < count; ++row) {
             MModulationTarget& target = fSource.GetTarget(row);

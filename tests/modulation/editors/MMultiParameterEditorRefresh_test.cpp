@@ -16,6 +16,7 @@
 
 #include "graphics/MBitmap.h"
 #include "gui/MWindows.h"
+#include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MControlValue.h"
 #include "gui/controls/MEdit.h"
@@ -243,6 +244,56 @@ TEST_F(MultiParameterEditorRefresh, ClickedWindowEqualsRebuiltWindowShown)
         for (const RefreshPresetCase& c : kRefreshCases)
             ExpectRefreshEqualsRebuild(c, true);
     }
+}
+
+// The owner picks another target while the rows stay as they are: a click
+// keeps the rows, but the list and the range controls follow the target.
+TEST_F(MultiParameterEditorRefresh, KeptRowsStillFollowTheSelectedTarget)
+{
+    MMultiParameter& multi = Multi();
+    MPresetManagerT<MMultiParameter>& manager = MultiParameterPresetManager(multi);
+    SetState({MultiParameterNormal, 4, {"Drive", "Mix", "Gain"}, 0.1f, "A", "G", 0});
+    ASSERT_TRUE(manager.AddPreset("Same rows"));
+    MMultiParameterEditor editor(0, multi, *plugin);
+    Show(editor, *gui);
+    ASSERT_EQ(editor.GetTargets().GetList()->GetCurrentIndex(), 0);
+    editor.GetTargets().SetSelectedTarget(2);
+    ASSERT_TRUE(manager.LoadNeighbourPreset(nullptr, 1));
+    EXPECT_EQ(editor.GetTargets().GetList()->GetCurrentIndex(), 2);
+    EXPECT_EQ(RefreshDumpText(editor.GetTargets().GetParameterButton()->GetContent().GetText()), "Gain");
+}
+
+// A list scrolled away from its selected row: a refill would scroll back to
+// it, so a click of the same rows must bring the row into view too.
+TEST_F(MultiParameterEditorRefresh, KeptRowsScrollToTheSelectedTargetAsARefillWould)
+{
+    MMultiParameter& multi = Multi();
+    MPresetManagerT<MMultiParameter>& manager = MultiParameterPresetManager(multi);
+    {
+        MLockGuard guard(multi.targets.GetLock());
+        while (multi.targets.GetCount() < 24) {
+            auto target = std::make_unique<MMultiParameterParameter>();
+            multi.targets.BindTextCallbacks(*target);
+            multi.targets.list.Add(std::move(target));
+        }
+        for (int32_t t = 0; t < 24; ++t) {
+            multi.targets[t].BindParameter(t % plugin->GetParameterCount(), *plugin);
+            multi.targets[t].parameterEnabled = true;
+        }
+        multi.targets.UpdateSlotRecords();
+    }
+    ASSERT_TRUE(manager.AddPreset("Many rows"));
+    MMultiParameterEditor editor(0, multi, *plugin);
+    Show(editor, *gui);
+    MStringListBox& list = *editor.GetTargets().GetList();
+    editor.GetTargets().SetSelectedTarget(20);
+    editor.RefreshParameters();
+    const int32_t scrolled = list.GetFirstVisible();
+    ASSERT_GT(scrolled, 0) << "the list must be too short for its rows";
+    list.SetFirstVisible(0);
+    ASSERT_TRUE(manager.LoadNeighbourPreset(nullptr, 1));
+    EXPECT_EQ(list.GetCurrentIndex(), 20);
+    EXPECT_EQ(list.GetFirstVisible(), scrolled);
 }
 
 }  // namespace
