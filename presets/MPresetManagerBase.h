@@ -46,8 +46,6 @@ public:
     MXMLItem& GetPresets() { return *fPresets; }
     const MString& GetPresetsFilePathCached() const { return fPresetsFilePath; }
     MString GetPresetsFilePath() const;
-    // The path resolved anew and kept for the next looks at the file.
-    const MString& ResolvePresetsFilePath();
 
     // The record in use: the manager's own, or one its owner keeps.
     CurrentPresetRecord& GetCurrentPreset() { return *fCurrentPreset; }
@@ -222,6 +220,8 @@ protected:
     MPresetViewPort& View() const { return *fView; }
 
 private:
+    // The path resolved anew and kept for the next looks at the file.
+    const MString& ResolvePresetsFilePath();
     void ReloadFromFile();
     // The owner's load of the settings; an owner that throws gets back what
     // it held before (stored quietly first, unless it loads all or nothing)
