@@ -5,6 +5,8 @@
 // click should cost at most three times the bare decode and load; the
 // click without a window shows what the editor's refresh adds.
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -20,7 +22,8 @@
 namespace {
 
 // A plug-in with multiparameters whose library holds two presets of four
-// targets each.
+// targets each: other targets in each, or the same ones (the presets then
+// differ in name, mode and values).
 struct ModulationClickBench {
     gui_test::TestWindows windows;
     std::unique_ptr<MVantrelAudioEffectPlugin> plugin{
@@ -28,7 +31,7 @@ struct ModulationClickBench {
     MMultiParameter& multi{*static_cast<MModulationEngineImpl&>(*plugin->GetModulationEngine()).multiParameters[0]};
     MPresetManagerT<MMultiParameter>& manager{MultiParameterPresetManager(multi)};
 
-    ModulationClickBench()
+    explicit ModulationClickBench(bool sameTargets = false)
     {
         for (int p = 0; p < 2; ++p) {
             multi.name = p == 0 ? "Sweep" : "Wobble";
@@ -41,8 +44,11 @@ struct ModulationClickBench {
                     multi.targets.list.Add(std::move(target));
                 }
                 for (int32_t t = 0; t < 4; ++t) {
-                    multi.targets[t].BindParameter(t + p, *plugin);
+                    multi.targets[t].BindParameter(sameTargets ? t : t + p, *plugin);
                     multi.targets[t].parameterEnabled = true;
+                    if (sameTargets)
+                        std::fill(std::begin(multi.targets[t].banks), std::end(multi.targets[t].banks),
+                                  0.25f + 0.5f * float(p));
                 }
             }
             manager.AddPreset(multi.name);
@@ -60,18 +66,31 @@ void BM_ModulationPresetClickWithEditor(benchmark::State& state)
 }
 BENCHMARK(BM_ModulationPresetClickWithEditor)->Unit(benchmark::kMicrosecond);
 
-// The same click with the editor laid out and on the (offscreen) screen:
-// the reload lays the whole window out again.
-void BM_ModulationPresetClickWithShownEditor(benchmark::State& state)
+// Clicks with the editor laid out and on the (offscreen) screen: the
+// reload lays the whole window out again.
+void RunShownEditorClicks(benchmark::State& state, bool sameTargets)
 {
-    ModulationClickBench bench;
+    ModulationClickBench bench(sameTargets);
     MMultiParameterEditor editor(0, bench.multi, *bench.plugin);
     editor.PrepareWindowForDisplay();
     bench.windows.system.Show(&editor);
     for (auto _ : state)
         benchmark::DoNotOptimize(bench.manager.LoadNeighbourPreset(nullptr, 1));
 }
+
+void BM_ModulationPresetClickWithShownEditor(benchmark::State& state)
+{
+    RunShownEditorClicks(state, false);
+}
 BENCHMARK(BM_ModulationPresetClickWithShownEditor)->Unit(benchmark::kMicrosecond);
+
+// The shown click between two presets of the same targets: what the
+// editor keeps when only values, name and mode change.
+void BM_ModulationPresetClickWithShownEditorSameTargets(benchmark::State& state)
+{
+    RunShownEditorClicks(state, true);
+}
+BENCHMARK(BM_ModulationPresetClickWithShownEditorSameTargets)->Unit(benchmark::kMicrosecond);
 
 void BM_ModulationPresetDecodeAndLoad(benchmark::State& state)
 {

@@ -521,6 +521,10 @@ int64_t MControl::GetAttachmentValue(uint32_t tag, int64_t missing) const
 
 void MControl::SetVisible(bool visible)
 {
+    // Most calls (scroll bars, tabs, refreshes) change nothing: they leave
+    // before the lock, and a change is tested again under it.
+    if (IsVisible() == visible)
+        return;
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     if (IsVisible() == visible)
         return;
@@ -571,6 +575,9 @@ void MControl::SetVisible(bool visible)
 
 void MControl::SetEnabled(bool enabled)
 {
+    // As SetVisible: no lock for a call that changes nothing.
+    if (IsEnabled() == enabled)
+        return;
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     if (IsEnabled() == enabled)
         return;

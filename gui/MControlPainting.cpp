@@ -146,17 +146,19 @@ void MControl::InvalidateRect(const MRectT<int>& rect)
     if (!window || !window->HasFlag(MControlFlag::NativeWindowCreated) || !window->HasFlag(MControlFlag::LaidOut) ||
         !IsShown())
         return;
+    // One hold of the lock marks the control's area and the window's box.
+    MLockGuard guard(MGetInvalidationLock());
+    MPaintingInfo& info = window->fPainting;
     if (window->HasFlag(MControlFlag::FullRepaint)) {
-        MLockGuard guard(MGetInvalidationLock());
-        window->fPainting.hasWindowDirty = true;
+        info.hasWindowDirty = true;
         return;
     }
     const MRectT<int> clipped = Intersect(rect, fVisibleRect);
-    MarkDirty(clipped);
+    if (!clipped.IsEmpty())
+        if (MRenderer* renderer = window->fRenderer)
+            renderer->AddDirtyRect(this, clipped);
     const MRectT<int> moved{clipped.x1 + fOrigin.x, clipped.y1 + fOrigin.y, clipped.x2 + fOrigin.x + 1,
                             clipped.y2 + fOrigin.y + 1};
-    MLockGuard guard(MGetInvalidationLock());
-    MPaintingInfo& info = window->fPainting;
     if (!info.hasWindowDirty) {
         info.hasWindowDirty = true;
         info.windowDirtyRect = moved;

@@ -10,6 +10,8 @@
 #include "io/MXMLItem.h"
 #include "presets/MPresetExchange.h"
 
+#include <array>
+
 namespace {
 
 bool IsEmptyDocument(const MXMLItem& document)
@@ -65,6 +67,9 @@ MPresetManagerBase::~MPresetManagerBase() = default;
 void MPresetManagerBase::Initialize(MPresetOwnerPort& owner, void* ownerObject, const MString& name,
     MControl* refreshControl)
 {
+    // Another owner may keep its files elsewhere.
+    if (fOwner != &owner || fOwnerObject != ownerObject)
+        fPresetsFilePath.Clear();
     fOwner = &owner;
     fOwnerObject = ownerObject;
     fRefreshControl = refreshControl;
@@ -96,10 +101,22 @@ MString MPresetManagerBase::GetPresetsFilePath() const
 
 // --- The presets file ---------------------------------------------------------------
 
-void MPresetManagerBase::LoadPresets(bool allowExchange, MControl* parent)
+const MString& MPresetManagerBase::ResolvePresetsFilePath()
 {
     fPresetsFilePath = GetPresetsFilePath();
-    const MPresetsFileStamp stamp = MPresetsFileStamp::Take(fPresetsFilePath);
+    return fPresetsFilePath;
+}
+
+void MPresetManagerBase::LoadPresets(bool allowExchange, MControl* parent)
+{
+    // Every look reads the file's stamp; the path is resolved again only
+    // when no file is where it was, as resolving may bring the factory
+    // library back into the user's folder.
+    MPresetsFileStamp stamp;
+    if (!fPresetsFilePath.IsEmpty())
+        stamp = MPresetsFileStamp::Take(fPresetsFilePath);
+    if (!stamp.exists)
+        stamp = MPresetsFileStamp::Take(ResolvePresetsFilePath());
     if (!(stamp == fStamp) || IsEmptyDocument(*fPresets))
         ReloadFromFile();
     if (!allowExchange || fExchangeAddress.IsEmpty())
@@ -176,7 +193,7 @@ void MPresetManagerBase::UpdatePresetsFileTime()
 void MPresetManagerBase::SavePresets()
 {
     if (fPresetsFilePath.IsEmpty())
-        fPresetsFilePath = GetPresetsFilePath();
+        ResolvePresetsFilePath();
     if (fFileUnreadable)
         MThrow("The presets file could not be read; it is left as it is.");
     if (fPresets->name.IsEmpty())
@@ -281,9 +298,15 @@ bool MPresetManagerBase::OfferSettings(MXMLItem& settings, MControl* parent)
 
 void MPresetManagerBase::CopySharedAttributes(const MXMLItem& preset, MXMLItem& target)
 {
+    // Every applied preset asks for the first name at least: made once.
+    static const std::array<MString, 100> kNames = [] {
+        std::array<MString, 100> names;
+        for (size_t n = 0; n < names.size(); ++n)
+            names[n] = MString::Format("SharedAttribute%d", int32_t(n));
+        return names;
+    }();
     const MXMLItem* folder = preset.GetParent();
-    for (int32_t n = 0; n < 100; ++n) {
-        const MString name = MString::Format("SharedAttribute%d", n);
+    for (const MString& name : kNames) {
         if (const MAttribute* own = preset.FindAttribute(name))
             target.SetAttribute(name, own->value);
         else if (const MAttribute* shared = folder ? folder->FindAttribute(name) : nullptr)
@@ -331,16 +354,20 @@ bool MPresetManagerBase::LoadRandomPreset(MControl* parent)
 bool MPresetManagerBase::LoadNeighbourPreset(MControl* parent, int32_t step)
 {
     LoadPresets(false, nullptr);
-    MPresetList list;
-    CollectPresetList(*fPresets, list, true);
-    if (list.IsEmpty())
-        return false;
-    // Ids of nameless presets index the full list.
+    // Ids of nameless presets index the full list; the steps skip the
+    // randomizer folders, and without any the two lists are one.
     MPresetList full;
     CollectPresetList(*fPresets, full, false);
+    MPresetList skipping;
+    const bool skips = HasRandomizerFolders(*fPresets);
+    if (skips)
+        CollectPresetList(*fPresets, skipping, true);
+    const MPresetList& list = skips ? skipping : full;
+    if (list.IsEmpty())
+        return false;
     const int32_t inFull = FindPresetByPath(*fPresets, full, fCurrentPreset->id);
-    int32_t current = -1;
-    if (inFull >= 0)
+    int32_t current = skips ? -1 : inFull;
+    if (skips && inFull >= 0)
         for (int32_t i = 0; i < list.GetCount(); ++i)
             if (list[i] == full[inFull])
                 current = i;

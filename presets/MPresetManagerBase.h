@@ -80,7 +80,7 @@ public:
     template <typename Change>
     auto ChangePresets(Change&& change)
     {
-        MPresetsFileLock lock(GetPresetsFilePath());
+        MPresetsFileLock lock(ResolvePresetsFilePath());
         LoadPresets(false, nullptr);
         auto result = change();
         if (result)
@@ -220,6 +220,8 @@ protected:
     MPresetViewPort& View() const { return *fView; }
 
 private:
+    // The path resolved anew and kept for the next looks at the file.
+    const MString& ResolvePresetsFilePath();
     void ReloadFromFile();
     // The owner's load of the settings; an owner that throws gets back what
     // it held before (stored quietly first, unless it loads all or nothing)

@@ -185,6 +185,11 @@ void CollectPresetList(MXMLItem& root, MPresetList& list, bool skipRandomizerFol
     CollectFrom(root, list, skipA, skipB);
 }
 
+bool HasRandomizerFolders(MXMLItem& root)
+{
+    return FindRootFolder(root, "Randomizer") || FindRootFolder(root, "Randomizer Multi");
+}
+
 MString GetPresetPath(const MXMLItem& preset, const MPresetList& list)
 {
     // A path is the names joined by '~', each '~' inside a name doubled. That

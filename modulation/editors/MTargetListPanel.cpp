@@ -69,12 +69,10 @@ private:
     MLockGuard fTargets;
 };
 
-// Most refreshes leave a control as enabled as it was: only a change takes
-// the control's lock.
-void TargetPanelEnable(MControl* control, bool on)
+// A target's row: enabled, with a check box checked as the target drives.
+uint8_t TargetPanelRowFlags(const MModulationTarget& target)
 {
-    if (control->IsEnabled() != on)
-        control->SetEnabled(on);
+    return static_cast<uint8_t>(kListItemEnabled | kListItemHasCheckBox | (target.parameterEnabled ? 1 : 0));
 }
 
 }  // namespace
@@ -223,24 +221,42 @@ void MTargetListPanel::Refresh()
     MAudioPlugin& plugin = fSource.GetPlugin();
     const int32_t count = fSource.GetTargetCount();
     {
-        // The rows go in together and the list follows once.
         MSynchronizationGuard listGuard(fList->GetLock(), MERWLock::kWrite);
-        fList->ClearItems();
+        // Rows that already show every target as it is stay: a preset of
+        // the same targets refills nothing. A refill scrolls to the top, and
+        // the selection below brings the selected row into view from there:
+        // kept rows must be at the top with that row on the first page.
+        const int32_t selected = std::max(0, std::min(fSelected, count - 1));
+        bool same = fList->GetItemCount() == count && fList->GetFirstVisible() == 0 &&
+                    (selected == 0 || selected < fList->GetFullPageCount());
         for (int32_t row = 0; row < count; ++row) {
             MModulationTarget& target = fSource.GetTarget(row);
             // A stored name stays even when it names no parameter any more.
             if (target.parameterName.IsEmpty() && target.parameterIndex >= 0 &&
                 target.parameterIndex < plugin.GetParameterCount())
                 target.parameterName = plugin.GetParameterID(target.parameterIndex);
-            auto item = std::make_unique<MStringListBoxItem>(target.parameterName);
-            item->flags = static_cast<uint8_t>(kListItemEnabled | kListItemHasCheckBox |
-                                               (target.parameterEnabled ? 1 : 0));
-            if (auto* items = fList->GetItemList())
-                items->Add(std::move(item));
-            else
-                fList->AddItem(item.release());
+            if (same) {
+                const MStringListBoxItem* item = fList->GetItem(row);
+                same = item && item->flags == TargetPanelRowFlags(target) && item->text == target.parameterName;
+            }
         }
-        fList->Actualise();
+        if (same) {
+            // As a refill would, no check queued before the load applies.
+            fList->OnItemCheck.ClearQueue();
+        } else {
+            // The rows go in together and the list follows once.
+            fList->ClearItems();
+            for (int32_t row = 0; row < count; ++row) {
+                MModulationTarget& target = fSource.GetTarget(row);
+                auto item = std::make_unique<MStringListBoxItem>(target.parameterName);
+                item->flags = TargetPanelRowFlags(target);
+                if (auto* items = fList->GetItemList())
+                    items->Add(std::move(item));
+                else
+                    fList->AddItem(item.release());
+            }
+            fList->Actualise();
+        }
     }
     fSelected = std::max(0, std::min(fSelected, count - 1));
     // An owner without targets (never kept so, but read from anywhere)
@@ -249,10 +265,10 @@ void MTargetListPanel::Refresh()
     for (MControl* control : {static_cast<MControl*>(fParameterButton), static_cast<MControl*>(fRangeMode),
                               static_cast<MControl*>(fInvert), static_cast<MControl*>(fUseFirstRange),
                               static_cast<MControl*>(fShapeButton)})
-        TargetPanelEnable(control, any);
+        control->SetEnabled(any);
     if (!any) {
         for (MControlValue* control : fValueControls)
-            TargetPanelEnable(control, false);
+            control->SetEnabled(false);
         return;
     }
     fList->SetSelected(fSelected, false);
@@ -268,11 +284,11 @@ void MTargetListPanel::Refresh()
 
     const bool own = fSelected == 0 || !target.useFirstRange;
     const bool interval = target.rangeMode == RangeInterval;
-    TargetPanelEnable(fUseFirstRange, fSelected > 0);
-    TargetPanelEnable(fValueControls[0], own);
-    TargetPanelEnable(fRangeMode, own);
-    TargetPanelEnable(fValueControls[1], own && interval);
-    TargetPanelEnable(fValueControls[2], own && !interval);
+    fUseFirstRange->SetEnabled(fSelected > 0);
+    fValueControls[0]->SetEnabled(own);
+    fRangeMode->SetEnabled(own);
+    fValueControls[1]->SetEnabled(own && interval);
+    fValueControls[2]->SetEnabled(own && !interval);
     ActualiseValueControls();
     fRangeMode->Actualise();
 }

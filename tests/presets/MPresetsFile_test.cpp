@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
+#include <initializer_list>
 #include <set>
 #include <vector>
 
@@ -376,6 +377,63 @@ TEST_F(PresetsFileTest, TwoProcessesAddingAHundredPresetsEachLoseNone)
     for (MXMLItem* preset : reader.manager.GetPresets().GetSubItems())
         names.insert(Text(preset->GetAttribute("name", "")));
     EXPECT_EQ(names.size(), 200u);
+}
+
+// Adds one preset per name whose value is the name.
+void AddPresetsValuedByName(OwnedManager& owned, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        owned.owner.value = name;
+        ASSERT_TRUE(owned.manager.AddPreset(name));
+    }
+}
+
+// A click reads the library as it is on disk, though it keeps the path it
+// resolved: a file put in its place since the last click is the one read,
+// and with no file where the path points the path is resolved again (here
+// the owner has moved its files to a folder holding another library).
+TEST_F(PresetsFileTest, AClickReadsTheLibraryAsItIsOnDiskNow)
+{
+    for (const bool ownerMoves : {false, true}) {
+        SCOPED_TRACE(ownerMoves ? "the file gone, the owner moved" : "the file replaced");
+        TemporaryFolder here;
+        TemporaryFolder elsewhere;
+        OwnedManager a(here.root);
+        AddPresetsValuedByName(a, {"here1", "here2"});
+        ASSERT_TRUE(a.manager.LoadNeighbourPreset(nullptr, 1));
+        ASSERT_EQ(a.owner.value, "here1");
+
+        OwnedManager b(elsewhere.root);
+        AddPresetsValuedByName(b, {"there1", "there2"});
+        const std::string file = here.Path("Testpresets.xml");
+        if (ownerMoves) {
+            ASSERT_EQ(std::remove(file.c_str()), 0);
+            a.owner.folder = elsewhere.root;
+        } else {
+            ASSERT_EQ(std::rename(elsewhere.Path("Testpresets.xml").c_str(), file.c_str()), 0);
+        }
+        // The document read before would step on to "here2"; "here1" is not
+        // in the new library, so Next starts at its first.
+        ASSERT_TRUE(a.manager.LoadNeighbourPreset(nullptr, 1));
+        EXPECT_EQ(a.owner.value, "there1");
+        EXPECT_EQ(Text(a.manager.GetCurrentPreset().name), "there1");
+    }
+}
+
+// Another manager of the library (another instance) adds a preset between
+// two clicks of this one: the second click goes on to it instead of
+// wrapping round to the only preset it had read.
+TEST_F(PresetsFileTest, AClickAfterAnotherManagerAddedAPresetGoesOnToIt)
+{
+    OwnedManager adding(folder.root);
+    OwnedManager clicking(folder.root);
+    AddPresetsValuedByName(adding, {"One"});
+    ASSERT_TRUE(clicking.manager.LoadNeighbourPreset(nullptr, 1));
+    ASSERT_EQ(clicking.owner.value, "One");
+    AddPresetsValuedByName(adding, {"Two"});
+    ASSERT_TRUE(clicking.manager.LoadNeighbourPreset(nullptr, 1));
+    EXPECT_EQ(clicking.owner.value, "Two");
+    EXPECT_EQ(Text(clicking.manager.GetCurrentPreset().name), "Two");
 }
 
 TEST_F(PresetsFileTest, ANewNameDropsDocumentAndCurrentPreset)

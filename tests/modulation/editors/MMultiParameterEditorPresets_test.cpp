@@ -2,12 +2,15 @@
 // applied through the bar brings the editor's fields to the multiparameter.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gui/MCaptionButton.h"
 #include "gui/controls/MEdit.h"
+#include "io/MModule.h"
 #include "modulation/editors/MMultiParameterEditor.h"
 #include "presets/instances/modulation/MModulationPresets.h"
 #include "tests/modulation/editors/MultiParameterEditorTestSupport.h"
@@ -62,6 +65,36 @@ TEST_F(MultiParameterEditorPresets, AppliedPresetRefreshesTheNameAndGroupFields)
     // Gone with the window: the manager forgets its button.
     window.reset();
     EXPECT_EQ(manager.GetPresetsButton(), nullptr);
+}
+
+// The user's library deleted between two clicks: the next click brings the
+// factory library back into the user's folder and steps through it, not
+// through the document read before.
+TEST_F(MultiParameterEditorPresets, ALibraryDeletedBetweenClicksComesBackFromTheFactoryOne)
+{
+    MMultiParameter& multi = Multi();
+    MPresetManagerT<MMultiParameter>& manager = MultiParameterPresetManager(multi);
+    multi.name = "Factory";
+    ASSERT_TRUE(manager.AddPreset("Factory"));
+    const std::string user = ToUTF8(manager.GetPresetsFilePathCached());
+    const std::string fileName = std::filesystem::path(user).filename().string();
+    const std::string factory = ToUTF8(MModule::GetDataPath_File_Global(MGetModule(), FromUTF8(fileName), false));
+    ASSERT_NE(factory, user);
+    std::filesystem::copy_file(user, factory, std::filesystem::copy_options::overwrite_existing);
+    for (const char* name : {"Mine 1", "Mine 2"}) {
+        multi.name = name;
+        ASSERT_TRUE(manager.AddPreset(name));
+    }
+    window = std::make_unique<MMultiParameterEditor>(0, multi, *plugin);
+    ASSERT_TRUE(manager.LoadNeighbourPreset(nullptr, 1));
+    ASSERT_TRUE(manager.LoadNeighbourPreset(nullptr, 1));
+    ASSERT_EQ(ToUTF8(window->GetNameEdit()->GetText()), "Mine 1");
+
+    ASSERT_EQ(std::remove(user.c_str()), 0);
+    ASSERT_TRUE(manager.LoadNeighbourPreset(nullptr, 1));
+    EXPECT_EQ(ToUTF8(multi.name), "Factory");
+    EXPECT_EQ(ToUTF8(window->GetNameEdit()->GetText()), "Factory");
+    EXPECT_TRUE(std::filesystem::exists(user));
 }
 
 }  // namespace

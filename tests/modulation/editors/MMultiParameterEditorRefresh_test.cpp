@@ -16,6 +16,7 @@
 
 #include "graphics/MBitmap.h"
 #include "gui/MWindows.h"
+#include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MControlValue.h"
 #include "gui/controls/MEdit.h"
@@ -39,6 +40,8 @@ struct RefreshPresetState {
     float base;
     const char* name;
     const char* group;
+    // Bit t set: target t does not drive its parameter (its row unchecked).
+    uint32_t unchecked;
 };
 
 struct RefreshPresetCase {
@@ -115,6 +118,8 @@ protected:
         case 3: MakeBanks(state.banks, {ids[0], ids[1], ids[2]}, rows); break;
         default: MakeBanks(state.banks, {ids[0], ids[1], ids[2], ids[3]}, rows); break;
         }
+        for (size_t t = 0; t < state.parameters.size(); ++t)
+            multi.targets[int32_t(t)].parameterEnabled = (state.unchecked >> t & 1) == 0;
         multi.mode = state.mode;
         multi.name = state.name;
         multi.group = state.group;
@@ -194,26 +199,34 @@ protected:
 };
 
 const RefreshPresetCase kRefreshCases[] = {
-    {"same rows, new values", {MultiParameterBanks, 4, {"Drive", "Mix", "Gain"}, 0.1f, "A", "G"},
-     {MultiParameterBanks, 4, {"Drive", "Mix", "Gain"}, 0.5f, "A", "G"}, -1},
-    {"same rows, other parameters", {MultiParameterBanks, 4, {"Drive", "Mix"}, 0.1f, "A", "G"},
-     {MultiParameterBanks, 4, {"Cutoff", "Gain"}, 0.2f, "A", "G"}, -1},
-    {"fewer rows", {MultiParameterBanks, 4, {"Drive", "Mix", "Gain"}, 0.1f, "A", "G"},
-     {MultiParameterBanks, 4, {"Cutoff"}, 0.3f, "A", "G"}, -1},
-    {"more rows", {MultiParameterBanks, 4, {"Drive"}, 0.1f, "A", "G"},
-     {MultiParameterBanks, 4, {"Drive", "Mix", "Gain", "Cutoff"}, 0.2f, "A", "G"}, -1},
-    {"normal to banks", {MultiParameterNormal, 4, {"Drive", "Mix"}, 0.1f, "A", "G"},
-     {MultiParameterBanks, 4, {"Mix", "Gain"}, 0.4f, "A", "G"}, -1},
-    {"banks to normal", {MultiParameterBanks, 4, {"Drive", "Mix"}, 0.1f, "A", "G"},
-     {MultiParameterNormal, 4, {"Gain", "Drive"}, 0.6f, "A", "G"}, -1},
-    {"more banks", {MultiParameterBanks, 4, {"Drive", "Mix"}, 0.1f, "A", "G"},
-     {MultiParameterBanks, 7, {"Gain", "Mix"}, 0.2f, "A", "G"}, -1},
-    {"fewer banks", {MultiParameterBanks, 8, {"Drive", "Mix"}, 0.1f, "A", "G"},
-     {MultiParameterBanks, 3, {"Drive", "Cutoff"}, 0.7f, "A", "G"}, -1},
-    {"names changed", {MultiParameterSwitch, 3, {"Drive"}, 0.1f, "Sweep", "Tone"},
-     {MultiParameterBanks, 5, {"Cutoff", "Steps"}, 0.2f, "Width", "Space"}, -1},
-    {"hidden during the click, shown after", {MultiParameterBanks, 4, {"Drive", "Mix"}, 0.1f, "A", "G"},
-     {MultiParameterNormal, 6, {"Cutoff", "Gain"}, 0.5f, "A", "G"}, MultiParameterBanks},
+    {"same rows, new values", {MultiParameterBanks, 4, {"Drive", "Mix", "Gain"}, 0.1f, "A", "G", 0},
+     {MultiParameterBanks, 4, {"Drive", "Mix", "Gain"}, 0.5f, "A", "G", 0}, -1},
+    {"same rows, other parameters", {MultiParameterBanks, 4, {"Drive", "Mix"}, 0.1f, "A", "G", 0},
+     {MultiParameterBanks, 4, {"Cutoff", "Gain"}, 0.2f, "A", "G", 0}, -1},
+    {"fewer rows", {MultiParameterBanks, 4, {"Drive", "Mix", "Gain"}, 0.1f, "A", "G", 0},
+     {MultiParameterBanks, 4, {"Cutoff"}, 0.3f, "A", "G", 0}, -1},
+    {"more rows", {MultiParameterBanks, 4, {"Drive"}, 0.1f, "A", "G", 0},
+     {MultiParameterBanks, 4, {"Drive", "Mix", "Gain", "Cutoff"}, 0.2f, "A", "G", 0}, -1},
+    {"normal to banks", {MultiParameterNormal, 4, {"Drive", "Mix"}, 0.1f, "A", "G", 0},
+     {MultiParameterBanks, 4, {"Mix", "Gain"}, 0.4f, "A", "G", 0}, -1},
+    {"banks to normal", {MultiParameterBanks, 4, {"Drive", "Mix"}, 0.1f, "A", "G", 0},
+     {MultiParameterNormal, 4, {"Gain", "Drive"}, 0.6f, "A", "G", 0}, -1},
+    {"more banks", {MultiParameterBanks, 4, {"Drive", "Mix"}, 0.1f, "A", "G", 0},
+     {MultiParameterBanks, 7, {"Gain", "Mix"}, 0.2f, "A", "G", 0}, -1},
+    {"fewer banks", {MultiParameterBanks, 8, {"Drive", "Mix"}, 0.1f, "A", "G", 0},
+     {MultiParameterBanks, 3, {"Drive", "Cutoff"}, 0.7f, "A", "G", 0}, -1},
+    {"names changed", {MultiParameterSwitch, 3, {"Drive"}, 0.1f, "Sweep", "Tone", 0},
+     {MultiParameterBanks, 5, {"Cutoff", "Steps"}, 0.2f, "Width", "Space", 0}, -1},
+    // The target list keeps rows that show the targets already; a row that
+    // differs in its name or its check alone must still follow.
+    {"same targets, only the mode", {MultiParameterBanks, 4, {"Drive", "Mix"}, 0.1f, "A", "G", 0},
+     {MultiParameterNormal, 4, {"Drive", "Mix"}, 0.1f, "A", "G", 0}, -1},
+    {"one target's name", {MultiParameterBanks, 4, {"Drive", "Mix", "Gain"}, 0.1f, "A", "G", 0},
+     {MultiParameterBanks, 4, {"Drive", "Cutoff", "Gain"}, 0.1f, "A", "G", 0}, -1},
+    {"one target's check", {MultiParameterNormal, 4, {"Drive", "Mix", "Gain"}, 0.1f, "A", "G", 0},
+     {MultiParameterNormal, 4, {"Drive", "Mix", "Gain"}, 0.1f, "A", "G", 2}, -1},
+    {"hidden during the click, shown after", {MultiParameterBanks, 4, {"Drive", "Mix"}, 0.1f, "A", "G", 0},
+     {MultiParameterNormal, 6, {"Cutoff", "Gain"}, 0.5f, "A", "G", 0}, MultiParameterBanks},
 };
 
 TEST_F(MultiParameterEditorRefresh, ClickedWindowEqualsRebuiltWindowNotShown)
@@ -231,6 +244,56 @@ TEST_F(MultiParameterEditorRefresh, ClickedWindowEqualsRebuiltWindowShown)
         for (const RefreshPresetCase& c : kRefreshCases)
             ExpectRefreshEqualsRebuild(c, true);
     }
+}
+
+// The owner picks another target while the rows stay as they are: a click
+// keeps the rows, but the list and the range controls follow the target.
+TEST_F(MultiParameterEditorRefresh, KeptRowsStillFollowTheSelectedTarget)
+{
+    MMultiParameter& multi = Multi();
+    MPresetManagerT<MMultiParameter>& manager = MultiParameterPresetManager(multi);
+    SetState({MultiParameterNormal, 4, {"Drive", "Mix", "Gain"}, 0.1f, "A", "G", 0});
+    ASSERT_TRUE(manager.AddPreset("Same rows"));
+    MMultiParameterEditor editor(0, multi, *plugin);
+    Show(editor, *gui);
+    ASSERT_EQ(editor.GetTargets().GetList()->GetCurrentIndex(), 0);
+    editor.GetTargets().SetSelectedTarget(2);
+    ASSERT_TRUE(manager.LoadNeighbourPreset(nullptr, 1));
+    EXPECT_EQ(editor.GetTargets().GetList()->GetCurrentIndex(), 2);
+    EXPECT_EQ(RefreshDumpText(editor.GetTargets().GetParameterButton()->GetContent().GetText()), "Gain");
+}
+
+// A list scrolled away from its selected row: a refill would scroll back to
+// it, so a click of the same rows must bring the row into view too.
+TEST_F(MultiParameterEditorRefresh, KeptRowsScrollToTheSelectedTargetAsARefillWould)
+{
+    MMultiParameter& multi = Multi();
+    MPresetManagerT<MMultiParameter>& manager = MultiParameterPresetManager(multi);
+    {
+        MLockGuard guard(multi.targets.GetLock());
+        while (multi.targets.GetCount() < 24) {
+            auto target = std::make_unique<MMultiParameterParameter>();
+            multi.targets.BindTextCallbacks(*target);
+            multi.targets.list.Add(std::move(target));
+        }
+        for (int32_t t = 0; t < 24; ++t) {
+            multi.targets[t].BindParameter(t % plugin->GetParameterCount(), *plugin);
+            multi.targets[t].parameterEnabled = true;
+        }
+        multi.targets.UpdateSlotRecords();
+    }
+    ASSERT_TRUE(manager.AddPreset("Many rows"));
+    MMultiParameterEditor editor(0, multi, *plugin);
+    Show(editor, *gui);
+    MStringListBox& list = *editor.GetTargets().GetList();
+    editor.GetTargets().SetSelectedTarget(20);
+    editor.RefreshParameters();
+    const int32_t scrolled = list.GetFirstVisible();
+    ASSERT_GT(scrolled, 0) << "the list must be too short for its rows";
+    list.SetFirstVisible(0);
+    ASSERT_TRUE(manager.LoadNeighbourPreset(nullptr, 1));
+    EXPECT_EQ(list.GetCurrentIndex(), 20);
+    EXPECT_EQ(list.GetFirstVisible(), scrolled);
 }
 
 }  // namespace
