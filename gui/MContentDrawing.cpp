@@ -304,6 +304,8 @@ thread_local MTextMeasureMemo* gInnermostTextMeasureMemo = nullptr;
 struct KeptTextMeasures {
     MTextMeasureMemo::Table table;
     std::atomic<MTextMeasureMemo::Table*> lendable{&table};
+    // Layouts run by later static destructors measure without the table.
+    ~KeptTextMeasures() { lendable.store(nullptr); }
 } gKeptTextMeasures;
 
 // Borrows the table for one measure when no memo holds it for the thread.
