@@ -122,6 +122,7 @@ void MFreeTypeFont::ClearGlyphCache() noexcept
 void MFreeTypeFont::Close() noexcept
 {
     ClearGlyphCache();
+    MeasuresChanged();
     if (fFace) {
         FT_Done_Face(fFace);
         fFace = nullptr;
@@ -153,6 +154,7 @@ void MFreeTypeFont::OpenFace(const void* bytes, int32_t size, const MString* fil
     }
     fFace = face;
     fAscender = fDescender = fHeight = 0;
+    MeasuresChanged();
 }
 
 void MFreeTypeFont::LoadFromMemory(const void* bytes, int32_t size)
@@ -178,6 +180,7 @@ void MFreeTypeFont::Load(const MString& family, bool bold, bool italic, bool all
 void MFreeTypeFont::SetStyle(bool bold, bool italic)
 {
     ClearGlyphCache();
+    MeasuresChanged();
     if (!fFace)
         return;
     const bool faceItalic = (fFace->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
@@ -206,6 +209,7 @@ void MFreeTypeFont::SetStyle(bool bold, bool italic)
 void MFreeTypeFont::SetSize(double height, double width)
 {
     ClearGlyphCache();
+    MeasuresChanged();
     // Sizes a face cannot take (not finite, mixed signs, beyond FreeType's
     // 16.16 range) are refused before they reach it.
     constexpr double kLargest = 16384;
@@ -285,6 +289,7 @@ void MFreeTypeFont::SetCharSpacing(float spacing) noexcept
     if (spacing != fCharSpacing) {
         fCharSpacing = spacing;
         ClearGlyphCache();
+        MeasuresChanged();
     }
 }
 
@@ -293,6 +298,7 @@ void MFreeTypeFont::SetVerticalShift(int32_t shift) noexcept
     if (shift != fVerticalShift) {
         fVerticalShift = shift;
         ClearGlyphCache();
+        MeasuresChanged();
     }
 }
 
@@ -301,6 +307,7 @@ void MFreeTypeFont::SetVerticalSpace(int32_t space) noexcept
     if (space != fVerticalSpace) {
         fVerticalSpace = space;
         ClearGlyphCache();
+        MeasuresChanged();
     }
 }
 

@@ -76,7 +76,8 @@ public:
     // required font size.", keeping the old metrics.
     virtual void SetSize(double height, double width);
     // Renders one character into the record; a failure gives an empty,
-    // valid record that advances by 0.
+    // valid record that advances by 0. An override that renders differently
+    // after a change of its own calls MeasuresChanged.
     virtual void RenderGlyph(char16_t code, MGlyph& glyph, std::unique_ptr<MAlphaMask>& mask);
     // The cached record, rendered on first use; a to z as A to Z when the
     // font is set to capitals.
@@ -116,7 +117,13 @@ public:
     void SetCharSpacing(float spacing) noexcept;
     void SetVerticalShift(int32_t shift) noexcept;
     void SetVerticalSpace(int32_t space) noexcept;
-    void SetUpperCase(bool upperCase) noexcept { fUpperCase = upperCase; }
+    // Styles switch this per control: capitals and not keep one measure
+    // identity each.
+    void SetUpperCase(bool upperCase) noexcept
+    {
+        fUpperCase = upperCase;
+        SetMeasureVariant(upperCase);
+    }
     // Records made in the buckets (codes above 255) since the last clear.
     int32_t GetBucketGlyphCount() const noexcept { return fBucketGlyphCount; }
 

@@ -143,13 +143,15 @@ bool MeasuresNothing(const Derived& d) { return d.Has(MContentData::ExternalFlag
 
 // --- Text measuring ------------------------------------------------------------
 
-// The table is kept for the next memo: a layout's memo then
-// allocates nothing. A memo's entries carry its generation, so what an
-// ended memo kept (for fonts that may be gone) never answers again, and
-// texts are copied into one buffer instead of a string each.
+// Measures kept across layouts, keyed by the font's measure identity (which
+// no other font ever has and which changes with every change that alters a
+// measure), the text, the width and the format: a window laid out again
+// finds the texts it measured before. Bounded: past its entry or text limit
+// the table forgets everything at once (a generation step) and fills again.
+// Texts are copied into one buffer, so a borrowed text may go.
 struct MTextMeasureMemo::Table {
     struct Entry {
-        const MFont* font = nullptr;
+        uint64_t font = 0;
         uint32_t generation = 0;
         uint32_t hash = 0;
         uint32_t textStart = 0;
@@ -159,16 +161,21 @@ struct MTextMeasureMemo::Table {
         int32_t widest = 0;
         uint8_t format = 0;
     };
-    // Tables larger than this go back to the heap instead of being kept.
-    static constexpr size_t kKeptEntries = 4096;
-    static constexpr size_t kKeptUnits = 65536;
+    static constexpr size_t kFirstSlots = 64;
+    // At most half of the slots hold entries.
+    static constexpr size_t kMostSlots = 4096;
+    static constexpr size_t kMostUnits = 65536;
+    // Longer texts are measured every time rather than crowd out the rest.
+    static constexpr int32_t kLongestKeptText = 4096;
 
-    std::vector<Entry> entries = std::vector<Entry>(64);
+    std::vector<Entry> entries;
     std::vector<char16_t> texts;
     int32_t count = 0;
-    uint32_t generation = 0;
+    uint32_t generation = 1;
 
-    void Begin()
+    bool Used(const Entry& entry) const { return entry.generation == generation; }
+
+    void ForgetAll()
     {
         if (++generation == 0) {
             for (Entry& entry : entries)
@@ -179,27 +186,30 @@ struct MTextMeasureMemo::Table {
         texts.clear();
     }
 
-    bool Used(const Entry& entry) const { return entry.generation == generation; }
+    static uint64_t Mix(uint64_t hash, uint64_t word) { return (hash ^ word) * 0x9E3779B97F4A7C15ull; }
 
-    bool Keepable() const { return entries.size() <= kKeptEntries && texts.capacity() <= kKeptUnits; }
-
-    static uint32_t Hash(const MString& text, const MFont& font, int32_t width, uint8_t format)
+    // Four units at a time; a borrowed byte is widened as GetChar widens it,
+    // so a literal and its owned copy are one key.
+    static uint32_t Hash(const MString& text, uint64_t font, int32_t width, uint8_t format)
     {
-        uint64_t hash = 14695981039346656037ull ^ reinterpret_cast<uintptr_t>(&font);
-        hash = (hash ^ static_cast<uint32_t>(width)) * 1099511628211ull;
-        hash = (hash ^ format) * 1099511628211ull;
-        // Every measure of a layout hashes its text: the units are read
-        // directly, a borrowed byte widened as GetChar widens it.
         const int32_t length = text.GetLength();
-        if (const char16_t* units = text.GetUnits()) {
-            for (int32_t i = 0; i < length; ++i)
-                hash = (hash ^ units[i]) * 1099511628211ull;
-        } else {
-            const char* bytes = text.Get8BitText();
-            for (int32_t i = 0; i < length; ++i)
-                hash = (hash ^ MString::Widen(bytes[i])) * 1099511628211ull;
-        }
-        return static_cast<uint32_t>(hash ^ (hash >> 32));
+        uint64_t hash = Mix(Mix(font, uint32_t(width)), uint64_t(uint32_t(length)) << 8 | format);
+        auto unitsHash = [&](auto unitAt) {
+            int32_t i = 0;
+            for (; i + 4 <= length; i += 4)
+                hash = Mix(hash, uint64_t(unitAt(i)) | uint64_t(unitAt(i + 1)) << 16 |
+                                     uint64_t(unitAt(i + 2)) << 32 | uint64_t(unitAt(i + 3)) << 48);
+            uint64_t last = 0;
+            for (int32_t shift = 0; i < length; ++i, shift += 16)
+                last |= uint64_t(unitAt(i)) << shift;
+            hash = Mix(hash, last);
+        };
+        if (const char16_t* units = text.GetUnits())
+            unitsHash([units](int32_t i) { return uint16_t(units[i]); });
+        else
+            unitsHash([bytes = text.Get8BitText()](int32_t i) { return uint16_t(MString::Widen(bytes[i])); });
+        hash ^= hash >> 29;
+        return uint32_t(hash ^ (hash >> 32));
     }
 
     bool SameText(const Entry& entry, const MString& text) const
@@ -217,15 +227,18 @@ struct MTextMeasureMemo::Table {
         return true;
     }
 
-    // The entry of the key, or the free one where it goes.
-    Entry& Find(const MString& text, const MFont& font, int32_t width, uint8_t format, uint32_t hash)
+    const Entry* Find(const MString& text, uint64_t font, int32_t width, uint8_t format, uint32_t hash) const
     {
+        if (entries.empty())
+            return nullptr;
         const size_t mask = entries.size() - 1;
         for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            Entry& entry = entries[slot];
-            if (!Used(entry) || (entry.hash == hash && entry.font == &font && entry.width == width &&
-                                 entry.format == format && SameText(entry, text)))
-                return entry;
+            const Entry& entry = entries[slot];
+            if (!Used(entry))
+                return nullptr;
+            if (entry.hash == hash && entry.font == font && entry.width == width && entry.format == format &&
+                SameText(entry, text))
+                return &entry;
         }
     }
 
@@ -239,17 +252,29 @@ struct MTextMeasureMemo::Table {
 
     void Grow()
     {
-        std::vector<Entry> old(entries.size() * 2);
+        std::vector<Entry> old(entries.empty() ? kFirstSlots : entries.size() * 2);
         old.swap(entries);
         for (const Entry& entry : old)
             if (Used(entry))
                 FreeSlot(entry.hash) = entry;
     }
 
-    void Keep(const MString& text, Entry& entry)
+    void Keep(const MString& text, uint64_t font, int32_t width, uint8_t format, uint32_t hash, int32_t height,
+              int32_t widest)
     {
         const int32_t length = text.GetLength();
-        entry.textStart = static_cast<uint32_t>(texts.size());
+        if (length > kLongestKeptText)
+            return;
+        if (2 * size_t(count + 1) > entries.size()) {
+            if (entries.size() < kMostSlots)
+                Grow();
+            else
+                ForgetAll();
+        }
+        if (texts.size() + size_t(length) > kMostUnits)
+            ForgetAll();
+        Entry& entry = FreeSlot(hash);
+        entry.textStart = uint32_t(texts.size());
         entry.textLength = length;
         if (const char16_t* units = text.GetUnits()) {
             texts.insert(texts.end(), units, units + length);
@@ -258,6 +283,14 @@ struct MTextMeasureMemo::Table {
             for (int32_t i = 0; i < length; ++i)
                 texts.push_back(MString::Widen(bytes[i]));
         }
+        entry.font = font;
+        entry.hash = hash;
+        entry.width = width;
+        entry.format = format;
+        entry.height = height;
+        entry.widest = widest;
+        entry.generation = generation;
+        ++count;
     }
 };
 
@@ -265,74 +298,125 @@ namespace {
 
 thread_local MTextMeasureMemo* gInnermostTextMeasureMemo = nullptr;
 
-// One table waits for the next memo of any thread. Not thread_local: a
-// thread-local destructor would keep the library loaded until the thread
-// ends; this one runs when the library goes.
-struct SpareTextMeasureTable {
-    std::atomic<MTextMeasureMemo::Table*> table{nullptr};
-    ~SpareTextMeasureTable() { delete table.exchange(nullptr); }
-} gSpareTextMeasureTable;
+// The one table of the process, lent to one thread at a time: whoever finds
+// the slot empty measures without it. Not thread_local: a thread-local
+// destructor would keep the library loaded until the thread ends.
+struct KeptTextMeasures {
+    MTextMeasureMemo::Table table;
+    std::atomic<MTextMeasureMemo::Table*> lendable{&table};
+    // Layouts run by later static destructors measure without the table.
+    ~KeptTextMeasures() { lendable.store(nullptr); }
+} gKeptTextMeasures;
+
+// Borrows the table for one measure when no memo holds it for the thread.
+class BorrowedTextMeasureTable {
+public:
+    BorrowedTextMeasureTable() : fTable(gKeptTextMeasures.lendable.exchange(nullptr, std::memory_order_acquire)) {}
+    ~BorrowedTextMeasureTable()
+    {
+        if (fTable)
+            gKeptTextMeasures.lendable.store(fTable, std::memory_order_release);
+    }
+    BorrowedTextMeasureTable(const BorrowedTextMeasureTable&) = delete;
+    BorrowedTextMeasureTable& operator=(const BorrowedTextMeasureTable&) = delete;
+    MTextMeasureMemo::Table* Get() const { return fTable; }
+
+private:
+    MTextMeasureMemo::Table* fTable;
+};
+
+int32_t MeasureTextHeightForWidth(const MString& text, MFont& font, int32_t width, uint8_t format, int32_t& widest)
+{
+    MPlainTextIterator iterator(text, font);
+    MTextLayout layout;
+    LayoutTextLines(layout, {0, 0, width - 1, 2147483646}, iterator, format);
+    widest = layout.widestLine;
+    return layout.totalHeight;
+}
+
+int32_t MeasureTextWithTable(MTextMeasureMemo::Table* table, const MString& text, MFont& font, int32_t width,
+                             uint8_t format, int32_t* widest)
+{
+    int32_t widestLine = 0;
+    int32_t height = 0;
+    if (!table) {
+        height = MeasureTextHeightForWidth(text, font, width, format, widestLine);
+    } else {
+        const uint64_t identity = font.GetMeasureIdentity();
+        const uint32_t hash = MTextMeasureMemo::Table::Hash(text, identity, width, format);
+        if (const MTextMeasureMemo::Table::Entry* kept = table->Find(text, identity, width, format, hash)) {
+            height = kept->height;
+            widestLine = kept->widest;
+        } else {
+            height = MeasureTextHeightForWidth(text, font, width, format, widestLine);
+            table->Keep(text, identity, width, format, hash, height, widestLine);
+        }
+    }
+    if (widest)
+        *widest = widestLine;
+    return height;
+}
 
 } // namespace
 
-MTextMeasureMemo::MTextMeasureMemo()
-    : fTable(gSpareTextMeasureTable.table.exchange(nullptr)), fOuter(gInnermostTextMeasureMemo)
+MTextMeasureMemo::MTextMeasureMemo() : fOuter(gInnermostTextMeasureMemo)
 {
-    if (!fTable)
-        fTable = new Table;
-    fTable->Begin();
+    // An inner memo works with the outer one's table; the outermost takes
+    // the table for as long as it lives.
+    fTable = fOuter ? fOuter->fTable : gKeptTextMeasures.lendable.exchange(nullptr, std::memory_order_acquire);
     gInnermostTextMeasureMemo = this;
 }
 
 MTextMeasureMemo::~MTextMeasureMemo()
 {
     gInnermostTextMeasureMemo = fOuter;
-    Table* none = nullptr;
-    if (!fTable->Keepable() || !gSpareTextMeasureTable.table.compare_exchange_strong(none, fTable))
-        delete fTable;
+    if (!fOuter && fTable)
+        gKeptTextMeasures.lendable.store(fTable, std::memory_order_release);
+}
+
+// Its memo's table, else one borrowed for the call.
+template <typename Use> void MTextMeasureMemo::WithTable(Use use)
+{
+    if (const MTextMeasureMemo* memo = gInnermostTextMeasureMemo) {
+        use(memo->fTable);
+        return;
+    }
+    const BorrowedTextMeasureTable borrowed;
+    use(borrowed.Get());
+}
+
+MTextMeasureMemo::KeptUse MTextMeasureMemo::GetKeptUse()
+{
+    KeptUse use;
+    WithTable([&use](const Table* table) {
+        if (table) {
+            use.entries = table->count;
+            use.units = int32_t(table->texts.size());
+            use.slots = int32_t(table->entries.size());
+        }
+    });
+    return use;
+}
+
+void MTextMeasureMemo::ForgetKept()
+{
+    WithTable([](Table* table) {
+        if (table) {
+            table->ForgetAll();
+            std::vector<Table::Entry>().swap(table->entries);
+            std::vector<char16_t>().swap(table->texts);
+        }
+    });
 }
 
 int32_t MTextMeasure::HeightForWidth(const MString& text, MFont& font, int32_t width, uint8_t format,
                                      int32_t* widest)
 {
-    auto measure = [&](int32_t& widestLine) {
-        MPlainTextIterator iterator(text, font);
-        MTextLayout layout;
-        LayoutTextLines(layout, {0, 0, width - 1, 2147483646}, iterator, format);
-        widestLine = layout.widestLine;
-        return layout.totalHeight;
-    };
-    MTextMeasureMemo* memo = gInnermostTextMeasureMemo;
-    int32_t widestLine = 0;
-    if (!memo) {
-        const int32_t height = measure(widestLine);
-        if (widest)
-            *widest = widestLine;
-        return height;
-    }
-    MTextMeasureMemo::Table& table = *memo->fTable;
-    const uint32_t hash = MTextMeasureMemo::Table::Hash(text, font, width, format);
-    MTextMeasureMemo::Table::Entry* entry = &table.Find(text, font, width, format, hash);
-    if (!table.Used(*entry)) {
-        const int32_t height = measure(widestLine);
-        if (2 * (table.count + 1) > static_cast<int32_t>(table.entries.size())) {
-            table.Grow();
-            entry = &table.FreeSlot(hash);
-        }
-        // A borrowed text may be gone before the memo: the table keeps its units.
-        table.Keep(text, *entry);
-        entry->font = &font;
-        entry->hash = hash;
-        entry->width = width;
-        entry->format = format;
-        entry->height = height;
-        entry->widest = widestLine;
-        entry->generation = table.generation;
-        ++table.count;
-    }
-    if (widest)
-        *widest = entry->widest;
-    return entry->height;
+    int32_t height = 0;
+    MTextMeasureMemo::WithTable([&](MTextMeasureMemo::Table* table) {
+        height = MeasureTextWithTable(table, text, font, width, format, widest);
+    });
+    return height;
 }
 
 int32_t MTextMeasure::WidthForHeight(const MString& text, MFont& font, int32_t height, uint8_t format,
@@ -473,8 +557,8 @@ void GetContentExtent(const MContent& content, MDrawer& drawer, int32_t& width, 
                 if (!text.IsEmpty())
                     MTextMeasure::HeightForWidth(text, *font, kUnboundedTextHeight, kTextSingleLine, &tw);
             }
-        const int32_t sp = d.Spacing();
         if (hasText && picture.Exists()) {
+            const int32_t sp = d.Spacing();
             if (d.Vertical()) {
                 width = std::max(tw, picture.width);
                 height = picture.height + th + sp;

@@ -36,11 +36,12 @@ struct MTextMeasure {
     static int32_t MinimalWidth(const MString& text, MFont& font, uint8_t format);
 };
 
-// While one lives on a thread, HeightForWidth there measures each text once
-// per font, width and format and answers again from what it kept: a
-// window's first layout measures the same texts in both of its minimal-size
-// passes, and many controls share a caption. The fonts measured with must
-// outlive it (the style's fonts do). Memos nest; the innermost one serves.
+// HeightForWidth keeps what it measured across layouts, keyed by the font's
+// measure identity, the text, the width and the format, in one bounded
+// table that serves one thread at a time (a thread that finds it in use
+// measures without it). While a memo lives on a thread, that thread holds the
+// table without asking for it at each measure: a window's layout measures
+// many texts. Memos nest; the outermost one holds the table.
 class MTextMeasureMemo {
 public:
     MTextMeasureMemo();
@@ -48,11 +49,25 @@ public:
     MTextMeasureMemo(const MTextMeasureMemo&) = delete;
     MTextMeasureMemo& operator=(const MTextMeasureMemo&) = delete;
 
-    // What a memo kept; one is kept for the next memo.
+    // What the kept table holds: entries, the text units they keep and the
+    // slots they take (all 0 while another thread holds the table).
+    struct KeptUse {
+        int32_t entries = 0;
+        int32_t units = 0;
+        int32_t slots = 0;
+    };
+    static KeptUse GetKeptUse();
+    // Forgets every kept measure and gives the table's memory back, unless
+    // another thread holds the table.
+    static void ForgetKept();
+
+    // The kept measures.
     struct Table;
 
 private:
     friend struct MTextMeasure;
+    // Runs use with the table this thread may use now (null when none).
+    template <typename Use> static void WithTable(Use use);
     Table* fTable;
     MTextMeasureMemo* fOuter;
 };

@@ -46,7 +46,11 @@ public:
         return fGlyphs.emplace(character, std::move(entry)).first->second->glyph;
     }
 
-    void ThrowOn(char16_t character) { fThrowing = character; }
+    void ThrowOn(char16_t character)
+    {
+        fThrowing = character;
+        MeasuresChanged();
+    }
     int32_t requests = 0;
 
 private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,77 @@ TEST(FreeTypeFontGlyphs, SpacingShiftsAndWidensGlyphs)
     EXPECT_EQ(after.advanceX, before.advanceX + 3);
     EXPECT_EQ(after.top, before.top - 3 + 2);
     EXPECT_EQ(spaced.font.GetLineHeight(), plain.font.GetLineHeight() + 4);
+}
+
+// --- Measure identity ---------------------------------------------------------------
+
+TEST(FreeTypeFontIdentity, ChangesThatCanAlterMeasuresGiveANewIdentity)
+{
+    struct Change {
+        const char* name;
+        void (*apply)(MemoryFont&);
+        bool newIdentity;
+    };
+    const Change changes[] = {
+        {"size", [](MemoryFont& f) { f.font.SetSize(-20, 0); }, true},
+        {"same size again", [](MemoryFont& f) { f.font.SetSize(-16, 0); }, true},
+        {"refused size", [](MemoryFont& f) { EXPECT_THROW(f.font.SetSize(1e9, 0), MException); }, true},
+        {"style", [](MemoryFont& f) { f.font.SetStyle(false, true); }, true},
+        {"face", [](MemoryFont& f) { f.font.LoadFromMemory(f.bytes.data(), int32_t(f.bytes.size())); }, true},
+        {"face from a file", [](MemoryFont& f) { f.font.LoadFromDescriptor(DejaVuDescriptor("DejaVuSerif.ttf")); },
+         true},
+        {"closed", [](MemoryFont& f) { f.font.Close(); }, true},
+        {"letter spacing", [](MemoryFont& f) { f.font.SetCharSpacing(1.5f); }, true},
+        {"vertical shift", [](MemoryFont& f) { f.font.SetVerticalShift(2); }, true},
+        {"line spacing", [](MemoryFont& f) { f.font.SetVerticalSpace(3); }, true},
+        {"capitals", [](MemoryFont& f) { f.font.SetUpperCase(true); }, true},
+        {"the same letter spacing", [](MemoryFont& f) { f.font.SetCharSpacing(0); }, false},
+        {"the same line spacing", [](MemoryFont& f) { f.font.SetVerticalSpace(0); }, false},
+        {"no capitals again", [](MemoryFont& f) { f.font.SetUpperCase(false); }, false},
+        {"glyphs rendered and forgotten", [](MemoryFont& f) {
+             f.font.GetGlyph(u'x');
+             f.font.ClearGlyphCache();
+         }, false},
+    };
+    for (const Change& change : changes) {
+        MemoryFont sans("DejaVuSans.ttf");
+        const uint64_t before = sans.font.GetMeasureIdentity();
+        EXPECT_NE(before, 0u);
+        change.apply(sans);
+        EXPECT_EQ(sans.font.GetMeasureIdentity() != before, change.newIdentity) << change.name;
+    }
+}
+
+TEST(FreeTypeFontIdentity, IdentitiesAreNeverHandedOutTwice)
+{
+    std::vector<uint64_t> seen;
+    // Fonts made one after another in the same storage, and changes of one font.
+    alignas(MFreeTypeFont) unsigned char storage[sizeof(MFreeTypeFont)];
+    for (int i = 0; i < 4; ++i) {
+        auto* font = new (storage) MFreeTypeFont;
+        seen.push_back(font->GetMeasureIdentity());
+        font->SetUpperCase(true);
+        seen.push_back(font->GetMeasureIdentity());
+        font->SetUpperCase(false);
+        font->Close();
+        seen.push_back(font->GetMeasureIdentity());
+        font->~MFreeTypeFont();
+    }
+    // Capitals switched back give back the identity of the plain case.
+    MFreeTypeFont font;
+    const uint64_t plain = font.GetMeasureIdentity();
+    font.SetUpperCase(true);
+    font.SetUpperCase(false);
+    EXPECT_EQ(font.GetMeasureIdentity(), plain);
+    // Another font's identity is never reached by switching capitals.
+    MFreeTypeFont next;
+    next.SetUpperCase(true);
+    EXPECT_NE(next.GetMeasureIdentity(), plain);
+    seen.push_back(plain);
+    seen.push_back(next.GetMeasureIdentity());
+    for (size_t i = 0; i < seen.size(); ++i)
+        for (size_t j = i + 1; j < seen.size(); ++j)
+            EXPECT_NE(seen[i], seen[j]) << i << " " << j;
 }
 
 TEST(FreeTypeFontGlyphs, SyntheticStylesAndTheirUndoing)
