@@ -74,6 +74,7 @@ MControl::MControl(MControl* parent, const MString& id)
     if (parent) {
         fWindow = parent->fWindow;
         parent->fChildren.Add(this);
+        parent->NoteSizeMayChange();
     } else {
         fWindow = this;
     }
@@ -113,6 +114,7 @@ MControl::~MControl()
             if (fParent->fClientControl == this)
                 fParent->fClientControl = nullptr;
             fParent->fChildren.RemovePointerAt(IndexOfPointer(fParent->fChildren, this), false, false);
+            fParent->NoteSizeMayChange();
         }
         if (IsWindow()) {
             fFlags.Clear(MControlFlag::IsWindow);
@@ -327,6 +329,7 @@ void MControl::ReparentChildren(MControl* target, bool keep)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     MSynchronizationGuard targetGuard(target->GetLock(), MERWLock::kWrite);
+    NoteAllSizesMayChange();
     target->DeleteChildren(0);
     MStyle* style = GetStyle();
     for (MControl* child : fChildren) {
@@ -362,6 +365,7 @@ void MControl::SetClientControl(MControl* child)
     fClientControl = child;
     if (child)
         child->fFlags.Set(MControlFlag::PlacedByLayout);
+    NoteSizeMayChange();
 }
 
 void MControl::BuildTabRing()
@@ -530,6 +534,7 @@ void MControl::SetVisible(bool visible)
         return;
     const bool wasShown = IsShown();
     fFlags.Set(MControlFlag::Visible, visible);
+    NoteSizeMayChange();
     if (fCompanion)
         fCompanion->SetVisible(visible);
     MControl* parent = fParent ? fParent : this;
@@ -582,6 +587,7 @@ void MControl::SetEnabled(bool enabled)
     if (IsEnabled() == enabled)
         return;
     fFlags.Set(MControlFlag::Enabled, enabled);
+    NoteSizeMayChange();
     Invalidate();
     if (fCompanion)
         fCompanion->SetEnabled(enabled);
@@ -606,12 +612,15 @@ void MControl::SetCollapsed(bool collapsed)
     if (IsCollapsed() == collapsed)
         return;
     fFlags.Set(MControlFlag::Collapsed, collapsed);
+    NoteSizeMayChange();
     OnCollapsedChanged();
     MGUIMessage changed;
     changed.kind = kMsgCollapsed;
     SendMessage(changed);
-    for (MControl* other = fCollapseLink; other && other != this; other = other->fCollapseLink)
+    for (MControl* other = fCollapseLink; other && other != this; other = other->fCollapseLink) {
         other->fFlags.Set(MControlFlag::Collapsed, collapsed);
+        other->NoteSizeMayChange();
+    }
     if (!fWindow->HasFlag(MControlFlag::LaidOut))
         return;
     if (!fParent) {
@@ -661,6 +670,7 @@ void MControl::SetCaption(const MString& text, int32_t captionType)
         return;
     fCaption = text;
     fCaptionType = captionType;
+    NoteSizeMayChange();
     if (IsWindow())
         if (MWindowSystem* system = GetWindowSystem())
             system->SetTitle(this);
@@ -674,6 +684,7 @@ void MControl::SetCaptionContent(const MContent& content)
     copy->SetTextLayoutFlags(copy->GetTextLayoutFlags() | MContentData::LayoutSingleLine);
     delete fCaptionContent;
     fCaptionContent = copy.release();
+    NoteSizeMayChange();
 }
 
 MContent MControl::GetCaptionContent()
@@ -688,6 +699,7 @@ void MControl::SetCaptionType(int32_t type)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     fCaptionType = type;
+    NoteSizeMayChange();
     Refresh();
 }
 
@@ -697,6 +709,7 @@ void MControl::SetHelpFlags(uint8_t flags)
     if (flags == fHelpFlags)
         return;
     fHelpFlags = flags;
+    NoteSizeMayChange();
     Refresh();
 }
 
@@ -796,12 +809,17 @@ void MControl::PostOnChange() { OnChange.Post(MGetGlobalEventProcessor(), MOnNot
 
 void MControl::PostOnClose() { OnClose.Post(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this)); }
 
-void MControl::AppendLayout(MLayout* layout) { fLayouts.Add(std::unique_ptr<MLayout>(layout)); }
+void MControl::AppendLayout(MLayout* layout)
+{
+    fLayouts.Add(std::unique_ptr<MLayout>(layout));
+    NoteSizeMayChange();
+}
 
 void MControl::DeleteLayouts()
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     fLayouts.ClearPointerArray(false, true);
+    NoteSizeMayChange();
 }
 
 void MControl::MoveLayoutToFront(MLayout* layout)
@@ -811,6 +829,7 @@ void MControl::MoveLayoutToFront(MLayout* layout)
     if (index <= 0)
         return;
     fLayouts.RemoveAt(index, true, false);
+    NoteSizeMayChange();
     MList<MLayout> reordered;
     reordered.Add(std::unique_ptr<MLayout>(layout));
     reordered.MoveAllFrom(fLayouts);
@@ -820,4 +839,5 @@ void MControl::MoveLayoutToFront(MLayout* layout)
 void MControl::SetSpans(int32_t columns, int32_t rows)
 {
     fLayoutData = static_cast<int32_t>((static_cast<uint32_t>(rows & 0xFFFF) << 16) | (columns & 0xFFFF));
+    NoteSizeMayChange();
 }

@@ -217,7 +217,11 @@ public:
     const MString& GetHelp() const { return fHelp; }
     void SetControlType(int32_t type);
     int32_t GetControlType() const { return fControlType; }
-    void SetFont(int32_t font) { fFont = font; }
+    void SetFont(int32_t font)
+    {
+        fFont = font;
+        NoteSizeMayChange();
+    }
     int32_t GetFontId() const { return fFont; }
     void MakeDefault();
     MFont* GetFont();
@@ -283,9 +287,17 @@ public:
     MVector2DT<int> GetMinimalSize() const { NoteSizesRead(); return fMinimalSize; }
     void SetMinimalSize(MVector2DT<int> size) { fMinimalSize = size; }
     MVector2DT<int> GetMaximalSize() const { return fMaximalSize; }
-    void SetMaximalSize(MVector2DT<int> size) { fMaximalSize = size; }
+    void SetMaximalSize(MVector2DT<int> size)
+    {
+        fMaximalSize = size;
+        NoteSizeMayChange();
+    }
     MVector2DT<int> GetMinimalClientSize() const { return fMinimalClientSize; }
-    void SetMinimalClientSize(MVector2DT<int> size) { fMinimalClientSize = size; }
+    void SetMinimalClientSize(MVector2DT<int> size)
+    {
+        fMinimalClientSize = size;
+        NoteSizeMayChange();
+    }
     MVector2DT<int> GetCollapsedSize() const { NoteSizesRead(); return fCollapsedSize; }
     void SetCollapsedSize(MVector2DT<int> size) { fCollapsedSize = size; }
     MVector2DT<int> GetScrollOffset() const { return fScrollOffset; }
@@ -298,15 +310,31 @@ public:
     float GetAspectRatio() const { return fAspectRatio; }
     void SetAspectRatio(float ratio) { fAspectRatio = ratio; }
     MVector2DT<int> GetLayoutRatio() const { NoteSizesRead(); return fLayoutRatio; }
-    void SetLayoutRatio(MVector2DT<int> ratio) { fLayoutRatio = ratio; }
+    void SetLayoutRatio(MVector2DT<int> ratio)
+    {
+        fLayoutRatio = ratio;
+        NoteSizeMayChange();
+    }
     MVector2DT<int> GetLayoutBorder() const { return fLayoutBorder; }
-    void SetLayoutBorder(MVector2DT<int> border) { fLayoutBorder = border; }
+    void SetLayoutBorder(MVector2DT<int> border)
+    {
+        fLayoutBorder = border;
+        NoteSizeMayChange();
+    }
     uint8_t GetLayoutPlacement() const { return fLayoutPlacement; }
-    void SetLayoutPlacement(uint8_t placement) { fLayoutPlacement = placement; }
+    void SetLayoutPlacement(uint8_t placement)
+    {
+        fLayoutPlacement = placement;
+        NoteSizeMayChange();
+    }
     // The layout's own per-control number: the side and client layouts'
     // extra gap, or the grid's column and row spans.
     int32_t GetLayoutData() const { return fLayoutData; }
-    void SetLayoutData(int32_t data) { fLayoutData = data; }
+    void SetLayoutData(int32_t data)
+    {
+        fLayoutData = data;
+        NoteSizeMayChange();
+    }
     int32_t GetColumnSpan() const { return static_cast<int16_t>(fLayoutData & 0xFFFF); }
     int32_t GetRowSpan() const { return static_cast<int16_t>((fLayoutData >> 16) & 0xFFFF); }
     void SetSpans(int32_t columns, int32_t rows);
@@ -325,6 +353,15 @@ public:
     MVector2DT<int> GetDragSize() const { return fDragSize; }
 
     void ComputeMinimalSizes();
+    // Its content changed in a way that may change its minimal sizes (or
+    // its parent's): the next relayout measures it and its parent again.
+    void NoteSizeMayChange();
+    // A change no single control records (metrics, fonts, scale): every
+    // window's next relayout measures everything.
+    static void NoteAllSizesMayChange();
+    // How many threads are measuring controls: while none is, a size read
+    // needs no note.
+    static std::atomic<int32_t> sSizesMeasuring;
     int32_t GetPlasticSize(int32_t axis, int32_t outerLength);
     void ComputePlasticAdaptSize(int32_t& width, int32_t& height);
     void RecomputeSize();
@@ -534,11 +571,14 @@ private:
     void ComputeSizeCommon(bool minimal);
     // A size read before the window's pass has computed it decides whether
     // the pass has to run again.
+    // While some control is measured, a read outside its subtree makes it
+    // one that every relayout measures.
     void NoteSizesRead() const
     {
-        if (fFlags.Has(MControlFlag::SizesPending))
-            const_cast<MControl*>(this)->fFlags.Set(MControlFlag::SizesReadEarly);
+        if (fFlags.Has(MControlFlag::SizesPending) || sSizesMeasuring.load(std::memory_order_relaxed) != 0)
+            NoteSizesReadSlow();
     }
+    void NoteSizesReadSlow() const;
     void StoreComputedSize(MVector2DT<int> size);
     void CapSizeToScreen(MVector2DT<int>& size) const;
     MTagSet<16>& AttachmentsForWriting();
@@ -567,6 +607,10 @@ private:
     int32_t fLayoutData = 0;
     MVector2DT<int> fLayoutRatio{100, 100};
     MVector2DT<int> fLayoutBorder;
+    // The size and collapsed size when last measured: placing that changes
+    // them calls for measuring again.
+    MVector2DT<int> fMeasuredSize, fMeasuredCollapsedSize;
+    uint32_t fSizesGeneration = 0;
     uint8_t fLayoutPlacement = 1;
     MControl* fClientControl = nullptr;
     MList<MLayout> fLayouts;

@@ -112,6 +112,13 @@ enum class MControlFlag : uint8_t {
     SizesReadEarly,       // one of its sizes was read while pending
     SizesScreenRead,      // a window: its screen was looked up by its size while pending
     SizesNeedAnotherPass, // a window's pass read a size it changed afterwards
+    // A relayout measures again only the controls whose sizes may have
+    // changed since they were last measured, and the paths to them.
+    SizesChanged,        // the control's own minimal sizes may have changed
+    SizesChangedBelow,   // a descendant's may have
+    SizesReadOutside,    // its measuring read a size outside its subtree
+    SizesAlwaysMeasured, // it updates itself while measured: measured on every pass
+    SizesIncremental,    // a window's pass skips what is up to date
     FirstFree,
 };
 

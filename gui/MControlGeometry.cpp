@@ -1,6 +1,7 @@
 // Sizes, placement and the window's place on the screen.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -17,6 +18,68 @@
 #include "gui/MWindowSystem.h"
 
 namespace {
+
+// Bumped by changes that no single control records; a window measured in an
+// older generation is measured whole.
+std::atomic<uint32_t> gGeometrySizesGeneration{1};
+
+// The control being measured on this thread, innermost first.
+thread_local MControl* tGeometryReader = nullptr;
+
+class GeometryReaderScope {
+public:
+    explicit GeometryReaderScope(MControl* control) : fPrevious(tGeometryReader)
+    {
+        if (!fPrevious)
+            MControl::sSizesMeasuring.fetch_add(1, std::memory_order_relaxed);
+        tGeometryReader = control;
+    }
+    ~GeometryReaderScope()
+    {
+        tGeometryReader = fPrevious;
+        if (!fPrevious)
+            MControl::sSizesMeasuring.fetch_sub(1, std::memory_order_relaxed);
+    }
+    GeometryReaderScope(const GeometryReaderScope&) = delete;
+    GeometryReaderScope& operator=(const GeometryReaderScope&) = delete;
+
+private:
+    MControl* fPrevious;
+};
+
+// A size read outside the subtree being measured: what that subtree
+// computes depends on more than its own content, so it is measured again on
+// every pass.
+void GeometryNoteRead(const MControl* read)
+{
+    MControl* reader = tGeometryReader;
+    if (!reader || reader == read)
+        return;
+    for (const MControl* c = read->GetParent(); c; c = c->GetParent())
+        if (c == reader)
+            return;
+    reader->SetFlag(MControlFlag::SizesReadOutside);
+}
+
+// Marks a control to be measured again and the path down to it; with
+// parentToo, its parent as well, which reads its sizes.
+void GeometryMarkChanged(MControl* control, bool parentToo)
+{
+    control->SetFlag(MControlFlag::SizesChanged);
+    MControl* parent = control->GetParent();
+    if (parentToo && parent)
+        parent->SetFlag(MControlFlag::SizesChanged);
+    for (; parent; parent = parent->GetParent())
+        parent->SetFlag(MControlFlag::SizesChangedBelow);
+}
+
+// Nothing in the subtree may have changed since it was last measured.
+bool GeometryUpToDate(const MControl* control)
+{
+    return control->HasFlag(MControlFlag::SizesMeasured) && !control->HasFlag(MControlFlag::SizesChanged) &&
+           !control->HasFlag(MControlFlag::SizesChangedBelow) && !control->HasFlag(MControlFlag::SizesSkipped) &&
+           !control->HasFlag(MControlFlag::SizesAlwaysMeasured);
+}
 
 MStyle& RequireStyle(const MControl* control)
 {
@@ -68,7 +131,7 @@ MRectT<int> GeometryScreenAround(MWindowSystem& system, MVector2DT<int> position
 
 // Marks what the window's pass is about to compute: the controls its
 // measuring visits (a superset of them would only cost extra passes).
-void GeometryMarkPending(MControl* control, bool hiddenToo)
+void GeometryMarkPending(MControl* control, bool hiddenToo, bool incremental)
 {
     control->SetFlag(MControlFlag::SizesPending);
     control->SetFlag(MControlFlag::SizesReadEarly, false);
@@ -76,12 +139,26 @@ void GeometryMarkPending(MControl* control, bool hiddenToo)
     const bool all = hiddenToo || control->HasFlag(MControlFlag::MeasuresHiddenChildren);
     for (int32_t i = 0, n = control->GetChildCount(); i < n; ++i) {
         MControl* child = control->GetChild(i);
-        if (all || child->IsVisible() || !child->HasFlag(MControlFlag::SizesMeasured))
-            GeometryMarkPending(child, hiddenToo);
+        if ((all || child->IsVisible() || !child->HasFlag(MControlFlag::SizesMeasured)) &&
+            !(incremental && GeometryUpToDate(child)))
+            GeometryMarkPending(child, hiddenToo, incremental);
     }
 }
 
 }  // namespace
+
+std::atomic<int32_t> MControl::sSizesMeasuring{0};
+
+void MControl::NoteSizesReadSlow() const
+{
+    if (fFlags.Has(MControlFlag::SizesPending))
+        const_cast<MControl*>(this)->fFlags.Set(MControlFlag::SizesReadEarly);
+    GeometryNoteRead(this);
+}
+
+void MControl::NoteSizeMayChange() { GeometryMarkChanged(this, true); }
+
+void MControl::NoteAllSizesMayChange() { gGeometrySizesGeneration.fetch_add(1, std::memory_order_relaxed); }
 
 MVector2DT<int> MControl::GetCurrentSize() const
 {
@@ -168,15 +245,34 @@ void MControl::ComputeSizeCommon(bool minimal)
             for (MControlFlag flag : {MControlFlag::SizesPending, MControlFlag::SizesInProgress,
                                       MControlFlag::SizesReadEarly, MControlFlag::SizesScreenRead})
                 c->fFlags.Clear(flag);
+            // What read beyond its subtree, or updates itself, is measured
+            // on the next pass too.
+            if (c->fFlags.Has(MControlFlag::SizesReadOutside) || c->fFlags.Has(MControlFlag::SizesAlwaysMeasured))
+                GeometryMarkChanged(c, false);
+            c->fMeasuredSize = c->fSize;
+            c->fMeasuredCollapsedSize = c->fCollapsedSize;
         }
     };
     std::optional<InProgress> inProgress;
+    std::optional<GeometryReaderScope> reader;
     if (minimal) {
         if (!fFlags.Has(MControlFlag::SizesInProgress)) {
             inProgress.emplace(this);
             fFlags.Set(MControlFlag::SizesInProgress);
             fFlags.Set(MControlFlag::SizesPending);
         }
+        reader.emplace(this);
+        // In a relayout, its own sizes are computed again only where its
+        // content, or what it reads of its children, may have changed.
+        const bool incremental = fWindow && fWindow->fFlags.Has(MControlFlag::SizesIncremental);
+        bool own = !incremental || !fFlags.Has(MControlFlag::SizesMeasured) || fFlags.Has(MControlFlag::SizesChanged) ||
+                   fFlags.Has(MControlFlag::SizesSkipped) || fFlags.Has(MControlFlag::SizesAlwaysMeasured);
+        // Children placed by hand count where they are, which placing may
+        // have changed.
+        const bool freeChildren = fFlags.Has(MControlFlag::FreeChildrenCount);
+        for (MControlFlag flag :
+             {MControlFlag::SizesChanged, MControlFlag::SizesChangedBelow, MControlFlag::SizesReadOutside})
+            fFlags.Clear(flag);
         style.PrepareControl(this, nullptr);
         fFlags.Clear(MControlFlag::SizesSkipped);
         fFlags.Set(MControlFlag::SizesMeasured);
@@ -184,11 +280,26 @@ void MControl::ComputeSizeCommon(bool minimal)
         for (MControl* child : fChildren) {
             // A control never measured gets its sizes at once, as it is
             // built hidden; later it keeps them while hidden.
-            if (hiddenToo || child->IsVisible() || !child->HasFlag(MControlFlag::SizesMeasured))
+            if (hiddenToo || child->IsVisible() || !child->HasFlag(MControlFlag::SizesMeasured)) {
+                if (freeChildren && child->IsVisible() && !child->HasFlag(MControlFlag::PlacedByLayout) &&
+                    !child->HasFlag(MControlFlag::Overlay))
+                    own = true;
+                if (incremental && GeometryUpToDate(child))
+                    continue;
+                const MVector2DT<int> before[] = {child->fSize, child->fMinimalSize, child->fCollapsedSize,
+                                                  child->fLayoutRatio};
                 child->ComputeMinimalSizes();
-            else
+                const MVector2DT<int> after[] = {child->fSize, child->fMinimalSize, child->fCollapsedSize,
+                                                 child->fLayoutRatio};
+                if (!std::equal(std::begin(before), std::end(before), std::begin(after)) ||
+                    child->HasFlag(MControlFlag::Plastic))
+                    own = true;
+            } else {
                 child->fFlags.Set(MControlFlag::SizesSkipped);
+            }
         }
+        if (!own)
+            return;
     }
     MLayoutSizes s;
     const bool layoutsCount = fFlags.Has(MControlFlag::LayoutsCount);
@@ -373,6 +484,7 @@ void MControl::SetSize(MVector2DT<int> size)
     if (size == fSize)
         return;
     fSize = size;
+    GeometryMarkChanged(this, true);
     const bool laidOut = fWindow->HasFlag(MControlFlag::LaidOut);
     if (fWindow != this) {
         if (!laidOut)
@@ -411,6 +523,7 @@ void MControl::Resize(MVector2DT<int> size)
     else if (!IsCollapsed())
         size = Max(fMinimalSize, size);
     fSize = size;
+    GeometryMarkChanged(this, true);
     if (fWindow->HasFlag(MControlFlag::LaidOut))
         Refresh();
 }
@@ -419,6 +532,7 @@ void MControl::SetBounds(const MRectT<int>& rect)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
     fPosition = {rect.x1, rect.y1};
+    GeometryMarkChanged(this, true);
     Resize({rect.x2 + 1 - rect.x1, rect.y2 + 1 - rect.y1});
     FitToScreen();
 }
@@ -460,6 +574,7 @@ void MControl::ApplyStyleSizes()
 void MControl::RecomputeSize()
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    NoteAllSizesMayChange();
     if (fFlags.Has(MControlFlag::StyleSize))
         fSize = {0, 0};
     if (fWindow->HasFlag(MControlFlag::LaidOut)) {
@@ -516,8 +631,13 @@ void MControl::UpdatePlacementRecursive()
             GeometryMeasureSkipped(child);
     UpdatePlacement();
     for (MControl* child : fChildren)
-        if (child->IsVisible())
+        if (child->IsVisible()) {
+            // Placed at other sizes than it was measured at: what reads
+            // them is measured again.
+            if (child->fSize != child->fMeasuredSize || child->fCollapsedSize != child->fMeasuredCollapsedSize)
+                GeometryMarkChanged(child, true);
             child->UpdatePlacementRecursive();
+        }
     fFlags.Set(MControlFlag::Placed);
 }
 
@@ -533,6 +653,7 @@ MRectT<int> MControl::GetScreenArea() const
     // Only the screen it picks depends on the window's size.
     if (fWindow->fFlags.Has(MControlFlag::SizesPending))
         fWindow->fFlags.Set(MControlFlag::SizesScreenRead);
+    GeometryNoteRead(fWindow);
     return GeometryScreenAround(*system, fWindow->fPosition,
                                 GeometryCurrent(fWindow->IsCollapsed(), fWindow->fSize, fWindow->fCollapsedSize));
 }
@@ -647,10 +768,18 @@ void MControl::PrepareWindowForDisplay()
         fCollapsedSize = style.GetCollapsedSize(this);
     // The current-size pass reads hidden controls too.
     const bool adaptPass = !fFlags.Has(MControlFlag::AdaptPassDone);
+    // A relayout measures only what may have changed since the last one;
+    // a first layout, and one after a change no control records, measure all.
+    const uint32_t generation = gGeometrySizesGeneration.load(std::memory_order_relaxed);
+    const bool incremental = !adaptPass && fFlags.Has(MControlFlag::SizesMeasured) && fSizesGeneration == generation;
+    fSizesGeneration = generation;
+    if (fSize != fMeasuredSize || fCollapsedSize != fMeasuredCollapsedSize)
+        fFlags.Set(MControlFlag::SizesChanged);
     fFlags.Clear(MControlFlag::SizesNeedAnotherPass);
-    GeometryMarkPending(this, adaptPass);
+    GeometryMarkPending(this, adaptPass, incremental);
     {
         MControlFlagScope hiddenToo(this, MControlFlag::MeasureHidden, adaptPass);
+        MControlFlagScope skipping(this, MControlFlag::SizesIncremental, incremental);
         ComputeMinimalSizes();
     }
     // The current sizes overwrite minimal sizes, which the next pass restores.

@@ -142,6 +142,7 @@ void MControl::Invalidate() { InvalidateRect(fVisibleRect); }
 
 void MControl::InvalidateRect(const MRectT<int>& rect)
 {
+    NoteSizeMayChange(); // what is repainted may measure differently
     MControl* window = fWindow;
     if (!window || !window->HasFlag(MControlFlag::NativeWindowCreated) || !window->HasFlag(MControlFlag::LaidOut) ||
         !IsShown())

@@ -101,12 +101,14 @@ void MLayout::RemoveControl(MControl* control)
         fControls.RemovePointerAt(index, false, false);
     control->SetFlag(MControlFlag::PlacedByLayout, false);
     control->SetOwningLayout(nullptr);
+    control->NoteSizeMayChange();
 }
 
 void MLayout::AddControl(MControl* control)
 {
     RegisterControl(control);
     control->SetLayoutData(0);
+    control->NoteSizeMayChange();
 }
 
 void MLayout::SetControlSpan(MControl*, int32_t, int32_t) {}
@@ -127,6 +129,7 @@ void MLayout::MoveControl(int32_t from, int32_t to)
     if (last < 0)
         return;
     fControls.MoveArrayItem(std::clamp(from, 0, last), std::clamp(to, 0, last));
+    fControls[0]->NoteSizeMayChange();
 }
 
 int32_t MLayout::GetSpace(int32_t metric) const

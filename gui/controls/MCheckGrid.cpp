@@ -144,6 +144,8 @@ void MCheckGrid::Measure()
 MVector2DT<int> MCheckGrid::GetLinkedSizes()
 {
     MVector2DT<int> sizes{fRowLabelWidth, fRowHeight};
+    // What other grids measure is no content of ours: measured on every pass.
+    SetFlag(MControlFlag::SizesAlwaysMeasured, fNextLinked && fNextLinked != this);
     for (MCheckGrid* grid = fNextLinked; grid && grid != this; grid = grid->fNextLinked) {
         // Read before the window's pass measured it: see GetMinimalContentSize.
         if (grid->HasFlag(MControlFlag::SizesPending))

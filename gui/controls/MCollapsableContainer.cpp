@@ -14,6 +14,7 @@ MCollapsableContainer::MCollapsableContainer(MControl* parent, const MString& id
                                              int32_t collapseDirection)
     : MPanel(parent, id, false)
 {
+    SetFlag(MControlFlag::SizesAlwaysMeasured); // applies its collapsed state while measured
     fInner = new MContainer(this, "Container");
     fHorizontal = collapseDirection < 2;
     MContent content;

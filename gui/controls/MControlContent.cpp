@@ -69,6 +69,7 @@ void MControlContent::ReplaceContent(const MContent& content)
     MLockGuard contentGuard(fContentLock);
     fContent = content;
     OnContentChanged(fContent);
+    NoteSizeMayChange();
 }
 
 void MControlContent::SetContent(const MContent& content)
@@ -87,6 +88,7 @@ void MControlContent::SetRotatedText(const MString& text, bool bottomToTop)
     MLockGuard contentGuard(fContentLock);
     fRotatedText = text;
     fBottomToTop = bottomToTop;
+    NoteSizeMayChange();
     // Most controls never show a turned text: the mask comes with the first.
     if (!fRotatedMask)
         fRotatedMask = new MAlphaMask;

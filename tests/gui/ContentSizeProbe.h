@@ -11,10 +11,28 @@ public:
     {
     }
     MVector2DT<int> content;
+    // A new content, announced as a control's content change is.
+    void SetContent(MVector2DT<int> size)
+    {
+        content = size;
+        NoteSizeMayChange();
+    }
     void GetMinimalContentSize(int32_t& width, int32_t& height) override
     {
         width = content.x;
         height = content.y;
+    }
+};
+
+// A probe that counts how often it is measured.
+class CountingContentSizeProbe : public ContentSizeProbe {
+public:
+    using ContentSizeProbe::ContentSizeProbe;
+    int measured = 0;
+    void GetMinimalContentSize(int32_t& width, int32_t& height) override
+    {
+        ++measured;
+        ContentSizeProbe::GetMinimalContentSize(width, height);
     }
 };
 

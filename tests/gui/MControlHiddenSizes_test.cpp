@@ -74,7 +74,7 @@ TEST(HiddenSizes, AControlShownLaterIsPlacedAsInAWindowBuiltShown)
         // Measured once while built hidden; the next layout passes it by.
         later.window.Refresh();
         // The content grows while hidden: a size kept from before would be too small.
-        later.inner->content = {90, 40};
+        later.inner->SetContent({90, 40});
         if (c.panelHidden) {
             later.nested->SetVisible(true);
             later.panel->SetVisible(true);
@@ -117,7 +117,7 @@ TEST(HiddenSizes, ASwitchShowsAPageMeasuredWhenShown)
         pageSwitch->SetActiveControl(one, false);
         window.PrepareWindowForDisplay();
         window.Refresh();
-        two->content = {44, 22};
+        two->SetContent({44, 22});
         pageSwitch->SetActiveControl(two, refreshAtOnce);
         if (!refreshAtOnce)
             window.Refresh();

@@ -17,17 +17,7 @@ namespace {
 using gui_test::ContentSizeProbe;
 using gui_test::TestWindows;
 
-// A probe that counts how often it is measured.
-class SizesPassCountingProbe : public ContentSizeProbe {
-public:
-    using ContentSizeProbe::ContentSizeProbe;
-    int measured = 0;
-    void GetMinimalContentSize(int32_t& width, int32_t& height) override
-    {
-        ++measured;
-        ContentSizeProbe::GetMinimalContentSize(width, height);
-    }
-};
+using SizesPassCountingProbe = gui_test::CountingContentSizeProbe;
 
 // A probe whose content is half of a size it reads elsewhere in the window,
 // as caption bars read their window's size.
@@ -90,7 +80,7 @@ TEST(SizesPass, AFirstPassThatIsAFixedPointRunsOnce)
 
     // Showing a control again clears the window's measured sizes: the next
     // layout measures once more, once, and gets the new content.
-    w.before->content = {70, 12};
+    w.before->SetContent({70, 12});
     w.after->SetVisible(false);
     w.after->SetVisible(true);
     w.window.Refresh();

@@ -48,7 +48,7 @@ TEST(ScrollerRemeasure, AScrollerFollowsContentThatChangedSinceTheLastLayout)
         ScrollerRemeasureWindow s;
         s.window.PrepareWindowForDisplay();
         // A taller row and a third one shown: nobody has measured them yet.
-        s.rows[0]->content = {50, 70};
+        s.rows[0]->SetContent({50, 70});
         {
             const bool laidOut = s.window.HasFlag(MControlFlag::LaidOut);
             s.window.SetFlag(MControlFlag::LaidOut, false);
