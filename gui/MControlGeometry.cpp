@@ -16,6 +16,7 @@
 #include "gui/MServiceNotImplemented.h"
 #include "gui/MStyle.h"
 #include "gui/MWindowSystem.h"
+#include "platform/system/System.h"
 
 namespace {
 
@@ -23,28 +24,64 @@ namespace {
 // older generation is measured whole.
 std::atomic<uint32_t> gGeometrySizesGeneration{1};
 
-// The control being measured on this thread, innermost first.
-thread_local MControl* tGeometryReader = nullptr;
+// The control being measured on each measuring thread, innermost first,
+// in a few slots claimed by thread id (a thread-local here trips the leak
+// checker's thread scan). A slot's reader is touched by its thread only.
+struct GeometryReaderSlot {
+    std::atomic<uint32_t> thread{0};
+    MControl* reader = nullptr;
+};
+constexpr int kGeometryReaderSlots = 8;
+GeometryReaderSlot gGeometryReaders[kGeometryReaderSlots];
+
+GeometryReaderSlot* GeometryOwnReaderSlot(uint32_t thread)
+{
+    for (GeometryReaderSlot& slot : gGeometryReaders)
+        if (slot.thread.load(std::memory_order_acquire) == thread)
+            return &slot;
+    return nullptr;
+}
 
 class GeometryReaderScope {
 public:
-    explicit GeometryReaderScope(MControl* control) : fPrevious(tGeometryReader)
+    explicit GeometryReaderScope(MControl* control) : fControl(control)
     {
-        if (!fPrevious)
-            MControl::sSizesMeasuring.fetch_add(1, std::memory_order_relaxed);
-        tGeometryReader = control;
+        const uint32_t thread = CurrentThreadId();
+        fSlot = GeometryOwnReaderSlot(thread);
+        if (!fSlot)
+            for (GeometryReaderSlot& slot : gGeometryReaders) {
+                uint32_t free = 0;
+                if (slot.thread.compare_exchange_strong(free, thread, std::memory_order_acq_rel)) {
+                    fSlot = &slot;
+                    MControl::sSizesMeasuring.fetch_add(1, std::memory_order_relaxed);
+                    break;
+                }
+            }
+        if (!fSlot)
+            return;
+        fPrevious = fSlot->reader;
+        fSlot->reader = control;
     }
     ~GeometryReaderScope()
     {
-        tGeometryReader = fPrevious;
-        if (!fPrevious)
+        if (!fSlot) {
+            // Its reads went unseen: taken as reading beyond its subtree.
+            fControl->SetFlag(MControlFlag::SizesReadOutside);
+            return;
+        }
+        fSlot->reader = fPrevious;
+        if (!fPrevious) {
             MControl::sSizesMeasuring.fetch_sub(1, std::memory_order_relaxed);
+            fSlot->thread.store(0, std::memory_order_release);
+        }
     }
     GeometryReaderScope(const GeometryReaderScope&) = delete;
     GeometryReaderScope& operator=(const GeometryReaderScope&) = delete;
 
 private:
-    MControl* fPrevious;
+    MControl* fControl;
+    GeometryReaderSlot* fSlot = nullptr;
+    MControl* fPrevious = nullptr;
 };
 
 // A size read outside the subtree being measured: what that subtree
@@ -52,7 +89,8 @@ private:
 // every pass.
 void GeometryNoteRead(const MControl* read)
 {
-    MControl* reader = tGeometryReader;
+    const GeometryReaderSlot* slot = GeometryOwnReaderSlot(CurrentThreadId());
+    MControl* reader = slot ? slot->reader : nullptr;
     if (!reader || reader == read)
         return;
     for (const MControl* c = read->GetParent(); c; c = c->GetParent())

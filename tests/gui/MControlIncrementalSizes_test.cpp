@@ -48,7 +48,8 @@ struct IncrementalWindow {
         auto* stack = new MLayoutVertical(&window);
         label = new MLabel(&window, "label", MContent::FromText("Name"));
         edit = new MEdit(&window, "edit", "abc", false);
-        value = new MValueButton(&window, "value", values_test::MakeListValue({"a", "a much longer step name"}), 0);
+        value = new MValueButton(&window, "value", values_test::MakeListValue({"a", "a much longer step name"}),
+                                 MControlValue::kOwnsValue);
         list = new MListBox(&window, "list");
         list->AddTextItem("one");
         panel = new MControl(&window, "panel");
