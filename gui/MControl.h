@@ -377,7 +377,8 @@ public:
     void ComputeClientAreas();
     // The same with the write lock held and the style looked up.
     void ComputeClientAreas(MStyle& style);
-    void ComputeClientRects();
+    // The style is looked up when not given.
+    void ComputeClientRects(MStyle* style = nullptr);
     void ComputeOrigin();
     void PlaceInCell(const MRectT<int>& cell);
     int32_t PlaceInAxis(int32_t ratio, int32_t border, int32_t low, int32_t high, bool start, bool end,

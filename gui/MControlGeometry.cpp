@@ -696,9 +696,9 @@ MRectT<int> MControl::GetScreenArea() const
                                 GeometryCurrent(fWindow->IsCollapsed(), fWindow->fSize, fWindow->fCollapsedSize));
 }
 
-void MControl::ComputeClientRects()
+void MControl::ComputeClientRects(MStyle* style)
 {
-    RequireStyle(this).ComputeClientRects(this, fInnerRect, fClientRect);
+    (style ? *style : RequireStyle(this)).ComputeClientRects(this, fInnerRect, fClientRect);
     AdjustClientAreas(fInnerRect, fClientRect);
     fFullClientRect = fClientRect;
 }
@@ -720,9 +720,7 @@ void MControl::ComputeClientAreas()
 
 void MControl::ComputeClientAreas(MStyle& style)
 {
-    style.ComputeClientRects(this, fInnerRect, fClientRect);
-    AdjustClientAreas(fInnerRect, fClientRect);
-    fFullClientRect = fClientRect;
+    ComputeClientRects(&style);
     ComputeOrigin();
     for (MControl* child : fChildren)
         if (child->IsCollapsed())

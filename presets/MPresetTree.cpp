@@ -121,6 +121,16 @@ void ForPresetsNamedBy(MXMLItem& root, const MString& path, Visit visit)
                 return;
 }
 
+struct RandomizerFolders {
+    const MXMLItem* single = nullptr;
+    const MXMLItem* multi = nullptr;
+};
+
+RandomizerFolders FindRandomizerFolders(MXMLItem& root)
+{
+    return {FindRootFolder(root, "Randomizer"), FindRootFolder(root, "Randomizer Multi")};
+}
+
 }  // namespace
 
 bool IsPresetElement(const MXMLItem& item)
@@ -180,14 +190,14 @@ void SortDirectoriesByName(MArray<MXMLItem*>& folders, int32_t first, int32_t la
 void CollectPresetList(MXMLItem& root, MPresetList& list, bool skipRandomizerFolders)
 {
     list.Clear(false, false);
-    const MXMLItem* skipA = skipRandomizerFolders ? FindRootFolder(root, "Randomizer") : nullptr;
-    const MXMLItem* skipB = skipRandomizerFolders ? FindRootFolder(root, "Randomizer Multi") : nullptr;
-    CollectFrom(root, list, skipA, skipB);
+    const RandomizerFolders skip = skipRandomizerFolders ? FindRandomizerFolders(root) : RandomizerFolders{};
+    CollectFrom(root, list, skip.single, skip.multi);
 }
 
 bool HasRandomizerFolders(MXMLItem& root)
 {
-    return FindRootFolder(root, "Randomizer") || FindRootFolder(root, "Randomizer Multi");
+    const RandomizerFolders folders = FindRandomizerFolders(root);
+    return folders.single || folders.multi;
 }
 
 MString GetPresetPath(const MXMLItem& preset, const MPresetList& list)

@@ -220,15 +220,15 @@ void MTargetListPanel::Refresh()
     MLockGuard guard(fSource.GetTargetLock());
     MAudioPlugin& plugin = fSource.GetPlugin();
     const int32_t count = fSource.GetTargetCount();
+    fSelected = SelectedRow();
     {
         MSynchronizationGuard listGuard(fList->GetLock(), MERWLock::kWrite);
         // Rows that already show every target as it is stay: a preset of
         // the same targets refills nothing. A refill scrolls to the top, and
         // the selection below brings the selected row into view from there:
         // kept rows must be at the top with that row on the first page.
-        const int32_t selected = std::max(0, std::min(fSelected, count - 1));
         bool same = fList->GetItemCount() == count && fList->GetFirstVisible() == 0 &&
-                    (selected == 0 || selected < fList->GetFullPageCount());
+                    (fSelected == 0 || fSelected < fList->GetFullPageCount());
         for (int32_t row = 0; row < count; ++row) {
             MModulationTarget& target = fSource.GetTarget(row);
             // A stored name stays even when it names no parameter any more.
@@ -258,7 +258,6 @@ void MTargetListPanel::Refresh()
             fList->Actualise();
         }
     }
-    fSelected = std::max(0, std::min(fSelected, count - 1));
     // An owner without targets (never kept so, but read from anywhere)
     // leaves the settings without a target to show.
     const bool any = count > 0;
