@@ -144,6 +144,17 @@ int64_t ModifiedSeconds(const MString& path)
     }
 }
 
+// True when one of the folders is the other or lies inside it: moving
+// between them would move the destination into itself.
+bool Nested(const MString& a, const MString& b)
+{
+    const auto inside = [](const MString& inner, const MString& outer) {
+        return inner == outer || (inner.GetLength() > outer.GetLength() && inner.GetChar(outer.GetLength()) == u'/' &&
+                                  inner.Mid(0, outer.GetLength()) == outer);
+    };
+    return inside(a, b) || inside(b, a);
+}
+
 // Removes the folders below root that are empty, deepest first, then root
 // itself when it is empty; a folder that still holds anything stays.
 void RemoveEmptyFolders(const MString& root)
@@ -170,7 +181,7 @@ int32_t MFile::MoveTreesInto(const MStringList& sources, const MString& destinat
             MStringList roots;
             for (int32_t i = 0; i < sources.GetCount(); ++i) {
                 const MString source = ExpandHomePath(sources[i]);
-                if (source == target || !MFile::IsDirectory(source))
+                if (Nested(source, target) || !MFile::IsDirectory(source))
                     continue;
                 roots.Add(source);
                 MStringList files;

@@ -23,8 +23,8 @@ void CopyTree(const MString& source, const MString& destination);
 // destination stays where it was, and where several sources hold one name
 // only the newest of them moves (the first source on a tie). A file that
 // cannot be moved stays where it was; folders the moves left empty are
-// removed, the rest is left alone. A source that is the destination, no
-// folder or cannot be listed moves nothing. Returns the number of files
+// removed, the rest is left alone. A source that is the destination, holds
+// it or lies in it, is no folder or cannot be listed moves nothing. Returns the number of files
 // moved; never throws.
 int32_t MoveTreesInto(const MStringList& sources, const MString& destination) noexcept;
 

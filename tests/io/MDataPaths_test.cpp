@@ -221,7 +221,9 @@ TEST_F(DataFoldersTest, MoveTreesIntoMovesOnceAndLosesNothing)
         MStringList sources;
         sources.Add(At("data/old"));
         sources.Add(At("data/older"));
-        sources.Add(At("data/new")); // the destination itself is no source
+        sources.Add(At("data/new")); // the destination itself is no source,
+        sources.Add(At("data"));     // nor what holds it
+        sources.Add(At("data/new/sub"));
         EXPECT_EQ(MFile::MoveTreesInto(sources, At("data/new")), c.moved);
         std::map<std::string, std::string> expected;
         for (const File& file : c.after)
