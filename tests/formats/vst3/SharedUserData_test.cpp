@@ -1,6 +1,7 @@
 // The VST2 library and the VST3 bundle as built, loaded by one host process
 // with one home: both are the one product, so what the user's VST2 plug-in
-// stores (its editor's window) is what the VST3 plug-in finds, what an
+// stores (its editor's window) is what the VST3 plug-in finds and the
+// other way round, what an
 // earlier release kept in the VST2 library's own folder reaches both, and
 // both answer a loader of the maker through MLibraryDLLInitialize.
 #include <dlfcn.h>
@@ -27,6 +28,8 @@ constexpr char kClassID[] = "VantrelpKstnKstn";
 // A window size no editor opens at by itself.
 constexpr int kWidth = 1111;
 constexpr int kHeight = 777;
+constexpr int kLargerWidth = 1234;
+constexpr int kLargerHeight = 888;
 
 Vst2::VstIntPtr MinimalVST2Host(Vst2::AEffect*, Vst2::VstInt32 opcode, Vst2::VstInt32, Vst2::VstIntPtr, void*, float)
 {
@@ -53,7 +56,7 @@ std::string FileText(const std::filesystem::path& path)
 // The host's life, in a process of its own so that neither library was
 // loaded before and the home is this one's: the exit code tells which
 // check failed.
-int VST2StoresVST3Reads()
+int EachFormatReadsWhatTheOtherStored()
 {
     TemporaryHome home;
     setenv("KESTRUNE_WINDOW_SYSTEM", "headless", 1);
@@ -117,6 +120,10 @@ int VST2StoresVST3Reads()
             view->attached(reinterpret_cast<void*>(uintptr_t(0x3a00009)), "X11EmbedWindowID") == kResultOk;
         if (!frame.sizes.empty())
             size = frame.sizes.back();
+        // The user makes the VST3 editor larger; its window is stored when
+        // it goes.
+        ViewRect larger{0, 0, kLargerWidth, kLargerHeight};
+        view->onSize(&larger);
         view->removed();
         view->setFrame(nullptr);
         view->release();
@@ -130,6 +137,21 @@ int VST2StoresVST3Reads()
         if (instance.Release() != 0)
             return 25;
     }
+    // And the VST2 plug-in's next editor opens at that size.
+    effect = entry(&MinimalVST2Host);
+    if (effect == nullptr)
+        return 26;
+    Dispatch(effect, Vst2::effOpen);
+    if (Dispatch(effect, Vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x3a00007))) != 1)
+        return 27;
+    rect = nullptr;
+    Dispatch(effect, Vst2::effEditGetRect, 0, 0, &rect);
+    const bool larger =
+        rect != nullptr && rect->right - rect->left == kLargerWidth && rect->bottom - rect->top == kLargerHeight;
+    Dispatch(effect, Vst2::effEditClose);
+    Dispatch(effect, Vst2::effClose);
+    if (!larger)
+        return 28;
     dlclose(vst2);
     // Nothing is left in, or went to, the folders each library once had.
     for (const char* old : {"libkestrune", "Kestrune"})
@@ -139,10 +161,10 @@ int VST2StoresVST3Reads()
     return 0;
 }
 
-TEST(SharedUserData, WhatTheVST2PlugInStoresTheVST3PlugInReads)
+TEST(SharedUserData, WhatOneFormatsPlugInStoresTheOthersReads)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(VST2StoresVST3Reads()), testing::ExitedWithCode(0), "shared");
+    EXPECT_EXIT(std::exit(EachFormatReadsWhatTheOtherStored()), testing::ExitedWithCode(0), "shared");
 }
 
 // A loader of the maker connects either library: it gets the product's
