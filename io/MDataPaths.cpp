@@ -7,12 +7,16 @@
 #include "core/MStringList.h"
 #include "core/MTranslate.h"
 #include "io/MFile.h"
+#include "core/MDateTime.h"
 #include "io/MFileStream.h"
 #include "io/MModule.h"
 #include "platform/folders/Folders.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -116,6 +120,96 @@ void MFile::CopyTree(const MString& source, const MString& destination)
     MFile::GetFileList(true, true, base, folder, false, entries, nullptr);
     for (int32_t i = 0; i < entries.GetCount(); ++i)
         MFile::CopyTree(JoinPath(source, entries[i]), JoinPath(destination, entries[i]));
+}
+
+namespace {
+
+// One file a move may take: its folder, its name below that folder, when it
+// was last changed and which source holds it.
+struct MoveCandidate {
+    MString source;
+    MString relative;
+    int64_t modified;
+    int32_t order;
+};
+
+int64_t ModifiedSeconds(const MString& path)
+{
+    try {
+        MDateTime modified;
+        MFile::GetFileTimes(path, nullptr, &modified, nullptr);
+        return modified.ToSeconds();
+    } catch (const MException&) {
+        return INT64_MIN;
+    }
+}
+
+// True when one of the folders is the other or lies inside it: moving
+// between them would move the destination into itself.
+bool Nested(const MString& a, const MString& b)
+{
+    const auto inside = [](const MString& inner, const MString& outer) {
+        return inner == outer || (inner.GetLength() > outer.GetLength() && inner.GetChar(outer.GetLength()) == u'/' &&
+                                  inner.Mid(0, outer.GetLength()) == outer);
+    };
+    return inside(a, b) || inside(b, a);
+}
+
+// Removes the folders below root that are empty, deepest first, then root
+// itself when it is empty; a folder that still holds anything stays.
+void RemoveEmptyFolders(const MString& root)
+{
+    MStringList folders;
+    MFile::GetFileListRecursed(true, false, root, root, true, folders, nullptr);
+    for (int32_t i = folders.GetCount() - 1; i >= -1; --i) {
+        try {
+            MFile::RemoveDirectory(i >= 0 ? folders[i] : root);
+        } catch (const MException&) {
+        }
+    }
+}
+
+}  // namespace
+
+int32_t MFile::MoveTreesInto(const MStringList& sources, const MString& destination) noexcept
+{
+    return MEntryPoint<int32_t>(
+        "MFile::MoveTreesInto",
+        [&]() -> int32_t {
+            const MString target = ExpandHomePath(destination);
+            std::vector<MoveCandidate> candidates;
+            MStringList roots;
+            for (int32_t i = 0; i < sources.GetCount(); ++i) {
+                const MString source = ExpandHomePath(sources[i]);
+                if (Nested(source, target) || !MFile::IsDirectory(source))
+                    continue;
+                roots.Add(source);
+                MStringList files;
+                MFile::GetFileListRecursed(false, true, source, MString(), true, files, nullptr);
+                for (int32_t f = 0; f < files.GetCount(); ++f)
+                    candidates.push_back({source, files[f], ModifiedSeconds(JoinPath(source, files[f])), i});
+            }
+            std::stable_sort(candidates.begin(), candidates.end(), [](const MoveCandidate& a, const MoveCandidate& b) {
+                return a.modified != b.modified ? a.modified > b.modified : a.order < b.order;
+            });
+            int32_t moved = 0;
+            for (const MoveCandidate& candidate : candidates) {
+                const MString to = JoinPath(target, candidate.relative);
+                try {
+                    if (MFile::Exists(to))
+                        continue;
+                    MFile::CreatePath(GetDirectory(to));
+                    // Never replaces: a name taken meanwhile keeps the file here.
+                    MFile::Rename(JoinPath(candidate.source, candidate.relative), to);
+                    ++moved;
+                } catch (const MException&) {
+                }
+            }
+            for (int32_t i = 0; i < roots.GetCount(); ++i)
+                RemoveEmptyFolders(roots[i]);
+            return moved;
+        },
+        0);
 }
 
 MString ReadTextFromStream(MStream& stream, bool rewind)

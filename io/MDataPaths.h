@@ -5,7 +5,10 @@
 
 #include "core/MString.h"
 
+#include <cstdint>
+
 class MStream;
+class MStringList;
 
 namespace MFile {
 
@@ -15,6 +18,15 @@ namespace MFile {
 void CreatePath(const MString& path);
 // Copies a file, or a folder with everything in it, to the destination.
 void CopyTree(const MString& source, const MString& destination);
+// Moves every file of the source folders to the same place under the
+// destination folder, keeping what is there: a name already taken in the
+// destination stays where it was, and where several sources hold one name
+// only the newest of them moves (the first source on a tie). A file that
+// cannot be moved stays where it was; folders the moves left empty are
+// removed, the rest is left alone. A source that is the destination, holds
+// it or lies in it, is no folder or cannot be listed moves nothing. Returns the number of files
+// moved; never throws.
+int32_t MoveTreesInto(const MStringList& sources, const MString& destination) noexcept;
 
 }  // namespace MFile
 

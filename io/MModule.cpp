@@ -70,6 +70,11 @@ MModule::~MModule()
 
 void MModule::RegisterAllPlugins(const char*) {}
 
+MString MModule::GetLibraryLocation()
+{
+    return MStringFromPlatformText(BundleGetLibraryPath().c_str());
+}
+
 void MModule::AddService(const char* name, ServiceMethod method)
 {
     if (fServiceCount >= kMaxServices)
@@ -94,9 +99,8 @@ int32_t MModule::CallService(const char* name, MServiceArgument* arguments)
 void MModule::Initialize()
 {
     MEntryPoint("MModule::Initialize", [this] {
-        if (fPath.IsEmpty()) {
-            fPath = MStringFromPlatformText(BundleGetLibraryPath().c_str());
-        }
+        if (fPath.IsEmpty())
+            fPath = GetLibraryLocation();
         MLoadGlobalResources();
         if (fName.IsEmpty())
             fName = MFile::GetFileNameWithoutExtension(fPath);

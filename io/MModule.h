@@ -88,6 +88,9 @@ public:
     void AddService(const char* name, ServiceMethod method);
     int32_t GetServiceCount() const { return fServiceCount; }
 
+    // Where this library lies: its own file as the system loaded it.
+    static MString GetLibraryLocation();
+
     const MString& GetPath() const { return fPath; }
     void SetPath(const MString& path) { fPath = path; }
     const MString& GetName() const { return fName; }

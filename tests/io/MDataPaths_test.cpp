@@ -3,10 +3,14 @@
 #include "ModuleTestSupport.h"
 
 #include "core/MPath.h"
+#include "core/MStringList.h"
 #include "io/MMemoryStream.h"
 #include "io/MModule.h"
 
+#include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -142,6 +146,94 @@ TEST_F(DataFoldersTest, CopyTreeCopiesFoldersWithEverythingInThem)
     EXPECT_EQ(ReadFile("copy/of/source/inner/two.txt"), "22");
     MFile::CopyTree(At("source/one.txt"), At("single.txt"));
     EXPECT_EQ(ReadFile("single.txt"), "1");
+}
+
+// Every file below a folder of the test, with its contents.
+std::map<std::string, std::string> FilesBelow(const std::string& root)
+{
+    std::map<std::string, std::string> files;
+    std::error_code failed;
+    for (std::filesystem::recursive_directory_iterator it(root, failed), end; !failed && it != end;
+         it.increment(failed)) {
+        if (!it->is_regular_file())
+            continue;
+        std::FILE* file = std::fopen(it->path().c_str(), "rb");
+        std::string text;
+        for (int c; file && (c = std::fgetc(file)) != EOF;)
+            text += char(c);
+        if (file)
+            std::fclose(file);
+        files[std::filesystem::relative(it->path(), root).string()] = text;
+    }
+    return files;
+}
+
+TEST_F(DataFoldersTest, MoveTreesIntoMovesOnceAndLosesNothing)
+{
+    struct File {
+        std::string path;
+        std::string text;
+        int ageInSeconds = 0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<File> before; // "old"/"older": the sources, "new": the destination
+        std::vector<File> after;
+        int32_t moved;
+    };
+    const Case cases[] = {
+        {"only the old folder",
+         {{"old/a.xml", "A"}, {"old/sub/b.winstate", "B"}},
+         {{"new/a.xml", "A"}, {"new/sub/b.winstate", "B"}},
+         2},
+        {"a name taken in the new folder stays in the old one",
+         {{"old/a.xml", "old A"}, {"old/c.xml", "C"}, {"new/a.xml", "new A"}},
+         {{"old/a.xml", "old A"}, {"new/a.xml", "new A"}, {"new/c.xml", "C"}},
+         1},
+        {"only the new folder", {{"new/a.xml", "A"}}, {{"new/a.xml", "A"}}, 0},
+        {"the newest of two old files moves, the other stays",
+         {{"old/a.xml", "stale", 600}, {"older/a.xml", "fresh", 5}, {"older/d.xml", "D", 900}},
+         {{"old/a.xml", "stale"}, {"new/a.xml", "fresh"}, {"new/d.xml", "D"}},
+         2},
+        {"a new folder that cannot be made moves nothing",
+         {{"old/a.xml", "A"}, {"old/sub/b.xml", "B"}, {"new", "a file in the way"}},
+         {{"old/a.xml", "A"}, {"old/sub/b.xml", "B"}, {"new", "a file in the way"}},
+         0},
+        {"a failed move leaves that file where it was",
+         {{"old/a.xml", "A"}, {"old/sub/b.xml", "B"}, {"new/sub", "a file in the way"}},
+         {{"new/a.xml", "A"}, {"old/sub/b.xml", "B"}, {"new/sub", "a file in the way"}},
+         1},
+        {"an old name that is no folder is left alone",
+         {{"old", "a file"}, {"older/a.xml", "A"}},
+         {{"old", "a file"}, {"new/a.xml", "A"}},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Path("data"));
+        MakeFolder("data");
+        const auto now = std::filesystem::file_time_type::clock::now();
+        for (const File& file : c.before) {
+            std::filesystem::create_directories(std::filesystem::path(Path("data/" + file.path)).parent_path());
+            WriteFile("data/" + file.path, file.text);
+            std::filesystem::last_write_time(Path("data/" + file.path), now - std::chrono::seconds(file.ageInSeconds));
+        }
+        MStringList sources;
+        sources.Add(At("data/old"));
+        sources.Add(At("data/older"));
+        sources.Add(At("data/new")); // the destination itself is no source,
+        sources.Add(At("data"));     // nor what holds it
+        sources.Add(At("data/new/sub"));
+        EXPECT_EQ(MFile::MoveTreesInto(sources, At("data/new")), c.moved);
+        std::map<std::string, std::string> expected;
+        for (const File& file : c.after)
+            expected[file.path] = file.text;
+        EXPECT_EQ(FilesBelow(Path("data")), expected);
+        // A folder the moves emptied is gone; a second run changes nothing.
+        EXPECT_EQ(IsFolder("data/old"), expected.count("old/a.xml") + expected.count("old/sub/b.xml") > 0);
+        EXPECT_EQ(MFile::MoveTreesInto(sources, At("data/new")), 0);
+        EXPECT_EQ(FilesBelow(Path("data")), expected);
+    }
 }
 
 TEST(ReadTextFromStream, BytesWidenedZerosBecomeLineFeedsControlsDropped)

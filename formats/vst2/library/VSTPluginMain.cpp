@@ -4,7 +4,16 @@
 #include "editor/MMainEditor.h"
 #include "formats/vst2/MAudioPluginVSTAdapter.h"
 #include "plugin/MPluginInstance.h"
+#include "product/KestruneModule.h"
 #include "product/KestruneProduct.h"
+
+namespace {
+
+// The product's module from the start: a loader of the maker may ask for it
+// (MLibraryDLLInitialize) before any plug-in entry.
+[[maybe_unused]] const bool gModuleInstalled = (InstallKestruneModule(), true);
+
+}  // namespace
 
 using namespace Vst2;
 

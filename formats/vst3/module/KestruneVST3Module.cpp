@@ -4,9 +4,18 @@
 // and the main editor's builder.
 #include "editor/MMainEditor.h"
 #include "formats/vst3/MVST3Factory.h"
+#include "product/KestruneModule.h"
 #include "product/KestruneProduct.h"
 
 #define KESTRUNE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// The product's module from the start: a loader of the maker may ask for it
+// (MLibraryDLLInitialize) before any plug-in entry.
+[[maybe_unused]] const bool gModuleInstalled = (InstallKestruneModule(), true);
+
+}  // namespace
 
 // Every call answers the same factory with one more reference.
 KESTRUNE_EXPORT Vst3::IPluginFactory* GetPluginFactory()

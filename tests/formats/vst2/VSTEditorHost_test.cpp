@@ -491,7 +491,7 @@ TEST_F(VSTEditorHost, AParentDestroyedFirstEndsNothing)
 // by the rectangle or is asked to take it once the editor opens.
 TEST_F(VSTEditorHost, AStoredEditorSizeReachesTheHost)
 {
-    ASSERT_TRUE(StoreEditorWindowSize(fHome.GetRoot() / "data" / "Vantrel" / "libkestrune", reference.width + 100,
+    ASSERT_TRUE(StoreEditorWindowSize(fHome.GetRoot() / "data" / "Vantrel" / "Vantrel Kestrune", reference.width + 100,
                                       reference.height));
     AEffect* effect = Create();
     ASSERT_NE(effect, nullptr);

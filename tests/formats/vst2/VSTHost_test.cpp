@@ -220,6 +220,8 @@ TEST_F(VSTHost, EntryNamesAndTheProductInterfaceFunction)
 {
     EXPECT_EQ(fLibrary.fEntry, fLibrary.fLegacyEntry);
     EXPECT_NE(fLibrary.fInterface, nullptr);
+    // A loader of the maker connects the library through its one entry.
+    EXPECT_NE(dlsym(fLibrary.fHandle, "MLibraryDLLInitialize"), nullptr);
     // Nothing else of the library is visible to the host.
     EXPECT_EQ(dlsym(fLibrary.fHandle, "EnsureModuleInstance"), nullptr);
     EXPECT_EQ(dlsym(fLibrary.fHandle, "KestruneAudioEffectPluginInterfaceExport"), nullptr);

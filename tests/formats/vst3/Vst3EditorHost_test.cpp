@@ -419,7 +419,7 @@ TEST_F(Vst3EditorHost, AParentDestroyedFirstEndsNothing)
 // size must not reach the other tests of an executable run as a whole.
 void Vst3EditorHost::CheckAStoredEditorSizeReachesTheHost()
 {
-    ASSERT_TRUE(StoreEditorWindowSize(std::filesystem::path(TheBundleProcess().home.GetRoot()) / ".local" / "share" / "Vantrel" / "Kestrune", reference.width + 100,
+    ASSERT_TRUE(StoreEditorWindowSize(std::filesystem::path(TheBundleProcess().home.GetRoot()) / ".local" / "share" / "Vantrel" / "Vantrel Kestrune", reference.width + 100,
                                       reference.height));
 
     RunLoop loop;

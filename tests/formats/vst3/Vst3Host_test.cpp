@@ -103,16 +103,16 @@ protected:
 
 // --- Module and factory ---------------------------------------------------------------------
 
-TEST(Vst3Module, ExportsTheModuleEntriesAndTheProductInterfaceOnly)
+TEST(Vst3Module, ExportsTheModuleEntriesTheProductInterfaceAndTheLoaderEntryOnly)
 {
     BundleModule& module = TheModule();
     ASSERT_NE(module.handle, nullptr) << dlerror();
     for (const char* name : {"ModuleEntry", "ModuleExit", "GetPluginFactory", "bundleEntry", "bundleExit",
-                             "KestruneAudioEffectPluginInterface"})
+                             "KestruneAudioEffectPluginInterface", "MLibraryDLLInitialize"})
         EXPECT_NE(dlsym(module.handle, name), nullptr) << name;
     // Nothing else of the library or the product is visible to the host.
-    for (const char* name : {"_Z19MCreateVST3Instancev", "MLibraryDLLInitialize", "EnsureModuleInstance",
-                             "_Z20EnsureModuleInstancev"})
+    for (const char* name : {"_Z19MCreateVST3Instancev", "EnsureModuleInstance", "_Z20EnsureModuleInstancev",
+                             "_Z21MCreateModuleInstancev"})
         EXPECT_EQ(dlsym(module.handle, name), nullptr) << name;
 }
 
