@@ -160,6 +160,9 @@ void MTrackAlignmentEditor::ShowProgress(const MString& message, double stages)
     MString caption;
     fProgress = std::make_unique<MProgressWindow>(MContent::FromText(message), fContainer, false, 1, caption, 0.0,
                                                   stages, 0.0);
+    // The user's only sign of the wait: shown at once, above the editor,
+    // which takes no input meanwhile.
+    fProgress->ShowPopup();
 }
 
 void MTrackAlignmentEditor::AdvanceProgress(double step)
