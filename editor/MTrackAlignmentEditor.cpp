@@ -195,8 +195,8 @@ void MTrackAlignmentEditor::SetLog(const MString& row, bool invertPhase, bool gr
 
 void MTrackAlignmentEditor::Wait(int32_t milliseconds)
 {
-    // The window's events and the main loop's timers go on while the group
-    // records; without a window the thread only sleeps.
+    // Our windows' events and paints and the main loop's timers go on while
+    // the group records; without a window the thread only sleeps.
     if (MControl* window = fContainer->GetWindow())
         window->WaitWhileProcessing(milliseconds);
     else

@@ -52,7 +52,7 @@ private:
 // The statistics: lines of their own, each as high as the text needs.
 class MProgressStatisticsText : public MStatic {
 public:
-    MProgressStatisticsText(MControl* parent) : MStatic(parent, "Statistics", MContent::FromText(MString())) {}
+    explicit MProgressStatisticsText(MControl* parent) : MStatic(parent, "Statistics", MContent::FromText(MString())) {}
     void GetMinimalContentSize(int32_t& width, int32_t& height) override
     {
         MStatic::GetMinimalContentSize(width, height);
