@@ -82,6 +82,11 @@ const ShownMessage kShownMessages[] = {
     {BoxKind::Error, "Error saving file \"/home/user/Documents/Equalizer curves/Bright vocal.xml\"."},
     {BoxKind::Error, "The name \"con:aux\" cannot be used."},
     {BoxKind::Error, "The folder \"/home/user/Documents/Vantrel\" cannot be deleted."},
+    {BoxKind::Information,
+     "GPU acceleration has been disabled. Please restart your host. Note that non-accelerated graphics will require "
+     "much more CPU power and will probably look slightly different."},
+    {BoxKind::Information, "Basic GPU acceleration has been enabled. Please restart your host."},
+    {BoxKind::Information, "GPU acceleration has been enabled. Please restart your host."},
     {BoxKind::Error, "Could not acquire lock."},
     {BoxKind::Error, "Invalid file contents. Could not read required data from stream."},
 };
