@@ -160,6 +160,9 @@ void MTrackAlignmentEditor::ShowProgress(const MString& message, double stages)
     MString caption;
     fProgress = std::make_unique<MProgressWindow>(MContent::FromText(message), fContainer, false, 1, caption, 0.0,
                                                   stages, 0.0);
+    // The user's only sign of the wait: shown at once, above the editor,
+    // which takes no input meanwhile.
+    fProgress->ShowPopup();
 }
 
 void MTrackAlignmentEditor::AdvanceProgress(double step)
@@ -192,8 +195,8 @@ void MTrackAlignmentEditor::SetLog(const MString& row, bool invertPhase, bool gr
 
 void MTrackAlignmentEditor::Wait(int32_t milliseconds)
 {
-    // The window's events and the main loop's timers go on while the group
-    // records; without a window the thread only sleeps.
+    // Our windows' events and paints and the main loop's timers go on while
+    // the group records; without a window the thread only sleeps.
     if (MControl* window = fContainer->GetWindow())
         window->WaitWhileProcessing(milliseconds);
     else

@@ -14,6 +14,8 @@
 #include "platform/carbon/EventLoop.h"
 #include "values/MGUIEnumerations.h"
 
+#include <vector>
+
 bool MControl::IsSystemWindowVisible()
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
@@ -48,12 +50,32 @@ void MControl::ProcessWindowEvents()
             system->ProcessEvents(fWindow);
 }
 
+namespace {
+
+// What our windows were asked to show and have not shown yet: a window
+// mapped or exposed meanwhile paints while the caller waits.
+void PaintShownWindows()
+{
+    MWindows* windows = MWindows::Get();
+    if (!windows)
+        return;
+    std::vector<MControl*> shown;
+    for (int32_t i = 0; i < windows->GetWindows().GetCount(); ++i)
+        shown.push_back(windows->GetWindows()[i]);
+    for (MControl* window : shown)
+        if (window->IsVisible() && IndexOfPointer(windows->GetWindows(), window) >= 0)
+            MEntryPoint("MControl::WaitWhileProcessing", [window] { window->PaintNow(); });
+}
+
+}  // namespace
+
 void MControl::WaitWhileProcessing(int32_t milliseconds)
 {
     const EventTime start = GetCurrentEventTime();
     do {
         ProcessWindowEvents();
         MGetGlobalEventProcessor()->ProcessEvents();
+        PaintShownWindows();
         RunCurrentEventLoop(10 * kEventDurationMillisecond); // timers go on meanwhile
     } while (GetCurrentEventTime() - start < milliseconds * kEventDurationMillisecond);
 }

@@ -57,7 +57,7 @@ bool MTrackAlignmentTrack::Analyse()
     std::vector<MTrackAlignmentTrack*> members;
     ArmAnalysis(members);
     MTrackAlignmentUI& ui = fEditor ? *fEditor : gNoEditor;
-    ui.ShowProgress(MTranslateMessage(MString("Analysing audio...")), 40.0);
+    ui.ShowProgress(MTranslateMessage(MString(kAnalysingMessage)), 40.0);
     for (int32_t poll = 0; poll < 80 && !IsAnalysisDone(); ++poll) {
         ui.Wait(100);
         ui.AdvanceProgress(1.0);
@@ -65,9 +65,7 @@ bool MTrackAlignmentTrack::Analyse()
     ui.CloseProgress();
     if (!IsAnalysisDone()) {
         // The members stay armed: a later group step can still evaluate them.
-        ui.ShowInformationMessage(MTranslateMessage(MString(
-            "Analysis has not been done. Typical reasons:\n- The playback wasn't active\n- The plugin is bypassed, "
-            "so that it doesn't receive any signal from the host.")));
+        ui.ShowInformationMessage(MTranslateMessage(MString(kAnalysisNotDoneMessage)));
         return false;
     }
     for (MTrackAlignmentTrack* member : members) {

@@ -4,6 +4,13 @@
 
 class MString;
 
+// What "Analyse" shows when no group step evaluated the recording in time.
+inline constexpr const char* kAnalysisNotDoneMessage =
+    "Analysis has not been done. Typical reasons:\n- The playback wasn't active\n- The plugin is bypassed, so "
+    "that it doesn't receive any signal from the host.";
+// The progress window's text while "Analyse" waits.
+inline constexpr const char* kAnalysingMessage = "Analysing audio...";
+
 // What the analysis commands need of an open editor: the progress window, the
 // message box, the log control and the two switch buttons. Without a window
 // system the default waits and shows nothing.

@@ -6,6 +6,7 @@
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
 #include "core/MSynchronizationObject.h"
+#include "gui/MContentDrawing.h"
 #include "gui/MLayouts.h"
 #include "gui/MMessageBoxes.h"
 #include "gui/controls/MButton.h"
@@ -23,6 +24,8 @@ constexpr int32_t kProgressStatisticsPeriod = 1000;
 constexpr int32_t kProgressBorder = 8;
 constexpr int32_t kProgressNoticeBitmap = 2;
 constexpr int32_t kProgressTitleFont = 6; // MStdFont "large3"
+constexpr uint8_t kProgressStatisticsFormat = 8; // lines as given, vertically centred
+constexpr int32_t kProgressUnboundedWidth = 1 << 20;
 
 int64_t ProgressNowSeconds() { return static_cast<int64_t>(GetCurrentEventTime()); }
 int64_t ProgressNowMilliseconds() { return static_cast<int64_t>(GetCurrentEventTime() * 1000.0); }
@@ -44,6 +47,19 @@ public:
 
 private:
     MProgressWindow* fProgressWindow;
+};
+
+// The statistics: lines of their own, each as high as the text needs.
+class MProgressStatisticsText : public MStatic {
+public:
+    explicit MProgressStatisticsText(MControl* parent) : MStatic(parent, "Statistics", MContent::FromText(MString())) {}
+    void GetMinimalContentSize(int32_t& width, int32_t& height) override
+    {
+        MStatic::GetMinimalContentSize(width, height);
+        const MContent content = GetContent();
+        MMeasuringDrawer drawer(this);
+        height = std::max(height, GetContentHeight(content, *drawer, kProgressUnboundedWidth, nullptr));
+    }
 };
 
 }  // namespace
@@ -76,7 +92,7 @@ MProgressWindow::MProgressWindow(const MContent& info, MControl* parent, bool wi
         (new MLayoutLeft(fStatisticsContainer))
             ->AddControl(new MStatic(fStatisticsContainer, "image", MDialogBitmapContent(kProgressNoticeBitmap)));
         MLayoutHorizontal* statistics = new MLayoutHorizontal(fStatisticsContainer);
-        fStatisticsText = new MStatic(fStatisticsContainer, "Statistics", MContent::FromText(MString()));
+        fStatisticsText = new MProgressStatisticsText(fStatisticsContainer);
         fStatisticsText->SetMinimalClientSize({250, fStatisticsText->GetMinimalClientSize().y});
         statistics->AddControl(fStatisticsText);
         fCustomStatisticsText = new MStatic(fStatisticsContainer, "CustomStatistics", MContent::FromText(MString()));
@@ -101,6 +117,9 @@ MProgressWindow::MProgressWindow(const MContent& info, MControl* parent, bool wi
     fStatisticsEnabled = true;
     fStatisticsContainer->SetVisible(true);
     StartTiming();
+    // The statistics' lines are there when the window is first laid out, so
+    // that it makes room for all of them.
+    UpdateStatistics();
 }
 
 MProgressWindow::~MProgressWindow() { Stop(); }
@@ -209,8 +228,11 @@ void MProgressWindow::UpdateStatistics()
         estimated = FormatDuration(total);
         remaining = FormatDuration(total - elapsed);
     }
-    fStatisticsText->SetContent(MContent::FromText(MStringFormatter::Format(
-        MDialogText("Elapsed: {0}\nEstimated: {1}\nRemaining: {2}"), FormatDuration(elapsed), estimated, remaining)));
+    MContent statistics = MContent::FromText(MStringFormatter::Format(
+        MDialogText("Elapsed: {0}\nEstimated: {1}\nRemaining: {2}"), FormatDuration(elapsed), estimated, remaining));
+    // Three lines: a single-line text would end at the first.
+    statistics.SetTextLayoutFlags(kProgressStatisticsFormat);
+    fStatisticsText->SetContent(statistics);
     if (!fCustomStatistics.IsEmpty())
         fCustomStatisticsText->SetContent(MContent::FromText(fCustomStatistics));
 }

@@ -210,6 +210,16 @@ MVector2DT<int> MBaseStyle::GetDefaultLayoutBorder(MControl* control)
     return BaseStyleKnownType(type) ? fDefaultLayoutBorders[type] : MVector2DT<int>{0, 0};
 }
 
+MVector2DT<int> MBaseStyle::AdjustSize(MControl* control, MVector2DT<int> size, int32_t)
+{
+    // The layouts arrange in the client rectangle (kind 1); an embedded
+    // editor's size is the host's view.
+    if (control && control->IsWindow() && control->GetWindow() == control &&
+        !control->HasFlag(MControlFlag::Embedded))
+        return ComputeControlSize(control, size, 1);
+    return size;
+}
+
 MVector2DT<int> MBaseStyle::GetNonClientSize(MControl* control)
 {
     if (HasCaption(control))

@@ -135,7 +135,9 @@ public:
 
     void PrepareControl(MControl*, MDrawer*) override {}
     MVector2DT<int> GetMinimalSize(MControl* control) override;
-    MVector2DT<int> AdjustSize(MControl*, MVector2DT<int> size, int32_t) override { return size; }
+    // A floating window's caption and frame lie inside its size, around what
+    // its layouts need; any other control's size is what it needs.
+    MVector2DT<int> AdjustSize(MControl* control, MVector2DT<int> size, int32_t) override;
     MVector2DT<int> GetCollapsedSize(MControl* control) override { return GetNonClientSize(control); }
     MVector2DT<int> GetDefaultSize(MControl* control) override;
     MVector2DT<int> GetDefaultLayoutBorder(MControl* control) override;

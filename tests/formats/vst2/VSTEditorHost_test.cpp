@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/MEditorWindow.h"
 #include "editor/MMainEditor.h"
 #include "formats/vst2/MAudioPluginVSTAdapter.h"
 #include "platform/vst2/Vst2ABI.h"
@@ -29,11 +30,13 @@
 #include "plugin/MPluginArguments.h"
 #include "plugin/MPluginInstance.h"
 #include "product/KestruneProduct.h"
+#include "tests/formats/AnalyseWindowsReference.h"
 #include "tests/formats/HeadlessEditorReference.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/gui/TestWindows.h"
 #include "tools/host/MKestruneState.h"
 // X11 last: its macros break framework headers.
+#include "tests/formats/AnalyseOnDisplay.h"
 #include "tests/formats/X11TestHost.h"
 
 using namespace Vst2;
@@ -138,6 +141,29 @@ protected:
         VSTEditorDispatch(effect, effEditClose);
         VSTEditorDispatch(effect, effClose);
         return picture;
+    }
+
+    // What "Analyse" shows, rendered by the adapter linked into this test
+    // over its editor on a headless screen of the display's size.
+    static AnalyseWindowsPictures RenderAnalyseReference(int screenWidth, int screenHeight)
+    {
+        AnalyseWindowsPictures rendered;
+        ScopedEnvironment headless("KESTRUNE_WINDOW_SYSTEM", "headless");
+        InstallKestrune();
+        MInstallMainEditor();
+        auto* adapter = new MAudioPluginVSTAdapter(VSTEditorHostCallback, MPluginInstance::Create());
+        AEffect* effect = adapter->getAeffect();
+        VSTEditorStart(effect);
+        if (adapter->GetPlugin()->InitializeMWindows() && SetHeadlessScreen(screenWidth, screenHeight)) {
+            ERect* rect = nullptr;
+            VSTEditorDispatch(effect, effEditGetRect, 0, &rect);
+            VSTEditorDispatch(effect, effEditOpen, 0, reinterpret_cast<void*>(uintptr_t(0x3a00007)));
+            if (auto* editor = dynamic_cast<MEditorWindow*>(adapter->GetPlugin()->GetEditor()))
+                rendered = RenderAnalyseWindows(editor->GetRoot());
+            VSTEditorDispatch(effect, effEditClose);
+        }
+        VSTEditorDispatch(effect, effClose);
+        return rendered;
     }
 
     AEffect* Create()
@@ -422,6 +448,35 @@ TEST_F(VSTEditorHost, AMessageBoxEndsOnReturn)
 
     ClickControl(window, "MainTrack");
     EXPECT_TRUE(X11TestHost::WaitFor([&] { return StateKey(effect, "MainTrack") == 1; }));
+    VSTEditorDispatch(effect, effEditClose);
+}
+
+// "Analyse" clicked on the product's own button, without playback: while
+// it waits, its progress window is on the display at the size it lays
+// itself out at, with its text, and advances; then the information box
+// shows the whole text, as the same box renders headless with every glyph
+// of every line inside the text's area.
+TEST_F(VSTEditorHost, AnalyseShowsItsProgressAndThenTheWholeMessage)
+{
+    if (!display.HasUser())
+        GTEST_SKIP() << "no XTest on the display";
+    const int screen = DefaultScreen(display.GetDisplay());
+    const AnalyseWindowsPictures rendered = RenderAnalyseReference(DisplayWidth(display.GetDisplay(), screen),
+                                                                   DisplayHeight(display.GetDisplay(), screen));
+    ExpectAnalyseRenderedWhole(rendered);
+    if (HasFatalFailure())
+        return;
+    // Our own thread drives the editor: this thread looks at the display
+    // while the click's handler waits.
+    hostIdles = false;
+    AEffect* effect = Create();
+    ASSERT_NE(effect, nullptr);
+    const Window window = Open(effect);
+    ASSERT_NE(window, 0u);
+    ASSERT_FALSE(display.Settled(window).empty());
+    const std::vector<Window> topLevels = display.MappedTopLevels();
+    ClickControl(window, "Analyse");
+    ExpectAnalyseShownOnDisplay(display, rendered, topLevels, fParentOf[effect], "vst2");
     VSTEditorDispatch(effect, effEditClose);
 }
 

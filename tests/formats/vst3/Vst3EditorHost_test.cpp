@@ -22,16 +22,19 @@
 #include <thread>
 #include <vector>
 
+#include "editor/MEditorWindow.h"
 #include "editor/MMainEditor.h"
 #include "formats/vst3/MAudioPluginVST3Adapter.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MPluginInstance.h"
 #include "product/KestruneProduct.h"
+#include "tests/formats/AnalyseWindowsReference.h"
 #include "tests/formats/HeadlessEditorReference.h"
 #include "tests/formats/vst3/Vst3BundleModule.h"
 #include "tests/formats/vst3/Vst3TestHost.h"
 #include "tests/support/ScopedEnvironment.h"
 // X11 last: its macros break framework headers.
+#include "tests/formats/AnalyseOnDisplay.h"
 #include "tests/formats/X11TestHost.h"
 
 using namespace Vst3;
@@ -128,6 +131,33 @@ protected:
         }
         adapter->release();
         return picture;
+    }
+
+    // What "Analyse" shows, rendered by the adapter linked into this test
+    // over its view on a headless screen of the display's size.
+    static AnalyseWindowsPictures RenderAnalyseReference(int screenWidth, int screenHeight)
+    {
+        AnalyseWindowsPictures rendered;
+        ScopedEnvironment headless("KESTRUNE_WINDOW_SYSTEM", "headless");
+        InstallKestrune();
+        MInstallMainEditor();
+        HostApplication context;
+        auto* adapter = new MAudioPluginVST3Adapter(MPluginInstance::Create());
+        if (adapter->initialize(&context) == kResultOk) {
+            if (adapter->GetPlugin()->InitializeMWindows() && SetHeadlessScreen(screenWidth, screenHeight))
+                if (IPlugView* view = adapter->createView("editor")) {
+                    ViewRect size{};
+                    view->getSize(&size);
+                    view->attached(reinterpret_cast<void*>(uintptr_t(0x1234)), "X11EmbedWindowID");
+                    if (auto* editor = dynamic_cast<MEditorWindow*>(adapter->GetPlugin()->GetEditor()))
+                        rendered = RenderAnalyseWindows(editor->GetRoot());
+                    view->removed();
+                    view->release();
+                }
+            adapter->terminate();
+        }
+        adapter->release();
+        return rendered;
     }
 
     // The host's loop, or nothing where our thread drives.
@@ -343,6 +373,33 @@ TEST_F(Vst3EditorHost, AMenuCancelledByAnOutsideClickAndAMessageBoxEndedByReturn
     X11TestHost::WaitFor([] { return false; }, Turn(&loop), std::chrono::milliseconds(500));
     user.join();
     EXPECT_TRUE(ended);
+    instance.view->removed();
+}
+
+// "Analyse" clicked on the product's own button, without playback: while
+// it waits, its progress window is on the display at the size it lays
+// itself out at, with its text, and advances; then the information box
+// shows the whole text, as the same box renders headless with every glyph
+// of every line inside the text's area.
+TEST_F(Vst3EditorHost, AnalyseShowsItsProgressAndThenTheWholeMessage)
+{
+    if (!display.HasUser())
+        GTEST_SKIP() << "no XTest on the display";
+    const int screen = DefaultScreen(display.GetDisplay());
+    const AnalyseWindowsPictures rendered = RenderAnalyseReference(DisplayWidth(display.GetDisplay(), screen),
+                                                                   DisplayHeight(display.GetDisplay(), screen));
+    ExpectAnalyseRenderedWhole(rendered);
+    if (HasFatalFailure())
+        return;
+    // No run loop from the host: our own thread drives the view, and this
+    // thread looks at the display while the click's handler waits.
+    Vst3EditorInstance instance(nullptr, nullptr);
+    const Window window = Attach(instance, nullptr);
+    ASSERT_NE(window, 0u);
+    ASSERT_FALSE(display.Settled(window).empty());
+    const std::vector<Window> topLevels = display.MappedTopLevels();
+    ClickControl(window, "Analyse");
+    ExpectAnalyseShownOnDisplay(display, rendered, topLevels, instance.parent, "vst3");
     instance.view->removed();
 }
 
