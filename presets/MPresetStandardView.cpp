@@ -23,15 +23,28 @@ bool MPresetStandardView::IsInstalled() noexcept
     return gMaker.load(std::memory_order_acquire) != nullptr;
 }
 
+MPresetViewPort* MPresetStandardView::GetMadeView() const
+{
+    std::lock_guard<std::mutex> lock(fMadeLock);
+    return fMade.get();
+}
+
 MPresetViewPort& MPresetStandardView::Target()
 {
     // Without a window manager there is nothing to show a window or a box on.
     const Maker maker = gMaker.load(std::memory_order_acquire);
     if (!maker || !MWindows::Get())
         return Headless();
+    std::lock_guard<std::mutex> lock(fMadeLock);
     if (!fMade)
         fMade = maker(fManager);
     return fMade ? *fMade : Headless();
+}
+
+MPresetViewPort& MPresetStandardView::MadeOrHeadless() const
+{
+    MPresetViewPort* made = GetMadeView();
+    return made ? *made : Headless();
 }
 
 bool MPresetStandardView::AskPresetName(MString& name, MString& info, MControl* parent)
@@ -52,13 +65,12 @@ void MPresetStandardView::ReportDamagedFile(const MString& path, const MString& 
 void MPresetStandardView::DocumentReplaced()
 {
     // Only a view already made can hold pointers into the old document.
-    if (fMade)
-        fMade->DocumentReplaced();
+    MadeOrHeadless().DocumentReplaced();
 }
 
 void MPresetStandardView::UpdateCaption(const MString& name)
 {
-    Target().UpdateCaption(name);
+    MadeOrHeadless().UpdateCaption(name);
 }
 
 void MPresetStandardView::RefreshOwnerControl(MControl* control)

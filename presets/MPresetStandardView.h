@@ -8,6 +8,7 @@
 #include "presets/MPresetPorts.h"
 
 #include <memory>
+#include <mutex>
 
 class MPresetManagerBase;
 
@@ -24,7 +25,7 @@ public:
     static void Install(Maker maker) noexcept;
     static bool IsInstalled() noexcept;
     // The view made for the manager; null before its first use.
-    MPresetViewPort* GetMadeView() const noexcept { return fMade.get(); }
+    MPresetViewPort* GetMadeView() const;
 
     bool AskPresetName(MString& name, MString& info, MControl* parent) override;
     void ShowErrorMessage(const MString& message, MControl* parent) override;
@@ -37,9 +38,14 @@ public:
     void ExchangeProgress(int32_t stage, const MString& text) override;
 
 private:
-    // The installed view while a window manager runs, else the headless one.
+    // The installed view while a window manager runs (made on first use),
+    // else the headless one.
     MPresetViewPort& Target();
+    // The view already made, else the headless one: for what a state load
+    // may ask on a host's thread, which never makes a view.
+    MPresetViewPort& MadeOrHeadless() const;
 
     MPresetManagerBase& fManager;
-    std::unique_ptr<MPresetViewPort> fMade;
+    mutable std::mutex fMadeLock;
+    std::unique_ptr<MPresetViewPort> fMade; // guarded by fMadeLock; set once
 };
