@@ -148,12 +148,14 @@ const Case kOwners[] = {
      [](PresetWindowsOfEveryOwner& t) {
          // Kestrune's own caption bar.
          MVantrelAudioEffectPlugin* plugin = t.plugin;
-         return presettest::PresetOwner{&t.editor->GetRoot(), [plugin] { plugin->SetParameter(0, 0, plugin->GetParameter(0) > 0.5 ? 0.1 : 0.9); }, {}};
+         const auto change = [plugin] { plugin->SetParameter(0, 0, plugin->GetParameter(0) > 0.5 ? 0.1 : 0.9); };
+         return presettest::PresetOwner{&t.editor->GetRoot(), change, {}};
      }},
     {"colour",
      [](PresetWindowsOfEveryOwner& t) {
          auto* colors = t.Place(new MColorEditor(t.holder.get(), "colors"));
-         return presettest::PresetOwner{colors, [colors] { colors->SetColor(MColor(0x12, 0x34, 0x56, 0xFF), true); }, {}};
+         const auto change = [colors] { colors->SetColor(MColor(0x12, 0x34, 0x56, 0xFF), true); };
+         return presettest::PresetOwner{colors, change, {}};
      }},
     {"envelope",
      [](PresetWindowsOfEveryOwner& t) {
@@ -167,20 +169,23 @@ const Case kOwners[] = {
      [](PresetWindowsOfEveryOwner& t) {
          auto* adsr = t.Place(new MADSREditor(t.holder.get(), "ADSR", &t.adsr, false, 0, nullptr));
          MADSR* settings = &t.adsr;
-         return presettest::PresetOwner{adsr, [settings] { settings->sustain = settings->sustain > 0.5 ? 0.25 : 0.75; }, {}};
+         const auto change = [settings] { settings->sustain = settings->sustain > 0.5 ? 0.25 : 0.75; };
+         return presettest::PresetOwner{adsr, change, {}};
      }},
     {"signal generator",
      [](PresetWindowsOfEveryOwner& t) {
          auto* editor = t.Place(new MSignalGeneratorEditor(t.holder.get(), "generator", &t.generator, false, 0, -1));
          MSignalGenerator* generator = &t.generator;
-         return presettest::PresetOwner{editor, [generator] { generator->skew = generator->skew > 0.25 ? 0.0 : 0.5; }, {}};
+         const auto change = [generator] { generator->skew = generator->skew > 0.25 ? 0.0 : 0.5; };
+         return presettest::PresetOwner{editor, change, {}};
      }},
     {"signal generator menu",
      [](PresetWindowsOfEveryOwner& t) {
          auto* editor = t.Place(new MSignalGeneratorEditor(t.holder.get(), "generator", &t.generator, false, 0, -1));
          MSignalGenerator* generator = &t.generator;
-         return presettest::PresetOwner{editor, [generator] { generator->skew = generator->skew > 0.25 ? 0.0 : 0.5; },
-                      [editor] { editor->ExecuteShapeMenuChoice(MSignalGeneratorEditor::kMenuPresets); }};
+         const auto change = [generator] { generator->skew = generator->skew > 0.25 ? 0.0 : 0.5; };
+         const auto open = [editor] { editor->ExecuteShapeMenuChoice(MSignalGeneratorEditor::kMenuPresets); };
+         return presettest::PresetOwner{editor, change, open};
      }},
     {"style",
      [](PresetWindowsOfEveryOwner& t) {
@@ -190,7 +195,8 @@ const Case kOwners[] = {
          auto* window = dynamic_cast<MTexturedStyleConfiguration*>(menu.GetStyleWindow());
          MControl* colors = window ? window->FindPart("colors") : nullptr;
          MBaseStyle* style = window ? window->GetStyle() : nullptr;
-         return presettest::PresetOwner{colors, [style] { style->ConfiguredMainColorRef(0) = MColor(0x12, 0x34, 0x56, 0xFF); }, {}};
+         const auto change = [style] { style->ConfiguredMainColorRef(0) = MColor(0x12, 0x34, 0x56, 0xFF); };
+         return presettest::PresetOwner{colors, change, {}};
      }},
     {"step sequencer",
      [](PresetWindowsOfEveryOwner& t) {
@@ -210,7 +216,8 @@ const Case kOwners[] = {
      [](PresetWindowsOfEveryOwner& t) {
          auto* window = t.ShowOwned(std::make_unique<MSignalGeneratorEditorAdvanced>(&t.generator, nullptr, 0));
          MSignalGenerator* generator = &t.generator;
-         return presettest::PresetOwner{window, [generator] { generator->skew = generator->skew > 0.25 ? 0.0 : 0.5; }, {}};
+         const auto change = [generator] { generator->skew = generator->skew > 0.25 ? 0.0 : 0.5; };
+         return presettest::PresetOwner{window, change, {}};
      }},
 };
 
