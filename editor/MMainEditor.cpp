@@ -38,6 +38,7 @@
 #include "presets/MColorEditorPresets.h"
 #include "presets/MEnvelopeGraphPresets.h"
 #include "presets/MSignalGeneratorWindowPresets.h"
+#include "presets/MPresetWindow.h"
 #include "presets/MStepSequencePresets.h"
 #include "presets/instances/MADSRPresets.h"
 #include "presets/instances/MSignalGeneratorPresets.h"
@@ -315,6 +316,8 @@ void MInstallMainEditor() noexcept
     if (!MGetEditorBuilder())
         MSetEditorBuilder(&builder);
     MInstallPluginDialogs();
+    // Every preset manager's buttons open its window from here on.
+    InstallPresetWindows();
     InstallPluginPresets();
     MInstallMultiParameterEditor();
     MInstallLFOEditor();

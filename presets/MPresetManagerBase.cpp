@@ -58,7 +58,7 @@ MPresetViewPort& MPresetViewPort::Headless()
 // --- Construction ---------------------------------------------------------------
 
 MPresetManagerBase::MPresetManagerBase()
-    : fView(&MPresetViewPort::Headless()), fCurrentPreset(&fOwnCurrentPreset), fPresets(std::make_unique<MXMLItem>())
+    : fView(&fStandardView), fCurrentPreset(&fOwnCurrentPreset), fPresets(std::make_unique<MXMLItem>())
 {
 }
 

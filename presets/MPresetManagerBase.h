@@ -15,6 +15,7 @@
 #include "core/MString.h"
 #include "presets/MPresetCaptionMenu.h"
 #include "presets/MPresetPorts.h"
+#include "presets/MPresetStandardView.h"
 #include "presets/MPresetTree.h"
 #include "presets/MPresetsFile.h"
 
@@ -39,7 +40,8 @@ public:
     // (case-insensitively) drops the current preset, the document and the
     // file stamp, so nothing of the old file is taken for the new one.
     void Initialize(MPresetOwnerPort& owner, void* ownerObject, const MString& name, MControl* refreshControl);
-    void SetViewPort(MPresetViewPort* view) { fView = view ? view : &MPresetViewPort::Headless(); }
+    // Null: the process's standard view again (MPresetStandardView).
+    void SetViewPort(MPresetViewPort* view) { fView = view ? view : &fStandardView; }
     MPresetViewPort& GetViewPort() const { return *fView; }
 
     const MString& GetName() const { return fName; }
@@ -252,6 +254,8 @@ private:
     // A save failed: the document differs from the file until reloaded.
     bool fUnsavedChange = false;
     MPresetManagerCaptionButton* fPresetsButton = nullptr;
+    // Last: its window goes before anything the window points into.
+    MPresetStandardView fStandardView{*this};
     void OnPresetsButtonDestroyed(MOnNotifyParams* params);
     // The presets button shows the current preset's name, or "Presets".
     void UpdatePresetsButtonContent();

@@ -28,6 +28,7 @@
 #include "presets/MPresetFolders.h"
 #include "presets/MPresetImport.h"
 #include "presets/MPresetManagerBase.h"
+#include "presets/MPresetStandardView.h"
 #include "presets/MPresetTree.h"
 #include "presets/MPresetsFile.h"
 #include "values/MGUIEnumerations.h"
@@ -1152,6 +1153,21 @@ MPresetWindowView::MPresetWindowView(MPresetManagerBase& manager, MPresetWindowD
     fManager.SetViewPort(this);
 }
 
+MPresetWindowView::MPresetWindowView(MPresetManagerBase& manager, Standard)
+    : fManager(manager), fDialogs(MPresetWindowDialogs::Standard())
+{
+}
+
+std::unique_ptr<MPresetViewPort> MPresetWindowView::MakeStandard(MPresetManagerBase& manager)
+{
+    return std::unique_ptr<MPresetViewPort>(new MPresetWindowView(manager, Standard{}));
+}
+
+void InstallPresetWindows() noexcept
+{
+    MPresetStandardView::Install(&MPresetWindowView::MakeStandard);
+}
+
 MPresetWindowView::~MPresetWindowView()
 {
     fWindow.reset();
@@ -1167,6 +1183,22 @@ bool MPresetWindowView::AskPresetName(MString& name, MString& info, MControl* pa
 void MPresetWindowView::ShowErrorMessage(const MString& message, MControl* parent)
 {
     fDialogs.ShowError(parent, message);
+}
+
+void MPresetWindowView::RefreshOwnerControl(MControl* control)
+{
+    // Without a control of its own the owner is the control whose caption
+    // bar holds the presets button.
+    if (!control) {
+        MCaptionButton* button = fManager.GetPresetsButton();
+        control = button ? button->GetOwnerControl() : nullptr;
+    }
+    if (!control)
+        return;
+    control->Refresh();
+    // A window's refresh only lays it out again: its controls show the new
+    // settings when it is painted anew.
+    control->Invalidate();
 }
 
 void MPresetWindowView::DocumentReplaced()

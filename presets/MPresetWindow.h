@@ -180,10 +180,16 @@ public:
     explicit MPresetWindowView(MPresetManagerBase& manager,
                                MPresetWindowDialogs& dialogs = MPresetWindowDialogs::Standard());
     ~MPresetWindowView() override;
+    // The view the manager's standard view stands for (it is not installed
+    // in the manager itself: the standard view forwards to it).
+    static std::unique_ptr<MPresetViewPort> MakeStandard(MPresetManagerBase& manager);
 
     bool AskPresetName(MString& name, MString& info, MControl* parent) override;
     void ShowErrorMessage(const MString& message, MControl* parent) override;
     void DocumentReplaced() override;
+    // The owner's control (else the control whose caption bar holds the
+    // presets button) shows the settings just applied.
+    void RefreshOwnerControl(MControl* control) override;
     void ShowPresetWindow(MControl* parent, bool modal = false) override;
     // The presets button's menu: the top-level presets (at most 100), then
     // "Add", "Presets", "Edit" (when asked) and "Close". 1 when the preset
@@ -195,7 +201,16 @@ public:
     MPresetWindow* CreateWindow(MControl* parent);
 
 private:
+    struct Standard {};
+    MPresetWindowView(MPresetManagerBase& manager, Standard);
+
     MPresetManagerBase& fManager;
     MPresetWindowDialogs& fDialogs;
     std::unique_ptr<MPresetWindow> fWindow;
 };
+
+// Makes the preset window view the standard view of every preset manager of
+// the process: each presets button, menu entry and caption menu opens its
+// manager's window on the window system in use. Installed once by the
+// product's editor.
+void InstallPresetWindows() noexcept;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "gui/MCaptionButton.h"
 #include "io/MXMLItem.h"
 #include "presets/instances/MPluginGroupPresets.h"
+#include "tests/presets/PresetWindowFromOwner.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/TestWindows.h"
 #include "tests/testplugin/TestruneEditor.h"
@@ -91,17 +93,29 @@ TEST(GroupPresetsThroughVST3, AGroupsPresetChangesTheGroupAloneAndTheHostHearsOf
     factory->release();
 }
 
-TEST(GroupPresetsThroughVST3, EveryGroupsPresetsButtonOnThePanelFollowsAPreset)
-{
+// The test plug-in's editor with presets for the groups asked for.
+struct GroupPresetsSession {
+    bool Open(std::initializer_list<int32_t> groupIndexes)
+    {
+        return session.Open(testrune::Configuration(), [&](MVantrelAudioEffectPlugin& plugin) {
+            groups = std::make_unique<MPluginGroupPresets>(plugin);
+            for (int32_t index : groupIndexes)
+                groups->AddGroup(index, false);
+        });
+    }
+
     gui_test::TestWindows windows;
     testrune::TestruneSetUp setUp;
     testrune::EditorSession session;
     std::unique_ptr<MPluginGroupPresets> groups;
-    ASSERT_TRUE(session.Open(testrune::Configuration(), [&](MVantrelAudioEffectPlugin& plugin) {
-        groups = std::make_unique<MPluginGroupPresets>(plugin);
-        groups->AddGroup(MTestruneEffect::kToneGroup, false);
-        groups->AddGroup(MTestruneEffect::kDynamicsGroup, false);
-    }));
+};
+
+TEST(GroupPresetsThroughVST3, EveryGroupsPresetsButtonOnThePanelFollowsAPreset)
+{
+    GroupPresetsSession opened;
+    ASSERT_TRUE(opened.Open({MTestruneEffect::kToneGroup, MTestruneEffect::kDynamicsGroup}));
+    testrune::EditorSession& session = opened.session;
+    std::unique_ptr<MPluginGroupPresets>& groups = opened.groups;
     RemoveGroupPresetFiles(*groups);
     MVantrelAudioEffectPlugin& plugin = *session.plugin;
     auto* panel = dynamic_cast<MPluginParameters*>(plugin.GetParametersPanel());
@@ -117,6 +131,33 @@ TEST(GroupPresetsThroughVST3, EveryGroupsPresetsButtonOnThePanelFollowsAPreset)
     ASSERT_TRUE(tone->LoadNeighbourPreset(nullptr, 1));
     EXPECT_EQ(ToUTF8(tone->GetPresetsButton()->GetContent().GetText()), "Bright");
     EXPECT_EQ(ToUTF8(dynamics->GetPresetsButton()->GetContent().GetText()), "Kept");
+
+    RemoveGroupPresetFiles(*groups);
+    plugin.DestroyEditor();
+    groups.reset();
+}
+
+// The group tab's own presets button on the parameter panel opens the group
+// manager's window, and a preset loaded there reaches the group and repaints
+// the panel.
+TEST(GroupPresetsThroughVST3, TheGroupTabsPresetsButtonOpensItsWindowAndALoadRefreshesThePanel)
+{
+    GroupPresetsSession opened;
+    ASSERT_TRUE(opened.Open({MTestruneEffect::kToneGroup}));
+    testrune::EditorSession& session = opened.session;
+    std::unique_ptr<MPluginGroupPresets>& groups = opened.groups;
+    RemoveGroupPresetFiles(*groups);
+    MVantrelAudioEffectPlugin& plugin = *session.plugin;
+    MPluginGroupPresetManager* tone = groups->Find(MTestruneEffect::kToneGroup);
+    ASSERT_NE(tone, nullptr);
+    ASSERT_NE(tone->GetPresetsButton(), nullptr) << "the group's tab row";
+    const int32_t low = GroupPresetsIndex(plugin, "Tone - Low");
+    ASSERT_GE(low, 0);
+    presettest::ShowEditorAsAHostDoes(plugin);
+    presettest::ExpectTheOwnersButtonOpensItsWindow(
+        opened.windows.system, "group",
+        {tone->GetPresetsButton()->GetOwnerControl(),
+         [&] { plugin.SetParameter(low, 0, plugin.GetParameter(low) > 0.5 ? 0.1 : 0.9); }, {}});
 
     RemoveGroupPresetFiles(*groups);
     plugin.DestroyEditor();

@@ -1,11 +1,9 @@
 #pragma once
 // The modulation objects' preset managers hang on the objects' preset
-// identities: made on first use, destroyed with the object, with the
-// preset window and naming dialog as their view.
+// identities: made on first use, destroyed with the object.
 
 #include "dsp/MPresetIdentity.h"
 #include "presets/MPresetManagerT.h"
-#include "presets/MPresetWindow.h"
 
 #include <memory>
 #include <type_traits>
@@ -19,8 +17,6 @@ public:
     struct NoHandle {};
     MPresetManagerT<T> manager;
     [[no_unique_address]] std::conditional_t<std::is_default_constructible_v<T>, T, NoHandle> handle{};
-    // The preset window and the naming dialog of the manager.
-    MPresetWindowView view{manager};
 };
 
 template <class T>

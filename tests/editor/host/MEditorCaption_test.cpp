@@ -44,6 +44,8 @@
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "product/KestruneProduct.h"
 #include "presets/MPresetManagerBase.h"
+#include "presets/MPresetWindow.h"
+#include "tests/presets/PresetWindowFromOwner.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/MenuTestSupport.h"
@@ -317,6 +319,56 @@ TEST_F(EditorCaption, StyleOpensTheConfigurationAndItsChangeAsksTheHostForTheSiz
     ASSERT_EQ(gCaptionHostSizes.size(), 1u);
     EXPECT_EQ(gCaptionHostSizes[0], std::make_pair(Root().GetSize().x, Root().GetSize().y));
     EXPECT_TRUE(std::filesystem::exists(ToUTF8(MWindows::Get()->GetStyleSettingsPath(MWindows::kSettingsBySwitch))));
+}
+
+// The shown controls of a window that reach outside it.
+void CollectControlsOutside(MControl& control, MVector2DT<int> windowSize, std::vector<std::string>& outside)
+{
+    for (int32_t i = 0; i < control.GetChildCount(); ++i) {
+        MControl& child = *control.GetChild(i);
+        if (!child.IsVisible())
+            continue;
+        const MVector2DT<int> origin = child.GetOrigin();
+        const MVector2DT<int> size = child.GetCurrentSize();
+        if (origin.x < 0 || origin.y < 0 || origin.x + size.x > windowSize.x || origin.y + size.y > windowSize.y)
+            outside.push_back(ToUTF8(child.GetId()));
+        CollectControlsOutside(child, windowSize, outside);
+    }
+}
+
+// The caption's presets button opens the plug-in's own preset window over
+// the editor with every control inside it, and a preset loaded in it
+// reaches the plug-in, names itself on the button and repaints the editor.
+TEST_F(EditorCaption, ThePresetsButtonOpensThePluginsPresetWindowAndItsLoadRefreshesTheEditor)
+{
+    Open();
+    MPresetManagerBase& presets = Companion().GetPresets().GetManager();
+    const int32_t parameter = 0;
+    plugin->SetParameter(parameter, 0, 0.25);
+    ASSERT_TRUE(presets.AddPreset("Quarter"));
+    plugin->SetParameter(parameter, 0, 0.75);
+
+    ClickOn(CaptionControl("PresetsButton"));
+    const std::vector<MPresetWindow*> opened = presettest::OpenPresetWindows();
+    ASSERT_EQ(opened.size(), 1u) << "the presets button opened no window";
+    MPresetWindow* window = opened[0];
+    EXPECT_EQ(&window->GetManager(), &presets);
+    EXPECT_TRUE(System().IsVisible(window));
+    std::vector<std::string> outside;
+    CollectControlsOutside(*window, window->GetCurrentSize(), outside);
+    EXPECT_TRUE(outside.empty()) << ::testing::PrintToString(outside);
+
+    MXMLItem* quarter = presettest::PresetNamed(presets, "Quarter");
+    ASSERT_NE(quarter, nullptr);
+    window->SelectPresetElement(quarter);
+    System().Paint(&Root());
+    const int32_t invalidations = System().GetInvalidationCount(&Root());
+    window->ApplyCurrentItem();
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_NEAR(plugin->GetParameter(parameter), 0.25, 1e-3);
+    EXPECT_EQ(ToUTF8(CaptionButton("PresetsButton")->GetContent().GetText()), "Quarter");
+    EXPECT_GT(System().GetInvalidationCount(&Root()), invalidations) << "the editor was not refreshed";
+    presettest::ClosePresetWindows();
 }
 
 // The documentation mode's switches in "GPU.xml" start the screenshot

@@ -5,6 +5,8 @@
 
 #include "core/MRandom.h"
 
+#include "presets/MPresetStandardView.h"
+#include "presets/MPresetWindow.h"
 #include "presets/instances/modulation/MLFOsPresets.h"
 #include "presets/instances/modulation/MModulationPresetAttachment.h"
 #include "tests/presets/PresetInstanceSuite.h"
@@ -110,13 +112,19 @@ TEST_F(ModulatorSetPresets, OnePresetFileAcrossTwoInstances)
 
 TEST_F(ModulatorSetPresets, PresetsItemOpensTheSetsPresetWindow)
 {
+    // The product installs the preset windows for every manager.
+    InstallPresetWindows();
     target = std::make_unique<ModulatedPlugin>(2);
     OnModulatorMenu(*target->plugin, 0, nullptr);
     auto* attached =
         dynamic_cast<MModulationPresetAttachment<MLFOsPresetBase>*>(target->Engine().modulatorSetPresets.GetAttachment());
     ASSERT_NE(attached, nullptr);
-    ASSERT_NE(attached->view.GetWindow(), nullptr);
-    EXPECT_EQ(PresetSuiteText(attached->view.GetWindow()->GetId()), "Presets_Oscillanes");
+    auto* standard = dynamic_cast<MPresetStandardView*>(&attached->manager.GetViewPort());
+    ASSERT_NE(standard, nullptr);
+    auto* view = dynamic_cast<MPresetWindowView*>(standard->GetMadeView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->GetWindow(), nullptr);
+    EXPECT_EQ(PresetSuiteText(view->GetWindow()->GetId()), "Presets_Oscillanes");
 }
 
 TEST_F(ModulatorSetPresets, MenuCommandsByItem)
