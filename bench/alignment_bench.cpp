@@ -1,14 +1,20 @@
 // The alignment group step at 48 kHz (N = 262144) for 2, 8 and 16 tracks,
 // beside the same number of forward and inverse real FFTs of that size called
 // directly through FFTW (the step's floor), with plans estimated and with
-// plans chosen by measurement (the best FFTW does on this machine).
+// plans chosen by measurement (the best FFTW does on this machine). The step
+// runs once its measured plans are in use, as after the first analysis in a
+// host; the reference's measuring then finds FFTW's wisdom of the same plans.
 #include "product/MTrackAlignmentTrack.h"
+
+#include "platform/ipp/IppFFT.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <chrono>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -28,6 +34,8 @@ Recordings MakeRecordings(int32_t count)
     for (int32_t i = 0; i < count; ++i) {
         auto track = std::make_unique<MTrackAlignmentTrack>();
         track->InitTrack(1, kRate);
+        // As "Analyse" arms it: the work first, outside the lock.
+        track->PrepareAnalysis();
         MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
         track->AllocateRecordingBuffers(global);
         MTrackAlignmentTrack::MStepState& step = track->fStep.Get(global);
@@ -38,6 +46,9 @@ Recordings MakeRecordings(int32_t count)
         r.tracks.push_back(std::move(track));
     }
     r.tracks[0]->fMainTrack = true;
+    const int32_t order = 18;
+    while (!ippsFFTHasMeasured_R_32f(order))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return r;
 }
 
