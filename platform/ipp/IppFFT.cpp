@@ -61,6 +61,15 @@ int FlagIndex(int flag)
     }
 }
 
+void DestroyPlans(PlanPair& plans)
+{
+    if (plans.forward != nullptr)
+        fftwf_destroy_plan(plans.forward);
+    if (plans.inverse != nullptr)
+        fftwf_destroy_plan(plans.inverse);
+    plans = PlanPair{};
+}
+
 // `rigour` is FFTW_ESTIMATE or FFTW_MEASURE; the caller holds the planning lock.
 bool MakePlans(int order, PlanPair& plans, unsigned rigour)
 {
@@ -75,17 +84,20 @@ bool MakePlans(int order, PlanPair& plans, unsigned rigour)
     if (real != nullptr && spectrum != nullptr) {
         plans.forward = fftwf_plan_dft_r2c_1d(length, real, spectrum, rigour);
         plans.inverse = fftwf_plan_dft_c2r_1d(length, spectrum, real, rigour | FFTW_DESTROY_INPUT);
-        if (plans.forward == nullptr || plans.inverse == nullptr) {
-            if (plans.forward != nullptr)
-                fftwf_destroy_plan(plans.forward);
-            if (plans.inverse != nullptr)
-                fftwf_destroy_plan(plans.inverse);
-            plans = PlanPair{};
-        }
+        if (plans.forward == nullptr || plans.inverse == nullptr)
+            DestroyPlans(plans);
     }
     fftwf_free(real);
     fftwf_free(spectrum);
     return plans.forward != nullptr;
+}
+
+// Keeps the loaded image that holds `address` for the rest of the process.
+void KeepImageLoaded(void* address)
+{
+    Dl_info info;
+    if (dladdr(address, &info) != 0 && info.dli_fname != nullptr)
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 // FFTW's planner and wisdom belong to the FFTW library, which the host may
@@ -94,12 +106,7 @@ bool MakePlans(int order, PlanPair& plans, unsigned rigour)
 // is unloaded (and reloaded) by a host.
 void KeepFFTWLoaded()
 {
-    static const bool kept = [] {
-        Dl_info info;
-        if (dladdr(reinterpret_cast<void*>(&fftwf_execute), &info) != 0 && info.dli_fname != nullptr)
-            dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        return true;
-    }();
+    static const bool kept = (KeepImageLoaded(reinterpret_cast<void*>(&fftwf_execute)), true);
     (void)kept;
 }
 
@@ -107,23 +114,13 @@ void KeepFFTWLoaded()
 // process: the thread returns into it.
 void KeepThisImageLoaded()
 {
-    static const bool kept = [] {
-        Dl_info info;
-        if (dladdr(reinterpret_cast<void*>(&KeepThisImageLoaded), &info) != 0 && info.dli_fname != nullptr)
-            dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        return true;
-    }();
+    static const bool kept = (KeepImageLoaded(reinterpret_cast<void*>(&KeepThisImageLoaded)), true);
     (void)kept;
 }
 
-void DestroyPlans(PlanPair& plans)
-{
-    if (plans.forward != nullptr)
-        fftwf_destroy_plan(plans.forward);
-    if (plans.inverse != nullptr)
-        fftwf_destroy_plan(plans.inverse);
-    plans = PlanPair{};
-}
+// Set under the planning lock when the plans go with the image; a
+// measuring thread that gets the lock after that plans nothing.
+bool gReleased = false;
 
 // The plans and specs of this image go with it. A prioritised destructor
 // runs after the image's static destructors, when nothing of the image runs
@@ -134,6 +131,7 @@ __attribute__((destructor(101))) void ReleasePlans()
     const std::unique_lock<std::mutex> lock(gPlanningLock, std::try_to_lock);
     if (!lock.owns_lock())
         return;
+    gReleased = true;
     for (auto& specs : gSpecs)
         for (auto& slot : specs)
             delete slot.exchange(nullptr);
@@ -151,7 +149,7 @@ void MeasurePlans(int order)
 {
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
     const std::lock_guard<std::mutex> lock(gPlanningLock);
-    if (MakePlans(order, gMeasuredPlans[order], FFTW_MEASURE))
+    if (!gReleased && MakePlans(order, gMeasuredPlans[order], FFTW_MEASURE))
         gMeasured[order].store(&gMeasuredPlans[order], std::memory_order_release);
 }
 
