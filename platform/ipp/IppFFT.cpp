@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
 
@@ -70,25 +71,38 @@ void DestroyPlans(PlanPair& plans)
     plans = PlanPair{};
 }
 
-// `rigour` is FFTW_ESTIMATE or FFTW_MEASURE; the caller holds the planning lock.
-bool MakePlans(int order, PlanPair& plans, unsigned rigour)
+enum class Direction { kForward, kInverse };
+
+// The plan of one direction, or null; `rigour` is FFTW_ESTIMATE or
+// FFTW_MEASURE, and the caller holds the planning lock.
+fftwf_plan MakePlan(int order, Direction direction, unsigned rigour)
 {
-    if (plans.forward != nullptr)
-        return true;
     const int length = 1 << order;
     // The arrays tell the planner the alignment the callers will bring;
     // FFTW_ESTIMATE leaves them alone and plans in microseconds, FFTW_MEASURE
     // runs its candidates on them.
     float* real = fftwf_alloc_real(static_cast<size_t>(length));
     fftwf_complex* spectrum = fftwf_alloc_complex(static_cast<size_t>(length / 2 + 1));
+    fftwf_plan plan = nullptr;
     if (real != nullptr && spectrum != nullptr) {
-        plans.forward = fftwf_plan_dft_r2c_1d(length, real, spectrum, rigour);
-        plans.inverse = fftwf_plan_dft_c2r_1d(length, spectrum, real, rigour | FFTW_DESTROY_INPUT);
-        if (plans.forward == nullptr || plans.inverse == nullptr)
-            DestroyPlans(plans);
+        plan = direction == Direction::kForward
+                   ? fftwf_plan_dft_r2c_1d(length, real, spectrum, rigour)
+                   : fftwf_plan_dft_c2r_1d(length, spectrum, real, rigour | FFTW_DESTROY_INPUT);
     }
     fftwf_free(real);
     fftwf_free(spectrum);
+    return plan;
+}
+
+// Both estimated plans of an order unless they exist; the caller holds the planning lock.
+bool MakeEstimatedPlans(int order, PlanPair& plans)
+{
+    if (plans.forward != nullptr)
+        return true;
+    plans.forward = MakePlan(order, Direction::kForward, FFTW_ESTIMATE);
+    plans.inverse = MakePlan(order, Direction::kInverse, FFTW_ESTIMATE);
+    if (plans.forward == nullptr || plans.inverse == nullptr)
+        DestroyPlans(plans);
     return plans.forward != nullptr;
 }
 
@@ -144,13 +158,24 @@ __attribute__((destructor(101))) void ReleasePlans()
 }
 
 // Runs on the measuring thread, below the priority of the process's other
-// threads: measuring takes a core for seconds at the largest sizes.
+// threads: measuring takes a core for seconds at the largest sizes. Each
+// direction holds the planning lock on its own, so a set-up elsewhere waits
+// for one measurement at most.
 void MeasurePlans(int order)
 {
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
-    const std::lock_guard<std::mutex> lock(gPlanningLock);
-    if (!gReleased && MakePlans(order, gMeasuredPlans[order], FFTW_MEASURE))
-        gMeasured[order].store(&gMeasuredPlans[order], std::memory_order_release);
+    PlanPair& plans = gMeasuredPlans[order];
+    for (Direction direction : {Direction::kForward, Direction::kInverse}) {
+        const std::lock_guard<std::mutex> lock(gPlanningLock);
+        if (gReleased)
+            return;
+        fftwf_plan& plan = direction == Direction::kForward ? plans.forward : plans.inverse;
+        plan = MakePlan(order, direction, FFTW_MEASURE);
+        if (plan == nullptr)
+            return;
+        if (direction == Direction::kInverse)
+            gMeasured[order].store(&plans, std::memory_order_release);
+    }
 }
 
 // The plans a transform of the spec runs: the measured ones once they exist.
@@ -164,7 +189,7 @@ IppsFFTSpec_R_32f* CreateSpec(int order, int flag)
 {
     KeepFFTWLoaded();
     PlanPair& plans = gPlans[order];
-    if (!MakePlans(order, plans, FFTW_ESTIMATE))
+    if (!MakeEstimatedPlans(order, plans))
         return nullptr;
     const int length = 1 << order;
     const Ipp32f byN = 1.0f / static_cast<Ipp32f>(length);
