@@ -1,14 +1,20 @@
 // The alignment group step at 48 kHz (N = 262144) for 2, 8 and 16 tracks,
 // beside the same number of forward and inverse real FFTs of that size called
 // directly through FFTW (the step's floor), with plans estimated and with
-// plans chosen by measurement (the best FFTW does on this machine).
+// plans chosen by measurement (the best FFTW does on this machine). The step
+// runs once its measured plans are in use, as after the first analysis in a
+// host; the reference's measuring then finds FFTW's wisdom of the same plans.
 #include "product/MTrackAlignmentTrack.h"
+
+#include "platform/ipp/IppFFT.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <chrono>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -28,6 +34,8 @@ Recordings MakeRecordings(int32_t count)
     for (int32_t i = 0; i < count; ++i) {
         auto track = std::make_unique<MTrackAlignmentTrack>();
         track->InitTrack(1, kRate);
+        // As "Analyse" arms it: the work first, outside the lock.
+        track->PrepareAnalysis();
         MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
         track->AllocateRecordingBuffers(global);
         MTrackAlignmentTrack::MStepState& step = track->fStep.Get(global);
@@ -38,10 +46,19 @@ Recordings MakeRecordings(int32_t count)
         r.tracks.push_back(std::move(track));
     }
     r.tracks[0]->fMainTrack = true;
+    int32_t order = 0;
+    while ((int32_t(1) << order) < MTrackAlignmentTrack::GetRecordingSize(kRate))
+        ++order;
+    while (!ippsFFTHasMeasured_R_32f(order))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return r;
 }
 
-void BM_AlignmentGroupStep(benchmark::State& state)
+// The step leaves the recordings as they are, so each iteration only
+// completes them again; with `rewrite` the recordings are written anew
+// before each step as the members' blocks write them, which leaves the
+// caches cold for the step (the reference's arrays stay warm).
+void RunGroupStep(benchmark::State& state, bool rewrite)
 {
     const int32_t count = static_cast<int32_t>(state.range(0));
     Recordings r = MakeRecordings(count);
@@ -54,7 +71,8 @@ void BM_AlignmentGroupStep(benchmark::State& state)
         state.PauseTiming();
         for (int32_t i = 0; i < count; ++i) {
             MTrackAlignmentTrack::MStepState& step = r.tracks[i]->fStep.Get(global);
-            step.recording[0] = r.saved[i];
+            if (rewrite)
+                step.recording[0] = r.saved[i];
             step.recordingFill = static_cast<int32_t>(r.saved[i].size() / 2);
             r.tracks[i]->fStartMark = 0;
         }
@@ -62,8 +80,20 @@ void BM_AlignmentGroupStep(benchmark::State& state)
         r.tracks[0]->ProcessGroup(members.data(), count, global);
     }
     benchmark::DoNotOptimize(r.tracks[1]->fRequestedDelay.load());
+    if (!r.tracks[0]->IsAnalysisDone())
+        state.SkipWithError("the step did not evaluate the recordings");
+}
+void BM_AlignmentGroupStep(benchmark::State& state)
+{
+    RunGroupStep(state, false);
 }
 BENCHMARK(BM_AlignmentGroupStep)->Arg(2)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+
+void BM_AlignmentGroupStepFreshRecordings(benchmark::State& state)
+{
+    RunGroupStep(state, true);
+}
+BENCHMARK(BM_AlignmentGroupStepFreshRecordings)->Arg(2)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // One forward transform per track and one inverse per track but the reference.
 void RunFFTWSameTransforms(benchmark::State& state, unsigned planner)

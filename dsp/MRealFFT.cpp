@@ -73,6 +73,18 @@ void MRealFFT::InverseFromCCS(float* values) const
     ApplyScale(values);
 }
 
+void MRealFFT::InverseFromCCS(float* spectrum, float* signal) const
+{
+    ippsFFTInv_CCSToR_32f_DestroySrc(spectrum, signal, fSpec, fBuffer.get());
+    ApplyScale(signal);
+}
+
+void MRealFFT::RequestMeasuredPlans() const
+{
+    if (fSpec != nullptr)
+        ippsFFTRequestMeasured_R_32f(fOrder);
+}
+
 void MRealFFT::ApplyScale(float* values) const
 {
     if (std::fabs(fScale - 1.0f) >= 1e-20f)

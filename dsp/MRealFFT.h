@@ -28,6 +28,14 @@ public:
     // the spectrum holds GetSize() + 2 values.
     void ForwardToCCS(const float* signal, float* spectrum) const;
     void InverseFromCCS(float* values) const;
+    // The inverse from a CCS spectrum into a separate signal array, the
+    // spectrum used as work space; with both arrays 64-byte aligned nothing
+    // is copied.
+    void InverseFromCCS(float* spectrum, float* signal) const;
+    // Has plans of this size measured on a background thread of the FFT
+    // layer; the transforms switch to them when they are ready. Call it off
+    // the audio thread.
+    void RequestMeasuredPlans() const;
 
     int32_t GetSize() const { return fSize; }
     int32_t GetOrder() const { return fOrder; }

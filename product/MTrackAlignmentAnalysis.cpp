@@ -16,32 +16,34 @@ Ipp32fc* AsComplex(float* data)
     return reinterpret_cast<Ipp32fc*>(data);
 }
 
-// The track's recording as one gated mono signal in the first half of its
-// first channel, zeros after, transformed into `spectrum` (CCS): the
-// reference is reversed in time so that the product of two spectra is their
-// cross-correlation. The recording is used up, as the next analysis records
-// anew.
-void TransformRecording(MTrackAlignmentTrack& track, MTrackAlignmentTrack::MStepState& step, int32_t size,
-    bool reverse, const MRealFFT& fft, float* spectrum)
+// The track's recording as one gated mono signal in the first half of the
+// work's signal array (whose second half stays zero), transformed into
+// `spectrum` (CCS): the reference is reversed in time so that the product of
+// two spectra is their cross-correlation.
+void TransformRecording(MTrackAlignmentTrack& track, MTrackAlignmentTrack::MStepState& step,
+    const MTrackAlignmentWork::MRecordingWork& work, bool reverse, float* spectrum)
 {
+    const int32_t size = work.size;
     const int32_t half = size / 2;
-    float* signal = step.recording[0].data();
+    float* signal = work.signal.get();
+    const float* source = step.recording[0].data();
     const int32_t channels = std::min(track.GetChannels(), step.recordingChannels);
     for (int32_t c = 1; c < channels; ++c) {
         // Channels added in order, as one sum per sample.
-        if (static_cast<int32_t>(step.recording[c].size()) >= size)
-            ippsAdd_32f_I(step.recording[c].data(), signal, half);
+        if (static_cast<int32_t>(step.recording[c].size()) >= size) {
+            ippsAdd_32f(source, step.recording[c].data(), signal, half);
+            source = signal;
+        }
     }
     const float noiseFloor = static_cast<float>(track.GetNoiseFloorValue());
     const float gate = noiseFloor * noiseFloor;
     for (int32_t i = 0; i < half; ++i) {
-        const float value = signal[i];
+        const float value = source[i];
         signal[i] = std::fabs(value) < gate ? 0.0f : value;
     }
     if (reverse)
         ippsFlip_32f_I(signal, half);
-    ippsZero_32f(signal + half, size - half);
-    fft.ForwardToCCS(signal, spectrum);
+    work.fft.ForwardToCCS(signal, spectrum);
 }
 
 // A tiny offset on every value of a spectrum but the two zero imaginary
@@ -198,31 +200,32 @@ void AlignRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* 
     MTrackAlignmentTrack& reference = *candidate;
     keptCount = static_cast<int32_t>(std::remove(kept, kept + keptCount, candidate) - kept);
 
-    // Made when the runner was armed for a recording of this size.
-    const MRealFFT* recordingFFT = runnerStep.work->GetRecordingFFT(size);
-    if (recordingFFT == nullptr)
+    // Made before the runner was armed for a recording of this size.
+    const MTrackAlignmentWork::MRecordingWork* work = runnerStep.work->GetRecording(size);
+    if (work == nullptr)
         return;
-    const MRealFFT& fft = *recordingFFT;
     // The reference's spectrum serves every member.
-    float* referenceSpectrum = runnerStep.work->referenceSpectrum.get();
-    TransformRecording(reference, reference.fStep.Get(global), size, true, fft, referenceSpectrum);
+    float* referenceSpectrum = work->referenceSpectrum.get();
+    TransformRecording(reference, reference.fStep.Get(global), *work, true, referenceSpectrum);
     OffsetSpectrum(referenceSpectrum, size);
 
-    // Lags -d .. d: the peak of a track delayed by L lies at half - 1 + L.
+    // Lags -d .. d: the peak of a track delayed by L samples lies at half - 1 + L.
     const int32_t d = std::max(runnerStep.maximumDelay, 0);
     const int32_t low = std::max(0, half - 1 - d);
     const int32_t high = std::min(size - 1, half - 1 + d);
     const int32_t width = high - low + 1;
+    // The inverse is not divided by the size: dividing by a power of two is
+    // exact, so the window's order and signs are those of the divided values.
+    const float inverseSize = 1.0f / static_cast<float>(size);
     int32_t minimum = MTrackAlignmentTrack::kIdle;
     for (int32_t i = 0; i < keptCount; ++i) {
         MTrackAlignmentTrack& member = *kept[i];
         MTrackAlignmentTrack::MStepState& step = member.fStep.Get(global);
-        // The member's spectrum is made in the correlation array and
-        // multiplied there; the inverse gives the correlation in its place.
-        float* c = runnerStep.work->correlation.get();
-        TransformRecording(member, step, size, false, fft, c);
-        MultiplyOffsetSpectrum(referenceSpectrum, c, size);
-        fft.InverseFromCCS(c);
+        float* spectrum = work->spectrum.get();
+        float* c = work->correlation.get();
+        TransformRecording(member, step, *work, false, spectrum);
+        MultiplyOffsetSpectrum(referenceSpectrum, spectrum, size);
+        work->fft.InverseFromCCS(spectrum, c);
         int32_t chosen = 0;
         if (width > 0) {
             float largest = 0.0f, smallest = 0.0f;
@@ -234,7 +237,8 @@ void AlignRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* 
         const int32_t n = low + chosen;
         step.foundDelay = half - n - 1;
         minimum = std::min(minimum, step.foundDelay);
-        member.fInvertPhase.store(runnerStep.analysisAlgorithm == 1 && c[n] < 0.0f, std::memory_order_relaxed);
+        member.fInvertPhase.store(runnerStep.analysisAlgorithm == 1 && c[n] * inverseSize < 0.0f,
+            std::memory_order_relaxed);
     }
     reference.fInvertPhase.store(false, std::memory_order_relaxed);
     if (minimum >= 0) {

@@ -35,6 +35,8 @@ void MTrackAlignmentTrack::ArmAnalysis(std::vector<MTrackAlignmentTrack*>& membe
         MTryLock block(member, MSynchronizer::kWaitForever);
         member->ReserveDelay(GetLongestDelayFor(maximumDelay));
     }
+    for (MTrackAlignmentTrack* member : members)
+        member->PrepareAnalysis();
     MLockGuard global(GetGlobalLock());
     const int32_t counter = GetCounter(GetGroup());
     const int32_t algorithm = GetAlgorithmValue();

@@ -54,25 +54,49 @@ void MTrackAlignmentTrack::InitTrack(int32_t channels, double sampleRate)
     step.graphCoefficients[0] = step.graphCoefficients[1] = coefficient;
 }
 
-void MTrackAlignmentTrack::AllocateRecordingBuffers(const MSynchronizerGuard& global)
+int32_t MTrackAlignmentTrack::GetRecordingSize(double sampleRate)
 {
-    MStepState& step = fStep.Get(global);
-    double seconds = GetSampleRate() * 4.0;
-    int64_t size = std::isfinite(seconds) && seconds > 0.0 ? static_cast<int64_t>(seconds) : 0;
+    const double samples = sampleRate * 4.0;
+    int64_t size = std::isfinite(samples) && samples > 0.0 ? static_cast<int64_t>(samples) : 0;
     if (size >= 3) {
         int64_t power = 1;
         while (power < size)
             power <<= 1;
         size = power;
     }
-    size = std::min<int64_t>(size, int64_t(1) << 27);
+    return static_cast<int32_t>(std::min<int64_t>(size, int64_t(1) << 27));
+}
+
+void MTrackAlignmentTrack::PrepareAnalysis()
+{
+    const int32_t size = GetRecordingSize(GetSampleRate());
+    {
+        MLockGuard global(GetGlobalLock());
+        if (fStep.Get(global).work->GetRecording(size) != nullptr)
+            return;
+    }
+    // Made without the lock, which the members' blocks take; the old work
+    // goes after the lock is given back.
+    std::unique_ptr<MTrackAlignmentWork::MRecordingWork> made = MTrackAlignmentWork::MakeRecording(size);
+    if (!made)
+        return;
+    MLockGuard global(GetGlobalLock());
+    fStep.Get(global).work->recording.swap(made);
+}
+
+void MTrackAlignmentTrack::AllocateRecordingBuffers(const MSynchronizerGuard& global)
+{
+    MStepState& step = fStep.Get(global);
+    const int32_t size = GetRecordingSize(GetSampleRate());
     const int32_t channels = GetChannels();
+    // Exactly the size, so that the recording and its transform agree after
+    // the rate went down; a smaller size keeps the memory.
     for (int32_t c = 0; c < channels; ++c)
-        if (static_cast<int64_t>(step.recording[c].size()) < size)
+        if (static_cast<int32_t>(step.recording[c].size()) != size)
             step.recording[c].resize(static_cast<size_t>(size), 0.0f);
     // Only the channels sized now take part in this recording.
     step.recordingChannels = channels;
-    step.work->PrepareRecording(static_cast<int32_t>(size));
+    step.work->PrepareRecording(size);
 }
 
 int32_t MTrackAlignmentTrack::GetLongestDelayFor(int32_t d)

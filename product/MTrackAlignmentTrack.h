@@ -114,9 +114,16 @@ public:
     // Stores the format and starts a new block cycle and graph frame; the
     // block's buffers get their room here, off the audio thread.
     void InitTrack(int32_t channels, double sampleRate);
-    // Sizes the recording for the present sample rate (about 4 s, a power of
-    // two) and the present channels, with the transform that evaluates it;
-    // the caller holds the global lock.
+    // The recording's size at a sample rate: about 4 s, a power of two.
+    static int32_t GetRecordingSize(double sampleRate);
+    // Makes the transform and work buffers that evaluate a recording at the
+    // present sample rate, unless the track has them, and has the
+    // transform's plans measured in the background; takes the global lock
+    // only to look and to swap them in. Main thread, before arming.
+    void PrepareAnalysis();
+    // Sizes the recording for the present sample rate and the present
+    // channels, with the transform that evaluates it (made here when
+    // PrepareAnalysis did not make it); the caller holds the global lock.
     void AllocateRecordingBuffers(const MSynchronizerGuard& global);
     // Gives the track's delay room for `samples` without changing it, so the
     // audio thread does not allocate when a result arrives. Called while no

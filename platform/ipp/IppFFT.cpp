@@ -3,20 +3,35 @@
 #include <dlfcn.h>
 #include <fftw3.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
+#include <thread>
+
+namespace {
+
+struct PlanPair {
+    fftwf_plan forward = nullptr;
+    fftwf_plan inverse = nullptr;
+};
+
+} // namespace
 
 struct IppsFFTSpec_R_32f {
+    int order;
     int length;
     Ipp32f forwardScale;
     Ipp32f inverseScale;
-    // Out-of-place plans made on aligned arrays; executed on the caller's
-    // arrays with the new-array functions, which are thread-safe.
-    fftwf_plan forward;
-    fftwf_plan inverse;
+    // Out-of-place plans made on aligned arrays and estimated; executed on
+    // the caller's arrays with the new-array functions, which are
+    // thread-safe. Measured plans of the order take their place once made.
+    const PlanPair* estimated;
 };
 
 namespace {
@@ -25,16 +40,16 @@ constexpr int kMaxOrder = 27;
 constexpr int kFlagCount = 4;
 constexpr size_t kAlignment = 64;
 
-struct PlanPair {
-    fftwf_plan forward = nullptr;
-    fftwf_plan inverse = nullptr;
-};
-
 // Guards FFTW's planner and the creation of specs.
 std::mutex gPlanningLock;
 // Written only under the lock; the pairs are published through the specs.
 PlanPair gPlans[kMaxOrder + 1];
 std::atomic<IppsFFTSpec_R_32f*> gSpecs[kMaxOrder + 1][kFlagCount];
+// Measured pairs: written under the lock by the measuring thread, then
+// published for every spec of the order.
+PlanPair gMeasuredPlans[kMaxOrder + 1];
+std::atomic<const PlanPair*> gMeasured[kMaxOrder + 1];
+std::atomic<bool> gMeasureRequested[kMaxOrder + 1];
 
 int FlagIndex(int flag)
 {
@@ -47,29 +62,56 @@ int FlagIndex(int flag)
     }
 }
 
-bool MakePlans(int order, PlanPair& plans)
+void DestroyPlans(PlanPair& plans)
 {
     if (plans.forward != nullptr)
-        return true;
+        fftwf_destroy_plan(plans.forward);
+    if (plans.inverse != nullptr)
+        fftwf_destroy_plan(plans.inverse);
+    plans = PlanPair{};
+}
+
+enum class Direction { kForward, kInverse };
+
+// The plan of one direction, or null; `rigour` is FFTW_ESTIMATE or
+// FFTW_MEASURE, and the caller holds the planning lock.
+fftwf_plan MakePlan(int order, Direction direction, unsigned rigour)
+{
     const int length = 1 << order;
-    // FFTW_ESTIMATE leaves the arrays alone and plans in microseconds; the
-    // arrays only tell the planner the alignment the callers will bring.
+    // The arrays tell the planner the alignment the callers will bring;
+    // FFTW_ESTIMATE leaves them alone and plans in microseconds, FFTW_MEASURE
+    // runs its candidates on them.
     float* real = fftwf_alloc_real(static_cast<size_t>(length));
     fftwf_complex* spectrum = fftwf_alloc_complex(static_cast<size_t>(length / 2 + 1));
+    fftwf_plan plan = nullptr;
     if (real != nullptr && spectrum != nullptr) {
-        plans.forward = fftwf_plan_dft_r2c_1d(length, real, spectrum, FFTW_ESTIMATE);
-        plans.inverse = fftwf_plan_dft_c2r_1d(length, spectrum, real, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
-        if (plans.forward == nullptr || plans.inverse == nullptr) {
-            if (plans.forward != nullptr)
-                fftwf_destroy_plan(plans.forward);
-            if (plans.inverse != nullptr)
-                fftwf_destroy_plan(plans.inverse);
-            plans = PlanPair{};
-        }
+        plan = direction == Direction::kForward
+                   ? fftwf_plan_dft_r2c_1d(length, real, spectrum, rigour)
+                   : fftwf_plan_dft_c2r_1d(length, spectrum, real, rigour | FFTW_DESTROY_INPUT);
     }
     fftwf_free(real);
     fftwf_free(spectrum);
+    return plan;
+}
+
+// Both estimated plans of an order unless they exist; the caller holds the planning lock.
+bool MakeEstimatedPlans(int order, PlanPair& plans)
+{
+    if (plans.forward != nullptr)
+        return true;
+    plans.forward = MakePlan(order, Direction::kForward, FFTW_ESTIMATE);
+    plans.inverse = MakePlan(order, Direction::kInverse, FFTW_ESTIMATE);
+    if (plans.forward == nullptr || plans.inverse == nullptr)
+        DestroyPlans(plans);
     return plans.forward != nullptr;
+}
+
+// Keeps the loaded image that holds `address` for the rest of the process.
+void KeepImageLoaded(void* address)
+{
+    Dl_info info;
+    if (dladdr(address, &info) != 0 && info.dli_fname != nullptr)
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 // FFTW's planner and wisdom belong to the FFTW library, which the host may
@@ -78,42 +120,81 @@ bool MakePlans(int order, PlanPair& plans)
 // is unloaded (and reloaded) by a host.
 void KeepFFTWLoaded()
 {
-    static const bool kept = [] {
-        Dl_info info;
-        if (dladdr(reinterpret_cast<void*>(&fftwf_execute), &info) != 0 && info.dli_fname != nullptr)
-            dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        return true;
-    }();
+    static const bool kept = (KeepImageLoaded(reinterpret_cast<void*>(&fftwf_execute)), true);
     (void)kept;
 }
 
+// An image whose measuring thread runs stays loaded for the rest of the
+// process: the thread returns into it.
+void KeepThisImageLoaded()
+{
+    static const bool kept = (KeepImageLoaded(reinterpret_cast<void*>(&KeepThisImageLoaded)), true);
+    (void)kept;
+}
+
+// Set under the planning lock when the plans go with the image; a
+// measuring thread that gets the lock after that plans nothing.
+bool gReleased = false;
+
 // The plans and specs of this image go with it. A prioritised destructor
 // runs after the image's static destructors, when nothing of the image runs
-// any more, and before FFTW itself is finalised.
+// any more, and before FFTW itself is finalised. While a measuring thread
+// plans, everything stays: the process is ending and the planner is busy.
 __attribute__((destructor(101))) void ReleasePlans()
 {
+    const std::unique_lock<std::mutex> lock(gPlanningLock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    gReleased = true;
     for (auto& specs : gSpecs)
         for (auto& slot : specs)
             delete slot.exchange(nullptr);
-    for (PlanPair& plans : gPlans) {
-        if (plans.forward != nullptr)
-            fftwf_destroy_plan(plans.forward);
-        if (plans.inverse != nullptr)
-            fftwf_destroy_plan(plans.inverse);
-        plans = PlanPair{};
+    for (auto& measured : gMeasured)
+        measured.store(nullptr);
+    for (PlanPair& plans : gPlans)
+        DestroyPlans(plans);
+    for (PlanPair& plans : gMeasuredPlans)
+        DestroyPlans(plans);
+}
+
+// Runs on the measuring thread, below the priority of the process's other
+// threads: measuring takes a core for seconds at the largest sizes. Each
+// direction holds the planning lock on its own, so a set-up elsewhere waits
+// for one measurement at most.
+void MeasurePlans(int order)
+{
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+    PlanPair& plans = gMeasuredPlans[order];
+    for (Direction direction : {Direction::kForward, Direction::kInverse}) {
+        const std::lock_guard<std::mutex> lock(gPlanningLock);
+        if (gReleased)
+            return;
+        fftwf_plan& plan = direction == Direction::kForward ? plans.forward : plans.inverse;
+        plan = MakePlan(order, direction, FFTW_MEASURE);
+        if (plan == nullptr)
+            return;
+        if (direction == Direction::kInverse)
+            gMeasured[order].store(&plans, std::memory_order_release);
     }
+}
+
+// The plans a transform of the spec runs: the measured ones once they exist.
+const PlanPair& PlansOf(const IppsFFTSpec_R_32f& spec)
+{
+    const PlanPair* measured = gMeasured[spec.order].load(std::memory_order_acquire);
+    return measured != nullptr ? *measured : *spec.estimated;
 }
 
 IppsFFTSpec_R_32f* CreateSpec(int order, int flag)
 {
     KeepFFTWLoaded();
     PlanPair& plans = gPlans[order];
-    if (!MakePlans(order, plans))
+    if (!MakeEstimatedPlans(order, plans))
         return nullptr;
     const int length = 1 << order;
     const Ipp32f byN = 1.0f / static_cast<Ipp32f>(length);
     const Ipp32f bySqrtN = static_cast<Ipp32f>(1.0 / std::sqrt(static_cast<double>(length)));
-    auto* spec = new (std::nothrow) IppsFFTSpec_R_32f{length, 1.0f, 1.0f, plans.forward, plans.inverse};
+    auto* spec = new (std::nothrow) IppsFFTSpec_R_32f{order, length, 1.0f, 1.0f, &plans};
     if (spec == nullptr)
         return nullptr;
     if (flag == IPP_FFT_DIV_FWD_BY_N)
@@ -189,20 +270,24 @@ IppStatus WithBuffer(bool pointersGiven, const IppsFFTSpec_R_32f* spec, Ipp8u* p
 // area's spectrum when bins lack the plans' alignment; the values go through
 // the work area when they lack it themselves or share memory with bins.
 // Returns where the N / 2 + 1 bins are.
+bool Overlapping(const float* a, size_t aCount, const float* b, size_t bCount)
+{
+    const auto aAt = reinterpret_cast<uintptr_t>(a);
+    const auto bAt = reinterpret_cast<uintptr_t>(b);
+    return aAt < bAt + bCount * sizeof(float) && bAt < aAt + aCount * sizeof(float);
+}
+
 float* ForwardInto(const IppsFFTSpec_R_32f& spec, const float* values, float* bins, WorkArea work)
 {
     const size_t length = static_cast<size_t>(spec.length);
-    const auto valuesAt = reinterpret_cast<uintptr_t>(values);
-    const auto binsAt = reinterpret_cast<uintptr_t>(bins);
-    const bool overlapping =
-        valuesAt < binsAt + (length + 2) * sizeof(float) && binsAt < valuesAt + length * sizeof(float);
+    const bool overlapping = Overlapping(values, length, bins, length + 2);
     float* output = HasPlanAlignment(bins) && !overlapping ? bins : &work.spectrum[0][0];
     const float* input = values;
     if (!HasPlanAlignment(values)) {
         std::memcpy(work.real, values, length * sizeof(float));
         input = work.real;
     }
-    fftwf_execute_dft_r2c(spec.forward, const_cast<float*>(input), reinterpret_cast<fftwf_complex*>(output));
+    fftwf_execute_dft_r2c(PlansOf(spec).forward, const_cast<float*>(input), reinterpret_cast<fftwf_complex*>(output));
     return output;
 }
 
@@ -272,7 +357,7 @@ IppStatus ippsFFTInv_PermToR_32f_I(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* pFF
         bins[length] = pSrcDst[1];
         bins[length + 1] = 0.0f;
         float* output = HasPlanAlignment(pSrcDst) ? pSrcDst : work.real;
-        fftwf_execute_dft_c2r(pFFTSpec->inverse, work.spectrum, output);
+        fftwf_execute_dft_c2r(PlansOf(*pFFTSpec).inverse, work.spectrum, output);
         for (int i = 0; i < length; ++i)
             pSrcDst[i] = output[i] * scale;
     });
@@ -301,21 +386,59 @@ IppStatus ippsFFTFwd_RToCCS_32f(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTS
         });
 }
 
+IppStatus ippsFFTInv_CCSToR_32f_DestroySrc(Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pFFTSpec,
+    Ipp8u* pBuffer)
+{
+    return WithBuffer(
+        pSrc != nullptr && pDst != nullptr, pFFTSpec, pBuffer, [&] { pDst[0] = pSrc[0]; },
+        [&](WorkArea work) {
+            const int length = pFFTSpec->length;
+            const Ipp32f scale = pFFTSpec->inverseScale;
+            float* bins = pSrc;
+            if (!HasPlanAlignment(pSrc)) {
+                bins = &work.spectrum[0][0];
+                std::memcpy(bins, pSrc, static_cast<size_t>(length + 2) * sizeof(float));
+            }
+            bins[1] = 0.0f;
+            bins[length + 1] = 0.0f;
+            // The plan is out of place: the signal goes straight into pDst
+            // when it can, else through the work area.
+            const bool direct =
+                HasPlanAlignment(pDst) && !Overlapping(pDst, static_cast<size_t>(length), pSrc, length + 2u);
+            float* output = direct ? pDst : work.real;
+            fftwf_execute_dft_c2r(PlansOf(*pFFTSpec).inverse, reinterpret_cast<fftwf_complex*>(bins), output);
+            if (!direct || scale != 1.0f) {
+                for (int i = 0; i < length; ++i)
+                    pDst[i] = output[i] * scale;
+            }
+        });
+}
+
 IppStatus ippsFFTInv_CCSToR_32f_I(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer)
 {
-    return WithBuffer(pSrcDst != nullptr, pFFTSpec, pBuffer, [] {}, [&](WorkArea work) {
-        const int length = pFFTSpec->length;
-        const Ipp32f scale = pFFTSpec->inverseScale;
-        float* bins = pSrcDst;
-        if (!HasPlanAlignment(pSrcDst)) {
-            bins = &work.spectrum[0][0];
-            std::memcpy(bins, pSrcDst, static_cast<size_t>(length + 2) * sizeof(float));
-        }
-        bins[1] = 0.0f;
-        bins[length + 1] = 0.0f;
-        // The plan is out of place: the signal comes back in the work area.
-        fftwf_execute_dft_c2r(pFFTSpec->inverse, reinterpret_cast<fftwf_complex*>(bins), work.real);
-        for (int i = 0; i < length; ++i)
-            pSrcDst[i] = work.real[i] * scale;
-    });
+    return ippsFFTInv_CCSToR_32f_DestroySrc(pSrcDst, pSrcDst, pFFTSpec, pBuffer);
+}
+
+IppStatus ippsFFTRequestMeasured_R_32f(int order)
+{
+    if (order < 0 || order > kMaxOrder)
+        return ippStsFftOrderErr;
+    if (gMeasureRequested[order].exchange(true))
+        return ippStsNoErr;
+    KeepFFTWLoaded();
+    KeepThisImageLoaded();
+    try {
+        std::thread(MeasurePlans, order).detach();
+    } catch (...) {
+        gMeasureRequested[order].store(false);
+        return ippStsMemAllocErr;
+    }
+    return ippStsNoErr;
+}
+
+int ippsFFTHasMeasured_R_32f(int order)
+{
+    if (order < 0 || order > kMaxOrder)
+        return 0;
+    return gMeasured[order].load(std::memory_order_acquire) != nullptr ? 1 : 0;
 }

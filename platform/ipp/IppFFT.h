@@ -1,4 +1,4 @@
-// Stands in for Intel IPP's real FFT of power-of-two sizes in the packed Perm format and the CCS format, computed by FFTW in single precision; leaves out the Pack format, the other in-place and out-of-place forms and the size-and-init forms of the FFT set-up record.
+// Stands in for Intel IPP's real FFT of power-of-two sizes in the packed Perm format and the CCS format, computed by FFTW in single precision; leaves out the Pack format, the other in-place and out-of-place forms and the size-and-init forms of the FFT set-up record, and adds two of its own: plans measured on this machine and an out-of-place CCS inverse that uses its source as work space.
 #pragma once
 
 #include "platform/ipp/Ipp.h"
@@ -15,7 +15,9 @@ enum {
 // the life of the process: the first request of an order plans it (under a
 // process-wide lock, since FFTW's planner is not thread-safe); every later
 // request of that order and flag returns the same spec without locking or
-// allocating, so a real-time caller only plans the first time.
+// allocating, so a real-time caller only plans the first time. A spec's
+// plans are estimated (FFTW_ESTIMATE) until measured plans of its order are
+// asked for and made; from then on its transforms run the measured ones.
 typedef struct IppsFFTSpec_R_32f IppsFFTSpec_R_32f;
 
 // Supported orders: 0 .. 27 (1 .. 2^27 points). The hint is accepted and
@@ -43,3 +45,19 @@ IppStatus ippsFFTFwd_RToCCS_32f(const Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTS
 // the signal, scaled by the set-up record's flag; the imaginary parts of
 // X[0] and X[N/2] are taken as 0, and the rest of the array is left undefined.
 IppStatus ippsFFTInv_CCSToR_32f_I(Ipp32f* pSrcDst, const IppsFFTSpec_R_32f* pFFTSpec, Ipp8u* pBuffer);
+
+// Not IPP's. The inverse of a CCS spectrum from pSrc into pDst, scaled by the
+// set-up record's flag; pSrc is used as work space and left undefined. With
+// both arrays aligned as fftwf_malloc aligns them and apart, FFTW writes pDst
+// directly, without the copy that the in-place form makes.
+IppStatus ippsFFTInv_CCSToR_32f_DestroySrc(Ipp32f* pSrc, Ipp32f* pDst, const IppsFFTSpec_R_32f* pFFTSpec,
+    Ipp8u* pBuffer);
+
+// Not IPP's. Starts measuring plans of 2^order points on a thread of the
+// stand-in's own, once per order and process, and returns at once. FFTW
+// times its candidates (FFTW_MEASURE), which takes seconds at 2^18 and holds
+// the planning lock meanwhile; the transforms of every spec of the order
+// then run the fastest plans found, with results equal within rounding.
+IppStatus ippsFFTRequestMeasured_R_32f(int order);
+// 1 once the measured plans of the order are in use, else 0.
+int ippsFFTHasMeasured_R_32f(int order);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -93,6 +95,58 @@ TEST(IppFFTConcurrency, FirstPlanningFromTwoThreadsAtOnce)
         ippsFFTFree_R_32f(outcomes[0][i].spec);
         ippsFFTFree_R_32f(outcomes[1][i].spec);
     }
+}
+
+// While the stand-in's thread measures plans (seconds, holding the planning
+// lock), transforms of planned specs run on, from several threads, without
+// waiting for it; their results then come from the measured plans of their
+// own order, equal within rounding.
+TEST(IppFFTConcurrency, TransformsRunWhilePlansAreMeasured)
+{
+    constexpr int kOrder = 10, kLength = 1 << kOrder, kThreads = 3, kMeasuredOrder = 16;
+    IppsFFTSpec_R_32f* spec = nullptr;
+    ASSERT_EQ(ippsFFTInitAlloc_R_32f(&spec, kOrder, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast), ippStsNoErr);
+    const std::vector<Ipp32f> signal = Noise(kLength, 200);
+    std::vector<Ipp32f> expected = signal;
+    const std::vector<Ipp32f> expectedSpectrum = RoundTrip(spec, expected);
+    ASSERT_EQ(ippsFFTHasMeasured_R_32f(kMeasuredOrder), 0);
+    ASSERT_EQ(ippsFFTRequestMeasured_R_32f(kMeasuredOrder), ippStsNoErr);
+    ASSERT_EQ(ippsFFTRequestMeasured_R_32f(kOrder), ippStsNoErr);
+    std::atomic<int> mismatches{0}, finishedWhileMeasuring{0};
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            start.arrive_and_wait();
+            for (int round = 0; round < 50; ++round) {
+                std::vector<Ipp32f> values = signal;
+                const std::vector<Ipp32f> spectrum = RoundTrip(spec, values);
+                for (int i = 0; i < kLength; ++i) {
+                    if (std::fabs(spectrum[i] - expectedSpectrum[i]) > 1e-3f || std::fabs(values[i] - signal[i]) > 1e-5f)
+                        ++mismatches;
+                }
+            }
+            if (!ippsFFTHasMeasured_R_32f(kMeasuredOrder))
+                ++finishedWhileMeasuring;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(finishedWhileMeasuring.load(), kThreads);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!(ippsFFTHasMeasured_R_32f(kMeasuredOrder) && ippsFFTHasMeasured_R_32f(kOrder)) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ippsFFTHasMeasured_R_32f(kMeasuredOrder), 1);
+    EXPECT_EQ(ippsFFTHasMeasured_R_32f(kOrder), 1);
+    std::vector<Ipp32f> values = signal;
+    const std::vector<Ipp32f> spectrum = RoundTrip(spec, values);
+    for (int i = 0; i < kLength; ++i) {
+        EXPECT_NEAR(spectrum[i], expectedSpectrum[i], 1e-3f) << i;
+        EXPECT_NEAR(values[i], signal[i], 1e-5f) << i;
+    }
+    ippsFFTFree_R_32f(spec);
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -324,6 +326,69 @@ TEST(IppFFT, CCSPairGivesThePermPairsBits)
             }
         }
     }
+}
+
+// The out-of-place inverse gives the in-place form's bits straight into its
+// destination, whatever the arrays' alignment.
+TEST(IppFFT, OutOfPlaceInverseGivesTheInPlaceBits)
+{
+    const int orders[] = {0, 1, 3, 12};
+    const int flags[] = {IPP_FFT_DIV_INV_BY_N, IPP_FFT_NODIV_BY_ANY};
+    for (int order : orders) {
+        for (int flag : flags) {
+            for (int offset : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << "order " << order << ", flag " << flag << ", offset " << offset);
+                const int length = 1 << order;
+                IppsFFTSpec_R_32f* spec = nullptr;
+                ASSERT_EQ(ippsFFTInitAlloc_R_32f(&spec, order, flag, ippAlgHintFast), ippStsNoErr);
+                int bytes = 0;
+                ippsFFTGetBufSize_R_32f(spec, &bytes);
+                std::vector<Ipp8u> buffer(static_cast<size_t>(bytes));
+                const std::vector<Ipp32f> signal = Noise(length, 40 + order);
+                std::vector<Ipp32f> spectrum(static_cast<size_t>(length + 2));
+                ASSERT_EQ(ippsFFTFwd_RToCCS_32f(signal.data(), spectrum.data(), spec, buffer.data()), ippStsNoErr);
+                std::vector<Ipp32f> inPlace = spectrum;
+                ASSERT_EQ(ippsFFTInv_CCSToR_32f_I(inPlace.data(), spec, buffer.data()), ippStsNoErr);
+                // 64-byte aligned storage, used from the start or one float in.
+                alignas(64) static Ipp32f source[4096 + 3];
+                alignas(64) static Ipp32f destination[4096 + 1];
+                std::copy(spectrum.begin(), spectrum.end(), source + offset);
+                ASSERT_EQ(ippsFFTInv_CCSToR_32f_DestroySrc(source + offset, destination + offset, spec, buffer.data()),
+                          ippStsNoErr);
+                EXPECT_TRUE(std::equal(inPlace.begin(), inPlace.begin() + length, destination + offset));
+                ippsFFTFree_R_32f(spec);
+            }
+        }
+    }
+}
+
+// Measured plans arrive on their own thread and take over the transforms of
+// specs made before; the results stay those of the transform.
+TEST(IppFFT, MeasuredPlansTakeOverASpecsTransforms)
+{
+    const int order = 9, length = 1 << order;
+    EXPECT_EQ(ippsFFTRequestMeasured_R_32f(28), ippStsFftOrderErr);
+    Transform transform(order);
+    const std::vector<Ipp32f> signal = Noise(length, 31);
+    std::vector<Ipp32f> estimated = signal;
+    transform.Forward(estimated);
+    ASSERT_EQ(ippsFFTHasMeasured_R_32f(order), 0);
+    ASSERT_EQ(ippsFFTRequestMeasured_R_32f(order), ippStsNoErr);
+    ASSERT_EQ(ippsFFTRequestMeasured_R_32f(order), ippStsNoErr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ippsFFTHasMeasured_R_32f(order) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(ippsFFTHasMeasured_R_32f(order), 1);
+    std::vector<Ipp32f> measured = signal;
+    transform.Forward(measured);
+    const std::vector<double> direct = DirectPerm(signal);
+    for (int i = 0; i < length; ++i)
+        EXPECT_NEAR(measured[i], direct[i], Tolerance(length)) << i;
+    for (int i = 0; i < length; ++i)
+        EXPECT_NEAR(measured[i], estimated[i], Tolerance(length)) << i;
+    transform.Inverse(measured);
+    for (int i = 0; i < length; ++i)
+        EXPECT_NEAR(measured[i], signal[i], 1e-5) << i;
 }
 
 TEST(IppFFT, BadArgumentsAreRefused)

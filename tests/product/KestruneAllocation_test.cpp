@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
+#include "platform/ipp/IppFFT.h"
 #include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "tests/io/ModuleTestSupport.h"
@@ -128,6 +131,64 @@ TEST(KestruneConstructionFailure, NoBlockOrInstanceOutlivesAFailedConstruction)
     EXPECT_GT(sweep.failedRuns, 4);
     EXPECT_EQ(sweep.leakingRun, 0) << sweep.heldBlocks << " blocks held";
     EXPECT_EQ(MTrackAlignmentTrack::GetInstanceCount(), instances);
+}
+
+}  // namespace
+
+namespace {
+
+// Eight registered tracks armed through "Analyse"'s own arming, their
+// recordings complete: the group step that evaluates them takes no memory,
+// with the transform's measured plans in use as after the first analysis.
+TEST(KestruneAnalysisStepAllocation, TheStepThatFinishesAnAnalysisTakesNoMemory)
+{
+    constexpr int32_t kCount = 8;
+    constexpr double kRate = 8192.0;
+    constexpr int32_t kGroup = 17;
+    std::vector<std::unique_ptr<MTrackAlignmentTrack>> tracks;
+    for (int32_t i = 0; i < kCount; ++i) {
+        tracks.push_back(std::make_unique<MTrackAlignmentTrack>());
+        tracks.back()->SetGroup(kGroup);
+        tracks.back()->Register();
+        tracks.back()->InitTrack(1, kRate);
+    }
+    tracks[0]->fMainTrack = true;
+    std::vector<MTrackAlignmentTrack*> members;
+    tracks[0]->ArmAnalysis(members);
+    ASSERT_EQ(members.size(), size_t(kCount));
+
+    const int32_t size = MTrackAlignmentTrack::GetRecordingSize(kRate);
+    int32_t order = 0;
+    while ((int32_t(1) << order) < size)
+        ++order;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!ippsFFTHasMeasured_R_32f(order) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(ippsFFTHasMeasured_R_32f(order));
+
+    std::mt19937 generator(13);
+    std::normal_distribution<float> normal(0.0f, 0.3f);
+    std::vector<float> source(static_cast<size_t>(size));
+    for (float& value : source)
+        value = normal(generator);
+    int allocations = -1;
+    {
+        MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
+        for (int32_t i = 0; i < kCount; ++i) {
+            MTrackAlignmentTrack::MStepState& step = tracks[i]->fStep.Get(global);
+            for (int32_t s = 0; s < size / 2; ++s)
+                step.recording[0][size_t(s)] = source[size_t(1000 + s - 3 * i)];
+            step.recordingFill = size / 2;
+        }
+        AllocationCounter counter;
+        tracks[kCount - 1]->ProcessGroup(members.data(), kCount, global);
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0);
+    for (int32_t i = 0; i < kCount; ++i) {
+        EXPECT_TRUE(tracks[i]->IsAnalysisDone()) << i;
+        EXPECT_EQ(tracks[i]->fRequestedDelay, 3 * (kCount - 1 - i)) << i;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -32,12 +33,20 @@ MTrackAlignmentTrack::MStepState& Step(MTrackAlignmentTrack& track, const MSynch
 }
 
 // A track armed for an analysis whose recording is complete: source delayed
-// by `lag` samples (negative: earlier) and multiplied by `gain`.
+// by `lag` samples (negative: earlier) and multiplied by `gain`; armed once
+// before at `earlierRate` when that is given.
 std::unique_ptr<MTrackAlignmentTrack> CompleteTrack(const std::vector<float>& source, int32_t lag, float gain,
-    double rate = kRate)
+    double rate = kRate, double earlierRate = 0.0)
 {
     auto track = std::make_unique<MTrackAlignmentTrack>();
+    if (earlierRate > 0.0) {
+        track->InitTrack(1, earlierRate);
+        track->PrepareAnalysis();
+        MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
+        track->AllocateRecordingBuffers(global);
+    }
     track->InitTrack(1, rate);
+    track->PrepareAnalysis();
     MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
     track->AllocateRecordingBuffers(global);
     const int32_t half = static_cast<int32_t>(Step(*track, global).recording[0].size()) / 2;
@@ -160,6 +169,54 @@ TEST(TrackAlignmentAnalysis, AMemberRecordedAtAnotherRateIsLeftOutAndStaysArmed)
     EXPECT_EQ(other->fRequestedDelay, 77);
     EXPECT_EQ(other->fStartMark, 5);
     EXPECT_EQ(Step(*other, global).recordingFill, 0);
+}
+
+// Every member lines up with the latest one, whatever the group's size; the
+// runner's one set of work buffers serves them all.
+TEST(TrackAlignmentAnalysis, GroupsOfOneToTwentySixMembersLineUp)
+{
+    // The test thread stands in for the registry: it holds the global lock.
+    MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
+    const std::vector<float> source = Noise(40000, 8);
+    auto lagOf = [](int32_t i) { return (i * 7) % 23 - 11; };
+    for (int32_t count = 1; count <= 26; ++count) {
+        std::vector<std::unique_ptr<MTrackAlignmentTrack>> tracks;
+        std::vector<MTrackAlignmentTrack*> members;
+        int32_t latest = lagOf(0);
+        for (int32_t i = 0; i < count; ++i) {
+            tracks.push_back(CompleteTrack(source, lagOf(i), 1.0f));
+            tracks.back()->fRequestedDelay = 99;
+            members.push_back(tracks.back().get());
+            latest = std::max(latest, lagOf(i));
+        }
+        tracks[0]->fMainTrack = true;
+        // The runner is the last member: the window and buffers are its own.
+        Step(*tracks.back(), global).maximumDelay = 30;
+        tracks.back()->ProcessGroup(members.data(), count, global);
+        for (int32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(tracks[i]->fStartMark, MTrackAlignmentTrack::kIdle) << count << " " << i;
+            // A single member keeps its delay.
+            EXPECT_EQ(tracks[i]->fRequestedDelay, count == 1 ? 99 : latest - lagOf(i)) << count << " " << i;
+        }
+    }
+}
+
+// After the rate went down the recording is evaluated by the transform made
+// for it, not left armed for ever.
+TEST(TrackAlignmentAnalysis, AnAnalysisArmedAgainAtALowerRateIsEvaluated)
+{
+    // The test thread stands in for the registry: it holds the global lock.
+    MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
+    const std::vector<float> source = Noise(40000, 9);
+    auto main = CompleteTrack(source, 0, 1.0f, kRate, 2 * kRate);
+    auto second = CompleteTrack(source, 9, 1.0f, kRate, 2 * kRate);
+    main->fMainTrack = true;
+    Step(*main, global).maximumDelay = 20;
+    MTrackAlignmentTrack* members[] = {second.get(), main.get()};
+    main->ProcessGroup(members, 2, global);
+    EXPECT_EQ(main->fStartMark, MTrackAlignmentTrack::kIdle);
+    EXPECT_EQ(main->fRequestedDelay, 9);
+    EXPECT_EQ(second->fRequestedDelay, 0);
 }
 
 TEST(TrackAlignmentAnalysis, ASingleCompleteMemberOnlyBecomesIdle)

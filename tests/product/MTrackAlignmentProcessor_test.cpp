@@ -107,7 +107,9 @@ TEST(TrackAlignmentProcessor, RecordsOnlyAfterTheCounterPassesTheStartMark)
     EXPECT_EQ(step.recording[0][131071], 100.0f);
 }
 
-TEST(TrackAlignmentProcessor, RecordingBuffersNeverShrinkAndAddedChannelsStayOut)
+// Re-arming at a lower rate sizes the recording down to what the rate's
+// transform evaluates, keeping its memory.
+TEST(TrackAlignmentProcessor, RecordingBuffersFollowTheRateKeepTheirMemoryAndAddedChannelsStayOut)
 {
     MTestTrack track(16, 1);
     // Every block here runs on the test thread, which holds the global lock throughout.
@@ -123,7 +125,8 @@ TEST(TrackAlignmentProcessor, RecordingBuffersNeverShrinkAndAddedChannelsStayOut
     EXPECT_EQ(step.recordingFill, 64);
     EXPECT_TRUE(step.recording[1].empty());
     track.AllocateRecordingBuffers(global);
-    EXPECT_EQ(step.recording[0].size(), 524288u);
+    EXPECT_EQ(step.recording[0].size(), 262144u);
+    EXPECT_GE(step.recording[0].capacity(), 524288u);
     EXPECT_EQ(step.recording[1].size(), 262144u);
 }
 
