@@ -311,6 +311,7 @@ MEventProcessor* MEventBase::GetProcessor() const
     if (!fState.load(std::memory_order_acquire))
         return nullptr;
     MEventLock lock;
+    MoveAudioThreadPostsLocked();
     return StateLocked()->processor;
 }
 
