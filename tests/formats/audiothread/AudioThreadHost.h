@@ -93,13 +93,11 @@ public:
         fVst3Events.events.reserve(kMaxNotes + 4);
         if (format == HostFormat::VST2) {
             fVst2 = new Vst2::MAudioPluginVSTAdapter(&AudioThreadHostCallback, MPluginInstance::Create());
-            Vst2::AEffect* effect = fVst2->getAeffect();
             Dispatch(Vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
             Dispatch(Vst2::effSetBlockSize, 0, kBlockSamples);
             Dispatch(Vst2::effOpen);
             Dispatch(Vst2::effMainsChanged, 0, 1);
             fPlugin = fVst2->GetPlugin();
-            (void)effect;
         } else {
             fObject = MCreateVST3Instance();
             if (fObject == nullptr)
