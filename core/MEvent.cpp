@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/MAudioThread.h"
+#include "core/MBoundedQueue.h"
 #include "core/MException.h"
 #include "core/MProcessLocks.h"
 
@@ -144,13 +146,109 @@ struct MEventBase::State {
     int32_t LiveHandlerCount() const { return handlers.GetCount() - removedHandlers; }
     bool HasAcceptingHandler(const void* params) const;
 
+    // After every change of the handler list, for readers without the lock.
+    void PublishLiveCount() noexcept { liveHandlers.store(LiveHandlerCount(), std::memory_order_release); }
+
     const MEventRecordOps* ops;
     MEventProcessor* processor = nullptr;
     MEventRecordArray handlers; // in the order of registration
     int32_t removedHandlers = 0; // marked during a dispatch, dropped after it
     MEventRecordArray queue;    // posted records, oldest first
     DispatchFrame* dispatches = nullptr; // dispatches running now
+    std::atomic<int32_t> liveHandlers{0};
+    // Records of this event in the audio thread's queue.
+    std::atomic<int32_t> postedFromAudioThread{0};
 };
+
+// ---- Posts from the audio thread --------------------------------------------------
+
+namespace {
+
+// One post waiting in the lock-free queue: the record as its event's
+// CopyParams made it, moved on as bytes like every queued record.
+struct MAudioThreadPost {
+    MEventBase* event;
+    MEventProcessor* processor;
+    bool onlyWhenIdle;
+    alignas(std::max_align_t) unsigned char params[MEventBase::kMaxParamsSize];
+};
+
+constinit MFixedBoundedQueueT<MAudioThreadPost, 512> gAudioThreadPosts;
+
+} // namespace
+
+uint32_t MGetDroppedAudioThreadPostCount() noexcept
+{
+    return gAudioThreadPosts.GetDroppedCount();
+}
+
+bool MEventBase::PostFromAudioThread(State& state, MEventProcessor* processor, const void* params, bool onlyWhenIdle)
+{
+    // Whether a handler accepts the record is decided when the post moves
+    // on; without any handler nothing is queued now.
+    if (state.liveHandlers.load(std::memory_order_acquire) == 0)
+        return false;
+    // One waiting call is enough for such a post (a burst may queue a second,
+    // which the move drops).
+    if (onlyWhenIdle && state.postedFromAudioThread.load(std::memory_order_acquire) > 0)
+        return true;
+    const MEventRecordOps& ops = *state.ops;
+    state.postedFromAudioThread.fetch_add(1, std::memory_order_acq_rel);
+    const bool queued = gAudioThreadPosts.PushWith([&](MAudioThreadPost& post) {
+        post.event = this;
+        post.processor = processor;
+        post.onlyWhenIdle = onlyWhenIdle;
+        ops.copyParams(post.params, params);
+    });
+    if (!queued)
+        state.postedFromAudioThread.fetch_sub(1, std::memory_order_acq_rel);
+    return queued;
+}
+
+void MEventBase::AppendQueuedLocked(State& state, MEventProcessor* processor, void* record)
+{
+    const MEventRecordOps& ops = *state.ops;
+    void* slot = state.queue.Append();
+    std::memcpy(slot, record, static_cast<size_t>(ops.paramsSize)); // records move as bytes
+    ops.asParams(slot)->processor = processor;
+    try {
+        *static_cast<MEventBase**>(processor->fPending.Append()) = this;
+    } catch (...) {
+        state.queue.RemoveAt(state.queue.GetCount() - 1);
+        throw;
+    }
+    state.processor = processor;
+}
+
+void MEventBase::MoveAudioThreadPostsLocked(bool complete)
+{
+    while (!gAudioThreadPosts.IsEmpty()) {
+        alignas(MAudioThreadPost) unsigned char bytes[sizeof(MAudioThreadPost)];
+        MAudioThreadPost& post = *reinterpret_cast<MAudioThreadPost*>(bytes);
+        if (!gAudioThreadPosts.PopWith([&](const MAudioThreadPost& queued) { std::memcpy(bytes, &queued, sizeof(bytes)); })) {
+            if (!complete)
+                return;
+            // A slot claimed and still being filled on another thread.
+            YieldToAnyThread();
+            continue;
+        }
+        MEventBase* event = post.event;
+        State& state = *event->StateLocked();
+        state.postedFromAudioThread.fetch_sub(1, std::memory_order_acq_rel);
+        const MEventRecordOps& ops = *state.ops;
+        ops.asParams(post.params)->processor = post.processor;
+        bool kept = state.HasAcceptingHandler(post.params) && !(post.onlyWhenIdle && state.queue.GetCount() > 0);
+        if (kept) {
+            try {
+                event->AppendQueuedLocked(state, post.processor, post.params);
+            } catch (...) {
+                kept = false; // no memory for the queue: dropped like a post into a full one
+            }
+        }
+        if (!kept)
+            ops.destroyParams(post.params);
+    }
+}
 
 MEventBase::~MEventBase()
 {
@@ -159,6 +257,7 @@ MEventBase::~MEventBase()
     if (!fState.load(std::memory_order_acquire))
         return;
     MEventLock lock;
+    MoveAudioThreadPostsLocked(true);
     State* state = StateLocked();
     for (DispatchFrame* frame = state->dispatches; frame; frame = frame->next)
         frame->eventGone = true;
@@ -189,14 +288,13 @@ void MEventBase::AddHandlerRecord(const MHandlerCore* record, const MEventRecord
         state->handlers.RemoveAt(state->handlers.GetCount() - 1);
         throw;
     }
+    state->PublishLiveCount();
 }
 
 int32_t MEventBase::GetHandlerCount() const
 {
-    if (!fState.load(std::memory_order_acquire))
-        return 0;
-    MEventLock lock;
-    return StateLocked()->LiveHandlerCount();
+    const State* state = fState.load(std::memory_order_acquire);
+    return state ? state->liveHandlers.load(std::memory_order_acquire) : 0;
 }
 
 int32_t MEventBase::GetQueuedCount() const
@@ -204,6 +302,7 @@ int32_t MEventBase::GetQueuedCount() const
     if (!fState.load(std::memory_order_acquire))
         return 0;
     MEventLock lock;
+    MoveAudioThreadPostsLocked();
     return StateLocked()->queue.GetCount();
 }
 
@@ -212,6 +311,7 @@ MEventProcessor* MEventBase::GetProcessor() const
     if (!fState.load(std::memory_order_acquire))
         return nullptr;
     MEventLock lock;
+    MoveAudioThreadPostsLocked();
     return StateLocked()->processor;
 }
 
@@ -258,8 +358,10 @@ void MEventBase::RemoveTargetLocked(MEventTarget* target)
         state->handlers.Retain([target](void* slot) { return static_cast<MHandlerCore*>(slot)->target != target; });
         removed = state->handlers.GetCount() != before;
     }
-    if (removed)
+    if (removed) {
+        state->PublishLiveCount();
         target->RemoveEventLocked(this);
+    }
 }
 
 inline bool MEventBase::State::HasAcceptingHandler(const void* params) const
@@ -333,6 +435,7 @@ void MEventBase::UnlinkFrameLocked(State& state, DispatchFrame& frame)
     if (!state.dispatches && state.removedHandlers > 0) {
         state.handlers.Retain([](void* slot) { return static_cast<MHandlerCore*>(slot)->target != nullptr; });
         state.removedHandlers = 0;
+        state.PublishLiveCount();
     }
 }
 
@@ -391,26 +494,28 @@ bool MEventBase::DispatchNow(void* params)
 
 bool MEventBase::PostRecord(MEventProcessor* processor, const void* params, bool onlyWhenIdle)
 {
-    if (!processor || !fState.load(std::memory_order_acquire))
+    State* posting = fState.load(std::memory_order_acquire);
+    if (!processor || !posting)
         return false;
+    if (MIsAudioThread())
+        return PostFromAudioThread(*posting, processor, params, onlyWhenIdle);
     MEventLock lock;
+    // The audio thread's earlier posts go first.
+    MoveAudioThreadPostsLocked();
     State& state = *StateLocked();
     if (!state.HasAcceptingHandler(params))
         return false;
     if (onlyWhenIdle && state.queue.GetCount() > 0)
         return true;
     const MEventRecordOps& ops = *state.ops;
-    void* slot = state.queue.Append();
-    ops.copyParams(slot, params);
-    ops.asParams(slot)->processor = processor;
+    alignas(std::max_align_t) unsigned char record[kMaxParamsSize];
+    ops.copyParams(record, params);
     try {
-        *static_cast<MEventBase**>(processor->fPending.Append()) = this;
+        AppendQueuedLocked(state, processor, record);
     } catch (...) {
-        ops.destroyParams(slot);
-        state.queue.RemoveAt(state.queue.GetCount() - 1);
+        ops.destroyParams(record);
         throw;
     }
-    state.processor = processor;
     return true;
 }
 
@@ -463,6 +568,7 @@ void MEventBase::DropQueuedWhere(bool (*match)(const void* params, const void* c
     if (!fState.load(std::memory_order_acquire))
         return;
     MEventLock lock;
+    MoveAudioThreadPostsLocked();
     State& state = *StateLocked();
     const MEventRecordOps& ops = *state.ops;
     // From the newest back: the n-th entry of this event on a processor
@@ -507,6 +613,7 @@ void MEventBase::ProcessQueued()
     DispatchFrame frame;
     {
         MEventLock lock;
+        MoveAudioThreadPostsLocked();
         State& state = *StateLocked();
         if (!TakeQueuedLocked(nullptr, params))
             return;
@@ -527,6 +634,7 @@ void MEventBase::ClearQueue()
     if (!fState.load(std::memory_order_acquire))
         return;
     MEventLock lock;
+    MoveAudioThreadPostsLocked();
     DropQueuedLocked(nullptr);
 }
 
@@ -535,6 +643,7 @@ void MEventBase::ClearQueue()
 MEventProcessor::~MEventProcessor()
 {
     MEventLock lock;
+    MEventBase::MoveAudioThreadPostsLocked(true);
     while (fPending.GetCount() > 0) {
         MEventBase* event = *static_cast<MEventBase**>(fPending.At(0));
         fPending.RemoveAt(0);
@@ -546,6 +655,7 @@ MEventProcessor::~MEventProcessor()
 void MEventProcessor::RemoveEvent(MEventBase* event)
 {
     MEventLock lock;
+    MEventBase::MoveAudioThreadPostsLocked();
     fPending.Retain([event](void* entry) { return *static_cast<MEventBase**>(entry) != event; });
     event->DropQueuedLocked(this); // the records of those calls go with them
 }
@@ -553,6 +663,7 @@ void MEventProcessor::RemoveEvent(MEventBase* event)
 int32_t MEventProcessor::GetPendingCount() const
 {
     MEventLock lock;
+    MEventBase::MoveAudioThreadPostsLocked();
     return fPending.GetCount();
 }
 
@@ -564,6 +675,7 @@ void MEventProcessor::ProcessEvents()
         MEventBase* event;
         {
             MEventLock lock;
+            MEventBase::MoveAudioThreadPostsLocked();
             if (fPending.GetCount() == 0)
                 return;
             event = *static_cast<MEventBase**>(fPending.At(0));

@@ -15,7 +15,11 @@
 // posted: the parameters are queued and an MEventProcessor later calls the
 // handlers, normally the global deferred event queue on the main thread.
 // Every list change happens under the global event lock, which is never held
-// while a handler runs.
+// while a handler runs. A post made on the host's audio thread (inside an
+// MAudioThreadScope) never takes that lock: its record goes into a fixed
+// lock-free queue, which every holder of the lock that reads or drains
+// queues first moves onto the events' queues in posting order; a full queue
+// drops the post and counts it.
 //
 // Most events of a GUI never get a handler: an event without one is a single
 // null pointer beside its vtable, its lists are made on the first AddHandler,
@@ -238,7 +242,8 @@ public:
     // its processor; the other calls keep their order.
     void DropQueuedWhere(bool (*match)(const void* params, const void* context), const void* context);
 
-    // Handlers still registered (removed ones excluded).
+    // Handlers still registered (removed ones excluded). Takes no lock, so
+    // the audio thread may ask.
     int32_t GetHandlerCount() const;
     // Calls waiting to be processed.
     int32_t GetQueuedCount() const;
@@ -260,6 +265,15 @@ private:
     friend class MEventTarget;
     struct DispatchFrame;
     struct State;
+
+    // The audio thread's post: the record into the lock-free queue.
+    bool PostFromAudioThread(State& state, MEventProcessor* processor, const void* params, bool onlyWhenIdle);
+    // Under the global event lock: moves the audio thread's posts onto their
+    // events' queues and processors. Complete waits for posts whose slot is
+    // claimed and not yet filled (a few instructions), which the destruction
+    // of an event or processor needs, so no record outlives its event.
+    static void MoveAudioThreadPostsLocked(bool complete = false);
+    void AppendQueuedLocked(State& state, MEventProcessor* processor, void* record);
 
     // Under the global event lock (the store happens under it too).
     State* StateLocked() const noexcept { return fState.load(std::memory_order_relaxed); }
@@ -314,6 +328,10 @@ private:
 // main thread runs (module tick, modal waits, editor mouse presses).
 MEventProcessor* MGetGlobalEventProcessor() noexcept;
 
+// Posts made on the audio thread and dropped because the lock-free queue
+// was full (it holds 512 between two drains).
+uint32_t MGetDroppedAudioThreadPostCount() noexcept;
+
 // A typed event over parameter record P (derived from MEventParams) and
 // handler policy H.
 template <class P, class H = MHandlerNoAdditionals>
@@ -345,9 +363,9 @@ public:
     }
 
     // Queues one call on the processor; false (nothing queued) without
-    // handlers or without a processor. Safe on the audio thread in the way
-    // the framework needs: the lock is held only to append a record and an
-    // entry, and memory is taken only when those arrays grow.
+    // handlers or without a processor. On the audio thread it waits for
+    // nothing and allocates nothing: the record goes through the lock-free
+    // queue (false when that is full; the post is dropped and counted).
     bool Post(MEventProcessor* processor, const P& params) { return PostRecord(processor, &params, false); }
     // As Post, but queues nothing when a call of this event already waits;
     // true then too.

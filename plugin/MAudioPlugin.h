@@ -248,7 +248,8 @@ public:
     MLock& GetProcessingLock() noexcept { return fProcessingLock; }
     MLock& GetSetupLock() noexcept { return fSetupLock; }
     MLock& GetEditorLock() noexcept { return fEditorLock; }
-    MLock& GetParameterRefreshLock() noexcept { return fParameterRefreshLock; }
+    // The lock of the pending editor refreshes, which the parameters keep.
+    MLock& GetParameterRefreshLock() noexcept { return fAutomationAdapters.GetRefreshLock(); }
 
     // The four events through which the audio thread and state loading hand
     // work to the main thread (only ever called through the deferred event
@@ -423,5 +424,4 @@ private:
     MLock fProcessingLock;
     MLock fSetupLock;
     MLock fEditorLock;
-    MLock fParameterRefreshLock;
 };

@@ -67,8 +67,12 @@ void MAudioPluginParameters::InitializeAutomationAdapters()
         fExactIDs.built = fNormalisedIDs.built = 0;
     }
     // Room for every adapter, so that queuing a refresh on the audio thread
-    // does not allocate.
-    fPendingRefresh.ReservePow2(fAdapters.GetCount());
+    // and taking the list on the timer do not allocate.
+    {
+        MLockGuard guard(fRefreshLock);
+        fPendingRefresh.ReservePow2(fAdapters.GetCount());
+    }
+    fDueRefresh.ReservePow2(fAdapters.GetCount());
 }
 
 void MAudioPluginParameters::DestroyTemporaryAutomationAdapters()
@@ -79,6 +83,8 @@ void MAudioPluginParameters::DestroyTemporaryAutomationAdapters()
             MLockGuard guard(fRefreshLock);
             fPendingRefresh.Clear(false, false);
         }
+        // The adapters that stay still have their marks: the timer finds them.
+        fUnlistedRefresh.store(true, std::memory_order_release);
         fIDCache.Clear(false, true);
         {
             MLockGuard tables(fIDTableLock);
@@ -411,26 +417,34 @@ int32_t MAudioPluginParameters::GetRandomParameterIndex(const MStringList& exclu
 
 void MAudioPluginParameters::NeedUpdateEditor(MAutomationAdapter* adapter)
 {
-    MEntryPoint("MAudioPlugin::NeedUpdateEditor", [&] {
-        MLockGuard guard(fRefreshLock);
-        for (const MAutomationAdapter* queued : fPendingRefresh) {
-            if (queued == adapter)
-                return;
-        }
+    if (adapter == nullptr || adapter->fRefreshQueued.exchange(true, std::memory_order_acq_rel))
+        return; // queued already
+    MHeldLock guard(fRefreshLock, MSynchronizer::kTryOnce);
+    if (guard.IsHeld() && fPendingRefresh.GetCount() < fPendingRefresh.GetCapacity()) {
         fPendingRefresh.Add(adapter);
-    });
+        return;
+    }
+    fUnlistedRefresh.store(true, std::memory_order_release);
 }
 
 void MAudioPluginParameters::OnEditorTimer()
 {
-    MArray<MAutomationAdapter*> due;
+    fDueRefresh.Clear(false, false);
     {
         MLockGuard guard(fRefreshLock);
-        due = fPendingRefresh;
-        // The storage stays, so the audio thread's next queuing does not
-        // allocate.
-        fPendingRefresh.Clear(false, false);
+        // Both lists keep their room: nothing is allocated under the lock.
+        std::swap(fDueRefresh, fPendingRefresh);
     }
-    for (MAutomationAdapter* adapter : due)
-        MEntryPoint("MAudioPlugin::OnEditorTimer", [&] { adapter->UpdateEditor(); });
+    auto refresh = [](MAutomationAdapter* adapter) {
+        // Cleared first: a change during the refresh queues it again.
+        if (adapter->fRefreshQueued.exchange(false, std::memory_order_acq_rel))
+            MEntryPoint("MAudioPlugin::OnEditorTimer", [&] { adapter->UpdateEditor(); });
+    };
+    for (MAutomationAdapter* adapter : fDueRefresh)
+        refresh(adapter);
+    fDueRefresh.Clear(false, false);
+    if (fUnlistedRefresh.exchange(false, std::memory_order_acq_rel)) {
+        for (MAutomationAdapter* adapter : fAdapters)
+            refresh(adapter);
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/MArray.h"
@@ -96,10 +97,17 @@ public:
 
     // --- Deferred editor refresh ----------------------------------------------
 
-    // Any thread: queues the adapter once until the next drain.
+    // Any thread, the audio thread too: queues the adapter once until the
+    // next drain, without waiting or allocating. The adapter is marked
+    // atomically and listed when the refresh lock is free at once; while the
+    // timer holds it, the mark alone stands and the timer finds it.
     void NeedUpdateEditor(MAutomationAdapter* adapter);
-    // Main thread (editor timer): refreshes every queued adapter in order.
+    // Main thread (editor timer): refreshes every queued adapter, the listed
+    // ones in queuing order, then the ones only marked. The lock is held
+    // only to swap two lists of reserved room.
     void OnEditorTimer();
+    // Guards the list of queued refreshes; the audio thread only tries it.
+    MLock& GetRefreshLock() noexcept { return fRefreshLock; }
 
 private:
     struct IDEntry {
@@ -130,6 +138,11 @@ private:
     int32_t fVisibleCount = 0;
     uint8_t fAnySmoothed = 0;
     MArray<MAutomationAdapter*> fPendingRefresh;
+    // What the timer took from the pending list (same room, main thread).
+    MArray<MAutomationAdapter*> fDueRefresh;
+    // Set when a queued adapter could not be listed; the timer then looks
+    // at every adapter's mark.
+    std::atomic<bool> fUnlistedRefresh{false};
     MLock fRefreshLock;
     MStringList fIDCache;
     // The identifier tables are built on a first lookup, which state loads

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MAudioThread.h"
 #include "core/MException.h"
 #include "dsp/MAGCLevelMatcher.h"
 #include "plugin/MAudioPlugin.h"
@@ -55,6 +56,8 @@ void MAudioPlugin::Process(float** inputs, float** outputs, int32_t samples, boo
 {
     if (samples <= 0)
         return;
+    // What the block posts to the main thread takes the lock-free road.
+    const MAudioThreadScope audioThread;
     const MDenormalsOff denormalsOff;
     bool done = false;
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/MEvent.h"
@@ -96,5 +97,10 @@ protected:
     void RandomizeValues(double amount);
 
 private:
+    friend class MAudioPluginParameters;
     bool CanSend() const;
+
+    // Set while an editor refresh of this adapter waits (any thread sets it,
+    // the editor's timer clears it before refreshing).
+    std::atomic<bool> fRefreshQueued{false};
 };

@@ -48,7 +48,6 @@ AAX_CEffectParameters* MAudioPluginAAXAdapter::Create()
 
 MAudioPluginAAXAdapter::MAudioPluginAAXAdapter(MPluginInstance instance) : MFormatAdapter(std::move(instance))
 {
-    fMIDIOutput.reserve(256);
     AAX_CEffectParameters::GetNumberOfChunks(&fBaseChunkCount);
     try {
         fPlugin->fHostName = "ProTools";
@@ -386,8 +385,7 @@ void MAudioPluginAAXAdapter::GenerateMIDIEvent(const MMIDIEvent& event)
     packet.mData[1] = event.data1;
     packet.mData[2] = event.data2;
     packet.mData[3] = event.data3;
-    MLockGuard lock(fMIDIOutputLock);
-    fMIDIOutput.push_back(packet);
+    fMIDIOutput.Push(packet);
 }
 
 void MAudioPluginAAXAdapter::ReportLatency()

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/MBoundedQueue.h"
 #include "core/MSynchronizer.h"
 #include "formats/instance/MFormatAdapter.h"
 #include "io/MMemoryStream.h"
@@ -112,7 +113,9 @@ private:
     int32_t fInputChannels = 0;
     int32_t fOutputChannels = 0;
     uint8_t fInitialised = 0;
-    MLock fMIDIOutputLock;
-    std::vector<AAX_CMidiPacket> fMIDIOutput;
+    // The plug-in's MIDI for the host's next block: lock-free, whichever
+    // thread made it; room made with the adapter (a full queue drops and
+    // counts).
+    MBoundedQueueT<AAX_CMidiPacket> fMIDIOutput{kMIDIRoom};
     MAAXGUI* fEditor = nullptr;
 };

@@ -111,11 +111,12 @@ void MAudioPluginAAXAdapter::Process(MAAXAlgorithmContext& context)
         }
         fPlugin->Process(inputs, outputs, samples, true);
 
-        if (fPlugin->fProducesMIDIOutput && context.midiOutput != nullptr) {
-            MLockGuard lock(fMIDIOutputLock);
-            for (AAX_CMidiPacket& packet : fMIDIOutput)
+        // Without a MIDI output node the notes have nowhere to go.
+        const bool toHost = fPlugin->fProducesMIDIOutput && context.midiOutput != nullptr;
+        AAX_CMidiPacket packet;
+        while (fMIDIOutput.Pop(packet)) {
+            if (toHost)
                 context.midiOutput->PostMIDIPacket(&packet);
-            fMIDIOutput.clear();
         }
     } catch (const MException&) {
     } catch (...) {

@@ -54,10 +54,7 @@ MAudioPluginAUAdapter::MAudioPluginAUAdapter(MPluginInstance instance) : MusicDe
 
 void MAudioPluginAUAdapter::Build(MPluginInstance* given)
 {
-    fMIDIInput.reserve(1024);
-    fMIDIInputTaken.reserve(1024);
-    fMIDIOutput.reserve(1024);
-    fMIDIPackets.packet.reserve(1024);
+    fMIDIPackets.packet.reserve(kMIDIRoom);
     try {
         TakeInstance(given != nullptr ? std::move(*given) : MPluginInstance::Create());
         LinkPlugin("AU");
@@ -500,8 +497,7 @@ OSStatus MAudioPluginAUAdapter::RestoreState(CFPropertyListRef state)
 
 void MAudioPluginAUAdapter::QueueMIDIInput(uint32_t offset, uint8_t status, uint8_t data1, uint8_t data2)
 {
-    MLockGuard lock(fMIDIInputLock);
-    fMIDIInput.push_back({offset, {status, data1, data2, 0}});
+    fMIDIInput.Push({offset, {status, data1, data2, 0}});
 }
 
 OSStatus MAudioPluginAUAdapter::MIDIEvent(UInt32 status, UInt32 data1, UInt32 data2, UInt32 offset)
@@ -528,27 +524,32 @@ OSStatus MAudioPluginAUAdapter::StopNote(UInt32, UInt32 noteID, UInt32 offset)
 
 void MAudioPluginAUAdapter::GenerateMIDIEvent(const MMIDIEvent& event)
 {
-    MLockGuard lock(fMIDIOutputLock);
-    if (fMIDIOutputCallback.midiOutputCallback == nullptr)
-        return;
-    fMIDIOutput.push_back(
+    fMIDIOutput.Push(
         {static_cast<uint32_t>(event.sampleOffset), {event.status, event.data1, event.data2, event.data3}});
 }
 
+// While the host's callback is being replaced the notes wait for the next
+// block; without a callback they are dropped.
 void MAudioPluginAUAdapter::DeliverMIDIOutput(const AudioTimeStamp& time)
 {
-    MLockGuard lock(fMIDIOutputLock);
-    if (fMIDIOutput.empty() || fMIDIOutputCallback.midiOutputCallback == nullptr)
+    if (fMIDIOutput.IsEmpty())
         return;
+    MHeldLock lock(fMIDIOutputLock, MSynchronizer::kTryOnce);
+    if (!lock.IsHeld())
+        return;
+    const bool toHost = fMIDIOutputCallback.midiOutputCallback != nullptr;
     fMIDIPackets.packet.clear();
-    for (const MIDIEntry& entry : fMIDIOutput) {
+    MIDIEntry entry;
+    while (fMIDIPackets.packet.size() < fMIDIPackets.packet.capacity() && fMIDIOutput.Pop(entry)) {
         MIDIPacket packet;
         packet.timeStamp = entry.sampleOffset;
         packet.length = 4;
         std::memcpy(packet.data, entry.bytes, 4);
-        fMIDIPackets.packet.push_back(packet);
+        if (toHost)
+            fMIDIPackets.packet.push_back(packet);
     }
+    if (fMIDIPackets.packet.empty())
+        return;
     fMIDIPackets.numPackets = static_cast<UInt32>(fMIDIPackets.packet.size());
     fMIDIOutputCallback.midiOutputCallback(fMIDIOutputCallback.userData, &time, 0, &fMIDIPackets);
-    fMIDIOutput.clear();
 }

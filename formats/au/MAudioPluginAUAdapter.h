@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/MBoundedQueue.h"
 #include "core/MString.h"
 #include "core/MSynchronizer.h"
 #include "formats/instance/MFormatAdapter.h"
@@ -97,13 +98,17 @@ private:
     std::vector<AUChannelInfo> fChannelConfigurations;
     float* fInputTable[128] = {};
     float* fOutputTable[128] = {};
-    MLock fMIDIOutputLock;
-    std::vector<MIDIEntry> fMIDIOutput;
+    // MIDI between the host and the blocks, each way: lock-free queues whose
+    // room is made with the adapter (a full one drops and counts).
+    MBoundedQueueT<MIDIEntry> fMIDIInput{kMIDIRoom};
+    MBoundedQueueT<MIDIEntry> fMIDIOutput{kMIDIRoom};
+    // The packets handed to the host, with room for a full queue (audio
+    // thread only).
     MIDIPacketList fMIDIPackets;
-    MLock fMIDIInputLock;
-    std::vector<MIDIEntry> fMIDIInput;
-    std::vector<MIDIEntry> fMIDIInputTaken;
     MString fPresetName;
+    // The host's output callback; the lock is held only to copy it, and the
+    // audio thread only tries it.
+    MLock fMIDIOutputLock;
     AUMIDIOutputCallbackStruct fMIDIOutputCallback;
     KestruneCocoaView* fViewFactory = nullptr;
 };

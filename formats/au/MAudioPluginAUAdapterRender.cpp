@@ -67,17 +67,13 @@ OSStatus MAudioPluginAUAdapter::Render(AudioUnitRenderActionFlags& flags, const 
     FillTable(fOutputTable, fOutputElements);
     ReadTransport(frames);
 
-    {
-        MLockGuard lock(fMIDIInputLock);
-        fMIDIInputTaken.swap(fMIDIInput);
-    }
     MBlockSetup setup(*this);
     // Events that arrive while bypassed are dropped, not kept for later.
-    if (fPlugin->fBypass == 0) {
-        for (const MIDIEntry& entry : fMIDIInputTaken)
+    MIDIEntry entry;
+    while (fMIDIInput.Pop(entry)) {
+        if (fPlugin->fBypass == 0)
             setup.Event(entry.sampleOffset, entry.bytes);
     }
-    fMIDIInputTaken.clear();
 
     fPlugin->Process(inputCount > 0 ? fInputTable : nullptr, fOutputTable, static_cast<int32_t>(frames), true);
     DeliverMIDIOutput(time);

@@ -1,7 +1,8 @@
 // The adapter base: ownership, gestures, transport, kept changes and the
-// state chunk. CountDownGestures, HandTransport, MarkTransport and the block
-// hold run on the host's audio thread: they never wait for a lock and never
-// allocate (the room they use is made on the main thread).
+// state chunk. CountDownGestures, HandTransport, MarkTransport, the block
+// hold and OpenGesture (on the audio thread) run on the host's audio thread:
+// they never wait for a lock and never allocate (the room they use is made
+// on the main thread).
 #include "formats/instance/MFormatAdapter.h"
 
 #include <algorithm>
@@ -91,16 +92,39 @@ void MFormatAdapter::SendAllAutomation()
 
 void MFormatAdapter::OpenGesture(int32_t index)
 {
+    const bool audioThread = MIsAudioThread();
+    MHeldLock lock(fGestures.lock, audioThread ? MSynchronizer::kTryOnce : MSynchronizer::kWaitForever);
+    if (!lock.IsHeld()) {
+        fGestures.requests.Push(index); // a full queue drops and counts
+        return;
+    }
+    OpenRequestedGesturesLocked(audioThread);
+    OpenGestureLocked(index, audioThread);
+}
+
+void MFormatAdapter::OpenGestureLocked(int32_t index, bool fixedRoom)
+{
     const int32_t second = int32_t(fPlugin->fHostSampleRate);
-    MLockGuard lock(fGestures.lock);
-    for (MTouchedParameter& entry : fGestures.touched) {
+    std::vector<MTouchedParameter>& touched = fGestures.touched;
+    for (MTouchedParameter& entry : touched) {
         if (entry.index == index) {
             entry.countdown = second;
             return;
         }
     }
-    fGestures.touched.push_back(MTouchedParameter{index, second});
+    if (fixedRoom && touched.size() == touched.capacity()) {
+        fGestures.unopened.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    touched.push_back(MTouchedParameter{index, second});
     BeginGesture(index);
+}
+
+void MFormatAdapter::OpenRequestedGesturesLocked(bool fixedRoom)
+{
+    int32_t index;
+    while (fGestures.requests.Pop(index))
+        MEntryPoint("MFormatAdapter::OpenGesture", [&] { OpenGestureLocked(index, fixedRoom); });
 }
 
 void MFormatAdapter::CountDownGestures(int32_t samples) noexcept
@@ -109,6 +133,7 @@ void MFormatAdapter::CountDownGestures(int32_t samples) noexcept
     MHeldLock lock(fGestures.lock, MSynchronizer::kTryOnce);
     if (!lock.IsHeld())
         return;
+    OpenRequestedGesturesLocked(true);
     const int32_t elapsed = std::exchange(fUncountedSamples, 0);
     std::vector<MTouchedParameter>& touched = fGestures.touched;
     size_t kept = 0;
@@ -128,6 +153,7 @@ void MFormatAdapter::CountDownGestures(int32_t samples) noexcept
 void MFormatAdapter::EndAllGestures()
 {
     MLockGuard lock(fGestures.lock);
+    OpenRequestedGesturesLocked(false);
     for (const MTouchedParameter& entry : fGestures.touched)
         EndGesture(entry.index);
     fGestures.touched.clear();
@@ -136,6 +162,7 @@ void MFormatAdapter::EndAllGestures()
 int32_t MFormatAdapter::GetTouchedCount()
 {
     MLockGuard lock(fGestures.lock);
+    OpenRequestedGesturesLocked(false);
     return int32_t(fGestures.touched.size());
 }
 

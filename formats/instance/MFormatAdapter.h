@@ -6,9 +6,12 @@
 // the state chunk. An adapter derives from its SDK's classes and from this
 // one, and translates only what its format does differently.
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
+#include "core/MAudioThread.h"
+#include "core/MBoundedQueue.h"
 #include "core/MSynchronizer.h"
 #include "dsp/MMIDIState.h"
 #include "formats/instance/MFormatTransport.h"
@@ -26,11 +29,20 @@ public:
     static constexpr size_t kKeptEventRoom = 1024;
     // Gestures open at once before the list grows.
     static constexpr size_t kGestureRoom = 256;
+    // MIDI events that wait between the host and a block, each way, in every
+    // format: the room is made with the adapter; beyond it events are dropped
+    // (and counted), never stored in new memory.
+    static constexpr size_t kMIDIRoom = 2048;
 
     // The plug-in object; null for an adapter whose creation failed.
     MAudioPlugin* GetPlugin() const noexcept { return fPlugin; }
     // Parameters inside an open edit gesture.
     int32_t GetTouchedCount();
+    // Gestures the audio thread could neither open nor leave for later.
+    uint32_t GetUnopenedGestureCount() const noexcept
+    {
+        return fGestures.unopened.load(std::memory_order_relaxed) + fGestures.requests.GetDroppedCount();
+    }
     int32_t GetKeptChangeCount() const noexcept { return int32_t(fKeptChanges.size()); }
     int32_t GetKeptEventCount() const noexcept { return int32_t(fKeptEvents.size()); }
 
@@ -81,7 +93,11 @@ protected:
     virtual void BeginGesture(int32_t /*index*/) {}
     virtual void EndGesture(int32_t /*index*/) {}
     // Any thread: opens the parameter's gesture, or lets its second start
-    // again. Waits for the gesture lock.
+    // again. Another thread waits for the gesture lock; the audio thread only
+    // tries it and, while it is busy, leaves the request in a lock-free queue
+    // for the next holder (its next block at the latest). The audio thread
+    // never grows the list: beyond its room a gesture is not opened (the
+    // value is still sent), and counted.
     void OpenGesture(int32_t index);
     // Audio thread: counts the block's samples down and ends the gestures
     // whose second ran out. Only tries the gesture lock: while automation
@@ -129,16 +145,24 @@ private:
         int32_t index;
         int32_t countdown;  // samples left
     };
-    // The open gestures, reached only under their lock.
+    // The open gestures, reached only under their lock, and the openings
+    // the audio thread left while it was busy.
     struct MGestures {
         MLock lock;
         std::vector<MTouchedParameter> touched;
+        MBoundedQueueT<int32_t> requests{kGestureRoom};
+        std::atomic<uint32_t> unopened{0};
     };
     struct MKeptChange {
         uint32_t id;
         double value;
     };
 
+    // With the gesture lock held: opens or restarts one gesture; within
+    // the list's room only when fixedRoom.
+    void OpenGestureLocked(int32_t index, bool fixedRoom);
+    // With the gesture lock held: the openings left in the queue.
+    void OpenRequestedGesturesLocked(bool fixedRoom);
     void KeepChange(uint32_t id, double value) noexcept;
     void KeepEvent(const MMIDIEvent& event) noexcept;
     // With the set-up lock held: a change now, kept while the processing
@@ -157,7 +181,8 @@ private:
     std::vector<MMIDIEvent> fKeptEvents;
 };
 
-// A block's hold on the plug-in object's set-up lock (audio thread). It is
+// A block's hold on the plug-in object's set-up lock (audio thread), which
+// also marks the calling thread as the audio thread for the block. It is
 // taken when it is free at the block's start (one try, never waiting) and
 // held for the whole block: the lock is re-entrant, so the plug-in's own
 // processing takes it again, and what the block schedules never meets a
@@ -180,6 +205,8 @@ public:
     void Event(uint32_t sampleOffset, const uint8_t bytes[4]) noexcept;
 
 private:
+    // Declared first: the whole block runs as the audio thread.
+    MAudioThreadScope fAudioThread;
     MFormatAdapter& fAdapter;
     MHeldLock fHold;
 };

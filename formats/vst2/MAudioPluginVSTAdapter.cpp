@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "core/MAudioThread.h"
 #include "core/MException.h"
 #include "io/MMemoryStream.h"
 #include "plugin/MAudioPlugin.h"
@@ -92,12 +93,11 @@ void MAudioPluginVSTAdapter::Construct()
     fHostInputChannels = inputs;
     fHostOutputChannels = outputs;
     fFullArrangement = 1;
-    // The MIDI output the plug-in generates (an arpeggiator's notes) lands in
-    // these on the audio thread: room for a busy block is made here.
-    fMIDIOutput.ReservePow2(kReservedMIDIOutput);
-    fMIDIOutputTaken.ReservePow2(kReservedMIDIOutput);
-    fMIDIOutputBlockBytes = sizeof(VstEvents) + sizeof(VstEvent*) * size_t(kReservedMIDIOutput);
-    fMIDIOutputBlock.reset(new char[fMIDIOutputBlockBytes]);
+    // The MIDI output the plug-in generates (an arpeggiator's notes) is
+    // handed to the host from these on the audio thread: room for a full
+    // queue is made here.
+    fMIDIOutputTaken.ReservePow2(int32_t(kMIDIRoom));
+    fMIDIOutputBlock.reset(new char[sizeof(VstEvents) + sizeof(VstEvent*) * kMIDIRoom]);
 
     if (audioMaster != nullptr) {
         const VstInt32 hostVersion = getMasterVersion();
@@ -169,6 +169,9 @@ void MAudioPluginVSTAdapter::setParameter(VstInt32 index, float value)
     MEntryPoint("MAudioPluginVSTAdapter::setParameter", [&] {
         if (fPlugin->fSendingAutomation > 0 || index < 0 || index >= fPlugin->GetParameterCount())
             return;
+        // Hosts call it on their audio thread: whatever the change posts
+        // takes the lock-free road.
+        const MAudioThreadScope audioThread;
         fPlugin->SetParameter(index, 0, double(value));
     });
 }
@@ -434,13 +437,12 @@ VstInt32 MAudioPluginVSTAdapter::processEvents(VstEvents* events)
     MEntryPoint("MAudioPluginVSTAdapter::processEvents", [&] {
         if (events->numEvents <= 0)
             return;
-        MLockGuard lock(fMIDIInputLock);
         // The host allocates the list past the two entries the record declares.
         VstEvent* const* list = events->events;
         for (VstInt32 i = 0; i < events->numEvents; ++i) {
             const VstEvent* event = list[i];
             if (event != nullptr && event->type == kVstMidiType)
-                fMIDIInput.Add(*reinterpret_cast<const VstMidiEvent*>(event));
+                fMIDIInput.Push(*reinterpret_cast<const VstMidiEvent*>(event));
         }
     });
     return 1;
@@ -449,17 +451,13 @@ VstInt32 MAudioPluginVSTAdapter::processEvents(VstEvents* events)
 void MAudioPluginVSTAdapter::GenerateMIDIEvent(const MMIDIEvent& event)
 {
     const uint8_t bytes[4] = {event.status, event.data1, event.data2, event.data3};
-    MLockGuard lock(fMIDIOutputLock);
-    fMIDIOutput.Add(MakeMIDIEvent(event.sampleOffset, bytes));
+    fMIDIOutput.Push(MakeMIDIEvent(event.sampleOffset, bytes));
 }
 
 void MAudioPluginVSTAdapter::DeliverMIDIInput(MBlockSetup& setup)
 {
-    {
-        MLockGuard lock(fMIDIInputLock);
-        std::swap(fMIDIInputTaken, fMIDIInput);
-    }
-    for (const VstMidiEvent& hostEvent : fMIDIInputTaken) {
+    VstMidiEvent hostEvent;
+    while (fMIDIInput.Pop(hostEvent)) {
         MMIDIEvent event;
         event.status = uint8_t(hostEvent.midiData[0]);
         event.data1 = uint8_t(hostEvent.midiData[1]);
@@ -468,33 +466,25 @@ void MAudioPluginVSTAdapter::DeliverMIDIInput(MBlockSetup& setup)
         event.sampleOffset = hostEvent.deltaFrames;
         setup.Event(event);
     }
-    fMIDIInputTaken.Clear(false, false);
 }
 
 void MAudioPluginVSTAdapter::DeliverMIDIOutput()
 {
-    {
-        MLockGuard lock(fMIDIOutputLock);
-        std::swap(fMIDIOutputTaken, fMIDIOutput);
-    }
+    VstMidiEvent event;
+    while (fMIDIOutputTaken.GetCount() < fMIDIOutputTaken.GetCapacity() && fMIDIOutput.Pop(event))
+        fMIDIOutputTaken.Add(event);
     const int32_t count = fMIDIOutputTaken.GetCount();
     if (count == 0)
         return;
     const size_t bytes = sizeof(VstEvents) + sizeof(VstEvent*) * size_t(count);
-    if (bytes > fMIDIOutputBlockBytes) {
-        fMIDIOutputBlock.reset(new (std::nothrow) char[bytes]);
-        fMIDIOutputBlockBytes = fMIDIOutputBlock ? bytes : 0;
-    }
-    if (fMIDIOutputBlock) {
-        auto* block = reinterpret_cast<VstEvents*>(fMIDIOutputBlock.get());
-        std::memset(block, 0, bytes);
-        block->numEvents = count;
-        // The list runs past the two entries the record declares.
-        VstEvent** list = block->events;
-        for (int32_t i = 0; i < count; ++i)
-            list[i] = reinterpret_cast<VstEvent*>(&fMIDIOutputTaken[i]);
-        sendVstEventsToHost(block);
-    }
+    auto* block = reinterpret_cast<VstEvents*>(fMIDIOutputBlock.get());
+    std::memset(block, 0, bytes);
+    block->numEvents = count;
+    // The list runs past the two entries the record declares.
+    VstEvent** list = block->events;
+    for (int32_t i = 0; i < count; ++i)
+        list[i] = reinterpret_cast<VstEvent*>(&fMIDIOutputTaken[i]);
+    sendVstEventsToHost(block);
     fMIDIOutputTaken.Clear(false, false);
 }
 

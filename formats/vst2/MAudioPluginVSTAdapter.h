@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/MArray.h"
+#include "core/MBoundedQueue.h"
 #include "core/MBuffer.h"
 #include "core/MSynchronizer.h"
 #include "formats/instance/MFormatAdapter.h"
@@ -27,8 +28,6 @@ public:
     // Parameter names are handed over whole up to this many characters
     // (hosts pass far more than the protocol's eight bytes).
     static constexpr VstInt32 kParameterNameLength = 24;
-    // MIDI output events per block that need no allocation.
-    static constexpr int32_t kReservedMIDIOutput = 256;
 
     // Takes over the plug-in object with its instance count.
     MAudioPluginVSTAdapter(audioMasterCallback master, MPluginInstance instance);
@@ -94,19 +93,21 @@ private:
     void DeliverMIDIOutput();
     bool GetPinProperties(VstInt32 index, VstPinProperties* properties, bool input);
 
+public:
+    // MIDI events lost because their queue was full.
+    uint32_t GetDroppedMIDIInputCount() const noexcept { return fMIDIInput.GetDroppedCount(); }
+    uint32_t GetDroppedMIDIOutputCount() const noexcept { return fMIDIOutput.GetDroppedCount(); }
+
+private:
     MBuffer fChunk;
-    MLock fMIDIOutputLock;
-    MArray<VstMidiEvent> fMIDIOutput;
-    MLock fMIDIInputLock;
-    MArray<VstMidiEvent> fMIDIInput;
-    // Spare lists swapped with the shared ones under their locks, so the
-    // audio thread holds a lock only for the swap.
-    MArray<VstMidiEvent> fMIDIInputTaken;
+    // The host's events for the next block and the plug-in's for the host:
+    // lock-free, whichever threads fill them.
+    MBoundedQueueT<VstMidiEvent> fMIDIInput{kMIDIRoom};
+    MBoundedQueueT<VstMidiEvent> fMIDIOutput{kMIDIRoom};
+    // One block's output taken from its queue (audio thread only) and the
+    // event record handed to the host, both with room for a full queue.
     MArray<VstMidiEvent> fMIDIOutputTaken;
-    // The event record handed to the host, kept and only grown, so a block
-    // with MIDI output allocates nothing once the largest list was seen.
     std::unique_ptr<char[]> fMIDIOutputBlock;
-    size_t fMIDIOutputBlockBytes = 0;
     int32_t fHostInputChannels = 0;
     int32_t fHostOutputChannels = 0;
     uint8_t fFullArrangement = 1;

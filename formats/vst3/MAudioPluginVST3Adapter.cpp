@@ -43,7 +43,6 @@ MString Text(const char16_t* text)
 
 MAudioPluginVST3Adapter::MAudioPluginVST3Adapter(MPluginInstance instance) : MFormatAdapter(std::move(instance))
 {
-    fMIDIOutputEvents.reserve(1024);
 }
 
 MAudioPluginVST3Adapter::~MAudioPluginVST3Adapter()
@@ -526,16 +525,12 @@ void MAudioPluginVST3Adapter::ReadInputEvents(IEventList& events, int32_t sample
     }
 }
 
-// A busy lock (a note being made on another thread) leaves the notes for the
-// next block.
+// A note still being made on another thread goes with the next block.
 void MAudioPluginVST3Adapter::HandOverMIDIOutput(IEventList& events)
 {
-    MHeldLock lock(fMIDIOutputLock, MSynchronizer::kTryOnce);
-    if (!lock.IsHeld())
-        return;
-    for (Event& event : fMIDIOutputEvents)
+    Event event;
+    while (fMIDIOutputEvents.Pop(event))
         events.addEvent(event);
-    fMIDIOutputEvents.clear();
 }
 
 void MAudioPluginVST3Adapter::BeginGesture(int32_t index)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/MBoundedQueue.h"
 #include "core/MSynchronizer.h"
 #include "formats/instance/MFormatAdapter.h"
 #include "formats/vst3/MVST3EditorDriver.h"
@@ -125,8 +126,9 @@ private:
     Vst3::SpeakerArrangement fOutputArrangement = Vst3::SpeakerArr::kStereo;
     uint8_t fResizing = 0;
     Vst3::IPlugFrame* fPlugFrame = nullptr;
-    MLock fMIDIOutputLock;
-    std::vector<Vst3::Event> fMIDIOutputEvents;
+    // The plug-in's notes for the host's next block, from whichever thread
+    // made them: lock-free, room made with the adapter.
+    MBoundedQueueT<Vst3::Event> fMIDIOutputEvents{kMIDIRoom};
     uint8_t fActivating = 0;
     MEditor* fView = nullptr;
     Vst3::BusList fAudioInputs;

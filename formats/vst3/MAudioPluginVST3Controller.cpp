@@ -205,8 +205,7 @@ void MAudioPluginVST3Adapter::GenerateMIDIEvent(const MMIDIEvent& midi)
         event.noteOff.velocity = float(midi.data2) / 127.0f;
         event.noteOff.noteId = -1;
     }
-    MLockGuard lock(fMIDIOutputLock);
-    fMIDIOutputEvents.push_back(event);
+    fMIDIOutputEvents.Push(event);
 }
 
 void MAudioPluginVST3Adapter::ReportLatency()

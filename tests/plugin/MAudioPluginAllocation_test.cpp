@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <thread>
+#include <vector>
 
+#include "plugin/MAudioPluginParameters.h"
+#include "plugin/MAutomationAdapter.h"
 #include "plugin/MChannelModes.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "tests/plugin/PluginTestSupport.h"
@@ -144,4 +148,74 @@ TEST(AudioThreadAllocation, NoneInTheOfflineOutputGainRender)
     ASSERT_GE(plugin.allocations, 0) << "the render ran";
     EXPECT_EQ(plugin.allocations, 0);
     plugin.counter.reset();
+}
+
+namespace {
+
+struct RefreshCounting : MAutomationAdapter {
+    int refreshes = 0;
+    void UpdateEditor() override { ++refreshes; }
+};
+
+} // namespace
+
+// Queuing editor refreshes (the host's parameter changes do it on the audio
+// thread) and the editor timer's drain allocate nothing once the adapters
+// are numbered, whether the refresh lock is free or held by another thread;
+// every queued adapter is refreshed once.
+TEST(AudioThreadAllocation, NoneWhenQueuingOrDrainingEditorRefreshes)
+{
+    constexpr int kAdapters = 12;
+    MAudioPluginParameters parameters;
+    std::vector<RefreshCounting> adapters(kAdapters);
+    for (RefreshCounting& adapter : adapters) {
+        adapter.fOwned = 0;
+        parameters.AddAutomationAdapter(&adapter);
+    }
+    parameters.InitializeAutomationAdapters();
+    for (const bool lockHeld : {false, true}) {
+        SCOPED_TRACE(lockHeld ? "refresh lock held elsewhere" : "refresh lock free");
+        for (RefreshCounting& adapter : adapters)
+            adapter.refreshes = 0;
+        std::atomic<bool> held{false};
+        std::atomic<bool> release{false};
+        std::thread holder;
+        if (lockHeld) {
+            // Let go after a while in any case: a queuing that waits for it
+            // fails on its time instead of hanging.
+            holder = std::thread([&] {
+                MLockGuard guard(parameters.GetRefreshLock());
+                held = true;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (!release && std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+            });
+            while (!held)
+                std::this_thread::yield();
+        }
+        int queuing;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            AllocationCounter counter;
+            for (int round = 0; round < 3; ++round)
+                for (RefreshCounting& adapter : adapters)
+                    parameters.NeedUpdateEditor(&adapter);
+            queuing = counter.Count();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "queuing waited for the lock";
+        release = true;
+        if (holder.joinable())
+            holder.join();
+        int draining;
+        {
+            AllocationCounter counter;
+            parameters.OnEditorTimer();
+            parameters.OnEditorTimer();
+            draining = counter.Count();
+        }
+        EXPECT_EQ(queuing, 0);
+        EXPECT_EQ(draining, 0);
+        for (const RefreshCounting& adapter : adapters)
+            EXPECT_EQ(adapter.refreshes, 1);
+    }
 }

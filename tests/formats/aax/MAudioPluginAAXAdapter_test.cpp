@@ -628,6 +628,31 @@ TEST_F(AAXAdapter, MIDIInAndOut)
     EXPECT_TRUE(out.posted.empty());
 }
 
+// MIDI made between two blocks waits in a queue of fixed room: the next
+// block posts the first kMIDIRoom in order; the rest were dropped.
+TEST_F(AAXAdapter, MIDIOutputBeyondTheQueuesRoomIsDropped)
+{
+    Instance instance(controller, transport, 2, 64);
+    instance.Plugin().fProducesMIDIOutput = 1;
+    MIDINode out;
+    instance.context.midiOutput = &out;
+    const size_t room = MAudioPluginAAXAdapter::kMIDIRoom;
+    for (size_t i = 0; i < room + 10; ++i) {
+        MMIDIEvent event;
+        event.status = 0x90;
+        event.data1 = uint8_t(i % 128);
+        event.sampleOffset = int32_t(i % 64);
+        instance.adapter->GenerateMIDIEvent(event);
+    }
+    ProcessAll({&instance});
+    ASSERT_EQ(out.posted.size(), room);
+    for (size_t i = 0; i < room; ++i)
+        ASSERT_EQ(out.posted[i].mData[1], i % 128) << i;
+    out.posted.clear();
+    ProcessAll({&instance});
+    EXPECT_TRUE(out.posted.empty());
+}
+
 // --- Descriptions --------------------------------------------------------------------------
 
 namespace {

@@ -647,6 +647,34 @@ TEST_F(AUAdapter, MIDIOutputGoesToTheHostCallbackAfterRender)
     EXPECT_EQ(sink.packets.size(), 1u);
 }
 
+// Output made between two blocks waits in a queue of fixed room: the next
+// render hands the host the first kMIDIRoom in order; the rest were dropped,
+// never stored in new memory.
+TEST_F(AUAdapter, MIDIOutputBeyondTheQueuesRoomIsDropped)
+{
+    Host host;
+    host.Plugin().fProducesMIDIOutput = 1;
+    ASSERT_EQ(host.Start(), noErr);
+    MIDISink sink;
+    AUMIDIOutputCallbackStruct callback{&MIDISink::Receive, &sink};
+    ASSERT_EQ(host.unit->SetProperty(kAudioUnitProperty_MIDIOutputCallback, kAudioUnitScope_Global, 0, &callback, sizeof callback), noErr);
+    const size_t room = MAudioPluginAUAdapter::kMIDIRoom;
+    for (size_t i = 0; i < room + 10; ++i) {
+        MMIDIEvent event;
+        event.status = 0x90;
+        event.data1 = uint8_t(i % 128);
+        event.data2 = 100;
+        event.sampleOffset = int32_t(i % 32);
+        host.unit->GenerateMIDIEvent(event);
+    }
+    ASSERT_EQ(host.Render(32), noErr);
+    ASSERT_EQ(sink.packets.size(), room);
+    for (size_t i = 0; i < room; ++i)
+        ASSERT_EQ(sink.packets[i].data[1], i % 128) << i;
+    ASSERT_EQ(host.Render(32), noErr);
+    EXPECT_EQ(sink.packets.size(), room);
+}
+
 namespace {
 struct Transport {
     double beat;

@@ -12,6 +12,7 @@
 
 #include "formats/instance/MFormatAdapter.h"
 #include "plugin/MAudioPlugin.h"
+#include "tests/support/LockHolder.h"
 
 namespace format_instance_test {
 
@@ -114,30 +115,6 @@ private:
 
 // Holds one of the plug-in's locks on another thread, as a reconfiguration
 // on the main thread does.
-class LockHolder {
-public:
-    explicit LockHolder(MLock& lock)
-        : fThread([&] {
-              lock.Lock(MSynchronizer::kWaitForever);
-              fHeld = true;
-              while (!fRelease)
-                  std::this_thread::yield();
-              lock.Unlock();
-          })
-    {
-        while (!fHeld)
-            std::this_thread::yield();
-    }
-    ~LockHolder()
-    {
-        fRelease = true;
-        fThread.join();
-    }
-
-private:
-    std::atomic<bool> fHeld{false};
-    std::atomic<bool> fRelease{false};
-    std::thread fThread;
-};
+using ::LockHolder;
 
 }  // namespace format_instance_test

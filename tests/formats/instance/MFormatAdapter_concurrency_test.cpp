@@ -13,11 +13,44 @@
 #include <thread>
 #include <vector>
 
+#include "core/MAudioThread.h"
 #include "tests/formats/instance/FormatAdapterTestSupport.h"
 
 using namespace format_instance_test;
 
 namespace {
+
+// Automation of one parameter sent on another thread, whose host call (the
+// gesture's begin) holds the gesture lock until Release.
+class BusyGestureLock {
+public:
+    BusyGestureLock(TestAdapter& adapter, int32_t index) : fAdapter(adapter)
+    {
+        adapter.whileBeginning = [this] {
+            fHolding = true;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!fRelease && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+        };
+        fSender = std::thread([this, index] { fAdapter.SendAutomation(index, 0.5); });
+        while (!fHolding)
+            std::this_thread::yield();
+    }
+    ~BusyGestureLock() { Release(); }
+    void Release()
+    {
+        fRelease = true;
+        if (fSender.joinable())
+            fSender.join();
+        fAdapter.whileBeginning = nullptr;
+    }
+
+private:
+    TestAdapter& fAdapter;
+    std::atomic<bool> fHolding{false};
+    std::atomic<bool> fRelease{false};
+    std::thread fSender;
+};
 
 // Automation sent on another thread holds the gesture lock while it calls the
 // host: the block does not wait, and its samples count toward the next one.
@@ -28,32 +61,55 @@ TEST(FormatAdapterGestureLock, ABusyGestureLockCarriesTheBlocksSamplesToTheNext)
     adapter.SendAutomation(1, 0.5);
     // The second gesture lasts long, so only the first one can end here.
     adapter.Plugin().fHostSampleRate = 100000.0;
-    std::atomic<bool> holding{false};
-    std::atomic<bool> release{false};
-    adapter.whileBeginning = [&] {
-        holding = true;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!release && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-    };
-    std::thread sender([&] { adapter.SendAutomation(2, 0.5); });
-    while (!holding)
-        std::this_thread::yield();
+    BusyGestureLock busy(adapter, 2);
 
     const auto start = std::chrono::steady_clock::now();
     adapter.CountDown(600);
     adapter.CountDown(300);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_LT(waited, std::chrono::seconds(5));
-    release = true;
-    sender.join();
-    adapter.whileBeginning = nullptr;
+    busy.Release();
     EXPECT_EQ(adapter.calls, (std::vector<Call>{{'b', 1, 0, 0.0}, {'b', 2, 0, 0.0}}));
 
     // 900 carried samples and 100 more end the first gesture.
     adapter.CountDown(100);
     EXPECT_EQ(adapter.calls.back(), (Call{'e', 1, 0, 0.0}));
     EXPECT_EQ(adapter.GetTouchedCount(), 1);
+}
+
+// Automation sent on the audio thread while another thread holds the gesture
+// lock (its own automation calling the host): the send does not wait, the
+// value goes to the host at once, and the gesture opens with the next block.
+TEST(FormatAdapterGestureLock, AudioThreadAutomationMeetingABusyLockOpensItsGestureWithTheNextBlock)
+{
+    TestAdapter adapter(new NotePlugin());
+    adapter.Plugin().fHostSampleRate = 100000.0;
+    BusyGestureLock busy(adapter, 2);
+
+    std::atomic<bool> sent{false};
+    std::thread audio([&] {
+        const MAudioThreadScope audioThread;
+        adapter.SendAutomation(3, 0.25);
+        sent = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!sent && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_TRUE(sent.load()) << "the audio thread waited for the gesture lock";
+    busy.Release();
+    audio.join();
+    EXPECT_EQ(adapter.calls, (std::vector<Call>{{'b', 2, 0, 0.0}}));
+    ASSERT_EQ(adapter.sent.size(), size_t(2));
+    EXPECT_EQ(adapter.sent[0].first + adapter.sent[1].first, 5);
+
+    // The next block opens it.
+    {
+        const MAudioThreadScope audioThread;
+        adapter.CountDown(10);
+    }
+    EXPECT_EQ(adapter.calls, (std::vector<Call>{{'b', 2, 0, 0.0}, {'b', 3, 0, 0.0}}));
+    EXPECT_EQ(adapter.GetTouchedCount(), 2);
+    EXPECT_EQ(adapter.GetUnopenedGestureCount(), 0u);
 }
 
 // --- What a busy set-up keeps --------------------------------------------------------------------
