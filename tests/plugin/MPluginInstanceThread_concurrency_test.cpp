@@ -19,6 +19,7 @@
 #include "plugin/MPluginInstance.h"
 #include "tests/io/ModuleTestSupport.h"
 #include "tests/plugin/TestEffect.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -42,17 +43,6 @@ struct MainThreadWork : MEventTarget {
     std::atomic<int> ticks{0};
     std::atomic<int> deferred{0};
 };
-
-// Waits up to two seconds for the condition; a missed deadline fails the
-// caller's expectation, never hangs the test.
-template <class Condition>
-bool WaitFor(Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!condition() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return condition();
-}
 
 // Every test runs under its own HOME and data folders.
 class InstancesHoldTheThread : public DataFoldersTest {
@@ -95,14 +85,14 @@ TEST_F(InstancesHoldTheThread, TheMessageThreadRunsTheMainThreadsWorkUntilTheLas
         }
         // A post from another thread (an audio thread's) runs without a host.
         std::thread([&] { deferred.Post(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, nullptr)); }).join();
-        EXPECT_TRUE(WaitFor([&] { return work.ticks.load() >= 2 && work.deferred.load() == 1; }))
+        EXPECT_TRUE(test_support::WaitFor([&] { return work.ticks.load() >= 2 && work.deferred.load() == 1; }))
             << work.ticks.load() << " ticks, " << work.deferred.load() << " deferred";
 
         // The first instance goes: the other keeps the thread.
         first = MPluginInstance();
         EXPECT_TRUE(MGUIDriver::IsThreadRunning());
         const int ticks = work.ticks.load();
-        EXPECT_TRUE(WaitFor([&] { return work.ticks.load() > ticks; }));
+        EXPECT_TRUE(test_support::WaitFor([&] { return work.ticks.load() > ticks; }));
     }
     // The last one went: the thread is joined, the module with its timer gone.
     EXPECT_FALSE(MGUIDriver::IsThreadRunning());
@@ -119,7 +109,7 @@ TEST_F(InstancesHoldTheThread, TheMessageThreadRunsTheMainThreadsWorkUntilTheLas
     {
         const MPluginInstance again = MPluginInstance::Create(&TestEffectInterface, &TestProductDescription());
         EXPECT_TRUE(MGUIDriver::IsThreadRunning());
-        EXPECT_TRUE(WaitFor([&] { return work.deferred.load() == 2; }));
+        EXPECT_TRUE(test_support::WaitFor([&] { return work.deferred.load() == 2; }));
     }
     EXPECT_FALSE(MGUIDriver::IsThreadRunning());
     EXPECT_EQ(ThreadCount(), threadsBefore);

@@ -19,6 +19,7 @@
 #include "tests/formats/GUIDriverTestPump.h"
 #include "tests/formats/vst3/Vst3TestHost.h"
 #include "tests/plugin/TestEffect.h"
+#include "tests/support/WaitFor.h"
 
 using namespace Vst3;
 using namespace Vst3Test;
@@ -160,16 +161,6 @@ struct EditorPlugin : MAudioPlugin {
     MAudioPluginEditor* CreateEditorWindow() override { return new SizedEditor(); }
 };
 
-// Waits up to two seconds; a missed deadline fails the caller's expectation.
-template <class Condition>
-bool WaitFor(Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!condition() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return condition();
-}
-
 // As in a plug-in library inside a host, the instance holds our message
 // thread: it pumps while no view is attached; while an attached view's
 // frame offers the host's run loop, the loop's timer on the host's thread
@@ -183,7 +174,7 @@ TEST(VST3AdapterConcurrency, AHostRunLoopDrivesTheViewAndOurMessageThreadTheRest
     auto* adapter = new MAudioPluginVST3Adapter(MPluginInstance::Adopt(new EditorPlugin()));
     ASSERT_EQ(adapter->initialize(&host), kResultOk);
     EXPECT_TRUE(MGUIDriver::IsThreadRunning());
-    EXPECT_TRUE(WaitFor([&] { return pump.byOthers.load() >= 2; }));
+    EXPECT_TRUE(test_support::WaitFor([&] { return pump.byOthers.load() >= 2; }));
 
     IPlugView* view = adapter->createView("editor");
     ASSERT_NE(view, nullptr);
@@ -207,7 +198,7 @@ TEST(VST3AdapterConcurrency, AHostRunLoopDrivesTheViewAndOurMessageThreadTheRest
 
     EXPECT_EQ(view->removed(), kResultFalse);
     EXPECT_EQ(runLoop.timer, nullptr);
-    EXPECT_TRUE(WaitFor([&] { return pump.byOthers.load() >= ours + 2; }));
+    EXPECT_TRUE(test_support::WaitFor([&] { return pump.byOthers.load() >= ours + 2; }));
     view->release();
     adapter->terminate();
     EXPECT_EQ(adapter->release(), 0u);
