@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <thread>
 
 #include <pthread.h>
@@ -23,24 +24,53 @@ struct GUIDriverState {
     std::condition_variable wake;
     std::thread thread;
 
-    // A host that ends the process with instances alive: the thread ends
-    // here, before the statics its pump reaches.
-    ~GUIDriverState()
+    // With the guard held: the running thread's end is due; the caller
+    // joins what this answers (FinishEnding) once the guard is let go.
+    std::thread TakeEndingThread()
     {
+        ++generation;
+        return std::move(thread);
+    }
+
+    void FinishEnding(std::thread& ending)
+    {
+        wake.notify_all();
+        // A release from a pump of the thread itself lets it end on its own.
+        if (!ending.joinable())
+            return;
+        if (ending.get_id() == std::this_thread::get_id())
+            ending.detach();
+        else
+            ending.join();
+    }
+
+    // Ends a thread that still runs, holders or not.
+    void EndThread()
+    {
+        std::thread ending;
         {
             std::lock_guard<std::mutex> lock(guard);
-            ++generation;
+            threadUsers = 0;
+            ending = TakeEndingThread();
         }
-        wake.notify_all();
-        if (thread.joinable())
-            thread.join();
+        FinishEnding(ending);
     }
+
+    ~GUIDriverState() { EndThread(); }
 };
 
 GUIDriverState& DriverState()
 {
     static GUIDriverState state;
     return state;
+}
+
+// A host that ends the process (or closes the library) with instances
+// alive: the thread ends before the module's own exit handler, registered
+// before the first thread starts, deletes the module its pump reaches.
+void EndThreadAtExit()
+{
+    DriverState().EndThread();
 }
 
 std::atomic<long> gGUIPumpCount{0};
@@ -145,6 +175,8 @@ void MGUIDriver::AcquireThread()
 {
     GUIDriverState& state = DriverState();
     std::lock_guard<std::mutex> lock(state.guard);
+    static const bool registered = (std::atexit(&EndThreadAtExit), true);
+    (void)registered;
     if (state.threadUsers++ == 0) {
         state.thread = std::thread(GUIDriverThread, state.generation);
         // The name a host's thread list shows, from the start.
@@ -160,15 +192,9 @@ void MGUIDriver::ReleaseThread()
         std::lock_guard<std::mutex> lock(state.guard);
         if (state.threadUsers == 0 || --state.threadUsers > 0)
             return;
-        ++state.generation;
-        ending = std::move(state.thread);
+        ending = state.TakeEndingThread();
     }
-    state.wake.notify_all();
-    // A release from a pump of the thread itself lets it end on its own.
-    if (ending.get_id() == std::this_thread::get_id())
-        ending.detach();
-    else if (ending.joinable())
-        ending.join();
+    state.FinishEnding(ending);
 }
 
 void MGUIDriver::HostIdled() { gLastHostIdle.store(NowMilliseconds()); }

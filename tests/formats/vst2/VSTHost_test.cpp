@@ -578,6 +578,25 @@ TEST_F(VSTHost, ProgramChangesReachTheSlotWithNoEditorOpen)
     EXPECT_EQ(StateKey(effect, "PresetIndex"), 7);
 }
 
+// A host that ends its process with an effect still open: the library's
+// message thread ends before the module goes, and the process exits as the
+// host asked.
+TEST_F(VSTHost, AHostThatExitsWithAnEffectOpenEndsCleanly)
+{
+    // A fork of this process: its home is this test's, removed by the parent.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            AEffect* effect = Create().effect;
+            if (effect == nullptr)
+                std::_Exit(3);
+            Run(effect, Ramp(256));
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST_F(VSTHost, TailIsTheTracksDelay)
 {
     AEffect* effect = Create().effect;
