@@ -16,6 +16,7 @@
 #include "formats/vst3/MVST3Factory.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MPluginInstance.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
 #include "tests/formats/GUIDriverTestPump.h"
 #include "tests/formats/vst3/Vst3TestHost.h"
 #include "tests/plugin/TestEffect.h"
@@ -206,6 +207,60 @@ TEST(VST3AdapterConcurrency, AHostRunLoopDrivesTheViewAndOurMessageThreadTheRest
     MGUIDriver::SetInstancesHoldThread(false);
     EXPECT_EQ(pump.overlaps.load(), 0);
     EXPECT_EQ(pump.value, long(pump.byHost.load() + pump.byOthers.load()));
+}
+
+// A program change in one block, as a host's data event.
+void ProgramChangeBlock(MAudioPluginVST3Adapter& adapter, int program)
+{
+    uint8_t bytes[3] = {0xC0, uint8_t(program), 0};
+    EventList input;
+    Event event = {};
+    event.type = Event::kDataEvent;
+    event.data.size = 3;
+    event.data.bytes = bytes;
+    input.events.push_back(event);
+    StereoBlock block(64);
+    block.data.inputEvents = &input;
+    adapter.process(block.data);
+}
+
+// Program changes that blocks posted switch the A-H slots on our message
+// thread while the host's main thread reads and loads the state: the state
+// calls and the deferred work take turns (the thread sanitizer sees any
+// overlap), and a last program change reaches its slot with no host call.
+// (The blocks come before the state calls: a state call during a block is
+// the set-up lock's matter, not this test's.)
+TEST(VST3AdapterConcurrency, DeferredProgramChangesAndTheHostsStateCallsTakeTurns)
+{
+    MGUIDriver::SetInstancesHoldThread(true);
+    {
+        ActiveInstance instance;
+        ASSERT_NE(instance.adapter, nullptr);
+        MAudioPluginVST3Adapter& adapter = *instance.adapter;
+        auto* plugin = dynamic_cast<MVantrelAudioEffectPlugin*>(adapter.GetPlugin());
+        ASSERT_NE(plugin, nullptr);
+        for (int program = 0; program < 200; ++program)
+            ProgramChangeBlock(adapter, program);
+        int calls = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < end) {
+            MemoryStream state;
+            EXPECT_EQ(adapter.getState(&state), kResultOk);
+            state.position = 0;
+            EXPECT_EQ(adapter.setState(&state), kResultOk);
+            ++calls;
+        }
+        EXPECT_GT(calls, 0);
+        ProgramChangeBlock(adapter, 13);
+        // Main-thread code reads the slot under the GUI lock.
+        const auto slot = [&] {
+            std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
+            return plugin->GetCurrentSlot();
+        };
+        EXPECT_TRUE(test_support::WaitFor([&] { return slot() == 13 % 8; })) << slot();
+    }
+    EXPECT_FALSE(MGUIDriver::IsThreadRunning());
+    MGUIDriver::SetInstancesHoldThread(false);
 }
 
 }  // namespace
