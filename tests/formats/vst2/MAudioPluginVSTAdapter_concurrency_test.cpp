@@ -122,4 +122,24 @@ TEST(VSTAdapterConcurrency, AnIdledEditorAndOurMessageThreadNeverPumpAtOnce)
     EXPECT_EQ(pump.value, long(pump.byHost.load() + pump.byOthers.load()));
 }
 
+// A host that idles an editor it has not opened drives nothing: our
+// message thread keeps the pump.
+TEST(VSTAdapterConcurrency, IdlesOfAClosedEditorLeaveThePumpToOurThread)
+{
+    MGUIDriver::SetInstancesHoldThread(true);
+    format_test::OverlapCheckingGUIPump pump(std::this_thread::get_id());
+    {
+        MAudioPluginVSTAdapter adapter(HostCallback, MPluginInstance::Adopt(new EditorPlugin()));
+        AEffEditor* editor = adapter.getEditor();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+        while (std::chrono::steady_clock::now() < end) {
+            editor->idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    MGUIDriver::SetInstancesHoldThread(false);
+    EXPECT_EQ(pump.byHost.load(), 0);
+    EXPECT_GE(pump.byOthers.load(), 5);
+}
+
 }  // namespace
