@@ -9,8 +9,6 @@
 #include "formats/vst3/MVST3Factory.h"
 #include "product/KestruneProduct.h"
 
-#define KESTRUNE_EXPORT extern "C" __attribute__((visibility("default")))
-
 namespace {
 
 void InstallLibrary()
@@ -21,6 +19,8 @@ void InstallLibrary()
 }
 
 }  // namespace
+
+#define KESTRUNE_EXPORT extern "C" __attribute__((visibility("default")))
 
 // Every call answers the same factory with one more reference.
 KESTRUNE_EXPORT Vst3::IPluginFactory* GetPluginFactory()
