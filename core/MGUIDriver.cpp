@@ -3,7 +3,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <thread>
+
+#include <pthread.h>
+
+#include "core/MTimer.h"
 
 namespace {
 
@@ -13,15 +18,59 @@ struct GUIDriverState {
     void* context = nullptr;
     int fileDescriptor = -1;
     int threadUsers = 0;
-    bool stop = false;
+    int hostRunLoops = 0;
+    bool instancesHoldThread = false;
+    unsigned long generation = 0; // moves on when a thread is to end
     std::condition_variable wake;
     std::thread thread;
+
+    // With the guard held: the running thread's end is due; the caller
+    // joins what this answers (FinishEnding) once the guard is let go.
+    std::thread TakeEndingThread()
+    {
+        ++generation;
+        return std::move(thread);
+    }
+
+    void FinishEnding(std::thread& ending)
+    {
+        wake.notify_all();
+        // A release from a pump of the thread itself lets it end on its own.
+        if (!ending.joinable())
+            return;
+        if (ending.get_id() == std::this_thread::get_id())
+            ending.detach();
+        else
+            ending.join();
+    }
+
+    // Ends a thread that still runs, holders or not.
+    void EndThread()
+    {
+        std::thread ending;
+        {
+            std::lock_guard<std::mutex> lock(guard);
+            threadUsers = 0;
+            ending = TakeEndingThread();
+        }
+        FinishEnding(ending);
+    }
+
+    ~GUIDriverState() { EndThread(); }
 };
 
 GUIDriverState& DriverState()
 {
     static GUIDriverState state;
     return state;
+}
+
+// A host that ends the process (or closes the library) with instances
+// alive: the thread ends before the module's own exit handler, registered
+// before the first thread starts, deletes the module its pump reaches.
+void EndThreadAtExit()
+{
+    DriverState().EndThread();
 }
 
 std::atomic<long> gGUIPumpCount{0};
@@ -34,19 +83,21 @@ long long NowMilliseconds()
         .count();
 }
 
-void GUIDriverThread()
+// Each thread runs until the generation moves past its own: a thread that
+// is ending never sees a later acquire's start as its own.
+void GUIDriverThread(unsigned long generation)
 {
     GUIDriverState& state = DriverState();
     std::unique_lock<std::mutex> lock(state.guard);
-    while (!state.stop) {
+    while (state.generation == generation) {
         state.wake.wait_for(lock, std::chrono::milliseconds(25));
-        if (state.stop)
+        if (state.generation != generation)
             break;
-        if (NowMilliseconds() - gLastHostIdle.load() < 100)
+        if (state.hostRunLoops > 0 || NowMilliseconds() - gLastHostIdle.load() < 100)
             continue;
         lock.unlock();
         // A host call holding the GUI lock may be waiting for this thread
-        // to end: never wait for the lock without looking at stop again.
+        // to end: never wait for the lock without looking at the end again.
         std::recursive_mutex& gui = MGUIDriver::GetLock();
         bool pumped = false;
         while (!pumped) {
@@ -57,7 +108,7 @@ void GUIDriverThread()
             } else {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 std::lock_guard<std::mutex> peek(state.guard);
-                if (state.stop)
+                if (state.generation != generation)
                     break;
             }
         }
@@ -113,19 +164,23 @@ void MGUIDriver::RunPump()
         pump = state.pump;
         context = state.context;
     }
-    if (pump) {
-        gGUIPumpCount.fetch_add(1);
+    gGUIPumpCount.fetch_add(1);
+    if (pump)
         pump(context);
-    }
+    else
+        MRunMainLoopOnce();
 }
 
 void MGUIDriver::AcquireThread()
 {
     GUIDriverState& state = DriverState();
     std::lock_guard<std::mutex> lock(state.guard);
+    static const bool registered = (std::atexit(&EndThreadAtExit), true);
+    (void)registered;
     if (state.threadUsers++ == 0) {
-        state.stop = false;
-        state.thread = std::thread(GUIDriverThread);
+        state.thread = std::thread(GUIDriverThread, state.generation);
+        // The name a host's thread list shows, from the start.
+        pthread_setname_np(state.thread.native_handle(), kThreadName);
     }
 }
 
@@ -137,12 +192,9 @@ void MGUIDriver::ReleaseThread()
         std::lock_guard<std::mutex> lock(state.guard);
         if (state.threadUsers == 0 || --state.threadUsers > 0)
             return;
-        state.stop = true;
-        ending = std::move(state.thread);
+        ending = state.TakeEndingThread();
     }
-    state.wake.notify_all();
-    if (ending.joinable())
-        ending.join();
+    state.FinishEnding(ending);
 }
 
 void MGUIDriver::HostIdled() { gLastHostIdle.store(NowMilliseconds()); }
@@ -155,3 +207,37 @@ bool MGUIDriver::IsThreadRunning()
 }
 
 long MGUIDriver::GetPumpCount() { return gGUIPumpCount.load(); }
+
+void MGUIDriver::SetInstancesHoldThread(bool hold)
+{
+    GUIDriverState& state = DriverState();
+    std::lock_guard<std::mutex> lock(state.guard);
+    state.instancesHoldThread = hold;
+}
+
+bool MGUIDriver::AcquireThreadForInstance()
+{
+    {
+        GUIDriverState& state = DriverState();
+        std::lock_guard<std::mutex> lock(state.guard);
+        if (!state.instancesHoldThread)
+            return false;
+    }
+    AcquireThread();
+    return true;
+}
+
+void MGUIDriver::AddHostRunLoop()
+{
+    GUIDriverState& state = DriverState();
+    std::lock_guard<std::mutex> lock(state.guard);
+    ++state.hostRunLoops;
+}
+
+void MGUIDriver::RemoveHostRunLoop()
+{
+    GUIDriverState& state = DriverState();
+    std::lock_guard<std::mutex> lock(state.guard);
+    if (state.hostRunLoops > 0)
+        --state.hostRunLoops;
+}

@@ -42,3 +42,9 @@ void MRunModuleTick(MTimer& timer, void (*stepWindows)(void* context), void* con
     if (stepWindows)
         stepWindows(context);
 }
+
+void MRunMainLoopOnce()
+{
+    MainEventLoopAdvance(0);
+    MGetGlobalEventProcessor()->ProcessEvents();
+}

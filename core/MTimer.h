@@ -40,3 +40,7 @@ private:
 // timer's OnTick, runs the global deferred event queue and then, when given,
 // stepWindows (the window manager stepping every open window).
 void MRunModuleTick(MTimer& timer, void (*stepWindows)(void* context) = nullptr, void* context = nullptr);
+
+// One turn of the main thread's own work: the main loop's due timers (the
+// module tick among them), then the global deferred event queue.
+void MRunMainLoopOnce();

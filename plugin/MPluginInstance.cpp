@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/MException.h"
+#include "core/MGUIDriver.h"
 #include "io/MModule.h"
 #include "plugin/MProductDescription.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
@@ -93,10 +94,13 @@ MPluginInstance MPluginInstance::Create()
 
 MPluginInstance MPluginInstance::Create(MPluginInterfaceFunction interface, const MProductDescription* description)
 {
+    // Our message thread may be playing the main thread meanwhile.
+    std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
     EnsureModuleInstance();
     MPluginInstance instance;
     RaiseInstanceCount();
     instance.fCounted = true;
+    instance.fHoldsThread = MGUIDriver::AcquireThreadForInstance();
     instance.fPlugin = CreatePluginInstance(interface, description).release();
     return instance;
 }
@@ -107,13 +111,16 @@ MPluginInstance MPluginInstance::Adopt(MAudioPlugin* plugin) noexcept
     if (plugin != nullptr) {
         RaiseInstanceCount();
         instance.fCounted = true;
+        instance.fHoldsThread = MGUIDriver::AcquireThreadForInstance();
         instance.fPlugin = plugin;
     }
     return instance;
 }
 
 MPluginInstance::MPluginInstance(MPluginInstance&& other) noexcept
-    : fPlugin(std::exchange(other.fPlugin, nullptr)), fCounted(std::exchange(other.fCounted, false))
+    : fPlugin(std::exchange(other.fPlugin, nullptr)),
+      fCounted(std::exchange(other.fCounted, false)),
+      fHoldsThread(std::exchange(other.fHoldsThread, false))
 {
 }
 
@@ -123,6 +130,7 @@ MPluginInstance& MPluginInstance::operator=(MPluginInstance&& other) noexcept
         Release("MPluginInstance::operator=");
         fPlugin = std::exchange(other.fPlugin, nullptr);
         fCounted = std::exchange(other.fCounted, false);
+        fHoldsThread = std::exchange(other.fHoldsThread, false);
     }
     return *this;
 }
@@ -134,8 +142,14 @@ MPluginInstance::~MPluginInstance()
 
 void MPluginInstance::Release(const char* holderName) noexcept
 {
+    // Under the GUI lock: no pump of our message thread reaches the object
+    // or the module while they go. The thread ends before the module: no
+    // tick comes after the last instance.
+    std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
     try {
         delete std::exchange(fPlugin, nullptr);
+        if (std::exchange(fHoldsThread, false))
+            MGUIDriver::ReleaseThread();
         if (std::exchange(fCounted, false))
             LowerInstanceCount();
     } catch (const MException&) {
@@ -144,4 +158,6 @@ void MPluginInstance::Release(const char* holderName) noexcept
         MReportSystemException(holderName);
         fCounted = false;
     }
+    if (std::exchange(fHoldsThread, false))
+        MGUIDriver::ReleaseThread();
 }

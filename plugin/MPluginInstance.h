@@ -35,7 +35,9 @@ int32_t GetPluginInstanceCount() noexcept;
 
 // One plug-in object and the one instance count held for it, from creation
 // to release: what a format adapter owns. Lowering the count to 0 ends the
-// library module.
+// library module. Where instances hold the GUI driver's message thread (a
+// plug-in library inside a host), each holds it as long; making and ending
+// run under the GUI lock, so no pump of that thread meets them halfway.
 class MPluginInstance {
 public:
     // The creation path of every format: the library module, one count,
@@ -62,4 +64,6 @@ public:
 private:
     MAudioPlugin* fPlugin = nullptr;
     bool fCounted = false;
+    // A hold on the GUI driver's message thread (MGUIDriver).
+    bool fHoldsThread = false;
 };

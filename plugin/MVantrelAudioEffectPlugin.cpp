@@ -91,6 +91,11 @@ bool MVantrelAudioEffectPlugin::StoreSettings(XMLStoreContext& context)
                 context.item->RemoveAttribute("SampleAccurateEvents");
         } else {
             const MAttribute* attribute = context.item->FindAttribute("SampleAccurateEvents");
+            // The audio thread reads it in every block: changed under the
+            // plug-in's locks, as the rest of a load.
+            MLockGuard setup(GetSetupLock());
+            MLockGuard editor(GetEditorLock());
+            MLockGuard processing(GetProcessingLock());
             sampleAccurate = attribute ? static_cast<uint8_t>(attribute->value.ToInteger()) : 1;
         }
     });

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/MException.h"
+#include "core/MGUIDriver.h"
 #include "io/MMemoryStream.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MProductDescription.h"
@@ -287,8 +288,12 @@ void MFormatAdapter::MBlockSetup::Event(uint32_t sampleOffset, const uint8_t byt
 
 // --- State chunk -----------------------------------------------------------------------------
 
+// The host's main thread, while our message thread may run the deferred
+// work that reads and changes the same settings: under the GUI lock.
+
 void MFormatAdapter::WriteState(MMemoryStream& stream) const
 {
+    std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
     fPlugin->SaveStateChunk(stream);
 }
 
@@ -296,5 +301,6 @@ bool MFormatAdapter::ReadState(const void* bytes, int64_t size)
 {
     if (bytes == nullptr || size <= 0 || size > 0x7fffffff)
         return false;
+    std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
     return fPlugin->LoadStateChunk(bytes, int32_t(size));
 }

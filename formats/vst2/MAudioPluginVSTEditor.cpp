@@ -114,10 +114,12 @@ void MAudioPluginVSTAdapter::MEditor::idle()
 {
     MEntryPoint("MAudioPluginVSTAdapter::MEditor::idle", [&] {
         std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
-        // The host drives the GUI while it idles the editor.
-        MGUIDriver::HostIdled();
-        if (fDriving)
+        // The host drives the GUI while it idles the open editor; an idle
+        // of a closed one pumps nothing, so our thread keeps the pump.
+        if (fDriving) {
+            MGUIDriver::HostIdled();
             MGUIDriver::RunPump();
+        }
         fAdapter->GetPlugin()->ProcessUpdate();
         OnIdle();
     });

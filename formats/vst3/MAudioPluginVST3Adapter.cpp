@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/MException.h"
+#include "core/MGUIDriver.h"
 #include "io/MMemoryStream.h"
 #include "plugin/MAudioPlugin.h"
 
@@ -263,6 +264,9 @@ tresult MAudioPluginVST3Adapter::setState(IBStream* state)
             // Read completely before anything changes: unreadable data
             // leaves the plug-in as it was.
             const int32_t size = int32_t(memory.GetSize());
+            // The load and the controller's copy in one turn of the GUI
+            // lock: our message thread's deferred work changes the same.
+            std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
             if (!ReadState(memory.GetWritableBytes(), size))
                 return kResultFalse;
             FollowPluginInController();

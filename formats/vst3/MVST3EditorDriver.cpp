@@ -33,6 +33,9 @@ void MVST3EditorDriver::Start(FUnknown* frame, FUnknown* hostContext)
             fEventHandlerRegistered =
                 fRunLoop->registerEventHandler(static_cast<IEventHandler*>(this), descriptor) == kResultOk;
         fTimerRegistered = fRunLoop->registerTimer(static_cast<ITimerHandler*>(this), kTimerMilliseconds) == kResultOk;
+        // The host's timer runs the pump: our message thread leaves it.
+        if (fTimerRegistered)
+            MGUIDriver::AddHostRunLoop();
         if (fEventHandlerRegistered || fTimerRegistered)
             return;
         fRunLoop->release();
@@ -47,8 +50,10 @@ void MVST3EditorDriver::Stop()
     if (fRunLoop) {
         if (fEventHandlerRegistered)
             fRunLoop->unregisterEventHandler(static_cast<IEventHandler*>(this));
-        if (fTimerRegistered)
+        if (fTimerRegistered) {
             fRunLoop->unregisterTimer(static_cast<ITimerHandler*>(this));
+            MGUIDriver::RemoveHostRunLoop();
+        }
         fEventHandlerRegistered = fTimerRegistered = false;
         fRunLoop->release();
         fRunLoop = nullptr;

@@ -2,8 +2,9 @@
 // Drives the GUI of an attached editor view on Linux: from the host's run
 // loop when the view's frame (or else the host context) offers one - a
 // handler for the display connection and a 25 ms timer, both on the host's
-// UI thread - else from the GUI's own timer thread. Stopped before the view
-// is removed, so no callback reaches a view that is gone.
+// UI thread, while our message thread leaves the pump to them - else from
+// our message thread. Stopped before the view is removed, so no callback
+// reaches a view that is gone.
 
 #include <atomic>
 

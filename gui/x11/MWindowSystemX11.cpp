@@ -8,6 +8,7 @@
 #include "core/MBuffer.h"
 #include "core/MException.h"
 #include "core/MGUIDriver.h"
+#include "core/MTimer.h"
 #include "graphics/MBitmap.h"
 #include "gui/MControl.h"
 #include "gui/MCursor.h"
@@ -675,8 +676,7 @@ void MWindowSystemX11::Pump()
     ProcessEvents(nullptr);
     if (fDisplay->IsLost())
         return;
-    MainEventLoopAdvance(0);
-    MGetGlobalEventProcessor()->ProcessEvents();
+    MRunMainLoopOnce();
     PaintPending();
     fDisplay->Flush();
 }

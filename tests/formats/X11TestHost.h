@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -339,6 +340,19 @@ public:
     {
         return long(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
                                   std::filesystem::directory_iterator()));
+    }
+
+    // The threads of the process that carry the name.
+    static long CountThreadsNamed(const std::string& name)
+    {
+        long count = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string line;
+            if (std::getline(comm, line) && line == name)
+                ++count;
+        }
+        return count;
     }
 
     // After a host closed the library at path whose editor had the parent:

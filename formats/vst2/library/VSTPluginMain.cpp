@@ -1,6 +1,7 @@
 // The library's entry points: the host calls them by name through dlsym.
 
 #include "core/MException.h"
+#include "core/MGUIDriver.h"
 #include "editor/MMainEditor.h"
 #include "formats/vst2/MAudioPluginVSTAdapter.h"
 #include "plugin/MPluginInstance.h"
@@ -25,6 +26,9 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
         // The product, unless a test installed its own first.
         InstallKestrune();
         MInstallMainEditor();
+        // The host runs no main loop of ours: each instance holds our
+        // message thread, which plays the main thread while no editor does.
+        MGUIDriver::SetInstancesHoldThread(true);
         auto* adapter = new MAudioPluginVSTAdapter(master, MPluginInstance::Create());
         return adapter->getAeffect();
     } catch (const MException&) {

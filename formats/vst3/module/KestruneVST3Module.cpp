@@ -1,11 +1,25 @@
 // The entries a VST3 host looks up in Kestrune.so. Whichever comes first
 // installs the product (its interface function and its description), unless
 // one is installed already, so every instance the factory makes carries it,
-// and the main editor's builder.
+// and the main editor's builder. The host runs no main loop of ours: each
+// instance holds our message thread, which plays the main thread while no
+// host run loop does.
+#include "core/MGUIDriver.h"
 #include "editor/MMainEditor.h"
 #include "formats/vst3/MVST3Factory.h"
 #include "product/KestruneModule.h"
 #include "product/KestruneProduct.h"
+
+namespace {
+
+void InstallLibrary()
+{
+    InstallKestrune();
+    MInstallMainEditor();
+    MGUIDriver::SetInstancesHoldThread(true);
+}
+
+}  // namespace
 
 #define KESTRUNE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -20,15 +34,13 @@ namespace {
 // Every call answers the same factory with one more reference.
 KESTRUNE_EXPORT Vst3::IPluginFactory* GetPluginFactory()
 {
-    InstallKestrune();
-    MInstallMainEditor();
+    InstallLibrary();
     return MGetVST3Factory();
 }
 
 KESTRUNE_EXPORT bool ModuleEntry(void*)
 {
-    InstallKestrune();
-    MInstallMainEditor();
+    InstallLibrary();
     return MVST3ModuleEntry();
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -543,6 +544,59 @@ TEST_F(VSTHost, ProgramsAreNotThere)
     EXPECT_EQ(Dispatch(effect, effGetProgramNameIndexed, 0, -1, buffer), 0);
     EXPECT_STREQ(buffer, "unchanged");
     EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), 0.75f);
+}
+
+// No editor is open and the host calls nothing but the process entries:
+// the library's own message thread runs the deferred program changes, so
+// 200 of them, two a block, leave the A-H slot of the last (199: H) within
+// a second.
+TEST_F(VSTHost, ProgramChangesReachTheSlotWithNoEditorOpen)
+{
+    AEffect* effect = Create().effect;
+    ASSERT_NE(effect, nullptr);
+    ASSERT_EQ(StateKey(effect, "PresetIndex"), 0);
+    const std::vector<float> input = Ramp(256);
+    for (int program = 0; program < 200; program += 2) {
+        VstMidiEvent changes[2] = {};
+        VstEvents events{};
+        events.numEvents = 2;
+        for (int i = 0; i < 2; ++i) {
+            changes[i].type = kVstMidiType;
+            changes[i].byteSize = sizeof(VstMidiEvent);
+            changes[i].deltaFrames = 100 * i;
+            changes[i].midiData[0] = char(0xC0);
+            changes[i].midiData[1] = char(program + i);
+            events.events[i] = reinterpret_cast<VstEvent*>(&changes[i]);
+        }
+        Dispatch(effect, effProcessEvents, 0, 0, &events);
+        Run(effect, input);
+    }
+    // A second of blocks at the host's pace, then the state.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end) {
+        Run(effect, input);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(StateKey(effect, "PresetIndex"), 7);
+}
+
+// A host that ends its process with an effect still open: the library's
+// message thread ends before the module goes, and the process exits as the
+// host asked.
+TEST_F(VSTHost, AHostThatExitsWithAnEffectOpenEndsCleanly)
+{
+    // A fork of this process: its home is this test's, removed by the parent.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            AEffect* effect = Create().effect;
+            if (effect == nullptr)
+                std::_Exit(3);
+            Run(effect, Ramp(256));
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(VSTHost, TailIsTheTracksDelay)

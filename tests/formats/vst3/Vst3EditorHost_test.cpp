@@ -248,9 +248,10 @@ protected:
 
 // Where the host offers a run loop (the frame first, else the host
 // context) the view registers a handler for its connection and a 25 ms
-// timer there and starts no thread; without one a thread of ours drives
-// it. Either way the host's window shows the headless rendering, and once
-// removed nothing is registered, no thread and no window is left.
+// timer there; without one our message thread, running since the instance
+// was made, drives it. Either way attaching starts no thread, the host's
+// window shows the headless rendering, and once removed nothing is
+// registered, no thread and no window is left.
 TEST_F(Vst3EditorHost, RunLoopOrThreadDrivesAViewThatShowsTheHeadlessRendering)
 {
     struct Case {
@@ -270,6 +271,7 @@ TEST_F(Vst3EditorHost, RunLoopOrThreadDrivesAViewThatShowsTheHeadlessRendering)
         RunLoop* used = c.frameOffers ? &frameLoop : c.contextOffers ? &contextLoop : nullptr;
         const std::vector<Window> topLevels = display.MappedTopLevels();
         const long threads = X11TestHost::CountThreads();
+        EXPECT_EQ(X11TestHost::CountThreadsNamed("MMessageThread"), 1);
         const Window window = Attach(instance, used);
         ASSERT_NE(window, 0u);
         if (used != nullptr) {
@@ -279,10 +281,8 @@ TEST_F(Vst3EditorHost, RunLoopOrThreadDrivesAViewThatShowsTheHeadlessRendering)
             struct stat connection {};
             ASSERT_EQ(fstat(used->descriptor, &connection), 0);
             EXPECT_TRUE(S_ISSOCK(connection.st_mode));
-            EXPECT_EQ(X11TestHost::CountThreads(), threads);
-        } else {
-            EXPECT_EQ(X11TestHost::CountThreads(), threads + 1);
         }
+        EXPECT_EQ(X11TestHost::CountThreads(), threads);
         if (c.frameOffers) {
             EXPECT_EQ(contextLoop.registrations, 0);
         }
@@ -446,6 +446,7 @@ TEST_F(Vst3EditorHost, AParentDestroyedFirstEndsNothing)
         Vst3EditorInstance instance(used, nullptr);
         ASSERT_NE(instance.view, nullptr);
         const long threads = X11TestHost::CountThreads();
+        EXPECT_EQ(X11TestHost::CountThreadsNamed("MMessageThread"), 1);
         const Window window = Attach(instance, used);
         ASSERT_NE(window, 0u);
         ASSERT_FALSE(display.Settled(window, Turn(used)).empty());

@@ -5,11 +5,15 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "tools/host/MKestruneState.h"
 #include "tests/formats/vst3/Vst3BundleModule.h"
 #include "tests/formats/vst3/Vst3TestHost.h"
 #include "tests/formats/X11TestHost.h"
@@ -524,6 +528,43 @@ TEST_F(Vst3Host, EventsBesideAChangeLeaveTheAudioToTheChange)
         EXPECT_EQ(block.out[0][i], 0.0f) << i;
     for (size_t i = 8; i < 128; ++i)
         ASSERT_EQ(block.out[0][i], block.in[0][i - 8]) << i;
+}
+
+// No view is attached, so no host run loop is offered, and the host calls
+// nothing but process: the library's own message thread runs the deferred
+// program changes, so 200 of them, two a block, leave the A-H slot of the
+// last (199: H) within a second.
+TEST_F(Vst3Host, ProgramChangesReachTheSlotWithNoViewAttached)
+{
+    instance.Activate();
+    auto slot = [&] {
+        const std::string state = instance.SaveState();
+        return MKestruneState(std::vector<uint8_t>(state.begin(), state.end())).GetInteger("PresetIndex", -1);
+    };
+    ASSERT_EQ(slot(), 0);
+    StereoBlock block(256);
+    for (int program = 0; program < 200; program += 2) {
+        uint8_t bytes[2][3] = {{0xC0, uint8_t(program), 0}, {0xC0, uint8_t(program + 1), 0}};
+        EventList input;
+        for (int i = 0; i < 2; ++i) {
+            Event e = {};
+            e.sampleOffset = 100 * i;
+            e.type = Event::kDataEvent;
+            e.data.size = 3;
+            e.data.bytes = bytes[i];
+            input.events.push_back(e);
+        }
+        block.data.inputEvents = &input;
+        ASSERT_EQ(processor->process(block.data), kResultOk);
+    }
+    block.data.inputEvents = nullptr;
+    // A second of blocks at the host's pace, then the state.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end) {
+        ASSERT_EQ(processor->process(block.data), kResultOk);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(slot(), 7);
 }
 
 // The stored polarity and found delay of a track shape its output.
