@@ -7,7 +7,8 @@
 
 // True when the path is the root or lies below it; relative becomes the
 // part below the root (empty for the root itself). Both are normalised
-// first; components compare ignoring case, as the tree's look-ups do.
+// first; they compare with the file system's rule for letter case.
 bool MPathBelowRoot(const MString& path, const MString& root, MString& relative);
-// "/" and the user's home folder.
+// "/", the user's home, the other special folders (MModule) and every
+// folder that holds one of them: deleting any of them loses what they hold.
 bool MIsProtectedFolder(const MString& path);

@@ -133,12 +133,15 @@ MDirectoryTreeControl::Node* MDirectoryTreeControl::FindItemByPath(const MString
     for (const MString& component : components) {
         if (component.IsEmpty())
             continue;
+        // Letter case is ignored, but a twin spelt exactly so wins.
         Node* found = nullptr;
         for (Node* child : node->children) {
-            if (MString::CompareNoCase(child->name, component) == 0) {
+            if (child->name == component) {
                 found = child;
                 break;
             }
+            if (!found && MString::CompareNoCase(child->name, component) == 0)
+                found = child;
         }
         if (!found)
             return nearest ? node : nullptr;
@@ -383,7 +386,7 @@ void MDirectoryTreeControl::OnDeleteDirectory(MOnClickParams*)
         if (!node || !node->parent)
             return;
         const MString path = GetPath(node);
-        // Neither the whole file system nor the user's home goes this way.
+        // Neither "/", a special folder nor a folder that holds one goes this way.
         if (MIsProtectedFolder(path)) {
             MShowBrowserError(MStringFormatter::Format(MTranslateMessage("The folder \"{0}\" cannot be deleted."),
                                                        path),
