@@ -133,19 +133,12 @@ MDirectoryTreeControl::Node* MDirectoryTreeControl::FindItemByPath(const MString
     for (const MString& component : components) {
         if (component.IsEmpty())
             continue;
-        // Letter case is ignored, but a twin spelt exactly so wins.
-        Node* found = nullptr;
-        for (Node* child : node->children) {
-            if (child->name == component) {
-                found = child;
-                break;
-            }
-            if (!found && MString::CompareNoCase(child->name, component) == 0)
-                found = child;
-        }
-        if (!found)
+        const int32_t found = MFindEntryByName(
+            node->children.GetCount(), [&](int32_t i) -> const MString& { return node->children[i]->name; },
+            component);
+        if (found < 0)
             return nearest ? node : nullptr;
-        node = found;
+        node = node->children[found];
         node->EnsureLoaded();
     }
     return node;

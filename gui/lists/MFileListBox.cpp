@@ -8,6 +8,7 @@
 #include "core/MTranslate.h"
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
+#include "gui/lists/MBrowserPaths.h"
 #include "gui/lists/MBrowserPrompts.h"
 #include "gui/lists/MDirectoryIcons.h"
 #include "gui/lists/MListBoxTImpl.h"
@@ -163,11 +164,8 @@ MString MFileListBox::GetSelectedDisplayName()
 int32_t MFileListBox::FindItemIndex(const MString& name)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
-    const int32_t count = fItems ? fItems->GetCount() : 0;
-    for (int32_t i = 0; i < count; ++i)
-        if (MString::CompareNoCase((*fItems)[i]->name, name) == 0)
-            return i;
-    return -1;
+    return MFindEntryByName(
+        fItems ? fItems->GetCount() : 0, [&](int32_t i) -> const MString& { return (*fItems)[i]->name; }, name);
 }
 
 void MFileListBox::SelectByName(const MString& name, bool notify)
