@@ -234,10 +234,15 @@ MString ReadTextFromStream(MStream& stream, bool rewind)
 
 // ---- Special folders and data roots ---------------------------------------
 
-MString MModule::GetDataPath_GlobalRoots(int32_t index)
+MString MModule::GetSpecialFolderPath(int32_t index)
 {
     MCheckIndex(index, kFolderCount);
-    const MString path = SpecialFolderPath(index);
+    return SpecialFolderPath(index);
+}
+
+MString MModule::GetDataPath_GlobalRoots(int32_t index)
+{
+    const MString path = GetSpecialFolderPath(index);
     if (index == kFolderUserTemporary) {
         MFile::CreatePath(path);
         return path;

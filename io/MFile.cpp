@@ -83,6 +83,11 @@ MString GetCurrentDirectory()
     return ExpandHomePath(text);
 }
 
+bool SamePathText(const MString& a, const MString& b)
+{
+    return FilesNamesIgnoreCase() ? MString::CompareNoCase(a, b) == 0 : a == b;
+}
+
 bool Exists(const MString& path)
 {
     FSRef ref;

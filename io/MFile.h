@@ -27,6 +27,9 @@ namespace MFile {
 
 // The process's current folder, normalised.
 MString GetCurrentDirectory();
+// True when the two path texts are the same under the file system's rule
+// for letter case (exact on Linux). Neither is normalised.
+bool SamePathText(const MString& a, const MString& b);
 // True when the path names an existing object (a link included); never throws.
 bool Exists(const MString& path);
 // True when the path names a folder.

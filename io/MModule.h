@@ -107,6 +107,8 @@ public:
     // missing; the user's and the system's folders are only named. Index 20
     // throws when it cannot be created; the others are returned regardless.
     static MString GetDataPath_GlobalRoots(int32_t index);
+    // The same folder, only named: nothing is created.
+    static MString GetSpecialFolderPath(int32_t index);
     // The sub-folder of the user's data root, created when missing; with
     // fallBack a missing one gives the machine-wide sub-folder instead.
     static MString GetDataPath_User(const MString& subFolder, bool fallBack);

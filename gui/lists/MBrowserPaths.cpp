@@ -1,19 +1,21 @@
 #include "gui/lists/MBrowserPaths.h"
 
 #include "core/MPath.h"
+#include "io/MFile.h"
+#include "io/MModule.h"
 
 bool MPathBelowRoot(const MString& path, const MString& root, MString& relative)
 {
     const MString full = ExpandHomePath(path);
     const MString base = ExpandHomePath(root);
     relative = MString();
-    if (MString::CompareNoCase(full, base) == 0)
+    if (MFile::SamePathText(full, base))
         return true;
     // The root "/" is the one root that ends with the separator.
     const int32_t prefix = base == MString("/") ? 1 : base.GetLength() + 1;
     if (full.GetLength() <= prefix || full[prefix - 1] != u'/')
         return false;
-    if (MString::CompareNoCase(full.Mid(0, prefix - 1), base.Mid(0, prefix - 1)) != 0)
+    if (!MFile::SamePathText(full.Mid(0, prefix - 1), base.Mid(0, prefix - 1)))
         return false;
     relative = full.Mid(prefix, full.GetLength() - prefix);
     return true;
@@ -21,6 +23,12 @@ bool MPathBelowRoot(const MString& path, const MString& root, MString& relative)
 
 bool MIsProtectedFolder(const MString& path)
 {
-    const MString full = ExpandHomePath(path);
-    return full == MString("/") || full == ExpandHomePath(MString("~"));
+    MString below;
+    if (MPathBelowRoot(MString("/"), path, below) && below.IsEmpty())
+        return true;
+    // A folder is kept when a special folder is it or lies below it.
+    for (int32_t index = 0; index < MModule::kFolderCount; ++index)
+        if (MPathBelowRoot(MModule::GetSpecialFolderPath(index), path, below))
+            return true;
+    return false;
 }

@@ -7,7 +7,24 @@
 
 // True when the path is the root or lies below it; relative becomes the
 // part below the root (empty for the root itself). Both are normalised
-// first; components compare ignoring case, as the tree's look-ups do.
+// first; they compare with the file system's rule for letter case.
 bool MPathBelowRoot(const MString& path, const MString& root, MString& relative);
-// "/" and the user's home folder.
+// "/", the user's home, the other special folders (MModule) and every
+// folder that holds one of them: deleting any of them loses what they hold.
 bool MIsProtectedFolder(const MString& path);
+// The index of the entry called name: the one spelt exactly so, else the
+// first that differs only in letter case (a user typing a name need not
+// match its case); -1 when none. nameAt(i) gives entry i's name.
+template <typename NameAt>
+int32_t MFindEntryByName(int32_t count, NameAt nameAt, const MString& name)
+{
+    int32_t found = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        const MString& entry = nameAt(i);
+        if (entry == name)
+            return i;
+        if (found < 0 && MString::CompareNoCase(entry, name) == 0)
+            found = i;
+    }
+    return found;
+}

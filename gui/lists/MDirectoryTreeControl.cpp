@@ -133,16 +133,12 @@ MDirectoryTreeControl::Node* MDirectoryTreeControl::FindItemByPath(const MString
     for (const MString& component : components) {
         if (component.IsEmpty())
             continue;
-        Node* found = nullptr;
-        for (Node* child : node->children) {
-            if (MString::CompareNoCase(child->name, component) == 0) {
-                found = child;
-                break;
-            }
-        }
-        if (!found)
+        const int32_t found = MFindEntryByName(
+            node->children.GetCount(), [&](int32_t i) -> const MString& { return node->children[i]->name; },
+            component);
+        if (found < 0)
             return nearest ? node : nullptr;
-        node = found;
+        node = node->children[found];
         node->EnsureLoaded();
     }
     return node;
@@ -383,7 +379,7 @@ void MDirectoryTreeControl::OnDeleteDirectory(MOnClickParams*)
         if (!node || !node->parent)
             return;
         const MString path = GetPath(node);
-        // Neither the whole file system nor the user's home goes this way.
+        // Neither "/", a special folder nor a folder that holds one goes this way.
         if (MIsProtectedFolder(path)) {
             MShowBrowserError(MStringFormatter::Format(MTranslateMessage("The folder \"{0}\" cannot be deleted."),
                                                        path),

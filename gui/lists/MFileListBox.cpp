@@ -8,6 +8,7 @@
 #include "core/MTranslate.h"
 #include "gui/MLayouts.h"
 #include "gui/controls/MButton.h"
+#include "gui/lists/MBrowserPaths.h"
 #include "gui/lists/MBrowserPrompts.h"
 #include "gui/lists/MDirectoryIcons.h"
 #include "gui/lists/MListBoxTImpl.h"
@@ -163,11 +164,8 @@ MString MFileListBox::GetSelectedDisplayName()
 int32_t MFileListBox::FindItemIndex(const MString& name)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
-    const int32_t count = fItems ? fItems->GetCount() : 0;
-    for (int32_t i = 0; i < count; ++i)
-        if (MString::CompareNoCase((*fItems)[i]->name, name) == 0)
-            return i;
-    return -1;
+    return MFindEntryByName(
+        fItems ? fItems->GetCount() : 0, [&](int32_t i) -> const MString& { return (*fItems)[i]->name; }, name);
 }
 
 void MFileListBox::SelectByName(const MString& name, bool notify)
@@ -218,12 +216,35 @@ void MFileListBox::CreateButtons(MLayout* layout, bool flat)
     }
 }
 
+MFileListBox::Item* MFileListBox::GetSelectedFileRow(MString& path)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
+    Item* item = GetSelectedItem();
+    if (!item || item->isDirectory)
+        return nullptr;
+    path = JoinPath(fDirectory, item->name);
+    return item;
+}
+
+int32_t MFileListBox::FindSelectedFileRow(const Item* item, const MString& path)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kRead);
+    const int32_t count = fItems ? fItems->GetCount() : 0;
+    for (int32_t i = 0; i < count; ++i)
+        if ((*fItems)[i] == item)
+            return JoinPath(fDirectory, item->name) == path ? i : -1;
+    return -1;
+}
+
+// Rename and Delete act on the selected row itself: a name that differs
+// only in case may be another file listed beside it.
 void MFileListBox::OnRenameFile(MOnClickParams*)
 {
     MEntryPoint("MFileListBox::OnRenameFile", [&] {
         // A directory entry or no selection has no file to rename.
-        const MString path = GetSelectedFilePath();
-        if (path.IsEmpty())
+        MString path;
+        Item* item = GetSelectedFileRow(path);
+        if (!item)
             return;
         const MString shown = GetSelectedDisplayName();
         const char* prompt = MFile::IsDirectory(path) ? "Rename directory \"{0}\" to" : "Rename file \"{0}\" to";
@@ -238,16 +259,14 @@ void MFileListBox::OnRenameFile(MOnClickParams*)
         if (FileListDisplayName(MFile::GetFileName(path), extension) != MFile::GetFileName(path))
             name = name + MString(".") + MFile::GetFileExtension(path);
         try {
-            MFile::Rename(path, JoinPath(MFile::GetDirectory(path), name));
             MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-            const int32_t index = FindItemIndex(MFile::GetFileName(path));
-            if (index < 0)
+            if (FindSelectedFileRow(item, path) < 0)
                 return;
-            Item* item = GetItem(index);
+            MFile::Rename(path, JoinPath(MFile::GetDirectory(path), name));
             item->name = name;
             item->displayName = GetDisplayName(item);
             SortItems();
-            SelectByName(name, false);
+            SelectSingleItem(FindSelectedFileRow(item, JoinPath(fDirectory, name)), false);
             Actualise();
         } catch (const MException& exception) {
             MShowBrowserError(exception.GetMessage(), this);
@@ -258,8 +277,9 @@ void MFileListBox::OnRenameFile(MOnClickParams*)
 void MFileListBox::OnDeleteFile(MOnClickParams*)
 {
     MEntryPoint("MFileListBox::OnDeleteFile", [&] {
-        const MString path = GetSelectedFilePath();
-        if (path.IsEmpty())
+        MString path;
+        const Item* item = GetSelectedFileRow(path);
+        if (!item)
             return;
         const char* question = MFile::IsDirectory(path)
                                    ? "Are you sure you want to delete directory \"{0}\" and all subdirectories?"
@@ -268,11 +288,12 @@ void MFileListBox::OnDeleteFile(MOnClickParams*)
                                  this))
             return;
         try {
-            MFile::DeleteFile(path);
             MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-            const int32_t index = FindItemIndex(MFile::GetFileName(path));
-            if (index >= 0)
-                RemoveItemAt(index);
+            const int32_t index = FindSelectedFileRow(item, path);
+            if (index < 0)
+                return;
+            MFile::DeleteFile(path);
+            RemoveItemAt(index);
         } catch (const MException& exception) {
             MShowBrowserError(exception.GetMessage(), this);
         }

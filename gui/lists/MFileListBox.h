@@ -71,6 +71,11 @@ public:
 
 private:
     void SortItems();
+    // The selected row when it is a file, with its path; null otherwise.
+    Item* GetSelectedFileRow(MString& path);
+    // The row of the selected file still listed under the path, or -1 when
+    // the list changed while a question was up.
+    int32_t FindSelectedFileRow(const Item* item, const MString& path);
 
     MString fDirectory;
     bool fShowDirectories;

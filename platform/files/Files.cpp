@@ -807,6 +807,15 @@ void LaunchSetFailure(OSStatus status)
     gLaunchFailure.store(status);
 }
 
+bool FilesNamesIgnoreCase()
+{
+#if defined(__APPLE__)
+    return true;
+#else
+    return false;
+#endif
+}
+
 int32_t FilesOpenForkCount()
 {
     std::lock_guard<std::mutex> guard(gForkLock);

@@ -48,6 +48,10 @@ struct FSRef {
 // components of the path are resolved by the system as usual.
 OSStatus FSPathMakeRef(const uint8_t* path, FSRef* ref, bool* isDirectory);
 
+// True when the file system ignores letter case in names, as macOS's default
+// volumes do; false on Linux, where "a.txt" and "A.txt" are two files.
+bool FilesNamesIgnoreCase();
+
 // ---- Catalog --------------------------------------------------------------------
 
 enum : FSCatalogInfoBitmap {

@@ -12,8 +12,10 @@
 #include "core/MPath.h"
 #include "gui/MGUIMessage.h"
 #include "gui/lists/MMenu.h"
+#include "gui/lists/MBrowserPaths.h"
 #include "gui/lists/MDirectoryTreeControl.h"
 #include "io/MXMLItem.h"
+#include "platform/files/Files.h"
 #include "tests/gui/lists/BrowserTestSupport.h"
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
@@ -224,6 +226,94 @@ TEST_F(DirectoryTreeTest, DeleteNeverRemovesTheHomeFolder)
     tree->OnDeleteDirectory(nullptr);
     EXPECT_EQ(answers.GetAnswered(), std::vector<std::string>{"window"}) << "the error box, no question";
     EXPECT_TRUE(Exists("home/keep"));
+}
+
+// Home is top/home below a tree over the whole fixture, the system folders
+// lie below "system". A refused folder shows the error box and never the
+// question: the second Yes would answer a question and delete.
+TEST_F(DirectoryTreeTest, DeleteRefusesHomeTheSpecialFoldersAndEveryFolderHoldingOne)
+{
+    struct Case {
+        const char* doomed;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"top", true},                 {"top/home", true},           {"top/home/Documents", true},
+        {"system/usr", true},          {"system/usr/lib", true},
+        {"top/home/Documents/x", false}, {"top/other", false},      {"TOP", false},
+    };
+    for (const Case& c : cases) {
+        for (const char* folder : {"top", "TOP", "system/usr"})
+            std::filesystem::remove_all(Path(folder));
+        for (const char* folder : {"top", "top/home", "top/home/Documents", "top/home/Documents/x", "top/other",
+                                   "TOP", "TOP/home", "system/usr", "system/usr/lib"})
+            MakeFolder(folder);
+        for (const char* file : {"top/home/Documents/keep", "system/usr/lib/keep", "TOP/home/keep",
+                                 "top/other/keep", "top/home/Documents/x/keep"})
+            WriteFile(file);
+        MakeTree("", 60);
+        setenv("HOME", Path("top/home").c_str(), 1);
+        tree->SelectPath(directory_test::FromUTF8(c.doomed), false);
+        ASSERT_EQ(ToUTF8(tree->GetPath(tree->GetSelectedItem())), Path(c.doomed));
+        ScriptedAnswers answers({ScriptedAnswers::Close(MModalValue::Yes), ScriptedAnswers::Close(MModalValue::Yes)});
+        tree->OnDeleteDirectory(nullptr);
+        EXPECT_EQ(answers.GetAnswered(), std::vector<std::string>{"window"}) << c.doomed;
+        EXPECT_EQ(Exists(c.doomed), c.refused) << c.doomed;
+        const std::string doomed = std::string(c.doomed) + "/";
+        for (const char* file : {"top/home/Documents/keep", "system/usr/lib/keep", "TOP/home/keep",
+                                 "top/other/keep", "top/home/Documents/x/keep"})
+            if (c.refused || std::string(file).rfind(doomed, 0) != 0) {
+                EXPECT_TRUE(Exists(file)) << c.doomed << ": " << file;
+            }
+        window.reset();
+        windows.reset();
+    }
+}
+
+// Whether a path lies below the root follows the file system's rule for
+// letter case, which on Linux is exact.
+TEST_F(DirectoryTreeTest, BelowTheRootComparesLetterCaseAsTheFileSystemDoes)
+{
+#if defined(__linux__)
+    ASSERT_FALSE(FilesNamesIgnoreCase());
+#endif
+    const bool ignoreCase = FilesNamesIgnoreCase();
+    struct Case {
+        const char* path;
+        const char* root;
+        const char* exact;      // the part below the root; null: not below
+        const char* ignoringCase;
+    };
+    const Case cases[] = {
+        {"/x/root/b", "/x/root", "b", "b"},
+        {"/x/ROOT/b", "/x/root", nullptr, "b"},
+        {"/x/root/b", "/x/Root", nullptr, "b"},
+        {"/X/root", "/x/root", nullptr, ""},
+        {"/x/root", "/x/root", "", ""},
+        {"/x/root/B/c", "/x/root", "B/c", "B/c"},
+        {"/x/rootb", "/x/root", nullptr, nullptr},
+        {"/x/ROOTb/c", "/x/root", nullptr, nullptr},
+        {"/a", "/", "a", "a"},
+    };
+    for (const Case& c : cases) {
+        const char* expected = ignoreCase ? c.ignoringCase : c.exact;
+        MString relative(MString("unchanged"));
+        EXPECT_EQ(MPathBelowRoot(MString(c.path), MString(c.root), relative), expected != nullptr)
+            << c.path << " " << c.root;
+        if (expected) {
+            EXPECT_EQ(ToUTF8(relative), expected) << c.path << " " << c.root;
+        }
+    }
+    if (ignoreCase)
+        return;
+    // The tree over root selects nothing below it for a twin outside.
+    for (const char* folder : {"root", "root/b", "ROOT", "ROOT/b"})
+        MakeFolder(folder);
+    MakeTree();
+    tree->SelectFullPath(At("ROOT/b"), false);
+    EXPECT_EQ(tree->GetSelectedItem(), tree->GetRootItem());
+    tree->SelectFullPath(At("root/b"), false);
+    EXPECT_EQ(NodeName(tree->GetSelectedItem()), "b");
 }
 
 TEST_F(DirectoryTreeTest, DeletingTheSelectionSelectsItsNeighbourAndTellsOnce)

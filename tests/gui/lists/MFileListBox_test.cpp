@@ -209,6 +209,56 @@ TEST_F(FileListTest, DeleteRemovesTheSelectedFileOnlyAfterYes)
     EXPECT_TRUE(unused.GetAnswered().empty()) << "nothing selected, nothing asked";
 }
 
+// Two files whose names differ only in case: the command acts on the
+// selected row's file and changes that row, never its twin's.
+TEST_F(FileListTest, RenameAndDeleteActOnTheSelectedRowNotItsCaseTwin)
+{
+    struct Case {
+        const char* selected;
+        const char* typed; // null: delete
+        std::vector<std::string> present, absent; // below "d" afterwards
+        std::vector<std::string> entries;         // sorted, to compare as sets
+        const char* selectedAfter;                // null: not checked
+    };
+    const Case cases[] = {
+        {"A.txt", nullptr, {"a.txt"}, {"A.txt"}, {"a.txt=a.txt"}, nullptr},
+        {"a.txt", nullptr, {"A.txt"}, {"a.txt"}, {"A.txt=A.txt"}, nullptr},
+        {"A.txt", "B.txt", {"a.txt", "B.txt"}, {"A.txt"}, {"B.txt=B.txt", "a.txt=a.txt"}, "B.txt"},
+        {"a.txt", "c.txt", {"A.txt", "c.txt"}, {"a.txt"}, {"A.txt=A.txt", "c.txt=c.txt"}, "c.txt"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(Path("d"));
+        MakeFolder("d");
+        WriteFile("d/a.txt", "lower");
+        WriteFile("d/A.txt", "upper");
+        MakeList(false, false);
+        list->SetDirectory(At("d"), nullptr);
+        ASSERT_EQ(list->GetItemCount(), 2);
+        const int32_t row = ToUTF8(list->GetItem(0)->name) == c.selected ? 0 : 1;
+        list->SetSelected(row, false);
+        ASSERT_EQ(ToUTF8(list->GetSelectedFileName()), c.selected);
+        if (c.typed) {
+            ScriptedAnswers answers({ScriptedAnswers::Text(c.typed)});
+            list->OnRenameFile(nullptr);
+        } else {
+            ScriptedAnswers answers({ScriptedAnswers::Close(MModalValue::Yes)});
+            list->OnDeleteFile(nullptr);
+        }
+        for (const std::string& name : c.present)
+            EXPECT_TRUE(Exists("d/" + name)) << c.selected << ": " << name;
+        for (const std::string& name : c.absent)
+            EXPECT_FALSE(Exists("d/" + name)) << c.selected << ": " << name;
+        std::vector<std::string> entries = Entries();
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(entries, c.entries) << c.selected;
+        if (c.selectedAfter) {
+            EXPECT_EQ(ToUTF8(list->GetSelectedFileName()), c.selectedAfter) << c.selected;
+        }
+        window.reset();
+        windows.reset();
+    }
+}
+
 // Selecting a file by name (as after a rename) leaves it the only one marked.
 TEST_F(FileListTest, ASingleItemIsTheOnlyOneSelected)
 {

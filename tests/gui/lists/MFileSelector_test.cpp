@@ -13,6 +13,7 @@
 #include "gui/lists/MFileListBox.h"
 #include "gui/lists/MFileSelector.h"
 #include "io/MXMLItem.h"
+#include "platform/files/Files.h"
 #include "tests/gui/lists/DirectoryFixture.h"
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
@@ -131,6 +132,41 @@ TEST_F(FileSelectorTest, DroppedPathsSelectWhatTheyNameAndUnusableOnesAreRefused
     MArray<MString> paths;
     paths.Add(At("root/music/a.wav"));
     EXPECT_FALSE(selector->AcceptFiles(paths)) << "a disabled selector takes nothing";
+}
+
+// Names that differ only in letter case are other entries where the file
+// system says so: a drop selects the entry spelt as dropped.
+TEST_F(FileSelectorTest, DroppedPathsSelectTheTwinSpeltAsDropped)
+{
+    if (FilesNamesIgnoreCase())
+        GTEST_SKIP() << "one entry per name whatever its case";
+    for (const char* folder : {"ROOT", "ROOT/music", "root/Music"})
+        MakeFolder(folder);
+    for (const char* file : {"ROOT/music/b.wav", "root/music/A.wav", "root/Music/a.wav"})
+        WriteFile(file);
+    struct Case {
+        const char* dropped; // below the fixture
+        const char* directory;
+        const char* file; // empty: not checked
+    };
+    const Case cases[] = {
+        {"ROOT/music/b.wav", "root", ""},
+        {"root/music/A.wav", "root/music", "A.wav"},
+        {"root/music/a.wav", "root/music", "a.wav"},
+        {"root/Music/a.wav", "root/Music", "a.wav"},
+    };
+    for (const Case& c : cases) {
+        MakeSelector();
+        MArray<MString> paths;
+        paths.Add(At(c.dropped));
+        EXPECT_TRUE(selector->AcceptFiles(paths)) << c.dropped;
+        EXPECT_EQ(SelectedDirectory(), Path(c.directory)) << c.dropped;
+        if (*c.file) {
+            EXPECT_EQ(SelectedFile(), c.file) << c.dropped;
+        }
+        window.reset();
+        windows.reset();
+    }
 }
 
 TEST_F(FileSelectorTest, ClicksAndDoubleClicksTellTheOwnerOnce)
