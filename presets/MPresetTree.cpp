@@ -256,6 +256,26 @@ int32_t CountPresetsByPath(MXMLItem& root, const MString& path)
     return count;
 }
 
+void RecordCurrentPreset(CurrentPresetRecord& record, MXMLItem& root, const MXMLItem& preset)
+{
+    MPresetList all;
+    CollectPresetList(root, all, false);
+    record.id = GetPresetPath(preset, all);
+    record.name = preset.GetAttribute("name", MString());
+}
+
+MXMLItem* FindCurrentPreset(MXMLItem& root, const CurrentPresetRecord& record)
+{
+    MPresetList all;
+    CollectPresetList(root, all, false);
+    const int32_t index = FindPresetByPath(root, all, record.id);
+    if (index < 0)
+        return nullptr;
+    if (IsIndexPath(record.id) && !IsIndexPath(GetPresetPath(*all[index], all)))
+        return nullptr;
+    return all[index];
+}
+
 void StoreStringAttribute(XMLStoreContext& context, const MString& attribute, MString& value, const MString& fallback)
 {
     if (context.IsWriting()) {

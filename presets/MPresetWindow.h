@@ -183,6 +183,8 @@ public:
 
     bool AskPresetName(MString& name, MString& info, MControl* parent) override;
     void ShowErrorMessage(const MString& message, MControl* parent) override;
+    // An error box naming the damaged file and where it was kept.
+    void ReportDamagedFile(const MString& path, const MString& movedTo, const MString& message) override;
     void DocumentReplaced() override;
     void ShowPresetWindow(MControl* parent, bool modal = false) override;
     // The presets button's menu: the top-level presets (at most 100), then
