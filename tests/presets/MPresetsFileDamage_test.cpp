@@ -49,6 +49,7 @@ TEST_F(PresetsFileDamageTest, ADamagedFileIsKeptAndToldOnceAnEmptyOneIsAnEmptyLi
         {"empty", "", nullptr},
         {"blank", " \n\t\r\n  ", nullptr},
         {"byte order mark and blanks", "\xEF\xBB\xBF\n\n", nullptr},
+        {"a root without presets", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Testpresets/>\n", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
