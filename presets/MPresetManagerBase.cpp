@@ -77,8 +77,10 @@ void MPresetManagerBase::OnTellDamagedFiles(MOnNotifyParams*)
         return;
     MArray<DamagedFileNotice> notices;
     std::swap(notices, fDamagedFiles);
-    for (const DamagedFileNotice& notice : notices)
-        fView->ReportDamagedFile(notice.path, notice.movedTo, notice.message);
+    MEntryPoint("MPresetManagerT::OnTellDamagedFiles", [&] {
+        for (const DamagedFileNotice& notice : notices)
+            fView->ReportDamagedFile(notice.path, notice.movedTo, notice.message);
+    });
 }
 
 MPresetManagerBase::~MPresetManagerBase() = default;
