@@ -209,7 +209,7 @@ void MPresetManagerBase::OnSavePreset(MOnItemParams<MCaptionButton*>* params)
     // button does with its errors, and write nothing.
     try {
         if (!ReplaceCurrentPreset(parent))
-            fView->ShowErrorMessage(PresetNotReplacedMessage(), parent);
+            fView->ShowErrorMessage(SettingsNotStoredMessage(), parent);
     } catch (const MException& exception) {
         fView->ShowErrorMessage(exception.GetMessage(), parent);
     }

@@ -441,9 +441,9 @@ bool MPresetManagerBase::ReplacePresetSettings(MXMLItem& preset, int32_t index, 
     return true;
 }
 
-MString MPresetManagerBase::PresetNotReplacedMessage()
+MString MPresetManagerBase::SettingsNotStoredMessage()
 {
-    return MTranslateMessage(MString("The current settings could not be stored; the preset was left as it was."));
+    return MTranslateMessage(MString("The current settings could not be stored; the presets were left as they were."));
 }
 
 void MPresetManagerBase::UpdateCaptionButton()
@@ -558,7 +558,10 @@ MString MPresetManagerBase::GenerateRandomPresetName() const
 void MPresetManagerBase::AddPresetWithRandomName(MControl* parent)
 {
     try {
-        AddPreset(GenerateRandomPresetName());
+        // Stored silently: an owner that stored nothing did not answer a
+        // question of the user, and is told like a failure.
+        if (!AddPreset(GenerateRandomPresetName()))
+            fView->ShowErrorMessage(SettingsNotStoredMessage(), parent);
     } catch (const MException& exception) {
         fView->ShowErrorMessage(exception.GetMessage(), parent);
     }

@@ -156,8 +156,9 @@ public:
     // owner answered false; an owner that throws leaves it as it was too.
     // The "compressed" attribute goes, the other attributes stay.
     bool ReplacePresetSettings(MXMLItem& preset, int32_t index, MControl* parent, bool capitalise = false);
-    // What the user is told when the owner answered false to a replace.
-    static MString PresetNotReplacedMessage();
+    // What the user is told when the owner answered false to a silent store
+    // (a replace, an add with a random name).
+    static MString SettingsNotStoredMessage();
     // Records the preset as the current one (RecordCurrentPreset) and shows
     // it on the caption button.
     void SetCurrentPreset(const MXMLItem& preset);

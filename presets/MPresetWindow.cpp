@@ -830,8 +830,12 @@ bool MPresetWindow::AddPresetCommand(bool randomName)
     const uint32_t generation = fDocumentGeneration;
     const MString name = randomName ? fManager.GenerateRandomPresetName() : MString();
     MXMLItem stored;
-    if (!StoreOwnerPreset(fManager, stored, fList->GetItemCount(), this, randomName))
+    if (!StoreOwnerPreset(fManager, stored, fList->GetItemCount(), this, randomName)) {
+        // Asked nothing, the owner did not answer the user's cancel.
+        if (randomName)
+            MThrowUntranslated(MPresetManagerBase::SettingsNotStoredMessage());
         return false;
+    }
     if (randomName)
         stored.SetAttribute("name", name);
     MXMLItem* added = nullptr;
@@ -910,7 +914,7 @@ void MPresetWindow::OnReplacePreset(MOnClickParams*)
             // An owner that stored nothing, or failed part way, leaves the
             // preset and the file as they were, and the window open.
             if (!fManager.ReplacePresetSettings(*preset, fList->GetItemCount(), this))
-                MThrowUntranslated(MPresetManagerBase::PresetNotReplacedMessage());
+                MThrowUntranslated(MPresetManagerBase::SettingsNotStoredMessage());
             replaced = true;
             return true;
         });

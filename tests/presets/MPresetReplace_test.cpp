@@ -35,7 +35,22 @@ struct MPresetOwnerTraits<ListingOwner> : MPresetOwnerTraits<presettest::TestOwn
 
 namespace {
 
-const char* const kNotReplaced = "The current settings could not be stored; the preset was left as it was.";
+const char* const kNotStored = "The current settings could not be stored; the presets were left as they were.";
+
+// How an owner asked to store its settings silently ends, and what the user
+// reads then.
+struct OwnerStore {
+    const char* what;
+    std::function<void(TestOwner&)> failure;
+    const char* message; // null: the store succeeds
+};
+const OwnerStore kOwnerStores[] = {
+    {"answers false", [](TestOwner& o) { o.declineSave = true; }, kNotStored},
+    {"throws", [](TestOwner& o) { o.throwOnSave = true; }, "The owner failed."},
+    {"stores part and throws", [](TestOwner& o) { o.throwAfterStoring = true; }, "The owner failed part way."},
+    {"stores part and answers false", [](TestOwner& o) { o.declineAfterStoring = true; }, kNotStored},
+    {"stores all", [](TestOwner&) {}, nullptr},
+};
 
 // The editor window whose caption bar holds the presets bar, with the
 // preset window's own view (its dialogs are the scripted ones).
@@ -111,20 +126,8 @@ TEST_F(PresetReplaceTest, AReplaceTheOwnerDidNotCompleteChangesNoFileAndSaysWhy)
     const char* const document = "<Testpresets><preset name=\"Gain\" value=\"0.6\"/>"
                                  "<preset name=\"Other\" value=\"0.1\"/></Testpresets>";
     enum Route { kWindowReplace, kBarSave };
-    struct Case {
-        const char* what;
-        std::function<void(TestOwner&)> failure;
-        const char* message; // null: the replace succeeds
-    };
-    const Case cases[] = {
-        {"answers false", [](TestOwner& o) { o.declineSave = true; }, kNotReplaced},
-        {"throws", [](TestOwner& o) { o.throwOnSave = true; }, "The owner failed."},
-        {"stores part and throws", [](TestOwner& o) { o.throwAfterStoring = true; }, "The owner failed part way."},
-        {"stores part and answers false", [](TestOwner& o) { o.declineAfterStoring = true; }, kNotReplaced},
-        {"stores all", [](TestOwner&) {}, nullptr},
-    };
     for (Route route : {kWindowReplace, kBarSave}) {
-        for (const Case& c : cases) {
+        for (const OwnerStore& c : kOwnerStores) {
             SCOPED_TRACE(std::string(route == kWindowReplace ? "window: " : "bar: ") + c.what);
             Reset();
             Open(document);
@@ -177,6 +180,40 @@ TEST_F(PresetReplaceTest, AReplaceTheOwnerDidNotCompleteChangesNoFileAndSaysWhy)
             EXPECT_EQ(m.owner.value, c.message ? "0.6" : "0.3");
             dialogs.errors.clear();
             dialogs.asked.clear();
+        }
+    }
+}
+
+// An add that asks the user nothing (a random name, from the window's
+// icon-only "add" or the bar's "PresetCreate") is told like a failure when
+// the owner stored nothing, and changes no file.
+TEST_F(PresetReplaceTest, ASilentAddTheOwnerDidNotCompleteChangesNoFileAndSaysWhy)
+{
+    const char* const document = "<Testpresets><preset name=\"Gain\" value=\"0.6\"/></Testpresets>";
+    enum Route { kWindowRandomAdd, kBarCreate };
+    for (Route route : {kWindowRandomAdd, kBarCreate}) {
+        for (const OwnerStore& c : kOwnerStores) {
+            SCOPED_TRACE(std::string(route == kWindowRandomAdd ? "window: " : "bar: ") + c.what);
+            Reset();
+            WriteFile(folder.Path("!wordlist.txt"), "alpha\nbravo\n");
+            Open(document);
+            OpenBar();
+            const std::string before = ReadFile(PresetsPath());
+            m.owner.value = "0.3";
+            c.failure(m.owner);
+            if (route == kWindowRandomAdd)
+                Click(window->GetList(), "add", 1);
+            else
+                ClickBar("PresetCreate");
+            if (c.message) {
+                EXPECT_EQ(ReadFile(PresetsPath()), before);
+                EXPECT_EQ(dialogs.errors, (std::vector<std::string>{c.message}));
+                EXPECT_EQ(StoredValues(), (std::vector<std::string>{"0.6"}));
+            } else {
+                EXPECT_TRUE(dialogs.errors.empty());
+                EXPECT_EQ(StoredValues(), (std::vector<std::string>{"0.6", "0.3"}));
+            }
+            dialogs.errors.clear();
         }
     }
 }
