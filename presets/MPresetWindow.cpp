@@ -831,7 +831,7 @@ bool MPresetWindow::AddPresetCommand(bool randomName)
     const MString name = randomName ? fManager.GenerateRandomPresetName() : MString();
     MXMLItem stored;
     if (!StoreOwnerPreset(fManager, stored, fList->GetItemCount(), this, randomName)) {
-        // Asked nothing, the owner did not answer the user's cancel.
+        // A silent store asks the user nothing: false is no cancel but a failure.
         if (randomName)
             MThrowUntranslated(MPresetManagerBase::SettingsNotStoredMessage());
         return false;
