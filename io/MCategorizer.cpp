@@ -118,10 +118,13 @@ int32_t MCategorizer::AddCategory(const MString& name, const MStringList& values
         MThrowFormatted(MException::kGeneral, "A categorizer holds at most {0} categories.", kMaxCategories);
     if (values.GetCount() > kMaxCategoryValues)
         MThrowFormatted(MException::kGeneral, "Category \"{0}\" has more than {1} values.", name, kMaxCategoryValues);
-    if (!IsStorableXMLName(name))
+    // The element is named after the category without its blanks: that
+    // name must be storable and must not meet another category's.
+    const MString elementName = CategoryElementName(name);
+    if (!IsStorableXMLName(elementName))
         MThrowFormatted(MException::kGeneral, "Category name \"{0}\" cannot be stored in XML.", name);
     for (const Category* category : fCategories) {
-        if (MString::CompareNoCase(category->name, name) == 0)
+        if (MString::CompareNoCase(CategoryElementName(category->name), elementName) == 0)
             MThrowFormatted(MException::kGeneral, "Category \"{0}\" exists already.", name);
     }
     for (int32_t i = 0; i < values.GetCount(); ++i) {

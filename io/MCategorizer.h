@@ -151,13 +151,22 @@ private:
     MString fVersion;
 };
 
-// The element's "CategoryState": one sub-element per category, named after
-// it, with the attribute "1" named after each value whose bit is set.
+// The name of a category's element in "CategoryState": the category's name
+// without blanks and control characters ("Sound Type" is "SoundType").
+MString CategoryElementName(const MString& categoryName);
+// The element's "CategoryState": one sub-element per category, named by
+// CategoryElementName, with the attribute "1" named after each value whose
+// bit is set.
 void StoreCategoryState(const MCategorizer& categorizer, const MCategoryMasks& masks, MXMLItem& element);
 // Bit i of a category's mask is set when its sub-element of "CategoryState"
 // has an attribute named after value i; anything missing gives 0.
 void LoadCategoryState(const MCategorizer& categorizer, MCategoryMasks& masks, const MXMLItem& element);
-// The element's "CategoryItemInfo" with "Author", "WWW", "EMail" and "Info".
+// The element's "CategoryItemInfo" with "Author", "WWW", "EMail" and "Info",
+// also the empty ones.
 void StoreCategoryItemInfo(const MCategorizer& categorizer, const MCategoryItemInfo& info, MXMLItem& element);
-// The four texts of "CategoryItemInfo"; missing ones are empty.
+// The texts of "CategoryItemInfo" that it holds; the others (all of them
+// without the element) stay as they were.
 void LoadCategoryItemInfo(const MCategorizer& categorizer, MCategoryItemInfo& info, const MXMLItem& element);
+// Author, then web address, e-mail address and information, each compared
+// ignoring case: -1 or 1 at the first difference, else 0.
+int CompareItemInfo(const MCategoryItemInfo& a, const MCategoryItemInfo& b);

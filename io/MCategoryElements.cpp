@@ -24,13 +24,20 @@ constexpr InfoField kInfoFields[] = {
 
 }  // namespace
 
+MString CategoryElementName(const MString& categoryName)
+{
+    MString name = categoryName;
+    name.RemoveBlanks();
+    return name;
+}
+
 void StoreCategoryState(const MCategorizer& categorizer, const MCategoryMasks& masks, MXMLItem& element)
 {
     MXMLItem* state = element.GetOrCreateSubItem(kStateName);
     state->Clear();
     for (int32_t c = 0; c < categorizer.GetCategoryCount(); ++c) {
         const MCategorizer::Category& category = categorizer.GetCategory(c);
-        MXMLItem* values = state->AddSubItem(category.name);
+        MXMLItem* values = state->AddSubItem(CategoryElementName(category.name));
         const uint64_t mask = masks[size_t(c)];
         for (int32_t i = 0; i < category.values.GetCount(); ++i) {
             if ((mask >> i) & 1)
@@ -47,7 +54,7 @@ void LoadCategoryState(const MCategorizer& categorizer, MCategoryMasks& masks, c
         return;
     for (int32_t c = 0; c < categorizer.GetCategoryCount(); ++c) {
         const MCategorizer::Category& category = categorizer.GetCategory(c);
-        const MXMLItem* values = state->FindFirstSubItem(category.name);
+        const MXMLItem* values = state->FindFirstSubItem(CategoryElementName(category.name));
         if (!values)
             continue;
         for (int32_t i = 0; i < category.values.GetCount(); ++i) {
@@ -67,6 +74,17 @@ void StoreCategoryItemInfo(const MCategorizer&, const MCategoryItemInfo& info, M
 void LoadCategoryItemInfo(const MCategorizer&, MCategoryItemInfo& info, const MXMLItem& element)
 {
     const MXMLItem* item = element.FindFirstSubItem(kInfoName);
+    if (!item)
+        return;
     for (const InfoField& field : kInfoFields)
-        info.*field.text = item ? item->GetAttribute(field.attribute, MString()) : MString();
+        if (const MAttribute* attribute = item->FindAttribute(field.attribute))
+            info.*field.text = attribute->value;
+}
+
+int CompareItemInfo(const MCategoryItemInfo& a, const MCategoryItemInfo& b)
+{
+    for (const InfoField& field : kInfoFields)
+        if (const int64_t order = MString::CompareNoCase(a.*field.text, b.*field.text))
+            return order < 0 ? -1 : 1;
+    return 0;
 }

@@ -194,6 +194,12 @@ public:
     bool Load(MStream& stream);
     // Opens the file for reading and loads it.
     void LoadFromFile(const MString& path);
+    // As LoadFromFile, for a file that must hold one whole document: one
+    // that ends before its root element is closed (cut short) throws
+    // "Invalid file contents. The document ends before its root element is
+    // closed.", one without any element "The XML does not contain any
+    // elements.".
+    void LoadWholeFile(const MString& path);
 
     // --- Writing XML text and binary values (MXMLWriter.cpp) -----------------
 

@@ -36,6 +36,16 @@ void MXMLItem::LoadFromFile(const MString& path)
     Load(file);
 }
 
+void MXMLItem::LoadWholeFile(const MString& path)
+{
+    MFileStream file(path, MFileStream::kRead);
+    bool rootClosed = false;
+    if (!LoadDocument(file, rootClosed))
+        MThrow("The XML does not contain any elements.");
+    if (!rootClosed)
+        ThrowMarkupError("The document ends before its root element is closed.");
+}
+
 void MXMLItem::LoadCompressed(MStream& stream)
 {
     const int64_t start = stream.GetPosition();

@@ -296,6 +296,8 @@ bool MAudioEffectPluginToAudioPluginAdapter::LoadActivePresetFile(const MString&
         XMLStoreContext context{0, &element};
         StoreSettings(context);
     }
+    // Texts the file lacks are not the last file's.
+    active.itemInfo = MCategoryItemInfo();
     LoadCategoryItemInfo(categorizer, active.itemInfo, element);
     LoadCategoryState(categorizer, active.categoryState, element);
     active.currentName = name;

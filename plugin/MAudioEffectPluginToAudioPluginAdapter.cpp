@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/MCurrentPresetName.h"
 #include "core/MException.h"
 #include "core/MStringScanner.h"
 #include "core/MWordUtilities.h"
@@ -899,10 +900,8 @@ void MAudioEffectPluginToAudioPluginAdapter::StoreStandardSettings(XMLStoreConte
             MString& name = fCurrentPreset.name;
             id = item.GetAttribute("CurrentPresetID", MString());
             name = item.GetAttribute("CurrentPresetName", MString());
-            if (!item.FindAttribute("CurrentPresetName")) {
-                const int32_t tilde = id.ReverseFindChar(u'~');
-                name = tilde >= 0 ? id.Mid(tilde + 1, id.GetLength()) : id;
-            }
+            if (!item.FindAttribute("CurrentPresetName"))
+                name = CurrentPresetNameFromID(id);
         }
         if (fStoreCollapsedRightPanel) {
             uint8_t collapsed = fCollapsedRightPanel ? 1 : 0;

@@ -204,10 +204,12 @@ void MPresetManagerBase::OnRandomPreset(MOnItemParams<MCaptionButton*>* params)
 void MPresetManagerBase::OnSavePreset(MOnItemParams<MCaptionButton*>* params)
 {
     MControl* parent = PresetBarParent(params);
-    // Without a current preset there is nothing to replace: say so, as the
-    // create button does with its errors, and write nothing.
+    // Without a current preset there is nothing to replace, and an owner
+    // that stored nothing leaves the preset as it was: say so, as the create
+    // button does with its errors, and write nothing.
     try {
-        ReplaceCurrentPreset(parent);
+        if (!ReplaceCurrentPreset(parent))
+            fView->ShowErrorMessage(SettingsNotStoredMessage(), parent);
     } catch (const MException& exception) {
         fView->ShowErrorMessage(exception.GetMessage(), parent);
     }

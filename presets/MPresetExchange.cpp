@@ -109,10 +109,12 @@ int32_t PerformOnlinePresetExchange(MPresetManagerBase& manager, const MString& 
     MString message;
     switch (ReadPresetsFile(path, local, movedTo, message)) {
     case MPresetsFileRead::kLoaded:
-        break;
     case MPresetsFileRead::kMissing:
-        local = std::make_unique<MXMLItem>();
-        local->name = "presets";
+        // A missing, empty or blank file is an empty library.
+        if (!local)
+            local = std::make_unique<MXMLItem>();
+        if (local->name.IsEmpty())
+            local->name = "presets";
         break;
     case MPresetsFileRead::kUnreadable:
     case MPresetsFileRead::kDamaged:

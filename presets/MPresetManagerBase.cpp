@@ -60,6 +60,32 @@ MPresetViewPort& MPresetViewPort::Headless()
 MPresetManagerBase::MPresetManagerBase()
     : fView(&fStandardView), fCurrentPreset(&fOwnCurrentPreset), fPresets(std::make_unique<MXMLItem>())
 {
+    fDamagedFileEvent.AddHandler(this, &MPresetManagerBase::OnTellDamagedFiles);
+}
+
+void MPresetManagerBase::SetViewPort(MPresetViewPort* view)
+{
+    fView = view ? view : &fStandardView;
+    TellDamagedFilesLater();
+}
+
+void MPresetManagerBase::TellDamagedFilesLater()
+{
+    if (!fDamagedFiles.IsEmpty())
+        fDamagedFileEvent.PostIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
+}
+
+void MPresetManagerBase::OnTellDamagedFiles(MOnNotifyParams*)
+{
+    // Nobody could read it: kept for the next view.
+    if (!fView->ShowsUser())
+        return;
+    MArray<DamagedFileNotice> notices;
+    std::swap(notices, fDamagedFiles);
+    MEntryPoint("MPresetManagerT::OnTellDamagedFiles", [&] {
+        for (const DamagedFileNotice& notice : notices)
+            fView->ReportDamagedFile(notice.path, notice.movedTo, notice.message);
+    });
 }
 
 MPresetManagerBase::~MPresetManagerBase() = default;
@@ -148,6 +174,14 @@ void MPresetManagerBase::ReloadFromFile()
     case MPresetsFileRead::kLoaded: {
         fFileUnreadable = false;
         fUnsavedChange = false;
+        if (fresh->name.IsEmpty())
+            fresh->name = RootName(fName);
+        // An empty library read again is the same: the windows keep what
+        // they point at.
+        if (IsEmptyDocument(*fresh) && IsEmptyDocument(*fPresets)) {
+            fPresets->name = fresh->name;
+            break;
+        }
         // The old tree lives until the windows have let go of it.
         std::swap(fresh, fPresets);
         fView->DocumentReplaced();
@@ -179,7 +213,8 @@ void MPresetManagerBase::ReloadFromFile()
         break;
     case MPresetsFileRead::kDamaged:
         fFileUnreadable = false;
-        fView->ReportDamagedFile(path, movedTo, message);
+        fDamagedFiles.Add(DamagedFileNotice{path, movedTo, message});
+        fDamagedFileEvent.PostIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
         break;
     }
     UpdatePresetsFileTime();
@@ -324,10 +359,10 @@ void MPresetManagerBase::FireChanged()
 
 // --- Selection and navigation ---------------------------------------------------------
 
-void MPresetManagerBase::SetCurrent(const MXMLItem& preset, const MPresetList& fullList)
+void MPresetManagerBase::SetCurrentPreset(const MXMLItem& preset)
 {
-    fCurrentPreset->id = GetPresetPath(preset, fullList);
-    fCurrentPreset->name = preset.GetAttribute("name", MString());
+    RecordCurrentPreset(*fCurrentPreset, *fPresets, preset);
+    UpdateCaptionButton();
 }
 
 bool MPresetManagerBase::LoadRandomPreset(MControl* parent)
@@ -342,10 +377,7 @@ bool MPresetManagerBase::LoadRandomPreset(MControl* parent)
     // A preset becomes current only once the owner took it.
     const bool ok = ApplyPreset(preset, parent);
     if (ok) {
-        MPresetList full;
-        CollectPresetList(*fPresets, full, false);
-        SetCurrent(preset, full);
-        UpdateCaptionButton();
+        SetCurrentPreset(preset);
         fRandomPresetEvent.Fire(MOnNotifyParams(nullptr, this));
     }
     return ok;
@@ -354,66 +386,69 @@ bool MPresetManagerBase::LoadRandomPreset(MControl* parent)
 bool MPresetManagerBase::LoadNeighbourPreset(MControl* parent, int32_t step)
 {
     LoadPresets(false, nullptr);
-    // Ids of nameless presets index the full list; the steps skip the
-    // randomizer folders, and without any the two lists are one.
-    MPresetList full;
-    CollectPresetList(*fPresets, full, false);
-    MPresetList skipping;
-    const bool skips = HasRandomizerFolders(*fPresets);
-    if (skips)
-        CollectPresetList(*fPresets, skipping, true);
-    const MPresetList& list = skips ? skipping : full;
+    // The steps skip the randomizer folders; the current preset may lie in
+    // them all the same (then the step starts from -1).
+    MPresetList list;
+    CollectPresetList(*fPresets, list, true);
     if (list.IsEmpty())
         return false;
-    const int32_t inFull = FindPresetByPath(*fPresets, full, fCurrentPreset->id);
-    int32_t current = skips ? -1 : inFull;
-    if (skips && inFull >= 0)
-        for (int32_t i = 0; i < list.GetCount(); ++i)
-            if (list[i] == full[inFull])
-                current = i;
+    const MXMLItem* found = FindCurrentPreset(*fPresets, *fCurrentPreset);
+    int32_t current = -1;
+    for (int32_t i = 0; i < list.GetCount() && found; ++i)
+        if (list[i] == found)
+            current = i;
     const int64_t count = list.GetCount();
     int64_t i = int64_t(current) + step;
     if (i < 0)
         i = std::max<int64_t>(i + 100 * count, 0);
     MXMLItem& preset = *list[int32_t(i % count)];
     const bool ok = ApplyPreset(preset, parent);
-    if (ok) {
-        SetCurrent(preset, full);
-        UpdateCaptionButton();
-    }
+    if (ok)
+        SetCurrentPreset(preset);
     return ok;
 }
 
 bool MPresetManagerBase::ReplaceCurrentPreset(MControl* parent, bool capitalise)
 {
     return ChangePresets([&] {
-        MPresetList list;
-        CollectPresetList(*fPresets, list, false);
         // An empty list has no current preset either: the user is told, not
         // left with a click that silently did nothing.
-        const int32_t index = list.IsEmpty() ? -1 : FindPresetByPath(*fPresets, list, fCurrentPreset->id);
-        if (index < 0)
+        MXMLItem* preset = FindCurrentPreset(*fPresets, *fCurrentPreset);
+        if (!preset)
             MThrow("No preset is selected.");
         if (CountPresetsByPath(*fPresets, fCurrentPreset->id) > 1)
             MThrow("Several presets have the name of the current preset.");
-        MXMLItem& preset = *list[index];
-        // The owner writes into a fresh element; the stored preset changes
-        // only when that succeeded.
-        MXMLItem fresh;
-        fresh.name = preset.name;
-        for (const MAttribute* attribute : preset.GetAttributes())
-            if (MString::CompareNoCase(attribute->name, "compressed") != 0)
-                fresh.SetAttribute(attribute->name, attribute->value);
-        if (!Owner().SavePreset(fresh, list.GetCount(), parent, true))
+        MPresetList list;
+        CollectPresetList(*fPresets, list, false);
+        if (!ReplacePresetSettings(*preset, list.GetCount(), parent, capitalise))
             return false;
-        if (capitalise && fresh.FindAttribute("name"))
-            fresh.SetAttribute("name", fresh.GetAttribute("name", MString()).Capitalize());
-        XMLNodeCopy(preset, fresh);
         // A name trimmed by capitalising would leave the id naming nothing.
         if (capitalise)
-            SetCurrent(preset, list);
+            SetCurrentPreset(*preset);
         return true;
     });
+}
+
+bool MPresetManagerBase::ReplacePresetSettings(MXMLItem& preset, int32_t index, MControl* parent, bool capitalise)
+{
+    // The owner writes into a fresh element; the stored preset changes only
+    // when the owner stored all of it.
+    MXMLItem fresh;
+    fresh.name = preset.name;
+    for (const MAttribute* attribute : preset.GetAttributes())
+        if (MString::CompareNoCase(attribute->name, "compressed") != 0)
+            fresh.SetAttribute(attribute->name, attribute->value);
+    if (!Owner().SavePreset(fresh, index, parent, true))
+        return false;
+    if (capitalise && fresh.FindAttribute("name"))
+        fresh.SetAttribute("name", fresh.GetAttribute("name", MString()).Capitalize());
+    XMLNodeCopy(preset, fresh);
+    return true;
+}
+
+MString MPresetManagerBase::SettingsNotStoredMessage()
+{
+    return MTranslateMessage(MString("The current settings could not be stored; the presets were left as they were."));
 }
 
 void MPresetManagerBase::UpdateCaptionButton()
@@ -528,7 +563,10 @@ MString MPresetManagerBase::GenerateRandomPresetName() const
 void MPresetManagerBase::AddPresetWithRandomName(MControl* parent)
 {
     try {
-        AddPreset(GenerateRandomPresetName());
+        // Stored silently: an owner that stored nothing did not answer a
+        // question of the user, and is told like a failure.
+        if (!AddPreset(GenerateRandomPresetName()))
+            fView->ShowErrorMessage(SettingsNotStoredMessage(), parent);
     } catch (const MException& exception) {
         fView->ShowErrorMessage(exception.GetMessage(), parent);
     }

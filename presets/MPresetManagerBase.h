@@ -11,6 +11,7 @@
 // and saves before it lets go, so that two managers never lose each
 // other's presets.
 
+#include "core/MArray.h"
 #include "core/MEvent.h"
 #include "core/MString.h"
 #include "presets/MPresetCaptionMenu.h"
@@ -40,8 +41,13 @@ public:
     // (case-insensitively) drops the current preset, the document and the
     // file stamp, so nothing of the old file is taken for the new one.
     void Initialize(MPresetOwnerPort& owner, void* ownerObject, const MString& name, MControl* refreshControl);
-    // Null: the process's standard view again (MPresetStandardView).
-    void SetViewPort(MPresetViewPort* view) { fView = view ? view : &fStandardView; }
+    // Null: the process's standard view again (MPresetStandardView). A
+    // damaged presets file found while no view could tell the user is told
+    // through the next view set here.
+    void SetViewPort(MPresetViewPort* view);
+    // Damaged presets files not told yet are told once the event queue runs,
+    // when the view can show them (else they stay for the next view).
+    void TellDamagedFilesLater();
     MPresetViewPort& GetViewPort() const { return *fView; }
 
     const MString& GetName() const { return fName; }
@@ -150,6 +156,17 @@ public:
     // preset's name gets a capital first letter (the "PresetSave" button
     // leaves it as it is).
     bool ReplaceCurrentPreset(MControl* parent, bool capitalise = false);
+    // Stores the owner's settings (silently) into the preset, which changes
+    // only when the owner stored them: false, the preset as it was, when the
+    // owner answered false; an owner that throws leaves it as it was too.
+    // The "compressed" attribute goes, the other attributes stay.
+    bool ReplacePresetSettings(MXMLItem& preset, int32_t index, MControl* parent, bool capitalise = false);
+    // What the user is told when the owner answered false to a silent store
+    // (a replace, an add with a random name).
+    static MString SettingsNotStoredMessage();
+    // Records the preset as the current one (RecordCurrentPreset) and shows
+    // it on the caption button.
+    void SetCurrentPreset(const MXMLItem& preset);
     void UpdateCaptionButton();
     // The proposed name and the dialog for a new preset.
     bool AskNewPresetName(MXMLItem& preset, int32_t index, MControl* parent, bool silent);
@@ -229,7 +246,6 @@ private:
     // it held before (stored quietly first, unless it loads all or nothing)
     // and the answer is false.
     bool OfferSettings(MXMLItem& settings, MControl* parent);
-    void SetCurrent(const MXMLItem& preset, const MPresetList& list);
 
     MString fName;
     MPresetOwnerPort* fOwner = nullptr;
@@ -253,6 +269,17 @@ private:
     bool fFileUnreadable = false;
     // A save failed: the document differs from the file until reloaded.
     bool fUnsavedChange = false;
+    // Presets files moved aside that the user has not been told of yet; each
+    // is told once, through the view, after the operation that found it (a
+    // message box must not stand while the file's lock is held).
+    struct DamagedFileNotice {
+        MString path;
+        MString movedTo;
+        MString message;
+    };
+    MArray<DamagedFileNotice> fDamagedFiles;
+    NotifyEvent fDamagedFileEvent;
+    void OnTellDamagedFiles(MOnNotifyParams* params);
     MPresetManagerCaptionButton* fPresetsButton = nullptr;
     // Last: its window goes before anything the window points into.
     MPresetStandardView fStandardView{*this};

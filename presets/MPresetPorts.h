@@ -71,6 +71,9 @@ public:
     // cancel exception when the user cancelled. Headless: nothing.
     virtual void ExchangeProgress(int32_t, const MString&) {}
 
+    // Whether what this view shows reaches a user (not the headless view).
+    virtual bool ShowsUser() const { return this != &Headless(); }
+
     // The shared headless instance.
     static MPresetViewPort& Headless();
 };

@@ -1,6 +1,7 @@
 #include "presets/MPresetStandardView.h"
 
 #include "gui/MWindows.h"
+#include "presets/MPresetManagerBase.h"
 
 #include <atomic>
 
@@ -35,10 +36,25 @@ MPresetViewPort& MPresetStandardView::Target()
     const Maker maker = gMaker.load(std::memory_order_acquire);
     if (!maker || !MWindows::Get())
         return Headless();
-    std::lock_guard<std::mutex> lock(fMadeLock);
-    if (!fMade)
-        fMade = maker(fManager);
-    return fMade ? *fMade : Headless();
+    bool madeNow = false;
+    MPresetViewPort* made = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(fMadeLock);
+        if (!fMade) {
+            fMade = maker(fManager);
+            madeNow = fMade != nullptr;
+        }
+        made = fMade.get();
+    }
+    // What was found damaged before any view could show it is told now.
+    if (madeNow)
+        fManager.TellDamagedFilesLater();
+    return made ? *made : Headless();
+}
+
+bool MPresetStandardView::ShowsUser() const
+{
+    return IsInstalled() && MWindows::Get();
 }
 
 MPresetViewPort& MPresetStandardView::MadeOrHeadless() const

@@ -27,6 +27,7 @@ public:
     // The view made for the manager; null before its first use.
     MPresetViewPort* GetMadeView() const;
 
+    bool ShowsUser() const override;
     bool AskPresetName(MString& name, MString& info, MControl* parent) override;
     void ShowErrorMessage(const MString& message, MControl* parent) override;
     void ReportDamagedFile(const MString& path, const MString& movedTo, const MString& message) override;

@@ -1,5 +1,6 @@
 #include "presets/MPresetTree.h"
 
+#include "core/MCurrentPresetName.h"
 #include "core/MException.h"
 #include "io/MXMLItem.h"
 
@@ -51,27 +52,6 @@ int32_t IndexOf(const MPresetList& list, const MXMLItem* item)
     return -1;
 }
 
-// Splits at single '~'; "~~" is a '~' inside a name.
-MArray<MString> SplitPath(const MString& path)
-{
-    MArray<MString> parts;
-    MString part;
-    for (int32_t i = 0; i < path.GetLength(); ++i) {
-        const char16_t unit = path[i];
-        if (unit != u'~') {
-            part += unit;
-        } else if (path[i + 1] == u'~') {
-            part += unit;
-            ++i;
-        } else {
-            parts.Add(part);
-            part.Clear();
-        }
-    }
-    parts.Add(part);
-    return parts;
-}
-
 MString EscapeName(const MString& name)
 {
     if (name.FindChar(u'~') < 0)
@@ -100,7 +80,7 @@ bool IsIndexPath(const MString& path)
 template <typename Visit>
 void ForPresetsNamedBy(MXMLItem& root, const MString& path, Visit visit)
 {
-    const MArray<MString> parts = SplitPath(path);
+    const MArray<MString> parts = SplitPresetPath(path);
     MXMLItem* node = &root;
     for (int32_t i = 0; i + 1 < parts.GetCount(); ++i) {
         MXMLItem* next = nullptr;
@@ -256,6 +236,26 @@ int32_t CountPresetsByPath(MXMLItem& root, const MString& path)
     return count;
 }
 
+void RecordCurrentPreset(CurrentPresetRecord& record, MXMLItem& root, const MXMLItem& preset)
+{
+    MPresetList all;
+    CollectPresetList(root, all, false);
+    record.id = GetPresetPath(preset, all);
+    record.name = preset.GetAttribute("name", MString());
+}
+
+MXMLItem* FindCurrentPreset(MXMLItem& root, const CurrentPresetRecord& record)
+{
+    MPresetList all;
+    CollectPresetList(root, all, false);
+    const int32_t index = FindPresetByPath(root, all, record.id);
+    if (index < 0)
+        return nullptr;
+    if (IsIndexPath(record.id) && !IsIndexPath(GetPresetPath(*all[index], all)))
+        return nullptr;
+    return all[index];
+}
+
 void StoreStringAttribute(XMLStoreContext& context, const MString& attribute, MString& value, const MString& fallback)
 {
     if (context.IsWriting()) {
@@ -277,8 +277,7 @@ void StoreCurrentPresetID(CurrentPresetRecord& record, XMLStoreContext& context)
         record.name = context.item->GetAttribute("CurrentPresetName", MString());
         return;
     }
-    const MArray<MString> parts = SplitPath(record.id);
-    record.name = parts[parts.GetCount() - 1];
+    record.name = CurrentPresetNameFromID(record.id);
 }
 
 void ValidatePresetTree(MXMLItem& root, const MPresetTreeLimits& limits)

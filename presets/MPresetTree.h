@@ -47,6 +47,16 @@ int32_t FindPresetByPath(MXMLItem& root, const MPresetList& list, const MString&
 // in one folder are both named by it).
 int32_t CountPresetsByPath(MXMLItem& root, const MString& path);
 
+// The current preset, recorded and found the same way by every caller: the
+// id is the preset's path among all presets of the document, the randomizer
+// folders included (so a nameless preset there has an index too), and the
+// name its "name" (empty when absent).
+void RecordCurrentPreset(CurrentPresetRecord& record, MXMLItem& root, const MXMLItem& preset);
+// The preset the record names, or null. An index ("~3") names only a preset
+// that is itself named by its index: once the list has moved on, a preset
+// with a path of names is never taken for it.
+MXMLItem* FindCurrentPreset(MXMLItem& root, const CurrentPresetRecord& record);
+
 // Two-way store of a text attribute: a value equal to the default is
 // removed when writing.
 void StoreStringAttribute(XMLStoreContext& context, const MString& attribute, MString& value, const MString& fallback);

@@ -395,11 +395,8 @@ void MPresetWindow::Build(MControl*)
     fSplitter->SetCellControl(0, 0, fTree);
     fSplitter->SetCellControl(1, 0, fList);
 
-    MPresetList all;
-    CollectPresetList(document, all, false);
-    const int32_t current = FindPresetByPath(document, all, fManager.GetCurrentPreset().id);
-    if (current >= 0) {
-        fPendingPreset = all[current];
+    if (MXMLItem* current = FindCurrentPreset(document, fManager.GetCurrentPreset())) {
+        fPendingPreset = current;
         SelectPresetElement(fPendingPreset);
     }
 
@@ -641,12 +638,7 @@ MXMLItem* MPresetWindow::CurrentPreset()
 
 void MPresetWindow::SetCurrentPreset(MXMLItem& preset)
 {
-    MPresetList list;
-    CollectPresetList(fManager.GetPresets(), list, true);
-    CurrentPresetRecord& record = fManager.GetCurrentPreset();
-    record.id = GetPresetPath(preset, list);
-    record.name = preset.GetAttribute("name", MString());
-    fManager.UpdateCaptionButton();
+    fManager.SetCurrentPreset(preset);
 }
 
 void MPresetWindow::RestoreCurrentFolder()
@@ -839,8 +831,12 @@ bool MPresetWindow::AddPresetCommand(bool randomName)
     const uint32_t generation = fDocumentGeneration;
     const MString name = randomName ? fManager.GenerateRandomPresetName() : MString();
     MXMLItem stored;
-    if (!StoreOwnerPreset(fManager, stored, fList->GetItemCount(), this, randomName))
+    if (!StoreOwnerPreset(fManager, stored, fList->GetItemCount(), this, randomName)) {
+        // A silent store asks the user nothing: false is no cancel but a failure.
+        if (randomName)
+            MThrowUntranslated(MPresetManagerBase::SettingsNotStoredMessage());
         return false;
+    }
     if (randomName)
         stored.SetAttribute("name", name);
     MXMLItem* added = nullptr;
@@ -916,15 +912,10 @@ void MPresetWindow::OnReplacePreset(MOnClickParams*)
             return;
         bool replaced = false;
         ChangeDocument([&] {
-            // The owner stores into a fresh element, swapped in only when it
-            // succeeded: a failing owner leaves the preset as it was.
-            MXMLItem fresh;
-            fresh.name = preset->name;
-            for (const MAttribute* attribute : preset->GetAttributes())
-                if (MString::CompareNoCase(attribute->name, "compressed") != 0)
-                    fresh.SetAttribute(attribute->name, attribute->value);
-            fManager.SaveOwnerPreset(fresh, fList->GetItemCount(), this, true);
-            XMLNodeCopy(*preset, fresh);
+            // An owner that stored nothing, or failed part way, leaves the
+            // preset and the file as they were, and the window open.
+            if (!fManager.ReplacePresetSettings(*preset, fList->GetItemCount(), this))
+                MThrowUntranslated(MPresetManagerBase::SettingsNotStoredMessage());
             replaced = true;
             return true;
         });
@@ -1199,6 +1190,19 @@ void MPresetWindowView::RefreshOwnerControl(MControl* control)
     // A window's refresh only lays it out again: its controls show the new
     // settings when it is painted anew.
     control->Invalidate();
+}
+
+void MPresetWindowView::ReportDamagedFile(const MString& path, const MString& movedTo, const MString& message)
+{
+    MString text = MStringFormatter::Format(
+        PresetWindowText("The presets file \"{0}\" is damaged and has been kept as \"{1}\". New presets are saved in a "
+                         "new file."),
+        path, movedTo);
+    if (!message.IsEmpty()) {
+        text += "\n\n";
+        text += message;
+    }
+    fDialogs.ShowError(fWindow && fWindow->IsShown() ? fWindow.get() : nullptr, text);
 }
 
 void MPresetWindowView::DocumentReplaced()

@@ -39,6 +39,36 @@ bool StaysOutside(const MString& attributeName)
     return false;
 }
 
+// Nothing but blanks (and a byte order mark) up to the end. A file that
+// cannot be read is not blank: the parser then says why.
+bool IsBlankFile(const std::string& native)
+{
+    const int descriptor = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    static const unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+    int64_t offset = 0;
+    bool inMark = true;
+    bool blank = true;
+    unsigned char buffer[4096];
+    while (blank) {
+        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            blank = got == 0;
+            break;
+        }
+        for (ssize_t i = 0; i < got && blank; ++i, ++offset) {
+            const unsigned char byte = buffer[i];
+            inMark = inMark && offset < 3 && byte == kByteOrderMark[offset];
+            blank = inMark || byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r';
+        }
+    }
+    ::close(descriptor);
+    return blank;
+}
+
 void CompressOne(MXMLItem& preset)
 {
     const MString name = preset.GetRequiredAttribute("name");
@@ -124,8 +154,15 @@ MPresetsFileRead ReadPresetsFile(const MString& path, std::unique_ptr<MXMLItem>&
     if (!S_ISREG(status.st_mode) || ::access(native.c_str(), R_OK) != 0)
         return MPresetsFileRead::kUnreadable;
     auto fresh = std::make_unique<MXMLItem>();
+    // An empty or blank file is an empty library, not a damaged one.
+    if (IsBlankFile(native)) {
+        document = std::move(fresh);
+        return MPresetsFileRead::kLoaded;
+    }
     try {
-        fresh->LoadFromFile(path);
+        // A file cut short after a whole element still parses: it is
+        // damaged all the same, and kept like any other.
+        fresh->LoadWholeFile(path);
     } catch (const MException& exception) {
         // A file that opens but does not parse is kept for the user, under a
         // name no save ever writes.

@@ -49,9 +49,10 @@ enum class MPresetsFileRead {
     kDamaged,    // did not parse: moved aside (movedTo), the document untouched
 };
 
-// Reads the file into a fresh tree; on success it becomes document.
-// A file that does not parse is renamed to "<file>.damaged-<n>" and the
-// parser's message is returned in message.
+// Reads the file into a fresh tree; on success it becomes document (an
+// empty or blank file gives an empty tree without a name). A file that does
+// not parse or ends before its root element is closed is renamed to
+// "<file>.damaged-<n>" and the parser's message is returned in message.
 MPresetsFileRead ReadPresetsFile(const MString& path, std::unique_ptr<MXMLItem>& document, MString& movedTo,
     MString& message);
 

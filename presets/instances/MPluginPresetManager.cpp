@@ -107,12 +107,7 @@ bool MPluginPresetManager::LoadProgram(const MString& folderName, int32_t progra
     MXMLItem& preset = *list[std::clamp(program, int32_t(0), list.GetCount() - 1)];
     if (!fManager.ApplyPreset(preset, fEditorWindow ? fEditorWindow(fPlugin) : nullptr))
         return false;
-    MPresetList full;
-    CollectPresetList(fManager.GetPresets(), full, false);
-    CurrentPresetRecord& record = fManager.GetCurrentPreset();
-    record.id = GetPresetPath(preset, full);
-    record.name = preset.GetAttribute("name", MString());
-    fManager.UpdateCaptionButton();
+    fManager.SetCurrentPreset(preset);
     return true;
 }
 

@@ -188,7 +188,7 @@ TEST(CategoryElementsTest, StateRoundTripsAndMissingPartsGiveZero)
     EXPECT_EQ(loaded, Masks({}));
 }
 
-TEST(CategoryElementsTest, ItemInfoRoundTripsAndMissingTextsAreEmpty)
+TEST(CategoryElementsTest, ItemInfoRoundTripsAndMissingTextsStayAsTheyWere)
 {
     const MCategorizer categorizer;
     MCategoryItemInfo info;
@@ -210,11 +210,69 @@ TEST(CategoryElementsTest, ItemInfoRoundTripsAndMissingTextsAreEmpty)
               (std::vector<std::string>{"Author=Ana \"A\" <B>", "EMail=ana@example.org",
                                         "Info=" + Text(info.info), "WWW=https://example.org/?a=1&b=2"}));
 
-    MXMLItem partial;
-    ASSERT_TRUE(LoadText(partial, "<S><CategoryItemInfo Author=\"Only\"/></S>"));
-    LoadCategoryItemInfo(categorizer, loaded, partial);
-    EXPECT_EQ(Text(loaded.author), "Only");
-    EXPECT_TRUE(loaded.www.IsEmpty() && loaded.email.IsEmpty() && loaded.info.IsEmpty());
+    // Texts the element lacks stay as they were; so does everything
+    // without the element.
+    struct Case {
+        const char* label;
+        const char* document;
+        std::vector<std::string> texts;  // author, www, email, info after the read
+    };
+    const Case cases[] = {
+        {"author only", "<S><CategoryItemInfo Author=\"Only\"/></S>", {"Only", "w", "e", "i"}},
+        {"empty texts are read", "<S><CategoryItemInfo WWW=\"\" Info=\"\"/></S>", {"a", "", "e", ""}},
+        {"no element", "<S/>", {"a", "w", "e", "i"}},
+    };
+    for (const Case& c : cases) {
+        MXMLItem partial;
+        ASSERT_TRUE(LoadText(partial, c.document)) << c.label;
+        MCategoryItemInfo kept{"a", "w", "e", "i"};
+        LoadCategoryItemInfo(categorizer, kept, partial);
+        EXPECT_EQ((std::vector<std::string>{Text(kept.author), Text(kept.www), Text(kept.email), Text(kept.info)}),
+                  c.texts)
+            << c.label;
+    }
+}
+
+TEST(CategoryElementsTest, ACategoryNameWithBlanksIsStoredWithoutThem)
+{
+    MCategorizer categorizer;
+    categorizer.AddCategory("Sound Type", List({"Bass", "Pad"}), 0);
+    categorizer.AddCategory("\tMood\n", List({"Dark"}), 0);
+    EXPECT_EQ(Text(categorizer.GetCategory(0).name), "Sound Type");
+    MXMLItem element;
+    element.name = "Settings";
+    StoreCategoryState(categorizer, Masks({0b10, 1}), element);
+    EXPECT_EQ(WriteText(element, true),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings><CategoryState><SoundType Pad=\"1\"/>"
+              "<Mood Dark=\"1\"/></CategoryState>\n</Settings>\n");
+    MXMLItem reread;
+    ASSERT_TRUE(LoadText(reread, WriteText(element, false)));
+    MCategoryMasks loaded = Masks({7, 7});
+    LoadCategoryState(categorizer, loaded, reread);
+    EXPECT_EQ(loaded, Masks({0b10, 1}));
+}
+
+TEST(CategoryElementsTest, ItemInfoComparesFieldByFieldIgnoringCase)
+{
+    struct Case {
+        const char* label;
+        MCategoryItemInfo a, b;
+        int expected;
+    };
+    const Case cases[] = {
+        {"equal", {"Ann", "w", "e", "i"}, {"Ann", "w", "e", "i"}, 0},
+        {"letter case only", {"ANN", "WWW.Example.org", "E@x", "Info"}, {"ann", "www.example.org", "e@X", "INFO"}, 0},
+        {"accents folded", {MString(u"\u00C9lise"), "", "", ""}, {"elise", "", "", ""}, 0},
+        {"author first", {"Ann", "z", "z", "z"}, {"Bob", "a", "a", "a"}, -1},
+        {"then web address", {"Ann", "b", "a", "a"}, {"ann", "a", "z", "z"}, 1},
+        {"then e-mail", {"Ann", "w", "a", "z"}, {"Ann", "w", "b", "a"}, -1},
+        {"then information", {"Ann", "w", "e", "Later"}, {"Ann", "w", "e", "earlier"}, 1},
+        {"empty before text", {"", "", "", ""}, {"", "", "", "x"}, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CompareItemInfo(c.a, c.b), c.expected) << c.label;
+        EXPECT_EQ(CompareItemInfo(c.b, c.a), -c.expected) << c.label;
+    }
 }
 
 TEST(CategoryElementsTest, CategoriesThatCouldNotBeStoredAreRefused)
@@ -229,8 +287,11 @@ TEST(CategoryElementsTest, CategoriesThatCouldNotBeStoredAreRefused)
     for (int i = 0; i < 65; ++i)
         tooMany.Add(MString::FromInteger(i, 10) + "v");
     const Case cases[] = {
-        {"blank in name", "Sound Type", List({"A"}), "Category name \"Sound Type\" cannot be stored in XML."},
+        {"only blanks in name", " \t ", List({"A"}), "Category name \" \t \" cannot be stored in XML."},
         {"empty name", "", List({"A"}), "Category name \"\" cannot be stored in XML."},
+        {"quote in name", "Sound \"Type\"", List({"A"}), "Category name \"Sound \"Type\"\" cannot be stored in XML."},
+        {"same element as another", "M ood", List({"A"}), "Category \"M ood\" exists already."},
+        {"blank in value", "Type", List({"Bass one"}), "Category value \"Bass one\" cannot be stored in XML."},
         {"quote in value", "Type", List({"A\"B"}), "Category value \"A\"B\" cannot be stored in XML."},
         {"repeated value", "Type", List({"Bass", "BASS"}), "Category \"Type\" has the value \"BASS\" twice."},
         {"repeated category", "mood", List({"A"}), "Category \"mood\" exists already."},

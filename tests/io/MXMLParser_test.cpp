@@ -205,6 +205,51 @@ TEST(MXMLParserTest, LoadFromFile)
     EXPECT_EQ(failure.GetCode(), 257);
 }
 
+// A file that must hold a whole document: one cut short anywhere after its
+// first element is refused, though the lenient load takes what it read.
+TEST(MXMLParserTest, LoadWholeFileRefusesADocumentCutShort)
+{
+    struct Case {
+        const char* label;
+        const char* content;
+        const char* message;  // null: loads, with the root's sub-element count
+        int32_t subItems;
+    };
+    const char* const cutShort = "Invalid file contents. The document ends before its root element is closed.";
+    const Case cases[] = {
+        {"whole", "<?xml version=\"1.0\"?>\n<r><a/><b x=\"1\"></b></r>\n", nullptr, 2},
+        {"self-closed root", "<r x=\"1\"/>", nullptr, 0},
+        {"trailing blanks", "<r><a/></r>\n\n  ", nullptr, 1},
+        {"after a whole sub-element", "<r><a/><b x=\"1\"></b>", cutShort, 0},
+        {"after the root's start tag", "<?xml version=\"1.0\"?>\n<r>\n", cutShort, 0},
+        {"inside a nested element", "<r><a><b/></a><c>text", cutShort, 0},
+        {"declaration only", "<?xml version=\"1.0\"?>\n", "The XML does not contain any elements.", 0},
+        {"nothing", "", "The XML does not contain any elements.", 0},
+    };
+    const std::string path = testing::TempDir() + "kestrune_parser_whole_test.xml";
+    const MString file = MString::From8Bit(path.data(), int32_t(path.size()));
+    for (const Case& c : cases) {
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << c.content;
+        }
+        MXMLItem item;
+        if (!c.message) {
+            item.LoadWholeFile(file);
+            EXPECT_EQ(item.name, "r") << c.label;
+            EXPECT_EQ(item.GetSubItemCount(), c.subItems) << c.label;
+            continue;
+        }
+        EXPECT_EQ(Text(Thrown([&] { item.LoadWholeFile(file); }).GetMessage()), c.message) << c.label;
+        if (c.message == cutShort) {
+            MXMLItem lenient;
+            lenient.LoadFromFile(file);
+            EXPECT_EQ(lenient.name, "r") << c.label;
+        }
+    }
+    std::remove(path.c_str());
+}
+
 TEST(MXMLParserTest, DecodeEntities)
 {
     struct Case {

@@ -5,6 +5,7 @@
 
 #include "core/MException.h"
 #include "core/MDateTime.h"
+#include "core/MEvent.h"
 #include "presets/MPresetsFile.h"
 
 #include <csignal>
@@ -186,6 +187,9 @@ TEST_F(PresetsFileTest, AFileThatDoesNotParseIsMovedAsideAndReported)
     const std::string damaged = "<?xml version=\"1.0\"?>\n<Testpresets><preset name=\"x\"";
     WriteFile(PresetsPath(), damaged);
     a.manager.LoadPresets(false, nullptr);
+    // Told after the operation that found it, not while the file is locked.
+    EXPECT_EQ(view.reports, 0);
+    MGetGlobalEventProcessor()->ProcessEvents();
     EXPECT_EQ(view.reports, 1);
     EXPECT_EQ(view.movedTo, PresetsPath() + ".damaged-1");
     EXPECT_EQ(ReadFile(view.movedTo), damaged);

@@ -233,23 +233,37 @@ TEST_F(PluginPresetManagerTest, AStepPostedByTheAudioThreadRunsAtTheNextQueueTic
     EXPECT_EQ(PresetSuiteText(plugin->fCurrentPreset.name), "Two") << "presets off: steps do nothing";
 }
 
+// Read back without a stored name, the name is the id's last part, a '~'
+// inside it included.
 TEST_F(PluginPresetManagerTest, TheCurrentPresetTravelsWithTheSettings)
 {
-    plugin = MakePluginWithPresets();
-    AddGainPreset("Folder preset", 0.3, "Bass");
-    ASSERT_TRUE(Manager().LoadNeighbourPreset(nullptr, 1));
-    EXPECT_EQ(PresetSuiteText(plugin->fCurrentPreset.id), "Bass~Folder preset");
-    MXMLItem state;
-    state.name = "settings";
-    XMLStoreContext writing{1, &state};
-    ASSERT_TRUE(plugin->StoreSettings(writing));
-    EXPECT_EQ(PresetSuiteText(state.GetAttribute("CurrentPresetID", MString())), "Bass~Folder preset");
+    struct Case {
+        const char* name;
+        const char* id;
+    };
+    const Case cases[] = {
+        {"Folder preset", "Bass~Folder preset"},
+        {"Lead~One", "Bass~Lead~~One"},
+    };
+    for (const Case& c : cases) {
+        plugin = MakePluginWithPresets();
+        std::remove(PresetSuiteText(Manager().GetPresetsFilePath()).c_str());
+        AddGainPreset(c.name, 0.3, "Bass");
+        ASSERT_TRUE(Manager().LoadNeighbourPreset(nullptr, 1)) << c.name;
+        EXPECT_EQ(PresetSuiteText(plugin->fCurrentPreset.id), c.id);
+        MXMLItem state;
+        state.name = "settings";
+        XMLStoreContext writing{1, &state};
+        ASSERT_TRUE(plugin->StoreSettings(writing));
+        EXPECT_EQ(PresetSuiteText(state.GetAttribute("CurrentPresetID", MString())), c.id);
+        EXPECT_FALSE(state.FindAttribute("CurrentPresetName"));
 
-    auto other = MakePluginWithPresets();
-    XMLStoreContext reading{0, &state};
-    ASSERT_TRUE(other->StoreSettings(reading));
-    EXPECT_EQ(PresetSuiteText(MPluginPresetManager::Of(*other)->GetManager().GetCurrentPreset().name),
-              "Folder preset");
+        auto other = MakePluginWithPresets();
+        XMLStoreContext reading{0, &state};
+        ASSERT_TRUE(other->StoreSettings(reading));
+        EXPECT_EQ(PresetSuiteText(MPluginPresetManager::Of(*other)->GetManager().GetCurrentPreset().name), c.name);
+        EXPECT_EQ(PresetSuiteText(other->fCurrentPreset.name), c.name);
+    }
 }
 
 TEST_F(PluginPresetManagerTest, SmartRandomSettingsMixTheRandomizerPresetsIntoThePlugin)

@@ -84,6 +84,8 @@ struct TestOwner {
     bool refuse = false;
     bool declineSave = false;
     bool throwOnSave = false;
+    bool throwAfterStoring = false;   // stores its settings, then throws
+    bool declineAfterStoring = false; // stores its settings, then answers false
     bool throwOnLoad = false;
     int loads = 0;
     int postProcessed = 0;
@@ -107,7 +109,9 @@ struct MPresetOwnerTraits<presettest::TestOwner> {
             return false;
         preset.SetAttribute("value", presettest::FromUTF8(owner.value));
         preset.GetOrCreateSubItem("Settings")->SetAttribute("copy", presettest::FromUTF8(owner.value));
-        return true;
+        if (owner.throwAfterStoring)
+            MThrow("The owner failed part way.");
+        return !owner.declineAfterStoring;
     }
     static bool LoadPreset(presettest::TestOwner& owner, MXMLItem& settings, MControl*)
     {

@@ -1,0 +1,125 @@
+// A presets file that does not parse, or was cut short, is kept aside and
+// the user is told once, naming the kept file; an empty or blank file is an
+// empty library that every command of the window can fill.
+#include "presets/MPresetManagerBase.h"
+#include "presets/MPresetWindow.h"
+#include "tests/presets/PresetWindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace presetwindowtest;
+
+bool Exists(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+struct PresetsFileDamageTest : PresetWindowFixture {
+    std::string KeptPath() const { return PresetsPath() + ".damaged-1"; }
+    std::string DamageMessage(const std::string& parser) const
+    {
+        return "The presets file \"" + PresetsPath() + "\" is damaged and has been kept as \"" + KeptPath() +
+               "\". New presets are saved in a new file.\n\n" + parser;
+    }
+};
+
+TEST_F(PresetsFileDamageTest, ADamagedFileIsKeptAndToldOnceAnEmptyOneIsAnEmptyLibrary)
+{
+    struct Case {
+        const char* what;
+        std::string content;
+        const char* parser; // null: read as an empty library, nothing kept or told
+    };
+    const Case cases[] = {
+        {"does not parse", "<?xml version=\"1.0\"?>\n<Testpresets><preset name=\"x\"",
+         "Invalid file contents. Invalid character found where attribute expected."},
+        {"cut short after a whole element",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Testpresets><preset name=\"A\" value=\"1\"/>"
+         "<Directory Name=\"F\"><preset name=\"B\" value=\"2\"/></Directory>",
+         "Invalid file contents. The document ends before its root element is closed."},
+        {"empty", "", nullptr},
+        {"blank", " \n\t\r\n  ", nullptr},
+        {"byte order mark and blanks", "\xEF\xBB\xBF\n\n", nullptr},
+        {"a root without presets", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Testpresets/>\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.reset();
+        std::remove(KeptPath().c_str());
+        m.manager.Initialize(&m.owner, "Other", nullptr); // forgets the last case's document
+        m.manager.Initialize(&m.owner, "Test", nullptr);
+        dialogs = ScriptedPresetDialogs();
+
+        Open(c.content.c_str());
+        const std::vector<std::string> told = c.parser ? std::vector<std::string>{DamageMessage(c.parser)}
+                                                       : std::vector<std::string>{};
+        EXPECT_EQ(dialogs.errors, told);
+        if (c.parser) {
+            EXPECT_FALSE(Exists(PresetsPath()));
+            EXPECT_EQ(ReadFile(KeptPath()), c.content);
+        } else {
+            EXPECT_EQ(ReadFile(PresetsPath()), c.content) << "opening does not write";
+            EXPECT_FALSE(Exists(KeptPath()));
+        }
+        EXPECT_TRUE(Rows().empty());
+        EXPECT_TRUE(window->GetRoot()->children.IsEmpty());
+
+        // The window's commands work on the empty library.
+        dialogs.texts = {"Fresh"};
+        Click(window->GetTree(), "add");
+        m.owner.value = "new";
+        Click(window->GetList(), "add");
+        EXPECT_FALSE(window->IsShown()) << "the add completed";
+        EXPECT_EQ(dialogs.errors, told) << "told once, and no command failed";
+        auto document = OnDisk();
+        EXPECT_EQ(document->GetSubItemCount(), 1) << "the library holds what was added, nothing else";
+        MXMLItem* fresh = FolderOnDisk(*document, "Fresh");
+        ASSERT_NE(fresh, nullptr);
+        ASSERT_EQ(fresh->GetSubItemCount(), 1);
+        EXPECT_EQ(Text(fresh->GetSubItem(0)->GetAttribute("value", MString())), "new");
+        if (c.parser) {
+            EXPECT_EQ(ReadFile(KeptPath()), c.content) << "the kept file is never written";
+        }
+
+        // Opened again: nothing more to tell.
+        view->ShowPresetWindow(nullptr);
+        window = view->GetWindow();
+        Settle();
+        EXPECT_EQ(dialogs.errors, told);
+        EXPECT_EQ(Rows(), std::vector<std::string>{});
+        EXPECT_NE(Folder("Fresh"), nullptr);
+    }
+}
+
+// Found while no window layer was there to tell the user (a headless
+// manager read the file), the damage is told by the next view, once.
+TEST_F(PresetsFileDamageTest, DamageFoundHeadlessIsToldByTheNextView)
+{
+    const std::string damaged = "<Testpresets><preset name=\"A\" value=\"1\"/>";
+    WriteFile(PresetsPath(), damaged);
+    m.manager.LoadRandomPreset(nullptr);
+    Settle();
+    EXPECT_EQ(ReadFile(KeptPath()), damaged);
+
+    view = std::make_unique<MPresetWindowView>(m.manager, dialogs);
+    EXPECT_TRUE(dialogs.errors.empty()) << "not while the view is being set up";
+    Settle();
+    EXPECT_EQ(dialogs.errors,
+              (std::vector<std::string>{
+                  DamageMessage("Invalid file contents. The document ends before its root element is closed.")}));
+    view.reset();
+    view = std::make_unique<MPresetWindowView>(m.manager, dialogs);
+    Settle();
+    EXPECT_EQ(dialogs.errors.size(), 1u);
+}
+
+}  // namespace
