@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/MException.h"
+#include "editor/MActivePresetsArea.h"
 #include "editor/MEditorWindow.h"
 #include "editor/MMainEditor.h"
 #include "gui/MCaptionButton.h"
@@ -564,9 +565,13 @@ TEST_F(ModulationPanelsTest, HelpTextsByKeyAreTheDocumentationsEntries)
         std::filesystem::create_directories(folder);
         for (const Case& c : cases)
             std::ofstream(folder / (std::string(c.key) + ".txt")) << documented(c.key);
-        std::ofstream(folder / "F_Panic.txt") << documented("F_Panic");
+        for (const char* key : {"F_Panic", "F_ActivePresets"})
+            std::ofstream(folder / (std::string(key) + ".txt")) << documented(key);
     };
-    ASSERT_TRUE(session.Open(testrune::Configuration(), writeEntries));
+    testrune::Configuration configuration;
+    configuration.activePresets = {{"Soft", {"Drive"}}};
+    testrune::TestruneSetUp setUp(configuration);
+    ASSERT_TRUE(session.Open(configuration, writeEntries));
     panels = session.window->GetMainEditor()->GetModulationPanels();
     ASSERT_NE(panels, nullptr);
     for (const Case& c : cases) {
@@ -577,6 +582,11 @@ TEST_F(ModulationPanelsTest, HelpTextsByKeyAreTheDocumentationsEntries)
     MCaptionButton* panic = session.window->GetMainEditor()->GetPanicButton();
     ASSERT_NE(panic, nullptr);
     EXPECT_EQ(ToUTF8(panic->GetHelp()), documented("F_Panic"));
+    MActivePresetsArea* area = session.window->GetMainEditor()->GetActivePresetsArea();
+    ASSERT_NE(area, nullptr);
+    ASSERT_NE(area->GetEditButton(), nullptr);
+    EXPECT_EQ(ToUTF8(area->GetEditButton()->GetHelp()), documented("F_ActivePresets"));
+    session.Close();
 }
 
 }  // namespace
