@@ -589,4 +589,33 @@ TEST_F(ModulationPanelsTest, HelpTextsByKeyAreTheDocumentationsEntries)
     session.Close();
 }
 
+// No control of the editor, nor a caption button, shows a documentation
+// key as its help.
+TEST_F(ModulationPanelsTest, NoHelpOfTheEditorIsADocumentationKey)
+{
+    testrune::Configuration configuration;
+    configuration.activePresets = {{"Soft", {"Drive"}}};
+    testrune::TestruneSetUp setUp(configuration);
+    ASSERT_TRUE(session.Open(configuration));
+    std::vector<std::string> keys;
+    int32_t walked = 0;
+    std::function<void(MControl&)> walk = [&](MControl& control) {
+        ++walked;
+        const std::string help = ToUTF8(control.GetHelp());
+        if (help.rfind("F_", 0) == 0)
+            keys.push_back(ToUTF8(control.GetId()) + ": " + help);
+        for (int32_t i = 0; i < control.GetCaptionButtonCount(); ++i) {
+            const std::string caption = ToUTF8(control.GetCaptionButton(i)->GetHelp());
+            if (caption.rfind("F_", 0) == 0)
+                keys.push_back(ToUTF8(control.GetCaptionButton(i)->GetName()) + ": " + caption);
+        }
+        for (int32_t i = 0; i < control.GetChildCount(); ++i)
+            walk(*control.GetChild(i));
+    };
+    walk(session.window->GetRoot());
+    EXPECT_GT(walked, 20);
+    EXPECT_EQ(keys, std::vector<std::string>{});
+    session.Close();
+}
+
 }  // namespace
