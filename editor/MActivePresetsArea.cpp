@@ -10,6 +10,7 @@
 #include "gui/controls/MButton.h"
 #include "gui/controls/MSelector.h"
 #include "gui/dialogs/MCategorizerEditors.h"
+#include "io/MModule.h"
 #include "io/MXMLItem.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "values/MGUIEnumerations.h"
@@ -57,7 +58,7 @@ MActivePresetsArea::MActivePresetsArea(MAudioEffectPluginToAudioPluginAdapter& p
     }
     auto* editButton = new MCaptionButton("EditButton", MContent(MTranslateMessage(MString("Edit")), pencil), true,
                                           MBoundBool::Referring(&fEditState));
-    editButton->SetHelp(MString("F_ActivePresets"));
+    editButton->SetHelp(MModule::LoadDocumentation(MGetModule(), MString("F_ActivePresets")));
     editButton->AddClickHandler(this, &MActivePresetsArea::OnEditButtonClicked);
     window.AddCaptionButton(editButton);
     fEditButton = editButton;

@@ -1,12 +1,14 @@
 #include "editor/MEditorToolbar.h"
 
 #include "core/MException.h"
+#include "core/MTranslate.h"
 #include "editor/MABCDEditor.h"
 #include "editor/MSettingsMenu.h"
 #include "editor/MSurroundSettingsWindow.h"
 #include "editor/MVantrelEditorCompanion.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MLayouts.h"
+#include "gui/MMessageBoxes.h"
 #include "gui/MSTMLContent.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MSelector.h"
@@ -36,6 +38,14 @@ constexpr uint8_t kToolbarShiftKey = 0x40;
 
 const char* const kToolbarHelp =
     "<name>Plugin toolbar</name> provides some global features, A-H presets and more.";
+const char* const kSurroundDeactivatedMessage =
+    "<b>Surround support has just been deactivated.</b><p><p>Please restart your host. It may also be necessary to "
+    "let it rescan your plugins. From now on the plugins will provide maximally 2 inputs and 2 outputs.";
+const char* const kSurroundActivatedMessage =
+    "<b>Surround support has just been activated.</b><p><p>Please restart your host. It may also be necessary to "
+    "let it rescan your plugins. From now on the plugins will provide maximally 8 inputs and 8 outputs if "
+    "available. If the plugin or host starts malfunctioning, it is possible that your host is not capable of "
+    "correct surround processing and you may need to disable the surround.";
 const char* const kToolbarCopyHelp =
     "<name><img icon=clipboardcopy> button</name> copies current settings to clipboard. "
     "Other presets and upsampling settings are not copied.";
@@ -249,7 +259,20 @@ void MEditorToolbar::ChooseChannelModeItem(int64_t id)
         UpdateChannelModeButton();
     } else if (id == kSurroundSettingsItem) {
         RunSurroundSettingsWindow(fChannelMode ? fChannelMode->GetWindow() : nullptr, fPlugin);
+    } else if (id == kActivateSurroundItem) {
+        ToggleSurroundSupport();
     }
+}
+
+void MEditorToolbar::ToggleSurroundSupport()
+{
+    // Process-wide: instances made from now on read it; this one keeps its
+    // channels and mode.
+    const bool wasOn = MAudioEffectPluginToAudioPluginAdapter::GetSurroundMode();
+    MAudioEffectPluginToAudioPluginAdapter::SetSurroundMode(!wasOn);
+    MContent message;
+    SetContentSTML(message, MTranslateMessage(MString(wasOn ? kSurroundDeactivatedMessage : kSurroundActivatedMessage)));
+    ShowInformationMessage(message, nullptr);
 }
 
 void MEditorToolbar::OnChannelModeMenuClosed(MOnNotifyParams*)

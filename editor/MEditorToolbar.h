@@ -48,8 +48,13 @@ public:
     // settings" (10, only with surround support) and "Activate surround" (11).
     MMenu* BuildChannelModeMenu();
     // The choice of the menu: a mode prepares processing again and renews
-    // the caption; -1 and unknown ids change nothing.
+    // the caption, "Surround settings" shows its window, "Activate surround"
+    // switches the surround support; -1 and unknown ids change nothing.
     void ChooseChannelModeItem(int64_t id);
+
+    // "Activate surround": switches the process-wide surround support and
+    // tells the user to restart the host.
+    void ToggleSurroundSupport();
 
     // The caption's title as plain text: the product and its version.
     MString GetTitle() const;

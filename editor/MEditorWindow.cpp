@@ -47,6 +47,8 @@ void MEditorWindow::SetSize(const MEditorSize& size)
 
 void MEditorWindow::Refresh()
 {
+    if (fMainEditor)
+        fMainEditor->FollowBypass();
     fRoot->Refresh();
 }
 

@@ -19,6 +19,7 @@
 #include "gui/MCaptionButton.h"
 #include "gui/MControl.h"
 #include "gui/MLayouts.h"
+#include "gui/controls/MButton.h"
 #include "gui/controls/MCollapsableContainer.h"
 #include "gui/controls/MSplitter.h"
 #include "gui/controls/MStatic.h"
@@ -289,17 +290,29 @@ MControl* MMainEditor::CreateEditorCaption()
 
     auto* panic = new MCaptionButton("Panic", MContent(MString(), MStdIcon::EnumFromName("panic")), false,
                                      MBoundBool());
-    panic->SetHelp(MString("F_Panic"));
+    panic->SetHelp(MModule::LoadDocumentation(MGetModule(), MString("F_Panic")));
     panic->AddClickHandler(this, &MMainEditor::OnPanicClicked);
     root.AddCaptionButton(panic);
     fPanic = panic;
     return &root;
 }
 
+void MMainEditor::FollowBypass()
+{
+    fBypassState = fPlugin.fBypass != 0;
+    if (!fBypass)
+        return;
+    if (auto* control = dynamic_cast<MButton*>(fBypass->GetCaptionControl()))
+        control->SetSwitched(fBypassState);
+}
+
 void MMainEditor::OnBypassClicked(MOnItemParams<MCaptionButton*>*)
 {
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::OnBypass", [&] {
-        fPlugin.fBypass = fBypassState ? 1 : 0;
+        // The click flips the plug-in's own flag: the host may have changed
+        // it since the button was last drawn.
+        fPlugin.fBypass = fPlugin.fBypass != 0 ? 0 : 1;
+        FollowBypass();
         if (MAudioPluginAdapter* adapter = fPlugin.GetAdapter())
             adapter->SendBypassAutomation(fBypassState);
     });

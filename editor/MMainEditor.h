@@ -35,6 +35,9 @@ public:
 
     MPluginParameters* GetParameterPanel() const noexcept { return fPanel; }
     MCaptionButton* GetBypassButton() const noexcept { return fBypass; }
+    // Shows the plug-in's bypass flag on the "Bypass" button, after the host
+    // changed it.
+    void FollowBypass();
     MCaptionButton* GetPanicButton() const noexcept { return fPanic; }
     // The track-alignment controls when the effect is the product's; null otherwise.
     MTrackAlignmentEditor* GetTrackEditor() const noexcept { return fTrackEditor.get(); }

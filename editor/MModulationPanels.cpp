@@ -14,6 +14,7 @@
 #include "gui/controls/MStatic.h"
 #include "gui/lists/MMenu.h"
 #include "gui/lists/MMenuItem.h"
+#include "io/MModule.h"
 #include "values/MGUIEnumerations.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MModulationObjects.h"
@@ -54,6 +55,12 @@ const char* const kModulationArpRandomizeHelp =
 MString ModulationPanelsText(const char* text)
 {
     return MTranslateMessage(MString(text));
+}
+
+// The help of a control documented by an entry of the module's documentation.
+MString ModulationPanelsDocumentation(const char* key)
+{
+    return MModule::LoadDocumentation(MGetModule(), MString(key));
 }
 
 MContent ModulationPanelsIcon(const char* icon)
@@ -197,13 +204,13 @@ void MModulationPanels::CreateMultiParameterButtons(MControl* parent, int32_t pe
             fMultiParameterRows.push_back(row);
         }
         auto* button = new MButton(parent, MString("multiparam") + MString::FromInteger(i), MContent());
-        button->SetHelp(MString("F_MultiParameterButton"));
+        button->SetHelp(ModulationPanelsDocumentation("F_MultiParameterButton"));
         row->AddControl(button);
         button->OnButtonClick.AddHandler(this, &MModulationPanels::OnClicked);
         button->OnRightClick.AddHandler(this, &MModulationPanels::OnRightClicked);
         fBound.push_back({button, kMultiParameterButton, i});
         fMultiParameterButtons.push_back(button);
-        AddMenuButton(button, MString("F_MultiParameterSmartLearn"), kMultiParameterMenu, i);
+        AddMenuButton(button, ModulationPanelsDocumentation("F_MultiParameterSmartLearn"), kMultiParameterMenu, i);
 
         // The value, or the switch in the Switch and Trigger modes, below
         // the caption; one of them shows.
@@ -235,13 +242,13 @@ void MModulationPanels::CreateModulatorButtons(MControl* parent, int32_t perRow)
         if (i % perRow == 0)
             fModulatorRows.push_back(new MLayoutSide(parent, MLayoutSide::Top));
         auto* button = new MButton(parent, MString("lfo") + MString::FromInteger(i), MContent());
-        button->SetHelp(MString("F_ModulatorButton"));
+        button->SetHelp(ModulationPanelsDocumentation("F_ModulatorButton"));
         fModulatorRows.back()->AddControl(button);
         button->OnButtonClick.AddHandler(this, &MModulationPanels::OnClicked);
         button->OnRightClick.AddHandler(this, &MModulationPanels::OnRightClicked);
         fBound.push_back({button, kModulatorButton, i});
         fModulatorButtons.push_back(button);
-        AddMenuButton(button, MString("F_ModulatorSmartLearn"), kModulatorMenu, i);
+        AddMenuButton(button, ModulationPanelsDocumentation("F_ModulatorSmartLearn"), kModulatorMenu, i);
 
         auto* enable = new MCheckBox(button, MString("enable") + MString::FromInteger(i), MContent());
         enable->SetChecked(objects->IsModulatorEnabled(i) ? 1 : 0);
@@ -266,7 +273,7 @@ void MModulationPanels::CreateModulatorButtons(MControl* parent, int32_t perRow)
 void MModulationPanels::CreateArpeggiatorButton(MControl* parent)
 {
     auto* arp = new MButton(parent, "Arp", MContent::FromText(MString("Arp")));
-    arp->SetHelp(MString("F_ArpButton"));
+    arp->SetHelp(ModulationPanelsDocumentation("F_ArpButton"));
     if (!fModulatorRows.empty())
         fModulatorRows.back()->AddControl(arp);
     arp->OnButtonClick.AddHandler(this, &MModulationPanels::OnArpClicked);

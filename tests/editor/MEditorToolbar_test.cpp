@@ -12,6 +12,9 @@
 #include "editor/MMainEditor.h"
 #include "gui/MSTML.h"
 #include "gui/MSTMLContent.h"
+#include "gui/MMessageDialogWindow.h"
+#include "gui/controls/MControlContent.h"
+#include "tests/gui/dialogs/DialogScript.h"
 #include "gui/MCaptionButton.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MSelector.h"
@@ -93,7 +96,7 @@ TEST_F(EditorToolbarTest, ChannelModeMenuChoosesTheMode)
         int32_t mode;
         const char* caption;
     };
-    const Case cases[] = {{103, 3, "M"}, {-1, 3, "M"}, {11, 3, "M"}, {106, 6, "L+R-"}, {100, 0, "L+R"}};
+    const Case cases[] = {{103, 3, "M"}, {-1, 3, "M"}, {7, 3, "M"}, {106, 6, "L+R-"}, {100, 0, "L+R"}};
     for (const Case& c : cases) {
         one.toolbar->ChooseChannelModeItem(c.id);
         EXPECT_EQ(one.plugin->fChannelModeRequested, c.mode) << c.id;
@@ -101,6 +104,78 @@ TEST_F(EditorToolbarTest, ChannelModeMenuChoosesTheMode)
     }
     one.toolbar->ChooseChannelModeItem(103);
     EXPECT_EQ(one.plugin->fChannelMode, 3) << "processing was prepared for the new mode";
+}
+
+// "Activate surround" chosen in the menu the channel-mode button opens:
+// the process-wide support switches, the user reads why to restart the
+// host, and the open instance keeps its mode and channels.
+TEST_F(EditorToolbarTest, ActivateSurroundSwitchesTheSupportAndSaysSo)
+{
+    ToolbarInstance one;
+    ASSERT_NE(one.toolbar, nullptr);
+    MAudioEffectPluginToAudioPluginAdapter::SetSurroundMode(false);
+    one.toolbar->ChooseChannelModeItem(105);
+    const int32_t channels = one.plugin->GetProcessingInputChannels();
+    struct Case {
+        bool on;
+        const char* message;
+        const char* icon;
+    };
+    const Case cases[] = {
+        {true,
+         "<b>Surround support has just been activated.</b><p><p>Please restart your host. It may also be necessary "
+         "to let it rescan your plugins. From now on the plugins will provide maximally 8 inputs and 8 outputs if "
+         "available. If the plugin or host starts malfunctioning, it is possible that your host is not capable of "
+         "correct surround processing and you may need to disable the surround.",
+         "checkboxon"},
+        {false,
+         "<b>Surround support has just been deactivated.</b><p><p>Please restart your host. It may also be "
+         "necessary to let it rescan your plugins. From now on the plugins will provide maximally 2 inputs and 2 "
+         "outputs.",
+         "checkboxoff"},
+    };
+    for (const Case& c : cases) {
+        one.toolbar->GetChannelModeButton()->Click(0, 0);
+        MGetGlobalEventProcessor()->ProcessEvents();
+        MMenu* menu = one.toolbar->GetChannelModeMenu();
+        ASSERT_NE(menu, nullptr);
+        int32_t activate = -1;
+        for (int32_t i = 0; i < menu->GetItemCount(); ++i)
+            if (menu->GetItem(i)->id == 11)
+                activate = i;
+        ASSERT_GE(activate, 0);
+
+        std::string shown;
+        gui_test::DialogScript script(gui.windows, {{"Information", [&](MControl& window) {
+                                                         auto& box = static_cast<MMessageDialogWindow&>(window);
+                                                         auto* info = dynamic_cast<MControlContent*>(box.GetInfo());
+                                                         MSTML* text = info ? GetContentSTML(info->GetContent())
+                                                                            : nullptr;
+                                                         if (text)
+                                                             shown = ToUTF8(DumpSTML(*text));
+                                                         box.Close(MModalValue::Ok);
+                                                     }}});
+        menu->SetSelected(activate, false);
+        menu->ExecuteSelectedItem();
+        MGetGlobalEventProcessor()->ProcessEvents();
+        EXPECT_EQ(script.GetAnswered(), std::vector<std::string>{"Information"}) << c.on;
+        EXPECT_EQ(MAudioEffectPluginToAudioPluginAdapter::GetSurroundMode(), c.on);
+        MContent expected;
+        SetContentSTML(expected, MString(c.message));
+        MSTML* expectedText = GetContentSTML(expected);
+        ASSERT_NE(expectedText, nullptr);
+        EXPECT_EQ(shown, ToUTF8(DumpSTML(*expectedText))) << c.on;
+        EXPECT_EQ(one.plugin->fChannelModeRequested, 5) << "the instance keeps its mode";
+        EXPECT_EQ(one.plugin->GetProcessingInputChannels(), channels) << "and its channels";
+        // The next menu shows the new state.
+        MMenu* next = one.toolbar->BuildChannelModeMenu();
+        MMenuItem* last = next->GetItem(next->GetItemCount() - 1);
+        EXPECT_EQ(last->id, 11);
+        MSTML* row = GetContentSTML(last->GetContent());
+        ASSERT_NE(row, nullptr);
+        const std::string icon = "image kind=1 id=" + std::to_string(MStdIcon::EnumFromName(c.icon)) + " ";
+        EXPECT_NE(ToUTF8(DumpSTML(*row)).find(icon), std::string::npos) << c.icon << ToUTF8(DumpSTML(*row));
+    }
 }
 
 TEST_F(EditorToolbarTest, ABTogglesBetweenTheLastTwoSlots)

@@ -194,6 +194,32 @@ TEST_F(MainEditorTest, BypassClickFlipsThePluginAndTellsTheHostOnce)
     EXPECT_EQ(host.bypasses, (std::vector<bool>{true, false}));
 }
 
+// The host bypasses the plug-in while the editor is open: the button
+// follows, and a click on it, as the caption bar's control delivers it
+// (the shown state flipped), un-bypasses and tells the host so.
+TEST_F(MainEditorTest, HostBypassShowsOnTheButtonAndAClickTurnsItOff)
+{
+    MCaptionButton* bypass = window->GetMainEditor()->GetBypassButton();
+    EXPECT_FALSE(bypass->GetState().Get());
+    struct Case {
+        int32_t hostBypass;
+        int32_t afterClick;
+    };
+    const Case cases[] = {{1, 0}, {0, 1}, {1, 0}};
+    for (const Case& c : cases) {
+        host.bypasses.clear();
+        // What every adapter calls with the host's bypass.
+        plugin->SetBypass(c.hostBypass);
+        MGetGlobalEventProcessor()->ProcessEvents();
+        EXPECT_EQ(bypass->GetState().Get(), c.hostBypass != 0) << "the button shows the host's bypass";
+        EXPECT_TRUE(host.bypasses.empty()) << "the host's own change is not echoed";
+        bypass->Click(&window->GetRoot(), !bypass->GetState().Get());
+        EXPECT_EQ(plugin->fBypass, c.afterClick);
+        EXPECT_EQ(host.bypasses, std::vector<bool>{c.afterClick != 0});
+        EXPECT_EQ(bypass->GetState().Get(), c.afterClick != 0);
+    }
+}
+
 TEST_F(MainEditorTest, BypassWithoutHostOnlyFlipsTheFlag)
 {
     plugin->SetAdapter(nullptr);

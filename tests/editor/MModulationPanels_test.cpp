@@ -6,13 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/MException.h"
+#include "editor/MActivePresetsArea.h"
 #include "editor/MEditorWindow.h"
 #include "editor/MMainEditor.h"
+#include "gui/MCaptionButton.h"
+#include "io/MModule.h"
 #include "gui/MLayout.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
@@ -527,6 +533,89 @@ TEST_F(ModulationPanelsTest, AttachMIDIControllerOnlyWithControllerAssignments)
         EXPECT_EQ(std::count(ids.begin(), ids.end(), int64_t(MModulationPanels::kLockItem)), 1) << controllers;
         session.Close();
     }
+}
+
+// Help texts given by key are the documentation's entries, read from the
+// module's documentation folder, never the keys themselves.
+TEST_F(ModulationPanelsTest, HelpTextsByKeyAreTheDocumentationsEntries)
+{
+    struct Case {
+        const char* key;
+        std::function<MControl*(MModulationPanels&)> control;
+    };
+    const auto menuOf = [](MControl* owner) -> MControl* {
+        for (int32_t i = 0; owner && i < owner->GetChildCount(); ++i)
+            if (ToUTF8(owner->GetChild(i)->GetId()) == "Menu")
+                return owner->GetChild(i);
+        return nullptr;
+    };
+    const Case cases[] = {
+        {"F_MultiParameterButton", [](MModulationPanels& p) { return p.GetMultiParameterButton(0); }},
+        {"F_MultiParameterSmartLearn",
+         [&](MModulationPanels& p) { return menuOf(p.GetMultiParameterButton(1)); }},
+        {"F_ModulatorButton", [](MModulationPanels& p) { return p.GetModulatorButton(1); }},
+        {"F_ModulatorSmartLearn", [&](MModulationPanels& p) { return menuOf(p.GetModulatorButton(0)); }},
+        {"F_ArpButton", [](MModulationPanels& p) { return p.GetArpButton(); }},
+    };
+    const auto documented = [](const char* key) { return std::string("<b>Entry</b> of ") + key + "."; };
+    // The entries go into the documentation folder of the instance's home
+    // before its editor is built.
+    const auto writeEntries = [&](MVantrelAudioEffectPlugin&) {
+        const std::filesystem::path folder = ToUTF8(MModule::GetDocumentationFolder(MGetModule()));
+        std::filesystem::create_directories(folder);
+        for (const Case& c : cases)
+            std::ofstream(folder / (std::string(c.key) + ".txt")) << documented(c.key);
+        for (const char* key : {"F_Panic", "F_ActivePresets"})
+            std::ofstream(folder / (std::string(key) + ".txt")) << documented(key);
+    };
+    testrune::Configuration configuration;
+    configuration.activePresets = {{"Soft", {"Drive"}}};
+    testrune::TestruneSetUp setUp(configuration);
+    ASSERT_TRUE(session.Open(configuration, writeEntries));
+    panels = session.window->GetMainEditor()->GetModulationPanels();
+    ASSERT_NE(panels, nullptr);
+    for (const Case& c : cases) {
+        MControl* control = c.control(*panels);
+        ASSERT_NE(control, nullptr) << c.key;
+        EXPECT_EQ(ToUTF8(control->GetHelp()), documented(c.key)) << c.key;
+    }
+    MCaptionButton* panic = session.window->GetMainEditor()->GetPanicButton();
+    ASSERT_NE(panic, nullptr);
+    EXPECT_EQ(ToUTF8(panic->GetHelp()), documented("F_Panic"));
+    MActivePresetsArea* area = session.window->GetMainEditor()->GetActivePresetsArea();
+    ASSERT_NE(area, nullptr);
+    ASSERT_NE(area->GetEditButton(), nullptr);
+    EXPECT_EQ(ToUTF8(area->GetEditButton()->GetHelp()), documented("F_ActivePresets"));
+    session.Close();
+}
+
+// No control of the editor, nor a caption button, shows a documentation
+// key as its help.
+TEST_F(ModulationPanelsTest, NoHelpOfTheEditorIsADocumentationKey)
+{
+    testrune::Configuration configuration;
+    configuration.activePresets = {{"Soft", {"Drive"}}};
+    testrune::TestruneSetUp setUp(configuration);
+    ASSERT_TRUE(session.Open(configuration));
+    std::vector<std::string> keys;
+    int32_t walked = 0;
+    std::function<void(MControl&)> walk = [&](MControl& control) {
+        ++walked;
+        const std::string help = ToUTF8(control.GetHelp());
+        if (help.rfind("F_", 0) == 0)
+            keys.push_back(ToUTF8(control.GetId()) + ": " + help);
+        for (int32_t i = 0; i < control.GetCaptionButtonCount(); ++i) {
+            const std::string caption = ToUTF8(control.GetCaptionButton(i)->GetHelp());
+            if (caption.rfind("F_", 0) == 0)
+                keys.push_back(ToUTF8(control.GetCaptionButton(i)->GetName()) + ": " + caption);
+        }
+        for (int32_t i = 0; i < control.GetChildCount(); ++i)
+            walk(*control.GetChild(i));
+    };
+    walk(session.window->GetRoot());
+    EXPECT_GT(walked, 20);
+    EXPECT_EQ(keys, std::vector<std::string>{});
+    session.Close();
 }
 
 }  // namespace

@@ -219,6 +219,26 @@ TEST_F(EditorCaption, TheHostIsToldTheOpenedSizeAndEveryCaptionButtonShowsWhole)
 
 // The settings and information buttons pop their menus up; a menu closed
 // without a choice changes nothing.
+// The host bypasses the plug-in (the call every adapter with a bypass
+// makes) while the editor is open: the caption's "Bypass" control shows it
+// switched on, and a user's click on it un-bypasses the plug-in.
+TEST_F(EditorCaption, HostBypassShowsOnTheBypassControlAndAClickUnbypasses)
+{
+    Open();
+    auto* control = dynamic_cast<MButton*>(CaptionControl("Bypass"));
+    ASSERT_NE(control, nullptr);
+    EXPECT_FALSE(control->IsSwitched());
+    plugin->SetBypass(1);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_TRUE(control->IsSwitched()) << "the control shows the host's bypass";
+    ClickOn(control);
+    EXPECT_EQ(plugin->fBypass, 0);
+    EXPECT_FALSE(control->IsSwitched());
+    ClickOn(control);
+    EXPECT_EQ(plugin->fBypass, 1);
+    EXPECT_TRUE(control->IsSwitched());
+}
+
 TEST_F(EditorCaption, ClicksOnSettingsAndInformationPopUpTheirMenus)
 {
     Open();
