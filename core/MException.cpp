@@ -33,6 +33,15 @@ void MThrowOutOfMemory()
     MThrow("Out of memory.");
 }
 
+MString MOutOfMemoryMessage() noexcept
+{
+    try {
+        return MTranslateMessage(MString("Out of memory."));
+    } catch (...) {
+        return MString();
+    }
+}
+
 void MCheckIndex(int32_t index, int32_t count)
 {
     if (index < 0 || index >= count)

@@ -2,6 +2,8 @@
 
 #include "core/MString.h"
 
+#include <new>
+
 // The one exception class of the framework. It is thrown by value and caught
 // by reference; no code reads the code or the context after catching it, GUI
 // commands show the message.
@@ -82,8 +84,13 @@ void MEntryPoint(const char* fullName, Body&& body) noexcept
     }
 }
 
+// The translated "Out of memory.", made without allocating when even that
+// fails (then the text is empty).
+MString MOutOfMemoryMessage() noexcept;
+
 // The rule for GUI commands: an MException's message is handed to
-// showMessage (the GUI's error box) before it is dropped.
+// showMessage (the GUI's error box) before it is dropped; a failed
+// allocation is shown as "Out of memory." and reported as well.
 template <typename Body, typename ShowMessage>
 void MEntryPointShowingMessage(const char* fullName, Body&& body, ShowMessage&& showMessage) noexcept
 {
@@ -92,6 +99,9 @@ void MEntryPointShowingMessage(const char* fullName, Body&& body, ShowMessage&& 
             body();
         } catch (const MException& exception) {
             showMessage(exception.GetMessage());
+        } catch (const std::bad_alloc&) {
+            MReportSystemException(fullName);
+            showMessage(MOutOfMemoryMessage());
         }
     } catch (const MException&) {
     } catch (...) {

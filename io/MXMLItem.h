@@ -213,7 +213,9 @@ public:
     void SaveCompressed(MStream& stream, const MString& encoding) const;
     void SaveCompressedToFile(const MString& path, const MString& encoding) const;
     // Reads compressed XML; data that does not inflate or parse is read again
-    // from the same position as plain XML.
+    // from the same position as plain XML. Data that unpacks to more than
+    // MZLibStream::kMaximumInflatedXML is refused with the stream's
+    // exception, and the item is left empty.
     void LoadCompressed(MStream& stream);
 
     // The text becomes upper-case hexadecimal of all bytes of the source

@@ -49,9 +49,10 @@ void MXMLItem::LoadWholeFile(const MString& path)
 void MXMLItem::LoadCompressed(MStream& stream)
 {
     const int64_t start = stream.GetPosition();
+    MZLibStream inflater;
     try {
-        MZLibStream inflater;
         inflater.Init(&stream, false, 100);
+        inflater.SetOutputLimit(MZLibStream::kMaximumInflatedXML);
         bool rootClosed = false;
         // Compressed data always holds a whole document: one that ends
         // before its root is closed was cut short or damaged.
@@ -64,6 +65,13 @@ void MXMLItem::LoadCompressed(MStream& stream)
             return;
         }
     } catch (const MException&) {
+    }
+    // Too large is no sign of plain XML, whatever the parser made of the
+    // cut: it is refused as it is.
+    if (inflater.IsOverLimit()) {
+        Clear();
+        name.Clear();
+        inflater.ThrowOverLimit();
     }
     stream.Seek(start, MStream::kFromStart);
     Load(stream);

@@ -1,8 +1,12 @@
 #include "io/MZLibStream.h"
 
 #include "core/MException.h"
+#include "core/MStringFormatter.h"
+#include "core/MTranslate.h"
 
 #include <zlib.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,6 +63,7 @@ void MZLibStream::Init(MStream* stream, bool compress, int32_t quality)
     fUncompressedCount = 0;
     fEnded = false;
     fDamaged = false;
+    fOverLimit = false;
     if (!stream)
         return;
 
@@ -111,10 +116,16 @@ void MZLibStream::Finish()
 int32_t MZLibStream::Read(void* buffer, int32_t count)
 {
     RequireDirection(false);
+    if (fOverLimit)
+        ThrowOverLimit();
     if (fDamaged)
         ThrowInvalidContent(MException::kStreamData);
     if (count <= 0 || fEnded)
         return 0;
+    // One byte beyond the limit is asked for, so that data ending exactly
+    // at the limit is told from data going on.
+    if (fOutputLimit > 0)
+        count = int32_t(std::min<int64_t>(count, fOutputLimit - fUncompressedCount + 1));
     z_stream& state = *fState;
     state.next_out = static_cast<Bytef*>(buffer);
     state.avail_out = uInt(count);
@@ -131,21 +142,35 @@ int32_t MZLibStream::Read(void* buffer, int32_t count)
         int result = inflate(&state, Z_SYNC_FLUSH);
         if (result == Z_STREAM_END) {
             fEnded = true;
-            int32_t delivered = count - int32_t(state.avail_out);
-            fUncompressedCount += delivered;
-            return delivered;
+            return Delivered(count - int32_t(state.avail_out));
         }
         if (result != Z_OK && result != Z_BUF_ERROR)
             ThrowDamaged();
-        if (state.avail_out == 0) {
-            fUncompressedCount += count;
-            return count;
-        }
+        if (state.avail_out == 0)
+            return Delivered(count);
         // Input left but nothing taken and nothing given: the decompressor
         // cannot go on, and asking again would never end.
         if (state.avail_in > 0 && state.avail_in == inputBefore && state.avail_out == outputBefore)
             ThrowDamaged();
     }
+}
+
+int32_t MZLibStream::Delivered(int32_t count)
+{
+    fUncompressedCount += count;
+    if (fOutputLimit > 0 && fUncompressedCount > fOutputLimit)
+        ThrowOverLimit();
+    return count;
+}
+
+void MZLibStream::ThrowOverLimit()
+{
+    fOverLimit = true;
+    const int64_t megabytes = (fOutputLimit + (int64_t(1) << 20) - 1) >> 20;
+    MThrowUntranslated(MStringFormatter::Format(
+                           MTranslateMessage(MString("The compressed data unpacks to more than {0} MB; it is refused.")),
+                           megabytes),
+                       MException::kStreamData);
 }
 
 void MZLibStream::ThrowDamaged()
@@ -164,6 +189,7 @@ void MZLibStream::Close()
     fStream = nullptr;
     fEnded = false;
     fDamaged = false;
+    fOverLimit = false;
 }
 
 int64_t MZLibStream::GetPosition()

@@ -16,6 +16,10 @@ struct z_stream_s;
 class MZLibStream : public MStream {
 public:
     static constexpr int32_t kBlockSize = 4096;
+    // The most that compressed XML (a stored preset, an exchange reply, a
+    // state chunk) may unpack to: a few kilobytes can otherwise unpack to
+    // gigabytes, and the parsed tree takes many times more.
+    static constexpr int64_t kMaximumInflatedXML = int64_t(8) << 20;
 
     MZLibStream();
     // Runs Close; an unfinished compressing stream is released silently.
@@ -42,6 +46,17 @@ public:
     int64_t GetPosition() override;
     // Passed to the underlying stream; the compressor is not flushed.
     void Flush() override;
+    // Decompressing: the most bytes Read may give since Init (0, the
+    // default, sets no limit). A Read that would go beyond throws "The
+    // compressed data unpacks to more than {0} MB; it is refused." (code
+    // 256), and so does every Read after it.
+    void SetOutputLimit(int64_t bytes) { fOutputLimit = bytes > 0 ? bytes : 0; }
+    int64_t GetOutputLimit() const { return fOutputLimit; }
+    // The limit was reached: the data is not damaged, only too large.
+    bool IsOverLimit() const { return fOverLimit; }
+    // Throws the refusal (again): for a reader that caught something else
+    // from the parse that met it.
+    [[noreturn]] void ThrowOverLimit();
     // Decompressing: true once the compressed data has ended, or when no
     // compressed byte is left here or in the underlying stream.
     bool IsEOF() override;
@@ -62,6 +77,8 @@ private:
     // when the block was full.
     bool PassOutput();
     [[noreturn]] void ThrowDamaged();
+    // Counts bytes given by Read and refuses them beyond the limit.
+    int32_t Delivered(int32_t count);
 
     int32_t fCompress = 0;
     MStream* fStream = nullptr;
@@ -70,6 +87,8 @@ private:
     // proved damaged (every later Read fails the same way).
     bool fEnded = false;
     bool fDamaged = false;
+    bool fOverLimit = false;
+    int64_t fOutputLimit = 0;
     unsigned char fInput[kBlockSize];
     unsigned char fOutput[kBlockSize];
     int64_t fUncompressedCount = 0;

@@ -173,7 +173,7 @@ void MPresetManagerBase::OnPresetsButton(MOnItemParams<MCaptionButton*>* params)
     MControl* parent = PresetBarParent(params);
     // Ctrl counts only in a window of our own (a native one).
     if (parent && (parent->GetKeyModifiers() & kPresetBarCtrl) != 0) {
-        LoadRandomPreset(parent);
+        RunBarCommand("MPresetManagerT::OnPresetsButton", parent, [&] { LoadRandomPreset(parent); });
         return;
     }
     fView->ShowPresetWindow(parent);
@@ -186,19 +186,29 @@ void MPresetManagerBase::OnPresetsMenu(MOnItemParams<MCaptionButton*>* params)
         fView->ShowPresetWindow(parent);
 }
 
+void MPresetManagerBase::RunBarCommand(const char* fullName, MControl* parent, const std::function<void()>& body)
+{
+    // What fails is said in the error box, not dropped on the way out.
+    MEntryPointShowingMessage(fullName, body,
+                              [&](const MString& message) { fView->ShowErrorMessage(message, parent); });
+}
+
 void MPresetManagerBase::OnPreviousPreset(MOnItemParams<MCaptionButton*>* params)
 {
-    LoadNeighbourPreset(PresetBarParent(params), -1);
+    MControl* parent = PresetBarParent(params);
+    RunBarCommand("MPresetManagerT::OnPreviousPreset", parent, [&] { LoadNeighbourPreset(parent, -1); });
 }
 
 void MPresetManagerBase::OnNextPreset(MOnItemParams<MCaptionButton*>* params)
 {
-    LoadNeighbourPreset(PresetBarParent(params), 1);
+    MControl* parent = PresetBarParent(params);
+    RunBarCommand("MPresetManagerT::OnNextPreset", parent, [&] { LoadNeighbourPreset(parent, 1); });
 }
 
 void MPresetManagerBase::OnRandomPreset(MOnItemParams<MCaptionButton*>* params)
 {
-    LoadRandomPreset(PresetBarParent(params));
+    MControl* parent = PresetBarParent(params);
+    RunBarCommand("MPresetManagerT::OnRandomPreset", parent, [&] { LoadRandomPreset(parent); });
 }
 
 void MPresetManagerBase::OnSavePreset(MOnItemParams<MCaptionButton*>* params)

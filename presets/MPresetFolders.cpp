@@ -83,11 +83,11 @@ MString MPresetNameSet::TakeUniqueName(const MString& name, bool& changed)
 {
     changed = false;
     MString unique = name;
-    for (int32_t changes = 0; changes < 100 && fNames.count(FoldAsciiCase(unique)) > 0; ++changes) {
+    // Each name is folded and hashed once: every refresh of a list takes them all.
+    for (int32_t changes = 0; !fNames.insert(FoldAsciiCase(unique)).second && changes < 100; ++changes) {
         unique = NextName(unique);
         changed = true;
     }
-    fNames.insert(FoldAsciiCase(unique));
     return unique;
 }
 

@@ -136,6 +136,12 @@ void AcceptPresetFileTree(MXMLItem& loaded, MXMLItem& root)
     XMLNodeCopy(root, loaded);
 }
 
+void RequirePresetsInFile(MXMLItem& root)
+{
+    if (CountPresetsBelow(root) == 0)
+        MThrow("The file holds no presets; nothing has been imported.");
+}
+
 void PrefixPresetInfo(MXMLItem& root, const MString& text)
 {
     if (text.IsEmpty())

@@ -22,6 +22,9 @@ void ExportPresetFolder(const MXMLItem& folder, const MString& path);
 void LoadPresetFile(const MString& path, MXMLItem& root);
 // The same for a tree already read.
 void AcceptPresetFileTree(MXMLItem& loaded, MXMLItem& root);
+// Throws "The file holds no presets; nothing has been imported." when no
+// preset lies below root: such a file would only empty a folder replaced by it.
+void RequirePresetsInFile(MXMLItem& root);
 // Puts the text in front of the "info" of every preset below root, then
 // trims what is below 33 at both ends.
 void PrefixPresetInfo(MXMLItem& root, const MString& text);

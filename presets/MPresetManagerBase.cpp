@@ -3,6 +3,7 @@
 #include "core/MDateTime.h"
 #include "core/MException.h"
 #include "core/MRandom.h"
+#include "core/MStringFormatter.h"
 #include "core/MTranslate.h"
 #include "io/MClipboard.h"
 #include "io/MFileStream.h"
@@ -397,15 +398,39 @@ bool MPresetManagerBase::LoadNeighbourPreset(MControl* parent, int32_t step)
     for (int32_t i = 0; i < list.GetCount() && found; ++i)
         if (list[i] == found)
             current = i;
+    // A preset that does not decode is passed over, so that the arrows never
+    // stick before it, and the user is told which one was skipped.
     const int64_t count = list.GetCount();
-    int64_t i = int64_t(current) + step;
-    if (i < 0)
-        i = std::max<int64_t>(i + 100 * count, 0);
-    MXMLItem& preset = *list[int32_t(i % count)];
-    const bool ok = ApplyPreset(preset, parent);
-    if (ok)
-        SetCurrentPreset(preset);
+    MString skipped;
+    bool ok = false;
+    for (int64_t tried = 1; tried <= count; ++tried) {
+        int64_t i = int64_t(current) + step * tried;
+        if (i < 0)
+            i = std::max<int64_t>(i + 100 * count, 0);
+        MXMLItem& preset = *list[int32_t(i % count)];
+        try {
+            ok = ApplyPreset(preset, parent);
+        } catch (const MException& exception) {
+            AppendSkippedPreset(skipped, preset, exception);
+            continue;
+        }
+        if (ok)
+            SetCurrentPreset(preset);
+        break;
+    }
+    if (!skipped.IsEmpty())
+        fView->ShowErrorMessage(skipped, parent);
     return ok;
+}
+
+void MPresetManagerBase::AppendSkippedPreset(MString& report, const MXMLItem& preset, const MException& exception)
+{
+    MString name;
+    GetPresetNameContent(preset, name);
+    if (report.IsEmpty())
+        report = MTranslateMessage(MString("A damaged preset was skipped:"));
+    report += "\n";
+    report += MStringFormatter::Format(MTranslateMessage(MString("\"{0}\": {1}")), name, exception.GetMessage());
 }
 
 bool MPresetManagerBase::ReplaceCurrentPreset(MControl* parent, bool capitalise)

@@ -21,10 +21,12 @@
 #include "presets/MPresetsFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class MCaptionButton;
 class MContent;
+class MException;
 class MStream;
 
 class MPresetManagerBase : public MEventTarget {
@@ -142,6 +144,7 @@ public:
     {
         return Owner().GetPresetPreview(settings, window, content);
     }
+    bool HasPresetPreview() const { return Owner().HasPresetPreview(); }
     // The preset window of this manager's view, modal or owned by parent's
     // window (MPresetViewPort::ShowPresetWindow).
     void ShowPresetWindow(MControl* parent, bool modal = false) { fView->ShowPresetWindow(parent, modal); }
@@ -149,6 +152,9 @@ public:
     // --- Selection and navigation -------------------------------------------
 
     bool LoadRandomPreset(MControl* parent);
+    // The preset step places from the current one (the arrows: -1, 1). A
+    // preset that does not decode is skipped and named in one error box;
+    // false when the owner refused or no preset could be read.
     bool LoadNeighbourPreset(MControl* parent, int32_t step);
     // Stores the owner's settings into the current preset. Throws "No preset
     // is selected." when the id names none (an empty list included), and
@@ -190,6 +196,9 @@ public:
 
     // --- Smart randomizer ---------------------------------------------------
 
+    // The mixture is applied whole or not at all: 0, with nothing changed
+    // (no event, no post-processing, the current preset kept), when the
+    // owner refused or failed.
     int32_t GenerateRandomSettings();
     // How many presets are mixed into the base when the source folder does
     // not say: remaining is the pool size without the base.
@@ -246,6 +255,8 @@ private:
     // it held before (stored quietly first, unless it loads all or nothing)
     // and the answer is false.
     bool OfferSettings(MXMLItem& settings, MControl* parent);
+    // Adds a line naming a preset that could not be read to the report.
+    static void AppendSkippedPreset(MString& report, const MXMLItem& preset, const MException& exception);
 
     MString fName;
     MPresetOwnerPort* fOwner = nullptr;
@@ -286,6 +297,8 @@ private:
     void OnPresetsButtonDestroyed(MOnNotifyParams* params);
     // The presets button shows the current preset's name, or "Presets".
     void UpdatePresetsButtonContent();
+    // A click of the bar: an error of the body goes to the view's error box.
+    void RunBarCommand(const char* fullName, MControl* parent, const std::function<void()>& body);
     MCaptionButton* AddBarButton(MControl* owner, MCaptionButton* button, const char* help,
                                  void (MPresetManagerBase::*handler)(MOnItemParams<MCaptionButton*>*));
 };

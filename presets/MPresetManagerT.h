@@ -87,6 +87,12 @@ private:
             else
                 return false;
         }
+        bool HasPresetPreview() const override
+        {
+            return requires(MXMLItem& settings, MContent& content, MControl* window) {
+                Traits::GetPresetPreview(*owner, settings, content, window);
+            };
+        }
         void PostProcessRandomSettings() override
         {
             if constexpr (requires { Traits::PostProcessRandomSettings(*owner); })

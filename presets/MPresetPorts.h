@@ -33,6 +33,9 @@ public:
     // Preview: the picture a list shows for a preset, drawn from its decoded
     // settings for the window's style; false when the owner draws none.
     virtual bool GetPresetPreview(MXMLItem&, MControl*, MContent&) { return false; }
+    // Whether the owner draws previews at all: without, a list never needs
+    // to decode a preset.
+    virtual bool HasPresetPreview() const { return false; }
     // Post-process: the owner's own step after smart random settings.
     virtual void PostProcessRandomSettings() {}
     // The full path of a data file of the user (the presets file, the word

@@ -113,21 +113,20 @@ int32_t MPresetManagerBase::GenerateRandomSettings()
         }
         CopySharedAttributes(*source, result);
         result.GetOrCreateSubItem("ActivePreset")->SetAttribute("Edit", "1");
-        // An owner that throws goes on as if it took the settings; one that
-        // refuses them is not announced as changed.
-        try {
-            ok = Owner().LoadPreset(result, fRefreshControl);
-        } catch (const MException&) {
-        }
+        // The mixture is taken whole or not at all, as a clicked preset is:
+        // an owner that throws gets back what it held and counts as refusing.
+        ok = OfferSettings(result, fRefreshControl);
     }
+    // Nothing changed: the current preset, the owner and the events stay
+    // as they were (post-processing would change the old settings).
+    if (!ok)
+        return 0;
     fCurrentPreset->id.Clear();
     fCurrentPreset->name.Clear();
     UpdateCaptionButton();
     if (allowPostProcessing)
         Owner().PostProcessRandomSettings();
     fRandomSettingsEvent.Fire(MOnNotifyParams(nullptr, this));
-    if (!ok)
-        return 0;
     FireChanged();
     return multi ? poolSize * poolSize : poolSize;
 }

@@ -76,29 +76,32 @@ bool IsIndexPath(const MString& path)
     return true;
 }
 
-// The "preset" children of the folder the path's folder parts name.
+// The "preset" children of the folders the path's folder parts name. Folders
+// of one name may stand side by side: each is looked into, in the order the
+// preset list takes them (document order among equal names).
 template <typename Visit>
 void ForPresetsNamedBy(MXMLItem& root, const MString& path, Visit visit)
 {
     const MArray<MString> parts = SplitPresetPath(path);
-    MXMLItem* node = &root;
+    MArray<MXMLItem*> nodes;
+    nodes.Add(&root);
     for (int32_t i = 0; i + 1 < parts.GetCount(); ++i) {
-        MXMLItem* next = nullptr;
-        for (MXMLItem* child : node->GetSubItems())
-            if (IsDirectoryElement(*child) && SameText(child->GetAttribute("Name", MString()), parts[i])) {
-                next = child;
-                break;
-            }
-        if (!next)
+        MArray<MXMLItem*> next;
+        for (MXMLItem* node : nodes)
+            for (MXMLItem* child : node->GetSubItems())
+                if (IsDirectoryElement(*child) && SameText(child->GetAttribute("Name", MString()), parts[i]))
+                    next.Add(child);
+        if (next.IsEmpty())
             return;
-        node = next;
+        nodes = std::move(next);
     }
     const MString& last = parts[parts.GetCount() - 1];
-    for (MXMLItem* child : node->GetSubItems())
-        if (IsPresetElement(*child) && child->FindAttribute("name")
-            && SameText(child->GetAttribute("name", MString()), last))
-            if (!visit(child))
-                return;
+    for (MXMLItem* node : nodes)
+        for (MXMLItem* child : node->GetSubItems())
+            if (IsPresetElement(*child) && child->FindAttribute("name")
+                && SameText(child->GetAttribute("name", MString()), last))
+                if (!visit(child))
+                    return;
 }
 
 struct RandomizerFolders {
@@ -216,10 +219,12 @@ int32_t FindPresetByPath(MXMLItem& root, const MPresetList& list, const MString&
         const int64_t index = path.Mid(1, MString::kWholeText).ToInteger();
         return index >= 0 && index < list.GetCount() ? int32_t(index) : -1;
     }
+    // The first the list holds: a preset of a folder the list leaves out
+    // (a second "Randomizer") does not hide a later one it holds.
     int32_t found = -1;
     ForPresetsNamedBy(root, path, [&](MXMLItem* preset) {
         found = IndexOf(list, preset);
-        return false;
+        return found < 0;
     });
     return found;
 }

@@ -94,20 +94,6 @@ MXMLItem* AppendStoredPreset(MXMLItem& folder, const MXMLItem& stored)
     return preset;
 }
 
-// The owner's picture of a preset, drawn from its decoded settings (the
-// stored preset stays as it is).
-bool PresetRowPreview(MPresetManagerBase& manager, const MXMLItem& preset, MControl* window, MContent& content)
-{
-    // A preset that does not decode is listed by its name, if it has one.
-    try {
-        MXMLItem settings;
-        manager.DecodePresetSettings(preset, settings);
-        return manager.GetPresetPreview(settings, window, content);
-    } catch (const MException&) {
-        return false;
-    }
-}
-
 }  // namespace
 
 // --- Dialogs --------------------------------------------------------------------------
@@ -453,6 +439,8 @@ void MPresetWindow::RebuildTree()
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     fTree->Clear();
     fList->ClearItems();
+    // The pictures are drawn again for the document as it is now.
+    fRowPreviews.clear();
     fCurrentFolder = nullptr;
     fPendingPreset = nullptr;
     auto root = std::make_unique<MPresetTree>();
@@ -527,6 +515,37 @@ void MPresetWindow::Actualise()
     ShowPresetInfo();
 }
 
+bool MPresetWindow::PresetRowPreview(const MXMLItem& preset, MContent& content)
+{
+    // Only an owner that draws pictures needs the settings decoded.
+    if (!fManager.HasPresetPreview())
+        return false;
+    // A stored preset is decoded once, when it is first shown; a refresh
+    // takes its picture again as long as the stored text is the same.
+    const bool stored = preset.FindAttribute("compressed") != nullptr;
+    if (stored) {
+        const auto found = fRowPreviews.find(&preset);
+        if (found != fRowPreviews.end() && found->second.storedText == preset.text) {
+            content = found->second.content;
+            return found->second.pictured;
+        }
+    }
+    bool pictured = false;
+    MContent drawn;
+    // A preset that does not decode is listed by its name, if it has one.
+    try {
+        MXMLItem settings;
+        fManager.DecodePresetSettings(preset, settings);
+        pictured = fManager.GetPresetPreview(settings, this, drawn);
+    } catch (const MException&) {
+        pictured = false;
+    }
+    if (stored)
+        fRowPreviews[&preset] = RowPreview{preset.text, pictured, drawn};
+    content = drawn;
+    return pictured;
+}
+
 void MPresetWindow::FillPresetList(MXMLItem& folder, bool wholeSubtree, const MString& filter)
 {
     MPresetNameSet names;
@@ -535,18 +554,19 @@ void MPresetWindow::FillPresetList(MXMLItem& folder, bool wholeSubtree, const MS
     const auto addRow = [&](MXMLItem& preset) {
         if (fShowFavourite && !preset.FindAttribute("Favourite"))
             return;
+        // The search looks at the stored attributes only: presets it leaves
+        // out are never decoded.
+        if (fNamed && !filter.IsEmpty() && !PresetMatchesFilter(preset, filter))
+            return;
         MString text;
         MContent preview;
-        const bool pictured = PresetRowPreview(fManager, preset, this, preview);
+        const bool pictured = PresetRowPreview(preset, preview);
         // A preset whose owner draws no row for it is not listed at all, so
         // it cannot take another preset's name either.
         if (!pictured && !fManager.GetPresetContentText(preset, text))
             return;
         if (fNamed) {
-            if (!filter.IsEmpty()) {
-                if (!PresetMatchesFilter(preset, filter))
-                    return;
-            } else {
+            if (filter.IsEmpty()) {
                 // Two rows of one name are told apart here only; the
                 // document keeps the names it has.
                 bool changed = false;
@@ -652,11 +672,9 @@ void MPresetWindow::RestoreCurrentFolder()
 template <class Body>
 void MPresetWindow::RunCommand(Body&& body)
 {
-    try {
-        body();
-    } catch (const MException& exception) {
-        fDialogs.ShowError(this, exception.GetMessage());
-    }
+    // A failed allocation ends in the error box too, never in the host.
+    MEntryPointShowingMessage("MPresetManagerT::PresetWindow", body,
+                              [this](const MString& message) { fDialogs.ShowError(this, message); });
 }
 
 template <class Change>
@@ -1069,6 +1087,7 @@ void MPresetWindow::OnImportPresets(MOnClickParams*)
         // An unreadable or unfit file is reported before anything changes.
         MXMLItem loaded;
         LoadPresetFile(path, loaded);
+        RequirePresetsInFile(loaded);
         const int32_t answer = fDialogs.AskQuestionWithCancel(
             this, PresetWindowText("Do you want to replace contents of the selected folder?\n\nIf you select YES, all "
                              "presets and folders will be destroyed and the imported data will be used instead. If "

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 class MButton;
 class MCaptionButton;
@@ -120,6 +121,9 @@ private:
     void Build(MControl* parent);
     void FillTree(MPresetTree* node, MXMLItem& element);
     void FillPresetList(MXMLItem& folder, bool wholeSubtree, const MString& filter);
+    // The owner's picture of a preset, drawn from its decoded settings (the
+    // stored preset stays as it is); false when there is none.
+    bool PresetRowPreview(const MXMLItem& preset, MContent& content);
     MString GetFilter() const;
     MXMLItem* CurrentPreset();
     // Runs a change of the document under the file's lock and saves; stops
@@ -171,6 +175,14 @@ private:
     MButton* fCloseButton = nullptr;
     MMultiLineEdit* fInfoField = nullptr;
     MEdit* fSearchField = nullptr;
+    // The pictures of stored presets already shown, by element, with the
+    // stored text they were drawn from: a refresh decodes nothing again.
+    struct RowPreview {
+        MString storedText;
+        bool pictured = false;
+        MContent content;
+    };
+    std::unordered_map<const MXMLItem*, RowPreview> fRowPreviews;
 };
 
 // The view port of a manager with windows: the preset window, dialogs and

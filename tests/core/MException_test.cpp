@@ -90,6 +90,15 @@ TEST_F(DebugReportTest, GuiCommandsShowTheMessageOfAnMException)
     EXPECT_EQ(sReports.back(), "SYSTEM EXCEPTION! MPresetManager::Delete");
 }
 
+TEST_F(DebugReportTest, AFailedAllocationInAGuiCommandIsShownAndReported)
+{
+    std::vector<std::string> shown;
+    auto show = [&](const MString& message) { shown.push_back(Bytes(message)); };
+    MEntryPointShowingMessage("MPresetWindow::OnImportPresets", [] { throw std::bad_alloc(); }, show);
+    EXPECT_EQ(shown, std::vector<std::string>{"Out of memory."});
+    EXPECT_EQ(sReports, std::vector<std::string>{"SYSTEM EXCEPTION! MPresetWindow::OnImportPresets"});
+}
+
 TEST(MExceptionTest, CopiesShareTheTextsAndKeepCodeAndContext)
 {
     const MString message(u"Index out of range.");

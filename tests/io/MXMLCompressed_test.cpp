@@ -1,4 +1,5 @@
 #include "io/MXMLItem.h"
+#include "io/MZLibStream.h"
 
 #include "tests/io/XMLTestSupport.h"
 
@@ -147,6 +148,53 @@ TEST(MXMLCompressedTest, DamagedAndTruncatedChunks)
         }
     }
     EXPECT_GT(failures, int(chunk.size()));
+}
+
+// Compressed XML that unpacks beyond the bound is refused as too large, not
+// read again as plain XML (which would report a parse error instead), in
+// every reader of compressed XML: a chunk and a stored preset.
+TEST(MXMLCompressedTest, DataUnpackingBeyondTheBoundIsRefused)
+{
+    const int64_t bound = MZLibStream::kMaximumInflatedXML;
+    struct Case {
+        const char* what;
+        std::string plain;
+        bool refused;
+    };
+    const std::string open = "<settings value=\"1\">";
+    const std::string close = "</settings>";
+    const size_t fill = size_t(bound) - open.size() - close.size();
+    const Case cases[] = {
+        {"text filling the bound exactly", open + std::string(fill, 'a') + close, false},
+        {"one byte more", open + std::string(fill + 1, 'a') + close, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string chunk = XMLCompressedDeflate(c.plain);
+        // A few kilobytes stand for megabytes.
+        EXPECT_LT(chunk.size(), size_t(64 << 10));
+        MXMLItem loaded;
+        MXMLItem fromPreset;
+        MXMLItem preset;
+        preset.name = "preset";
+        preset.SetAttribute("compressed", "1");
+        preset.text = MString::From8Bit(Hex(chunk).data(), int32_t(Hex(chunk).size()));
+        if (!c.refused) {
+            LoadCompressedText(loaded, chunk);
+            EXPECT_EQ(Text(loaded.GetAttribute("value", MString())), "1");
+            LoadCompressedSubtree(preset, fromPreset);
+            EXPECT_EQ(Text(fromPreset.name), "settings");
+            continue;
+        }
+        for (auto* load : {+[](MXMLItem& item, const std::string& bytes, const MXMLItem&) { LoadCompressedText(item, bytes); },
+                           +[](MXMLItem& item, const std::string&, const MXMLItem& stored) { LoadCompressedSubtree(stored, item); }}) {
+            MXMLItem target;
+            const MException failure = Thrown([&] { load(target, chunk, preset); });
+            EXPECT_EQ(Text(failure.GetMessage()), "The compressed data unpacks to more than 8 MB; it is refused.");
+            EXPECT_TRUE(target.name.IsEmpty());
+            EXPECT_EQ(target.GetSubItemCount(), 0);
+        }
+    }
 }
 
 // Damage behind the root's end tag is found through zlib's check value.

@@ -481,3 +481,62 @@ TEST(MZLibStreamTest, FlushAndEndTestGoToTheUnderlyingStream)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MZLibStreamTest, TheOutputLimitRefusesWhatUnpacksBeyondIt)
+{
+    struct Case {
+        size_t size;
+        int64_t limit;
+        size_t piece;
+        bool refused;
+    };
+    const Case cases[] = {
+        {100000, 100000, 4096, false}, // exactly the limit
+        {100001, 100000, 4096, true},  // one byte beyond
+        {100001, 100000, 1 << 20, true},
+        {100000, 99999, 1, true},
+        {300000, 0, 65536, false}, // 0 sets no limit
+        {0, 1, 16, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " / " + std::to_string(c.limit) + " / " + std::to_string(c.piece));
+        const std::string data = XmlLike(c.size);
+        const std::string compressed = Compress(data, 9);
+        MMemoryStream source;
+        source.Attach(static_cast<const void*>(compressed.data()), int32_t(compressed.size()));
+        MZLibStream zlib;
+        zlib.Init(&source, false, 100);
+        zlib.SetOutputLimit(c.limit);
+        std::string out;
+        std::string buffer(c.piece, '\0');
+        try {
+            for (;;) {
+                const int32_t delivered = zlib.Read(buffer.data(), int32_t(c.piece));
+                out.append(buffer, 0, size_t(delivered));
+                if (delivered == 0)
+                    break;
+            }
+            EXPECT_FALSE(c.refused);
+            EXPECT_EQ(out, data);
+        } catch (const MException& exception) {
+            EXPECT_TRUE(c.refused) << Text(exception.GetMessage());
+            EXPECT_TRUE(zlib.IsOverLimit());
+            EXPECT_EQ(exception.GetCode(), MException::kStreamData);
+            EXPECT_LE(int64_t(out.size()), c.limit);
+            const std::string megabytes = std::to_string((c.limit + (1 << 20) - 1) >> 20);
+            EXPECT_EQ(Text(exception.GetMessage()),
+                      "The compressed data unpacks to more than " + megabytes + " MB; it is refused.");
+            // Every later read is refused the same way.
+            EXPECT_THROW(zlib.Read(buffer.data(), 1), MException);
+        }
+        // A new Init starts a new count under the same limit.
+        source.Seek(0, MStream::kFromStart);
+        zlib.Init(&source, false, 100);
+        EXPECT_FALSE(zlib.IsOverLimit());
+        EXPECT_EQ(zlib.GetOutputLimit(), c.limit);
+    }
+}
+
+}  // namespace

@@ -102,6 +102,7 @@ TEST_F(PresetExchangeTest, RepliesThatFailLeaveTheFileAsItWas)
         {"empty", "Could not access the preset exchange server.", true},
         {"nameless", "Could not find required attribute (name).", false},
         {"oversized", nullptr, false},
+        {"bomb", "The compressed data unpacks to more than 8 MB; it is refused.", false},
         {"stalled", nullptr, false},
         {"trickle", "Timed out waiting for the HTTP reply.", false},
         {"busy", "Busy", false},

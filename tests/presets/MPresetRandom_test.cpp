@@ -296,7 +296,7 @@ TEST_F(PresetRandomizerTest, NegativeWeightsCountAsZeroAndHugeWeightsDoNotWrap)
     }
 }
 
-TEST_F(PresetRandomizerTest, AnOwnerThatThrowsStillClearsTheRecordAndFiresBothEvents)
+TEST_F(PresetRandomizerTest, AnOwnerThatThrowsCountsAsRefusingAndNothingChanges)
 {
     AddPresets(m.manager.GetPresets(), "p", 3);
     m.manager.SavePresets();
@@ -310,11 +310,12 @@ TEST_F(PresetRandomizerTest, AnOwnerThatThrowsStillClearsTheRecordAndFiresBothEv
     } events;
     m.manager.GetChangeEvent().AddHandler(&events, &Events::OnChanged);
     m.manager.GetRandomSettingsEvent().AddHandler(&events, &Events::OnRandom);
-    EXPECT_EQ(m.manager.GenerateRandomSettings(), 3);
-    EXPECT_TRUE(m.manager.GetCurrentPreset().id.IsEmpty());
-    EXPECT_EQ(events.random, 1);
-    EXPECT_EQ(events.changed, 1);
-    EXPECT_EQ(m.owner.postProcessed, 1);
+    // The caller falls back to plain random settings on 0.
+    EXPECT_EQ(m.manager.GenerateRandomSettings(), 0);
+    EXPECT_EQ(Text(m.manager.GetCurrentPreset().id), "p0");
+    EXPECT_EQ(events.random, 0);
+    EXPECT_EQ(events.changed, 0);
+    EXPECT_EQ(m.owner.postProcessed, 0);
 }
 
 }  // namespace

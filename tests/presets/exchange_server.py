@@ -4,7 +4,8 @@ Usage: exchange_server.py <port file> <log file>
 Listens on 127.0.0.1 at a port the system picks and writes the port to the
 port file. The first segment of the request path is the mode: "receive" is
 answered by it, "send" with "OK" (or "Busy" in mode "busy"); "stalled" says
-nothing, "trickle" sends its body a byte at a time. Each request
+nothing, "trickle" sends its body a byte at a time, "bomb" sends a reply
+that unpacks far beyond the bound. Each request
 is logged as one line: the command, the id, and for "send" the inflated XML
 it carried. Runs for at most a minute.
 """
@@ -31,6 +32,9 @@ def receive_reply(mode):
         return b'<?xml version="1.0"?>\n<exchange/>'
     if mode == "nameless":
         return zlib.compress(b'<exchange><preset name="Good" ExchangeIndex="9"/><Directory Name="D"><preset ExchangeIndex="9"/></Directory></exchange>')
+    if mode == "bomb":
+        # A few kilobytes that unpack to 12 MB.
+        return zlib.compress(b'<exchange info="' + b"a" * (12 << 20) + b'"/>', 9)
     if mode == "oversized":
         return b"<exchange>" + b"<preset name='x' ExchangeIndex='1'/>" * 300000 + b"</exchange>"
     return zlib.compress(OFFER)
