@@ -12,6 +12,20 @@
 // span to the grid's column count.
 constexpr int32_t kXmlMaximalLines = 256;
 
+// The largest distance in pixels, either way, a layout takes from a
+// description (spacing, borders, bands): far beyond any screen, and small
+// enough that a layout's sums of them stay within 32 bits.
+constexpr int32_t kXmlMaximalDistance = 100000;
+
+// A layout distance, read when present and held within kXmlMaximalDistance.
+inline bool ReadDistanceAttribute(const MXMLItem& element, const char* name, int32_t& value)
+{
+    if (!ReadIntAttribute(element, name, value))
+        return false;
+    value = value < -kXmlMaximalDistance ? -kXmlMaximalDistance : value > kXmlMaximalDistance ? kXmlMaximalDistance : value;
+    return true;
+}
+
 // A count the loader turns into records, read when present: a value above
 // `limit` is refused with an MException naming the attribute and the limit.
 bool ReadCountAttribute(const MAttribute* attribute, const char* name, int32_t limit, int32_t& value);
