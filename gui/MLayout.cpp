@@ -74,9 +74,9 @@ MLayout::~MLayout()
 
 void MLayout::LoadFromXml(const MXMLItem& element)
 {
-    ReadIntAttribute(element, "layoutspace", fSpace);
-    ReadIntAttribute(element, "deflayoutborderx", fDefaultBorderX);
-    ReadIntAttribute(element, "deflayoutbordery", fDefaultBorderY);
+    ReadDistanceAttribute(element, "layoutspace", fSpace);
+    ReadDistanceAttribute(element, "deflayoutborderx", fDefaultBorderX);
+    ReadDistanceAttribute(element, "deflayoutbordery", fDefaultBorderY);
 }
 
 void MLayout::LoadControlPlacement(MControl*, const MXMLItem&) {}

@@ -38,7 +38,7 @@ void MLayoutGrid::LoadFromXml(const MXMLItem& element)
     int32_t value = 0;
     if (ReadIntAttribute(element, "columns", value))
         SetColumns(value);
-    if (ReadIntAttribute(element, "rows", value))
+    if (ReadCountAttribute(element, "rows", kXmlMaximalLines, value))
         SetRows(value);
     if (ReadIntAttribute(element, "verticalfill", value))
         fVerticalFill = (value & 0xFF) != 0;
@@ -51,9 +51,9 @@ void MLayoutGrid::LoadControlPlacement(MControl* control, const MXMLItem& elemen
     static const MXmlAttributeNames names{"hspan", "vspan"};
     const MXmlFoundAttributes<2> found(names, element);
     int32_t span = 0;
-    if (found.ReadInt(0, span) && span >= 2)
+    if (ReadCountAttribute(found[0], names.GetName(0), fColumns, span) && span >= 2)
         SetControlSpan(control, span, 1);
-    if (found.ReadInt(1, span))
+    if (ReadCountAttribute(found[1], names.GetName(1), kXmlMaximalLines, span))
         control->SetSpans(control->GetColumnSpan(), span);
 }
 

@@ -25,7 +25,7 @@ void ClearPads(MLayoutSizes& sizes) { sizes.padLeft = sizes.padTop = sizes.padRi
 void MLayoutSideBase::LoadControlPlacement(MControl* control, const MXMLItem& element)
 {
     int32_t space = control->GetLayoutData();
-    if (ReadIntAttribute(element, "space", space))
+    if (ReadDistanceAttribute(element, "space", space))
         control->SetLayoutData(space);
 }
 
@@ -256,10 +256,10 @@ void MLayoutSwitch::SetActiveControl(MControl* active, bool refresh)
 void MLayoutOccupyBorder::LoadFromXml(const MXMLItem& element)
 {
     MLayout::LoadFromXml(element);
-    ReadIntAttribute(element, "x1", fLeft);
-    ReadIntAttribute(element, "y1", fTop);
-    ReadIntAttribute(element, "x2", fRight);
-    ReadIntAttribute(element, "y2", fBottom);
+    ReadDistanceAttribute(element, "x1", fLeft);
+    ReadDistanceAttribute(element, "y1", fTop);
+    ReadDistanceAttribute(element, "x2", fRight);
+    ReadDistanceAttribute(element, "y2", fBottom);
 }
 
 void MLayoutOccupyBorder::AddControl(MControl*) { MThrowServiceNotImplemented("add control to occupy-space layout"); }

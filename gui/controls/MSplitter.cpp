@@ -137,8 +137,8 @@ void MSplitter::LoadFromXml(const MXMLItem& element)
     int32_t background = 0, columns = 1, rows = 1;
     if (ReadIntAttribute(element, "background", background))
         SetControlType(background ? 4 : 1); // "control" or "nobackground"
-    ReadIntAttribute(element, "columns", columns);
-    ReadIntAttribute(element, "rows", rows);
+    ReadCountAttribute(element, "columns", kXmlMaximalLines, columns);
+    ReadCountAttribute(element, "rows", kXmlMaximalLines, rows);
     SetGridSize(columns, rows);
     int32_t child = 0;
     for (int32_t row = 0; row < GetRowCount(); ++row)

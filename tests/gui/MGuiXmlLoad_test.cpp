@@ -2,12 +2,15 @@
 // the window, which frees it: nothing leaks (the sanitizer build's leak
 // check sees every case), and the window still lays out.
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "core/MException.h"
 #include "gui/MControl.h"
+#include "gui/MLayoutGrid.h"
+#include "gui/controls/MSplitter.h"
 #include "io/MXMLItem.h"
 #include "tests/io/XMLTestSupport.h"
 #include "tests/io/StreamTestSupport.h"
@@ -53,6 +56,75 @@ TEST(GuiXmlLoad, AThrowMidLoadLeavesAWholeTree)
         }
         EXPECT_NE(message.find(c.message), std::string::npos) << c.failing << ": " << message;
         EXPECT_GT(window.GetChildCount(), 0) << c.failing;
+        window.SetFlag(MControlFlag::AutoSaveState, false);
+        window.InitAsWindow(nullptr, "", 0, {0, 0}, {1, 1}, false);
+        EXPECT_NO_THROW(window.PrepareWindowForDisplay()) << c.failing;
+    }
+}
+
+// The most rows and cells any grid or splitter below the control holds.
+struct Records {
+    int32_t rows = 0;
+    int32_t cells = 0;
+};
+
+void CountRecords(const MControl& control, Records& records)
+{
+    for (int32_t i = 0; i < control.GetLayoutCount(); ++i)
+        if (const auto* grid = dynamic_cast<const MLayoutGrid*>(control.GetLayout(i))) {
+            records.rows = std::max(records.rows, grid->GetRows());
+            records.cells = std::max(records.cells, grid->GetRows() * grid->GetColumns());
+        }
+    if (const auto* splitter = dynamic_cast<const MSplitter*>(&control)) {
+        records.rows = std::max({records.rows, splitter->GetRowCount(), splitter->GetColumnCount()});
+        records.cells = std::max(records.cells, splitter->GetRowCount() * splitter->GetColumnCount());
+    }
+    for (int32_t i = 0; i < control.GetChildCount(); ++i)
+        CountRecords(*control.GetChild(i), records);
+}
+
+TEST(GuiXmlLoad, CountsAboveTheirLimitsAreRefusedBeforeAnyRecordIsMade)
+{
+    struct Case {
+        const char* failing;
+        const char* message; // empty: loads
+        Records most;
+    };
+    const Case cases[] = {
+        {"<panel><grid rows=\"1000000\"/></panel>", "\"rows\" is 1000000, more than the limit of 256.", {0, 0}},
+        {"<panel><grid rows=\"257\"/></panel>", "\"rows\" is 257, more than the limit of 256.", {0, 0}},
+        {"<panel><grid rows=\"256\"/></panel>", "", {256, 256}},
+        // One column: every skipped cell would append a row.
+        {"<panel><grid><static hspan=\"1000000\"/></grid></panel>", "\"hspan\" is 1000000, more than the limit of 1.",
+         {1, 1}},
+        {"<panel><grid columns=\"3\"><static/><static hspan=\"24444444444444\"/></grid></panel>",
+         "\"hspan\" is 2147483647, more than the limit of 3.", {1, 3}},
+        {"<panel><grid columns=\"3\"><static hspan=\"3\"/><static/></grid></panel>", "", {2, 6}},
+        {"<panel><grid columns=\"2\"><static vspan=\"70000\"/></grid></panel>",
+         "\"vspan\" is 70000, more than the limit of 256.", {1, 2}},
+        // The column count has its own fallback: held to the row record.
+        {"<panel><grid columns=\"1000000\"><static/></grid></panel>", "", {1, MLayoutGrid::kMaximalColumns}},
+        {"<splitter columns=\"3000\" rows=\"3000\"/>", "\"columns\" is 3000, more than the limit of 256.", {0, 0}},
+        {"<splitter columns=\"2\" rows=\"300\"/>", "\"rows\" is 300, more than the limit of 256.", {0, 0}},
+        {"<splitter columns=\"256\" rows=\"256\"/>", "", {256, 65536}},
+    };
+    for (const Case& c : cases) {
+        gui_test::TestWindows test;
+        MXMLItem element;
+        ASSERT_TRUE(LoadText(element, Description(c.failing))) << c.failing;
+        MControl window(nullptr, "loaded");
+        std::string message;
+        try {
+            window.LoadFromXml(element);
+        } catch (const MException& e) {
+            message = Text(e.GetMessage());
+        }
+        EXPECT_EQ(message, c.message) << c.failing;
+        Records most;
+        CountRecords(window, most);
+        // The description's own grid of four controls counts two rows.
+        EXPECT_EQ(most.rows, std::max(c.most.rows, 2)) << c.failing;
+        EXPECT_EQ(most.cells, std::max(c.most.cells, 4)) << c.failing;
         window.SetFlag(MControlFlag::AutoSaveState, false);
         window.InitAsWindow(nullptr, "", 0, {0, 0}, {1, 1}, false);
         EXPECT_NO_THROW(window.PrepareWindowForDisplay()) << c.failing;

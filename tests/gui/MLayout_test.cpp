@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 #include "core/MException.h"
@@ -157,17 +158,23 @@ TEST(SwitchLayout, SizesForEveryPageAndShowsOne)
     EXPECT_EQ(pages->Arrange(&owner, {5, 5, 104, 64}), (MRectT<int>{5, 5, 104, 64}));
 }
 
+// An occupy-border layout read from "x1", "y1", "x2" and "y2".
+MLayoutOccupyBorder* LoadMargins(MControl& owner, std::array<const char*, 4> values)
+{
+    auto* margins = new MLayoutOccupyBorder(&owner);
+    MXMLItem element;
+    const char* names[] = {"x1", "y1", "x2", "y2"};
+    for (int i = 0; i < 4; ++i)
+        element.SetAttribute(names[i], values[i]);
+    margins->LoadFromXml(element);
+    return margins;
+}
+
 TEST(OccupyBorderLayout, TakesItsMarginsAndNoControls)
 {
     TestWindows test;
     MControl owner(nullptr, "owner");
-    auto* margins = new MLayoutOccupyBorder(&owner);
-    MXMLItem element;
-    element.SetAttribute("x1", "3");
-    element.SetAttribute("y1", "4");
-    element.SetAttribute("x2", "5");
-    element.SetAttribute("y2", "6");
-    margins->LoadFromXml(element);
+    MLayoutOccupyBorder* margins = LoadMargins(owner, {"3", "4", "5", "6"});
     EXPECT_EQ(margins->Arrange(&owner, {0, 0, 99, 49}), (MRectT<int>{3, 4, 94, 43}));
     MControl* child = new MControl(&owner, "child");
     try {
@@ -177,6 +184,17 @@ TEST(OccupyBorderLayout, TakesItsMarginsAndNoControls)
         EXPECT_EQ(e.GetMessage(), MString("Service \"add control to occupy-space layout\" is not implemented."));
         EXPECT_EQ(e.GetCode(), 1);
     }
+}
+
+TEST(OccupyBorderLayout, DistancesBeyondAnyScreenAreHeldSoTheSumsStayWithin32Bits)
+{
+    TestWindows test;
+    MControl owner(nullptr, "owner");
+    MLayoutOccupyBorder* margins = LoadMargins(owner, {"-99999999999", "4", "4", "25555555555555555555"});
+    EXPECT_EQ(margins->Arrange(&owner, {0, 0, 99, 49}), (MRectT<int>{-100000, 4, 95, 4}));
+    MLayoutSizes sizes;
+    margins->ComputeSize(&owner, sizes, MLayout::kMinimal);
+    EXPECT_EQ(sizes.height - margins->GetSpace(), 100004);
 }
 
 TEST(CornerLayout, AVisibleCornerWidensItsBands)
