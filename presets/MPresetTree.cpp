@@ -177,12 +177,6 @@ void CollectPresetList(MXMLItem& root, MPresetList& list, bool skipRandomizerFol
     CollectFrom(root, list, skip.single, skip.multi);
 }
 
-bool HasRandomizerFolders(MXMLItem& root)
-{
-    const RandomizerFolders folders = FindRandomizerFolders(root);
-    return folders.single || folders.multi;
-}
-
 MString GetPresetPath(const MXMLItem& preset, const MPresetList& list)
 {
     // A path is the names joined by '~', each '~' inside a name doubled. That

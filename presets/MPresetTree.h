@@ -28,9 +28,6 @@ void WalkPresetTree(MXMLItem& root, const std::function<PresetWalk(MXMLItem&)>& 
 // "Name", each the same way. Skipping leaves out the root's first
 // "Randomizer" and "Randomizer Multi" folders.
 void CollectPresetList(MXMLItem& root, MPresetList& list, bool skipRandomizerFolders);
-// Whether the root holds a folder that skipping leaves out: without one
-// both lists are the same.
-bool HasRandomizerFolders(MXMLItem& root);
 // Ascending by "Name" (absent: empty), CompareNoCase; stable.
 void SortDirectoriesByName(MArray<MXMLItem*>& folders, int32_t first, int32_t last);
 
