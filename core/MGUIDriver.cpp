@@ -158,16 +158,20 @@ void MGUIDriver::RunPump()
     std::lock_guard<std::recursive_mutex> gui(GetLock());
     Pump pump = nullptr;
     void* context = nullptr;
+    bool playsMainThread = false;
     {
         GUIDriverState& state = DriverState();
         std::lock_guard<std::mutex> lock(state.guard);
         pump = state.pump;
         context = state.context;
+        playsMainThread = state.instancesHoldThread;
     }
     gGUIPumpCount.fetch_add(1);
     if (pump)
         pump(context);
-    else
+    else if (playsMainThread)
+        // Only inside a host: a program that makes instances itself plays
+        // its own main thread, and main-thread work must not run on two.
         MRunMainLoopOnce();
 }
 

@@ -23,7 +23,8 @@ public:
     // The connection to watch; -1 without a pump.
     static int GetFileDescriptor();
     // Runs the pump once under the GUI lock; without an installed pump, one
-    // turn of the main loop's work (MRunMainLoopOnce).
+    // turn of the main loop's work (MRunMainLoopOnce) where instances hold
+    // the thread (inside a host), else nothing.
     static void RunPump();
 
     // Our message thread: every 25 ms it runs the pump, playing the main
