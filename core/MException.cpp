@@ -1,13 +1,24 @@
 #include "core/MException.h"
 
+#include "core/MBuffer.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslate.h"
 
 #include <atomic>
+#include <cstdio>
 
 namespace {
 
 std::atomic<MDebugReportHook> gDebugReportHook{nullptr};
+
+#ifndef NDEBUG
+void WriteToStandardError(const MString& text)
+{
+    const MCHARBuffer bytes = text.ToUTF8(true);
+    std::fprintf(stderr, "%s\n", bytes.GetPointer());
+    std::fflush(stderr);
+}
+#endif
 
 } // namespace
 
@@ -52,6 +63,10 @@ void DebugReport(const MString& text)
 {
     if (const MDebugReportHook hook = gDebugReportHook.load(std::memory_order_acquire))
         hook(text);
+#ifndef NDEBUG
+    else
+        WriteToStandardError(text);
+#endif
 }
 
 MDebugReportHook SetDebugReportHook(MDebugReportHook hook) noexcept
@@ -68,4 +83,17 @@ void MReportSystemException(const char* fullName) noexcept
     } catch (...) {
         // The report is diagnosis only; nothing may leave an entry point.
     }
+}
+
+void MTraceDroppedException([[maybe_unused]] const char* fullName, [[maybe_unused]] const MException& exception) noexcept
+{
+#ifndef NDEBUG
+    try {
+        MString name;
+        name.CopyFrom8Bit(fullName);
+        WriteToStandardError(MStringFormatter::Format("{0}: dropped: {1}", name, exception.GetMessage()));
+    } catch (...) {
+        // The trace is diagnosis only; nothing may leave an entry point.
+    }
+#endif
 }

@@ -47,8 +47,9 @@ private:
 // Throws "Index out of range." (code 0, untranslated) unless 0 <= index < count.
 void MCheckIndex(int32_t index, int32_t count);
 
-// The report sink of the entry-point rule. It does nothing unless a hook is
-// set (tests set one to see the reports).
+// The report sink of the entry-point rule. Without a hook it does nothing in
+// release builds and writes the text to standard error in debug builds
+// (tests set a hook to see the reports).
 void DebugReport(const MString& text);
 using MDebugReportHook = void (*)(const MString& text);
 // Returns the previous hook; null restores the silent default.
@@ -56,6 +57,10 @@ MDebugReportHook SetDebugReportHook(MDebugReportHook hook) noexcept;
 
 // Reports "SYSTEM EXCEPTION! <fullName>" through DebugReport.
 void MReportSystemException(const char* fullName) noexcept;
+// Debug builds write "<fullName>: dropped: <message>" to standard error, so a
+// dropped MException leaves a trace; release builds do nothing. The report
+// hook never sees it.
+void MTraceDroppedException(const char* fullName, const MException& exception) noexcept;
 
 // The entry-point rule, for every function a host, a timer or a GUI event
 // calls: an MException is dropped, any other exception is reported with the
@@ -66,7 +71,8 @@ Result MEntryPoint(const char* fullName, Body&& body, Result neutral) noexcept
 {
     try {
         return static_cast<Result>(body());
-    } catch (const MException&) {
+    } catch (const MException& exception) {
+        MTraceDroppedException(fullName, exception);
     } catch (...) {
         MReportSystemException(fullName);
     }
@@ -78,7 +84,8 @@ void MEntryPoint(const char* fullName, Body&& body) noexcept
 {
     try {
         body();
-    } catch (const MException&) {
+    } catch (const MException& exception) {
+        MTraceDroppedException(fullName, exception);
     } catch (...) {
         MReportSystemException(fullName);
     }
@@ -103,7 +110,8 @@ void MEntryPointShowingMessage(const char* fullName, Body&& body, ShowMessage&& 
             MReportSystemException(fullName);
             showMessage(MOutOfMemoryMessage());
         }
-    } catch (const MException&) {
+    } catch (const MException& exception) {
+        MTraceDroppedException(fullName, exception);
     } catch (...) {
         MReportSystemException(fullName);
     }

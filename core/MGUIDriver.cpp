@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include "core/MException.h"
 #include "core/MTimer.h"
 
 namespace {
@@ -102,7 +103,8 @@ void GUIDriverThread(unsigned long generation)
         bool pumped = false;
         while (!pumped) {
             if (gui.try_lock()) {
-                MGUIDriver::RunPump();
+                // An exception ending this thread would end the host.
+                MEntryPoint("MGUIDriver::RunPump", [] { MGUIDriver::RunPump(); });
                 gui.unlock();
                 pumped = true;
             } else {

@@ -180,17 +180,21 @@ double MAudioPluginAUAdapter::GetLatency()
 {
     if (fPlugin == nullptr)
         return 0.0;
-    return fPlugin->GetLatency() / HostRate();
+    return MEntryPoint(
+        "MAudioPluginAUAdapter::GetLatency", [&] { return fPlugin->GetLatency() / HostRate(); }, 0.0);
 }
 
 double MAudioPluginAUAdapter::GetTailTime()
 {
     if (fPlugin == nullptr)
         return 0.0;
-    const int32_t tail = fPlugin->GetTailSize();
-    if (tail < 0)
-        return 1e10;
-    return tail / HostRate();
+    return MEntryPoint(
+        "MAudioPluginAUAdapter::GetTailTime",
+        [&] {
+            const int32_t tail = fPlugin->GetTailSize();
+            return tail < 0 ? 1e10 : tail / HostRate();
+        },
+        0.0);
 }
 
 void MAudioPluginAUAdapter::ReportLatency()

@@ -422,12 +422,18 @@ VstInt32 MAudioPluginVSTAdapter::getGetTailSize()
 
 VstIntPtr MAudioPluginVSTAdapter::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
-    if (opcode != effVendorSpecific)
-        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
-    const VstInt32 uniqueID = VstInt32(Product().vst2UniqueID);
-    if (uniqueID == 0 || index != uniqueID || fPlugin == nullptr)
-        return 0;
-    return reinterpret_cast<VstIntPtr>(fPlugin->GetEffectObject());
+    // Every opcode under the entry-point rule, also those the base answers.
+    return MEntryPoint(
+        "MAudioPluginVSTAdapter::dispatcher",
+        [&]() -> VstIntPtr {
+            if (opcode != effVendorSpecific)
+                return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+            const VstInt32 uniqueID = VstInt32(Product().vst2UniqueID);
+            if (uniqueID == 0 || index != uniqueID || fPlugin == nullptr)
+                return 0;
+            return reinterpret_cast<VstIntPtr>(fPlugin->GetEffectObject());
+        },
+        VstIntPtr(0));
 }
 
 // --- MIDI ----------------------------------------------------------------------------

@@ -342,13 +342,20 @@ tresult MAudioPluginVST3Adapter::canProcessSampleSize(int32_t symbolicSampleSize
 
 uint32_t MAudioPluginVST3Adapter::getLatencySamples()
 {
-    return uint32_t(std::max(fPlugin->GetLatency(), int32_t(0)));
+    return MEntryPoint(
+        "MAudioPluginVST3Adapter::getLatencySamples",
+        [&] { return uint32_t(std::max(fPlugin->GetLatency(), int32_t(0))); }, uint32_t(0));
 }
 
 uint32_t MAudioPluginVST3Adapter::getTailSamples()
 {
-    const int32_t tail = fPlugin->GetTailSize();
-    return tail < 0 ? kInfiniteTail : uint32_t(tail);
+    return MEntryPoint(
+        "MAudioPluginVST3Adapter::getTailSamples",
+        [&] {
+            const int32_t tail = fPlugin->GetTailSize();
+            return tail < 0 ? uint32_t(kInfiniteTail) : uint32_t(tail);
+        },
+        uint32_t(0));
 }
 
 tresult MAudioPluginVST3Adapter::setupProcessing(ProcessSetup& setup)

@@ -80,8 +80,13 @@ tresult MAudioPluginVST3Adapter::setComponentState(IBStream* state)
 {
     if (state == nullptr)
         return kResultFalse;
-    FollowPluginInController();
-    return kResultOk;
+    return MEntryPoint(
+        "MAudioPluginVST3Adapter::setComponentState",
+        [&] {
+            FollowPluginInController();
+            return tresult(kResultOk);
+        },
+        tresult(kResultFalse));
 }
 
 void MAudioPluginVST3Adapter::FollowInController(ParamID id, double value) noexcept
@@ -136,9 +141,14 @@ IPlugView* MAudioPluginVST3Adapter::createView(FIDString name)
 {
     if (name == nullptr || std::strcmp(name, kEditorViewName) != 0)
         return nullptr;
-    MEditor* view = new MEditor(this);
-    fView = view;
-    return view;
+    return MEntryPoint(
+        "MAudioPluginVST3Adapter::createView",
+        [&]() -> IPlugView* {
+            MEditor* view = new MEditor(this);
+            fView = view;
+            return view;
+        },
+        static_cast<IPlugView*>(nullptr));
 }
 
 tresult MAudioPluginVST3Adapter::getMidiControllerAssignment(int32_t, int16_t, int16_t midiControllerNumber,
@@ -307,11 +317,13 @@ tresult MAudioPluginVST3Adapter::MEditor::attached(void* parent, FIDString type)
 
 tresult MAudioPluginVST3Adapter::MEditor::removed()
 {
-    std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
-    // Registrations and our thread end before the window goes.
-    fDriver.Stop();
-    if (fAdapter != nullptr && fAdapter->fPlugin->IsEditorPrepared())
-        fAdapter->fPlugin->SetEditorShown(false);
+    MEntryPoint("MAudioPluginVST3Adapter::MEditor::removed", [&] {
+        std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
+        // Registrations and our thread end before the window goes.
+        fDriver.Stop();
+        if (fAdapter != nullptr && fAdapter->fPlugin->IsEditorPrepared())
+            fAdapter->fPlugin->SetEditorShown(false);
+    });
     return kResultFalse;
 }
 
@@ -334,33 +346,41 @@ tresult MAudioPluginVST3Adapter::MEditor::getSize(ViewRect* size)
 {
     if (size == nullptr)
         return kInvalidArgument;
-    if (fAdapter == nullptr || !fAdapter->fPlugin->CreateEditor())
-        return kResultOk;
-    MAudioPlugin& plugin = *fAdapter->fPlugin;
-    std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
-    MLockGuard lock(plugin.GetEditorLock());
-    // The window's size as shown (its collapsed size when collapsed), as
-    // VST2's rectangle; the stored size while the editor reports none.
-    MEditorSize editorSize = plugin.GetEditor() ? plugin.GetEditor()->GetDisplayedSize() : MEditorSize{};
-    if (editorSize.width <= 0 && editorSize.height <= 0)
-        editorSize = plugin.fEditorSize;
-    *size = ViewRect{0, 0, editorSize.width <= 4 ? 0 : editorSize.width, editorSize.height <= 4 ? 0 : editorSize.height};
-    fReportedSize = editorSize;
-    return kResultOk;
+    return MEntryPoint(
+        "MAudioPluginVST3Adapter::MEditor::getSize",
+        [&] {
+            if (fAdapter == nullptr || !fAdapter->fPlugin->CreateEditor())
+                return tresult(kResultOk);
+            MAudioPlugin& plugin = *fAdapter->fPlugin;
+            std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
+            MLockGuard lock(plugin.GetEditorLock());
+            // The window's size as shown (its collapsed size when collapsed),
+            // as VST2's rectangle; the stored size while the editor reports none.
+            MEditorSize editorSize = plugin.GetEditor() ? plugin.GetEditor()->GetDisplayedSize() : MEditorSize{};
+            if (editorSize.width <= 0 && editorSize.height <= 0)
+                editorSize = plugin.fEditorSize;
+            *size = ViewRect{0, 0, editorSize.width <= 4 ? 0 : editorSize.width,
+                             editorSize.height <= 4 ? 0 : editorSize.height};
+            fReportedSize = editorSize;
+            return tresult(kResultOk);
+        },
+        tresult(kResultFalse));
 }
 
 tresult MAudioPluginVST3Adapter::MEditor::onSize(ViewRect* newSize)
 {
     if (newSize != nullptr && fAdapter != nullptr && fAdapter->fPlugin->IsEditorPrepared()) {
-        MAudioPlugin& plugin = *fAdapter->fPlugin;
-        const MEditorSize size{newSize->right - newSize->left, newSize->bottom - newSize->top};
-        std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
-        MLockGuard lock(plugin.GetEditorLock());
-        plugin.fEditorSize = size;
-        if (MAudioPluginEditor* editor = plugin.GetEditor()) {
-            editor->SetSize(size);
-            editor->Refresh();
-        }
+        MEntryPoint("MAudioPluginVST3Adapter::MEditor::onSize", [&] {
+            MAudioPlugin& plugin = *fAdapter->fPlugin;
+            const MEditorSize size{newSize->right - newSize->left, newSize->bottom - newSize->top};
+            std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
+            MLockGuard lock(plugin.GetEditorLock());
+            plugin.fEditorSize = size;
+            if (MAudioPluginEditor* editor = plugin.GetEditor()) {
+                editor->SetSize(size);
+                editor->Refresh();
+            }
+        });
     }
     return kResultFalse;
 }

@@ -97,14 +97,19 @@ public:
     }
     tresult getClassInfoUnicode(int32_t index, PClassInfoW* info) override
     {
-        const MProductDescription* product = GetProductDescription();
-        if (!FillClass(product, index, info))
-            return kInvalidArgument;
-        CopyString16(info->name, 64, Widen(product->name));
-        CopyString16(info->vendor, 64, u"");
-        CopyString16(info->version, 64, Widen(product->versionText));
-        CopyString16(info->sdkVersion, 64, Widen(kSDKVersion));
-        return kResultOk;
+        return MEntryPoint(
+            "MVST3Factory::getClassInfoUnicode",
+            [&] {
+                const MProductDescription* product = GetProductDescription();
+                if (!FillClass(product, index, info))
+                    return tresult(kInvalidArgument);
+                CopyString16(info->name, 64, Widen(product->name));
+                CopyString16(info->vendor, 64, u"");
+                CopyString16(info->version, 64, Widen(product->versionText));
+                CopyString16(info->sdkVersion, 64, Widen(kSDKVersion));
+                return tresult(kResultOk);
+            },
+            tresult(kInternalError));
     }
     tresult createInstance(FIDString cid, FIDString iid, void** object) override
     {
@@ -195,13 +200,10 @@ FUnknown* MGetVST3HostContext() noexcept
 // outlive the last real instance.
 FUnknown* MCreateVST3Instance() noexcept
 {
-    try {
-        return static_cast<IAudioProcessor*>(new MAudioPluginVST3Adapter(MPluginInstance::Create()));
-    } catch (const MException&) {
-    } catch (...) {
-        MReportSystemException("VST3 Plugin main");
-    }
-    return nullptr;
+    return MEntryPoint(
+        "VST3 Plugin main",
+        [] { return static_cast<FUnknown*>(static_cast<IAudioProcessor*>(new MAudioPluginVST3Adapter(MPluginInstance::Create()))); },
+        static_cast<FUnknown*>(nullptr));
 }
 
 bool MVST3ModuleEntry() noexcept

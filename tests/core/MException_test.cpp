@@ -99,6 +99,28 @@ TEST_F(DebugReportTest, AFailedAllocationInAGuiCommandIsShownAndReported)
     EXPECT_EQ(sReports, std::vector<std::string>{"SYSTEM EXCEPTION! MPresetWindow::OnImportPresets"});
 }
 
+// Debug builds leave a trace of what an entry point drops on standard error:
+// a foreign exception's report when no hook is set, and an MException's
+// message, which the hook never sees. Release builds write nothing.
+TEST(DebugTrace, DroppedExceptionsAreTracedOnStandardErrorInDebugBuilds)
+{
+    const MDebugReportHook previous = SetDebugReportHook(nullptr);
+    ::testing::internal::CaptureStderr();
+    MEntryPoint("MTimer::Tick", [] { MThrowUntranslated("Refused."); });
+    MEntryPoint("MLibraryDLLInitialize", [] { throw std::length_error("vector"); });
+    const int32_t value = MEntryPoint("MPlugin::GetValue", []() -> int32_t { throw 3; }, -1);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    SetDebugReportHook(previous);
+    EXPECT_EQ(value, -1);
+#ifdef NDEBUG
+    EXPECT_EQ(written, "");
+#else
+    EXPECT_EQ(written, "MTimer::Tick: dropped: Refused.\n"
+                       "SYSTEM EXCEPTION! MLibraryDLLInitialize\n"
+                       "SYSTEM EXCEPTION! MPlugin::GetValue\n");
+#endif
+}
+
 TEST(MExceptionTest, CopiesShareTheTextsAndKeepCodeAndContext)
 {
     const MString message(u"Index out of range.");

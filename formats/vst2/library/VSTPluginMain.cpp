@@ -22,20 +22,19 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
 {
     if (master == nullptr || master(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
         return nullptr;
-    try {
-        // The product, unless a test installed its own first.
-        InstallKestrune();
-        MInstallMainEditor();
-        // The host runs no main loop of ours: each instance holds our
-        // message thread, which plays the main thread while no editor does.
-        MGUIDriver::SetInstancesHoldThread(true);
-        auto* adapter = new MAudioPluginVSTAdapter(master, MPluginInstance::Create());
-        return adapter->getAeffect();
-    } catch (const MException&) {
-    } catch (...) {
-        MReportSystemException("VST Plugin main");
-    }
-    return nullptr;
+    return MEntryPoint(
+        "VSTPluginMain",
+        [&] {
+            // The product, unless a test installed its own first.
+            InstallKestrune();
+            MInstallMainEditor();
+            // The host runs no main loop of ours: each instance holds our
+            // message thread, which plays the main thread while no editor does.
+            MGUIDriver::SetInstancesHoldThread(true);
+            auto* adapter = new MAudioPluginVSTAdapter(master, MPluginInstance::Create());
+            return adapter->getAeffect();
+        },
+        static_cast<AEffect*>(nullptr));
 }
 
 // Hosts from before VST 2.4 look for "main". C++ reserves the name, so the

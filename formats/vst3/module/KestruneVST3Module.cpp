@@ -4,6 +4,7 @@
 // and the main editor's builder. The host runs no main loop of ours: each
 // instance holds our message thread, which plays the main thread while no
 // host run loop does.
+#include "core/MException.h"
 #include "core/MGUIDriver.h"
 #include "editor/MMainEditor.h"
 #include "formats/vst3/MVST3Factory.h"
@@ -34,19 +35,29 @@ namespace {
 // Every call answers the same factory with one more reference.
 KESTRUNE_EXPORT Vst3::IPluginFactory* GetPluginFactory()
 {
-    InstallLibrary();
-    return MGetVST3Factory();
+    return MEntryPoint(
+        "GetPluginFactory",
+        [] {
+            InstallLibrary();
+            return MGetVST3Factory();
+        },
+        static_cast<Vst3::IPluginFactory*>(nullptr));
 }
 
 KESTRUNE_EXPORT bool ModuleEntry(void*)
 {
-    InstallLibrary();
-    return MVST3ModuleEntry();
+    return MEntryPoint(
+        "ModuleEntry",
+        [] {
+            InstallLibrary();
+            return MVST3ModuleEntry();
+        },
+        false);
 }
 
 KESTRUNE_EXPORT bool ModuleExit()
 {
-    return MVST3ModuleExit();
+    return MEntryPoint("ModuleExit", [] { return MVST3ModuleExit(); }, false);
 }
 
 KESTRUNE_EXPORT bool bundleEntry(void* bundle)

@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "formats/au/MAudioPluginAUAdapter.h"
@@ -803,4 +806,42 @@ TEST_F(AUProduct, ParametersLatencyAndStateOfTheProduct)
     EXPECT_EQ(effect.GetDelayValue(), 8);
     EXPECT_DOUBLE_EQ(effect.GetNoiseFloorValue(), 0.25);
     CFRelease(state);
+}
+
+namespace {
+
+// A plug-in whose latency and tail fail with exceptions that are not ours.
+struct FailingTimesPlugin : MAudioPlugin {
+    int32_t GetInternalLatency() override { throw std::bad_alloc(); }
+    int32_t GetInternalTailSize() override { throw std::length_error("tail"); }
+};
+
+std::vector<std::string>& TimeReports()
+{
+    static std::vector<std::string> reports;
+    return reports;
+}
+
+}  // namespace
+
+// The host asks for latency and tail outside any guard of the plug-in: the
+// answers fall back to none and the failures are reported by name.
+TEST_F(AUAdapter, LatencyAndTailKeepForeignExceptionsInside)
+{
+    EnsureModuleInstance();
+    MAudioPluginAUAdapter unit(MPluginInstance::Adopt(new FailingTimesPlugin()));
+    TimeReports().clear();
+    const MDebugReportHook previous = SetDebugReportHook([](const MString& text) {
+        const MCHARBuffer bytes = text.ToUTF8(true);
+        TimeReports().push_back(bytes.GetPointer());
+    });
+    double latency = -1.0;
+    double tail = -1.0;
+    EXPECT_NO_THROW(latency = unit.GetLatency());
+    EXPECT_NO_THROW(tail = unit.GetTailTime());
+    SetDebugReportHook(previous);
+    EXPECT_EQ(latency, 0.0);
+    EXPECT_EQ(tail, 0.0);
+    EXPECT_EQ(TimeReports(), (std::vector<std::string>{"SYSTEM EXCEPTION! MAudioPluginAUAdapter::GetLatency",
+                                                        "SYSTEM EXCEPTION! MAudioPluginAUAdapter::GetTailTime"}));
 }
