@@ -24,7 +24,6 @@ using namespace Vst3Test;
 
 namespace {
 
-constexpr char kClassID[] = "VantrelpKstnKstn";
 // A window size no editor opens at by itself.
 constexpr int kWidth = 1111;
 constexpr int kHeight = 777;
@@ -104,7 +103,7 @@ int EachFormatReadsWhatTheOtherStored()
         BundleModule vst3(KESTRUNE_VST3_MODULE);
         if (vst3.factory == nullptr)
             return 20;
-        HostedInstance instance(vst3.factory, kClassID, context);
+        HostedInstance instance(vst3.factory, kKestruneClassID, context);
         if (!instance.IsMade())
             return 21;
         IPlugView* view = instance.controller->createView("editor");

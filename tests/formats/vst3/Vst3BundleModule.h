@@ -10,6 +10,9 @@
 
 namespace Vst3Test {
 
+// The product's class in the bundle's factory.
+inline constexpr char kKestruneClassID[] = "VantrelpKstnKstn";
+
 class BundleModule {
 public:
     using EntryFunction = bool (*)(void*);

@@ -28,7 +28,6 @@ using GetFactoryFunction = IPluginFactory* (*)();
 using EntryFunction = bool (*)(void*);
 using ExitFunction = bool (*)();
 
-constexpr char kClassID[] = "VantrelpKstnKstn";
 constexpr ParamID kDelayID = 0;
 constexpr ParamID kBypassID = 32767;
 
@@ -49,7 +48,7 @@ std::u16string Decimal(int32_t value)
 // deletes it.
 class Instance : public HostedInstance {
 public:
-    explicit Instance(HostApplication& host) : HostedInstance(TheModule().factory, kClassID, host) {}
+    explicit Instance(HostApplication& host) : HostedInstance(TheModule().factory, kKestruneClassID, host) {}
     ~Instance() { Release(); }
 
     void Activate(double sampleRate = 48000.0)
@@ -186,7 +185,7 @@ TEST(Vst3Module, CreateInstanceRefusesAnotherClassOrInterface)
     EXPECT_EQ(factory->createInstance("VantrelpKstnXXXX", IComponent::iid.Data(), &object), kNoInterface);
     EXPECT_EQ(object, nullptr);
     object = reinterpret_cast<void*>(1);
-    EXPECT_EQ(factory->createInstance(kClassID, IPlugView::iid.Data(), &object), kNoInterface);
+    EXPECT_EQ(factory->createInstance(kKestruneClassID, IPlugView::iid.Data(), &object), kNoInterface);
     EXPECT_EQ(object, nullptr);
 }
 
@@ -880,7 +879,7 @@ int ShowTheEditorAndUnload(X11TestHost& display)
         return 11;
     IPluginFactory* factory = getFactory();
     void* object = nullptr;
-    if (factory->createInstance(kClassID, IComponent::iid.Data(), &object) != kResultOk)
+    if (factory->createInstance(kKestruneClassID, IComponent::iid.Data(), &object) != kResultOk)
         return 12;
     auto* component = static_cast<IComponent*>(object);
     auto* controller = Query<IEditController>(component);
