@@ -18,7 +18,7 @@ namespace {
 
 using namespace audiothread_test;
 
-Vst3Test::TemporaryHome gHome;
+Vst3Test::TemporaryHome gStateHome;
 
 class StateDuringProcessing : public ::testing::TestWithParam<HostFormat> {};
 
