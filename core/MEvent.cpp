@@ -476,11 +476,51 @@ bool MEventBase::RunDispatch(MEventBase* event, DispatchFrame& frame, void* para
     return called;
 }
 
+bool MEventBase::DispatchFromAudioThread(void* params)
+{
+    alignas(std::max_align_t) unsigned char handlers[kAudioThreadHandlers][kMaxHandlerSize];
+    int32_t count = 0;
+    bool fits = true;
+    const MEventRecordOps* ops = nullptr;
+    MSynchronizer* lock = MGetEventLockPointer();
+    const bool held = lock->Lock(MSynchronizer::kTryOnce) == MSynchronizer::kAcquired;
+    if (held) {
+        const State& state = *StateLocked();
+        ops = state.ops;
+        const size_t handlerSize = static_cast<size_t>(ops->handlerSize);
+        for (int32_t i = 0; i < state.handlers.GetCount() && fits; ++i) {
+            const MHandlerCore* handler = state.HandlerAt(i);
+            if (!handler->target)
+                continue;
+            if (count == kAudioThreadHandlers)
+                fits = false;
+            else
+                std::memcpy(handlers[count++], handler, handlerSize);
+        }
+        lock->Unlock();
+    }
+    if (!held || !fits)
+        return PostFromAudioThread(*fState.load(std::memory_order_acquire), MGetGlobalEventProcessor(), params, false);
+    bool called = false;
+    for (int32_t i = 0; i < count; ++i) {
+        if (ops->accepts && !ops->accepts(handlers[i], params))
+            continue;
+        if (ops->prepare)
+            ops->prepare(handlers[i], params);
+        const MHandlerCore& handler = *reinterpret_cast<const MHandlerCore*>(handlers[i]);
+        handler.invoker(handler.target, handler.method, params);
+        called = true;
+    }
+    return called;
+}
+
 bool MEventBase::DispatchNow(void* params)
 {
     // The common case of a GUI event: nobody ever listened.
     if (!fState.load(std::memory_order_acquire))
         return false;
+    if (MIsAudioThread())
+        return DispatchFromAudioThread(params);
     DispatchFrame frame;
     {
         MEventLock lock;

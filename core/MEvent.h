@@ -34,7 +34,9 @@
 // earlier handler, or a handler removing itself) are not called any more; an
 // event destroyed by one of its own handlers ends the dispatch without being
 // touched again. A target must not be destroyed on another thread while one
-// of its handlers runs.
+// of its handlers runs. A Fire on the audio thread takes its handlers at
+// once, so there a target must not be destroyed, nor a handler removed,
+// while the Fire runs.
 
 class MEventBase;
 class MEventProcessor;
@@ -266,6 +268,14 @@ private:
     struct DispatchFrame;
     struct State;
 
+    // The audio thread's Fire, which never waits for the event lock: with
+    // the lock free at one try, the live handlers (up to
+    // kAudioThreadHandlers) are copied under that one hold and called
+    // without taking it again; with the lock busy, or with more handlers,
+    // the call is posted to the global deferred queue and its handlers run
+    // on the main thread. True when a handler was called or the call queued.
+    static constexpr int32_t kAudioThreadHandlers = 4;
+    bool DispatchFromAudioThread(void* params);
     // The audio thread's post: the record into the lock-free queue.
     bool PostFromAudioThread(State& state, MEventProcessor* processor, const void* params, bool onlyWhenIdle);
     // Under the global event lock: moves the audio thread's posts onto their
@@ -355,7 +365,10 @@ public:
     }
 
     // Calls the handlers at once on this thread, in order; true when any was
-    // called. A handler's exception passes out at once.
+    // called. A handler's exception passes out at once. On the audio thread
+    // it waits for nothing: when the event lock is busy (or the event has
+    // more than four handlers) the call is posted to the global deferred
+    // queue instead, and its handlers run later on the main thread.
     bool Fire(P params)
     {
         params.processor = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "core/MCurrentPresetName.h"
 #include "core/MException.h"
@@ -793,64 +794,83 @@ void StoreSize(XMLStoreContext& context, const char* name, MEditorSize& size)
 void MAudioEffectPluginToAudioPluginAdapter::Store(XMLStoreContext& context)
 {
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::Store", [&] {
-        MXMLItem& item = *context.item;
-        StoreInteger(context, "Version", fVersion, kReadVersion, true);
-        if (context.IsWriting()) {
-            item.SetAttribute("ChannelMode", ChannelModeName(fChannelModeRequested));
-            if (fChannelModeRequested == kChannelModeSurround) {
-                MString enables;
-                for (uint8_t enabled : fSurroundEnabledRequested)
-                    enables += enabled ? u'1' : u'0';
-                item.SetAttribute("SurroundChannelsEnable", enables);
+        {
+            // A load changes what the audio thread reads (the bypass, the LFO
+            // block size, the MIDI preset switches): under the set-up locks in
+            // their order, as a set-up does; a save only reads.
+            std::optional<MLockGuard> setup, editor, processing;
+            if (!context.IsWriting()) {
+                setup.emplace(GetSetupLock());
+                editor.emplace(GetEditorLock());
+                processing.emplace(GetProcessingLock());
             }
-        } else {
-            if (const MAttribute* mode = item.FindAttribute("ChannelMode"))
-                fChannelModeRequested = ChannelModeFromName(mode->value);
-            if (fChannelModeRequested == kChannelModeSurround) {
-                if (const MAttribute* enables = item.FindAttribute("SurroundChannelsEnable")) {
-                    for (int32_t i = 0; i < kSlotsPerBus && i < enables->value.GetLength(); ++i)
-                        fSurroundEnabledRequested[i] = enables->value[i] != u'0' ? 1 : 0;
-                }
-            }
-            if (const MAttribute* surround = item.FindAttribute("EnableSurroundProcessing"))
-                fChannelModeRequested = surround->value.ToInteger() != 0 ? kChannelModeSurround : kChannelModeLeftRight;
-        }
-        if (fChannelModeRequested == kChannelModeSurround && fChannelsPerBus <= 2)
-            fChannelModeRequested = kChannelModeLeftRight;
-        if (fPreviousNextPresetControllerOffered) {
-            XMLStoreContext controller{context.mode, item.GetOrCreateSubItem("PreviousNextPresetController")};
-            StoreFlag(controller, "Enabled", fPreviousNextPresetEnabled, 0);
-            StoreInteger(controller, "Controller", fPreviousNextPresetController, 0, false);
-            StoreInteger(controller, "Channel", fPreviousNextPresetChannel, 0, false);
-            // A controller number and a channel outside MIDI's range mean
-            // nothing; channels are 0 (any) and 1 to 16.
-            fPreviousNextPresetController = std::clamp(fPreviousNextPresetController, int32_t(0), int32_t(131));
-            fPreviousNextPresetChannel = std::clamp(fPreviousNextPresetChannel, int32_t(0), int32_t(16));
-            XMLStoreContext program{context.mode, item.GetOrCreateSubItem("ProgramChange")};
-            StoreFlag(program, "Enabled", fProgramChangeEnabled, 0);
-            if (fProgramChangeEnabled) {
-                if (program.IsWriting())
-                    program.item->SetAttribute("Folder", fProgramFolder);
-                else if (const MAttribute* folder = program.item->FindAttribute("Folder"))
-                    fProgramFolder = folder->value;
-            }
-        }
-        StoreFlag(context, "Bypass", fBypass, 0);
-        StoreInteger(context, "MaxLFOBlockSize", fMaxLFOBlockSize, kStoredMaxLFOBlockSize, false);
-        fMaxLFOBlockSize = std::clamp(fMaxLFOBlockSize, int32_t(1), int32_t(1) << 20);
-        if (!context.IsWriting())
-            fEditorSizePending = 1;
-        StoreSize(context, "EditorSizeEasy", fEditorSizeEasy);
-        StoreSize(context, "EditorSize", fEditorSizeStored);
-        if (fMeters) {
-            MXMLItem* meters = context.IsWriting() ? item.GetOrCreateSubItem("Meters") : item.FindFirstSubItem("Meters");
-            if (meters) {
-                XMLStoreContext metersContext{context.mode, meters};
-                fMeters->Store(metersContext);
-            }
+            StoreOwnSettings(context);
         }
         StoreSettings(context);
     });
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::StoreOwnSettings(XMLStoreContext& context)
+{
+    MXMLItem& item = *context.item;
+    StoreInteger(context, "Version", fVersion, kReadVersion, true);
+    if (context.IsWriting()) {
+        item.SetAttribute("ChannelMode", ChannelModeName(fChannelModeRequested));
+        if (fChannelModeRequested == kChannelModeSurround) {
+            MString enables;
+            for (uint8_t enabled : fSurroundEnabledRequested)
+                enables += enabled ? u'1' : u'0';
+            item.SetAttribute("SurroundChannelsEnable", enables);
+        }
+    } else {
+        if (const MAttribute* mode = item.FindAttribute("ChannelMode"))
+            fChannelModeRequested = ChannelModeFromName(mode->value);
+        if (fChannelModeRequested == kChannelModeSurround) {
+            if (const MAttribute* enables = item.FindAttribute("SurroundChannelsEnable")) {
+                for (int32_t i = 0; i < kSlotsPerBus && i < enables->value.GetLength(); ++i)
+                    fSurroundEnabledRequested[i] = enables->value[i] != u'0' ? 1 : 0;
+            }
+        }
+        if (const MAttribute* surround = item.FindAttribute("EnableSurroundProcessing"))
+            fChannelModeRequested = surround->value.ToInteger() != 0 ? kChannelModeSurround : kChannelModeLeftRight;
+    }
+    if (!context.IsWriting() && fChannelModeRequested == kChannelModeSurround && fChannelsPerBus <= 2)
+        fChannelModeRequested = kChannelModeLeftRight;
+    if (fPreviousNextPresetControllerOffered) {
+        XMLStoreContext controller{context.mode, item.GetOrCreateSubItem("PreviousNextPresetController")};
+        StoreFlag(controller, "Enabled", fPreviousNextPresetEnabled, 0);
+        StoreInteger(controller, "Controller", fPreviousNextPresetController, 0, false);
+        StoreInteger(controller, "Channel", fPreviousNextPresetChannel, 0, false);
+        // A controller number and a channel outside MIDI's range mean
+        // nothing; channels are 0 (any) and 1 to 16.
+        if (!context.IsWriting()) {
+            fPreviousNextPresetController = std::clamp(fPreviousNextPresetController, int32_t(0), int32_t(131));
+            fPreviousNextPresetChannel = std::clamp(fPreviousNextPresetChannel, int32_t(0), int32_t(16));
+        }
+        XMLStoreContext program{context.mode, item.GetOrCreateSubItem("ProgramChange")};
+        StoreFlag(program, "Enabled", fProgramChangeEnabled, 0);
+        if (fProgramChangeEnabled) {
+            if (program.IsWriting())
+                program.item->SetAttribute("Folder", fProgramFolder);
+            else if (const MAttribute* folder = program.item->FindAttribute("Folder"))
+                fProgramFolder = folder->value;
+        }
+    }
+    StoreFlag(context, "Bypass", fBypass, 0);
+    StoreInteger(context, "MaxLFOBlockSize", fMaxLFOBlockSize, kStoredMaxLFOBlockSize, false);
+    if (!context.IsWriting()) {
+        fMaxLFOBlockSize = std::clamp(fMaxLFOBlockSize, int32_t(1), int32_t(1) << 20);
+        fEditorSizePending = 1;
+    }
+    StoreSize(context, "EditorSizeEasy", fEditorSizeEasy);
+    StoreSize(context, "EditorSize", fEditorSizeStored);
+    if (fMeters) {
+        MXMLItem* meters = context.IsWriting() ? item.GetOrCreateSubItem("Meters") : item.FindFirstSubItem("Meters");
+        if (meters) {
+            XMLStoreContext metersContext{context.mode, meters};
+            fMeters->Store(metersContext);
+        }
+    }
 }
 
 bool MAudioEffectPluginToAudioPluginAdapter::StoreSettings(XMLStoreContext& context)

@@ -432,6 +432,9 @@ protected:
     int32_t fBlockSamples = 0;
 
 private:
+    // The adapter's own attributes of the state (channel mode, MIDI preset
+    // switches, bypass, sizes, meters), both directions.
+    void StoreOwnSettings(XMLStoreContext& context);
     MSubEditorWindow* OpenSubEditor(MSubEditorKind kind, int32_t index, int32_t slotToShow, int32_t flag,
                                     bool toggle, bool alwaysNew);
     // The editor's contents go: its references are cleared and the open

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "core/MAudioThread.h"
 #include "core/MException.h"
 #include "core/MRandom.h"
 #include "core/MStringFormatter.h"
@@ -114,7 +115,8 @@ double ParameterSpecialMainBase::ParseParameterValueName(int32_t index, const MS
 namespace {
 
 // The processing lock of the plug-in, when the parameter is bound to one:
-// waited for (throwing when it fails), or only tried.
+// waited for (throwing when it fails), or only tried, and then the set goes
+// on without it.
 struct OptionalLockGuard {
     OptionalLockGuard(MSynchronizer* lock, bool tryOnly) : fLock(lock)
     {
@@ -144,7 +146,9 @@ void ParameterSpecialBaseCustom::SetParameter(int32_t index, uint8_t quiet, doub
 {
     if (index < 0 || index >= fParameterCount)
         return;
-    OptionalLockGuard guard(fLock, fEffect != nullptr);
+    // The host's audio thread never waits: it holds the lock already inside a
+    // block (the lock counts), and outside one a busy lock is only tried.
+    OptionalLockGuard guard(fLock, fEffect != nullptr || MIsAudioThread());
     if (SubStore(index, value))
         Announce(AnnouncesQuietSets() ? 0 : quiet);
 }

@@ -74,7 +74,8 @@ class ParameterSpecialBaseCustom : public ParameterSpecialMainBase {
 public:
     // Sets take the lock (the custom family throws "Could not acquire lock."
     // when it cannot be had; the effect family goes on without it), store,
-    // then announce; an index out of the block is ignored.
+    // then announce; an index out of the block is ignored. On the host's
+    // audio thread both families only try the lock and go on without it.
     void SetParameter(int32_t index, uint8_t quiet, double value) override;
     void Randomize(double amount) override;
     void UpdateEditor() override;

@@ -160,4 +160,82 @@ TEST(EventFromAudioThread, PostingRulesHold)
     }
 }
 
+
+// A Fire on the audio thread never waits for the event lock. With the lock
+// free it calls its handlers there and then; while another thread holds the
+// lock, or when the event has more handlers than such a Fire takes at once,
+// the call goes to the global deferred queue and every handler hears it
+// once on the thread that processes that queue.
+struct FireCase {
+    const char* name;
+    bool lockHeld;
+    int handlers;
+    bool calledAtOnce;
+};
+
+class FireFromAudioThread : public ::testing::TestWithParam<FireCase> {};
+
+struct Caller : MEventTarget {
+    void On(MOnItemParams<int32_t>* params)
+    {
+        items.push_back(params->item);
+        threads.push_back(std::this_thread::get_id());
+    }
+    std::vector<int32_t> items;
+    std::vector<std::thread::id> threads;
+};
+
+TEST_P(FireFromAudioThread, NeverWaitsAndEveryHandlerHearsTheCallOnce)
+{
+    const FireCase& fireCase = GetParam();
+    MEventProcessor* global = MGetGlobalEventProcessor();
+    global->ProcessEvents();
+    MOnItemEvent<int32_t> event;
+    std::vector<std::unique_ptr<Caller>> callers;
+    for (int i = 0; i < fireCase.handlers; ++i) {
+        callers.push_back(std::make_unique<Caller>());
+        event.AddHandler(callers.back().get(), &Caller::On);
+    }
+    std::atomic<bool> finished{false};
+    std::thread::id audioId;
+    std::thread audio;
+    {
+        std::unique_ptr<LockHolder> held;
+        if (fireCase.lockHeld)
+            held = std::make_unique<LockHolder>(*MGetEventLockPointer());
+        audio = std::thread([&] {
+            const MAudioThreadScope audioThread;
+            EXPECT_TRUE(event.Fire(MOnItemParams<int32_t>(nullptr, nullptr, 42)));
+            finished = true;
+        });
+        audioId = audio.get_id();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!finished && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(finished.load()) << "the audio thread waited for the event lock";
+    }
+    audio.join();
+    for (const auto& caller : callers) {
+        if (fireCase.calledAtOnce) {
+            ASSERT_EQ(caller->items, std::vector<int32_t>{42});
+            EXPECT_EQ(caller->threads[0], audioId);
+        } else {
+            EXPECT_TRUE(caller->items.empty()) << "called before the deferred queue ran";
+        }
+    }
+    global->ProcessEvents();
+    for (const auto& caller : callers) {
+        ASSERT_EQ(caller->items, std::vector<int32_t>{42});
+        EXPECT_EQ(caller->threads[0], fireCase.calledAtOnce ? audioId : std::this_thread::get_id());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FireFromAudioThread,
+                         ::testing::Values(FireCase{"FreeLockOneHandler", false, 1, true},
+                                           FireCase{"FreeLockFourHandlers", false, 4, true},
+                                           FireCase{"HeldLockOneHandler", true, 1, false},
+                                           FireCase{"HeldLockFourHandlers", true, 4, false},
+                                           FireCase{"FreeLockFiveHandlers", false, 5, false}),
+                         [](const ::testing::TestParamInfo<FireCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

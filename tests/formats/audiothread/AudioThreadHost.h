@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/MEvent.h"
@@ -143,6 +144,31 @@ public:
             PrepareVst2();
         else
             PrepareVst3();
+    }
+
+    // The plug-in's state as the host saves and loads it on its main thread.
+    std::string SaveState()
+    {
+        if (fVst2 != nullptr) {
+            void* data = nullptr;
+            const Vst2::VstIntPtr size = Dispatch(Vst2::effGetChunk, 0, 0, &data);
+            return data != nullptr && size > 0 ? std::string(static_cast<const char*>(data), size_t(size)) : std::string();
+        }
+        Vst3Test::MemoryStream stream;
+        if (fVst3 != nullptr)
+            static_cast<Vst3::IComponent*>(fVst3)->getState(&stream);
+        return stream.bytes;
+    }
+    void LoadState(const std::string& state)
+    {
+        if (fVst2 != nullptr) {
+            std::string bytes = state;
+            Dispatch(Vst2::effSetChunk, 0, Vst2::VstIntPtr(bytes.size()), bytes.data());
+        } else if (fVst3 != nullptr) {
+            Vst3Test::MemoryStream stream;
+            stream.bytes = state;
+            static_cast<Vst3::IComponent*>(fVst3)->setState(&stream);
+        }
     }
 
     // The prepared block through the adapter, as the host's audio thread
