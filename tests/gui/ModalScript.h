@@ -41,6 +41,10 @@ private:
     bool fRan = false;
 };
 
+// X11's headers name a macro KeyRelease: a test that includes them first
+// still reaches the offscreen input kind.
+#pragma push_macro("KeyRelease")
+#undef KeyRelease
 // Queues a key's press and release for a window.
 inline void QueueKeyPress(MWindowSystemOffscreen& system, MControl* window, uint32_t key)
 {
@@ -52,5 +56,6 @@ inline void QueueKeyPress(MWindowSystemOffscreen& system, MControl* window, uint
         system.GetDisplay().PostInput(input);
     }
 }
+#pragma pop_macro("KeyRelease")
 
 }  // namespace gui_test
