@@ -1158,7 +1158,7 @@ void MPresetWindow::OnShowFavourite(MOnItemParams<MCaptionButton*>*) { Actualise
 // --- The view ---------------------------------------------------------------------------
 
 MPresetWindowView::MPresetWindowView(MPresetManagerBase& manager, MPresetWindowDialogs& dialogs)
-    : fManager(manager), fDialogs(dialogs)
+    : fManager(manager), fDialogs(dialogs), fInstalledItself(true)
 {
     fManager.SetViewPort(this);
 }
@@ -1181,7 +1181,8 @@ void InstallPresetWindows() noexcept
 MPresetWindowView::~MPresetWindowView()
 {
     fWindow.reset();
-    if (&fManager.GetViewPort() == this)
+    // A standard view goes with its manager, which is being destroyed then.
+    if (fInstalledItself && &fManager.GetViewPort() == this)
         fManager.SetViewPort(nullptr);
 }
 

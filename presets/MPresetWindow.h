@@ -220,6 +220,8 @@ private:
 
     MPresetManagerBase& fManager;
     MPresetWindowDialogs& fDialogs;
+    // Set in the manager by its own constructor (not a standard view).
+    bool fInstalledItself = false;
     std::unique_ptr<MPresetWindow> fWindow;
 };
 

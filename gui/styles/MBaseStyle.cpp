@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "gui/MControl.h"
@@ -31,9 +32,17 @@ MBaseStyle::~MBaseStyle() = default;
 
 MCursor* MBaseStyle::GetCursor(int32_t id, MDrawerControl*, uint8_t) { return &fCursors[id]; }
 
-MBitmap* MBaseStyle::GetBitmap(int32_t id, MDrawerControl*, uint8_t) { return &fBitmaps[id]; }
+// A content may name no standard picture (-1) or one a description made up:
+// it shows none.
+MBitmap* MBaseStyle::GetBitmap(int32_t id, MDrawerControl*, uint8_t)
+{
+    return id >= 0 && size_t(id) < std::size(fBitmaps) ? &fBitmaps[id] : nullptr;
+}
 
-MAlphaMask* MBaseStyle::GetIcon(int32_t id, MDrawerControl*, uint8_t) { return &fIcons[id]; }
+MAlphaMask* MBaseStyle::GetIcon(int32_t id, MDrawerControl*, uint8_t)
+{
+    return id >= 0 && size_t(id) < std::size(fIcons) ? &fIcons[id] : nullptr;
+}
 
 MFont* MBaseStyle::GetFont(int32_t index, MDrawerControl* drawerControl, uint8_t)
 {

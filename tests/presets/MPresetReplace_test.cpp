@@ -61,6 +61,14 @@ struct PresetReplaceTest : PresetWindowFixture {
     MPresetManagerBase* manager = &m.manager;
     TestOwner* owner = &m.owner;
 
+    // The view may belong to the listing manager, which goes before the
+    // harness's members.
+    ~PresetReplaceTest() override
+    {
+        view.reset();
+        editor.reset();
+    }
+
     void UseListingOwner()
     {
         listingOwner.folder = folder.root;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -205,6 +206,8 @@ private:
         auto* events = reinterpret_cast<Vst2::VstEvents*>(fVst2Events.data());
         std::memset(events, 0, fVst2Events.size());
         events->numEvents = int32_t(fMidi.size());
+        // The list runs on past the two slots the struct declares.
+        auto** slots = reinterpret_cast<Vst2::VstEvent**>(fVst2Events.data() + offsetof(Vst2::VstEvents, events));
         for (size_t i = 0; i < fMidi.size(); ++i) {
             Vst2::VstMidiEvent& event = fVst2Midi[i];
             event = Vst2::VstMidiEvent{};
@@ -214,7 +217,7 @@ private:
             event.midiData[0] = char(fMidi[i].status);
             event.midiData[1] = char(fMidi[i].data1);
             event.midiData[2] = char(fMidi[i].data2);
-            events->events[i] = reinterpret_cast<Vst2::VstEvent*>(&event);
+            slots[i] = reinterpret_cast<Vst2::VstEvent*>(&event);
         }
     }
 

@@ -585,8 +585,11 @@ TEST_F(VSTHost, ProgramChangesReachTheSlotWithNoEditorOpen)
 // host asked.
 TEST_F(VSTHost, AHostThatExitsWithAnEffectOpenEndsCleanly)
 {
-    // A fork of this process: its home is this test's, removed by the parent.
-    GTEST_FLAG_SET(death_test_style, "fast");
+    // A new run of this program with this test alone: a plain fork would
+    // share the X11 connection earlier editors opened, and its exit would
+    // close it under the parent. Its home is this test's, removed by the
+    // parent.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             AEffect* effect = Create().effect;
