@@ -178,7 +178,7 @@ void MeasurePlans(int order)
     }
 }
 
-// The plans a transform of the spec runs: the measured ones once they exist.
+// The plans this transform set runs: the measured ones once they exist.
 const PlanPair& PlansOf(const IppsFFTSpec_R_32f& spec)
 {
     const PlanPair* measured = gMeasured[spec.order].load(std::memory_order_acquire);
