@@ -208,11 +208,10 @@ std::vector<IconGlyph> IconGlyphs(const IconPen& p)
                                         p.Stroke(0.85, 0.85, 0.15, 0.85, bold), p.Stroke(0.15, 0.85, 0.15, 0.15, bold)});
     const ArtShape page = p.Path({{0.2, 0.08}, {0.62, 0.08}, {0.8, 0.26}, {0.8, 0.92}, {0.2, 0.92}}, true);
     const ArtShape folder = p.Polygon({{0.06, 0.16}, {0.4, 0.16}, {0.48, 0.28}, {0.94, 0.28}, {0.94, 0.86}, {0.06, 0.86}});
-    const ArtShape floppy = IconMinus(
-        ArtUnion({IconMinus(p.Polygon({{0.1, 0.1}, {0.74, 0.1}, {0.9, 0.26}, {0.9, 0.9}, {0.1, 0.9}}),
-                            ArtUnion({p.Box(0.28, 0.1, 0.68, 0.36), p.Box(0.24, 0.54, 0.76, 0.9)})),
-                  p.Box(0.5, 0.14, 0.62, 0.3)}),
-        p.Box(0, 0.8, 1, 0.8));
+    // A disk: the shutter's window and the label cut out of the body.
+    const ArtShape floppy = ArtUnion({IconMinus(p.Polygon({{0.1, 0.1}, {0.74, 0.1}, {0.9, 0.26}, {0.9, 0.9}, {0.1, 0.9}}),
+                                                ArtUnion({p.Box(0.28, 0.1, 0.68, 0.36), p.Box(0.24, 0.54, 0.76, 0.9)})),
+                                      p.Box(0.5, 0.14, 0.62, 0.3)});
     const ArtShape pencil = [&p] {
         const double d = std::sqrt(0.5), half = 0.11;
         const auto at = [d](double along, double side) {
