@@ -1,10 +1,15 @@
 // The textured style: choosing the style file, reading the definition into
 // its elements and per-type frames, and our two shipped styles.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -254,19 +259,23 @@ using styles_test::ShippedStyleBytes;
 
 // A sheet of what the style drew: cursors, bitmaps, the first 40 icons and
 // the button's, panel's and knob's images, on the style's background.
+// The picture laid over the sheet at a place, by its alpha.
+void BlendOnto(MBitmap& sheet, const MBitmap& picture, int32_t left, int32_t top)
+{
+    for (int32_t y = 0; y < picture.GetHeight() && top + y < sheet.GetHeight(); ++y)
+        for (int32_t x = 0; x < picture.GetWidth() && left + x < sheet.GetWidth(); ++x) {
+            const MColor over = picture.GetPixel(x, y), under = sheet.GetPixel(left + x, top + y);
+            const auto mix = [&](uint8_t a, uint8_t b) { return uint8_t((a * over.alpha + b * (255 - over.alpha)) / 255); };
+            sheet.SetPixel(left + x, top + y,
+                           MColor(mix(over.red, under.red), mix(over.green, under.green), mix(over.blue, under.blue), 255));
+        }
+}
+
 MBitmap StyleSheet(MTexturedStyle& style)
 {
     MBitmap sheet({400, 150});
     sheet.Fill(style.GetMainColor(0));
-    const auto blend = [&sheet](const MBitmap& picture, int32_t left, int32_t top) {
-        for (int32_t y = 0; y < picture.GetHeight() && top + y < sheet.GetHeight(); ++y)
-            for (int32_t x = 0; x < picture.GetWidth() && left + x < sheet.GetWidth(); ++x) {
-                const MColor over = picture.GetPixel(x, y), under = sheet.GetPixel(left + x, top + y);
-                const auto mix = [&](uint8_t a, uint8_t b) { return uint8_t((a * over.alpha + b * (255 - over.alpha)) / 255); };
-                sheet.SetPixel(left + x, top + y,
-                               MColor(mix(over.red, under.red), mix(over.green, under.green), mix(over.blue, under.blue), 255));
-            }
-    };
+    const auto blend = [&sheet](const MBitmap& picture, int32_t left, int32_t top) { BlendOnto(sheet, picture, left, top); };
     for (int32_t i = 0; i < 14; ++i)
         blend(*style.GetCursor(i, nullptr, 0)->GetPicture(), 2 + 28 * i, 2);
     for (int32_t i = 0; i < 5; ++i)
@@ -300,6 +309,101 @@ TEST_P(ShippedStyle, LoadsComputesAndMatchesItsPicture)
     EXPECT_TRUE(style.GetStyleFont(0).IsOpen());
     EXPECT_EQ(style.GetStyleFont(7).GetSizeHeight(), 28.0);
     gui_test::ExpectMatchesGolden(StyleSheet(style), std::string("style_") + MStyleArt::LookName(look));
+}
+
+// The icons a shipped style carries at one size, read the way the style
+// reads them.
+std::vector<MAlphaMask> ShippedIcons(MTexturedStyle& style, int32_t size)
+{
+    std::vector<MAlphaMask> icons(size_t(MStdIcon::GetCount()));
+    for (int32_t i = 0; i < MStdIcon::GetCount(); ++i) {
+        const MString id = "icon" + MString::FromInteger(size) + "_" + MStdIcon::GetName(i);
+        if (style.GetResources().Has(id))
+            icons[size_t(i)].LoadFromStream(style.GetResources().Find(id).GetStream());
+    }
+    return icons;
+}
+
+// Pixels where two same-sized icons differ clearly (by more than a third of
+// full coverage), so a glyph is not told apart by antialiasing alone.
+int32_t ClearlyDifferingPixels(const MAlphaMask& a, const MAlphaMask& b)
+{
+    int32_t differing = 0;
+    for (int32_t y = 0; y < a.GetHeight(); ++y)
+        for (int32_t x = 0; x < a.GetWidth(); ++x)
+            differing += std::abs(int32_t(a.GetRow(y)[x]) - int32_t(b.GetRow(y)[x])) > 85 ? 1 : 0;
+    return differing;
+}
+
+// The ring with dots that once stood in for most icons: the ring at 0.36 of
+// the side, a dot at 0.18 for each set bit of index * 37 + 11.
+std::unique_ptr<MAlphaMask> RingStandIn(int32_t index, int32_t size)
+{
+    const double c = size / 2.0, width = std::max(1.0, size / 8.0);
+    const auto inside = [&](double x, double y) {
+        if (std::fabs(std::hypot(x - c, y - c) - 0.36 * size) <= width / 2)
+            return true;
+        for (int32_t bit = 0; bit < 8; ++bit) {
+            const double angle = bit * 3.14159265358979 / 4;
+            if ((index * 37 + 11) >> bit & 1 &&
+                std::hypot(x - c - std::cos(angle) * 0.18 * size, y - c - std::sin(angle) * 0.18 * size) <= width * 0.6)
+                return true;
+        }
+        return false;
+    };
+    auto mask = std::make_unique<MAlphaMask>();
+    mask->SetSize({size, size});
+    for (int32_t y = 0; y < size; ++y)
+        for (int32_t x = 0; x < size; ++x) {
+            int32_t hits = 0;
+            for (int32_t sy = 0; sy < 2; ++sy)
+                for (int32_t sx = 0; sx < 2; ++sx)
+                    hits += inside(x + (sx + 0.5) / 2.0, y + (sy + 0.5) / 2.0) ? 1 : 0;
+            mask->GetRow(y)[x] = uint8_t(hits * 255 / 4);
+        }
+    return mask;
+}
+
+// Every icon name has a glyph of its own at both sizes the style carries: none
+// empty, no two alike, none the ring with dots that once stood in for them.
+TEST_P(ShippedStyle, EveryIconNameHasAGlyphOfItsOwn)
+{
+    MTexturedStyle style;
+    LoadShipped(style, ShippedStyleBytes(GetParam()));
+    for (int32_t size : {16, 10}) {
+        SCOPED_TRACE(size);
+        const std::vector<MAlphaMask> icons = ShippedIcons(style, size);
+        for (int32_t i = 0; i < MStdIcon::GetCount(); ++i) {
+            const MAlphaMask& icon = icons[size_t(i)];
+            const std::string name = MStdIcon::GetName(i);
+            ASSERT_EQ(icon.GetSize(), (MVector2DT<int>{size, size})) << name;
+            int32_t covered = 0;
+            for (int32_t y = 0; y < size; ++y)
+                for (int32_t x = 0; x < size; ++x)
+                    covered += icon.GetRow(y)[x] > 127 ? 1 : 0;
+            EXPECT_GE(covered, 3) << name << " is empty";
+            EXPECT_GE(ClearlyDifferingPixels(icon, *RingStandIn(i, size)), 2) << name << " is the ring stand-in";
+            for (int32_t j = 0; j < i; ++j)
+                EXPECT_GE(ClearlyDifferingPixels(icon, icons[size_t(j)]), 2)
+                    << name << " looks like " << MStdIcon::GetName(j);
+        }
+    }
+    // What a control gets at the style's zoom is the 16-pixel glyph.
+    EXPECT_EQ(style.GetIcon(MStdIcon::EnumFromName("bypass"), nullptr, 0)->GetWidth(), 16);
+
+    // All of them in the order of their names, 15 a row: the 16-pixel glyphs
+    // above, the 10-pixel ones below, in the style's text colour.
+    MBitmap sheet({15 * 20 + 4, 10 * 20 + 10 * 14 + 8});
+    sheet.Fill(style.GetMainColor(0));
+    int32_t top = 2;
+    for (int32_t size : {16, 10}) {
+        std::vector<MAlphaMask> icons = ShippedIcons(style, size);
+        for (int32_t i = 0; i < MStdIcon::GetCount(); ++i)
+            BlendOnto(sheet, *icons[size_t(i)].ColoredBitmap(style.GetMainColor(2)), 4 + 20 * (i % 15),
+                      top + (size + 4) * (i / 15));
+        top += 10 * (size + 4) + 4;
+    }
+    gui_test::ExpectMatchesGolden(sheet, std::string("icons_") + MStyleArt::LookName(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, ShippedStyle,
