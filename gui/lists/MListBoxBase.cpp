@@ -39,6 +39,16 @@ void MListBoxBase::LoadFromXml(const MXMLItem& element)
         fMinimalVisibleRows = std::max(fMinimalVisibleRows, 0);
 }
 
+void MListBoxBase::SetItemHeight(int32_t height)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    if (height == fItemHeight)
+        return;
+    fItemHeight = height;
+    if (IsWindowShown())
+        Actualise();
+}
+
 int32_t MListBoxBase::GetItemHeight() const
 {
     int32_t height = fItemHeight;

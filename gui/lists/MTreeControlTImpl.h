@@ -83,7 +83,7 @@ void MTreeControlT<Item>::SetRootItem(Item* item)
     // The old pointers named items of the old tree.
     fSelectedItem = nullptr;
     fFirstVisibleItem = nullptr;
-    if (HasFlag(MControlFlag::Shown)) {
+    if (IsWindowShown()) {
         Actualise();
         Invalidate();
     }
@@ -208,13 +208,14 @@ void MTreeControlT<Item>::SetItemHeight(int32_t height)
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     if (height == GetItemHeightSetting())
         return;
-    MListBoxBase::SetItemHeight(height);
-    if (HasFlag(MControlFlag::Shown)) {
+    // Rows move under the pointer: what was selected or on top means nothing now.
+    if (IsWindowShown()) {
         fSelectedItem = nullptr;
         fFirstVisibleItem = nullptr;
-        Actualise();
-        Invalidate();
     }
+    MListBoxBase::SetItemHeight(height);
+    if (IsWindowShown())
+        Invalidate();
 }
 
 template <class Item>
