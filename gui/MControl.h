@@ -465,6 +465,11 @@ public:
     // Pointer positions: in the window, and relative to this control.
     MVector2DT<int> GetMousePosition();
     MVector2DT<int> GetMousePositionInControl();
+    // The pointer on the screen ((0, 0) without a window system).
+    MVector2DT<int> GetScreenMousePosition();
+    // This control's top-left corner on the screen: the pointer on the screen
+    // less the pointer in the window, plus the control's origin.
+    MVector2DT<int> GetScreenPosition();
     MVector2DT<int> SetMousePosition(MVector2DT<int> point);
     // --- Windows, modal runs and window commands (GUI thread) ---------------------
 

@@ -318,6 +318,19 @@ MVector2DT<int> MControl::GetMousePosition()
 
 MVector2DT<int> MControl::GetMousePositionInControl() { return GetMousePosition() - fOrigin; }
 
+MVector2DT<int> MControl::GetScreenMousePosition()
+{
+    MVector2DT<int> point{0, 0};
+    if (MWindowSystem* system = GetWindowSystem())
+        system->GetMousePosition(point);
+    return point;
+}
+
+MVector2DT<int> MControl::GetScreenPosition()
+{
+    return GetScreenMousePosition() - GetMousePosition() + fOrigin;
+}
+
 MVector2DT<int> MControl::SetMousePosition(MVector2DT<int> point)
 {
     MWindows* windows = MWindows::Get();

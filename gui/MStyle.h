@@ -70,6 +70,9 @@ public:
     virtual double GetTrackerPosition(MControl* control, int32_t x);
     // Where the tracker's value text stands; empty when the style gives none.
     virtual MRectT<int> GetTrackerTextRect(MControl*) { return {0, 0, -1, -1}; }
+    // The tracker's value button at the right end of its track; empty when
+    // the style draws none or the tracker does not ask for one.
+    virtual MRectT<int> GetTrackerValueButtonRect(MControl*) { return {0, 0, -1, -1}; }
 
     // Scroll bars: the skin's arrow length and minimal thumb length for the
     // bar's orientation, and its mouse input and cursor, which the style

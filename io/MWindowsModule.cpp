@@ -1,6 +1,7 @@
 #include "io/MWindowsModule.h"
 
 #include "core/MException.h"
+#include "core/MString.h"
 #include "io/MDynamicLibrary.h"
 
 #include <atomic>
@@ -10,6 +11,7 @@ namespace {
 std::atomic<MWindows*> gWindowManager{nullptr};
 std::atomic<void (*)(MWindows*)> gWindowStepper{nullptr};
 std::atomic<void (*)(MWindows*)> gWindowManagerDestroyer{nullptr};
+std::atomic<void (*)()> gSharedGraphicsReleaser{nullptr};
 
 void StepWindows(void*)
 {
@@ -41,6 +43,11 @@ void MSetWindowManagerDestroyer(void (*destroy)(MWindows* manager)) noexcept
     gWindowManagerDestroyer.store(destroy);
 }
 
+void MSetSharedGraphicsReleaser(void (*release)()) noexcept
+{
+    gSharedGraphicsReleaser.store(release);
+}
+
 MWindowsModule::MWindowsModule() = default;
 
 MWindowsModule::~MWindowsModule()
@@ -52,6 +59,9 @@ MWindowsModule::~MWindowsModule()
         destroy(manager);
         MSetWindowManager(nullptr);
     }
+    // After the windows: none of them paints through the shared objects now.
+    if (void (*release)() = gSharedGraphicsReleaser.exchange(nullptr))
+        release();
     Stop();
 }
 
@@ -60,8 +70,8 @@ void MWindowsModule::Initialize()
     MModule::Initialize();
     MEntryPoint("MWindowsModule::Initialize", [this] {
         AddService("MWindowsConfiguration", static_cast<ServiceMethod>(&MWindowsModule::WindowsConfiguration));
-        AddService("MWindowsRegisterStyle", static_cast<ServiceMethod>(&MWindowsModule::WindowsRegisterStyle));
         AddService("MWindowsCreateStyle", static_cast<ServiceMethod>(&MWindowsModule::WindowsCreateStyle));
+        AddService("MWindowsRegisterStyle", static_cast<ServiceMethod>(&MWindowsModule::WindowsRegisterStyle));
         Start(kTickMilliseconds);
     });
 }
@@ -92,12 +102,25 @@ int32_t MWindowsModule::WindowsConfiguration(MServiceArgument* arguments)
     return 0;
 }
 
-int32_t MWindowsModule::WindowsRegisterStyle(MServiceArgument*)
+int32_t MWindowsModule::WindowsCreateStyle(MServiceArgument* arguments)
 {
-    return -1;
+    const char* name = arguments[0].kind == MServiceArgument::kValue
+                           ? reinterpret_cast<const char*>(arguments[0].value)
+                           : nullptr;
+    MStyle* style = CreateStyle(MString(name != nullptr ? name : ""));
+    arguments[1] = {MServiceArgument::kValue, reinterpret_cast<intptr_t>(style)};
+    return 0;
 }
 
-int32_t MWindowsModule::WindowsCreateStyle(MServiceArgument*)
+int32_t MWindowsModule::WindowsRegisterStyle(MServiceArgument* arguments)
 {
-    return -1;
+    RegisterStyle(arguments[0].value != 0);
+    return 0;
 }
+
+MStyle* MWindowsModule::CreateStyle(const MString&)
+{
+    return nullptr;
+}
+
+void MWindowsModule::RegisterStyle(bool) {}

@@ -9,6 +9,8 @@
 #include "core/MTimer.h"
 #include "io/MModule.h"
 
+class MString;
+class MStyle;
 class MWindows;
 
 class MWindowsModule : public MModule, public MTimer {
@@ -19,7 +21,7 @@ public:
     ~MWindowsModule() override;
 
     // MModule::Initialize, then the services "MWindowsConfiguration",
-    // "MWindowsRegisterStyle" and "MWindowsCreateStyle", then the timer.
+    // "MWindowsCreateStyle" and "MWindowsRegisterStyle", then the timer.
     void Initialize() override;
     // MModule::DLLLoaded, then, when a window manager exists, hands it to
     // the loaded library through its "MWindowsConfiguration".
@@ -31,10 +33,18 @@ public:
     // Takes the window manager of the first argument as the process's when
     // there is none yet (a loaded library shares its loader's); returns 0.
     virtual int32_t WindowsConfiguration(MServiceArgument* arguments);
-    // The style services belong to the style system; without one they
-    // answer -1, as a library without the service does.
-    virtual int32_t WindowsRegisterStyle(MServiceArgument* arguments);
+    // "MWindowsCreateStyle": the first argument is the style's name (a C
+    // text); the style CreateStyle made, or null, goes back in the second
+    // argument. Answers 0.
     virtual int32_t WindowsCreateStyle(MServiceArgument* arguments);
+    // "MWindowsRegisterStyle": RegisterStyle with whether the first argument
+    // is set. Answers 0.
+    virtual int32_t WindowsRegisterStyle(MServiceArgument* arguments);
+    // A style by name for another library of the process; this module makes
+    // none.
+    virtual MStyle* CreateStyle(const MString& name);
+    // This module has no style to register.
+    virtual void RegisterStyle(bool on);
 
     // Set when this module made the window manager (MWindows::CreateInstance):
     // the module's end then destroys it. A manager another library installed
@@ -53,3 +63,7 @@ void MSetWindowManager(MWindows* manager) noexcept;
 void MSetWindowStepper(void (*step)(MWindows* manager)) noexcept;
 // How the module destroys a window manager it owns; installed by the GUI.
 void MSetWindowManagerDestroyer(void (*destroy)(MWindows* manager)) noexcept;
+// How the module releases the GPU objects all windows share (the shared
+// OpenGL context) once its window manager is gone; installed by the GUI
+// when it makes them.
+void MSetSharedGraphicsReleaser(void (*release)()) noexcept;

@@ -207,36 +207,41 @@ void MAudioPluginAUAdapter::ReportLatency()
 OSStatus MAudioPluginAUAdapter::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope,
                                                 AudioUnitElement element, UInt32& size, bool& writable)
 {
-    if (scope == kAudioUnitScope_Global && fPlugin != nullptr) {
-        switch (id) {
-        case kAudioUnitProperty_BypassEffect:
-        case kAudioUnitProperty_InPlaceProcessing:
-            size = 4;
-            writable = true;
-            return noErr;
-        case kAudioUnitProperty_CocoaUI:
-            size = sizeof(AudioUnitCocoaViewInfo);
-            writable = false;
-            return noErr;
-        case kAudioUnitProperty_ParameterStringFromValue:
-            size = sizeof(AudioUnitParameterStringFromValue);
-            writable = false;
-            return noErr;
-        case kAudioUnitProperty_ParameterIDName:
-            size = sizeof(AudioUnitParameterIDName);
-            writable = false;
-            return noErr;
-        case kAudioUnitProperty_MIDIOutputCallbackInfo:
-            if (!fPlugin->fProducesMIDIOutput)
-                break;
-            size = sizeof(CFArrayRef);
-            writable = false;
-            return noErr;
-        default:
-            break;
-        }
-    }
-    return MusicDeviceBase::GetPropertyInfo(id, scope, element, size, writable);
+    return MEntryPoint(
+        "MAudioPluginAUAdapter::GetPropertyInfo",
+        [&]() -> OSStatus {
+            if (scope == kAudioUnitScope_Global && fPlugin != nullptr) {
+                switch (id) {
+                case kAudioUnitProperty_BypassEffect:
+                case kAudioUnitProperty_InPlaceProcessing:
+                    size = 4;
+                    writable = true;
+                    return noErr;
+                case kAudioUnitProperty_CocoaUI:
+                    size = sizeof(AudioUnitCocoaViewInfo);
+                    writable = false;
+                    return noErr;
+                case kAudioUnitProperty_ParameterStringFromValue:
+                    size = sizeof(AudioUnitParameterStringFromValue);
+                    writable = false;
+                    return noErr;
+                case kAudioUnitProperty_ParameterIDName:
+                    size = sizeof(AudioUnitParameterIDName);
+                    writable = false;
+                    return noErr;
+                case kAudioUnitProperty_MIDIOutputCallbackInfo:
+                    if (!fPlugin->fProducesMIDIOutput)
+                        break;
+                    size = sizeof(CFArrayRef);
+                    writable = false;
+                    return noErr;
+                default:
+                    break;
+                }
+            }
+            return MusicDeviceBase::GetPropertyInfo(id, scope, element, size, writable);
+        },
+        kAudioUnitErr_InvalidProperty);
 }
 
 OSStatus MAudioPluginAUAdapter::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
@@ -252,9 +257,14 @@ OSStatus MAudioPluginAUAdapter::GetProperty(AudioUnitPropertyID id, AudioUnitSco
             return noErr;
         case kAudioUnitProperty_CocoaUI: {
             auto* info = static_cast<AudioUnitCocoaViewInfo*>(data);
-            info->mCocoaAUViewBundleLocation = CFStringCreateWithCString(BundleGetLibraryPath().c_str());
-            info->mCocoaAUViewClass[0] = CFStringCreateWithCString(Product().auCocoaViewClass);
-            return noErr;
+            return MEntryPoint(
+                "MAudioPluginAUAdapter::GetProperty",
+                [&]() -> OSStatus {
+                    info->mCocoaAUViewBundleLocation = CFStringCreateWithCString(BundleGetLibraryPath().c_str());
+                    info->mCocoaAUViewClass[0] = CFStringCreateWithCString(Product().auCocoaViewClass);
+                    return noErr;
+                },
+                kAudioUnitErr_InvalidProperty);
         }
         case kAudioUnitProperty_ParameterStringFromValue: {
             auto* request = static_cast<AudioUnitParameterStringFromValue*>(data);
@@ -283,11 +293,16 @@ OSStatus MAudioPluginAUAdapter::GetProperty(AudioUnitPropertyID id, AudioUnitSco
         case kAudioUnitProperty_MIDIOutputCallbackInfo: {
             if (!fPlugin->fProducesMIDIOutput)
                 break;
-            CFStringRef name = CFStringCreateWithCString("MIDI Output");
-            CFTypeRef values[] = {name};
-            *static_cast<CFArrayRef*>(data) = CFArrayCreate(values, 1);
-            CFRelease(name);
-            return noErr;
+            return MEntryPoint(
+                "MAudioPluginAUAdapter::GetProperty",
+                [&]() -> OSStatus {
+                    CFStringRef name = CFStringCreateWithCString("MIDI Output");
+                    CFTypeRef values[] = {name};
+                    *static_cast<CFArrayRef*>(data) = CFArrayCreate(values, 1);
+                    CFRelease(name);
+                    return noErr;
+                },
+                kAudioUnitErr_InvalidProperty);
         }
         default:
             break;
@@ -320,8 +335,13 @@ OSStatus MAudioPluginAUAdapter::SetProperty(AudioUnitPropertyID id, AudioUnitSco
         case kAudioUnitProperty_AUHostIdentifier:
             if (size < sizeof(AUHostIdentifier) || data == nullptr)
                 return kAudioUnitErr_InvalidPropertyValue;
-            SetHostIdentifier(*static_cast<const AUHostIdentifier*>(data));
-            return noErr;
+            return MEntryPoint(
+                "MAudioPluginAUAdapter::SetProperty",
+                [&]() -> OSStatus {
+                    SetHostIdentifier(*static_cast<const AUHostIdentifier*>(data));
+                    return noErr;
+                },
+                kAudioUnitErr_InvalidPropertyValue);
         case kAudioUnitProperty_MIDIOutputCallback:
             if (fPlugin->fProducesMIDIOutput && data != nullptr && size >= sizeof(AUMIDIOutputCallbackStruct)) {
                 MLockGuard lock(fMIDIOutputLock);
@@ -397,11 +417,16 @@ OSStatus MAudioPluginAUAdapter::GetParameterList(AudioUnitScope scope, AudioUnit
     count = 0;
     if (scope != kAudioUnitScope_Global || fPlugin == nullptr)
         return noErr;
-    count = static_cast<UInt32>(std::max(0, fPlugin->GetParameterCount()));
-    if (ids != nullptr)
-        for (UInt32 i = 0; i < count; ++i)
-            ids[i] = i;
-    return noErr;
+    return MEntryPoint(
+        "MAudioPluginAUAdapter::GetParameterList",
+        [&]() -> OSStatus {
+            count = static_cast<UInt32>(std::max(0, fPlugin->GetParameterCount()));
+            if (ids != nullptr)
+                for (UInt32 i = 0; i < count; ++i)
+                    ids[i] = i;
+            return noErr;
+        },
+        kAudioUnitErr_InvalidParameter);
 }
 
 OSStatus MAudioPluginAUAdapter::GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id,

@@ -2,6 +2,8 @@
 
 #include "gui/controls/MListControls.h"
 
+#include <algorithm>
+
 #include "gui/MXmlAttributes.h"
 #include "io/MXMLItem.h"
 
@@ -23,7 +25,8 @@ void MListBoxAttributes::LoadFromXml(const MXMLItem& element)
     ReadListBool(element, "multiselect", multiSelect);
     ReadListBool(element, "selectonmove", selectOnMove);
     ReadListBool(element, "itemmovable", itemMovable);
-    ReadIntAttribute(element, "columncount", columnCount);
-    ReadIntAttribute(element, "columnwidth", columnWidth);
+    ReadCountAttribute(element, "columncount", kXmlMaximalLines, columnCount);
+    if (ReadDistanceAttribute(element, "columnwidth", columnWidth))
+        columnWidth = std::max(columnWidth, 0);
     ReadListBool(element, "computecolumncount", computeColumnCount);
 }

@@ -31,6 +31,16 @@ MTracker::MTracker(MControl* parent, const MString& id, MValue* value, uint8_t f
     ApplyStyleDefaults();
 }
 
+void MTracker::SetValueButton(bool on)
+{
+    if (fValueButton == on)
+        return;
+    fValueButton = on;
+    // The track and the value text move: the layout places the content anew.
+    RecomputeSize();
+    Invalidate();
+}
+
 bool MTracker::OnText(MVector2DT<int> point)
 {
     MStyle* style = GetStyle();

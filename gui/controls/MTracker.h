@@ -18,6 +18,11 @@ public:
     MTracker(MControl* parent, const MString& id, MValue* value = nullptr, uint8_t flags = 0,
              MValue* maximum = nullptr, bool ownsMaximum = false);
 
+    // A style with a value button for trackers shows it at the track's right
+    // end (with the value text in it) only for trackers that ask for it.
+    bool HasValueButton() const { return fValueButton; }
+    void SetValueButton(bool on);
+
     int32_t GetResizeMode() override { return 1; }
     bool HasOwnHelp() override { return true; }
     void GenerateDoc(MXMLItem* item) override;
@@ -29,5 +34,6 @@ private:
     double PositionAt(int32_t x);
 
     MVector2DT<int> fDragPoint;
+    bool fValueButton = false;
     double fValueAtPress = 0;
 };

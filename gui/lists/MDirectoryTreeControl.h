@@ -64,8 +64,9 @@ public:
     void SelectFullPath(const MString& absolutePath, bool notify);
     // Forgets and lists again a node's children: closed, unchecked.
     void ReloadItem(Node* node);
-    // The node that becomes current when the node's sub-tree goes.
-    Node* GetItemAfterRemoval(Node* node);
+    // The node that becomes current when the node's sub-tree goes: the next
+    // sibling of a leaf, else the parent.
+    Node* GetItemAfterRemoval(Node* node) override;
 
     // The Create/Rename/Delete row (into the layout, or a new bottom one)
     // and, with the root "/", the folder column and "Drives".

@@ -33,8 +33,20 @@ void MListBoxBase::LoadFromXml(const MXMLItem& element)
 {
     MControl::LoadFromXml(element);
     MReadListFlag(element, "itemchecks", *this, MListFlag::ItemChecks);
-    ReadIntAttribute(element, "itemheight", fItemHeight);
-    ReadIntAttribute(element, "minvisiblerows", fMinimalVisibleRows);
+    // Held so that a row's height times the shown rows stays within 32 bits.
+    ReadDistanceAttribute(element, "itemheight", fItemHeight);
+    if (ReadCountAttribute(element, "minvisiblerows", kXmlMaximalLines, fMinimalVisibleRows))
+        fMinimalVisibleRows = std::max(fMinimalVisibleRows, 0);
+}
+
+void MListBoxBase::SetItemHeight(int32_t height)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    if (height == fItemHeight)
+        return;
+    fItemHeight = height;
+    if (IsWindowShown())
+        Actualise();
 }
 
 int32_t MListBoxBase::GetItemHeight() const

@@ -47,7 +47,15 @@ public:
 
     // Pixels before zoom; 0 or less: each row as tall as its content.
     int32_t GetItemHeightSetting() const { return fItemHeight; }
-    void SetItemHeight(int32_t height) { fItemHeight = height; }
+    // Under the write lock; a shown list is laid out again at once.
+    void SetItemHeight(int32_t height);
+    // Whether the list's window has been shown: from then on, changes lay
+    // the list out at once.
+    bool IsWindowShown() const
+    {
+        const MControl* window = GetWindow();
+        return window != nullptr && window->HasFlag(MControlFlag::Shown);
+    }
     bool HasFixedItemHeight() const { return fItemHeight > 0; }
     // The row height in use: the setting scaled by the style (unless
     // absolute), at least the minimum item height, and at least 1 so that

@@ -74,7 +74,7 @@ void MListBoxT<TList>::SetComputeColumnCount(bool on)
     if (HasListFlag(MListFlag::ComputeColumnCount) == on)
         return;
     SetListFlag(MListFlag::ComputeColumnCount, on);
-    if (HasFlag(MControlFlag::Shown))
+    if (IsWindowShown())
         Actualise();
 }
 

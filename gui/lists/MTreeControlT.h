@@ -79,8 +79,12 @@ public:
     // Deletes the whole tree; no root, selection or first visible item.
     void Clear();
     // Takes the item and its sub-tree out of the tree and deletes it; a
-    // selection inside it moves to its neighbour.
+    // selection inside it moves to GetItemAfterRemoval's answer.
     void RemoveItem(Item* item, bool notify);
+    // The item that becomes current when the item's sub-tree goes: the
+    // previous sibling of a leaf, else the parent. Trees with their own rule
+    // answer it themselves.
+    virtual Item* GetItemAfterRemoval(Item* item);
     // Stores a new fixed item height; once shown, the selection and scroll
     // position are cleared and the tree is laid out again.
     void SetItemHeight(int32_t height);

@@ -83,7 +83,7 @@ void MTreeControlT<Item>::SetRootItem(Item* item)
     // The old pointers named items of the old tree.
     fSelectedItem = nullptr;
     fFirstVisibleItem = nullptr;
-    if (HasFlag(MControlFlag::Shown)) {
+    if (IsWindowShown()) {
         Actualise();
         Invalidate();
     }
@@ -157,6 +157,13 @@ Item* MTreeControlT<Item>::NearestShownItem(Item* item) const
 }
 
 template <class Item>
+Item* MTreeControlT<Item>::GetItemAfterRemoval(Item* item)
+{
+    MTreeItemTraits<Item>::EnsureLoaded(item);
+    return item->previous && item->children.GetCount() == 0 ? item->previous : item->parent;
+}
+
+template <class Item>
 void MTreeControlT<Item>::RemoveItem(Item* item, bool notify)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
@@ -171,12 +178,8 @@ void MTreeControlT<Item>::RemoveItem(Item* item, bool notify)
         Actualise();
         return;
     }
-    if (fSelectedItem == item || IsBelow(fSelectedItem, item)) {
-        MTreeItemTraits<Item>::EnsureLoaded(item);
-        // The previous sibling of a leaf, else the parent: an item that stays.
-        Item* neighbour = item->previous && item->children.GetCount() == 0 ? item->previous : item->parent;
-        SetSelectedItem(neighbour, notify);
-    }
+    if (fSelectedItem == item || IsBelow(fSelectedItem, item))
+        SetSelectedItem(GetItemAfterRemoval(item), notify);
     if (fFirstVisibleItem == item || IsBelow(fFirstVisibleItem, item)) {
         // The row above the removed one stays; at the top, the next one.
         Item* above = GetPreviousVisibleItem(item);
@@ -205,13 +208,14 @@ void MTreeControlT<Item>::SetItemHeight(int32_t height)
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     if (height == GetItemHeightSetting())
         return;
-    MListBoxBase::SetItemHeight(height);
-    if (HasFlag(MControlFlag::Shown)) {
+    // Rows move under the pointer: what was selected or on top means nothing now.
+    if (IsWindowShown()) {
         fSelectedItem = nullptr;
         fFirstVisibleItem = nullptr;
-        Actualise();
-        Invalidate();
     }
+    MListBoxBase::SetItemHeight(height);
+    if (IsWindowShown())
+        Invalidate();
 }
 
 template <class Item>

@@ -9,6 +9,7 @@
 #include "gui/MControl.h"
 #include "gui/opengl/MOpenGLWindow.h"
 #include "gui/x11/MWindowSystemX11.h"
+#include "io/MWindowsModule.h"
 #include "platform/opengl/OpenGLContext.h"
 
 namespace {
@@ -23,6 +24,8 @@ OpenGLContext* SharedOpenGLContext(MVector2DT<int> size)
     if (!gOwnSharedContext) {
         std::string error;
         gOwnSharedContext = OpenGLContext::Create(std::max(size.x, 1), std::max(size.y, 1), &error);
+        if (gOwnSharedContext)
+            MSetSharedGraphicsReleaser(&MReleaseSharedOpenGLContext);
     }
     return gOwnSharedContext.get();
 }

@@ -8,6 +8,7 @@
 #include "gui/MWindowSystem.h"
 #include "gui/MControl.h"
 #include "gui/MWindows.h"
+#include "gui/controls/MTracker.h"
 #include "gui/styles/MTexturedStyleKnobs.h"
 #include "gui/styles/MTexturedStylePainting.h"
 #include "gui/styles/MTexturedStyleTypes.h"
@@ -373,11 +374,20 @@ MVector2DT<int> MTexturedStyle::ScaledBorders(int32_t type)
     return {ScaleX(borders.x), ScaleY(borders.y)};
 }
 
+bool MTexturedStyle::ShowsTrackerValueButton(MControl* control)
+{
+    const auto* tracker = dynamic_cast<const MTracker*>(control);
+    return tracker != nullptr && tracker->HasValueButton();
+}
+
 void MTexturedStyle::GetClientRects(MControl* control, MRectT<int>& outer, MRectT<int>& inner)
 {
     const int32_t type = control->GetControlType();
+    const MRectT<int> valueButton = GetTrackerValueButtonRect(control);
     if (const MTexturedStyleDefinition::KnobElement* knob = KnobOfType(type))
         outer = inner = MTexturedStyleKnobs::GetKnobClientRect(*knob, *this, FullSize(control), ScaledBorders(type));
+    else if (!valueButton.IsEmpty())
+        outer = inner = valueButton;
     else
         MBaseStyle::GetClientRects(control, outer, inner);
     const TypeEntry& entry = TexturedTypeEntry(*this, *control);
@@ -397,6 +407,19 @@ double MTexturedStyle::GetTrackerPosition(MControl* control, int32_t x)
 {
     if (control->GetControlType() != kTracker)
         return MBaseStyle::GetTrackerPosition(control, x);
-    // The controls have no value-button flag yet, so the track runs to the right end.
-    return MTexturedStyleKnobs::TrackerPositionToValue(fTrackers[0], false, FullSize(control), x);
+    return MTexturedStyleKnobs::TrackerPositionToValue(fTrackers[0], ShowsTrackerValueButton(control),
+                                                       FullSize(control), x);
+}
+
+MRectT<int> MTexturedStyle::GetTrackerTextRect(MControl* control)
+{
+    return GetTrackerValueButtonRect(control);
+}
+
+MRectT<int> MTexturedStyle::GetTrackerValueButtonRect(MControl* control)
+{
+    if (control->GetControlType() != kTracker || !fTrackers[0].enableValueButton || !ShowsTrackerValueButton(control))
+        return {0, 0, -1, -1};
+    const MVector2DT<int> size = FullSize(control);
+    return MTexturedStyleKnobs::ComputeTrackerGeometry(fTrackers[0], true, {0, 0, size.x - 1, size.y - 1}).valueButton;
 }

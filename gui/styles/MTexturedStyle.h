@@ -64,6 +64,9 @@ public:
     void GetClientRects(MControl* control, MRectT<int>& outer, MRectT<int>& inner) override;
     MVector2DT<int> ComputeControlSize(MControl* control, MVector2DT<int> clientSize, int32_t kind) override;
     double GetTrackerPosition(MControl* control, int32_t x) override;
+    // The value text stands in the value button when the tracker shows one.
+    MRectT<int> GetTrackerTextRect(MControl* control) override;
+    MRectT<int> GetTrackerValueButtonRect(MControl* control) override;
 
     // --- Control and item painting (MTexturedStyleControls.cpp) ---------------
 
@@ -126,6 +129,8 @@ private:
     void FillTypeEntries();
     void RaiseSizes(int32_t type, const MTexturedStyleDefinition::Element& element);
     void RaiseTrackerSizes(int32_t type, const MTexturedStyleDefinition::TrackerElement& element);
+    // Whether the control is a tracker that asks for a value button.
+    static bool ShowsTrackerValueButton(MControl* control);
     void SetKnobSizes(int32_t type, const MTexturedStyleDefinition::KnobElement& element);
     // The knob or rotator element of a control's type; null for other types.
     const MTexturedStyleDefinition::KnobElement* KnobOfType(int32_t type) const;

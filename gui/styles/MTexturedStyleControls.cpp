@@ -130,8 +130,8 @@ bool MTexturedStyle::PaintControlBackground(MControl* control, MDrawer* drawer)
                 second = SkinNormalized(value ? value : maximum);
             }
         }
-        // The controls have no value-button flag yet: no value button.
-        MTexturedStyleKnobs::PaintTracker(fTrackers[type == kTracker ? 0 : 1], *drawer, false, rect, state, first,
+        MTexturedStyleKnobs::PaintTracker(fTrackers[type == kTracker ? 0 : 1], *drawer,
+                                          type == kTracker && ShowsTrackerValueButton(control), rect, state, first,
                                           second, valueObjects);
         return true;
     }

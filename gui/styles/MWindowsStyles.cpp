@@ -12,6 +12,7 @@
 #include "gui/MStyle.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindowSystemChoice.h"
+#include "gui/MMessageBoxes.h"
 #include "gui/MWindows.h"
 #include "gui/opengl/MOpenGLWindowView.h"
 #include "gui/styles/MStyleWizard.h"
@@ -195,11 +196,17 @@ void MWindows::SaveStyleSettings(int32_t location)
 bool MWindows::RunStyleWizard(MControl* owner, int32_t location)
 {
     bool finished = false;
-    MEntryPoint("MWindows::RunStyleWizard", [&] {
-        finished = gStyleWizardHook(owner);
-        if (finished)
-            SaveStyleSettings(location);
-    });
+    MEntryPointShowingMessage(
+        "MWindows::RunStyleWizard",
+        [&] {
+            finished = gStyleWizardHook(owner);
+            if (finished)
+                SaveStyleSettings(location);
+        },
+        [&](const MString& message) {
+            finished = false;
+            ShowErrorMessage(MContent(message), owner);
+        });
     return finished;
 }
 

@@ -59,6 +59,11 @@ TEST(GuiXmlLoad, AThrowMidLoadLeavesAWholeTree)
         window.SetFlag(MControlFlag::AutoSaveState, false);
         window.InitAsWindow(nullptr, "", 0, {0, 0}, {1, 1}, false);
         EXPECT_NO_THROW(window.PrepareWindowForDisplay()) << c.failing;
+        for (int32_t i = 0; i < window.GetChildCount(); ++i) {
+            const MVector2DT<int> minimal = window.GetChild(i)->GetMinimalSize();
+            EXPECT_GE(minimal.x, 0) << c.failing;
+            EXPECT_GE(minimal.y, 0) << c.failing;
+        }
     }
 }
 
@@ -107,6 +112,11 @@ TEST(GuiXmlLoad, CountsAboveTheirLimitsAreRefusedBeforeAnyRecordIsMade)
         {"<splitter columns=\"3000\" rows=\"3000\"/>", "\"columns\" is 3000, more than the limit of 256.", {0, 0}},
         {"<splitter columns=\"2\" rows=\"300\"/>", "\"rows\" is 300, more than the limit of 256.", {0, 0}},
         {"<splitter columns=\"256\" rows=\"256\"/>", "", {256, 65536}},
+        {"<listbox minvisiblerows=\"1000000\"/>", "\"minvisiblerows\" is 1000000, more than the limit of 256.", {0, 0}},
+        // A row height far beyond any screen is held, so the list's minimal
+        // height (rows times height) stays within 32 bits.
+        {"<listbox itemheight=\"2000000000\" minvisiblerows=\"256\"/>", "", {0, 0}},
+        {"<treecontrol itemheight=\"-5\" minvisiblerows=\"-3\"/>", "", {0, 0}},
     };
     for (const Case& c : cases) {
         gui_test::TestWindows test;
@@ -128,6 +138,11 @@ TEST(GuiXmlLoad, CountsAboveTheirLimitsAreRefusedBeforeAnyRecordIsMade)
         window.SetFlag(MControlFlag::AutoSaveState, false);
         window.InitAsWindow(nullptr, "", 0, {0, 0}, {1, 1}, false);
         EXPECT_NO_THROW(window.PrepareWindowForDisplay()) << c.failing;
+        for (int32_t i = 0; i < window.GetChildCount(); ++i) {
+            const MVector2DT<int> minimal = window.GetChild(i)->GetMinimalSize();
+            EXPECT_GE(minimal.x, 0) << c.failing;
+            EXPECT_GE(minimal.y, 0) << c.failing;
+        }
     }
 }
 

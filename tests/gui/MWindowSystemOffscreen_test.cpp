@@ -175,3 +175,20 @@ TEST(OffscreenSystemSlots, MaximizeAndRestore)
     EXPECT_FALSE(w.test.system.IsMaximized(&w.window));
     EXPECT_EQ(w.test.system.GetFrame(&w.window), maximized);
 }
+
+// A control's place on the screen follows its window's frame, wherever the
+// pointer is; the pointer's screen position is the display's.
+TEST(OffscreenSystemSlots, AControlsScreenPositionIsItsWindowsFramePlusItsOrigin)
+{
+    OffscreenSystemWindow w;
+    const MRectT<int> frame = w.test.system.GetFrame(&w.window);
+    for (const MVector2DT<int> pointer : {MVector2DT<int>{0, 0}, MVector2DT<int>{frame.x1 + 7, frame.y1 + 9},
+                                          MVector2DT<int>{500, 300}}) {
+        w.test.system.GetDisplay().SetPointer(pointer.x, pointer.y);
+        EXPECT_EQ(w.filled->GetScreenMousePosition(), pointer);
+        EXPECT_EQ(w.filled->GetScreenPosition(),
+                  (MVector2DT<int>{frame.x1, frame.y1} + w.filled->GetOrigin()))
+            << pointer.x << "," << pointer.y;
+        EXPECT_EQ(w.window.GetScreenPosition(), (MVector2DT<int>{frame.x1, frame.y1}));
+    }
+}

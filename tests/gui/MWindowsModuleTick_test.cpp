@@ -55,6 +55,51 @@ TEST(WindowsModule, AManagerTheModuleMadeDiesWithIt)
     }
 }
 
+namespace {
+int gSharedGraphicsReleases = 0;
+MWindows* gManagerAtRelease = reinterpret_cast<MWindows*>(1);
+void CountSharedGraphicsRelease()
+{
+    ++gSharedGraphicsReleases;
+    gManagerAtRelease = MWindows::Get();
+}
+}  // namespace
+
+// The shared GPU objects go with the module, after its window manager, and
+// once only.
+TEST(WindowsModule, TheSharedGraphicsAreReleasedAfterTheManagerOnce)
+{
+    gui_test::TestStyle style;
+    MWindowSystemOffscreen system;
+    auto module = std::make_unique<MWindowsModule>();
+    new MWindows(&system, &style);
+    module->SetOwnsWindowManager(true);
+    gSharedGraphicsReleases = 0;
+    MSetSharedGraphicsReleaser(&CountSharedGraphicsRelease);
+    module.reset();
+    EXPECT_EQ(gSharedGraphicsReleases, 1);
+    EXPECT_EQ(gManagerAtRelease, nullptr);
+    { MWindowsModule another; }
+    EXPECT_EQ(gSharedGraphicsReleases, 1);
+}
+
+// Another library asks for a style by name, or registers one: this module
+// has none to give, and both services answer 0 as handled.
+TEST(WindowsModule, TheStyleServicesAnswerZeroAndGiveNoStyle)
+{
+    MWindowsModule module;
+    module.Initialize();
+    const char* name = "Default";
+    MServiceArgument create[kServiceArgumentCount] = {
+        {MServiceArgument::kValue, reinterpret_cast<intptr_t>(name)}, {MServiceArgument::kValue, 12345}, {0, 0}, {0, 0}};
+    EXPECT_EQ(module.CallService("MWindowsCreateStyle", create), 0);
+    EXPECT_EQ(create[1].value, 0);
+    MServiceArgument registering[kServiceArgumentCount] = {
+        {MServiceArgument::kValue, 1}, {0, 0}, {0, 0}, {0, 0}};
+    EXPECT_EQ(module.CallService("MWindowsRegisterStyle", registering), 0);
+    module.Stop();
+}
+
 TEST(WindowsModule, TickRepaintsWhatTheControlsCollected)
 {
     WindowsModuleSetup s;

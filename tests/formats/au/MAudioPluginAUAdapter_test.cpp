@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include "product/KestruneAudioEffectPlugin.h"
 #include "product/KestruneProduct.h"
 #include "tests/formats/FormatTestSupport.h"
+#include "tests/support/AllocationCounter.h"
 
 using format_test::EffectOf;
 
@@ -845,3 +847,47 @@ TEST_F(AUAdapter, LatencyAndTailKeepForeignExceptionsInside)
     EXPECT_EQ(TimeReports(), (std::vector<std::string>{"SYSTEM EXCEPTION! MAudioPluginAUAdapter::GetLatency",
                                                         "SYSTEM EXCEPTION! MAudioPluginAUAdapter::GetTailTime"}));
 }
+
+// A host's property call that runs out of memory answers a failure; the
+// exception never reaches the host.
+TEST_F(AUAdapter, PropertyCallsThatRunOutOfMemoryAnswerAFailure)
+{
+    Host host;
+    AUHostIdentifier identifier;
+    identifier.hostName = CFStringCreateWithCString("com.apple.logic.pro");
+    identifier.hostVersion.majorRev = 9;
+    const std::vector<std::pair<const char*, std::function<OSStatus()>>> calls = {
+        {"host identifier",
+         [&] {
+             return host.unit->SetProperty(kAudioUnitProperty_AUHostIdentifier, kAudioUnitScope_Global, 0, &identifier,
+                                           sizeof identifier);
+         }},
+        {"Cocoa view",
+         [&] {
+             AudioUnitCocoaViewInfo info{};
+             const OSStatus status = host.unit->GetProperty(kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &info);
+             if (info.mCocoaAUViewBundleLocation != nullptr)
+                 CFRelease(info.mCocoaAUViewBundleLocation);
+             if (info.mCocoaAUViewClass[0] != nullptr)
+                 CFRelease(info.mCocoaAUViewClass[0]);
+             return status;
+         }},
+    };
+    for (const auto& [name, call] : calls) {
+        int failedRuns = 0;
+        for (int failing = 1; failing < 64; ++failing) {
+            AllocationFailure failure(failing);
+            OSStatus status = noErr;
+            EXPECT_NO_THROW(status = call()) << name << ", allocation " << failing;
+            if (!failure.Failed()) {
+                EXPECT_EQ(status, noErr) << name;
+                break;
+            }
+            ++failedRuns;
+            EXPECT_NE(status, noErr) << name << ", allocation " << failing;
+        }
+        EXPECT_GT(failedRuns, 0) << name << " allocates nothing, so the test shows nothing";
+    }
+    CFRelease(identifier.hostName);
+}
+

@@ -322,11 +322,11 @@ TEST_F(DirectoryTreeTest, DeletingTheSelectionSelectsItsNeighbourAndTellsOnce)
         const char* doomed;
         const char* selectedAfter;
     };
-    // 15.143: the previous sibling of a leaf, else the parent.
-    const Case cases[] = {{"b", "a"}, {"a", "(root)"}, {"c/deep", "c"}};
+    // The next sibling of a leaf, else the parent: a folder that stays.
+    const Case cases[] = {{"a", "b"}, {"b", "(root)"}, {"b/inner", "b"}, {"c/deep", "c"}, {"c", "(root)"}};
     for (const Case& c : cases) {
         std::filesystem::remove_all(Path("root"));
-        for (const char* folder : {"root", "root/a", "root/b", "root/c", "root/c/deep"})
+        for (const char* folder : {"root", "root/a", "root/b", "root/b/inner", "root/c", "root/c/deep"})
             MakeFolder(folder);
         MakeTree();
         tree->SelectPath(directory_test::FromUTF8(c.doomed), false);

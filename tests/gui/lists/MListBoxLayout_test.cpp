@@ -39,6 +39,22 @@ TEST(ListBoxLayout, FixedRowsFillThePage)
     }
 }
 
+// A new row height lays a shown list out again at once: no later layout
+// pass is needed for the page and the scroll range to follow.
+TEST(ListBoxLayout, ANewRowHeightRelaysAShownListAtOnce)
+{
+    ListWindow lw({100, 100}, 20, 10);
+    lw.Show();
+    lw.w.window.Show(); // as a window's owner shows it
+    ASSERT_EQ(lw.list->GetVisibleRows(), 5);
+    lw.list->SetItemHeight(25);
+    EXPECT_EQ(lw.list->GetVisibleRows(), 4);
+    EXPECT_EQ(lw.list->GetScrollBar()->GetPageSize(), 4);
+    lw.list->SetItemHeight(50);
+    EXPECT_EQ(lw.list->GetVisibleRows(), 2);
+    EXPECT_EQ(lw.list->GetScrollBar()->GetPageSize(), 2);
+}
+
 TEST(ListBoxLayout, FirstVisibleAlignsToRowsAndStaysInTheList)
 {
     struct Case {

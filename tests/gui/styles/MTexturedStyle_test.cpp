@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/MException.h"
+#include "gui/controls/MTracker.h"
 #include "gui/styles/MStyleArt.h"
 #include "gui/styles/MTexturedStyle.h"
 #include "io/MFileStream.h"
@@ -534,6 +535,58 @@ TEST(TexturedStyleValueControls, KnobAndTrackerGeometryThroughTheStyle)
     EXPECT_DOUBLE_EQ(style.GetTrackerPosition(&tracker, 10), 0.0);
     EXPECT_DOUBLE_EQ(style.GetTrackerPosition(&tracker, 89), 1.0);
     EXPECT_LT(style.GetTrackerPosition(&tracker, 0), 0.0);
+}
+
+// A tracker that asks for the style's value button gets it at the right end
+// of its track, with the value text in it; the track ends before it. One
+// that does not ask keeps the whole width.
+TEST(TexturedStyleValueControls, TheTrackersValueButtonShowsWhenTheTrackerAsks)
+{
+    StyleFile file;
+    MBitmap button({40, 15});
+    button.Fill(MColor(9, 8, 7, 255));
+    file.writer.AddTGA("valuebutton", button);
+    MXMLItem& trackerItem = *file.Root().GetOrCreateSubItem("tracker");
+    trackerItem.SetAttribute("enablevaluebutton", 1);
+    trackerItem.GetOrCreateSubItem("valuebutton")->GetOrCreateSubItem("normal")->AddSubItem("image")->SetAttribute(
+        "id", "valuebutton");
+    MTexturedStyle style;
+    ComputeTextured(style, file);
+    const int32_t buttonWidth = 40; // the button image's own width
+
+    gui_test::TestWindows test;
+    struct Case {
+        const char* what;
+        bool asks;
+        int32_t width;
+        bool shown;
+    };
+    const int32_t wide = buttonWidth * 3;
+    const Case cases[] = {
+        {"asked, room enough", true, wide, true},
+        {"asked, too narrow", true, buttonWidth + buttonWidth / 4, false},
+        {"not asked", false, wide, false},
+    };
+    for (const Case& c : cases) {
+        MTracker tracker(nullptr, "tracker");
+        tracker.SetValueButton(c.asks);
+        tracker.StoreSize({c.width, 20});
+        const MRectT<int> rect = style.GetTrackerValueButtonRect(&tracker);
+        EXPECT_EQ(!rect.IsEmpty(), c.shown) << c.what;
+        MRectT<int> outer, inner;
+        style.GetClientRects(&tracker, outer, inner);
+        if (c.shown) {
+            EXPECT_EQ(rect, (MRectT<int>{c.width - 1 - buttonWidth, 0, c.width - 1, 19})) << c.what;
+            // The value text stands in the button, and a click there types.
+            EXPECT_EQ(inner, rect) << c.what;
+            EXPECT_EQ(style.GetTrackerTextRect(&tracker), rect) << c.what;
+            // The track's end is where the button begins.
+            EXPECT_DOUBLE_EQ(style.GetTrackerPosition(&tracker, rect.x1 - 1), 1.0) << c.what;
+        } else {
+            EXPECT_DOUBLE_EQ(style.GetTrackerPosition(&tracker, c.width - 1), 1.0) << c.what;
+            EXPECT_TRUE(style.GetTrackerTextRect(&tracker).IsEmpty()) << c.what;
+        }
+    }
 }
 
 TEST(TexturedStyleValueControls, InversionFromTheTypesElement)

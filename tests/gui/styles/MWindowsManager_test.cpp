@@ -10,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "core/MException.h"
+#include "gui/MMessageDialogWindow.h"
 #include "gui/MWindows.h"
+#include "gui/controls/MStatic.h"
+#include "values/MGUIEnumerations.h"
 #include "io/MModule.h"
 #include "io/MXMLItem.h"
+#include "tests/gui/dialogs/DialogScript.h"
 #include "tests/support/gui/TestStyle.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -165,6 +169,32 @@ TEST(WindowsManager, FirstRunWizardWritesWhereItShould)
         // The product's own file is written whether the wizard finished or not.
         EXPECT_FALSE(s.Read(MWindows::kSettingsProduct).empty());
     }
+}
+
+bool BrokenWizard(MControl*)
+{
+    ++gWizardRuns;
+    MThrowUntranslated("The wizard's pages could not be built.");
+}
+
+// A wizard that fails says why in an error box; nothing is saved and the
+// call answers "not finished".
+TEST(WindowsManager, AFailingWizardShowsItsErrorAndSavesNothing)
+{
+    ManagerSetup s;
+    MWindows::SetStyleWizardHook(&BrokenWizard);
+    std::string message;
+    gui_test::DialogScript script(s.test.windows, {{"Error", [&](MControl& window) {
+                                                        auto& box = static_cast<MMessageDialogWindow&>(window);
+                                                        message = ManagerText(static_cast<MStatic*>(box.GetInfo())
+                                                                           ->GetContent()
+                                                                           .GetText());
+                                                        box.Close(MModalValue::Ok);
+                                                    }}});
+    EXPECT_FALSE(s.test.windows.RunStyleWizard(nullptr, MWindows::kSettingsShared));
+    EXPECT_EQ(gWizardRuns, 1);
+    EXPECT_EQ(message, "The wizard's pages could not be built.");
+    EXPECT_TRUE(s.Read(MWindows::kSettingsShared).empty());
 }
 
 TEST(WindowsManager, NoLoadableStyleIsAnInstallationError)
