@@ -30,6 +30,10 @@ MString MetersPanelHelp(const ::MMeters::MPanelPlan& plan)
         help += MTranslateMessage(
             MString("<p><p><value>LU meter</value> shows output loudness in EBU-18 scale. "));
         help += MetersDocumentation("FM_Loudness");
+        if (plan.loudnessModesHelp) {
+            help += "<p><p>";
+            help += MetersDocumentation("FM_Loudness_Modes");
+        }
     }
     if (plan.loudnessRangeHelp) {
         help += MTranslateMessage(
@@ -54,6 +58,7 @@ MString MetersPanelHelp(const ::MMeters::MPanelPlan& plan)
                                  plugin.fInputChannelNames.GetCount(), plugin.fChannelsPerBus);
     set->fMeters.SetProcessingLock(&plugin.GetProcessingLock());
     set->CreatePanel(meters, plan);
+    plan.loudnessModesHelp = plan.loudnessHelp && set->fLoudness.fSource && set->fLoudness.fSource->fModesSelectable;
     meters->SetHelp(MetersPanelHelp(plan));
     set->fMeters.GUICreated();
     return plan;

@@ -10,6 +10,7 @@
 #include "gui/MLayouts.h"
 #include "gui/MMessageBoxes.h"
 #include "gui/MSTMLContent.h"
+#include "gui/controls/MAxisRenderer.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MStatic.h"
 #include "gui/dialogs/MProgressWindow.h"
@@ -20,6 +21,8 @@ namespace {
 
 constexpr int32_t kButtonFont = 4;
 constexpr int32_t kInvertFont = 6;
+constexpr int32_t kLevelLabelWidth = 48;
+constexpr int32_t kLevelLabelGap = 2;
 // Style colours of the plain (blue) and the level-weighted (red) curve.
 constexpr uint32_t kCurveColors[2] = {4, 2};
 
@@ -128,6 +131,13 @@ MTrackAlignmentEditor::MTrackAlignmentEditor(KestruneAudioEffectPlugin& effect, 
     fGraph->SetRangeY(0.0, 1.0);
     fGraph->SetXTextFunction(&MGraphEditor::LogFrequencyText);
     fGraph->SetYTextFunction(&CancellationLevelText);
+    fFrequencyAxis = std::make_unique<MAxisRendererFrequencyLog>(std::log10(20.0), std::log10(20000.0));
+    fLevelAxis = std::make_unique<MAxisRendererVolumedBValues>(10, MString("dB"), MReductionGraph::kLowestDecibels, 0.0);
+    fGraph->SetXAxisRenderer(fFrequencyAxis.get());
+    fGraph->SetYAxisRenderer(fLevelAxis.get());
+    // Room for "-40 dB" whole, and all five levels on a graph of the least height.
+    fGraph->SetLabelColumnWidth(kLevelLabelWidth);
+    fGraph->SetVerticalLabelGap(kLevelLabelGap);
     container->SetClientControl(fGraph);
 
     fEffect.fEditor = this;
@@ -141,6 +151,8 @@ MTrackAlignmentEditor::~MTrackAlignmentEditor()
     if (fGraph) {
         for (auto& curve : fCurves)
             fGraph->RemoveGraph(curve.get());
+        fGraph->SetXAxisRenderer(nullptr);
+        fGraph->SetYAxisRenderer(nullptr);
     }
 }
 

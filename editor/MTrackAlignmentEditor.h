@@ -12,6 +12,8 @@
 #include "product/MTrackAlignmentUI.h"
 
 class KestruneAudioEffectPlugin;
+class MAxisRendererFrequencyLog;
+class MAxisRendererVolumedBValues;
 class MButton;
 class MControl;
 class MGraphEditor;
@@ -59,6 +61,10 @@ private:
     MStatic* fLog = nullptr;
     MGraphEditor* fGraph = nullptr;
     std::unique_ptr<MReductionGraph> fCurves[2];
+    // The graph's own axes: round frequencies from 20 Hz to 20 kHz, and
+    // -40 to 0 dB every 10 dB.
+    std::unique_ptr<MAxisRendererFrequencyLog> fFrequencyAxis;
+    std::unique_ptr<MAxisRendererVolumedBValues> fLevelAxis;
     std::unique_ptr<MProgressWindow> fProgress;
     MString fLastMessage;
     int32_t fPolls = 0;

@@ -213,8 +213,14 @@ void StretchAxes(const MRowKernels& kernels, MBitmap& target, const MBitmap& sou
         return;
     }
     const int32_t width = source.GetWidth(), height = source.GetHeight();
-    std::vector<MBilinearTap> taps(size_t(columns.last - columns.first + 1));
-    for (size_t k = 0; k < taps.size(); ++k)
+    // The taps of the columns live in this thread's buffer, which only ever
+    // grows: a repaint of the same size allocates nothing.
+    thread_local std::vector<MBilinearTap> tapBuffer;
+    const size_t columnCount = size_t(columns.last - columns.first + 1);
+    if (tapBuffer.size() < columnCount)
+        tapBuffer.resize(columnCount);
+    MBilinearTap* const taps = tapBuffer.data();
+    for (size_t k = 0; k < columnCount; ++k)
         taps[k] = MBilinearTapAt(columns.At(columns.first + int32_t(k)), width);
     for (int32_t y = rows.first; y <= rows.last; ++y) {
         const MBilinearTap tap = MBilinearTapAt(rows.At(y), height);
@@ -223,7 +229,7 @@ void StretchAxes(const MRowKernels& kernels, MBitmap& target, const MBitmap& sou
         uint32_t* row = target.GetRow(y);
         for (int32_t x = columns.first; x <= columns.last; x += kChunk) {
             const int32_t count = std::min(kChunk, columns.last - x + 1);
-            const MBilinearTap* chunk = taps.data() + (x - columns.first);
+            const MBilinearTap* chunk = taps + (x - columns.first);
             for (int32_t k = 0; k < count; ++k) {
                 const int32_t i = chunk[k].index;
                 const uint32_t f = chunk[k].weight;

@@ -116,33 +116,13 @@ void CircleOutline(const MRowKernels& kernels, MBitmap& target, MVector2DT<int> 
     const int64_t cx = center.x, cy = center.y;
     if (MissesClip(paint.Clip(), cx, cy, radius))
         return;
-    const auto four = [&](int64_t u, int64_t v, uint8_t coverage) {
-        paint.Pixel(cx + u, cy + v, coverage);
-        paint.Pixel(cx + u, cy - v, coverage);
-        paint.Pixel(cx - u, cy + v, coverage);
-        paint.Pixel(cx - u, cy - v, coverage);
-    };
     paint.Pixel(cx, cy + radius, 255);
     paint.Pixel(cx, cy - radius, 255);
     paint.Pixel(cx + radius, cy, 255);
     paint.Pixel(cx - radius, cy, 255);
-    // One eighth column by column; each column's outer and inner pixel serve
-    // all eight octants, the closing column holds the diagonal.
-    int32_t i = 1;
-    MRasterWalk::ArcColumn column = MRasterWalk::ComputeArcColumn(radius, i);
-    while (column.n >= i + 2) {
-        const uint8_t outer = uint8_t(column.outer), inner = uint8_t(255 - column.outer);
-        four(i, column.n, outer);
-        four(column.n, i, outer);
-        four(i, column.n - 1, inner);
-        four(column.n - 1, i, inner);
-        column = MRasterWalk::ComputeArcColumn(radius, ++i);
-    }
-    four(i, column.n, uint8_t(column.outer));
-    if (column.n > i) {
-        four(column.n, i, uint8_t(column.outer));
-        four(i, i, uint8_t(255 - column.outer));
-    }
+    // The rest of the ring is the operation's arc walker around one centre:
+    // one call, every pixel combined inline.
+    kernels.arcs(SurfaceOf(target), {center.x, center.y, center.x, center.y}, radius, color.ToWord());
 }
 
 void FillCircle(const MRowKernels& kernels, MBitmap& target, MVector2DT<int> center, int32_t radius,

@@ -68,6 +68,8 @@ struct MPanelPlan {
     // Fixed texts of the loudness views, in help order (translated by the
     // caller), each followed by the view's own entry.
     bool loudnessHelp = false;
+    // The loudness source offers its modes: their entry follows its own.
+    bool loudnessModesHelp = false;
     bool loudnessRangeHelp = false;
     bool crestHelp = false;
 

@@ -15,6 +15,7 @@
 #include "gui/controls/MKnob.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MSwitcher.h"
+#include "io/MModule.h"
 #include "meters/MMeterTimeGraph.h"
 #include "meters/MMetersContainer.h"
 #include "values/MValueEnum.h"
@@ -79,11 +80,13 @@ MMetersTimeGraphSettings::MMetersTimeGraphSettings(MControl* parent, MMeters::MM
     if (container.fStaticModeButtonAvailable) {
         fStaticMode = new MCaptionButton("TimeGraphStatic", MContent(TimeGraphSettingsText("Static mode")), true,
                                          MBoundBool(container.fTimeGraphStatic.Get()));
+        fStaticMode->SetHelp(MModule::LoadDocumentation(MGetModule(), MString("FM_TimeGraphStatic")));
         fStaticMode->OnClick.AddHandler(this, &MMetersTimeGraphSettings::OnStaticModeClicked);
         AddCaptionButton(fStaticMode);
     }
     fProcessHidden = new MCaptionButton("ProcessHiddenGraphs", MContent(TimeGraphSettingsText("Process hidden graphs")),
                                         true, MBoundBool(container.fProcessHiddenGraphs.Get()));
+    fProcessHidden->SetHelp(MModule::LoadDocumentation(MGetModule(), MString("FM_ProcessHiddenGraphs")));
     fProcessHidden->OnClick.AddHandler(this, &MMetersTimeGraphSettings::OnProcessHiddenClicked);
     AddCaptionButton(fProcessHidden);
 

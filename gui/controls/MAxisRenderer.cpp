@@ -8,6 +8,7 @@
 #include "graphics/MColor.h"
 #include "graphics/MDrawer.h"
 #include "gui/MContentDrawing.h"
+#include "gui/graphs/MGraphEditor.h"
 #include "core/MStringFormatter.h"
 #include "io/MXMLItem.h"
 #include "values/MEnumeration.h"
@@ -389,6 +390,65 @@ MString MAxisRendererLevelGeneralized::FormatValue(MAxisRendererLevelGeneralized
     default:
         return MString::FromDouble(value, 2);
     }
+}
+
+namespace {
+
+using AxisTextFunction = MString (*)(double value);
+
+// The value texts of a type, as a graph takes them: one plain function each.
+AxisTextFunction LevelTypeTextFunction(MAxisRendererLevelGeneralizedType type)
+{
+    using Type = MAxisRendererLevelGeneralizedType;
+    switch (type) {
+    case Type::dB:
+        return [](double value) { return MAxisRendererLevelGeneralized::FormatValue(Type::dB, value); };
+    case Type::Minus80dB:
+    case Type::Minus40dB:
+        return [](double value) { return MAxisRendererLevelGeneralized::FormatValue(Type::Minus80dB, value); };
+    case Type::EBU9:
+    case Type::EBU18:
+    case Type::EBU27:
+        return [](double value) { return MAxisRendererLevelGeneralized::FormatValue(Type::EBU9, value); };
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void MAxisRendererLevelGeneralized::AttachToGraph(MGraphEditor* graph, bool vertical)
+{
+    if (!graph)
+        return;
+    fAttachedVertical = vertical;
+    MAxisRenderer* const current = vertical ? graph->GetYAxisRenderer() : graph->GetXAxisRenderer();
+    if (fType == MAxisRendererLevelGeneralizedType::None) {
+        if (current == this)
+            vertical ? graph->SetYAxisRenderer(nullptr) : graph->SetXAxisRenderer(nullptr);
+        return;
+    }
+    double minimum = 0, maximum = 1;
+    GetTypeRange(fType, minimum, maximum);
+    if (vertical) {
+        graph->SetYAxisRenderer(this);
+        graph->SetRangeY(minimum, maximum);
+    } else {
+        graph->SetXAxisRenderer(this);
+        graph->SetRangeX(minimum, maximum);
+    }
+    SetValueFormatter(graph, LevelTypeTextFunction(fType));
+}
+
+void MAxisRendererLevelGeneralized::SetValueFormatter(MGraphEditor* graph, MString (*function)(double value))
+{
+    if (!graph)
+        return;
+    // Null puts the graph's own default back.
+    if (fAttachedVertical)
+        graph->SetYTextFunction(function);
+    else
+        graph->SetXTextFunction(function);
 }
 
 // --- MStaticAxis --------------------------------------------------------------------------

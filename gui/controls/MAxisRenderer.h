@@ -16,6 +16,7 @@
 #include "values/MContent.h"
 
 class MDrawer;
+class MGraphEditor;
 class MXMLItem;
 
 struct MAxisPaintParams {
@@ -168,11 +169,19 @@ public:
     // The value range a graph axis of the type shows, and a value's text on it.
     static void GetTypeRange(MAxisRendererLevelGeneralizedType type, double& minimum, double& maximum);
     static MString FormatValue(MAxisRendererLevelGeneralizedType type, double value);
+    // Makes this renderer the graph's X axis (vertical false) or Y axis
+    // (true) with the type's value range and value texts; with "None" it
+    // takes its mark off that axis again and leaves the rest alone.
+    void AttachToGraph(MGraphEditor* graph, bool vertical);
+    // The value texts of the axis last attached (the Y axis before any):
+    // the function, or the graph's default when null.
+    void SetValueFormatter(MGraphEditor* graph, MString (*function)(double value));
 
 private:
     MAxisRendererVolumedB fVolume{0.0};
     MAxisRendererVolumedBValues fValues[5];
     MAxisRendererLevelGeneralizedType fType = MAxisRendererLevelGeneralizedType::None;
+    bool fAttachedVertical = true;
 };
 
 // A plain control that paints one renderer (not owned) across its inner

@@ -13,6 +13,7 @@
 #include "graphics/MFont.h"
 #include "graphics/MTextLayout.h"
 #include "gui/MContentDrawing.h"
+#include "gui/MControlFlagScope.h"
 #include "gui/MControlInvalidator.h"
 #include "gui/MDocumentation.h"
 #include "gui/MLayouts.h"
@@ -301,7 +302,8 @@ MRectT<int> MGraphEditor::GetAxisMargins()
     MStyle* style = GetStyle();
     const auto scaleY = [style](int32_t value) { return style ? style->ScaleY(value) : value; };
     const auto scaleX = [style](int32_t value) { return style ? style->ScaleX(value) : value; };
-    return {HasOption(ShowLabelsY) ? scaleY(36) + 5 : 5, 5, HasOption(ShowLabelsRightY) ? scaleY(36) + 5 : 5,
+    return {HasOption(ShowLabelsY) ? scaleY(fLabelColumnWidth) + 5 : 5, 5,
+            HasOption(ShowLabelsRightY) ? scaleY(fLabelColumnWidth) + 5 : 5,
             HasOption(ShowLabelsX) ? scaleX(12) + 5 : 5};
 }
 
@@ -448,7 +450,10 @@ void MGraphEditor::PaintAxis(MDrawer* drawer, const AxisColors& colors, bool ver
         return;
     }
     MAxisLayout layout;
-    renderer->ComputeLabels(*drawer, box, vertical ? 2 : 1, layout, MAxisPaintParams{10, 1, 0, 2}, from, to);
+    // A renderer's labels keep their units' case ("dB", "1k"), as on a static axis.
+    const MControlFlagScope labelCase(this, MControlFlag::UpperCase, false);
+    renderer->ComputeLabels(*drawer, box, vertical ? 2 : 1, layout,
+                            MAxisPaintParams{vertical ? fVerticalLabelGap : 10, 1, 0, 2}, from, to);
     const MRectT<int> saved = drawer->GetClipRect();
     drawer->SetClipRect(Intersect(saved, vertical ? MRectT<int>{box.x1, box.y1, g.x2, box.y2}
                                                   : MRectT<int>{box.x1, g.y1, box.x2, box.y2}));
@@ -518,6 +523,7 @@ void MGraphEditor::PaintAxisY2(MDrawer* drawer, const AxisColors& colors)
     MAxisRenderer* renderer = fPreferredY2Renderer ? fPreferredY2Renderer : fY2Renderer;
     if (renderer) {
         MAxisLayout layout;
+        const MControlFlagScope labelCase(this, MControlFlag::UpperCase, false);
         renderer->ComputeLabels(*drawer, box, 2, layout, MAxisPaintParams{10, 1, 0, 2}, fVisibleYFrom, fVisibleYTo);
         for (const MAxisLayout::Label& label : layout.labels)
             DrawContent(label.text, *drawer, label.rect);

@@ -130,6 +130,12 @@ public:
     double GetVisibleYTo() const { return fVisibleYTo; }
     void SetLabelSpacing(int32_t x, int32_t y) { fLabelSpacingX = x, fLabelSpacingY = y; }
     void SetGridSubdivisions(int32_t x, int32_t y) { fGridSubdivisionsX = x, fGridSubdivisionsY = y; }
+    // The width of the label column beside the graph (before the style's
+    // zoom), and the least gap between two labels of a renderer's vertical
+    // axis: an axis with unit texts ("-40 dB") asks for more room, and
+    // short labels close together for a smaller gap.
+    void SetLabelColumnWidth(int32_t width) { fLabelColumnWidth = width; }
+    void SetVerticalLabelGap(int32_t gap) { fVerticalLabelGap = gap; }
     void SetXAxisRenderer(MAxisRenderer* renderer) { fXRenderer = renderer; }
     void SetYAxisRenderer(MAxisRenderer* renderer) { fYRenderer = renderer; }
     void SetY2AxisRenderer(MAxisRenderer* renderer) { fY2Renderer = renderer; }
@@ -202,6 +208,8 @@ private:
     int32_t fLabelSpacingY = 30;
     int32_t fGridSubdivisionsX = 4;
     int32_t fGridSubdivisionsY = 4;
+    int32_t fLabelColumnWidth = 36;
+    int32_t fVerticalLabelGap = 10;
     double fMinX = 0, fMaxX = 1, fMinY = 0, fMaxY = 1, fMinY2 = 0, fMaxY2 = 1;
     double fVisibleXFrom = 0, fVisibleXTo = 1, fVisibleYFrom = 0, fVisibleYTo = 1;
     TextFunction fXText;

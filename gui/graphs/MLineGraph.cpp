@@ -86,7 +86,11 @@ void MLineGraphVertical<Base>::Paint(MGraphEditor* editor, MDrawer* drawer)
     const MColor color = this->GetColor(editor, drawer);
     double value = *this->fValue;
     const int32_t x = GraphPixelRounded(this->fMappingX.ToPixel(ValueToAxis(value)));
-    drawer->Line({x, graph.y1}, {x, graph.y2}, MDrawColor{color});
+    // The alternate style replaces the pixels under the line (colour
+    // operation 3) where the plain one blends over them (1).
+    const MColorOp op =
+        this->HasFlag(MLineGraphBase<Base>::kLineStyleAlternate) ? MColorOp::Copy : MColorOp::Alphablend;
+    drawer->Line({x, graph.y1}, {x, graph.y2}, MDrawColor{color, op, 1});
     if (this->HasFlag(MLineGraphBase<Base>::kLineDragged))
         editor->SetHint(GetValueText(editor, *this->fValue), color,
                         {MGraphEditor::kHintAtMouse, MGraphEditor::kHintAtMouse});

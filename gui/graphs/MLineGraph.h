@@ -41,7 +41,7 @@ public:
     // Flag bits of line graphs, beside MGraph's.
     enum : uint32_t {
         kLineDragged = 0x20,
-        kLineStyleAlternate = 0x40, // the line in the pen style 3 instead of 1
+        kLineStyleAlternate = 0x40, // the line copied over (colour operation 3) instead of blended (1)
     };
     // Label placement bits: left or right of the line (neither: centred on
     // it), top or bottom (neither: vertically centred).

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "editor/MEditorWindow.h"
+#include "io/MModule.h"
 #include "meters/MPluginMeterSet.h"
 #include "tests/editor/EditorTestPlugin.h"
+#include "tests/support/Utf8Text.h"
 #include "tests/support/gui/TestWindows.h"
 #include "tests/testplugin/TestruneEditor.h"
 
@@ -84,6 +88,28 @@ TEST_F(MetersPanelTest, WithoutASideChainThereIsNoSideView)
     EXPECT_DOUBLE_EQ(set->fGain.fSource->low, -48.0);
     EXPECT_DOUBLE_EQ(set->fGain.fSource->high, 48.0);
     EXPECT_FLOAT_EQ(set->fGain.fSource->fInitialValue, 0.5f);
+}
+
+// The loudness meter's help is its entry, then, since its source offers
+// modes, the entry on the modes.
+TEST_F(MetersPanelTest, LoudnessHelpEndsWithTheEntryOnItsModes)
+{
+    for (const bool loudness : {true, false}) {
+        testrune::TestruneSetUp setUp;
+        ASSERT_TRUE(session.Open({}, [&](MVantrelAudioEffectPlugin& plugin) {
+            plugin.fMeterSettings.showLoudnessMeter = loudness;
+            const std::filesystem::path folder = ToUTF8(MModule::GetDocumentationFolder(MGetModule()));
+            std::filesystem::create_directories(folder);
+            std::ofstream(folder / "FM_Loudness.txt") << "Loudness entry.";
+            std::ofstream(folder / "FM_Loudness_Modes.txt") << "Modes entry.";
+        }));
+        MControl* meters = testrune::FindControl(session.window->GetRoot(), "Meters");
+        ASSERT_NE(meters, nullptr);
+        const std::string help = ToUTF8(meters->GetHelp());
+        EXPECT_EQ(help.find("Loudness entry.<p><p>Modes entry.") != std::string::npos, loudness) << help;
+        EXPECT_EQ(help.find("Modes entry.") != std::string::npos, loudness) << help;
+        session.Close();
+    }
 }
 
 TEST(MetersPanelKestrune, KestruneShowsNoMeters)

@@ -4,7 +4,10 @@
 // clock), the log and switches, and a closed editor the effect forgets.
 
 #include <cmath>
+#include <map>
+#include <set>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +17,10 @@
 #include "editor/MReductionGraph.h"
 #include "editor/MTrackAlignmentEditor.h"
 #include "graphics/MDrawer.h"
+#include "graphics/MDrawerToMBitmap.h"
+#include "graphics/MDrawerUsingStyle.h"
+#include "gui/MContentDrawing.h"
+#include "gui/MStyle.h"
 #include "gui/MSTML.h"
 #include "gui/MSTMLContent.h"
 #include "gui/controls/MButton.h"
@@ -43,6 +50,32 @@ public:
     MRectT<int> clip{0, 0, 999, 999};
     std::vector<int32_t> lines;
     std::vector<MRectT<int>> clips;
+};
+
+// Draws the editor as its window does, and records every text with the
+// rectangle it was given, its own width in the font and the clip it met.
+class TrackTextDrawer : public MDrawerUsingStyle<MDrawerToMBitmap> {
+public:
+    struct Text {
+        MRectT<int> rect;
+        MRectT<int> clip;
+        int32_t width;
+    };
+    TrackTextDrawer(MControl* control, MVector2DT<int> size)
+        : MDrawerUsingStyle<MDrawerToMBitmap>(control, control->GetStyle()), bitmap(size)
+    {
+        SetTarget(&bitmap);
+    }
+    void DrawAlignedText(MFont& font, MRectT<int> rect, const MString& text, uint8_t alignment, const MColor& color,
+                         MColorOp op) override
+    {
+        int32_t width = 0;
+        MTextMeasure::HeightForWidth(text, font, MControl::kNoLimit, alignment, &width);
+        texts[ToUTF8(text)] = {rect, GetClipRect(), width};
+        MDrawerUsingStyle<MDrawerToMBitmap>::DrawAlignedText(font, rect, text, alignment, color, op);
+    }
+    MBitmap bitmap;
+    std::map<std::string, Text> texts;
 };
 
 class TrackEditorTest : public ::testing::Test {
@@ -155,6 +188,39 @@ TEST_F(TrackEditorTest, PaintDrawsOneClippedPolylineOfTheGroupCurve)
     EXPECT_EQ(drawer.clip.x2, 999) << "the clip comes back";
     const double half = 20.0 * std::log10(0.5);
     EXPECT_NEAR(track->GetCurve(0).GetPoints()[100].y, track->GetCurve(0).Map(0.0, half).y, 1e-9);
+}
+
+// The graph has axes of its own: round frequencies along X, -40 to 0 dB up
+// Y, each label as it is written ("dB" keeps its case), whole in its box
+// and inside the editor.
+TEST_F(TrackEditorTest, GraphAxesShowRoundFrequenciesAndWholeLevelLabels)
+{
+    MGraphEditor* editor = LaidOutGraph();
+    TrackTextDrawer drawer(editor, editor->GetSize());
+    editor->Paint(&drawer);
+    const MRectT<int>& graph = editor->GetGraphRect();
+    const MVector2DT<int> size = editor->GetSize();
+    // The ends of the frequency axis always show; between them the labels
+    // that fit.
+    for (const char* label : {"0 dB", "-10 dB", "-20 dB", "-30 dB", "-40 dB", "20", "20k"}) {
+        const auto found = drawer.texts.find(label);
+        ASSERT_NE(found, drawer.texts.end()) << label;
+        const TrackTextDrawer::Text& text = found->second;
+        EXPECT_LE(text.width, text.rect.x2 + 1 - text.rect.x1) << label << " is cut";
+        EXPECT_GE(text.rect.x1, std::max(0, text.clip.x1)) << label;
+        EXPECT_LT(text.rect.x2, std::min(size.x, text.clip.x2 + 1)) << label;
+    }
+    EXPECT_LT(drawer.texts["-40 dB"].rect.x2, graph.x1) << "level labels sit left of the graph";
+    const std::set<std::string> round = {"20", "50", "100", "200", "500", "1k", "2k", "5k", "10k", "20k"};
+    int32_t frequencies = 0;
+    for (const auto& [text, placed] : drawer.texts) {
+        if (placed.rect.y1 <= graph.y2)
+            continue;
+        ++frequencies;
+        EXPECT_EQ(round.count(text), 1u) << "a frequency label that is not round: " << text;
+        EXPECT_LE(placed.width, placed.rect.x2 + 1 - placed.rect.x1) << text << " is cut";
+    }
+    EXPECT_GE(frequencies, 4);
 }
 
 TEST_F(TrackEditorTest, StoppedHostGetsTheMessageAfterEightyPolls)

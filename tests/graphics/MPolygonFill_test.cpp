@@ -8,9 +8,12 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "graphics/MDrawerToMBitmap.h"
 #include "tests/graphics/FillTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -477,6 +480,82 @@ TEST(PolygonFillMemory, UpTo1024EdgesFillWithoutAllocating)
     std::vector<Point> points(longer.begin(), longer.end());
     EXPECT_FALSE(PolygonPixels(points, &repeated).empty());
     EXPECT_EQ(repeated, 0);
+}
+
+}  // namespace
+
+// The allocation counter serves this whole executable from this file, so
+// the stretched blits' check lives here too: the blits draw skins at every
+// repaint, and once a blit of a size has run on a thread, the blits of that
+// size and smaller allocate nothing.
+namespace {
+
+MBitmap StretchSource(bool paletted)
+{
+    MBitmap source;
+    if (paletted) {
+        MColor palette[256];
+        for (int32_t i = 0; i < 256; ++i)
+            palette[i] = MColor(uint8_t(i), uint8_t(255 - i), 99, uint8_t(128 + i / 2));
+        source.SetSizePaletted({9, 7}, palette);
+        for (int32_t i = 0; i < 9 * 7; ++i)
+            source.GetIndices()[i] = uint8_t(i * 4);
+        return source;
+    }
+    source.SetSize({9, 7});
+    for (int32_t y = 0; y < 7; ++y)
+        for (int32_t x = 0; x < 9; ++x)
+            source.SetPixel(x, y, MColor(uint8_t(x * 20), uint8_t(y * 30), 99, uint8_t(128 + x)));
+    return source;
+}
+
+TEST(RasterStretchAllocation, NoneAfterTheFirstCall)
+{
+    using Blit = void (MDrawerToMBitmap::*)(MRectT<int>, const MBitmap&, MRectT<int>, uint8_t, MColorOp);
+    struct Case {
+        const char* kind;
+        Blit blit;
+    };
+    const Case cases[] = {
+        {"StretchBlt", &MDrawerToMBitmap::StretchBlt},
+        {"StretchBltH", &MDrawerToMBitmap::StretchBltH},
+        {"StretchBltV", &MDrawerToMBitmap::StretchBltV},
+    };
+    MBitmap target;
+    target.SetSize({700, 300});
+    MDrawerToMBitmap drawer(&target);
+    for (const bool paletted : {false, true}) {
+        const MBitmap source = StretchSource(paletted);
+        for (const Case& c : cases) {
+            for (const MColorOp op : {MColorOp::Alphablend, MColorOp::Copy, MColorOp::Add}) {
+                const auto draw = [&](MRectT<int> destination) {
+                    (drawer.*c.blit)(destination, source, {1, 1, 7, 5}, 200, op);
+                };
+                draw({-20, 3, 720, 290});  // the widest after the clip: the first call may make room
+                AllocationCounter counter;
+                draw({-20, 3, 720, 290});
+                draw({5, 0, 400, 120});
+                draw({0, 0, 699, 299});
+                EXPECT_EQ(counter.Count(), 0) << c.kind << " " << GetColorOpName(op) << (paletted ? " paletted" : "");
+            }
+        }
+    }
+}
+
+// The counter sees the blits' own buffer being made: without it the test
+// above could not fail.
+TEST(RasterStretchAllocation, TheCounterSeesAWiderBlit)
+{
+    MBitmap target;
+    target.SetSize({64, 4});
+    MDrawerToMBitmap drawer(&target);
+    const MBitmap source = StretchSource(false);
+    std::thread wider([&] {
+        AllocationCounter counter;
+        drawer.StretchBlt({0, 0, 63, 3}, source, {0, 0, 8, 6}, 255, MColorOp::Copy);
+        EXPECT_GT(counter.Count(), 0);
+    });
+    wider.join();
 }
 
 }  // namespace

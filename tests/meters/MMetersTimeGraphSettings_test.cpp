@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "gui/MCaptionButton.h"
@@ -14,6 +17,7 @@
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MSwitcher.h"
 #include "gui/graphs/MGraphEditor.h"
+#include "io/MModule.h"
 #include "meters/MMetersTimeGraphSettings.h"
 #include "tests/meters/MetersEditorFixture.h"
 #include "tests/support/Utf8Text.h"
@@ -130,6 +134,22 @@ TEST(MetersTimeGraphSettings, OpensOnceFromTheButtonAndTheRightClickAndDiesWithT
     // The rows point at the graphs the editor close deletes: the window goes first.
     editor.set.EditorClosed();
     EXPECT_EQ(editor.set.fMeters.GetTimeGraphSettings(), nullptr);
+}
+
+// The two caption buttons explain themselves with the documentation's
+// entries (written into the editor's own temporary home).
+TEST(MetersTimeGraphSettings, CaptionButtonsShowTheirDocumentationEntries)
+{
+    SettingsEditor editor;
+    const std::filesystem::path folder = ToUTF8(MModule::GetDocumentationFolder(MGetModule()));
+    std::filesystem::create_directories(folder);
+    for (const char* key : {"FM_TimeGraphStatic", "FM_ProcessHiddenGraphs"})
+        std::ofstream(folder / (std::string(key) + ".txt")) << "<b>Entry</b> of " << key << ".";
+    MMetersTimeGraphSettings* settings = editor.Open();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(settings->GetStaticModeButton(), nullptr);
+    EXPECT_EQ(ToUTF8(settings->GetStaticModeButton()->GetHelp()), "<b>Entry</b> of FM_TimeGraphStatic.");
+    EXPECT_EQ(ToUTF8(settings->GetProcessHiddenButton()->GetHelp()), "<b>Entry</b> of FM_ProcessHiddenGraphs.");
 }
 
 TEST(MetersTimeGraphSettings, GroupsAreSortedDistinctAndRowsFollowTheEnabledGraphs)

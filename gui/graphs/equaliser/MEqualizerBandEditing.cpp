@@ -22,6 +22,9 @@
 
 namespace {
 
+// A band's gain reaches this many dB either way.
+constexpr double kGainRange = 24.0;
+
 void InvalidateWholeEditor(MGraphEditor* editor)
 {
     if (editor == nullptr)
@@ -38,7 +41,8 @@ MString FormatGainDecibels(double value)
 }
 
 MEqualizerBandEditing::MEqualizerBandEditing(MEqualizerBase& equalizer)
-    : fEqualizer(equalizer), fBands(equalizer.bandPoints)
+    : frequencyAxis(MEqualizerBandPoint::kMinimumX, MEqualizerBandPoint::kMaximumX),
+      gainAxis(6, MString("dB"), -kGainRange, kGainRange), fEqualizer(equalizer), fBands(equalizer.bandPoints)
 {
     for (std::unique_ptr<MBitmap>& image : fPointImages)
         image = std::make_unique<MBitmap>();
@@ -93,9 +97,11 @@ void MEqualizerBandEditing::PrepareGraphEditor(MGraphEditor* editor)
     }
     UpdateResponseGraphs();
     editor->SetRangeX(MEqualizerBandPoint::kMinimumX, MEqualizerBandPoint::kMaximumX);
-    editor->SetRangeY(-24, 24);
+    editor->SetRangeY(-kGainRange, kGainRange);
     editor->SetXTextFunction(&MGraphEditor::LogFrequencyText);
+    editor->SetXAxisRenderer(&frequencyAxis);
     editor->SetYTextFunction(&FormatGainDecibels);
+    editor->SetYAxisRenderer(&gainAxis);
     editor->SetHelp(MModule::LoadDocumentation(MGetModule(), "E_EqGraph"));
 }
 

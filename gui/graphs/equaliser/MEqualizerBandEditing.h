@@ -7,6 +7,7 @@
 #include "core/MEvent.h"
 #include "core/MList.h"
 #include "core/MString.h"
+#include "gui/controls/MAxisRenderer.h"
 
 #include <cstdint>
 #include <memory>
@@ -105,6 +106,10 @@ public:
     bool secondResponseGraph = false;
     // One picture per filter type (may be null).
     MBitmap* typeImages[11] = {};
+    // The graph's axes: round frequencies over the band range, and the gain
+    // every 6 dB.
+    MAxisRendererFrequencyLog frequencyAxis;
+    MAxisRendererVolumedBValues gainAxis;
 
 private:
     MEqualizerBase& fEqualizer;

@@ -20,6 +20,7 @@ namespace graphs_test {
 struct RecordedLine {
     MVector2DT<int> from, to;
     MColor color;
+    MColorOp op = MColorOp::Alphablend;
 };
 struct RecordedText {
     MRectT<int> rect;
@@ -42,7 +43,7 @@ public:
     }
     void Line(const MVector2DT<int>& from, const MVector2DT<int>& to, const MDrawColor& color) override
     {
-        lines.push_back({from, to, color.color});
+        lines.push_back({from, to, color.color, color.op});
         MDrawerUsingStyle<MDrawerToMBitmap>::Line(from, to, color);
     }
     void DrawAlignedText(MFont& font, MRectT<int> rect, const MString& text, uint8_t alignment, const MColor& color,

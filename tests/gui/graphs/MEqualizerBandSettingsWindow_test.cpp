@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <set>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "dsp/MEqualizerBandPoint.h"
@@ -25,6 +28,7 @@
 #include "gui/controls/MTracker.h"
 #include "gui/graphs/MGraph.h"
 #include "gui/graphs/MGraphEditor.h"
+#include "tests/gui/graphs/GraphTestSupport.h"
 #include "gui/graphs/equaliser/MEqualizerBandEditing.h"
 #include "gui/graphs/equaliser/MEqualizerBandSettingsWindow.h"
 #include "gui/graphs/equaliser/MEqualizerEditorBuilder.h"
@@ -374,6 +378,32 @@ TEST(EqualizerBandEditingGraph, PreparationSetsRangesTextsAndForegroundGraphs)
         EXPECT_EQ(f.graphs[i].HasFlag(MGraph::kForeground), foreground[i]) << i;
     EXPECT_EQ(Text(FormatGainDecibels(6)), "+6.00 dB");
     EXPECT_EQ(Text(FormatGainDecibels(-2.5)), "-2.50 dB");
+}
+
+// The graph shows round frequencies along X and the gain every 6 dB up Y,
+// each label whole inside the editor.
+TEST(EqualizerBandEditingGraph, AxesShowRoundFrequenciesAndGains)
+{
+    graphs_test::EditorWindow w({400, 240});
+    MGraph graphs[5];
+    MEqualizerBase equalizer{true, true};
+    MEqualizerBandEditing editing{equalizer};
+    for (int32_t i = 0; i < 5; ++i)
+        editing.graphs[i] = &graphs[i];
+    editing.PrepareGraphEditor(w.editor);
+    EXPECT_EQ(w.editor->GetXAxisRenderer(), &editing.frequencyAxis);
+    EXPECT_EQ(w.editor->GetYAxisRenderer(), &editing.gainAxis);
+    graphs_test::RecordingDrawer drawer = w.MakeDrawer();
+    w.Paint(drawer);
+    std::set<std::string> shown;
+    const MVector2DT<int> size = w.editor->GetSize();
+    for (const graphs_test::RecordedText& text : drawer.texts) {
+        shown.insert(text.text);
+        EXPECT_GE(text.rect.x1, 0) << text.text;
+        EXPECT_LT(text.rect.x2, size.x) << text.text;
+    }
+    for (const char* label : {"20", "100", "1k", "20k", "-24 dB", "0 dB", "24 dB"})
+        EXPECT_EQ(shown.count(label), 1u) << label;
 }
 
 TEST(EqualizerBandEditingGraph, ResponseGraphsByTheirTwoFlags)

@@ -14,6 +14,7 @@
 #include "gui/graphs/MGraphEditor.h"
 #include "io/MXMLItem.h"
 #include "tests/gui/graphs/GraphTestSupport.h"
+#include "tests/support/Utf8Text.h"
 
 namespace {
 
@@ -385,3 +386,59 @@ TEST(GraphEditorTransform, ValuesMapOntoTheGraphRectangleAndEmptyRangesOntoItsEd
         EXPECT_DOUBLE_EQ(p.y, c.expected.y) << c.what;
     }
 }
+
+namespace {
+
+// A level axis attached to a graph brings its type's range and value texts
+// to that axis; "None" takes only its own mark off; a formatter of the
+// caller's replaces the texts and null puts the graph's default back.
+TEST(GraphEditorLevelAxis, AttachingBringsTheTypesRangeAndTexts)
+{
+    using Type = MAxisRendererLevelGeneralizedType;
+    struct Case {
+        Type type;
+        bool vertical;
+        double minimum, maximum;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Type::Minus40dB, true, -40, 0, -12.5, "-12.50 dB"},
+        {Type::Minus80dB, false, -80, 0, -3, "-3.00 dB"},
+        {Type::EBU18, true, -36, 18, 4.25, "4.25 LU"},
+    };
+    for (const Case& c : cases) {
+        EditorWindow w;
+        MAxisRendererLevelGeneralized axis;
+        axis.SetType(c.type);
+        axis.AttachToGraph(w.editor, c.vertical);
+        const MAxisRenderer* attached = c.vertical ? w.editor->GetYAxisRenderer() : w.editor->GetXAxisRenderer();
+        EXPECT_EQ(attached, &axis) << ToUTF8(LevelGeneralizedTypeName(c.type));
+        EXPECT_EQ(c.vertical ? w.editor->GetMinY() : w.editor->GetMinX(), c.minimum);
+        EXPECT_EQ(c.vertical ? w.editor->GetMaxY() : w.editor->GetMaxX(), c.maximum);
+        const auto text = [&](double value) {
+            return ToUTF8(c.vertical ? w.editor->YText(value) : w.editor->XText(value));
+        };
+        EXPECT_EQ(text(c.value), c.text) << ToUTF8(LevelGeneralizedTypeName(c.type));
+        EXPECT_EQ(c.vertical ? w.editor->GetXAxisRenderer() : w.editor->GetYAxisRenderer(), nullptr)
+            << "the other axis is left alone";
+
+        axis.SetValueFormatter(w.editor, [](double) { return MString("own"); });
+        EXPECT_EQ(text(c.value), "own");
+        axis.SetValueFormatter(w.editor, nullptr);
+        EXPECT_EQ(text(0.5), ToUTF8(MGraphEditor::PercentText(0.5))) << "the graph's default";
+
+        axis.SetType(Type::None);
+        axis.AttachToGraph(w.editor, c.vertical);
+        EXPECT_EQ(c.vertical ? w.editor->GetYAxisRenderer() : w.editor->GetXAxisRenderer(), nullptr);
+    }
+    // "None" leaves another renderer's mark where it is.
+    EditorWindow w;
+    MAxisRendererPercents other(0, 100, 20);
+    w.editor->SetYAxisRenderer(&other);
+    MAxisRendererLevelGeneralized none;
+    none.AttachToGraph(w.editor, true);
+    EXPECT_EQ(w.editor->GetYAxisRenderer(), &other);
+}
+
+}  // namespace

@@ -131,6 +131,38 @@ TEST(LineGraphVertical, PaintsTheRoundedPixelAcrossTheGraph)
     EXPECT_EQ(drawer.GetClipRect(), clip) << "the clip is put back";
 }
 
+// The style flag decides how the line meets what lies under it: blended by
+// default, copied over with the alternate style.
+TEST(LineGraphVertical, AlternateStyleCopiesTheLineOverTheGraph)
+{
+    struct Case {
+        bool alternate;
+        MColorOp op;
+    };
+    const Case cases[] = {{false, MColorOp::Alphablend}, {true, MColorOp::Copy}};
+    for (const Case& c : cases) {
+        LineGraphFixture f;
+        const MColor color(200, 40, 10, 128);
+        f.graph.SetOwnColor(color);
+        f.graph.SetFlag(MLineGraphVerticalUnit::kLineStyleAlternate, c.alternate);
+        RecordingDrawer drawer = f.w.MakeDrawer();
+        const int32_t y = f.Middle();
+        const MColor under(0, 0, 255, 255);
+        drawer.bitmap.SetPixel(f.left + 51, y, under);
+        f.graph.Paint(f.w.editor, &drawer);
+        ASSERT_EQ(drawer.lines.size(), 1u) << c.alternate;
+        EXPECT_EQ(drawer.lines[0].op, c.op) << c.alternate;
+        const MColor shown = drawer.bitmap.GetPixel(f.left + 51, y);
+        if (c.alternate) {
+            EXPECT_EQ(shown.red, drawer.lines[0].color.red);
+            EXPECT_EQ(shown.blue, drawer.lines[0].color.blue) << "nothing of the blue under it is left";
+        } else {
+            EXPECT_GT(shown.blue, 100) << "the blue under it shows through";
+            EXPECT_EQ(shown.alpha, 255) << "blending keeps the alpha under it";
+        }
+    }
+}
+
 TEST(LineGraphVertical, LabelSitsLeftOfTheLineAndTakesPresses)
 {
     struct Case {
