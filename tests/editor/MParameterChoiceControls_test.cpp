@@ -12,6 +12,7 @@
 #include "core/MEvent.h"
 #include "core/MList.h"
 #include "editor/parameters/MPluginParameters.h"
+#include "graphics/MBitmap.h"
 #include "gui/MGUIMessage.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MSelector.h"
@@ -21,6 +22,7 @@
 #include "tests/editor/ParameterLayoutTestEffect.h"
 #include "tests/gui/dialogs/DialogScript.h"
 #include "tests/support/Utf8Text.h"
+#include "tests/support/gui/GoldenImages.h"
 #include "tests/support/gui/SendMessage.h"
 #include "tests/support/gui/TestWindows.h"
 #include "values/MGUIEnumerations.h"
@@ -39,13 +41,16 @@ MString PathText(const std::filesystem::path& path)
 }
 
 const char* const kWaveNames[] = {"Sine", "Saw", "Square"};
+// The contents shown in place of the names.
+const char* const kContentTexts[] = {"Back", "On", "Dice"};
 
 class ParameterChoiceControlsTest : public ::testing::Test {
 protected:
     ParameterChoiceControlsTest()
     {
-        for (const char* icon : {"lefttriangle", "righttriangle", "randomize"})
-            contents.Add(new MContent(MString(), MStdIcon::EnumFromName(icon)));
+        const char* const icons[] = {"lefttriangle", "righttriangle", "randomize"};
+        for (int32_t i = 0; i < 3; ++i)
+            contents.Add(new MContent(MString(kContentTexts[i]), MStdIcon::EnumFromName(icons[i])));
         host[kWave].SetEnum("Wave", "Wave", "The oscillator's wave.", kWaveNames, 3, 0, nullptr, 0);
         host[kWave].enumeration.selector = 1;
         host[kWave].enumeration.itemContents = &contents;
@@ -69,6 +74,7 @@ protected:
     {
         host.Description().editorMode = &editorMode;
         panel = std::make_unique<MPluginParameters>(nullptr, "Parameters", true);
+        panel->InitAsWindow(nullptr, "Parameters", 1, {0, 0}, {1, 1}, false);
         panel->SetPlugin(&host);
         return *panel;
     }
@@ -82,6 +88,8 @@ protected:
 
 TEST_F(ParameterChoiceControlsTest, ASelectorShowsTheItemContentsAndItsClickSetsTheDeclaration)
 {
+    host[kFolder].textValue = "/Samples/Drums";
+    host[kName].textValue = "Kick";
     Attach();
     auto* selector = dynamic_cast<MSelector*>(panel->GetParameterControl(kWave));
     ASSERT_NE(selector, nullptr);
@@ -96,7 +104,14 @@ TEST_F(ParameterChoiceControlsTest, ASelectorShowsTheItemContentsAndItsClickSets
     panel->PrepareWindowForDisplay();
     gui.system.Show(panel.get());
     MGetGlobalEventProcessor()->ProcessEvents();
+    panel->SetSize({360, 120});
     gui.windows.OnTimer();
+    // The selector's three icons, the switcher's current icon, the folder
+    // edit with its chooser and the plain edit.
+    MBitmap shot;
+    ASSERT_TRUE(gui.system.GetScreenShot(panel.get(), shot));
+    gui_test::ExpectMatchesGolden(shot, "parameter_choice_controls");
+
     const MRectT<int> third = selector->GetItemRect(2);
     ASSERT_GT(third.x2, third.x1);
     // Item rectangles are in the selector's own coordinates, as its messages.
@@ -133,6 +148,9 @@ TEST_F(ParameterChoiceControlsTest, AFolderDeclarationGetsAFolderEditWhoseChoice
     EXPECT_EQ(ToUTF8(folder->GetRootPath()), "/");
     EXPECT_EQ(ToUTF8(folder->GetPath()), root.string());
     EXPECT_FALSE(folder->HasFlag(MControlFlag::UpperCase));
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(ToUTF8(static_cast<MSelector*>(panel->GetParameterControl(kWave))->GetItem(i).GetText()),
+                  kContentTexts[i]);
     auto* name = dynamic_cast<MEdit*>(panel->GetParameterControl(kName));
     ASSERT_NE(name, nullptr) << "a text without the flag: a plain edit";
     EXPECT_FALSE(name->HasFlag(MControlFlag::UpperCase));
