@@ -124,6 +124,11 @@ TEST_F(ParameterChoiceControlsTest, ASelectorShowsTheItemContentsAndItsClickSets
     MGetGlobalEventProcessor()->ProcessEvents();
     EXPECT_EQ(host[kWave].enumeration.index, 1);
     EXPECT_EQ(host.ChangedIndices(), (std::vector<int64_t>{kWave, kWave}));
+
+    // A value the effect writes shows once the control is actualised.
+    host[kWave].enumeration.index = 0;
+    selector->Actualise();
+    EXPECT_EQ(selector->GetSelection(), 0);
 }
 
 TEST_F(ParameterChoiceControlsTest, AListWithContentsShowsTheCurrentItemsContent)
