@@ -58,6 +58,11 @@ const char* const kBypassHelp =
     "actually process any signal, so it also saves CPU power. You can use it instead of your host's bypass "
     "button. In most cases the outcome will be the same.";
 
+const char* const kExampleHelp =
+    "<name><img icon=sound> Sound button</name> generates a note for the synthesizer to play. One click produces "
+    "note-on, the next one is note-off. This can be useful to audition current settings without using a MIDI "
+    "keyboard or any other MIDI source to control the instrument with.";
+
 MString Translated(const char* text)
 {
     return MTranslateMessage(MString(text));
@@ -288,6 +293,17 @@ MControl* MMainEditor::CreateEditorCaption()
     root.AddCaptionButton(bypass);
     fBypass = bypass;
 
+    // Without inputs (an instrument) the editor can sound a note itself. The
+    // named input channels count: the bus offered to hosts keeps a minimum
+    // width even for an instrument.
+    if (fPlugin.fInputChannelNames.GetCount() < 1) {
+        auto* example = new MCaptionButton("Example", MContent(MString(), MStdIcon::EnumFromName("sound")), false,
+                                           MBoundBool());
+        example->SetHelp(Translated(kExampleHelp));
+        example->AddClickHandler(this, &MMainEditor::OnExampleClicked);
+        root.AddCaptionButton(example);
+    }
+
     auto* panic = new MCaptionButton("Panic", MContent(MString(), MStdIcon::EnumFromName("panic")), false,
                                      MBoundBool());
     panic->SetHelp(MModule::LoadDocumentation(MGetModule(), MString("F_Panic")));
@@ -316,6 +332,11 @@ void MMainEditor::OnBypassClicked(MOnItemParams<MCaptionButton*>*)
         if (MAudioPluginAdapter* adapter = fPlugin.GetAdapter())
             adapter->SendBypassAutomation(fBypassState);
     });
+}
+
+void MMainEditor::OnExampleClicked(MOnItemParams<MCaptionButton*>*)
+{
+    fPlugin.RequestTestNoteToggle();
 }
 
 void MMainEditor::OnPanicClicked(MOnItemParams<MCaptionButton*>*)

@@ -54,6 +54,7 @@ private:
     // "MultiLFOContainer" in the right panel or at the bottom of the left.
     void CreateModulationPanels(MControl* area);
     void OnBypassClicked(MOnItemParams<MCaptionButton*>* params);
+    void OnExampleClicked(MOnItemParams<MCaptionButton*>* params);
     void OnPanicClicked(MOnItemParams<MCaptionButton*>* params);
 
     MAudioEffectPluginToAudioPluginAdapter& fPlugin;

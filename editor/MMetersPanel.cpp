@@ -18,13 +18,16 @@ MString MetersDocumentation(const char* entry)
 
 }  // namespace
 
-MString MetersPanelHelp(const ::MMeters::MPanelPlan& plan)
+MString MetersPanelHelp(const ::MMeters::MPanelPlan& plan, const MString& pluginHelp)
 {
     MString help;
     for (size_t i = 0; i < plan.helpEntries.size(); ++i) {
         if (i > 0)
             help += "<p><p>";
         help += MModule::LoadDocumentation(MGetModule(), plan.helpEntries[i]);
+        // The plug-in's own meters are described right after the overview.
+        if (i == 0)
+            help += pluginHelp;
     }
     if (plan.loudnessHelp) {
         help += MTranslateMessage(
@@ -52,14 +55,20 @@ MString MetersPanelHelp(const ::MMeters::MPanelPlan& plan)
     auto* set = dynamic_cast<::MMeters::MPluginMeterSet*>(plugin.GetMeters());
     if (!set || !meters)
         return {};
+    set->fMeters.SetProcessingLock(&plugin.GetProcessingLock());
+    set->CreatePanelFrame(meters,
+                          ::MMeters::PlanMetersFrame(plugin.fMeterSettings, plugin.fProcessingOutputChannels));
+    // The plug-in may add its own meters and change its settings before the
+    // views are planned.
+    plugin.BeforeCreateMeters();
     // Every bus's input channels are named: their count holds the side chains.
     ::MMeters::MPanelPlan plan =
         ::MMeters::PlanMetersPanel(plugin.fMeterSettings, plugin.fProcessingOutputChannels,
                                  plugin.fInputChannelNames.GetCount(), plugin.fChannelsPerBus);
-    set->fMeters.SetProcessingLock(&plugin.GetProcessingLock());
-    set->CreatePanel(meters, plan);
+    set->CreatePanelViews(plan);
     plan.loudnessModesHelp = plan.loudnessHelp && set->fLoudness.fSource && set->fLoudness.fSource->fModesSelectable;
-    meters->SetHelp(MetersPanelHelp(plan));
+    meters->SetHelp(MetersPanelHelp(plan, plugin.GetMetersHelpText()));
+    plugin.AfterCreateMeters();
     set->fMeters.GUICreated();
     return plan;
 }

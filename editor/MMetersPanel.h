@@ -18,6 +18,7 @@ MMeters::MPanelPlan CreateMetersPanel(MAudioEffectPluginToAudioPluginAdapter& pl
 // without a meter set.
 MControl* CreateMetersArea(MAudioEffectPluginToAudioPluginAdapter& plugin, MControl* parent, MLayout* layout);
 
-// The help of the panel: the documentation entries of the plan in order,
-// the loudness views' texts after them.
-MString MetersPanelHelp(const MMeters::MPanelPlan& plan);
+// The help of the panel: the documentation entries of the plan in order
+// with the plug-in's own text after the first ("FM_Info"), the loudness
+// views' texts after them.
+MString MetersPanelHelp(const MMeters::MPanelPlan& plan, const MString& pluginHelp = MString());

@@ -1,4 +1,5 @@
 #include "editor/MModulationPanels.h"
+#include "gui/controls/MModulationCaption.h"
 
 #include <algorithm>
 
@@ -329,17 +330,18 @@ void MModulationPanels::UpdateCaptions()
         return;
     for (int32_t i = 0; i < int32_t(fMultiParameterButtons.size()); ++i) {
         const MMultiParameterFace face = objects->GetMultiParameterFace(i);
+        const bool learning = objects->IsMultiParameterLearning(i);
         fMultiParameterButtons[size_t(i)]->SetContent(
-            MContent::FromText(MultiParameterButtonCaption(face.name, i, objects->IsMultiParameterLearning(i))));
+            ModulationCaptionContent(MultiParameterButtonCaption(face.name, i, learning), learning));
         const Editors& editors = fMultiParameterEditors[size_t(i)];
         const bool switching = face.mode == MMultiParameterFace::kSwitch || face.mode == MMultiParameterFace::kTrigger;
         editors.layout->SetActiveControl(switching ? static_cast<MControl*>(editors.onOff) : editors.value, false);
         ShowMultiParameterValue(i);
     }
     for (int32_t i = 0; i < int32_t(fModulatorButtons.size()); ++i) {
-        const MString caption = objects->IsModulatorLearning(i) ? MString("REC")
-                                                                : MString("Mod ") + MString::FromInteger(i + 1);
-        fModulatorButtons[size_t(i)]->SetContent(MContent::FromText(caption));
+        const bool learning = objects->IsModulatorLearning(i);
+        const MString caption = learning ? MString("REC") : MString("Mod ") + MString::FromInteger(i + 1);
+        fModulatorButtons[size_t(i)]->SetContent(ModulationCaptionContent(caption, learning));
     }
 }
 

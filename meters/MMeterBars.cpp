@@ -199,12 +199,15 @@ void MMeterClassic::SetBar(int32_t channel, double value, double heldPeak)
 {
     if (channel < 0 || channel >= 8)
         return;
+    const double start = fBarMode == kBarPosition ? value : 0.0;
     if (fTwoColorRanges) {
+        fBars2[channel].fromSource.own = start;
         fBars2[channel].toSource.own = value;
         fMarks2[channel].fromSource.own = heldPeak;
         fMarks2[channel].toSource.own = heldPeak;
     }
     if (fThreeColorRanges) {
+        fBars3[channel].fromSource.own = start;
         fBars3[channel].toSource.own = value;
         fMarks3[channel].fromSource.own = heldPeak;
         fMarks3[channel].toSource.own = heldPeak;

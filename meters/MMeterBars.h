@@ -76,6 +76,11 @@ public:
     bool fThreeColorRanges = false;
     double fLowerThreshold = 0.5;
     double fUpperThreshold = 8.0 / 9.0;
+    // How the classic bar shows a value: kBarFilled from the bottom up to
+    // it, kBarPosition one segment at it (a reading that is a place on the
+    // scale, such as the stereo width, rather than an amount).
+    enum BarMode : int32_t { kBarFilled = 0, kBarPosition = 1 };
+    int32_t fBarMode = kBarFilled;
 
 protected:
     void BuildPanel();

@@ -35,6 +35,11 @@ public:
     virtual void Detach() = 0;
     virtual void SetVisible(bool visible) = 0;
     virtual void SetGraphColor(MColor) {}
+    // The bar meter's way of showing its value (MMeterClassic::BarMode);
+    // nothing for a view without a classic bar.
+    virtual void SetBarMode(int32_t) {}
+    // The opacity of the history graph (0..1); nothing without a graph.
+    virtual void SetHistoryOpacity(float) {}
     virtual void SetHelp(const MString& text) = 0;
     virtual void SetDescription(const MString& text) = 0;
     virtual void ProcessChannel(int32_t channel, const float* samples, int32_t count) = 0;
@@ -128,6 +133,20 @@ public:
                 fGraph->fColor = colour;
         }
     }
+    void SetBarMode(int32_t mode) override
+    {
+        if constexpr (std::is_base_of_v<MMeterClassic, Meter>) {
+            if (fAttached)
+                fMeter->fBarMode = mode;
+        }
+    }
+    void SetHistoryOpacity(float opacity) override
+    {
+        if constexpr (kHasGraph) {
+            if (fAttached)
+                fGraph->fAlpha = opacity;
+        }
+    }
     void SetHelp(const MString& text) override
     {
         ForEachPart([&](MMeterBase& part) { part.fHelp = text; });
@@ -210,6 +229,11 @@ public:
     {
         fFirst.SetGraphColor(colour);
         fSecond.SetGraphColor(colour);
+    }
+    void SetBarMode(int32_t mode) override
+    {
+        fFirst.SetBarMode(mode);
+        fSecond.SetBarMode(mode);
     }
     void SetHelp(const MString& text) override
     {

@@ -56,12 +56,18 @@ int32_t GainAxisStep(int32_t low, int32_t high, int32_t step) noexcept
     return int32_t(std::floor(double(high - low) / 4.0 + 0.5));
 }
 
-MPanelPlan PlanMetersPanel(MMeterSettings& settings, int32_t processingChannels, int32_t inputChannels,
-                           int32_t mainBusChannels)
+MPanelPlan PlanMetersFrame(const MMeterSettings& settings, int32_t processingChannels)
 {
     MPanelPlan plan;
     plan.channels = std::clamp(std::min(settings.maxMeterChannels, processingChannels), int32_t(0), int32_t(8));
     plan.levelAxisType = settings.metersZoomedScale ? MPanelPlan::kLevelAxis40 : MPanelPlan::kLevelAxis80;
+    return plan;
+}
+
+MPanelPlan PlanMetersPanel(MMeterSettings& settings, int32_t processingChannels, int32_t inputChannels,
+                           int32_t mainBusChannels)
+{
+    MPanelPlan plan = PlanMetersFrame(settings, processingChannels);
 
     // No main input (an instrument): nothing to measure before the effect.
     if (mainBusChannels <= 0 || inputChannels / mainBusChannels < 1) {

@@ -51,8 +51,8 @@ struct MPanelItem {
     std::optional<MColor> colour;
     std::optional<MColor> secondColour;
     int32_t barMode = 0;
-    // Waveforms: the history's opacity.
-    double historyOpacity = 1.0;
+    // Waveforms: the history's opacity; the others keep their graph's own.
+    std::optional<double> historyOpacity;
 };
 
 struct MPanelPlan {
@@ -75,6 +75,10 @@ struct MPanelPlan {
 
     const MPanelItem* FindView(MPanelView view) const;
 };
+
+// The channels and the history graph's scale alone: what the panel needs
+// before any view is planned.
+MPanelPlan PlanMetersFrame(const MMeterSettings& settings, int32_t processingChannels);
 
 // The plan for the settings and channels: processing channels, the
 // plug-in's input channels (all buses) and its main bus's channels. An

@@ -113,12 +113,22 @@ MView& MPluginMeterSet::ViewOf(MPanelView view)
 
 void MPluginMeterSet::CreatePanel(MControl* parent, const MPanelPlan& plan)
 {
-    fChannelCount = std::clamp(plan.channels, int32_t(0), kMaxMeterChannels);
+    CreatePanelFrame(parent, plan);
+    CreatePanelViews(plan);
+}
+
+void MPluginMeterSet::CreatePanelFrame(MControl* parent, const MPanelPlan& frame)
+{
+    fChannelCount = std::clamp(frame.channels, int32_t(0), kMaxMeterChannels);
     fMeters.SetMeterChannelCount(fChannelCount, fSampleRate);
     if (parent) {
         fMeters.CreateMetersPanel(parent, 0);
-        fMeters.SetLevelAxisType(plan.levelAxisType);
+        fMeters.SetLevelAxisType(frame.levelAxisType);
     }
+}
+
+void MPluginMeterSet::CreatePanelViews(const MPanelPlan& plan)
+{
     auto shown = [&](MPanelView view) { return plan.FindView(view) != nullptr; };
     fInputOn = shown(MPanelView::kInput);
     fSideChainOn = shown(MPanelView::kSideChain);
@@ -161,7 +171,10 @@ void MPluginMeterSet::CreatePanel(MControl* parent, const MPanelPlan& plan)
             view.Register(fMeters);
             if (item.colour)
                 view.SetGraphColor(*item.colour);
+            if (item.historyOpacity)
+                view.SetHistoryOpacity(static_cast<float>(*item.historyOpacity));
         }
+        view.SetBarMode(item.barMode);
         view.SetHelp(item.settingsKey);
         // The gain view spans its axis, its bars starting at 0 dB.
         if (item.view == MPanelView::kGain && fGain.fSource && lastAxis && lastAxis->high > lastAxis->low) {

@@ -50,6 +50,11 @@ public:
     // plan, so the audio side feeds only what is shown. Finishing the panel
     // (GUICreated) is the caller's last step.
     void CreatePanel(MControl* parent, const MPanelPlan& plan);
+    // CreatePanel in two steps, so that the plug-in can add to the panel
+    // between them: the channels, the panel and the level scale of the
+    // frame (parent null: no panel), then the plan's axes and views.
+    void CreatePanelFrame(MControl* parent, const MPanelPlan& frame);
+    void CreatePanelViews(const MPanelPlan& plan);
     // The view of a plan's item.
     MView& ViewOf(MPanelView view);
 

@@ -531,7 +531,7 @@ void MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart()
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart", [&] {
         MAudioPlugin::InitProcessing();
         if (fEffect) {
-            fEffect->InitProcessing(static_cast<uint32_t>(std::max(fProcessingOutputChannels, int32_t(0))),
+            fEffect->PrepareProcessing(static_cast<uint32_t>(std::max(fProcessingOutputChannels, int32_t(0))),
                                     processingSampleRate);
             fEffect->ApplyParameterChanges();
             fEffect->BackupParameterValues();
@@ -544,8 +544,8 @@ void MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart()
             fMeters->InitProcessing(channels, processingSampleRate, &GetProcessingLock());
             fMeters->SetInputDelay(GetInternalLatency());
         }
-        fTestNoteToggleRequested = 0;
-        fTestNoteSounding = 0;
+        fTestNoteToggleRequested.store(0, std::memory_order_relaxed);
+        fTestNoteSounding.store(0, std::memory_order_relaxed);
         fPendingNoteCount = 0;
     });
 }
@@ -582,15 +582,15 @@ void MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessingOnce(float**, f
         }
         if (fModulationEngine)
             fModulationEngine->PrepareForProcessingOnce();
-        if (fTestNoteToggleRequested) {
-            fTestNoteToggleRequested = 0;
-            fTestNoteSounding = fTestNoteSounding ? 0 : 1;
+        if (fTestNoteToggleRequested.exchange(0, std::memory_order_acquire) != 0) {
+            const uint8_t sounding = fTestNoteSounding.load(std::memory_order_relaxed) ? 0 : 1;
+            fTestNoteSounding.store(sounding, std::memory_order_relaxed);
             MMIDINoteEvent note;
             note.sampleOffset = 0;
             note.position = musicalPosition;
             note.channel = 0;
             note.note = 48;
-            note.kind = fTestNoteSounding ? MMIDINoteEvent::kNoteOn : MMIDINoteEvent::kNoteOff;
+            note.kind = sounding ? MMIDINoteEvent::kNoteOn : MMIDINoteEvent::kNoteOff;
             note.velocity = 1.0;
             ProcessNote(note, true);
         }

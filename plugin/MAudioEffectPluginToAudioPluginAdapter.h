@@ -158,9 +158,10 @@ public:
     // 0..1 that the modulation engine exposes as host parameters; each block
     // a record that rises to 2/3 or more fires its trigger once.
     MPluginParameterInfo fPresetTriggers[2];
-    // The editor's test note: requested here, sent by the next block.
-    void RequestTestNoteToggle() noexcept { fTestNoteToggleRequested = 1; }
-    bool IsTestNoteSounding() const noexcept { return fTestNoteSounding != 0; }
+    // The editor's example note (48, velocity 1.0): requested on the main
+    // thread, started or stopped by the next block.
+    void RequestTestNoteToggle() noexcept { fTestNoteToggleRequested.store(1, std::memory_order_release); }
+    bool IsTestNoteSounding() const noexcept { return fTestNoteSounding.load(std::memory_order_relaxed) != 0; }
     // The editor's generic parameter panel (not owned), refreshed when the
     // host changes a parameter; null while no editor shows one.
     void SetParametersPanel(MParameterPanel* panel) noexcept { fParametersPanel = panel; }
@@ -209,6 +210,13 @@ public:
     // What the meters panel shows; fMeterSettings.maxMeterChannels also
     // limits the channels measured.
     MMeterSettings fMeterSettings;
+    // Hooks of plug-ins that add meters of their own to the editor's panel:
+    // before the views are planned (the panel exists, the settings may still
+    // change), the text put after "FM_Info" in the panel's help, and after
+    // the help is set. Main thread, under the editor lock.
+    virtual void BeforeCreateMeters() {}
+    virtual void AfterCreateMeters() {}
+    virtual MString GetMetersHelpText() { return MString(); }
     void FinalizeOutput(float** inputs, float** outputs, int32_t samples) override;
     void DestroyEditorContents() override;
 
@@ -411,8 +419,8 @@ public:
 protected:
     int32_t fSubBlockOffset = 0;
     double fPresetTriggerLast[2] = {0, 0};
-    uint8_t fTestNoteToggleRequested = 0;
-    uint8_t fTestNoteSounding = 0;
+    std::atomic<uint8_t> fTestNoteToggleRequested{0};
+    std::atomic<uint8_t> fTestNoteSounding{0};
 
     // Generated note-offs that fall after the current block, in a list
     // reserved once. When it is full the soonest one is sent at once (late

@@ -6,6 +6,7 @@
 
 #include "core/MRandom.h"
 #include "core/MStringList.h"
+#include "platform/ipp/Ipp.h"
 #include "io/MXMLItem.h"
 #include "values/MPluginParameterInfo.h"
 
@@ -548,7 +549,7 @@ int64_t MAudioEffectPlugin::Dispatch(int64_t code, MPluginArguments* arguments)
     switch (code) {
     case MPluginCode::kInitProcessing: {
         const double* rate = a.Pointer<double>(1);
-        const int32_t result = InitProcessing(static_cast<uint32_t>(a.Value(0)), rate ? *rate : 44100.0);
+        const int32_t result = PrepareProcessing(static_cast<uint32_t>(a.Value(0)), rate ? *rate : 44100.0);
         ApplyParameterChanges();
         BackupParameterValues();
         return result;
@@ -570,6 +571,23 @@ int64_t MAudioEffectPlugin::Dispatch(int64_t code, MPluginArguments* arguments)
         ProcessUpdate();
         return 0;
     }
+}
+
+int32_t MAudioEffectPlugin::PrepareProcessing(uint32_t channels, double sampleRate)
+{
+    SetProcessingChannelCount(channels);
+    return InitProcessing(channels, sampleRate);
+}
+
+void MAudioEffectPlugin::CopyInputsToOutputs(const float* const* inputs, float* const* outputs,
+                                             int32_t sampleCount) const noexcept
+{
+    if (!inputs || !outputs || sampleCount < 1)
+        return;
+    const uint32_t channels = GetProcessingChannelCount();
+    for (uint32_t c = 0; c < channels; ++c)
+        if (inputs[c] && outputs[c] && inputs[c] != outputs[c])
+            ippsCopy_32f(inputs[c], outputs[c], sampleCount);
 }
 
 int32_t MAudioEffectPlugin::InitProcessing(uint32_t /*channels*/, double /*sampleRate*/)

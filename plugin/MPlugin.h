@@ -2,6 +2,7 @@
 // The effect's side of the road: code dispatch, parameter XML and
 // randomisation (MPlugin) and the processing codes (MAudioEffectPlugin).
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/MEvent.h"
@@ -93,4 +94,22 @@ public:
     virtual int32_t GetTailSize();
     virtual int32_t GetLatency();
     virtual void NotifyCode104(uint32_t value);
+
+    // Copies each channel prepared for processing from input to output; an
+    // in-place channel (same buffer) is left alone. Audio thread.
+    void CopyInputsToOutputs(const float* const* inputs, float* const* outputs, int32_t sampleCount) const noexcept;
+    // InitProcessing, remembering the channel count for CopyInputsToOutputs:
+    // the road of the InitProcessing request and of the bridge.
+    int32_t PrepareProcessing(uint32_t channels, double sampleRate);
+    uint32_t GetProcessingChannelCount() const noexcept { return fProcessingChannels.load(std::memory_order_relaxed); }
+
+protected:
+    // For an effect that prepares its channels on a road of its own.
+    void SetProcessingChannelCount(uint32_t channels) noexcept
+    {
+        fProcessingChannels.store(channels, std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<uint32_t> fProcessingChannels{0};
 };

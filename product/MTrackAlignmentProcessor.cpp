@@ -14,7 +14,9 @@ void MTrackAlignmentProcessor::ProcessBlock(double position, const float* const*
     const int32_t total = GetTotalDelay();
     const bool bypass = MTrackAlignmentGroups::GetGroupBypass(GetGroup());
     const int32_t channels = GetChannels();
-    for (int32_t c = 0; c < channels; ++c) {
+    if (total <= 0)
+        CopyInputsToOutputs(inputs, outputs, n);
+    for (int32_t c = 0; total > 0 && c < channels; ++c) {
         bool delayed = false;
         if (total > 0) {
             try {

@@ -30,6 +30,8 @@ void MTrackAlignmentTrack::InitTrack(int32_t channels, double sampleRate)
     MStepState& step = fStep.Get(global);
     const int32_t used = std::clamp(channels, 0, kMaxChannels);
     fChannels.store(used, std::memory_order_relaxed);
+    // The pass-through copies the channels the track uses.
+    SetProcessingChannelCount(static_cast<uint32_t>(used));
     fSampleRate.store(sampleRate, std::memory_order_relaxed);
     // Blocks up to a frame long keep their output copy without allocating.
     for (int32_t c = 0; c < used; ++c)

@@ -8,8 +8,8 @@ MPluginParameterInfo::MPluginParameterInfo(const MPluginParameterInfo& other)
       converter(other.converter), format(other.format), order(other.order), locked(other.locked),
       minimum(other.minimum), maximum(other.maximum), defaultValue(other.defaultValue), value(other.value),
       secondaryValue(other.secondaryValue), backupValue(other.backupValue), curve(other.curve),
-      integer(other.integer), enumeration(other.enumeration), onOff(other.onOff), groupSwitch(other.groupSwitch),
-      panel(other.panel), reservedWord(other.reservedWord), textValue(other.textValue), parameter(other.parameter)
+      integer(other.integer), enumeration(other.enumeration), onOff(other.onOff), text(other.text),
+      groupSwitch(other.groupSwitch), panel(other.panel), reservedWord(other.reservedWord), textValue(other.textValue), parameter(other.parameter)
 {
     for (int i = 0; i < 3; ++i) {
         reservedPointers[i] = other.reservedPointers[i];

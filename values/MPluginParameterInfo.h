@@ -6,10 +6,12 @@
 // objects, the effect and the stored state all read and write it in place.
 
 #include "core/MArray.h"
+#include "core/MList.h"
 #include "core/MString.h"
 
 #include <cstdint>
 
+class MContent;
 class MControl;
 class MObject;
 class MPresetManagerBase;
@@ -94,6 +96,12 @@ struct MPluginParameterInfo {
         int32_t defaultIndex = 0;
         int32_t index = 0;
         uint8_t storeByName = 0; // the stored state keeps the item's text
+        // One content per item (text, icon or both) shown in place of the
+        // item's text; not owned; null: the texts.
+        const MPointerList<MContent>* itemContents = nullptr;
+        // Non-zero: every item shown side by side (a selector) instead of
+        // one at a time between arrows.
+        uint8_t selector = 0;
     };
     struct BoolArea {
         uint8_t defaultValue = 0;
@@ -102,6 +110,11 @@ struct MPluginParameterInfo {
         uint8_t zero = 0;
         // Shown as a switch in the caption of the group before it.
         uint8_t captionSwitch = 0;
+    };
+    struct TextArea {
+        // Non-zero: the text is a folder's path, edited with a folder
+        // chooser beside it.
+        uint8_t folder = 0;
     };
     struct GroupArea {
         uint8_t* onOff = nullptr; // the group's switch, held by the declarer
@@ -160,6 +173,7 @@ struct MPluginParameterInfo {
     IntegerArea integer;
     EnumArea enumeration;
     BoolArea onOff;
+    TextArea text;
     GroupArea groupSwitch;
     PanelLayout panel;
 

@@ -4,15 +4,18 @@
 #include <cstdio>
 
 #include "core/MStringFormatter.h"
+#include "core/MStringList.h"
 #include "core/MTranslate.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MKnob.h"
+#include "gui/controls/MSelector.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MSwitcher.h"
 #include "gui/controls/MTracker.h"
+#include "gui/dialogs/MDirectoryDialog.h"
 #include "values/MPluginParameterInfo.h"
 #include "values/MValueList.h"
 #include "values/MValueNumber.h"
@@ -26,6 +29,8 @@ using Info = MPluginParameterInfo;
 constexpr int32_t kControlTypeEdit = 14;
 constexpr uint8_t kLeftCenter = 1;
 constexpr int32_t kBoldFont = 1;
+constexpr int32_t kSelectorClientHeight = 24;
+constexpr const char* kFolderRoot = "/";
 
 // The declaration a value's text goes through: held by the value as its
 // converter target.
@@ -108,14 +113,28 @@ MValue* CreateIntegerValue(Info* d)
     return number;
 }
 
+// A list value over the declaration's texts; with item contents, one that
+// shows those contents instead.
+template <class List, class Texts>
+MValueListBase* MakeListValue(const MValueBinding<int32_t>& binding, Texts texts, int32_t count,
+                              const MPointerList<MContent>* contents)
+{
+    if (!contents)
+        return new List(binding, texts, count);
+    auto* list = new MValueContentList<List>(binding, texts, count);
+    list->SetContents(contents);
+    return list;
+}
+
 MValue* CreateListValue(Info* d)
 {
     const auto binding = MValueBinding<int32_t>::Variable(d->enumeration.index);
+    const MPointerList<MContent>* contents = d->enumeration.itemContents;
     MValueListBase* list;
     if (d->enumeration.itemNames || !d->enumeration.itemTexts)
-        list = new MValueTextArrayList(binding, d->enumeration.itemNames, d->enumeration.count);
+        list = MakeListValue<MValueTextArrayList>(binding, d->enumeration.itemNames, d->enumeration.count, contents);
     else
-        list = new MValueStringList(binding, *d->enumeration.itemTexts, d->enumeration.count);
+        list = MakeListValue<MValueStringList>(binding, *d->enumeration.itemTexts, d->enumeration.count, contents);
     list->SetDefaultIndex(d->enumeration.defaultIndex);
     return list;
 }
@@ -214,7 +233,12 @@ MControl* CreateParameterControl(Info* d, MControl* parent, bool& showLabel, int
     }
     case Info::KindEnum: {
         MValue* value = CreateParameterValue(d);
-        control = new MSwitcher(parent, d->id, value, MControlValue::kOwnsValue, true);
+        if (d->enumeration.selector) {
+            control = new MSelector(parent, d->id, value, MControlValue::kOwnsValue);
+            control->SetMinimalClientSize({control->GetMinimalClientSize().x, kSelectorClientHeight});
+        } else {
+            control = new MSwitcher(parent, d->id, value, MControlValue::kOwnsValue, true);
+        }
         break;
     }
     case Info::KindBool:
@@ -228,7 +252,15 @@ MControl* CreateParameterControl(Info* d, MControl* parent, bool& showLabel, int
         }
         break;
     case Info::KindText:
-        control = new MEdit(parent, d->id, d->textValue, false);
+        if (d->text.folder) {
+            auto* folder = new MDirectoryEdit(parent, d->id, MString(kFolderRoot));
+            folder->SetPath(d->textValue);
+            control = folder;
+        } else {
+            control = new MEdit(parent, d->id, d->textValue, false);
+        }
+        // A path or a typed text keeps its case.
+        control->SetFlag(MControlFlag::UpperCase, false);
         break;
     default:
         return nullptr;

@@ -12,6 +12,7 @@
 #include "gui/controls/MButton.h"
 #include "gui/controls/MContainerWithTabSet.h"
 #include "gui/controls/MEdit.h"
+#include "gui/dialogs/MDirectoryDialog.h"
 #include "gui/controls/MScroller.h"
 #include "plugin/MPluginCodes.h"
 #include "plugin/MPluginHost.h"
@@ -721,6 +722,8 @@ void MPluginParameters::OnControlChanged(MOnNotifyParams* params)
             Info& d = *Declaration(index);
             if (auto* edit = dynamic_cast<MEdit*>(control); edit && d.kind == Info::KindText)
                 d.textValue = edit->GetText();
+            else if (auto* folder = dynamic_cast<MDirectoryEdit*>(control); folder && d.kind == Info::KindText)
+                d.textValue = folder->GetPath();
             fHost->NotifyParameterChanged(index);
         }
         ParameterChanged(index);

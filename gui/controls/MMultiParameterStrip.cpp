@@ -1,13 +1,7 @@
 #include "gui/controls/MMultiParameterStrip.h"
 
 #include "gui/controls/MControlContent.h"
-
-namespace {
-
-constexpr uint8_t kStripCaptionFormat = 24;
-constexpr int32_t kStripLearningFont = 1;
-
-} // namespace
+#include "gui/controls/MModulationCaption.h"
 
 void UpdateMultiParameterButtons(MMultiParameterStrip& strip)
 {
@@ -20,11 +14,7 @@ void UpdateMultiParameterButtons(MMultiParameterStrip& strip)
         MString caption = face.learning ? MString("REC") : face.name;
         if (caption.IsEmpty())
             caption = MString("M ") + MString::FromInteger(i + 1);
-        MContent content = MContent::FromText(caption);
-        content.SetTextLayoutFlags(kStripCaptionFormat);
-        if (face.learning)
-            content.Edit().fontId = kStripLearningFont;
-        button->SetContent(content);
+        button->SetContent(ModulationCaptionContent(caption, face.learning));
         const bool switched = face.mode == MMultiParameterFace::Switch || face.mode == MMultiParameterFace::Trigger;
         if (MControl* value = strip.GetStripValueControl(i))
             value->SetVisible(!switched);

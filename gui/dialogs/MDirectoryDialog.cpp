@@ -60,14 +60,21 @@ void MDirectoryEdit::LoadState(MXMLItem& item)
     OnChange.Fire(MOnNotifyParams(nullptr, this));
 }
 
+MString MDirectoryEdit::GetPath() const
+{
+    const MString text = fPathEdit->GetText();
+    return text.GetLength() > 0 && text[0] == u'/' ? text : JoinPath(fRootPath, text);
+}
+
+void MDirectoryEdit::SetPath(const MString& path) { fPathEdit->SetText(path); }
+
 void MDirectoryEdit::OnSelect(MOnClickParams*)
 {
     MDirectoryDialog dialog(GetId(), MDialogText("Select path"), fRootPath, true);
     MDirectoryTreeControl* tree = dialog.GetTree();
     // The edit's directory is selected, not the tree's saved selection.
     tree->SetFlag(MControlFlag::AutoSaveState, false);
-    const MString text = fPathEdit->GetText();
-    tree->SelectFullPath(text.GetLength() > 0 && text[0] == u'/' ? text : JoinPath(fRootPath, text), false);
+    tree->SelectFullPath(GetPath(), false);
     if (dialog.ShowModal(this) != MModalValue::Ok)
         return;
     fPathEdit->SetText(MFile::MakeRelativePath(dialog.GetSelectedPath(), fRootPath));

@@ -47,6 +47,11 @@ public:
     // "Ok" the edit takes the chosen path relative to the root.
     void OnSelect(MOnClickParams* params = nullptr);
 
+    // The shown path resolved against the root (a path starting with "/"
+    // stands as it is); setting shows the path as given.
+    MString GetPath() const;
+    void SetPath(const MString& path);
+
     MEdit* GetPathEdit() const { return fPathEdit; }
     MButton* GetSelectButton() const { return fSelectButton; }
     const MString& GetRootPath() const { return fRootPath; }

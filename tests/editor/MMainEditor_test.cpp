@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "core/MEvent.h"
+#include "core/MStringList.h"
+#include "dsp/MMIDIProcessor.h"
 #include "editor/MEditorWindow.h"
 #include "editor/MMainEditor.h"
 #include "editor/MPluginPresets.h"
@@ -284,3 +286,80 @@ TEST_F(MainEditorTest, ClosedEditorIsNeverReached)
 }
 
 }  // namespace
+
+namespace {
+
+// The notes that reach the plug-in's MIDI listeners.
+struct ExampleNoteRecorder : MMIDIProcessorBase {
+    struct Note {
+        int kind;
+        int note;
+        double velocity;
+    };
+    void ProcessNote(MMIDINoteEvent& event, bool) override
+    {
+        notes.push_back({event.kind, event.note, event.velocity});
+    }
+    std::vector<Note> notes;
+};
+
+MCaptionButton* MainEditorCaptionButton(MControl& root, const char* name)
+{
+    for (int32_t i = 0; i < root.GetCaptionButtonCount(); ++i)
+        if (ToUTF8(root.GetCaptionButton(i)->GetName()) == name)
+            return root.GetCaptionButton(i);
+    return nullptr;
+}
+
+}  // namespace
+
+// Without inputs (an instrument) the caption has "Example" between "Bypass"
+// and "Panic"; each click asks the next block to start, then stop, note 48
+// at full velocity. Clicks between blocks change nothing by themselves.
+TEST_F(MainEditorTest, AnEffectWithoutInputsSoundsNote48FromItsExampleButton)
+{
+    EXPECT_EQ(MainEditorCaptionButton(window->GetRoot(), "Example"), nullptr) << "an effect with inputs";
+    plugin->fInputChannelNames = MStringList();
+    plugin->CreateEditor(true);
+    MControl& root = window->GetRoot();
+    std::vector<std::string> names = MainEditorCaptionNames(root);
+    const auto bypass = std::find(names.begin(), names.end(), "Bypass");
+    ASSERT_NE(bypass, names.end());
+    ASSERT_GE(std::distance(bypass, names.end()), 3);
+    EXPECT_EQ(*(bypass + 1), "Example");
+    EXPECT_EQ(*(bypass + 2), "Panic");
+    MCaptionButton* example = MainEditorCaptionButton(root, "Example");
+    ASSERT_NE(example, nullptr);
+    EXPECT_FALSE(example->IsSwitch());
+    EXPECT_EQ(example->GetContent().Get().pictureId, MStdIcon::EnumFromName("sound"));
+    EXPECT_EQ(ToUTF8(example->GetHelp()).rfind("<name><img icon=sound> Sound button</name> generates a note", 0), 0u);
+
+    ExampleNoteRecorder recorder;
+    plugin->AddChild(&recorder);
+    std::vector<float> buffers(16 * 64, 0.0f);
+    std::vector<float*> channels(16);
+    for (size_t c = 0; c < channels.size(); ++c)
+        channels[c] = &buffers[c * 64];
+    auto block = [&] { plugin->Process(channels.data(), channels.data(), 64, true); };
+    block();
+    EXPECT_TRUE(recorder.notes.empty()) << "no click, no note";
+    struct Step {
+        int kind;
+        bool sounding;
+    };
+    const Step steps[] = {{MMIDINoteEvent::kNoteOn, true}, {MMIDINoteEvent::kNoteOff, false},
+                          {MMIDINoteEvent::kNoteOn, true}};
+    for (const Step& step : steps) {
+        example->Click(&root, false);
+        EXPECT_EQ(recorder.notes.size(), size_t(&step - steps)) << "the request waits for the next block";
+        block();
+        block();
+        ASSERT_EQ(recorder.notes.size(), size_t(&step - steps) + 1);
+        const ExampleNoteRecorder::Note& note = recorder.notes.back();
+        EXPECT_EQ(note.kind, step.kind);
+        EXPECT_EQ(note.note, 48);
+        EXPECT_DOUBLE_EQ(note.velocity, 1.0);
+        EXPECT_EQ(plugin->IsTestNoteSounding(), step.sounding);
+    }
+    plugin->RemoveChild(&recorder);
+}

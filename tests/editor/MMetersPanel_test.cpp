@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/MEditorWindow.h"
 #include "io/MModule.h"
@@ -126,3 +127,80 @@ TEST(MetersPanelKestrune, KestruneShowsNoMeters)
 }
 
 }  // namespace
+
+namespace {
+
+// A plug-in that adds to the meters panel: its hooks record what they see,
+// the first one asks for a crest meter, the help hook adds its own text.
+class MetersHookPlugin : public MVantrelAudioEffectPlugin {
+public:
+    void BeforeCreateMeters() override
+    {
+        auto* set = static_cast<::MMeters::MPluginMeterSet*>(GetMeters());
+        calls.push_back(std::string("before") + (set->fMeters.GetMetersPanel() ? " panel" : "") +
+                        (set->fOutput.IsAttached() ? " views" : ""));
+        fMeterSettings.showCrestMeter = true;
+    }
+    MString GetMetersHelpText() override
+    {
+        calls.push_back("help");
+        return MString("<p>Our own meter.");
+    }
+    void AfterCreateMeters() override
+    {
+        auto* window = dynamic_cast<MEditorWindow*>(GetEditor());
+        MControl* meters = window ? testrune::FindControl(window->GetRoot(), "Meters") : nullptr;
+        calls.push_back(std::string("after") + (meters && !meters->GetHelp().IsEmpty() ? " help" : ""));
+    }
+    std::vector<std::string> calls;
+};
+
+}  // namespace
+
+TEST(MetersPanelHooks, TheHooksRunAroundTheViewsAndTheirTextFollowsTheOverview)
+{
+    gui_test::TestWindows gui;
+    MInstallMainEditor();
+    auto plugin = std::make_unique<MetersHookPlugin>();
+    plugin->SetMeters(std::make_unique<::MMeters::MPluginMeterSet>());
+    const MEditorSize size{100, 100};
+    const MString name(kKestruneDescription.name);
+    plugin->Initialize(name, name, name, kKestruneDescription.maker, &KestruneAudioEffectPluginInterface, &size);
+    ASSERT_TRUE(plugin->HasEffect());
+    plugin->fUseSidePanels = true;
+    plugin->fShowMetersPanel = true;
+    plugin->fMeterSettings.showStereoWidthMeter = true;
+    plugin->fMeterSettings.stereoWidthMeterMode = true;
+    plugin->SetChannels(2, 2);
+    plugin->SetSampleRate(44100.0);
+    plugin->InitProcessing();
+    ASSERT_TRUE(plugin->CreateEditor());
+    auto* window = dynamic_cast<MEditorWindow*>(plugin->GetEditor());
+    ASSERT_NE(window, nullptr);
+
+    EXPECT_EQ(plugin->calls, (std::vector<std::string>{"before panel", "help", "after help"}));
+    auto* set = static_cast<::MMeters::MPluginMeterSet*>(plugin->GetMeters());
+    EXPECT_TRUE(set->fCrest.IsAttached()) << "the settings the first hook changed are planned";
+    MControl* meters = testrune::FindControl(window->GetRoot(), "Meters");
+    ASSERT_NE(meters, nullptr);
+    // "FM_Info" (empty without the documentation file), then the plug-in's
+    // text, then the groups.
+    const std::string help = ToUTF8(meters->GetHelp());
+    const size_t own = help.find("<p>Our own meter.");
+    ASSERT_NE(own, std::string::npos) << help;
+    EXPECT_EQ(help.find("<p><p>"), own + std::string("<p>Our own meter.").size()) << help;
+
+    // The width bar shows a place on its scale; the waveforms' histories
+    // are half transparent, the other graphs keep their own opacity.
+    ASSERT_NE(set->fStereo.fMeter, nullptr);
+    EXPECT_EQ(set->fStereo.fMeter->fBarMode, ::MMeters::MMeterClassic::kBarPosition);
+    ASSERT_NE(set->fOutput.fMeter, nullptr);
+    EXPECT_EQ(set->fOutput.fMeter->fBarMode, ::MMeters::MMeterClassic::kBarFilled);
+    for (::MMeters::MViewWaveform* waveform : {&set->fInputWaveform, &set->fOutputWaveform}) {
+        ASSERT_NE(waveform->fGraph, nullptr);
+        EXPECT_FLOAT_EQ(waveform->fGraph->fAlpha, 0.5f);
+    }
+    ASSERT_NE(set->fOutput.fGraph, nullptr);
+    EXPECT_FLOAT_EQ(set->fOutput.fGraph->fAlpha, 0.8f);
+    plugin->DestroyEditor();
+}

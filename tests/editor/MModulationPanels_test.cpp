@@ -453,14 +453,22 @@ TEST_F(ModulationPanelsTest, CaptionsFollowLearningAndLoadsStartedElsewhere)
     Open({});
     MModulationObjects* objects = plugin->GetModulationObjects();
     // Learning started and ended without the panels (a sub-editor, the engine).
+    // "REC" stands out in bold; the other captions keep the button's font.
+    auto font = [](MButton* button) { return button ? button->GetContent().Get().fontId : -99; };
+    const int32_t plainFont = font(panels->GetMultiParameterButton(1));
+    EXPECT_NE(plainFont, 1);
     objects->StartMultiParameterLearning(1, false);
     EXPECT_EQ(Caption(panels->GetMultiParameterButton(1)), "REC");
+    EXPECT_EQ(font(panels->GetMultiParameterButton(1)), 1);
     objects->EndMultiParameterLearning(1);
     EXPECT_EQ(Caption(panels->GetMultiParameterButton(1)), "M 2");
+    EXPECT_EQ(font(panels->GetMultiParameterButton(1)), plainFont);
     objects->StartModulatorLearning(1, true);
     EXPECT_EQ(Caption(panels->GetModulatorButton(1)), "REC");
+    EXPECT_EQ(font(panels->GetModulatorButton(1)), 1);
     objects->EndModulatorLearning(1);
     EXPECT_EQ(Caption(panels->GetModulatorButton(1)), "Mod 2");
+    EXPECT_EQ(font(panels->GetModulatorButton(1)), plainFont);
 
     // A state the host loads renames the buttons once the GUI catches up
     // (a multiparameter is stored once it drives a target).

@@ -13,9 +13,11 @@
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MKnob.h"
+#include "gui/controls/MSelector.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MSwitcher.h"
 #include "gui/controls/MTracker.h"
+#include "gui/dialogs/MDirectoryDialog.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/TestWindows.h"
 #include "values/MPluginParameterInfo.h"
@@ -32,6 +34,8 @@ protected:
     MPanel parent{nullptr, "parent", false};
 };
 
+const char* const kControlsModeNames[] = {"Clean", "Warm"};
+
 void DeclareNumber(Info& d, double minimum, double maximum, double standard, const char* help = "Help.")
 {
     d.SetFloat("Gain", "gain", help, MString(), nullptr, minimum, maximum, standard);
@@ -41,8 +45,8 @@ TEST_F(ParameterControlsTest, ControlFollowsKindAndMode)
 {
     struct Case {
         const char* what;
-        int32_t kind; // 1 number, 2 integer (max given), 4 switch, 6 text
-        int32_t integerMaximum;
+        int32_t kind; // 1 number, 2 integer (max given), 3 list, 4 switch, 6 text
+        int32_t integerMaximum; // lists and texts: their flag
         int32_t mode;
         const std::type_info& control;
         bool label;
@@ -58,6 +62,9 @@ TEST_F(ParameterControlsTest, ControlFollowsKindAndMode)
         {"integer 0..20, buttons", 2, 20, 2, typeid(MValueButton), true},
         {"switch", 4, 0, 0, typeid(MCheckBox), false},
         {"text", 6, 0, 2, typeid(MEdit), true},
+        {"list", 3, 0, 0, typeid(MSwitcher), true},
+        {"list with the selector flag", 3, 1, 1, typeid(MSelector), true},
+        {"text with the folder flag", 6, 1, 0, typeid(MDirectoryEdit), true},
     };
     for (const Case& c : cases) {
         Info d;
@@ -67,8 +74,13 @@ TEST_F(ParameterControlsTest, ControlFollowsKindAndMode)
             d.SetInteger("Steps", "steps", "Help.", 0, c.integerMaximum, 3, MString(), nullptr);
         else if (c.kind == 4)
             d.SetBool("On", "on", "Help.", true, 0);
-        else
+        else if (c.kind == 3) {
+            d.SetEnum("Mode", "mode", "Help.", kControlsModeNames, 2, 0, nullptr, 0);
+            d.enumeration.selector = uint8_t(c.integerMaximum); // the selector flag
+        } else {
             d.kind = Info::KindText;
+            d.text.folder = uint8_t(c.integerMaximum); // the folder flag
+        }
         d.id = "control";
         bool label = !c.label;
         MControl* control = CreateParameterControl(&d, &parent, label, c.mode);

@@ -10,6 +10,7 @@
 #include "gui/controls/MButton.h"
 #include "gui/controls/MStatic.h"
 #include "meters/MMeterView.h"
+#include "meters/MStereoMeter.h"
 #include "tests/gui/controls/BasicControlsWindow.h"
 #include "tests/gui/graphs/GraphTestSupport.h"
 #include "tests/support/gui/GoldenImages.h"
@@ -147,5 +148,48 @@ TEST(MeterTimeGraphPainting, HistoryMatchesGolden)
     graphs_test::RecordingDrawer drawer = w.MakeDrawer();
     w.Paint(drawer);
     gui_test::ExpectMatchesGolden(drawer.bitmap, "meters_time_graph");
+    meters.EditorClosed();
+}
+
+// The stereo width of a half-wide signal (mid 1, side 0.5) in both bar
+// modes: filled from "mono" up to the reading, or one segment at it.
+TEST(MeterBarPainting, TheWidthBarFillsOrMarksItsPlace)
+{
+    basic_test::ControlsWindow w;
+    ::MMeters::MMeters meters;
+    MViewStereo filled;
+    MViewStereo marked;
+    filled.Create("Fill", "Fill");
+    marked.Create("Place", "Place");
+    meters.SetMeterChannelCount(2, 44100);
+    filled.Register(meters);
+    marked.Register(meters);
+    filled.SetBarMode(MMeterClassic::kBarFilled);
+    marked.SetBarMode(MMeterClassic::kBarPosition);
+    w.Place(filled.fMeter->CreatePanel(&w.window), {10, 10}, {60, 150});
+    w.Place(marked.fMeter->CreatePanel(&w.window), {80, 10}, {60, 150});
+    meters.GUICreated();
+
+    std::vector<float> left(8000), right(8000);
+    for (size_t i = 0; i < left.size(); ++i) {
+        const float s = std::sin(0.05f * float(i));
+        left[i] = 0.75f * s;
+        right[i] = 0.25f * s;
+    }
+    const float* channels[2] = {left.data(), right.data()};
+    for (MViewStereo* view : {&filled, &marked})
+        view->fSource->Process(channels, int32_t(left.size()), 2);
+    meters.RefreshMeters();
+    const double reading = filled.fMeter->fBars3[0].toSource.own;
+    ASSERT_GT(reading, 0.1);
+    EXPECT_DOUBLE_EQ(filled.fMeter->fBars3[0].fromSource.own, 0.0);
+    EXPECT_DOUBLE_EQ(marked.fMeter->fBars3[0].fromSource.own, marked.fMeter->fBars3[0].toSource.own);
+    EXPECT_NEAR(marked.fMeter->fBars3[0].toSource.own, reading, 1e-9);
+    w.Show();
+    MBitmap picture;
+    ASSERT_TRUE(w.window.CaptureWindowImage(picture));
+    MBitmap crop({150, 170});
+    crop.CopyRect({0, 0, 149, 169}, picture, {0, 0});
+    gui_test::ExpectMatchesGolden(crop, "meters_width_bar_modes");
     meters.EditorClosed();
 }

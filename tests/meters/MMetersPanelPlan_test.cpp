@@ -147,7 +147,8 @@ TEST(MetersPanelPlan, NamesKeysColoursAndScale)
     ASSERT_NE(side, nullptr);
     EXPECT_EQ(ToUTF8(side->longName), "Side-chain waveform");
     EXPECT_EQ(side->colour->ToWord(), MColor(255, 0, 100, 255).ToWord());
-    EXPECT_DOUBLE_EQ(side->historyOpacity, 0.5);
+    ASSERT_TRUE(side->historyOpacity.has_value());
+    EXPECT_DOUBLE_EQ(*side->historyOpacity, 0.5);
     const MPanelItem* midSide = plan.FindView(MPanelView::kMidSide);
     ASSERT_NE(midSide, nullptr);
     EXPECT_EQ(ToUTF8(midSide->secondLongName), "Output Side");

@@ -78,4 +78,48 @@ TEST_F(KestruneEffectConcurrency, AnalyseGrowsAPlayingMembersDelayBetweenItsBloc
         ASSERT_EQ(out[size_t(s)], saw(position + s - kStoredDelay)) << s;
 }
 
+// The editor's example-note requests, made on the main thread while the
+// audio thread runs blocks: each block takes at most one request and the
+// notes it sends alternate on and off, ending as the sounding state says.
+struct ExampleNoteListener : MMIDIProcessorBase {
+    void ProcessNote(MMIDINoteEvent& event, bool) override { kinds.push_back(event.kind); }
+    std::vector<int> kinds;
+};
+
+TEST_F(KestruneEffectConcurrency, ExampleNoteRequestsCrossToTheAudioThreadOneBlockAtATime)
+{
+    kestrune_test::PreparedPlugin prepared = kestrune_test::MakePreparedPlugin(&adapter, 1, 48000.0, 3);
+    MVantrelAudioEffectPlugin& plugin = *prepared.plugin;
+    ExampleNoteListener listener;
+    listener.kinds.reserve(4096);
+    plugin.AddChild(&listener);
+    std::atomic<bool> done{false};
+    int32_t blocks = 0;
+    std::vector<float> in(64), out(64);
+    std::thread audio([&] {
+        float* inputs[MAudioPlugin::kChannelSlots] = {in.data()};
+        float* outputs[MAudioPlugin::kChannelSlots] = {out.data()};
+        while (!done.load() && blocks < 4000) {
+            plugin.Process(inputs, outputs, 64, true);
+            ++blocks;
+        }
+    });
+    for (int32_t i = 0; i < 500; ++i) {
+        plugin.RequestTestNoteToggle();
+        std::this_thread::yield();
+    }
+    done.store(true);
+    audio.join();
+    float* inputs[MAudioPlugin::kChannelSlots] = {in.data()};
+    float* outputs[MAudioPlugin::kChannelSlots] = {out.data()};
+    plugin.Process(inputs, outputs, 64, true);
+    plugin.RemoveChild(&listener);
+
+    ASSERT_FALSE(listener.kinds.empty());
+    EXPECT_LE(listener.kinds.size(), size_t(blocks) + 1);
+    for (size_t i = 0; i < listener.kinds.size(); ++i)
+        ASSERT_EQ(listener.kinds[i], i % 2 == 0 ? MMIDINoteEvent::kNoteOn : MMIDINoteEvent::kNoteOff) << i;
+    EXPECT_EQ(plugin.IsTestNoteSounding(), listener.kinds.size() % 2 == 1);
+}
+
 }  // namespace
