@@ -31,34 +31,49 @@ public:
             holder.fValue = external;
         return holder;
     }
+    // Refers to an owner's on/off byte: any value but 0 reads as on, and a
+    // switch writes 0 or 1. Stored settings may hold other values than 1.
+    static MBoundBool ReferringByte(uint8_t* external) noexcept
+    {
+        MBoundBool holder;
+        holder.fByte = external;
+        return holder;
+    }
     MBoundBool(const MBoundBool& other) noexcept
-        : fOwn(*other.fValue), fValue(other.IsOwn() ? &fOwn : other.fValue), fValid(other.fValid)
+        : fOwn(other.Get()), fValue(other.IsOwn() ? &fOwn : other.fValue), fByte(other.fByte), fValid(other.fValid)
     {
     }
     MBoundBool& operator=(const MBoundBool& other) noexcept
     {
         if (this != &other) {
-            fOwn = *other.fValue;
+            fOwn = other.Get();
             fValue = other.IsOwn() ? &fOwn : other.fValue;
+            fByte = other.fByte;
             fValid = other.fValid;
         }
         return *this;
     }
 
-    bool IsOwn() const noexcept { return fValue == &fOwn; }
-    bool Get() const noexcept { return *fValue; }
+    bool IsOwn() const noexcept { return fValue == &fOwn && !fByte; }
+    bool Get() const noexcept { return fByte ? *fByte != 0 : *fValue; }
     // Writes the bool in use and marks the holder valid.
     void Set(bool value) noexcept
     {
-        *fValue = value;
+        if (fByte)
+            *fByte = value ? 1 : 0;
+        else
+            *fValue = value;
         fValid = true;
     }
-    bool* GetPointer() const noexcept { return fValue; }
+    // The bool referred to; null while an on/off byte is.
+    bool* GetPointer() const noexcept { return fByte ? nullptr : fValue; }
+    uint8_t* GetBytePointer() const noexcept { return fByte; }
     bool IsValid() const noexcept { return fValid; }
 
 private:
     bool fOwn = false;
     bool* fValue;
+    uint8_t* fByte = nullptr;
     bool fValid = false;
 };
 

@@ -22,7 +22,7 @@ std::atomic<int32_t> gNextControlNumber{0};
 
 constexpr MControlFlag kDefaultOnFlags[] = {
     MControlFlag::Open,
-    MControlFlag::PressRedraw,
+    MControlFlag::PressDisplay,
     MControlFlag::Visible,
     MControlFlag::HelpKeys,
     MControlFlag::Enabled,

@@ -87,6 +87,9 @@ enum class MControlFlag : uint8_t {
     NativeWindowCreated,
     FullRepaint,    // a window without partial repaints: flushed and painted whole
     HoverHighlight, // the control is painted highlighted while the pointer is inside
+    // A held left button shows in the paint state. Apart from PressRedraw,
+    // which decides whether press, release and hover repaint the control.
+    PressDisplay,
     Inverted,       // drawn with light text on a dark background
     SavedInverted,
     // Input.

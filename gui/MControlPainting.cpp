@@ -32,7 +32,7 @@ uint8_t MControl::GetPaintState() const
         state |= 2;
     if (fFlags.Has(MControlFlag::MouseInside) && fFlags.Has(MControlFlag::HoverHighlight))
         state |= 4;
-    if (fFlags.Has(MControlFlag::LeftButtonHeld) && fFlags.Has(MControlFlag::PressRedraw))
+    if (fFlags.Has(MControlFlag::LeftButtonHeld) && fFlags.Has(MControlFlag::PressDisplay))
         state |= 8;
     return state;
 }

@@ -44,7 +44,7 @@ bool MControl::SaveState(MXMLItem& item)
     }
     for (MCaptionButton* button : fCaptionButtons)
         if (button->IsSwitch())
-            item.SetAttribute(button->GetName(), button->GetBinding() && *button->GetBinding() ? 1 : 0);
+            item.SetAttribute(button->GetName(), button->GetState().Get() ? 1 : 0);
     if (fWindow == this) {
         if (fFlags.Has(MControlFlag::SaveWindowPosition)) {
             item.SetAttribute("windowposx", fPosition.x);

@@ -325,8 +325,10 @@ void MLFO::StoreFollower(XMLStoreContext& context)
         SetDefaultSideChain(sideChain);
     }
     if (!writing) {
-        SyncFollowerSettings();
+        // The running detector takes the read settings at once: a paste, a
+        // preset or a state reaches the next block without a preparation.
         UpdateSideChainEq(sideChain);
+        UpdateFollower();
     }
 }
 

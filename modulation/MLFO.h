@@ -229,6 +229,10 @@ public:
     // --- Links ---------------------------------------------------------------
     // The control that shows the caption, or null; not owned.
     MObject* captionControl = nullptr;
+    // The shown editor's shape and ADSR editor controls, or null: the
+    // special parameters over the shape and the envelope bind to them.
+    MObject* shapeView = nullptr;
+    MObject* adsrView = nullptr;
     // The host parameters made for it (not owned: the plug-in owns them):
     // the automated value's and the special parameters over the shape and
     // the envelope, in creation order.

@@ -80,8 +80,10 @@ ParameterBaseCustom* MModulationEngineImpl::AddParameter(Info& record, const MSt
 }
 
 void MModulationEngineImpl::AddSpecial(MLFO& modulator, std::unique_ptr<ParameterSpecialBaseCustom> parameter,
-                                       const char* objectName, const MString& groupName, int32_t orderKey)
+                                       MObject** editorSlot, const char* objectName, const MString& groupName,
+                                       int32_t orderKey)
 {
+    parameter->fEditorSlot = editorSlot;
     parameter->fObjectName = objectName;
     parameter->fGroupName = groupName;
     parameter->fOrderKey = orderKey;
@@ -145,16 +147,18 @@ void MModulationEngineImpl::CreateLFOParameters()
         for (const Row& row : kSettings) {
             if (row.record == LFOSideChain) {
                 // The shape's four sections follow the rate's records.
-                AddSpecial(modulator, std::make_unique<ParameterSignalGeneratorT>(modulator.shape), "Shape", group, 5);
+                AddSpecial(modulator, std::make_unique<ParameterSignalGeneratorT>(modulator.shape),
+                           &modulator.shapeView, "Shape", group, 5);
                 AddSpecial(modulator, std::make_unique<ParameterSignalGeneratorStepSequencerT>(modulator.shape),
-                           "Shape", group, 78);
+                           &modulator.shapeView, "Shape", group, 78);
                 AddSpecial(modulator, std::make_unique<ParameterSignalGeneratorStepSequencerTypesT>(modulator.shape),
-                           "Shape", group, 78);
+                           &modulator.shapeView, "Shape", group, 78);
                 AddSpecial(modulator, std::make_unique<ParameterSignalGeneratorTransformationsT>(modulator.shape),
-                           "Shape", group, 78);
+                           &modulator.shapeView, "Shape", group, 78);
             } else if (row.record == RandomLFOModulation) {
                 // The envelope follows the audio envelope's records.
-                AddSpecial(modulator, std::make_unique<ParameterADSRT>(modulator.envelope), "Envelope", group, 5);
+                AddSpecial(modulator, std::make_unique<ParameterADSRT>(modulator.envelope), &modulator.adsrView,
+                           "Envelope", group, 5);
             }
             ParameterBaseCustom* parameter = AddParameter(modulator.records[row.record], group, row.orderKey);
             if (!parameter)
@@ -327,7 +331,6 @@ void MModulationEngineImpl::PrepareModulators()
     MLockGuard processing(fPlugin->GetProcessingLock());
     for (MLFO* modulator : modulators)
         modulator->Prepare(fSampleRate);
-    modulatorsChanged = true;
 }
 
 void MModulationEngineImpl::ApplyAdvancedFollowerSettings(MLFO& modulator)
@@ -421,7 +424,6 @@ void MModulationEngineImpl::StoreState(XMLStoreContext& context, bool fromPreset
     if (!writing) {
         for (MLFO* modulator : modulators)
             modulator->enabledState = modulator->IsEnabled();
-        modulatorsChanged = true;
     }
 }
 
@@ -510,7 +512,6 @@ void MModulationEngineImpl::RandomizeModulatorSet()
         }
         for (int32_t i = enabled; i < count; ++i)
             modulators[i]->Disable();
-        modulatorsChanged = true;
     }
 }
 

@@ -151,15 +151,14 @@ public:
     std::unique_ptr<MMIDIControllers> controllers;
     // The presets of the whole modulator set ("Oscillanes").
     MPresetIdentity modulatorSetPresets;
-    // Set after a modulator changed so that the processing picks it up.
-    std::atomic<bool> modulatorsChanged{false};
 
 private:
     ParameterBaseCustom* AddParameter(MPluginParameterInfo& record, const MString& groupName, int32_t orderKey);
-    // A special parameter over one of the modulator's objects; the
-    // modulator lists it, the plug-in owns it.
-    void AddSpecial(MLFO& modulator, std::unique_ptr<ParameterSpecialBaseCustom> parameter, const char* objectName,
-                    const MString& groupName, int32_t orderKey);
+    // A special parameter over one of the modulator's objects, bound to the
+    // editor control the slot holds; the modulator lists it, the plug-in
+    // owns it.
+    void AddSpecial(MLFO& modulator, std::unique_ptr<ParameterSpecialBaseCustom> parameter, MObject** editorSlot,
+                    const char* objectName, const MString& groupName, int32_t orderKey);
 
     // Event handlers of the engine's host parameters.
     void OnModulatorEnabledChanged(MOnNotifyParams* params);

@@ -43,7 +43,6 @@ void MModulationEngineImpl::RandomizeEnabledModulators()
             modulator.enabledState = true;
         }
         fPlugin->fInterpolationRestart = 1;
-        modulatorsChanged = true;
     }
 }
 

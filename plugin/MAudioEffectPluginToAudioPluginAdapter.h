@@ -445,8 +445,8 @@ private:
     void StoreOwnSettings(XMLStoreContext& context);
     MSubEditorWindow* OpenSubEditor(MSubEditorKind kind, int32_t index, int32_t slotToShow, int32_t flag,
                                     bool toggle, bool alwaysNew);
-    // The editor's contents go: its references are cleared and the open
-    // sub-editors closed.
+    // The editor's contents go: its references are cleared and every
+    // sub-editor window deleted.
     void ForgetEditorControls();
 
     // Runs on the main thread, posted by the bypass and by GUI refreshes.

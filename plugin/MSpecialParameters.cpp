@@ -19,6 +19,8 @@
 
 namespace {
 
+MSpecialParameterEditorBinding* gSpecialParameterEditorBinding = nullptr;
+
 MString Numbered(const char* prefix, int32_t index)
 {
     return MString(prefix) + MString::FromInteger(index + 1);
@@ -170,7 +172,7 @@ void ParameterSpecialBaseCustom::Announce(uint8_t quiet)
             fPlugin->NeedUpdateEditor(this);
         return;
     }
-    if (!quiet && editor && fUpdateEditorEvent.GetHandlerCount() > 0)
+    if (!quiet && editor && (fUpdateEditorEvent.GetHandlerCount() > 0 || gSpecialParameterEditorBinding))
         fPlugin->NeedUpdateEditor(this);
     fChangedEvent.Fire(MOnNotifyParams(nullptr, this));
 }
@@ -178,6 +180,46 @@ void ParameterSpecialBaseCustom::Announce(uint8_t quiet)
 void ParameterSpecialBaseCustom::UpdateEditor()
 {
     fUpdateEditorEvent.CallIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
+    if (gSpecialParameterEditorBinding && fEditorSlot && *fEditorSlot)
+        gSpecialParameterEditorBinding->Update(*this, **fEditorSlot);
+}
+
+void ParameterSpecialBaseCustom::AttachEditor()
+{
+    if (gSpecialParameterEditorBinding && fEditorSlot && *fEditorSlot)
+        gSpecialParameterEditorBinding->Attach(*this, **fEditorSlot);
+}
+
+void ParameterSpecialBaseCustom::OnEditorEdited(MOnNotifyParams*)
+{
+    SendAllAutomation();
+}
+
+void ParameterSpecialBaseCustom::OnEditorFirstEdited(MOnNotifyParams*)
+{
+    SendAutomation(0);
+}
+
+void ParameterSpecialBaseCustom::OnEditorItemEdited(MOnItemParams<int>* params)
+{
+    if (params && params->item >= 0 && params->item < fParameterCount)
+        SendAutomation(params->item);
+}
+
+void ParameterSpecialBaseCustom::OnEditorItemStamped(MOnItemParams<int>* params)
+{
+    if (params && params->item >= 0 && params->item < fParameterCount)
+        SendAutomationValueWithChange(params->item, GetParameter(params->item));
+}
+
+MSpecialParameterEditorBinding* MGetSpecialParameterEditorBinding() noexcept
+{
+    return gSpecialParameterEditorBinding;
+}
+
+void MSetSpecialParameterEditorBinding(MSpecialParameterEditorBinding* binding) noexcept
+{
+    gSpecialParameterEditorBinding = binding;
 }
 
 // --- ADSR ----------------------------------------------------------------------------------

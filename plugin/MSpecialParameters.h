@@ -39,6 +39,22 @@ MSpecialParameterPresets* MGetSpecialParameterPresets() noexcept;
 // Not owned; null removes it.
 void MSetSpecialParameterPresets(MSpecialParameterPresets* presets) noexcept;
 
+class ParameterSpecialBaseCustom;
+
+// Ties a special parameter to the editor control in its editor slot: binds
+// its handlers to the control's change events (edits reach the host as
+// automation) and brings the control up to date after a host set. The
+// library that makes the editor controls installs it. Main thread.
+class MSpecialParameterEditorBinding {
+public:
+    virtual ~MSpecialParameterEditorBinding() = default;
+    virtual void Attach(ParameterSpecialBaseCustom& parameter, MObject& editor) = 0;
+    virtual void Update(ParameterSpecialBaseCustom& parameter, MObject& editor) = 0;
+};
+MSpecialParameterEditorBinding* MGetSpecialParameterEditorBinding() noexcept;
+// Not owned; null removes it.
+void MSetSpecialParameterEditorBinding(MSpecialParameterEditorBinding* binding) noexcept;
+
 class ParameterSpecialMainBase : public MAutomationAdapter {
 public:
     // join(group name, object name).
@@ -78,7 +94,17 @@ public:
     // audio thread both families only try the lock and go on without it.
     void SetParameter(int32_t index, uint8_t quiet, double value) override;
     void Randomize(double amount) override;
+    // Binds to the editor control in the slot (once, however often called).
+    void AttachEditor() override;
     void UpdateEditor() override;
+
+    // What the binding hangs on the editor's events: every sub-parameter,
+    // the first one, or the one the event's item names (with a value 1e-10
+    // beside it first when stamped, so the host records it).
+    void OnEditorEdited(MOnNotifyParams* params);
+    void OnEditorFirstEdited(MOnNotifyParams* params);
+    void OnEditorItemEdited(MOnItemParams<int>* params);
+    void OnEditorItemStamped(MOnItemParams<int>* params);
 
     // The place where the object's editor control is held while an editor
     // exists (null when none may exist).

@@ -66,6 +66,7 @@ void MSubEditors::Release(Slot& slot)
     if (slot.kept) {
         // A window that reports its closing while it goes finds no listener.
         slot.kept->fListener = nullptr;
+        slot.kept->DetachViews();
         slot.kept.reset();
     }
 }
@@ -89,29 +90,13 @@ void MSubEditors::Adopt(Slot& slot, std::unique_ptr<MSubEditorWindow> window, MS
     slot.kept = std::move(window);
 }
 
-void MSubEditors::CloseOpenWindows()
-{
-    auto close = [](Slot& slot) {
-        if (!slot.open)
-            return;
-        MSubEditorWindow* window = slot.open;
-        slot.open = nullptr;
-        window->Hide();
-        window->SetOwnerWindow(nullptr);
-    };
-    for (Slot& slot : fModulators)
-        close(slot);
-    for (Slot& slot : fMultiParameters)
-        close(slot);
-    close(fArpeggiator);
-    close(fControllers);
-}
-
 void MSubEditors::OnWindowClosed(MSubEditorWindow& window)
 {
     if (Slot* slot = Find(window.GetKind(), window.GetIndex())) {
-        if (slot->open == &window)
+        if (slot->open == &window) {
             slot->open = nullptr;
+            window.DetachViews();
+        }
     }
 }
 
@@ -142,6 +127,7 @@ MSubEditorWindow* MAudioEffectPluginToAudioPluginAdapter::OpenSubEditor(MSubEdit
         fSubEditors.Adopt(*slot, std::move(window), kind, index);
     }
     slot->open = slot->kept.get();
+    slot->open->AttachViews();
     slot->open->SetOwnerWindow(GetEditor());
     slot->open->Show();
     return slot->open;
@@ -260,7 +246,9 @@ void MAudioEffectPluginToAudioPluginAdapter::GenerateEditorsDocumentation(MSubEd
 void MAudioEffectPluginToAudioPluginAdapter::ForgetEditorControls()
 {
     fEditorReferences.Clear();
-    fSubEditors.CloseOpenWindows();
+    // The floating windows go with the editor; the next opening builds them
+    // anew.
+    fSubEditors.ReleaseAll();
 }
 
 bool MAudioEffectPluginToAudioPluginAdapter::ReportParameterGroup(int32_t effectIndex)

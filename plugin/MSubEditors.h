@@ -27,6 +27,11 @@ public:
     // Shows the window and brings it to the front.
     virtual void Show() = 0;
     virtual void Hide() = 0;
+    // The owner object refers to the window's views while the window is
+    // shown (the special parameters bind to them), and forgets them when the
+    // user closes the window or it goes.
+    virtual void AttachViews() {}
+    virtual void DetachViews() {}
 
     MSubEditorKind GetKind() const noexcept { return fKind; }
     // The owner's index (modulator, multiparameter); 0 for the others.
@@ -72,8 +77,8 @@ public:
 class MSubEditors {
 public:
     struct Slot {
-        // Owned: made on the first opening, deleted with its owner or by
-        // CloseSubEditors.
+        // Owned: made on the first opening, deleted with its owner, by
+        // CloseSubEditors or when the editor window goes.
         std::unique_ptr<MSubEditorWindow> kept;
         // The kept window while it is shown, else null.
         MSubEditorWindow* open = nullptr;
@@ -94,8 +99,6 @@ public:
     // Takes a new window as the slot's kept one (the previous one deleted)
     // and listens to its close event.
     void Adopt(Slot& slot, std::unique_ptr<MSubEditorWindow> window, MSubEditorKind kind, int32_t index);
-    // The editor window goes: every open window is hidden and forgotten.
-    void CloseOpenWindows();
     void OnWindowClosed(MSubEditorWindow& window);
 
     // Shared by all multiparameters and not stored: while it is on, no

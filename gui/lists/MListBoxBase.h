@@ -41,6 +41,8 @@ public:
     // The common attributes, then "itemchecks", "itemheight" and
     // "minvisiblerows", each only when present.
     void LoadFromXml(const MXMLItem& element) override;
+    // Lists, trees and menus keep their help marker without a help text.
+    bool HasOwnHelp() override { return true; }
 
     bool HasListFlag(MListFlag flag) const { return fFlags.Has(static_cast<int>(flag)); }
     void SetListFlag(MListFlag flag, bool on) { fFlags.Set(static_cast<int>(flag), on); }

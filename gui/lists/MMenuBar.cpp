@@ -77,6 +77,7 @@ MMenuBarT<TMenu>::MMenuBarT(MControl* parent, const MString& id) : MControl(pare
     // The bar keeps its height when the window grows.
     SetLayoutRatio({GetLayoutRatio().x, 0});
     SetFlag(MControlFlag::AcceptsInput);
+    SetFlag(MControlFlag::PressRedraw);
     ApplyStyleDefaults();
 }
 

@@ -13,6 +13,7 @@ class MAudioEffectPluginToAudioPluginAdapter;
 class MCaptionButton;
 class MCheckBox;
 class MControl;
+class MEqualizerBase;
 class MLFO;
 
 // Whether the plug-in reads a side-chain input (a second input bus).
@@ -28,13 +29,21 @@ MCheckBox* AddSideChainCheckBox(MAudioEffectPluginToAudioPluginAdapter& plugin, 
 class MDetectorSettingsWindow : public MWindow {
 public:
     MDetectorSettingsWindow(MLFO& modulator, const MString& title, const MString& id);
+    ~MDetectorSettingsWindow() override;
 
     void OnControlChanged(MOnNotifyParams* params);
     void OnEqualizerEnableClicked(MOnItemParams<MCaptionButton*>* params);
 
     static constexpr int32_t kSwitches = 4;
+    static constexpr int32_t kShapeEditorSize = 200;
+    static constexpr int32_t kEqualizerEditorSize = 300;
+
+    // The side chain's equaliser editor, or null without one.
+    MControl* GetEqualizerEditor() const { return fEqualizerEditor; }
 
 private:
+    MEqualizerBase& fEqualizer;
+    MControl* fEqualizerEditor = nullptr;
     // The detector's switches and the check boxes' bytes over them.
     bool* fSwitches[kSwitches] = {};
     uint8_t fStates[kSwitches] = {};

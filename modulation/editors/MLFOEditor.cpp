@@ -25,6 +25,7 @@
 #include "modulation/editors/MLFOSyncPanel.h"
 #include "modulation/editors/MMIDIResetPanel.h"
 #include "modulation/editors/MModulationSubEditorWindow.h"
+#include "modulation/editors/MSpecialParameterViews.h"
 #include "modulation/editors/MTargetEdits.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MAudioPluginAdapter.h"
@@ -108,6 +109,11 @@ MLFOEditor::MLFOEditor(int32_t index, MLFO& modulator, MAudioEffectPluginToAudio
 
 MLFOEditor::~MLFOEditor()
 {
+    // The modulator never keeps views that went with the window.
+    if (fModulator.shapeView == fShapeEditor)
+        fModulator.shapeView = nullptr;
+    if (fADSREditor && fModulator.adsrView == fADSREditor)
+        fModulator.adsrView = nullptr;
     fTargets.reset();
 }
 
@@ -378,6 +384,12 @@ void MLFOEditor::Actualise()
         fAutoTunePanel->SetFlag(MControlFlag::Open, fModulator.autoTuneEnable);
 }
 
+void MLFOEditor::AttachViews(bool attach)
+{
+    fModulator.shapeView = attach ? fShapeEditor : nullptr;
+    fModulator.adsrView = attach ? fADSREditor : nullptr;
+}
+
 void MLFOEditor::SelectStoredMode()
 {
     fModeTab = static_cast<int32_t>(std::min<uint32_t>(fModulator.mode, kModes - 1));
@@ -570,6 +582,18 @@ MString MLFOEditor::GetDeleteRefusal()
     return MPageBuilder::Text("There must be at least one parameter for each modulator.");
 }
 
+const char* MLFOEditor::GetAddHelp()
+{
+    return "<name><img icon=add> button</name> adds a parameter to the list of controlled parameters. Alternativelly "
+           "you can use the learn feature available by right clicking the modulator button for example.";
+}
+
+const char* MLFOEditor::GetParameterHelp()
+{
+    return "<name>Parameter</name> defines target parameter being modulated. The set contains all automatable "
+           "parameters.";
+}
+
 // --- Opener ---------------------------------------------------------------------------------------
 
 MLFOEditor* MGetLFOEditor(MSubEditorWindow* window)
@@ -582,4 +606,5 @@ void MInstallLFOEditor() noexcept
 {
     static LFOEditorFactory factory;
     factory.Install();
+    MInstallSpecialParameterViews();
 }

@@ -70,6 +70,10 @@ public:
     void Actualise() override;
     // After the modulator's settings were replaced as a whole.
     void ReloadSettings();
+    // The modulator refers to the shape and ADSR editors (or to none).
+    void AttachViews(bool attach);
+    MControl* GetADSREditor() const { return fADSREditor; }
+    void SetADSREditor(MControl* editor) { fADSREditor = editor; }
 
     MLFO& GetModulator() const { return fModulator; }
     MAudioEffectPluginToAudioPluginAdapter& GetPlugin() const { return fPlugin; }
@@ -128,6 +132,8 @@ private:
     bool SetDriving(bool on) override;
     void RefreshTargets() override;
     MString GetDeleteRefusal() override;
+    const char* GetAddHelp() override;
+    const char* GetParameterHelp() override;
 
     void BuildCaptionBar();
     void BuildParametersPanel();
@@ -149,6 +155,7 @@ private:
     MContainer* fSyncPage = nullptr;
     MMIDIResetProcessorEditor* fMIDIResetPanel = nullptr;
     MSignalGeneratorEditor* fShapeEditor = nullptr;
+    MControl* fADSREditor = nullptr;
     MControl* fProjectionPanels[3] = {};
     MControl* fAutoTunePanel = nullptr;
     MContainerWithTabSet* fModeContainer = nullptr;

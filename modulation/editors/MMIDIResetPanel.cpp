@@ -65,7 +65,7 @@ MMIDIResetProcessorEditor::MMIDIResetProcessorEditor(MControl* parent, MMIDIRese
     page.Append(checks);
     page.Grid(4);
 
-    fEnableButton = new MCaptionButtonEnable(MBoundBool::Referring(reinterpret_cast<bool*>(&settings.enabled)), this,
+    fEnableButton = new MCaptionButtonEnable(MBoundBool::ReferringByte(&settings.enabled), this,
                                              1, MContent(MPageBuilder::Text("Enable"), MStdIcon::EnumFromName("enable")));
     fEnableButton->SetName(MString("Enable"));
     fEnableButton->SetHelp(MPageBuilder::Text("<name><img icon=enable> button</name> enables or disables the feature."));

@@ -29,6 +29,17 @@ public:
         fWindow->BringToFront();
     }
     void Hide() override { fWindow->CloseWindow(); }
+    // Windows whose object refers to their views hand them over.
+    void AttachViews() override
+    {
+        if constexpr (requires(Window& window) { window.AttachViews(true); })
+            fWindow->AttachViews(true);
+    }
+    void DetachViews() override
+    {
+        if constexpr (requires(Window& window) { window.AttachViews(false); })
+            fWindow->AttachViews(false);
+    }
     Window& GetEditor() const { return *fWindow; }
 
 private:

@@ -321,6 +321,7 @@ void BuildEnvelopePage(MLFOEditor& window)
     auto* adsr = new MADSREditor(&page, MString("Envelope.ADSR"), &lfo.envelope, false, builder.GetEditorMode(),
                                  nullptr);
     adsr->SetCaption(MPageBuilder::Text("Shape"), 2);
+    window.SetADSREditor(adsr);
     auto* column = new MLayoutVertical(&page);
     column->AddControl(adsr);
     column->AddControl(new MSpacer(&page, MString("Spacer"), {10, 10}));
@@ -343,9 +344,14 @@ void BuildRandomPage(MLFOEditor& window)
     builder.Grid(4);
     const MPageRow rows[] = {
         MPageRow::Switcher("Mode", "Mode", ModulatorPagesEnum<MLFORandomMode>(lfo.randomMode))
-            .Help("<name>Mode</name> defines the behaviour of the randomizer.<p><value>Smooth</value> mode glides "
-                  "from one random value to the next, as <reference>Smoothness</reference> says.<p><value>Steps</value> "
-                  "mode jumps from one random value to the next at the pace of <reference>Speed</reference>."),
+            .Help("<name>Mode</name> defines the behaviour of the randomizer.<p><value>Smooth</value> mode gives a "
+                  "continuous random modulation. <reference>Smoothness</reference> sets how smooth it is: 0% joins "
+                  "the random values by straight lines, 100% makes a completely smooth curve through them."
+                  "<p><value>Steps</value> mode changes the value in steps at a fixed interval. "
+                  "<reference>Smoothness</reference> can quantise the steps: 100% turns the quantisation off, "
+                  "otherwise the number of possible values equals the number of percent (3% gives the three values "
+                  "0%, 50% and 100%), never fewer than 2. Two values make the modulator jump between the minimum and "
+                  "the maximum of all its targets."),
         MPageRow::Value("LFOAmount", "LFO modulation", lfo.records[RandomLFOModulation], MPageUnit::Percents)
             .Range(0, 1)
             .Default(0)

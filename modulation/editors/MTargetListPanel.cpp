@@ -82,6 +82,18 @@ MString MTargetListSource::GetDeleteRefusal()
     return TargetPanelText("There must be at least one parameter for each multiparameter.");
 }
 
+const char* MTargetListSource::GetAddHelp()
+{
+    return "<name><img icon=add> button</name> adds a parameter to the list of controlled parameters. Alternativelly "
+           "you can use the learn feature available by right clicking the multiparameter button for example.";
+}
+
+const char* MTargetListSource::GetParameterHelp()
+{
+    return "<name>Parameter</name> defines target parameter being controlled. The set contains all automatable "
+           "parameters.";
+}
+
 void MSetParameterChooser(MParameterChooser chooser) noexcept
 {
     gParameterChooser = chooser;
@@ -136,9 +148,7 @@ MTargetListPanel::MTargetListPanel(MControl& window, MPanel& parent, MContainer&
     (new MLayoutLeft(&parent))->AddControl(column);
     auto* buttons = new MLayoutTop(column);
     auto* add = new MButton(column, "add", MContent(MString(), 16));
-    add->SetHelp(TargetPanelText("<name><img icon=add> button</name> adds a parameter to the list of controlled "
-                                 "parameters. Alternativelly you can use the learn feature available by right "
-                                 "clicking the multiparameter button for example."));
+    add->SetHelp(TargetPanelText(source.GetAddHelp()));
     add->OnButtonClick.AddHandler(this, &MTargetListPanel::OnAddClick);
     buttons->AddControl(add);
     auto* remove = new MButton(column, "delete", MContent(MString(), 17));
@@ -155,8 +165,7 @@ MTargetListPanel::MTargetListPanel(MControl& window, MPanel& parent, MContainer&
 
     new MLayoutGrid(&parent, 2, 0);
     fParameterButton = new MButton(&parent, "Parameter", MContent(MString()));
-    fParameterButton->SetHelp(TargetPanelText("<name>Parameter</name> defines target parameter being controlled. "
-                                              "The set contains all automatable parameters."));
+    fParameterButton->SetHelp(TargetPanelText(source.GetParameterHelp()));
     fParameterButton->OnButtonClick.AddHandler(this, &MTargetListPanel::OnSelectParameter);
     CreateLabeledControl(&parent, TargetPanelText("Parameter"), fParameterButton);
 

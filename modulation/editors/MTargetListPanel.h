@@ -58,6 +58,10 @@ public:
     virtual MSynchronizer* GetStructureLock() { return nullptr; }
     // The message shown when the user deletes the only target.
     virtual MString GetDeleteRefusal();
+    // The help of the add button and of the "Parameter" button, untranslated:
+    // they name the owner's own button and what it does to its targets.
+    virtual const char* GetAddHelp();
+    virtual const char* GetParameterHelp();
 };
 
 // The parameter selector: the chosen parameter's index, or -1 when the user

@@ -246,15 +246,20 @@ TEST_F(SubEditors, FailingWindowsGiveNullAndForeignExceptionsAreReported)
         EXPECT_NE(reports[i].find(names[i]), std::string::npos) << reports[i];
 }
 
-TEST_F(SubEditors, ClosingTheEditorHidesTheOpenWindowsAndKeepsThem)
+TEST_F(SubEditors, ClosingTheEditorDeletesEveryWindowAndTheNextOpeningMakesANewOne)
 {
-    MSubEditorWindow* window = plugin->OpenLFOEditor(0, false);
-    ASSERT_NE(window, nullptr);
+    ASSERT_NE(plugin->OpenLFOEditor(0, false), nullptr);
+    ASSERT_NE(plugin->OpenLFOEditor(1, false), nullptr);
+    EXPECT_EQ(plugin->OpenLFOEditor(1, true), nullptr); // hidden, still kept
+    EXPECT_EQ(journal.made, 2);
     plugin->DestroyEditorContents();
-    EXPECT_FALSE(Fake(window)->shown);
-    EXPECT_EQ(Fake(window)->owner, nullptr);
-    EXPECT_EQ(journal.deleted, 0);
-    EXPECT_EQ(plugin->OpenLFOEditor(0, true), window); // toggles open again
+    EXPECT_EQ(journal.deleted, 2) << "the open and the hidden window go";
+    for (int32_t index : {0, 1}) {
+        const MSubEditors::Slot* slot = plugin->GetSubEditors().Find(MSubEditorKind::kModulator, index);
+        EXPECT_TRUE(!slot || !slot->kept) << index;
+    }
+    ASSERT_NE(plugin->OpenLFOEditor(0, true), nullptr);
+    EXPECT_EQ(journal.made, 3);
 }
 
 TEST_F(SubEditors, DocumentationWritesEachKindOnceAndLeavesNoWindow)

@@ -54,7 +54,6 @@ bool MPresetOwnerTraits<MLFOsPresetBase>::LoadPreset(MLFOsPresetBase& set, MXMLI
         }
         modulator.enabledState = modulator.IsEnabled();
     }
-    engine.modulatorsChanged = true;
     return true;
 }
 

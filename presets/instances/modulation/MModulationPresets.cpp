@@ -9,20 +9,6 @@
 
 namespace {
 
-MModulationEngineImpl* ModulationPresetsEngineOf(MAudioPlugin& plugin)
-{
-    auto* adapter = dynamic_cast<MAudioEffectPluginToAudioPluginAdapter*>(&plugin);
-    return adapter ? dynamic_cast<MModulationEngineImpl*>(adapter->GetModulationEngine()) : nullptr;
-}
-
-// After a modulator's settings changed: the processing takes them up at its
-// next block.
-void ModulationPresetsModulatorsChanged(MAudioPlugin& plugin)
-{
-    if (MModulationEngineImpl* engine = ModulationPresetsEngineOf(plugin))
-        engine->modulatorsChanged = true;
-}
-
 void ModulationPresetsRandomizeModulator(MLFO& modulator)
 {
     ModulatorPresetManager(modulator).GenerateRandomSettings();
@@ -123,7 +109,6 @@ bool MPresetOwnerTraits<MLFOTargetListOwner>::LoadPreset(MLFOTargetListOwner& li
         XMLStoreContext context{0, source};
         StoreModulatorTargets(modulator, context);
     }
-    ModulationPresetsModulatorsChanged(modulator.GetPlugin());
     return true;
 }
 
@@ -156,7 +141,6 @@ bool MPresetOwnerTraits<MLFO>::LoadPreset(MLFO& modulator, MXMLItem& settings, M
         XMLStoreContext context{0, &settings};
         modulator.Store(context, false);
     }
-    ModulationPresetsModulatorsChanged(modulator.GetPlugin());
     return true;
 }
 

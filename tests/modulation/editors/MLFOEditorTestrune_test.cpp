@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gui/MCaptionButton.h"
+#include "gui/graphs/MSignalGeneratorEditor.h"
 #include "gui/MWindows.h"
 #include "io/MXMLItem.h"
 #include "modulation/MModulationEngineImpl.h"
@@ -119,6 +120,28 @@ TEST_F(LFOEditorTestrune, ReadingTheStateBackDeletesTheWindowAndItsUndo)
     MLFOEditor* fresh = MGetLFOEditor(session.plugin->OpenLFOEditor(1, true));
     ASSERT_NE(fresh, nullptr);
     EXPECT_FALSE(fresh->IsBackupValid());
+}
+
+TEST_F(LFOEditorTestrune, ClosingTheEffectEditorDeletesTheWindowAndItsViews)
+{
+    ASSERT_TRUE(Open(2));
+    MLFOEditor* editor = MGetLFOEditor(session.plugin->OpenLFOEditor(1, true));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(Modulator(1).shapeView, editor->GetShapeEditor());
+    EXPECT_NE(Modulator(1).adsrView, nullptr);
+    editor->SetKeyModifiers(0);
+    editor->OnRandomize(nullptr);
+    EXPECT_TRUE(editor->IsBackupValid());
+    session.plugin->DestroyEditor();
+    const MSubEditors::Slot* slot = session.plugin->GetSubEditors().Find(MSubEditorKind::kModulator, 1);
+    EXPECT_TRUE(!slot || !slot->kept) << "the window went with the effect editor";
+    EXPECT_EQ(Modulator(1).shapeView, nullptr);
+    EXPECT_EQ(Modulator(1).adsrView, nullptr);
+    ASSERT_TRUE(session.plugin->CreateEditor());
+    MLFOEditor* fresh = MGetLFOEditor(session.plugin->OpenLFOEditor(1, true));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(fresh->IsBackupValid());
+    EXPECT_EQ(Modulator(1).shapeView, fresh->GetShapeEditor());
 }
 
 TEST_F(LFOEditorTestrune, TheEditorLooksTheSameInEachEditorMode)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/MException.h"
 #include "core/MTranslate.h"
 #include "gui/MCaptionButton.h"
+#include "gui/graphs/MSignalGeneratorEditor.h"
 #include "gui/MControlFlags.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MWindows.h"
@@ -26,6 +28,9 @@
 #include "modulation/editors/MControlAutomation.h"
 #include "modulation/editors/MLFOClipboard.h"
 #include "plugin/MAutomationAdapter.h"
+#include "plugin/MSpecialParameters.h"
+#include "plugin/MSubEditors.h"
+#include "modulation/editors/MModulatorPages.h"
 #include "modulation/editors/MMIDIResetPanel.h"
 #include "tests/modulation/editors/LFOEditorTestSupport.h"
 
@@ -404,3 +409,164 @@ TEST_F(LFOEditorTest, APasteThatFailsHalfWayLeavesTheModulatorAsItWas)
 }
 
 }  // namespace
+
+namespace {
+
+// The modulator's "MIDIReset" element inside a plug-in state, or null.
+MXMLItem* LFOEditorTestResetElement(MXMLItem& item)
+{
+    if (ToUTF8(item.name) == "MIDIReset")
+        return &item;
+    for (int32_t i = 0; i < item.GetSubItemCount(); ++i)
+        if (MXMLItem* found = LFOEditorTestResetElement(*item.GetSubItem(i)))
+            return found;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(LFOEditorTest, AStoredResetByteReadsAsOnWhenNotZeroAndItsSwitchTurnsItOff)
+{
+    struct Case {
+        int32_t stored;
+        bool on;
+    };
+    const Case cases[] = {{0, false}, {1, true}, {2, true}, {255, true}};
+    SetTargets(0, {"Gain"});
+    Modulator().midiReset.phase = 0.25;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        window.reset();
+        Modulator().midiReset.enabled = 1;
+        Modulator().targets[0].parameterEnabled = true;
+        MXMLItem state;
+        XMLStoreContext writing{1, &state};
+        plugin->Store(writing);
+        MXMLItem* reset = LFOEditorTestResetElement(state);
+        ASSERT_NE(reset, nullptr);
+        reset->SetAttribute("Enabled", c.stored);
+        XMLStoreContext reading{0, &state};
+        plugin->Store(reading);
+        ASSERT_EQ(Modulator().midiReset.enabled, c.stored);
+
+        MMIDIResetProcessorEditor* panel = Open().GetMIDIResetPanel();
+        ASSERT_NE(panel, nullptr);
+        MCaptionButtonEnable* enable = panel->GetEnableButton();
+        ASSERT_NE(enable, nullptr);
+        EXPECT_EQ(enable->GetState().Get(), c.on);
+        EXPECT_EQ(panel->HasFlag(MControlFlag::Open), c.on);
+        EXPECT_EQ(panel->IsCollapsed(), !c.on);
+
+        // The switch flips what it shows, as the caption bar's button does.
+        enable->Click(window.get(), !enable->GetState().Get());
+        EXPECT_EQ(Modulator().midiReset.enabled, c.on ? 0 : 1);
+        EXPECT_EQ(panel->HasFlag(MControlFlag::Open), !c.on);
+        // A note resets the oscillator's phase only while the reset is on.
+        Modulator().runState.phase = 0.75;
+        Modulator().ProcessNote(1, 60, 0.8, true, 1, 0);
+        EXPECT_EQ(Modulator().runState.phase, c.on ? 0.75 : 0.25);
+        enable->Click(window.get(), !enable->GetState().Get());
+        EXPECT_EQ(Modulator().midiReset.enabled, c.on ? 1 : 0);
+    }
+}
+
+// A paste replaces the follower's settings while the plug-in runs: the next
+// blocks follow the pasted attack, as after a fresh preparation.
+TEST_F(LFOEditorTest, APastedFollowerAttackReachesTheNextBlocks)
+{
+    SetTargets(0, {"Gain"});
+    MLFO& modulator = Modulator();
+    modulator.SetEnabledValue(true);
+    modulator.enabledState = true;
+    modulator.mode = LFOModeEnvelope;
+    plugin->SetChannels(2, 2);
+    plugin->SetSampleRate(48000.0);
+    std::vector<float> in(64, 0.0f), out(64, 0.0f);
+    float* inputs[MAudioPlugin::kChannelSlots] = {in.data(), in.data()};
+    float* outputs[MAudioPlugin::kChannelSlots] = {out.data(), out.data()};
+    // Two seconds of silence, then 640 samples at -6 dB: how far the
+    // follower rose.
+    auto level = [&] {
+        std::fill(in.begin(), in.end(), 0.0f);
+        for (int block = 0; block < 1500; ++block)
+            plugin->Process(inputs, outputs, 64, true);
+        std::fill(in.begin(), in.end(), 0.5f);
+        for (int block = 0; block < 10; ++block)
+            plugin->Process(inputs, outputs, 64, true);
+        return modulator.runState.followerLevel;
+    };
+
+    modulator.records[FollowerAttack].value = 0.5;
+    MXMLItem slow;
+    WriteModulatorElement(modulator, slow);
+    modulator.records[FollowerAttack].value = 0.0001;
+    plugin->InitProcessing();
+    const double fast = level();
+
+    MLFOEditor& editor = Open();
+    MClipboard::SetXML(MString(kModulatorClipboardType), slow);
+    editor.OnModulatorPaste(nullptr);
+    EXPECT_EQ(modulator.records[FollowerAttack].value, 0.5);
+    const double pasted = level();
+
+    plugin->InitProcessing();
+    const double prepared = level();
+    EXPECT_LT(prepared, fast * 0.5);
+    EXPECT_NEAR(pasted, prepared, 1e-9);
+}
+
+// The window shown by the plug-in's opener lends its shape and ADSR editors
+// to the modulator: an edit in the ADSR editor reaches the host through the
+// envelope's parameters, closing the window takes the views back, and
+// showing it again binds the parameters once more, without doubles.
+TEST_F(LFOEditorTest, TheShownWindowLendsItsViewsToTheModulatorsParameters)
+{
+    MInstallLFOEditor();
+    MInstallModulatorPages();
+    struct PagesGo {
+        ~PagesGo()
+        {
+            for (int32_t mode = 1; mode < MLFOEditor::kModes; ++mode)
+                MSetLFOEditorPageMaker(mode, nullptr);
+        }
+    } pagesGo;
+    MLFO& modulator = Modulator();
+    MLFOEditor* editor = MGetLFOEditor(plugin->OpenLFOEditor(0, true));
+    ASSERT_NE(editor, nullptr);
+    MControl* adsrEditor = editor->GetADSREditor();
+    ASSERT_NE(adsrEditor, nullptr);
+    EXPECT_EQ(modulator.shapeView, editor->GetShapeEditor());
+    EXPECT_EQ(modulator.adsrView, adsrEditor);
+    ParameterADSRT* envelope = nullptr;
+    for (MAutomationAdapter* parameter : modulator.specialParameters)
+        if (auto* adsr = dynamic_cast<ParameterADSRT*>(parameter))
+            envelope = adsr;
+    ASSERT_NE(envelope, nullptr);
+
+    auto attackSent = [&] {
+        adapter.automation.clear();
+        modulator.envelope.attack = 0.625;
+        adsrEditor->ExecuteOnChange();
+        for (const auto& sent : adapter.automation)
+            if (sent.index == envelope->fFirstIndex + 1)
+                return sent.value;
+        return -1.0;
+    };
+    EXPECT_NEAR(attackSent(), 0.5, 1e-12);
+    const int32_t handlers = adsrEditor->OnChange.GetHandlerCount();
+
+    // The user closes the window: the modulator forgets its views.
+    editor->Close(2); // as Escape closes it
+    Deliver();
+    EXPECT_EQ(modulator.shapeView, nullptr);
+    EXPECT_EQ(modulator.adsrView, nullptr);
+    // Shown again: the same window, bound again once.
+    EXPECT_EQ(MGetLFOEditor(plugin->OpenLFOEditor(0, true)), editor);
+    EXPECT_EQ(modulator.adsrView, adsrEditor);
+    EXPECT_EQ(MGetLFOEditor(plugin->OpenLFOEditor(0, false)), editor);
+    EXPECT_EQ(adsrEditor->OnChange.GetHandlerCount(), handlers);
+    EXPECT_NEAR(attackSent(), 0.5, 1e-12);
+    plugin->CloseSubEditors();
+    EXPECT_EQ(modulator.adsrView, nullptr);
+    EXPECT_EQ(modulator.shapeView, nullptr);
+}

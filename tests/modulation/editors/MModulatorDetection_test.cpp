@@ -22,6 +22,8 @@
 #include "gui/controls/MControlValue.h"
 #include "gui/controls/MKnob.h"
 #include "gui/controls/MStatic.h"
+#include "gui/graphs/MEnvelopeEditor.h"
+#include "gui/graphs/MGraphEditor.h"
 #include "modulation/MLFO.h"
 #include "values/MStorable.h"
 #include "modulation/editors/MControlAutomation.h"
@@ -334,6 +336,71 @@ TEST_F(ModulatorPiecesTest, AdvancedWindowEditsTheDetectorInPlace)
     EXPECT_EQ(modulator.sideChain.eqEnabled, !was);
     EXPECT_NE(testrune::FindControl(*advanced, "AttackShape"), nullptr);
     EXPECT_NE(testrune::FindControl(*advanced, "ReleaseShape"), nullptr);
+}
+
+TEST_F(ModulatorPiecesTest, AdvancedWindowHoldsTheCustomShapesAndTheSideChainEqualizer)
+{
+    NewPage(2);
+    MLFO& modulator = Modulator();
+    modulator.sideChain.eqEnabled = false;
+    MModulatorDetection detection(*plugin, modulator, window.get());
+    detection.OnAdvancedDetectorSettings();
+    MDetectorSettingsWindow* advanced = detection.GetAdvancedWindow();
+    ASSERT_NE(advanced, nullptr);
+    EXPECT_NE(ToUTF8(advanced->GetHelp()).find("<name>Advanced settings</name> contains more esoteric"),
+              std::string::npos);
+    EXPECT_NE(dynamic_cast<MControlValue*>(testrune::FindControl(*advanced, "AttackMode")), nullptr);
+    EXPECT_NE(dynamic_cast<MControlValue*>(testrune::FindControl(*advanced, "ReleaseMode")), nullptr);
+
+    // The two custom shapes, 200 x 200, edit the detector's own shapes and
+    // their edits reach the running detector.
+    struct Shape {
+        const char* id;
+        const char* caption;
+        MEnvelope* envelope;
+    };
+    const Shape shapes[] = {{"AttackShape", "Custom attack shape", &modulator.followerProcessor.attackShape},
+                            {"ReleaseShape", "Custom release shape", &modulator.followerProcessor.releaseShape}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.id);
+        auto* editor = dynamic_cast<MEnvelopeEditorControl*>(testrune::FindControl(*advanced, shape.id));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(ToUTF8(editor->GetCaption()), shape.caption);
+        EXPECT_EQ(editor->GetGraph().GetEnvelope(), shape.envelope);
+        ASSERT_NE(editor->GetGraphEditor(), nullptr);
+        EXPECT_EQ(editor->GetGraphEditor()->GetMinimalClientSize().x, 200);
+        EXPECT_EQ(editor->GetGraphEditor()->GetMinimalClientSize().y, 200);
+        modulator.records[FollowerAttack].value = shape.id[0] == 'A' ? 0.375 : 0.5;
+        editor->OnChange.Fire(MOnNotifyParams(nullptr, editor));
+        Deliver();
+        EXPECT_DOUBLE_EQ(modulator.followerSettings.attack, shape.id[0] == 'A' ? 0.375 : 0.5);
+    }
+
+    // The equaliser's editor, greyed while the equaliser is off.
+    MControl* panel = testrune::FindControl(*advanced, "SideChainEqualizer");
+    ASSERT_NE(panel, nullptr);
+    MControl* equalizer = advanced->GetEqualizerEditor();
+    ASSERT_NE(equalizer, nullptr);
+    EXPECT_EQ(ToUTF8(equalizer->GetId()), "EqEditor");
+    EXPECT_EQ(equalizer->GetParent(), panel);
+    EXPECT_EQ(equalizer->GetMinimalClientSize().x, 300);
+    EXPECT_EQ(equalizer->GetMinimalClientSize().y, 300);
+    EXPECT_EQ(modulator.sideChain.equalizer.editor, equalizer);
+    MCaptionButton* enable = panel->GetCaptionButton(0);
+    ASSERT_NE(enable, nullptr);
+    EXPECT_NE(ToUTF8(enable->GetHelp()).find("enables or disables the side-chain equalizer"), std::string::npos);
+    EXPECT_FALSE(equalizer->IsEnabledInTree());
+    enable->Click(advanced, true);
+    EXPECT_TRUE(modulator.sideChain.eqEnabled);
+    EXPECT_TRUE(equalizer->IsEnabledInTree());
+    enable->Click(advanced, false);
+    EXPECT_FALSE(equalizer->IsEnabledInTree());
+    EXPECT_TRUE(panel->IsEnabled()) << "the panel and its switch stay usable";
+
+    // The equaliser forgets the editor that goes with the window.
+    detection.OnAdvancedDetectorSettings();
+    EXPECT_NE(modulator.sideChain.equalizer.editor, equalizer);
+    EXPECT_EQ(modulator.sideChain.equalizer.editor, detection.GetAdvancedWindow()->GetEqualizerEditor());
 }
 
 // --- The side-chain check box on the test plug-in ---------------------------------------------------------

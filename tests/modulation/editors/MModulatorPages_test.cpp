@@ -408,6 +408,36 @@ TEST_F(ModulatorPagesTest, AdvancedDetectorSettingsTwiceLeavesOneWindow)
     EXPECT_TRUE(secondGone) << "closing the editor deletes the advanced window";
 }
 
+TEST_F(ModulatorPagesTest, HelpTextsNameTheModulatorAndTheRandomModesAsTheyWork)
+{
+    MLFOEditor& editor = Open();
+    struct Case {
+        MControl* control;
+        std::vector<const char*> says;
+        std::vector<const char*> not_says;
+    };
+    const Case cases[] = {
+        {PagesTestFind(editor.GetParametersPanel(), "add"),
+         {"right clicking the modulator button"},
+         {"multiparameter"}},
+        {editor.GetTargets().GetParameterButton(), {"target parameter being modulated."}, {"controlled"}},
+        {Find(LFOModeRandom, "Mode"),
+         {"<value>Smooth</value>", "0% joins the random values by straight lines", "<value>Steps</value>",
+          "<reference>Smoothness</reference> can quantise the steps: 100% turns the quantisation off",
+          "(3% gives the three values 0%, 50% and 100%), never fewer than 2",
+          "jump between the minimum and the maximum of all its targets"},
+         {"glides", "pace of"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.control, nullptr);
+        const std::string help = ToUTF8(c.control->GetHelp());
+        for (const char* text : c.says)
+            EXPECT_NE(help.find(text), std::string::npos) << text << " in " << help;
+        for (const char* text : c.not_says)
+            EXPECT_EQ(help.find(text), std::string::npos) << text << " in " << help;
+    }
+}
+
 TEST_F(ModulatorPagesTest, CaptionsKeptAsTheyStandUnderADictionary)
 {
     auto* dictionary = new MTranslationDictionary;
