@@ -253,7 +253,7 @@ def check(root, manifest, layers):
                 if home and other_home and home != other_home:
                     faults.append(f"{where}, a sibling library ({home} may not include {other_home}: "
                                   f"the layer {layer} keeps its libraries apart)")
-            owner = library_of(included)
+            owner = home_of(included)
             if owner is None:
                 continue
             for target in sorted(checked_for[path]):

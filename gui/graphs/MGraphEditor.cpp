@@ -14,6 +14,7 @@
 #include "graphics/MTextLayout.h"
 #include "gui/MContentDrawing.h"
 #include "gui/MControlInvalidator.h"
+#include "gui/MControlXmlLoader.h"
 #include "gui/MDocumentation.h"
 #include "gui/MLayouts.h"
 #include "gui/MRects.h"
@@ -833,3 +834,12 @@ void MGraphEditor::LoadState(MXMLItem& item)
             fGraphs[i]->LoadState(*child);
     OnZoomersChanged();
 }
+
+// The element of the XML GUI dialect, added by this library: the dialect's
+// core sits below the graph editors.
+namespace {
+[[maybe_unused]] const bool gGraphEditorXmlElement =
+    MControl::MXmlLoader::AddRegistrar([](MControl::MXmlLoader& loader) {
+        loader.RegisterControl("grapheditor", MMakeControl<MGraphEditor>);
+    });
+} // namespace

@@ -11,7 +11,7 @@
 #include "gui/MControl.h"
 #include "gui/MStyle.h"
 #include "gui/MWindowSystem.h"
-#include "gui/MWindowSystemChoice.h"
+#include "gui/x11/MWindowSystemChoice.h"
 #include "gui/MWindows.h"
 #include "gui/opengl/MOpenGLWindowView.h"
 #include "gui/styles/MStyleWizard.h"
