@@ -11,7 +11,7 @@
 #include "editor/MModulationPanels.h"
 #include "editor/MPluginDialogs.h"
 #include "editor/MSubEditorDocumentation.h"
-#include "editor/MTrackAlignmentEditor.h"
+#include "product/editor/MTrackAlignmentEditor.h"
 #include "editor/MUserControls.h"
 #include "editor/MVantrelEditorCompanion.h"
 #include "editor/parameters/MParameterControls.h"

@@ -11,8 +11,8 @@
 
 #include "editor/MEditorWindow.h"
 #include "editor/MMainEditor.h"
-#include "editor/MReductionGraph.h"
-#include "editor/MTrackAlignmentEditor.h"
+#include "product/editor/MReductionGraph.h"
+#include "product/editor/MTrackAlignmentEditor.h"
 #include "graphics/MDrawer.h"
 #include "gui/MSTML.h"
 #include "gui/MSTMLContent.h"
