@@ -11,7 +11,6 @@
 #include "editor/MModulationPanels.h"
 #include "editor/MPluginDialogs.h"
 #include "editor/MSubEditorDocumentation.h"
-#include "product/editor/MTrackAlignmentEditor.h"
 #include "editor/MUserControls.h"
 #include "editor/MVantrelEditorCompanion.h"
 #include "editor/parameters/MParameterControls.h"
@@ -44,7 +43,6 @@
 #include "presets/instances/MADSRPresets.h"
 #include "presets/instances/MSignalGeneratorPresets.h"
 #include "presets/instances/MStylePresets.h"
-#include "product/KestruneAudioEffectPlugin.h"
 #include "values/MGUIEnumerations.h"
 
 namespace {
@@ -163,12 +161,8 @@ void MMainEditor::Create()
         fPlugin.SetParametersPanel(panel);
         if (fPlugin.GetEffectHost())
             panel->SetPlugin(fPlugin.GetEffectHost());
-        // The product's effect adds its own controls to the panel's user area.
-        auto* track = dynamic_cast<KestruneAudioEffectPlugin*>(fPlugin.GetEffectObject());
-        if (track && panel->GetEffectAreas().userArea) {
-            fTrackEditor = std::make_unique<MTrackAlignmentEditor>(*track, panel->GetEffectAreas().userArea);
-            panel->GetEffectAreas().userArea->SetVisible(true);
-        }
+        // The effect adds its own controls to the panel's user area when
+        // the panel hands it its areas (the effect's editor request).
         if (fPlugin.fUseSidePanels)
             CreateModulationPanels(area);
         fPlugin.AttachEditorToAllParameters();
@@ -252,7 +246,6 @@ void MMainEditor::Destroy()
     fActivePresetsArea.reset();
     fUserControls.reset();
     fModulationPanels.reset();
-    fTrackEditor.reset();
     fToolbar.reset();
     fSplitter = nullptr;
     fLeftPanel = nullptr;
