@@ -38,7 +38,7 @@
 #include "presets/MColorEditorPresets.h"
 #include "presets/MEnvelopeGraphPresets.h"
 #include "presets/MSignalGeneratorWindowPresets.h"
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 #include "presets/MStepSequencePresets.h"
 #include "presets/instances/MADSRPresets.h"
 #include "presets/instances/MSignalGeneratorPresets.h"

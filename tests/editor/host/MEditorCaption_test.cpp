@@ -45,7 +45,7 @@
 #include "product/KestruneProduct.h"
 #include "product/editor/MTrackAlignmentEditorMaker.h"
 #include "presets/MPresetManagerBase.h"
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 #include "tests/presets/PresetWindowFromOwner.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Utf8Text.h"
