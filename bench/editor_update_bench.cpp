@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "editor/MReductionGraph.h"
+#include "product/editor/MReductionGraph.h"
 #include "product/MTrackAlignmentGroups.h"
 #include "product/MTrackAlignmentProcessor.h"
 #include "tests/gui/graphs/GraphTestSupport.h"

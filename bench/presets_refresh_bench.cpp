@@ -17,7 +17,7 @@
 #include "io/MXMLItem.h"
 #include "presets/MPresetManagerT.h"
 #include "presets/MPresetTree.h"
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 #include "tests/support/gui/TestWindows.h"
 
 namespace {

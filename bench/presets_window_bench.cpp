@@ -11,7 +11,7 @@
 #include "io/MXMLItem.h"
 #include "bench/PresetsBenchOwner.h"
 #include "presets/MPresetManagerT.h"
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 #include "tests/support/gui/TestWindows.h"
 
 namespace {

@@ -1,3 +1,51 @@
+# The layer table (cmake/layers.txt, read by scripts/check-includes.py as
+# well): adds every library folder it names, lowest layer first, and keeps
+# the list of those folders in the global property KESTRUNE_LAYER_FOLDERS so
+# that a parent folder does not add them again. Rows marked "top" (tools,
+# tests, fuzz, bench) are added by the caller.
+function(kestrune_add_layers table)
+  file(STRINGS ${table} rows)
+  set(folders "")
+  foreach(row ${rows})
+    string(REGEX REPLACE "#.*" "" row "${row}")
+    string(STRIP "${row}" row)
+    if(row STREQUAL "")
+      continue()
+    endif()
+    string(REGEX REPLACE "[ \t]+" ";" fields "${row}")
+    list(LENGTH fields count)
+    if(count LESS 3 OR count GREATER 4)
+      message(FATAL_ERROR "${table}: a row is: layer folders on [flags]: ${row}")
+    endif()
+    if(count EQUAL 4)
+      list(GET fields 3 flags)
+      if(flags MATCHES "(^|,)top(,|$)")
+        continue()
+      endif()
+    endif()
+    list(GET fields 1 row_folders)
+    string(REPLACE "," ";" row_folders "${row_folders}")
+    list(APPEND folders ${row_folders})
+  endforeach()
+  set_property(GLOBAL PROPERTY KESTRUNE_LAYER_FOLDERS ${folders})
+  foreach(folder ${folders})
+    if(EXISTS ${PROJECT_SOURCE_DIR}/${folder}/CMakeLists.txt)
+      add_subdirectory(${PROJECT_SOURCE_DIR}/${folder} ${PROJECT_BINARY_DIR}/${folder})
+    endif()
+  endforeach()
+endfunction()
+
+# Whether <folder> (from the repository root) is a layer's folder, which the
+# top CMakeLists.txt adds itself.
+function(kestrune_is_layer_folder out folder)
+  get_property(folders GLOBAL PROPERTY KESTRUNE_LAYER_FOLDERS)
+  if(folder IN_LIST folders)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
 # One library per folder. Sources are the folder's own .cpp files (not its
 # sub-folders, which are libraries of their own); includes are written from
 # the repository root.

@@ -11,7 +11,6 @@
 #include "editor/MModulationPanels.h"
 #include "editor/MPluginDialogs.h"
 #include "editor/MSubEditorDocumentation.h"
-#include "editor/MTrackAlignmentEditor.h"
 #include "editor/MUserControls.h"
 #include "editor/MVantrelEditorCompanion.h"
 #include "editor/parameters/MParameterControls.h"
@@ -39,12 +38,11 @@
 #include "presets/MColorEditorPresets.h"
 #include "presets/MEnvelopeGraphPresets.h"
 #include "presets/MSignalGeneratorWindowPresets.h"
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 #include "presets/MStepSequencePresets.h"
 #include "presets/instances/MADSRPresets.h"
 #include "presets/instances/MSignalGeneratorPresets.h"
 #include "presets/instances/MStylePresets.h"
-#include "product/KestruneAudioEffectPlugin.h"
 #include "values/MGUIEnumerations.h"
 
 namespace {
@@ -168,12 +166,8 @@ void MMainEditor::Create()
         fPlugin.SetParametersPanel(panel);
         if (fPlugin.GetEffectHost())
             panel->SetPlugin(fPlugin.GetEffectHost());
-        // The product's effect adds its own controls to the panel's user area.
-        auto* track = dynamic_cast<KestruneAudioEffectPlugin*>(fPlugin.GetEffectObject());
-        if (track && panel->GetEffectAreas().userArea) {
-            fTrackEditor = std::make_unique<MTrackAlignmentEditor>(*track, panel->GetEffectAreas().userArea);
-            panel->GetEffectAreas().userArea->SetVisible(true);
-        }
+        // The effect adds its own controls to the panel's user area when
+        // the panel hands it its areas (the effect's editor request).
         if (fPlugin.fUseSidePanels)
             CreateModulationPanels(area);
         fPlugin.AttachEditorToAllParameters();
@@ -257,7 +251,6 @@ void MMainEditor::Destroy()
     fActivePresetsArea.reset();
     fUserControls.reset();
     fModulationPanels.reset();
-    fTrackEditor.reset();
     fToolbar.reset();
     fSplitter = nullptr;
     fLeftPanel = nullptr;

@@ -20,7 +20,6 @@ class MPluginParameters;
 class MActivePresetsArea;
 class MEditorToolbar;
 class MModulationPanels;
-class MTrackAlignmentEditor;
 class MUserControls;
 
 class MMainEditor : public MEventTarget {
@@ -40,7 +39,6 @@ public:
     void FollowBypass();
     MCaptionButton* GetPanicButton() const noexcept { return fPanic; }
     // The track-alignment controls when the effect is the product's; null otherwise.
-    MTrackAlignmentEditor* GetTrackEditor() const noexcept { return fTrackEditor.get(); }
     // The maker's toolbar when the plug-in is the maker's class; null otherwise.
     MEditorToolbar* GetToolbar() const noexcept { return fToolbar.get(); }
 
@@ -69,7 +67,6 @@ private:
     MLayout* fRightColumn = nullptr;
     MControl* fUserControlsArea = nullptr;
     MControl* fMeters = nullptr;
-    std::unique_ptr<MTrackAlignmentEditor> fTrackEditor;
     std::unique_ptr<MEditorToolbar> fToolbar;
     // The easy mode of a plug-in with active presets; null otherwise.
     std::unique_ptr<MUserControls> fUserControls;

@@ -4,7 +4,7 @@
 #include "gui/MDocumentation.h"
 #include "io/MXMLItem.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 #include "presets/instances/MPluginPresetManager.h"
 #include "presets/instances/MSpecialParameterPresets.h"
 

@@ -17,7 +17,7 @@
 #include "core/MException.h"
 #include "io/MMemoryStream.h"
 #include "io/MXMLItem.h"
-#include "presets/MPresetTreeControl.h"
+#include "presets/ui/MPresetTreeControl.h"
 
 namespace {
 

@@ -18,8 +18,6 @@
 #include "gui/controls/MTabSet.h"
 #include "gui/controls/MTracker.h"
 #include "gui/controls/MZoomer.h"
-#include "gui/graphs/MGraphEditor.h"
-#include "gui/graphs/MSignalGeneratorEditor.h"
 // Trees and directory browsing.
 #include "gui/lists/MDirectoryTreeControl.h"
 #include "gui/lists/MFileListBox.h"
@@ -105,9 +103,8 @@ void MControl::MXmlLoader::RegisterCreators()
     RegisterControl("zoomer", MMakeControl<MZoomer>);
     RegisterControl("splitter", MakePlainSplitter);
     RegisterControl("switcher", MMakeControl<MSwitcher>);
-    // Graph editors.
-    RegisterControl("grapheditor", MMakeControl<MGraphEditor>);
-    RegisterControl("signalgeneratoreditor", MMakeControl<MSignalGeneratorEditor>);
+    // The graph editors ("grapheditor", "signalgeneratoreditor") are added
+    // by their own library, which sits above this one.
     // Trees and directory browsing.
     RegisterControl("directorytree", MMakeDirectoryTree);
     RegisterControl("filelistbox", MMakeFileListBox);

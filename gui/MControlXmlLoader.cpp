@@ -42,11 +42,19 @@ private:
     MControl::MXmlLoader::LayoutMaker fMake;
 };
 
+// Plain storage, so that registrars may be added before any dynamic
+// initialisation of this library has run.
+constinit MControl::MXmlLoader::Registrar gRegistrars[MControl::MXmlLoader::kMaximumRegistrars] = {};
+constinit int32_t gRegistrarCount = 0;
+constinit MControl::MXmlLoader* gLoader = nullptr;
+
 } // namespace
 
 MControl::MXmlLoader::MXmlLoader()
 {
     RegisterCreators();
+    for (int32_t i = 0; i < gRegistrarCount; ++i)
+        gRegistrars[i](*this);
 }
 
 MControl::MXmlLoader::~MXmlLoader() = default;
@@ -54,7 +62,17 @@ MControl::MXmlLoader::~MXmlLoader() = default;
 MControl::MXmlLoader& MControl::MXmlLoader::Get()
 {
     static MXmlLoader loader;
+    gLoader = &loader;
     return loader;
+}
+
+bool MControl::MXmlLoader::AddRegistrar(Registrar registrar) noexcept
+{
+    if (gLoader != nullptr)
+        registrar(*gLoader);
+    else if (gRegistrarCount < kMaximumRegistrars)
+        gRegistrars[gRegistrarCount++] = registrar;
+    return true;
 }
 
 MControl::MXmlLoader::Creator::Creator(const MString& name) : fName(name), fNameHash(MFoldedNameHash(name)) {}

@@ -36,6 +36,13 @@ public:
 
     // The registry, registering every creator on first use.
     static MXmlLoader& Get();
+    // Libraries above the GUI core add their elements through a registrar
+    // run when the registry is made (at once when it exists). Called from
+    // their static initialisation, so it only keeps the pointer; always
+    // true. At most kMaximumRegistrars.
+    using Registrar = void (*)(MXmlLoader& loader);
+    static bool AddRegistrar(Registrar registrar) noexcept;
+    static constexpr int32_t kMaximumRegistrars = 8;
 
     // The creator of an element name, or null.
     Creator* FindCreator(const MString& name) const;

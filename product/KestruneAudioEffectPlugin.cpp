@@ -93,6 +93,32 @@ KestruneAudioEffectPlugin::~KestruneAudioEffectPlugin()
     Unregister();
 }
 
+namespace {
+
+// Installed once by the product's editor library, before any editor opens.
+constinit KestruneAudioEffectPlugin::EditorPartMaker gEditorPartMaker = nullptr;
+
+}  // namespace
+
+void KestruneAudioEffectPlugin::SetEditorPartMaker(EditorPartMaker maker) noexcept
+{
+    gEditorPartMaker = maker;
+}
+
+void KestruneAudioEffectPlugin::SetEditor(void** areas)
+{
+    MTrackAlignmentProcessor::SetEditor(areas);
+    fEditorPart.reset();
+    if (gEditorPartMaker && areas && *areas)
+        fEditorPart = gEditorPartMaker(*this, *areas);
+}
+
+void KestruneAudioEffectPlugin::ClearEditor(uint64_t argument)
+{
+    fEditorPart.reset();
+    MTrackAlignmentProcessor::ClearEditor(argument);
+}
+
 void KestruneAudioEffectPlugin::NotifyParameterChange(int32_t index)
 {
     MPluginArguments arguments(static_cast<uint64_t>(index), 0, 0);

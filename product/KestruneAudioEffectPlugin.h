@@ -5,9 +5,11 @@
 // framework reports a change; the group work is the track's own.
 
 #include <cstdint>
+#include <memory>
 
 #include "plugin/MPlugin.h"
 #include "product/MTrackAlignmentProcessor.h"
+#include "product/MTrackAlignmentUI.h"
 #include "values/MPluginParameterInfo.h"
 
 class KestruneAudioEffectPlugin : public MTrackAlignmentProcessor {
@@ -52,9 +54,22 @@ public:
     int32_t GetTailSize() override { return GetTailSamples(); }
     int32_t GetLatency() override { return GetLatencySamples(GetSampleRate(), GetLatencyValue()); }
 
+    // The effect's own part of the editor. The parameter panel's editor
+    // request (code 5) hands over its areas, whose first is the user area;
+    // the maker that the product's editor library installs builds the
+    // controls there, and code 6 takes them away before the panel deletes
+    // them. Without a maker (no GUI in the process) nothing is built.
+    using EditorPartMaker = std::unique_ptr<MTrackAlignmentUI> (*)(KestruneAudioEffectPlugin& effect,
+                                                                   void* userArea);
+    static void SetEditorPartMaker(EditorPartMaker maker) noexcept;
+    void SetEditor(void** areas) override;
+    void ClearEditor(uint64_t argument) override;
+    MTrackAlignmentUI* GetEditorPart() const noexcept { return fEditorPart.get(); }
+
     MPluginParameterInfo fParameters[kParameterCount];
 
 private:
+    std::unique_ptr<MTrackAlignmentUI> fEditorPart;
     // Set by the first preparation (set-up, main thread), never cleared: from
     // then on every refresh rebuilds the log.
     bool fLogRefreshMark = false;

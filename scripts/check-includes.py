@@ -2,13 +2,16 @@
 """Checks that the includes follow the architecture and the CMake files.
 
     scripts/check-includes.py BUILD_DIR [--source DIR]
+    scripts/check-includes.py --table       (the layer table as Markdown)
 
 BUILD_DIR is a configured build folder: CMake writes kestrune-targets.tsv
 there (cmake/KestruneTargets.cmake), every target with its folder, its
 sources and its dependencies. The source tree defaults to the one this
 script lives in. Exits 1 and names each fault when:
 
-- a file includes a higher layer than its own (LAYERS below);
+- a file includes a higher layer than its own (the layers are the table in
+  cmake/layers.txt), or a sibling library: another library of its own layer,
+  unless the layer is marked "siblings";
 - a file includes a library folder its target cannot see. A target sees its
   own folder, each library it links (PUBLIC or PRIVATE), and what those
   libraries pass on through their PUBLIC (or INTERFACE) dependencies, as
@@ -18,7 +21,7 @@ script lives in. Exits 1 and names each fault when:
   its users (the dependency must be PUBLIC), or a PUBLIC dependency is
   included by none of its headers (it must be PRIVATE);
 - a target links a library that none of its files includes (except the
-  layers marked "links": "any");
+  layers marked "links-any");
 - a library depends on a library of a higher layer;
 - a folder with sources has no layer.
 
@@ -34,39 +37,55 @@ import re
 import sys
 from collections import defaultdict
 
-# The layers, lowest first: the folders each holds (path prefixes, the
-# longest prefix wins) and the layers it sits directly on. A file may include
-# its own layer and every layer below it. "*" stands for every layer not
-# marked "top". Folders that do not exist yet are placed by the subsystems'
-# build order; move them when their code says otherwise.
-LAYERS = {
-    "platform": {"folders": ["platform"], "on": []},
-    "core": {"folders": ["core"], "on": ["platform"]},
-    "io": {"folders": ["io"], "on": ["core"]},
-    "values": {"folders": ["values"], "on": ["io"]},
-    "graphics": {"folders": ["graphics"], "on": ["io"]},
-    "dsp": {"folders": ["dsp"], "on": ["values", "graphics"]},
-    # The plug-in object is the root of the DSP library's MIDI processor tree.
-    "plugin": {"folders": ["plugin"], "on": ["values", "dsp"]},
-    "formats": {"folders": ["formats"], "on": ["plugin"]},
-    "modulation": {"folders": ["modulation"], "on": ["plugin", "dsp"]},
-    "product": {"folders": ["product"], "on": ["plugin", "dsp"]},
-    "gui": {"folders": ["gui"], "on": ["graphics", "values", "dsp"]},
-    # The meters fill the plug-in object's narrow meters interface.
-    "meters": {"folders": ["meters"], "on": ["gui", "dsp", "plugin"]},
-    "presets": {"folders": ["presets"], "on": ["plugin", "gui"]},
-    # The preset libraries of the modulation objects.
-    "presets_modulation": {"folders": ["presets/instances/modulation"], "on": ["modulation", "presets"]},
-    # The modulation objects' own windows.
-    "modulation_editors": {"folders": ["modulation/editors"], "on": ["modulation", "presets", "presets_modulation", "meters"]},
-    "editor": {"folders": ["editor"], "on": ["product", "modulation_editors", "presets", "meters"]},
-    # The loadable plug-in libraries: the adapters with the product in them.
-    "modules": {"folders": ["formats/vst2/library", "formats/vst3/module"], "on": ["formats", "product", "editor"]},
-    "tools": {"folders": ["tools"], "on": ["*"], "top": True},
-    "tests": {"folders": ["tests"], "on": ["*", "tools", "fuzz"], "top": True, "links": "any"},
-    "fuzz": {"folders": ["fuzz"], "on": ["*", "tools", "tests"], "top": True, "links": "any"},
-    "bench": {"folders": ["bench"], "on": ["*", "tools", "tests"], "top": True, "links": "any"},
-}
+# The layer table (cmake/layers.txt): each layer's folders, the layers it
+# sits on and its flags. See that file for its form.
+LAYERS_FILE = os.path.join("cmake", "layers.txt")
+FLAGS = {"top", "links-any", "siblings"}
+
+
+def parse_layers(text, name="layers"):
+    """The table as a dict, in its order: layer -> folders, on, flags, why."""
+    table = {}
+    for number, line in enumerate(text.splitlines(), 1):
+        fields, _, why = line.partition("#")
+        fields = fields.split()
+        if not fields:
+            continue
+        if len(fields) not in (3, 4):
+            raise ValueError(f"{name}:{number}: a row is: layer folders on [flags]")
+        layer, folders, on = fields[:3]
+        flags = set(fields[3].split(",")) if len(fields) == 4 else set()
+        if flags - FLAGS:
+            raise ValueError(f"{name}:{number}: unknown flag {sorted(flags - FLAGS)[0]}")
+        if layer in table:
+            raise ValueError(f"{name}:{number}: the layer {layer} is there twice")
+        lower = [] if on == "-" else on.split(",")
+        for one in lower:
+            if one != "*" and one not in table and not flags & {"top"}:
+                raise ValueError(f"{name}:{number}: {layer} sits on {one}, which is not a layer above this row")
+        table[layer] = {"folders": folders.split(","), "on": lower, "flags": flags, "why": why.strip()}
+    for layer, row in table.items():
+        for one in row["on"]:
+            if one != "*" and one not in table:
+                raise ValueError(f"{name}: {layer} sits on {one}, which is no layer")
+    return table
+
+
+def read_layers(root):
+    path = os.path.join(root, LAYERS_FILE)
+    with open(path) as text:
+        return parse_layers(text.read(), LAYERS_FILE)
+
+
+def table_markdown(table):
+    """The table as docs/architecture.md shows it."""
+    lines = ["| layer | folders | sits on | why |", "|---|---|---|---|"]
+    for layer, row in table.items():
+        on = ", ".join("every layer" if one == "*" else one for one in row["on"]) or "—"
+        folders = ", ".join(f"`{folder}`" for folder in row["folders"])
+        lines.append(f"| {layer} | {folders} | {on} | {row['why']} |")
+    return "\n".join(lines) + "\n"
+
 
 SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".inl", ".c", ".cc", ".cpp", ".cxx")
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
@@ -78,7 +97,7 @@ class Layers:
         self.table = table
         self.prefixes = sorted(((folder, name) for name, layer in table.items() for folder in layer["folders"]),
                                key=lambda item: -len(item[0]))
-        libraries = [name for name, layer in table.items() if not layer.get("top")]
+        libraries = [name for name, layer in table.items() if "top" not in layer["flags"]]
         self.below = {}
         for name in table:
             seen, stack = set(), [name]
@@ -98,6 +117,10 @@ class Layers:
 
     def may_include(self, layer, other):
         return layer == other or other in self.below[layer]
+
+    def siblings_apart(self, layer):
+        """Whether the libraries of this layer keep out of each other."""
+        return "top" not in self.table[layer]["flags"] and "siblings" not in self.table[layer]["flags"]
 
 
 class Manifest:
@@ -183,12 +206,20 @@ def check(root, manifest, layers):
     def library_of(path):
         return library_of_folder.get(os.path.dirname(path))
 
+    def home_of(path):
+        """The library whose folder holds the file, or its nearest parent folder."""
+        folder = os.path.dirname(path)
+        while folder:
+            if folder in library_of_folder:
+                return library_of_folder[folder]
+            folder = os.path.dirname(folder)
+        return None
+
     files = scan_tree(root)
     includes = {path: includes_of(root, path) for path in files}
     for path in files:
         if layers.of(path) is None:
-            faults.append(f"{path}: the folder {os.path.dirname(path)} has no layer: add it to LAYERS in "
-                          "scripts/check-includes.py")
+            faults.append(f"{path}: the folder {os.path.dirname(path)} has no layer: add it to {LAYERS_FILE}")
 
     # Each file, with the targets it is checked for.
     checked_for = defaultdict(set)
@@ -217,7 +248,12 @@ def check(root, manifest, layers):
             other = layers.of(included)
             if layer is not None and other is not None and not layers.may_include(layer, other):
                 faults.append(f"{where}, a higher layer ({layer} may not include {other})")
-            owner = library_of(included)
+            elif layer is not None and layer == other and layers.siblings_apart(layer):
+                home, other_home = home_of(path), home_of(included)
+                if home and other_home and home != other_home:
+                    faults.append(f"{where}, a sibling library ({home} may not include {other_home}: "
+                                  f"the layer {layer} keeps its libraries apart)")
+            owner = home_of(included)
             if owner is None:
                 continue
             for target in sorted(checked_for[path]):
@@ -252,7 +288,7 @@ def check(root, manifest, layers):
 
     for target, folder in sorted(manifest.targets.items()):
         layer = layers.of(folder)
-        if layer is None or layers.table[layer].get("links") == "any":
+        if layer is None or "links-any" in layers.table[layer]["flags"]:
             continue
         for dependency in sorted(manifest.direct(target)):
             if dependency not in used[target]:
@@ -263,14 +299,25 @@ def check(root, manifest, layers):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("build", help="a configured build folder")
+    parser.add_argument("build", nargs="?", help="a configured build folder")
     parser.add_argument("--source", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    parser.add_argument("--table", action="store_true", help="print the layer table as Markdown and stop")
     arguments = parser.parse_args()
+    try:
+        table = read_layers(arguments.source)
+    except (OSError, ValueError) as error:
+        print(f"check-includes: {error}", file=sys.stderr)
+        return 2
+    if arguments.table:
+        sys.stdout.write(table_markdown(table))
+        return 0
+    if arguments.build is None:
+        parser.error("the build folder is missing")
     manifest_path = os.path.join(arguments.build, "kestrune-targets.tsv")
     if not os.path.isfile(manifest_path):
         print(f"check-includes: {manifest_path} is missing: configure {arguments.build} first", file=sys.stderr)
         return 2
-    faults = check(os.path.normpath(arguments.source), Manifest(manifest_path), Layers(LAYERS))
+    faults = check(os.path.normpath(arguments.source), Manifest(manifest_path), Layers(table))
     for fault in faults:
         print(fault)
     if faults:

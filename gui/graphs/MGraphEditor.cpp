@@ -15,6 +15,7 @@
 #include "gui/MContentDrawing.h"
 #include "gui/MControlFlagScope.h"
 #include "gui/MControlInvalidator.h"
+#include "gui/MControlXmlLoader.h"
 #include "gui/MDocumentation.h"
 #include "gui/MLayouts.h"
 #include "gui/MRects.h"
@@ -839,3 +840,12 @@ void MGraphEditor::LoadState(MXMLItem& item)
             fGraphs[i]->LoadState(*child);
     OnZoomersChanged();
 }
+
+// The element of the XML GUI dialect, added by this library: the dialect's
+// core sits below the graph editors.
+namespace {
+[[maybe_unused]] const bool gGraphEditorXmlElement =
+    MControl::MXmlLoader::AddRegistrar([](MControl::MXmlLoader& loader) {
+        loader.RegisterControl("grapheditor", MMakeControl<MGraphEditor>);
+    });
+} // namespace

@@ -9,6 +9,7 @@
 #include "graphics/MBitmap.h"
 #include "graphics/MRasterLines.h"
 #include "gui/MControlBuilders.h"
+#include "gui/MControlXmlLoader.h"
 #include "gui/MDocumentation.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
@@ -628,3 +629,12 @@ void MSignalGeneratorEditor::LoadState(MXMLItem& item)
         Actualise();
     }
 }
+
+// The element of the XML GUI dialect, added by this library: the dialect's
+// core sits below the graph editors.
+namespace {
+[[maybe_unused]] const bool gSignalGeneratorEditorXmlElement =
+    MControl::MXmlLoader::AddRegistrar([](MControl::MXmlLoader& loader) {
+        loader.RegisterControl("signalgeneratoreditor", MMakeControl<MSignalGeneratorEditor>);
+    });
+} // namespace

@@ -15,7 +15,7 @@
 #include "gui/MGUIMessage.h"
 #include "gui/MRects.h"
 #include "gui/MWindowBackBuffer.h"
-#include "gui/MWindowSystemChoice.h"
+#include "gui/x11/MWindowSystemChoice.h"
 #include "gui/MWindowSystemOffscreen.h"
 #include "gui/MWindowView.h"
 #include "gui/MWindows.h"

@@ -9,12 +9,14 @@
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "product/KestruneAudioEffectPlugin.h"
 #include "product/KestruneProduct.h"
+#include "product/editor/MTrackAlignmentEditorMaker.h"
 
 namespace editor_test {
 
 inline std::unique_ptr<MVantrelAudioEffectPlugin> MakePreparedKestrune()
 {
     MInstallMainEditor();
+    MInstallTrackAlignmentEditor();
     std::unique_ptr<MVantrelAudioEffectPlugin> plugin =
         CreatePluginInstance(&KestruneAudioEffectPluginInterface, &kKestruneDescription);
     plugin->SetChannels(2, 2);

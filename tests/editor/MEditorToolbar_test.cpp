@@ -29,6 +29,7 @@
 #include "product/KestruneAudioEffectPlugin.h"
 #include "tests/editor/EditorModulationFakes.h"
 #include "product/KestruneProduct.h"
+#include "product/editor/MTrackAlignmentEditorMaker.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/TestWindows.h"
 #include "values/MGUIEnumerations.h"
@@ -40,6 +41,7 @@ struct ToolbarInstance {
     ToolbarInstance()
     {
         MInstallMainEditor();
+        MInstallTrackAlignmentEditor();
         plugin = CreatePluginInstance(&KestruneAudioEffectPluginInterface, &kKestruneDescription);
         plugin->SetChannels(2, 2);
         plugin->SetSampleRate(44100.0);

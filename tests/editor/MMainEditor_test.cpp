@@ -30,6 +30,7 @@
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "product/KestruneAudioEffectPlugin.h"
 #include "product/KestruneProduct.h"
+#include "product/editor/MTrackAlignmentEditorMaker.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -52,6 +53,7 @@ protected:
     void SetUp() override
     {
         MInstallMainEditor();
+        MInstallTrackAlignmentEditor();
         plugin = CreatePluginInstance(&KestruneAudioEffectPluginInterface, &kKestruneDescription);
         plugin->SetAdapter(&host);
         plugin->SetChannels(2, 2);

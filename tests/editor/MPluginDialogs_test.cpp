@@ -17,6 +17,7 @@
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "product/KestruneAudioEffectPlugin.h"
 #include "product/KestruneProduct.h"
+#include "product/editor/MTrackAlignmentEditorMaker.h"
 #include "tests/gui/ModalScript.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/TestWindows.h"
@@ -31,6 +32,7 @@ protected:
     void RunBenchmark(double rate, std::string& title, std::string& text)
     {
         MInstallMainEditor();
+        MInstallTrackAlignmentEditor();
         std::unique_ptr<MVantrelAudioEffectPlugin> plugin =
             CreatePluginInstance(&KestruneAudioEffectPluginInterface, &kKestruneDescription);
         plugin->SetChannels(2, 2);

@@ -24,6 +24,7 @@
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "product/KestruneAudioEffectPlugin.h"
 #include "product/KestruneProduct.h"
+#include "product/editor/MTrackAlignmentEditorMaker.h"
 #include "tests/plugin/TestEffect.h"
 #include "values/MStorable.h"
 #include "tests/support/Utf8Text.h"
@@ -175,6 +176,7 @@ protected:
     void SetUp() override
     {
         MInstallMainEditor();
+        MInstallTrackAlignmentEditor();
         EditorFakeObjects::Current() = &objects;
         objects.faces = {UserControlsFace("Air", "", MMultiParameterFace::kNormal, true, false),
                          UserControlsFace("Mute", "", MMultiParameterFace::kSwitch, true, true)};

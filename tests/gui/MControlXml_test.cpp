@@ -225,3 +225,28 @@ TEST(ControlXmlWalk, NamesAreFoundWhateverTheirCaseAndTheTypeAliasesShareAClass)
 }
 
 } // namespace
+
+namespace {
+
+MControl* MakeRegistrarProbe(MControl* parent)
+{
+    return new MControl(parent, "RegistrarProbe");
+}
+
+} // namespace
+
+// A library above the GUI core adds its elements through a registrar; added
+// once the registry exists (a library loaded later), it runs at once.
+TEST(ControlXmlRegistry, ARegistrarAddedAfterTheRegistryExistsAddsItsElementAtOnce)
+{
+    MControl::MXmlLoader& loader = MControl::MXmlLoader::Get();
+    const int32_t before = loader.GetCreatorCount();
+    ASSERT_EQ(loader.FindCreator("registrarprobe"), nullptr);
+    EXPECT_TRUE(MControl::MXmlLoader::AddRegistrar(
+        [](MControl::MXmlLoader& registry) { registry.RegisterControl("registrarprobe", MakeRegistrarProbe); }));
+    EXPECT_NE(loader.FindCreator("registrarprobe"), nullptr);
+    EXPECT_EQ(loader.GetCreatorCount(), before + 1);
+    Loaded loaded("<window><registrarprobe/></window>");
+    MControl::LoadChildrenFromXml(&loaded.root, loaded.element, false);
+    EXPECT_EQ(loaded.root.GetChildCount(), 1);
+}

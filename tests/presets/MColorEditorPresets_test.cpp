@@ -6,7 +6,7 @@
 #include "gui/controls/MColorEditor.h"
 #include "graphics/MBitmap.h"
 #include "io/MXMLItem.h"
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 #include "tests/io/ModuleTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 

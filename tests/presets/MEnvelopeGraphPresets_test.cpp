@@ -5,7 +5,7 @@
 #include "graphics/MBitmap.h"
 #include "io/MXMLItem.h"
 #include "tests/io/ModuleTestSupport.h"
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 #include "tests/support/gui/GoldenImages.h"
 #include "tests/support/gui/TestWindows.h"
 

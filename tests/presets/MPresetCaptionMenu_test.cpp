@@ -15,7 +15,7 @@
 #include "presets/MColorEditorPresets.h"
 #include "presets/MEnvelopeGraphPresets.h"
 #include "presets/MPresetBar.h"
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 #include "presets/instances/MPluginGroupPresets.h"
 #include "tests/gui/ModalScript.h"
 #include "tests/presets/PresetTestSupport.h"

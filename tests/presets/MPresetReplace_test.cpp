@@ -2,7 +2,7 @@
 // "Replace" and from the presets bar's "PresetSave", and the current preset
 // that the window, the bar and the core record and find the same way.
 #include "presets/MPresetManagerBase.h"
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 #include "tests/presets/PresetWindowTestSupport.h"
 
 #include <gtest/gtest.h>

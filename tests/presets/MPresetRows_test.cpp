@@ -3,7 +3,7 @@
 // width), a preset dropped onto a folder (also when saving fails), and the
 // tree's and list's events arriving at the module tick.
 
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 
 #include "core/MEvent.h"
 #include "core/MTimer.h"

@@ -2,7 +2,7 @@
 // the user is told once, naming the kept file; an empty or blank file is an
 // empty library that every command of the window can fill.
 #include "presets/MPresetManagerBase.h"
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 #include "tests/presets/PresetWindowTestSupport.h"
 
 #include <gtest/gtest.h>

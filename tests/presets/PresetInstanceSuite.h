@@ -19,7 +19,7 @@
 #include "io/MClipboard.h"
 #include "io/MXMLItem.h"
 #include "presets/MPresetManagerBase.h"
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 #include "tests/io/ModuleTestSupport.h"
 #include "tests/io/XMLTestSupport.h"
 #include "tests/support/gui/TestWindows.h"

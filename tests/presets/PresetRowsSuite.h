@@ -9,7 +9,7 @@
 #include "io/MXMLItem.h"
 #include "values/MContent.h"
 #include "presets/MPresetManagerBase.h"
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 #include "tests/presets/PresetInstanceSuite.h"
 
 #include <gtest/gtest.h>

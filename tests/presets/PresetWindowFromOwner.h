@@ -17,7 +17,7 @@
 #include "plugin/MAudioPluginAdapter.h"
 #include "presets/MPresetManagerBase.h"
 #include "presets/MPresetStandardView.h"
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 #include "tests/gui/ModalScript.h"
 #include "tests/io/XMLTestSupport.h"
 #include "tests/support/Utf8Text.h"

@@ -7,7 +7,7 @@
 #include "core/MEvent.h"
 #include "io/MXMLItem.h"
 #include "presets/MPresetTree.h"
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 #include "tests/presets/PresetTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 

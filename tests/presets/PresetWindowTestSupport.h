@@ -14,7 +14,7 @@
 #include "graphics/MBitmap.h"
 #include "io/MXMLItem.h"
 #include "presets/MPresetTree.h"
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 #include "tests/presets/PresetTestSupport.h"
 #include "tests/presets/PresetWindowHarness.h"
 #include "tests/support/gui/TestWindows.h"

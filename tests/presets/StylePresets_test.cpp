@@ -10,7 +10,7 @@
 #include "gui/styles/MStyleConfiguration.h"
 #include "gui/styles/MStyleWizard.h"
 #include "io/MXMLItem.h"
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 #include "presets/instances/MStylePresets.h"
 #include "tests/gui/styles/StyleTestSupport.h"
 #include "tests/io/ModuleTestSupport.h"

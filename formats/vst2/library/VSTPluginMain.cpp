@@ -7,6 +7,7 @@
 #include "plugin/MPluginInstance.h"
 #include "product/KestruneModule.h"
 #include "product/KestruneProduct.h"
+#include "product/editor/MTrackAlignmentEditorMaker.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
             // The product, unless a test installed its own first.
             InstallKestrune();
             MInstallMainEditor();
+            MInstallTrackAlignmentEditor();
             // The host runs no main loop of ours: each instance holds our
             // message thread, which plays the main thread while no editor does.
             MGUIDriver::SetInstancesHoldThread(true);

@@ -10,6 +10,7 @@
 #include "formats/vst3/MVST3Factory.h"
 #include "product/KestruneModule.h"
 #include "product/KestruneProduct.h"
+#include "product/editor/MTrackAlignmentEditorMaker.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ void InstallLibrary()
 {
     InstallKestrune();
     MInstallMainEditor();
+    MInstallTrackAlignmentEditor();
     MGUIDriver::SetInstancesHoldThread(true);
 }
 

@@ -30,8 +30,8 @@
 #include "core/MGUIDriver.h"
 #include "editor/MEditorWindow.h"
 #include "editor/MMainEditor.h"
-#include "editor/MReductionGraph.h"
-#include "editor/MTrackAlignmentEditor.h"
+#include "product/editor/MReductionGraph.h"
+#include "product/editor/MTrackAlignmentEditor.h"
 #include "formats/vst2/MAudioPluginVSTAdapter.h"
 #include "graphics/MBitmap.h"
 #include "gui/MSTML.h"
@@ -46,6 +46,7 @@
 #include "product/KestruneAudioEffectPlugin.h"
 #include "product/KestruneProduct.h"
 #include "product/MTrackAlignmentGroups.h"
+#include "product/editor/MTrackAlignmentEditorMaker.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/formats/vst3/Vst3TestHost.h"
 #include "tools/host/MKestruneState.h"
@@ -104,6 +105,7 @@ struct AnalyseTrack {
     {
         InstallKestrune();
         MInstallMainEditor();
+        MInstallTrackAlignmentEditor();
         adapter = new Vst2::MAudioPluginVSTAdapter(&AnalyseHostCallback, MPluginInstance::Create());
         effect = adapter->getAeffect();
         AnalyseDispatch(effect, effSetSampleRate, 0, 0, nullptr, kAnalyseRate);
@@ -118,8 +120,7 @@ struct AnalyseTrack {
     }
     MTrackAlignmentEditor* Editor() const
     {
-        auto* window = dynamic_cast<MEditorWindow*>(adapter->GetPlugin()->GetEditor());
-        return window && window->GetMainEditor() ? window->GetMainEditor()->GetTrackEditor() : nullptr;
+        return dynamic_cast<MTrackAlignmentEditor*>(Product().GetEditorPart());
     }
     MControl* Root() const
     {

@@ -43,8 +43,9 @@
 #include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "product/KestruneProduct.h"
+#include "product/editor/MTrackAlignmentEditorMaker.h"
 #include "presets/MPresetManagerBase.h"
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 #include "tests/presets/PresetWindowFromOwner.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Utf8Text.h"
@@ -88,6 +89,7 @@ protected:
         gCaptionHostSizes.clear();
         InstallKestrune();
         MInstallMainEditor();
+        MInstallTrackAlignmentEditor();
         adapter = new Vst2::MAudioPluginVSTAdapter(&CaptionHostCallback, MPluginInstance::Create());
         effect = adapter->getAeffect();
         CaptionDispatch(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);

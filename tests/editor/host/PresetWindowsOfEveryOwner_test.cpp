@@ -36,6 +36,7 @@
 #include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "product/KestruneProduct.h"
+#include "product/editor/MTrackAlignmentEditorMaker.h"
 #include "tests/presets/PresetWindowFromOwner.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Utf8Text.h"
@@ -60,6 +61,7 @@ public:
         // styles.
         InstallKestrune();
         MInstallMainEditor();
+        MInstallTrackAlignmentEditor();
         instance = MPluginInstance::Create();
         plugin = dynamic_cast<MVantrelAudioEffectPlugin*>(instance.Get());
         ASSERT_NE(plugin, nullptr);

@@ -30,6 +30,7 @@
 #include "plugin/MPluginArguments.h"
 #include "plugin/MPluginInstance.h"
 #include "product/KestruneProduct.h"
+#include "product/editor/MTrackAlignmentEditorMaker.h"
 #include "tests/formats/AnalyseWindowsReference.h"
 #include "tests/formats/HeadlessEditorReference.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -131,6 +132,7 @@ protected:
         ScopedEnvironment headless("KESTRUNE_WINDOW_SYSTEM", "headless");
         InstallKestrune();
         MInstallMainEditor();
+        MInstallTrackAlignmentEditor();
         auto* adapter = new MAudioPluginVSTAdapter(VSTEditorHostCallback, MPluginInstance::Create());
         AEffect* effect = adapter->getAeffect();
         VSTEditorStart(effect);
@@ -151,6 +153,7 @@ protected:
         ScopedEnvironment headless("KESTRUNE_WINDOW_SYSTEM", "headless");
         InstallKestrune();
         MInstallMainEditor();
+        MInstallTrackAlignmentEditor();
         auto* adapter = new MAudioPluginVSTAdapter(VSTEditorHostCallback, MPluginInstance::Create());
         AEffect* effect = adapter->getAeffect();
         VSTEditorStart(effect);

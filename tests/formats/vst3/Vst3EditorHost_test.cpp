@@ -28,6 +28,7 @@
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MPluginInstance.h"
 #include "product/KestruneProduct.h"
+#include "product/editor/MTrackAlignmentEditorMaker.h"
 #include "tests/formats/AnalyseWindowsReference.h"
 #include "tests/formats/HeadlessEditorReference.h"
 #include "tests/formats/vst3/Vst3BundleModule.h"
@@ -115,6 +116,7 @@ protected:
         ScopedEnvironment headless("KESTRUNE_WINDOW_SYSTEM", "headless");
         InstallKestrune();
         MInstallMainEditor();
+        MInstallTrackAlignmentEditor();
         HostApplication context;
         auto* adapter = new MAudioPluginVST3Adapter(MPluginInstance::Create());
         HeadlessEditorPicture picture;
@@ -141,6 +143,7 @@ protected:
         ScopedEnvironment headless("KESTRUNE_WINDOW_SYSTEM", "headless");
         InstallKestrune();
         MInstallMainEditor();
+        MInstallTrackAlignmentEditor();
         HostApplication context;
         auto* adapter = new MAudioPluginVST3Adapter(MPluginInstance::Create());
         if (adapter->initialize(&context) == kResultOk) {

@@ -22,7 +22,7 @@
 #include "gui/MCursor.h"
 #include "gui/MGUIMessage.h"
 #include "gui/MMessageBoxes.h"
-#include "gui/MWindowSystemChoice.h"
+#include "gui/x11/MWindowSystemChoice.h"
 #include "gui/MWindowSystemOffscreen.h"
 #include "gui/MWindows.h"
 #include "gui/x11/MWindowSystemX11.h"

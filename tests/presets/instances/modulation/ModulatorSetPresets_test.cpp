@@ -6,7 +6,7 @@
 #include "core/MRandom.h"
 
 #include "presets/MPresetStandardView.h"
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 #include "presets/instances/modulation/MLFOsPresets.h"
 #include "presets/instances/modulation/MModulationPresetAttachment.h"
 #include "tests/presets/PresetInstanceSuite.h"

@@ -1,4 +1,4 @@
-#include "presets/MPresetTreeControl.h"
+#include "presets/ui/MPresetTreeControl.h"
 
 #include "core/MSynchronizationObject.h"
 #include "core/MTranslate.h"
@@ -8,7 +8,7 @@
 #include "io/MXMLItem.h"
 #include "presets/MPresetFolders.h"
 #include "presets/MPresetTree.h"
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 
 #include "core/MEvent.h"
 #include "core/MRandom.h"

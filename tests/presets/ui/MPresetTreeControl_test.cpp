@@ -3,7 +3,7 @@
 // keys, clicks and the wheel, accordion mode, saved state, and a removed or
 // hidden folder that was the selection or the top row.
 
-#include "presets/MPresetTreeControl.h"
+#include "presets/ui/MPresetTreeControl.h"
 
 #include "core/MEvent.h"
 #include "graphics/MBitmap.h"

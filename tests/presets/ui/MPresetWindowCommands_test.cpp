@@ -1,4 +1,4 @@
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 
 #include "core/MCurrentPresetRecord.h"
 #include "io/MXMLItem.h"

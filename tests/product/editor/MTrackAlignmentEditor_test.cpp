@@ -14,8 +14,8 @@
 
 #include "editor/MEditorWindow.h"
 #include "editor/MMainEditor.h"
-#include "editor/MReductionGraph.h"
-#include "editor/MTrackAlignmentEditor.h"
+#include "product/editor/MReductionGraph.h"
+#include "product/editor/MTrackAlignmentEditor.h"
 #include "graphics/MDrawer.h"
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/MDrawerUsingStyle.h"
@@ -32,6 +32,7 @@
 #include "product/KestruneAudioEffectPlugin.h"
 #include "product/KestruneProduct.h"
 #include "product/MTrackAlignmentGroups.h"
+#include "product/editor/MTrackAlignmentEditorMaker.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -83,6 +84,7 @@ protected:
     void SetUp() override
     {
         MInstallMainEditor();
+        MInstallTrackAlignmentEditor();
         plugin = CreatePluginInstance(&KestruneAudioEffectPluginInterface, &kKestruneDescription);
         plugin->SetChannels(2, 2);
         plugin->SetSampleRate(44100.0);
@@ -93,7 +95,7 @@ protected:
         ASSERT_TRUE(plugin->CreateEditor());
         auto* window = dynamic_cast<MEditorWindow*>(plugin->GetEditor());
         ASSERT_NE(window, nullptr);
-        track = window->GetMainEditor()->GetTrackEditor();
+        track = dynamic_cast<MTrackAlignmentEditor*>(effect->GetEditorPart());
         ASSERT_NE(track, nullptr);
     }
     void TearDown() override
@@ -127,6 +129,7 @@ TEST_F(TrackEditorTest, EditorAttachesAndDetachesFromTheEffect)
         EXPECT_NE(track->GetButton(id), nullptr) << id;
     plugin->DestroyEditor();
     EXPECT_EQ(effect->fEditor, nullptr);
+    EXPECT_EQ(effect->GetEditorPart(), nullptr);
     // Refreshes and commands after closing touch no control.
     plugin->ProcessUpdate();
     effect->UpdateLog();
@@ -280,3 +283,24 @@ TEST_F(TrackEditorTest, SwitchesFollowTheSharedState)
 }
 
 }  // namespace
+
+// The product's controls come through the effect's editor request: an
+// editor opened again builds them anew, and a process without the product's
+// editor library builds the main editor without them.
+TEST_F(TrackEditorTest, TheEffectsEditorRequestBuildsItsControlsEachTimeAnEditorOpens)
+{
+    plugin->DestroyEditor();
+    ASSERT_TRUE(plugin->CreateEditor());
+    auto* reopened = dynamic_cast<MTrackAlignmentEditor*>(effect->GetEditorPart());
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(effect->fEditor, reopened);
+    EXPECT_NE(reopened->GetButton("Analyse"), nullptr);
+    plugin->DestroyEditor();
+
+    KestruneAudioEffectPlugin::SetEditorPartMaker(nullptr);
+    const bool opened = plugin->CreateEditor();
+    MInstallTrackAlignmentEditor();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(effect->GetEditorPart(), nullptr);
+    EXPECT_EQ(effect->fEditor, nullptr);
+}

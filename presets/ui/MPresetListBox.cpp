@@ -1,6 +1,6 @@
-#include "presets/MPresetListBox.h"
+#include "presets/ui/MPresetListBox.h"
 
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 
 // --- The list ---------------------------------------------------------------------------
 

@@ -1,4 +1,4 @@
-#include "editor/MTrackAlignmentEditor.h"
+#include "product/editor/MTrackAlignmentEditor.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include "core/MException.h"
 #include "core/MThread.h"
 #include "core/MTranslate.h"
-#include "editor/MReductionGraph.h"
+#include "product/editor/MReductionGraph.h"
 #include "gui/MLayouts.h"
 #include "gui/MMessageBoxes.h"
 #include "gui/MSTMLContent.h"

@@ -16,9 +16,9 @@
 #include "core/MList.h"
 #include "core/MString.h"
 #include "gui/MWindow.h"
-#include "presets/MPresetListBox.h"
+#include "presets/ui/MPresetListBox.h"
 #include "presets/MPresetPorts.h"
-#include "presets/MPresetTreeControl.h"
+#include "presets/ui/MPresetTreeControl.h"
 #include "values/MContent.h"
 
 #include <cstdint>

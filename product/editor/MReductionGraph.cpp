@@ -1,4 +1,4 @@
-#include "editor/MReductionGraph.h"
+#include "product/editor/MReductionGraph.h"
 
 #include <algorithm>
 #include <cmath>

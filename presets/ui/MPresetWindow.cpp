@@ -1,4 +1,4 @@
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 
 #include "core/MBuffer.h"
 #include "core/MException.h"
