@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MAxisRenderer.h"
 #include "gui/controls/MStatic.h"
 
 namespace MMeters {

@@ -10,7 +10,7 @@
 #include "gui/controls/MStatic.h"
 #include "gui/MControl.h"
 #include "gui/MWindow.h"
-#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MAxisRenderer.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "io/MXMLItem.h"
 #include "meters/MMeterAxes.h"

@@ -8,7 +8,7 @@
 #include "gui/MControl.h"
 #include "gui/MControlBuilders.h"
 #include "gui/MWindow.h"
-#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MAxisRenderer.h"
 #include "gui/controls/MStatic.h"
 #include "gui/graphs/MEnvelopeGraph.h"
 

@@ -13,7 +13,7 @@
 #include "core/MSynchronizer.h"
 #include "dsp/MEnvelope.h"
 #include "dsp/MEnvelopeComputer.h"
-#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MAxisRenderer.h"
 #include "gui/graphs/MGraph.h"
 
 class MBitmap;

@@ -21,7 +21,7 @@
 #include "gui/MRects.h"
 #include "gui/MStyle.h"
 #include "gui/MWindows.h"
-#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MAxisRenderer.h"
 #include "gui/controls/MScrollBar.h"
 #include "gui/controls/MZoomer.h"
 #include "gui/graphs/MGraph.h"

@@ -14,7 +14,7 @@
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "gui/MWindows.h"
-#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MAxisRenderer.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MStaticLink.h"

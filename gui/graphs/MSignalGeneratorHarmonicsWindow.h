@@ -10,7 +10,7 @@
 
 #include "gui/MControlBuilders.h"
 #include "gui/MWindow.h"
-#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MAxisRenderer.h"
 #include "gui/graphs/MAudioImageGraph.h"
 #include "gui/graphs/MGeneratorWindowSupport.h"
 #include "gui/graphs/MLineGraph.h"

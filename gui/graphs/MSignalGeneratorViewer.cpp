@@ -8,7 +8,7 @@
 #include "dsp/MSignalGenerator.h"
 #include "graphics/MDrawer.h"
 #include "gui/MStyle.h"
-#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MAxisRenderer.h"
 
 namespace {
 

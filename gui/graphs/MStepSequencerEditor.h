@@ -13,7 +13,7 @@
 #include "core/MArray.h"
 #include "gui/MControlBuilders.h"
 #include "gui/MWindow.h"
-#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MAxisRenderer.h"
 #include "gui/graphs/MBarGraph.h"
 #include "values/MValueUnits.h"
 

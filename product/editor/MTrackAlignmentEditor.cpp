@@ -10,7 +10,7 @@
 #include "gui/MLayouts.h"
 #include "gui/MMessageBoxes.h"
 #include "gui/MSTMLContent.h"
-#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MAxisRenderer.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MStatic.h"
 #include "gui/dialogs/MProgressWindow.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MAxisRenderer.h"
 #include "gui/controls/MButton.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "gui/controls/MStatic.h"

@@ -12,7 +12,7 @@
 
 #include "gui/MCaptionButton.h"
 #include "gui/MGUIMessage.h"
-#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MAxisRenderer.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MSwitcher.h"

@@ -7,7 +7,7 @@
 #include "core/MEvent.h"
 #include "core/MList.h"
 #include "core/MString.h"
-#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MAxisRenderer.h"
 
 #include <cstdint>
 #include <memory>

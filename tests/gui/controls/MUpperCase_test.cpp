@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/MControl.h"
-#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MAxisRenderer.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MEdit.h"

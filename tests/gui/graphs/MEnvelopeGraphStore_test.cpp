@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MAxisRenderer.h"
 #include "gui/graphs/MEnvelopeGraph.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "io/MXMLItem.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/MWindows.h"
-#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MAxisRenderer.h"
 #include "gui/controls/MZoomer.h"
 #include "gui/graphs/MGraph.h"
 #include "gui/graphs/MGraphEditor.h"

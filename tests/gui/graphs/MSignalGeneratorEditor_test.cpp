@@ -17,7 +17,7 @@
 
 #include "core/MRandom.h"
 #include "dsp/MSignalGenerator.h"
-#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MAxisRenderer.h"
 #include "gui/controls/MButton.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "gui/graphs/MSignalGeneratorAdvancedWindow.h"

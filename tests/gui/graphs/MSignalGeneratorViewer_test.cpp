@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/MSignalGenerator.h"
-#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MAxisRenderer.h"
 #include "gui/graphs/MSignalGeneratorViewer.h"
 #include "tests/gui/graphs/GraphTestSupport.h"
 

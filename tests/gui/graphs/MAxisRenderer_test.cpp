@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MAxisRenderer.h"
 #include "io/MXMLItem.h"
 #include "tests/gui/controls/PanesTestSupport.h"
 #include "tests/support/gui/TestWindows.h"

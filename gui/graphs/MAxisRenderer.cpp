@@ -1,4 +1,4 @@
-#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MAxisRenderer.h"
 
 #include <cmath>
 #include <algorithm>

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/controls/MAxisRenderer.h"
+#include "gui/graphs/MAxisRenderer.h"
 #include "tests/gui/controls/PanesTestSupport.h"
 
 namespace {
