@@ -12,21 +12,17 @@ thread_local const MTextFitOwner* tCurrentOwner = nullptr;
 // Far larger than any window: a text laid out in it breaks only at line feeds.
 constexpr int kUnboundedExtent = 1 << 20;
 
-// The glyph boxes of one laid-out text against its rectangle and clip.
+// The glyphs of one laid-out text against its clip.
 struct FitPainter final : MGlyphPainter {
-    MRectT<int> rect;
     MRectT<int> clip;
     bool clipKnown = false;
     int32_t glyphs = 0;
-    bool pastSides = false;
     bool partlyClipped = false;
     bool anyShown = false;
 
     void PaintGlyph(const MRectT<int>& glyph, const MAlphaMask&) override
     {
         ++glyphs;
-        if (glyph.x1 < rect.x1 || glyph.x2 > rect.x2 || glyph.y1 < rect.y1 || glyph.y2 > rect.y2)
-            pastSides = true;
         if (!clipKnown)
             return;
         const bool inside = glyph.x1 >= clip.x1 && glyph.y1 >= clip.y1 && glyph.x2 <= clip.x2 && glyph.y2 <= clip.y2;
@@ -43,7 +39,6 @@ FitPainter PaintedGlyphs(MFont& font, const MRectT<int>& rect, const MRectT<int>
     MPlainTextIterator iterator(text, font);
     LayoutTextLines(layout, rect, iterator, flags);
     FitPainter painter;
-    painter.rect = rect;
     painter.clip = clip;
     painter.clipKnown = !clip.IsEmpty();
     PaintTextGlyphs(layout, painter);
@@ -78,7 +73,11 @@ void MTextFitRecorder::Check(MFont& font, const MRectT<int>& rect, const MRectT<
         MPlainTextIterator words(text, font);
         return GetWidestParagraphWord(words) > rect.x2 + 1 - rect.x1;
     }();
-    const bool cut = linesLeftOut || wordBroken || inRect.pastSides;
+    // Ink may overhang a glyph's advance and a line's height may exceed a
+    // single-line control's: the advances say whether a line is too wide,
+    // the clip whether ink is lost.
+    const bool tooWide = placed.widestLine > rect.x2 + 1 - rect.x1;
+    const bool cut = linesLeftOut || wordBroken || tooWide;
     const bool clipped = inRect.partlyClipped && inRect.anyShown;
     if (!cut && !clipped)
         return;

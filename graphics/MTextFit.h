@@ -3,7 +3,7 @@
 // The text-fit check: while a recorder is installed on a thread, every text
 // painted there through MDrawer::AlignedTextOut is laid out once more and
 // recorded when it does not fit: cut (a line left below its rectangle, a
-// word broken inside, glyphs past the rectangle's sides) or clipped (glyphs
+// word broken inside, a line wider than the rectangle) or clipped (glyphs
 // partly outside the clip it is painted under). Painting code names who
 // paints with an owner scope; without a recorder nothing is measured, so
 // the check costs a thread-local read per text.
