@@ -34,7 +34,8 @@ MSurroundSettingsWindow::MSurroundSettingsWindow(MAudioPlugin& plugin)
       fPlugin(plugin)
 {
     SetFlag(MControlFlag::SaveSubControlState, false);
-    auto* panel = new MPanel(this, "EnabledChannels", true);
+    // No frame of its own: the grid's rows take the whole window.
+    auto* panel = new MPanel(this, "EnabledChannels", false);
     SetClientControl(panel);
     auto* grid = new MLayoutGrid(panel, 5, 0);
     grid->AddControl(SurroundText(panel, "", ""));

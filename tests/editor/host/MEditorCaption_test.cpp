@@ -24,7 +24,9 @@
 #include "editor/MSettingsMenu.h"
 #include "editor/MVantrelEditorCompanion.h"
 #include "formats/vst2/MAudioPluginVSTAdapter.h"
+#include "graphics/MTextFit.h"
 #include "gui/MCaptionButton.h"
+#include "gui/MLayoutCheck.h"
 #include "gui/MStyle.h"
 #include "gui/MWindowSystemOffscreen.h"
 #include "gui/MWindows.h"
@@ -202,13 +204,21 @@ TEST_F(EditorCaption, TheHostIsToldTheOpenedSizeAndEveryCaptionButtonShowsWhole)
     // The bar's minimal width is the title's and every button's.
     EXPECT_GE(panel->GetSize().x, panel->GetMinimalSize().x);
     int32_t buttonsLeft = panel->GetOrigin().x + panel->GetSize().x;
+    // Painted, no caption button's text is cut or clipped.
+    MTextFitRecorder recorder;
+    PaintWholeWindow(Root());
     for (const char* name : {"random", "PresetsButton", "PresetPrevious", "PresetNext", "PresetRandom", "Bypass",
                              "Panic", "settings", "settingsinfo"}) {
         MControl* control = CaptionControl(name);
         ASSERT_NE(control, nullptr) << name;
         EXPECT_GE(control->GetSize().x, control->GetMinimalSize().x) << name;
+        for (const MTextFitFinding& finding : recorder.GetFindings())
+            EXPECT_NE(finding.ownerObject, control) << name << ": " << ToUTF8(DescribeTextFitFinding(finding));
         buttonsLeft = std::min(buttonsLeft, control->GetOrigin().x);
     }
+    const std::vector<std::string> captions = {ToUTF8(CaptionButton("PresetsButton")->GetContent().GetText()),
+                                               ToUTF8(CaptionButton("Bypass")->GetContent().GetText())};
+    EXPECT_EQ(captions, (std::vector<std::string>{"Presets", "Bypass"}));
     // Left of the buttons the title has room in the caption's font (origins
     // are in the window's pixels).
     auto* style = dynamic_cast<MTexturedStyle*>(Root().GetStyle());

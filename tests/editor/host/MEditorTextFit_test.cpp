@@ -1,0 +1,246 @@
+// The product's editor as a user first meets it, opened through the VST 2
+// adapter on the headless window system at its default size, in each
+// shipped style: the editor and every window it opens (preset window,
+// settings, channel-mode and contact menus, surround settings, morph, help)
+// are painted whole under the text-fit recorder, and no text is cut or
+// clipped and no shown control reaches outside its parent.
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "editor/MAudioPluginContactMenu.h"
+#include "editor/MEditorToolbar.h"
+#include "editor/MEditorWindow.h"
+#include "editor/MMainEditor.h"
+#include "editor/MPluginSettingsWindow.h"
+#include "editor/MSettingsMenu.h"
+#include "editor/MVantrelEditorCompanion.h"
+#include "formats/vst2/MAudioPluginVSTAdapter.h"
+#include "graphics/MTextFit.h"
+#include "gui/MLayoutCheck.h"
+#include "gui/MStyle.h"
+#include "gui/MWindowSystemOffscreen.h"
+#include "gui/MWindows.h"
+#include "gui/lists/MMenu.h"
+#include "gui/styles/MTexturedStyle.h"
+#include "gui/lists/MMenuItem.h"
+#include "plugin/MPluginInstance.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
+#include "presets/MPresetWindow.h"
+#include "product/KestruneProduct.h"
+#include "tests/gui/ModalScript.h"
+#include "tests/presets/PresetWindowFromOwner.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/Utf8Text.h"
+#include "tests/support/gui/TestWindows.h"
+
+using namespace Vst2;
+
+namespace {
+
+VstIntPtr FitHostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
+{
+    if (opcode == audioMasterVersion)
+        return 2400;
+    if (opcode == audioMasterGetProductString) {
+        std::strcpy(static_cast<char*>(ptr), "Fit host");
+        return 1;
+    }
+    return 0;
+}
+
+VstIntPtr FitDispatch(AEffect* effect, VstInt32 opcode, VstIntPtr value = 0, void* ptr = nullptr)
+{
+    return effect->dispatcher(effect, opcode, 0, value, ptr, 0.0f);
+}
+
+// The level labels of the analysis graph are the graph's own axis, laid
+// out by the graph's code, not by the editor's layout.
+bool IsGraphLevelLabel(const MTextFitFinding& finding)
+{
+    const std::string owner = ToUTF8(finding.owner), text = ToUTF8(finding.text);
+    const auto endsWith = [](const std::string& s, const std::string& end) {
+        return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+    };
+    return endsWith(owner, "/Graph") && endsWith(text, " dB");
+}
+
+// What painting a window whole found, one line each: texts cut or clipped,
+// controls outside their parent; empty when all fits.
+std::string WindowFindings(MControl& window)
+{
+    MTextFitRecorder recorder;
+    PaintWholeWindow(window);
+    std::string found;
+    for (const MTextFitFinding& finding : recorder.GetFindings())
+        if (!IsGraphLevelLabel(finding))
+            found += ToUTF8(DescribeTextFitFinding(finding)) + "\n";
+    std::vector<MLayoutFinding> outside;
+    for (const MLayoutFinding& finding : CheckWindowLayout(window))
+        if (finding.kind == MLayoutFinding::OutsideParent)
+            outside.push_back(finding);
+    return found + ToUTF8(DescribeLayoutFindings(outside));
+}
+
+class EditorTextFit : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        InstallKestrune();
+        MInstallMainEditor();
+        adapter = new MAudioPluginVSTAdapter(&FitHostCallback, MPluginInstance::Create());
+        effect = adapter->getAeffect();
+        FitDispatch(effect, effOpen);
+        plugin = dynamic_cast<MVantrelAudioEffectPlugin*>(adapter->GetPlugin());
+        ASSERT_NE(plugin, nullptr);
+        // A screen the style set would give "Default", and the style asked
+        // for in the user's style settings, as a user who chose it has them.
+        ASSERT_TRUE(plugin->InitializeMWindows());
+        auto* system = dynamic_cast<MWindowSystemOffscreen*>(MWindows::Get()->GetWindowSystem());
+        ASSERT_NE(system, nullptr);
+        const OffscreenRect whole{0, 0, 1279, 1023};
+        system->GetDisplay().SetScreens({OffscreenScreen{whole, whole}});
+        const std::filesystem::path settings(ToUTF8(MWindows::Get()->GetStyleSettingsPath(MWindows::kSettingsBySwitch)));
+        std::filesystem::create_directories(settings.parent_path());
+        std::ofstream(settings) << "<StyleConfiguration Style=\"" << GetParam() << "\"/>\n";
+        MWindows::Get()->LoadStyle(nullptr);
+        ERect* rect = nullptr;
+        ASSERT_NE(FitDispatch(effect, effEditGetRect, 0, &rect), 0);
+        ASSERT_EQ(FitDispatch(effect, effEditOpen, 0, reinterpret_cast<void*>(uintptr_t(0x3a00007))), 1);
+        FitDispatch(effect, effEditIdle);
+    }
+    void TearDown() override
+    {
+        presettest::ClosePresetWindows();
+        if (effect) {
+            FitDispatch(effect, effEditClose);
+            FitDispatch(effect, effClose);
+        }
+    }
+
+    MControl& Root() const { return dynamic_cast<MEditorWindow*>(plugin->GetEditor())->GetRoot(); }
+    MVantrelEditorCompanion& Companion() const { return MVantrelEditorCompanion::Of(*plugin); }
+    MEditorToolbar& Toolbar() const
+    {
+        return *dynamic_cast<MEditorWindow*>(plugin->GetEditor())->GetMainEditor()->GetToolbar();
+    }
+    MControl* CaptionControl(const char* name) const
+    {
+        MCaptionButton* button = presettest::CaptionButtonNamed(Root(), name);
+        return button ? Root().GetStyle()->GetCaptionButtonControl(button) : nullptr;
+    }
+    static MControl* Find(MControl& under, const char* id)
+    {
+        if (under.GetId() == MString(id))
+            return &under;
+        for (int32_t i = 0; i < under.GetChildCount(); ++i)
+            if (MControl* found = Find(*under.GetChild(i), id))
+                return found;
+        return nullptr;
+    }
+    // A user's click in the middle of a control, on its window.
+    static void ClickOn(MControl* control)
+    {
+        ASSERT_NE(control, nullptr);
+        MControl* window = control->GetWindow();
+        auto* system = dynamic_cast<MWindowSystemOffscreen*>(window->GetWindowSystem());
+        ASSERT_NE(system, nullptr);
+        const MRectT<int> frame = system->GetFrame(window);
+        const MVector2DT<int> size = control->GetCurrentSize();
+        for (OffscreenInput::Kind kind : {OffscreenInput::Move, OffscreenInput::Press, OffscreenInput::Release}) {
+            OffscreenInput input;
+            input.kind = kind;
+            input.window = system->GetWindowNumber(window);
+            input.x = frame.x1 + control->GetOrigin().x + size.x / 2;
+            input.y = frame.y1 + control->GetOrigin().y + size.y / 2;
+            system->GetDisplay().PostInput(input);
+        }
+        system->ProcessEvents(window);
+        MGetGlobalEventProcessor()->ProcessEvents();
+    }
+    // The newest window of the window manager.
+    static MControl* NewestWindow()
+    {
+        const MPointerList<MControl>& windows = MWindows::Get()->GetWindows();
+        return windows.GetCount() > 0 ? windows[windows.GetCount() - 1] : nullptr;
+    }
+    // The modal window the action opens, checked while it runs, then closed.
+    void ExpectModalWindowFits(const char* what, const std::function<void()>& open)
+    {
+        std::string found = "no window opened";
+        MControl* before = NewestWindow();
+        gui_test::DuringModalRun script([&] {
+            MControl* window = NewestWindow();
+            if (window == nullptr || window == before)
+                return;
+            found = WindowFindings(*window);
+            window->Close(0);
+        });
+        open();
+        MGetGlobalEventProcessor()->ProcessEvents();
+        EXPECT_EQ(found, "") << GetParam() << ", " << what;
+    }
+
+    gui_test::TemporaryHome home;
+    ScopedEnvironment headless{"KESTRUNE_WINDOW_SYSTEM", "headless"};
+    MAudioPluginVSTAdapter* adapter = nullptr;
+    AEffect* effect = nullptr;
+    MVantrelAudioEffectPlugin* plugin = nullptr;
+};
+
+TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
+{
+    auto* style = dynamic_cast<MTexturedStyle*>(Root().GetStyle());
+    ASSERT_NE(style, nullptr);
+    ASSERT_EQ(ToUTF8(style->GetStyleName()), GetParam());
+    EXPECT_EQ(WindowFindings(Root()), "") << GetParam() << ", the editor";
+
+    // The caption's presets button: the plug-in's preset window.
+    ClickOn(CaptionControl("PresetsButton"));
+    const std::vector<MPresetWindow*> presetWindows = presettest::OpenPresetWindows();
+    ASSERT_EQ(presetWindows.size(), 1u);
+    EXPECT_EQ(WindowFindings(*presetWindows[0]), "") << GetParam() << ", the preset window";
+    presettest::ClosePresetWindows();
+
+    // The settings and contact menus, and the settings window.
+    MSettingsMenu& settings = Companion().GetSettingsMenu();
+    ClickOn(CaptionControl("settings"));
+    ASSERT_NE(settings.GetMenu(), nullptr);
+    EXPECT_EQ(WindowFindings(*settings.GetMenu()), "") << GetParam() << ", the settings menu";
+    settings.GetMenu()->Close(-1);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    ClickOn(CaptionControl("settingsinfo"));
+    MMenu* contact = Companion().GetContactMenu().GetMenu();
+    ASSERT_NE(contact, nullptr);
+    EXPECT_EQ(WindowFindings(*contact), "") << GetParam() << ", the contact menu";
+    contact->Close(-1);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    settings.OnSettingsMenu(MSettingsMenu::kSettings);
+    ASSERT_NE(settings.GetSettingsWindow(), nullptr);
+    EXPECT_EQ(WindowFindings(*settings.GetSettingsWindow()), "") << GetParam() << ", the settings window";
+    settings.GetSettingsWindow()->Close(0);
+    MGetGlobalEventProcessor()->ProcessEvents();
+
+    // The channel-mode menu and its surround settings.
+    MMenu* modes = Toolbar().BuildChannelModeMenu();
+    ASSERT_NE(modes, nullptr);
+    modes->Show();
+    EXPECT_EQ(WindowFindings(*modes), "") << GetParam() << ", the channel-mode menu";
+    modes->Close(-1);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    ExpectModalWindowFits("the surround settings", [&] { Toolbar().ChooseChannelModeItem(10); });
+
+    // Morph, and the help of the analyse button.
+    ExpectModalWindowFits("the morph window", [&] { ClickOn(Find(Root(), "Morph")); });
+    ExpectModalWindowFits("a help popup", [&] { Root().ShowHelpPopup(1, Find(Root(), "Analyse")); });
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedStyles, EditorTextFit, ::testing::Values("Default", "Minimalistic"));
+
+}  // namespace
