@@ -32,7 +32,7 @@
 #include "gui/lists/MMenuItem.h"
 #include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
-#include "presets/MPresetWindow.h"
+#include "presets/ui/MPresetWindow.h"
 #include "product/KestruneProduct.h"
 #include "tests/gui/ModalScript.h"
 #include "tests/presets/PresetWindowFromOwner.h"
