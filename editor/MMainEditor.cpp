@@ -1,5 +1,6 @@
 #include "editor/MMainEditor.h"
 #include "editor/MPluginPresets.h"
+#include "editor/MSpecialParameterEditors.h"
 
 #include "core/MException.h"
 #include "core/MTranslate.h"
@@ -332,6 +333,7 @@ void MInstallMainEditor() noexcept
     // Every preset manager's buttons open its window from here on.
     InstallPresetWindows();
     InstallPluginPresets();
+    InstallSpecialParameterEditors();
     MInstallMultiParameterEditor();
     MInstallLFOEditor();
     MInstallModulatorPages();

@@ -175,9 +175,77 @@ void ParameterSpecialBaseCustom::Announce(uint8_t quiet)
     fChangedEvent.Fire(MOnNotifyParams(nullptr, this));
 }
 
+namespace {
+
+std::atomic<MSpecialParameterEditors*> gSpecialParameterEditors{nullptr};
+
+}  // namespace
+
+MSpecialParameterEditors* MGetSpecialParameterEditors() noexcept
+{
+    return gSpecialParameterEditors.load();
+}
+
+void MSetSpecialParameterEditors(MSpecialParameterEditors* editors) noexcept
+{
+    gSpecialParameterEditors.store(editors);
+}
+
+void ParameterSpecialBaseCustom::AttachEditor()
+{
+    MSpecialParameterEditors* editors = gSpecialParameterEditors.load();
+    if (editors && GetEditedObject())
+        editors->Attach(*this);
+}
+
 void ParameterSpecialBaseCustom::UpdateEditor()
 {
-    fUpdateEditorEvent.CallIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
+    MSpecialParameterEditors* editors = gSpecialParameterEditors.load();
+    if (editors && GetEditorControl())
+        editors->Update(*this);
+    // The modulation engine's own refreshes hang on the custom family's event.
+    if (!fEffect)
+        fUpdateEditorEvent.CallIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
+}
+
+void ParameterSpecialBaseCustom::OnEditorSendAll(MOnNotifyParams*)
+{
+    SendAllAutomation();
+}
+
+void ParameterSpecialBaseCustom::OnEditorSendFirst(MOnNotifyParams*)
+{
+    SendAutomation(0);
+}
+
+void ParameterSpecialBaseCustom::OnEditorSendFirstTen(MOnNotifyParams*)
+{
+    for (int32_t i = 0; i < std::min(fParameterCount, int32_t(10)); ++i)
+        SendAutomation(i);
+}
+
+void ParameterSpecialBaseCustom::OnEditorSendItem(MOnItemParams<int>* params)
+{
+    if (params && params->item >= 0 && params->item < fParameterCount)
+        SendAutomation(params->item);
+}
+
+void ParameterSpecialBaseCustom::OnEditorSendItemWithChange(MOnItemParams<int>* params)
+{
+    if (params && params->item >= 0 && params->item < fParameterCount)
+        SendAutomationValueWithChange(params->item, GetParameter(params->item));
+}
+
+void ParameterSpecialBaseCustom::OnEditorSendEven(MOnItemParams<int>* params)
+{
+    if (params && params->item >= 0 && 2 * params->item < fParameterCount)
+        SendAutomation(2 * params->item);
+}
+
+void ParameterSpecialBaseCustom::OnEditorSendOdd(MOnItemParams<int>* params)
+{
+    if (params && params->item >= 0 && 2 * params->item + 1 < fParameterCount)
+        SendAutomation(2 * params->item + 1);
 }
 
 // --- ADSR ----------------------------------------------------------------------------------
@@ -414,7 +482,7 @@ enum EnvelopeComponent : int32_t { kPointX, kPointY, kCurvature, kSmoothness };
 
 }  // namespace
 
-ParameterEnvelopeT::ParameterEnvelopeT(MEnvelope& envelope) : fEnvelope(envelope)
+ParameterEnvelopeT::ParameterEnvelopeT(MEnvelope& envelope, void* graph) : fEnvelope(envelope), fGraph(graph)
 {
     fParameterCount = 4 * kPoints;
 }

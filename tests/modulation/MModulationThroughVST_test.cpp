@@ -119,7 +119,8 @@ protected:
             fEffect->dispatcher(fEffect, effProcessEvents, 0, 0, events, 0);
             fEvents.clear();
         }
-        float* inputs[2] = {fInputs.data(), fInputs.data() + kBlock};
+        // The side-chain the modulators get stays silent.
+        float* inputs[4] = {fInputs.data(), fInputs.data() + kBlock, fSilence.data(), fSilence.data()};
         float* outputs[2] = {fOutputs.data(), fOutputs.data() + kBlock};
         fEffect->processReplacing(fEffect, inputs, outputs, kBlock);
         ++gHost.block;
@@ -128,6 +129,7 @@ protected:
     MAudioPluginVSTAdapter* fAdapter = nullptr;
     AEffect* fEffect = nullptr;
     std::vector<float> fInputs;
+    std::vector<float> fSilence = std::vector<float>(kBlock, 0.0f);
     std::vector<float> fOutputs;
     std::vector<VstMidiEvent> fEvents;
 };
@@ -318,7 +320,8 @@ TEST_F(ModulatedVST, ModulatorsRunWithoutAllocating)
     {
         AllocationCounter counter;
         for (int32_t b = 0; b < 40; ++b) {
-            float* inputs[2] = {fInputs.data(), fInputs.data() + kBlock};
+            // The side-chain the modulators get stays silent.
+        float* inputs[4] = {fInputs.data(), fInputs.data() + kBlock, fSilence.data(), fSilence.data()};
             float* outputs[2] = {fOutputs.data(), fOutputs.data() + kBlock};
             fEffect->processReplacing(fEffect, inputs, outputs, kBlock);
             seen.push_back(Plugin().GetParameter(gain));
