@@ -11,7 +11,6 @@
 #include "core/MWordUtilities.h"
 #include "io/MXMLItem.h"
 #include "plugin/MChannelModes.h"
-#include "plugin/MModulationObjects.h"
 #include "plugin/MPluginPresetManagerLink.h"
 #include "plugin/MPluginCodes.h"
 #include "plugin/MPluginSystem.h"
@@ -256,13 +255,7 @@ void MAudioEffectPluginToAudioPluginAdapter::Initialize(const MString& pluginNam
 void MAudioEffectPluginToAudioPluginAdapter::NameChannels(int32_t inputBuses)
 {
     const int32_t n = kMaxChannelsPerBus;
-    int32_t b = std::max(inputBuses, int32_t(1));
-    // Modulators can follow a side-chain even when the effect takes none.
-    MModulationObjects* objects = GetModulationObjects();
-    if (inputBuses == 1 && objects && objects->GetModulatorCount() > 0) {
-        b = 2;
-        fSideChainForModulators = 1;
-    }
+    const int32_t b = std::max(inputBuses, int32_t(1));
     auto number = [](int32_t i) { return MString::FromInteger(i); };
     if (n >= 3 && GetSurroundMode()) {
         for (int32_t i = 0; i < n; ++i) {

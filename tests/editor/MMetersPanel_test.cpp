@@ -72,8 +72,6 @@ TEST_F(MetersPanelTest, WithoutASideChainThereIsNoSideView)
 {
     testrune::Configuration configuration;
     configuration.sideChain = false;
-    // Modulators would bring a side-chain of their own.
-    configuration.modulators = 0;
     OpenTestrune(configuration, [](MMeterSettings& s) {
         s.showGainMeter = true;
         s.showStereoWidthMeter = false;

@@ -61,13 +61,12 @@ void ReadFrom(const std::string& text, Store&& store)
 class EngineTest : public DataFoldersTest {
 protected:
     // A plug-in object with an engine of this configuration, initialised.
-    std::unique_ptr<MVantrelAudioEffectPlugin> Make(const MModulationEngineConfiguration& configuration,
-                                                    MPluginInterfaceFunction interface = &TestEffectInterface)
+    std::unique_ptr<MVantrelAudioEffectPlugin> Make(const MModulationEngineConfiguration& configuration)
     {
         auto plugin = std::make_unique<MVantrelAudioEffectPlugin>();
         plugin->SetModulationEngine(std::make_unique<MModulationEngineImpl>(configuration));
         const MEditorSize size{100, 100};
-        plugin->Initialize("Testrune", "Testrune", "Testrune", "Testmaker", interface, &size);
+        plugin->Initialize("Testrune", "Testrune", "Testrune", "Testmaker", &TestEffectInterface, &size);
         plugin->SetAdapter(&adapter);
         return plugin;
     }

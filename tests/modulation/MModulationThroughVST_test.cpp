@@ -119,8 +119,7 @@ protected:
             fEffect->dispatcher(fEffect, effProcessEvents, 0, 0, events, 0);
             fEvents.clear();
         }
-        // The side-chain the modulators get stays silent.
-        float* inputs[4] = {fInputs.data(), fInputs.data() + kBlock, fSilence.data(), fSilence.data()};
+        float* inputs[2] = {fInputs.data(), fInputs.data() + kBlock};
         float* outputs[2] = {fOutputs.data(), fOutputs.data() + kBlock};
         fEffect->processReplacing(fEffect, inputs, outputs, kBlock);
         ++gHost.block;
@@ -129,7 +128,6 @@ protected:
     MAudioPluginVSTAdapter* fAdapter = nullptr;
     AEffect* fEffect = nullptr;
     std::vector<float> fInputs;
-    std::vector<float> fSilence = std::vector<float>(kBlock, 0.0f);
     std::vector<float> fOutputs;
     std::vector<VstMidiEvent> fEvents;
 };
@@ -320,8 +318,7 @@ TEST_F(ModulatedVST, ModulatorsRunWithoutAllocating)
     {
         AllocationCounter counter;
         for (int32_t b = 0; b < 40; ++b) {
-            // The side-chain the modulators get stays silent.
-        float* inputs[4] = {fInputs.data(), fInputs.data() + kBlock, fSilence.data(), fSilence.data()};
+            float* inputs[2] = {fInputs.data(), fInputs.data() + kBlock};
             float* outputs[2] = {fOutputs.data(), fOutputs.data() + kBlock};
             fEffect->processReplacing(fEffect, inputs, outputs, kBlock);
             seen.push_back(Plugin().GetParameter(gain));

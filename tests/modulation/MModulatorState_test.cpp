@@ -229,24 +229,9 @@ TEST_F(ModulatorState, ReadingOlderAndPartialElements)
     EXPECT_DOUBLE_EQ(m.Value(EnvelopeThresholdOn), 0.1778279410038923);
 }
 
-// The test effect declaring no input bus: the modulators get no side-chain.
-int64_t NoInputBusEffectInterface(void* object, int64_t code, MPluginArguments* arguments)
-{
-    if (object == nullptr) {
-        auto* effect = new MTestEffect();
-        effect->GetDescription().inputBusCount = 0;
-        object = static_cast<MPlugin*>(effect);
-    }
-    return TestEffectInterface(object, code, arguments);
-}
-
 TEST_F(ModulatorState, SideChainIsLeftAloneWithoutASideChainInput)
 {
-    MModulationEngineConfiguration configuration;
-    configuration.modulators = 1;
-    std::unique_ptr<MVantrelAudioEffectPlugin> own = Make(configuration, &NoInputBusEffectInterface);
-    ASSERT_EQ(own->GetInputBusCount(), 1);
-    MLFO& m = *EngineOf(*own).modulators[0];
+    MLFO& m = Modulator(0);
     m.records[LFOSideChain].onOff.value = 1;
     EXPECT_EQ(engine_test::ParseXML(Store(m, true))->FindAttribute("SideChain"), nullptr);
     Load(m, "<LFO0 SideChain=\"0\"/>", true);

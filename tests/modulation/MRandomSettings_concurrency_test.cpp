@@ -51,9 +51,7 @@ TEST_F(RandomSettingsConcurrency, AudioThreadRunsThroughEveryOperation)
         std::vector<float> in(2 * 256), out(2 * 256);
         for (size_t i = 0; i < in.size(); ++i)
             in[i] = float(std::sin(0.01 * double(i)));
-        // The modulators' side-chain stays silent.
-        std::vector<float> silence(256, 0.0f);
-        float* inputs[4] = {in.data(), in.data() + 256, silence.data(), silence.data()};
+        float* inputs[2] = {in.data(), in.data() + 256};
         float* outputs[2] = {out.data(), out.data() + 256};
         while (!stop.load()) {
             effect->processReplacing(effect, inputs, outputs, 256);
