@@ -151,6 +151,32 @@ TEST_F(SpecialParameterEditors, AnADSREditorsValueChangeReachesTheHostOnce)
         EXPECT_DOUBLE_EQ(a.value, adsr->GetParameter(a.index - adsr->fFirstIndex)) << a.index;
 }
 
+TEST_F(SpecialParameterEditors, AHostSetRefreshesTheADSREditorOnTheEditorTimerWithoutAnEcho)
+{
+    panes_test::ScriptedWindow w({700, 500});
+    auto* editor = new MADSREditor(&w.window, "ADSR", &effect->fADSR, false, 0, nullptr);
+    panes_test::PlaceAt(editor, {0, 0}, {680, 480});
+    effect->fADSREditor = editor;
+    SlotClearer clear{effect->fADSREditor};
+    w.Show();
+    plugin->AttachEditorToAllParameters();
+    auto* adsr = FindAdapter<ParameterADSRT>(*plugin);
+    ASSERT_NE(adsr, nullptr);
+    // The end of the shown envelope (the editor may replace the envelope).
+    auto shownEnd = [&] {
+        const MEnvelope* preview = editor->GetPreviewGraph().GetEnvelope();
+        return preview && preview->GetCount() > 0 ? (*preview)[preview->GetCount() - 1].x : -1.0;
+    };
+    const double before = shownEnd();
+
+    plugin->SetParameter(adsr->fFirstIndex + 4, 0, 1.0); // "Release": 10 s
+    EXPECT_DOUBLE_EQ(effect->fADSR.release, 10.0);
+    EXPECT_DOUBLE_EQ(shownEnd(), before) << "no editor work inside the set";
+    plugin->GetAutomationAdapters().OnEditorTimer();
+    EXPECT_NE(shownEnd(), before) << "the editor shows the new release";
+    EXPECT_TRUE(host.automation.empty()) << "the host's own set is not sent back";
+}
+
 TEST_F(SpecialParameterEditors, ASignalGeneratorsStepEditReachesTheHostAsThatStep)
 {
     panes_test::ScriptedWindow w({600, 500});
