@@ -1,5 +1,6 @@
 #include "editor/MMainEditor.h"
 #include "editor/MPluginPresets.h"
+#include "modulation/editors/MSpecialParameterViews.h"
 
 #include "core/MException.h"
 #include "core/MTranslate.h"
@@ -346,6 +347,7 @@ void MInstallMainEditor() noexcept
     // Every preset manager's buttons open its window from here on.
     InstallPresetWindows();
     InstallPluginPresets();
+    MInstallSpecialParameterViews();
     MInstallMultiParameterEditor();
     MInstallLFOEditor();
     MInstallModulatorPages();

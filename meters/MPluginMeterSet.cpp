@@ -257,6 +257,17 @@ void MPluginMeterSet::ReportGain(const float* const* gains, int32_t samples, int
         fGain.Process(gains, samples, channelCount);
 }
 
+void MPluginMeterSet::ReportGainChannel(int32_t channel, const float* samples, int32_t count) noexcept
+{
+    // A channel without a meter channel has no buffer to take the readings.
+    if (!Measuring() || channel < 0 || channel >= kMaxMeterChannels)
+        return;
+    if (fGainReductionOn)
+        fGainReduction.ProcessChannel(channel, samples, count);
+    if (fGainOn)
+        fGain.ProcessChannel(channel, samples, count);
+}
+
 void MPluginMeterSet::ReportLevelDetectorChannel(int32_t channel, const float* samples, int32_t count) noexcept
 {
     if (Measuring() && fLevelDetectorOn)

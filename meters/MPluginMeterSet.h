@@ -33,6 +33,7 @@ public:
     void FinishBlockProcessing(const float* const* outputs, int32_t channelCount, int32_t samples) noexcept override;
     void ProcessOutputMeters(const float* const* outputs, int32_t channelCount, int32_t samples) noexcept override;
     void ReportGain(const float* const* gains, int32_t samples, int32_t channelCount) noexcept override;
+    void ReportGainChannel(int32_t channel, const float* samples, int32_t count) noexcept override;
     void ReportLevelDetectorChannel(int32_t channel, const float* samples, int32_t count) noexcept override;
     void ReportLevelDetector(const float* const* channels, int32_t samples, int32_t channelCount) noexcept override;
     void ProcessUpdate() override;

@@ -182,8 +182,13 @@ public:
     }
     void ReportChannel(int32_t channel, const float* samples, int32_t count) override
     {
-        if (MPluginMeters* meters = fPlugin.GetMeters(); meters && fLevelDetector)
+        MPluginMeters* meters = fPlugin.GetMeters();
+        if (!meters)
+            return;
+        if (fLevelDetector)
             meters->ReportLevelDetectorChannel(channel, samples, count);
+        else
+            meters->ReportGainChannel(channel, samples, count);
     }
     void ReportChannels(const float* const* channels, int32_t count, int32_t channelCount) override
     {
@@ -394,7 +399,6 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateEffectParameters(const MStrin
 
     // Compound objects: the ADSR and the signal generator sections get
     // special parameters; an effect's ready-made adapter is only registered.
-    // (The envelope graph of kind 5 is a GUI object this library has not.)
     const int32_t specialCount =
         pass == 0 ? description.specialParameterCount : description.dynamicSpecialParameters.GetCount();
     for (int32_t i = 0; i < specialCount; ++i) {
@@ -438,10 +442,20 @@ void MAudioEffectPluginToAudioPluginAdapter::CreateEffectParameters(const MStrin
         case MPluginSpecialParameterInfo::KindADSRTremolo:
             addSpecial(std::make_unique<ParameterADSR2T>(*static_cast<MADSR*>(special->object)), special->orderKey);
             break;
-        case MPluginSpecialParameterInfo::KindEnvelope:
-            addSpecial(std::make_unique<ParameterEnvelopeT>(*static_cast<MEnvelope*>(special->object)),
-                       special->orderKey);
+        case MPluginSpecialParameterInfo::KindEnvelope: {
+            auto adapter = std::make_unique<ParameterEnvelopeT>(*static_cast<MEnvelope*>(special->object));
+            adapter->fGraphEditorSlot = static_cast<void**>(special->extra);
+            addSpecial(std::move(adapter), special->orderKey);
             break;
+        }
+        case MPluginSpecialParameterInfo::KindEnvelopeGraph: {
+            // The graph is a GUI object: its envelope comes through the
+            // editor binder, and without one the graph is not offered.
+            MSpecialParameterEditors* editors = MGetSpecialParameterEditors();
+            if (MEnvelope* envelope = editors ? editors->GraphEnvelope(special->object) : nullptr)
+                addSpecial(std::make_unique<ParameterEnvelopeT>(*envelope, special->object), special->orderKey);
+            break;
+        }
         case MPluginSpecialParameterInfo::KindCustomAdapter: {
             auto* adapter = static_cast<MAutomationAdapter*>(special->object);
             adapter->fOwned = 0;

@@ -2,6 +2,7 @@
 #include "plugin/MPluginCodes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "core/MRandom.h"
@@ -142,10 +143,58 @@ void MPlugin::ClearEditor(uint64_t /*argument*/)
     fEditor = nullptr;
 }
 
-// Objects with preset managers belong to the preset engine, which this
-// library does not hold; the two preset operations have nothing to do here.
-void MPlugin::UpdateGroupPresetButtons() {}
-void MPlugin::LoadGroupPresetSettings() {}
+namespace {
+
+std::atomic<const MGroupPresetOperations*> gGroupPresetOperations{nullptr};
+
+// The group declarations of the static list that own presets, with the
+// registered operations; nothing without them.
+template <class Action>
+void ForEachGroupPresetManager(MPluginDescription& description, Action action)
+{
+    const MGroupPresetOperations* operations = gGroupPresetOperations.load();
+    if (!operations || !description.parameters)
+        return;
+    for (int32_t i = 0; i < description.parameterCount; ++i) {
+        MPluginParameterInfo& record = description.parameters[i];
+        if (record.kind == MPluginParameterInfo::KindGroup && record.groupSwitch.presetManager)
+            action(*operations, *record.groupSwitch.presetManager);
+    }
+}
+
+// The group's presets keep their state under base name + "PresetManager".
+void StoreGroupPresets(const MPluginParameterInfo& record, MXMLItem& element, const MString& name, uint8_t mode)
+{
+    const MGroupPresetOperations* operations = gGroupPresetOperations.load();
+    if (!operations || !record.groupSwitch.presetManager)
+        return;
+    XMLStoreContext context{mode, element.GetOrCreateSubItem(name + "PresetManager")};
+    operations->store(*record.groupSwitch.presetManager, context);
+}
+
+}  // namespace
+
+const MGroupPresetOperations* MGetGroupPresetOperations() noexcept
+{
+    return gGroupPresetOperations.load();
+}
+
+void MSetGroupPresetOperations(const MGroupPresetOperations* operations) noexcept
+{
+    gGroupPresetOperations.store(operations);
+}
+
+void MPlugin::UpdateGroupPresetButtons()
+{
+    ForEachGroupPresetManager(fDescription, [](const MGroupPresetOperations& operations,
+                                               MPresetManagerBase& manager) { operations.updateButton(manager); });
+}
+
+void MPlugin::LoadGroupPresetSettings()
+{
+    ForEachGroupPresetManager(fDescription, [](const MGroupPresetOperations& operations,
+                                               MPresetManagerBase& manager) { operations.loadSettings(manager); });
+}
 
 int64_t MPlugin::StoreParameterGroupExtra(int32_t /*index*/, XMLStoreContext& /*context*/)
 {
@@ -264,6 +313,9 @@ void MPlugin::SaveDeclaration(const MPluginParameterInfo& record, MXMLItem& elem
             element.SetAttribute(name, static_cast<int>(*record.groupSwitch.onOff));
         if (record.HasFlag(MPluginParameterInfo::FlagStoresCollapsed))
             element.SetAttribute(name + "Collapsed", record.HasFlag(MPluginParameterInfo::FlagCollapsed) ? 1 : 0);
+        // A group's own preset does not carry its manager's current preset.
+        if (!groupMode)
+            StoreGroupPresets(record, element, name, 1);
         break;
     default:
         break;
@@ -321,6 +373,8 @@ void MPlugin::LoadDeclaration(MPluginParameterInfo& record, MXMLItem& element, b
                                                                              : record.groupSwitch.defaultValue;
         if (record.HasFlag(MPluginParameterInfo::FlagStoresCollapsed) && ParsedInteger(element, name + "Collapsed", number))
             record.SetFlag(MPluginParameterInfo::FlagCollapsed, (number & 1) != 0);
+        if (!groupMode)
+            StoreGroupPresets(record, element, name, 0);
         break;
     default:
         break;

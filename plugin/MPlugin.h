@@ -19,6 +19,22 @@ struct MPluginParameterInfo;
 // The base of every effect object. Its lock pointer (MLockable) points at
 // its own lock after construction; the plug-in object points it at its
 // processing lock.
+class MPresetManagerBase;
+
+// A group's presets live in the preset library, which this library does not
+// link: that library registers what the effect does with a group's manager.
+struct MGroupPresetOperations {
+    // Two-way store of the manager's state in the element of the context.
+    void (*store)(MPresetManagerBase& manager, XMLStoreContext& context);
+    // The presets button shows the current preset again.
+    void (*updateButton)(MPresetManagerBase& manager);
+    // The manager reads its settings again.
+    void (*loadSettings)(MPresetManagerBase& manager);
+};
+const MGroupPresetOperations* MGetGroupPresetOperations() noexcept;
+// Not owned; null removes them.
+void MSetGroupPresetOperations(const MGroupPresetOperations* operations) noexcept;
+
 class MPlugin : public MEventTarget, public MLockable {
 public:
     MPlugin();

@@ -67,6 +67,8 @@ public:
     virtual void ProcessOutputMeters(const float* const* outputs, int32_t channelCount, int32_t samples) noexcept = 0;
     // The effect's gain report (per-channel gains) and level-detector report.
     virtual void ReportGain(const float* const* gains, int32_t samples, int32_t channelCount) noexcept = 0;
+    // One channel of the effect's gain (reduction) readings.
+    virtual void ReportGainChannel(int32_t channel, const float* samples, int32_t count) noexcept = 0;
     virtual void ReportLevelDetectorChannel(int32_t channel, const float* samples, int32_t count) noexcept = 0;
     virtual void ReportLevelDetector(const float* const* channels, int32_t samples, int32_t channelCount) noexcept = 0;
 

@@ -19,8 +19,6 @@
 
 namespace {
 
-MSpecialParameterEditorBinding* gSpecialParameterEditorBinding = nullptr;
-
 MString Numbered(const char* prefix, int32_t index)
 {
     return MString(prefix) + MString::FromInteger(index + 1);
@@ -172,54 +170,82 @@ void ParameterSpecialBaseCustom::Announce(uint8_t quiet)
             fPlugin->NeedUpdateEditor(this);
         return;
     }
-    if (!quiet && editor && (fUpdateEditorEvent.GetHandlerCount() > 0 || gSpecialParameterEditorBinding))
+    if (!quiet && editor && (fUpdateEditorEvent.GetHandlerCount() > 0 || MGetSpecialParameterEditors() != nullptr))
         fPlugin->NeedUpdateEditor(this);
     fChangedEvent.Fire(MOnNotifyParams(nullptr, this));
 }
 
-void ParameterSpecialBaseCustom::UpdateEditor()
+namespace {
+
+std::atomic<MSpecialParameterEditors*> gSpecialParameterEditors{nullptr};
+
+}  // namespace
+
+MSpecialParameterEditors* MGetSpecialParameterEditors() noexcept
 {
-    fUpdateEditorEvent.CallIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
-    if (gSpecialParameterEditorBinding && fEditorSlot && *fEditorSlot)
-        gSpecialParameterEditorBinding->Update(*this, **fEditorSlot);
+    return gSpecialParameterEditors.load();
+}
+
+void MSetSpecialParameterEditors(MSpecialParameterEditors* editors) noexcept
+{
+    gSpecialParameterEditors.store(editors);
 }
 
 void ParameterSpecialBaseCustom::AttachEditor()
 {
-    if (gSpecialParameterEditorBinding && fEditorSlot && *fEditorSlot)
-        gSpecialParameterEditorBinding->Attach(*this, **fEditorSlot);
+    MSpecialParameterEditors* editors = gSpecialParameterEditors.load();
+    if (editors && GetEditedObject())
+        editors->Attach(*this);
 }
 
-void ParameterSpecialBaseCustom::OnEditorEdited(MOnNotifyParams*)
+void ParameterSpecialBaseCustom::UpdateEditor()
+{
+    MSpecialParameterEditors* editors = gSpecialParameterEditors.load();
+    if (editors && GetEditorControl())
+        editors->Update(*this);
+    // The modulation engine's own refreshes hang on the custom family's event.
+    if (!fEffect)
+        fUpdateEditorEvent.CallIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
+}
+
+void ParameterSpecialBaseCustom::OnEditorSendAll(MOnNotifyParams*)
 {
     SendAllAutomation();
 }
 
-void ParameterSpecialBaseCustom::OnEditorFirstEdited(MOnNotifyParams*)
+void ParameterSpecialBaseCustom::OnEditorSendFirst(MOnNotifyParams*)
 {
     SendAutomation(0);
 }
 
-void ParameterSpecialBaseCustom::OnEditorItemEdited(MOnItemParams<int>* params)
+void ParameterSpecialBaseCustom::OnEditorSendFirstTen(MOnNotifyParams*)
+{
+    for (int32_t i = 0; i < std::min(fParameterCount, int32_t(10)); ++i)
+        SendAutomation(i);
+}
+
+void ParameterSpecialBaseCustom::OnEditorSendItem(MOnItemParams<int>* params)
 {
     if (params && params->item >= 0 && params->item < fParameterCount)
         SendAutomation(params->item);
 }
 
-void ParameterSpecialBaseCustom::OnEditorItemStamped(MOnItemParams<int>* params)
+void ParameterSpecialBaseCustom::OnEditorSendItemWithChange(MOnItemParams<int>* params)
 {
     if (params && params->item >= 0 && params->item < fParameterCount)
         SendAutomationValueWithChange(params->item, GetParameter(params->item));
 }
 
-MSpecialParameterEditorBinding* MGetSpecialParameterEditorBinding() noexcept
+void ParameterSpecialBaseCustom::OnEditorSendEven(MOnItemParams<int>* params)
 {
-    return gSpecialParameterEditorBinding;
+    if (params && params->item >= 0 && 2 * params->item < fParameterCount)
+        SendAutomation(2 * params->item);
 }
 
-void MSetSpecialParameterEditorBinding(MSpecialParameterEditorBinding* binding) noexcept
+void ParameterSpecialBaseCustom::OnEditorSendOdd(MOnItemParams<int>* params)
 {
-    gSpecialParameterEditorBinding = binding;
+    if (params && params->item >= 0 && 2 * params->item + 1 < fParameterCount)
+        SendAutomation(2 * params->item + 1);
 }
 
 // --- ADSR ----------------------------------------------------------------------------------
@@ -456,7 +482,7 @@ enum EnvelopeComponent : int32_t { kPointX, kPointY, kCurvature, kSmoothness };
 
 }  // namespace
 
-ParameterEnvelopeT::ParameterEnvelopeT(MEnvelope& envelope) : fEnvelope(envelope)
+ParameterEnvelopeT::ParameterEnvelopeT(MEnvelope& envelope, void* graph) : fEnvelope(envelope), fGraph(graph)
 {
     fParameterCount = 4 * kPoints;
 }

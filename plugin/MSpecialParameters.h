@@ -41,19 +41,24 @@ void MSetSpecialParameterPresets(MSpecialParameterPresets* presets) noexcept;
 
 class ParameterSpecialBaseCustom;
 
-// Ties a special parameter to the editor control in its editor slot: binds
-// its handlers to the control's change events (edits reach the host as
-// automation) and brings the control up to date after a host set. The
-// library that makes the editor controls installs it. Main thread.
-class MSpecialParameterEditorBinding {
+// The editors of the special parameters' objects live in the GUI library,
+// which the plug-in library does not link: the editor library registers one
+// binder for the process. Without it no editor is connected and envelope
+// graphs cannot be declared.
+class MSpecialParameterEditors {
 public:
-    virtual ~MSpecialParameterEditorBinding() = default;
-    virtual void Attach(ParameterSpecialBaseCustom& parameter, MObject& editor) = 0;
-    virtual void Update(ParameterSpecialBaseCustom& parameter, MObject& editor) = 0;
+    virtual ~MSpecialParameterEditors() = default;
+    // Connects the edits of the parameter's editor control to the host
+    // (its own earlier handlers removed first).
+    virtual void Attach(ParameterSpecialBaseCustom& parameter) = 0;
+    // Brings the parameter's editor control up to date.
+    virtual void Update(ParameterSpecialBaseCustom& parameter) = 0;
+    // The envelope an envelope graph object shows, or null.
+    virtual MEnvelope* GraphEnvelope(void* graph) = 0;
 };
-MSpecialParameterEditorBinding* MGetSpecialParameterEditorBinding() noexcept;
+MSpecialParameterEditors* MGetSpecialParameterEditors() noexcept;
 // Not owned; null removes it.
-void MSetSpecialParameterEditorBinding(MSpecialParameterEditorBinding* binding) noexcept;
+void MSetSpecialParameterEditors(MSpecialParameterEditors* editors) noexcept;
 
 class ParameterSpecialMainBase : public MAutomationAdapter {
 public:
@@ -94,17 +99,26 @@ public:
     // audio thread both families only try the lock and go on without it.
     void SetParameter(int32_t index, uint8_t quiet, double value) override;
     void Randomize(double amount) override;
-    // Binds to the editor control in the slot (once, however often called).
+    // Through the registered editor binder, while an editor control exists.
     void AttachEditor() override;
+    // The custom family also posts its update-editor event.
     void UpdateEditor() override;
 
-    // What the binding hangs on the editor's events: every sub-parameter,
-    // the first one, or the one the event's item names (with a value 1e-10
-    // beside it first when stamped, so the host records it).
-    void OnEditorEdited(MOnNotifyParams* params);
-    void OnEditorFirstEdited(MOnNotifyParams* params);
-    void OnEditorItemEdited(MOnItemParams<int>* params);
-    void OnEditorItemStamped(MOnItemParams<int>* params);
+    // The editor control in the slot, or null.
+    void* GetEditorControl() const { return fEditorSlot ? *fEditorSlot : nullptr; }
+    // What the editor's events come from: the editor control, or null.
+    virtual void* GetEditedObject() const { return GetEditorControl(); }
+
+    // Handlers of editor events: every sub-parameter, sub-parameter 0, the
+    // first ten, the item's sub-parameter (WithChange: sent beside its value
+    // first), and the even (2 item) and odd (2 item + 1) sub-parameters.
+    void OnEditorSendAll(MOnNotifyParams*);
+    void OnEditorSendFirst(MOnNotifyParams*);
+    void OnEditorSendFirstTen(MOnNotifyParams*);
+    void OnEditorSendItem(MOnItemParams<int>* params);
+    void OnEditorSendItemWithChange(MOnItemParams<int>* params);
+    void OnEditorSendEven(MOnItemParams<int>* params);
+    void OnEditorSendOdd(MOnItemParams<int>* params);
 
     // The place where the object's editor control is held while an editor
     // exists (null when none may exist).
@@ -197,14 +211,29 @@ private:
 // The first five points of a drawn envelope, four sub-parameters each
 // ("Point {k} X", "Point {k} Y", "Point {k} curvature", "Point {k}
 // smoothness"); a point the envelope does not have reads 0 and ignores sets,
-// and the X of a locked point stays (effect family, declarations of kind 4).
+// and the X of a locked point stays (effect family). Over an envelope
+// (declarations of kind 4) the editor slot is the place of the envelope's
+// graph object and the graph editor has a slot of its own; over an envelope
+// graph (kind 5) the graph is the object and the editor slot holds its
+// graph editor.
 class ParameterEnvelopeT : public ParameterSpecialBaseCustom {
 public:
     static constexpr int32_t kPoints = 5;
-    explicit ParameterEnvelopeT(MEnvelope& envelope);
+    explicit ParameterEnvelopeT(MEnvelope& envelope, void* graph = nullptr);
     bool IsParameterInterpolated(int32_t index) override;
 
+    // The graph object and its graph editor, or null.
+    void* GetGraph() const { return fGraph ? fGraph : GetEditorControl(); }
+    void* GetGraphEditor() const
+    {
+        return fGraph ? GetEditorControl() : fGraphEditorSlot ? *fGraphEditorSlot : nullptr;
+    }
+    // Edits come from the graph, with or without its editor.
+    void* GetEditedObject() const override { return GetGraph(); }
+
     MEnvelope& fEnvelope;
+    // Kind 4: where the graph editor is held.
+    void** fGraphEditorSlot = nullptr;
 
 protected:
     MString SubName(int32_t index) override;
@@ -213,6 +242,10 @@ protected:
     double SubParse(int32_t index, const MString& text) override;
     bool SubStore(int32_t index, double x) override;
     bool RandomizeObject(double) override { return false; }
+
+private:
+    // Kind 5: the graph object the envelope belongs to.
+    void* fGraph;
 };
 
 // What one section of a signal generator stores, and how: its count, the

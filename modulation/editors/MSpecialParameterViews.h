@@ -1,7 +1,7 @@
 #pragma once
-// The special parameters' binding to the editor controls that show their
-// objects: edits in an ADSR editor or a signal generator editor reach the
-// host as automation, and host sets bring the editor up to date.
+// Connects the special parameters' objects to their editors (ADSR, signal
+// generator, envelope graph): edits made there reach the host as
+// automation, host sets bring the editors up to date.
 
-// Installs the binding once for the process.
+// Registers the binder for the process; idempotent.
 void MInstallSpecialParameterViews() noexcept;

@@ -3,7 +3,9 @@
 #include "core/MException.h"
 #include "io/MXMLItem.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/MPlugin.h"
 #include "plugin/MPluginLocksGuard.h"
+#include "presets/MPresetTree.h"
 
 bool MPresetOwnerTraits<MPresetManagerPluginGroupBase>::SavePreset(MPresetManagerPluginGroupBase& group,
                                                                    MXMLItem& preset, int32_t index, MControl* parent,
@@ -26,6 +28,23 @@ bool MPresetOwnerTraits<MPresetManagerPluginGroupBase>::LoadPreset(MPresetManage
     return true;
 }
 
+namespace {
+
+// What the effect does with its groups' managers: their current preset is
+// part of its state, and it refreshes and reloads them.
+const MGroupPresetOperations kGroupPresetOperations{
+    [](MPresetManagerBase& manager, XMLStoreContext& context) {
+        StoreCurrentPresetID(manager.GetCurrentPreset(), context);
+        if (!context.IsWriting())
+            manager.UpdateCaptionButton();
+    },
+    [](MPresetManagerBase& manager) { manager.UpdateCaptionButton(); },
+    // The settings are the presets file's own: read it again.
+    [](MPresetManagerBase& manager) { manager.LoadPresets(false, nullptr); },
+};
+
+}  // namespace
+
 MPluginGroupPresetManager::MPluginGroupPresetManager(MPresetGroupHost& plugin, int32_t groupIndex,
                                                      const MString& name, MControl* refreshControl, bool copyPaste)
 {
@@ -34,6 +53,8 @@ MPluginGroupPresetManager::MPluginGroupPresetManager(MPresetGroupHost& plugin, i
     fGroup.manager = this;
     fWantsCopyPasteButtons = copyPaste;
     Initialize(&fGroup, name, refreshControl);
+    // From now on effects can keep their groups' presets in their state.
+    MSetGroupPresetOperations(&kGroupPresetOperations);
 }
 
 MCaptionButton* MPluginGroupPresetManager::CreateTabButtons(MPresetManagerBase& presets, MControl* tab)
@@ -44,6 +65,7 @@ MCaptionButton* MPluginGroupPresetManager::CreateTabButtons(MPresetManagerBase& 
         presets.CreateCopyPasteButtons(tab);
     return random;
 }
+
 
 MPluginGroupPresets::MPluginGroupPresets(MAudioEffectPluginToAudioPluginAdapter& plugin) : fPlugin(plugin) {}
 

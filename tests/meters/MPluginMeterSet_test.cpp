@@ -74,6 +74,18 @@ TEST(PluginMeterSet, BuildsTheSwitchedViewsAndFeedsThem)
     set.ReportGain(gainChannels, 480, 2);
     // -6 dB on the -48..+48 dB scale.
     EXPECT_NEAR(set.fGain.fSource->TransformForMeter(set.fGain.fSource->GetChannelValue(0)), 0.4373, 1e-4);
+    // One channel at a time: only that channel's reading moves; channels
+    // without a meter channel are left alone.
+    std::vector<float> quarter(480, 0.25f);
+    const double before = set.fGain.fSource->GetChannelValue(0);
+    const double beforeSecond = set.fGain.fSource->GetChannelValue(1);
+    set.ReportGainChannel(1, quarter.data(), 480);
+    set.ReportGainChannel(-1, quarter.data(), 480);
+    set.ReportGainChannel(8, quarter.data(), 480);
+    // The reading falls towards the quarter (it is smoothed).
+    EXPECT_LT(set.fGain.fSource->GetChannelValue(1), beforeSecond - 0.01);
+    EXPECT_GT(set.fGain.fSource->GetChannelValue(1), 0.25 - 1e-6);
+    EXPECT_EQ(set.fGain.fSource->GetChannelValue(0), before);
 
     set.EditorClosed();
     EXPECT_FALSE(set.fInput.IsAttached());

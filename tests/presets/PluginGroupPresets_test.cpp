@@ -5,6 +5,7 @@
 #include "gui/MCaptionButton.h"
 #include "io/MXMLItem.h"
 #include "presets/instances/MPluginGroupPresets.h"
+#include "tests/plugin/TestEffect.h"
 #include "tests/io/ModuleTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -117,6 +118,36 @@ TEST_F(PluginGroupPresetsTest, EveryGroupsPresetsButtonFollows)
     a.LoadNeighbourPreset(nullptr, 1);
     EXPECT_EQ(GroupPresetsText(b.GetPresetsButton()->GetContent().GetText()), "Renamed")
         << "a preset of one group updates the buttons of all";
+}
+
+TEST_F(PluginGroupPresetsTest, AnEffectKeepsItsGroupsCurrentPresetAndRefreshesItsButton)
+{
+    MPluginGroupPresetManager& a = *plugin.managers[0];
+    ASSERT_TRUE(a.AddPreset("Ays"));
+    ASSERT_TRUE(a.LoadNeighbourPreset(nullptr, 1));
+    MTestEffect effect;
+    effect.fParameters[MTestEffect::kFilter].groupSwitch.presetManager = &a;
+
+    MXMLItem saved;
+    saved.name = "settings";
+    effect.SaveParameters(&saved);
+    const MXMLItem* stored = saved.FindFirstSubItem("parameterFilterPresetManager");
+    ASSERT_NE(stored, nullptr) << "the group's presets are stored under its name";
+    EXPECT_EQ(GroupPresetsText(stored->GetAttribute("CurrentPresetID", "")), "Ays");
+
+    // Another state's preset comes back with the state, and the button shows it.
+    a.GetCurrentPreset() = CurrentPresetRecord{};
+    effect.UpdateGroupPresetButtons();
+    EXPECT_EQ(GroupPresetsText(a.GetPresetsButton()->GetContent().GetText()), "Presets");
+    effect.LoadParameters(&saved);
+    EXPECT_EQ(GroupPresetsText(a.GetCurrentPreset().name), "Ays");
+    EXPECT_EQ(GroupPresetsText(a.GetPresetsButton()->GetContent().GetText()), "Ays");
+    // A state without the element reads as no preset (the element is made).
+    MXMLItem empty;
+    empty.name = "settings";
+    effect.LoadParameters(&empty);
+    EXPECT_EQ(GroupPresetsText(a.GetCurrentPreset().name), "");
+    EXPECT_NE(empty.FindFirstSubItem("parameterFilterPresetManager"), nullptr);
 }
 
 TEST_F(PluginGroupPresetsTest, TheTabsButtonsFollowTheGroupsWish)
