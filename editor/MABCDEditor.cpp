@@ -8,7 +8,6 @@
 #include "graphics/MDrawer.h"
 #include "gui/MGUIMessage.h"
 #include "io/MXMLItem.h"
-#include "plugin/MAudioPluginAdapter.h"
 #include "plugin/MPluginHost.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "values/MGUIEnumerations.h"
@@ -87,9 +86,9 @@ void MABCDEditor::ApplyMorph()
         if (std::fabs(v - fPlugin.GetParameter(i)) <= 1e-5)
             continue;
         fPlugin.SetParameter(i, 0, v);
-        if (MAudioPluginAdapter* adapter = fPlugin.GetAdapter())
-            adapter->SendAutomation(i, fPlugin.GetParameter(i));
+        fPlugin.ParameterChangedByGUI(i, fPlugin.GetParameter(i));
     }
+    fPlugin.MarkParametersChangedInBulk();
     if (MPluginHost* host = fPlugin.GetEffectHost())
         host->NotifySettingsChanged();
     if (MControl* editor = GetOwnerWindow())

@@ -23,6 +23,8 @@ namespace {
 
 const char* const kConnectionFailed = "Couldn't connect to Vantrel server. Please check your internet connection.";
 const char* const kNoUpdates = "No new updates have been found.";
+const char* const kNoMailClient =
+    "Could not open your mail client. There is probably none configured in your system.";
 
 struct ContactMenuRow {
     int64_t id;
@@ -340,7 +342,8 @@ void MAudioPluginContactMenu::ContactSupport()
 
 void MAudioPluginContactMenu::MailSupport()
 {
-    MFile::ExecuteMail(fSite.mail, fProductName);
+    if (!MFile::ExecuteMail(fSite.mail, fProductName))
+        ShowInformation(ContactTranslated(kNoMailClient));
 }
 
 void MAudioPluginContactMenu::OpenPDFDocumentation()

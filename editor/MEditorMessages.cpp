@@ -1,5 +1,7 @@
 #include "editor/MEditorMessages.h"
 
+#include "core/MStringFormatter.h"
+#include "core/MTranslate.h"
 #include "gui/MMessageBoxes.h"
 #include "io/MFile.h"
 #include "values/MContent.h"
@@ -21,5 +23,6 @@ bool MEditorMessages::Ask(const MString& question, bool yesIsDefault)
 
 void MEditorMessages::Open(const MString& address)
 {
-    MFile::OpenURL(address);
+    if (!MFile::OpenURL(address))
+        ShowError(MStringFormatter::Format(MTranslateMessage(MString("Could not open \"{0}\".")), address));
 }

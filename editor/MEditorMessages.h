@@ -19,6 +19,7 @@ protected:
     virtual void ShowError(const MString& text);
     // Yes/no; yesIsDefault chooses the default button.
     virtual bool Ask(const MString& question, bool yesIsDefault = true);
+    // Gives the address to the browser; an error box when nothing took it.
     virtual void Open(const MString& address);
 
 private:

@@ -1,6 +1,7 @@
 #include "editor/MEditorToolbar.h"
 
 #include "core/MException.h"
+#include "core/MStringFormatter.h"
 #include "core/MTranslate.h"
 #include "editor/MABCDEditor.h"
 #include "editor/MSettingsMenu.h"
@@ -35,6 +36,14 @@ const char* const kChannelModeIcons[kChannelModeCount] = {
     "morphing"};
 
 constexpr uint8_t kToolbarShiftKey = 0x40;
+
+// Slot E: the first one the morph does not read.
+constexpr int32_t kMorphKeepSlot = 4;
+const char* const kMorphSlotQuestion =
+    "Preset {0} is currently selected, which means that the changes you have made using ABCD morphing will "
+    "replace it. ABCD morphing uses presets A,B,C and D, so next time you use it you would be morphing different "
+    "presets, because you are going to change one of them.<p><p><b>Would you like to select preset E, so that the "
+    "ABCD settings will be preseved?";
 
 const char* const kToolbarHelp =
     "<name>Plugin toolbar</name> provides some global features, A-H presets and more.";
@@ -305,8 +314,25 @@ void MEditorToolbar::OnSlotSelected(MOnNotifyParams*)
 
 void MEditorToolbar::OnMorphClicked(MOnClickParams*)
 {
-    MEntryPoint("MVantrelAudioEffectPlugin::OnPresetMorph",
-                [&] { RunABCDEditor(fContainer ? fContainer->GetWindow() : nullptr, fPlugin); });
+    MEntryPoint("OnPresetMorph", [&] { OnPresetMorph(); });
+}
+
+void MEditorToolbar::OnPresetMorph()
+{
+    const int32_t slot = fPlugin.GetCurrentSlot();
+    // The window reads its corners from the stored slots: the current one
+    // must hold the user's edits, not what it held at the last switch.
+    fPlugin.StoreCurrentSlot();
+    MControl* owner = fContainer ? fContainer->GetWindow() : nullptr;
+    if (!RunABCDEditor(owner, fPlugin) || slot > 3)
+        return;
+    MContent question;
+    SetContentSTML(question, MStringFormatter::Format(MTranslateMessage(MString(kMorphSlotQuestion)),
+                                                      MString(char16_t(u'A' + slot))));
+    if (!AskQuestion(question, owner, true))
+        return;
+    fSlots->SetSelectionRef(MSelectionBinding::Set(kMorphKeepSlot), false);
+    fPlugin.AdoptSlot(kMorphKeepSlot);
 }
 
 void MEditorToolbar::OnMIDIClicked(MOnClickParams*)

@@ -38,6 +38,10 @@ public:
     bool UpdateChannelModeButton();
     // Back to the previous slot (B before any slot change).
     void OnABButton();
+    // The current slot keeps the live settings, then the morphing window
+    // runs; OK with A to D current offers to go on in slot E, so that the
+    // four morphed slots stay as they were.
+    void OnPresetMorph();
     // Swallows every MException: nothing is shown.
     void CopySettingsToClipboard();
     // A clipboard without settings, or settings the plug-in refuses, leave

@@ -5,8 +5,37 @@
 #include "gui/MControl.h"
 #include "gui/controls/MStatic.h"
 
+namespace {
+
+// The editor's top control: its placement, its state reset and its
+// documentation also reach the plug-in, through the editor.
+class MEditorRootPanel final : public MPanel {
+public:
+    explicit MEditorRootPanel(MAudioPlugin::MEditor& editor) : MPanel(nullptr, "Editor", true), fEditor(editor) {}
+    void UpdatePlacement() override
+    {
+        MPanel::UpdatePlacement();
+        fEditor.UpdatePlacement();
+    }
+    void ResetState() override
+    {
+        MPanel::ResetState();
+        fEditor.ResetState();
+    }
+    void GenerateDocCallback(MDocumentationContext* context) override
+    {
+        MPanel::GenerateDocCallback(context);
+        fEditor.GenerateDocumentation(context);
+    }
+
+private:
+    MAudioPlugin::MEditor& fEditor;
+};
+
+}  // namespace
+
 MEditorWindow::MEditorWindow(MAudioPlugin& plugin)
-    : MAudioPlugin::MEditor(plugin), fRoot(std::make_unique<MPanel>(nullptr, "Editor", true))
+    : MAudioPlugin::MEditor(plugin), fRoot(std::make_unique<MEditorRootPanel>(*this))
 {
     fRoot->SetSize({plugin.fEditorSize.width, plugin.fEditorSize.height});
 }
@@ -55,6 +84,13 @@ void MEditorWindow::Refresh()
 MEditorSize MEditorWindow::GetDisplayedSize()
 {
     const MVector2DT<int> size = fRoot->IsCollapsed() ? fRoot->GetCollapsedSize() : fRoot->GetSize();
+    return {size.x, size.y};
+}
+
+MEditorSize MEditorWindow::GetNormalSize()
+{
+    // A collapsed window keeps its normal size beside the collapsed one.
+    const MVector2DT<int> size = fRoot->GetSize();
     return {size.x, size.y};
 }
 

@@ -24,6 +24,7 @@ public:
     void SetSize(const MEditorSize& size) override;
     void Refresh() override;
     MEditorSize GetDisplayedSize() override;
+    MEditorSize GetNormalSize() override;
     void PrepareWindow() override;
     void AttachToHostView(void* view) override;
     void SnapshotWindow() override;

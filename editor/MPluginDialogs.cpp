@@ -6,6 +6,8 @@
 #include "gui/MMessageBoxes.h"
 #include "gui/MSTMLContent.h"
 #include "gui/MWindow.h"
+#include "gui/MWindowSystem.h"
+#include "gui/MWindows.h"
 #include "gui/dialogs/MProgressWindow.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MPluginUserInterface.h"
@@ -58,6 +60,15 @@ public:
     void ShowError(MAudioPlugin& plugin, const MString& message) override
     {
         ShowErrorMessage(MContent::FromText(message), DialogOwner(plugin));
+    }
+    int32_t GetScreenWidth() override
+    {
+        MWindows* windows = MWindows::Get();
+        MWindowSystem* system = windows ? windows->GetWindowSystem() : nullptr;
+        if (!system)
+            return 0;
+        const MRectT<int> screen = system->GetCachedScreenRect(nullptr);
+        return screen.x2 - screen.x1 + 1;
     }
 };
 

@@ -20,6 +20,7 @@
 #include "graphics/MBitmap.h"
 #include "graphics/MImageFiles.h"
 #include "io/MXMLItem.h"
+#include "plugin/MPluginUserInterface.h"
 
 namespace {
 
@@ -216,8 +217,13 @@ void MScreenshotGenerator::ApplyConfiguration()
 
 void MScreenshotGenerator::SaveScreenshots()
 {
-    for (size_t i = 0; i < fPictures.size(); ++i)
-        SavePNG(*fPictures[i], GetOutputPath(int32_t(i)));
+    const int32_t count = int32_t(fPictures.size());
+    std::unique_ptr<MPluginProgress> progress =
+        fTarget.OpenProgress(MTranslateMessage(MString("Saving screenshots")), count);
+    for (int32_t i = 0; i < count; ++i) {
+        SavePNG(*fPictures[size_t(i)], GetOutputPath(i));
+        progress->SetProgress(i + 1);
+    }
 }
 
 void MScreenshotGenerator::Step()
@@ -249,6 +255,7 @@ void MScreenshotGenerator::Step()
                 return;
             }
             fScreenshots = false;
+            fTarget.SwitchOffScreenshots();
             SaveScreenshots();
         } catch (const MException& exception) {
             fTarget.ShowError(exception.GetMessage());
@@ -260,6 +267,9 @@ void MScreenshotGenerator::Step()
 void MScreenshotGenerator::Finish()
 {
     fFinished = true;
+    // Also after a failed step: the series is over for the process.
+    fScreenshots = false;
+    fTarget.SwitchOffScreenshots();
     fPictures.clear();
     // The user's style comes back before the editor is rebuilt with it.
     RestoreStyleSettings();
@@ -272,6 +282,7 @@ void MScreenshotGenerator::Finish()
     // The documentation is made of the editor in the user's own style.
     if (fDocumentation) {
         fDocumentation = false;
+        fTarget.SwitchOffDocumentation();
         try {
             fTarget.GenerateDocumentation();
         } catch (const MException& exception) {

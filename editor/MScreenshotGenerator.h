@@ -17,6 +17,7 @@
 #include "core/MTimer.h"
 
 class MBitmap;
+class MPluginProgress;
 class MStringList;
 class MXMLItem;
 
@@ -38,6 +39,13 @@ public:
         virtual void ShowError(const MString& message) = 0;
         // Writes the documentation of the editor window.
         virtual void GenerateDocumentation() = 0;
+        // The process-wide switches: off once the run has used them, so
+        // that no later editor of the process starts the series again.
+        virtual void SwitchOffScreenshots() = 0;
+        virtual void SwitchOffDocumentation() = 0;
+        // A progress window of its own, shown, with the range 0..count;
+        // closed when it goes.
+        virtual std::unique_ptr<MPluginProgress> OpenProgress(const MString& caption, int32_t count) = 0;
     };
 
     static constexpr int32_t kFirstDelay = 60000;

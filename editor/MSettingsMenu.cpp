@@ -142,8 +142,7 @@ void MSettingsMenu::OnSettingsMenu(int64_t id)
             fSettingsWindow->ShowModalNonBlocking(editorWindow);
             break;
         case kDefaultEditorSize: {
-            const MVector2DT<int> size = editorWindow ? editorWindow->GetSize() : MVector2DT<int>{0, 0};
-            fPlugin.SetDefaultEditorSize({size.x, size.y});
+            fPlugin.SetDefaultEditorSizeToCurrent();
             ShowInformation(SettingsTranslated("Default editor size has successfuly been set."));
             break;
         }

@@ -17,9 +17,29 @@
 #include "gui/MControl.h"
 #include "gui/MStyle.h"
 #include "gui/MWindows.h"
+#include "gui/dialogs/MProgressWindow.h"
 #include "io/MModule.h"
+#include "plugin/MPluginUserInterface.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "presets/MPresetManagerBase.h"
+
+// A pop-up progress window of its own, without owner.
+class MScreenshotProgress final : public MPluginProgress {
+public:
+    MScreenshotProgress(const MString& caption, int32_t count)
+    {
+        MString title = caption;
+        fWindow = std::make_unique<MProgressWindow>(MContent::FromText(MString()), nullptr, true, 1, title, 0.0,
+                                                    double(count), 0.0);
+        fWindow->ShowPopup();
+    }
+    void SetProgress(double value) override { fWindow->SetProgress(0, value); }
+    void CheckCancelled() override { fWindow->CheckCancelled(); }
+    MProgressWindow& GetWindow() const noexcept { return *fWindow; }
+
+private:
+    std::unique_ptr<MProgressWindow> fWindow;
+};
 
 // The generator's view of the real editor: the window manager's styles, the
 // plug-in's edit mode, a style applied by reloading it and rebuilding the
@@ -67,6 +87,20 @@ public:
         if (!editor)
             MThrow(MString("Window has been unexpectedly closed."));
         GenerateHTMLDocumentation(editor);
+    }
+    void SwitchOffScreenshots() override
+    {
+        if (MWindows* windows = MWindows::Get())
+            windows->SetGenerateScreenshots(false);
+    }
+    void SwitchOffDocumentation() override
+    {
+        if (MWindows* windows = MWindows::Get())
+            windows->SetGenerateDocumentation(false);
+    }
+    std::unique_ptr<MPluginProgress> OpenProgress(const MString& caption, int32_t count) override
+    {
+        return std::make_unique<MScreenshotProgress>(caption, count);
     }
 
 private:

@@ -113,6 +113,8 @@ public:
     bool ShowGPUSettings(MControl* owner);
     bool IsGenerateScreenshots() const noexcept { return fGenerateScreenshots; }
     bool IsGenerateDocumentation() const noexcept { return fGenerateDocumentation; }
+    void SetGenerateScreenshots(bool on) noexcept { fGenerateScreenshots = on; }
+    void SetGenerateDocumentation(bool on) noexcept { fGenerateDocumentation = on; }
 
     // --- window manager: the style and its settings (bodies in gui/styles) ---------
     // Where the style settings are saved: by the product switch, the shared

@@ -136,11 +136,13 @@ int32_t ExecuteFile(const MString& path, const MStringList* arguments, const MSt
 inline constexpr int32_t kTimedOut = -2;
 int32_t ExecuteFileWithTimeout(const MString& path, const MStringList* arguments, int32_t timeoutMilliseconds);
 // Opens a web address, or a local path (beginning with "/") as a "file://"
-// address, in the user's default application. Never throws.
-void OpenURL(const MString& address);
+// address, in the user's default application. Never throws; false when no
+// application could be given the address (an empty one asks for nothing).
+bool OpenURL(const MString& address);
 // Opens a new mail to the address with the subject (when not empty) in the
-// user's mail application. Never throws.
-void ExecuteMail(const MString& address, const MString& subject);
+// user's mail application. Never throws; false when no mail application
+// could be opened.
+bool ExecuteMail(const MString& address, const MString& subject);
 
 // ---- Folder icons ------------------------------------------------------------------
 

@@ -147,31 +147,34 @@ int32_t ExecuteFileWithTimeout(const MString& path, const MStringList* arguments
     }
 }
 
-void OpenURL(const MString& address)
+bool OpenURL(const MString& address)
 {
     if (address.IsEmpty())
-        return;
+        return true;
     ICInstance instance = nullptr;
     if (ICStart(&instance, kInternetConfigSignature) != noErr)
-        return;
+        return false;
     const MString url = address.GetChar(0) == u'/' ? MString("file://") + address : address;
     // UTF-8, so that no character of a path is reduced to another one.
     const MCHARBuffer bytes = url.ToUTF8(false);
     int32_t selectionStart = 0;
     int32_t selectionEnd = bytes.GetSize();
-    ICLaunchURL(instance, nullptr, bytes.GetBytes() ? bytes.GetBytes() : "", bytes.GetSize(), &selectionStart,
-                &selectionEnd);
+    const OSStatus launched = ICLaunchURL(instance, nullptr, bytes.GetBytes() ? bytes.GetBytes() : "",
+                                          bytes.GetSize(), &selectionStart, &selectionEnd);
     ICStop(instance);
+    return launched == noErr;
 }
 
-void ExecuteMail(const MString& address, const MString& subject)
+bool ExecuteMail(const MString& address, const MString& subject)
 {
+    bool opened = false;
     MEntryPoint("MFile::ExecuteMail", [&] {
         MString url = MString("mailto: ") + address;
         if (!subject.IsEmpty())
             url += MString("?subject=") + EscapedForURL(subject);
-        OpenURL(url);
+        opened = OpenURL(url);
     });
+    return opened;
 }
 
 }  // namespace MFile

@@ -692,6 +692,13 @@ void MAudioEffectPluginToAudioPluginAdapter::DestroyEditorContents()
     MAudioPlugin::DestroyEditorContents();
 }
 
+void MAudioEffectPluginToAudioPluginAdapter::SetEditorShown(bool shown)
+{
+    MAudioPlugin::SetEditorShown(shown);
+    if (!shown)
+        CloseSubEditors();
+}
+
 void MAudioEffectPluginToAudioPluginAdapter::OnInterpolationStep()
 {
     if (fEffect)

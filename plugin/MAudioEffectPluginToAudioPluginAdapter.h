@@ -96,6 +96,8 @@ public:
     void PrepareForProcessingOnce(float** inputs, float** outputs, int32_t samples) override;
     bool ApplyOutputGain(double* gain) override;
     void OnInterpolationStep() override;
+    // The base's, then with the editor closing its sub-editor windows go.
+    void SetEditorShown(bool shown) override;
     bool IsParameterSelectable() override { return true; }
     // Sets the parameter, then lets the modulation engine follow the change
     // (modulators and multiparameters that learn their targets).
@@ -326,6 +328,9 @@ public:
     void SetDefaultSettingsToCurrent();
     MEditorSize GetDefaultEditorSize() override;
     void SetDefaultEditorSize(const MEditorSize& size);
+    // The open editor's normal size becomes the default; without an editor
+    // nothing happens.
+    void SetDefaultEditorSizeToCurrent();
     void ResetDefaultEditorSize() override;
     void ReadEditorMode() override { GetEditorMode(); }
 

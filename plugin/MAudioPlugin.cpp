@@ -400,6 +400,11 @@ void MAudioPlugin::SendAutomation(int32_t index, double value)
         fAdapter->SendAutomation(index, value);
 }
 
+void MAudioPlugin::ParameterChangedByGUI(int32_t index, double value)
+{
+    SendAutomation(index, value);
+}
+
 void MAudioPlugin::SendAllAutomation()
 {
     if (fAdapter)

@@ -113,6 +113,9 @@ public:
     virtual void ResetDefaultEditorSize() {}
     virtual int32_t GetParameterCount();
     void SendAutomation(int32_t index, double value) override;
+    // A change the user or the GUI made: the host hears it as automation
+    // unless the plug-in is itself sending automation.
+    virtual void ParameterChangedByGUI(int32_t index, double value);
     virtual void OnEditorTimer();
     virtual void OnInterpolationStep();
     // The host parameter operations, by global index. Values are normalised;
@@ -198,6 +201,10 @@ public:
     int32_t GetRandomParameterIndex(const MStringList& excluded);
     void NeedUpdateEditor(AutomationAdapter* adapter) override;
     int32_t GetSendingAutomationCount() override { return fSendingAutomation.load(); }
+    // Parameters changed in bulk: the next block starts the smoothing from
+    // the new values instead of gliding to them. Set under the processing lock.
+    void MarkParametersChangedInBulk() noexcept { fInterpolationRestart = 1; }
+    bool IsBulkChangeMarked() const noexcept { return fInterpolationRestart != 0; }
     MAudioPluginParameters& GetAutomationAdapters() noexcept { return fAutomationAdapters; }
 
     // --- Editor (main thread) ------------------------------------------------

@@ -45,6 +45,8 @@ public:
     // The window's size as a host shows it: the collapsed size when the
     // window is collapsed and has one, else its normal size.
     virtual MEditorSize GetDisplayedSize() { return {}; }
+    // The size the window has when neither maximised nor collapsed.
+    virtual MEditorSize GetNormalSize() { return {}; }
     // Creates the native window, hidden and without a parent.
     virtual void PrepareWindow() {}
     // Embeds the window in the host's view; the view is opaque here (an X11

@@ -14,6 +14,8 @@ void MAudioPlugin::InitializeAutomationAdapters()
     fVisibleParameterCount = adapters.GetVisibleParameterCount();
     fInterpolationRecords.Clear(false, true);
     fInterpolatedIndices.Clear(false, true);
+    // The records start from the values read here.
+    fInterpolationRestart = 1;
     if (!adapters.HasSmoothedParameters())
         return;
     for (int32_t index = 0; index < fTotalParameterCount; ++index) {

@@ -397,8 +397,13 @@ bool MAudioPlugin::InterpolationPrepare(int32_t samples)
     return MEntryPoint(
         "MAudioPlugin::InterpolationPrepare",
         [&] {
-            if (fParameterRegistry == nullptr || fInterpolatedIndices.IsEmpty())
+            if (fParameterRegistry == nullptr)
                 return false;
+            if (fInterpolatedIndices.IsEmpty()) {
+                // Nothing is smoothed: the bulk change needs no preparing.
+                fInterpolationRestart = 0;
+                return false;
+            }
             MAudioPluginParameterRegistry& registry = *fParameterRegistry;
             const int32_t adapters = registry.GetAdapterCount();
             const auto record = [&](int32_t index) { return InterpolationRecordAt(index, adapters); };

@@ -1,5 +1,7 @@
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 
+#include <algorithm>
+
 #include "core/MException.h"
 #include "core/MStringScanner.h"
 #include "io/MFile.h"
@@ -7,6 +9,7 @@
 #include "io/MModule.h"
 #include "io/MFileStream.h"
 #include "io/MXMLItem.h"
+#include "plugin/MPluginUserInterface.h"
 
 namespace {
 
@@ -193,8 +196,18 @@ MEditorSize MAudioEffectPluginToAudioPluginAdapter::GetDefaultEditorSize()
         const auto pair = ScanIntPair(attribute->value);
         size.width = pair.first;
         size.height = pair.second;
+        // A size stored on a wider screen still opens inside this one.
+        const int32_t screen = MGetPluginUserInterface().GetScreenWidth();
+        if (screen > 0)
+            size.width = std::min(size.width, screen - 32);
     }
     return size;
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::SetDefaultEditorSizeToCurrent()
+{
+    if (MAudioPluginEditor* editor = GetEditor())
+        SetDefaultEditorSize(editor->GetNormalSize());
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::SetDefaultEditorSize(const MEditorSize& size)

@@ -32,6 +32,9 @@ public:
     virtual void ShowInformation(MAudioPlugin& plugin, const MString& markup, const MString& caption) = 0;
     // An error box with the message text and no caption of its own.
     virtual void ShowError(MAudioPlugin& plugin, const MString& message) = 0;
+    // The width of the main screen as the window manager keeps it; 0 while
+    // there is no window manager.
+    virtual int32_t GetScreenWidth() { return 0; }
 };
 
 // Never null: without a registered implementation, one that shows nothing.

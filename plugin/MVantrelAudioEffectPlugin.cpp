@@ -107,10 +107,7 @@ void MVantrelAudioEffectPlugin::PerformChangeAHPreset()
     MEntryPoint("PerformChangeAHPreset", [&] {
         if (fRequestedSlot < 0 || fRequestedSlot >= kSlotCount || fRequestedSlot == fCurrentSlot)
             return;
-        MXMLItem& current = *fSlots[fCurrentSlot];
-        current.Clear();
-        XMLStoreContext save{1, &current};
-        StoreSettings(save);
+        StoreCurrentSlot();
         fPreviousSlot = fCurrentSlot;
         fCurrentSlot = fRequestedSlot;
         MXMLItem* source = IsSlotEmpty(*fSlots[fCurrentSlot]) ? fDefaultSlot.get() : fSlots[fCurrentSlot].get();
@@ -118,6 +115,22 @@ void MVantrelAudioEffectPlugin::PerformChangeAHPreset()
         StoreSettings(load);
         SendAllAutomation();
     });
+}
+
+void MVantrelAudioEffectPlugin::StoreCurrentSlot()
+{
+    MXMLItem& current = *fSlots[fCurrentSlot];
+    current.Clear();
+    XMLStoreContext save{1, &current};
+    StoreSettings(save);
+}
+
+void MVantrelAudioEffectPlugin::AdoptSlot(int32_t slot)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return;
+    fCurrentSlot = slot;
+    fRequestedSlot = slot;
 }
 
 void MVantrelAudioEffectPlugin::OnProgramChange(int32_t program)

@@ -28,6 +28,11 @@ public:
 
     // Switches the live settings to the requested slot.
     void PerformChangeAHPreset();
+    // The live settings become the current slot's stored ones.
+    void StoreCurrentSlot();
+    // The slot becomes the current and the requested one with the live
+    // settings as they are: nothing is stored or loaded.
+    void AdoptSlot(int32_t slot);
     void RequestSlot(int32_t slot) { fRequestedSlot = slot; }
     int32_t GetCurrentSlot() const noexcept { return fCurrentSlot; }
     int32_t GetPreviousSlot() const noexcept { return fPreviousSlot; }

@@ -1,15 +1,23 @@
 #include "platform/files/Files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -298,6 +306,44 @@ void Record(LaunchRecord record)
 {
     std::lock_guard<std::mutex> guard(gLaunchLock);
     gLaunches.push_back(std::move(record));
+}
+
+// The desktop's opener hands the address to the user's browser or mail
+// client. It is started directly with the address as its one argument: no
+// shell ever reads the address.
+OSStatus LaunchWithOpener(const std::string& address)
+{
+    if (address.empty() || address.find('\0') != std::string::npos)
+        return paramErr;
+    const char* chosen = std::getenv(kLaunchOpenerVariable);
+    std::string opener = chosen && *chosen ? chosen : "xdg-open";
+    std::string argument = address;
+    char* arguments[] = {opener.data(), argument.data(), nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, opener.c_str(), nullptr, nullptr, arguments, environ) != 0)
+        return fnfErr;
+    // The opener ends at once when it has handed the address on, or with a
+    // failure status when nothing takes it; one that stays (it runs the
+    // program itself) has started it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLaunchWaitMilliseconds);
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? noErr : ioErr;
+        if (done < 0 && errno != EINTR)
+            return ioErr;
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Collected when it ends, so that it leaves no zombie behind.
+    std::thread([child] {
+        int ended = 0;
+        while (waitpid(child, &ended, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return noErr;
 }
 
 // The path of a new entry `name` in the folder `parentRef` names.
@@ -780,9 +826,11 @@ OSStatus ICLaunchURL(ICInstance instance, const unsigned char*, const char* data
 {
     if (!instance || !data || length < 0)
         return paramErr;
+    const int32_t start = selectionStart ? std::clamp(*selectionStart, 0, length) : 0;
+    const int32_t end = selectionEnd ? std::clamp(*selectionEnd, start, length) : length;
     Record({"ICLaunchURL", std::string(data, size_t(length)), selectionStart ? *selectionStart : 0,
             selectionEnd ? *selectionEnd : 0});
-    return noErr;
+    return LaunchWithOpener(std::string(data + start, size_t(end - start)));
 }
 
 OSStatus ICStop(ICInstance instance)

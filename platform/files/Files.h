@@ -1,4 +1,4 @@
-// Stands in for the CoreServices File Manager (FSRef, data-fork, catalog, iterator, create, delete, move and rename calls), Launch Services' LSOpenFSRef and Internet Config's ICStart/ICLaunchURL/ICStop, over POSIX; leaves out resource and named forks, aliases, volumes, Finder information and catalog fields beyond node flags, times and permissions, never follows a symbolic link that names the object itself, and records launches instead of performing them.
+// Stands in for the CoreServices File Manager (FSRef, data-fork, catalog, iterator, create, delete, move and rename calls), Launch Services' LSOpenFSRef and Internet Config's ICStart/ICLaunchURL/ICStop, over POSIX; leaves out resource and named forks, aliases, volumes, Finder information and catalog fields beyond node flags, times and permissions, never follows a symbolic link that names the object itself, records every launch call, and hands web and mail addresses to the desktop's opener (xdg-open, or the program the environment variable KESTRUNE_URL_OPENER names).
 #pragma once
 
 #include "platform/system/System.h"
@@ -159,7 +159,14 @@ OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maximumObjects, ItemCo
                            FSRef* refs, void* specs, HFSUniStr255* names);
 OSErr FSCloseIterator(FSIterator iterator);
 
-// ---- Launch Services and Internet Config: recorded, never performed --------------
+// ---- Launch Services and Internet Config -------------------------------------------
+// LSOpenFSRef is recorded only; ICLaunchURL is recorded, then the selected
+// text goes to the opener as its one argument. It answers noErr when the
+// opener ended with status 0 or was still running after
+// kLaunchWaitMilliseconds, fnfErr when it could not be started, ioErr when
+// it ended with a failure.
+inline constexpr const char* kLaunchOpenerVariable = "KESTRUNE_URL_OPENER";
+inline constexpr int kLaunchWaitMilliseconds = 3000;
 
 OSStatus LSOpenFSRef(const FSRef* ref, FSRef* launchedRef);
 

@@ -8,7 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <chrono>
 #include <initializer_list>
 #include <iterator>
@@ -24,6 +29,8 @@
 #include "gui/MSTMLContent.h"
 #include "gui/lists/MMenu.h"
 #include "gui/lists/MMenuItem.h"
+#include "platform/files/Files.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -316,6 +323,60 @@ TEST(ContactMenuItems, TheMenuIsBuiltAfreshWithItsItemsInOrder)
               std::string::npos);
     MMenu* second = menu.BuildMenu();
     EXPECT_EQ(menu.GetMenu(), second);
+}
+
+// The boxes recorded; the addresses go the real way, to the desktop's opener.
+class ContactMenuBoxes : public MAudioPluginContactMenu {
+public:
+    void ShowInformation(const MString& text) override { shown.push_back("info: " + ToUTF8(text)); }
+    void ShowError(const MString& text) override { shown.push_back("error: " + ToUTF8(text)); }
+    std::vector<std::string> shown;
+};
+
+// "Mail support" and "Home" hand their address to the opener as its one
+// argument; an opener that fails, or none, shows the user why.
+TEST(ContactMenuAddresses, MailAndPagesGoToTheDesktopsOpener)
+{
+    char pattern[] = "/tmp/kestrune-opener-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string opened = folder + "/opened";
+    const std::string recorder = folder + "/opener";
+    std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" << opened << "'\n";
+    chmod(recorder.c_str(), 0755);
+    const std::string failing = folder + "/failing";
+    std::ofstream(failing) << "#!/bin/sh\nexit 3\n";
+    chmod(failing.c_str(), 0755);
+    const std::string page = "http://www.vantrel.example/kestrune?a=1&b=$(touch pwned)";
+    const std::string noMail =
+        "info: Could not open your mail client. There is probably none configured in your system.";
+    struct Case {
+        std::string opener;
+        int64_t id;
+        std::string argument; // empty: the opener fails
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {recorder, MAudioPluginContactMenu::kMailSupport, "mailto: support@vantrel.example?subject=Kestrune", {}},
+        {recorder, MAudioPluginContactMenu::kHome, page, {}},
+        {failing, MAudioPluginContactMenu::kMailSupport, "", {noMail}},
+        {folder + "/missing", MAudioPluginContactMenu::kMailSupport, "", {noMail}},
+        {failing, MAudioPluginContactMenu::kHome, "", {"error: Could not open \"" + page + "\"."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opener + " " + std::to_string(c.id));
+        const ScopedEnvironment opener(kLaunchOpenerVariable, c.opener.c_str());
+        std::remove(opened.c_str());
+        ContactMenuBoxes menu;
+        menu.SetTexts(MString("Kestrune"), MString("Kestrune"), FromUTF8(page), MString("8.10"));
+        menu.ExecuteMenuItem(c.id);
+        EXPECT_EQ(menu.shown, c.shown);
+        std::ifstream file(opened);
+        const std::string recorded{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(recorded, c.argument.empty() ? std::string() : "1\n" + c.argument + "\n");
+    }
+    EXPECT_NE(access("pwned", F_OK), 0);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // slots, and the settings clipboard from one instance to another, where a
 // clipboard without usable settings changes nothing.
 
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "editor/MABCDEditor.h"
 #include "editor/MEditorToolbar.h"
 #include "editor/MEditorWindow.h"
 #include "editor/MMainEditor.h"
@@ -25,6 +27,8 @@
 #include "io/MXMLItem.h"
 #include "plugin/MModulationEngine.h"
 #include "plugin/MPluginInstance.h"
+#include "plugin/MSendingAutomationScope.h"
+#include "gui/MGUIMessage.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "product/KestruneAudioEffectPlugin.h"
 #include "tests/editor/EditorModulationFakes.h"
@@ -371,6 +375,199 @@ TEST_F(EditorToolbarTest, MIDIButtonOnlyWithAssignments)
         if (assignments) {
             EXPECT_EQ(ToUTF8(static_cast<MButton*>(last)->GetContent().GetText()), "MIDI");
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The host's side: the automation it hears.
+struct ToolbarHostRecord : MAudioPluginAdapter {
+    void SendAutomation(int32_t index, double value) override { automation.push_back({index, value}); }
+    void SendAllAutomation() override {}
+    void SendBypassAutomation(bool) override {}
+    void GenerateMIDIEvent(const MMIDIEvent&) override {}
+    void ReportLatency() override {}
+    bool ChangeEditorSize(const MEditorSize&) override { return true; }
+    std::vector<std::pair<int32_t, double>> automation;
+};
+
+MControl* FindControlWithId(MControl& parent, const char* id)
+{
+    for (int32_t i = 0; i < parent.GetChildCount(); ++i) {
+        MControl* child = parent.GetChild(i);
+        if (ToUTF8(child->GetId()) == id)
+            return child;
+        if (MControl* found = FindControlWithId(*child, id))
+            return found;
+    }
+    return nullptr;
+}
+
+int32_t HostParameterNamed(MAudioPlugin& plugin, const char* name)
+{
+    for (int32_t i = 0; i < plugin.GetParameterCount(); ++i)
+        if (ToUTF8(plugin.GetParameterName(i)) == name)
+            return i;
+    return -1;
+}
+
+// A toolbar instance whose host records automation, with A's "Delay" at
+// one value and the given slot current with another.
+struct MorphInstance : ToolbarInstance {
+    MorphInstance(double delayOfA, int32_t slot, double delayOfSlot)
+    {
+        plugin->SetAdapter(&host);
+        delay = HostParameterNamed(*plugin, "Delay");
+        if (delay < 0)
+            return;
+        plugin->SetParameter(delay, 0, delayOfA);
+        plugin->RequestSlot(slot);
+        plugin->PerformChangeAHPreset();
+        plugin->SetParameter(delay, 0, delayOfSlot);
+        host.automation.clear();
+    }
+    ~MorphInstance() { plugin->SetAdapter(nullptr); }
+
+    ToolbarHostRecord host;
+    int32_t delay = -1;
+};
+
+// The toolbar's own "Morph" button opens the window over the editor; a
+// press on the current slot's corner blends to that slot, which must hold
+// the user's edits; OK with A to D current asks whether to go on in E.
+TEST_F(EditorToolbarTest, MorphKeepsTheCurrentSlotsEditsAndOffersSlotE)
+{
+    enum Answer { kCancel, kOkYes, kOkNo, kOk };
+    struct Case {
+        int32_t slot;
+        Answer answer;
+        bool asked;
+        int32_t slotAfter;
+    };
+    const Case cases[] = {{1, kOkYes, true, 4}, {1, kOkNo, true, 1}, {3, kOkYes, true, 4},
+                          {6, kOk, false, 6},   {1, kCancel, false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.slot) + "/" + std::to_string(int(c.answer)));
+        // Slot A with other settings, so that a blend to A would show.
+        MorphInstance one(0.25, c.slot, 0.875);
+        ASSERT_NE(one.toolbar, nullptr);
+        ASSERT_GE(one.delay, 0);
+        const int32_t delay = one.delay;
+        const double edited = one.plugin->GetParameter(delay);
+
+        MControl* morph = FindControlWithId(*one.toolbar->GetContainer(), "Morph");
+        ASSERT_NE(morph, nullptr);
+        std::string question;
+        std::vector<gui_test::DialogScript::Step> steps;
+        steps.push_back({"ABCDEditor", [&](MControl& window) {
+                             auto& pad = static_cast<MABCDEditor&>(window);
+                             // A to D: a press on the marker in the current slot's
+                             // corner and a drag beyond it, which blends to that slot.
+                             const MRectT<int> area = pad.GetClientRect();
+                             if (c.slot <= 3) {
+                                 const bool right = c.slot % 2 != 0, bottom = c.slot >= 2;
+                                 const int32_t x = right ? area.x2 - 2 : area.x1 + 2;
+                                 const int32_t y = bottom ? area.y2 - 2 : area.y1 + 2;
+                                 const struct {
+                                     uint32_t kind;
+                                     int32_t x, y;
+                                 } moves[] = {{kMsgLeftDown, x, y},
+                                              {kMsgMouseMove, right ? x + 100 : x - 100, bottom ? y + 100 : y - 100},
+                                              {kMsgLeftUp, x, y}};
+                                 for (const auto& move : moves) {
+                                     MGUIMessage message;
+                                     message.kind = move.kind;
+                                     message.x = pad.GetOrigin().x + move.x;
+                                     message.y = pad.GetOrigin().y + move.y;
+                                     pad.OnMessage(message);
+                                 }
+                             }
+                             auto* button = dynamic_cast<MButton*>(
+                                 FindControlWithId(pad, c.answer == kCancel ? "cancelbutton" : "okbutton"));
+                             ASSERT_NE(button, nullptr);
+                             button->Click(0, 0);
+                         }});
+        if (c.asked) {
+            steps.push_back({"Question", [&](MControl& window) {
+                                 auto& box = static_cast<MMessageDialogWindow&>(window);
+                                 auto* info = dynamic_cast<MControlContent*>(box.GetInfo());
+                                 MSTML* text = info ? GetContentSTML(info->GetContent()) : nullptr;
+                                 if (text)
+                                     question = ToUTF8(DumpSTML(*text));
+                                 box.Close(c.answer == kOkYes ? MModalValue::Yes : MModalValue::No);
+                             }});
+        }
+        gui_test::DialogScript script(gui.windows, steps);
+        static_cast<MButton*>(morph)->Click(0, 0);
+        MGetGlobalEventProcessor()->ProcessEvents();
+        EXPECT_TRUE(script.GetMissed().empty());
+        EXPECT_EQ(script.GetAnswered().size(), steps.size());
+
+        EXPECT_EQ(one.plugin->GetParameter(delay), edited) << "the user's edit stays";
+
+        EXPECT_EQ(one.plugin->GetCurrentSlot(), c.slotAfter);
+        EXPECT_EQ(one.toolbar->GetSlotSelector()->GetSelection(), c.slotAfter);
+        if (c.asked) {
+            MContent expected;
+            SetContentSTML(expected, FromUTF8(std::string("Preset ") + char('A' + c.slot) +
+                                             " is currently selected, which means that the changes you have made "
+                                             "using ABCD morphing will replace it. ABCD morphing uses presets "
+                                             "A,B,C and D, so next time you use it you would be morphing "
+                                             "different presets, because you are going to change one of "
+                                             "them.<p><p><b>Would you like to select preset E, so that the ABCD "
+                                             "settings will be preseved?"));
+            EXPECT_EQ(question, ToUTF8(DumpSTML(*GetContentSTML(expected))));
+            // The slots keep what they held: B's slot has the edit stored
+            // before the window opened.
+            MXMLItem& stored = one.plugin->GetSlot(c.slot);
+            EXPECT_FALSE(MVantrelAudioEffectPlugin::IsSlotEmpty(stored));
+        }
+    }
+}
+
+// Each blend step reaches the host as the GUI's own changes do, not while
+// the plug-in itself sends automation, and marks the bulk change for the
+// next block.
+TEST_F(EditorToolbarTest, MorphBlendsReachTheHostAsChangesOfTheUser)
+{
+    MorphInstance one(0.75, 1, 0.125);
+    ASSERT_NE(one.toolbar, nullptr);
+    ASSERT_GE(one.delay, 0);
+    const int32_t delay = one.delay;
+    ToolbarHostRecord& host = one.host;
+    one.plugin->StoreCurrentSlot();
+    for (const bool sending : {false, true}) {
+        SCOPED_TRACE(sending);
+        MABCDEditor editor(nullptr, *one.plugin);
+        // A block has run: the mark is clear.
+        one.plugin->ProcessUpdate();
+        // Longer than one smoothing step, so that the block prepares it.
+        std::vector<float> silence(2 * 1024, 0.0f);
+        float* inputs[2] = {silence.data(), silence.data() + 1024};
+        float* outputs[2] = {silence.data(), silence.data() + 1024};
+        one.plugin->Process(inputs, outputs, 1024, true);
+        ASSERT_FALSE(one.plugin->IsBulkChangeMarked());
+        host.automation.clear();
+        {
+            std::unique_ptr<MSendingAutomationScope> scope;
+            if (sending)
+                scope = std::make_unique<MSendingAutomationScope>(one.plugin->fSendingAutomation);
+            editor.SetPosition(0, 0);
+            editor.ApplyMorph();
+        }
+        EXPECT_NEAR(one.plugin->GetParameter(delay), 0.75, 1e-3);
+        EXPECT_TRUE(one.plugin->IsBulkChangeMarked());
+        bool told = false;
+        for (const auto& [index, value] : host.automation)
+            told = told || (index == delay && std::fabs(value - one.plugin->GetParameter(delay)) < 1e-9);
+        EXPECT_EQ(told, !sending);
+        if (sending) {
+            EXPECT_TRUE(host.automation.empty());
+        }
+        XMLStoreContext load{0, &editor.GetSavedSettings()};
+        one.plugin->StoreSettings(load);
     }
 }
 

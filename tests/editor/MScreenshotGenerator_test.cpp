@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "editor/MScreenshotGenerator.h"
 #include "graphics/MBitmap.h"
 #include "io/MXMLItem.h"
+#include "plugin/MPluginUserInterface.h"
 #include "tests/support/PngInMemory.h"
 #include "tests/support/Utf8Text.h"
 
@@ -67,6 +69,38 @@ public:
             MThrow(MString("The documentation cannot be written."));
     }
 
+    void SwitchOffScreenshots() override { screenshotsOn = false; }
+    void SwitchOffDocumentation() override { documentationOn = false; }
+    // Records the window's caption, its range and every step, and whether
+    // it was still open when the run ended.
+    class Progress : public MPluginProgress {
+    public:
+        explicit Progress(ScreenshotTargetProbe& probe) : fProbe(probe) { fProbe.progressOpen = true; }
+        ~Progress() override { fProbe.progressOpen = false; }
+        void SetProgress(double value) override
+        {
+            fProbe.progressSteps.push_back(value);
+            fProbe.screenshotsOnWhileSaving = fProbe.screenshotsOn;
+        }
+        void CheckCancelled() override {}
+
+    private:
+        ScreenshotTargetProbe& fProbe;
+    };
+    std::unique_ptr<MPluginProgress> OpenProgress(const MString& caption, int32_t count) override
+    {
+        progressCaption = ToUTF8(caption);
+        progressCount = count;
+        return std::make_unique<Progress>(*this);
+    }
+
+    bool screenshotsOn = true;
+    bool documentationOn = true;
+    bool screenshotsOnWhileSaving = true;
+    std::string progressCaption;
+    int32_t progressCount = -1;
+    std::vector<double> progressSteps;
+    bool progressOpen = false;
     std::vector<std::string> styles{"Woody", "Vintage", "Ozone"};
     bool userControls = false;
     bool editMode = true;
@@ -183,6 +217,14 @@ TEST_F(ScreenshotGeneratorTest, ThreeStylesGiveThreeNumberedPicturesAndTheUsersS
         EXPECT_EQ(StyleFile(), before);
         ASSERT_EQ(target.applied.size(), 4u);
         EXPECT_EQ(target.applied.back(), before) << "the editor is rebuilt with the user's own style";
+        // Saved under a progress window of their own, with the switch already off.
+        EXPECT_EQ(target.progressCaption, "Saving screenshots");
+        EXPECT_EQ(target.progressCount, 3);
+        EXPECT_EQ(target.progressSteps, (std::vector<double>{1, 2, 3}));
+        EXPECT_FALSE(target.progressOpen);
+        EXPECT_FALSE(target.screenshotsOnWhileSaving);
+        EXPECT_FALSE(target.screenshotsOn);
+        EXPECT_TRUE(target.documentationOn) << "not asked for: left alone";
         EXPECT_TRUE(target.editMode);
         EXPECT_TRUE(target.errors.empty());
         std::filesystem::remove_all(folder + "/SCREENSHOTS");
@@ -293,6 +335,8 @@ TEST_F(ScreenshotGeneratorTest, TheDocumentationIsMadeLastInTheUsersStyleWhileTh
         EXPECT_TRUE(generator->IsFinished());
         EXPECT_EQ(target.captures, row.captures);
         EXPECT_EQ(target.errors, row.errors);
+        EXPECT_EQ(target.documentationOn, !row.documentation) << "switched off once used";
+        EXPECT_FALSE(target.screenshotsOn);
         if (row.documentation) {
             ASSERT_EQ(target.documented.size(), 1u);
             EXPECT_EQ(target.documented[0], "mine") << "documented in the user's own style";

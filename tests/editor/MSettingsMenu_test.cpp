@@ -14,6 +14,7 @@
 #include "core/MRandom.h"
 #include "editor/MEditorWindow.h"
 #include "editor/MPluginSettingsWindow.h"
+#include "editor/MPluginDialogs.h"
 #include "editor/MSettingsMenu.h"
 #include "gui/MWindows.h"
 #include "gui/lists/MMenu.h"
@@ -182,6 +183,43 @@ TEST_F(SettingsMenuTest, DefaultSettingsAndEditorSizeGoIntoTheConfiguration)
     const MVector2DT<int> size = window->GetRoot().GetSize();
     EXPECT_NE(configuration.find(std::to_string(size.x) + "," + std::to_string(size.y)), std::string::npos)
         << configuration;
+}
+
+// The editor's normal size is stored, also while it is collapsed; read
+// back, a size wider than the window manager's screen opens 32 pixels
+// narrower than the screen.
+TEST_F(SettingsMenuTest, DefaultEditorSizeIsTheNormalSizeAndOpensInsideTheScreen)
+{
+    MInstallPluginDialogs();
+    const MRectT<int> screen = gui.system.GetCachedScreenRect(nullptr);
+    const int32_t screenWidth = screen.x2 - screen.x1 + 1;
+    ASSERT_GT(screenWidth, 100);
+    struct Case {
+        MVector2DT<int> size;
+        bool collapsed;
+        int32_t readWidth;
+    };
+    const Case cases[] = {{{640, 480}, true, 640}, {{screenWidth + 300, 500}, false, screenWidth - 32}};
+    MControl& root = window->GetRoot();
+    for (const Case& c : cases) {
+        root.SetSize(c.size);
+        if (c.collapsed) {
+            root.SetCollapsedSize({c.size.x, 24});
+            root.SetCollapsed(true);
+        }
+        menu->OnSettingsMenu(MSettingsMenu::kDefaultEditorSize);
+        root.SetCollapsed(false);
+        const std::string configuration =
+            FileText(MAudioEffectPluginToAudioPluginAdapter::GetGlobalConfigurationPath());
+        EXPECT_NE(configuration.find("\"" + std::to_string(c.size.x) + "," + std::to_string(c.size.y) + "\""),
+                  std::string::npos)
+            << configuration;
+        const MEditorSize read = plugin->GetDefaultEditorSize();
+        EXPECT_EQ(read.width, c.readWidth) << c.size.x;
+        EXPECT_EQ(read.height, c.size.y) << c.size.x;
+    }
+    plugin->ResetDefaultEditorSize();
+    EXPECT_EQ(plugin->GetDefaultEditorSize().width, 0);
 }
 
 TEST_F(SettingsMenuTest, SettingsOpensThePluginSettingsWindowAndANewOneReplacesIt)

@@ -3,8 +3,10 @@
 #include "core/MStringList.h"
 #include "io/MFile.h"
 #include "platform/files/Files.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -19,13 +21,20 @@ protected:
         // Writes its arguments, one a line, and its folder, then ends with 3.
         WriteFile("record", "#!/bin/sh\nprintf '%s\\n' \"$@\" > arguments\npwd > folder\nexit 3\n");
         chmod(Path("record").c_str(), 0755);
+        // The desktop's opener stand-in: writes its argument count and its
+        // arguments, one a line, into "opened" (appending).
+        WriteFile("opener", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" + Path("opened") + "'\n");
+        chmod(Path("opener").c_str(), 0755);
+        fOpener = std::make_unique<ScopedEnvironment>(kLaunchOpenerVariable, Path("opener").c_str());
     }
     void TearDown() override
     {
+        fOpener.reset();
         LaunchSetFailure(noErr);
         LaunchRecordsTake();
         TemporaryFolderTest::TearDown();
     }
+    std::unique_ptr<ScopedEnvironment> fOpener;
 };
 
 TEST_F(LaunchTest, ArgumentsReachTheProgramExactlyAndNoShellReadsThem)
@@ -141,6 +150,54 @@ TEST_F(LaunchTest, MailAddressesCarryAnEscapedSubject)
         MFile::ExecuteMail(MString(c.address), FromUTF8(c.subject));
         EXPECT_EQ(LaunchRecordsTake(), Opened(c.url)) << c.subject;
     }
+}
+
+// Each address reaches the desktop's opener whole, as its one argument,
+// however it is written: no shell splits it or runs what it holds.
+TEST_F(LaunchTest, TheOpenerGetsTheAddressAsItsOneArgument)
+{
+    struct Case {
+        std::string address;
+        bool mail;
+        std::string argument;
+    };
+    const Case cases[] = {
+        {"https://example.com/a?b=c&d", false, "https://example.com/a?b=c&d"},
+        {"https://example.com/$(touch pwned);`touch pwned` a b", false,
+         "https://example.com/$(touch pwned);`touch pwned` a b"},
+        {"/tmp/x y.pdf", false, "file:///tmp/x y.pdf"},
+        {"support@example.com", true, "mailto: support@example.com?subject=Kestrune%208.10"},
+    };
+    for (const Case& c : cases) {
+        std::remove(Path("opened").c_str());
+        const bool opened = c.mail ? MFile::ExecuteMail(FromUTF8(c.address), MString("Kestrune 8.10"))
+                                   : MFile::OpenURL(FromUTF8(c.address));
+        EXPECT_TRUE(opened) << c.address;
+        EXPECT_EQ(ReadFile("opened"), "1\n" + c.argument + "\n") << c.address;
+    }
+    // The opener runs in this process's folder.
+    EXPECT_NE(access("pwned", F_OK), 0);
+}
+
+// An opener that fails, or none at all, is reported; an empty address asks
+// for nothing and starts nothing.
+TEST_F(LaunchTest, AFailedOpenerIsReported)
+{
+    WriteFile("failing", "#!/bin/sh\nexit 4\n");
+    chmod(Path("failing").c_str(), 0755);
+    struct Case {
+        std::string opener;
+        bool succeeds;
+    };
+    const Case cases[] = {{Path("failing"), false}, {Path("missing"), false}, {"false", false}, {Path("opener"), true}};
+    for (const Case& c : cases) {
+        const ScopedEnvironment opener(kLaunchOpenerVariable, c.opener.c_str());
+        EXPECT_EQ(MFile::OpenURL(MString("https://example.com")), c.succeeds) << c.opener;
+        EXPECT_EQ(MFile::ExecuteMail(MString("a@b.c"), MString("s")), c.succeeds) << c.opener;
+    }
+    std::remove(Path("opened").c_str());
+    EXPECT_TRUE(MFile::OpenURL(MString()));
+    EXPECT_FALSE(Present("opened"));
 }
 
 }  // namespace

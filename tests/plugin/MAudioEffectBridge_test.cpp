@@ -10,6 +10,7 @@
 #include "io/MModule.h"
 #include "io/MXMLItem.h"
 #include "plugin/MPluginInstance.h"
+#include "plugin/MPluginUserInterface.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "tests/io/ModuleTestSupport.h"
 #include "tests/plugin/PluginTestSupport.h"
@@ -287,6 +288,49 @@ TEST_F(Bridge, DefaultSettingsWrittenAndLoadedByNewInstances)
     EXPECT_EQ(fresh->GetDefaultEditorSize().width, 900);
     fresh->ResetDefaultEditorSize();
     EXPECT_EQ(fresh->GetDefaultEditorSize().width, 0);
+}
+
+// Only the screen width the window manager reports, never anything else.
+struct BridgeScreenRecord : MPluginUserInterface {
+    void SetWaitCursor(bool) override {}
+    std::unique_ptr<MPluginProgress> OpenProgress(MAudioPlugin&, const MString&, double, double) override
+    {
+        return nullptr;
+    }
+    void Sleep(int32_t) override {}
+    void ShowInformation(MAudioPlugin&, const MString&, const MString&) override {}
+    void ShowError(MAudioPlugin&, const MString&) override {}
+    int32_t GetScreenWidth() override { return width; }
+    int32_t width = 0;
+};
+
+// A stored default size wider than the screen opens 32 pixels narrower than
+// the screen; the height is never limited, and without a window manager
+// the size is taken as stored.
+TEST_F(Bridge, DefaultEditorSizeFitsTheScreenWidth)
+{
+    struct Case {
+        const char* stored;
+        int32_t screen;
+        int32_t width, height;
+    };
+    const Case cases[] = {{"1200,700", 1024, 992, 700}, {"1200,700", 0, 1200, 700}, {"900;600", 1024, 900, 600},
+                          {"1200,2000", 1280, 1200, 2000}, {"1300,500", 1280, 1248, 500}};
+    auto plugin = Make();
+    BridgeScreenRecord screen;
+    MSetPluginUserInterface(&screen);
+    for (const Case& c : cases) {
+        const MString path = MAudioEffectPluginToAudioPluginAdapter::GetGlobalConfigurationPath();
+        MXMLItem configuration;
+        configuration.name = "Configuration";
+        configuration.SetAttribute("TestruneDefaultSize", c.stored);
+        configuration.SaveToFile(path, false, MString("utf-8"));
+        screen.width = c.screen;
+        const MEditorSize size = plugin->GetDefaultEditorSize();
+        EXPECT_EQ(size.width, c.width) << c.stored << " " << c.screen;
+        EXPECT_EQ(size.height, c.height) << c.stored << " " << c.screen;
+    }
+    MSetPluginUserInterface(nullptr);
 }
 
 TEST_F(Bridge, PluginConfigurationSwitches)

@@ -44,6 +44,7 @@
 #include "plugin/MChannelModes.h"
 #include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
+#include "product/KestruneAudioEffectPlugin.h"
 #include "product/KestruneProduct.h"
 #include "product/editor/MTrackAlignmentEditorMaker.h"
 #include "presets/MPresetManagerBase.h"
@@ -448,10 +449,20 @@ TEST_F(EditorCaption, TheDocumentationModePhotographsTheEditorInEveryStyle)
         EXPECT_GT(std::filesystem::file_size(picture), 100u) << picture;
     }
     EXPECT_FALSE(std::filesystem::exists(ToUTF8(generator->GetOutputPath(styles.GetCount()))));
-    // A later build does not start it again.
+    // A later build does not start it again, nor does a later editor of
+    // another instance in the process: the switch is off.
     plugin->CreateEditor(true);
     EXPECT_EQ(Companion().GetScreenshotGenerator(), generator);
     EXPECT_TRUE(generator->IsFinished());
+    EXPECT_FALSE(MWindows::Get()->IsGenerateScreenshots());
+    EXPECT_TRUE(MWindows::Get()->IsDocumentationMode());
+    {
+        std::unique_ptr<MVantrelAudioEffectPlugin> second =
+            CreatePluginInstance(&KestruneAudioEffectPluginInterface, &kKestruneDescription);
+        ASSERT_TRUE(second->CreateEditor());
+        EXPECT_EQ(MVantrelEditorCompanion::Of(*second).GetScreenshotGenerator(), nullptr);
+        second->DestroyEditor();
+    }
     switches.SetAttribute("Doc", 0);
     switches.SetAttribute("GenerateScreenshots", 0);
     MWindows::Get()->ApplyGPUSettings(switches);

@@ -30,12 +30,15 @@ public:
         Set("HOME", fRoot / "home", fHome);
         Set("XDG_DATA_HOME", fRoot / "data", fData);
         Set("VANTREL_MACHINE_DATA", fRoot / "machine", fMachine);
+        // Links a test opens never reach the desktop's browser or mail client.
+        Set("KESTRUNE_URL_OPENER", "true", fOpener);
     }
     ~TemporaryHome()
     {
         Restore("HOME", fHome);
         Restore("XDG_DATA_HOME", fData);
         Restore("VANTREL_MACHINE_DATA", fMachine);
+        Restore("KESTRUNE_URL_OPENER", fOpener);
         std::error_code ignored;
         std::filesystem::remove_all(fRoot, ignored);
     }
@@ -60,7 +63,7 @@ private:
     }
 
     std::filesystem::path fRoot;
-    std::optional<std::string> fHome, fData, fMachine;
+    std::optional<std::string> fHome, fData, fMachine, fOpener;
 };
 
 struct TestWindows {
