@@ -213,33 +213,28 @@ void StretchAxes(const MRowKernels& kernels, MBitmap& target, const MBitmap& sou
         return;
     }
     const int32_t width = source.GetWidth(), height = source.GetHeight();
-    // The taps of the columns live in this thread's buffer, which only ever
-    // grows: a repaint of the same size allocates nothing.
-    thread_local std::vector<MBilinearTap> tapBuffer;
-    const size_t columnCount = size_t(columns.last - columns.first + 1);
-    if (tapBuffer.size() < columnCount)
-        tapBuffer.resize(columnCount);
-    MBilinearTap* const taps = tapBuffer.data();
-    for (size_t k = 0; k < columnCount; ++k)
-        taps[k] = MBilinearTapAt(columns.At(columns.first + int32_t(k)), width);
-    for (int32_t y = rows.first; y <= rows.last; ++y) {
-        const MBilinearTap tap = MBilinearTapAt(rows.At(y), height);
-        const uint32_t* upper = pixels + ptrdiff_t(tap.index) * width;
-        const uint32_t* lower = height < 2 ? nullptr : upper + width;
-        uint32_t* row = target.GetRow(y);
-        for (int32_t x = columns.first; x <= columns.last; x += kChunk) {
-            const int32_t count = std::min(kChunk, columns.last - x + 1);
-            const MBilinearTap* chunk = taps + (x - columns.first);
+    // The picture is walked in strips one chunk wide: a strip's column taps
+    // are found once, on the stack, and serve every row of it, so a stretch
+    // allocates nothing.
+    MBilinearTap taps[kChunk];
+    for (int32_t x = columns.first; x <= columns.last; x += kChunk) {
+        const int32_t count = std::min(kChunk, columns.last - x + 1);
+        for (int32_t k = 0; k < count; ++k)
+            taps[k] = MBilinearTapAt(columns.At(x + k), width);
+        for (int32_t y = rows.first; y <= rows.last; ++y) {
+            const MBilinearTap tap = MBilinearTapAt(rows.At(y), height);
+            const uint32_t* upper = pixels + ptrdiff_t(tap.index) * width;
+            const uint32_t* lower = height < 2 ? nullptr : upper + width;
             for (int32_t k = 0; k < count; ++k) {
-                const int32_t i = chunk[k].index;
-                const uint32_t f = chunk[k].weight;
+                const int32_t i = taps[k].index;
+                const uint32_t f = taps[k].weight;
                 const uint32_t top = width < 2 ? upper[i] : MBilinearMix(upper[i], upper[i + 1], f);
                 uint32_t bottom = top;
                 if (lower != nullptr)
                     bottom = width < 2 ? lower[i] : MBilinearMix(lower[i], lower[i + 1], f);
                 samples[k] = MBilinearMix(top, bottom, tap.weight);
             }
-            kernels.blendRow(row + x, samples, count, color.alpha);
+            kernels.blendRow(target.GetRow(y) + x, samples, count, color.alpha);
         }
     }
 }

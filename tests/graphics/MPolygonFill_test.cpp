@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -509,7 +510,7 @@ MBitmap StretchSource(bool paletted)
     return source;
 }
 
-TEST(RasterStretchAllocation, NoneAfterTheFirstCall)
+TEST(RasterStretchAllocation, NoneEvenOnTheFirstCall)
 {
     using Blit = void (MDrawerToMBitmap::*)(MRectT<int>, const MBitmap&, MRectT<int>, uint8_t, MColorOp);
     struct Case {
@@ -531,9 +532,8 @@ TEST(RasterStretchAllocation, NoneAfterTheFirstCall)
                 const auto draw = [&](MRectT<int> destination) {
                     (drawer.*c.blit)(destination, source, {1, 1, 7, 5}, 200, op);
                 };
-                draw({-20, 3, 720, 290});  // the widest after the clip: the first call may make room
                 AllocationCounter counter;
-                draw({-20, 3, 720, 290});
+                draw({-20, 3, 720, 290});  // the widest after the clip
                 draw({5, 0, 400, 120});
                 draw({0, 0, 699, 299});
                 EXPECT_EQ(counter.Count(), 0) << c.kind << " " << GetColorOpName(op) << (paletted ? " paletted" : "");
@@ -542,20 +542,16 @@ TEST(RasterStretchAllocation, NoneAfterTheFirstCall)
     }
 }
 
-// The counter sees the blits' own buffer being made: without it the test
-// above could not fail.
-TEST(RasterStretchAllocation, TheCounterSeesAWiderBlit)
+// The counter sees what the drawing code allocates on the thread it watches:
+// without it the test above could not fail.
+TEST(RasterStretchAllocation, TheCounterSeesTheDrawingsAllocations)
 {
-    MBitmap target;
-    target.SetSize({64, 4});
-    MDrawerToMBitmap drawer(&target);
-    const MBitmap source = StretchSource(false);
-    std::thread wider([&] {
+    std::thread other([] {
         AllocationCounter counter;
-        drawer.StretchBlt({0, 0, 63, 3}, source, {0, 0, 8, 6}, 255, MColorOp::Copy);
+        auto made = std::make_unique<MBitmap>();
         EXPECT_GT(counter.Count(), 0);
     });
-    wider.join();
+    other.join();
 }
 
 }  // namespace

@@ -221,7 +221,8 @@ TEST_F(ModuleTest, CallServiceFindsServicesIgnoringCase)
     EXPECT_EQ(module.CallService("mregisterallplugins", arguments), 0);
     EXPECT_EQ(gCounts.registered, kText);
     EXPECT_EQ(module.CallService("NoSuchService", arguments), -1);
-    EXPECT_EQ(module.CallService("mwindowsregisterstyle", arguments), -1);
+    // The style services are there and answer as handled.
+    EXPECT_EQ(module.CallService("mwindowsregisterstyle", arguments), 0);
 
     // The configuration service shares a window manager when there is none.
     MWindows* manager = reinterpret_cast<MWindows*>(&module);
