@@ -33,6 +33,7 @@
 #include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "presets/ui/MPresetWindow.h"
+#include "product/editor/MTrackAlignmentEditorMaker.h"
 #include "product/KestruneProduct.h"
 #include "tests/gui/ModalScript.h"
 #include "tests/presets/PresetWindowFromOwner.h"
@@ -94,6 +95,7 @@ protected:
     {
         InstallKestrune();
         MInstallMainEditor();
+        MInstallTrackAlignmentEditor();
         adapter = new MAudioPluginVSTAdapter(&FitHostCallback, MPluginInstance::Create());
         effect = adapter->getAeffect();
         FitDispatch(effect, effOpen);
