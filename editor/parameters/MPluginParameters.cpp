@@ -320,7 +320,7 @@ void MPluginParameters::BuildWalk::PlaceControl(Info* d, MControl* control, bool
 void MPluginParameters::BuildWalk::AddCaptionSwitch(Info* d, int32_t index)
 {
     auto* button = new MCaptionButton(d->id, MContent::FromText(d->name), true,
-                                      MBoundBool::Referring(reinterpret_cast<bool*>(&d->onOff.value)));
+                                      MBoundBool::ReferringByte(&d->onOff.value));
     button->SetHelp(d->description);
     button->SetFlag(MCaptionButton::Enabled, d->HasFlag(Info::FlagEnabled));
     button->AddClickHandler(&fPanel, &MPluginParameters::OnCaptionSwitchClicked);
@@ -385,7 +385,7 @@ void MPluginParameters::BuildWalk::AddGroup(Info* d, int32_t position, int32_t i
     }
     if (uint8_t* enable = d->groupSwitch.onOff) {
         auto* button = new MCaptionButton("enable", PanelIconContent("enable", PanelTranslated("Enable")), true,
-                                          MBoundBool::Referring(reinterpret_cast<bool*>(enable)));
+                                          MBoundBool::ReferringByte(enable));
         button->AddClickHandler(&fPanel, &MPluginParameters::OnGroupSwitchClicked);
         group->SetFlag(MControlFlag::Open, *enable != 0);
         group->AddCaptionButton(button);
