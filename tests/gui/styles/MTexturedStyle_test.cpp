@@ -316,7 +316,7 @@ TEST_P(ShippedStyle, LoadsComputesAndMatchesItsPicture)
 // reads them.
 std::vector<MAlphaMask> ShippedIcons(MTexturedStyle& style, int32_t size)
 {
-    std::vector<MAlphaMask> icons(size_t(MStdIcon::GetCount()));
+    std::vector<MAlphaMask> icons(static_cast<size_t>(MStdIcon::GetCount()));
     for (int32_t i = 0; i < MStdIcon::GetCount(); ++i) {
         const MString id = "icon" + MString::FromInteger(size) + "_" + MStdIcon::GetName(i);
         if (style.GetResources().Has(id))
