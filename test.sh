@@ -89,7 +89,11 @@ step "build: build" cmake --build build -j "$jobs"
 step "build: tests" run_tests build
 
 step "build-asan: build" cmake --build build-asan -j "$jobs"
-step "build-asan: tests" run_tests build-asan
+# The leak checker's walk over a thread's dynamic TLS at exit crashes with
+# this clang and glibc for some TLS layouts of a loaded library; without the
+# interception those blocks are simply not roots, so a leak reads as more,
+# never less.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0" step "build-asan: tests" run_tests build-asan
 step "build-asan: fuzzers" ./scripts/run-fuzzers.sh build-asan "${FUZZ_RUNS:-3000}"
 
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \

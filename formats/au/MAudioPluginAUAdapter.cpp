@@ -260,8 +260,14 @@ OSStatus MAudioPluginAUAdapter::GetProperty(AudioUnitPropertyID id, AudioUnitSco
             return MEntryPoint(
                 "MAudioPluginAUAdapter::GetProperty",
                 [&]() -> OSStatus {
-                    info->mCocoaAUViewBundleLocation = CFStringCreateWithCString(BundleGetLibraryPath().c_str());
-                    info->mCocoaAUViewClass[0] = CFStringCreateWithCString(Product().auCocoaViewClass);
+                    CFStringRef location = CFStringCreateWithCString(BundleGetLibraryPath().c_str());
+                    try {
+                        info->mCocoaAUViewClass[0] = CFStringCreateWithCString(Product().auCocoaViewClass);
+                    } catch (...) {
+                        CFRelease(location); // the host gets both or neither
+                        throw;
+                    }
+                    info->mCocoaAUViewBundleLocation = location;
                     return noErr;
                 },
                 kAudioUnitErr_InvalidProperty);

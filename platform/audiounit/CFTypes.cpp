@@ -1,6 +1,7 @@
 #include "platform/audiounit/CFTypes.h"
 
 #include <cstring>
+#include <memory>
 
 CFArray::~CFArray()
 {
@@ -29,9 +30,9 @@ void CFRelease(CFTypeRef object)
 
 CFStringRef CFStringCreateWithCString(const char* utf8)
 {
-    auto* string = new CFString;
+    auto string = std::make_unique<CFString>();
     string->fText = utf8 != nullptr ? utf8 : "";
-    return string;
+    return string.release();
 }
 
 std::string CFStringGetUTF8(CFStringRef string)

@@ -166,6 +166,8 @@ TEST(OwnHelp, ListsTreesAndMenusKeepTheirHelpMarkerWithoutAText)
 {
     gui_test::TestWindows test;
     MControl window(nullptr, "ownhelp");
+    // A menu is a window of its own: the test owns it.
+    const std::unique_ptr<MMenu> menu(new MMenu(nullptr, "menu"));
     struct Case {
         const char* name;
         MControl* control;
@@ -174,7 +176,7 @@ TEST(OwnHelp, ListsTreesAndMenusKeepTheirHelpMarkerWithoutAText)
     const Case cases[] = {
         {"list box", new MListBox(&window, "list"), true},
         {"tree", new MTreeControl(&window, "tree"), true},
-        {"menu", new MMenu(&window, "menu"), true},
+        {"menu", menu.get(), true},
         {"panel", new MPanel(&window, "panel"), false},
         {"static", new MStatic(&window, "static"), false},
         {"plain control", new MControl(&window, "plain"), false},
