@@ -95,6 +95,11 @@ public:
     }
     ~MSignalGeneratorEditor() override;
 
+    // Its sections grow both ways; it documents itself, so its help button
+    // stays without a help text.
+    int32_t GetResizeMode() override { return 3; }
+    bool HasOwnHelp() override { return true; }
+
     static void SetPresetsMaker(MSignalGeneratorEditorPresetsMaker maker);
     MSignalGeneratorEditorPresets* GetPresets() const { return fPresets.get(); }
 

@@ -19,6 +19,8 @@ public:
     MSignalGenerator* GetGenerator() const { return fGenerator; }
     bool IsDragging() const { return fDragging; }
 
+    // The picture grows both ways with the room it gets.
+    int32_t GetResizeMode() override { return 3; }
     void GetMinimalContentSize(int32_t& width, int32_t& height) override;
     void Paint(MDrawer* drawer) override;
     int32_t OnMessage(MGUIMessage& message) override;

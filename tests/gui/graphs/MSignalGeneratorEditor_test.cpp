@@ -85,6 +85,24 @@ struct GeneratorListener : MEventTarget {
     }
 };
 
+// The editor and its viewer grow both ways in a layout, and the editor keeps
+// its help button without a help text of its own.
+TEST(SignalGeneratorEditor, EditorAndViewerGrowBothWaysAndTheEditorDocumentsItself)
+{
+    GeneratorWindow w;
+    MSignalGeneratorViewer viewer(nullptr, "viewer", &w.generator);
+    struct Case {
+        const char* what;
+        MControl* control;
+        bool ownHelp;
+    };
+    const Case cases[] = {{"editor", w.editor, true}, {"viewer", &viewer, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.control->GetResizeMode(), 3) << c.what;
+        EXPECT_EQ(c.control->HasOwnHelp(), c.ownHelp) << c.what;
+    }
+}
+
 TEST(SignalGeneratorEditor, ModeButtonsSwitchPanelsAndTheConvertButton)
 {
     GeneratorWindow w;
