@@ -4,11 +4,9 @@
 #include "core/MStringList.h"
 #include "io/MFilePlatform.h"
 
-#include <cerrno>
-#include <chrono>
+#include <algorithm>
 #include <csignal>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <spawn.h>
@@ -110,41 +108,28 @@ int32_t ExecuteFile(const MString& path, const MStringList* arguments, const MSt
     const pid_t child = SpawnProgram(path, arguments, workingFolder);
 
     if (!wait) {
-        // Collected when it ends, so that it leaves no zombie behind.
-        std::thread([child] {
-            int status = 0;
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+        CollectChildProcessLater(child);
         return 0;
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return status;
+    return WaitForChildProcess(child, -1, status) == kChildEnded ? status : -1;
 }
 
 int32_t ExecuteFileWithTimeout(const MString& path, const MStringList* arguments, int32_t timeoutMilliseconds)
 {
     const pid_t child = SpawnProgram(path, arguments, MString());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
     int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child)
-            return status;
-        if (done < 0 && errno != EINTR)
-            return -1;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(child, SIGKILL);
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-            return kTimedOut;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    switch (WaitForChildProcess(child, std::max(timeoutMilliseconds, 0), status)) {
+    case kChildEnded:
+        return status;
+    case kChildLost:
+        return -1;
+    case kChildRunning:
+        break;
     }
+    kill(child, SIGKILL);
+    WaitForChildProcess(child, -1, status);
+    return kTimedOut;
 }
 
 bool OpenURL(const MString& address)

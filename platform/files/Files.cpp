@@ -325,24 +325,16 @@ OSStatus LaunchWithOpener(const std::string& address)
     // The opener ends at once when it has handed the address on, or with a
     // failure status when nothing takes it; one that stays (it runs the
     // program itself) has started it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLaunchWaitMilliseconds);
     int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? noErr : ioErr;
-        if (done < 0 && errno != EINTR)
-            return ioErr;
-        if (std::chrono::steady_clock::now() >= deadline)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    switch (WaitForChildProcess(child, kLaunchWaitMilliseconds, status)) {
+    case kChildEnded:
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? noErr : ioErr;
+    case kChildLost:
+        return ioErr;
+    case kChildRunning:
+        break;
     }
-    // Collected when it ends, so that it leaves no zombie behind.
-    std::thread([child] {
-        int ended = 0;
-        while (waitpid(child, &ended, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    CollectChildProcessLater(child);
     return noErr;
 }
 
@@ -868,4 +860,30 @@ int32_t FilesOpenForkCount()
 {
     std::lock_guard<std::mutex> guard(gForkLock);
     return int32_t(gForks.size());
+}
+
+ChildWait WaitForChildProcess(pid_t child, int milliseconds, int& status)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+    for (;;) {
+        const pid_t done = waitpid(child, &status, milliseconds < 0 ? 0 : WNOHANG);
+        if (done == child)
+            return kChildEnded;
+        if (done < 0 && errno != EINTR)
+            return kChildLost;
+        if (done < 0 || milliseconds < 0)
+            continue;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return kChildRunning;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void CollectChildProcessLater(pid_t child)
+{
+    std::thread([child] {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 typedef int16_t OSErr;
 typedef uint32_t OSType;
 typedef char16_t UniChar;
@@ -206,3 +208,12 @@ std::vector<LaunchRecord> LaunchRecordsTake();
 void LaunchSetFailure(OSStatus status);
 // Forks currently open (tests check that nothing leaks).
 int32_t FilesOpenForkCount();
+
+// Child processes of a launch: waits up to the time for the child to end (a
+// negative time: as long as it takes). kChildEnded with its wait status,
+// kChildRunning when the time is over, kChildLost when it cannot be waited
+// for. A child no caller waits for any more is collected on a thread of its
+// own when it ends, so that it leaves no zombie behind.
+enum ChildWait { kChildEnded, kChildRunning, kChildLost };
+ChildWait WaitForChildProcess(pid_t child, int milliseconds, int& status);
+void CollectChildProcessLater(pid_t child);
