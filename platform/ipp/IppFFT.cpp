@@ -14,14 +14,13 @@
 #include <mutex>
 #include <thread>
 
-namespace {
-
-struct PlanPair {
+// Outside the anonymous namespace: the spec, a type of the interface, holds
+// a pointer to it.
+struct IppFFTPlanPair {
     fftwf_plan forward = nullptr;
     fftwf_plan inverse = nullptr;
 };
-
-} // namespace
+using PlanPair = IppFFTPlanPair;
 
 struct IppsFFTSpec_R_32f {
     int order;
