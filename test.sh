@@ -81,7 +81,7 @@ configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_TEST_FOLDERS="$ship
 configure build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DKESTRUNE_SANITIZE=ON -DKESTRUNE_FUZZ=ON -DKESTRUNE_BENCH=OFF -DKESTRUNE_TEST_OPTIMIZATION=-O0 \
-  -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON -DKESTRUNE_UNITY=16
+  -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON -DKESTRUNE_UNITY=16 -DKESTRUNE_TEST_PCH=ON
 # The sanitizer build holds every target, the tests' and fuzzers' included.
 step "include check" python3 scripts/check-includes.py build-asan
 
@@ -98,7 +98,8 @@ step "build-asan: fuzzers" ./scripts/run-fuzzers.sh build-asan "${FUZZ_RUNS:-300
 
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1 -DNDEBUG" \
-  -DKESTRUNE_TSAN=ON -DKESTRUNE_BENCH=OFF -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON -DKESTRUNE_UNITY=16
+  -DKESTRUNE_TSAN=ON -DKESTRUNE_BENCH=OFF -DKESTRUNE_TEST_OPTIMIZATION=-O0 -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON \
+  -DKESTRUNE_UNITY=16 -DKESTRUNE_TEST_PCH=ON
 step "build-tsan: build" cmake --build build-tsan -j "$jobs" --target concurrency_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" step "build-tsan: tests" run_tests build-tsan -L concurrency
 

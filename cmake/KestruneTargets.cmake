@@ -132,6 +132,26 @@ function(kestrune_test_target out folder file)
   endif()
 endfunction()
 
+# The headers nearly every test reads, precompiled once and shared by every
+# test executable (a fifth of a batch's compile time under the sanitizers).
+# Only what any test may include: GoogleTest, the standard library, core.
+# The holder is an executable with the tests' flags, as a shared
+# precompiled header must be (position-independent as an executable).
+function(_kestrune_test_headers)
+  if(TARGET kestrune_test_headers)
+    return()
+  endif()
+  add_executable(kestrune_test_headers EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/support/PrecompiledHeaders.cpp)
+  set_target_properties(kestrune_test_headers PROPERTIES KESTRUNE_TEST ON)
+  target_include_directories(kestrune_test_headers PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(kestrune_test_headers PRIVATE GTest::gtest Threads::Threads)
+  target_compile_options(kestrune_test_headers PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:${KESTRUNE_TEST_OPTIMIZATION}>)
+  target_precompile_headers(kestrune_test_headers PRIVATE
+    <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
+    <fstream> <functional> <map> <memory> <random> <set> <sstream> <string> <thread> <vector>
+    [["core/MException.h"]] [["core/MString.h"]])
+endfunction()
+
 function(_kestrune_test_executable target folder sources libs)
   # AllocationCounter.h replaces operator new and realloc for the whole
   # executable: two files defining them would not link.
@@ -164,6 +184,10 @@ function(_kestrune_test_executable target folder sources libs)
   # that forgets an include still fails there.
   if(KESTRUNE_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KESTRUNE_UNITY})
+  endif()
+  if(KESTRUNE_TEST_PCH)
+    _kestrune_test_headers()
+    target_precompile_headers(${target} REUSE_FROM kestrune_test_headers)
   endif()
   if(KESTRUNE_TEST_WHOLE_EXECUTABLES)
     add_test(NAME ${target} COMMAND ${target})

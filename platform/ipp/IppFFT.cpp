@@ -14,14 +14,13 @@
 #include <mutex>
 #include <thread>
 
-namespace {
-
-struct PlanPair {
+// Outside the anonymous namespace: the spec, a type of the interface, holds
+// a pointer to it.
+struct IppFFTPlanPair {
     fftwf_plan forward = nullptr;
     fftwf_plan inverse = nullptr;
 };
-
-} // namespace
+using PlanPair = IppFFTPlanPair;
 
 struct IppsFFTSpec_R_32f {
     int order;
@@ -39,6 +38,8 @@ namespace {
 constexpr int kMaxOrder = 27;
 constexpr int kFlagCount = 4;
 constexpr size_t kAlignment = 64;
+// The longest one direction's measurement holds the planning lock, in seconds.
+constexpr double kMeasureSeconds = 0.25;
 
 // Guards FFTW's planner and the creation of specs.
 std::mutex gPlanningLock;
@@ -170,7 +171,12 @@ void MeasurePlans(int order)
         if (gReleased)
             return;
         fftwf_plan& plan = direction == Direction::kForward ? plans.forward : plans.inverse;
+        // Bounded in wall time: this thread runs at the lowest priority, and a
+        // set-up of a new size (the user's Analyse) waits for this lock. With
+        // the cores busy, an unbounded measurement kept it waiting for minutes.
+        fftwf_set_timelimit(kMeasureSeconds);
         plan = MakePlan(order, direction, FFTW_MEASURE);
+        fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
         if (plan == nullptr)
             return;
         if (direction == Direction::kInverse)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -150,3 +152,39 @@ TEST(IppFFTConcurrency, TransformsRunWhilePlansAreMeasured)
 }
 
 } // namespace
+
+// The measuring thread runs at the lowest priority and holds the planning
+// lock while it measures; with every core busy it barely runs. A set-up of a
+// new size (the user's Analyse on the main thread) still gets the lock within
+// seconds, not after the whole measurement.
+TEST(IppFFTConcurrency, ASetUpWaitsBrieflyForAMeasurementOnBusyCores)
+{
+    constexpr int kMeasuredOrder = 20, kNewOrder = 13;
+    ASSERT_EQ(ippsFFTHasMeasured_R_32f(kMeasuredOrder), 0);
+    // One core for every thread of this test, the measuring thread included.
+    cpu_set_t all, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    std::atomic<bool> stop{false};
+    std::thread busy([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+        }
+    });
+    ASSERT_EQ(ippsFFTRequestMeasured_R_32f(kMeasuredOrder), ippStsNoErr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto started = std::chrono::steady_clock::now();
+    IppsFFTSpec_R_32f* spec = nullptr;
+    EXPECT_EQ(ippsFFTInitAlloc_R_32f(&spec, kNewOrder, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast), ippStsNoErr);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    stop.store(true);
+    busy.join();
+    ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
+    EXPECT_LT(waited, std::chrono::seconds(20));
+    ippsFFTFree_R_32f(spec);
+}
