@@ -109,6 +109,51 @@ public:
     }
     // The first free item, or -1.
     int32_t FindFree() const noexcept { return Find(kFreeId); }
+
+    // Attachments (records hung on an owner under a 32-bit tag): a tag is in
+    // one item at most. Storing walks from item tag mod N, wrapping, and
+    // takes the tag's own item, else the first free one met. False when
+    // every item is taken by other tags; an owned object is then deleted,
+    // as the set would have done.
+    bool Attach(uint32_t id, MObject* object, bool owned)
+    {
+        const int32_t index = FindSlot(id);
+        if (index < 0) {
+            if (owned)
+                delete object;
+            return false;
+        }
+        fItems[index].tag.SetObject(object, owned);
+        fItems[index].id = id;
+        return true;
+    }
+    bool AttachValue(uint32_t id, int64_t value)
+    {
+        const int32_t index = FindSlot(id);
+        if (index < 0)
+            return false;
+        fItems[index].tag.SetValue(value);
+        fItems[index].id = id;
+        return true;
+    }
+    // The object or value under the tag; null or missing when absent.
+    MObject* GetAttached(uint32_t id) const noexcept
+    {
+        const int32_t index = Find(id);
+        return index >= 0 ? fItems[index].tag.GetObject() : nullptr;
+    }
+    int64_t GetAttachedValue(uint32_t id, int64_t missing) const noexcept
+    {
+        const int32_t index = Find(id);
+        return index >= 0 ? fItems[index].tag.GetValue() : missing;
+    }
+    // The tag's item becomes free; an owned object is deleted.
+    void Detach(uint32_t id)
+    {
+        const int32_t index = Find(id);
+        if (index >= 0)
+            fItems[index].Release();
+    }
     void ReleaseAll()
     {
         for (Item& item : fItems)
@@ -116,5 +161,20 @@ public:
     }
 
 private:
+    int32_t FindSlot(uint32_t id) const noexcept
+    {
+        if (id == kFreeId)
+            return -1;
+        int32_t slot = -1;
+        for (int32_t step = 0; step < N; ++step) {
+            const int32_t index = static_cast<int32_t>((id + uint32_t(step)) % uint32_t(N));
+            if (fItems[index].id == id)
+                return index;
+            if (slot < 0 && fItems[index].IsFree())
+                slot = index;
+        }
+        return slot;
+    }
+
     Item fItems[N];
 };

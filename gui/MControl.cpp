@@ -436,15 +436,11 @@ void MControl::ReleaseCapture()
 
 // --- Attachments ---------------------------------------------------------------
 
-// A tag is in one item at most (SetAttachment reuses its item), so a plain
-// scan finds it: hiding and painting ask every control, most of them for a
-// tag they lack.
+// A tag is in one item at most, so a plain scan finds it: hiding and painting
+// ask every control, most of them for a tag they lack.
 MObject* MControl::GetAttachment(uint32_t tag) const
 {
-    if (!fAttachments)
-        return nullptr;
-    const int32_t index = fAttachments->Find(tag);
-    return index >= 0 ? fAttachments->GetItem(index).tag.GetObject() : nullptr;
+    return fAttachments ? fAttachments->GetAttached(tag) : nullptr;
 }
 
 MTagSet<16>& MControl::AttachmentsForWriting()
@@ -461,64 +457,24 @@ bool MControl::SetAttachment(uint32_t tag, MObject* object, bool owned)
 {
     std::unique_ptr<MObject> guard(owned ? object : nullptr);
     MTagSet<16>& attachments = AttachmentsForWriting();
-    int32_t freeIndex = -1;
-    for (int32_t step = 0; step < 16; ++step) {
-        const int32_t index = static_cast<int32_t>((tag + step) % 16);
-        auto& item = attachments.GetItem(index);
-        if (item.id == tag) {
-            guard.release();
-            item.tag.SetObject(object, owned);
-            return true;
-        }
-        if (item.IsFree() && freeIndex < 0)
-            freeIndex = index;
-    }
-    if (freeIndex < 0)
-        return false;
-    auto& item = attachments.GetItem(freeIndex);
     guard.release();
-    item.id = tag;
-    item.tag.SetObject(object, owned);
-    return true;
+    return attachments.Attach(tag, object, owned);
 }
 
 void MControl::RemoveAttachment(uint32_t tag)
 {
-    if (!fAttachments)
-        return;
-    const int32_t index = fAttachments->Find(tag);
-    if (index >= 0)
-        fAttachments->GetItem(index).Release();
+    if (fAttachments)
+        fAttachments->Detach(tag);
 }
 
 bool MControl::SetAttachmentValue(uint32_t tag, int64_t value)
 {
-    MTagSet<16>& attachments = AttachmentsForWriting();
-    int32_t slot = -1;
-    for (int32_t step = 0; step < 16; ++step) {
-        const int32_t index = static_cast<int32_t>((tag + step) % 16);
-        const auto& item = attachments.GetItem(index);
-        if (item.id == tag) {
-            slot = index;
-            break;
-        }
-        if (item.IsFree() && slot < 0)
-            slot = index;
-    }
-    if (slot < 0)
-        return false;
-    auto& item = attachments.GetItem(slot);
-    item.tag.SetValue(value);
-    item.id = tag;
-    return true;
+    return AttachmentsForWriting().AttachValue(tag, value);
 }
 
 int64_t MControl::GetAttachmentValue(uint32_t tag, int64_t missing) const
 {
-    if (!fAttachments)
-        return missing;
-    const int32_t index = fAttachments->Find(tag);
-    return index >= 0 ? fAttachments->GetItem(index).tag.GetValue() : missing;
+    return fAttachments ? fAttachments->GetAttachedValue(tag, missing) : missing;
 }
 
 // --- Properties ------------------------------------------------------------------

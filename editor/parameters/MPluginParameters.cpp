@@ -424,7 +424,7 @@ void MPluginParameters::BuildWalk::AddTab(Info* d, int32_t position, int32_t ind
     page->SetFlag(MControlFlag::DocumentsSubControls, d->HasFlag(Info::FlagDocumentInline));
     MTabSet::Button* tab = tabSet->AddTab(MContent::FromText(d->name), page);
     d->panel.tabButton = tab;
-    fPanel.fTabs.push_back({tab, index});
+    tab->SetAttachmentValue(kTagTabParameterIndex, index);
     if (position + 1 < fWork.GetCount()) {
         Info* next = fWork[position + 1];
         if (next->kind == Info::KindGroup && next->groupSwitch.presetManager) {
@@ -582,7 +582,6 @@ bool MPluginParameters::Detach()
     fCaptionSwitches.clear();
     fGroupButtons.clear();
     fGroupSwitches.clear();
-    fTabs.clear();
     fRows.clear();
     bool deleted = false;
     if (fHost) {
@@ -623,7 +622,6 @@ void MPluginParameters::Build(const MArray<Info*>& declarations, int32_t editorM
     fCaptionSwitches.clear();
     fGroupButtons.clear();
     fGroupSwitches.clear();
-    fTabs.clear();
     fRows.clear();
     BuildWalk(*this, declarations, editorMode, advanced).Run();
 }
@@ -808,10 +806,14 @@ void MPluginParameters::OnTabSelected(MOnNotifyParams*)
     MEntryPoint("MPluginParameters::OnTabSelected", [&] {
         if (!fTabSet)
             return;
-        const int32_t selected = fTabSet->GetTabSet()->GetSelected();
-        if (selected < 0 || selected >= static_cast<int32_t>(fTabs.size()))
+        MTabSet* tabs = fTabSet->GetTabSet();
+        const int32_t selected = tabs->GetSelected();
+        if (selected < 0 || selected >= tabs->GetTabCount())
             return;
-        const int32_t next = fTabs[selected].index + 1;
+        const int64_t index = tabs->GetTab(selected)->GetAttachmentValue(kTagTabParameterIndex, -1);
+        if (index < 0)
+            return;
+        const int32_t next = static_cast<int32_t>(index) + 1;
         Info* d = Declaration(next);
         if (d && d->kind == Info::KindGroup && d->groupSwitch.onOff)
             NotifyParameterChanged(next);

@@ -49,6 +49,8 @@ class MPluginParameters : public MPanel, public MParameterPanel {
 public:
     // The four-character tag under which a control keeps its parameter index.
     static constexpr uint32_t kTagParameterIndex = 0x54495050; // "TIPP"
+    // The tag under which a tab keeps its declaration's parameter index.
+    static constexpr uint32_t kTagTabParameterIndex = 0x54494150; // "TIAP"
     // The identifier under which the panel registers with its host.
     static constexpr int32_t kHostTag = 0x74506445; // "tPdE"
     // A group's minimal client width.
@@ -125,10 +127,6 @@ private:
         MControl* group;         // the group panel ("enable" switches)
         MPluginParameterInfo* declaration; // the group with the preset manager (random buttons)
     };
-    struct TabLink {
-        void* tab;
-        int32_t index;
-    };
     class BuildWalk;
 
     void Build(const MArray<MPluginParameterInfo*>& declarations, int32_t editorMode, bool advanced);
@@ -172,7 +170,6 @@ private:
     std::vector<CaptionButtonLink> fCaptionSwitches;
     std::vector<CaptionButtonLink> fGroupButtons;
     std::vector<GroupSwitch> fGroupSwitches;
-    std::vector<TabLink> fTabs;
     // The groups of each row, as parameter indices, for the collapse state.
     std::vector<std::vector<int32_t>> fRows;
 };

@@ -56,7 +56,11 @@ bool TabRectContains(const MRectT<int>& rect, int32_t x, int32_t y)
 
 } // namespace
 
-MTabSet::Button::~Button() { delete popupWindow; }
+MTabSet::Button::~Button()
+{
+    attachments.ReleaseAll();
+    delete popupWindow;
+}
 
 MTabSet::~MTabSet() { delete fTabMenu; }
 

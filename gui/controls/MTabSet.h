@@ -8,6 +8,7 @@
 
 #include "core/MEvent.h"
 #include "core/MList.h"
+#include "core/MTagSet.h"
 #include "gui/MControl.h"
 #include "values/MContent.h"
 
@@ -31,6 +32,18 @@ public:
         bool* enableReference = nullptr; // not owned
         MWindow* popupWindow = nullptr;  // owned while open
         MContainer* popupContainer = nullptr;
+        // Records that owners hang on the tab under a 32-bit tag, as on a
+        // control (the parameter panel's declaration index); false when all
+        // four slots hold other tags. Owned objects go with the tab.
+        MObject* GetAttachment(uint32_t tag) const { return attachments.GetAttached(tag); }
+        bool SetAttachment(uint32_t tag, MObject* object, bool owned) { return attachments.Attach(tag, object, owned); }
+        void RemoveAttachment(uint32_t tag) { attachments.Detach(tag); }
+        bool SetAttachmentValue(uint32_t tag, int64_t value) { return attachments.AttachValue(tag, value); }
+        int64_t GetAttachmentValue(uint32_t tag, int64_t missing) const
+        {
+            return attachments.GetAttachedValue(tag, missing);
+        }
+        MTagSet<4> attachments;
         MContainer* container = nullptr; // the tab's extra controls (a child of the tab set), or null
         MLayoutHorizontal* containerLayout = nullptr;
         MButton* enableButton = nullptr; // the "Enable" switch inside the container, or null

@@ -1103,12 +1103,12 @@ void MTreeControlT<Item>::LoadState(MXMLItem& item)
     LoadItemState(fRoot, item);
     if (IsSingleOpenPath())
         SetOpenRecursive(fRoot, false, true);
-    // The restored selection is shown: its path opens (as a click opens it
-    // in accordion mode); a top row inside a closed folder gives way to the
-    // row that stands for it.
-    Item* selected = FindItemByPath(item, "selected");
-    SetAncestorsOpen(selected, true, false);
-    SetSelectedItem(selected, true);
+    // The selection comes back where it was, without opening anything: in
+    // single-open-path mode every item below the root stays closed.
+    SetSelectedItem(FindItemByPath(item, "selected"), true);
+    // The top row opens nothing either; one that closed folders now hide
+    // gives way to the row that stands for it, so that every row above it
+    // can still be scrolled to.
     Item* first = NearestShownItem(FindItemByPath(item, "firstvisible"));
     if (first && !(first == fRoot && !IsShowingRoot()))
         fFirstVisibleItem = first;

@@ -628,6 +628,13 @@ void MPresetWindow::SelectPresetElement(MXMLItem* preset)
     if (!node)
         node = fRoot;
     fTree->SetSelectedItem(node, false);
+    // Before its first placement the tree has no rows to scroll: the
+    // folder's path opens now, as scrolling to it would, so that the row is
+    // there once the window is shown (a reopened window reads its saved
+    // state before it is placed).
+    const MRectT<int>& rows = fTree->GetClientRect();
+    if (rows.y2 < rows.y1)
+        fTree->SetAncestorsOpen(node, true, false);
     fTree->EnsureVisible(node);
     Actualise();
     // The preset's own row, wherever the listing puts it.

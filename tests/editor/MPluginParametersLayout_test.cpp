@@ -23,12 +23,14 @@
 #include "gui/MDocumentation.h"
 #include "io/MMemoryStream.h"
 #include "gui/MLayoutGrid.h"
+#include "gui/MWindowSystemOffscreen.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MContainerWithTabSet.h"
 #include "gui/controls/MKnob.h"
 #include "gui/controls/MScroller.h"
 #include "gui/controls/MSwitcher.h"
+#include "gui/controls/MTabSet.h"
 #include "gui/controls/MTracker.h"
 #include "values/MStorable.h"
 #include "tests/editor/ParameterLayoutTestEffect.h"
@@ -540,6 +542,55 @@ TEST_F(PluginParametersLayoutTest, SelectingATabBeforeAGroupWithAnEnableFlagTell
     panel->GetTabSet()->GetTabSet()->Select(0, true);
     MGetGlobalEventProcessor()->ProcessEvents();
     EXPECT_EQ(host.ChangedIndices(), std::vector<int64_t>{kShape});
+}
+
+// A click on a tab of the shown panel, through the window system: the tab's
+// page alone shows, and the tab finds its declaration by the index it
+// keeps, so the group right after it tells the effect (Page A is followed
+// by Shape, which has an enable flag; Page B by a text).
+TEST_F(PluginParametersLayoutTest, AClickedTabShowsItsPageAloneAndTellsTheEffectOfTheGroupAfterIt)
+{
+    uint8_t shapeOn = 1;
+    host[kShape].groupSwitch.onOff = &shapeOn;
+    panel = std::make_unique<MPluginParameters>(nullptr, "Parameters", true);
+    panel->InitAsWindow(nullptr, "Parameters", 1, {0, 0}, {1, 1}, false);
+    panel->SetPlugin(&host);
+    panel->SetFlag(MControlFlag::MoveToScreenCenter, false);
+    panel->PrepareWindowForDisplay();
+    gui.system.Show(panel.get());
+    MGetGlobalEventProcessor()->ProcessEvents();
+    MTabSet* tabs = panel->GetTabSet()->GetTabSet();
+    ASSERT_EQ(tabs->GetTabCount(), 2);
+    MControl* pages[] = {Find("Page A"), Find("Page B")};
+    ASSERT_NE(pages[0], nullptr);
+    ASSERT_NE(pages[1], nullptr);
+    struct Case {
+        int32_t tab;
+        int32_t declaration;
+        std::vector<int64_t> told;
+    };
+    const Case cases[] = {{1, kPageB, {}}, {0, kPageA, {kShape}}, {1, kPageB, {kShape}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        EXPECT_EQ(tabs->GetTab(c.tab)->GetAttachmentValue(MPluginParameters::kTagTabParameterIndex, -1), c.declaration);
+        const MRectT<int> rect = tabs->GetTabRect(c.tab);
+        const MRectT<int> frame = gui.system.GetFrame(panel.get());
+        std::vector<OffscreenInput> script;
+        for (OffscreenInput::Kind kind : {OffscreenInput::Move, OffscreenInput::Press, OffscreenInput::Release}) {
+            OffscreenInput input;
+            input.kind = kind;
+            input.window = gui.system.GetWindowNumber(panel.get());
+            input.x = frame.x1 + tabs->GetOrigin().x + (rect.x1 + rect.x2) / 2;
+            input.y = frame.y1 + tabs->GetOrigin().y + (rect.y1 + rect.y2) / 2;
+            input.clicks = 1;
+            script.push_back(input);
+        }
+        gui.Deliver(script, panel.get());
+        EXPECT_EQ(tabs->GetSelected(), c.tab);
+        EXPECT_EQ(pages[c.tab]->IsVisible(), true);
+        EXPECT_EQ(pages[1 - c.tab]->IsVisible(), false);
+        EXPECT_EQ(host.ChangedIndices(), c.told);
+    }
 }
 
 TEST_F(PluginParametersLayoutTest, CollapsingAGroupStoresTheStateOfItsWholeRow)

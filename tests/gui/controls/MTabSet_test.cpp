@@ -15,6 +15,7 @@
 #include "io/MXMLItem.h"
 #include "tests/gui/controls/PanesTestSupport.h"
 #include "tests/io/XMLTestSupport.h"
+#include "tests/support/DeletionCounter.h"
 #include "tests/support/gui/MenuTestSupport.h"
 
 namespace {
@@ -206,6 +207,55 @@ TEST(TabSetPages, OnlyTheSelectedTabsPageIsVisible)
     w.tabs->Select(2, false);
     EXPECT_FALSE(w.pages[0]->IsVisible());
     EXPECT_TRUE(w.pages[2]->IsVisible());
+}
+
+// Each tab keeps four attachment slots of its own: tags that start at the
+// same slot take the next free ones, a fifth tag is refused (an owned
+// object with it), a tag keeps its one slot when replaced, and the owned
+// objects go with the tab while the others stay.
+TEST(TabSetAttachments, FourSlotsPerTabOwnedObjectsGoWithTheTab)
+{
+    int32_t deaths = 0;
+    int32_t outsideDeaths = 0;
+    test_support::CountedObject outside(&outsideDeaths);
+    {
+        TabWindow w;
+        MTabSet::Button* tab = w.tabs->GetTab(1);
+        // 1, 5, 9 and 13 all start at slot 1 of 4.
+        auto* first = new test_support::CountedObject(&deaths);
+        EXPECT_TRUE(tab->SetAttachment(1, first, true));
+        EXPECT_TRUE(tab->SetAttachmentValue(5, 42));
+        EXPECT_TRUE(tab->SetAttachment(9, &outside, false));
+        EXPECT_TRUE(tab->SetAttachment(13, new test_support::CountedObject(&deaths), true));
+        EXPECT_FALSE(tab->SetAttachment(17, new test_support::CountedObject(&deaths), true)) << "every slot is taken";
+        EXPECT_EQ(deaths, 1) << "the refused owned object is not leaked";
+        EXPECT_EQ(tab->GetAttachment(17), nullptr);
+        EXPECT_EQ(tab->GetAttachment(1), first);
+        EXPECT_EQ(tab->GetAttachmentValue(5, -1), 42);
+        EXPECT_EQ(tab->GetAttachment(9), &outside);
+        EXPECT_EQ(tab->GetAttachmentValue(99, -7), -7);
+        EXPECT_EQ(w.tabs->GetTab(0)->GetAttachment(9), nullptr) << "slots belong to one tab";
+        // Replacing keeps the slot and deletes what the tag owned.
+        auto* replacement = new test_support::CountedObject(&deaths);
+        EXPECT_TRUE(tab->SetAttachment(13, replacement, true));
+        EXPECT_EQ(deaths, 2);
+        EXPECT_EQ(tab->GetAttachment(13), replacement);
+        EXPECT_FALSE(tab->SetAttachmentValue(21, 1)) << "still full";
+        tab->RemoveAttachment(1);
+        EXPECT_EQ(deaths, 3);
+        EXPECT_EQ(tab->GetAttachment(1), nullptr);
+        EXPECT_TRUE(tab->SetAttachmentValue(21, 1)) << "the freed slot is taken";
+        EXPECT_EQ(tab->GetAttachmentValue(21, 0), 1);
+        // Clicking tabs leaves every tab's slots as they are.
+        w.Click(w.tabs, w.TabCentre(1));
+        w.Click(w.tabs, w.TabCentre(2));
+        w.Run();
+        EXPECT_EQ(w.tabs->GetSelected(), 2);
+        EXPECT_EQ(tab->GetAttachment(13), replacement);
+        EXPECT_EQ(deaths, 3);
+    }
+    EXPECT_EQ(deaths, 4) << "the tab's owned object goes with it";
+    EXPECT_EQ(outsideDeaths, 0) << "what the tab only points to stays";
 }
 
 TEST(TabSetInput, ClicksAndArrowKeysSelectTabs)

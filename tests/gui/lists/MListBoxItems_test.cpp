@@ -12,6 +12,7 @@
 #include "io/MXMLItem.h"
 #include "tests/gui/lists/ListBoxWindow.h"
 #include "tests/io/XMLTestSupport.h"
+#include "tests/support/DeletionCounter.h"
 
 namespace {
 
@@ -45,12 +46,7 @@ TEST(ListBoxItems, CapacityGrowsInPowersOfTwo)
     }
 }
 
-// An object that counts its deletions.
-struct Counted : MObject {
-    explicit Counted(int32_t* deletions) : fDeletions(deletions) {}
-    ~Counted() override { ++*fDeletions; }
-    int32_t* fDeletions;
-};
+using Counted = test_support::CountedObject;
 
 TEST(ListBoxItems, OwnedDataGoesWithItsItemOnce)
 {

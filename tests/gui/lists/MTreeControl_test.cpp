@@ -311,6 +311,74 @@ TEST(TreeControlState, PathsSkipEmptyTextsAndMatchIgnoringCase)
     EXPECT_NE(empty.FindFirstSubItem("firstvisible"), nullptr) << "the lookup leaves the element";
 }
 
+// Loading a saved state opens nothing of its own: in multi-open mode the
+// saved open items come back, in single-open-path mode every item below the
+// root stays closed, the deep selection included. The saved top row is kept
+// while it shows; one that closed items hide gives way to the outermost
+// closed item above it, so the scroll bar still reaches every row.
+TEST(TreeControlState, LoadingADeepSelectionOpensNothing)
+{
+    const std::string deepSelection = "<selected><item id=\"A\"/><item id=\"A2\"/><item id=\"A2x\"/></selected>";
+    const std::string savedOpen = "<item id=\"A\" open=\"1\"><item id=\"A2\" open=\"1\"/></item><item id=\"B\" open=\"1\"/>";
+    auto topRow = [](const char* path) { return std::string("<firstvisible>") + path + "</firstvisible>"; };
+    struct Case {
+        const char* what;
+        bool singleOpenPath;
+        bool showRoot;
+        std::string state;
+        const char* open;     // items with children that are open, in tree order
+        const char* top;      // the top row after loading
+        int32_t selectedRow;  // -1: hidden by a closed item
+    };
+    const Case cases[] = {
+        {"multi-open: the saved open items", false, true,
+         deepSelection + topRow("<item id=\"A\"/><item id=\"A2\"/>") + savedOpen, "root A A2 B", "A2", 4},
+        {"multi-open: the selection's items were saved closed", false, true,
+         deepSelection + topRow("<item id=\"A\"/><item id=\"A2\"/>") + "<item id=\"B\" open=\"1\"/>", "root B",
+         "A", -1},
+        {"single open path: everything below the root closed", true, true,
+         deepSelection + topRow("<item id=\"A\"/><item id=\"A2\"/>") + savedOpen, "root", "A", -1},
+        {"single open path: a shown top row stays", true, true, deepSelection + topRow("<item id=\"C\"/>") + savedOpen,
+         "root", "C", -1},
+        {"single open path, hidden root: a hidden top row falls to its top-level item", true, false,
+         deepSelection + topRow("<item id=\"A\"/><item id=\"A2\"/><item id=\"A2x\"/>") + savedOpen, "root", "A",
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TreeWindow w(std::string(kTreeControlSample).insert(12, c.showRoot ? "" : " showroot=\"0\""));
+        w.tree->SetSingleOpenPath(c.singleOpenPath);
+        w.tree->Actualise();
+        MXMLItem state;
+        ASSERT_TRUE(LoadText(state, "<treecontrol open=\"1\">" + c.state + "</treecontrol>"));
+        w.tree->LoadState(state);
+        w.Deliver();
+        std::string open;
+        std::vector<MTreeControlItem*> pending{w.tree->GetRoot()};
+        while (!pending.empty()) {
+            MTreeControlItem* item = pending.back();
+            pending.pop_back();
+            if (item->GetChildCount() > 0 && item->IsOpen())
+                open += (open.empty() ? "" : " ") + TreeItemText(item);
+            for (int32_t i = item->GetChildCount() - 1; i >= 0; --i)
+                pending.push_back(item->GetChild(i));
+        }
+        EXPECT_EQ(open, c.open);
+        EXPECT_EQ(TreeItemText(w.tree->GetSelectedItem()), "A2x");
+        EXPECT_EQ(w.tree->GetRowOfItem(w.tree->GetSelectedItem()), c.selectedRow);
+        EXPECT_EQ(w.selection.count, 1) << "the loaded selection is told once";
+        EXPECT_TRUE(w.opened.items.empty()) << "loading opens nothing the user would hear of";
+        EXPECT_EQ(TreeItemText(w.tree->GetFirstVisibleItem()), c.top);
+        // Laid out again, the top row is a row of the visible order and the
+        // scroll bar stands on it.
+        w.tree->Actualise();
+        const int32_t topIndex = w.tree->GetRowOfItem(w.tree->GetFirstVisibleItem());
+        EXPECT_GE(topIndex, 0);
+        EXPECT_EQ(topIndex, w.tree->GetFirstRowIndex());
+        EXPECT_EQ(w.tree->GetScrollBar()->GetPosition(), topIndex);
+    }
+}
+
 TEST(TreeControlState, SingleOpenPathClosesEverythingAfterLoadingAndOpensTheClickedPath)
 {
     TreeWindow w;

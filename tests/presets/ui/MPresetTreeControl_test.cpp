@@ -539,9 +539,9 @@ TEST(PresetTreeState, LoadedPathsAndMissingAttributes)
         const char* open;
     };
     const Case cases[] = {
-        {"deeper than the tree; its path opens", "<tree><selected><item id=\"pads\"/><item id=\"Warm\"/>"
+        {"deeper than the tree; nothing opens", "<tree><selected><item id=\"pads\"/><item id=\"Warm\"/>"
                                  "<item id=\"Deep\"/><item id=\"Deeper\"/><item id=\"Deepest\"/></selected></tree>",
-         "Deep", "Root", "Root Pads Warm"},
+         "Deep", "Root", ""},
         {"a top row inside a closed folder", "<tree open=\"1\"><firstvisible><item id=\"Pads\"/><item id=\"Warm\"/>"
                                             "</firstvisible></tree>",
          "Root", "Pads", "Root"},
@@ -598,9 +598,11 @@ TEST(PresetTreeState, AHiddenRootIsAlwaysStoredOpen)
     EXPECT_EQ(Text(saved.GetAttribute("open", MString())), "1");
 }
 
-// Accordion mode closes every folder after loading, but the restored
-// selection's path, so the folder the window lists is a shown row.
-TEST(PresetTreeState, AccordionModeKeepsOnlyThePathOfTheSelectionOpen)
+// Accordion mode closes every folder after loading, the restored
+// selection's path too: the selection stays where it was (the window lists
+// it) and the top row, hidden in a closed folder, gives way to the folder
+// that shows.
+TEST(PresetTreeState, AccordionModeClosesEveryFolderAndKeepsTheSelection)
 {
     PresetTreeWindow w;
     w.tree->SetSingleOpenPath(true);
@@ -609,10 +611,13 @@ TEST(PresetTreeState, AccordionModeKeepsOnlyThePathOfTheSelectionOpen)
                                 "<firstvisible><item id=\"Pads\"/><item id=\"Warm\"/><item id=\"Deep\"/></firstvisible>"
                                 "<item id=\"Pads\" open=\"1\"><item id=\"Warm\" open=\"1\"/></item></tree>"));
     w.tree->LoadState(state);
+    w.Deliver();
     EXPECT_EQ(PresetTreeName(w.tree->GetSelectedItem()), "Airy");
-    EXPECT_EQ(w.OpenFolders(), "Root Pads");
-    EXPECT_EQ(PresetTreeName(w.tree->GetFirstVisibleItem()), "Warm") << "Deep is hidden in Warm";
-    EXPECT_GE(w.tree->GetRowOfItem(w.tree->GetSelectedItem()), 0);
+    EXPECT_EQ(w.selection.count, 1);
+    EXPECT_EQ(w.OpenFolders(), "Root");
+    EXPECT_EQ(w.tree->GetRowOfItem(w.tree->GetSelectedItem()), -1) << "Airy is current inside closed Pads";
+    EXPECT_EQ(PresetTreeName(w.tree->GetFirstVisibleItem()), "Pads") << "Deep is hidden in Pads";
+    EXPECT_EQ(w.Rows(), (std::vector<std::string>{"Root", "Bass", "Leads", "Pads"}));
 }
 
 TEST(PresetTreeState, TheRootIsAnEmptyPath)

@@ -709,6 +709,75 @@ TEST_F(PresetWindowFixture, ShowPresetWindowIsOwnedOrModal)
     }
 }
 
+// The folder tree's state comes back when the window is opened again: in
+// auto-open mode every folder stays closed and the saved folder is listed;
+// the manager's current preset then wins, and only its own folder's path
+// opens to show it.
+TEST_F(PresetWindowFixture, ReopenedInAutoOpenModeTheFoldersStayClosedUntilTheCurrentPresetShowsItsOwn)
+{
+    std::string document = "<Testpresets><preset name=\"Top\" value=\"1\"/>"
+                           "<Directory Name=\"Keys\"><Directory Name=\"Soft\"><preset name=\"S1\" value=\"2\"/>"
+                           "<preset name=\"S2\" value=\"3\"/></Directory></Directory>"
+                           "<Directory Name=\"Pads\"><Directory Name=\"Warm\"><Directory Name=\"Deep\">"
+                           "<preset name=\"D1\" value=\"4\"/></Directory></Directory></Directory>";
+    for (int i = 0; i < 15; ++i)
+        document += "<Directory Name=\"Z" + std::to_string(10 + i) + "\"/>";
+    document += "</Testpresets>";
+    struct Case {
+        const char* what;
+        const char* currentPreset;
+        const char* current;               // the tree's current folder
+        const char* open;                  // the open folders below the root
+        std::vector<std::string> rows;     // the list
+        int32_t row;                       // the list's current row
+        bool currentShown;                 // the current folder is a row of the tree
+    };
+    const Case cases[] = {
+        {"no current preset", "", "Deep", "", {"D1"}, 0, false},
+        {"a current preset in another folder", "Keys~Soft~S2", "Soft", "Keys", {"S1", "S2"}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m.manager.GetCurrentPreset().id = "";
+        Open(document.c_str());
+        ASSERT_TRUE(window->IsAutoOpen());
+        LayOut();
+        QueueActivate();
+        // The user opens Pads, Warm and Deep one click after the other.
+        for (const char* folder : {"Pads", "Warm", "Deep"}) {
+            QueueClick(window->GetTree(), FolderPoint(folder));
+            Deliver();
+        }
+        ASSERT_EQ(window->GetTree()->GetSelectedItem(), Folder("Deep"));
+        ASSERT_TRUE(Folder("Warm")->flags & 0x10);
+        Click(window, "closebutton");
+        view.reset();
+
+        m.manager.GetCurrentPreset().id = c.currentPreset;
+        Open(nullptr);
+        MPresetTreeControl* tree = window->GetTree();
+        EXPECT_EQ(tree->GetSelectedItem(), Folder(c.current));
+        std::string open;
+        std::vector<MPresetTree*> pending(window->GetRoot()->children.begin(), window->GetRoot()->children.end());
+        while (!pending.empty()) {
+            MPresetTree* node = pending.back();
+            pending.pop_back();
+            if (node->flags & 0x10)
+                open += (open.empty() ? "" : " ") + Text(node->name);
+            for (MPresetTree* child : node->children)
+                pending.push_back(child);
+        }
+        EXPECT_EQ(open, c.open);
+        EXPECT_EQ(Rows(), c.rows);
+        EXPECT_EQ(window->GetList()->GetCurrentIndex(), c.row);
+        EXPECT_EQ(tree->GetRowOfItem(tree->GetSelectedItem()) >= 0, c.currentShown);
+        EXPECT_GE(tree->GetRowOfItem(tree->GetFirstVisibleItem()), 0);
+        EXPECT_TRUE(dialogs.errors.empty());
+        view.reset();
+        window = nullptr;
+    }
+}
+
 // A document the window cannot show leaves no window, only the message.
 // A folder without a name, at any level, is an unnamed folder: the file's
 // window opens and its presets can be reached.
