@@ -342,12 +342,9 @@ TEST_F(ModulatedVST, ModulatorsRunWithoutAllocating)
 // other input never moves it. The blocks allocate nothing.
 TEST_F(ModulatedVST, AFollowerHearsTheInputItsSideChainSwitchChooses)
 {
-    const int32_t gain = IndexOf("Gain");
+    MLFO& modulator = SideChainFollowerOnGain(Plugin());
+    const int32_t gain = modulator.FirstTarget().parameterIndex;
     ASSERT_GE(gain, 0);
-    MLFO& modulator = ModulatorOn(gain);
-    modulator.mode = LFOModeEnvelope;
-    modulator.followerProjection = false;
-    modulator.records[FollowerLFOModulation].value = 0.0;
     for (int32_t b = 0; b < 4; ++b)
         Process(); // buffers grow to their largest here
 

@@ -40,14 +40,9 @@ TEST_F(SideChainFollowerConcurrency, BlocksDoNotWaitForAHeldTargetLock)
     effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0);
     ASSERT_EQ(effect->numInputs, 4);
     auto& plugin = static_cast<MAudioEffectPluginToAudioPluginAdapter&>(*adapter->GetPlugin());
-    MString gainName("Gain");
-    const int32_t gain = plugin.FindParameterIndex(gainName);
+    MLFO& modulator = SideChainFollowerOnGain(plugin);
+    const int32_t gain = modulator.FirstTarget().parameterIndex;
     ASSERT_GE(gain, 0);
-    MLFO& modulator =
-        DriveWholeRange(*static_cast<MModulationEngineImpl&>(*plugin.GetModulationEngine()).modulators[0], gain);
-    modulator.mode = LFOModeEnvelope;
-    modulator.followerProjection = false;
-    modulator.records[LFOSideChain].onOff.value = 1;
 
     // A quiet main input and a loud side chain.
     std::vector<float> quiet(2 * kSamples, 0.0f), loud(2 * kSamples, 0.5f), out(2 * kSamples);

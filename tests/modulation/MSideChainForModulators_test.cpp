@@ -1,9 +1,11 @@
 // An effect that takes one input bus gets a side-chain bus when the plug-in
 // has modulators, so that the modulators can follow it; hosts see it through
-// the VST2 pins, the VST3 bus list and the Audio Unit's input elements. Without modulators, or with an effect
-// that brings its own side chain, nothing is added.
+// the VST2 pins, the VST3 bus list and the Audio Unit's input elements, and
+// what a host hands over on it reaches the modulators. Without modulators,
+// or with an effect that brings its own side chain, nothing is added.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -196,6 +198,65 @@ TEST_F(SideChainForModulators, SurroundNamesGiveTheSideChainAFullBus)
     EXPECT_EQ(vst2.labels[8], "Sidechain 0");
     EXPECT_EQ(vst2.labels[15], "Sidechain 7");
     EXPECT_EQ(vst2.flag, 1);
+}
+
+// A VST3 host hands the side chain over as the second, auxiliary bus: a
+// follower switched to it hears that bus and not the main one.
+TEST_F(SideChainForModulators, AVst3SideChainBusReachesAFollower)
+{
+    using namespace Vst3;
+    constexpr int32_t kSamples = 512;
+    SetProductDescription(&ModulatedTestDescription());
+    auto* adapter = new MAudioPluginVST3Adapter(MPluginInstance::Create());
+    Vst3Test::HostApplication host;
+    ASSERT_EQ(adapter->initialize(&host), kResultOk);
+    EXPECT_EQ(adapter->activateBus(kAudio, kInput, 1, 1), kResultOk);
+    ProcessSetup setup{kRealtime, kSample32, kSamples, 48000.0};
+    EXPECT_EQ(adapter->setupProcessing(setup), kResultOk);
+    EXPECT_EQ(adapter->setActive(1), kResultOk);
+    auto& plugin = static_cast<MAudioEffectPluginToAudioPluginAdapter&>(*adapter->GetPlugin());
+    const int32_t gain = SideChainFollowerOnGain(plugin).FirstTarget().parameterIndex;
+    ASSERT_GE(gain, 0);
+
+    std::vector<float> main(2 * kSamples), side(2 * kSamples), out(2 * kSamples);
+    float* mainChannels[2] = {main.data(), main.data() + kSamples};
+    float* sideChannels[2] = {side.data(), side.data() + kSamples};
+    float* outChannels[2] = {out.data(), out.data() + kSamples};
+    AudioBusBuffers inputs[2] = {};
+    inputs[0].numChannels = inputs[1].numChannels = 2;
+    inputs[0].channelBuffers32 = mainChannels;
+    inputs[1].channelBuffers32 = sideChannels;
+    AudioBusBuffers output = {};
+    output.numChannels = 2;
+    output.channelBuffers32 = outChannels;
+    ProcessData data{};
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = kSamples;
+    data.numInputs = 2;
+    data.inputs = inputs;
+    data.numOutputs = 1;
+    data.outputs = &output;
+
+    struct Case {
+        float main;
+        float side;
+        bool hears;
+    };
+    for (const Case c : {Case{0.0f, 0.5f, true}, Case{0.5f, 0.0f, false}}) {
+        SCOPED_TRACE("main " + std::to_string(c.main) + ", side " + std::to_string(c.side));
+        std::fill(main.begin(), main.end(), c.main);
+        std::fill(side.begin(), side.end(), c.side);
+        // Long enough for the follower's release to fall to the floor.
+        for (int32_t b = 0; b < 80; ++b)
+            ASSERT_EQ(adapter->process(data), kResultOk);
+        if (c.hears)
+            EXPECT_GT(plugin.GetParameter(gain), 0.5);
+        else
+            EXPECT_LT(plugin.GetParameter(gain), 0.02);
+    }
+    adapter->setActive(0);
+    adapter->terminate();
+    adapter->release();
 }
 
 }  // namespace
