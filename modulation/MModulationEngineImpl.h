@@ -60,6 +60,7 @@ public:
     void ResetMultiParameters() override;
     void RandomizeArpeggiator() override;
     int32_t GetMultiParameterCount() override { return multiParameters.GetCount(); }
+    int32_t GetModulatorCount() override { return modulators.GetCount(); }
     void RandomizeNamedMultiParameters(double amount) override;
     bool HasControllerAssignments() override
     {

@@ -124,7 +124,7 @@ void ProcessModulationSubBlock(MModulationEngineImpl& engine, const MPluginProce
         context.inputs = inputs;
         context.inputChannels = inputChannels;
         context.channelsPerBus = plugin.fChannelsPerBus;
-        context.sideChainAvailable = inputChannels > plugin.fChannelsPerBus;
+        context.sideChainAvailable = plugin.GetInputBusCount() > 1;
         context.groups = &plugin.fModulatorSyncTable;
         plugin.fModulatorSyncTable.BeginBlock();
         for (MLFO* modulator : engine.modulators) {

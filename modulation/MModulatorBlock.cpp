@@ -58,13 +58,11 @@ Inputs SelectInputs(const MLFO& modulator, const MModulatorBlockContext& context
     if (context.inputs == nullptr)
         return in;
     const int32_t perBus = std::clamp(context.channelsPerBus, int32_t(1), int32_t(8));
-    if (sideChain && modulator.records[LFOSideChain].onOff.value != 0 && context.sideChainAvailable) {
-        in.channels = context.inputs + 8;
-        in.count = std::min(perBus, std::max(context.inputChannels - perBus, int32_t(0)));
-    } else {
-        in.channels = context.inputs;
-        in.count = std::min(perBus, std::max(context.inputChannels, int32_t(0)));
-    }
+    const bool fromSideChain =
+        sideChain && modulator.records[LFOSideChain].onOff.value != 0 && context.sideChainAvailable;
+    // The side-chain bus carries as many channels as the main bus.
+    in.channels = fromSideChain ? context.inputs + 8 : context.inputs;
+    in.count = std::min(perBus, std::max(context.inputChannels, int32_t(0)));
     int32_t present = 0;
     while (present < in.count && in.channels[present] != nullptr)
         ++present;

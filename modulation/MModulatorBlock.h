@@ -17,9 +17,9 @@ struct MModulatorBlockContext {
     MAudioEffectPluginToAudioPluginAdapter* plugin = nullptr;
     const MPluginProcessInfo* info = nullptr;
     float** inputs = nullptr;      // 8 slots per bus; may be null
-    int32_t inputChannels = 0;     // the plug-in's processing input channels
+    int32_t inputChannels = 0;     // the plug-in's processing input channels, per bus
     int32_t channelsPerBus = 2;
-    bool sideChainAvailable = false;
+    bool sideChainAvailable = false;  // a second input bus from slot 8
     MModulatorSyncTable* groups = nullptr;
 };
 

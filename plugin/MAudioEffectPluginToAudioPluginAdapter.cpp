@@ -255,7 +255,12 @@ void MAudioEffectPluginToAudioPluginAdapter::Initialize(const MString& pluginNam
 void MAudioEffectPluginToAudioPluginAdapter::NameChannels(int32_t inputBuses)
 {
     const int32_t n = kMaxChannelsPerBus;
-    const int32_t b = std::max(inputBuses, int32_t(1));
+    int32_t b = std::max(inputBuses, int32_t(1));
+    // Modulators can follow a side chain even when the effect asked for none.
+    if (inputBuses == 1 && fModulationEngine && fModulationEngine->GetModulatorCount() > 0) {
+        b = 2;
+        fSideChainForModulators = 1;
+    }
     auto number = [](int32_t i) { return MString::FromInteger(i); };
     if (n >= 3 && GetSurroundMode()) {
         for (int32_t i = 0; i < n; ++i) {

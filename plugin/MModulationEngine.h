@@ -79,6 +79,9 @@ public:
     // The arpeggiator's random pattern, when it exists and is enabled.
     virtual void RandomizeArpeggiator() {}
     virtual int32_t GetMultiParameterCount() { return 0; }
+    // The modulators the engine made when it was attached; a plug-in with
+    // any gets a side-chain bus for them to follow.
+    virtual int32_t GetModulatorCount() { return 0; }
     // Every named multiparameter's value moved at random by the amount and
     // applied to its targets, with notification.
     virtual void RandomizeNamedMultiParameters(double /*amount*/) {}
@@ -100,7 +103,8 @@ public:
 
     // Per sub-block, before the effect's Process: evaluates the modulators,
     // steps the multiparameters and the arpeggiator. Inputs have 8 slots per
-    // bus (side-chain from slot 8); the transport is in info.
+    // bus (side-chain from slot 8) and inputChannels processed channels in
+    // each bus; the transport is in info.
     virtual void ProcessSubBlock(const MPluginProcessInfo& info, float** inputs, int32_t inputChannels,
                                  int32_t samples) = 0;
 

@@ -77,6 +77,8 @@ TEST_F(MetersPanelTest, WithoutASideChainThereIsNoSideView)
 {
     testrune::Configuration configuration;
     configuration.sideChain = false;
+    // Modulators would bring a side chain of their own.
+    configuration.modulators = 0;
     OpenTestrune(configuration, [](MMeterSettings& s) {
         s.showGainMeter = true;
         s.showStereoWidthMeter = false;

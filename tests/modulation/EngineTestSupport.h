@@ -60,13 +60,15 @@ void ReadFrom(const std::string& text, Store&& store)
 
 class EngineTest : public DataFoldersTest {
 protected:
-    // A plug-in object with an engine of this configuration, initialised.
-    std::unique_ptr<MVantrelAudioEffectPlugin> Make(const MModulationEngineConfiguration& configuration)
+    // A plug-in object with an engine of this configuration, initialised,
+    // over the plug-in tests' effect or another.
+    std::unique_ptr<MVantrelAudioEffectPlugin> Make(const MModulationEngineConfiguration& configuration,
+                                                    MPluginInterfaceFunction interface = &TestEffectInterface)
     {
         auto plugin = std::make_unique<MVantrelAudioEffectPlugin>();
         plugin->SetModulationEngine(std::make_unique<MModulationEngineImpl>(configuration));
         const MEditorSize size{100, 100};
-        plugin->Initialize("Testrune", "Testrune", "Testrune", "Testmaker", &TestEffectInterface, &size);
+        plugin->Initialize("Testrune", "Testrune", "Testrune", "Testmaker", interface, &size);
         plugin->SetAdapter(&adapter);
         return plugin;
     }

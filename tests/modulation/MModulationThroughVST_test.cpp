@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/MEvent.h"
@@ -73,6 +76,8 @@ protected:
         fEffect->dispatcher(fEffect, effSetBlockSize, 0, kBlock, nullptr, 0);
         fEffect->dispatcher(fEffect, effMainsChanged, 0, 1, nullptr, 0);
         fInputs.assign(2 * kBlock, 0.0f);
+        fSideChain.assign(2 * kBlock, 0.0f);
+        ASSERT_EQ(fEffect->numInputs, 4);
         fOutputs.assign(2 * kBlock, 0.0f);
         fEvents.reserve(64);
     }
@@ -94,6 +99,10 @@ protected:
         MString name(id);
         return Plugin().FindParameterIndex(name);
     }
+
+    // The first modulator, switched on, driving the whole range of one
+    // parameter.
+    MLFO& ModulatorOn(int32_t parameter) { return DriveWholeRange(*Engine().modulators[0], parameter); }
 
     // Three MIDI bytes at a frame of the next block.
     void Midi(int32_t frame, uint8_t status, uint8_t data1, uint8_t data2)
@@ -119,15 +128,22 @@ protected:
             fEffect->dispatcher(fEffect, effProcessEvents, 0, 0, events, 0);
             fEvents.clear();
         }
-        float* inputs[2] = {fInputs.data(), fInputs.data() + kBlock};
+        Process();
+        ++gHost.block;
+    }
+    // One block of the main input and the side chain the modulators may
+    // follow, as many channels as the effect declares.
+    void Process()
+    {
+        float* inputs[4] = {fInputs.data(), fInputs.data() + kBlock, fSideChain.data(), fSideChain.data() + kBlock};
         float* outputs[2] = {fOutputs.data(), fOutputs.data() + kBlock};
         fEffect->processReplacing(fEffect, inputs, outputs, kBlock);
-        ++gHost.block;
     }
 
     MAudioPluginVSTAdapter* fAdapter = nullptr;
     AEffect* fEffect = nullptr;
     std::vector<float> fInputs;
+    std::vector<float> fSideChain;
     std::vector<float> fOutputs;
     std::vector<VstMidiEvent> fEvents;
 };
@@ -290,20 +306,9 @@ TEST_F(ModulatedVST, ModulatorsRunWithoutAllocating)
 {
     const int32_t gain = IndexOf("Gain");
     ASSERT_GE(gain, 0);
-    MLFO& modulator = *Engine().modulators[0];
-    {
-        MLockGuard lock(modulator.targets.GetLock());
-        MLFOParameter& target = modulator.FirstTarget();
-        target.parameterIndex = gain;
-        target.parameterEnabled = true;
-        target.rangeMode = RangeInterval;
-        target.valueRecord.value = 0.0;
-        target.maxValueRecord.value = 1.0;
-    }
+    MLFO& modulator = ModulatorOn(gain);
     modulator.records[LFOFrequency].value = 10.0;
     modulator.shape.UpdateWaveTable();
-    modulator.SetEnabledValue(true);
-    modulator.enabledState = true;
     MArp& arp = *Engine().arp;
     arp.records[ArpEnabled].onOff.value = 1;
     arp.running = 1;
@@ -318,9 +323,7 @@ TEST_F(ModulatedVST, ModulatorsRunWithoutAllocating)
     {
         AllocationCounter counter;
         for (int32_t b = 0; b < 40; ++b) {
-            float* inputs[2] = {fInputs.data(), fInputs.data() + kBlock};
-            float* outputs[2] = {fOutputs.data(), fOutputs.data() + kBlock};
-            fEffect->processReplacing(fEffect, inputs, outputs, kBlock);
+            Process();
             seen.push_back(Plugin().GetParameter(gain));
         }
         EXPECT_EQ(counter.Count(), 0);
@@ -332,6 +335,56 @@ TEST_F(ModulatedVST, ModulatorsRunWithoutAllocating)
     // Sub-blocks were limited while it ran.
     EXPECT_EQ(Plugin().fModulatorsActive, 1);
     EXPECT_LE(Plugin().fLargestSubBlock, Plugin().fMaxLFOBlockSize);
+}
+
+// A follower listens to the input its side-chain switch chooses: the host's
+// side-chain samples when it is on, the main input when it is off; the
+// other input never moves it. The blocks allocate nothing.
+TEST_F(ModulatedVST, AFollowerHearsTheInputItsSideChainSwitchChooses)
+{
+    MLFO& modulator = SideChainFollowerOnGain(Plugin());
+    const int32_t gain = modulator.FirstTarget().parameterIndex;
+    ASSERT_GE(gain, 0);
+    for (int32_t b = 0; b < 4; ++b)
+        Process(); // buffers grow to their largest here
+
+    struct Case {
+        bool sideChain;
+        float main;
+        float side;
+        bool hears;
+    };
+    const Case cases[] = {
+        {true, 0.5f, 0.0f, false},
+        {true, 0.0f, 0.5f, true},
+        {false, 0.0f, 0.5f, false},
+        {false, 0.5f, 0.0f, true},
+        {true, 0.0f, 0.0f, false},
+    };
+    std::vector<double> heard;
+    heard.reserve(std::size(cases));
+    {
+        AllocationCounter counter;
+        for (const Case& c : cases) {
+            modulator.records[LFOSideChain].onOff.value = c.sideChain ? 1 : 0;
+            std::fill(fInputs.begin(), fInputs.end(), c.main);
+            std::fill(fSideChain.begin(), fSideChain.end(), c.side);
+            // Long enough for the follower's release to fall to the floor.
+            for (int32_t b = 0; b < 80; ++b)
+                Process();
+            heard.push_back(fEffect->getParameter(fEffect, gain));
+        }
+        EXPECT_EQ(counter.Count(), 0);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE("side chain " + std::to_string(c.sideChain) + ", main " + std::to_string(c.main) +
+                     ", side " + std::to_string(c.side));
+        if (c.hears)
+            EXPECT_GT(heard[i], 0.5);
+        else
+            EXPECT_LT(heard[i], 0.02);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "modulation/MLFO.h"
@@ -119,8 +120,8 @@ TEST_F(ModulatorState, CompleteRoundTripKeepsEverySetting)
     Load(copy, text, true);
     EXPECT_EQ(Store(copy, true), text);
     for (int32_t r = 0; r < LFORecordCount; ++r) {
-        // No side-chain input here; the automated value is the host's.
-        if (r == LFOSideChain || r == LFOAutomatedValue)
+        // The automated value is the host's.
+        if (r == LFOAutomatedValue)
             continue;
         EXPECT_NEAR(Number(copy, r), Number(source, r), 1e-9 * (1 + std::fabs(Number(source, r)))) << Name(source, r);
     }
@@ -229,12 +230,44 @@ TEST_F(ModulatorState, ReadingOlderAndPartialElements)
     EXPECT_DOUBLE_EQ(m.Value(EnvelopeThresholdOn), 0.1778279410038923);
 }
 
+// The test effect declaring no input bus: the modulators get no side chain.
+int64_t NoInputBusEffectInterface(void* object, int64_t code, MPluginArguments* arguments)
+{
+    if (object == nullptr) {
+        auto* effect = new MTestEffect();
+        effect->GetDescription().inputBusCount = 0;
+        object = static_cast<MPlugin*>(effect);
+    }
+    return TestEffectInterface(object, code, arguments);
+}
+
 TEST_F(ModulatorState, SideChainIsLeftAloneWithoutASideChainInput)
 {
-    MLFO& m = Modulator(0);
+    MModulationEngineConfiguration configuration;
+    configuration.modulators = 1;
+    std::unique_ptr<MVantrelAudioEffectPlugin> own = Make(configuration, &NoInputBusEffectInterface);
+    ASSERT_EQ(own->GetInputBusCount(), 1);
+    MLFO& m = *EngineOf(*own).modulators[0];
     m.records[LFOSideChain].onOff.value = 1;
     EXPECT_EQ(engine_test::ParseXML(Store(m, true))->FindAttribute("SideChain"), nullptr);
     Load(m, "<LFO0 SideChain=\"0\"/>", true);
+    EXPECT_EQ(m.records[LFOSideChain].onOff.value, 1);
+}
+
+// The effect takes one input bus; the side chain added for the modulators
+// keeps their switch in the state.
+TEST_F(ModulatorState, SideChainIsKeptWithTheModulatorsSideChainInput)
+{
+    ASSERT_EQ(plugin->GetInputBusCount(), 2);
+    MLFO& m = Modulator(0);
+    m.records[LFOSideChain].onOff.value = 1;
+    const std::unique_ptr<MXMLItem> element = engine_test::ParseXML(Store(m, true));
+    const MAttribute* written = element->FindAttribute("SideChain");
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->value, MString("1"));
+    Load(m, "<LFO0/>", true);
+    EXPECT_EQ(m.records[LFOSideChain].onOff.value, 0);
+    Load(m, "<LFO0 SideChain=\"1\"/>", true);
     EXPECT_EQ(m.records[LFOSideChain].onOff.value, 1);
 }
 

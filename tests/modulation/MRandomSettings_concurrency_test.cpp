@@ -51,10 +51,15 @@ TEST_F(RandomSettingsConcurrency, AudioThreadRunsThroughEveryOperation)
         std::vector<float> in(2 * 256), out(2 * 256);
         for (size_t i = 0; i < in.size(); ++i)
             in[i] = float(std::sin(0.01 * double(i)));
-        float* inputs[2] = {in.data(), in.data() + 256};
+        // Every pin the plug-in declares gets a channel: the main pair, then
+        // a quiet side chain for the modulators.
+        std::vector<float> sideChain(256, 0.0f);
+        std::vector<float*> inputs{in.data(), in.data() + 256};
+        while (int32_t(inputs.size()) < effect->numInputs)
+            inputs.push_back(sideChain.data());
         float* outputs[2] = {out.data(), out.data() + 256};
         while (!stop.load()) {
-            effect->processReplacing(effect, inputs, outputs, 256);
+            effect->processReplacing(effect, inputs.data(), outputs, 256);
             for (float v : out)
                 if (!std::isfinite(v))
                     finite = false;

@@ -63,7 +63,7 @@ TEST_F(TestruneThroughModule, TheMakeUpFollowsTheConfigurationOfEachInstance)
     };
     int32_t perMultiParameter = -1;
     int32_t oneMultiParameterCount = -1;
-    for (const Case c : {Case{1, 2, true}, Case{12, 2, false}, Case{0, 3, true}}) {
+    for (const Case c : {Case{1, 2, true}, Case{12, 2, false}, Case{0, 3, true}, Case{1, 0, false}}) {
         testrune::Configuration configuration;
         configuration.multiParameters = c.multiParameters;
         configuration.modulators = c.modulators;
@@ -71,7 +71,9 @@ TEST_F(TestruneThroughModule, TheMakeUpFollowsTheConfigurationOfEachInstance)
         testrune::ScopedConfiguration environment(configuration);
         testrune::Instance instance(Factory(), host);
         ASSERT_TRUE(instance.IsMade()) << c.multiParameters;
-        EXPECT_EQ(instance.component->getBusCount(kAudio, kInput), c.sideChain ? 2 : 1) << c.multiParameters;
+        // Modulators get a side chain to follow when the effect takes none.
+        EXPECT_EQ(instance.component->getBusCount(kAudio, kInput), c.sideChain || c.modulators > 0 ? 2 : 1)
+            << c.multiParameters;
         EXPECT_EQ(instance.component->getBusCount(kAudio, kOutput), 1);
         const int32_t multi = TestruneCountTitled(instance.controller, "MultiParameter");
         if (c.multiParameters == 0)

@@ -413,20 +413,29 @@ protected:
 
 TEST_F(SideChainBoxTest, OnlyAPlugInWithASideChainInputHasTheBox)
 {
-    for (bool sideChain : {true, false}) {
-        SCOPED_TRACE(sideChain);
+    struct Case {
+        bool effectSideChain;
+        int modulators;
+        bool box;
+    };
+    // Modulators bring a side chain of their own; only a plug-in without
+    // any (its modulator made apart) has none.
+    const Case cases[] = {{true, 1, true}, {false, 1, true}, {false, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.effectSideChain) + " " + std::to_string(c.modulators));
         testrune::Configuration configuration;
-        configuration.sideChain = sideChain;
-        configuration.modulators = 1;
+        configuration.sideChain = c.effectSideChain;
+        configuration.modulators = c.modulators;
         ASSERT_TRUE(session.Open(configuration));
         auto* engine = dynamic_cast<MModulationEngineImpl*>(session.plugin->GetModulationEngine());
         ASSERT_NE(engine, nullptr);
-        MLFO& modulator = *engine->modulators[0];
+        std::unique_ptr<MLFO> apart = c.modulators == 0 ? std::make_unique<MLFO>(*session.plugin) : nullptr;
+        MLFO& modulator = apart ? *apart : *engine->modulators[0];
         modulator.records[LFOSideChain].onOff.value = 1;
         MWindow probe(nullptr, MString("Probe"), MString("Probe"), 1);
         auto* page = new MPanel(&probe, MString("Page"), false);
         MCheckBox* box = AddSideChainCheckBox(*session.plugin, modulator, *page);
-        EXPECT_EQ(box != nullptr, sideChain);
+        EXPECT_EQ(box != nullptr, c.box);
         EXPECT_EQ(modulator.records[LFOSideChain].onOff.value, 1) << "the flag keeps its value";
         if (box) {
             EXPECT_EQ(ToUTF8(box->GetId()), "SideChain");

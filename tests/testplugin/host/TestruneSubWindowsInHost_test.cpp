@@ -716,7 +716,9 @@ TEST_F(TestruneSubWindowsInHost, TheEditSwitchSizesTheEditorByMode)
     ASSERT_NE(testrune::TestruneModule().factory, nullptr) << dlerror();
     SubWindowsInstance instance(testrune::TestruneModule().factory);
     ASSERT_NE(instance.view, nullptr);
-    const std::string state = WithEditorSizes(instance.instance->SaveState(), "1000,650", "1100,800");
+    // Both wider than the editor's smallest width with the side-chain meters
+    // its modulators bring.
+    const std::string state = WithEditorSizes(instance.instance->SaveState(), "1100,650", "1200,800");
     ASSERT_FALSE(state.empty());
     ForgetEditorWindowSize();
     const EditSizeReference reference = RenderEditSizeReference(state);
@@ -731,9 +733,9 @@ TEST_F(TestruneSubWindowsInHost, TheEditSwitchSizesTheEditorByMode)
 
     ViewRect size{};
     ASSERT_EQ(instance.view->getSize(&size), kResultOk);
-    EXPECT_EQ(size.right - size.left, 1000);
+    EXPECT_EQ(size.right - size.left, 1100);
     EXPECT_EQ(size.bottom - size.top, 650);
-    ASSERT_EQ(reference.easy.width, 1000);
+    ASSERT_EQ(reference.easy.width, 1100);
     ASSERT_EQ(reference.easy.height, 650);
     MakeParent(instance, size);
     ASSERT_EQ(instance.view->attached(reinterpret_cast<void*>(instance.parent), "X11EmbedWindowID"), kResultOk);
@@ -741,7 +743,7 @@ TEST_F(TestruneSubWindowsInHost, TheEditSwitchSizesTheEditorByMode)
     ASSERT_TRUE(Eventually(instance, [&] { return (children = display.Children(instance.parent)).size() == 1; }));
     const Window editorWindow = children[0];
     ASSERT_TRUE(Eventually(instance, [&] { return display.CountColours(editorWindow) >= 8; }));
-    EXPECT_EQ(display.Show(editorWindow).width, 1000);
+    EXPECT_EQ(display.Show(editorWindow).width, 1100);
     EXPECT_EQ(display.Show(editorWindow).height, 650);
 
     const auto shows = [&](int width, int height) {
@@ -762,9 +764,9 @@ TEST_F(TestruneSubWindowsInHost, TheEditSwitchSizesTheEditorByMode)
         return text;
     };
     ClickControl(instance, editorWindow, reference.easy, "Edit");
-    EXPECT_TRUE(shows(1100, 800)) << "edit mode did not take EditorSize: " << sizes();
+    EXPECT_TRUE(shows(1200, 800)) << "edit mode did not take EditorSize: " << sizes();
     Click(instance, editorWindow, reference.editButtonX, reference.editButtonY);
-    EXPECT_TRUE(shows(1000, 650)) << "the easy editorWindow did not take EditorSizeEasy: " << sizes();
+    EXPECT_TRUE(shows(1100, 650)) << "the easy editorWindow did not take EditorSizeEasy: " << sizes();
 }
 
 // "Attach MIDI controller" in the multiparameter's learn menu (the menu
