@@ -510,7 +510,9 @@ void DrawContent(const MContent& content, MDrawer& drawer, const MRectT<int>& re
     const bool hasText = d.Has(MContentData::TextFlag);
     const Picture picture = GetPicture(content, d);
     MFont* font = d.Font();
-    if (hasText && !d.Has(MContentData::PictureFlag)) {
+    // A picture that does not exist (no icon) takes no room, as measuring
+    // counts it.
+    if (hasText && !picture.Exists()) {
         if (font)
             drawer.AlignedTextOut(*font, inner, d.data.GetText(content), d.data.textLayoutFlags, TextColor(d),
                                   MColorOp::Alphablend);

@@ -426,9 +426,10 @@ void MControl::ComputeSizeCommon(bool minimal)
             removePads();
     }
 
-    MVector2DT<int> total{s.width + s.clientWidth, s.height + s.clientHeight};
-    total = Max(total, style.GetMinimalSize(this));
-    MVector2DT<int> size = style.AdjustSize(this, total, 0);
+    // The style's minimal size is a whole control's: it bounds the framed
+    // size, not the client's.
+    const MVector2DT<int> total{s.width + s.clientWidth, s.height + s.clientHeight};
+    MVector2DT<int> size = Max(style.AdjustSize(this, total, 0), style.GetMinimalSize(this));
     if (!minimal) {
         StoreComputedSize(Max(size, fSize));
         fMinimalSize = size;
