@@ -6,6 +6,7 @@
 #include "core/MException.h"
 #include "graphics/MFont.h"
 #include "graphics/MHeldCoordinates.h"
+#include "graphics/MTextFit.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ void MDrawer::AlignedTextOut(MFont& font, MRectT<int> rect, const MString& text,
     if (color.alpha == 0)
         return;
     MEntryPoint("MDrawer::AlignedTextOut", [&] {
+        if (MTextFitRecorder* recorder = MTextFitRecorder::GetInstalled())
+            recorder->Check(font, rect, GetClipRect(), text, alignment);
         const MRectT<int> moved = Moved(rect, fOrigin);
         // A one-pixel shadow in the inverted colour under text of readable size.
         const uint8_t shadowAlpha = uint8_t((uint32_t(fTextShadow) * (uint32_t(color.alpha) + 1)) >> 8);

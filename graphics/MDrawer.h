@@ -52,7 +52,8 @@ public:
     // to the text slot, which therefore passes rectangles on unchanged. For a
     // font of line height 11 or more and a shadow alpha ((shadow strength *
     // (alpha + 1)) >> 8) above 0, the text is drawn first one pixel right and
-    // down in the inverted colour with that alpha. Exceptions stop here
+    // down in the inverted colour with that alpha. An installed text-fit
+    // recorder (MTextFit.h) sees the text first. Exceptions stop here
     // ("MDrawer::AlignedTextOut").
     void AlignedTextOut(MFont& font, MRectT<int> rect, const MString& text, uint8_t alignment, const MColor& color,
                         MColorOp op);

@@ -4,13 +4,16 @@
 // affected control through the window's renderer, parents first.
 
 #include <algorithm>
+#include <optional>
 
 #include "core/MException.h"
 #include "core/MSynchronizationObject.h"
 #include "core/MSynchronizer.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawer.h"
+#include "graphics/MTextFit.h"
 #include "gui/MControl.h"
+#include "gui/MLayoutCheck.h"
 #include "gui/MRects.h"
 #include "gui/MRenderer.h"
 #include "gui/MStyle.h"
@@ -271,6 +274,10 @@ void MControl::PaintTree()
         const bool full = control->IsFullRepaint();
         MRenderer* renderer = full || control->fPainting.hasPaint ? control->GetRenderer() : nullptr;
         if (renderer) {
+            // A text-fit check in progress learns whose texts it measures.
+            std::optional<MTextFitOwner> owner;
+            if (MTextFitRecorder::GetInstalled())
+                owner.emplace(DescribeControlForChecks(*control), control);
             if (full) {
                 if (!control->fVisibleRect.IsEmpty())
                     renderer->PaintControl(control, control->fVisibleRect);

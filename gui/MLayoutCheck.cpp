@@ -1,0 +1,97 @@
+#include "gui/MLayoutCheck.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <typeinfo>
+
+#include "core/MSynchronizationObject.h"
+#include "gui/MControl.h"
+
+namespace {
+
+// The class of a control without an id, as its source names it.
+MString ControlClassName(const MControl& control)
+{
+    const char* mangled = typeid(control).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     std::free);
+    const char* name = status == 0 && demangled ? demangled.get() : mangled;
+    return MString::From8Bit(name, int32_t(std::strlen(name)));
+}
+
+// An unnamed control's id is its number among its siblings: its class says more.
+MString ControlPart(const MControl& control)
+{
+    const MString& id = control.GetId();
+    bool numbered = true;
+    for (int32_t i = 0; i < id.GetLength() && numbered; ++i)
+        numbered = id[i] >= u'0' && id[i] <= u'9';
+    return numbered ? ControlClassName(control) : id;
+}
+
+MString Bounds(const MRectT<int>& r) { return MString::Format("%d,%d,%d,%d", r.x1, r.y1, r.x2, r.y2); }
+
+}  // namespace
+
+MString DescribeControlForChecks(const MControl& control)
+{
+    MString path = ControlPart(control);
+    for (const MControl* parent = control.GetParent(); parent; parent = parent->GetParent())
+        path = ControlPart(*parent) + "/" + path;
+    return path;
+}
+
+std::vector<MLayoutFinding> CheckWindowLayout(MControl& window)
+{
+    MSynchronizationGuard guard(window.GetLock(), MERWLock::kRead);
+    std::vector<MLayoutFinding> findings;
+    const auto note = [&](MLayoutFinding::Kind kind, const MControl& control, const MRectT<int>& bounds,
+                          MVector2DT<int> limit) {
+        findings.push_back({kind, &control, DescribeControlForChecks(control), bounds, limit});
+    };
+    std::vector<const MControl*> pending{&window};
+    while (!pending.empty()) {
+        const MControl* control = pending.back();
+        pending.pop_back();
+        const MVector2DT<int> size = control->GetCurrentSize();
+        for (int32_t i = 0; i < control->GetChildCount(); ++i) {
+            const MControl* child = control->GetChild(i);
+            if (!child->IsVisible())
+                continue;
+            const MVector2DT<int> childSize = child->GetCurrentSize();
+            const MRectT<int> bounds{child->GetPositionInParentX(), child->GetPositionInParentY(),
+                                     child->GetPositionInParentX() + childSize.x - 1,
+                                     child->GetPositionInParentY() + childSize.y - 1};
+            if (bounds.x1 < 0 || bounds.y1 < 0 || bounds.x2 >= size.x || bounds.y2 >= size.y)
+                note(MLayoutFinding::OutsideParent, *child, bounds, size);
+            const MVector2DT<int> minimal = child->GetMinimalSize();
+            if (!child->IsCollapsed() && (childSize.x < minimal.x || childSize.y < minimal.y))
+                note(MLayoutFinding::BelowMinimalSize, *child, bounds, minimal);
+        }
+        for (int32_t i = control->GetChildCount() - 1; i >= 0; --i)
+            if (control->GetChild(i)->IsVisible())
+                pending.push_back(control->GetChild(i));
+    }
+    return findings;
+}
+
+MString DescribeLayoutFindings(const std::vector<MLayoutFinding>& findings)
+{
+    MString lines;
+    for (const MLayoutFinding& finding : findings) {
+        lines += finding.kind == MLayoutFinding::OutsideParent ? "outside its parent " : "below its minimal size ";
+        lines += "[" + finding.name + "] " + Bounds(finding.bounds);
+        lines += MString::Format(" limit %dx%d\n", finding.limit.x, finding.limit.y);
+    }
+    return lines;
+}
+
+void PaintWholeWindow(MControl& window)
+{
+    window.MarkAllDirty();
+    window.PerformPaintDispatch();
+}
