@@ -362,7 +362,7 @@ public:
     {
         const char* names[3] = {"smallcaption", "normalcaption", "largecaption"};
         // Tall enough for a caption button with text in each.
-        const int32_t heights[3] = {18, 18, 24};
+        const int32_t heights[3] = {24, 24, 28};
         for (int32_t i = 0; i < 3; ++i) {
             MXMLItem& caption = *element.GetOrCreateSubItem(names[i]);
             caption.SetAttribute("captionheight", heights[i]);

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "graphics/MTextFit.h"
+#include "gui/MLayoutCheck.h"
 #include "gui/MWindowSystemOffscreen.h"
 #include "gui/MWindows.h"
 #include "gui/controls/MTabSet.h"
@@ -19,8 +21,8 @@
 #include "modulation/editors/MLFOEditor.h"
 #include "modulation/editors/MMultiParameterEditor.h"
 #include "tests/gui/styles/StyleTestSupport.h"
+#include "tests/support/Utf8Text.h"
 #include "tests/support/gui/TestWindows.h"
-#include "tests/support/gui/WholeLayoutCheck.h"
 #include "tests/testplugin/TestruneEditor.h"
 
 namespace {
@@ -72,14 +74,13 @@ protected:
                 window.Resize({0, 0});
                 Settle();
             }
-            const gui_test::WholeLayoutReport report = gui_test::CheckWholeLayout(window);
-            std::ostringstream faults;
-            for (const std::string& fault : report.faults)
-                faults << "\n  " << fault;
-            EXPECT_TRUE(report.faults.empty()) << MStyleArt::LookName(GetParam()) << ", " << what << ", " << size << " size "
-                                               << window.GetCurrentSize().x << "x" << window.GetCurrentSize().y
-                                               << ":" << faults.str();
-            EXPECT_GT(report.textsDrawn, 0) << what;
+            MTextFitRecorder recorder;
+            PaintWholeWindow(window);
+            const std::vector<MLayoutFinding> layout = CheckWindowLayout(window);
+            EXPECT_TRUE(layout.empty() && recorder.GetFindings().empty())
+                << MStyleArt::LookName(GetParam()) << ", " << what << ", " << size << " size "
+                << window.GetCurrentSize().x << "x" << window.GetCurrentSize().y << ":\n"
+                << ToUTF8(DescribeLayoutFindings(layout)) << ToUTF8(recorder.Describe());
         }
     }
 
