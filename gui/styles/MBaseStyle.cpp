@@ -221,12 +221,15 @@ MVector2DT<int> MBaseStyle::GetDefaultLayoutBorder(MControl* control)
 
 MVector2DT<int> MBaseStyle::AdjustSize(MControl* control, MVector2DT<int> size, int32_t)
 {
-    // The layouts arrange in the client rectangle (kind 1); an embedded
-    // editor's size is the host's view.
-    if (control && control->IsWindow() && control->GetWindow() == control &&
-        !control->HasFlag(MControlFlag::Embedded))
-        return ComputeControlSize(control, size, 1);
-    return size;
+    // The layouts arrange and the content draws in the client rectangle
+    // (kind 1), below the caption: what they need is the client size, to
+    // which the frame and the caption are added. An embedded editor's size
+    // is the host's view.
+    if (!control)
+        return size;
+    if (control->IsWindow() && control->GetWindow() == control)
+        return control->HasFlag(MControlFlag::Embedded) ? size : ComputeControlSize(control, size, 1);
+    return ComputeControlSize(control, size, 1);
 }
 
 MVector2DT<int> MBaseStyle::GetNonClientSize(MControl* control)
