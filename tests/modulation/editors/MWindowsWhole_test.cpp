@@ -23,6 +23,7 @@
 #include "gui/MWindowSystemOffscreen.h"
 #include "gui/MWindows.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MColorButton.h"
 #include "gui/controls/MTabSet.h"
 #include "gui/styles/MStyleConfiguration.h"
 #include "gui/styles/MTexturedStyle.h"
@@ -248,8 +249,9 @@ TEST_P(WindowsWhole, ArpeggiatorAndMultiparameterEditors)
     }
 }
 
-// The toolbar's MIDI button and the settings menu's "Style" item.
-TEST_P(WindowsWhole, MIDISettingsAndStyleWindow)
+// The toolbar's MIDI button, the settings menu's "Style" item and the
+// colour editor of one of its swatches.
+TEST_P(WindowsWhole, MIDISettingsStyleAndColourWindows)
 {
     ASSERT_TRUE(Open(0));
     Press(testrune::FindControl(session.window->GetRoot(), "MIDI"));
@@ -262,7 +264,21 @@ TEST_P(WindowsWhole, MIDISettingsAndStyleWindow)
     settings.OnSettingsMenu(MSettingsMenu::kStyle);
     Settle();
     ASSERT_NE(settings.GetStyleWindow(), nullptr) << "the Style item opened no window";
-    ExpectWhole(*settings.GetStyleWindow(), "style window", "style");
+    MControl& style = *settings.GetStyleWindow();
+    ExpectWhole(style, "style window", "style");
+
+    // A colour swatch of the style window opens the colour editor.
+    MColorSelectButton* swatch = nullptr;
+    std::vector<MControl*> pending{&style};
+    while (!pending.empty() && !swatch) {
+        MControl* control = pending.back();
+        pending.pop_back();
+        swatch = dynamic_cast<MColorSelectButton*>(control);
+        for (int32_t i = 0; i < control->GetChildCount(); ++i)
+            pending.push_back(control->GetChild(i));
+    }
+    ASSERT_NE(swatch, nullptr) << "the style window has no colour swatch";
+    ExpectOpenedWhole(swatch, "colour editor", "colour_editor");
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedStyles, WindowsWhole,
