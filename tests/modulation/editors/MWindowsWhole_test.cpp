@@ -249,9 +249,9 @@ TEST_P(WindowsWhole, ArpeggiatorAndMultiparameterEditors)
     }
 }
 
-// The toolbar's MIDI button, the settings menu's "Style" item and the
-// colour editor of one of its swatches.
-TEST_P(WindowsWhole, MIDISettingsStyleAndColourWindows)
+// The toolbar's MIDI button, the meters' settings button, the settings
+// menu's "Style" item and the colour editor of one of its swatches.
+TEST_P(WindowsWhole, MIDIMetersStyleAndColourWindows)
 {
     ASSERT_TRUE(Open(0));
     Press(testrune::FindControl(session.window->GetRoot(), "MIDI"));
@@ -259,6 +259,15 @@ TEST_P(WindowsWhole, MIDISettingsStyleAndColourWindows)
     ASSERT_NE(midi, nullptr);
     ASSERT_EQ(ToUTF8(midi->GetCaption()), "MIDI settings");
     ExpectWhole(*midi, "MIDI settings", "midi_settings");
+
+    // The meters' settings button opens the time graph's settings.
+    MControl* before = NewestWindow();
+    Press(testrune::FindControl(session.window->GetRoot(), "TimeGraphSettings"));
+    MControl* meters = NewestWindow();
+    ASSERT_NE(meters, before) << "the meters' settings button opened no window";
+    ExpectWhole(*meters, "meters settings", "meters_settings");
+    meters->Close(0);
+    Settle();
 
     MSettingsMenu& settings = MVantrelEditorCompanion::Of(*session.plugin).GetSettingsMenu();
     settings.OnSettingsMenu(MSettingsMenu::kStyle);
