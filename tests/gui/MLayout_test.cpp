@@ -218,6 +218,28 @@ TEST(CornerLayout, AVisibleCornerWidensItsBands)
     EXPECT_THROW(corners->LoadControlPlacement(new MControl(&owner, "x"), wrong), MException);
 }
 
+// What the layout measures beside the client is what arranging takes from
+// the rectangle: a lone bar along one side keeps its spacing in both.
+TEST(CornerLayout, MeasuresTheRoomItArranges)
+{
+    TestWindows test;
+    for (const char* target : {"bottom", "right", "top", "left", "corner3"}) {
+        MControl owner(nullptr, "owner");
+        auto* corners = new MLayoutCorner(&owner);
+        MControl* bar = new MControl(&owner, "bar");
+        bar->SetMinimalSize({10, 10});
+        bar->StoreSize({10, 10});
+        MXMLItem element;
+        element.SetAttribute("target", target);
+        corners->LoadControlPlacement(bar, element);
+        MLayoutSizes measured;
+        corners->ComputeMinimalSize(&owner, measured);
+        const MRectT<int> client = corners->Arrange(&owner, {0, 0, 99, 99});
+        EXPECT_EQ(measured.width, 100 - (client.x2 + 1 - client.x1)) << target;
+        EXPECT_EQ(measured.height, 100 - (client.y2 + 1 - client.y1)) << target;
+    }
+}
+
 }  // namespace
 
 namespace {
