@@ -7,10 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "editor/MEditorWindow.h"
 #include "editor/MMainEditor.h"
@@ -27,7 +26,6 @@
 #include "gui/controls/MTabSet.h"
 #include "gui/styles/MStyleConfiguration.h"
 #include "gui/styles/MTexturedStyle.h"
-#include "modulation/MModulationEngineImpl.h"
 #include "modulation/editors/MArpEditor.h"
 #include "modulation/editors/MLFOEditor.h"
 #include "modulation/editors/MMultiParameterEditor.h"
