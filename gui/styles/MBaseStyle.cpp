@@ -46,13 +46,17 @@ MAlphaMask* MBaseStyle::GetIcon(int32_t id, MDrawerControl*, uint8_t)
 
 MFont* MBaseStyle::GetFont(int32_t index, MDrawerControl* drawerControl, uint8_t)
 {
-    MFreeTypeFont& font = fFonts[index];
-    const MControl* control = BaseStyleControl(drawerControl);
+    return &GetStyleFontFor(index, BaseStyleControl(drawerControl));
+}
+
+MFreeTypeFont& MBaseStyle::GetStyleFontFor(int32_t id, const MControl* control)
+{
+    MFreeTypeFont& font = fFonts[id];
     bool upperCase = fUpperCase != 0;
     if (control)
         upperCase = upperCase && control->HasFlag(MControlFlag::UpperCase);
     font.SetUpperCase(upperCase);
-    return &font;
+    return font;
 }
 
 bool MBaseStyle::IsControlInverted(const MControl* control, uint8_t)

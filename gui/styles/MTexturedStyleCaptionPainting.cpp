@@ -108,7 +108,7 @@ void MTexturedStyle::PaintCaption(MControl* control, MDrawer* drawer)
             color = light ? MColor(255, 255, 255, 255) : MColor(0, 0, 0, 255);
         }
         color.alpha = ApplyStateOpacity(color.alpha, paintState);
-        MFreeTypeFont& font = GetStyleFont(caption->captionFont);
+        MFreeTypeFont& font = GetStyleFontFor(caption->captionFont, control);
         MContent content = control->GetCaptionContent();
         if (content.IsEmpty() || content.Get().IsPlainText(content)) {
             const MString text = content.IsEmpty() ? control->GetCaption() : content.GetText();

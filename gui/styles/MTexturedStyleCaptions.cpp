@@ -53,7 +53,7 @@ void Instance::MCaptionPanel::GetMinimalContentSize(int32_t& width, int32_t& hei
     MBaseStyle* base = dynamic_cast<MBaseStyle*>(style);
     if (!control || !base || !fElement)
         return;
-    MFreeTypeFont& font = base->GetStyleFont(fElement->captionFont);
+    MFreeTypeFont& font = base->GetStyleFontFor(fElement->captionFont, control);
     width = font.GetTextWidth(control->GetCaption()) + fElement->contentLeftBorder + fElement->contentRightBorder +
             kCaptionPanelSpare;
 }
