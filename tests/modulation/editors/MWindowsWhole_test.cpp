@@ -30,7 +30,7 @@
 #include "modulation/editors/MLFOEditor.h"
 #include "modulation/editors/MMultiParameterEditor.h"
 #include "tests/gui/ModalScript.h"
-#include "tests/gui/styles/StyleTestSupport.h"
+#include "tests/gui/styles/ShippedStyleWindows.h"
 #include "tests/presets/PresetWindowFromOwner.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/GoldenImages.h"
@@ -39,17 +39,11 @@
 
 namespace {
 
-struct ShippedWindows {
-    gui_test::TemporaryHome home;
-    MTexturedStyle style;
-    MWindowSystemOffscreen system;
-    std::unique_ptr<MWindows> windows;
-
-    explicit ShippedWindows(MStyleArt::Look look)
+// A screen wide enough for the widest editor.
+struct ShippedWindows : styles_test::ShippedStyleWindows {
+    explicit ShippedWindows(MStyleArt::Look look) : styles_test::ShippedStyleWindows(look)
     {
-        styles_test::LoadShipped(style, styles_test::ShippedStyleBytes(look));
         system.GetDisplay().SetScreens({{{0, 0, 1919, 1079}, {0, 25, 1919, 1079}}});
-        windows = std::make_unique<MWindows>(&system, &style);
     }
 };
 
