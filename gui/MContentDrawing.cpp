@@ -480,6 +480,10 @@ void DrawContent(const MContent& content, MDrawer& drawer, const MRectT<int>& re
         width = std::min(width, rect.x2 + 1 - rect.x1);
         height = std::min(height, rect.y2 + 1 - rect.y1);
         placed = Align(d.data.alignment, rect, width, height);
+        // The ink of a line's last letter may reach past its advance: a
+        // left-aligned text placed to its measured width keeps room for it.
+        if (d.Has(MContentData::TextFlag) && (d.data.textLayoutFlags & kTextAlignMask) == kTextAlignLeft)
+            placed.x2 = std::min(rect.x2, placed.x2 + 2);
     }
     const MRectT<int> inner{placed.x1 + d.bx, placed.y1 + d.by, placed.x2 - d.bx, placed.y2 - d.by};
 
@@ -510,7 +514,9 @@ void DrawContent(const MContent& content, MDrawer& drawer, const MRectT<int>& re
     const bool hasText = d.Has(MContentData::TextFlag);
     const Picture picture = GetPicture(content, d);
     MFont* font = d.Font();
-    if (hasText && !d.Has(MContentData::PictureFlag)) {
+    // A picture that does not exist (no icon) takes no room, as measuring
+    // counts it.
+    if (hasText && !picture.Exists()) {
         if (font)
             drawer.AlignedTextOut(*font, inner, d.data.GetText(content), d.data.textLayoutFlags, TextColor(d),
                                   MColorOp::Alphablend);

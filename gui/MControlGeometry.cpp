@@ -426,21 +426,10 @@ void MControl::ComputeSizeCommon(bool minimal)
             removePads();
     }
 
-    MVector2DT<int> total{s.width + s.clientWidth, s.height + s.clientHeight};
-    // Content and layouts are arranged inside the style's inner rectangle:
-    // the frame beside it belongs to the width (a window's size adjustment
-    // adds its own frame). The frame does not follow the size: reading it
-    // here is no early read of the size being computed.
-    if (total.x > 0 && !(IsWindow() && fWindow == this)) {
-        const bool readEarly = fFlags.Has(MControlFlag::SizesReadEarly);
-        MRectT<int> inner, client;
-        style.ComputeClientRects(this, inner, client);
-        fFlags.Set(MControlFlag::SizesReadEarly, readEarly);
-        const int32_t width = GeometryCurrent(IsCollapsed(), fSize, fCollapsedSize).x;
-        total.x += std::max(0, width - (inner.x2 + 1 - inner.x1));
-    }
-    total = Max(total, style.GetMinimalSize(this));
-    MVector2DT<int> size = style.AdjustSize(this, total, 0);
+    // The style's minimal size is a whole control's: it bounds the framed
+    // size, not the client's.
+    const MVector2DT<int> total{s.width + s.clientWidth, s.height + s.clientHeight};
+    MVector2DT<int> size = Max(style.AdjustSize(this, total, 0), style.GetMinimalSize(this));
     if (!minimal) {
         StoreComputedSize(Max(size, fSize));
         fMinimalSize = size;

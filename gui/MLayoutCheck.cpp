@@ -60,7 +60,7 @@ std::vector<MLayoutFinding> CheckWindowLayout(MControl& window)
         const MVector2DT<int> size = control->GetCurrentSize();
         for (int32_t i = 0; i < control->GetChildCount(); ++i) {
             const MControl* child = control->GetChild(i);
-            if (!child->IsVisible())
+            if (!child->IsVisible() || (control->IsCollapsed() && child->GetVisibleRect().IsEmpty()))
                 continue;
             const MVector2DT<int> childSize = child->GetCurrentSize();
             const MRectT<int> bounds{child->GetPositionInParentX(), child->GetPositionInParentY(),
@@ -72,8 +72,10 @@ std::vector<MLayoutFinding> CheckWindowLayout(MControl& window)
             if (!child->IsCollapsed() && (childSize.x < minimal.x || childSize.y < minimal.y))
                 note(MLayoutFinding::BelowMinimalSize, *child, bounds, minimal);
         }
+        // A collapsed control shows its caption only: what it holds is not shown.
         for (int32_t i = control->GetChildCount() - 1; i >= 0; --i)
-            if (control->GetChild(i)->IsVisible())
+            if (control->GetChild(i)->IsVisible() &&
+                !(control->IsCollapsed() && control->GetChild(i)->GetVisibleRect().IsEmpty()))
                 pending.push_back(control->GetChild(i));
     }
     return findings;

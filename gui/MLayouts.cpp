@@ -404,9 +404,11 @@ void MLayoutCorner::ComputeSize(MControl* owner, MLayoutSizes& sizes, const Size
 {
     const int32_t s = CornerSpace(owner);
     const Bands bands = ComputeBands(owner);
-    auto visible = [this](int32_t a, int32_t b) { return int32_t(CornerVisible(a)) + int32_t(CornerVisible(b)); };
-    const int32_t width = bands.left + bands.right + s * std::max(visible(0, 2), visible(1, 3));
-    const int32_t height = bands.top + bands.bottom + s * std::max(visible(0, 1), visible(2, 3));
+    // As Arrange takes it: each band in use keeps the spacing beside the
+    // client, so the client gets what its content needs.
+    const auto band = [s](int32_t size) { return size > 0 ? size + s : 0; };
+    const int32_t width = band(bands.left) + band(bands.right);
+    const int32_t height = band(bands.top) + band(bands.bottom);
     sizes.width += width;
     sizes.height += height;
     sizes.clientWidth = std::max(std::max(0, sizes.clientWidth - width), bands.clientWidth);

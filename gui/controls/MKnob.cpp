@@ -98,8 +98,10 @@ void MKnob::GetMinimalContentSize(int32_t& width, int32_t& height)
         KnobBoldLabelFont bold(this);
         GetContentExtent(fLabel, *drawer, labelWidth, labelHeight);
     }
+    // The label takes the upper half of the client area and the value the
+    // lower: each half holds the taller of the two.
     width = std::max(width, labelWidth);
-    height = std::max(height, labelHeight);
+    height = labelHeight > 0 ? 2 * std::max(height, labelHeight) : height;
 }
 
 void MKnob::Paint(MDrawer* drawer)

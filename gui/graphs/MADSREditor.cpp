@@ -14,6 +14,7 @@
 #include "gui/controls/MStatic.h"
 #include "gui/graphs/MADSRTremoloShapeSettings.h"
 #include "gui/graphs/MGraphEditor.h"
+#include "values/MGUIEnumerations.h"
 #include "values/MValueUnits.h"
 
 namespace {
@@ -162,12 +163,16 @@ void MADSREditor::BuildNormalPanel()
     static const char* const kLabels[] = {"Delay", "Attack", "Hold", "Decay", "Sustain", "Tremolo", "Release"};
     for (int32_t column = 0; column < 7; ++column) {
         if (column == 5) {
+            // The settings button at the label's right, beside it rather
+            // than over it.
             auto* tremolo = new MContainer(fNormalPanel, "TremoloLabel");
-            new MLayoutRight(tremolo);
-            new MStatic(tremolo, "Label", MContent(ADSRTranslate(kLabels[column])));
-            auto* settings = new MButton(tremolo, "Settings", MContent(MString(), 0));
+            MStaticCentered* label = MakeADSRHeading(tremolo, "Label", kLabels[column]);
+            auto* settings =
+                new MButton(tremolo, "Settings", MContent(MString(), MStdIcon::EnumFromName("settings")));
             settings->SetHelp(ADSRTranslate(kADSRTremoloHelp));
             settings->OnButtonClick.AddHandler(this, &MADSREditor::OnTremoloClicked);
+            (new MLayoutRight(tremolo))->AddControl(settings);
+            (new MLayoutHorizontal(tremolo))->AddControl(label);
             grid->SetCell(column, 0, tremolo);
         } else {
             grid->SetCell(column, 0, MakeADSRHeading(fNormalPanel, kLabels[column], kLabels[column]));

@@ -186,13 +186,16 @@ void MSignalGeneratorEditor::BuildNormalPanel(int32_t layoutArgument)
         {kGeneratorSmoothness, "Smoothness", "Smoothness", nullptr, 0, -1},
     };
     for (const Item& item : kItems) {
-        MControl* control = CreateValueControlOnly(trackers, kind, item.id, fValues[item.value], 0);
+        // In the compact form the controls without an edit button stand in
+        // the panel's own column, so the panel is their parent.
+        const bool inColumn = compact && !item.editId;
+        MControl* control = CreateValueControlOnly(inColumn ? panel : trackers, kind, item.id, fValues[item.value], 0);
         control->SetCaption(GeneratorTranslate(item.caption), control->GetCaptionType());
         control->OnChange.AddHandler(this, &MSignalGeneratorEditor::OnValueControlChanged);
         if (item.value == kGeneratorShape)
             control->OnRightClick.AddHandler(this, &MSignalGeneratorEditor::OnShapeMenuClick);
         fValueControls.Add(control);
-        if (!compact || item.editId) {
+        if (!inColumn) {
             grid->AddControl(control);
             if (!item.editId)
                 control->SetSpans(2, 1);

@@ -46,13 +46,17 @@ MAlphaMask* MBaseStyle::GetIcon(int32_t id, MDrawerControl*, uint8_t)
 
 MFont* MBaseStyle::GetFont(int32_t index, MDrawerControl* drawerControl, uint8_t)
 {
-    MFreeTypeFont& font = fFonts[index];
-    const MControl* control = BaseStyleControl(drawerControl);
+    return &GetStyleFontFor(index, BaseStyleControl(drawerControl));
+}
+
+MFreeTypeFont& MBaseStyle::GetStyleFontFor(int32_t id, const MControl* control)
+{
+    MFreeTypeFont& font = fFonts[id];
     bool upperCase = fUpperCase != 0;
     if (control)
         upperCase = upperCase && control->HasFlag(MControlFlag::UpperCase);
     font.SetUpperCase(upperCase);
-    return &font;
+    return font;
 }
 
 bool MBaseStyle::IsControlInverted(const MControl* control, uint8_t)
@@ -221,12 +225,15 @@ MVector2DT<int> MBaseStyle::GetDefaultLayoutBorder(MControl* control)
 
 MVector2DT<int> MBaseStyle::AdjustSize(MControl* control, MVector2DT<int> size, int32_t)
 {
-    // The layouts arrange in the client rectangle (kind 1); an embedded
-    // editor's size is the host's view.
-    if (control && control->IsWindow() && control->GetWindow() == control &&
-        !control->HasFlag(MControlFlag::Embedded))
-        return ComputeControlSize(control, size, 1);
-    return size;
+    // The layouts arrange and the content draws in the client rectangle
+    // (kind 1), below the caption: what they need is the client size, to
+    // which the frame and the caption are added. An embedded editor's size
+    // is the host's view.
+    if (!control)
+        return size;
+    if (control->IsWindow() && control->GetWindow() == control)
+        return control->HasFlag(MControlFlag::Embedded) ? size : ComputeControlSize(control, size, 1);
+    return ComputeControlSize(control, size, 1);
 }
 
 MVector2DT<int> MBaseStyle::GetNonClientSize(MControl* control)

@@ -175,6 +175,10 @@ public:
     // factors of the bits set; 255 at most, 0 for a negative or NaN product.
     uint8_t ApplyStateOpacity(int32_t alpha, uint8_t paintState) const noexcept;
     MFreeTypeFont& GetStyleFont(int32_t id) { return fFonts[id]; }
+    // The font in the case the control shows its texts in: capitals when the
+    // style and the control both ask for them (the fonts are shared, so the
+    // case is set at every use).
+    MFreeTypeFont& GetStyleFontFor(int32_t id, const MControl* control);
     MVector2DT<int> GetTypeDefaultSize(int32_t type) const { return fDefaultSizes[type]; }
     MVector2DT<int> GetTypeMinimalSize(int32_t type) const { return fMinimalSizes[type]; }
 

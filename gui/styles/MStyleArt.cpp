@@ -199,7 +199,8 @@ public:
     void Captions(MXMLItem& element)
     {
         const char* names[3] = {"smallcaption", "normalcaption", "largecaption"};
-        const int32_t heights[3] = {14, 18, 24};
+        // Tall enough for a caption button with text in each.
+        const int32_t heights[3] = {24, 24, 28};
         for (int32_t i = 0; i < 3; ++i) {
             MXMLItem& caption = *element.GetOrCreateSubItem(names[i]);
             caption.SetAttribute("captionheight", heights[i]);
@@ -228,20 +229,32 @@ public:
         element.SetAttribute("contentspace", 4);
     }
 
+    // The disc is the knob's image and a dot turning with the value its
+    // pointer; the caption and the value stand on a plate beside it.
     void Knob(MXMLItem& element, const char* id, int32_t side)
     {
-        element.SetAttribute("enablevaluebutton", 1);
-        MXMLItem& normal = *element.GetOrCreateSubItem("valuebutton")->GetOrCreateSubItem("normal");
         const double c = side / 2.0;
-        MBitmap picture = ArtPaint(*ArtMask(side, side, ArtDisc(c, c, c - 1)), fPalette.title, nullptr, {});
-        const auto pointerMask = ArtMask(side, side, ArtStroke(c, c, c, 3, 2.5));
-        const MAlphaMask& pointer = *pointerMask;
-        for (int32_t y = 0; y < side; ++y)
-            for (int32_t x = 0; x < side; ++x)
-                if (pointer.GetRow(y)[x] > 127)
-                    picture.SetPixel(x, y, fPalette.highlight);
-        fWriter.AddTGA(id, picture);
-        normal.AddSubItem("image")->SetAttribute("id", id);
+        fWriter.AddTGA(id, ArtPaint(*ArtMask(side, side, ArtDisc(c, c, c - 1)), fPalette.title, nullptr, {}));
+        element.GetOrCreateSubItem("image")->GetOrCreateSubItem("normal")->AddSubItem("image")->SetAttribute("id", id);
+        const int32_t dot = std::max(4, side / 6);
+        const MString pointerId = MString(id) + "_pointer";
+        fWriter.AddTGA(pointerId, ArtPaint(*ArtMask(dot, dot, ArtDisc(dot / 2.0, dot / 2.0, dot / 2.0)),
+                                           fPalette.highlight, nullptr, {}));
+        element.GetOrCreateSubItem("selector")->GetOrCreateSubItem("normal")->AddSubItem("image")->SetAttribute(
+            "id", pointerId);
+        element.SetAttribute("enablepointer", 1);
+        element.SetAttribute("selectorratio", 0.6);
+        element.SetAttribute("enablevaluebutton", 1);
+        // An image in both looks: the knob's least size is taken from it.
+        const MString plateId = MString(id) + "_plate";
+        const MColor plate = ArtShade(fPalette.background, -24);
+        fWriter.AddTGA(plateId, ArtPanel(60, side, side / 4.0, ArtShade(plate, 16), ArtShade(plate, -16), fPalette.title));
+        MXMLItem& plateImage = *element.GetOrCreateSubItem("valuebutton")->GetOrCreateSubItem("normal")->AddSubItem("image");
+        plateImage.SetAttribute("id", plateId);
+        plateImage.SetAttribute("hcorner", 20);
+        plateImage.SetAttribute("vcorner", side / 3);
+        element.GetOrCreateSubItem("valuebutton")->SetAttribute("borderx", 2);
+        element.GetOrCreateSubItem("valuebutton")->SetAttribute("bordery", 2);
     }
 
 private:

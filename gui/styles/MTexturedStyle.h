@@ -63,6 +63,9 @@ public:
     // content offset.
     void GetClientRects(MControl* control, MRectT<int>& outer, MRectT<int>& inner) override;
     MVector2DT<int> ComputeControlSize(MControl* control, MVector2DT<int> clientSize, int32_t kind) override;
+    // The frame and caption as the base style adds them, and at least the
+    // width its caption bar needs for the caption text and its buttons.
+    MVector2DT<int> AdjustSize(MControl* control, MVector2DT<int> size, int32_t flag) override;
     double GetTrackerPosition(MControl* control, int32_t x) override;
     // The value text stands in the value button when the tracker shows one.
     MRectT<int> GetTrackerTextRect(MControl* control) override;

@@ -108,13 +108,22 @@ void MTexturedStyle::PaintCaption(MControl* control, MDrawer* drawer)
             color = light ? MColor(255, 255, 255, 255) : MColor(0, 0, 0, 255);
         }
         color.alpha = ApplyStateOpacity(color.alpha, paintState);
-        MFreeTypeFont& font = GetStyleFont(caption->captionFont);
+        MFreeTypeFont& font = GetStyleFontFor(caption->captionFont, control);
         MContent content = control->GetCaptionContent();
         if (content.IsEmpty() || content.Get().IsPlainText(content)) {
             const MString text = content.IsEmpty() ? control->GetCaption() : content.GetText();
-            const MRectT<int> place =
-                caption->centerText ? CenteredCaptionRect(textRect, clipped, font.GetTextWidth(text)) : textRect;
-            drawer->AlignedTextOut(font, place, text, kTextSingleLine | kTextVerticalCenter | kTextAlignLeft, color,
+            MRectT<int> place = textRect;
+            uint8_t align = kTextAlignLeft;
+            if (caption->centerText) {
+                // Centred on the same middle with room on both sides for the
+                // ink that reaches past the last letter's advance.
+                place = CenteredCaptionRect(textRect, clipped, font.GetTextWidth(text));
+                const int32_t room = std::min({2, place.x1 - textRect.x1, textRect.x2 - place.x2});
+                place.x1 -= room;
+                place.x2 += room;
+                align = kTextAlignCenter;
+            }
+            drawer->AlignedTextOut(font, place, text, kTextSingleLine | kTextVerticalCenter | align, color,
                                    MColorOp::Alphablend);
             return;
         }

@@ -1,5 +1,6 @@
 #include "gui/styles/MTexturedStyleCaptions.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "gui/MCaptionButton.h"
@@ -52,7 +53,7 @@ void Instance::MCaptionPanel::GetMinimalContentSize(int32_t& width, int32_t& hei
     MBaseStyle* base = dynamic_cast<MBaseStyle*>(style);
     if (!control || !base || !fElement)
         return;
-    MFreeTypeFont& font = base->GetStyleFont(fElement->captionFont);
+    MFreeTypeFont& font = base->GetStyleFontFor(fElement->captionFont, control);
     width = font.GetTextWidth(control->GetCaption()) + fElement->contentLeftBorder + fElement->contentRightBorder +
             kCaptionPanelSpare;
 }
@@ -91,8 +92,10 @@ bool Instance::EnsureCaptionButton(MCaptionButtonControl*& button, bool visible,
     } else {
         button = new MCaptionButtonControl(fPanel, name, content);
         button->ApplyStyleDefaults();
+        // A width the owner asks for is the least the button gets; a longer
+        // text widens it.
         if (owner && owner->GetMinimalSize().x > 0)
-            button->SetMinimalSize(owner->GetMinimalSize());
+            button->SetMinimalClientSize({owner->GetMinimalSize().x, 0});
         made = true;
     }
     (new MLayoutRight(fPanel))->AddControl(button);
@@ -142,7 +145,8 @@ void Instance::UpdateCaptionButtons(MTexturedStyle& style)
     }
     if (MCaptionButtonControl* maximize = fButtons[kMaximize]) {
         maximize->SetMode(MButton::kSwitchable, true);
-        maximize->SetSwitched(fControl->IsMaximized());
+        if (maximize->IsSwitched() != fControl->IsMaximized())
+            maximize->SetSwitched(fControl->IsMaximized());
     }
 
     for (int32_t i = fControl->GetCaptionButtonCount() - 1; i >= 0; --i) {
@@ -182,7 +186,10 @@ void Instance::UpdateCaptionButtons(MTexturedStyle& style)
                 button->ClearSwitchedContent();
             tag->hasSwitchedContent = switchedContent;
             tag->switchedContent = owner.GetSwitchedContent();
-            button->SetSwitched(owner.GetState().Get());
+            // Set only when it differs: the bar is refreshed before every
+            // paint, and a set repaints the button.
+            if (button->IsSwitched() != owner.GetState().Get())
+                button->SetSwitched(owner.GetState().Get());
         }
     }
     fPanel->SetVisible(true);
@@ -253,6 +260,17 @@ MControl* MTexturedStyle::GetCaptionButtonControl(MCaptionButton* button)
 {
     MTagSet<8>::Item* item = button ? CaptionButtonTag(*button, kButtonOfOwner) : nullptr;
     return item ? static_cast<Instance::SpecialCaptionButtonTag*>(item->tag.GetObject())->control : nullptr;
+}
+
+MVector2DT<int> MTexturedStyle::AdjustSize(MControl* control, MVector2DT<int> size, int32_t flag)
+{
+    size = MBaseStyle::AdjustSize(control, size, flag);
+    const MControl* panel = control ? GetCaptionPanel(control) : nullptr;
+    const CaptionElement* caption =
+        panel && panel->IsVisible() ? GetCaptionElement(control->GetControlType(), control->GetCaptionType()) : nullptr;
+    if (caption)
+        size.x = std::max(size.x, panel->GetMinimalSize().x + caption->contentLeftBorder + caption->contentRightBorder);
+    return size;
 }
 
 MControl* MTexturedStyle::GetCaptionPanel(MControl* control) const

@@ -86,8 +86,10 @@ MDetectorSettingsWindow::MDetectorSettingsWindow(MLFO& modulator, const MString&
     for (auto [name, text, shape] : {std::tuple{"AttackShape", "Custom attack shape", &processor.attackShape},
                                      std::tuple{"ReleaseShape", "Custom release shape", &processor.releaseShape}}) {
         auto* editor = new MEnvelopeEditorControl(envelope, MString(name), shape, kShapeEditorSize);
-        if (MGraphEditor* graph = editor->GetGraphEditor())
+        if (MGraphEditor* graph = editor->GetGraphEditor()) {
             graph->SetMinimalClientSize({kShapeEditorSize, kShapeEditorSize});
+            graph->SetLabelColumnWidth(kLevelLabelColumn);
+        }
         editor->SetCaption(DetectorText(text), 2);
         shapes->AddControl(editor);
         editor->OnChange.AddHandler(this, &MDetectorSettingsWindow::OnControlChanged);
@@ -101,6 +103,8 @@ MDetectorSettingsWindow::MDetectorSettingsWindow(MLFO& modulator, const MString&
     if (auto* editor = dynamic_cast<MControl*>(fEqualizer.CreateEditor(equalizer))) {
         fEqualizerEditor = editor;
         editor->SetMinimalClientSize({kEqualizerEditorSize, kEqualizerEditorSize});
+        if (auto* graph = dynamic_cast<MGraphEditor*>(editor))
+            graph->SetLabelColumnWidth(kLevelLabelColumn);
         (new MLayoutTop(equalizer))->AddControl(editor);
         editor->OnChange.AddHandler(this, &MDetectorSettingsWindow::OnControlChanged);
     }

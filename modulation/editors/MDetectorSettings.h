@@ -37,6 +37,9 @@ public:
     static constexpr int32_t kSwitches = 4;
     static constexpr int32_t kShapeEditorSize = 200;
     static constexpr int32_t kEqualizerEditorSize = 300;
+    // The graphs' level labels' column holds "-24 dB" and "100%" with their
+    // borders.
+    static constexpr int32_t kLevelLabelColumn = 46;
 
     // The side chain's equaliser editor, or null without one.
     MControl* GetEqualizerEditor() const { return fEqualizerEditor; }

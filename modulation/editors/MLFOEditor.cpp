@@ -223,6 +223,8 @@ void MLFOEditor::BuildModes()
     fModeContainer = new MContainerWithTabSet(this, MString("LFOMode"), false, true);
     fModeTabs = fModeContainer->GetTabSet();
     fModeTabs->SetFont(4);
+    // The five modes are always all in view: the window is never narrower.
+    fModeTabs->SetFitAllButtons(true);
     fModeTabs->OnChange.AddHandler(this, &MLFOEditor::OnModeSelected);
     fModeTabs->SetHelp(MPageBuilder::Text(
         "<name>Mode</name> defines the way the modulator works. <value>Normal</value> mode uses a standard "

@@ -197,6 +197,22 @@ public:
         return false;
     }
 
+    // Where a window's top-left corner sits on the root window.
+    std::pair<int, int> RootPosition(Window window)
+    {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(fDisplay, window, DefaultRootWindow(fDisplay), 0, 0, &x, &y, &child);
+        return {x, y};
+    }
+
+    // A user drags a top-level window so that its corner is at (x, y).
+    void MoveTopLevel(Window window, int x, int y)
+    {
+        XMoveWindow(fDisplay, window, x, y);
+        XSync(fDisplay, False);
+    }
+
     void RaiseTopLevel(Window window)
     {
         const Window root = DefaultRootWindow(fDisplay);

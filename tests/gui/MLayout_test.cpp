@@ -197,17 +197,24 @@ TEST(OccupyBorderLayout, DistancesBeyondAnyScreenAreHeldSoTheSumsStayWithin32Bit
     EXPECT_EQ(sizes.height - margins->GetSpace(), 100004);
 }
 
+// A 10 by 10 control placed in the corner layout by its target.
+MControl* PlaceTenByTen(MControl& owner, MLayoutCorner& corners, const char* target)
+{
+    MControl* control = new MControl(&owner, "placed");
+    control->SetMinimalSize({10, 10});
+    control->StoreSize({10, 10});
+    MXMLItem element;
+    element.SetAttribute("target", target);
+    corners.LoadControlPlacement(control, element);
+    return control;
+}
+
 TEST(CornerLayout, AVisibleCornerWidensItsBands)
 {
     TestWindows test;
     MControl owner(nullptr, "owner");
     auto* corners = new MLayoutCorner(&owner);
-    MControl* corner = new MControl(&owner, "corner");
-    corner->SetMinimalSize({10, 10});
-    corner->StoreSize({10, 10});
-    MXMLItem element;
-    element.SetAttribute("target", "CORNER0");
-    corners->LoadControlPlacement(corner, element);
+    MControl* corner = PlaceTenByTen(owner, *corners, "CORNER0");
     const int32_t s = 4;
     EXPECT_EQ(corners->Arrange(&owner, {0, 0, 99, 99}), (MRectT<int>{10 + s, 10 + s, 99, 99}));
     EXPECT_EQ(Bounds(corner), (MRectT<int>{0, 0, 9, 9}));
@@ -216,6 +223,23 @@ TEST(CornerLayout, AVisibleCornerWidensItsBands)
     MXMLItem wrong;
     wrong.SetAttribute("target", "middle");
     EXPECT_THROW(corners->LoadControlPlacement(new MControl(&owner, "x"), wrong), MException);
+}
+
+// What the layout measures beside the client is what arranging takes from
+// the rectangle: a lone bar along one side keeps its spacing in both.
+TEST(CornerLayout, MeasuresTheRoomItArranges)
+{
+    TestWindows test;
+    for (const char* target : {"bottom", "right", "top", "left", "corner3"}) {
+        MControl owner(nullptr, "owner");
+        auto* corners = new MLayoutCorner(&owner);
+        PlaceTenByTen(owner, *corners, target);
+        MLayoutSizes measured;
+        corners->ComputeMinimalSize(&owner, measured);
+        const MRectT<int> client = corners->Arrange(&owner, {0, 0, 99, 99});
+        EXPECT_EQ(measured.width, 100 - (client.x2 + 1 - client.x1)) << target;
+        EXPECT_EQ(measured.height, 100 - (client.y2 + 1 - client.y1)) << target;
+    }
 }
 
 }  // namespace

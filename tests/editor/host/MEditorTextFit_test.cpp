@@ -3,7 +3,8 @@
 // shipped style: the editor and every window it opens (preset window,
 // settings, channel-mode and contact menus, surround settings, morph, help)
 // are painted whole under the text-fit recorder, and no text is cut or
-// clipped and no shown control reaches outside its parent.
+// clipped, no shown control reaches outside its parent and none is smaller
+// than its minimal size (caption panels, the arrows of Group and Algorithm).
 
 #include <cstring>
 #include <filesystem>
@@ -73,7 +74,8 @@ bool IsGraphLevelLabel(const MTextFitFinding& finding)
 }
 
 // What painting a window whole found, one line each: texts cut or clipped,
-// controls outside their parent; empty when all fits.
+// controls outside their parent or below their minimal size; empty when all
+// fits.
 std::string WindowFindings(MControl& window)
 {
     MTextFitRecorder recorder;
@@ -82,11 +84,7 @@ std::string WindowFindings(MControl& window)
     for (const MTextFitFinding& finding : recorder.GetFindings())
         if (!IsGraphLevelLabel(finding))
             found += ToUTF8(DescribeTextFitFinding(finding)) + "\n";
-    std::vector<MLayoutFinding> outside;
-    for (const MLayoutFinding& finding : CheckWindowLayout(window))
-        if (finding.kind == MLayoutFinding::OutsideParent)
-            outside.push_back(finding);
-    return found + ToUTF8(DescribeLayoutFindings(outside));
+    return found + ToUTF8(DescribeLayoutFindings(CheckWindowLayout(window)));
 }
 
 class EditorTextFit : public ::testing::TestWithParam<const char*> {

@@ -16,6 +16,7 @@
 #include "gui/controls/MStatic.h"
 #include "gui/styles/MTexturedStyle.h"
 #include "gui/styles/MTexturedStyleCaptions.h"
+#include "tests/gui/styles/ShippedStyleWindows.h"
 #include "tests/gui/styles/StyleTestSupport.h"
 #include "tests/support/gui/GoldenImages.h"
 #include "tests/support/gui/PaintedControls.h"
@@ -303,12 +304,9 @@ class ShippedCaptionBars : public ::testing::TestWithParam<MStyleArt::Look> {};
 
 TEST_P(ShippedCaptionBars, WindowAndPanelBarsMatchTheirPicture)
 {
-    gui_test::TemporaryHome home;
-    MTexturedStyle style;
-    styles_test::LoadShipped(style, styles_test::ShippedStyleBytes(GetParam()));
-    MWindowSystemOffscreen system;
-    MWindows windows(&system, &style);
-    style.ComputeMetrics(&windows);
+    styles_test::ShippedStyleWindows shipped(GetParam());
+    MTexturedStyle& style = shipped.style;
+    style.ComputeMetrics(shipped.windows.get());
     MControl window(nullptr, "captioned");
     CaptionedWindowSetUp(window, "Shows a caption.");
     MCaptionButton* owner = new MCaptionButton(MContent("On"), true);
@@ -319,11 +317,46 @@ TEST_P(ShippedCaptionBars, WindowAndPanelBarsMatchTheirPicture)
     panel->SetHelpFlags(0);
     gui_test::PlaceFixed(panel, {4, 4}, {280, 60});
     window.PrepareWindowForDisplay();
-    windows.OnTimer();
+    shipped.windows->OnTimer();
     MBitmap shot;
-    system.GetScreenShot(&window, shot);
+    shipped.system.GetScreenShot(&window, shot);
     ASSERT_GT(shot.GetWidth(), 280);
     gui_test::ExpectMatchesGolden(shot, std::string("captions_") + MStyleArt::LookName(GetParam()));
+}
+
+// The style's fonts are shared: a panel's caption bar measures its title in
+// capitals, as it is painted, even when a control that shows mixed case
+// asked for the same font last.
+TEST(ShippedCaptionCase, ACaptionIsMeasuredInItsOwnCase)
+{
+    styles_test::ShippedStyleWindows shipped(MStyleArt::Look::Default);
+    MTexturedStyle& style = shipped.style;
+    style.ComputeMetrics(shipped.windows.get());
+    ASSERT_TRUE(style.IsUpperCase());
+    MControl window(nullptr, "captioned");
+    CaptionedWindowSetUp(window, "Shows a caption.");
+    MControl* panel = new MPanel(&window, "panel");
+    panel->SetCaption("Panel title", MCaptionType::Normal);
+    gui_test::PlaceFixed(panel, {4, 4}, {280, 60});
+    // A control that shows its texts as written.
+    MControl* plain = new MControl(&window, "plain");
+    plain->SetFlag(MControlFlag::UpperCase, false);
+    window.PrepareWindowForDisplay();
+    shipped.windows->OnTimer();
+    MControl* bar = style.GetCaptionPanel(panel);
+    ASSERT_NE(bar, nullptr);
+    const int32_t font = style.GetCaptionElement(panel->GetControlType(), panel->GetCaptionType())->captionFont;
+    std::vector<int32_t> widths;
+    for (MControl* last : {panel, plain}) {
+        style.GetFont(font, last, 0);
+        int32_t width = 0, height = 0;
+        bar->GetMinimalContentSize(width, height);
+        widths.push_back(width);
+    }
+    // Capitals are wider: a bar measured in mixed case would cut its title.
+    const int32_t capitals = style.GetStyleFontFor(font, panel).GetTextWidth(MString("Panel title"));
+    ASSERT_GT(capitals, style.GetStyleFontFor(font, plain).GetTextWidth(MString("Panel title")));
+    EXPECT_EQ(widths[1], widths[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, ShippedCaptionBars,

@@ -305,7 +305,9 @@ TEST_P(ShippedStyle, LoadsComputesAndMatchesItsPicture)
     MTexturedStyle style;
     LoadShipped(style, ShippedStyleBytes(look));
     const int32_t knob = MControlType::EnumFromName("knob");
-    EXPECT_EQ(style.GetTypeMinimalSize(knob), (MVector2DT<int>{36, 36}));
+    // A knob is as tall as its disc; its plate for the caption and the
+    // value sets the least width.
+    EXPECT_EQ(style.GetTypeMinimalSize(knob), (MVector2DT<int>{60, 36}));
     EXPECT_GT(style.GetIcon(MStdIcon::EnumFromName("play"), nullptr, 0)->GetWidth(), 0);
     EXPECT_TRUE(style.GetStyleFont(0).IsOpen());
     EXPECT_EQ(style.GetStyleFont(7).GetSizeHeight(), 28.0);

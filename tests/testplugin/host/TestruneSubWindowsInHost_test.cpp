@@ -8,7 +8,9 @@
 // controller" opens them learning for the multiparameter; the active
 // presets' Edit switch sizes the editor and the host's window by mode; a
 // host that ends the instance with the windows open and unloads the library
-// keeps nothing of it. The test links the same product and renders the
+// keeps nothing of it. The windows open centred on the screen, over the
+// editor: the user drags them below it before using the editor's buttons
+// again. The test links the same product and renders the
 // same windows headless, to know where their controls sit. Skipped without
 // a display.
 
@@ -490,6 +492,17 @@ protected:
         })) << slot;
     }
 
+    // A window the editor opens is centred on the screen and may cover the
+    // editor's own buttons: the user drags it below the editor before
+    // reaching for them again. True once it sits there.
+    bool MoveBelowTheEditor(SubWindowsInstance& instance, Window shownEditor, Window window)
+    {
+        const std::pair<int, int> editorAt = display.RootPosition(shownEditor);
+        const std::pair<int, int> target{editorAt.first, editorAt.second + Reference().editor.height};
+        display.MoveTopLevel(window, target.first, target.second);
+        return Eventually(instance, [&] { return display.RootPosition(window) == target; });
+    }
+
     // The new top-level window with the title, once it shows; 0 if none.
     Window WaitForTopLevel(SubWindowsInstance& instance, const std::vector<Window>& before, const char* title)
     {
@@ -555,6 +568,7 @@ TEST_F(TestruneSubWindowsInHost, TheMultiparameterButtonOpensItsEditorWhoseBanks
     EXPECT_NEAR(instance.instance->controller->getParamNormalized(multiParameter), 2.0 / 3.0, 1e-6);
 
     // The toggle: the same button closes the window.
+    ASSERT_TRUE(MoveBelowTheEditor(instance, editor, window));
     ClickControl(instance, editor, Reference().editor, "multiparam0", 0.2);
     EXPECT_TRUE(Eventually(instance, [&] { return display.NewTopLevels(before).size() == 1; }));
     EXPECT_EQ(instance.Process(), kResultOk);
@@ -603,10 +617,12 @@ TEST_F(TestruneSubWindowsInHost, TheMIDISettingsLearnFromTheHostsEventsUntilHidd
             EXPECT_EQ(FirstControllerSlot(again.SaveState()), "on channel 1 source 129");
         }
 
-        if (c.byToolbar)
+        if (c.byToolbar) {
+            ASSERT_TRUE(MoveBelowTheEditor(instance, editor, window));
             ClickControl(instance, editor, Reference().editor, "MIDI");
-        else
+        } else {
             ClickControl(instance, window, Reference().midi, "okbutton");
+        }
         EXPECT_TRUE(Eventually(instance, [&] { return !display.Show(window).viewable; }))
             << "the window still shows";
         EventList key; // the key learnt above, played again
@@ -640,7 +656,9 @@ void TestruneSubWindowsInHost::CheckClosingWithTheWindowsOpenLeavesNothing()
         ASSERT_NE(shown, 0u);
         parent = instance.parent;
         ClickControl(instance, shown, Reference().editor, "multiparam0", 0.2);
-        ASSERT_NE(WaitForTopLevel(instance, topLevels, "Multiparameter 1"), 0u);
+        const Window multiParameter = WaitForTopLevel(instance, topLevels, "Multiparameter 1");
+        ASSERT_NE(multiParameter, 0u);
+        ASSERT_TRUE(MoveBelowTheEditor(instance, shown, multiParameter));
         ClickControl(instance, shown, Reference().editor, "MIDI");
         ASSERT_NE(WaitForTopLevel(instance, topLevels, "MIDI settings"), 0u);
         instance.Close();
