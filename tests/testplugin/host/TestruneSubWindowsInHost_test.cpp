@@ -735,8 +735,8 @@ TEST_F(TestruneSubWindowsInHost, TheEditSwitchSizesTheEditorByMode)
     SubWindowsInstance instance(testrune::TestruneModule().factory);
     ASSERT_NE(instance.view, nullptr);
     // Both wider than the editor's smallest width with the side-chain meters
-    // its modulators bring.
-    const std::string state = WithEditorSizes(instance.instance->SaveState(), "1100,650", "1200,800");
+    // its modulators bring, and narrower than the test display.
+    const std::string state = WithEditorSizes(instance.instance->SaveState(), "1150,650", "1250,800");
     ASSERT_FALSE(state.empty());
     ForgetEditorWindowSize();
     const EditSizeReference reference = RenderEditSizeReference(state);
@@ -751,9 +751,9 @@ TEST_F(TestruneSubWindowsInHost, TheEditSwitchSizesTheEditorByMode)
 
     ViewRect size{};
     ASSERT_EQ(instance.view->getSize(&size), kResultOk);
-    EXPECT_EQ(size.right - size.left, 1100);
+    EXPECT_EQ(size.right - size.left, 1150);
     EXPECT_EQ(size.bottom - size.top, 650);
-    ASSERT_EQ(reference.easy.width, 1100);
+    ASSERT_EQ(reference.easy.width, 1150);
     ASSERT_EQ(reference.easy.height, 650);
     MakeParent(instance, size);
     ASSERT_EQ(instance.view->attached(reinterpret_cast<void*>(instance.parent), "X11EmbedWindowID"), kResultOk);
@@ -761,7 +761,7 @@ TEST_F(TestruneSubWindowsInHost, TheEditSwitchSizesTheEditorByMode)
     ASSERT_TRUE(Eventually(instance, [&] { return (children = display.Children(instance.parent)).size() == 1; }));
     const Window editorWindow = children[0];
     ASSERT_TRUE(Eventually(instance, [&] { return display.CountColours(editorWindow) >= 8; }));
-    EXPECT_EQ(display.Show(editorWindow).width, 1100);
+    EXPECT_EQ(display.Show(editorWindow).width, 1150);
     EXPECT_EQ(display.Show(editorWindow).height, 650);
 
     const auto shows = [&](int width, int height) {
@@ -782,9 +782,9 @@ TEST_F(TestruneSubWindowsInHost, TheEditSwitchSizesTheEditorByMode)
         return text;
     };
     ClickControl(instance, editorWindow, reference.easy, "Edit");
-    EXPECT_TRUE(shows(1200, 800)) << "edit mode did not take EditorSize: " << sizes();
+    EXPECT_TRUE(shows(1250, 800)) << "edit mode did not take EditorSize: " << sizes();
     Click(instance, editorWindow, reference.editButtonX, reference.editButtonY);
-    EXPECT_TRUE(shows(1100, 650)) << "the easy editorWindow did not take EditorSizeEasy: " << sizes();
+    EXPECT_TRUE(shows(1150, 650)) << "the easy editorWindow did not take EditorSizeEasy: " << sizes();
 }
 
 // "Attach MIDI controller" in the multiparameter's learn menu (the menu
