@@ -4,6 +4,7 @@
 
 #include "gui/MControl.h"
 #include "gui/controls/MStatic.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ MEditorWindow::MEditorWindow(MAudioPlugin& plugin)
 
 MEditorWindow::~MEditorWindow()
 {
+    if (auto* maker = dynamic_cast<MVantrelAudioEffectPlugin*>(&GetPlugin()))
+        if (MPluginEditorCompanion* companion = maker->GetEditorCompanion())
+            companion->EditorWindowClosing();
     // The controls go before the contents record their handlers live in.
     fRoot->DeleteChildren(0);
     fRoot->ClearCaptionButtons();

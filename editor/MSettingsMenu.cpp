@@ -46,6 +46,11 @@ MSettingsMenu::MSettingsMenu(MVantrelAudioEffectPlugin& plugin, MControl* editor
 // The windows go before the menu whose handlers opened them.
 MSettingsMenu::~MSettingsMenu()
 {
+    CloseWindows();
+}
+
+void MSettingsMenu::CloseWindows()
+{
     fStyleWindow.reset();
     fSettingsWindow.reset();
 }

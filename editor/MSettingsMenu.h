@@ -45,6 +45,8 @@ public:
     MPluginSettingsWindow* GetSettingsWindow() const noexcept { return fSettingsWindow.get(); }
     // The style configuration window "Style" opened; null before.
     MBaseStyleConfiguration* GetStyleWindow() const noexcept { return fStyleWindow.get(); }
+    // Deletes the style and settings windows (the editor they hang from goes).
+    void CloseWindows();
     // The maker's web host, for the preset exchange of the settings window.
     void SetExchangeHost(const MString& host) { fExchangeHost = host; }
     // The plug-in's own presets, for the settings window's exchange row.

@@ -126,6 +126,12 @@ MVantrelEditorCompanion::MVantrelEditorCompanion(MVantrelAudioEffectPlugin& plug
 
 MVantrelEditorCompanion::~MVantrelEditorCompanion() = default;
 
+void MVantrelEditorCompanion::EditorWindowClosing()
+{
+    if (fSettingsMenu)
+        fSettingsMenu->CloseWindows();
+}
+
 void MVantrelEditorCompanion::SetSettingsMenu(std::unique_ptr<MSettingsMenu> menu)
 {
     fSettingsMenu = std::move(menu);

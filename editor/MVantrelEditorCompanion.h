@@ -24,6 +24,7 @@ public:
 
     explicit MVantrelEditorCompanion(MVantrelAudioEffectPlugin& plugin);
     ~MVantrelEditorCompanion() override;
+    void EditorWindowClosing() override;
 
     // At each editor build, first in the caption: the presets bar of the
     // plug-in's own presets (when the plug-in enables it), whose windows

@@ -9,4 +9,7 @@
 class MPluginEditorCompanion {
 public:
     virtual ~MPluginEditorCompanion() = default;
+    // The editor's window goes: windows opened over it go first, while the
+    // control they hang from still exists.
+    virtual void EditorWindowClosing() {}
 };

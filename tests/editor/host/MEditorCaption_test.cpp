@@ -354,6 +354,26 @@ TEST_F(EditorCaption, StyleOpensTheConfigurationAndItsChangeAsksTheHostForTheSiz
     EXPECT_TRUE(std::filesystem::exists(ToUTF8(MWindows::Get()->GetStyleSettingsPath(MWindows::kSettingsBySwitch))));
 }
 
+// The editor is destroyed while the style window is open over it (as a host
+// that drops its view object does) and the plug-in stays: the window went
+// with the editor it hung from, opens again over the next editor, and the
+// plug-in's end deletes nothing twice.
+TEST_F(EditorCaption, TheStyleWindowGoesWithTheEditorAndOpensAgainOverTheNextOne)
+{
+    Open();
+    for (int round = 0; round < 2; ++round) {
+        MMenu* menu = ClickSettings();
+        ASSERT_NE(menu, nullptr) << round;
+        Choose(*menu, MSettingsMenu::kStyle);
+        ASSERT_NE(Companion().GetSettingsMenu().GetStyleWindow(), nullptr) << round;
+        CaptionDispatch(effect, effEditClose);
+        plugin->DestroyEditor();
+        EXPECT_EQ(Companion().GetSettingsMenu().GetStyleWindow(), nullptr) << round;
+        MGetGlobalEventProcessor()->ProcessEvents();
+        Open();
+    }
+}
+
 // The shown controls of a window that reach outside it.
 void CollectControlsOutside(MControl& control, MVector2DT<int> windowSize, std::vector<std::string>& outside)
 {
