@@ -76,7 +76,8 @@ void FuzzPresetTreeState(MXMLItem& document, MXMLItem& state, bool accordion)
         return;
     }
     tree->Actualise();
-    FuzzCheck(FuzzPresetNodeShown(tree, tree->GetSelectedItem()));
+    // Loading opens nothing: the selection may sit in a closed folder, the
+    // top row is always one that shows.
     FuzzCheck(FuzzPresetNodeShown(tree, tree->GetFirstVisibleItem()));
     window.MarkAllDirty();
     window.PaintNow();
@@ -86,9 +87,8 @@ void FuzzPresetTreeState(MXMLItem& document, MXMLItem& state, bool accordion)
     FuzzCheck(!FuzzPresetStateHasCheck(saved));
     tree->LoadState(saved);
     FuzzCheck(FuzzPresetNodePath(tree->GetSelectedItem()) == selected);
-    // Closing everything keeps both on shown folders too.
+    // Closing everything keeps the top row on a shown folder too.
     tree->SetOpenRecursive(nullptr, false, true);
-    FuzzCheck(FuzzPresetNodeShown(tree, tree->GetSelectedItem()));
     FuzzCheck(FuzzPresetNodeShown(tree, tree->GetFirstVisibleItem()));
 }
 

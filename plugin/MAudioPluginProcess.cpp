@@ -184,6 +184,17 @@ void MAudioPlugin::FixAudioBuffers(float** channels, int32_t hostChannels, int32
             return;
         channelCount = std::min(channelCount, int32_t(kSlotsPerBus));
         buses = std::min(buses, int32_t(kMaxBuses));
+        // A host that keeps its table from block to block still holds the
+        // fill buffers an earlier repair put there. They may move as they grow
+        // below: such slots are repaired again, never read as the host's.
+        for (int32_t b = 0; b < buses; ++b) {
+            for (int32_t c = 0; c < channelCount; ++c) {
+                float*& slot = channels[kSlotsPerBus * b + c];
+                if (slot != nullptr && (slot == fSilentInput.GetData() || slot == fDiscardOutput.GetData() ||
+                                        slot == fMonoCopies[b].GetData()))
+                    slot = nullptr;
+            }
+        }
         float* fill = input ? fSilentInput.Ensure(samples, true) : fDiscardOutput.Ensure(samples, false);
         const int32_t given = hostChannels < 0 || hostChannels >= channelCount ? channelCount : hostChannels;
         // The usual block: the host gave every slot that is read; nothing to fill.

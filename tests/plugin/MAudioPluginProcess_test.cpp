@@ -253,6 +253,26 @@ TEST_F(BlockProcessing, RepairsMissingHostChannels)
         for (int32_t i = 0; i < 16; ++i)
             EXPECT_NEAR(host.inputs[9][i], 0.0f, kTolerance);
     }
+    // A host that keeps its table hands back the repaired slots with the next
+    // block; when that block is longer the fill buffers grow (and may move),
+    // and the slots are repaired again rather than read where they were.
+    {
+        FakeEffect plugin(journal, 0, 2, 2);
+        Prepare(plugin, adapter, 1, 2);
+        HostBuffers host(2, 2, 256);
+        host.In(0, 0, 200) = 0.5f;
+        host.inputs[1] = nullptr;
+        host.inputs[8] = nullptr;
+        host.inputs[9] = nullptr;
+        host.outputs[1] = nullptr;
+        for (int32_t samples : {16, 256}) {
+            plugin.Process(host.inputs, host.outputs, samples, true);
+            ASSERT_NE(host.inputs[9], nullptr) << samples;
+            for (int32_t i = 0; i < samples; ++i)
+                ASSERT_NEAR(host.inputs[9][i], 0.0f, kTolerance) << samples << " " << i;
+        }
+        EXPECT_NEAR(host.Out(0, 0, 200), 0.5f, kTolerance);
+    }
     // A null output channel writes into the discard buffer.
     {
         FakeEffect plugin(journal);
