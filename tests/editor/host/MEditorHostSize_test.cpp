@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vst2/Vst2ABI.h"
+#include "tests/editor/host/RunAloneAndExit.h"
 #include "tests/formats/vst3/Vst3TestHost.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -142,27 +143,6 @@ void OpenTheBuiltVst3Bundle()
     factory->release();
 }
 
-// Each library in a process of its own, as a host loads it; failures go to
-// the standard error, and the exit code is 0 only without any.
-[[noreturn]] void RunAlone(void (*scenario)())
-{
-    ::testing::TestPartResultArray results;
-    {
-        ::testing::ScopedFakeTestPartResultReporter collected(
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
-        scenario();
-    }
-    int failures = 0;
-    for (int i = 0; i < results.size(); ++i)
-        if (const ::testing::TestPartResult& result = results.GetTestPartResult(i); result.failed()) {
-            ++failures;
-            std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?", result.line_number(),
-                         result.message());
-        }
-    std::fflush(stderr);
-    std::_Exit(failures == 0 ? 0 : 1);
-}
-
 TEST(EditorHostSize, TheBuiltLibrariesTellTheHostTheEditorWindowsSize)
 {
     Display* display = XOpenDisplay(nullptr);
@@ -170,8 +150,8 @@ TEST(EditorHostSize, TheBuiltLibrariesTellTheHostTheEditorWindowsSize)
         GTEST_SKIP() << "no X display";
     XCloseDisplay(display);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunAlone(&OpenTheBuiltVst2Library), testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(RunAlone(&OpenTheBuiltVst3Bundle), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunAloneAndExit(&OpenTheBuiltVst2Library), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunAloneAndExit(&OpenTheBuiltVst3Bundle), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
