@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,8 +95,15 @@ SeriesProgressSeen SeriesWatch(X11TestHost& display, const std::vector<Window>& 
 
 void RunScreenshotSeriesInHost()
 {
-    X11TestHost display;
-    ASSERT_NE(display.GetDisplay(), nullptr);
+    // A loaded display server may turn a connection away for a moment.
+    std::optional<X11TestHost> host;
+    host.emplace();
+    for (int retry = 1; retry < 20 && host->GetDisplay() == nullptr; ++retry) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        host.emplace();
+    }
+    ASSERT_NE(host->GetDisplay(), nullptr);
+    X11TestHost& display = *host;
     gui_test::TemporaryHome home;
     InstallKestrune();
     MInstallMainEditor();
