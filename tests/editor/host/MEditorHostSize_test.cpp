@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,8 +84,10 @@ Size ShownEditor(X11TestHost& host, Window parent)
 
 void OpenTheBuiltVst2Library()
 {
-    X11TestHost host;
-    ASSERT_NE(host.GetDisplay(), nullptr);
+    std::optional<X11TestHost> opened;
+    X11TestHost::OpenRetrying(opened);
+    ASSERT_NE(opened->GetDisplay(), nullptr);
+    X11TestHost& host = *opened;
     gui_test::TemporaryHome home;
     void* library = dlopen(KESTRUNE_VST2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
@@ -105,8 +108,10 @@ void OpenTheBuiltVst2Library()
 
 void OpenTheBuiltVst3Bundle()
 {
-    X11TestHost host;
-    ASSERT_NE(host.GetDisplay(), nullptr);
+    std::optional<X11TestHost> opened;
+    X11TestHost::OpenRetrying(opened);
+    ASSERT_NE(opened->GetDisplay(), nullptr);
+    X11TestHost& host = *opened;
     gui_test::TemporaryHome home;
     void* module = dlopen(KESTRUNE_VST3_MODULE, RTLD_LAZY | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();

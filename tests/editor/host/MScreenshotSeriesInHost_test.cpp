@@ -95,13 +95,8 @@ SeriesProgressSeen SeriesWatch(X11TestHost& display, const std::vector<Window>& 
 
 void RunScreenshotSeriesInHost()
 {
-    // A loaded display server may turn a connection away for a moment.
     std::optional<X11TestHost> host;
-    host.emplace();
-    for (int retry = 1; retry < 20 && host->GetDisplay() == nullptr; ++retry) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        host.emplace();
-    }
+    X11TestHost::OpenRetrying(host);
     ASSERT_NE(host->GetDisplay(), nullptr);
     X11TestHost& display = *host;
     gui_test::TemporaryHome home;
