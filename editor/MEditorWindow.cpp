@@ -1,8 +1,11 @@
 #include "editor/MEditorWindow.h"
 
 #include "editor/MMainEditor.h"
+#include "editor/MSubEditorDocumentation.h"
 
 #include "gui/MControl.h"
+#include "gui/MWindows.h"
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "gui/controls/MStatic.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 
@@ -13,11 +16,8 @@ namespace {
 class MEditorRootPanel final : public MPanel {
 public:
     explicit MEditorRootPanel(MAudioPlugin::MEditor& editor) : MPanel(nullptr, "Editor", true), fEditor(editor) {}
-    void UpdatePlacement() override
-    {
-        MPanel::UpdatePlacement();
-        fEditor.UpdatePlacement();
-    }
+    // Once the controls under it are placed too: the plug-in reads their sizes.
+    void PlacementDone() override { fEditor.UpdatePlacement(); }
     void ResetState() override
     {
         MPanel::ResetState();
@@ -168,4 +168,34 @@ void MEditorWindow::Relayout()
 {
     fRoot->ComputeMinimalSizes();
     fRoot->UpdatePlacementRecursive();
+}
+
+bool MEditorWindow::IsDocumentationMode()
+{
+    MWindows* windows = MWindows::Get();
+    return windows && windows->IsDocumentationMode();
+}
+
+MString MEditorWindow::GetHelp()
+{
+    return fRoot->GetHelp();
+}
+
+void MEditorWindow::SetHelp(const MString& help)
+{
+    fRoot->SetHelp(help);
+}
+
+void MEditorWindow::SetUseParentHelp(bool on)
+{
+    fRoot->SetFlag(MControlFlag::UseParentHelp, on);
+}
+
+std::unique_ptr<MSubEditorDocumentation> MEditorWindow::GetDocumentation(void* context)
+{
+    if (!context)
+        return nullptr;
+    return std::make_unique<MSubEditorDocumentationWriter>(
+        *static_cast<MDocumentationContext*>(context),
+        dynamic_cast<MAudioEffectPluginToAudioPluginAdapter*>(&GetPlugin()), fRoot.get());
 }

@@ -37,6 +37,11 @@ public:
     bool SetLaidOut(bool laidOut) override;
     void DeleteChildren() override;
     void Relayout() override;
+    bool IsDocumentationMode() override;
+    MString GetHelp() override;
+    void SetHelp(const MString& help) override;
+    void SetUseParentHelp(bool on) override;
+    std::unique_ptr<MSubEditorDocumentation> GetDocumentation(void* context) override;
 
 private:
     std::unique_ptr<MPanel> fRoot;

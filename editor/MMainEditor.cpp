@@ -79,20 +79,6 @@ public:
         MPluginParameters::ParameterChanged(index);
         fPlugin.ReportParameterGroup(index);
     }
-    // The plug-in's windows that no control of the editor shows: the
-    // settings window, the preset selector, then each kind of sub-editor.
-    void GenerateDocCallback(MDocumentationContext* context) override
-    {
-        MPluginParameters::GenerateDocCallback(context);
-        if (!context)
-            return;
-        if (auto* maker = dynamic_cast<MVantrelAudioEffectPlugin*>(&fPlugin))
-            MVantrelEditorCompanion::Of(*maker).DocumentSettingsWindow(context);
-        WritePresetSelectorDocumentation(fPlugin, GetWindow(), *context);
-        MSubEditorDocumentationWriter writer(*context);
-        fPlugin.GenerateEditorsDocumentation(writer);
-    }
-
 private:
     MAudioEffectPluginToAudioPluginAdapter& fPlugin;
 };

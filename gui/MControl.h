@@ -102,6 +102,9 @@ public:
     virtual int32_t ComputePlasticControlSize(int32_t axis, int32_t length);
     virtual void AdjustClientAreas(MRectT<int>& inner, MRectT<int>& client);
     virtual void UpdatePlacement();
+    // After UpdatePlacementRecursive placed the control and every shown
+    // control under it.
+    virtual void PlacementDone() {}
     virtual void OnWindowSizeChanged(MVector2DT<int>) {}
     virtual void Actualise();
     virtual bool HasOwnHelp() { return false; }

@@ -678,6 +678,7 @@ void MControl::UpdatePlacementRecursive()
             child->UpdatePlacementRecursive();
         }
     fFlags.Set(MControlFlag::Placed);
+    PlacementDone();
 }
 
 MRectT<int> MControl::GetClientMargins() { return RequireStyle(this).GetClientMargins(this, fInnerRect); }

@@ -352,6 +352,11 @@ void MMeters::UpdateControls()
     }
 }
 
+void MMeters::KeepPanelHeight()
+{
+    fPanelHeight = fPanelParent && fPanelParent->IsShown() ? fPanelParent->GetCurrentSize().y : 0;
+}
+
 void MMeters::CreateMetersPanel(MControl* parent, int32_t side)
 {
     fPanelParent = parent;

@@ -143,6 +143,10 @@ public:
     int32_t GetGraphLowerBound() const noexcept { return fGraphLowerBound; }
     int32_t GetGraphWidth() const noexcept { return fGraphWidth; }
     MControl* GetMetersPanel() const noexcept { return fMetersPanel; }
+    // After the editor was laid out: the displayed height of the panel's
+    // control, 0 while it or one of its parents is hidden (and without one).
+    void KeepPanelHeight();
+    int32_t GetPanelHeight() const noexcept { return fPanelHeight; }
     MGraphEditor* GetTimeGraphControl() const noexcept { return fTimeGraph; }
     TimeGraphPosGraphType* GetPositionLayer() const noexcept { return fPositionLayer.get(); }
     // The time graph's left (0) and right (1) level scale.
@@ -228,6 +232,7 @@ private:
     double fSecondsPerPixel = kDefaultSecondsPerPixel;
     int32_t fSamplesPerPixel = 221;
     int32_t fGraphWidth = 1;
+    int32_t fPanelHeight = 0;
     int32_t fStaticPosition = -1;
     int32_t fGraphLowerBound = -40;
 

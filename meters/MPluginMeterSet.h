@@ -39,6 +39,7 @@ public:
     void ProcessUpdate() override;
     void Store(XMLStoreContext& context) override;
     void EditorClosed() override;
+    void EditorPlaced() override { fMeters.KeepPanelHeight(); }
 
     // The editor's meters panel (parent null: the parts without controls):
     // the processing lock and channel count, the panel, then for every

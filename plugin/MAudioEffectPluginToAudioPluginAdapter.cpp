@@ -694,6 +694,8 @@ void MAudioEffectPluginToAudioPluginAdapter::DestroyEditorContents()
             fPresetManager->ForgetOwnerWindow();
     });
     ForgetEditorControls();
+    // The next editor's help is its own.
+    fEditorHelpSaved = false;
     MAudioPlugin::DestroyEditorContents();
 }
 
@@ -702,6 +704,14 @@ void MAudioEffectPluginToAudioPluginAdapter::SetEditorShown(bool shown)
     MAudioPlugin::SetEditorShown(shown);
     if (!shown)
         CloseSubEditors();
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::OnEditorPlacement()
+{
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::OnEditorPlacement", [&] {
+        if (fShowMetersPanel && fMeters)
+            fMeters->EditorPlaced();
+    });
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::OnInterpolationStep()

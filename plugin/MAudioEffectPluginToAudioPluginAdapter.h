@@ -98,6 +98,14 @@ public:
     void OnInterpolationStep() override;
     // The base's, then with the editor closing its sub-editor windows go.
     void SetEditorShown(bool shown) override;
+    // While the meters panel is shown: its displayed height into the meters.
+    void OnEditorPlacement() override;
+    // Documentation mode with the easy mode: the editor is documented in
+    // the easy view, its help telling of the active presets.
+    void OnEditorResetState() override;
+    // Documentation mode: the editor once more in edit mode, then the
+    // preset selector and the windows no control of the editor shows.
+    void OnEditorDocumentation(void* arguments) override;
     bool IsParameterSelectable() override { return true; }
     // Sets the parameter, then lets the modulation engine follow the change
     // (modulators and multiparameters that learn their targets).
@@ -417,6 +425,11 @@ protected:
     MSubEditors fSubEditors;
     MSmartRandomizer* fSmartRandomizer = nullptr;
     int32_t fModulatorsPerRow = 2;
+    // The editor's help text before the documentation run extended it.
+    MString fSavedEditorHelp;
+    bool fEditorHelpSaved = false;
+    // The editor is being written in edit mode: its walk's hooks stay out.
+    bool fDocumentationStepRunning = false;
 
 public:
     MModulatorSyncTable fModulatorSyncTable;

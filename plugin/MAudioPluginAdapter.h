@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "core/MString.h"
+#include "plugin/MSubEditors.h"
 
 struct MMIDIEvent;
 
@@ -81,6 +85,17 @@ public:
     virtual void DeleteChildren() {}
     virtual void ClearRegisteredItems() {}
     virtual void Relayout() {}
+
+    // --- The window manager's documentation mode ---------------------------
+    virtual bool IsDocumentationMode() { return false; }
+    // The window's own help text.
+    virtual MString GetHelp() { return MString(); }
+    virtual void SetHelp(const MString&) {}
+    // Off: the window shows its own help, not its parent's.
+    virtual void SetUseParentHelp(bool) {}
+    // The run that the window's documentation walk handed its hook (the
+    // walk's context), or null when there is none.
+    virtual std::unique_ptr<MSubEditorDocumentation> GetDocumentation(void*) { return nullptr; }
 };
 
 // Rebuilds a plug-in's editor in place (CreateEditor with reopen) when the

@@ -79,4 +79,7 @@ public:
     virtual void Store(XMLStoreContext& context) = 0;
     // The editor is going: views detach and parts go, under the processing lock.
     virtual void EditorClosed() = 0;
+    // The editor was laid out: the meters panel's displayed height is kept
+    // (0 while it or one of its parents is hidden).
+    virtual void EditorPlaced() {}
 };

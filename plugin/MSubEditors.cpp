@@ -1,6 +1,7 @@
 #include "plugin/MSubEditors.h"
 
 #include "core/MException.h"
+#include "io/MModule.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MAutomationAdapter.h"
 
@@ -214,6 +215,57 @@ MSubEditorWindow* MAudioEffectPluginToAudioPluginAdapter::OpenControllerEditor(i
 void MAudioEffectPluginToAudioPluginAdapter::CloseSubEditors()
 {
     fSubEditors.ReleaseAll();
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::OnEditorResetState()
+{
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::OnEditorResetState", [&] {
+        MAudioPluginEditor* editor = GetEditor();
+        if (!editor || !editor->IsDocumentationMode() || !fActivePresets.easyMode || fDocumentationStepRunning)
+            return;
+        if (!fEditorHelpSaved) {
+            fSavedEditorHelp = editor->GetHelp();
+            fEditorHelpSaved = true;
+            editor->SetHelp(fSavedEditorHelp + "<p><p>" +
+                            MModule::LoadDocumentation(MGetModule(), MString("F_ActivePresets")));
+        }
+        SetEditMode(false);
+        editor->SetUseParentHelp(false);
+    });
+}
+
+void MAudioEffectPluginToAudioPluginAdapter::OnEditorDocumentation(void* arguments)
+{
+    MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::OnEditorDocumentation", [&] {
+        MAudioPluginEditor* editor = GetEditor();
+        // The editor written once more walks to this hook again.
+        if (!editor || !editor->IsDocumentationMode() || fDocumentationStepRunning)
+            return;
+        std::unique_ptr<MSubEditorDocumentation> documentation = editor->GetDocumentation(arguments);
+        if (!documentation)
+            return;
+        if (fActivePresets.easyMode) {
+            const MString help = fEditorHelpSaved ? fSavedEditorHelp : editor->GetHelp();
+            SetEditMode(true);
+            editor->SetHelp(MModule::LoadDocumentation(MGetModule(), MString("F_EditMode")));
+            struct StepMark {
+                bool& running;
+                ~StepMark() { running = false; }
+            };
+            fDocumentationStepRunning = true;
+            StepMark mark{fDocumentationStepRunning};
+            try {
+                documentation->WriteEditor(MString("Edit mode"));
+            } catch (...) {
+                editor->SetHelp(help);
+                throw;
+            }
+            editor->SetHelp(help);
+        }
+        fEditorHelpSaved = false;
+        documentation->WritePresetSelector();
+        GenerateEditorsDocumentation(*documentation);
+    });
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::GenerateEditorsDocumentation(MSubEditorDocumentation& documentation)

@@ -71,6 +71,12 @@ public:
     // Shows the window, writes it as a sub-window with the title and
     // closes it.
     virtual void WriteSubWindow(MSubEditorWindow& window, const MString& title) = 0;
+    // The editor window itself once more, under the title, as it shows now.
+    virtual void WriteEditor(const MString&) {}
+    // The preset window of the plug-in's own presets ("Preset selector").
+    virtual void WritePresetSelector() {}
+    // The maker's plug-in settings window.
+    virtual void WriteSettingsWindow() {}
 };
 
 // The kept and open window of every owner.

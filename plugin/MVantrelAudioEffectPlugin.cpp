@@ -173,3 +173,10 @@ bool MVantrelAudioEffectPlugin::IsStateUsable(const MXMLItem& settings)
 {
     return StateIsUsable(settings);
 }
+
+void MVantrelAudioEffectPlugin::GenerateEditorsDocumentation(MSubEditorDocumentation& documentation)
+{
+    if (documentation.IsEnabled())
+        documentation.WriteSettingsWindow();
+    MAudioEffectPluginToAudioPluginAdapter::GenerateEditorsDocumentation(documentation);
+}

@@ -42,6 +42,8 @@ public:
 
     // A state chunk is refused when it holds values out of range.
     bool IsStateUsable(const MXMLItem& settings) override;
+    // The plug-in settings window first, then the bridge's sub-editors.
+    void GenerateEditorsDocumentation(MSubEditorDocumentation& documentation) override;
 
     // --- Toolbar (MVantrelToolbarSettings.cpp; main thread) ---------------------
     // The settings store under the three plug-in locks; a read ends with

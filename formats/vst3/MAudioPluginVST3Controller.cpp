@@ -379,6 +379,15 @@ tresult MAudioPluginVST3Adapter::MEditor::onSize(ViewRect* newSize)
             if (MAudioPluginEditor* editor = plugin.GetEditor()) {
                 editor->SetSize(size);
                 editor->Refresh();
+                // A size the window does not take (below its minimal one):
+                // the host's frame takes the window's.
+                const MEditorSize shown = editor->GetDisplayedSize();
+                if (shown.width > 0 && shown.height > 0 &&
+                    (shown.width != size.width || shown.height != size.height)) {
+                    plugin.fEditorSize = shown;
+                    fReportedSize = shown;
+                    fAdapter->ChangeEditorSize(shown);
+                }
             }
         });
     }
@@ -402,13 +411,21 @@ tresult MAudioPluginVST3Adapter::MEditor::canResize()
     return kResultFalse;
 }
 
-// The editor has no minimal size of its own yet: a prepared editor accepts
-// any rectangle with a non-negative extent.
+// A prepared editor takes any rectangle at least its minimal size: a
+// smaller one is raised to it.
 tresult MAudioPluginVST3Adapter::MEditor::checkSizeConstraint(ViewRect* rect)
 {
     if (rect == nullptr || fAdapter == nullptr || !fAdapter->fPlugin->IsEditorPrepared())
         return kResultFalse;
-    rect->right = std::max(rect->right, rect->left);
-    rect->bottom = std::max(rect->bottom, rect->top);
+    MEditorSize minimal;
+    MEntryPoint("MAudioPluginVST3Adapter::MEditor::checkSizeConstraint", [&] {
+        MAudioPlugin& plugin = *fAdapter->fPlugin;
+        std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
+        MLockGuard lock(plugin.GetEditorLock());
+        if (MAudioPluginEditor* editor = plugin.GetEditor())
+            minimal = editor->ComputeMinimalSizes();
+    });
+    rect->right = std::max(rect->right, rect->left + std::max(minimal.width, int32_t(0)));
+    rect->bottom = std::max(rect->bottom, rect->top + std::max(minimal.height, int32_t(0)));
     return kResultOk;
 }

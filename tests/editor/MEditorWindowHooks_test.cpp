@@ -36,7 +36,9 @@ TEST(EditorWindowHooks, TheTopControlReachesThePlugin)
     EditorHookRecord plugin;
     MEditorWindow window(plugin);
     MControl& root = window.GetRoot();
-    root.UpdatePlacement();
+    // Placed with everything under it: the plug-in reads placed sizes.
+    window.SetLaidOut(true);
+    root.UpdatePlacementRecursive();
     root.ResetState();
     root.GenerateDocCallback(reinterpret_cast<MDocumentationContext*>(&plugin.context));
     EXPECT_EQ(plugin.calls, (std::vector<std::string>{"placement", "reset", "documentation"}));

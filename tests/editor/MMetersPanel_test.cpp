@@ -93,6 +93,43 @@ TEST_F(MetersPanelTest, WithoutASideChainThereIsNoSideView)
     EXPECT_FLOAT_EQ(set->fGain.fSource->fInitialValue, 0.5f);
 }
 
+// Each placement of the editor keeps the meters panel's displayed height in
+// the meter set: it follows the window's height and is 0 while a parent of
+// the panel is hidden.
+TEST_F(MetersPanelTest, ThePlacementKeepsTheShownHeightOfThePanel)
+{
+    OpenTestrune({});
+    // Shown in a host's view, as the format adapters show it.
+    session.plugin->PrepareEditorWindow();
+    window->AttachToHostView(reinterpret_cast<void*>(uintptr_t(0x1234)));
+    window->SnapshotWindow();
+    session.plugin->SetEditorShown(true);
+    window->Show();
+    MControl* panel = set->fMeters.GetPanelParent();
+    ASSERT_NE(panel, nullptr);
+    // The right-hand panel the meters sit in.
+    MControl* side = panel->GetParent() ? panel->GetParent()->GetParent() : nullptr;
+    ASSERT_NE(side, nullptr);
+    ASSERT_EQ(ToUTF8(side->GetId()), "RightPanel");
+    const int32_t opened = set->fMeters.GetPanelHeight();
+    EXPECT_GT(opened, 0);
+    EXPECT_EQ(opened, panel->GetCurrentSize().y);
+
+    const MEditorSize size = window->GetDisplayedSize();
+    window->SetSize({size.width, size.height + 120});
+    window->Relayout();
+    EXPECT_GT(set->fMeters.GetPanelHeight(), opened);
+    EXPECT_EQ(set->fMeters.GetPanelHeight(), panel->GetCurrentSize().y);
+
+    side->SetVisible(false);
+    window->Relayout();
+    EXPECT_EQ(set->fMeters.GetPanelHeight(), 0);
+    side->SetVisible(true);
+    window->Relayout();
+    EXPECT_EQ(set->fMeters.GetPanelHeight(), panel->GetCurrentSize().y);
+    EXPECT_GT(set->fMeters.GetPanelHeight(), 0);
+}
+
 // The loudness meter's help is its entry, then, since its source offers
 // modes, the entry on the modes.
 TEST_F(MetersPanelTest, LoudnessHelpEndsWithTheEntryOnItsModes)

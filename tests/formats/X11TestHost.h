@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -28,6 +29,17 @@
 
 class X11TestHost {
 public:
+    // A loaded display server may turn a connection away for a moment:
+    // asked again for up to two seconds.
+    static void OpenRetrying(std::optional<X11TestHost>& host)
+    {
+        host.emplace();
+        for (int retry = 1; retry < 20 && host->GetDisplay() == nullptr; ++retry) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            host.emplace();
+        }
+    }
+
     X11TestHost() : fDisplay(XOpenDisplay(nullptr))
     {
         // A host's errors are its own business: a read of a window that is

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vst2/Vst2ABI.h"
+#include "tests/editor/host/RunAloneAndExit.h"
 #include "tests/formats/vst3/Vst3TestHost.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -82,8 +84,10 @@ Size ShownEditor(X11TestHost& host, Window parent)
 
 void OpenTheBuiltVst2Library()
 {
-    X11TestHost host;
-    ASSERT_NE(host.GetDisplay(), nullptr);
+    std::optional<X11TestHost> opened;
+    X11TestHost::OpenRetrying(opened);
+    ASSERT_NE(opened->GetDisplay(), nullptr);
+    X11TestHost& host = *opened;
     gui_test::TemporaryHome home;
     void* library = dlopen(KESTRUNE_VST2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
@@ -104,8 +108,10 @@ void OpenTheBuiltVst2Library()
 
 void OpenTheBuiltVst3Bundle()
 {
-    X11TestHost host;
-    ASSERT_NE(host.GetDisplay(), nullptr);
+    std::optional<X11TestHost> opened;
+    X11TestHost::OpenRetrying(opened);
+    ASSERT_NE(opened->GetDisplay(), nullptr);
+    X11TestHost& host = *opened;
     gui_test::TemporaryHome home;
     void* module = dlopen(KESTRUNE_VST3_MODULE, RTLD_LAZY | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
@@ -142,27 +148,6 @@ void OpenTheBuiltVst3Bundle()
     factory->release();
 }
 
-// Each library in a process of its own, as a host loads it; failures go to
-// the standard error, and the exit code is 0 only without any.
-[[noreturn]] void RunAlone(void (*scenario)())
-{
-    ::testing::TestPartResultArray results;
-    {
-        ::testing::ScopedFakeTestPartResultReporter collected(
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
-        scenario();
-    }
-    int failures = 0;
-    for (int i = 0; i < results.size(); ++i)
-        if (const ::testing::TestPartResult& result = results.GetTestPartResult(i); result.failed()) {
-            ++failures;
-            std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?", result.line_number(),
-                         result.message());
-        }
-    std::fflush(stderr);
-    std::_Exit(failures == 0 ? 0 : 1);
-}
-
 TEST(EditorHostSize, TheBuiltLibrariesTellTheHostTheEditorWindowsSize)
 {
     Display* display = XOpenDisplay(nullptr);
@@ -170,8 +155,8 @@ TEST(EditorHostSize, TheBuiltLibrariesTellTheHostTheEditorWindowsSize)
         GTEST_SKIP() << "no X display";
     XCloseDisplay(display);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunAlone(&OpenTheBuiltVst2Library), testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(RunAlone(&OpenTheBuiltVst3Bundle), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunAloneAndExit(&OpenTheBuiltVst2Library), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunAloneAndExit(&OpenTheBuiltVst3Bundle), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

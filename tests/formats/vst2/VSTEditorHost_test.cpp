@@ -572,3 +572,45 @@ TEST_F(VSTEditorHost, AStoredEditorSizeReachesTheHost)
 }
 
 }  // namespace
+
+namespace {
+
+// The rectangle the host is told now (width, height).
+std::pair<int, int> VSTEditorToldSize(AEffect* effect)
+{
+    ERect* rect = nullptr;
+    if (VSTEditorDispatch(effect, effEditGetRect, 0, &rect) == 0 || rect == nullptr)
+        return {-1, -1};
+    return {rect->right - rect->left, rect->bottom - rect->top};
+}
+
+// A host that sizes its window by the rectangle asked before the opening,
+// asks again right after it (before any idle) and once the editor has
+// painted, and opens the editor a second time: every answer is the editor
+// window's size on the display, and the host is never asked to change it.
+TEST_F(VSTEditorHost, TheToldSizeIsTheWindowsSizeAtEveryOpening)
+{
+    ForBothHosts([&](AEffect* effect) {
+        const size_t asked = VSTEditorSizes().size();
+        for (int opening = 1; opening <= 2; ++opening) {
+            SCOPED_TRACE(opening);
+            const std::pair<int, int> before = VSTEditorToldSize(effect);
+            ASSERT_GT(before.first, 0);
+            const Window parent = display.MakeParent(before.first, before.second);
+            ASSERT_EQ(VSTEditorDispatch(effect, effEditOpen, 0, reinterpret_cast<void*>(parent)), 1);
+            EXPECT_EQ(VSTEditorToldSize(effect), before);
+            std::vector<Window> children;
+            ASSERT_TRUE(X11TestHost::WaitFor([&] { return (children = display.Children(parent)).size() == 1; },
+                                             Idle(effect)));
+            ASSERT_FALSE(display.Settled(children[0], Idle(effect)).empty());
+            const X11TestHost::Shown shown = display.Show(children[0]);
+            EXPECT_EQ(std::make_pair(shown.width, shown.height), before);
+            EXPECT_EQ(VSTEditorToldSize(effect), before);
+            VSTEditorDispatch(effect, effEditClose);
+        }
+        EXPECT_EQ(VSTEditorSizes().size(), asked);
+        Close(effect);
+    });
+}
+
+}  // namespace

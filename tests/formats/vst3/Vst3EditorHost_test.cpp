@@ -98,6 +98,7 @@ struct Vst3EditorInstance {
 class Vst3EditorHost : public ::testing::Test {
 protected:
     void CheckAStoredEditorSizeReachesTheHost();
+    void CheckTheToldSizeAfterEveryResize();
     void SetUp() override
     {
         if (display.GetDisplay() == nullptr)
@@ -513,6 +514,73 @@ TEST_F(Vst3EditorHost, AStoredEditorSizeReachesTheHost)
             std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The host resizes the attached view: after each onSize the view's size is
+// the editor window's on the display. A size below the editor's minimal
+// one is raised to it by the size constraint, and the host's frame is
+// asked to take the size the window keeps. In a process of its own: the
+// size the editor keeps outlives it.
+TEST_F(Vst3EditorHost, TheToldSizeIsTheWindowsSizeAfterEveryResize)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CheckTheToldSizeAfterEveryResize();
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+void Vst3EditorHost::CheckTheToldSizeAfterEveryResize()
+{
+    RunLoop loop;
+    Vst3EditorInstance instance(&loop, nullptr);
+    ASSERT_NE(instance.view, nullptr);
+    const Window window = AttachSettled(instance, loop);
+    ASSERT_NE(window, 0u);
+    const auto told = [&] {
+        ViewRect rect{};
+        EXPECT_EQ(instance.view->getSize(&rect), kResultOk);
+        return std::make_pair(rect.right - rect.left, rect.bottom - rect.top);
+    };
+    const auto shownWhenSettled = [&](std::pair<int, int> expected) {
+        std::pair<int, int> shown;
+        X11TestHost::WaitFor(
+            [&] {
+                const X11TestHost::Shown now = display.Show(window);
+                shown = {now.width, now.height};
+                return shown == expected;
+            },
+            Turn(&loop));
+        return shown;
+    };
+    EXPECT_EQ(shownWhenSettled(told()), told());
+    struct Case {
+        const char* what;
+        int extraWidth, extraHeight;
+    };
+    const Case cases[] = {{"larger", 100, 50}, {"six pixels taller", 0, 6}, {"far too small", -400, -300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t resizes = instance.frame.sizes.size();
+        ViewRect wanted{0, 0, reference.width + c.extraWidth, reference.height + c.extraHeight};
+        ViewRect constrained = wanted;
+        ASSERT_EQ(instance.view->checkSizeConstraint(&constrained), kResultOk);
+        instance.view->onSize(&wanted);
+        const std::pair<int, int> now = told();
+        EXPECT_EQ(shownWhenSettled(now), now);
+        EXPECT_EQ(now, std::make_pair(constrained.right - constrained.left, constrained.bottom - constrained.top));
+        const bool kept = now == std::make_pair(wanted.right - wanted.left, wanted.bottom - wanted.top);
+        if (kept) {
+            EXPECT_EQ(instance.frame.sizes.size(), resizes);
+        } else {
+            ASSERT_GT(instance.frame.sizes.size(), resizes);
+            const ViewRect asked = instance.frame.sizes.back();
+            EXPECT_EQ(std::make_pair(asked.right - asked.left, asked.bottom - asked.top), now);
+        }
+    }
+    instance.view->removed();
 }
 
 }  // namespace
