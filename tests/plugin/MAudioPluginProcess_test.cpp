@@ -237,41 +237,27 @@ TEST_F(BlockProcessing, RepairsMissingHostChannels)
         EXPECT_NEAR(host.Out(0, 1, 4), 0.75f, kTolerance);
     }
     // A null first pointer of the side-chain bus reads silence, even while
-    // the main bus is a mono input copied to its second channel.
-    {
-        FakeEffect plugin(journal, 0, 2, 2);
-        Prepare(plugin, adapter, 1, 2);
-        HostBuffers host(2, 2, 16);
-        host.In(0, 0, 4) = 0.75f;
-        host.inputs[1] = nullptr;
-        host.inputs[8] = nullptr;
-        host.inputs[9] = nullptr;
-        plugin.Process(host.inputs, host.outputs, 16, true);
-        plugin.Process(host.inputs, host.outputs, 16, true);
-        EXPECT_NEAR(host.Out(0, 1, 4), 0.75f, kTolerance);
-        ASSERT_NE(host.inputs[8], nullptr);
-        for (int32_t i = 0; i < 16; ++i)
-            EXPECT_NEAR(host.inputs[9][i], 0.0f, kTolerance);
-    }
-    // A host that keeps its table hands back the repaired slots with the next
-    // block; when that block is longer the fill buffers grow (and may move),
-    // and the slots are repaired again rather than read where they were.
+    // the main bus is a mono input copied to its second channel. A host that
+    // keeps its table hands the repaired slots back with the next block; when
+    // that block is longer the fill buffers grow (and may move), and the
+    // slots are repaired again rather than read where they were.
     {
         FakeEffect plugin(journal, 0, 2, 2);
         Prepare(plugin, adapter, 1, 2);
         HostBuffers host(2, 2, 256);
+        host.In(0, 0, 4) = 0.75f;
         host.In(0, 0, 200) = 0.5f;
         host.inputs[1] = nullptr;
         host.inputs[8] = nullptr;
         host.inputs[9] = nullptr;
-        host.outputs[1] = nullptr;
-        for (int32_t samples : {16, 256}) {
+        for (int32_t samples : {16, 16, 256}) {
             plugin.Process(host.inputs, host.outputs, samples, true);
-            ASSERT_NE(host.inputs[9], nullptr) << samples;
+            ASSERT_NE(host.inputs[8], nullptr) << samples;
             for (int32_t i = 0; i < samples; ++i)
                 ASSERT_NEAR(host.inputs[9][i], 0.0f, kTolerance) << samples << " " << i;
         }
-        EXPECT_NEAR(host.Out(0, 0, 200), 0.5f, kTolerance);
+        EXPECT_NEAR(host.Out(0, 1, 4), 0.75f, kTolerance);
+        EXPECT_NEAR(host.Out(0, 1, 200), 0.5f, kTolerance);
     }
     // A null output channel writes into the discard buffer.
     {
