@@ -14,8 +14,8 @@
 #include <mutex>
 #include <thread>
 
-// Outside the anonymous namespace: the spec, a type of the interface, holds
-// a pointer to it.
+// Outside the anonymous namespace: IppsFFTSpec_R_32f, a type the callers
+// see, holds a pointer to it.
 struct IppFFTPlanPair {
     fftwf_plan forward = nullptr;
     fftwf_plan inverse = nullptr;
