@@ -10,6 +10,8 @@ KESTRUNE_PACKAGES=(
   locales-all
   # the X11 window system and its tests under a virtual display
   xvfb libx11-dev libxext-dev libxtst-dev libxrender-dev x11-utils
+  # the small-screen check reads the editor on the display
+  tesseract-ocr tesseract-ocr-eng
   # the output limiter's reference
   python3-numpy
   # meters: the true-peak reference (resample_poly)

@@ -297,6 +297,11 @@ void BuildStyle(Look look, const std::string& regularFont, const std::string& bo
     MXMLItem& minimals = *root.AddSubItem("minimalcontrolsizes");
     minimals.SetAttribute("x", 12);
     minimals.SetAttribute("y", 12);
+    // The compact style is what small screens retreat to: a caption button
+    // with an icon alone takes its icon's room, not a text button's, so
+    // that the editor's caption bar fits an 800 pixel wide screen.
+    if (plain)
+        minimals.SetAttribute("captionbuttonx", 36);
 
     // Icons at 10 and 16 pixels; the style takes the largest its zoom allows.
     root.SetAttribute("IconSizeBase", 16);

@@ -244,3 +244,52 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
 INSTANTIATE_TEST_SUITE_P(ShippedStyles, EditorTextFit, ::testing::Values("Default", "Minimalistic"));
 
 }  // namespace
+
+namespace {
+
+// A small screen without style settings of the user's: the editor's first
+// opening retreats to fit it, to the compact style the style set picks for
+// such screens; there the editor is no wider or taller than the screen
+// allows (the window system would squeeze it below its minimal size, over
+// the caption's title) and every text shows whole.
+class EditorOnASmallScreenHeadless : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(EditorOnASmallScreenHeadless, TheRetreatedEditorFitsWhole)
+{
+    const auto [screenWidth, screenHeight] = GetParam();
+    gui_test::TemporaryHome home;
+    ScopedEnvironment headless{"KESTRUNE_WINDOW_SYSTEM", "headless"};
+    InstallKestrune();
+    MInstallMainEditor();
+    MInstallTrackAlignmentEditor();
+    auto* adapter = new MAudioPluginVSTAdapter(&FitHostCallback, MPluginInstance::Create());
+    AEffect* effect = adapter->getAeffect();
+    FitDispatch(effect, effOpen);
+    auto* plugin = dynamic_cast<MVantrelAudioEffectPlugin*>(adapter->GetPlugin());
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(plugin->InitializeMWindows());
+    auto* system = dynamic_cast<MWindowSystemOffscreen*>(MWindows::Get()->GetWindowSystem());
+    ASSERT_NE(system, nullptr);
+    const OffscreenRect whole{0, 0, screenWidth - 1, screenHeight - 1};
+    system->GetDisplay().SetScreens({OffscreenScreen{whole, whole}});
+    MWindows::Get()->LoadStyle(nullptr);
+    ERect* rect = nullptr;
+    ASSERT_NE(FitDispatch(effect, effEditGetRect, 0, &rect), 0);
+    ASSERT_EQ(FitDispatch(effect, effEditOpen, 0, reinterpret_cast<void*>(uintptr_t(0x3a00007))), 1);
+    FitDispatch(effect, effEditIdle);
+    MControl& root = dynamic_cast<MEditorWindow*>(plugin->GetEditor())->GetRoot();
+    EXPECT_EQ(ToUTF8(dynamic_cast<MTexturedStyle*>(root.GetStyle())->GetStyleName()), "Minimalistic");
+    const MVector2DT<int> size = root.GetCurrentSize(), minimal = root.GetMinimalSize();
+    EXPECT_LE(minimal.x, screenWidth) << "the editor needs more than the screen's width";
+    EXPECT_GE(size.x, minimal.x) << "the editor is squeezed below its minimal width";
+    EXPECT_GE(size.y, minimal.y) << "the editor is squeezed below its minimal height";
+    EXPECT_EQ(rect->right - rect->left, size.x) << "the host was told another width";
+    EXPECT_EQ(WindowFindings(root), "") << screenWidth << "x" << screenHeight;
+    FitDispatch(effect, effEditClose);
+    FitDispatch(effect, effClose);
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallScreens, EditorOnASmallScreenHeadless,
+                         ::testing::Values(std::make_pair(800, 600), std::make_pair(1024, 768)));
+
+}  // namespace

@@ -1,0 +1,252 @@
+// The product's editor on a small screen, read as a user reads it: the
+// built VST 2 library opens it in a host's X window on a display of its own
+// of 800x600 (and 1024x768), where the editor retreats to fit the screen; a
+// screenshot of the editor, enlarged, goes to tesseract, which must find the
+// caption's title whole, the parameter labels and their values. The display
+// of that size is this test's own Xvfb; the editor runs in a child process
+// of this executable that is pointed at it.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "graphics/MBitmap.h"
+#include "platform/vst2/Vst2ABI.h"
+#include "tests/support/PngInMemory.h"
+#include "tests/support/gui/TestWindows.h"
+
+// Xlib's macros come after every framework header.
+#include <X11/Xlib.h>
+
+#include "tests/formats/X11TestHost.h"
+
+namespace {
+
+constexpr const char* kChildSwitch = "KESTRUNE_SMALL_SCREEN_CHILD";
+
+// What must be read on the editor: the caption's title, parameter labels and
+// values of the first page.
+const char* const kExpectedWords[] = {"KESTRUNE", "GROUP",   "ALGORITHM", "MAXIMUM DELAY", "NOISE FLOOR",
+                                      "Standard with phase", "samples"};
+
+Vst2::VstIntPtr SmallScreenHostCallback(Vst2::AEffect*, Vst2::VstInt32 opcode, Vst2::VstInt32, Vst2::VstIntPtr,
+                                        void* ptr, float)
+{
+    if (opcode == Vst2::audioMasterVersion)
+        return 2400;
+    if (opcode == Vst2::audioMasterGetProductString) {
+        std::strcpy(static_cast<char*>(ptr), "Small screen host");
+        return 1;
+    }
+    return 0;
+}
+
+Vst2::VstIntPtr SmallScreenDispatch(Vst2::AEffect* effect, Vst2::VstInt32 opcode, void* ptr = nullptr)
+{
+    return effect->dispatcher(effect, opcode, 0, 0, ptr, 0.0f);
+}
+
+// The picture enlarged three times with bilinear filtering, in grey: what
+// tesseract reads best, for the screen's small text.
+MBitmap EnlargedForReading(const std::vector<uint32_t>& pixels, int width, int height)
+{
+    constexpr int kScale = 3;
+    const auto grey = [&](int x, int y) {
+        const uint32_t p = pixels[size_t(std::clamp(y, 0, height - 1)) * size_t(width) + size_t(std::clamp(x, 0, width - 1))];
+        return 0.299 * double(p & 0xFF) + 0.587 * double((p >> 8) & 0xFF) + 0.114 * double((p >> 16) & 0xFF);
+    };
+    MBitmap bitmap;
+    bitmap.SetSize({width * kScale, height * kScale});
+    auto* out = static_cast<uint32_t*>(bitmap.GetPixels());
+    for (int y = 0; y < height * kScale; ++y) {
+        const double sy = (y + 0.5) / kScale - 0.5;
+        const int y0 = int(std::floor(sy));
+        const double fy = sy - y0;
+        for (int x = 0; x < width * kScale; ++x) {
+            const double sx = (x + 0.5) / kScale - 0.5;
+            const int x0 = int(std::floor(sx));
+            const double fx = sx - x0;
+            const double value = (1 - fy) * ((1 - fx) * grey(x0, y0) + fx * grey(x0 + 1, y0)) +
+                                 fy * ((1 - fx) * grey(x0, y0 + 1) + fx * grey(x0 + 1, y0 + 1));
+            const uint32_t level = uint32_t(std::lround(std::clamp(value, 0.0, 255.0)));
+            *out++ = level | level << 8 | level << 16 | 0xFF000000u;
+        }
+    }
+    return bitmap;
+}
+
+// What the command printed; status gets its wait status (-1 when it did not run).
+std::string RunAndRead(const std::string& command, int* status = nullptr)
+{
+    std::string output;
+    int ended = -1;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, n);
+        ended = pclose(pipe);
+    }
+    if (status)
+        *status = ended;
+    return output;
+}
+
+// Tesseract's lines joined by single spaces, so that a label that wraps or
+// two words a wide gap apart still read as the words.
+std::string Normalised(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        const bool space = c == ' ' || c == '\n' || c == '\t' || c == '\f';
+        if (space) {
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The child's side: the host on the display it was pointed at.
+void ReadTheEditorOnTheDisplay()
+{
+    std::optional<X11TestHost> opened;
+    X11TestHost::OpenRetrying(opened);
+    ASSERT_NE(opened->GetDisplay(), nullptr);
+    X11TestHost& host = *opened;
+    Display* display = host.GetDisplay();
+    const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+    const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+    const std::string screen = std::to_string(screenWidth) + "x" + std::to_string(screenHeight);
+    gui_test::TemporaryHome home;
+    void* library = dlopen(KESTRUNE_VST2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto entry = reinterpret_cast<Vst2::AEffect* (*)(Vst2::audioMasterCallback)>(dlsym(library, "VSTPluginMain"));
+    ASSERT_NE(entry, nullptr);
+    Vst2::AEffect* effect = entry(&SmallScreenHostCallback);
+    ASSERT_NE(effect, nullptr);
+    SmallScreenDispatch(effect, Vst2::effOpen);
+    Vst2::ERect* rect = nullptr;
+    ASSERT_NE(SmallScreenDispatch(effect, Vst2::effEditGetRect, &rect), 0);
+    ASSERT_NE(rect, nullptr);
+    const int width = rect->right - rect->left;
+    const int height = rect->bottom - rect->top;
+    EXPECT_LE(width, screenWidth) << "the editor is wider than the " << screen << " screen";
+    EXPECT_LE(height, screenHeight) << "the editor is taller than the " << screen << " screen";
+    const Window parent = host.MakeParent(width, height);
+    ASSERT_EQ(SmallScreenDispatch(effect, Vst2::effEditOpen, reinterpret_cast<void*>(parent)), 1);
+    std::vector<Window> children;
+    const auto idle = [&] { SmallScreenDispatch(effect, Vst2::effEditIdle); };
+    ASSERT_TRUE(X11TestHost::WaitFor([&] { return (children = host.Children(parent)).size() == 1; }, idle));
+    host.ParkPointer();
+    const std::vector<uint32_t> pixels = host.Settled(children[0], idle);
+    ASSERT_FALSE(pixels.empty()) << "the editor did not paint on the " << screen << " screen";
+    const X11TestHost::Shown shown = host.Show(children[0]);
+
+    const std::string picture =
+        (std::filesystem::temp_directory_path() / ("kestrune-small-screen-" + screen + ".png")).string();
+    test_png::WriteFileBytes(picture, test_png::EncodePNG(EnlargedForReading(pixels, shown.width, shown.height)));
+    const std::string read = Normalised(RunAndRead("OMP_THREAD_LIMIT=1 tesseract '" + picture + "' stdout 2>/dev/null"));
+    for (const char* word : kExpectedWords)
+        EXPECT_NE(read.find(word), std::string::npos)
+            << "\"" << word << "\" is not read on the " << screen << " screen (picture " << picture
+            << "); tesseract read: " << read;
+    SmallScreenDispatch(effect, Vst2::effEditClose);
+    SmallScreenDispatch(effect, Vst2::effClose);
+}
+
+// An Xvfb of the given size on a free display number, ended with the object.
+class OwnDisplay {
+public:
+    OwnDisplay(int width, int height)
+    {
+        int numberPipe[2];
+        if (pipe(numberPipe) != 0)
+            return;
+        const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        fServer = fork();
+        if (fServer == 0) {
+            dup2(numberPipe[1], 3);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", size.c_str(),
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(numberPipe[1]);
+        // Xvfb writes the number once it takes connections.
+        char buffer[32] = {};
+        const ssize_t n = fServer > 0 ? read(numberPipe[0], buffer, sizeof buffer - 1) : 0;
+        close(numberPipe[0]);
+        for (ssize_t i = 0; i < n && buffer[i] >= '0' && buffer[i] <= '9'; ++i)
+            fNumber += buffer[i];
+    }
+    ~OwnDisplay()
+    {
+        if (fServer > 0) {
+            kill(fServer, SIGTERM);
+            waitpid(fServer, nullptr, 0);
+        }
+    }
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+
+    // ":N", empty when the server did not start.
+    std::string Name() const { return fNumber.empty() ? std::string() : ":" + fNumber; }
+
+private:
+    pid_t fServer = -1;
+    std::string fNumber;
+};
+
+TEST(EditorOnASmallScreen, TesseractReadsTheTitleLabelsAndValues)
+{
+    if (std::getenv(kChildSwitch))
+        GTEST_SKIP() << "the child's side runs here";
+    if (std::system("command -v tesseract > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no tesseract (Debian package tesseract-ocr) to read the screen with";
+    if (std::system("command -v Xvfb > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no Xvfb to start a display of the small screen's size";
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    struct Screen {
+        int width;
+        int height;
+    };
+    for (const Screen screen : {Screen{800, 600}, Screen{1024, 768}}) {
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+        OwnDisplay display(screen.width, screen.height);
+        ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+        const std::string command = "DISPLAY=" + display.Name() + " " + kChildSwitch + "=1 " + self +
+                                    " --gtest_filter=EditorOnASmallScreen.ChildSide 2>&1";
+        int status = -1;
+        const std::string output = RunAndRead(command, &status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    }
+}
+
+TEST(EditorOnASmallScreen, ChildSide)
+{
+    if (!std::getenv(kChildSwitch))
+        GTEST_SKIP() << "runs in the child of TesseractReadsTheTitleLabelsAndValues, on its display";
+    ReadTheEditorOnTheDisplay();
+}
+
+}  // namespace
