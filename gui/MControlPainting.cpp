@@ -27,10 +27,9 @@ MLock& MGetInvalidationLock() noexcept
 
 uint8_t MControl::GetPaintState() const
 {
-    bool enabled = true;
-    for (const MControl* control = this; control; control = control->fParent)
-        enabled = enabled && control->IsEnabled();
-    uint8_t state = enabled ? 1 : 0;
+    // A panel switched off through its open flag refuses input to its
+    // controls; they paint so too, not only those under a disabled parent.
+    uint8_t state = IsEnabledInTree() ? 1 : 0;
     if (fWindow && fWindow->fFocusedControl == this)
         state |= 2;
     if (fFlags.Has(MControlFlag::MouseInside) && fFlags.Has(MControlFlag::HoverHighlight))

@@ -91,11 +91,13 @@ TEST(CaptionButton, EnableSwitchesItsPanelInBothModes)
         auto panelOn = [&] { return c.mode == 0 ? panel->IsEnabled() : panel->HasFlag(MControlFlag::Open); };
         EXPECT_EQ(panelOn(), c.initial) << "the first state is applied at once, mode " << int(c.mode);
         EXPECT_EQ(child->IsEnabledInTree(), c.initial) << "mode " << int(c.mode);
+        EXPECT_EQ((child->GetPaintState() & 1) != 0, c.initial) << "painted as it takes input, mode " << int(c.mode);
         EXPECT_TRUE(panel->IsEnabled() || c.mode == 0) << "mode 1 keeps the panel itself enabled";
         button.Click(&window, !c.initial);
         EXPECT_EQ(enabled, !c.initial);
         EXPECT_EQ(panelOn(), !c.initial) << "mode " << int(c.mode);
         EXPECT_EQ(child->IsEnabledInTree(), !c.initial) << "mode " << int(c.mode);
+        EXPECT_EQ((child->GetPaintState() & 1) != 0, !c.initial) << "painted as it takes input, mode " << int(c.mode);
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "editor/MVantrelEditorCompanion.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MTextFit.h"
+#include "gui/MCaptionButton.h"
 #include "gui/MLayoutCheck.h"
 #include "gui/MWindowSystemOffscreen.h"
 #include "gui/MWindows.h"
@@ -280,6 +283,146 @@ TEST_P(WindowsWhole, MIDIMetersStyleAndColourWindows)
     }
     ASSERT_NE(swatch, nullptr) << "the style window has no colour swatch";
     ExpectOpenedWhole(swatch, "colour editor", "colour_editor");
+}
+
+// Every panel an "Enable" caption button switches, in the modulator
+// editor's pages and the follower's advanced detector settings, switched
+// off and on again by a click on that caption button: its controls paint
+// in the state they take input in (a panel switched off through its open
+// flag, mode 1, as much as a disabled one, mode 0); the Enable button
+// itself stays live, so that a click switches the panel on again.
+class SwitchedPanels {
+public:
+    SwitchedPanels(MWindowSystemOffscreen& system, const std::function<void()>& settle)
+        : fSystem(system), fSettle(settle)
+    {
+    }
+
+    // The panels of the window's controls; what they are called in failures.
+    void Check(MControl& window, const std::string& what)
+    {
+        std::vector<MControl*> pending{&window};
+        while (!pending.empty()) {
+            MControl* control = pending.back();
+            pending.pop_back();
+            for (int32_t i = 0; i < control->GetCaptionButtonCount(); ++i)
+                if (auto* enable = dynamic_cast<MCaptionButtonEnable*>(control->GetCaptionButton(i)))
+                    if (enable->GetPanel() && control->IsShown())
+                        CheckPanel(*control, *enable, what);
+            for (int32_t i = 0; i < control->GetChildCount(); ++i)
+                pending.push_back(control->GetChild(i));
+        }
+    }
+
+    // The panels checked so far.
+    const std::vector<std::string>& GetNames() const { return fNames; }
+
+private:
+    // Its own controls under the panel: what the switch acts on (not its
+    // caption bar, which stays live).
+    static std::vector<MControl*> ControlsUnder(MControl& panel)
+    {
+        std::vector<MControl*> found, pending;
+        for (int32_t i = 0; i < panel.GetChildCount(); ++i)
+            pending.push_back(panel.GetChild(i));
+        while (!pending.empty()) {
+            MControl* control = pending.back();
+            pending.pop_back();
+            if (control->HasFlag(MControlFlag::InputWhileParentClosed))
+                continue;
+            found.push_back(control);
+            for (int32_t i = 0; i < control->GetChildCount(); ++i)
+                pending.push_back(control->GetChild(i));
+        }
+        return found;
+    }
+
+    // A user's click in the middle of the caption bar's Enable button.
+    void Click(MControl& owner, MCaptionButtonEnable& enable)
+    {
+        MControl* button = owner.GetStyle()->GetCaptionButtonControl(&enable);
+        ASSERT_NE(button, nullptr) << "the Enable button has no control in the caption bar";
+        MControl* window = button->GetWindow();
+        const MRectT<int> frame = fSystem.GetFrame(window);
+        const MVector2DT<int> size = button->GetCurrentSize();
+        for (OffscreenInput::Kind kind : {OffscreenInput::Move, OffscreenInput::Press, OffscreenInput::Release}) {
+            OffscreenInput input;
+            input.kind = kind;
+            input.window = fSystem.GetWindowNumber(window);
+            input.x = frame.x1 + button->GetOrigin().x + size.x / 2;
+            input.y = frame.y1 + button->GetOrigin().y + size.y / 2;
+            fSystem.GetDisplay().PostInput(input);
+        }
+        fSystem.ProcessEvents(window);
+        fSettle();
+    }
+
+    void CheckPanel(MControl& owner, MCaptionButtonEnable& enable, const std::string& what)
+    {
+        MControl& panel = *enable.GetPanel();
+        const std::string name = what + ", " + ToUTF8(DescribeControlForChecks(panel)) + ", mode " +
+                                 std::to_string(enable.GetMode());
+        fNames.push_back(name);
+        const bool initial = enable.GetState().Get();
+        std::vector<MControl*> controls = ControlsUnder(panel);
+        ASSERT_FALSE(controls.empty()) << name;
+        for (const bool on : {!initial, initial}) {
+            Click(owner, enable);
+            ASSERT_EQ(enable.GetState().Get(), on) << name << ": the click did not switch it";
+            MControl* button = owner.GetStyle()->GetCaptionButtonControl(&enable);
+            EXPECT_TRUE(button->GetPaintState() & 1) << name << ": the Enable button looks dead, switched " << on;
+            for (MControl* control : controls) {
+                const bool painted = (control->GetPaintState() & 1) != 0;
+                EXPECT_EQ(painted, control->IsEnabledInTree())
+                    << name << ", " << ToUTF8(DescribeControlForChecks(*control)) << ", switched " << on;
+                if (control->IsEnabled()) {
+                    EXPECT_EQ(painted, on) << name << ", " << ToUTF8(DescribeControlForChecks(*control));
+                }
+            }
+        }
+    }
+
+    MWindowSystemOffscreen& fSystem;
+    std::function<void()> fSettle;
+    std::vector<std::string> fNames;
+};
+
+TEST_P(WindowsWhole, SwitchedOffPanelsPaintSwitchedOff)
+{
+    ASSERT_TRUE(Open(0));
+    Press(Panels().GetModulatorButton(0));
+    auto* editor = dynamic_cast<MLFOEditor*>(NewestWindow());
+    ASSERT_NE(editor, nullptr);
+    SwitchedPanels panels(shipped->system, [this] { Settle(); });
+    for (int32_t page = 0; page < 5; ++page) {
+        editor->GetModeTabs()->Select(page, true);
+        Settle();
+        panels.Check(*editor, std::string("modulator editor, ") + kPages[page] + " page");
+        if (page == 1) {
+            MControl* before = NewestWindow();
+            bool seen = false;
+            gui_test::DuringModalRun script([&] {
+                MControl* window = NewestWindow();
+                if (window == nullptr || window == before)
+                    return;
+                seen = true;
+                Settle();
+                panels.Check(*window, "advanced detector settings");
+                window->Close(0);
+            });
+            Press(testrune::FindControl(*testrune::FindControl(*editor, "Dynamics"), "Advanced"));
+            if (!seen && NewestWindow() != before) {
+                seen = true;
+                panels.Check(*NewestWindow(), "advanced detector settings");
+                NewestWindow()->Close(0);
+                Settle();
+            }
+            EXPECT_TRUE(seen) << "the advanced detector settings did not open";
+        }
+    }
+    // Auto-tune, the projections, the MIDI reset and the side-chain
+    // equaliser: each closed through its open flag.
+    EXPECT_GE(panels.GetNames().size(), 4u) << "fewer switched panels than the editor has";
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedStyles, WindowsWhole,
