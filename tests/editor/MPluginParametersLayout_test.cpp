@@ -511,9 +511,12 @@ TEST_F(PluginParametersLayoutTest, UserActionsReachTheEffect)
     EXPECT_EQ(host[kSync].onOff.value, 1);
     // The enable switch writes the group's flag, shows it and tells the effect.
     MCaptionButton* enable = panel->GetParameterControl(kFilter)->GetCaptionButton(0);
+    MControl* cutoff = panel->GetParameterControl(kCutoff);
+    EXPECT_TRUE(cutoff->GetPaintState() & 1);
     enable->Click(&window, false);
     EXPECT_EQ(filterOn, 0);
     EXPECT_FALSE(panel->GetParameterControl(kFilter)->HasFlag(MControlFlag::Open));
+    EXPECT_FALSE(cutoff->GetPaintState() & 1) << "a control of the switched-off group paints as disabled";
     // The action button calls the declaration's action with its index.
     auto* reset = dynamic_cast<MButton*>(panel->GetParameterControl(kReset));
     ASSERT_NE(reset, nullptr);

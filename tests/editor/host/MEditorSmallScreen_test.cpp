@@ -1,7 +1,7 @@
 // The product's editor on a small screen, read as a user reads it: the
 // built VST 2 library opens it in a host's X window on a display of its own
-// of 800x600 (and 1024x768), where the editor retreats to fit the screen; a
-// screenshot of the editor, enlarged, goes to tesseract, which must find the
+// of 800x600, where the editor retreats to fit the screen; a screenshot
+// of the editor, enlarged, goes to tesseract, which must find the
 // caption's title whole, the parameter labels and their values. The display
 // of that size is this test's own Xvfb; the editor runs in a child process
 // of this executable that is pointed at it.
@@ -159,14 +159,21 @@ void ReadTheEditorOnTheDisplay()
     ASSERT_FALSE(pixels.empty()) << "the editor did not paint on the " << screen << " screen";
     const X11TestHost::Shown shown = host.Show(children[0]);
 
-    const std::string picture =
-        (std::filesystem::temp_directory_path() / ("kestrune-small-screen-" + screen + ".png")).string();
+    const std::string picture = (std::filesystem::temp_directory_path() /
+                                 ("kestrune-small-screen-" + screen + "-" + std::to_string(getpid()) + ".png"))
+                                    .string();
     test_png::WriteFileBytes(picture, test_png::EncodePNG(EnlargedForReading(pixels, shown.width, shown.height)));
+    // One thread: tesseract's thread pool spins for minutes on a busy machine.
     const std::string read = Normalised(RunAndRead("OMP_THREAD_LIMIT=1 tesseract '" + picture + "' stdout 2>/dev/null"));
-    for (const char* word : kExpectedWords)
-        EXPECT_NE(read.find(word), std::string::npos)
-            << "\"" << word << "\" is not read on the " << screen << " screen (picture " << picture
-            << "); tesseract read: " << read;
+    bool allRead = true;
+    for (const char* word : kExpectedWords) {
+        const bool found = read.find(word) != std::string::npos;
+        allRead = allRead && found;
+        EXPECT_TRUE(found) << "\"" << word << "\" is not read on the " << screen << " screen (picture " << picture
+                           << "); tesseract read: " << read;
+    }
+    if (allRead)
+        std::filesystem::remove(picture);
     SmallScreenDispatch(effect, Vst2::effEditClose);
     SmallScreenDispatch(effect, Vst2::effClose);
 }
@@ -225,21 +232,16 @@ TEST(EditorOnASmallScreen, TesseractReadsTheTitleLabelsAndValues)
         GTEST_SKIP() << "no Xvfb to start a display of the small screen's size";
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    struct Screen {
-        int width;
-        int height;
-    };
-    for (const Screen screen : {Screen{800, 600}, Screen{1024, 768}}) {
-        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
-        OwnDisplay display(screen.width, screen.height);
-        ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-        const std::string command = "DISPLAY=" + display.Name() + " " + kChildSwitch + "=1 " + self +
-                                    " --gtest_filter=EditorOnASmallScreen.ChildSide 2>&1";
-        int status = -1;
-        const std::string output = RunAndRead(command, &status);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
-    }
+    // The smallest screen the style set plans for; the retreat's sizes on
+    // it and on 1024x768 are checked headless too.
+    OwnDisplay display(800, 600);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    const std::string command = "DISPLAY=" + display.Name() + " " + kChildSwitch + "=1 " + self +
+                                " --gtest_filter=EditorOnASmallScreen.ChildSide 2>&1";
+    int status = -1;
+    const std::string output = RunAndRead(command, &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 TEST(EditorOnASmallScreen, ChildSide)
