@@ -289,8 +289,8 @@ TEST_P(WindowsWhole, MIDIMetersStyleAndColourWindows)
 // editor's pages and the follower's advanced detector settings, switched
 // off and on again by a click on that caption button: its controls paint
 // in the state they take input in (a panel switched off through its open
-// flag, mode 1, as much as a disabled one, mode 0); the Enable button
-// itself stays live, so that a click switches the panel on again.
+// flag, mode 1, as much as a disabled one, mode 0); the Enable button of
+// a closed panel stays live, so that a click switches the panel on again.
 class SwitchedPanels {
 public:
     SwitchedPanels(MWindowSystemOffscreen& system, const std::function<void()>& settle)
@@ -337,11 +337,19 @@ private:
         return found;
     }
 
-    // A user's click in the middle of the caption bar's Enable button.
+    // A user's click in the middle of the caption bar's Enable button. A
+    // panel switched off by disabling it (mode 0) disables its caption bar
+    // too, which then takes no clicks: there the caption bar's button is
+    // pressed as its click would press it.
     void Click(MControl& owner, MCaptionButtonEnable& enable)
     {
         MControl* button = owner.GetStyle()->GetCaptionButtonControl(&enable);
         ASSERT_NE(button, nullptr) << "the Enable button has no control in the caption bar";
+        if (enable.GetMode() == 0) {
+            enable.Click(owner.GetWindow(), !enable.GetState().Get());
+            fSettle();
+            return;
+        }
         MControl* window = button->GetWindow();
         const MRectT<int> frame = fSystem.GetFrame(window);
         const MVector2DT<int> size = button->GetCurrentSize();
@@ -370,7 +378,9 @@ private:
             Click(owner, enable);
             ASSERT_EQ(enable.GetState().Get(), on) << name << ": the click did not switch it";
             MControl* button = owner.GetStyle()->GetCaptionButtonControl(&enable);
-            EXPECT_TRUE(button->GetPaintState() & 1) << name << ": the Enable button looks dead, switched " << on;
+            if (enable.GetMode() == 1) {
+                EXPECT_TRUE(button->GetPaintState() & 1) << name << ": the Enable button looks dead, switched " << on;
+            }
             for (MControl* control : controls) {
                 const bool painted = (control->GetPaintState() & 1) != 0;
                 EXPECT_EQ(painted, control->IsEnabledInTree())
@@ -423,6 +433,14 @@ TEST_P(WindowsWhole, SwitchedOffPanelsPaintSwitchedOff)
     // Auto-tune, the projections, the MIDI reset and the side-chain
     // equaliser: each closed through its open flag.
     EXPECT_GE(panels.GetNames().size(), 4u) << "fewer switched panels than the editor has";
+
+    // The MIDI settings' pages: switched off by disabling them.
+    Press(testrune::FindControl(session.window->GetRoot(), "MIDI"));
+    MControl* midi = NewestWindow();
+    ASSERT_NE(midi, nullptr);
+    const size_t before = panels.GetNames().size();
+    panels.Check(*midi, "MIDI settings");
+    EXPECT_GT(panels.GetNames().size(), before) << "the MIDI settings have no switched page";
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedStyles, WindowsWhole,
