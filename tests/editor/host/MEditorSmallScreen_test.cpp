@@ -1,7 +1,7 @@
 // The product's editor on a small screen, read as a user reads it: the
 // built VST 2 library opens it in a host's X window on a display of its own
 // of 800x600, where the editor retreats to fit the screen; a screenshot
-// of the editor, enlarged, goes to tesseract, which must find the
+// of the editor, its ink enlarged, goes to tesseract, which must find the
 // caption's title whole, the parameter labels and their values. The display
 // of that size is this test's own Xvfb; the editor runs in a child process
 // of this executable that is pointed at it.
@@ -60,30 +60,48 @@ Vst2::VstIntPtr SmallScreenDispatch(Vst2::AEffect* effect, Vst2::VstInt32 opcode
     return effect->dispatcher(effect, opcode, 0, 0, ptr, 0.0f);
 }
 
-// The picture enlarged three times with bilinear filtering, in grey: what
-// tesseract reads best, for the screen's small text.
-MBitmap EnlargedForReading(const std::vector<uint32_t>& pixels, int width, int height)
+// The picture as tesseract reads a screen best: dark ink on white,
+// enlarged three times with bilinear filtering. The screen shows light text
+// on dark grounds and dark on light, inside boxes and bars: a pixel is ink
+// where it stands out from the ground around it (the median of the 11x11
+// pixels about it) by more than 40 grey levels, whichever way. Text too
+// faint for that is left out, as a user would miss it.
+MBitmap InkForReading(const std::vector<uint32_t>& pixels, int width, int height)
 {
-    constexpr int kScale = 3;
-    const auto grey = [&](int x, int y) {
-        const uint32_t p = pixels[size_t(std::clamp(y, 0, height - 1)) * size_t(width) + size_t(std::clamp(x, 0, width - 1))];
-        return 0.299 * double(p & 0xFF) + 0.587 * double((p >> 8) & 0xFF) + 0.114 * double((p >> 16) & 0xFF);
+    constexpr int kScale = 3, kGroundRadius = 5, kInk = 40;
+    std::vector<double> grey(pixels.size()), ground(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint32_t p = pixels[i];
+        grey[i] = 0.299 * double(p & 0xFF) + 0.587 * double((p >> 8) & 0xFF) + 0.114 * double((p >> 16) & 0xFF);
+    }
+    const auto at = [&](const std::vector<double>& plane, int x, int y) {
+        return plane[size_t(std::clamp(y, 0, height - 1)) * size_t(width) + size_t(std::clamp(x, 0, width - 1))];
+    };
+    std::vector<double> window;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            window.clear();
+            for (int dy = -kGroundRadius; dy <= kGroundRadius; ++dy)
+                for (int dx = -kGroundRadius; dx <= kGroundRadius; ++dx)
+                    window.push_back(at(grey, x + dx, y + dy));
+            std::nth_element(window.begin(), window.begin() + window.size() / 2, window.end());
+            ground[size_t(y) * size_t(width) + size_t(x)] = window[window.size() / 2];
+        }
+    const auto enlarged = [&](const std::vector<double>& plane, double sx, double sy) {
+        const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+        const double fx = sx - x0, fy = sy - y0;
+        return (1 - fy) * ((1 - fx) * at(plane, x0, y0) + fx * at(plane, x0 + 1, y0)) +
+               fy * ((1 - fx) * at(plane, x0, y0 + 1) + fx * at(plane, x0 + 1, y0 + 1));
     };
     MBitmap bitmap;
     bitmap.SetSize({width * kScale, height * kScale});
     auto* out = static_cast<uint32_t*>(bitmap.GetPixels());
     for (int y = 0; y < height * kScale; ++y) {
         const double sy = (y + 0.5) / kScale - 0.5;
-        const int y0 = int(std::floor(sy));
-        const double fy = sy - y0;
         for (int x = 0; x < width * kScale; ++x) {
             const double sx = (x + 0.5) / kScale - 0.5;
-            const int x0 = int(std::floor(sx));
-            const double fx = sx - x0;
-            const double value = (1 - fy) * ((1 - fx) * grey(x0, y0) + fx * grey(x0 + 1, y0)) +
-                                 fy * ((1 - fx) * grey(x0, y0 + 1) + fx * grey(x0 + 1, y0 + 1));
-            const uint32_t level = uint32_t(std::lround(std::clamp(value, 0.0, 255.0)));
-            *out++ = level | level << 8 | level << 16 | 0xFF000000u;
+            const bool ink = std::abs(enlarged(grey, sx, sy) - enlarged(ground, sx, sy)) > kInk;
+            *out++ = ink ? 0xFF000000u : 0xFFFFFFFFu;
         }
     }
     return bitmap;
@@ -162,7 +180,7 @@ void ReadTheEditorOnTheDisplay()
     const std::string picture = (std::filesystem::temp_directory_path() /
                                  ("kestrune-small-screen-" + screen + "-" + std::to_string(getpid()) + ".png"))
                                     .string();
-    test_png::WriteFileBytes(picture, test_png::EncodePNG(EnlargedForReading(pixels, shown.width, shown.height)));
+    test_png::WriteFileBytes(picture, test_png::EncodePNG(InkForReading(pixels, shown.width, shown.height)));
     // One thread: tesseract's thread pool spins for minutes on a busy machine.
     const std::string read = Normalised(RunAndRead("OMP_THREAD_LIMIT=1 tesseract '" + picture + "' stdout 2>/dev/null"));
     bool allRead = true;
