@@ -692,7 +692,7 @@ void MPresetWindow::ChangeDocument(Change&& change)
     fManager.LoadPresets(false, nullptr);
     if (generation != fDocumentGeneration)
         throw MPresetDocumentMoved();
-    if (!change())
+    if (!fManager.KeepCurrentPreset(change))
         return;
     try {
         fManager.SavePresets();
