@@ -225,21 +225,11 @@ void MPresetManagerBase::ReloadFromFile()
             fPresets->name = fresh->name;
             break;
         }
-        // A place names the same preset in the file read only while the
-        // same preset stands there; else the preset is looked for by what
-        // it holds, and forgotten when that does not tell.
         const MXMLItem* former = RecordsPresetPlace(*fCurrentPreset) ? FindCurrentPreset(*fPresets, *fCurrentPreset)
                                                                      : nullptr;
-        if (former) {
-            if (const MXMLItem* same = FindSamePreset(*fresh, *fCurrentPreset, *former))
-                RecordCurrentPreset(*fCurrentPreset, *fresh, *same);
-            else
-                *fCurrentPreset = CurrentPresetRecord();
-        }
         // The old tree lives until the windows have let go of it.
         std::swap(fresh, fPresets);
         fView->DocumentReplaced();
-        fresh.reset();
         if (CompressPresets(*fPresets) > 0) {
             // Written back only when nobody changed the file meanwhile.
             try {
@@ -249,6 +239,17 @@ void MPresetManagerBase::ReloadFromFile()
             } catch (const MException&) {
             }
         }
+        // A place names the same preset in the file read only while the
+        // same preset stands there; else the preset is looked for by what it
+        // holds (both documents compressed alike), and forgotten when that
+        // does not tell.
+        if (former) {
+            if (const MXMLItem* same = FindSamePreset(*fPresets, *fCurrentPreset, *former))
+                RecordCurrentPreset(*fCurrentPreset, *fPresets, *same);
+            else
+                *fCurrentPreset = CurrentPresetRecord();
+        }
+        fresh.reset();
         break;
     }
     case MPresetsFileRead::kMissing:

@@ -366,6 +366,15 @@ TEST_F(PresetReplaceTest, SaveWritesIntoTheLoadedNamelessPresetAfterTheListMoved
              WriteFile(t.PresetsPath(), "<Testpresets><preset value=\"b\"/><preset value=\"c\"/></Testpresets>");
          },
          {"saved", "c"}, nullptr},
+        {"the preset before it deleted by another writer, the presets stored compressed",
+         "<Testpresets><preset name=\"\" value=\"a\"/><preset name=\"\" value=\"b\"/>"
+         "<preset name=\"\" value=\"c\"/></Testpresets>",
+         nullptr, 1,
+         [](PresetReplaceTest& t) {
+             WriteFile(t.PresetsPath(),
+                       "<Testpresets><preset name=\"\" value=\"b\"/><preset name=\"\" value=\"c\"/></Testpresets>");
+         },
+         {"saved", "c"}, nullptr},
         {"the preset itself deleted in the window", kThree, nullptr, 1,
          [](PresetReplaceTest& t) {
              t.SelectRow(1);
