@@ -72,8 +72,23 @@ void MPresetManagerBase::SetViewPort(MPresetViewPort* view)
 
 void MPresetManagerBase::TellDamagedFilesLater()
 {
-    if (!fDamagedFiles.IsEmpty())
+    bool any = false;
+    {
+        std::lock_guard<std::mutex> guard(fDamagedFiles.lock);
+        any = !fDamagedFiles.pending.IsEmpty();
+    }
+    if (any)
         fDamagedFileEvent.PostIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
+}
+
+void MPresetManagerBase::AddDamagedFiles(MArray<DamagedFileNotice>&& notices)
+{
+    {
+        std::lock_guard<std::mutex> guard(fDamagedFiles.lock);
+        for (DamagedFileNotice& notice : notices)
+            fDamagedFiles.pending.Add(std::move(notice));
+    }
+    fDamagedFileEvent.PostIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
 }
 
 void MPresetManagerBase::OnTellDamagedFiles(MOnNotifyParams*)
@@ -82,14 +97,41 @@ void MPresetManagerBase::OnTellDamagedFiles(MOnNotifyParams*)
     if (!fView->ShowsUser())
         return;
     MArray<DamagedFileNotice> notices;
-    std::swap(notices, fDamagedFiles);
+    {
+        std::lock_guard<std::mutex> guard(fDamagedFiles.lock);
+        std::swap(notices, fDamagedFiles.pending);
+    }
     MEntryPoint("MPresetManagerT::OnTellDamagedFiles", [&] {
         for (const DamagedFileNotice& notice : notices)
             fView->ReportDamagedFile(notice.path, notice.movedTo, notice.message);
     });
 }
 
-MPresetManagerBase::~MPresetManagerBase() = default;
+void MPresetManagerBase::HandOverDamagedFiles() noexcept
+{
+    MArray<DamagedFileNotice> notices;
+    {
+        std::lock_guard<std::mutex> guard(fDamagedFiles.lock);
+        std::swap(notices, fDamagedFiles.pending);
+    }
+    if (notices.IsEmpty())
+        return;
+    try {
+        // Made on first need and never destroyed: it may still tell while
+        // the process winds down.
+        static MPresetManagerBase* const keeper = new MPresetManagerBase();
+        if (keeper != this)
+            keeper->AddDamagedFiles(std::move(notices));
+    } catch (...) {
+        // Out of memory as a manager goes: the kept file stays beside the
+        // new one all the same.
+    }
+}
+
+MPresetManagerBase::~MPresetManagerBase()
+{
+    HandOverDamagedFiles();
+}
 
 void MPresetManagerBase::Initialize(MPresetOwnerPort& owner, void* ownerObject, const MString& name,
     MControl* refreshControl)
@@ -183,10 +225,11 @@ void MPresetManagerBase::ReloadFromFile()
             fPresets->name = fresh->name;
             break;
         }
+        const MXMLItem* former = RecordsPresetPlace(*fCurrentPreset) ? FindCurrentPreset(*fPresets, *fCurrentPreset)
+                                                                     : nullptr;
         // The old tree lives until the windows have let go of it.
         std::swap(fresh, fPresets);
         fView->DocumentReplaced();
-        fresh.reset();
         if (CompressPresets(*fPresets) > 0) {
             // Written back only when nobody changed the file meanwhile.
             try {
@@ -196,6 +239,17 @@ void MPresetManagerBase::ReloadFromFile()
             } catch (const MException&) {
             }
         }
+        // A place names the same preset in the file read only while the
+        // same preset stands there; else the preset is looked for by what it
+        // holds (both documents compressed alike), and forgotten when that
+        // does not tell.
+        if (former) {
+            if (const MXMLItem* same = FindSamePreset(*fPresets, *fCurrentPreset, *former))
+                RecordCurrentPreset(*fCurrentPreset, *fPresets, *same);
+            else
+                *fCurrentPreset = CurrentPresetRecord();
+        }
+        fresh.reset();
         break;
     }
     case MPresetsFileRead::kMissing:
@@ -212,11 +266,13 @@ void MPresetManagerBase::ReloadFromFile()
     case MPresetsFileRead::kUnreadable:
         fFileUnreadable = true;
         break;
-    case MPresetsFileRead::kDamaged:
+    case MPresetsFileRead::kDamaged: {
         fFileUnreadable = false;
-        fDamagedFiles.Add(DamagedFileNotice{path, movedTo, message});
-        fDamagedFileEvent.PostIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
+        MArray<DamagedFileNotice> found;
+        found.Add(DamagedFileNotice{path, movedTo, message});
+        AddDamagedFiles(std::move(found));
         break;
+    }
     }
     UpdatePresetsFileTime();
 }
@@ -356,6 +412,57 @@ void MPresetManagerBase::FireChanged()
 {
     fChangeEvent.Fire(MOnNotifyParams(nullptr, fOwnerObject));
     fView->RefreshOwnerControl(fRefreshControl);
+}
+
+// --- The current preset through a change ---------------------------------------------
+
+namespace {
+
+// Never written: every change takes it off before the document is saved.
+const char* const kCurrentPresetMark = "KestruneCurrentPresetMark";
+
+}  // namespace
+
+MPresetManagerBase::CurrentPresetPin::CurrentPresetPin(MPresetManagerBase& manager) : fManager(manager)
+{
+    MXMLItem* current = FindCurrentPreset(*manager.fPresets, *manager.fCurrentPreset);
+    if (!current)
+        return;
+    current->SetAttribute(kCurrentPresetMark, "1");
+    fDocument = manager.fPresets.get();
+}
+
+MPresetManagerBase::CurrentPresetPin::~CurrentPresetPin()
+{
+    // A document read again meanwhile took the mark with it; the reload
+    // followed the preset itself.
+    if (!fDocument || fDocument != fManager.fPresets.get())
+        return;
+    CurrentPresetRecord& record = fManager.GetCurrentPreset();
+    try {
+        // Every copy loses the mark; more than one marked element leaves
+        // the preset undecided, and it is forgotten.
+        MXMLItem* marked = nullptr;
+        int32_t count = 0;
+        WalkPresetTree(*fManager.fPresets, [&](MXMLItem& item) {
+            if (!item.FindAttribute(kCurrentPresetMark))
+                return PresetWalk::kContinue;
+            item.RemoveAttribute(kCurrentPresetMark);
+            marked = &item;
+            ++count;
+            return PresetWalk::kContinue;
+        });
+        const CurrentPresetRecord before = record;
+        if (count == 1)
+            RecordCurrentPreset(record, *fManager.fPresets, *marked);
+        else
+            record = CurrentPresetRecord();
+        if (record.id != before.id || record.name != before.name)
+            fManager.UpdateCaptionButton();
+    } catch (...) {
+        // Out of memory while walking: the place is not trusted any more.
+        record = CurrentPresetRecord();
+    }
 }
 
 // --- Selection and navigation ---------------------------------------------------------

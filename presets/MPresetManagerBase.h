@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class MCaptionButton;
 class MContent;
@@ -92,10 +93,20 @@ public:
     {
         MPresetsFileLock lock(ResolvePresetsFilePath());
         LoadPresets(false, nullptr);
-        auto result = change();
+        auto result = KeepCurrentPreset(change);
         if (result)
             SavePresets();
         return result;
+    }
+    // Runs a change of the document (a delete, a move, an import, an add):
+    // the current preset goes on naming the element it named, wherever the
+    // change put it, and is forgotten when the change took it away. A place
+    // recorded for a nameless preset would otherwise name its neighbour.
+    template <typename Change>
+    auto KeepCurrentPreset(Change&& change)
+    {
+        CurrentPresetPin pin(*this);
+        return change();
     }
 
     // --- Presets -------------------------------------------------------------
@@ -248,6 +259,23 @@ protected:
     MPresetViewPort& View() const { return *fView; }
 
 private:
+    // Marks the current preset's element for the length of a change and
+    // records the element's place afresh when the change is over. The mark
+    // is an attribute, so that it goes wherever the change copies the
+    // element (an import rebuilds the folder it imports into); it is taken
+    // off again before anything is saved.
+    class CurrentPresetPin {
+    public:
+        explicit CurrentPresetPin(MPresetManagerBase& manager);
+        ~CurrentPresetPin();
+        CurrentPresetPin(const CurrentPresetPin&) = delete;
+        CurrentPresetPin& operator=(const CurrentPresetPin&) = delete;
+
+    private:
+        MPresetManagerBase& fManager;
+        const MXMLItem* fDocument = nullptr; // null: nothing was marked
+    };
+
     // The path resolved anew and kept for the next looks at the file.
     const MString& ResolvePresetsFilePath();
     void ReloadFromFile();
@@ -288,9 +316,20 @@ private:
         MString movedTo;
         MString message;
     };
-    MArray<DamagedFileNotice> fDamagedFiles;
+    // A manager may read its file on a host's thread (a state load) and go
+    // on another.
+    struct DamagedFileNotices {
+        std::mutex lock;
+        MArray<DamagedFileNotice> pending; // guarded by lock
+    };
+    DamagedFileNotices fDamagedFiles;
     NotifyEvent fDamagedFileEvent;
     void OnTellDamagedFiles(MOnNotifyParams* params);
+    // Queues notices to be told and asks for the telling.
+    void AddDamagedFiles(MArray<DamagedFileNotice>&& notices);
+    // A manager that goes before it could tell what it found leaves it to
+    // one that stays for the process's life.
+    void HandOverDamagedFiles() noexcept;
     MPresetManagerCaptionButton* fPresetsButton = nullptr;
     // Last: its window goes before anything the window points into.
     MPresetStandardView fStandardView{*this};

@@ -76,6 +76,29 @@ bool IsIndexPath(const MString& path)
     return true;
 }
 
+// Name, text, attributes in order and sub-items alike, all the way down.
+bool SameElements(const MXMLItem& a, const MXMLItem& b)
+{
+    MArray<std::pair<const MXMLItem*, const MXMLItem*>> pending;
+    pending.Add({&a, &b});
+    while (!pending.IsEmpty()) {
+        const auto [x, y] = pending[pending.GetCount() - 1];
+        pending.RemoveAt(pending.GetCount() - 1, false, false);
+        if (x->name != y->name || x->text != y->text || x->GetAttributeCount() != y->GetAttributeCount()
+            || x->GetSubItemCount() != y->GetSubItemCount())
+            return false;
+        for (int32_t i = 0; i < x->GetAttributeCount(); ++i) {
+            const MAttribute& left = *x->GetAttributes()[i];
+            const MAttribute& right = *y->GetAttributes()[i];
+            if (left.name != right.name || left.value != right.value)
+                return false;
+        }
+        for (int32_t i = 0; i < x->GetSubItemCount(); ++i)
+            pending.Add({x->GetSubItem(i), y->GetSubItem(i)});
+    }
+    return true;
+}
+
 // The "preset" children of the folders the path's folder parts name. Folders
 // of one name may stand side by side: each is looked into, in the order the
 // preset list takes them (document order among equal names).
@@ -253,6 +276,28 @@ MXMLItem* FindCurrentPreset(MXMLItem& root, const CurrentPresetRecord& record)
     if (IsIndexPath(record.id) && !IsIndexPath(GetPresetPath(*all[index], all)))
         return nullptr;
     return all[index];
+}
+
+bool RecordsPresetPlace(const CurrentPresetRecord& record)
+{
+    return IsIndexPath(record.id);
+}
+
+MXMLItem* FindSamePreset(MXMLItem& root, const CurrentPresetRecord& record, const MXMLItem& former)
+{
+    if (MXMLItem* atPlace = FindCurrentPreset(root, record); atPlace && SameElements(*atPlace, former))
+        return atPlace;
+    MPresetList all;
+    CollectPresetList(root, all, false);
+    MXMLItem* found = nullptr;
+    for (MXMLItem* preset : all) {
+        if (!SameElements(*preset, former))
+            continue;
+        if (found)
+            return nullptr;
+        found = preset;
+    }
+    return found;
 }
 
 void StoreStringAttribute(XMLStoreContext& context, const MString& attribute, MString& value, const MString& fallback)

@@ -53,6 +53,13 @@ void RecordCurrentPreset(CurrentPresetRecord& record, MXMLItem& root, const MXML
 // that is itself named by its index: once the list has moved on, a preset
 // with a path of names is never taken for it.
 MXMLItem* FindCurrentPreset(MXMLItem& root, const CurrentPresetRecord& record);
+// Whether the record names its preset by its place in the list (a nameless
+// preset): such a record says nothing of the preset once another list is read.
+bool RecordsPresetPlace(const CurrentPresetRecord& record);
+// After the document was read again: the preset of root that holds what
+// former held, element for element. The one at the recorded place when it
+// does, else the only one that does; null when none or several do.
+MXMLItem* FindSamePreset(MXMLItem& root, const CurrentPresetRecord& record, const MXMLItem& former);
 
 // Two-way store of a text attribute: a value equal to the default is
 // removed when writing.

@@ -321,6 +321,11 @@ void MTexturedStyleConfiguration::Apply(bool defaultColors)
     ApplySettings(record);
     fSchemeList = "StyleSettings_" + (selected >= 0 ? fStyleNames[selected] : MString());
     UpdatePresetFolder();
+    // The windows of the style were laid out again; this one shows the new
+    // choices too when it is drawn in another style (its window's own, or
+    // the window manager's default).
+    if (MControl::GetStyle() != fStyle)
+        Refresh();
 }
 
 bool MTexturedStyle::Configure(MControl* owner)

@@ -221,10 +221,15 @@ void MPresetWindow::Build(MControl*)
     fSplitter = new MSplitter(this, "splitter", false);
     fSplitter->SetGridSize(2, 1);
     SetClientControl(fSplitter);
+    // The window's saved state passes through the splitter to the tree and
+    // the list, with the caption switches each of them carries.
+    fSplitter->SetFlag(MControlFlag::EnableSaveState);
+    fSplitter->SetFlag(MControlFlag::SaveSubControlState);
 
     fTree = new MPresetTreeControl(fSplitter, "tree", this);
-    fTree->SetCaption(PresetWindowText("Folders"), MCaptionType::Normal);
+    fTree->SetCaption(PresetWindowText("Folders"), MCaptionType::Small);
     fTree->SetFlag(MControlFlag::EnableSaveState);
+    fTree->SetFlag(MControlFlag::SaveSubControlState);
     fTree->SetLayoutRatio({1, fTree->GetLayoutRatio().y});
     fTree->SetSingleOpenPath(fAutoOpen);
     fTree->SetHelp(PresetWindowText("<name>Folders tree</name> lets you organize your presets into any number of folders. "
@@ -274,7 +279,7 @@ void MPresetWindow::Build(MControl*)
     AddButton(fTree, folderRow, "add", "Add", "add",
               "<name><img icon=add> Add button</name> creates a new folder in the tree", &MPresetWindow::OnNewFolder);
     fRenameFolderButton = AddButton(fTree, folderRow, "rename", "Rename", "pencil",
-                                    "<name><img icon=rename> Rename button</name> lets you rename selected folder.",
+                                    "<name><img icon=pencil> Rename button</name> lets you rename selected folder.",
                                     &MPresetWindow::OnRenameFolder);
     fDeleteFolderButton =
         AddButton(fTree, folderRow, "delete", "Delete", "delete",
@@ -283,9 +288,10 @@ void MPresetWindow::Build(MControl*)
                   &MPresetWindow::OnDeleteFolder);
 
     fList = new MPresetListBox(fSplitter, "listbox", this);
-    fList->SetCaption(PresetWindowText("Presets"), MCaptionType::Normal);
+    fList->SetCaption(PresetWindowText("Presets"), MCaptionType::Small);
     fList->SetMinimalClientSize({150, 300});
     fList->SetFlag(MControlFlag::EnableSaveState);
+    fList->SetFlag(MControlFlag::SaveSubControlState);
     fList->SetHelp(PresetWindowText(
         "<name>Presets list</name> contains all presets available in selected folder. <control>Double-click</control> "
         "or a preset or use <control>Load</control> button to load a preset. Use buttons in the bottom of the list to "
@@ -401,7 +407,7 @@ void MPresetWindow::Build(MControl*)
         MLayout* infoRow = new MLayoutBottom(this);
         fInfoField = new MMultiLineEdit(this, "info");
         fInfoField->SetReadOnly(true);
-        fInfoField->SetCaption(PresetWindowText("Preset information"), MCaptionType::Normal);
+        fInfoField->SetCaption(PresetWindowText("Preset information"), MCaptionType::Small);
         fInfoField->SetFlag(MControlFlag::Collapsable);
         fInfoField->SetCollapsed(true);
         fInfoField->SetMinimalClientSize({fInfoField->GetMinimalClientSize().x, 80});
@@ -692,7 +698,7 @@ void MPresetWindow::ChangeDocument(Change&& change)
     fManager.LoadPresets(false, nullptr);
     if (generation != fDocumentGeneration)
         throw MPresetDocumentMoved();
-    if (!change())
+    if (!fManager.KeepCurrentPreset(change))
         return;
     try {
         fManager.SavePresets();

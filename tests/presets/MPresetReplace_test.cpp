@@ -317,4 +317,97 @@ TEST_F(PresetReplaceTest, AStalePlaceNeverNamesANamedPreset)
     EXPECT_EQ(StoredValues(), (std::vector<std::string>{"top", "next"}));
 }
 
+// The place recorded for a nameless preset follows that preset through the
+// window's Delete, Move and Import and through a file changed by another
+// writer: the bar's Save writes into the preset that was loaded and leaves
+// its neighbours as they were, or refuses once the preset is gone.
+TEST_F(PresetReplaceTest, SaveWritesIntoTheLoadedNamelessPresetAfterTheListMoved)
+{
+    struct Case {
+        const char* what;
+        const char* document;
+        const char* folder; // where the loaded preset is listed (null: the root)
+        int32_t row;        // its row there
+        std::function<void(PresetReplaceTest&)> change;
+        std::vector<std::string> saved; // the file's values after Save ("saved" is the loaded preset)
+        const char* error;              // what Save tells instead (null: nothing)
+    };
+    const char* const kThree = "<Testpresets><preset value=\"a\"/><preset value=\"b\"/><preset value=\"c\"/></Testpresets>";
+    const Case cases[] = {
+        {"the preset before it deleted", kThree, nullptr, 1,
+         [](PresetReplaceTest& t) {
+             t.SelectRow(0);
+             t.dialogs.answers = {3};
+             t.Click(t.window->GetList(), "delete");
+         },
+         {"saved", "c"}, nullptr},
+        {"the preset before it moved behind the last", kThree, nullptr, 1,
+         [](PresetReplaceTest& t) {
+             MOnItemParams<MVector2DT<int>> params(nullptr, t.window->GetList(), {0, 2});
+             t.window->OnPresetMoved(&params);
+             t.Settle();
+         },
+         {"saved", "c", "a"}, nullptr},
+        {"a preset imported into the root ahead of its folder",
+         "<Testpresets><preset value=\"a\"/><Directory Name=\"F\"><preset value=\"b\"/><preset value=\"c\"/>"
+         "</Directory></Testpresets>",
+         "F", 0,
+         [](PresetReplaceTest& t) {
+             const std::string file = t.folder.Path("in.mpresets");
+             WriteFile(file, "<Directory Name=\"x\"><preset value=\"new\"/></Directory>");
+             t.SelectFolder(nullptr);
+             t.dialogs.chosenPath = file;
+             t.dialogs.answers = {4};
+             t.Click(t.window->GetTree(), "import");
+         },
+         {"a", "new", "saved", "c"}, nullptr},
+        {"the preset before it deleted by another writer", kThree, nullptr, 1,
+         [](PresetReplaceTest& t) {
+             WriteFile(t.PresetsPath(), "<Testpresets><preset value=\"b\"/><preset value=\"c\"/></Testpresets>");
+         },
+         {"saved", "c"}, nullptr},
+        {"the preset before it deleted by another writer, the presets stored compressed",
+         "<Testpresets><preset name=\"\" value=\"a\"/><preset name=\"\" value=\"b\"/>"
+         "<preset name=\"\" value=\"c\"/></Testpresets>",
+         nullptr, 1,
+         [](PresetReplaceTest& t) {
+             WriteFile(t.PresetsPath(),
+                       "<Testpresets><preset name=\"\" value=\"b\"/><preset name=\"\" value=\"c\"/></Testpresets>");
+         },
+         {"saved", "c"}, nullptr},
+        {"the preset itself deleted in the window", kThree, nullptr, 1,
+         [](PresetReplaceTest& t) {
+             t.SelectRow(1);
+             t.dialogs.answers = {3};
+             t.Click(t.window->GetList(), "delete");
+         },
+         {"a", "c"}, "No preset is selected."},
+        {"the preset itself deleted by another writer", kThree, nullptr, 1,
+         [](PresetReplaceTest& t) {
+             WriteFile(t.PresetsPath(), "<Testpresets><preset value=\"a\"/><preset value=\"c\"/></Testpresets>");
+         },
+         {"a", "c"}, "No preset is selected."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        dialogs = ScriptedPresetDialogs();
+        UseListingOwner();
+        OpenWith(c.document);
+        OpenBar();
+        if (c.folder)
+            SelectFolder(c.folder);
+        SelectRow(c.row);
+        Click(window->GetList(), "load");
+        ASSERT_EQ(owner->value, "b");
+        c.change(*this);
+        ASSERT_TRUE(dialogs.errors.empty());
+
+        owner->value = "saved";
+        ClickBar("PresetSave");
+        EXPECT_EQ(dialogs.errors, c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
+        EXPECT_EQ(StoredValues(), c.saved);
+    }
+}
+
 }  // namespace

@@ -4,6 +4,10 @@
 
 #include "graphics/MBitmap.h"
 #include "gui/MCaptionButton.h"
+#include "gui/MMessageDialogWindow.h"
+#include "gui/controls/MStatic.h"
+#include "platform/carbon/EventLoop.h"
+#include "presets/MPresetStandardView.h"
 #include "gui/MWindowSystemOffscreen.h"
 #include "gui/MWindows.h"
 #include "gui/controls/MSelector.h"
@@ -20,15 +24,48 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 std::string StylePresetsText(const MString& text) { return styles_test::StyleText(text); }
 
 std::string StylePresetsHex(const MColor& color) { return StylePresetsText(MColor::ToHexText(color)); }
+
+// Every message box that comes up while it lives: its text is kept and the
+// box closed, as a person reading and closing it would.
+class StylePresetsMessageBoxes {
+public:
+    explicit StylePresetsMessageBoxes(MWindows& windows) : fWindows(windows)
+    {
+        InstallEventLoopTimer(GetMainEventLoop(), 0, 0.025, &Look, this, &fTimer);
+    }
+    ~StylePresetsMessageBoxes() { RemoveEventLoopTimer(fTimer); }
+    StylePresetsMessageBoxes(const StylePresetsMessageBoxes&) = delete;
+    StylePresetsMessageBoxes& operator=(const StylePresetsMessageBoxes&) = delete;
+
+    std::vector<std::string> texts;
+
+private:
+    static void Look(EventLoopTimerRef, void* self)
+    {
+        auto* me = static_cast<StylePresetsMessageBoxes*>(self);
+        const MPointerList<MControl>& windows = me->fWindows.GetWindows();
+        for (int32_t i = 0; i < windows.GetCount(); ++i)
+            if (auto* box = dynamic_cast<MMessageDialogWindow*>(windows[i])) {
+                me->texts.push_back(StylePresetsText(static_cast<MStatic*>(box->GetInfo())->GetContent().GetText()));
+                box->Close(1);
+                return;
+            }
+    }
+
+    MWindows& fWindows;
+    EventLoopTimerRef fTimer = nullptr;
+};
 
 }  // namespace
 
@@ -289,6 +326,66 @@ TEST_F(StylePresetsTest, TheWizardOffersAtMostEightTopLevelSchemes)
         MStylePresetFiles().LoadPresets("StyleSettings_A", schemes, 8);
         EXPECT_EQ(schemes.GetSubItemCount(), c.items);
     }
+}
+
+// A style presets file that does not parse, read by a manager that goes
+// before the event queue runs (the style's default colours, the wizard's
+// schemes, a style chosen in the configuration window), is kept aside and
+// the user reads so once.
+TEST_F(StylePresetsTest, ADamagedPresetsFileReadByAShortLivedManagerIsKeptAndToldOnce)
+{
+    InstallPresetWindows();
+    struct Case {
+        const char* what;
+        std::function<void()> read;
+    };
+    const Case cases[] = {
+        {"the style's settings load",
+         [this] {
+             MXMLItem record;
+             record.SetAttribute("Style", "A");
+             record.SetAttribute("SetDefaultColors", 1);
+             record.SetAttribute("ColorScheme", 0);
+             style.Load(record);
+         }},
+        {"the wizard", [] { MStyleWizard wizard("StyleWizard"); }},
+        {"a style chosen in the configuration window, then its presets bar",
+         [this] {
+             MTexturedStyleConfiguration window(nullptr, &style);
+             window.SelectStyle(0);
+             MControl* colors = window.FindPart("colors");
+             for (int32_t i = 0; i < colors->GetCaptionButtonCount(); ++i)
+                 if (colors->GetCaptionButton(i)->GetName() == "PresetNext")
+                     colors->GetCaptionButton(i)->Click(&window, false);
+             MGetGlobalEventProcessor()->ProcessEvents();
+         }},
+    };
+    MBaseStylePresetManager locate;
+    locate.style = &style;
+    locate.SetStyle("A");
+    const std::string path = StylePresetsText(locate.GetPresetsFilePath());
+    const std::string kept = path + ".damaged-1";
+    const std::string damaged = "<StyleSettings_Apresets><preset name=\"red\" MainColor0=\"FF0000FF\"/>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(kept);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << damaged;
+        StylePresetsMessageBoxes boxes(*windows);
+        c.read();
+        for (int32_t step = 0; step < 3; ++step) {
+            MGetGlobalEventProcessor()->ProcessEvents();
+            MainEventLoopAdvance(0.1);
+        }
+        EXPECT_EQ(boxes.texts, (std::vector<std::string>{
+                                   "The presets file \"" + path + "\" is damaged and has been kept as \"" + kept +
+                                   "\". New presets are saved in a new file.\n\nInvalid file contents. The document "
+                                   "ends before its root element is closed."}));
+        EXPECT_FALSE(std::filesystem::exists(path));
+        std::ifstream in(kept, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+    }
+    MPresetStandardView::Install(nullptr);
 }
 
 TEST_F(StylePresetsTest, DefaultColoursComeFromTheSchemeAtTheStylesPosition)

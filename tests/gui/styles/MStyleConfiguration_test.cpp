@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/MEvent.h"
+#include "graphics/MBitmap.h"
 #include "graphics/MColor.h"
 #include "gui/MCaptionButton.h"
 #include "gui/controls/MButton.h"
@@ -108,6 +109,35 @@ TEST(StyleConfigurationApply, TheWindowsControlsApplyAtOnce)
     cancel->OnButtonClick.Fire(MOnClickParams(nullptr, cancel, {1, 1}));
     EXPECT_DOUBLE_EQ(style.GetZoomX(), 1.0);
     EXPECT_TRUE(window.IsChanged());
+}
+
+// Applying a style or a size lays out again the windows drawn in the
+// configured style; the configuration window is refreshed as well when it is
+// drawn in another one, so that it shows the choices just applied.
+TEST(StyleConfigurationApply, TheWindowShowsAnApplyWhicheverStyleItIsDrawnIn)
+{
+    gui_test::TestWindows test;
+    styles_test::StyleFile file;
+    styles_test::FlatStyle style;
+    file.LoadInto(style);
+    for (bool ownStyle : {true, false}) {
+        SCOPED_TRACE(ownStyle ? "drawn in the configured style" : "drawn in another style");
+        style.ComputeMetrics(&test.windows);
+        MTexturedStyleConfiguration window(nullptr, &style);
+        window.SetStyle(ownStyle ? static_cast<MStyle*>(&style) : &test.style);
+        window.Show();
+        MBitmap shot;
+        ASSERT_TRUE(test.system.GetScreenShot(&window, shot));
+        window.FlushDirtyRegion();
+        test.system.Paint(&window);
+        ASSERT_TRUE(test.system.GetInvalidRect(&window).IsEmpty()) << "all painted";
+        window.ChangeZoom(0, 3);
+        const MVector2DT<int> size = window.GetCurrentSize();
+        EXPECT_EQ(test.system.GetInvalidRect(&window), (MRectT<int>{0, 0, size.x - 1, size.y - 1}))
+            << "laid out again and to be painted anew";
+        EXPECT_TRUE(window.HasFlag(MControlFlag::LaidOut));
+        window.Cancel();
+    }
 }
 
 // One stored scheme: two colours, inverted, not upper case.

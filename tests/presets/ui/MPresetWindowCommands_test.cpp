@@ -1,8 +1,10 @@
 #include "presets/ui/MPresetWindow.h"
 
 #include "core/MCurrentPresetRecord.h"
+#include "gui/controls/MSplitter.h"
 #include "io/MXMLItem.h"
 #include "presets/MPresetManagerBase.h"
+#include "tests/io/XMLTestSupport.h"
 #include "tests/presets/PresetWindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -446,6 +448,48 @@ TEST_F(PresetWindowCommandsTest, TheCurrentPresetIsSelectedAfterASavedState)
     Settle();
     EXPECT_EQ(window->GetTree()->GetSelectedItem(), Folder("Deep"));
     EXPECT_EQ(window->GetList()->GetCurrentIndex(), 1);
+}
+
+// The window's saved state passes through the splitter to the tree and the
+// list: the column widths, the chosen folder and both caption switches come
+// back in a window opened anew, which then saves the same state again.
+TEST_F(PresetWindowCommandsTest, TheSavedStateOfSplitterTreeAndListRoundTrips)
+{
+    Open();
+    LayOut();
+    auto* splitter = dynamic_cast<MSplitter*>(FindControl(window, "splitter"));
+    ASSERT_NE(splitter, nullptr);
+    const double treeWidth = splitter->GetColumn(0).size + 17;
+    splitter->GetColumn(0).size = treeWidth;
+    SelectFolder("Deep");
+    ASSERT_FALSE(window->IsAutoOpen());
+    ClickCaption(window->GetTree(), "AutoOpen");
+    ClickCaption(window->GetList(), "ShowFavourite");
+    MXMLItem state;
+    state.name = "ControlState";
+    ASSERT_TRUE(window->SaveState(state));
+    MXMLItem* saved = state.FindFirstSubItem("splitter");
+    ASSERT_NE(saved, nullptr);
+    ASSERT_NE(saved->FindFirstSubItem("tree"), nullptr);
+    ASSERT_NE(saved->FindFirstSubItem("listbox"), nullptr);
+    EXPECT_EQ(Text(saved->FindFirstSubItem("tree")->GetAttribute("AutoOpen", MString())), "1");
+    EXPECT_EQ(Text(saved->FindFirstSubItem("listbox")->GetAttribute("ShowFavourite", MString())), "1");
+
+    view.reset();
+    Open(nullptr);
+    ASSERT_FALSE(window->IsAutoOpen());
+    ASSERT_FALSE(window->IsShowingFavourites());
+    window->LoadState(state);
+    Settle();
+    splitter = dynamic_cast<MSplitter*>(FindControl(window, "splitter"));
+    EXPECT_DOUBLE_EQ(splitter->GetColumn(0).size, treeWidth);
+    EXPECT_TRUE(window->IsAutoOpen());
+    EXPECT_TRUE(window->IsShowingFavourites());
+    EXPECT_EQ(window->GetTree()->GetSelectedItem(), Folder("Deep"));
+    MXMLItem again;
+    again.name = "ControlState";
+    ASSERT_TRUE(window->SaveState(again));
+    EXPECT_EQ(WriteText(again, true), WriteText(state, true));
 }
 
 }  // namespace
