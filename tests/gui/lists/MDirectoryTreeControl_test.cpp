@@ -17,6 +17,7 @@
 #include "io/MXMLItem.h"
 #include "platform/files/Files.h"
 #include "tests/gui/lists/BrowserTestSupport.h"
+#include "tests/io/XMLTestSupport.h"
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -529,6 +530,41 @@ TEST_F(DirectoryTreeTest, SavedStateRestoresRootOpenNodesAndSelection)
     std::filesystem::remove_all(Path("root"));
     tree->LoadState(saved);
     EXPECT_EQ(Rows(), std::vector<std::string>{Path("root")});
+}
+
+// Check marks and saved states below a closed folder go with the closing:
+// loading and saving a state list the folders on the way to the rows and
+// the selection, never what lies below a closed folder (over "/", that
+// walk took the whole disk).
+TEST_F(DirectoryTreeTest, AStateListsOnlyTheFoldersOnTheWayToItsRows)
+{
+    for (const char* folder : {"root", "root/open", "root/open/in", "root/closed", "root/closed/deep",
+                               "root/closed/deep/deeper", "root/sel", "root/sel/x"})
+        MakeFolder(folder);
+    MakeTree();
+    tree->SetItemChecks(true);
+    MXMLItem state;
+    ASSERT_TRUE(LoadText(state, "<tree open=\"1\"><selected><item id=\"sel\"/><item id=\"x\"/></selected>"
+                                "<item id=\"open\" open=\"1\" check=\"1\"/><item id=\"closed\" check=\"1\">"
+                                "<item id=\"deep\" open=\"1\" check=\"1\"><item id=\"deeper\" open=\"1\"/></item>"
+                                "</item></tree>"));
+    tree->LoadState(state);
+    // Looked up among the root's children: a lookup by path lists the node.
+    MDirectoryTreeDynamic* closed = nullptr;
+    for (MDirectoryTreeDynamic* child : tree->GetRootItem()->children)
+        if (child->name == MString("closed"))
+            closed = child;
+    ASSERT_NE(closed, nullptr);
+    EXPECT_EQ(closed->loadState & MDirectoryTreeDynamic::kChildrenLoaded, 0) << "loading listed a closed folder";
+    EXPECT_EQ(closed->flags & kListItemCheckMask, 1u);
+    EXPECT_EQ(ToUTF8(tree->GetPath(tree->GetSelectedItem())), Path("root/sel/x"));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{Path("root"), "closed", "open", "in", "sel"}));
+    MXMLItem saved;
+    tree->SaveState(saved);
+    EXPECT_EQ(closed->loadState & MDirectoryTreeDynamic::kChildrenLoaded, 0) << "saving listed a closed folder";
+    tree->LoadState(saved);
+    EXPECT_EQ(ToUTF8(tree->GetPath(tree->GetSelectedItem())), Path("root/sel/x"));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{Path("root"), "closed", "open", "in", "sel"}));
 }
 
 } // namespace
