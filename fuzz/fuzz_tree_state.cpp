@@ -110,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (plain)
         FuzzTreeState(plain, root);
     // The saved root is not followed: the walk stays in the small folder.
-    root.RemoveAttribute("RootPath");
+    while (root.FindAttribute("RootPath"))
+        root.RemoveAttribute("RootPath");
     FuzzTreeState(directories, root);
     return 0;
 }

@@ -213,6 +213,14 @@ void StretchAxes(const MRowKernels& kernels, MBitmap& target, const MBitmap& sou
         return;
     }
     const int32_t width = source.GetWidth(), height = source.GetHeight();
+    // A stretch of an image onto itself samples the image as it was before
+    // the call, as BitBlt does: the walk below would otherwise read pixels it
+    // has already written, and its result would depend on the walk's order.
+    std::vector<uint32_t> before;
+    if (&source == &target) {
+        before.assign(pixels, pixels + ptrdiff_t(width) * height);
+        pixels = before.data();
+    }
     // The picture is walked in strips one chunk wide: a strip's column taps
     // are found once, on the stack, and serve every row of it, so a stretch
     // allocates nothing.

@@ -32,7 +32,8 @@ void BitBlt(const MRowKernels& kernels, MBitmap& target, MRectT<int> destination
 // Maps the destination linearly onto the source area (end points aligned)
 // and combines the bilinear samples; weight ((sample alpha + 1) *
 // color.alpha) >> 8. No sample lies past the last source column or row;
-// non-finite areas draw nothing.
+// non-finite areas draw nothing. A stretch of an image onto itself (here
+// and in the two below) samples the image as it was before the call.
 void StretchBlt(const MRowKernels& kernels, MBitmap& target, MRectT<int> destination, const MBitmap& source,
                 const MColor& color, float x1, float y1, float x2, float y2);
 

@@ -9,7 +9,6 @@
 #include "gui/controls/MComboEdit.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MKnob.h"
-#include "gui/controls/MListControls.h"
 #include "gui/lists/MMenuBar.h"
 #include "gui/controls/MScrollBar.h"
 #include "gui/controls/MSplitter.h"
@@ -22,6 +21,7 @@
 #include "gui/lists/MDirectoryTreeControl.h"
 #include "gui/lists/MFileListBox.h"
 #include "gui/lists/MFileSelector.h"
+#include "gui/lists/MListBox.h"
 #include "gui/lists/MTreeControl.h"
 // Colour controls and small editors.
 #include "gui/controls/MColorEditor.h"

@@ -3,6 +3,7 @@
 #include "io/MXMLItem.h"
 #include "io/MXmlAttributeNames.h"
 #include "gui/MLayout.h"
+#include "gui/MXmlAttributes.h"
 
 namespace {
 
@@ -116,9 +117,13 @@ void MControl::MXmlLoader::RegisterLayout(const char* name, LayoutMaker make)
 void MControl::LoadChildrenFromXml(MControl* control, const MXMLItem& element, bool addToLayout)
 {
     const MXmlLoader& loader = MXmlLoader::Get();
+    // One budget for the whole description: the outermost call opens it.
+    const MXmlRecordBudget budget;
     for (int32_t i = 0; i < element.GetSubItemCount(); ++i) {
         const MXMLItem& child = *element.GetSubItem(i);
-        if (MXmlLoader::Creator* creator = loader.FindCreator(child.name))
+        if (MXmlLoader::Creator* creator = loader.FindCreator(child.name)) {
+            ChargeXmlRecords(1);
             creator->Create(control, child, addToLayout);
+        }
     }
 }

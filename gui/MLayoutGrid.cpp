@@ -38,8 +38,11 @@ void MLayoutGrid::LoadFromXml(const MXMLItem& element)
     int32_t value = 0;
     if (ReadIntAttribute(element, "columns", value))
         SetColumns(value);
-    if (ReadCountAttribute(element, "rows", kXmlMaximalLines, value))
+    if (ReadCountAttribute(element, "rows", kXmlMaximalLines, value)) {
+        // The rows and their cells, against the budget of the whole description.
+        ChargeXmlRecords(int64_t(std::max(value, 0)) * (fColumns + 1));
         SetRows(value);
+    }
     if (ReadIntAttribute(element, "verticalfill", value))
         fVerticalFill = (value & 0xFF) != 0;
     ReadIntAttribute(element, "columnspancount", fColumnGroup);

@@ -17,6 +17,31 @@ constexpr int32_t kXmlMaximalLines = 256;
 // enough that a layout's sums of them stay within 32 bits.
 constexpr int32_t kXmlMaximalDistance = 100000;
 
+// The most rows, columns, cells and controls one GUI description makes
+// together: four splitters of the largest size with room to spare, far
+// beyond any skin, and small enough that no description costs more than a
+// few megabytes.
+constexpr int64_t kXmlMaximalRecords = 300000;
+
+// While one is alive, the records a thread's loading makes add up against
+// one budget of kXmlMaximalRecords; a budget made inside another joins it.
+// MControl::LoadChildrenFromXml makes one, so a whole description shares it.
+class MXmlRecordBudget {
+public:
+    MXmlRecordBudget() noexcept;
+    ~MXmlRecordBudget();
+    MXmlRecordBudget(const MXmlRecordBudget&) = delete;
+    MXmlRecordBudget& operator=(const MXmlRecordBudget&) = delete;
+
+private:
+    bool fOutermost;
+};
+// Charges the description being loaded with records it is about to make:
+// past the budget an MException "The GUI description makes more than {0}
+// rows, cells and controls." is thrown before any of them is made. Outside
+// a budget the charge alone is held against the limit.
+void ChargeXmlRecords(int64_t records);
+
 // A layout distance, read when present and held within kXmlMaximalDistance.
 inline bool ReadDistanceAttribute(const MXMLItem& element, const char* name, int32_t& value)
 {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +111,43 @@ bool GetObjectIdentity(const MString& path, uint64_t& device, uint64_t& inode)
     device = uint64_t(status.st_dev);
     inode = uint64_t(status.st_ino);
     return true;
+}
+
+bool IsSameOrHolds(const MString& folder, const MString& path)
+{
+    uint64_t device = 0, inode = 0;
+    std::string spelled;
+    if (!GetObjectIdentity(folder, device, inode) || !MFilePlatform::ToUTF8(ExpandHomePath(path), spelled))
+        return false;
+    const auto matches = [&](const std::string& name, bool followLink) {
+        struct stat status;
+        const int result = followLink ? stat(name.c_str(), &status) : lstat(name.c_str(), &status);
+        return result == 0 && uint64_t(status.st_dev) == device && uint64_t(status.st_ino) == inode;
+    };
+    // Each folder on the way, shortened at its last "/" down to "/".
+    const auto anyOnTheWay = [&](std::string name, bool followLink) {
+        for (;;) {
+            if (matches(name.empty() ? std::string("/") : name, followLink))
+                return true;
+            const size_t slash = name.find_last_of('/');
+            if (name.empty() || slash == std::string::npos)
+                return false;
+            name.resize(slash);
+        }
+    };
+    if (anyOnTheWay(spelled, false))
+        return true;
+    // The way the file system goes: from the deepest part that resolves.
+    for (std::string existing = spelled; !existing.empty();) {
+        if (char* resolved = realpath(existing.c_str(), nullptr)) {
+            const std::string physical(resolved);
+            std::free(resolved);
+            return anyOnTheWay(physical == "/" ? std::string() : physical, true);
+        }
+        const size_t slash = existing.find_last_of('/');
+        existing.resize(slash == std::string::npos ? 0 : slash);
+    }
+    return matches("/", true);
 }
 
 int64_t GetFileSize(const MString& path)

@@ -38,6 +38,14 @@ bool IsDirectory(const MString& path);
 // itself, not what it points to); false when it does not exist. Two paths
 // with the same pair name the same object.
 bool GetObjectIdentity(const MString& path, uint64_t& device, uint64_t& inode);
+// True when the folder is the object the path names or a folder on its
+// way, compared by device and inode however either is spelled: links,
+// repeated "/", "." and ".." are followed as the file system follows them,
+// and so are the path's folders as spelled (a link among them counts as a
+// folder on the way). A folder named by a link is the link itself. False
+// when the folder does not exist; a path that does not exist is taken
+// from its deepest existing folder on.
+bool IsSameOrHolds(const MString& folder, const MString& path);
 // The size of the file's data; -1 when it cannot be opened for reading.
 int64_t GetFileSize(const MString& path);
 // The times asked for (null: not wanted), in UTC with microseconds 0.

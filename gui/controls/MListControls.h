@@ -1,20 +1,13 @@
 #pragma once
-// The attributes list boxes, menus and trees read from their XML
-// definitions. The list box is in gui/lists/MListBox.h, the tree in
-// gui/lists/MTreeControl.h.
+// The attributes list boxes and menus read from their XML definitions, read
+// once here with the description limits (gui/MXmlAttributes.h). The list
+// box is in gui/lists/MListBox.h, the menu in gui/lists/MMenu.h.
 
 #include <cstdint>
 
-#include "core/MList.h"
-#include "gui/MControl.h"
-#include "gui/lists/MListBox.h"
-#include "gui/lists/MListItems.h"
-#include "gui/lists/MTreeControl.h"
-#include "values/MContent.h"
-
 class MXMLItem;
 
-// The attributes every list box, menu and tree reads before its entries.
+// The attributes every list box and menu reads before its entries.
 struct MListBoxAttributes {
     bool multiSelect = false;
     bool selectOnMove = false;
@@ -23,6 +16,8 @@ struct MListBoxAttributes {
     int32_t columnWidth = 0;
     bool computeColumnCount = false;
     // Reads "multiselect", "selectonmove", "itemmovable", "columncount",
-    // "columnwidth" and "computecolumncount", each only when present.
+    // "columnwidth" and "computecolumncount", each only when present: a
+    // column count above kXmlMaximalLines is refused, a column width held
+    // within 0..kXmlMaximalDistance.
     void LoadFromXml(const MXMLItem& element);
 };

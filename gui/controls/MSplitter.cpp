@@ -139,6 +139,9 @@ void MSplitter::LoadFromXml(const MXMLItem& element)
         SetControlType(background ? 4 : 1); // "control" or "nobackground"
     ReadCountAttribute(element, "columns", kXmlMaximalLines, columns);
     ReadCountAttribute(element, "rows", kXmlMaximalLines, rows);
+    // The cells and the lines, against the budget of the whole description.
+    const int64_t lines = int64_t(std::max(columns, 0)) + std::max(rows, 0);
+    ChargeXmlRecords(int64_t(std::max(columns, 0)) * std::max(rows, 0) + lines);
     SetGridSize(columns, rows);
     int32_t child = 0;
     for (int32_t row = 0; row < GetRowCount(); ++row)

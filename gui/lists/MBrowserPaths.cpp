@@ -26,9 +26,15 @@ bool MIsProtectedFolder(const MString& path)
     MString below;
     if (MPathBelowRoot(MString("/"), path, below) && below.IsEmpty())
         return true;
-    // A folder is kept when a special folder is it or lies below it.
-    for (int32_t index = 0; index < MModule::kFolderCount; ++index)
-        if (MPathBelowRoot(MModule::GetSpecialFolderPath(index), path, below))
+    // A folder is kept when a special folder is it or lies below it: by the
+    // text for folders not made yet, and by identity for every other
+    // spelling (a home reached through a link, "//" or "/./").
+    if (MFile::IsSameOrHolds(path, MString("/")))
+        return true;
+    for (int32_t index = 0; index < MModule::kFolderCount; ++index) {
+        const MString special = MModule::GetSpecialFolderPath(index);
+        if (MPathBelowRoot(special, path, below) || MFile::IsSameOrHolds(path, special))
             return true;
+    }
     return false;
 }

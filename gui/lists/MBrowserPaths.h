@@ -10,7 +10,8 @@
 // first; they compare with the file system's rule for letter case.
 bool MPathBelowRoot(const MString& path, const MString& root, MString& relative);
 // "/", the user's home, the other special folders (MModule) and every
-// folder that holds one of them: deleting any of them loses what they hold.
+// folder that holds one of them, however the path or HOME is spelled
+// (links, "//", "/./"): deleting any of them loses what they hold.
 bool MIsProtectedFolder(const MString& path);
 // The index of the entry called name: the one spelt exactly so, else the
 // first that differs only in letter case (a user typing a name need not

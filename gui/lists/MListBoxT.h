@@ -51,7 +51,8 @@ public:
 
     // The base's attributes, then "multiselect", "selectonmove",
     // "itemmovable", "columncount", "columnwidth", "computecolumncount"
-    // and "selected".
+    // (through MListBoxAttributes, with the description limits) and
+    // "selected".
     void LoadFromXml(const MXMLItem& element) override;
     void GetMinimalContentSize(int32_t& width, int32_t& height) override;
     int32_t GetResizeMode() override { return 3; }

@@ -13,6 +13,7 @@
 #include "gui/MStyle.h"
 #include "gui/MXmlAttributes.h"
 #include "gui/controls/MControlContent.h"
+#include "gui/controls/MListControls.h"
 #include "gui/controls/MScrollBar.h"
 #include "gui/lists/MListBoxParts.h"
 #include "gui/lists/MListBoxT.h"
@@ -53,16 +54,22 @@ template <class TList>
 void MListBoxT<TList>::LoadFromXml(const MXMLItem& element)
 {
     MListBoxBase::LoadFromXml(element);
-    MReadListFlag(element, "multiselect", *this, MListFlag::MultiSelect);
-    MReadListFlag(element, "selectonmove", *this, MListFlag::SelectOnMove);
-    MReadListFlag(element, "itemmovable", *this, MListFlag::ItemMovable);
+    // What the element leaves out stays as it is.
+    MListBoxAttributes read;
+    read.multiSelect = HasListFlag(MListFlag::MultiSelect);
+    read.selectOnMove = HasListFlag(MListFlag::SelectOnMove);
+    read.itemMovable = HasListFlag(MListFlag::ItemMovable);
+    read.columnCount = fColumnCount;
+    read.columnWidth = fColumnWidth;
+    read.computeColumnCount = HasListFlag(MListFlag::ComputeColumnCount);
+    read.LoadFromXml(element);
+    SetListFlag(MListFlag::MultiSelect, read.multiSelect);
+    SetListFlag(MListFlag::SelectOnMove, read.selectOnMove);
+    SetListFlag(MListFlag::ItemMovable, read.itemMovable);
+    SetColumnCount(read.columnCount);
+    SetColumnWidth(read.columnWidth);
+    SetComputeColumnCount(read.computeColumnCount);
     int32_t value = 0;
-    if (ReadIntAttribute(element, "columncount", value))
-        SetColumnCount(value);
-    if (ReadIntAttribute(element, "columnwidth", value))
-        SetColumnWidth(value);
-    if (ReadIntAttribute(element, "computecolumncount", value))
-        SetComputeColumnCount(value != 0);
     if (ReadIntAttribute(element, "selected", value))
         SetSelected(value, false);
 }

@@ -1037,7 +1037,8 @@ bool MTreeControlT<Item>::SaveItemState(Item* item, MXMLItem& element)
     } else if (!HasItemChecks()) {
         return written;
     }
-    MTreeItemTraits<Item>::EnsureLoaded(item);
+    // Children not listed yet hold no state: listing them here would walk
+    // every folder below a tree of the disk.
     for (Item* child : item->children) {
         const MString id = MTreeItemTraits<Item>::GetId(child);
         if (id.IsEmpty())
@@ -1061,10 +1062,15 @@ void MTreeControlT<Item>::LoadItemState(Item* item, MXMLItem& element)
         item->flags = decltype(item->flags)((item->flags & ~uint32_t(kListItemCheckMask)) | (check & 3));
     }
     const int32_t open = int32_t(element.GetAttribute("open", MString()).ToInteger(10));
-    if (open != 0)
+    if (open != 0) {
         MTreeItemTraits<Item>::SetOpen(item, true);
-    else
+    } else {
         CloseItem(item);
+        // What lies below a closed folder of a listed tree goes with the
+        // closing: listing it only to forget it would cost a walk of the disk.
+        if constexpr (MTreeItemTraits<Item>::kClosingDeletesChildren)
+            return;
+    }
     for (MXMLItem* sub : element.GetSubItems()) {
         if (sub->name != MString("item"))
             continue;

@@ -268,6 +268,59 @@ TEST(RasterStretch, EndPointsAlignAndNothingPastTheSource)
     }
 }
 
+// A stretch of an image onto itself samples the image as it was before the
+// call: the same stretch from a copy of it is the reference. Every case
+// reads pixels the walk writes earlier (in rows or in strips wider than
+// one chunk of columns), so a walk that samples what it wrote differs.
+TEST(RasterStretch, OntoItselfSamplesTheImageAsItWasBefore)
+{
+    struct Case {
+        const char* name;
+        int kind; // 0 both axes scaled, 1 rows repeated, 2 columns repeated
+        MRectT<int> destination;
+        float a, b, c, d; // x1 y1 x2 y2; top and bottom rounded for kind 1, left and right for 2
+    };
+    const Case cases[] = {
+        {"grow down-right", 0, {40, 10, 599, 79}, 0.0f, 0.0f, 420.0f, 50.0f},
+        {"shrink up-left", 0, {0, 0, 300, 40}, 100.0f, 20.0f, 599.0f, 79.0f},
+        {"wide grow", 0, {0, 10, 599, 70}, 1.0f, 0.0f, 300.0f, 40.0f},
+        {"rows repeated", 1, {5, 0, 590, 79}, 0.0f, 20.0f, 380.0f, 30.0f},
+        {"columns repeated", 2, {0, 5, 599, 75}, 300.0f, 10.0f, 330.0f, 60.0f},
+    };
+    for (const MColorOp op : {MColorOp::Copy, MColorOp::Alphablend}) {
+        for (const Case& c : cases) {
+            MBitmap image({600, 80});
+            uint32_t state = 12345;
+            uint32_t* pixels = image.GetPixels();
+            for (int32_t i = 0; i < image.GetWidth() * image.GetHeight(); ++i) {
+                state = state * 1664525u + 1013904223u;
+                pixels[i] = state;
+            }
+            MBitmap reference(image);
+            const MBitmap copy(image);
+            const MColor color(255, 255, 255, 180);
+            const auto stretch = [&](MBitmap& target, const MBitmap& source) {
+                const MRowKernels& kernels = *GetRowKernels(op);
+                if (c.kind == 0)
+                    StretchBlt(kernels, target, c.destination, source, color, c.a, c.b, c.c, c.d);
+                else if (c.kind == 1)
+                    StretchBltH(kernels, target, c.destination, source, int32_t(c.b), int32_t(c.d), color, c.a, c.c);
+                else
+                    StretchBltV(kernels, target, c.destination, source, int32_t(c.a), int32_t(c.c), color, c.b, c.d);
+            };
+            stretch(reference, copy);
+            stretch(image, image);
+            int32_t differing = 0;
+            for (int32_t i = 0; i < image.GetWidth() * image.GetHeight(); ++i)
+                differing += image.GetPixels()[i] != reference.GetPixels()[i];
+            EXPECT_EQ(differing, 0) << c.name << " op " << int(op);
+            EXPECT_FALSE(reference.GetPixel(c.destination.x2, c.destination.y2) ==
+                         copy.GetPixel(c.destination.x2, c.destination.y2))
+                << c.name << ": the stretch drew";
+        }
+    }
+}
+
 // A source whose samples differ wherever their coordinates do: red grows
 // with x, green with y.
 MBitmap Ramp(int32_t width, int32_t height)

@@ -3,6 +3,7 @@
 // check sees every case), and the window still lays out.
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "io/MXMLItem.h"
 #include "tests/io/XMLTestSupport.h"
 #include "tests/io/StreamTestSupport.h"
+#include "tests/support/HeapBytes.h"
 #include "tests/support/gui/TestWindows.h"
 
 namespace {
@@ -28,6 +30,18 @@ std::string Description(const std::string& failing)
            failing +
            "<button text=\"never made\"/></vertical></panel></left></panel></top>"
            "<bottom><button text=\"Close\"/></bottom></window>";
+}
+
+// Loads the description into the window: the message of what it threw,
+// empty when it loaded.
+std::string LoadMessage(MControl& window, const MXMLItem& element)
+{
+    try {
+        window.LoadFromXml(element);
+    } catch (const MException& e) {
+        return Text(e.GetMessage());
+    }
+    return std::string();
 }
 
 TEST(GuiXmlLoad, AThrowMidLoadLeavesAWholeTree)
@@ -48,12 +62,7 @@ TEST(GuiXmlLoad, AThrowMidLoadLeavesAWholeTree)
         MXMLItem element;
         ASSERT_TRUE(LoadText(element, Description(c.failing))) << c.failing;
         MControl window(nullptr, "loaded");
-        std::string message;
-        try {
-            window.LoadFromXml(element);
-        } catch (const MException& e) {
-            message = Text(e.GetMessage());
-        }
+        const std::string message = LoadMessage(window, element);
         EXPECT_NE(message.find(c.message), std::string::npos) << c.failing << ": " << message;
         EXPECT_GT(window.GetChildCount(), 0) << c.failing;
         window.SetFlag(MControlFlag::AutoSaveState, false);
@@ -123,12 +132,7 @@ TEST(GuiXmlLoad, CountsAboveTheirLimitsAreRefusedBeforeAnyRecordIsMade)
         MXMLItem element;
         ASSERT_TRUE(LoadText(element, Description(c.failing))) << c.failing;
         MControl window(nullptr, "loaded");
-        std::string message;
-        try {
-            window.LoadFromXml(element);
-        } catch (const MException& e) {
-            message = Text(e.GetMessage());
-        }
+        const std::string message = LoadMessage(window, element);
         EXPECT_EQ(message, c.message) << c.failing;
         Records most;
         CountRecords(window, most);
@@ -143,6 +147,48 @@ TEST(GuiXmlLoad, CountsAboveTheirLimitsAreRefusedBeforeAnyRecordIsMade)
             EXPECT_GE(minimal.x, 0) << c.failing;
             EXPECT_GE(minimal.y, 0) << c.failing;
         }
+    }
+}
+
+// One budget for the whole description: splitters each within their own
+// limits are refused together once their cells pass it, at once and holding
+// a few megabytes (1,500 of them once took 20 s and 2.3 GB). The next
+// description starts with a whole budget.
+TEST(GuiXmlLoad, TheRecordsOfADescriptionShareOneBudget)
+{
+    const char* const budgetMessage = "The GUI description makes more than 300000 rows, cells and controls.";
+    struct Case {
+        int splitters;
+        bool refused;
+    };
+    // Four fit; the fifth passes the budget. The last case shows the reset.
+    const Case cases[] = {{1500, true}, {4, false}};
+    for (const Case& c : cases) {
+        gui_test::TestWindows test;
+        std::string text = "<window><panel>";
+        for (int i = 0; i < c.splitters; ++i)
+            text += "<splitter columns=\"256\" rows=\"256\"/>";
+        text += "</panel></window>";
+        MXMLItem element;
+        ASSERT_TRUE(LoadText(element, text)) << c.splitters;
+        const size_t heldBefore = HeldHeapBytes();
+        const auto start = std::chrono::steady_clock::now();
+        MControl window(nullptr, "loaded");
+        const std::string message = LoadMessage(window, element);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const size_t held = HeldHeapBytes() - std::min(heldBefore, HeldHeapBytes());
+        EXPECT_EQ(message, c.refused ? budgetMessage : "") << c.splitters;
+        Records most;
+        CountRecords(window, most);
+        EXPECT_EQ(most.cells, 65536) << c.splitters;
+        int32_t full = 0;
+        const MControl* panel = window.GetChildCount() == 1 ? window.GetChild(0) : nullptr;
+        for (int32_t i = 0; panel && i < panel->GetChildCount(); ++i)
+            if (const auto* splitter = dynamic_cast<const MSplitter*>(panel->GetChild(i)))
+                full += splitter->GetRowCount() * splitter->GetColumnCount() == 65536;
+        EXPECT_EQ(full, 4) << c.splitters;
+        EXPECT_LT(seconds, 1.0) << c.splitters;
+        EXPECT_LT(held, size_t(100) << 20) << c.splitters;
     }
 }
 

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "gui/MControlXmlLoader.h"
-#include "gui/controls/MListControls.h"
+#include "core/MException.h"
+#include "gui/lists/MListBox.h"
+#include "gui/lists/MMenu.h"
+#include "gui/lists/MMenuBar.h"
+#include "gui/lists/MTreeControl.h"
 #include "io/MXMLItem.h"
 #include "tests/io/XMLTestSupport.h"
 #include "tests/gui/controls/TextTestSupport.h"
@@ -80,6 +84,63 @@ TEST(ListBoxDefinition, ASelectionOutsideTheListSelectsNothing)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetCurrentIndex(), 0);
     EXPECT_FALSE(list->GetItem(0)->IsSelected());
+}
+
+// The description limits of a list's columns, on a list box, on a menu of
+// a menu bar and on its sub-menu: a column count above 256 is refused with
+// the attribute and the limit (no list takes thousands of columns and a
+// least width past any screen), a column width is held within 0..100000
+// pixels so that a row's columns stay within 32 bits.
+TEST(ListBoxDefinition, ColumnCountAndWidthKeepTheDescriptionLimits)
+{
+    struct Case {
+        const char* attributes;
+        const char* message; // empty: loads
+        int32_t columns, width;
+    };
+    // The list lays out its columns on loading: without "computecolumncount"
+    // the count holds and the width follows from the client width, with it
+    // the width holds (a client of no width gives one column).
+    const Case cases[] = {
+        {"columncount=\"100000\"", "\"columncount\" is 100000, more than the limit of 256.", 0, 0},
+        {"columncount=\"257\" computecolumncount=\"1\"", "\"columncount\" is 257, more than the limit of 256.", 0, 0},
+        {"columncount=\"256\"", "", 256, 1},
+        {"columncount=\"-3\"", "", 1, 1},
+        {"columnwidth=\"2000000000\" computecolumncount=\"1\"", "", 1, 100000},
+        {"columnwidth=\"-7\" computecolumncount=\"1\"", "", 1, 1},
+        {"columnwidth=\"30\" computecolumncount=\"1\"", "", 1, 30},
+    };
+    for (const Case& c : cases) {
+        const std::string hosts[] = {
+            std::string("<listbox ") + c.attributes + "><item text=\"a\"/></listbox>",
+            std::string("<menubar><item text=\"File\" ") + c.attributes + "><item text=\"Open\"/></item></menubar>",
+            std::string("<menubar><item text=\"File\"><item text=\"Recent\" ") + c.attributes +
+                "><item text=\"a\"/></item></item></menubar>",
+        };
+        for (int host = 0; host < 3; ++host) {
+            ListDefinition d;
+            std::string message;
+            MMenu* menu = nullptr;
+            MListBox* list = nullptr;
+            try {
+                if (host == 0) {
+                    list = d.Load<MListBox>(hosts[host]);
+                } else if (MMenuBar* bar = d.Load<MMenuBar>(hosts[host]); bar && bar->GetItemCount() == 1) {
+                    MMenu* top = bar->GetItem(0)->menu;
+                    menu = host == 1 || !top ? top : top->GetItem(0)->GetSubMenu();
+                }
+            } catch (const MException& e) {
+                message = gui_test::Utf8(e.GetMessage());
+            }
+            EXPECT_EQ(message, c.message) << hosts[host];
+            if (*c.message)
+                continue;
+            const int32_t columns = list ? list->GetColumnCount() : menu ? menu->GetColumnCount() : -1;
+            const int32_t width = list ? list->GetColumnWidth() : menu ? menu->GetColumnWidth() : -1;
+            EXPECT_EQ(columns, c.columns) << hosts[host];
+            EXPECT_EQ(width, c.width) << hosts[host];
+        }
+    }
 }
 
 // The tree of the example: a root "All" with two branches, the first open

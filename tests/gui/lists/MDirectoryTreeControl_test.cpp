@@ -17,6 +17,7 @@
 #include "io/MXMLItem.h"
 #include "platform/files/Files.h"
 #include "tests/gui/lists/BrowserTestSupport.h"
+#include "tests/io/XMLTestSupport.h"
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -270,6 +271,53 @@ TEST_F(DirectoryTreeTest, DeleteRefusesHomeTheSpecialFoldersAndEveryFolderHoldin
     }
 }
 
+// Home is real/me with a file in it; L is a link to real. HOME and the
+// tree's root are spelled through the link (the tree lists no link, so its
+// root goes through one as "L/."), with "//" and with "/./": the
+// folders are the same, so home and the folder holding it are refused
+// however either is spelled, and a folder beside home still goes.
+TEST_F(DirectoryTreeTest, DeleteRefusesHomeHoweverItOrTheSelectionIsSpelled)
+{
+    struct Case {
+        const char* home;
+        const char* treeRoot;
+        const char* doomed; // below the tree's root
+        bool refused;
+    };
+    const Case cases[] = {
+        {"real/me", "", "real/me", true},      {"L/me", "", "real/me", true},
+        {"L/me", "", "real", true},            {"real//me", "", "real/me", true},
+        {"real//me", "", "real", true},        {"real/./me", "", "real/me", true},
+        {"real/./me", "", "real", true},       {"real/me", "L/.", "me", true},
+        {"L/me", "L/.", "me", true},           {"real/me", ".//real", "me", true},
+        {"real/me", "real/.", "me", true},     {"L//me", ".//L/.", "me", true},
+        {"L/me", "L/.", "other", false},       {"real//me", "", "real/other", false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(Path("real"));
+        std::filesystem::remove(Path("L"));
+        for (const char* folder : {"real", "real/me", "real/other"})
+            MakeFolder(folder);
+        WriteFile("real/me/keep");
+        WriteFile("real/other/keep");
+        ASSERT_EQ(symlink(Path("real").c_str(), Path("L").c_str()), 0);
+        const std::string what = std::string(c.home) + " | " + c.treeRoot + " | " + c.doomed;
+        MakeTree(c.treeRoot, 60);
+        setenv("HOME", Path(c.home).c_str(), 1);
+        tree->SelectPath(directory_test::FromUTF8(c.doomed), false);
+        ASSERT_EQ(ToUTF8(tree->GetPath(tree->GetSelectedItem())), Path(c.treeRoot) + "/" + c.doomed) << what;
+        // A refusal shows the error box; a question would take the second Yes.
+        ScriptedAnswers answers({ScriptedAnswers::Close(MModalValue::Yes), ScriptedAnswers::Close(MModalValue::Yes)});
+        tree->OnDeleteDirectory(nullptr);
+        EXPECT_EQ(answers.GetAnswered(), std::vector<std::string>{"window"}) << what;
+        EXPECT_TRUE(Exists("real/me/keep")) << what;
+        EXPECT_EQ(Exists("real/other/keep"), c.refused || std::string(c.doomed).find("other") == std::string::npos)
+            << what;
+        window.reset();
+        windows.reset();
+    }
+}
+
 // Whether a path lies below the root follows the file system's rule for
 // letter case, which on Linux is exact.
 TEST_F(DirectoryTreeTest, BelowTheRootComparesLetterCaseAsTheFileSystemDoes)
@@ -482,6 +530,41 @@ TEST_F(DirectoryTreeTest, SavedStateRestoresRootOpenNodesAndSelection)
     std::filesystem::remove_all(Path("root"));
     tree->LoadState(saved);
     EXPECT_EQ(Rows(), std::vector<std::string>{Path("root")});
+}
+
+// Check marks and saved states below a closed folder go with the closing:
+// loading and saving a state list the folders on the way to the rows and
+// the selection, never what lies below a closed folder (over "/", that
+// walk took the whole disk).
+TEST_F(DirectoryTreeTest, AStateListsOnlyTheFoldersOnTheWayToItsRows)
+{
+    for (const char* folder : {"root", "root/open", "root/open/in", "root/closed", "root/closed/deep",
+                               "root/closed/deep/deeper", "root/sel", "root/sel/x"})
+        MakeFolder(folder);
+    MakeTree();
+    tree->SetItemChecks(true);
+    MXMLItem state;
+    ASSERT_TRUE(LoadText(state, "<tree open=\"1\"><selected><item id=\"sel\"/><item id=\"x\"/></selected>"
+                                "<item id=\"open\" open=\"1\" check=\"1\"/><item id=\"closed\" check=\"1\">"
+                                "<item id=\"deep\" open=\"1\" check=\"1\"><item id=\"deeper\" open=\"1\"/></item>"
+                                "</item></tree>"));
+    tree->LoadState(state);
+    // Looked up among the root's children: a lookup by path lists the node.
+    MDirectoryTreeDynamic* closed = nullptr;
+    for (MDirectoryTreeDynamic* child : tree->GetRootItem()->children)
+        if (child->name == MString("closed"))
+            closed = child;
+    ASSERT_NE(closed, nullptr);
+    EXPECT_EQ(closed->loadState & MDirectoryTreeDynamic::kChildrenLoaded, 0) << "loading listed a closed folder";
+    EXPECT_EQ(closed->flags & kListItemCheckMask, 1u);
+    EXPECT_EQ(ToUTF8(tree->GetPath(tree->GetSelectedItem())), Path("root/sel/x"));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{Path("root"), "closed", "open", "in", "sel"}));
+    MXMLItem saved;
+    tree->SaveState(saved);
+    EXPECT_EQ(closed->loadState & MDirectoryTreeDynamic::kChildrenLoaded, 0) << "saving listed a closed folder";
+    tree->LoadState(saved);
+    EXPECT_EQ(ToUTF8(tree->GetPath(tree->GetSelectedItem())), Path("root/sel/x"));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{Path("root"), "closed", "open", "in", "sel"}));
 }
 
 } // namespace

@@ -150,7 +150,8 @@ TEST(ListBoxLayout, DividingSizesAreAtLeastOne)
         {"column count 0", R"(<listbox columncount="0" itemheight="20"/>)", 1, 1, 10, 20},
         {"negative column width", R"(<listbox columnwidth="-5" computecolumncount="1" itemheight="20"/>)", 1, 0, 1, 20},
         {"a height that scales to 0", R"(<listbox itemheight="20"/>)", 0, 1, 10, 1},
-        {"more columns than pixels", R"(<listbox columncount="2000000000" itemheight="20"/>)", 1, 4096, 1, 20},
+        // The most a description may give (a larger count is refused).
+        {"more columns than pixels", R"(<listbox columncount="256" itemheight="20"/>)", 1, 256, 1, 20},
     };
     for (const Case& c : cases) {
         ListWindow lw({100, 50}, 20, 0);
