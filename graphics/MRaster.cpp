@@ -213,37 +213,47 @@ void StretchAxes(const MRowKernels& kernels, MBitmap& target, const MBitmap& sou
         return;
     }
     const int32_t width = source.GetWidth(), height = source.GetHeight();
-    // A stretch of an image onto itself samples the image as it was before
-    // the call, as BitBlt does: the walk below would otherwise read pixels it
-    // has already written, and its result would depend on the walk's order.
-    std::vector<uint32_t> before;
+    MBilinearTap taps[kChunk];
+    const auto blendChunk = [&](int32_t x, int32_t y, int32_t count) {
+        const MBilinearTap tap = MBilinearTapAt(rows.At(y), height);
+        const uint32_t* upper = pixels + ptrdiff_t(tap.index) * width;
+        const uint32_t* lower = height < 2 ? nullptr : upper + width;
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t i = taps[k].index;
+            const uint32_t f = taps[k].weight;
+            const uint32_t top = width < 2 ? upper[i] : MBilinearMix(upper[i], upper[i + 1], f);
+            uint32_t bottom = top;
+            if (lower != nullptr)
+                bottom = width < 2 ? lower[i] : MBilinearMix(lower[i], lower[i + 1], f);
+            samples[k] = MBilinearMix(top, bottom, tap.weight);
+        }
+        kernels.blendRow(target.GetRow(y) + x, samples, count, color.alpha);
+    };
+    const auto findTaps = [&](int32_t x, int32_t count) {
+        for (int32_t k = 0; k < count; ++k)
+            taps[k] = MBilinearTapAt(columns.At(x + k), width);
+    };
     if (&source == &target) {
-        before.assign(pixels, pixels + ptrdiff_t(width) * height);
-        pixels = before.data();
+        // Onto itself, a later row samples the rows written before it, so
+        // the walk keeps to whole rows, top to bottom, as the row-by-row
+        // stretch always did: the taps are found again for every row.
+        for (int32_t y = rows.first; y <= rows.last; ++y) {
+            for (int32_t x = columns.first; x <= columns.last; x += kChunk) {
+                const int32_t count = std::min(kChunk, columns.last - x + 1);
+                findTaps(x, count);
+                blendChunk(x, y, count);
+            }
+        }
+        return;
     }
     // The picture is walked in strips one chunk wide: a strip's column taps
     // are found once, on the stack, and serve every row of it, so a stretch
     // allocates nothing.
-    MBilinearTap taps[kChunk];
     for (int32_t x = columns.first; x <= columns.last; x += kChunk) {
         const int32_t count = std::min(kChunk, columns.last - x + 1);
-        for (int32_t k = 0; k < count; ++k)
-            taps[k] = MBilinearTapAt(columns.At(x + k), width);
-        for (int32_t y = rows.first; y <= rows.last; ++y) {
-            const MBilinearTap tap = MBilinearTapAt(rows.At(y), height);
-            const uint32_t* upper = pixels + ptrdiff_t(tap.index) * width;
-            const uint32_t* lower = height < 2 ? nullptr : upper + width;
-            for (int32_t k = 0; k < count; ++k) {
-                const int32_t i = taps[k].index;
-                const uint32_t f = taps[k].weight;
-                const uint32_t top = width < 2 ? upper[i] : MBilinearMix(upper[i], upper[i + 1], f);
-                uint32_t bottom = top;
-                if (lower != nullptr)
-                    bottom = width < 2 ? lower[i] : MBilinearMix(lower[i], lower[i + 1], f);
-                samples[k] = MBilinearMix(top, bottom, tap.weight);
-            }
-            kernels.blendRow(target.GetRow(y) + x, samples, count, color.alpha);
-        }
+        findTaps(x, count);
+        for (int32_t y = rows.first; y <= rows.last; ++y)
+            blendChunk(x, y, count);
     }
 }
 

@@ -33,7 +33,8 @@ void BitBlt(const MRowKernels& kernels, MBitmap& target, MRectT<int> destination
 // and combines the bilinear samples; weight ((sample alpha + 1) *
 // color.alpha) >> 8. No sample lies past the last source column or row;
 // non-finite areas draw nothing. A stretch of an image onto itself (here
-// and in the two below) samples the image as it was before the call.
+// and in the two below) goes row by row, top to bottom: a row samples the
+// rows written before it.
 void StretchBlt(const MRowKernels& kernels, MBitmap& target, MRectT<int> destination, const MBitmap& source,
                 const MColor& color, float x1, float y1, float x2, float y2);
 

@@ -268,11 +268,12 @@ TEST(RasterStretch, EndPointsAlignAndNothingPastTheSource)
     }
 }
 
-// A stretch of an image onto itself samples the image as it was before the
-// call: the same stretch from a copy of it is the reference. Every case
-// reads pixels the walk writes earlier (in rows or in strips wider than
-// one chunk of columns), so a walk that samples what it wrote differs.
-TEST(RasterStretch, OntoItselfSamplesTheImageAsItWasBefore)
+// A stretch of an image onto itself goes row by row, top to bottom: the
+// reference is the same stretch made onto itself one destination row at a
+// time (the clip holds one row), which cannot depend on the walk's order.
+// Every case reads rows the walk writes earlier, across more than one chunk
+// of columns, so a walk in strips differs.
+TEST(RasterStretch, OntoItselfGoesRowByRow)
 {
     struct Case {
         const char* name;
@@ -297,7 +298,7 @@ TEST(RasterStretch, OntoItselfSamplesTheImageAsItWasBefore)
                 pixels[i] = state;
             }
             MBitmap reference(image);
-            const MBitmap copy(image);
+            const MBitmap before(image);
             const MColor color(255, 255, 255, 180);
             const auto stretch = [&](MBitmap& target, const MBitmap& source) {
                 const MRowKernels& kernels = *GetRowKernels(op);
@@ -308,14 +309,19 @@ TEST(RasterStretch, OntoItselfSamplesTheImageAsItWasBefore)
                 else
                     StretchBltV(kernels, target, c.destination, source, int32_t(c.a), int32_t(c.c), color, c.b, c.d);
             };
-            stretch(reference, copy);
+            const MRectT<int> whole = reference.GetClip();
+            for (int32_t y = whole.y1; y <= whole.y2; ++y) {
+                reference.SetClip({whole.x1, y, whole.x2, y});
+                stretch(reference, reference);
+            }
+            reference.SetClip(whole);
             stretch(image, image);
             int32_t differing = 0;
             for (int32_t i = 0; i < image.GetWidth() * image.GetHeight(); ++i)
                 differing += image.GetPixels()[i] != reference.GetPixels()[i];
             EXPECT_EQ(differing, 0) << c.name << " op " << int(op);
             EXPECT_FALSE(reference.GetPixel(c.destination.x2, c.destination.y2) ==
-                         copy.GetPixel(c.destination.x2, c.destination.y2))
+                         before.GetPixel(c.destination.x2, c.destination.y2))
                 << c.name << ": the stretch drew";
         }
     }
