@@ -261,6 +261,26 @@ TEST_F(SpecialParameterEditors, AHarmonicsBarDragReachesTheHostAsThatHarmonic)
         EXPECT_DOUBLE_EQ(host.automation.back().value, shown);
         EXPECT_DOUBLE_EQ(plugin->GetParameter(harmonics->fFirstIndex + c.subParameter), shown);
     }
+
+    // The harmonics generator holds 64 harmonics: the bars beyond send nothing.
+    struct Edge {
+        int32_t event;
+        int32_t harmonic;
+        int32_t subParameter; // -1: nothing sent
+    };
+    const Edge edges[] = {
+        {MSignalGeneratorEditor::kItemHarmonicLevel, 63, 136},
+        {MSignalGeneratorEditor::kItemHarmonicPhase, 63, 137},
+        {MSignalGeneratorEditor::kItemHarmonicLevel, 64, -1},
+        {MSignalGeneratorEditor::kItemHarmonicPhase, 255, -1},
+    };
+    for (const Edge& e : edges) {
+        host.automation.clear();
+        editor->OnItem[e.event].Fire(MOnItemParams<int>(nullptr, editor, e.harmonic));
+        EXPECT_EQ(Indices(host), e.subParameter < 0 ? std::vector<int32_t>{}
+                                                    : std::vector<int32_t>{harmonics->fFirstIndex + e.subParameter})
+            << e.harmonic;
+    }
 }
 
 TEST_F(SpecialParameterEditors, AnEnvelopeGraphIsOfferedAndItsEditsReachTheHost)
