@@ -315,7 +315,8 @@ void MADSR::Store(XMLStoreContext& context)
 
 void MADSR::AfterRandomize()
 {
-    const uint32_t draw = (MRandom::Next() >> 16) & 0x7fff;
+    // All sixteen bits from bit 16 up decide, not fifteen of them.
+    const uint32_t draw = MRandom::Next() >> 16;
     if (draw % 3 != 0) {
         tremolo = 0;
         tremoloActive = false;

@@ -69,6 +69,13 @@ MContent ModulationPanelsIcon(const char* icon)
     return MContent(MString(), MStdIcon::EnumFromName(icon));
 }
 
+// The documentation describes the first button of each kind; the others,
+// with their companions, are left out of its walk.
+void KeepFirstForDocumentation(MControl* button, int32_t index)
+{
+    button->SetFlag(MControlFlag::DocumentationWalk, index == 0);
+}
+
 }  // namespace
 
 std::vector<int32_t> MModulationButtonRows(int32_t count, int32_t perRow)
@@ -206,6 +213,7 @@ void MModulationPanels::CreateMultiParameterButtons(MControl* parent, int32_t pe
         }
         auto* button = new MButton(parent, MString("multiparam") + MString::FromInteger(i), MContent());
         button->SetHelp(ModulationPanelsDocumentation("F_MultiParameterButton"));
+        KeepFirstForDocumentation(button, i);
         row->AddControl(button);
         button->OnButtonClick.AddHandler(this, &MModulationPanels::OnClicked);
         button->OnRightClick.AddHandler(this, &MModulationPanels::OnRightClicked);
@@ -244,6 +252,7 @@ void MModulationPanels::CreateModulatorButtons(MControl* parent, int32_t perRow)
             fModulatorRows.push_back(new MLayoutSide(parent, MLayoutSide::Top));
         auto* button = new MButton(parent, MString("lfo") + MString::FromInteger(i), MContent());
         button->SetHelp(ModulationPanelsDocumentation("F_ModulatorButton"));
+        KeepFirstForDocumentation(button, i);
         fModulatorRows.back()->AddControl(button);
         button->OnButtonClick.AddHandler(this, &MModulationPanels::OnClicked);
         button->OnRightClick.AddHandler(this, &MModulationPanels::OnRightClicked);

@@ -159,14 +159,15 @@ MString CategoryElementName(const MString& categoryName);
 // bit is set.
 void StoreCategoryState(const MCategorizer& categorizer, const MCategoryMasks& masks, MXMLItem& element);
 // Bit i of a category's mask is set when its sub-element of "CategoryState"
-// has an attribute named after value i; anything missing gives 0.
-void LoadCategoryState(const MCategorizer& categorizer, MCategoryMasks& masks, const MXMLItem& element);
+// has an attribute named after value i; anything missing gives 0 and is
+// made, empty, in the element.
+void LoadCategoryState(const MCategorizer& categorizer, MCategoryMasks& masks, MXMLItem& element);
 // The element's "CategoryItemInfo" with "Author", "WWW", "EMail" and "Info",
 // also the empty ones.
 void StoreCategoryItemInfo(const MCategorizer& categorizer, const MCategoryItemInfo& info, MXMLItem& element);
 // The texts of "CategoryItemInfo" that it holds; the others (all of them
-// without the element) stay as they were.
-void LoadCategoryItemInfo(const MCategorizer& categorizer, MCategoryItemInfo& info, const MXMLItem& element);
+// without the element, which is then made empty) stay as they were.
+void LoadCategoryItemInfo(const MCategorizer& categorizer, MCategoryItemInfo& info, MXMLItem& element);
 // Author, then web address, e-mail address and information, each compared
 // ignoring case: -1 or 1 at the first difference, else 0.
 int CompareItemInfo(const MCategoryItemInfo& a, const MCategoryItemInfo& b);

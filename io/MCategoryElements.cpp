@@ -46,17 +46,15 @@ void StoreCategoryState(const MCategorizer& categorizer, const MCategoryMasks& m
     }
 }
 
-void LoadCategoryState(const MCategorizer& categorizer, MCategoryMasks& masks, const MXMLItem& element)
+void LoadCategoryState(const MCategorizer& categorizer, MCategoryMasks& masks, MXMLItem& element)
 {
     masks.fill(0);
-    const MXMLItem* state = element.FindFirstSubItem(kStateName);
-    if (!state)
-        return;
+    // Missing elements are made empty, so the element holds the record's
+    // shape after a read as after a write.
+    MXMLItem* state = element.GetOrCreateSubItem(kStateName);
     for (int32_t c = 0; c < categorizer.GetCategoryCount(); ++c) {
         const MCategorizer::Category& category = categorizer.GetCategory(c);
-        const MXMLItem* values = state->FindFirstSubItem(CategoryElementName(category.name));
-        if (!values)
-            continue;
+        const MXMLItem* values = state->GetOrCreateSubItem(CategoryElementName(category.name));
         for (int32_t i = 0; i < category.values.GetCount(); ++i) {
             if (values->FindAttribute(category.values[i]))
                 masks[size_t(c)] |= uint64_t(1) << i;
@@ -71,11 +69,9 @@ void StoreCategoryItemInfo(const MCategorizer&, const MCategoryItemInfo& info, M
         item->SetAttribute(field.attribute, info.*field.text);
 }
 
-void LoadCategoryItemInfo(const MCategorizer&, MCategoryItemInfo& info, const MXMLItem& element)
+void LoadCategoryItemInfo(const MCategorizer&, MCategoryItemInfo& info, MXMLItem& element)
 {
-    const MXMLItem* item = element.FindFirstSubItem(kInfoName);
-    if (!item)
-        return;
+    const MXMLItem* item = element.GetOrCreateSubItem(kInfoName);
     for (const InfoField& field : kInfoFields)
         if (const MAttribute* attribute = item->FindAttribute(field.attribute))
             info.*field.text = attribute->value;

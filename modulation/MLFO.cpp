@@ -3,6 +3,7 @@
 #include "io/MXMLItem.h"
 #include "modulation/MModulationNames.h"
 #include "modulation/MRecordStore.h"
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MAudioPlugin.h"
 #include "values/MValueTexts.h"
 
@@ -279,6 +280,19 @@ void MLFO::Store(XMLStoreContext& context, bool complete)
     sync.Store(syncContext);
     if (!writing)
         targets.recording = false;
+}
+
+bool MLFO::StoreLocked(MXMLItem& item)
+{
+    {
+        MLockGuard processing(fPlugin->GetProcessingLock());
+        XMLStoreContext context{0, &item};
+        Store(context, false);
+    }
+    // A modulator of a bare plug-in (no maker's adapter) has no buttons.
+    if (auto* adapter = dynamic_cast<MAudioEffectPluginToAudioPluginAdapter*>(fPlugin))
+        adapter->UpdateModulatorCaptions();
+    return true;
 }
 
 void MLFO::StoreFollower(XMLStoreContext& context)

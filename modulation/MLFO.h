@@ -142,6 +142,10 @@ public:
     // state and the clipboard (Enabled, the targets and their preset),
     // not complete for the modulator's own presets.
     void Store(XMLStoreContext& context, bool complete);
+    // Reads a preset's settings (not complete) under the plug-in's
+    // processing lock, then rebuilds the plug-in's modulator captions once
+    // the lock is released; a throwing read rebuilds nothing. Always true.
+    bool StoreLocked(MXMLItem& item);
 
     // Prepares the modulator for a sample rate under the plug-in's
     // processing lock: follower, envelope, pitch detector and auto-tune.

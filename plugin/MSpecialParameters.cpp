@@ -236,16 +236,42 @@ void ParameterSpecialBaseCustom::OnEditorSendItemWithChange(MOnItemParams<int>* 
         SendAutomationValueWithChange(params->item, GetParameter(params->item));
 }
 
+namespace {
+
+// Sub-parameter first + 2 item, for items 0 .. items - 1 that the
+// parameter has.
+void SendEveryOther(ParameterSpecialBaseCustom& parameter, const MOnItemParams<int>* params, int32_t first,
+                    int32_t items)
+{
+    if (!params || params->item < 0 || params->item >= items)
+        return;
+    const int64_t index = first + 2 * int64_t(params->item);
+    if (index < parameter.fParameterCount)
+        parameter.SendAutomation(static_cast<int32_t>(index));
+}
+
+constexpr int32_t kGeneratorHarmonicCount = 64;
+
+}  // namespace
+
 void ParameterSpecialBaseCustom::OnEditorSendEven(MOnItemParams<int>* params)
 {
-    if (params && params->item >= 0 && 2 * params->item < fParameterCount)
-        SendAutomation(2 * params->item);
+    SendEveryOther(*this, params, 0, fParameterCount);
 }
 
 void ParameterSpecialBaseCustom::OnEditorSendOdd(MOnItemParams<int>* params)
 {
-    if (params && params->item >= 0 && 2 * params->item + 1 < fParameterCount)
-        SendAutomation(2 * params->item + 1);
+    SendEveryOther(*this, params, 1, fParameterCount);
+}
+
+void ParameterSpecialBaseCustom::OnEditorSendHarmonicLevel(MOnItemParams<int>* params)
+{
+    SendEveryOther(*this, params, 10, kGeneratorHarmonicCount);
+}
+
+void ParameterSpecialBaseCustom::OnEditorSendHarmonicPhase(MOnItemParams<int>* params)
+{
+    SendEveryOther(*this, params, 11, kGeneratorHarmonicCount);
 }
 
 // --- ADSR ----------------------------------------------------------------------------------

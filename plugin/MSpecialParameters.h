@@ -111,7 +111,9 @@ public:
 
     // Handlers of editor events: every sub-parameter, sub-parameter 0, the
     // first ten, the item's sub-parameter (WithChange: sent beside its value
-    // first), and the even (2 item) and odd (2 item + 1) sub-parameters.
+    // first), the even (2 item) and odd (2 item + 1) sub-parameters, and the
+    // level (10 + 2 item) and phase (11 + 2 item) of the harmonics
+    // generator's harmonic item, for its 64 harmonics.
     void OnEditorSendAll(MOnNotifyParams*);
     void OnEditorSendFirst(MOnNotifyParams*);
     void OnEditorSendFirstTen(MOnNotifyParams*);
@@ -119,6 +121,8 @@ public:
     void OnEditorSendItemWithChange(MOnItemParams<int>* params);
     void OnEditorSendEven(MOnItemParams<int>* params);
     void OnEditorSendOdd(MOnItemParams<int>* params);
+    void OnEditorSendHarmonicLevel(MOnItemParams<int>* params);
+    void OnEditorSendHarmonicPhase(MOnItemParams<int>* params);
 
     // The place where the object's editor control is held while an editor
     // exists (null when none may exist).

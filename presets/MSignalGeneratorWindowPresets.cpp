@@ -85,6 +85,7 @@ bool MPresetOwnerTraits<MSignalGeneratorEditorAdvanced>::LoadPreset(MSignalGener
     MSignalGenerator& generator = window.GetGenerator();
     generator.StoreOperations(context);
     generator.UpdateWaveTable();
+    window.UpdateCustomSampleView();
     window.Refresh();
     window.PostOnChange();
     return true;

@@ -245,7 +245,9 @@ MControl* CreateParameterControl(Info* d, MControl* parent, bool& showLabel, int
         showLabel = false;
         if (d->onOff.style != 0) {
             auto* button = new MButton(parent, d->id, LabelContent(d->name));
-            button->SetSwitchedRef(MSwitchBinding::External(reinterpret_cast<bool*>(&d->onOff.value)));
+            button->SetMode(MButton::kSwitchable, true);
+            // A state may store any byte: everything but 0 is on.
+            button->SetSwitchedByteRef(&d->onOff.value);
             control = button;
         } else {
             control = new MCheckBox(parent, d->id, LabelContent(d->name), MCheckBoxBinding::External(&d->onOff.value));

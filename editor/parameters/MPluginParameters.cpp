@@ -431,8 +431,10 @@ void MPluginParameters::BuildWalk::AddTab(Info* d, int32_t position, int32_t ind
             MTabSet* tabs = tabSet->GetTabSet();
             MButton* randomizer = tabs->AddTabButton(tab, "Randomizer", PanelIconContent("randomize"), false);
             MButton* preset = tabs->AddTabButton(tab, "RandomPreset", PanelIconContent("presets"), false);
-            randomizer->SetAttachmentValue(kTagParameterIndex, IndexOf(next));
-            preset->SetAttachmentValue(kTagParameterIndex, IndexOf(next));
+            // Their declaration is the group's, not the tab's: kept beside the
+            // tab's own under the declaration tag.
+            randomizer->SetAttachmentValue(kTagTabParameterIndex, IndexOf(next));
+            preset->SetAttachmentValue(kTagTabParameterIndex, IndexOf(next));
             randomizer->OnButtonClick.AddHandler(&fPanel, &MPluginParameters::OnRandomizeTabClicked);
             preset->OnButtonClick.AddHandler(&fPanel, &MPluginParameters::OnRandomPresetTabClicked);
             randomizer->SetHelp(PanelTranslated("<name><img icon=randomize> Randomize button</name> generates random "
@@ -861,7 +863,7 @@ void MPluginParameters::OnRandomizeTabClicked(MOnClickParams* params)
 {
     MEntryPoint("MPluginParameters::OnRandomizeTabClicked", [&] {
         auto* button = static_cast<MControl*>(params->sender);
-        RandomizeGroup(Declaration(static_cast<int32_t>(button->GetAttachmentValue(kTagParameterIndex, -1))), false);
+        RandomizeGroup(Declaration(static_cast<int32_t>(button->GetAttachmentValue(kTagTabParameterIndex, -1))), false);
     });
 }
 
@@ -869,7 +871,7 @@ void MPluginParameters::OnRandomPresetTabClicked(MOnClickParams* params)
 {
     MEntryPoint("MPluginParameters::OnRandomPresetTabClicked", [&] {
         auto* button = static_cast<MControl*>(params->sender);
-        RandomizeGroup(Declaration(static_cast<int32_t>(button->GetAttachmentValue(kTagParameterIndex, -1))), true);
+        RandomizeGroup(Declaration(static_cast<int32_t>(button->GetAttachmentValue(kTagTabParameterIndex, -1))), true);
     });
 }
 

@@ -49,7 +49,9 @@ class MPluginParameters : public MPanel, public MParameterPanel {
 public:
     // The four-character tag under which a control keeps its parameter index.
     static constexpr uint32_t kTagParameterIndex = 0x54495050; // "TIPP"
-    // The tag under which a tab keeps its declaration's parameter index.
+    // The tag under which a tab, and its "Randomizer" and "RandomPreset"
+    // buttons, keep their declaration (the tab's, the group's after it) by
+    // its parameter index.
     static constexpr uint32_t kTagTabParameterIndex = 0x54494150; // "TIAP"
     // The identifier under which the panel registers with its host.
     static constexpr int32_t kHostTag = 0x74506445; // "tPdE"

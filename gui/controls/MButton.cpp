@@ -90,7 +90,15 @@ void MButton::SetMode(uint8_t bits, bool on)
 
 // --- Switching --------------------------------------------------------------------
 
-bool MButton::IsSwitchedUnlocked() const { return fGroupValue ? *fGroupValue == fSwitchedValue : *fSwitched; }
+bool MButton::IsSwitchedUnlocked() const { return fGroupValue ? *fGroupValue == fSwitchedValue : SwitchedState(); }
+
+void MButton::StoreSwitched(bool on)
+{
+    if (fSwitchedByte)
+        *fSwitchedByte = on ? 1 : 0;
+    else
+        *fSwitched = on;
+}
 
 bool MButton::IsSwitched()
 {
@@ -102,8 +110,8 @@ void MButton::SetSwitched(bool on)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
     if (!fGroupValue) {
-        if (*fSwitched != on) {
-            *fSwitched = on;
+        if (SwitchedState() != on) {
+            StoreSwitched(on);
             fStateChanged = true;
         }
     } else if (*fGroupValue != fSwitchedValue) {
@@ -164,11 +172,24 @@ void MButton::SetRadioGroup(int32_t* groupValue)
 void MButton::SetSwitchedRef(const MSwitchBinding& binding)
 {
     MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
-    if (binding.state)
+    if (binding.state) {
         fSwitched = binding.state;
-    else if (binding.set)
-        *fSwitched = binding.value;
-    else
+        fSwitchedByte = nullptr;
+    } else if (binding.set) {
+        StoreSwitched(binding.value);
+    } else {
+        fSwitched = &fOwnSwitched;
+        fSwitchedByte = nullptr;
+    }
+    fStateChanged = true;
+    Invalidate();
+}
+
+void MButton::SetSwitchedByteRef(uint8_t* byte)
+{
+    MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
+    fSwitchedByte = byte;
+    if (!byte)
         fSwitched = &fOwnSwitched;
     fStateChanged = true;
     Invalidate();
@@ -195,7 +216,7 @@ void MButton::ClearSwitchedContent()
 
 const MContent& MButton::GetShownContent()
 {
-    return (fMode & kHasSwitchedContent) && *fSwitched ? fSwitchedContent : fContent;
+    return (fMode & kHasSwitchedContent) && SwitchedState() ? fSwitchedContent : fContent;
 }
 
 const MContent& MButton::GetPaintedContent()
@@ -353,7 +374,7 @@ void MButton::LoadState(MXMLItem& item)
         if (ReadIntAttribute(item, "switched", switched) && switched != 0 && *fGroupValue != fSwitchedValue)
             SetSwitched(true);
     } else if (fMode & kSwitchable) {
-        switched = *fSwitched ? 1 : 0;
+        switched = SwitchedState() ? 1 : 0;
         ReadIntAttribute(item, "switched", switched);
         SetSwitched(switched != 0);
     }

@@ -50,6 +50,9 @@ public:
     int32_t* GetRadioGroup() const { return fGroupValue; }
     MButton* GetNextInGroup() const { return fNextInGroup; }
     void SetSwitchedRef(const MSwitchBinding& binding);
+    // Refers to an owner's on/off byte: any value but 0 reads as on, and a
+    // switch writes 0 or 1 (stored settings may hold other values than 1).
+    void SetSwitchedByteRef(uint8_t* byte);
     void SetSwitchedContent(const MContent& content);
     void ClearSwitchedContent();
     void SetShowBackground(bool show);
@@ -92,6 +95,8 @@ protected:
 
 private:
     bool IsSwitchedUnlocked() const;
+    bool SwitchedState() const { return fSwitchedByte ? *fSwitchedByte != 0 : *fSwitched; }
+    void StoreSwitched(bool on);
     void ChangePress(uint8_t bit, bool down, int32_t x, int32_t y);
     void LeaveGroup();
 
@@ -99,6 +104,7 @@ private:
     int32_t fModalValue = 0;
     bool fOwnSwitched = false;
     bool* fSwitched = &fOwnSwitched;
+    uint8_t* fSwitchedByte = nullptr; // an owner's on/off byte, in place of fSwitched
     bool fStateChanged = true;
     int32_t* fGroupValue = nullptr;
     int32_t fSwitchedValue = 0;

@@ -66,7 +66,6 @@ MSignalGeneratorEditorAdvanced::MSignalGeneratorEditorAdvanced(MSignalGenerator*
     auto* custom = new MPanel(left, "CustomSample", true);
     custom->SetCaption(GeneratorWindowTranslate("Custom sample"), 2);
     custom->SetHelp(AdvancedWindowHelpText("CustomSample"));
-    custom->SetEnabled(generator->customSampleEnabled);
     (new MLayoutTop(left))->AddControl(custom);
     fCustomSample = custom;
     if (MControl* depth = makeValue(custom, valueControlKind, false, GeneratorWindowTranslate("Depth"), "Depth",
@@ -172,7 +171,7 @@ MSignalGeneratorEditorAdvanced::MSignalGeneratorEditorAdvanced(MSignalGenerator*
     if (!generator->transformEnabled && !generator->amplitudeTransformEnabled)
         transformations->SetCollapsed(true);
 
-    custom->SetEnabled(generator->customSampleEnabled);
+    UpdateCustomSampleView();
 }
 
 MSignalGeneratorEditorAdvanced::~MSignalGeneratorEditorAdvanced()
@@ -198,10 +197,15 @@ void MSignalGeneratorEditorAdvanced::LoadCustomSample(const MString& path)
     LoadAudioFile(sample, path);
     fGenerator->SetCustomSample(sample);
     fGenerator->UpdateWaveTable();
-    fCustomSample->SetEnabled(true);
+    UpdateCustomSampleView();
     UpdatePlacement();
     Invalidate();
     PostOnChange();
+}
+
+void MSignalGeneratorEditorAdvanced::UpdateCustomSampleView()
+{
+    fCustomSample->SetEnabled(fGenerator->customSampleEnabled);
 }
 
 void MSignalGeneratorEditorAdvanced::OnLoadCustomSample(MOnItemParams<MCaptionButton*>*)

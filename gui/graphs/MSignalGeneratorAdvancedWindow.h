@@ -44,6 +44,9 @@ public:
     // channel becomes the generator's custom sample. An MException passes on
     // and leaves the previous custom sample.
     void LoadCustomSample(const MString& path);
+    // The "Custom sample" panel's contents are live exactly while the
+    // generator holds a custom sample (after a preset or a loaded file).
+    void UpdateCustomSampleView();
 
     // Fired with the harmonic control (levels and phases of 2 … 8) as sender.
     MEvent<MOnNotifyParams, MHandlerNoAdditionals> OnHarmonic;

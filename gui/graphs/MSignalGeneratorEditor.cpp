@@ -269,12 +269,14 @@ void MSignalGeneratorEditor::BuildHarmonicsPanel()
 
 MHarmonicsBarGraph& MSignalGeneratorEditor::GetHarmonicsBars(int32_t index) { return *fHarmonicsBars[index]; }
 
-void MSignalGeneratorEditor::OnHarmonicsBarChanged(MOnItemParams<int>*)
+void MSignalGeneratorEditor::OnHarmonicsBarChanged(MOnItemParams<int>* params)
 {
     fGenerator->UpdateWaveTable();
     Invalidate();
     ExecuteOnChange();
-    FireNotify(kNotifyValues);
+    // Only the harmonic the bar holds changed: the host hears that one.
+    const bool phase = params->sender == static_cast<MBarGraphBaseClass*>(fHarmonicsBars[1].get());
+    FireItem(phase ? kItemHarmonicPhase : kItemHarmonicLevel, params->item);
 }
 
 void MSignalGeneratorEditor::RebuildHarmonicsAxis()

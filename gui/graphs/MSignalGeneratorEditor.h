@@ -63,6 +63,8 @@ public:
         kItemNormalize,     // "Normalize" switched by the menu: 1 on, 0 off
         kItemStepValue,     // the step sequencer window set a step: its index
         kItemStepType,      // the step sequencer window stamped a step's type: its index
+        kItemHarmonicLevel, // a bar of the harmonics panel set a level: the harmonic's index
+        kItemHarmonicPhase, // a bar of the harmonics panel set a phase: the harmonic's index
         kItemEventCount
     };
     // The sub-windows, one of each kind open at most.

@@ -114,12 +114,6 @@ const char* const kControllerEditorParameterHelp =
 const char* const kControllerEditorChannelHelp = "<name>Channel</name> defines controller MIDI channel.";
 const char* const kControllerEditorControllerHelp = "<name>Controller</name> defines source controller.";
 
-// The uint8_t flags of the plug-in object hold 0 or 1, as a bool does.
-bool* ControllerEditorFlag(uint8_t& flag)
-{
-    return reinterpret_cast<bool*>(&flag);
-}
-
 MString ControllerEditorDocumentation(const char* key)
 {
     return MModule::LoadDocumentation(nullptr, key);
@@ -498,7 +492,7 @@ void MControllerEditor::BuildPresetSwitchTab()
         "loaded."));
     (new MLayoutTop(container))->AddControl(fPresetSwitchTrigger);
     fEnableButtons[2] =
-        new MCaptionButtonEnable(MBoundBool::Referring(ControllerEditorFlag(fPlugin.fPreviousNextPresetEnabled)),
+        new MCaptionButtonEnable(MBoundBool::ReferringByte(&fPlugin.fPreviousNextPresetEnabled),
                                  fPresetSwitchTrigger, 0,
                                  MContent(ControllerEditorText("Enable"), MStdIcon::EnumFromName("enable")));
     fEnableButtons[2]->SetName("Enable");
@@ -532,7 +526,7 @@ void MControllerEditor::BuildPresetSwitchTab()
         "presets into it. Note that the order matters of course."));
     (new MLayoutTop(container))->AddControl(program);
     fEnableButtons[3] =
-        new MCaptionButtonEnable(MBoundBool::Referring(ControllerEditorFlag(fPlugin.fProgramChangeEnabled)), program,
+        new MCaptionButtonEnable(MBoundBool::ReferringByte(&fPlugin.fProgramChangeEnabled), program,
                                  0, MContent(ControllerEditorText("Enable"), MStdIcon::EnumFromName("enable")));
     fEnableButtons[3]->SetName("Enable");
     program->AddCaptionButton(fEnableButtons[3]);

@@ -40,6 +40,10 @@ void AttachGenerator(Parameter& parameter, MSignalGeneratorEditor& editor)
     } else if (dynamic_cast<ParameterSignalGeneratorHarmonicsT*>(&parameter)) {
         Connect(editor.OnNotify[MSignalGeneratorEditor::kNotifyHarmonics], parameter,
                 NotifyHandler(&Parameter::OnEditorSendFirstTen));
+        Connect(editor.OnItem[MSignalGeneratorEditor::kItemHarmonicLevel], parameter,
+                ItemHandler(&Parameter::OnEditorSendHarmonicLevel));
+        Connect(editor.OnItem[MSignalGeneratorEditor::kItemHarmonicPhase], parameter,
+                ItemHandler(&Parameter::OnEditorSendHarmonicPhase));
     } else if (dynamic_cast<ParameterSignalGeneratorShapeHarmonicsT*>(&parameter)) {
         // The advanced window's shape harmonics: level j, phase j.
         Connect(editor.OnItem[MSignalGeneratorEditor::kItemAdvancedEven], parameter, ItemHandler(&Parameter::OnEditorSendEven));

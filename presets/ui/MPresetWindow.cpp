@@ -630,9 +630,9 @@ void MPresetWindow::SelectPresetElement(MXMLItem* preset)
     if (!preset || !fRoot)
         return;
     MXMLItem* folder = FolderOfPreset(*preset);
+    // A folder the tree does not hold leaves no current folder: the refresh
+    // below then shows the root, as it does after a rebuild.
     MPresetTree* node = folder ? fRoot->FindByElement(folder) : nullptr;
-    if (!node)
-        node = fRoot;
     fTree->SetSelectedItem(node, false);
     // Before its first placement the tree has no rows to scroll: the
     // folder's path opens now, as scrolling to it would, so that the row is

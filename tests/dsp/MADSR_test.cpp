@@ -227,6 +227,35 @@ TEST(ADSREnvelope, LocksAndCopies)
     EXPECT_EQ(sharing->GetLock(), &lock);
 }
 
+// The draw is the seed's step taken from bit 16 up, all sixteen bits: the
+// seeds below step to 32769 and 32771 (0x8001, 0x8003), where fifteen bits
+// would give 1 and 3 and the opposite answer, and to 38 (seed 0 first).
+TEST(ADSREnvelope, AfterRandomizeTakesTheWholeDrawFromBit16)
+{
+    struct Case {
+        uint32_t seed;
+        uint32_t draw; // (seed * 214013 + 2531011) >> 16
+        bool kept;
+    };
+    const Case cases[] = {
+        {0, 38, false},
+        {2762208645u, 32769, true},
+        {122549637u, 32771, false},
+        {1173157253u, 38, false},
+    };
+    auto adsr = Envelope();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        ASSERT_EQ(MRandom::Step(c.seed) >> 16, c.draw);
+        MRandom::SetSeeds(c.seed, 1);
+        adsr->tremolo = 0.5;
+        adsr->tremoloActive = true;
+        adsr->AfterRandomize();
+        EXPECT_EQ(adsr->tremolo == 0.5, c.kept);
+        EXPECT_EQ(adsr->tremoloActive, c.kept);
+    }
+}
+
 TEST(ADSREnvelope, AfterRandomizeKeepsTheTremoloOneTimeInThree)
 {
     MRandom::SetSeeds(99, 99);

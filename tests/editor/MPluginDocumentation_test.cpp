@@ -11,6 +11,8 @@
 #include <string>
 
 #include "editor/MEditorWindow.h"
+#include "editor/MMainEditor.h"
+#include "editor/MModulationPanels.h"
 #include "gui/MDocumentation.h"
 #include "gui/MWindows.h"
 #include "io/MMemoryStream.h"
@@ -131,6 +133,55 @@ TEST(PluginDocumentation, WithActivePresetsTheEditorIsWrittenInBothModes)
     gui.windows.SetDocumentationMode(false);
     EXPECT_EQ(ToUTF8(root.GetHelp()), help + "<p><p>" + entry("F_ActivePresets"));
     EXPECT_FALSE(plugin.GetActivePresets().editMode);
+    session.Close();
+}
+
+}  // namespace
+
+namespace {
+
+size_t PluginDocumentationCount(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// Three modulators and three multiparameters: the documentation of the
+// modulation panel describes the first button of each kind, and its
+// companions, once.
+TEST(PluginDocumentation, EachKindOfModulationButtonIsDocumentedOnce)
+{
+    gui_test::TestWindows gui;
+    testrune::Configuration configuration;
+    configuration.multiParameters = 3;
+    configuration.modulators = 3;
+    configuration.arpeggiator = true;
+    testrune::TestruneSetUp setUp(configuration);
+    testrune::EditorSession session;
+    const char* const keys[] = {"F_MultiParameterButton", "F_MultiParameterSmartLearn", "F_ModulatorButton",
+                                "F_ModulatorSmartLearn", "F_ArpButton"};
+    const auto entry = [](const char* key) { return std::string("Entry on ") + key + "."; };
+    ASSERT_TRUE(session.Open(configuration, [&](MVantrelAudioEffectPlugin&) {
+        const std::filesystem::path folder = ToUTF8(MModule::GetDocumentationFolder(MGetModule()));
+        std::filesystem::create_directories(folder);
+        for (const char* key : keys)
+            std::ofstream(folder / (std::string(key) + ".txt")) << entry(key);
+    }));
+    ASSERT_NE(session.window->GetMainEditor()->GetModulationPanels(), nullptr);
+    MControl* panel = session.window->GetMainEditor()->GetModulationPanels()->GetContainer();
+    ASSERT_NE(panel, nullptr);
+
+    MMemoryStream output;
+    MDocumentationContext context(&output);
+    context.imagesFolder = FromUTF8((gui.home.GetRoot() / "home").string());
+    gui.windows.SetDocumentationMode(true);
+    panel->WriteDocumentation(&context);
+    gui.windows.SetDocumentationMode(false);
+    const std::string text = Contents(output);
+    for (const char* key : keys)
+        EXPECT_EQ(PluginDocumentationCount(text, entry(key)), 1u) << key << "\n" << text;
     session.Close();
 }
 

@@ -497,6 +497,35 @@ TEST_F(PluginParametersLayoutTest, NoDeclarationsBuildNothingButOpenTheEffectEdi
     EXPECT_EQ(empty.CountCalls(MPluginCode::kClearEditor), 1);
 }
 
+// A switch shown as a button reads the declaration's on/off byte as a byte:
+// a state that stored 2 or 255 is on (read as a bool it is undefined), and
+// a click writes 0 or 1.
+TEST_F(PluginParametersLayoutTest, AButtonSwitchReadsEveryNonZeroStoredByteAsOn)
+{
+    struct Case {
+        uint8_t stored;
+        bool on;
+    };
+    const Case cases[] = {{0, false}, {1, true}, {2, true}, {255, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stored " << int(c.stored));
+        Info& sync = host[kSync];
+        sync.onOff.captionSwitch = 0;
+        sync.onOff.style = 1;
+        sync.onOff.value = c.stored;
+        Attach();
+        auto* button = dynamic_cast<MButton*>(Find("Sync"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->IsSwitched(), c.on);
+        button->Click(0, 0);
+        EXPECT_EQ(sync.onOff.value, c.on ? 0 : 1);
+        EXPECT_EQ(button->IsSwitched(), !c.on);
+        button->Click(0, 0);
+        EXPECT_EQ(sync.onOff.value, c.on ? 1 : 0);
+        panel.reset();
+    }
+}
+
 TEST_F(PluginParametersLayoutTest, UserActionsReachTheEffect)
 {
     Attach();
@@ -730,6 +759,13 @@ TEST_F(PluginParametersLayoutTest, AGroupWithAPresetManagerGetsItsButtonsAndItsT
     ASSERT_NE(randomizer, nullptr);
     ASSERT_NE(randomPreset, nullptr);
     EXPECT_TRUE(randomizer->HasFlag(MControlFlag::DocumentsSubControls));
+    // Both name the group's declaration under the declaration tag, as the
+    // tab names its own; no control's parameter tag (TIPP) is on them.
+    for (MButton* button : {randomizer, randomPreset}) {
+        EXPECT_EQ(button->GetAttachmentValue(MPluginParameters::kTagTabParameterIndex, -1), kShape);
+        EXPECT_EQ(button->GetAttachmentValue(MPluginParameters::kTagParameterIndex, -1), -1);
+        EXPECT_FALSE(button->GetHelp().IsEmpty());
+    }
 
     // The tab's preset button loads the preset, switches the group on and
     // has the effect renew its preset buttons.

@@ -13,6 +13,7 @@
 #include "gui/graphs/MADSREditor.h"
 #include "gui/graphs/MEnvelopeGraph.h"
 #include "gui/graphs/MGraphEditor.h"
+#include "gui/graphs/MHarmonicsBarGraph.h"
 #include "gui/graphs/MSignalGeneratorEditor.h"
 #include "gui/graphs/MStepSequencerEditor.h"
 #include "plugin/MAudioPluginParameters.h"
@@ -26,8 +27,9 @@
 
 namespace {
 
-// The test effect with an ADSR, a signal generator and an envelope graph,
-// each with the slot its editor is held in while it exists.
+// The test effect with an ADSR, a signal generator with its harmonics
+// generator and an envelope graph, each with the slot its editor is held
+// in while it exists.
 class EditedSpecialsEffect : public MTestEffect {
 public:
     EditedSpecialsEffect()
@@ -35,7 +37,7 @@ public:
         AddDefaultPoints(fEnvelope, 0.0, 1.0);
         fGraph.SetEnvelope(&fEnvelope, false);
         Declare(0, MPluginSpecialParameterInfo::KindADSR, "Envelope", &fADSR, &fADSREditor);
-        Declare(1, MPluginSpecialParameterInfo::KindSignalGenerator, "Shape", &fGenerator, &fGeneratorEditor);
+        Declare(1, MPluginSpecialParameterInfo::KindSignalGeneratorHarmonics, "Shape", &fGenerator, &fGeneratorEditor);
         Declare(2, MPluginSpecialParameterInfo::KindEnvelopeGraph, "Curve", &fGraph, &fGraphEditor);
         fDescription.specialParameters = fSpecials;
         fDescription.specialParameterCount = 3;
@@ -204,6 +206,81 @@ TEST_F(SpecialParameterEditors, ASignalGeneratorsStepEditReachesTheHostAsThatSte
     ASSERT_EQ(host.automation.size(), 1u);
     EXPECT_EQ(host.automation[0].index, steps->fFirstIndex + last);
     EXPECT_DOUBLE_EQ(host.automation[0].value, 1.0);
+}
+
+// A drag over one bar of the harmonics panel, by the window system's own
+// input: the host hears that harmonic's level (10 + 2h) or phase (11 + 2h)
+// and nothing else, at the value the editor now shows.
+TEST_F(SpecialParameterEditors, AHarmonicsBarDragReachesTheHostAsThatHarmonic)
+{
+    constexpr int32_t kHarmonic = 2;
+    effect->fGenerator.mode = SignalGeneratorModeHarmonics;
+    effect->fGenerator.harmonicCount = 8;
+    panes_test::ScriptedWindow w({600, 500});
+    auto* editor = new MSignalGeneratorEditor(&w.window, "generator", &effect->fGenerator, false, 0, -1);
+    panes_test::PlaceAt(editor, {0, 0}, {580, 480});
+    effect->fGeneratorEditor = editor;
+    SlotClearer clear{effect->fGeneratorEditor};
+    w.Show();
+    plugin->AttachEditorToAllParameters();
+    plugin->AttachEditorToAllParameters();
+    auto* harmonics = FindAdapter<ParameterSignalGeneratorHarmonicsT>(*plugin);
+    ASSERT_NE(harmonics, nullptr);
+
+    struct Case {
+        int32_t bars; // 0 levels, 1 phases
+        int32_t subParameter;
+        float* values;
+    };
+    const Case cases[] = {
+        {0, 10 + 2 * kHarmonic, effect->fGenerator.magnitudes},
+        {1, 11 + 2 * kHarmonic, effect->fGenerator.phases},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bars == 0 ? "level" : "phase");
+        host.automation.clear();
+        MGraphEditor* graph = editor->GetHarmonicsEditor(c.bars);
+        ASSERT_TRUE(graph->IsShown());
+        const MRectT<int>& r = graph->GetGraphRect();
+        ASSERT_GT(r.x2 - r.x1, 80);
+        ASSERT_GT(r.y2 - r.y1, 20);
+        const int32_t x = r.x1 + (r.x2 - r.x1) * (2 * kHarmonic + 1) / 16;
+        const float before = c.values[kHarmonic];
+        const float neighbour = c.values[kHarmonic - 1];
+        w.Press(graph, {x, r.y1 + (r.y2 - r.y1) / 4});
+        w.Move(graph, {x, r.y1 + (r.y2 - r.y1) * 3 / 10});
+        w.Release(graph, {x, r.y1 + (r.y2 - r.y1) * 3 / 10});
+        w.Run();
+        ASSERT_NE(c.values[kHarmonic], before) << "the drag moved the bar";
+        EXPECT_EQ(c.values[kHarmonic - 1], neighbour) << "its neighbours stay";
+        ASSERT_FALSE(host.automation.empty());
+        for (const auto& a : host.automation)
+            EXPECT_EQ(a.index, harmonics->fFirstIndex + c.subParameter);
+        // The host and the plug-in's state hold what the editor shows.
+        const double shown = editor->GetHarmonicsBars(c.bars).GetBarValue(kHarmonic);
+        EXPECT_DOUBLE_EQ(host.automation.back().value, shown);
+        EXPECT_DOUBLE_EQ(plugin->GetParameter(harmonics->fFirstIndex + c.subParameter), shown);
+    }
+
+    // The harmonics generator holds 64 harmonics: the bars beyond send nothing.
+    struct Edge {
+        int32_t event;
+        int32_t harmonic;
+        int32_t subParameter; // -1: nothing sent
+    };
+    const Edge edges[] = {
+        {MSignalGeneratorEditor::kItemHarmonicLevel, 63, 136},
+        {MSignalGeneratorEditor::kItemHarmonicPhase, 63, 137},
+        {MSignalGeneratorEditor::kItemHarmonicLevel, 64, -1},
+        {MSignalGeneratorEditor::kItemHarmonicPhase, 255, -1},
+    };
+    for (const Edge& e : edges) {
+        host.automation.clear();
+        editor->OnItem[e.event].Fire(MOnItemParams<int>(nullptr, editor, e.harmonic));
+        EXPECT_EQ(Indices(host), e.subParameter < 0 ? std::vector<int32_t>{}
+                                                    : std::vector<int32_t>{harmonics->fFirstIndex + e.subParameter})
+            << e.harmonic;
+    }
 }
 
 TEST_F(SpecialParameterEditors, AnEnvelopeGraphIsOfferedAndItsEditsReachTheHost)

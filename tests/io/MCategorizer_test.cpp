@@ -188,6 +188,27 @@ TEST(CategoryElementsTest, StateRoundTripsAndMissingPartsGiveZero)
     EXPECT_EQ(loaded, Masks({}));
 }
 
+// A read from an element without the records makes them, empty: the masks
+// are 0 and the information stays as it was.
+TEST(CategoryElementsTest, ReadingMissingRecordsMakesThemEmpty)
+{
+    MCategorizer categorizer;
+    AddCategories(categorizer);
+    MXMLItem element;
+    ASSERT_TRUE(LoadText(element, "<Settings Gain=\"1\"/>"));
+    MCategoryMasks loaded = Masks({7, 7, 7});
+    LoadCategoryState(categorizer, loaded, element);
+    EXPECT_EQ(loaded, Masks({}));
+    MCategoryItemInfo info;
+    info.author = "Ana";
+    LoadCategoryItemInfo(categorizer, info, element);
+    EXPECT_EQ(info.author, MString("Ana"));
+    EXPECT_EQ(info.www, MString());
+    EXPECT_EQ(WriteText(element, true),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings Gain=\"1\"><CategoryState><Type/><Mood/><Use/>"
+              "</CategoryState>\n<CategoryItemInfo/>\n</Settings>\n");
+}
+
 TEST(CategoryElementsTest, ItemInfoRoundTripsAndMissingTextsStayAsTheyWere)
 {
     const MCategorizer categorizer;

@@ -212,3 +212,40 @@ TEST_F(GeneratorWindowPresetsTest, AdvancedPresetsRoundTrip)
     EXPECT_EQ(generator.harmonicPhases[6], 0.25);
     EXPECT_TRUE(generator.transformEnabled);
 }
+
+// The "Custom sample" panel follows the loaded preset: live after a preset
+// with a custom sample, switched off after one without, whichever the
+// window showed before.
+TEST_F(GeneratorWindowPresetsTest, TheCustomSamplePanelFollowsTheLoadedPreset)
+{
+    MGeneratorAdvancedPresetManager* presets = OpenAdvanced();
+    ASSERT_NE(presets, nullptr);
+    MPresetManagerT<MSignalGeneratorEditorAdvanced>& manager = presets->GetManager();
+    MControl* panel = advanced->GetCustomSamplePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->IsEnabled()) << "a new generator holds no custom sample";
+
+    ASSERT_TRUE(manager.AddPreset("Without"));
+    const std::string wav = Path("home") + "/period.wav";
+    GeneratorPresetsWriteWav(wav, 600);
+    advanced->LoadCustomSample(GeneratorPresetsOwned(wav));
+    generator.customSampleDepth = 0.5;
+    ASSERT_TRUE(panel->IsEnabled());
+    ASSERT_TRUE(manager.AddPreset("With"));
+
+    struct Case {
+        const char* preset;
+        bool custom;
+    };
+    const Case cases[] = {{"Without", false}, {"With", true}, {"With", true}, {"Without", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        MXMLItem* preset = manager.GetPresets().FindFirstSubItem("preset");
+        while (preset && preset->GetAttribute("name", MString()) != MString(c.preset))
+            preset = preset->GetNextSibling();
+        ASSERT_NE(preset, nullptr);
+        ASSERT_TRUE(manager.ApplyPreset(*preset, nullptr));
+        EXPECT_EQ(generator.customSampleEnabled, c.custom);
+        EXPECT_EQ(panel->IsEnabled(), c.custom);
+    }
+}

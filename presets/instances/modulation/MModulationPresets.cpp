@@ -136,12 +136,7 @@ bool MPresetOwnerTraits<MLFO>::SavePreset(MLFO& modulator, MXMLItem& preset, int
 
 bool MPresetOwnerTraits<MLFO>::LoadPreset(MLFO& modulator, MXMLItem& settings, MControl*)
 {
-    {
-        MLockGuard processing(modulator.GetPlugin().GetProcessingLock());
-        XMLStoreContext context{0, &settings};
-        modulator.Store(context, false);
-    }
-    return true;
+    return modulator.StoreLocked(settings);
 }
 
 MPresetManagerT<MLFO>& ModulatorPresetManager(MLFO& modulator)

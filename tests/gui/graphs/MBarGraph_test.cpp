@@ -345,9 +345,14 @@ TEST(HarmonicsBarGraph, TheGeneratorEditorShowsLevelsAndPhasesOfItsHarmonics)
     MSignalGenerator& generator = owner->GetGenerator();
     struct Notified : MEventTarget {
         int32_t values = 0;
+        std::vector<int32_t> levels, phases;
         void Changed(MOnNotifyParams*) { ++values; }
+        void Level(MOnItemParams<int>* params) { levels.push_back(params->item); }
+        void Phase(MOnItemParams<int>* params) { phases.push_back(params->item); }
     } notified;
     owner->OnNotify[MSignalGeneratorEditor::kNotifyValues].AddHandler(&notified, &Notified::Changed);
+    owner->OnItem[MSignalGeneratorEditor::kItemHarmonicLevel].AddHandler(&notified, &Notified::Level);
+    owner->OnItem[MSignalGeneratorEditor::kItemHarmonicPhase].AddHandler(&notified, &Notified::Phase);
     float* const storage[] = {generator.magnitudes, generator.phases};
     for (int32_t i = 0; i < 2; ++i) {
         MHarmonicsBarGraph& bars = owner->GetHarmonicsBars(i);
@@ -359,9 +364,12 @@ TEST(HarmonicsBarGraph, TheGeneratorEditorShowsLevelsAndPhasesOfItsHarmonics)
         generator.harmonicCount = 1000;
         EXPECT_EQ(bars.GetBarCount(), 256);
         generator.harmonicCount = 32;
-        bars.OnChange.Fire(MOnItemParams<int>(nullptr, &bars, 3));
-        EXPECT_EQ(notified.values, i + 1);
+        bars.OnChange.Fire(MOnItemParams<int>(nullptr, static_cast<MBarGraphBaseClass*>(&bars), 3 + i));
     }
+    // Each bar reports its own harmonic, and the shape's values stay unsent.
+    EXPECT_EQ(notified.levels, std::vector<int32_t>{3});
+    EXPECT_EQ(notified.phases, std::vector<int32_t>{4});
+    EXPECT_EQ(notified.values, 0);
 }
 
 } // namespace

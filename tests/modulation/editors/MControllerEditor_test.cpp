@@ -1,6 +1,7 @@
 #include "modulation/editors/MControllerEditor.h"
 
 #include "formats/vst3/MAudioPluginVST3Adapter.h"
+#include "gui/MCaptionButton.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MWindows.h"
 #include "gui/controls/MButton.h"
@@ -410,6 +411,39 @@ TEST_F(ControllerEditorFixture, EnableSwitchesDisableTheirPanelsAndKeepTheSettin
     EXPECT_FALSE(page->IsEnabled());
     EXPECT_TRUE(notes->IsEnabled());
     EXPECT_EQ(controllers->assignments[0]->channel, 9);
+}
+
+// The on/off bytes of a restored state are read as bytes: 2 and 255 are on
+// (read as a bool they are undefined), and a click writes 0 or 1.
+TEST_F(ControllerEditorFixture, EnableSwitchesReadEveryNonZeroStoredByteAsOn)
+{
+    struct Case {
+        const char* stored;
+        bool on;
+    };
+    const Case cases[] = {{"0", false}, {"1", true}, {"2", true}, {"255", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        MXMLItem state;
+        XMLStoreContext writing{1, &state};
+        plugin->Store(writing);
+        for (const char* element : {"PreviousNextPresetController", "ProgramChange"})
+            state.GetOrCreateSubItem(element)->SetAttribute("Enabled", c.stored);
+        XMLStoreContext reading{0, &state};
+        plugin->Store(reading);
+        ASSERT_EQ(plugin->fProgramChangeEnabled, uint8_t(std::stoi(c.stored)));
+        MControllerEditor window(*plugin, -1, false);
+        for (const char* id : {"PresetSwitchTrigger", "ProgramChange"}) {
+            MControl* panel = ControllerEditorFind(window, id);
+            ASSERT_NE(panel, nullptr) << id;
+            ASSERT_GT(panel->GetCaptionButtonCount(), 0) << id;
+            MCaptionButton* enable = panel->GetCaptionButton(0);
+            EXPECT_EQ(enable->GetState().Get(), c.on) << id;
+            enable->Click(&window, !c.on);
+        }
+        EXPECT_EQ(plugin->fPreviousNextPresetEnabled, c.on ? 0 : 1);
+        EXPECT_EQ(plugin->fProgramChangeEnabled, c.on ? 0 : 1);
+    }
 }
 
 TEST_F(ControllerEditorFixture, TheCurrentPresetIsThePluginsRecord)

@@ -139,6 +139,26 @@ TEST_F(PresetWindowCommandsTest, SelectingAPresetSelectsItsOwnRow)
     EXPECT_EQ(window->GetList()->GetPresetAt(1), dx);
 }
 
+// A preset of a folder the tree does not hold leaves no current folder; the
+// refresh then shows the root, and nothing of the other document.
+TEST_F(PresetWindowCommandsTest, SelectingAPresetOutsideTheTreeShowsTheRoot)
+{
+    Open(kCommandsDocument);
+    SelectFolder("Flat");
+    MXMLItem foreign;
+    foreign.name = "Presets";
+    MXMLItem* folder = foreign.AddSubItem("Directory");
+    folder->SetAttribute("name", "Elsewhere");
+    MXMLItem* preset = folder->AddSubItem("preset");
+    preset->SetAttribute("name", "Stranger");
+    window->SelectPresetElement(preset);
+    ASSERT_NE(window->GetCurrentFolder(), nullptr);
+    EXPECT_EQ(window->GetCurrentFolder(), window->GetRoot());
+    EXPECT_EQ(window->GetTree()->GetSelectedItem(), window->GetCurrentFolder());
+    for (int32_t row = 0; row < window->GetList()->GetItemCount(); ++row)
+        EXPECT_NE(window->GetList()->GetPresetAt(row), preset);
+}
+
 // A deletion whose save fails leaves nothing pointing at the deleted
 // folder: the window shows the file, which still holds it.
 TEST_F(PresetWindowCommandsTest, DeletingAFolderWhoseSaveFailsShowsTheFileAgain)

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/MException.h"
+#include "plugin/MEditorReferences.h"
 #include "presets/instances/modulation/MLFOsPresets.h"
 #include "tests/io/ModuleTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
@@ -96,19 +97,24 @@ bool ProcessingLockFreeForOthers(MAudioPlugin& plugin)
     return free;
 }
 
+// Counts its calls, and those in which the processing lock was free.
+struct LockProbe {
+    MAudioPlugin* plugin = nullptr;
+    int32_t calls = 0;
+    int32_t lockFree = 0;
+    void Note()
+    {
+        ++calls;
+        lockFree += ProcessingLockFreeForOthers(*plugin) ? 1 : 0;
+    }
+};
+
 TEST_F(ModulationPresetsLocks, ChangeEventsFireAfterTheLockIsReleased)
 {
     owner = std::make_unique<ModulatedPlugin>(1, 1, true);
     ModulatedPlugin& p = *owner;
-    struct Probe : MEventTarget {
-        MAudioPlugin* plugin = nullptr;
-        int32_t calls = 0;
-        int32_t lockFree = 0;
-        void On(MOnNotifyParams*)
-        {
-            ++calls;
-            lockFree += ProcessingLockFreeForOthers(*plugin) ? 1 : 0;
-        }
+    struct Probe : MEventTarget, LockProbe {
+        void On(MOnNotifyParams*) { Note(); }
     };
     Probe arpProbe, modulatorProbe, randomProbe;
     for (Probe* probe : {&arpProbe, &modulatorProbe, &randomProbe})
@@ -131,6 +137,28 @@ TEST_F(ModulationPresetsLocks, ChangeEventsFireAfterTheLockIsReleased)
     EXPECT_EQ(randomProbe.lockFree, 1);
     EXPECT_EQ(modulatorProbe.calls, 1);
     EXPECT_EQ(modulatorProbe.lockFree, 1);
+}
+
+// A modulator preset rebuilds the editor's modulator captions once, after
+// the processing lock is released; the view is the one the editor gives
+// the plug-in object.
+TEST_F(ModulationPresetsLocks, AModulatorPresetRebuildsTheCaptionsAfterTheLock)
+{
+    owner = std::make_unique<ModulatedPlugin>(2, 1, true);
+    ModulatedPlugin& p = *owner;
+    struct CaptionsView : MModulationButtonsView, LockProbe {
+        void UpdateMultiParameterButtons() override {}
+        void ShowMultiParameterValue(int32_t) override {}
+        void UpdateModulatorCaptions() override { Note(); }
+    } view;
+    view.plugin = p.plugin.get();
+    MPresetManagerT<MLFO>& source = ModulatorPresetManager(p.Modulator(0));
+    ASSERT_TRUE(source.AddPreset("One"));
+    p.plugin->GetEditorReferences().modulationButtons = &view;
+    ASSERT_TRUE(ModulatorPresetManager(p.Modulator(1)).LoadNeighbourPreset(nullptr, 1));
+    EXPECT_EQ(view.calls, 1);
+    EXPECT_EQ(view.lockFree, 1);
+    p.plugin->GetEditorReferences().modulationButtons = nullptr;
 }
 
 // Presets stored and applied on the main thread while the audio thread runs
