@@ -21,6 +21,22 @@ bool DragInProgress()
     return windows && windows->GetDragSource();
 }
 
+bool TakesMouseInput(const MControl& control)
+{
+    return control.IsEnabledInTree() && control.HasFlag(MControlFlag::AcceptsInput);
+}
+
+// Whether a mouse message at the window point is for the control's subtree:
+// the control takes input, or it is switched off and the point lies on a
+// child that stays live while it is (its caption bar).
+bool TakesMouseInputAt(const MControl& control, MVector2DT<int> windowPoint)
+{
+    if (TakesMouseInput(control))
+        return true;
+    const MControl* child = control.GetVisibleChildAt(windowPoint - control.GetOrigin());
+    return child && child->HasFlag(MControlFlag::InputWhileParentClosed) && TakesMouseInputAt(*child, windowPoint);
+}
+
 }  // namespace
 
 uint8_t MControl::GetKeyModifiers()
@@ -72,20 +88,22 @@ int32_t MControl::SendMessage(MGUIMessage& message)
 
     const MVector2DT<int> point{message.x, message.y};
     MControl* target = GetVisibleChildAt(point - fOrigin);
-    const bool qualifies = target && target->IsEnabledInTree() && target->HasFlag(MControlFlag::AcceptsInput);
+    const bool qualifies = target && TakesMouseInputAt(*target, point);
     if (message.kind <= kMsgWheel)
         UpdateHover(point, qualifies ? target : nullptr);
     result = style ? style->HookMessage(this, message) : 0;
     if (result != 0)
         return result;
-    if (ProcessMessage(qualifies ? target : nullptr, message) != 0)
+    const bool endOfCaptureChain = fParent && fParent->fCaptureChild == this;
+    // Switched off, it only hands the message on to its live caption bar.
+    const bool passingThrough = fParent && !endOfCaptureChain && !TakesMouseInput(*this);
+    if (!passingThrough && ProcessMessage(qualifies ? target : nullptr, message) != 0)
         return FinishMessage(message);
     if (fCaptureChild) {
         result = fCaptureChild->SendMessage(message);
         return result != 0 ? result : FinishMessage(message);
     }
     bool passedOn = false;
-    const bool endOfCaptureChain = fParent && fParent->fCaptureChild == this;
     if (qualifies && target->IsShown() && !endOfCaptureChain) {
         result = target->SendMessage(message);
         if (result != 0)
@@ -93,7 +111,9 @@ int32_t MControl::SendMessage(MGUIMessage& message)
         passedOn = true;
     }
     bool deliver = true;
-    if (message.kind == kMsgLeftUp && DragInProgress()) {
+    if (passingThrough) {
+        deliver = false;
+    } else if (message.kind == kMsgLeftUp && DragInProgress()) {
         FinishDragDrop(message);
         deliver = false;
     } else if (message.kind == kMsgLeftUp) {
@@ -379,9 +399,11 @@ bool MControl::IsEnabledInTree() const
         return false;
     for (const MControl* control = this; control->fParent; control = control->fParent) {
         const MControl* parent = control->fParent;
-        if (!control->fFlags.Has(MControlFlag::InputWhileParentClosed) && !parent->fFlags.Has(MControlFlag::Open))
-            return false;
-        if (!parent->IsEnabled())
+        // A caption bar stays live while its control is switched off,
+        // closed or disabled, so that its "Enable" button can switch it on.
+        if (control->fFlags.Has(MControlFlag::InputWhileParentClosed))
+            continue;
+        if (!parent->fFlags.Has(MControlFlag::Open) || !parent->IsEnabled())
             return false;
     }
     return true;

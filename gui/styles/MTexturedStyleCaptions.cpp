@@ -43,8 +43,8 @@ Instance::MCaptionPanel::MCaptionPanel(MControl* control, const CaptionElement* 
     // from the control's corner, clipped by the control alone and not
     // counted in its size (an editor keeps the size its contents give).
     SetFlag(MControlFlag::Overlay, true);
-    // Its buttons stay live while the control is closed: the "Enable"
-    // button of a panel switched off through its open flag switches it on.
+    // Its buttons stay live while the control is closed or disabled: the
+    // "Enable" button of a panel switched off either way switches it on.
     SetFlag(MControlFlag::InputWhileParentClosed, true);
 }
 

@@ -84,6 +84,9 @@ TEST(CaptionButton, EnableSwitchesItsPanelInBothModes)
         MControl window(nullptr, "w");
         MControl* panel = new MControl(&window, "panel");
         MControl* child = new MControl(panel, "child");
+        MControl* captionBar = new MControl(panel, "CaptionPanel");
+        captionBar->SetFlag(MControlFlag::InputWhileParentClosed);
+        MControl* enableButton = new MControl(captionBar, "Button0");
         bool enabled = c.initial;
         MCaptionButtonEnable button(MBoundBool::Referring(&enabled), panel, c.mode, MContent());
         EXPECT_EQ(button.GetName(), MString("Enable"));
@@ -93,7 +96,13 @@ TEST(CaptionButton, EnableSwitchesItsPanelInBothModes)
         EXPECT_EQ(child->IsEnabledInTree(), c.initial) << "mode " << int(c.mode);
         EXPECT_EQ((child->GetPaintState() & 1) != 0, c.initial) << "painted as it takes input, mode " << int(c.mode);
         EXPECT_TRUE(panel->IsEnabled() || c.mode == 0) << "mode 1 keeps the panel itself enabled";
+        auto expectCaptionLive = [&](const char* when) {
+            EXPECT_TRUE(enableButton->IsEnabledInTree()) << "the caption bar stays live, mode " << int(c.mode) << when;
+            EXPECT_TRUE(enableButton->GetPaintState() & 1) << "and looks live, mode " << int(c.mode) << when;
+        };
+        expectCaptionLive(", first state");
         button.Click(&window, !c.initial);
+        expectCaptionLive(", switched");
         EXPECT_EQ(enabled, !c.initial);
         EXPECT_EQ(panelOn(), !c.initial) << "mode " << int(c.mode);
         EXPECT_EQ(child->IsEnabledInTree(), !c.initial) << "mode " << int(c.mode);

@@ -236,6 +236,25 @@ TEST(ScriptedInput, RoutingFocusCaptureHoverAndCursors)
          "a", "a", "a", 4, "w:11, a:11, a:0"},
         {"a press on a disabled child goes to its parent", [](InputWindow& w) { w.Press(w.d); w.Release(); },
          "-", "-", "d", 0, "w:11, p:11, p:0, p:3, p:click"},
+        {"a disabled panel passes a press to its live caption bar",
+         [](InputWindow& w) {
+             w.p->SetEnabled(false);
+             w.f->SetFlag(MControlFlag::InputWhileParentClosed);
+             w.Press(w.l);
+             w.Release();
+         },
+         "-", "-", "l", 0, "w:11, p:11, f:11, l:11, l:0, l:3, l:click"},
+        {"a disabled panel's other controls and its own area take no press",
+         [](InputWindow& w) {
+             w.p->SetEnabled(false);
+             w.f->SetFlag(MControlFlag::InputWhileParentClosed);
+             w.Press(w.e);
+             w.Release();
+             w.Move(w.p, 150, 90);
+             w.Queue(Input(OffscreenInput::Press));
+             w.Release();
+         },
+         "-", "-", "p", 0, "w:11, w:0, w:3, w:0, w:3, w:click, w:click"},
         {"control and left press is a right press",
          [](InputWindow& w) { w.Press(w.b, 0, 1, true); w.Release(1); }, "b", "-", "b", 0,
          "w:11, b:11, b:1, b:4, b:right click"},

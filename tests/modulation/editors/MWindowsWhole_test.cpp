@@ -337,19 +337,11 @@ private:
         return found;
     }
 
-    // A user's click in the middle of the caption bar's Enable button. A
-    // panel switched off by disabling it (mode 0) disables its caption bar
-    // too, which then takes no clicks: there the caption bar's button is
-    // pressed as its click would press it.
+    // A user's click in the middle of the caption bar's Enable button.
     void Click(MControl& owner, MCaptionButtonEnable& enable)
     {
         MControl* button = owner.GetStyle()->GetCaptionButtonControl(&enable);
         ASSERT_NE(button, nullptr) << "the Enable button has no control in the caption bar";
-        if (enable.GetMode() == 0) {
-            enable.Click(owner.GetWindow(), !enable.GetState().Get());
-            fSettle();
-            return;
-        }
         MControl* window = button->GetWindow();
         const MRectT<int> frame = fSystem.GetFrame(window);
         const MVector2DT<int> size = button->GetCurrentSize();
@@ -378,9 +370,7 @@ private:
             Click(owner, enable);
             ASSERT_EQ(enable.GetState().Get(), on) << name << ": the click did not switch it";
             MControl* button = owner.GetStyle()->GetCaptionButtonControl(&enable);
-            if (enable.GetMode() == 1) {
-                EXPECT_TRUE(button->GetPaintState() & 1) << name << ": the Enable button looks dead, switched " << on;
-            }
+            EXPECT_TRUE(button->GetPaintState() & 1) << name << ": the Enable button looks dead, switched " << on;
             for (MControl* control : controls) {
                 const bool painted = (control->GetPaintState() & 1) != 0;
                 EXPECT_EQ(painted, control->IsEnabledInTree())
