@@ -121,20 +121,25 @@ TEST(MXMLDocumentBounds, LargeDocumentsLoadOrAreRefusedInTime)
         int32_t attributes;  // of the root, when it loads
         int32_t subItems;
         const std::string* refusal;  // null: it loads
-        bool everyForm;              // else as text only: every form meets the same reader
+        // The forms it is read in (bits of kForms' indices): every form
+        // meets the same reader, so the costly cases take the text and
+        // the preset, the refusal of many elements every form.
+        unsigned forms;
     };
+    constexpr unsigned kText = 1, kPreset = 4, kEveryForm = 15;
     const Case cases[] = {
-        {"100,000 distinct attributes in no order", large_xml::ManyAttributes("settings", 100000), 100000, 0, nullptr, true},
-        {"2 million empty elements", large_xml::ManyElements("r", 2000000), 0, 0, &tooManyElements, true},
+        {"100,000 distinct attributes in no order", large_xml::ManyAttributes("settings", 100000), 100000, 0, nullptr,
+         kText | kPreset},
+        {"2 million empty elements", large_xml::ManyElements("r", 2000000), 0, 0, &tooManyElements, kEveryForm},
         {"as many elements as a document may hold", large_xml::ManyElements("r", kMaxElements - 1), 0,
-         kMaxElements - 1, nullptr, false},
-        {"one element more", large_xml::ManyElements("r", kMaxElements), 0, 0, &tooManyElements, false},
-        {"one attribute more than a document may hold", large_xml::ManyAttributes("settings", kMaxAttributes + 1), 0, 0,
-         &tooManyAttributes, false},
+         kMaxElements - 1, nullptr, kText},
+        {"one element more", large_xml::ManyElements("r", kMaxElements), 0, 0, &tooManyElements, kText},
+        {"one attribute more than a document may hold", large_xml::ManyAttributes("settings", kMaxAttributes + 1), 0,
+         0, &tooManyAttributes, kText},
     };
     for (const Case& c : cases) {
         for (const Form& form : kForms) {
-            if (!c.everyForm && &form != &kForms[0])
+            if ((c.forms >> (&form - kForms) & 1) == 0)
                 continue;
             SCOPED_TRACE(std::string(c.what) + ", " + form.name);
             const std::string encoded = form.encode(c.text);

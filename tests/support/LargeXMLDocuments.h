@@ -7,6 +7,7 @@
 
 #include <time.h>
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -19,11 +20,18 @@ inline std::string ManyAttributes(const std::string& root, int32_t count, const 
                                   const std::string& prefix = "p")
 {
     std::string text = "<" + root + (head.empty() ? "" : " " + head);
+    text.reserve(text.size() + size_t(count) * (prefix.size() + 12) + 2);
     const int64_t modulus = int64_t(count) < 2 ? 1 : int64_t(count);
+    char digits[24];
     for (int64_t i = 0; i < count; ++i) {
         // 7919 is prime and does not divide count in any probe, so this visits every number once.
         const int64_t number = i * 7919 % modulus;
-        text += " " + prefix + std::to_string(number) + "=\"" + std::to_string(number % 97) + "\"";
+        text += ' ';
+        text += prefix;
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+        text += "=\"";
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, number % 97).ptr);
+        text += '"';
     }
     return text + "/>";
 }
@@ -31,11 +39,13 @@ inline std::string ManyAttributes(const std::string& root, int32_t count, const 
 // <root head><e/>...</root> with count empty elements.
 inline std::string ManyElements(const std::string& root, int32_t count, const std::string& head = "")
 {
-    std::string text = "<" + root + (head.empty() ? "" : " " + head) + ">";
-    text.reserve(text.size() + size_t(count) * 4 + root.size() + 3);
-    for (int32_t i = 0; i < count; ++i)
-        text += "<e/>";
-    return text + "</" + root + ">";
+    // Doubled, not appended one by one: the probes' millions are made in a few steps.
+    const size_t size = size_t(count > 0 ? count : 0) * 4;
+    std::string elements = size > 0 ? "<e/>" : "";
+    while (elements.size() * 2 <= size)
+        elements += elements;
+    elements.append(elements, 0, size - elements.size());
+    return "<" + root + (head.empty() ? "" : " " + head) + ">" + elements + "</" + root + ">";
 }
 
 // zlib's format at its fastest level: every reader takes any zlib stream.

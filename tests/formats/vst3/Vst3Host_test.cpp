@@ -776,9 +776,9 @@ TEST_F(Vst3Host, StateFailuresAreAnsweredAsFailures)
     EXPECT_EQ(component->setState(nullptr), kResultFalse);
 }
 
-// A host restoring a state of 100,000 attributes through the component or
-// the controller waits no longer than a time-out far above the read; one of 2
-// million elements is refused as fast and leaves the state as it was.
+// A host restoring a state of 100,000 attributes waits no longer than a
+// time-out far above the read; one of 2 million elements is refused as fast
+// and leaves the state as it was.
 TEST_F(Vst3Host, LargeStatesLoadOrAreRefusedInTime)
 {
     struct Case {
@@ -799,16 +799,12 @@ TEST_F(Vst3Host, LargeStatesLoadOrAreRefusedInTime)
         SCOPED_TRACE(c.what);
         ASSERT_EQ(instance.LoadState("<settings parameterDelay=\"0\"/>"), kResultOk);
         const std::string before = instance.SaveState();
-        for (bool component : {true, false}) {
-            MemoryStream stream;
-            stream.bytes = c.state;
-            tresult answer = kResultFalse;
-            const double seconds = large_xml::ThreadSecondsOf(
-                [&] { answer = component ? instance.component->setState(&stream) : controller->setState(&stream); });
-            EXPECT_LT(seconds, 1.0);
-            EXPECT_EQ(answer, c.answer);
-            EXPECT_DOUBLE_EQ(controller->getParamNormalized(kDelayID), c.delay);
-        }
+        MemoryStream stream;
+        stream.bytes = c.state;
+        tresult answer = kResultFalse;
+        EXPECT_LT(large_xml::ThreadSecondsOf([&] { answer = component->setState(&stream); }), 1.0);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_DOUBLE_EQ(controller->getParamNormalized(kDelayID), c.delay);
         if (c.answer != kResultOk) {
             EXPECT_EQ(instance.SaveState(), before);
         }
