@@ -3,12 +3,16 @@
 #include "core/MEncoding.h"
 #include "core/MException.h"
 #include "core/MSortedArray.h"
+#include "core/MStringFormatter.h"
 #include "core/MTranslate.h"
 #include "io/MTextReaderWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 const MXMLEntity kXMLEntities[kXMLEntityCount] = {
     {u'&', "amp"}, {u'<', "lt"}, {u'>', "gt"}, {u'\'', "apos"}, {u'"', "quot"}, {u'\n', "#10"},
@@ -355,12 +359,94 @@ MString MMLSource::ReadUntilString(const MString& terminator)
 
 // --- Tokenizer ---------------------------------------------------------------------------
 
+namespace {
+
+// A parse error naming the limit that the document passed.
+[[noreturn]] void ThrowDocumentTooLarge(const char* pattern, int32_t limit)
+{
+    MString message = MTranslateMessage("Invalid file contents. ");
+    message += MStringFormatter::Format(MTranslateMessage(pattern), MString::FromInteger(limit));
+    throw MException(MString(), message, MException::kStreamData);
+}
+
+// The order one sorted insertion after another gives (each before the
+// first name not smaller), made in one sort: names ascending, and a
+// repeated name in reverse document order. A long list is sorted by its
+// names folded once; a short one by insertion, without any allocation.
+void OrderAttributes(MAttributeList& attributes)
+{
+    constexpr int32_t kShortList = 32;
+    MAttribute** const list = attributes.begin();
+    const int32_t count = attributes.GetCount();
+    if (count <= kShortList) {
+        for (int32_t i = 1; i < count; ++i) {
+            MAttribute* const added = list[i];
+            int32_t j = i;
+            for (; j > 0 && MString::CompareNoCase(list[j - 1]->name, added->name) >= 0; --j)
+                list[j] = list[j - 1];
+            list[j] = added;
+        }
+        return;
+    }
+    // Each name folded once as the comparison sees it, cut at a zero unit
+    // where the comparison stops.
+    std::vector<int32_t> starts(static_cast<size_t>(count) + 1);
+    for (int32_t i = 0; i < count; ++i)
+        starts[size_t(i) + 1] = starts[size_t(i)] + list[i]->name.GetLength();
+    std::u16string folded(static_cast<size_t>(starts[size_t(count)]), u'\0');
+    struct Key {
+        uint64_t head;    // four units after the prefix all names share
+        int32_t start;    // in folded
+        int32_t length;
+        int32_t index;    // in document order
+    };
+    std::vector<Key> keys(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        char16_t* const name = folded.data() + starts[size_t(i)];
+        MString::FoldNoCase(list[i]->name, name);
+        const size_t length = size_t(starts[size_t(i) + 1] - starts[size_t(i)]);
+        const char16_t* const zero = std::char_traits<char16_t>::find(name, length, u'\0');
+        keys[size_t(i)] = Key{0, starts[size_t(i)], int32_t(zero ? size_t(zero - name) : length), i};
+    }
+    // Generated names share long prefixes; past them, four units as one
+    // number decide most comparisons without touching the names.
+    int32_t shared = keys[0].length;
+    for (const Key& key : keys) {
+        int32_t k = 0;
+        while (k < shared && k < key.length && folded[size_t(key.start + k)] == folded[size_t(keys[0].start + k)])
+            ++k;
+        shared = k;
+    }
+    for (Key& key : keys) {
+        for (int32_t k = shared; k < shared + 4; ++k)
+            key.head = key.head << 16 | (k < key.length ? folded[size_t(key.start + k)] : 0u);
+    }
+    const int32_t decided = shared + 4;
+    std::sort(keys.begin(), keys.end(), [&folded, decided](const Key& a, const Key& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const std::u16string_view restA(folded.data() + a.start + std::min(decided, a.length),
+                                        size_t(std::max(0, a.length - decided)));
+        const std::u16string_view restB(folded.data() + b.start + std::min(decided, b.length),
+                                        size_t(std::max(0, b.length - decided)));
+        const int compared = restA.compare(restB);
+        return compared != 0 ? compared < 0 : a.index > b.index;
+    });
+    std::vector<MAttribute*> sorted(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        sorted[size_t(i)] = list[keys[size_t(i)].index];
+    std::copy(sorted.begin(), sorted.end(), list);
+}
+
+} // namespace
+
 MMLParser::~MMLParser() = default;
 
 bool MMLParser::Parse(MMLSource& source)
 {
     source.BuildCharacterClasses();
     int32_t count = 0;
+    fAttributesRead = 0;
     // One list serves every start tag, so its storage is made once.
     MAttributeList attributes;
     for (;;) {
@@ -413,6 +499,14 @@ bool MMLParser::Parse(MMLSource& source)
         // What the handler leaves of the last tag's attributes goes.
         attributes.ClearPointerArray(false, false);
         bool closing = false;
+        // The handler sees them in order; mostly they were written so.
+        bool inOrder = true;
+        auto ordered = [&]() -> MAttributeList& {
+            if (!inOrder)
+                OrderAttributes(attributes);
+            inOrder = true;
+            return attributes;
+        };
         for (;;) {
             const char16_t special = source.ReadSpecial();
             if (special == u'>')
@@ -422,7 +516,7 @@ bool MMLParser::Parse(MMLSource& source)
                     ThrowMarkupError("Invalid element finishing sequence.");
                 // "<?name .../>" is a processing instruction like "<?name ...?>",
                 // never an element that would stay open.
-                if (!isInstruction && OnElement(name, attributes, false))
+                if (!isInstruction && OnElement(name, ordered(), false))
                     return true;
                 closing = true;
                 break;
@@ -440,20 +534,19 @@ bool MMLParser::Parse(MMLSource& source)
                 ThrowMarkupError("Invalid character found where attribute expected.");
             MString value = source.ReadSpecial() == u'"' ? source.ReadDelimited(u'"', false) : source.ReadName();
             DecodeXMLEntitiesInPlace(value);
+            if (++fAttributesRead > fAttributeLimit)
+                ThrowDocumentTooLarge("The document holds more than {0} attributes.", fAttributeLimit);
             auto attribute = std::make_unique<MAttribute>(MAttribute{attributeName, std::move(value)});
-            // Attributes are mostly written in order: one comparison with the
-            // last then finds the place the sorted insertion would.
             const int32_t count = attributes.GetCount();
-            if (count > 0 && MNoCaseOrder{}(attributes[count - 1], attribute.get()) < 0)
-                attributes.Add(std::move(attribute));
-            else
-                attributes.InsertSorted(std::move(attribute), MNoCaseOrder{});
+            if (inOrder && count > 0 && MNoCaseOrder{}(attributes[count - 1], attribute.get()) >= 0)
+                inOrder = false;
+            attributes.Add(std::move(attribute));
         }
         if (!isInstruction) {
-            if (OnElement(name, attributes, closing))
+            if (OnElement(name, ordered(), closing))
                 return true;
         } else if (MEncoding::TextReader* reader = source.GetLineSupplier()) {
-            const int32_t index = attributes.FindSorted(MString("encoding"), MNoCaseOrder{});
+            const int32_t index = ordered().FindSorted(MString("encoding"), MNoCaseOrder{});
             if (index >= 0)
                 reader->SetCodec(MEncoding::FindCodec(attributes[index]->value));
         }
@@ -465,7 +558,51 @@ bool MMLParser::Parse(MMLSource& source)
 
 namespace MLibraryInternals {
 
+MXMLParser::MXMLParser(MXMLItem& target) : fTarget(target)
+{
+    LimitAttributes(kMaxAttributes);
+}
+
 MXMLParser::~MXMLParser() = default;
+
+bool MXMLParser::ParseDocument(MMLSource& source)
+{
+    const bool result = Parse(source);
+    if (fRootClosed)
+        ReadAfterRoot(source);
+    return result;
+}
+
+void MXMLParser::ReadAfterRoot(MMLSource& source)
+{
+    // A second root or any other content would be dropped by the next
+    // save: the document is damaged, not finished.
+    for (;;) {
+        const MString text = source.ReadText(u'<');
+        for (int32_t i = 0; i < text.GetLength(); ++i) {
+            if (text.GetChar(i) >= 33)
+                RefuseContentAfterRoot();
+        }
+        if (source.IsAtEnd())
+            return;
+        const char16_t first = source.ReadSpecial();
+        if (first == u'!' && source.ReadNonBlank() == u'-') {
+            source.ReadUntilString("-->");
+            continue;
+        }
+        if (first == 0 && source.ReadName().GetChar(0) == u'?') {
+            source.ReadDelimited(u'>', true);
+            continue;
+        }
+        RefuseContentAfterRoot();
+    }
+}
+
+void MXMLParser::RefuseContentAfterRoot()
+{
+    fRefused = true;
+    ThrowMarkupError("The document goes on after its root element is closed.");
+}
 
 bool MXMLParser::OnElement(const MString& name, MAttributeList& attributes, bool closing)
 {
@@ -481,6 +618,10 @@ bool MXMLParser::OnElement(const MString& name, MAttributeList& attributes, bool
         }
         fCurrent = fCurrent->GetParent();
         return false;
+    }
+    if (++fElements > kMaxElements) {
+        fRefused = true;
+        ThrowDocumentTooLarge("The document holds more than {0} elements.", kMaxElements);
     }
     if (fCurrent) {
         if (fCurrent->GetLevel() >= MXMLItem::kMaxLevel)

@@ -142,6 +142,16 @@ public:
     // Malformed markup throws MException "Invalid file contents. ..." (code
     // 256).
     bool Parse(MMLSource& source);
+
+protected:
+    // A document with more attributes than this (processing instructions'
+    // included) fails as soon as one more is read.
+    void LimitAttributes(int32_t limit) noexcept { fAttributeLimit = limit; }
+    bool PassedAttributeLimit() const noexcept { return fAttributesRead > fAttributeLimit; }
+
+private:
+    int32_t fAttributeLimit = INT32_MAX;
+    int32_t fAttributesRead = 0;
 };
 
 // Parse errors: "Invalid file contents. " and the specific text, both
@@ -151,10 +161,26 @@ public:
 namespace MLibraryInternals {
 
 // Builds an MXMLItem tree: the target becomes the root element.
+// MXMLItem::Load and every reader of a document built on it (files,
+// compressed XML, the state chunk, stored presets, binary text) parse
+// through it.
 class MXMLParser : public MMLParser {
 public:
-    explicit MXMLParser(MXMLItem& target) : fTarget(target) {}
+    // The most elements and attributes one document may hold: far beyond
+    // any preset library, state or GUI description, and low enough that a
+    // small compressed input cannot make the reader build a huge tree. One
+    // more is refused with "Invalid file contents. The document holds more
+    // than {0} elements." (or attributes), code 256.
+    static constexpr int32_t kMaxElements = 100000;
+    static constexpr int32_t kMaxAttributes = 250000;
+
+    explicit MXMLParser(MXMLItem& target);
     ~MXMLParser() override;
+
+    // Parse, then what follows the root's end tag: blanks, comments and
+    // processing instructions only, else "Invalid file contents. The
+    // document goes on after its root element is closed.".
+    bool ParseDocument(MMLSource& source);
 
     bool OnElement(const MString& name, MAttributeList& attributes, bool closing) override;
     bool OnText(const MString& text) override;
@@ -163,11 +189,19 @@ public:
 
     // True once the root's end tag has been read.
     bool IsRootClosed() const noexcept { return fRootClosed; }
+    // After a failure: true when a limit or content after the root refused
+    // markup that was read as a document so far.
+    bool IsRefused() const noexcept { return fRefused || PassedAttributeLimit(); }
 
 private:
+    void ReadAfterRoot(MMLSource& source);
+    [[noreturn]] void RefuseContentAfterRoot();
+
     MXMLItem& fTarget;
     MXMLItem* fCurrent = nullptr;
+    int32_t fElements = 0;
     bool fRootClosed = false;
+    bool fRefused = false;
 };
 
 } // namespace MLibraryInternals

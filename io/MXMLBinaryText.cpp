@@ -54,7 +54,7 @@ public:
         PutTextBytes(fDigits, text);
         fInflater.Init(&fHex, false, 100);
     }
-    MStream& GetStream() { return fInflater; }
+    MZLibStream& GetStream() { return fInflater; }
 
 private:
     MMemoryStream fDigits;
@@ -140,10 +140,17 @@ void MXMLItem::LoadFromBinaryText(const MXMLItem& source, MXMLItem& target, bool
     try {
         if (source.text.GetLength() % 2 != 0)
             MThrowUntranslated("Odd number of hexadecimal digits.");
-        MMemoryStream bytes;
-        source.ReadBinaryText(bytes, compressed);
-        bytes.Seek(0, MStream::kFromStart);
-        hasMarkup = parsed.Load(bytes);
+        if (compressed) {
+            // Read as it unpacks, under the bound of every compressed document.
+            CompressedTextReader reader(source.text);
+            reader.GetStream().SetOutputLimit(MZLibStream::kMaximumInflatedXML);
+            hasMarkup = parsed.Load(reader.GetStream());
+        } else {
+            MMemoryStream bytes;
+            source.ReadBinaryText(bytes, false);
+            bytes.Seek(0, MStream::kFromStart);
+            hasMarkup = parsed.Load(bytes);
+        }
     } catch (const MException&) {
         hasMarkup = false;
     }

@@ -201,11 +201,23 @@ MString MXMLItem::GetRequiredAttribute(const MString& attributeName) const
 
 void MXMLItem::InsertAttribute(std::unique_ptr<MAttribute> attribute)
 {
-    fAttributes.InsertSorted(std::move(attribute), MNoCaseOrder{});
+    // Before the first name not smaller, found by halving: the list is
+    // always in order, so names set in order cost no scan of the list.
+    MAttribute* const* place = std::lower_bound(
+        fAttributes.begin(), fAttributes.end(), attribute.get(),
+        [](const MAttribute* stored, const MAttribute* added) { return MNoCaseOrder{}(stored, added) < 0; });
+    fAttributes.InsertAt(static_cast<int32_t>(place - fAttributes.begin()), attribute.get());
+    attribute.release();
 }
 
 void MXMLItem::SetAttribute(const MString& attributeName, const MString& value)
 {
+    // Names set in order (a copy, a store) go last, found with one comparison.
+    const int32_t count = fAttributes.GetCount();
+    if (count == 0 || MString::CompareNoCase(fAttributes[count - 1]->name, attributeName) < 0) {
+        fAttributes.Add(std::make_unique<MAttribute>(MAttribute{attributeName, value}));
+        return;
+    }
     const int32_t index = fAttributes.FindSorted(attributeName, MNoCaseOrder{});
     if (index >= 0)
         fAttributes[index]->value = value;

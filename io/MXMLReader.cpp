@@ -8,19 +8,47 @@
 #include "io/MXMLNodePool.h"
 #include "io/MZLibStream.h"
 
-bool MXMLItem::LoadDocument(MStream& stream, bool& rootClosed)
+namespace {
+
+// How a document read ended.
+struct DocumentRead {
+    bool rootClosed = false; // the root's end tag was read
+    bool refused = false;    // a failure refused markup read as a document so far
+};
+
+// Replaces the item's content with the document the stream holds. Beyond
+// the lenient parse, too many elements or attributes and anything but
+// blanks, comments and processing instructions after the root's end tag
+// are refused ("Invalid file contents. ...", code 256).
+bool ReadDocument(MXMLItem& item, MStream& stream, DocumentRead& read)
 {
-    Clear();
+    item.Clear();
     MEncoding::TextReader reader(&stream, "utf-8", 1024);
     MMLSource source(&reader);
-    MLibraryInternals::MXMLParser parser(*this);
+    MLibraryInternals::MXMLParser parser(item);
     // The items and texts of a document being read come from an arena of this read.
     const MXMLNodePool::Scope pooled;
     source.SetTextLender(&MXMLNodePool::kTextBlocks);
-    const bool result = parser.Parse(source);
-    rootClosed = parser.IsRootClosed();
-    if (result && name.IsEmpty())
+    bool result = false;
+    try {
+        result = parser.ParseDocument(source);
+    } catch (const MException&) {
+        read.refused = parser.IsRefused();
+        throw;
+    }
+    read.rootClosed = parser.IsRootClosed();
+    if (result && item.name.IsEmpty())
         MThrow("The XML does not contain any elements.");
+    return result;
+}
+
+} // namespace
+
+bool MXMLItem::LoadDocument(MStream& stream, bool& rootClosed)
+{
+    DocumentRead read;
+    const bool result = ReadDocument(*this, stream, read);
+    rootClosed = read.rootClosed;
     return result;
 }
 
@@ -50,21 +78,27 @@ void MXMLItem::LoadCompressed(MStream& stream)
 {
     const int64_t start = stream.GetPosition();
     MZLibStream inflater;
+    DocumentRead read;
     try {
         inflater.Init(&stream, false, 100);
         inflater.SetOutputLimit(MZLibStream::kMaximumInflatedXML);
-        bool rootClosed = false;
         // Compressed data always holds a whole document: one that ends
         // before its root is closed was cut short or damaged.
-        if (LoadDocument(inflater, rootClosed) && rootClosed) {
-            // Reading on to the end lets zlib check its trailer, so damage
-            // behind the root's end tag is found as well.
+        if (ReadDocument(*this, inflater, read) && read.rootClosed) {
+            // Reading on to the end lets zlib check its trailer.
             char rest[256];
             while (inflater.Read(rest, sizeof rest) > 0) {
             }
             return;
         }
     } catch (const MException&) {
+        // Too many elements or attributes, or content after the root: the
+        // data was compressed XML, and no plain reading can make it whole.
+        if (read.refused && !inflater.IsOverLimit()) {
+            Clear();
+            name.Clear();
+            throw;
+        }
     }
     // Too large is no sign of plain XML, whatever the parser made of the
     // cut: it is refused as it is.

@@ -160,6 +160,39 @@ INSTANTIATE_TEST_SUITE_P(DebianFiles, ExpatCorpusTest,
                                          "cppcheck-microsoft_unittest.cfg",
                                          "gschema-org.gnome.desktop.wm.preferences.xml"));
 
+// What may follow the root element: blanks, comments and processing
+// instructions, as expat takes them; anything else both refuse.
+TEST(ExpatAfterTheRootTest, WhatFollowsTheRootIsTakenOrRefusedAsExpatDoes)
+{
+    const char* const tails[] = {
+        "",
+        "\n\n\t ",
+        "\n<!-- a note -->\n",
+        "<?target data?>\n",
+        "<!-- one --><?pi x?>\n<!-- two -->",
+        "<r/>",
+        "\n<r><p name=\"Second\"/></r>\n",
+        "junk",
+        "\n<!-- a note -->\ntext",
+        "<!DOCTYPE r>",
+        "<![CDATA[x]]>",
+        "</r>",
+        "<!-- never closed",
+    };
+    for (const char* tail : tails) {
+        const std::string document = std::string("<?xml version=\"1.0\"?>\n<r a=\"1\"><p/></r>") + tail;
+        const ExpatTree reference(document);
+        bool loaded = false;
+        try {
+            MXMLItem item;
+            loaded = LoadText(item, document);
+        } catch (const MException&) {
+            loaded = false;
+        }
+        EXPECT_EQ(loaded, reference.ok) << tail;
+    }
+}
+
 // What our writer produces is read the same by expat.
 TEST(ExpatWriterTest, WrittenDocumentsReadTheSame)
 {

@@ -71,7 +71,7 @@ TEST(MXMLParserTest, Documents)
         {"<a><!-- a -- b --><!DOCTYPE x><!---->t</a>", "a", "t", {}, {}},
         {"<a b=\"1\" B=\"2\" c=\"3\"/>", "a", "", {"B=2", "b=1", "c=3"}, {}},
         {"<a c=\"3\" a=\"1\" d=\"4\" b=\"2\" A=\"0\" e=\"5\"/>", "a", "", {"A=0", "a=1", "b=2", "c=3", "d=4", "e=5"}, {}},
-        {"<a/><b>never read</c>", "a", "", {}, {}},
+        {"<a/>\n<!-- kept --><?pi x?>\n\t \n", "a", "", {}, {}},
         {"<a><b>", "a", "", {}, {"b"}},
         {"<?xml version=\"1.0\"?>\n<!DOCTYPE a>\n<a>\n\t<b/>\n\t<c>\n\t\ttext\n\t</c>\n</a>\n", "a", "", {}, {"b", "c"}},
         {"< a >< / a >", "a", "", {}, {}},
@@ -125,6 +125,14 @@ TEST(MXMLParserTest, Errors)
         {"<!DOCTYPE x", "Invalid file contents. No ending delimiter found.", 256},
         {"hello<a/>", "Text outside of any element.", 0},
         {"<?xml version=\"1.0\" encoding=\"klingon\"?>\n<a/>", "No codec found for encoding klingon.", 0},
+        {"<a/><b>never read</c>", "Invalid file contents. The document goes on after its root element is closed.", 256},
+        {"<a></a>\n<a><p name=\"Second\"/></a>\n",
+         "Invalid file contents. The document goes on after its root element is closed.", 256},
+        {"<a/> junk", "Invalid file contents. The document goes on after its root element is closed.", 256},
+        {"<a/><!DOCTYPE a>", "Invalid file contents. The document goes on after its root element is closed.", 256},
+        {"<a/><![CDATA[x]]>", "Invalid file contents. The document goes on after its root element is closed.", 256},
+        {"<a/></a>", "Invalid file contents. The document goes on after its root element is closed.", 256},
+        {"<a/><!-- never ends", "Invalid file contents. No ending delimiter found.", 256},
     };
     for (const ErrorCase& c : cases) {
         MXMLItem item;
@@ -175,16 +183,21 @@ TEST(MXMLParserTest, NestingIsBounded)
 }
 
 // Loading into a sub-item ends at that item's end tag: nothing is attached
-// to the tree above it.
+// to the tree above it, and an element after it is refused, not added there.
 TEST(MXMLParserTest, LoadIntoASubItemStopsAtItsEndTag)
 {
     MXMLItem root;
     MXMLItem* target = root.AddSubItem("slot");
     root.AddSubItem("after");
-    ASSERT_TRUE(LoadText(*target, "<doc><x/></doc><late/>"));
+    ASSERT_TRUE(LoadText(*target, "<doc><x/></doc>\n"));
     EXPECT_EQ(SubItemNames(root), (std::vector<std::string>{"doc", "after"}));
     EXPECT_EQ(SubItemNames(*target), (std::vector<std::string>{"x"}));
     EXPECT_EQ(target->GetSubItem(0)->GetLevel(), 2);
+
+    EXPECT_EQ(Text(Thrown([&] { LoadText(*target, "<doc><x/></doc><late/>"); }).GetMessage()),
+              "Invalid file contents. The document goes on after its root element is closed.");
+    EXPECT_EQ(SubItemNames(root), (std::vector<std::string>{"doc", "after"}));
+    EXPECT_EQ(SubItemNames(*target), (std::vector<std::string>{"x"}));
 }
 
 TEST(MXMLParserTest, LoadFromFile)
@@ -216,10 +229,13 @@ TEST(MXMLParserTest, LoadWholeFileRefusesADocumentCutShort)
         int32_t subItems;
     };
     const char* const cutShort = "Invalid file contents. The document ends before its root element is closed.";
+    const char* const goesOn = "Invalid file contents. The document goes on after its root element is closed.";
     const Case cases[] = {
         {"whole", "<?xml version=\"1.0\"?>\n<r><a/><b x=\"1\"></b></r>\n", nullptr, 2},
         {"self-closed root", "<r x=\"1\"/>", nullptr, 0},
         {"trailing blanks", "<r><a/></r>\n\n  ", nullptr, 1},
+        {"a second root", "<r><a/></r>\n<r><b/></r>\n", goesOn, 1},
+        {"text after the root", "<r><a/></r>\nmore", goesOn, 1},
         {"after a whole sub-element", "<r><a/><b x=\"1\"></b>", cutShort, 0},
         {"after the root's start tag", "<?xml version=\"1.0\"?>\n<r>\n", cutShort, 0},
         {"inside a nested element", "<r><a><b/></a><c>text", cutShort, 0},
@@ -241,10 +257,14 @@ TEST(MXMLParserTest, LoadWholeFileRefusesADocumentCutShort)
             continue;
         }
         EXPECT_EQ(Text(Thrown([&] { item.LoadWholeFile(file); }).GetMessage()), c.message) << c.label;
+        MXMLItem lenient;
         if (c.message == cutShort) {
-            MXMLItem lenient;
             lenient.LoadFromFile(file);
             EXPECT_EQ(lenient.name, "r") << c.label;
+        }
+        // Content after the root is damage to every reader.
+        if (c.message == goesOn) {
+            EXPECT_EQ(Text(Thrown([&] { lenient.LoadFromFile(file); }).GetMessage()), goesOn) << c.label;
         }
     }
     std::remove(path.c_str());

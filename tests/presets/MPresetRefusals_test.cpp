@@ -9,6 +9,7 @@
 #include "io/MZLibStream.h"
 #include "tests/presets/PresetTestSupport.h"
 #include "tests/presets/PresetWindowTestSupport.h"
+#include "tests/support/LargeXMLDocuments.h"
 #include "tests/support/gui/TestWindows.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,53 @@ TEST_F(BarFixture, TheArrowsStepPastPresetsThatCannotBeReadAndSaySo)
         }
         // Stepping reads the file; it never writes it.
         EXPECT_EQ(ReadFile(PresetsPath()), file);
+    }
+}
+
+// The hexadecimal text of a stored preset holding the compressed document.
+std::string StoredPresetText(const std::string& document)
+{
+    MMemoryStream plain;
+    plain.Write(document.data(), int32_t(document.size()));
+    MXMLItem holder;
+    holder.WriteBinaryText(plain, true);
+    return Text(holder.text);
+}
+
+// A preset of 100,000 attributes in no order is taken; one of 2 million
+// elements is refused for its size. Either within a time-out far above
+// what the read takes.
+TEST_F(BarFixture, TheArrowsTakeLargePresetsOrRefuseThemInTime)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* landsOn;
+        const char* error; // null: nothing to tell
+    };
+    const Case cases[] = {
+        {"100,000 attributes",
+         StoredPresetText(large_xml::ManyAttributes("preset", 100000, "name=\"P1\" value=\"v1\"")), "P1", nullptr},
+        {"2 million elements", StoredPresetText(large_xml::ManyElements("preset", 2000000, "name=\"P1\" value=\"v1\"")),
+         "P2",
+         "A damaged preset was skipped:\n\"P1\": Invalid file contents. The document holds more than 100000 "
+         "elements."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(PresetsPath(), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Testpresets>"
+                                 "<preset name=\"P0\" value=\"v0\"/><preset name=\"P1\" compressed=\"1\">" +
+                                     c.text + "</preset><preset name=\"P2\" value=\"v2\"/></Testpresets>\n");
+        m.manager.LoadPresets(false, nullptr);
+        m.manager.GetCurrentPreset().id = "P0";
+        m.manager.GetCurrentPreset().name = "P0";
+        view.errors.clear();
+
+        EXPECT_LT(large_xml::ThreadSecondsOf([&] { Click("PresetNext"); }), 1.0);
+
+        EXPECT_EQ(Current(), c.landsOn);
+        EXPECT_EQ(m.owner.value, std::string("v") + c.landsOn[1]);
+        EXPECT_EQ(view.errors, c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
     }
 }
 

@@ -46,6 +46,17 @@ TEST_F(PresetsFileDamageTest, ADamagedFileIsKeptAndToldOnceAnEmptyOneIsAnEmptyLi
          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Testpresets><preset name=\"A\" value=\"1\"/>"
          "<Directory Name=\"F\"><preset name=\"B\" value=\"2\"/></Directory>",
          "Invalid file contents. The document ends before its root element is closed."},
+        // The next save would drop what follows the root: the preset "Second" stays in the kept file.
+        {"a second root after the root",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Testpresets><preset name=\"A\" value=\"1\"/></Testpresets>\n"
+         "<Testpresets><preset name=\"Second\" value=\"2\"/></Testpresets>\n",
+         "Invalid file contents. The document goes on after its root element is closed."},
+        {"junk after the root",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Testpresets><preset name=\"A\" value=\"1\"/></Testpresets>\n"
+         "<!-- a comment is no damage -->\njunk\n",
+         "Invalid file contents. The document goes on after its root element is closed."},
+        {"a comment and blanks after the root",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Testpresets/>\n<!-- saved by hand -->\n\n", nullptr},
         {"empty", "", nullptr},
         {"blank", " \n\t\r\n  ", nullptr},
         {"byte order mark and blanks", "\xEF\xBB\xBF\n\n", nullptr},

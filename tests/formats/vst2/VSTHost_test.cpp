@@ -19,6 +19,7 @@
 #include "plugin/MPluginArguments.h"
 #include "plugin/MPluginCodes.h"
 #include "tools/host/MKestruneState.h"
+#include "tests/support/LargeXMLDocuments.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/gui/TestWindows.h"
 // X11 last: its macros break framework headers.
@@ -508,6 +509,41 @@ TEST_F(VSTHost, ChunksThatDoNotLoadAreRefused)
     EXPECT_EQ(Dispatch(effect, effSetChunk, 0, 0, &byte), 0);
     EXPECT_EQ(Dispatch(effect, effSetChunk, 0, 4, nullptr), 0);
     EXPECT_EQ(Dispatch(effect, effGetChunk, 0, 0, nullptr), 0);
+}
+
+// A host restoring a state or a program of 100,000 attributes waits no
+// longer than a time-out far above the read; one of 2 million elements is
+// refused as fast and leaves the state as it was.
+TEST_F(VSTHost, LargeChunksLoadOrAreRefusedInTime)
+{
+    AEffect* effect = Create().effect;
+    ASSERT_NE(effect, nullptr);
+    struct Case {
+        const char* what;
+        std::string chunk;
+        VstIntPtr answer;
+        float delay;
+    };
+    const Case cases[] = {
+        {"100,000 attributes",
+         large_xml::Packed(large_xml::ManyAttributes("settings", 100000, "parameterDelay=\"16\"", "probe")), 1,
+         0.75f},
+        {"2 million elements",
+         large_xml::Packed(large_xml::ManyElements("settings", 2000000, "parameterDelay=\"16\"")), 0, 0.25f},
+    };
+    for (const Case& c : cases) {
+        for (VstInt32 program : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + (program ? ", a program" : ", the state"));
+            effect->setParameter(effect, 0, 0.25f);
+            std::string bytes = c.chunk;
+            VstIntPtr answer = 0;
+            const double seconds = large_xml::ThreadSecondsOf(
+                [&] { answer = Dispatch(effect, effSetChunk, program, VstIntPtr(bytes.size()), bytes.data()); });
+            EXPECT_LT(seconds, 1.0);
+            EXPECT_EQ(answer, c.answer);
+            EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), c.delay);
+        }
+    }
 }
 
 TEST_F(VSTHost, LatencyReachesTheHost)

@@ -17,6 +17,7 @@
 #include "tests/formats/vst3/Vst3BundleModule.h"
 #include "tests/formats/vst3/Vst3TestHost.h"
 #include "tests/formats/X11TestHost.h"
+#include "tests/support/LargeXMLDocuments.h"
 #include "tests/support/ScopedEnvironment.h"
 
 using namespace Vst3;
@@ -773,6 +774,41 @@ TEST_F(Vst3Host, StateFailuresAreAnsweredAsFailures)
         EXPECT_EQ(instance.SaveState(), before);
     }
     EXPECT_EQ(component->setState(nullptr), kResultFalse);
+}
+
+// A host restoring a state of 100,000 attributes waits no longer than a
+// time-out far above the read; one of 2 million elements is refused as fast
+// and leaves the state as it was.
+TEST_F(Vst3Host, LargeStatesLoadOrAreRefusedInTime)
+{
+    struct Case {
+        const char* what;
+        std::string state;
+        tresult answer;
+        double delay;
+    };
+    const Case cases[] = {
+        {"100,000 attributes",
+         large_xml::Packed(large_xml::ManyAttributes("settings", 100000, "parameterDelay=\"16\"", "probe")),
+         kResultOk, 0.75},
+        {"2 million elements",
+         large_xml::Packed(large_xml::ManyElements("settings", 2000000, "parameterDelay=\"16\"")), kResultFalse,
+         0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(instance.LoadState("<settings parameterDelay=\"0\"/>"), kResultOk);
+        const std::string before = instance.SaveState();
+        MemoryStream stream;
+        stream.bytes = c.state;
+        tresult answer = kResultFalse;
+        EXPECT_LT(large_xml::ThreadSecondsOf([&] { answer = component->setState(&stream); }), 1.0);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_DOUBLE_EQ(controller->getParamNormalized(kDelayID), c.delay);
+        if (c.answer != kResultOk) {
+            EXPECT_EQ(instance.SaveState(), before);
+        }
+    }
 }
 
 // --- The editor view -------------------------------------------------------------------------------------------
