@@ -220,7 +220,15 @@ void MEventBase::AppendQueuedLocked(State& state, MEventProcessor* processor, vo
     state.processor = processor;
 }
 
-void MEventBase::MoveAudioThreadPostsLocked(bool complete)
+// Every post and every processing pass asks, so the usual answer (nothing
+// came from the audio thread) costs two loads and no call.
+inline void MEventBase::MoveAudioThreadPostsLocked(bool complete)
+{
+    if (!gAudioThreadPosts.IsEmpty())
+        MoveQueuedAudioThreadPostsLocked(complete);
+}
+
+void MEventBase::MoveQueuedAudioThreadPostsLocked(bool complete)
 {
     while (!gAudioThreadPosts.IsEmpty()) {
         alignas(MAudioThreadPost) unsigned char bytes[sizeof(MAudioThreadPost)];

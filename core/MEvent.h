@@ -283,6 +283,7 @@ private:
     // claimed and not yet filled (a few instructions), which the destruction
     // of an event or processor needs, so no record outlives its event.
     static void MoveAudioThreadPostsLocked(bool complete = false);
+    static void MoveQueuedAudioThreadPostsLocked(bool complete);
     void AppendQueuedLocked(State& state, MEventProcessor* processor, void* record);
 
     // Under the global event lock (the store happens under it too).
