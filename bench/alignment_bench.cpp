@@ -37,7 +37,8 @@ Recordings MakeRecordings(int32_t count)
         // As "Analyse" arms it: the work first, outside the lock.
         track->PrepareAnalysis();
         MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
-        track->AllocateRecordingBuffers(global);
+        MTrackAlignmentTrack::MRecordingRoom room = track->MakeRecordingRoom();
+        track->AllocateRecordingBuffers(room, global);
         MTrackAlignmentTrack::MStepState& step = track->fStep.Get(global);
         for (size_t s = 0; s < step.recording[0].size() / 2; ++s)
             step.recording[0][s] = normal(generator);

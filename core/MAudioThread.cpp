@@ -1,21 +1,13 @@
 #include "core/MAudioThread.h"
 
-namespace {
-// Constant-initialised: reading it never runs code on the audio thread.
-constinit thread_local int32_t tAudioThreadDepth = 0;
-}
+constinit thread_local int32_t MAudioThreadDetail::tDepth = 0;
 
 MAudioThreadScope::MAudioThreadScope() noexcept
 {
-    ++tAudioThreadDepth;
+    ++MAudioThreadDetail::tDepth;
 }
 
 MAudioThreadScope::~MAudioThreadScope()
 {
-    --tAudioThreadDepth;
-}
-
-bool MIsAudioThread() noexcept
-{
-    return tAudioThreadDepth > 0;
+    --MAudioThreadDetail::tDepth;
 }

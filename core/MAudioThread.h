@@ -15,5 +15,14 @@ public:
     MAudioThreadScope& operator=(const MAudioThreadScope&) = delete;
 };
 
+namespace MAudioThreadDetail {
+// The scopes open on this thread. Constant-initialised, so a read is one
+// load from the thread's block: every event post asks.
+extern constinit thread_local int32_t tDepth;
+}  // namespace MAudioThreadDetail
+
 // Whether the calling thread is inside an MAudioThreadScope.
-bool MIsAudioThread() noexcept;
+inline bool MIsAudioThread() noexcept
+{
+    return MAudioThreadDetail::tDepth > 0;
+}

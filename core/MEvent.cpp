@@ -205,22 +205,35 @@ bool MEventBase::PostFromAudioThread(State& state, MEventProcessor* processor, c
     return queued;
 }
 
-void MEventBase::AppendQueuedLocked(State& state, MEventProcessor* processor, void* record)
+void MEventBase::AppendQueuedLocked(State& state, MEventProcessor* processor, const void* params, bool copy)
 {
     const MEventRecordOps& ops = *state.ops;
     void* slot = state.queue.Append();
-    std::memcpy(slot, record, static_cast<size_t>(ops.paramsSize)); // records move as bytes
+    if (copy)
+        ops.copyParams(slot, params);
+    else
+        std::memcpy(slot, params, static_cast<size_t>(ops.paramsSize)); // records move as bytes
     ops.asParams(slot)->processor = processor;
     try {
         *static_cast<MEventBase**>(processor->fPending.Append()) = this;
     } catch (...) {
+        if (copy)
+            ops.destroyParams(slot);
         state.queue.RemoveAt(state.queue.GetCount() - 1);
         throw;
     }
     state.processor = processor;
 }
 
-void MEventBase::MoveAudioThreadPostsLocked(bool complete)
+// Every post and every processing pass asks, so the usual answer (nothing
+// came from the audio thread) costs two loads and no call.
+inline void MEventBase::MoveAudioThreadPostsLocked(bool complete)
+{
+    if (!gAudioThreadPosts.IsEmpty())
+        MoveQueuedAudioThreadPostsLocked(complete);
+}
+
+void MEventBase::MoveQueuedAudioThreadPostsLocked(bool complete)
 {
     while (!gAudioThreadPosts.IsEmpty()) {
         alignas(MAudioThreadPost) unsigned char bytes[sizeof(MAudioThreadPost)];
@@ -240,7 +253,7 @@ void MEventBase::MoveAudioThreadPostsLocked(bool complete)
         bool kept = state.HasAcceptingHandler(post.params) && !(post.onlyWhenIdle && state.queue.GetCount() > 0);
         if (kept) {
             try {
-                event->AppendQueuedLocked(state, post.processor, post.params);
+                event->AppendQueuedLocked(state, post.processor, post.params, false);
             } catch (...) {
                 kept = false; // no memory for the queue: dropped like a post into a full one
             }
@@ -547,15 +560,8 @@ bool MEventBase::PostRecord(MEventProcessor* processor, const void* params, bool
         return false;
     if (onlyWhenIdle && state.queue.GetCount() > 0)
         return true;
-    const MEventRecordOps& ops = *state.ops;
-    alignas(std::max_align_t) unsigned char record[kMaxParamsSize];
-    ops.copyParams(record, params);
-    try {
-        AppendQueuedLocked(state, processor, record);
-    } catch (...) {
-        ops.destroyParams(record);
-        throw;
-    }
+    // Copied straight into its slot: a post pays one copy of the record.
+    AppendQueuedLocked(state, processor, params, true);
     return true;
 }
 

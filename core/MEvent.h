@@ -283,7 +283,10 @@ private:
     // claimed and not yet filled (a few instructions), which the destruction
     // of an event or processor needs, so no record outlives its event.
     static void MoveAudioThreadPostsLocked(bool complete = false);
-    void AppendQueuedLocked(State& state, MEventProcessor* processor, void* record);
+    static void MoveQueuedAudioThreadPostsLocked(bool complete);
+    // Queues a record for the processor: a copy of `params`, or (copy
+    // false) the record itself, moved as bytes.
+    void AppendQueuedLocked(State& state, MEventProcessor* processor, const void* params, bool copy);
 
     // Under the global event lock (the store happens under it too).
     State* StateLocked() const noexcept { return fState.load(std::memory_order_relaxed); }

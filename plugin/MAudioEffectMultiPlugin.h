@@ -174,11 +174,20 @@ template <class T>
 void MAudioEffectMultiPlugin<T>::GetGroupMembers(T* instance, std::vector<T*>& members)
 {
     MLockGuard own(instance->GetOwnLock());
-    MLockGuard global(GetGlobalLock());
-    const int32_t group = instance->GetGroup();
-    for (T* other : Shared().cycles.Get(global).instances)
-        if (other->GetGroup() == group)
-            members.push_back(other);
+    // The room is made outside the global lock, which the members' blocks
+    // take; an instance registered meanwhile makes it again.
+    for (;;) {
+        members.reserve(members.size() + static_cast<size_t>(GetInstanceCount()));
+        MLockGuard global(GetGlobalLock());
+        const std::vector<T*>& instances = Shared().cycles.Get(global).instances;
+        if (members.capacity() - members.size() < instances.size())
+            continue;
+        const int32_t group = instance->GetGroup();
+        for (T* other : instances)
+            if (other->GetGroup() == group)
+                members.push_back(other);
+        return;
+    }
 }
 
 template <class T>

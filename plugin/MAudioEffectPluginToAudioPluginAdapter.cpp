@@ -550,6 +550,7 @@ void MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart()
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::InitProcessing_LockedPart", [&] {
         MAudioPlugin::InitProcessing();
         if (fEffect) {
+            fEffect->SetMaximumBlockSize(fHostMaximumBlockSize);
             fEffect->PrepareProcessing(static_cast<uint32_t>(std::max(fProcessingOutputChannels, int32_t(0))),
                                     processingSampleRate);
             fEffect->ApplyParameterChanges();

@@ -633,6 +633,17 @@ void MAudioPlugin::InitProcessing()
             fOutputGainAnalyser->Prepare(std::min(width, int32_t(MAGCLevelMatcher::kMaximumChannels)),
                                          fHostSampleRate);
         }
+        // The buffers a repair or a routing of the block takes get room for
+        // the longest block the host announced: such a block allocates
+        // nothing on the audio thread.
+        const int32_t longest = std::min(fHostMaximumBlockSize, kMaxPreparedBlock);
+        if (longest > 0) {
+            fSilentInput.Ensure(longest, true);
+            fDiscardOutput.Ensure(longest, false);
+            for (int32_t b = 0; b < std::min(buses, int32_t(kMaxBuses)); ++b)
+                fMonoCopies[b].Ensure(longest, false);
+            PrepareInternalBuffers(buses, width, longest);
+        }
         PublishUnlockedLayout();
 
         Reset();

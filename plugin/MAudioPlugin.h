@@ -46,6 +46,8 @@ public:
     static constexpr int32_t kChannelSlots = kMaxBuses * kSlotsPerBus;
     // An input whose first sample is beyond this is taken for garbage.
     static constexpr float kAbsurdInputLevel = 100000.0f;
+    // The longest announced block whose buffers the set-up makes.
+    static constexpr int32_t kMaxPreparedBlock = 1 << 20;
 
     MAudioPlugin();
     ~MAudioPlugin() override;
@@ -160,6 +162,8 @@ public:
 
     void SetChannels(int32_t inputs, int32_t outputs);
     void SetSampleRate(double rate);
+    // The longest block the host announced for the next set-up (0: none).
+    void SetHostMaximumBlockSize(int32_t samples) noexcept { fHostMaximumBlockSize = samples > 0 ? samples : 0; }
     int32_t GetLatency();
     int32_t GetTailSize();
 
@@ -318,6 +322,7 @@ public:
     int32_t fLargestSubBlock = 0x7fffffff;
     int32_t fInterpolationSubBlock = 256;
     double fHostSampleRate = 44100.0;
+    int32_t fHostMaximumBlockSize = 0;
 
     // Smoothing: one record per global parameter and the indices of the
     // smoothed ones, filled when the automation adapters are numbered.

@@ -118,6 +118,10 @@ public:
     // the road of the InitProcessing request and of the bridge.
     int32_t PrepareProcessing(uint32_t channels, double sampleRate);
     uint32_t GetProcessingChannelCount() const noexcept { return fProcessingChannels.load(std::memory_order_relaxed); }
+    // The longest block the host announced (0: it announced none). Set before
+    // InitProcessing, so that block buffers get their room at set-up.
+    void SetMaximumBlockSize(int32_t samples) noexcept { fMaximumBlockSize = samples > 0 ? samples : 0; }
+    int32_t GetMaximumBlockSize() const noexcept { return fMaximumBlockSize; }
 
 protected:
     // For an effect that prepares its channels on a road of its own.
@@ -128,4 +132,5 @@ protected:
 
 private:
     std::atomic<uint32_t> fProcessingChannels{0};
+    int32_t fMaximumBlockSize = 0;
 };

@@ -28,20 +28,33 @@ void MTrackAlignmentTrack::ArmAnalysis(std::vector<MTrackAlignmentTrack*>& membe
     GetGroupMembers(this, members);
     const int32_t maximumDelay = std::isfinite(samples) ? static_cast<int32_t>(std::clamp(samples, -1e9, 1e9)) : 0;
     // Every delay this analysis can find fits in the members' lines before
-    // it runs, so applying it allocates nothing on their audio threads. A
-    // member's blocks run under its lock pointer (in a plug-in, the
-    // processing lock): the lines grow between two blocks.
+    // it runs, so applying it allocates nothing on their audio threads. The
+    // set-up made room for the widest window at the member's own rate; only
+    // a member at a lower rate than this one's needs more. A member's blocks
+    // run under its lock pointer (in a plug-in, the processing lock): the
+    // lines grow between two blocks.
+    const int32_t longest = GetLongestDelayFor(maximumDelay);
     for (MTrackAlignmentTrack* member : members) {
+        if (member->fDelayRoom.load(std::memory_order_relaxed) >= longest)
+            continue;
         MTryLock block(member, MSynchronizer::kWaitForever);
-        member->ReserveDelay(GetLongestDelayFor(maximumDelay));
+        member->ReserveDelayRoom(longest);
     }
-    for (MTrackAlignmentTrack* member : members)
+    // The recordings are made here, outside the global lock that every
+    // member's blocks take, and only swapped in under it; what they replace
+    // goes with `rooms`, after the lock.
+    std::vector<MRecordingRoom> rooms;
+    rooms.reserve(members.size());
+    for (MTrackAlignmentTrack* member : members) {
         member->PrepareAnalysis();
+        rooms.push_back(member->MakeRecordingRoom());
+    }
     MLockGuard global(GetGlobalLock());
     const int32_t counter = GetCounter(GetGroup());
     const int32_t algorithm = GetAlgorithmValue();
-    for (MTrackAlignmentTrack* member : members) {
-        member->AllocateRecordingBuffers(global);
+    for (size_t i = 0; i < members.size(); ++i) {
+        MTrackAlignmentTrack* member = members[i];
+        member->AllocateRecordingBuffers(rooms[i], global);
         member->fStartMark.store(counter, std::memory_order_relaxed);
         MStepState& step = member->fStep.Get(global);
         step.analysisAlgorithm = algorithm;

@@ -25,35 +25,59 @@ MTrackAlignmentTrack::~MTrackAlignmentTrack()
 
 void MTrackAlignmentTrack::InitTrack(int32_t channels, double sampleRate)
 {
-    MLockGuard own(GetOwnLock());
-    MLockGuard global(GetGlobalLock());
-    MStepState& step = fStep.Get(global);
     const int32_t used = std::clamp(channels, 0, kMaxChannels);
-    fChannels.store(used, std::memory_order_relaxed);
-    // The pass-through copies the channels the track uses.
-    SetProcessingChannelCount(static_cast<uint32_t>(used));
-    fSampleRate.store(sampleRate, std::memory_order_relaxed);
-    // Blocks up to a frame long keep their output copy without allocating.
+    // Made before the locks: the other members' blocks take the global one.
+    const size_t room = static_cast<size_t>(GetOutputCopyRoom(GetMaximumBlockSize()));
+    std::vector<float> copies[kMaxChannels];
     for (int32_t c = 0; c < used; ++c)
-        step.outputCopies[c].reserve(kFrameSize);
-    // A stored result, the manual Delay and an analysis with this track's
-    // own search window fit in the delay as it is.
-    const double window = GetMaximumDelayValue() * sampleRate;
-    const int32_t d = std::isfinite(window) ? static_cast<int32_t>(std::clamp(window, 0.0, 1e9)) : 0;
-    ReserveDelay(std::max(GetLongestDelayFor(d), fRequestedDelay.load(std::memory_order_relaxed) + 32));
-    StartNewCycle();
-    step.frameFill = 0;
-    MTrackAlignmentGroups::MGroupRecord& record = MTrackAlignmentGroups::GetRecord(GetGroup());
+        copies[c].assign(room, 0.0f);
     {
-        MLockGuard held(record.lock);
-        MTrackAlignmentGroups::MCurves& curves = record.curves.Get(held);
-        std::fill(std::begin(curves.curveA), std::end(curves.curveA), 1.0f);
-        std::fill(std::begin(curves.curveB), std::end(curves.curveB), 1.0f);
+        MLockGuard own(GetOwnLock());
+        MLockGuard global(GetGlobalLock());
+        MStepState& step = fStep.Get(global);
+        fChannels.store(used, std::memory_order_relaxed);
+        // The pass-through copies the channels the track uses.
+        SetProcessingChannelCount(static_cast<uint32_t>(used));
+        fSampleRate.store(sampleRate, std::memory_order_relaxed);
+        // The replaced copies go with `copies`, after the locks.
+        for (int32_t c = 0; c < used; ++c)
+            if (step.outputCopies[c].size() != room)
+                step.outputCopies[c].swap(copies[c]);
+        step.lastBlockSize = 0;
+        StartNewCycle();
+        step.frameFill = 0;
+        MTrackAlignmentGroups::MGroupRecord& record = MTrackAlignmentGroups::GetRecord(GetGroup());
+        {
+            MLockGuard held(record.lock);
+            MTrackAlignmentGroups::MCurves& curves = record.curves.Get(held);
+            std::fill(std::begin(curves.curveA), std::end(curves.curveA), 1.0f);
+            std::fill(std::begin(curves.curveB), std::end(curves.curveB), 1.0f);
+        }
+        // One curve update per 4096 samples, relaxing with a 0.2 s time constant.
+        const double framesPerTimeConstant = 0.2 * sampleRate / kFrameSize;
+        const double coefficient =
+            std::fabs(framesPerTimeConstant) < 1e-20 ? 0.0 : std::exp(-1.0 / framesPerTimeConstant);
+        step.graphCoefficients[0] = step.graphCoefficients[1] = coefficient;
     }
-    // One curve update per 4096 samples, relaxing with a 0.2 s time constant.
-    const double framesPerTimeConstant = 0.2 * sampleRate / kFrameSize;
-    const double coefficient = std::fabs(framesPerTimeConstant) < 1e-20 ? 0.0 : std::exp(-1.0 / framesPerTimeConstant);
-    step.graphCoefficients[0] = step.graphCoefficients[1] = coefficient;
+    // The track's own lines, which its blocks use only after set-up: a
+    // stored result, the manual Delay and an analysis with the widest search
+    // window any member can arm fit, so arming grows no line later.
+    const double window = kTopMaximumDelay * sampleRate;
+    const int32_t d = std::isfinite(window) ? static_cast<int32_t>(std::clamp(window, 0.0, 1e9)) : 0;
+    fDelayRoom.store(0, std::memory_order_relaxed);
+    ReserveDelayRoom(std::max(GetLongestDelayFor(d), fRequestedDelay.load(std::memory_order_relaxed) + 32));
+}
+
+void MTrackAlignmentTrack::ReserveDelayRoom(int32_t samples)
+{
+    ReserveDelay(samples);
+    if (samples > fDelayRoom.load(std::memory_order_relaxed))
+        fDelayRoom.store(samples, std::memory_order_relaxed);
+}
+
+int32_t MTrackAlignmentTrack::GetOutputCopyRoom(int32_t maximumBlockSize)
+{
+    return std::clamp(maximumBlockSize, kFrameSize, kMaxKeptBlock);
 }
 
 int32_t MTrackAlignmentTrack::GetRecordingSize(double sampleRate)
@@ -86,18 +110,45 @@ void MTrackAlignmentTrack::PrepareAnalysis()
     fStep.Get(global).work->recording.swap(made);
 }
 
-void MTrackAlignmentTrack::AllocateRecordingBuffers(const MSynchronizerGuard& global)
+MTrackAlignmentTrack::MRecordingRoom MTrackAlignmentTrack::MakeRecordingRoom()
+{
+    MRecordingRoom room;
+    room.size = GetRecordingSize(GetSampleRate());
+    const int32_t channels = GetChannels();
+    bool sized[kMaxChannels] = {};
+    {
+        MLockGuard global(GetGlobalLock());
+        const MStepState& step = fStep.Get(global);
+        for (int32_t c = 0; c < channels; ++c)
+            sized[c] = static_cast<int32_t>(step.recording[c].size()) >= room.size;
+    }
+    for (int32_t c = 0; c < channels; ++c)
+        if (!sized[c])
+            room.buffers[c].assign(static_cast<size_t>(room.size), 0.0f);
+    return room;
+}
+
+void MTrackAlignmentTrack::AllocateRecordingBuffers(MRecordingRoom& room, const MSynchronizerGuard& global)
 {
     MStepState& step = fStep.Get(global);
     const int32_t size = GetRecordingSize(GetSampleRate());
     const int32_t channels = GetChannels();
     // Exactly the size, so that the recording and its transform agree after
-    // the rate went down; a smaller size keeps the memory.
-    for (int32_t c = 0; c < channels; ++c)
-        if (static_cast<int32_t>(step.recording[c].size()) != size)
-            step.recording[c].resize(static_cast<size_t>(size), 0.0f);
+    // the rate went down; a smaller size keeps the memory and fills nothing.
+    int32_t ready = 0;
+    for (; ready < channels; ++ready) {
+        std::vector<float>& recording = step.recording[ready];
+        const int32_t held = static_cast<int32_t>(recording.size());
+        if (held > size)
+            recording.resize(static_cast<size_t>(size));
+        if (held >= size)
+            continue;
+        if (room.size != size || static_cast<int32_t>(room.buffers[ready].size()) != size)
+            break;
+        recording.swap(room.buffers[ready]);
+    }
     // Only the channels sized now take part in this recording.
-    step.recordingChannels = channels;
+    step.recordingChannels = ready;
     step.work->PrepareRecording(size);
 }
 
@@ -131,10 +182,13 @@ void MTrackAlignmentTrack::KeepOutputCopy(const float* const* outputs, int32_t n
     MStepState& step = fStep.Get(global);
     const int32_t channels = GetChannels();
     for (int32_t c = 0; c < channels; ++c) {
-        if (static_cast<int32_t>(step.outputCopies[c].size()) < n)
-            step.outputCopies[c].resize(static_cast<size_t>(n), 0.0f);
-        ippsCopy_32f(outputs[c], step.outputCopies[c].data(), n);
+        if (static_cast<int32_t>(step.outputCopies[c].size()) < n) {
+            step.lastBlockSize = 0;
+            return;
+        }
     }
+    for (int32_t c = 0; c < channels; ++c)
+        ippsCopy_32f(outputs[c], step.outputCopies[c].data(), n);
     step.lastBlockSize = channels > 0 ? n : 0;
 }
 

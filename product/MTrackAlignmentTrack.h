@@ -30,6 +30,11 @@ public:
     // plus one. A larger stored value would have the audio thread allocate a
     // delay line of any size.
     static constexpr int32_t kMaxStoredDelay = 2 * 384000 + 2;
+    // The top of the Maximum delay parameter, in seconds.
+    static constexpr double kTopMaximumDelay = 1.0;
+    // The longest block whose output a track keeps for its group's curves
+    // when the host announces a longer one.
+    static constexpr int32_t kMaxKeptBlock = 1 << 20;
 
     // What the block processing and the group step share: read and written
     // only under the global lock, on the track's own audio thread, on the
@@ -39,8 +44,9 @@ public:
         MStepState();
         ~MStepState();
 
-        // Graph work: each channel's output of the last block, and the frame
-        // that collects their sum for the next transform.
+        // Graph work: each channel's output of the last block (sized at
+        // set-up for the longest block), and the frame that collects their
+        // sum for the next transform.
         std::vector<float> outputCopies[kMaxChannels];
         int32_t lastBlockSize = 0;
         std::vector<float> frame = std::vector<float>(kFrameSize, 0.0f);
@@ -112,8 +118,12 @@ public:
     virtual void ProcessGroup(MTrackAlignmentTrack* const* members, int32_t count, const MSynchronizerGuard& global);
 
     // Stores the format and starts a new block cycle and graph frame; the
-    // block's buffers get their room here, off the audio thread.
+    // block's buffers (the output copies for the longest block the host
+    // announced, the delay for the longest result an analysis can find) get
+    // their room here, off the audio thread and outside the global lock.
     void InitTrack(int32_t channels, double sampleRate);
+    // The room of an output copy for the longest block the host announced.
+    static int32_t GetOutputCopyRoom(int32_t maximumBlockSize);
     // The recording's size at a sample rate: about 4 s, a power of two.
     static int32_t GetRecordingSize(double sampleRate);
     // Makes the transform and work buffers that evaluate a recording at the
@@ -121,14 +131,27 @@ public:
     // transform's plans measured in the background; takes the global lock
     // only to look and to swap them in. Main thread, before arming.
     void PrepareAnalysis();
+    // Recording buffers made outside every lock for the channels whose
+    // recording is shorter than the size for the present sample rate.
+    struct MRecordingRoom {
+        int32_t size = 0;
+        std::vector<float> buffers[kMaxChannels];
+    };
+    MRecordingRoom MakeRecordingRoom();
     // Sizes the recording for the present sample rate and the present
-    // channels, with the transform that evaluates it (made here when
-    // PrepareAnalysis did not make it); the caller holds the global lock.
-    void AllocateRecordingBuffers(const MSynchronizerGuard& global);
+    // channels by swapping in the room made for it (constant time), with the
+    // transform that evaluates it (made here when PrepareAnalysis did not
+    // make it); the caller holds the global lock. The replaced buffers go
+    // with the room, after the lock. A channel without room (the set-up
+    // changed meanwhile) is left out of the recording.
+    void AllocateRecordingBuffers(MRecordingRoom& room, const MSynchronizerGuard& global);
     // Gives the track's delay room for `samples` without changing it, so the
     // audio thread does not allocate when a result arrives. Called while no
     // block of the track runs: under its lock pointer, or during set-up.
     virtual void ReserveDelay(int32_t /*samples*/) {}
+    // ReserveDelay, remembering the room, so that arming takes no member's
+    // lock when its lines have the room already.
+    void ReserveDelayRoom(int32_t samples);
     // The longest total delay an analysis with a search window of d samples
     // can give this track: found delays span 2 d + 2 samples, and the manual
     // Delay adds up to 32.
@@ -137,6 +160,8 @@ public:
     // start mark; takes the global lock.
     void RecordBlock(int32_t counter, const float* const* inputs, int32_t n);
     // Keeps the block's outputs for the group step; takes the global lock.
+    // A block longer than the room made at set-up keeps none (the curves
+    // skip it) rather than allocate on the audio thread.
     void KeepOutputCopy(const float* const* outputs, int32_t n);
     // max(0, RequestedDelay + Delay).
     int32_t GetTotalDelay() const;
@@ -167,5 +192,8 @@ public:
     std::atomic<bool> fInvertPhase{false};
     std::atomic<bool> fMainTrack{false};
     std::atomic<int32_t> fStartMark{kIdle};
+    // The delay every channel's line has room for; written under the track's
+    // lock pointer or during set-up.
+    std::atomic<int32_t> fDelayRoom{0};
 };
 // RecordBlock, KeepOutputCopy and GetTotalDelay run on the track's audio thread.

@@ -224,7 +224,10 @@ void MFormatAdapter::KeepEvent(const MMIDIEvent& event) noexcept
 }
 
 // The block holds the set-up lock, so only a short main-thread step can hold
-// the processing lock; the change then waits for the next block.
+// the processing lock (a special parameter set from the editor, a delay
+// reserved for an analysis, a randomisation), and what a change or an event
+// reaches is that step's to change meanwhile: both wait for the next block.
+// Whatever earlier tries kept goes first, so nothing overtakes it.
 void MFormatAdapter::PlayChange(uint32_t id, int32_t sampleOffset, double value) noexcept
 {
     MHeldLock processing(fPlugin->GetProcessingLock(), MSynchronizer::kTryOnce);
@@ -232,7 +235,19 @@ void MFormatAdapter::PlayChange(uint32_t id, int32_t sampleOffset, double value)
         KeepChange(id, value);
         return;
     }
+    PlayKeptLocked();
     MEntryPoint("MFormatAdapter::ApplyChange", [&] { ApplyChange(id, sampleOffset, value); });
+}
+
+void MFormatAdapter::PlayEvent(const MMIDIEvent& event) noexcept
+{
+    MHeldLock processing(fPlugin->GetProcessingLock(), MSynchronizer::kTryOnce);
+    if (!processing.IsHeld()) {
+        KeepEvent(event);
+        return;
+    }
+    PlayKeptLocked();
+    fPlugin->ScheduleMIDIEvent(event.sampleOffset, event);
 }
 
 // Kept changes, then kept events in their order, at the block's start. While
@@ -242,8 +257,12 @@ void MFormatAdapter::PlayKept() noexcept
     if (fKeptChanges.empty() && fKeptEvents.empty())
         return;
     MHeldLock processing(fPlugin->GetProcessingLock(), MSynchronizer::kTryOnce);
-    if (!processing.IsHeld())
-        return;
+    if (processing.IsHeld())
+        PlayKeptLocked();
+}
+
+void MFormatAdapter::PlayKeptLocked() noexcept
+{
     for (const MKeptChange& change : fKeptChanges)
         MEntryPoint("MFormatAdapter::ApplyChange", [&] { ApplyChange(change.id, 0, change.value); });
     fKeptChanges.clear();
@@ -270,7 +289,7 @@ void MFormatAdapter::MBlockSetup::Change(uint32_t id, int32_t sampleOffset, doub
 void MFormatAdapter::MBlockSetup::Event(const MMIDIEvent& event) noexcept
 {
     if (fHold.IsHeld())
-        fAdapter.fPlugin->ScheduleMIDIEvent(event.sampleOffset, event);
+        fAdapter.PlayEvent(event);
     else
         fAdapter.KeepEvent(event);
 }

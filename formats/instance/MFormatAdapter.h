@@ -25,7 +25,8 @@ struct MProductDescription;
 
 class MFormatAdapter : public MAudioPluginAdapter {
 public:
-    // Events a busy set-up keeps, at the most; changes are kept one per id.
+    // Events a busy set-up or processing lock keeps, at the most; changes are
+    // kept one per id.
     static constexpr size_t kKeptEventRoom = 1024;
     // Gestures open at once before the list grows.
     static constexpr size_t kGestureRoom = 256;
@@ -165,10 +166,13 @@ private:
     void OpenRequestedGesturesLocked(bool fixedRoom);
     void KeepChange(uint32_t id, double value) noexcept;
     void KeepEvent(const MMIDIEvent& event) noexcept;
-    // With the set-up lock held: a change now, kept while the processing
-    // lock is busy.
+    // With the set-up lock held: a change or an event now (an event at its
+    // offset), after what is kept; kept while the processing lock is busy.
     void PlayChange(uint32_t id, int32_t sampleOffset, double value) noexcept;
+    void PlayEvent(const MMIDIEvent& event) noexcept;
     void PlayKept() noexcept;
+    // With the set-up and processing locks held.
+    void PlayKeptLocked() noexcept;
 
     MPluginInstance fInstance;
     MGestures fGestures;
@@ -199,7 +203,8 @@ public:
     // A host's parameter change: applied now at its offset, or kept (the
     // latest value per id) for the start of the next block.
     void Change(uint32_t id, int32_t sampleOffset, double value) noexcept;
-    // A host's MIDI event: scheduled now at its offset, or kept (in order).
+    // A host's MIDI event: scheduled now at its offset, or kept (in order)
+    // while the set-up or the processing lock is busy.
     void Event(const MMIDIEvent& event) noexcept;
     // The same from a host's offset and four bytes.
     void Event(uint32_t sampleOffset, const uint8_t bytes[4]) noexcept;

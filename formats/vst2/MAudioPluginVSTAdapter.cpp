@@ -132,7 +132,7 @@ void MAudioPluginVSTAdapter::Construct()
         resume();
     }
     setEditor(new MEditor(this));
-    fPlugin->InitProcessing();
+    InitPluginProcessing();
 }
 
 MAudioPluginVSTAdapter::~MAudioPluginVSTAdapter()
@@ -142,11 +142,19 @@ MAudioPluginVSTAdapter::~MAudioPluginVSTAdapter()
 
 // --- Set-up ---------------------------------------------------------------------------
 
+// The host's block size (set before it turns processing on) goes with every
+// set-up, so that block buffers get their room off the audio thread.
+void MAudioPluginVSTAdapter::InitPluginProcessing()
+{
+    fPlugin->SetHostMaximumBlockSize(getBlockSize());
+    fPlugin->InitProcessing();
+}
+
 void MAudioPluginVSTAdapter::resume()
 {
     MEntryPoint("MAudioPluginVSTAdapter::resume", [&] {
         AudioEffectX::resume();
-        fPlugin->InitProcessing();
+        InitPluginProcessing();
         RestartTransport();
     });
 }
@@ -157,7 +165,7 @@ void MAudioPluginVSTAdapter::setSampleRate(float rate)
         AudioEffectX::setSampleRate(rate);
         if (rate > 100.0f) {
             fPlugin->SetSampleRate(rate);
-            fPlugin->InitProcessing();
+            InitPluginProcessing();
         }
     });
 }

@@ -89,6 +89,8 @@ private:
     void Construct();
     void PerformProcessing(float** inputs, float** outputs, VstInt32 frames, bool replacing);
     void ReadTransport(VstInt32 frames);
+    // The plug-in object's set-up with the host's sample rate and block size.
+    void InitPluginProcessing();
     void DeliverMIDIInput(MBlockSetup& setup);
     void DeliverMIDIOutput();
     bool GetPinProperties(VstInt32 index, VstPinProperties* properties, bool input);

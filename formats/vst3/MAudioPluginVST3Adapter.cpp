@@ -365,6 +365,7 @@ tresult MAudioPluginVST3Adapter::setupProcessing(ProcessSetup& setup)
     MEntryPoint("MAudioPluginVST3Adapter::setupProcessing", [&] {
         if (setup.sampleRate > 100.0) {
             fPlugin->SetSampleRate(RoundHalfUp(setup.sampleRate));
+            fPlugin->SetHostMaximumBlockSize(setup.maxSamplesPerBlock);
             fPlugin->InitProcessing();
         }
     });

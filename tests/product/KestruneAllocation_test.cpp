@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -188,6 +190,135 @@ TEST(KestruneAnalysisStepAllocation, TheStepThatFinishesAnAnalysisTakesNoMemory)
     for (int32_t i = 0; i < kCount; ++i) {
         EXPECT_TRUE(tracks[i]->IsAnalysisDone()) << i;
         EXPECT_EQ(tracks[i]->fRequestedDelay, 3 * (kCount - 1 - i)) << i;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Eight members of a group, each behind its plug-in object, the host having
+// announced blocks of 8192 frames.
+class KestruneGroupOfEight : public DataFoldersTest {
+protected:
+    static constexpr int32_t kCount = 8;
+    static constexpr int32_t kBlock = 8192;
+    static constexpr double kRate = 8000.0;
+    static constexpr int32_t kGroupR = 17;
+    // Member t hears the source 3 t samples late; member 5 inverted.
+    static constexpr int32_t kInvertedMember = 5;
+
+    void SetUp() override
+    {
+        DataFoldersTest::SetUp();
+        for (int32_t t = 0; t < kCount; ++t) {
+            kestrune_test::PreparedPlugin prepared =
+                kestrune_test::MakePreparedPlugin(&adapter, 2, kRate, kGroupR, kBlock);
+            plugins[t] = std::move(prepared.plugin);
+            effects[t] = prepared.effect;
+        }
+        effects[0]->fMainTrack = true;
+    }
+
+    plugin_test::FakeAdapter adapter;
+    std::unique_ptr<MVantrelAudioEffectPlugin> plugins[kCount];
+    KestruneAudioEffectPlugin* effects[kCount] = {};
+};
+
+bool HoldsTheGroupLock()
+{
+    return MTrackAlignmentTrack::GetGlobalLock().GetLockCount() > 0;
+}
+
+// Arming through the product's own command: the recordings of every member
+// and channel are made before the group lock, which the members' blocks
+// take, and only swapped in under it.
+TEST_F(KestruneGroupOfEight, ArmingTakesNoMemoryWhileItHoldsTheGroupLock)
+{
+    int allocations = -1;
+    {
+        AllocationCounter counter(&HoldsTheGroupLock);
+        EXPECT_EQ(effects[3]->HandleCode20(KestruneAudioEffectPlugin::kCommandArmAnalysis, 0), 1);
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0);
+    MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
+    const size_t size = size_t(MTrackAlignmentTrack::GetRecordingSize(kRate));
+    for (int32_t t = 0; t < kCount; ++t) {
+        EXPECT_FALSE(effects[t]->IsAnalysisDone()) << t;
+        const MTrackAlignmentTrack::MStepState& step = effects[t]->fStep.Get(global);
+        EXPECT_EQ(step.recordingChannels, 2) << t;
+        EXPECT_EQ(step.recording[1].size(), size) << t;
+    }
+}
+
+thread_local bool tInBlock = false;
+
+bool InBlock()
+{
+    return tInBlock;
+}
+
+// "Analyse" clicked while every member plays blocks of 8192 frames on its
+// own thread, the members in step block by block as a host plays them: no
+// block takes memory, and the analysis finds every delay and the inverted
+// member.
+TEST_F(KestruneGroupOfEight, AnalyseWhileEightAudioThreadsPlayLongBlocksTakesNoMemoryThere)
+{
+    std::vector<float> source(1 << 20);
+    uint32_t state = 7;
+    for (float& sample : source) {
+        state = state * 1664525u + 1013904223u;
+        sample = float(int32_t(state >> 8) - 0x800000) / 8388608.0f * 0.5f;
+    }
+    std::atomic<bool> stop{false};
+    bool stopping = false;
+    int64_t blocks = 0;
+    // The completion runs before any member goes on, so all stop together.
+    std::barrier step(kCount, [&]() noexcept {
+        stopping = stop.load();
+        ++blocks;
+    });
+    std::atomic<int32_t> counting{0};
+    int allocations = -1;
+    std::vector<std::thread> audio;
+    for (int32_t t = 0; t < kCount; ++t) {
+        audio.emplace_back([&, t] {
+            std::vector<float> left(kBlock), right(kBlock), outLeft(kBlock), outRight(kBlock);
+            const float sign = t == kInvertedMember ? -1.0f : 1.0f;
+            // Every counter is made before any block runs.
+            AllocationCounter counter(&InBlock);
+            counting.fetch_add(1);
+            while (counting.load() < kCount)
+                std::this_thread::yield();
+            for (int64_t position = 0; !stopping; position += kBlock) {
+                for (int32_t s = 0; s < kBlock; ++s) {
+                    const size_t at = size_t(4096 + position + s - 3 * t) % source.size();
+                    left[size_t(s)] = right[size_t(s)] = sign * source[at];
+                }
+                float* inputs[MAudioPlugin::kChannelSlots] = {left.data(), right.data()};
+                float* outputs[MAudioPlugin::kChannelSlots] = {outLeft.data(), outRight.data()};
+                plugins[t]->playing = 1;
+                plugins[t]->musicalPosition = double(position) / (kRate / 2.0);
+                tInBlock = true;
+                plugins[t]->Process(inputs, outputs, kBlock, true);
+                tInBlock = false;
+                step.arrive_and_wait();
+            }
+            if (t == 0)
+                allocations = counter.Count();
+        });
+    }
+    const int64_t analysed = effects[2]->HandleCode20(KestruneAudioEffectPlugin::kCommandAnalyse, 0);
+    stop.store(true);
+    for (std::thread& thread : audio)
+        thread.join();
+    ASSERT_EQ(analysed, 1);
+    EXPECT_GT(blocks, 4);
+    EXPECT_EQ(allocations, 0);
+    for (int32_t t = 0; t < kCount; ++t) {
+        EXPECT_EQ(effects[t]->fRequestedDelay, 3 * (kCount - 1 - t)) << t;
+        EXPECT_EQ(effects[t]->fInvertPhase.load(), t == kInvertedMember) << t;
     }
 }
 

@@ -19,7 +19,7 @@ struct PreparedPlugin {
 // A plug-in object on `adapter`, its effect in `group`, prepared for blocks
 // of `channels` channels at `sampleRate`.
 inline PreparedPlugin MakePreparedPlugin(MAudioPluginAdapter* adapter, int32_t channels, double sampleRate,
-                                         int32_t group)
+                                         int32_t group, int32_t maximumBlockSize = 0)
 {
     PreparedPlugin prepared;
     prepared.plugin = CreatePluginInstance(&KestruneAudioEffectPluginInterface, &kKestruneDescription);
@@ -28,6 +28,7 @@ inline PreparedPlugin MakePreparedPlugin(MAudioPluginAdapter* adapter, int32_t c
     prepared.plugin->SetSampleRate(sampleRate);
     prepared.effect = static_cast<KestruneAudioEffectPlugin*>(static_cast<MPlugin*>(prepared.plugin->GetEffect()));
     prepared.effect->fParameters[KestruneAudioEffectPlugin::kGroup].enumeration.index = group;
+    prepared.plugin->SetHostMaximumBlockSize(maximumBlockSize);
     prepared.plugin->InitProcessing();
     return prepared;
 }

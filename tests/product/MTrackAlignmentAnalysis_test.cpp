@@ -43,12 +43,14 @@ std::unique_ptr<MTrackAlignmentTrack> CompleteTrack(const std::vector<float>& so
         track->InitTrack(1, earlierRate);
         track->PrepareAnalysis();
         MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
-        track->AllocateRecordingBuffers(global);
+        MTrackAlignmentTrack::MRecordingRoom room = track->MakeRecordingRoom();
+        track->AllocateRecordingBuffers(room, global);
     }
     track->InitTrack(1, rate);
     track->PrepareAnalysis();
     MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
-    track->AllocateRecordingBuffers(global);
+    MTrackAlignmentTrack::MRecordingRoom room = track->MakeRecordingRoom();
+    track->AllocateRecordingBuffers(room, global);
     const int32_t half = static_cast<int32_t>(Step(*track, global).recording[0].size()) / 2;
     const int32_t margin = 2048;
     for (int32_t i = 0; i < half; ++i)

@@ -92,7 +92,8 @@ TEST(TrackAlignmentProcessor, RecordsOnlyAfterTheCounterPassesTheStartMark)
     // Every block here runs on the test thread, which holds the global lock throughout.
     MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
     MTrackAlignmentTrack::MStepState& step = track.fStep.Get(global);
-    track.AllocateRecordingBuffers(global);
+    MTrackAlignmentTrack::MRecordingRoom room = track.MakeRecordingRoom();
+    track.AllocateRecordingBuffers(room, global);
     track.fStartMark = MTrackAlignmentTrack::GetCounter(15);
     ASSERT_EQ(step.recording[0].size(), 262144u);
     track.Run(Ramp(256, 1.0f), 0.0);
@@ -116,7 +117,8 @@ TEST(TrackAlignmentProcessor, RecordingBuffersFollowTheRateKeepTheirMemoryAndAdd
     MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
     MTrackAlignmentTrack::MStepState& step = track.fStep.Get(global);
     track.InitTrack(1, 96000.0);
-    track.AllocateRecordingBuffers(global);
+    MTrackAlignmentTrack::MRecordingRoom room = track.MakeRecordingRoom();
+    track.AllocateRecordingBuffers(room, global);
     track.fStartMark = -1;
     track.InitTrack(2, 48000.0);
     EXPECT_EQ(step.recording[0].size(), 524288u);
@@ -124,7 +126,8 @@ TEST(TrackAlignmentProcessor, RecordingBuffersFollowTheRateKeepTheirMemoryAndAdd
     track.Run(Ramp(64, 1.0f), 0.0);
     EXPECT_EQ(step.recordingFill, 64);
     EXPECT_TRUE(step.recording[1].empty());
-    track.AllocateRecordingBuffers(global);
+    MTrackAlignmentTrack::MRecordingRoom again = track.MakeRecordingRoom();
+    track.AllocateRecordingBuffers(again, global);
     EXPECT_EQ(step.recording[0].size(), 262144u);
     EXPECT_GE(step.recording[0].capacity(), 524288u);
     EXPECT_EQ(step.recording[1].size(), 262144u);

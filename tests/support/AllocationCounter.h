@@ -17,20 +17,31 @@ namespace {
 
 std::atomic<int> gAllocations{0};
 thread_local bool tCounting = false;
+// When set, only the allocations made while it answers true count.
+thread_local bool (*tCountingWhen)() = nullptr;
 
 void CountAllocation()
 {
-    if (tCounting)
+    if (tCounting && (tCountingWhen == nullptr || tCountingWhen()))
         gAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 
+// Counters on several threads add up in one count: make them all before any
+// of those threads allocates.
 struct AllocationCounter {
-    AllocationCounter()
+    // `when` (called on every allocation; it must not allocate) limits the
+    // count to the allocations made while it answers true.
+    explicit AllocationCounter(bool (*when)() = nullptr)
     {
         gAllocations = 0;
+        tCountingWhen = when;
         tCounting = true;
     }
-    ~AllocationCounter() { tCounting = false; }
+    ~AllocationCounter()
+    {
+        tCounting = false;
+        tCountingWhen = nullptr;
+    }
     int Count() const { return gAllocations.load(); }
 };
 

@@ -128,4 +128,43 @@ TEST(FormatAdapterProcessingLock, ABusyProcessingLockKeepsTheChange)
     EXPECT_EQ(adapter.calls, (std::vector<Call>{{'c', 1, 0, 0.25}}));
 }
 
+// Blocks of note-ons at their start while another thread takes the
+// processing lock again and again and, holding only it, takes away what the
+// notes reached (as an editor's special-parameter set changes what a block's
+// MIDI reaches): the two never meet, and every note arrives once, in order.
+TEST(FormatAdapterProcessingLock, BlockStartNotesNeverMeetAStepHoldingTheProcessingLock)
+{
+    constexpr int32_t kBlocks = 3000;
+    TestAdapter adapter(new NotePlugin());
+    NotePlugin& plugin = adapter.Plugin();
+    std::vector<int32_t> taken;
+    taken.reserve(kBlocks);
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> steps{0};
+    std::thread main([&] {
+        while (!done.load()) {
+            MLockGuard processing(plugin.GetProcessingLock());
+            taken.insert(taken.end(), plugin.notes.begin(), plugin.notes.end());
+            plugin.notes.clear();
+            steps.fetch_add(1);
+        }
+    });
+    for (int32_t block = 0; block < kBlocks; ++block) {
+        // The step has run at least once before the blocks end.
+        if (block == kBlocks - 1)
+            while (steps.load() == 0)
+                std::this_thread::yield();
+        adapter.Block({{true, 0, block % 128, 0.0}});
+    }
+    done = true;
+    main.join();
+    // The last notes kept wait for a block with the lock free.
+    while (adapter.GetKeptEventCount() > 0)
+        adapter.Block({});
+    taken.insert(taken.end(), plugin.notes.begin(), plugin.notes.end());
+    ASSERT_EQ(taken.size(), size_t(kBlocks));
+    for (int32_t block = 0; block < kBlocks; ++block)
+        ASSERT_EQ(taken[size_t(block)], block % 128) << "note " << block;
+}
+
 }  // namespace

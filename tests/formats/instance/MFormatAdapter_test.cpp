@@ -325,6 +325,42 @@ TEST(FormatAdapterKept, ABusySetUpKeepsTheBlockForTheNextWithoutMemory)
     EXPECT_EQ(adapter.GetKeptEventCount(), 0);
 }
 
+// A main-thread step that holds only the processing lock (a special
+// parameter set from the editor, an analysis reserving its delay) changes
+// what the block's notes reach: the notes wait for the next block, whether
+// they would play at once (at the block's start, or any offset without
+// sample-accurate events) or at their offset, and keep their order.
+TEST(FormatAdapterKept, ABusyProcessingLockKeepsTheBlocksEventsInOrder)
+{
+    struct Case {
+        const char* what;
+        uint8_t sampleAccurate;
+        std::vector<TestAdapter::HostItem> block;
+    };
+    const Case cases[] = {
+        {"at the block's start", 1, {{true, 0, 60, 0.0}, {true, 0, 61, 0.0}}},
+        {"without sample-accurate events", 0, {{true, 5, 60, 0.0}, {true, 9, 61, 0.0}}},
+        {"one at the start, one timed after it", 1, {{true, 0, 60, 0.0}, {true, 7, 61, 0.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestAdapter adapter(new NotePlugin());
+        adapter.Plugin().fSampleAccurateEvents = c.sampleAccurate;
+        {
+            LockHolder processing(adapter.Plugin().GetProcessingLock());
+            AllocationCounter counter;
+            adapter.Block(c.block);
+            EXPECT_EQ(counter.Count(), 0);
+        }
+        EXPECT_TRUE(adapter.Plugin().notes.empty());
+        EXPECT_EQ(adapter.Plugin().GetTimedEventCount(), 0);
+        EXPECT_EQ(adapter.GetKeptEventCount(), 2);
+        adapter.Block({{true, 0, 62, 0.0}});
+        EXPECT_EQ(adapter.Plugin().notes, (std::vector<int32_t>{60, 61, 62}));
+        EXPECT_EQ(adapter.GetKeptEventCount(), 0);
+    }
+}
+
 // Beyond the room made on the main thread nothing more is kept: the audio
 // thread never allocates for it.
 TEST(FormatAdapterKept, KeepingStopsAtItsRoom)

@@ -182,6 +182,16 @@ protected:
     std::vector<std::unique_ptr<MAudioPluginVSTAdapter>> fAdapters;
 };
 
+// The block size the host sets before it turns processing on goes with the
+// set-up, where the block buffers get their room.
+TEST_F(VSTAdapter, TheSetUpTakesTheHostsBlockSize)
+{
+    MAudioPluginVSTAdapter& adapter = Make();
+    adapter.setBlockSize(8192);
+    adapter.resume();
+    EXPECT_EQ(Plugin(adapter).fHostMaximumBlockSize, 8192);
+}
+
 TEST_F(VSTAdapter, TransportFromTheHost)
 {
     struct Case {

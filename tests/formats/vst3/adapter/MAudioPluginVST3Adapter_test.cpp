@@ -282,6 +282,15 @@ TEST(VST3Adapter, ControllerParametersBecomeMIDIOnChannelOne)
     }
 }
 
+// The host's longest block goes with the set-up, where the block buffers get
+// their room.
+TEST(VST3Adapter, TheSetUpTakesTheHostsMaximumBlockSize)
+{
+    Instance instance(new TestPlugin(1, 1));
+    instance.Setup(48000.0);
+    EXPECT_EQ(instance.plugin->fHostMaximumBlockSize, 4800);
+}
+
 TEST(VST3Adapter, WithoutMusicalPositionTheAdapterCountsItOwn)
 {
     Instance instance(new TestPlugin(1, 1));
