@@ -307,11 +307,11 @@ void MCheckGrid::Paint(MDrawer* drawer)
     const auto x = [&](int32_t column) { return ColumnX(column, gl, w); };
     const auto y = [&](int32_t row) { return RowY(row, gt, h); };
     MFont* font = drawer->GetFont(kCheckGridSmallFont);
-    // The labels outside the active range read as disabled text does: the
-    // grid's faint colour would leave them unreadable.
+    // The labels outside the active range are painted as disabled text, at
+    // 45 % of the colour's opacity: the grid's faint colour would leave them
+    // unreadable.
     const uint8_t state = drawer->GetState();
-    drawer->SetState(uint8_t(state & ~1));
-    const MColor inactive = drawer->GetColor(1);
+    const MColor inactive = CheckGridAlpha(full, 115);
     const auto label = [&](const MRectT<int>& rect, const MString& text, bool active) {
         drawer->SetState(active ? state : uint8_t(state & ~1));
         drawer->AlignedTextOut(*font, rect, text, kCheckGridCentred, active ? full : inactive, MColorOp::Alphablend);
