@@ -9,6 +9,7 @@
 #include "FakeFont.h"
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerToMBitmap.h"
+#include "graphics/MDrawerUsingStyle.h"
 #include "graphics/MTextFit.h"
 #include "graphics/MTextLayout.h"
 #include "tests/support/Utf8Text.h"
@@ -184,6 +185,62 @@ TEST(TextContrast, RecordsTextThatDoesNotStandOutFromItsGround)
         // Faint below the limit; disabled text as bright as enabled above
         // the most a disabled text may keep of its contrast.
         EXPECT_EQ(finding.contrast < finding.limit, finding.contrast < MTextContrast::kText) << c.what;
+    }
+}
+
+// A control painted in a paint state; the style answers nothing.
+class PaintStateControl : public MDrawerControl {
+public:
+    explicit PaintStateControl(uint8_t state) : fState(state) {}
+    uint8_t GetPaintState() const override { return fState; }
+    int32_t GetFontIndex() const override { return 0; }
+    bool HasTextShadow() const override { return false; }
+
+private:
+    uint8_t fState;
+};
+
+class SilentStyle : public MDrawerStyle {
+public:
+    MCursor* GetCursor(int32_t, MDrawerControl*, uint8_t) override { return nullptr; }
+    MBitmap* GetBitmap(int32_t, MDrawerControl*, uint8_t) override { return nullptr; }
+    MFont* GetFont(int32_t, MDrawerControl*, uint8_t) override { return nullptr; }
+    MColor GetColor(int32_t, MDrawerControl*, uint8_t) override { return MColor(); }
+    MColor AdjustColor(const MColor& color, MDrawerControl*, uint8_t) override { return color; }
+    int32_t GetMetric(int32_t) override { return 0; }
+    int32_t ScaleX(int32_t value) override { return value; }
+    int32_t ScaleY(int32_t value) override { return value; }
+    uint8_t GetTextShadow(MDrawerControl*) override { return 0; }
+};
+
+// Whether a text is disabled is the paint state of the control it is
+// painted for, through every view on its drawer: disabled text as bright as
+// enabled text is found, the same text enabled is not, and a drawer without
+// a control (no paint state) paints enabled text.
+TEST(TextContrast, DisabledTextIsTheDisabledControlsText)
+{
+    struct Case {
+        const char* what;
+        int32_t paintState;  // -1: no control
+        bool found;
+    };
+    const Case cases[] = {{"enabled control", 1, false}, {"disabled control", 0, true},
+                          {"disabled and highlighted", 4, true}, {"no control", -1, false}};
+    for (const Case& c : cases) {
+        MBitmap picture({100, 30});
+        picture.Fill(MColor(245, 245, 245, 255));
+        SilentStyle style;
+        PaintStateControl control(uint8_t(c.paintState < 0 ? 0 : c.paintState));
+        MDrawerUsingStyle<MDrawerToMBitmap> target(c.paintState < 0 ? nullptr : &control, &style);
+        target.SetTarget(&picture);
+        MDrawer view(&target, {3, 4});
+        MTextFitRecorder recorder;
+        view.AlignedTextOut(TenPixelFont(), {0, 0, 29, 11}, MString(kInkedText), kTextSingleLine,
+                            MColor(16, 16, 16, 255), MColorOp::Alphablend);
+        ASSERT_EQ(recorder.GetFindings().size(), c.found ? 1u : 0u) << c.what << ": " << ToUTF8(recorder.Describe());
+        if (c.found) {
+            EXPECT_TRUE(recorder.GetFindings()[0].disabled) << c.what;
+        }
     }
 }
 
