@@ -1,6 +1,7 @@
 #include "graphics/MColor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/MException.h"
@@ -96,11 +97,17 @@ void InvertColorBrightness(MColor& color)
 
 double GetRelativeLuminance(const MColor& color)
 {
-    const auto linear = [](uint8_t channel) {
-        const double c = channel / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(color.red) + 0.7152 * linear(color.green) + 0.0722 * linear(color.blue);
+    // The checks measure every inked pixel of every text: the sRGB curve is
+    // looked up, not computed.
+    static const std::array<double, 256> linear = [] {
+        std::array<double, 256> table{};
+        for (size_t i = 0; i < table.size(); ++i) {
+            const double c = double(i) / 255.0;
+            table[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+        return table;
+    }();
+    return 0.2126 * linear[color.red] + 0.7152 * linear[color.green] + 0.0722 * linear[color.blue];
 }
 
 double GetContrastRatio(const MColor& first, const MColor& second)
