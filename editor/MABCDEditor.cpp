@@ -135,9 +135,15 @@ void MABCDEditor::Paint(MDrawer* drawer)
                    {"B", {r - kCornerBox, t, r, t + kCornerBox}},
                    {"C", {l, b - kCornerBox, l + kCornerBox, b}},
                    {"D", {r - kCornerBox, b - kCornerBox, r, b}}};
+    // The letters are black: on a light ground the style's blue is its dark
+    // form, so the boxes take the same blue at full brightness.
+    MColor box = blue;
+    uint8_t hue = 0, saturation = 0, value = 0;
+    MColor::ToHSV(box, hue, saturation, value);
+    MColor::FromHSV(box, hue, saturation, 255);
     MFont* font = drawer->GetFont(-1);
     for (const auto& corner : corners) {
-        drawer->FillRectangle(corner.box, blue, MColorOp::Alphablend);
+        drawer->FillRectangle(corner.box, box, MColorOp::Alphablend);
         if (font)
             drawer->AlignedTextOut(*font, corner.box, MString(corner.letter), 9, MColor(0, 0, 0, 255),
                                    MColorOp::Alphablend);

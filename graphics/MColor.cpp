@@ -1,6 +1,8 @@
 #include "graphics/MColor.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include "core/MException.h"
 #include "core/MNameHashTable.h"
@@ -91,6 +93,27 @@ void InvertColorBrightness(MColor& color)
     color.red = uint8_t(color.red * (255 - m) / m);
     color.green = uint8_t(color.green * (255 - m) / m);
     color.blue = uint8_t(color.blue * (255 - m) / m);
+}
+
+double GetRelativeLuminance(const MColor& color)
+{
+    // The checks measure every inked pixel of every text: the sRGB curve is
+    // looked up, not computed.
+    static const std::array<double, 256> linear = [] {
+        std::array<double, 256> table{};
+        for (size_t i = 0; i < table.size(); ++i) {
+            const double c = double(i) / 255.0;
+            table[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+        return table;
+    }();
+    return 0.2126 * linear[color.red] + 0.7152 * linear[color.green] + 0.0722 * linear[color.blue];
+}
+
+double GetContrastRatio(const MColor& first, const MColor& second)
+{
+    const double a = GetRelativeLuminance(first), b = GetRelativeLuminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
 namespace {

@@ -48,6 +48,13 @@ static_assert(sizeof(MColor) == 4, "MColor is one 32-bit pixel");
 // Same hue and saturation, value v becomes 255 - v; alpha stays.
 void InvertColorBrightness(MColor& color);
 
+// The relative luminance of an sRGB colour (alpha left out), 0 for black to
+// 1 for white, and the contrast ratio of two colours by it,
+// (lighter + 0.05) / (darker + 0.05): 1 for equal colours, 21 for black on
+// white. Text reads at 4.5 and more.
+double GetRelativeLuminance(const MColor& color);
+double GetContrastRatio(const MColor& first, const MColor& second);
+
 // The colour operations, in their stored order; the names are the text form.
 // None (0) and every value outside 1..16 draw nothing.
 enum class MColorOp : int32_t {

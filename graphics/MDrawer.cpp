@@ -43,8 +43,14 @@ void MDrawer::AlignedTextOut(MFont& font, MRectT<int> rect, const MString& text,
     if (color.alpha == 0)
         return;
     MEntryPoint("MDrawer::AlignedTextOut", [&] {
-        if (MTextFitRecorder* recorder = MTextFitRecorder::GetInstalled())
-            recorder->Check(font, rect, GetClipRect(), text, alignment);
+        if (MTextFitRecorder* recorder = MTextFitRecorder::GetInstalled()) {
+            const MRectT<int> clip = GetClipRect();
+            recorder->Check(font, rect, clip, text, alignment);
+            MVector2DT<int> offset;
+            if (const MBitmap* ground = GetPaintedPixels(offset))
+                recorder->CheckContrast(*ground, offset, font, rect, clip, text, alignment, color,
+                                        KnowsPaintState() && (GetState() & 1) == 0);
+        }
         const MRectT<int> moved = Moved(rect, fOrigin);
         // A one-pixel shadow in the inverted colour under text of readable size.
         const uint8_t shadowAlpha = uint8_t((uint32_t(fTextShadow) * (uint32_t(color.alpha) + 1)) >> 8);
@@ -84,6 +90,16 @@ int32_t MDrawer::GetMetric(int32_t id) { return fInner ? fInner->GetMetric(id) :
 int32_t MDrawer::ScaleX(int32_t value) { return fInner ? fInner->ScaleX(value) : value; }
 int32_t MDrawer::ScaleY(int32_t value) { return fInner ? fInner->ScaleY(value) : value; }
 uint8_t MDrawer::GetState() { return fInner ? fInner->GetState() : 0; }
+bool MDrawer::KnowsPaintState() { return fInner && fInner->KnowsPaintState(); }
+
+const MBitmap* MDrawer::GetPaintedPixels(MVector2DT<int>& offset)
+{
+    if (!fInner)
+        return nullptr;
+    const MBitmap* pixels = fInner->GetPaintedPixels(offset);
+    offset = {Moved(offset.x, fOrigin.x), Moved(offset.y, fOrigin.y)};
+    return pixels;
+}
 
 void MDrawer::SetState(uint8_t state)
 {

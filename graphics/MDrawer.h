@@ -127,6 +127,14 @@ public:
                                               MColorOp op, const MVector2DT<int>& offset);
     virtual void SetPixel(const MVector2DT<int>& point, const MColor& color);
 
+    // For the checks of what a user sees: the bitmap this drawer's drawing
+    // lands in, with anything pending there made real, and where this
+    // drawer's (0, 0) lies in it; null where drawing lands elsewhere.
+    virtual const MBitmap* GetPaintedPixels(MVector2DT<int>& offset);
+    // Whether GetState is the paint state of a control; a drawer without a
+    // style knows none and answers 0.
+    virtual bool KnowsPaintState();
+
 private:
     MDrawer* fInner = nullptr;
     MVector2DT<int> fOrigin;

@@ -53,6 +53,13 @@ bool MDrawerToMBitmap::CanDraw() noexcept
     return fTarget != nullptr;
 }
 
+const MBitmap* MDrawerToMBitmap::GetPaintedPixels(MVector2DT<int>& offset)
+{
+    FlushUnderlay();
+    offset = {0, 0};
+    return fTarget;
+}
+
 void MDrawerToMBitmap::SetUnderlay(const MBitmap& source, MVector2DT<int> position, const MRectT<int>& area) noexcept
 {
     FlushUnderlay();

@@ -96,6 +96,7 @@ public:
                                       const MVector2DT<int>& offset) override;
     // Inside the clip the pixel becomes the colour, no operation applied.
     void SetPixel(const MVector2DT<int>& point, const MColor& color) override;
+    const MBitmap* GetPaintedPixels(MVector2DT<int>& offset) override;
 
 private:
     // Every operation that may touch the target's pixels asks this first:

@@ -73,6 +73,7 @@ public:
     int32_t ScaleY(int32_t value) override { return fStyle->ScaleY(value); }
     uint8_t GetState() override { return fPaintState; }
     void SetState(uint8_t state) override { fPaintState = state; }
+    bool KnowsPaintState() override { return fControl != nullptr; }
 
 private:
     MDrawerControl* fControl;

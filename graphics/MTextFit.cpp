@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "graphics/MAlphaMask.h"
+#include "graphics/MBitmap.h"
 #include "graphics/MTextLayout.h"
 
 namespace {
@@ -45,6 +47,60 @@ FitPainter PaintedGlyphs(MFont& font, const MRectT<int>& rect, const MRectT<int>
     return painter;
 }
 
+// One inked pixel of a text: the colour it is painted in over its ground,
+// and the same colour at full opacity.
+struct InkedPixel {
+    double contrast;
+    double opaqueContrast;
+    MColor ink;
+    MColor ground;
+};
+
+MColor Blended(const MColor& color, const MColor& ground)
+{
+    const auto mix = [&](uint8_t top, uint8_t under) {
+        return uint8_t((top * int32_t(color.alpha) + under * (255 - int32_t(color.alpha)) + 127) / 255);
+    };
+    return MColor(mix(color.red, ground.red), mix(color.green, ground.green), mix(color.blue, ground.blue), 255);
+}
+
+// The glyphs' inked pixels (coverage of half and more) inside the clip and
+// over opaque ground.
+struct ContrastPainter final : MGlyphPainter {
+    const MBitmap* ground = nullptr;
+    MVector2DT<int> offset;
+    MRectT<int> clip;
+    MColor color;
+    std::vector<InkedPixel> pixels;
+
+    void PaintGlyph(const MRectT<int>& glyph, const MAlphaMask& mask) override
+    {
+        const int32_t width = std::min(mask.GetWidth(), glyph.x2 + 1 - glyph.x1);
+        const int32_t height = std::min(mask.GetHeight(), glyph.y2 + 1 - glyph.y1);
+        const MRectT<int> whole = ground->GetWholeRect().Offset({-offset.x, -offset.y});
+        const MRectT<int> area{std::max(clip.x1, whole.x1), std::max(clip.y1, whole.y1), std::min(clip.x2, whole.x2),
+                               std::min(clip.y2, whole.y2)};
+        for (int32_t row = 0; row < height; ++row) {
+            const int32_t y = glyph.y1 + row;
+            if (y < area.y1 || y > area.y2)
+                continue;
+            const uint8_t* coverage = mask.GetRow(row);
+            for (int32_t column = 0; column < width; ++column) {
+                const int32_t x = glyph.x1 + column;
+                if (coverage[column] < 128 || x < area.x1 || x > area.x2)
+                    continue;
+                const MColor under = ground->GetPixel(x + offset.x, y + offset.y);
+                if (under.alpha != 255)
+                    continue;
+                const MColor ink = Blended(color, under);
+                pixels.push_back({GetContrastRatio(ink, under),
+                                  GetContrastRatio(MColor(color.red, color.green, color.blue, 255), under), ink,
+                                  under});
+            }
+        }
+    }
+};
+
 MString Rect(const MRectT<int>& r) { return MString::Format("%d,%d,%d,%d", r.x1, r.y1, r.x2, r.y2); }
 
 }  // namespace
@@ -81,8 +137,57 @@ void MTextFitRecorder::Check(MFont& font, const MRectT<int>& rect, const MRectT<
     const bool clipped = inRect.partlyClipped && inRect.anyShown;
     if (!cut && !clipped)
         return;
+    Record(cut ? MTextFitFinding::Cut : MTextFitFinding::Clipped, text, rect, clip).needed = {whole.widestLine,
+                                                                                              whole.totalHeight};
+}
+
+void MTextFitRecorder::CheckContrast(const MBitmap& ground, MVector2DT<int> offset, MFont& font,
+                                     const MRectT<int>& rect, const MRectT<int>& clip, const MString& text,
+                                     uint8_t flags, const MColor& color, bool disabled)
+{
+    if (text.IsEmpty() || color.alpha == 0 || ground.GetWidth() <= 0 || ground.GetHeight() <= 0 ||
+        ground.GetPixels() == nullptr)
+        return;
+    MTextLayout layout;
+    MPlainTextIterator iterator(text, font);
+    LayoutTextLines(layout, rect, iterator, flags);
+    ContrastPainter painter;
+    painter.ground = &ground;
+    painter.offset = offset;
+    painter.clip = clip;
+    painter.color = color;
+    PaintTextGlyphs(layout, painter);
+    if (painter.pixels.empty())
+        return;
+    // A stroke across a graph or a shaded edge darkens a few pixels: what
+    // nine in ten inked pixels reach is what a reader meets.
+    std::vector<InkedPixel>& pixels = painter.pixels;
+    const size_t tenth = pixels.size() / 10;
+    std::nth_element(pixels.begin(), pixels.begin() + ptrdiff_t(tenth), pixels.end(),
+                     [](const InkedPixel& a, const InkedPixel& b) { return a.contrast < b.contrast; });
+    const InkedPixel shown = pixels[tenth];
+    std::nth_element(pixels.begin(), pixels.begin() + ptrdiff_t(tenth), pixels.end(),
+                     [](const InkedPixel& a, const InkedPixel& b) { return a.opaqueContrast < b.opaqueContrast; });
+    const double opaque = pixels[tenth].opaqueContrast;
+    const double limit = disabled ? MTextContrast::kDisabledText : MTextContrast::kText;
+    const bool faint = shown.contrast < limit;
+    const bool undimmed = disabled && shown.contrast > opaque * MTextContrast::kDisabledDimming;
+    if (!faint && !undimmed)
+        return;
+    MTextFitFinding& finding = Record(MTextFitFinding::Faint, text, rect, clip);
+    finding.contrast = shown.contrast;
+    finding.limit = faint ? limit : opaque * MTextContrast::kDisabledDimming;
+    finding.ink = shown.ink;
+    finding.ground = shown.ground;
+    finding.disabled = disabled;
+    finding.enabledContrast = opaque;
+}
+
+MTextFitFinding& MTextFitRecorder::Record(MTextFitFinding::Kind kind, const MString& text, const MRectT<int>& rect,
+                                          const MRectT<int>& clip)
+{
     MTextFitFinding finding;
-    finding.kind = cut ? MTextFitFinding::Cut : MTextFitFinding::Clipped;
+    finding.kind = kind;
     if (const MTextFitOwner* owner = MTextFitOwner::GetCurrent()) {
         finding.owner = owner->GetName();
         finding.ownerObject = owner->GetObject();
@@ -90,8 +195,8 @@ void MTextFitRecorder::Check(MFont& font, const MRectT<int>& rect, const MRectT<
     finding.text = text;
     finding.rect = rect;
     finding.clip = clip;
-    finding.needed = {whole.widestLine, whole.totalHeight};
     fFindings.push_back(finding);
+    return fFindings.back();
 }
 
 MString MTextFitRecorder::Describe() const
@@ -106,7 +211,8 @@ MString MTextFitRecorder::Describe() const
 
 MString DescribeTextFitFinding(const MTextFitFinding& finding)
 {
-    MString line(finding.kind == MTextFitFinding::Cut ? "cut" : "clipped");
+    static const char* const kinds[] = {"cut", "clipped", "faint"};
+    MString line(kinds[finding.kind]);
     line += " [";
     line += finding.owner;
     line += "] \"";
@@ -115,7 +221,14 @@ MString DescribeTextFitFinding(const MTextFitFinding& finding)
     line += Rect(finding.rect);
     line += " clip ";
     line += Rect(finding.clip);
-    line += MString::Format(" needs %dx%d", finding.needed.x, finding.needed.y);
+    if (finding.kind != MTextFitFinding::Faint) {
+        line += MString::Format(" needs %dx%d", finding.needed.x, finding.needed.y);
+        return line;
+    }
+    line += MString::Format(" contrast %.2f below %.2f, ", finding.contrast, finding.limit);
+    line += MColor::ToHexText(finding.ink) + " on " + MColor::ToHexText(finding.ground);
+    if (finding.disabled)
+        line += MString::Format(", disabled (%.2f at full opacity)", finding.enabledContrast);
     return line;
 }
 

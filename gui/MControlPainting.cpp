@@ -266,8 +266,13 @@ void MControl::PaintTree()
         return;
     // Parents first; a child of a painted control needs only its own flags.
     auto paint = [](auto& self, MControl* control) -> void {
-        if (MStyle* style = control->GetStyle())
+        // Text takes its colour by the ground the style paints under it:
+        // light on dark, dark on light, decided parents first so that a
+        // control without a ground of its own takes its parent's.
+        if (MStyle* style = control->GetStyle()) {
             style->PrepareControl(control, nullptr);
+            style->ApplyControlInversion(control);
+        }
         auto& flags = control->fFlags;
         flags.Set(MControlFlag::SavedInverted, flags.Has(MControlFlag::Inverted));
         const bool full = control->IsFullRepaint();

@@ -307,21 +307,25 @@ void MCheckGrid::Paint(MDrawer* drawer)
     const auto x = [&](int32_t column) { return ColumnX(column, gl, w); };
     const auto y = [&](int32_t row) { return RowY(row, gt, h); };
     MFont* font = drawer->GetFont(kCheckGridSmallFont);
-
+    // The labels outside the active range are painted as disabled text, at
+    // 45 % of the colour's opacity: the grid's faint colour would leave them
+    // unreadable.
+    const uint8_t state = drawer->GetState();
+    const MColor inactive = CheckGridAlpha(full, 115);
+    const auto label = [&](const MRectT<int>& rect, const MString& text, bool active) {
+        drawer->SetState(active ? state : uint8_t(state & ~1));
+        drawer->AlignedTextOut(*font, rect, text, kCheckGridCentred, active ? full : inactive, MColorOp::Alphablend);
+    };
     if (fHasColumnLabels && font)
         for (int32_t column = 0; column < columns; ++column)
-            if (!fColumnLabels[column].IsEmpty()) {
-                const bool active = column >= fActive.firstColumn && column <= fActive.lastColumn;
-                drawer->AlignedTextOut(*font, {x(column), t, x(column + 1), t + fHeaderHeight}, fColumnLabels[column],
-                                       kCheckGridCentred, active ? full : faint, MColorOp::Alphablend);
-            }
+            if (!fColumnLabels[column].IsEmpty())
+                label({x(column), t, x(column + 1), t + fHeaderHeight}, fColumnLabels[column],
+                      column >= fActive.firstColumn && column <= fActive.lastColumn);
     if (fHasRowLabels && font)
         for (int32_t row = 0; row < rows; ++row)
-            if (!fRowLabels[row].IsEmpty()) {
-                const bool active = row >= fActive.firstRow && row <= fActive.lastRow;
-                drawer->AlignedTextOut(*font, {l, y(row), gl, y(row + 1)}, fRowLabels[row], kCheckGridCentred,
-                                       active ? full : faint, MColorOp::Alphablend);
-            }
+            if (!fRowLabels[row].IsEmpty())
+                label({l, y(row), gl, y(row + 1)}, fRowLabels[row], row >= fActive.firstRow && row <= fActive.lastRow);
+    drawer->SetState(state);
     for (int32_t column = 0; column <= columns; ++column)
         drawer->FillRectangle({x(column), gt, x(column), b}, line, MColorOp::Alphablend);
     for (int32_t row = 0; row <= rows; ++row)

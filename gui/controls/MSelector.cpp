@@ -213,7 +213,8 @@ void MSelector::Paint(MDrawer* drawer)
                 drawer->FillRectangleGradient({rect.x1, rect.y1, rect.x2, half}, edge, middle, 2, MColorOp::Alphablend);
                 drawer->FillRectangleGradient({rect.x1, half + 1, rect.x2, rect.y2}, middle, edge, 2,
                                               MColorOp::Alphablend);
-                SetFlag(MControlFlag::Inverted, true);
+                // The band is the control's own colour: its text the other one.
+                SetFlag(MControlFlag::Inverted, !savedInverted);
             }
             DrawContent(*fItems[i], *drawer, rect);
             SetFlag(MControlFlag::Inverted, savedInverted);

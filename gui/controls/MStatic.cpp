@@ -118,11 +118,26 @@ MColor MColorBox::GetPaintColor()
 
 void MColorBox::Paint(MDrawer* drawer)
 {
-    SetFlag(MControlFlag::Inverted, false);
-    SetFlag(MControlFlag::SavedInverted, false);
     const MRectT<int>& inner = GetInnerRect();
     const MRectT<int> rect{inner.x1 + inset, inner.y1 + inset, inner.x2 - inset, inner.y2 - inset};
+    // Inverted here when the ground the style paints under the box is light.
+    const bool lightGround = HasFlag(MControlFlag::Inverted);
+    SetFlag(MControlFlag::Inverted, false);
     const MColor color = GetPaintColor();
+    // The text on the box takes whichever of the style's two text colours
+    // stands out more from the box's colour over that ground (the text
+    // colour of the other kind stands for the ground).
+    const MColor light = GetColor(kShapeColor);
+    SetFlag(MControlFlag::Inverted, true);
+    const MColor dark = GetColor(kShapeColor);
+    const MColor under = lightGround ? light : dark;
+    const auto mix = [&](uint8_t top, uint8_t ground) {
+        return uint8_t((top * color.alpha + ground * (255 - color.alpha)) / 255);
+    };
+    const MColor shown(mix(color.red, under.red), mix(color.green, under.green), mix(color.blue, under.blue), 255);
+    const bool inverted = GetContrastRatio(dark, shown) > GetContrastRatio(light, shown);
+    SetFlag(MControlFlag::Inverted, inverted);
+    SetFlag(MControlFlag::SavedInverted, inverted);
     if (cornerRadius != 0)
         drawer->FillRoundRectangle(rect, cornerRadius, color, MColorOp::Alphablend);
     else

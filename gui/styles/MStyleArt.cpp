@@ -279,8 +279,10 @@ MString ScreenSizeChoice()
 void BuildStyle(Look look, const std::string& regularFont, const std::string& boldFont, MStyleBlobWriter& writer)
 {
     const bool plain = look == Look::Minimalistic;
-    const ArtPalette palette = plain ? ArtPalette{{245, 245, 245, 255}, {120, 120, 120, 255}, {30, 30, 30, 255}, {0, 120, 215, 255}}
-                                     : ArtPalette{{58, 62, 70, 255}, {96, 104, 118, 255}, {225, 228, 232, 255}, {240, 150, 40, 255}};
+    // Light text keeps 4.5:1 on the title colour of buttons and captions,
+    // hovered too.
+    const ArtPalette palette = plain ? ArtPalette{{245, 245, 245, 255}, {80, 80, 80, 255}, {16, 16, 16, 255}, {120, 185, 245, 255}}
+                                     : ArtPalette{{58, 62, 70, 255}, {72, 80, 94, 255}, {225, 228, 232, 255}, {240, 150, 40, 255}};
     MXMLItem& root = writer.GetDefinition();
     const MColor mains[4] = {palette.background, palette.title, palette.text, palette.highlight};
     for (int32_t i = 0; i < 4; ++i)
@@ -362,8 +364,10 @@ void BuildStyle(Look look, const std::string& regularFont, const std::string& bo
     for (const char* name : {"tracker", "progressbar"}) {
         MXMLItem& element = *root.AddSubItem(name);
         art.Panel(*element.GetOrCreateSubItem("image"), name, 12, 8, ArtShade(palette.background, -24), false);
+        // The value's text crosses the selector: on the dark look the
+        // highlight is darkened so the light text keeps its contrast there.
         art.Panel(*element.GetOrCreateSubItem("selector"), (MString(name) + "_selector"), 12, 8,
-                  palette.highlight, false);
+                  plain ? palette.highlight : MColor(136, 56, 8, 255), false);
     }
     for (const char* name : {"rotator", "knob"})
         art.Knob(*root.AddSubItem(name), name, name[0] == 'k' ? 36 : 24);

@@ -49,6 +49,9 @@ using ShapeAttributes = ShapeDescription;
 struct ImageLayer {
     LayoutAttributes layout;
     MBitmap bitmap;
+    // What text on the image stands on: the largest channel of its pixels,
+    // averaged by their alpha; -1 until first asked.
+    mutable int32_t brightness = -1;
 };
 
 struct StateImage {

@@ -152,6 +152,25 @@ void PaintElement(const Element& element, MDrawer& drawer, const MRectT<int>& re
     PaintStateImage(SelectStateImage(element, paintState), drawer, rect, GetStateAlpha(element, paintState), true);
 }
 
+int32_t LayerBrightness(const ImageLayer& layer)
+{
+    if (layer.brightness >= 0)
+        return layer.brightness;
+    const MBitmap& bitmap = layer.bitmap;
+    uint64_t weighted = 0, weights = 0;
+    if (bitmap.GetPixels() != nullptr) {
+        for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
+            for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
+                const MColor pixel = bitmap.GetPixel(x, y);
+                weighted += uint64_t(std::max({pixel.red, pixel.green, pixel.blue})) * pixel.alpha;
+                weights += pixel.alpha;
+            }
+        }
+    }
+    layer.brightness = weights > 0 ? int32_t(weighted / weights) : 0;
+    return layer.brightness;
+}
+
 bool ApplyInversion(const StateImage& state, MControl& control)
 {
     const ShapeAttributes& shape = state.shape;
@@ -166,6 +185,16 @@ bool ApplyInversion(const StateImage& state, MControl& control)
         CopyInversionFromParent(control);
         return true;
     case 3:
+        // Without a colour of its own the state's image is the ground the
+        // text stands on; a state that paints nothing leaves the text on
+        // its parent's ground.
+        if (shape.color.alpha == 0) {
+            if (state.layers.empty())
+                CopyInversionFromParent(control);
+            else
+                control.SetFlag(MControlFlag::Inverted, LayerBrightness(*state.layers[0]) >= 128);
+            return false;
+        }
         control.SetFlag(MControlFlag::Inverted, std::max({shape.color.red, shape.color.green, shape.color.blue}) >= 128);
         return false;
     default:

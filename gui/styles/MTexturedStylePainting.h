@@ -53,6 +53,8 @@ void PaintElement(const MTexturedStyleDefinition::Element& element, MDrawer& dra
 // The state's inversion mode sets the control's inverted-text flag; true
 // only for "By the parent".
 bool ApplyInversion(const MTexturedStyleDefinition::StateImage& state, MControl& control);
+// The brightness "Automatic" inversion reads from an image without a colour.
+int32_t LayerBrightness(const MTexturedStyleDefinition::ImageLayer& layer);
 
 // The parent's inverted-text flag, or clear without a parent.
 void CopyInversionFromParent(MControl& control);

@@ -7,6 +7,9 @@
 
 #include "DrawerTestSupport.h"
 #include "FakeFont.h"
+#include "graphics/MBitmap.h"
+#include "graphics/MDrawerToMBitmap.h"
+#include "graphics/MDrawerUsingStyle.h"
 #include "graphics/MTextFit.h"
 #include "graphics/MTextLayout.h"
 #include "tests/support/Utf8Text.h"
@@ -113,6 +116,158 @@ TEST(TextFit, NamesTheOwnerInThePaintersCoordinates)
     EXPECT_TRUE(outer.GetFindings()[0].owner.IsEmpty());
     // The text is drawn as before the check.
     EXPECT_EQ(inner.log.back(), "DrawAlignedText 30,40,39,51 16 #000000FF Copy");
+}
+
+// The relative-luminance contrast of the published reference pairs: grey
+// 767676 is the lightest that keeps 4.5:1 on white, 777777 the first below.
+TEST(TextContrast, RatioOfTheReferencePairs)
+{
+    const MColor white(255, 255, 255, 255);
+    EXPECT_NEAR(GetContrastRatio(MColor(0, 0, 0, 255), white), 21.0, 1e-9);
+    EXPECT_NEAR(GetContrastRatio(white, MColor(0, 0, 0, 255)), 21.0, 1e-9);
+    EXPECT_NEAR(GetContrastRatio(MColor(0x76, 0x76, 0x76, 255), white), 4.54, 0.005);
+    EXPECT_NEAR(GetContrastRatio(MColor(0x77, 0x77, 0x77, 255), white), 4.48, 0.005);
+    EXPECT_NEAR(GetContrastRatio(white, white), 1.0, 1e-9);
+}
+
+// Glyphs of full coverage: the fake font's coverage is the character's code.
+const char16_t kInkedText[] = u"\u00C4\u00D6\u00DC";
+
+struct ContrastCase {
+    const char* what;
+    MColor ground;
+    MColor text;
+    bool disabled;
+    bool faint;
+    double contrast;  // of the pixel shown; 0 where nothing is recorded
+};
+
+const ContrastCase kContrastCases[] = {
+    {"black on white", {255, 255, 255, 255}, {0, 0, 0, 255}, false, false, 0},
+    {"the lightest grey that reads on white", {255, 255, 255, 255}, {0x76, 0x76, 0x76, 255}, false, false, 0},
+    {"one step lighter", {255, 255, 255, 255}, {0x77, 0x77, 0x77, 255}, false, true, 4.48},
+    {"white on near-white", {245, 245, 245, 255}, {255, 255, 255, 255}, false, true, 1.09},
+    {"black at half opacity on white", {255, 255, 255, 255}, {0, 0, 0, 128}, false, true, 4.00},
+    {"disabled dark text at the styles' opacity", {245, 245, 245, 255}, {30, 30, 30, 115}, true, false, 0},
+    {"disabled text as bright as enabled", {245, 245, 245, 255}, {30, 30, 30, 255}, true, true, 15.29},
+    {"disabled text nearly gone", {245, 245, 245, 255}, {30, 30, 30, 40}, true, true, 1.37},
+    {"ground not painted yet", {245, 245, 245, 0}, {255, 255, 255, 255}, false, false, 0},
+};
+
+// The text is measured against the pixels under its glyphs before it is
+// painted, through an offset view onto the bitmap and under its clip.
+TEST(TextContrast, RecordsTextThatDoesNotStandOutFromItsGround)
+{
+    for (const ContrastCase& c : kContrastCases) {
+        MBitmap picture({200, 100});
+        picture.Fill(c.ground);
+        MDrawerToMBitmap target(&picture);
+        MDrawer view(&target, {30, 40});
+        MTextFitRecorder recorder;
+        if (c.disabled) {
+            recorder.CheckContrast(picture, {30, 40}, TenPixelFont(), {5, 6, 64, 17}, {0, 0, 99, 49},
+                                   MString(kInkedText), kTextSingleLine, c.text, true);
+        } else {
+            view.SetClipRect({0, 0, 99, 49});
+            view.AlignedTextOut(TenPixelFont(), {5, 6, 64, 17}, MString(kInkedText), kTextSingleLine, c.text,
+                                MColorOp::Alphablend);
+        }
+        if (!c.faint) {
+            EXPECT_TRUE(recorder.GetFindings().empty()) << c.what << ": " << ToUTF8(recorder.Describe());
+            continue;
+        }
+        ASSERT_EQ(recorder.GetFindings().size(), 1u) << c.what;
+        const MTextFitFinding& finding = recorder.GetFindings()[0];
+        EXPECT_EQ(finding.kind, MTextFitFinding::Faint) << c.what;
+        EXPECT_NEAR(finding.contrast, c.contrast, 0.01) << c.what;
+        EXPECT_EQ(finding.ground, c.ground) << c.what;
+        EXPECT_EQ(finding.disabled, c.disabled) << c.what;
+        // Faint below the limit; disabled text as bright as enabled above
+        // the most a disabled text may keep of its contrast.
+        EXPECT_EQ(finding.contrast < finding.limit, finding.contrast < MTextContrast::kText) << c.what;
+    }
+}
+
+// A control painted in a paint state; the style answers nothing.
+class PaintStateControl : public MDrawerControl {
+public:
+    explicit PaintStateControl(uint8_t state) : fState(state) {}
+    uint8_t GetPaintState() const override { return fState; }
+    int32_t GetFontIndex() const override { return 0; }
+    bool HasTextShadow() const override { return false; }
+
+private:
+    uint8_t fState;
+};
+
+class SilentStyle : public MDrawerStyle {
+public:
+    MCursor* GetCursor(int32_t, MDrawerControl*, uint8_t) override { return nullptr; }
+    MBitmap* GetBitmap(int32_t, MDrawerControl*, uint8_t) override { return nullptr; }
+    MFont* GetFont(int32_t, MDrawerControl*, uint8_t) override { return nullptr; }
+    MColor GetColor(int32_t, MDrawerControl*, uint8_t) override { return MColor(); }
+    MColor AdjustColor(const MColor& color, MDrawerControl*, uint8_t) override { return color; }
+    int32_t GetMetric(int32_t) override { return 0; }
+    int32_t ScaleX(int32_t value) override { return value; }
+    int32_t ScaleY(int32_t value) override { return value; }
+    uint8_t GetTextShadow(MDrawerControl*) override { return 0; }
+};
+
+// Whether a text is disabled is the paint state of the control it is
+// painted for, through every view on its drawer: disabled text as bright as
+// enabled text is found, the same text enabled is not, and a drawer without
+// a control (no paint state) paints enabled text.
+TEST(TextContrast, DisabledTextIsTheDisabledControlsText)
+{
+    struct Case {
+        const char* what;
+        int32_t paintState;  // -1: no control
+        bool found;
+    };
+    const Case cases[] = {{"enabled control", 1, false}, {"disabled control", 0, true},
+                          {"disabled and highlighted", 4, true}, {"no control", -1, false}};
+    for (const Case& c : cases) {
+        MBitmap picture({100, 30});
+        picture.Fill(MColor(245, 245, 245, 255));
+        SilentStyle style;
+        PaintStateControl control(uint8_t(c.paintState < 0 ? 0 : c.paintState));
+        MDrawerUsingStyle<MDrawerToMBitmap> target(c.paintState < 0 ? nullptr : &control, &style);
+        target.SetTarget(&picture);
+        MDrawer view(&target, {3, 4});
+        MTextFitRecorder recorder;
+        view.AlignedTextOut(TenPixelFont(), {0, 0, 29, 11}, MString(kInkedText), kTextSingleLine,
+                            MColor(16, 16, 16, 255), MColorOp::Alphablend);
+        ASSERT_EQ(recorder.GetFindings().size(), c.found ? 1u : 0u) << c.what << ": " << ToUTF8(recorder.Describe());
+        if (c.found) {
+            EXPECT_TRUE(recorder.GetFindings()[0].disabled) << c.what;
+        }
+    }
+}
+
+// Nine in ten inked pixels decide: a line across a tenth of the text does
+// not make it faint, a ground light under half of it does; the description
+// names the owner, the text, both colours and the limit.
+TEST(TextContrast, TheGroundUnderMostOfTheTextDecides)
+{
+    for (const int32_t lightColumns : {2, 15}) {
+        MBitmap picture({100, 30});
+        picture.Fill(MColor(20, 20, 20, 255));
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < lightColumns; ++x)
+                picture.SetPixel(x, y, MColor(240, 240, 240, 255));
+        MDrawerToMBitmap target(&picture);
+        MTextFitRecorder recorder;
+        MTextFitOwner owner(MString("Window/Label"), &picture);
+        target.AlignedTextOut(TenPixelFont(), {0, 0, 29, 11}, MString(kInkedText), kTextSingleLine,
+                              MColor(255, 255, 255, 255), MColorOp::Alphablend);
+        if (lightColumns == 2) {
+            EXPECT_TRUE(recorder.GetFindings().empty()) << ToUTF8(recorder.Describe());
+            continue;
+        }
+        ASSERT_EQ(recorder.GetFindings().size(), 1u);
+        EXPECT_EQ(ToUTF8(recorder.Describe()), "faint [Window/Label] \"\u00C4\u00D6\u00DC\" in 0,0,29,11 clip "
+                                               "0,0,99,29 contrast 1.14 below 4.50, FFFFFFFF on F0F0F0FF\n");
+    }
 }
 
 }  // namespace

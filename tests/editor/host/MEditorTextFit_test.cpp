@@ -2,9 +2,11 @@
 // adapter on the headless window system at its default size, in each
 // shipped style: the editor and every window it opens (preset window,
 // settings, channel-mode and contact menus, surround settings, morph, help)
-// are painted whole under the text-fit recorder, and no text is cut or
-// clipped, no shown control reaches outside its parent and none is smaller
-// than its minimal size (caption panels, the arrows of Group and Algorithm).
+// are painted whole under the text-fit recorder, and no text is cut,
+// clipped or too faint against the ground painted under it, no shown
+// control reaches outside its parent and none is smaller than its minimal
+// size (caption panels, the arrows of Group and Algorithm). The editor's and
+// the preset window's pictures are kept for each style.
 
 #include <cstring>
 #include <filesystem>
@@ -27,6 +29,7 @@
 #include "gui/MLayoutCheck.h"
 #include "gui/MStyle.h"
 #include "gui/MWindowSystemOffscreen.h"
+#include "graphics/MBitmap.h"
 #include "gui/MWindows.h"
 #include "gui/lists/MMenu.h"
 #include "gui/styles/MTexturedStyle.h"
@@ -40,6 +43,7 @@
 #include "tests/presets/PresetWindowFromOwner.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Utf8Text.h"
+#include "tests/support/gui/GoldenImages.h"
 #include "tests/support/gui/TestWindows.h"
 
 using namespace Vst2;
@@ -164,6 +168,12 @@ protected:
         system->ProcessEvents(window);
         MGetGlobalEventProcessor()->ProcessEvents();
     }
+    static void ExpectPicture(MControl& window, const std::string& golden)
+    {
+        MBitmap shot;
+        ASSERT_TRUE(window.GetWindowSystem()->GetScreenShot(&window, shot)) << golden;
+        gui_test::ExpectMatchesGolden(shot, golden);
+    }
     // The newest window of the window manager.
     static MControl* NewestWindow()
     {
@@ -200,12 +210,14 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
     ASSERT_NE(style, nullptr);
     ASSERT_EQ(ToUTF8(style->GetStyleName()), GetParam());
     EXPECT_EQ(WindowFindings(Root()), "") << GetParam() << ", the editor";
+    ExpectPicture(*Root().GetWindow(), std::string("editor_") + GetParam());
 
     // The caption's presets button: the plug-in's preset window.
     ClickOn(CaptionControl("PresetsButton"));
     const std::vector<MPresetWindow*> presetWindows = presettest::OpenPresetWindows();
     ASSERT_EQ(presetWindows.size(), 1u);
     EXPECT_EQ(WindowFindings(*presetWindows[0]), "") << GetParam() << ", the preset window";
+    ExpectPicture(*presetWindows[0], std::string("preset_window_") + GetParam());
     presettest::ClosePresetWindows();
 
     // The settings and contact menus, and the settings window.

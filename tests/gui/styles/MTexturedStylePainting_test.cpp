@@ -299,7 +299,10 @@ TEST(TexturedElementPainting, InversionModes)
         {2, MColor(), false, true, false, true},
         {3, MColor(0x80, 0x80, 0x80, 255), false, false, true, false},
         {3, MColor(0x7F, 0x7F, 0x7F, 255), false, true, false, false},
-        {3, MColor(0x10, 0x10, 0x80, 0), false, false, true, false}, // one light channel suffices
+        {3, MColor(0x10, 0x10, 0x80, 255), false, false, true, false}, // one light channel suffices
+        // A state that paints nothing leaves the text on the parent's ground.
+        {3, MColor(0xF0, 0xF0, 0xF0, 0), true, false, true, false},
+        {3, MColor(0xF0, 0xF0, 0xF0, 0), false, true, false, false},
         {9, MColor(), false, true, true, false},                     // unknown: unchanged
     };
     for (const Case& c : cases) {
@@ -312,6 +315,24 @@ TEST(TexturedElementPainting, InversionModes)
         state.shape.color = c.color;
         EXPECT_EQ(Painting::ApplyInversion(state, *child), c.reported) << c.mode;
         EXPECT_EQ(child->HasFlag(MControlFlag::Inverted), c.after) << c.mode;
+    }
+    // Without a colour, an image is the ground: its alpha-weighted brightest
+    // channel decides, the transparent pixels not counting.
+    for (const bool light : {true, false}) {
+        MControl window(nullptr, "window");
+        MControl* child = new MControl(&window, "child");
+        window.SetFlag(MControlFlag::Inverted, !light);
+        StateImage state;
+        state.shape.inversion = 3;
+        auto layer = std::make_unique<MTexturedStyleDefinition::ImageLayer>();
+        layer->bitmap.SetSize({4, 2});
+        const uint8_t value = light ? 0xC0 : 0x50;
+        layer->bitmap.Fill(MColor(value, value / 2, 0, 255));
+        layer->bitmap.SetPixel(0, 0, MColor(light ? 0 : 255, light ? 0 : 255, light ? 0 : 255, 0));
+        state.layers.push_back(std::move(layer));
+        EXPECT_FALSE(Painting::ApplyInversion(state, *child));
+        EXPECT_EQ(child->HasFlag(MControlFlag::Inverted), light);
+        EXPECT_EQ(Painting::LayerBrightness(*state.layers[0]), value);
     }
     // "By the parent" without a parent clears the flag.
     MControl alone(nullptr, "alone");

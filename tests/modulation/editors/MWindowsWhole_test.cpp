@@ -2,13 +2,16 @@
 // plug-in's own opener (the editor's button, a window's button or caption
 // button, the settings menu) in our shipped styles, in each editor mode,
 // shows whole at the size it opened in and at its minimal size: nothing
-// outside its parent, nothing below its minimal size, no cut text. In the
-// "Default" style each window's picture at its opening size is kept.
+// outside its parent, nothing below its minimal size, no cut text and no
+// text too faint against the ground under it. In the "Default" style each
+// window's picture at its opening size is kept; in "Minimalistic" those of
+// the follower page, the arpeggiator and the modulator's preset window.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,10 +107,16 @@ protected:
     {
         Settle();
         const MVector2DT<int> opened = window.GetCurrentSize();
-        if (!golden.empty() && GetParam() == MStyleArt::Look::Default) {
+        static const char* const kMinimalisticPictures[] = {"modulator_follower", "arpeggiator", "modulator_presets"};
+        const bool minimalistic = GetParam() == MStyleArt::Look::Minimalistic;
+        const bool pictured =
+            !golden.empty() && (!minimalistic || std::find(std::begin(kMinimalisticPictures),
+                                                           std::end(kMinimalisticPictures),
+                                                           golden) != std::end(kMinimalisticPictures));
+        if (pictured) {
             MBitmap shot;
             ASSERT_TRUE(shipped->system.GetScreenShot(&window, shot)) << what;
-            gui_test::ExpectMatchesGolden(shot, "whole_" + golden);
+            gui_test::ExpectMatchesGolden(shot, "whole_" + golden + (minimalistic ? "_minimalistic" : ""));
         }
         for (const char* size : {"opening", "minimal"}) {
             if (std::string(size) == "minimal") {
