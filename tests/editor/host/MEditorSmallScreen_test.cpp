@@ -65,8 +65,11 @@ Vst2::VstIntPtr SmallScreenDispatch(Vst2::AEffect* effect, Vst2::VstInt32 opcode
 // on dark grounds and dark on light, inside boxes and bars: a pixel is ink
 // where it stands out from the ground around it (the median of the 11x11
 // pixels about it) by more than 40 grey levels, whichever way. Text too
-// faint for that is left out, as a user would miss it.
-MBitmap InkForReading(const std::vector<uint32_t>& pixels, int width, int height)
+// faint for that is left out, as a user would miss it. Where a bar's edge
+// runs through a value's text the ink test cuts letters, so the picture is
+// also given plain (asGrey: the enlarged grey levels, which tesseract
+// thresholds by itself) and either reading counts.
+MBitmap InkForReading(const std::vector<uint32_t>& pixels, int width, int height, bool asGrey = false)
 {
     constexpr int kScale = 3, kGroundRadius = 5, kInk = 40;
     std::vector<double> grey(pixels.size()), ground(pixels.size());
@@ -100,6 +103,11 @@ MBitmap InkForReading(const std::vector<uint32_t>& pixels, int width, int height
         const double sy = (y + 0.5) / kScale - 0.5;
         for (int x = 0; x < width * kScale; ++x) {
             const double sx = (x + 0.5) / kScale - 0.5;
+            if (asGrey) {
+                const uint32_t level = uint32_t(std::clamp(enlarged(grey, sx, sy), 0.0, 255.0) + 0.5);
+                *out++ = 0xFF000000u | level << 16 | level << 8 | level;
+                continue;
+            }
             const bool ink = std::abs(enlarged(grey, sx, sy) - enlarged(ground, sx, sy)) > kInk;
             *out++ = ink ? 0xFF000000u : 0xFFFFFFFFu;
         }
@@ -180,18 +188,25 @@ void ReadTheEditorOnTheDisplay()
     const std::string picture = (std::filesystem::temp_directory_path() /
                                  ("kestrune-small-screen-" + screen + "-" + std::to_string(getpid()) + ".png"))
                                     .string();
+    const std::string greyPicture = picture.substr(0, picture.size() - 4) + "-grey.png";
     test_png::WriteFileBytes(picture, test_png::EncodePNG(InkForReading(pixels, shown.width, shown.height)));
+    test_png::WriteFileBytes(greyPicture, test_png::EncodePNG(InkForReading(pixels, shown.width, shown.height, true)));
     // One thread: tesseract's thread pool spins for minutes on a busy machine.
-    const std::string read = Normalised(RunAndRead("OMP_THREAD_LIMIT=1 tesseract '" + picture + "' stdout 2>/dev/null"));
+    const auto readPicture = [](const std::string& path) {
+        return Normalised(RunAndRead("OMP_THREAD_LIMIT=1 tesseract '" + path + "' stdout 2>/dev/null"));
+    };
+    const std::string read = readPicture(picture) + " | " + readPicture(greyPicture);
     bool allRead = true;
     for (const char* word : kExpectedWords) {
         const bool found = read.find(word) != std::string::npos;
         allRead = allRead && found;
-        EXPECT_TRUE(found) << "\"" << word << "\" is not read on the " << screen << " screen (picture " << picture
-                           << "); tesseract read: " << read;
+        EXPECT_TRUE(found) << "\"" << word << "\" is not read on the " << screen << " screen (pictures " << picture
+                           << ", " << greyPicture << "); tesseract read: " << read;
     }
-    if (allRead)
+    if (allRead) {
         std::filesystem::remove(picture);
+        std::filesystem::remove(greyPicture);
+    }
     SmallScreenDispatch(effect, Vst2::effEditClose);
     SmallScreenDispatch(effect, Vst2::effClose);
 }
