@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kAttributes = 100000;
 
-const std::string& DocumentText()
+const std::string& ManyAttributesText()
 {
     static const std::string text = [] {
         std::vector<int> numbers(kAttributes);
@@ -37,23 +37,23 @@ const std::string& DocumentText()
 }
 
 // The preset as a presets file keeps it: the compressed text in hexadecimal.
-const MXMLItem& StoredPreset()
+const MXMLItem& ManyAttributesPreset()
 {
     static const MXMLItem* preset = [] {
         auto* element = new MXMLItem;
         element->name = "preset";
         element->SetAttribute("compressed", "1");
-        const std::string& text = DocumentText();
+        const std::string& text = ManyAttributesText();
         element->WriteBinaryTextFromBuffer(text.data(), int32_t(text.size()), true);
         return element;
     }();
     return *preset;
 }
 
-const std::string& CompressedText()
+const std::string& CompressedManyAttributesText()
 {
     static const std::string bytes = [] {
-        const std::string& text = DocumentText();
+        const std::string& text = ManyAttributesText();
         uLongf size = compressBound(uLong(text.size()));
         std::string packed(size, '\0');
         compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
@@ -66,19 +66,19 @@ const std::string& CompressedText()
 
 void BM_DecodePreset100KAttributes(benchmark::State& state)
 {
-    const MXMLItem& preset = StoredPreset();
+    const MXMLItem& preset = ManyAttributesPreset();
     for (auto _ : state) {
         MXMLItem settings;
         LoadCompressedSubtree(preset, settings);
         if (settings.GetAttributeCount() != kAttributes)
             state.SkipWithError("attributes lost");
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(DocumentText().size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ManyAttributesText().size()));
 }
 
 void BM_LoadText100KAttributes(benchmark::State& state)
 {
-    const std::string& text = DocumentText();
+    const std::string& text = ManyAttributesText();
     MMemoryStream stream;
     stream.Attach(static_cast<const void*>(text.data()), int32_t(text.size()));
     for (auto _ : state) {
@@ -110,7 +110,7 @@ int ExpatAttributes(const char* text, size_t size)
 
 void BM_Expat100KAttributes(benchmark::State& state)
 {
-    const std::string& text = DocumentText();
+    const std::string& text = ManyAttributesText();
     for (auto _ : state) {
         if (ExpatAttributes(text.data(), text.size()) != kAttributes)
             state.SkipWithError("expat failed");
@@ -120,8 +120,8 @@ void BM_Expat100KAttributes(benchmark::State& state)
 
 void BM_InflateAndExpat100KAttributes(benchmark::State& state)
 {
-    const std::string& packed = CompressedText();
-    std::string text(DocumentText().size(), '\0');
+    const std::string& packed = CompressedManyAttributesText();
+    std::string text(ManyAttributesText().size(), '\0');
     for (auto _ : state) {
         uLongf size = uLongf(text.size());
         uncompress(reinterpret_cast<Bytef*>(text.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
