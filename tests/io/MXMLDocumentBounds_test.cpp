@@ -153,7 +153,7 @@ TEST(MXMLDocumentBounds, LargeDocumentsLoadOrAreRefusedInTime)
                 }
             });
             // Far above what the read takes: a time-out against a blow-up.
-            EXPECT_LT(seconds, 1.0);
+            EXPECT_LT(seconds, large_xml::kReadTimeOutSeconds);
             if (!c.refusal) {
                 EXPECT_EQ(message, "");
                 EXPECT_EQ(item.GetAttributeCount(), c.attributes);

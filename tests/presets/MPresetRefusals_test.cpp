@@ -191,7 +191,7 @@ TEST_F(BarFixture, TheArrowsTakeLargePresetsOrRefuseThemInTime)
         m.manager.GetCurrentPreset().name = "P0";
         view.errors.clear();
 
-        EXPECT_LT(large_xml::ThreadSecondsOf([&] { Click("PresetNext"); }), 1.0);
+        EXPECT_LT(large_xml::ThreadSecondsOf([&] { Click("PresetNext"); }), large_xml::kReadTimeOutSeconds);
 
         EXPECT_EQ(Current(), c.landsOn);
         EXPECT_EQ(m.owner.value, std::string("v") + c.landsOn[1]);

@@ -60,6 +60,23 @@ inline std::string Packed(const std::string& text)
     return packed;
 }
 
+// A read of the large documents takes a fraction of a second; the time-out
+// only catches a blow-up (a read of the square of the input took a minute).
+// The address sanitizer's checks slow the reader about threefold.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KESTRUNE_LARGE_XML_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KESTRUNE_LARGE_XML_SANITIZED 1
+#endif
+#if defined(KESTRUNE_LARGE_XML_SANITIZED)
+constexpr double kReadTimeOutSeconds = 4.0;
+#else
+constexpr double kReadTimeOutSeconds = 1.0;
+#endif
+
 // The processor time the calling thread spends in call: what a time-out
 // against a blow-up measures, whatever else the machine runs.
 template <typename Call>

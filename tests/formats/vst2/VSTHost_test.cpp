@@ -539,7 +539,7 @@ TEST_F(VSTHost, LargeChunksLoadOrAreRefusedInTime)
             VstIntPtr answer = 0;
             const double seconds = large_xml::ThreadSecondsOf(
                 [&] { answer = Dispatch(effect, effSetChunk, program, VstIntPtr(bytes.size()), bytes.data()); });
-            EXPECT_LT(seconds, 1.0);
+            EXPECT_LT(seconds, large_xml::kReadTimeOutSeconds);
             EXPECT_EQ(answer, c.answer);
             EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), c.delay);
         }

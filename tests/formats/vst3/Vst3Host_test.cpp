@@ -802,7 +802,7 @@ TEST_F(Vst3Host, LargeStatesLoadOrAreRefusedInTime)
         MemoryStream stream;
         stream.bytes = c.state;
         tresult answer = kResultFalse;
-        EXPECT_LT(large_xml::ThreadSecondsOf([&] { answer = component->setState(&stream); }), 1.0);
+        EXPECT_LT(large_xml::ThreadSecondsOf([&] { answer = component->setState(&stream); }), large_xml::kReadTimeOutSeconds);
         EXPECT_EQ(answer, c.answer);
         EXPECT_DOUBLE_EQ(controller->getParamNormalized(kDelayID), c.delay);
         if (c.answer != kResultOk) {
