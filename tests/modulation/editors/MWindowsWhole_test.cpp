@@ -163,7 +163,7 @@ protected:
     }
     // The window the button opens, checked while it runs modally or once
     // it shows without blocking, then closed.
-    void ExpectOpenedWhole(MControl* button, const std::string& what, const std::string& golden)
+    void CheckOpenedWindow(MControl* button, const std::string& what, const std::function<void(MControl&)>& check)
     {
         MControl* before = NewestWindow();
         bool seen = false;
@@ -172,17 +172,21 @@ protected:
             if (window == nullptr || window == before)
                 return;
             seen = true;
-            ExpectWhole(*window, what, golden);
+            check(*window);
             window->Close(0);
         });
         Press(button);
         if (!seen && NewestWindow() != before) {
             seen = true;
-            ExpectWhole(*NewestWindow(), what, golden);
+            check(*NewestWindow());
             NewestWindow()->Close(0);
             Settle();
         }
         EXPECT_TRUE(seen) << what << ": no window opened";
+    }
+    void ExpectOpenedWhole(MControl* button, const std::string& what, const std::string& golden)
+    {
+        CheckOpenedWindow(button, what, [&](MControl& window) { ExpectWhole(window, what, golden); });
     }
 
     std::unique_ptr<ShippedWindows> shipped;
@@ -407,27 +411,12 @@ TEST_P(WindowsWhole, SwitchedOffPanelsPaintSwitchedOff)
         editor->GetModeTabs()->Select(page, true);
         Settle();
         panels.Check(*editor, std::string("modulator editor, ") + kPages[page] + " page");
-        if (page == 1) {
-            MControl* before = NewestWindow();
-            bool seen = false;
-            gui_test::DuringModalRun script([&] {
-                MControl* window = NewestWindow();
-                if (window == nullptr || window == before)
-                    return;
-                seen = true;
-                Settle();
-                panels.Check(*window, "advanced detector settings");
-                window->Close(0);
-            });
-            Press(testrune::FindControl(*testrune::FindControl(*editor, "Dynamics"), "Advanced"));
-            if (!seen && NewestWindow() != before) {
-                seen = true;
-                panels.Check(*NewestWindow(), "advanced detector settings");
-                NewestWindow()->Close(0);
-                Settle();
-            }
-            EXPECT_TRUE(seen) << "the advanced detector settings did not open";
-        }
+        if (page == 1)
+            CheckOpenedWindow(testrune::FindControl(*testrune::FindControl(*editor, "Dynamics"), "Advanced"),
+                              "the advanced detector settings", [&](MControl& window) {
+                                  Settle();
+                                  panels.Check(window, "advanced detector settings");
+                              });
     }
     // Auto-tune, the projections, the MIDI reset and the side-chain
     // equaliser: each closed through its open flag.
