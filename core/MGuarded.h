@@ -33,6 +33,9 @@ public:
         (void)held;
         return fValue;
     }
+    // For a holder that took the value out under the lock: a protocol of the
+    // owner's own keeps every other thread away until it gives it back.
+    Value& GetTakenOut() noexcept { return fValue; }
     MSynchronizer& GetLock() const noexcept { return fLock; }
 
 private:

@@ -2,6 +2,8 @@
 
 #include "core/MException.h"
 
+#include <chrono>
+
 bool MRetryEveryMillisecond(int32_t timeout, bool (*tryOnce)(void* context), void* context)
 {
     for (int32_t retries = 0;; ++retries) {
@@ -125,4 +127,24 @@ MSynchronizerGuard::~MSynchronizerGuard()
 {
     if (fSynchronizer != nullptr)
         fSynchronizer->Unlock();
+}
+
+// ---- MLockBriefly -----------------------------------------------------------
+
+bool MLockBriefly(MLock& lock, int32_t microseconds) noexcept
+{
+    if (lock.Lock(MSynchronizer::kTryOnce) == MSynchronizer::kAcquired)
+        return true;
+    if (microseconds <= 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
+    do {
+#if defined(__x86_64__) || defined(__i386__)
+        for (int32_t spin = 0; spin < 16; ++spin)
+            __builtin_ia32_pause();
+#endif
+        if (lock.Lock(MSynchronizer::kTryOnce) == MSynchronizer::kAcquired)
+            return true;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
 }

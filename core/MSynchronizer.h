@@ -135,15 +135,26 @@ public:
     }
 };
 
+// Tries `lock` for at most `microseconds`, spinning without yielding or
+// sleeping: the audio thread's way into a lock that other threads keep only
+// for a few operations. A thread that holds it already takes it again at once.
+bool MLockBriefly(MLock& lock, int32_t microseconds) noexcept;
+
 // Tries a synchronizer for its scope without throwing: the lock's return
 // code is read instead of a guard's exception, so the audio thread's busy
 // path allocates nothing. Releases only what it took.
 class MHeldLock {
 public:
+    // How long the audio thread tries a lock before it goes on without it.
+    struct MBrief {
+        int32_t microseconds = 5;
+    };
+
     MHeldLock(MSynchronizer& lock, int32_t timeout) noexcept
         : fLock(lock), fHeld(lock.Lock(timeout) == MSynchronizer::kAcquired)
     {
     }
+    MHeldLock(MLock& lock, MBrief brief) noexcept : fLock(lock), fHeld(MLockBriefly(lock, brief.microseconds)) {}
     ~MHeldLock()
     {
         if (fHeld)

@@ -4,7 +4,10 @@
 // lock, and per group a block cycle whose first member at a new host position
 // runs the group step over the members of the cycle it closes. Runs on every
 // thread: registration on the main thread, SyncGroupBlock (and through it the
-// group step) on each member's audio thread.
+// group step) on each member's audio thread. An audio thread never waits on
+// the global lock: it tries for a few microseconds and, when another thread
+// keeps it, reads its block's cycle from what the last holders published; the
+// step that closes that cycle counts the block as played.
 
 #include <algorithm>
 #include <atomic>
@@ -14,15 +17,23 @@
 
 #include "core/MException.h"
 #include "core/MGuarded.h"
+#include "core/MSynchronizer.h"
 #include "core/MThread.h"
 #include "plugin/MPlugin.h"
 
-// T is the class whose instances form the groups. It derives from this one,
-// defines the group step `void ProcessGroup(T* const* members, int32_t count,
-// const MSynchronizerGuard& global)`, called with the global lock held by
-// `global`, and may hide InstanceAdded and InstanceRemoved. It registers once
-// fully built and leaves before its own parts go, so that no other thread
-// meets a half-built member. Each T has its own list, lock and cycles.
+// T is the class whose instances form the groups. It derives from this one
+// and defines the group step in two halves:
+//   bool PrepareGroupStep(T* const* members, int32_t count, int32_t counter,
+//       const MSynchronizerGuard& global)
+// under the global lock (held by `global`; `counter` is the group's counter
+// before the step), which takes what the step needs from the members in a
+// few operations and returns whether there is work; then
+//   void RunGroupStep(T* const* members, int32_t count)
+// with no lock, the members being the step's until it returns: no other step
+// takes them, and WaitOutOfStep keeps every other thread's changes away.
+// T may hide InstanceAdded and InstanceRemoved. It registers once fully built
+// and leaves before its own parts go, so that no other thread meets a
+// half-built member. Each T has its own list, lock and cycles.
 //
 // Lock order: the instance's own MPlugin lock, then the global lock, then
 // whatever T guards below it.
@@ -44,10 +55,26 @@ public:
     static void UnregisterInstance(T* instance);
     // Appends every registered instance of the instance's group, itself included, in list order.
     static void GetGroupMembers(T* instance, std::vector<T*>& members);
+    // Returned by SyncGroupBlock when the block's cycle is not known.
+    static constexpr int32_t kUnknownCounter = -1;
     // Joins the block at `position` (quarter notes, negative when the host
     // gives none); the first member at a new position runs the group step
     // over the members of the previous cycle. Returns the group's counter.
+    // When another thread keeps the locks, the block joins no cycle and the
+    // counter is read from what the last holders published, or is
+    // kUnknownCounter when they published too often while it read.
     static int32_t SyncGroupBlock(T* instance, double position);
+    // Main thread: calls `change` under the global lock once no group step
+    // has any of the members out of the lock, waiting for the step to give
+    // them back; `busy(member, global)` names other work of T's own that
+    // keeps a member out (may be null).
+    template <class Change>
+    static void WaitOutOfStep(T* const* members, size_t count, Change&& change,
+        bool (*busy)(T*, const MSynchronizerGuard&) = nullptr);
+    // Every registered member of `group`, in list order; the caller holds the
+    // global lock in `global`.
+    template <class Visit>
+    static void ForEachInGroup(int32_t group, const MSynchronizerGuard& global, Visit&& visit);
 
     static int32_t GetInstanceCount();
     static int32_t GetCounter(int32_t group);
@@ -58,6 +85,9 @@ public:
     // the main thread, read by every member's audio thread.
     int32_t GetGroup() const noexcept { return ClampGroup(fGroup.load(std::memory_order_relaxed)); }
     void SetGroup(int32_t group) noexcept { fGroup.store(group, std::memory_order_relaxed); }
+
+    // A group step has the instance out of the global lock.
+    bool IsInGroupStep() const noexcept { return fInStep.load(std::memory_order_acquire); }
 
     // Before a new run of blocks (InitProcessing): the group's next block
     // opens a fresh cycle, and this instance is in none yet.
@@ -100,7 +130,36 @@ private:
     }
     static int32_t ClampGroup(int32_t group) noexcept { return std::clamp(group, int32_t(0), kGroupCount - 1); }
 
+    // The group's cycle as the last holder of the global lock left it, for a
+    // block that cannot take the lock: a ring of the latest cycles, so a
+    // reader never meets a slot being written unless the ring went round
+    // while it read.
+    struct MPublishedCycle {
+        static constexpr uint32_t kSlots = 16;
+        std::atomic<uint32_t> latest{0};
+        std::atomic<int32_t> counters[kSlots] = {};
+        std::atomic<double> positions[kSlots] = {-1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0,
+            -1.0, -1.0, -1.0, -1.0, -1.0};
+    };
+    static MPublishedCycle& Published(int32_t group)
+    {
+        static MPublishedCycle published[kGroupCount];
+        return published[ClampGroup(group)];
+    }
+    // Under the global lock.
+    static void Publish(const MCycles& cycles, int32_t group);
+    static int32_t ReadPublishedCounter(int32_t group, double position) noexcept;
+    static bool IsSamePosition(double a, double b) noexcept { return std::fabs(a - b) <= 0.00001; }
+
     std::atomic<int32_t> fGroup{0};
+    // Set under the global lock when a group step takes the instance, cleared
+    // by that step when it gives it back, without the lock.
+    std::atomic<bool> fInStep{false};
+    // The cycle of the instance's latest block that found the locks kept:
+    // the step that closes that cycle takes the instance as having played.
+    // Written only by the instance's audio thread, so no step's reading
+    // loses it.
+    std::atomic<int32_t> fMissedCycle{kUnknownCounter};
     // Set by every SyncGroupBlock, cleared by the group step that takes the
     // instance: it started a block since its group's last step.
     MGuardedT<bool> fProcessed{GetGlobalLock(), false};
@@ -166,6 +225,9 @@ void MAudioEffectMultiPlugin<T>::UnregisterInstance(T* instance)
             instances.shrink_to_fit();
         remaining = instances;
     }
+    // Out of the list no new step takes it; one that has it gives it back.
+    while (instance->fInStep.load(std::memory_order_acquire))
+        MThread::Sleep(1);
     for (T* other : remaining)
         other->InstanceRemoved(instance, index);
 }
@@ -193,49 +255,139 @@ void MAudioEffectMultiPlugin<T>::GetGroupMembers(T* instance, std::vector<T*>& m
 template <class T>
 int32_t MAudioEffectMultiPlugin<T>::SyncGroupBlock(T* instance, double position)
 {
-    MLockGuard own(instance->GetOwnLock());
-    MLockGuard global(GetGlobalLock());
-    MCycles& cycles = Shared().cycles.Get(global);
-    bool& processed = instance->fProcessed.Get(global);
     const int32_t group = instance->GetGroup();
-    if (cycles.lastPosition[group] < 0.0) {
-        cycles.lastPosition[group] = position;
-        processed = true;
-        return cycles.counter[group];
-    }
-    if (!processed || std::fabs(cycles.lastPosition[group] - position) <= 0.00001) {
-        processed = true;
-        return cycles.counter[group];
-    }
-    // This instance opens a new cycle and closes the previous one. Flags change
-    // only under the global lock, so the bounded yields only give a late member
-    // (which cannot join meanwhile) a last chance before it is left out.
-    for (T* other : cycles.instances) {
-        if (other->GetGroup() != group)
-            continue;
-        for (int32_t yields = 0; !other->fProcessed.Get(global) && yields < 16; ++yields)
-            MThread::Yield();
-    }
+    MHeldLock own(instance->GetOwnLock(), MHeldLock::MBrief{});
     T* collected[kMaxStepMembers];
     int32_t count = 0;
-    for (T* other : cycles.instances) {
-        bool& taken = other->fProcessed.Get(global);
-        if (other->GetGroup() == group && taken && count < kMaxStepMembers) {
-            taken = false;
-            collected[count++] = other;
+    bool run = false;
+    int32_t counter;
+    {
+        MHeldLock taken(GetGlobalLock(), MHeldLock::MBrief{});
+        if (!own.IsHeld() || !taken.IsHeld()) {
+            // It played in that cycle all the same: the step closing it takes it.
+            const int32_t counter = ReadPublishedCounter(group, position);
+            instance->fMissedCycle.store(counter, std::memory_order_relaxed);
+            return counter;
         }
+        // Taken already: this guard only re-enters it, as proof for the guarded values.
+        MLockGuard global(GetGlobalLock());
+        MCycles& cycles = Shared().cycles.Get(global);
+        bool& processed = instance->fProcessed.Get(global);
+        if (cycles.lastPosition[group] < 0.0) {
+            cycles.lastPosition[group] = position;
+            processed = true;
+            Publish(cycles, group);
+            return cycles.counter[group];
+        }
+        // Every member's block at one position has one counter, whether or
+        // not the member played in the cycle before: the recordings start
+        // and stop at the same block in every member.
+        if (IsSamePosition(cycles.lastPosition[group], position)) {
+            processed = true;
+            return cycles.counter[group];
+        }
+        // This instance opens a new cycle and closes the previous one. A
+        // member that a step still has, or this one when a step has it, sits
+        // this step out; the rest are the step's until it gives them back.
+        if (!instance->fInStep.load(std::memory_order_relaxed)) {
+            for (T* other : cycles.instances) {
+                bool& joined = other->fProcessed.Get(global);
+                const bool played =
+                    joined || other->fMissedCycle.load(std::memory_order_relaxed) == cycles.counter[group];
+                if (other->GetGroup() == group && played && count < kMaxStepMembers &&
+                    !other->fInStep.load(std::memory_order_relaxed)) {
+                    joined = false;
+                    collected[count++] = other;
+                }
+            }
+        }
+        if (count > 0) {
+            instance->fInStep.store(true, std::memory_order_relaxed);
+            for (int32_t i = 0; i < count; ++i)
+                collected[i]->fInStep.store(true, std::memory_order_relaxed);
+            try {
+                run = instance->PrepareGroupStep(collected, count, cycles.counter[group], global);
+            } catch (...) {
+                // Only a failed allocation gets here; the step is skipped, the audio goes on.
+                MReportSystemException("MAudioEffectMultiPlugin::PrepareGroupStep");
+            }
+        }
+        cycles.lastPosition[group] = position;
+        processed = true;
+        counter = ++cycles.counter[group];
+        Publish(cycles, group);
     }
-    if (count > 0) {
+    if (count == 0)
+        return counter;
+    if (run) {
+        // Out of the lock: the other members' blocks go on meanwhile.
         try {
-            instance->ProcessGroup(collected, count, global);
+            instance->RunGroupStep(collected, count);
         } catch (...) {
-            // Only a failed allocation gets here; the step is skipped, the audio goes on.
-            MReportSystemException("MAudioEffectMultiPlugin::ProcessGroup");
+            MReportSystemException("MAudioEffectMultiPlugin::RunGroupStep");
         }
     }
-    cycles.lastPosition[group] = position;
-    processed = true;
-    return ++cycles.counter[group];
+    for (int32_t i = 0; i < count; ++i)
+        collected[i]->fInStep.store(false, std::memory_order_release);
+    instance->fInStep.store(false, std::memory_order_release);
+    return counter;
+}
+
+template <class T>
+void MAudioEffectMultiPlugin<T>::Publish(const MCycles& cycles, int32_t group)
+{
+    MPublishedCycle& published = Published(group);
+    const uint32_t next = published.latest.load() + 1;
+    const uint32_t slot = next % MPublishedCycle::kSlots;
+    published.counters[slot].store(cycles.counter[group]);
+    published.positions[slot].store(cycles.lastPosition[group]);
+    published.latest.store(next);
+}
+
+template <class T>
+int32_t MAudioEffectMultiPlugin<T>::ReadPublishedCounter(int32_t group, double position) noexcept
+{
+    const MPublishedCycle& published = Published(group);
+    const uint32_t latest = published.latest.load();
+    const uint32_t slot = latest % MPublishedCycle::kSlots;
+    const int32_t counter = published.counters[slot].load();
+    const double last = published.positions[slot].load();
+    if (published.latest.load() - latest >= MPublishedCycle::kSlots - 1)
+        return kUnknownCounter;
+    // Another position opens the next cycle, whoever gets to open it, as it
+    // would for a member that played in the present one.
+    if (last < 0.0 || IsSamePosition(last, position))
+        return counter;
+    return counter + 1;
+}
+
+template <class T>
+template <class Change>
+void MAudioEffectMultiPlugin<T>::WaitOutOfStep(T* const* members, size_t count, Change&& change,
+    bool (*busy)(T*, const MSynchronizerGuard&))
+{
+    for (;;) {
+        {
+            MLockGuard global(GetGlobalLock());
+            bool out = true;
+            for (size_t i = 0; i < count && out; ++i)
+                out = !members[i]->fInStep.load(std::memory_order_acquire) && !(busy && busy(members[i], global));
+            if (out) {
+                change(global);
+                return;
+            }
+        }
+        MThread::Sleep(1);
+    }
+}
+
+template <class T>
+template <class Visit>
+void MAudioEffectMultiPlugin<T>::ForEachInGroup(int32_t group, const MSynchronizerGuard& global, Visit&& visit)
+{
+    for (T* member : Shared().cycles.Get(global).instances)
+        if (member->GetGroup() == ClampGroup(group))
+            visit(member);
 }
 
 template <class T>
@@ -244,6 +396,7 @@ void MAudioEffectMultiPlugin<T>::StartNewCycle()
     MLockGuard global(GetGlobalLock());
     Shared().cycles.Get(global).lastPosition[GetGroup()] = -1.0;
     fProcessed.Get(global) = false;
+    fMissedCycle.store(kUnknownCounter, std::memory_order_relaxed);
 }
 
 template <class T>

@@ -1,5 +1,6 @@
 // The group step: runs on the audio thread of the member that opens a block
-// cycle, inside that member's own lock and the global lock.
+// cycle. Its first half holds the global lock for a few swaps and choices;
+// the transforms run without it, on members the registry keeps for the step.
 #include "product/MTrackAlignmentTrack.h"
 
 #include "core/MRandom.h"
@@ -72,15 +73,14 @@ void MultiplyOffsetSpectrum(const float* reference, float* spectrum, int32_t siz
     }
 }
 
-// Fills every member's graph frame from its last output and, each time all
-// frames are full, relaxes the group's two cancellation curves toward the
-// frame's measurement.
-void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* members, int32_t count,
-    const MSynchronizerGuard& global)
+// Fills every member's graph frame from the last output the step took and,
+// each time all frames are full, relaxes the group's two cancellation curves
+// toward the frame's measurement. Runs without the global lock.
+void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* members, int32_t count)
 {
     constexpr int32_t kFrame = MTrackAlignmentWork::kFrameSize;
     constexpr int32_t kBins = MTrackAlignmentWork::kBins;
-    MTrackAlignmentTrack::MStepState& runnerStep = runner.fStep.Get(global);
+    MTrackAlignmentTrack::MStepState& runnerStep = runner.fStep.GetTakenOut();
     const MRealFFT& fft = runnerStep.work->frameFFT;
     float* sum = runnerStep.work->curveWork.get();
     float* magnitudes = sum + kFrame;
@@ -90,13 +90,13 @@ void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack
     MTrackAlignmentGroups::MGroupRecord& record = MTrackAlignmentGroups::GetRecord(runner.GetGroup());
     int32_t offset = 0;
     for (;;) {
-        const int32_t fill = members[0]->fStep.Get(global).frameFill;
+        const int32_t fill = members[0]->fStep.GetTakenOut().frameFill;
         bool incomplete = false;
         int32_t lastTaken = 0;
         for (int32_t i = 0; i < count; ++i) {
-            MTrackAlignmentTrack::MStepState& member = members[i]->fStep.Get(global);
+            MTrackAlignmentTrack::MStepState& member = members[i]->fStep.GetTakenOut();
             member.frameFill = fill;
-            const int32_t k = std::min(member.lastBlockSize - offset, kFrame - fill);
+            const int32_t k = std::min(member.stepBlockSize - offset, kFrame - fill);
             lastTaken = k;
             if (k < 1) {
                 if (fill < kFrame)
@@ -105,9 +105,9 @@ void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack
             }
             float* frame = member.frame.data() + fill;
             const int32_t channels = std::max(members[i]->GetChannels(), 1);
-            ippsCopy_32f(member.outputCopies[0].data() + offset, frame, k);
+            ippsCopy_32f(member.stepCopies[0].data() + offset, frame, k);
             for (int32_t c = 1; c < channels; ++c)
-                ippsAdd_32f_I(member.outputCopies[c].data() + offset, frame, k);
+                ippsAdd_32f_I(member.stepCopies[c].data() + offset, frame, k);
             member.frameFill = fill + k;
             if (member.frameFill < kFrame) {
                 incomplete = true;
@@ -123,7 +123,7 @@ void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack
         ippsZero_32f(sum, kFrame);
         ippsZero_32f(summedMagnitudes, kBins);
         for (int32_t i = 0; i < count; ++i) {
-            MTrackAlignmentTrack::MStepState& member = members[i]->fStep.Get(global);
+            MTrackAlignmentTrack::MStepState& member = members[i]->fStep.GetTakenOut();
             member.frameFill = 0;
             ippsAdd_32f_I(member.frame.data(), sum, kFrame);
             ippsMagnitude_32fc(AsComplex(member.frame.data()), magnitudes, kBins);
@@ -138,25 +138,24 @@ void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack
         ippsThreshold_LTVal_32f_I(summedMagnitudes, kBins, 1e-10f, 1e-10f);
         // 1 where the tracks add up in phase, toward 0 where they cancel.
         ippsDiv_32f_A24(summed, summedMagnitudes, ratio, kBins);
-
-        const float a = static_cast<float>(runnerStep.graphCoefficients[0]);
-        {
-            MLockGuard held(record.lock);
-            float* curveA = record.curves.Get(held).curveA;
-            for (int32_t b = 0; b < kBins; ++b)
-                curveA[b] = curveA[b] * a + ratio[b] * (1.0f - a);
-        }
         // Cancellation weighted by the bin's share of the loudest bin.
         const float inversePeak = peak < 1e-10f ? 1e10f : 1.0f / peak;
         ippsMulC_32f(summedMagnitudes, inversePeak, weighted, kBins);
         for (int32_t b = 0; b < kBins; ++b)
             weighted[b] = 1.0f - weighted[b] * (1.0f - ratio[b]);
-        const float c = static_cast<float>(runnerStep.graphCoefficients[1]);
-        {
+
+        // Painting keeps the curves for a copy; a frame that finds them kept
+        // leaves them as they are rather than wait.
+        MHeldLock taken(record.lock, MHeldLock::MBrief{});
+        if (taken.IsHeld()) {
             MLockGuard held(record.lock);
-            float* curveB = record.curves.Get(held).curveB;
+            MTrackAlignmentGroups::MCurves& curves = record.curves.Get(held);
+            const float a = static_cast<float>(runnerStep.graphCoefficients[0]);
             for (int32_t b = 0; b < kBins; ++b)
-                curveB[b] = curveB[b] * c + weighted[b] * (1.0f - c);
+                curves.curveA[b] = curves.curveA[b] * a + ratio[b] * (1.0f - a);
+            const float c = static_cast<float>(runnerStep.graphCoefficients[1]);
+            for (int32_t b = 0; b < kBins; ++b)
+                curves.curveB[b] = curves.curveB[b] * c + weighted[b] * (1.0f - c);
         }
         // A member whose block ended exactly with the frame adds nothing; a
         // negative step would go back over the same samples for ever.
@@ -164,103 +163,207 @@ void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack
     }
 }
 
-// Finds every member's delay and polarity against the reference once the
-// runner's recording is complete.
-void AlignRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* members, int32_t count,
+bool IsArmed(const MTrackAlignmentTrack& track)
+{
+    return track.fStartMark.load(std::memory_order_relaxed) != MTrackAlignmentTrack::kIdle;
+}
+
+// Starts the group's recordings again when a block of an armed member did
+// not know its place in it: every armed member the step may touch records
+// afresh from the cycle after the one that opens now, since a member that
+// could not join this one may have recorded its block already. One that
+// another step has keeps its mark and is started again by a later step.
+bool RestartSpoiledRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* members, int32_t count,
+    int32_t counter, const MSynchronizerGuard& global)
+{
+    bool spoiled = false;
+    MTrackAlignmentTrack::Groups::ForEachInGroup(runner.GetGroup(), global, [&](MTrackAlignmentTrack* member) {
+        spoiled = spoiled || (IsArmed(*member) && member->fRecordingSpoiled.load(std::memory_order_relaxed));
+    });
+    if (!spoiled)
+        return false;
+    MTrackAlignmentTrack::Groups::ForEachInGroup(runner.GetGroup(), global, [&](MTrackAlignmentTrack* member) {
+        const bool ours = std::find(members, members + count, member) != members + count || member == &runner;
+        if (!IsArmed(*member) || (!ours && member->IsInGroupStep()))
+            return;
+        member->fStartMark.store(counter + 1);
+        member->fStep.Get(global).recordingFill = 0;
+        member->fRecordingSpoiled.store(false, std::memory_order_relaxed);
+    });
+    return true;
+}
+
+// Chooses the evaluation once the runner's recording is complete: the
+// members whose recordings are complete at its size, and the reference among
+// them. Every other member starts its recording again. Under the lock.
+void ChooseEvaluation(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* members, int32_t count,
     const MSynchronizerGuard& global)
 {
     MTrackAlignmentTrack::MStepState& runnerStep = runner.fStep.Get(global);
+    MTrackAlignmentTrack::MStepState::MEvaluation& evaluation = runnerStep.evaluation;
+    evaluation = {};
     const int32_t size = static_cast<int32_t>(runnerStep.recording[0].size());
     const int32_t half = size / 2;
-    if (size < 1 || runnerStep.recordingFill != half)
+    if (size < 1 || !IsArmed(runner) || runnerStep.recordingFill != half)
+        return;
+    count = std::min(count, MTrackAlignmentTrack::Groups::kMaxStepMembers);
+    // A member still at its last block is evaluated by a later step: it
+    // announces its writing before it looks at the fill.
+    for (int32_t i = 0; i < count; ++i)
+        if (members[i]->fRecordingWrite.load())
+            return;
+    // So is a complete recording of a member this step did not take (its
+    // block missed the lock, or another step has it): all are evaluated together.
+    bool waiting = false;
+    MTrackAlignmentTrack::Groups::ForEachInGroup(runner.GetGroup(), global, [&](MTrackAlignmentTrack* member) {
+        const MTrackAlignmentTrack::MStepState& step = member->fStep.Get(global);
+        waiting = waiting ||
+            (std::find(members, members + count, member) == members + count && IsArmed(*member) &&
+                static_cast<int32_t>(step.recording[0].size()) == size && step.recordingFill == half);
+    });
+    if (waiting)
         return;
 
-    MTrackAlignmentTrack* kept[MTrackAlignmentTrack::Groups::kMaxStepMembers];
-    int32_t keptCount = 0;
-    count = std::min(count, MTrackAlignmentTrack::Groups::kMaxStepMembers);
     MTrackAlignmentTrack* candidate = nullptr;
     for (int32_t i = 0; i < count; ++i) {
         MTrackAlignmentTrack* member = members[i];
         MTrackAlignmentTrack::MStepState& step = member->fStep.Get(global);
-        if (static_cast<int32_t>(step.recording[0].size()) == size && step.recordingFill == half) {
-            kept[keptCount++] = member;
+        if (IsArmed(*member) && static_cast<int32_t>(step.recording[0].size()) == size &&
+            step.recordingFill == half) {
+            evaluation.members[evaluation.count++] = member;
             if (member->fMainTrack.load(std::memory_order_relaxed))
                 candidate = member;
+        } else {
+            // A member recorded at another rate stays armed and records again.
+            step.recordingFill = 0;
         }
-        // A member recorded at another rate stays armed and records again.
-        step.recordingFill = 0;
     }
-    if (keptCount < 2) {
-        if (keptCount == 1)
-            kept[0]->fStartMark.store(MTrackAlignmentTrack::kIdle, std::memory_order_relaxed);
+    if (evaluation.count < 2) {
+        if (evaluation.count == 1) {
+            MTrackAlignmentTrack& alone = *evaluation.members[0];
+            alone.fStartMark.store(MTrackAlignmentTrack::kIdle);
+            alone.fStep.Get(global).recordingFill = 0;
+        }
+        evaluation.count = 0;
         return;
     }
     if (!candidate)
-        candidate = kept[(MRandom::Next() >> 16) % static_cast<uint32_t>(keptCount)];
-    MTrackAlignmentTrack& reference = *candidate;
-    keptCount = static_cast<int32_t>(std::remove(kept, kept + keptCount, candidate) - kept);
+        candidate = evaluation.members[(MRandom::Next() >> 16) % static_cast<uint32_t>(evaluation.count)];
+    evaluation.reference = candidate;
+    evaluation.count = static_cast<int32_t>(
+        std::remove(evaluation.members, evaluation.members + evaluation.count, candidate) - evaluation.members);
+    evaluation.size = size;
+}
 
+// Finds every chosen member's delay and polarity against the reference.
+// Runs without the global lock: the recordings are complete, so their
+// tracks write nothing into them, and the registry keeps the members.
+void AlignRecordings(MTrackAlignmentTrack& runner)
+{
+    MTrackAlignmentTrack::MStepState& runnerStep = runner.fStep.GetTakenOut();
+    const MTrackAlignmentTrack::MStepState::MEvaluation& evaluation = runnerStep.evaluation;
+    if (evaluation.reference == nullptr)
+        return;
+    const int32_t size = evaluation.size;
+    const int32_t half = size / 2;
+    MTrackAlignmentTrack& reference = *evaluation.reference;
     // Made before the runner was armed for a recording of this size.
     const MTrackAlignmentWork::MRecordingWork* work = runnerStep.work->GetRecording(size);
-    if (work == nullptr)
-        return;
-    // The reference's spectrum serves every member.
-    float* referenceSpectrum = work->referenceSpectrum.get();
-    TransformRecording(reference, reference.fStep.Get(global), *work, true, referenceSpectrum);
-    OffsetSpectrum(referenceSpectrum, size);
+    if (work != nullptr) {
+        // The reference's spectrum serves every member.
+        float* referenceSpectrum = work->referenceSpectrum.get();
+        TransformRecording(reference, reference.fStep.GetTakenOut(), *work, true, referenceSpectrum);
+        OffsetSpectrum(referenceSpectrum, size);
 
-    // Lags -d .. d: the peak of a track delayed by L samples lies at half - 1 + L.
-    const int32_t d = std::max(runnerStep.maximumDelay, 0);
-    const int32_t low = std::max(0, half - 1 - d);
-    const int32_t high = std::min(size - 1, half - 1 + d);
-    const int32_t width = high - low + 1;
-    // The inverse is not divided by the size: dividing by a power of two is
-    // exact, so the window's order and signs are those of the divided values.
-    const float inverseSize = 1.0f / static_cast<float>(size);
-    int32_t minimum = MTrackAlignmentTrack::kIdle;
-    for (int32_t i = 0; i < keptCount; ++i) {
-        MTrackAlignmentTrack& member = *kept[i];
-        MTrackAlignmentTrack::MStepState& step = member.fStep.Get(global);
-        float* spectrum = work->spectrum.get();
-        float* c = work->correlation.get();
-        TransformRecording(member, step, *work, false, spectrum);
-        MultiplyOffsetSpectrum(referenceSpectrum, spectrum, size);
-        work->fft.InverseFromCCS(spectrum, c);
-        int32_t chosen = 0;
-        if (width > 0) {
-            float largest = 0.0f, smallest = 0.0f;
-            int32_t largestIndex = 0, smallestIndex = 0;
-            ippsMaxIndx_32f(c + low, width, &largest, &largestIndex);
-            ippsMinIndx_32f(c + low, width, &smallest, &smallestIndex);
-            chosen = std::fabs(smallest) > std::fabs(largest) ? smallestIndex : largestIndex;
+        // Lags -d .. d: the peak of a track delayed by L samples lies at half - 1 + L.
+        const int32_t d = std::max(runnerStep.maximumDelay, 0);
+        const int32_t low = std::max(0, half - 1 - d);
+        const int32_t high = std::min(size - 1, half - 1 + d);
+        const int32_t width = high - low + 1;
+        // The inverse is not divided by the size: dividing by a power of two is
+        // exact, so the window's order and signs are those of the divided values.
+        const float inverseSize = 1.0f / static_cast<float>(size);
+        int32_t minimum = MTrackAlignmentTrack::kIdle;
+        for (int32_t i = 0; i < evaluation.count; ++i) {
+            MTrackAlignmentTrack& member = *evaluation.members[i];
+            MTrackAlignmentTrack::MStepState& step = member.fStep.GetTakenOut();
+            float* spectrum = work->spectrum.get();
+            float* c = work->correlation.get();
+            TransformRecording(member, step, *work, false, spectrum);
+            MultiplyOffsetSpectrum(referenceSpectrum, spectrum, size);
+            work->fft.InverseFromCCS(spectrum, c);
+            int32_t chosen = 0;
+            if (width > 0) {
+                float largest = 0.0f, smallest = 0.0f;
+                int32_t largestIndex = 0, smallestIndex = 0;
+                ippsMaxIndx_32f(c + low, width, &largest, &largestIndex);
+                ippsMinIndx_32f(c + low, width, &smallest, &smallestIndex);
+                chosen = std::fabs(smallest) > std::fabs(largest) ? smallestIndex : largestIndex;
+            }
+            const int32_t n = low + chosen;
+            step.foundDelay = half - n - 1;
+            minimum = std::min(minimum, step.foundDelay);
+            member.fInvertPhase.store(runnerStep.analysisAlgorithm == 1 && c[n] * inverseSize < 0.0f,
+                std::memory_order_relaxed);
         }
-        const int32_t n = low + chosen;
-        step.foundDelay = half - n - 1;
-        minimum = std::min(minimum, step.foundDelay);
-        member.fInvertPhase.store(runnerStep.analysisAlgorithm == 1 && c[n] * inverseSize < 0.0f,
-            std::memory_order_relaxed);
+        reference.fInvertPhase.store(false, std::memory_order_relaxed);
+        if (minimum >= 0) {
+            reference.fRequestedDelay.store(0, std::memory_order_relaxed);
+            minimum = 0;
+        } else {
+            reference.fRequestedDelay.store(-minimum, std::memory_order_relaxed);
+        }
+        for (int32_t i = 0; i < evaluation.count; ++i) {
+            MTrackAlignmentTrack& member = *evaluation.members[i];
+            member.fRequestedDelay.store(member.fStep.GetTakenOut().foundDelay - minimum, std::memory_order_relaxed);
+        }
     }
-    reference.fInvertPhase.store(false, std::memory_order_relaxed);
-    if (minimum >= 0) {
-        reference.fRequestedDelay.store(0, std::memory_order_relaxed);
-        minimum = 0;
-    } else {
-        reference.fRequestedDelay.store(-minimum, std::memory_order_relaxed);
-    }
-    reference.fStartMark.store(MTrackAlignmentTrack::kIdle, std::memory_order_relaxed);
-    for (int32_t i = 0; i < keptCount; ++i) {
-        kept[i]->fRequestedDelay.store(kept[i]->fStep.Get(global).foundDelay - minimum, std::memory_order_relaxed);
-        kept[i]->fStartMark.store(MTrackAlignmentTrack::kIdle, std::memory_order_relaxed);
-    }
+    // The marks go idle before the fills go back to the start, so no track
+    // records into a finished recording; without the work the tracks stay
+    // armed and record again.
+    const auto finish = [work](MTrackAlignmentTrack& track) {
+        if (work != nullptr)
+            track.fStartMark.store(MTrackAlignmentTrack::kIdle);
+        track.fStep.GetTakenOut().recordingFill = 0;
+    };
+    finish(reference);
+    for (int32_t i = 0; i < evaluation.count; ++i)
+        finish(*evaluation.members[i]);
 }
 
 }  // namespace
 
-void MTrackAlignmentTrack::ProcessGroup(MTrackAlignmentTrack* const* members, int32_t count,
+bool MTrackAlignmentTrack::PrepareGroupStep(MTrackAlignmentTrack* const* members, int32_t count, int32_t counter,
     const MSynchronizerGuard& global)
 {
     if (count < 1)
+        return false;
+    // The outputs the members handed over become the step's.
+    for (int32_t i = 0; i < count; ++i) {
+        MStepState& step = members[i]->fStep.Get(global);
+        for (int32_t c = 0; c < kMaxChannels; ++c)
+            step.stepCopies[c].swap(step.outputCopies[c]);
+        step.stepBlockSize = step.lastBlockSize;
+        step.lastBlockSize = 0;
+    }
+    if (RestartSpoiledRecordings(*this, members, count, counter, global))
+        fStep.Get(global).evaluation = {};
+    else
+        ChooseEvaluation(*this, members, count, global);
+    return true;
+}
+
+void MTrackAlignmentTrack::RunGroupStep(MTrackAlignmentTrack* const* members, int32_t count)
+{
+    if (count < 1)
         return;
-    UpdateCancellationCurves(*this, members, count, global);
-    AlignRecordings(*this, members, count, global);
+    UpdateCancellationCurves(*this, members, count);
+    AlignRecordings(*this);
+}
+
+void MTrackAlignmentTrack::ProcessGroup(MTrackAlignmentTrack* const* members, int32_t count,
+    const MSynchronizerGuard& global)
+{
+    if (PrepareGroupStep(members, count, GetCounter(GetGroup()), global))
+        RunGroupStep(members, count);
 }

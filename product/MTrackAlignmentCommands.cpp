@@ -49,17 +49,40 @@ void MTrackAlignmentTrack::ArmAnalysis(std::vector<MTrackAlignmentTrack*>& membe
         member->PrepareAnalysis();
         rooms.push_back(member->MakeRecordingRoom());
     }
-    MLockGuard global(GetGlobalLock());
-    const int32_t counter = GetCounter(GetGroup());
-    const int32_t algorithm = GetAlgorithmValue();
-    for (size_t i = 0; i < members.size(); ++i) {
-        MTrackAlignmentTrack* member = members[i];
-        member->AllocateRecordingBuffers(rooms[i], global);
-        member->fStartMark.store(counter, std::memory_order_relaxed);
-        MStepState& step = member->fStep.Get(global);
-        step.analysisAlgorithm = algorithm;
-        step.maximumDelay = maximumDelay;
-    }
+    // The recordings change hands while no step has a member out of the
+    // lock and no member is at its recording; a member's block that meets
+    // the pause records nothing and has the recording started again.
+    for (MTrackAlignmentTrack* member : members)
+        member->fRecordingPaused.store(true);
+    const auto writing = [](MTrackAlignmentTrack* member, const MSynchronizerGuard&) {
+        return member->fRecordingWrite.load();
+    };
+    // However arming ends, no member stays paused.
+    struct MResume {
+        std::vector<MTrackAlignmentTrack*>& members;
+        ~MResume()
+        {
+            for (MTrackAlignmentTrack* member : members)
+                member->fRecordingPaused.store(false);
+        }
+    } resume{members};
+    WaitOutOfStep(members.data(), members.size(), [&](const MSynchronizerGuard& global) {
+        const int32_t counter = GetCounter(GetGroup());
+        const int32_t algorithm = GetAlgorithmValue();
+        for (size_t i = 0; i < members.size(); ++i) {
+            MTrackAlignmentTrack* member = members[i];
+            member->AllocateRecordingBuffers(rooms[i], global);
+            MStepState& step = member->fStep.Get(global);
+            // Every arming records afresh, from the same cycle in every member.
+            member->fStartMark.store(counter);
+            step.recordingFill = 0;
+            member->fRecordingSpoiled.store(false, std::memory_order_relaxed);
+            step.analysisAlgorithm = algorithm;
+            step.maximumDelay = maximumDelay;
+            // Under the lock still: no cycle after the mark has opened.
+            member->fRecordingPaused.store(false);
+        }
+    }, writing);
 }
 
 bool MTrackAlignmentTrack::IsAnalysisDone() const

@@ -28,22 +28,31 @@ void MTrackAlignmentTrack::InitTrack(int32_t channels, double sampleRate)
     const int32_t used = std::clamp(channels, 0, kMaxChannels);
     // Made before the locks: the other members' blocks take the global one.
     const size_t room = static_cast<size_t>(GetOutputCopyRoom(GetMaximumBlockSize()));
-    std::vector<float> copies[kMaxChannels];
-    for (int32_t c = 0; c < used; ++c)
-        copies[c].assign(room, 0.0f);
-    {
-        MLockGuard own(GetOwnLock());
-        MLockGuard global(GetGlobalLock());
+    std::vector<float> handed[kMaxChannels], taken[kMaxChannels];
+    for (int32_t c = 0; c < used; ++c) {
+        if (fBlockCopies[c].size() != room)
+            fBlockCopies[c].assign(room, 0.0f);
+        handed[c].assign(room, 0.0f);
+        taken[c].assign(room, 0.0f);
+    }
+    MLockGuard own(GetOwnLock());
+    MTrackAlignmentTrack* self = this;
+    // A step of another member may have this one: it gives it back first.
+    WaitOutOfStep(&self, 1, [&](const MSynchronizerGuard& global) {
         MStepState& step = fStep.Get(global);
         fChannels.store(used, std::memory_order_relaxed);
         // The pass-through copies the channels the track uses.
         SetProcessingChannelCount(static_cast<uint32_t>(used));
         fSampleRate.store(sampleRate, std::memory_order_relaxed);
-        // The replaced copies go with `copies`, after the locks.
-        for (int32_t c = 0; c < used; ++c)
+        // The replaced copies go with `handed` and `taken`, after the locks.
+        for (int32_t c = 0; c < used; ++c) {
             if (step.outputCopies[c].size() != room)
-                step.outputCopies[c].swap(copies[c]);
+                step.outputCopies[c].swap(handed[c]);
+            if (step.stepCopies[c].size() != room)
+                step.stepCopies[c].swap(taken[c]);
+        }
         step.lastBlockSize = 0;
+        step.stepBlockSize = 0;
         StartNewCycle();
         step.frameFill = 0;
         MTrackAlignmentGroups::MGroupRecord& record = MTrackAlignmentGroups::GetRecord(GetGroup());
@@ -58,7 +67,7 @@ void MTrackAlignmentTrack::InitTrack(int32_t channels, double sampleRate)
         const double coefficient =
             std::fabs(framesPerTimeConstant) < 1e-20 ? 0.0 : std::exp(-1.0 / framesPerTimeConstant);
         step.graphCoefficients[0] = step.graphCoefficients[1] = coefficient;
-    }
+    });
     // The track's own lines, which its blocks use only after set-up: a
     // stored result, the manual Delay and an analysis with the widest search
     // window any member can arm fit, so arming grows no line later.
@@ -106,8 +115,9 @@ void MTrackAlignmentTrack::PrepareAnalysis()
     std::unique_ptr<MTrackAlignmentWork::MRecordingWork> made = MTrackAlignmentWork::MakeRecording(size);
     if (!made)
         return;
-    MLockGuard global(GetGlobalLock());
-    fStep.Get(global).work->recording.swap(made);
+    // A step this track runs uses its work outside the lock.
+    MTrackAlignmentTrack* self = this;
+    WaitOutOfStep(&self, 1, [&](const MSynchronizerGuard& global) { fStep.Get(global).work->recording.swap(made); });
 }
 
 MTrackAlignmentTrack::MRecordingRoom MTrackAlignmentTrack::MakeRecordingRoom()
@@ -157,39 +167,82 @@ int32_t MTrackAlignmentTrack::GetLongestDelayFor(int32_t d)
     return static_cast<int32_t>(std::clamp<int64_t>(2 * int64_t(std::max(d, 0)) + 2 + 32, 0, kMaxStoredDelay + 32));
 }
 
+MTrackAlignmentTrack::MRecordingFill& MTrackAlignmentTrack::MRecordingFill::operator=(int32_t fill) noexcept
+{
+    uint64_t state = fState.load();
+    const uint64_t low = static_cast<uint32_t>(fill);
+    while (!fState.compare_exchange_weak(state, (((state >> 32) + 1) << 32) | low))
+        ;
+    return *this;
+}
+
+bool MTrackAlignmentTrack::MRecordingFill::Reserve(uint64_t state, int32_t samples) noexcept
+{
+    const uint64_t reserved = (state & ~uint64_t(0xffffffffu)) | static_cast<uint32_t>(Fill(state) + samples);
+    return fState.compare_exchange_strong(state, reserved);
+}
+
 void MTrackAlignmentTrack::RecordBlock(int32_t counter, const float* const* inputs, int32_t n)
 {
-    MLockGuard global(GetGlobalLock());
-    if (counter <= fStartMark.load(std::memory_order_relaxed))
+    const int32_t mark = fStartMark.load(std::memory_order_relaxed);
+    if (mark == kIdle)
         return;
-    MStepState& step = fStep.Get(global);
-    const int32_t size = static_cast<int32_t>(step.recording[0].size());
-    const int32_t k = std::min(size / 2 - step.recordingFill, n);
-    if (k < 1)
+    if (counter == Groups::kUnknownCounter) {
+        fRecordingSpoiled.store(true, std::memory_order_relaxed);
         return;
-    // A channel added after arming has no room for this recording and is left out.
-    const int32_t channels = std::min(GetChannels(), step.recordingChannels);
-    for (int32_t c = 0; c < channels; ++c)
-        if (static_cast<int32_t>(step.recording[c].size()) >= size)
-            ippsCopy_32f(inputs[c], step.recording[c].data() + step.recordingFill, k);
-    step.recordingFill += k;
+    }
+    if (counter <= mark)
+        return;
+    // Announced before the look at the pause, which arming sets before it
+    // looks at this: one of the two sees the other.
+    fRecordingWrite.store(true);
+    if (fRecordingPaused.load()) {
+        fRecordingWrite.store(false, std::memory_order_release);
+        fRecordingSpoiled.store(true, std::memory_order_relaxed);
+        return;
+    }
+    // The recording is the track's while it writes: arming waits, and a
+    // step reads only a complete one.
+    MStepState& step = fStep.GetTakenOut();
+    const uint64_t state = step.recordingFill.Look();
+    // A reset moves the mark first: a block it leaves out sees the new one.
+    if (counter > fStartMark.load()) {
+        const int32_t size = static_cast<int32_t>(step.recording[0].size());
+        const int32_t fill = MRecordingFill::Fill(state);
+        const int32_t k = std::min(size / 2 - fill, n);
+        if (k >= 1 && step.recordingFill.Reserve(state, k)) {
+            // A channel added after arming has no room for this recording and is left out.
+            const int32_t channels = std::min(GetChannels(), step.recordingChannels);
+            for (int32_t c = 0; c < channels; ++c)
+                if (static_cast<int32_t>(step.recording[c].size()) >= size)
+                    ippsCopy_32f(inputs[c], step.recording[c].data() + fill, k);
+        }
+    }
+    fRecordingWrite.store(false, std::memory_order_release);
 }
 
 void MTrackAlignmentTrack::KeepOutputCopy(const float* const* outputs, int32_t n)
 {
-    // Under the global lock: the group step of another member reads the copies.
+    const int32_t channels = GetChannels();
+    bool fits = channels > 0;
+    for (int32_t c = 0; c < channels; ++c)
+        fits = fits && static_cast<int32_t>(fBlockCopies[c].size()) >= n;
+    if (fits)
+        for (int32_t c = 0; c < channels; ++c)
+            ippsCopy_32f(outputs[c], fBlockCopies[c].data(), n);
+    // The group step of another member takes the copies under the global lock.
+    MHeldLock taken(GetGlobalLock(), MHeldLock::MBrief{});
+    if (!taken.IsHeld())
+        return;
     MLockGuard global(GetGlobalLock());
     MStepState& step = fStep.Get(global);
-    const int32_t channels = GetChannels();
-    for (int32_t c = 0; c < channels; ++c) {
-        if (static_cast<int32_t>(step.outputCopies[c].size()) < n) {
-            step.lastBlockSize = 0;
-            return;
-        }
+    if (!fits) {
+        step.lastBlockSize = 0;
+        return;
     }
     for (int32_t c = 0; c < channels; ++c)
-        ippsCopy_32f(outputs[c], step.outputCopies[c].data(), n);
-    step.lastBlockSize = channels > 0 ? n : 0;
+        step.outputCopies[c].swap(fBlockCopies[c]);
+    step.lastBlockSize = n;
 }
 
 int32_t MTrackAlignmentTrack::GetTotalDelay() const

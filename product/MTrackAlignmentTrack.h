@@ -36,32 +36,65 @@ public:
     // when the host announces a longer one.
     static constexpr int32_t kMaxKeptBlock = 1 << 20;
 
+    // How far a recording is filled, with a generation that every reset
+    // moves on: the track's own audio thread reserves its block's place in
+    // one exchange that fails when a reset came between its look and its
+    // reservation, so a block meant for the old recording never lands in
+    // the new one. Any thread may reset it.
+    class MRecordingFill {
+    public:
+        // A reset: this fill from now on, under a new generation.
+        MRecordingFill& operator=(int32_t fill) noexcept;
+        operator int32_t() const noexcept { return Fill(fState.load()); }
+        uint64_t Look() const noexcept { return fState.load(); }
+        static int32_t Fill(uint64_t state) noexcept { return static_cast<int32_t>(state & 0xffffffffu); }
+        // Adds `samples` to the fill seen in `state`, unless it changed since.
+        bool Reserve(uint64_t state, int32_t samples) noexcept;
+
+    private:
+        std::atomic<uint64_t> fState{0};
+    };
+
     // What the block processing and the group step share: read and written
-    // only under the global lock, on the track's own audio thread, on the
-    // thread of the member that runs a step, and by "Analyse".
+    // under the global lock, on the track's own audio thread, on the thread
+    // of the member that runs a step, and by "Analyse"; a step that has the
+    // track (see the registry) works on it outside the lock.
     struct MStepState {
         // Out of line, where MTrackAlignmentWork is complete.
         MStepState();
         ~MStepState();
 
-        // Graph work: each channel's output of the last block (sized at
-        // set-up for the longest block), and the frame that collects their
-        // sum for the next transform.
+        // Graph work: each channel's output of the last block the track
+        // handed over (sized at set-up for the longest block), the copies a
+        // step took from it, and the frame that collects their sum for the
+        // next transform. The copies change hands by swapping.
         std::vector<float> outputCopies[kMaxChannels];
         int32_t lastBlockSize = 0;
+        std::vector<float> stepCopies[kMaxChannels];
+        int32_t stepBlockSize = 0;
         std::vector<float> frame = std::vector<float>(kFrameSize, 0.0f);
         int32_t frameFill = 0;
         double graphCoefficients[2] = {0.0, 0.0};
-        // Recording of an armed analysis.
+        // Recording of an armed analysis: the buffers change only while
+        // arming holds the track's recording still; the track's own audio
+        // thread fills them without the lock.
         std::vector<float> recording[kMaxChannels];
         int32_t recordingChannels = 0;
-        int32_t recordingFill = 0;
+        MRecordingFill recordingFill;
         int32_t foundDelay = 0;
         // Of the member whose "Analyse" armed the group.
         int32_t analysisAlgorithm = 1;
         int32_t maximumDelay = 0;
         // The transforms and work buffers this track uses when it runs the step.
         std::unique_ptr<MTrackAlignmentWork> work;
+        // The evaluation that the running step chose under the lock: the
+        // reference and the other members whose recordings it aligns.
+        struct MEvaluation {
+            int32_t size = 0;
+            MTrackAlignmentTrack* reference = nullptr;
+            int32_t count = 0;
+            MTrackAlignmentTrack* members[Groups::kMaxStepMembers] = {};
+        } evaluation;
     };
 
     MTrackAlignmentTrack();
@@ -113,9 +146,16 @@ public:
     virtual void InstanceAdded(MTrackAlignmentTrack* /*instance*/) {}
     virtual void InstanceRemoved(MTrackAlignmentTrack* /*instance*/, int32_t /*index*/) {}
     // The group step over the members of the closed cycle: cancellation
-    // curves, then the alignment of a complete recording. Runs under the
-    // global lock, which `global` holds.
-    virtual void ProcessGroup(MTrackAlignmentTrack* const* members, int32_t count, const MSynchronizerGuard& global);
+    // curves, then the alignment of a complete recording. The first half
+    // runs under the global lock, which `global` holds: it takes the
+    // members' last outputs, restarts a recording that missed a block, and
+    // chooses what to evaluate. The second half, the transforms, runs
+    // without it while the registry keeps the members for this step.
+    bool PrepareGroupStep(MTrackAlignmentTrack* const* members, int32_t count, int32_t counter,
+        const MSynchronizerGuard& global);
+    void RunGroupStep(MTrackAlignmentTrack* const* members, int32_t count);
+    // Both halves with the lock held throughout (no block runs beside it).
+    void ProcessGroup(MTrackAlignmentTrack* const* members, int32_t count, const MSynchronizerGuard& global);
 
     // Stores the format and starts a new block cycle and graph frame; the
     // block's buffers (the output copies for the longest block the host
@@ -157,11 +197,14 @@ public:
     // Delay adds up to 32.
     static int32_t GetLongestDelayFor(int32_t d);
     // Records the block's inputs when armed and the counter has passed the
-    // start mark; takes the global lock.
+    // start mark, without the global lock. A block that cannot know its
+    // place (its cycle unknown, or arming changing the recording) spoils the
+    // recording, which the next group step starts again.
     void RecordBlock(int32_t counter, const float* const* inputs, int32_t n);
-    // Keeps the block's outputs for the group step; takes the global lock.
-    // A block longer than the room made at set-up keeps none (the curves
-    // skip it) rather than allocate on the audio thread.
+    // Copies the block's outputs for the group step and hands them over
+    // under the global lock by swapping. A block longer than the room made at
+    // set-up keeps none (the curves skip it) rather than allocate on the
+    // audio thread; so does a block that finds the lock kept.
     void KeepOutputCopy(const float* const* outputs, int32_t n);
     // max(0, RequestedDelay + Delay).
     int32_t GetTotalDelay() const;
@@ -195,5 +238,17 @@ public:
     // The delay every channel's line has room for; written under the track's
     // lock pointer or during set-up.
     std::atomic<int32_t> fDelayRoom{0};
+    // The track's own audio thread is at its recording while this is set;
+    // arming waits for it, a step evaluates later. Arming sets the second
+    // first, and a block that finds it set records nothing.
+    std::atomic<bool> fRecordingWrite{false};
+    std::atomic<bool> fRecordingPaused{false};
+    // A block of an armed track did not know its place in the recording.
+    std::atomic<bool> fRecordingSpoiled{false};
+
+private:
+    // The copies the track's own audio thread writes before it hands them
+    // over (sized at set-up, with the other two sets).
+    std::vector<float> fBlockCopies[kMaxChannels];
 };
 // RecordBlock, KeepOutputCopy and GetTotalDelay run on the track's audio thread.

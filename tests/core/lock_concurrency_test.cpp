@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -199,6 +200,40 @@ TEST(SemaphoreConcurrency, StressAsABinaryLock)
 {
     MSemaphore semaphore(1, 1);
     Stress(semaphore, kLockForever, false);
+}
+
+// The audio thread's hold on a lock: it takes a free one, re-enters its
+// own, and gives up on one kept elsewhere at once instead of waiting.
+TEST(LockConcurrency, ABriefTryTakesAFreeLockAndGivesUpOnAKeptOne)
+{
+    MLock lock;
+    {
+        MHeldLock free(lock, MHeldLock::MBrief{});
+        EXPECT_TRUE(free.IsHeld());
+        MHeldLock again(lock, MHeldLock::MBrief{});
+        EXPECT_TRUE(again.IsHeld());
+    }
+    EXPECT_EQ(lock.GetLockCount(), 0);
+    std::atomic<bool> kept{false}, release{false};
+    std::thread keeper([&] {
+        MLockGuard guard(lock);
+        kept.store(true);
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!kept.load())
+        std::this_thread::yield();
+    const auto start = std::chrono::steady_clock::now();
+    {
+        MHeldLock brief(lock, MHeldLock::MBrief{});
+        EXPECT_FALSE(brief.IsHeld());
+    }
+    // Far above the few microseconds it tries, far below the keeper's hold.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    release.store(true);
+    keeper.join();
+    MHeldLock after(lock, MHeldLock::MBrief{});
+    EXPECT_TRUE(after.IsHeld());
 }
 
 } // namespace

@@ -23,13 +23,21 @@ public:
     }
     ~MProbe() override { Unregister(); }
 
-    void ProcessGroup(MProbe* const* members, int32_t count, const MSynchronizerGuard& global)
+    bool PrepareGroupStep(MProbe* const* members, int32_t count, int32_t /*counter*/, const MSynchronizerGuard& global)
     {
         EXPECT_TRUE(global.Holds(GetGlobalLock()));
         std::string names;
         for (int32_t i = 0; i < count; ++i)
             names += (i ? " " : "") + members[i]->fName;
         steps.push_back(names);
+        return true;
+    }
+    void RunGroupStep(MProbe* const* members, int32_t count)
+    {
+        // No thread holds the lock through the step's work.
+        EXPECT_EQ(GetGlobalLock().GetLockCount(), 0);
+        for (int32_t i = 0; i < count; ++i)
+            EXPECT_TRUE(members[i]->IsInGroupStep());
     }
     void InstanceAdded(MProbe* instance) { added.push_back(instance); }
     void InstanceRemoved(MProbe* instance, int32_t index)
@@ -71,6 +79,8 @@ const CycleCase cycleCases[] = {
      {{"a1", 0.0, 0, "-"}, {"b1", 0.0, 0, "-"}, {"a2", 0.0, 0, "-"}, {"b2", 0.0, 0, "-"},
       {"b2", 1.0, 1, "b1 b2"}, {"a1", 1.0, 1, "a1 a2"}, {"b1", 1.0, 1, "-"}, {"a2", 1.0, 1, "-"},
       {"a2", 2.0, 2, "a1 a2"}, {"b1", 2.0, 2, "b1 b2"}}},
+    {"a member new to the cycles opens the next one at a new position: one counter per position",
+     {{"a1", 0.0, 0, "-"}, {"a1", 1.0, 1, "a1"}, {"a2", 2.0, 2, "a1"}, {"a1", 2.0, 2, "-"}, {"a1", 3.0, 3, "a1 a2"}}},
     {"a member that started no block in the cycle is left out of its step",
      {{"a1", 0.0, 0, "-"}, {"b1", 0.0, 0, "-"}, {"a1", 1.0, 1, "a1"}, {"a2", 1.0, 1, "-"},
       {"a2", 2.0, 2, "a1 a2"}, {"b1", 5.0, 1, "b1"}}},

@@ -259,12 +259,25 @@ bool InBlock()
     return tInBlock;
 }
 
-// "Analyse" clicked while every member plays blocks of 8192 frames on its
-// own thread, the members in step block by block as a host plays them: no
-// block takes memory, and the analysis finds every delay and the inverted
-// member.
-TEST_F(KestruneGroupOfEight, AnalyseWhileEightAudioThreadsPlayLongBlocksTakesNoMemoryThere)
+// What the members' audio threads did while the main thread worked.
+struct PlayedBlocks {
+    int allocations = -1;
+    // Rounds of blocks: every member played one per round.
+    std::atomic<int64_t> rounds{0};
+    // The longest one member's block took, in microseconds.
+    int64_t longestMicroseconds = 0;
+};
+
+// Plays blocks of 8192 frames on every member's own thread, the members in
+// step block by block as a host plays them, until `work` returns on this
+// thread. Member t hears the source 3 t samples late, the inverted one
+// negated.
+template <class Work>
+void PlayWhile(std::unique_ptr<MVantrelAudioEffectPlugin> (&plugins)[8], PlayedBlocks& played, Work&& work)
 {
+    constexpr int32_t kCount = 8;
+    constexpr int32_t kBlock = 8192;
+    constexpr double kRate = 8000.0;
     std::vector<float> source(1 << 20);
     uint32_t state = 7;
     for (float& sample : source) {
@@ -273,19 +286,18 @@ TEST_F(KestruneGroupOfEight, AnalyseWhileEightAudioThreadsPlayLongBlocksTakesNoM
     }
     std::atomic<bool> stop{false};
     bool stopping = false;
-    int64_t blocks = 0;
     // The completion runs before any member goes on, so all stop together.
     std::barrier step(kCount, [&]() noexcept {
         stopping = stop.load();
-        ++blocks;
+        played.rounds.fetch_add(1);
     });
     std::atomic<int32_t> counting{0};
-    int allocations = -1;
+    std::atomic<int64_t> longest{0};
     std::vector<std::thread> audio;
     for (int32_t t = 0; t < kCount; ++t) {
         audio.emplace_back([&, t] {
             std::vector<float> left(kBlock), right(kBlock), outLeft(kBlock), outRight(kBlock);
-            const float sign = t == kInvertedMember ? -1.0f : 1.0f;
+            const float sign = t == 5 ? -1.0f : 1.0f;
             // Every counter is made before any block runs.
             AllocationCounter counter(&InBlock);
             counting.fetch_add(1);
@@ -300,22 +312,72 @@ TEST_F(KestruneGroupOfEight, AnalyseWhileEightAudioThreadsPlayLongBlocksTakesNoM
                 float* outputs[MAudioPlugin::kChannelSlots] = {outLeft.data(), outRight.data()};
                 plugins[t]->playing = 1;
                 plugins[t]->musicalPosition = double(position) / (kRate / 2.0);
+                const auto start = std::chrono::steady_clock::now();
                 tInBlock = true;
                 plugins[t]->Process(inputs, outputs, kBlock, true);
                 tInBlock = false;
+                const int64_t took = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now() - start).count();
+                for (int64_t seen = longest.load(); took > seen && !longest.compare_exchange_weak(seen, took);)
+                    ;
                 step.arrive_and_wait();
             }
             if (t == 0)
-                allocations = counter.Count();
+                played.allocations = counter.Count();
         });
     }
-    const int64_t analysed = effects[2]->HandleCode20(KestruneAudioEffectPlugin::kCommandAnalyse, 0);
+    work();
     stop.store(true);
     for (std::thread& thread : audio)
         thread.join();
+    played.longestMicroseconds = longest.load();
+}
+
+// "Analyse" clicked while every member plays long blocks: no block takes
+// memory, and the analysis finds every delay and the inverted member.
+TEST_F(KestruneGroupOfEight, AnalyseWhileEightAudioThreadsPlayLongBlocksTakesNoMemoryThere)
+{
+    PlayedBlocks played;
+    int64_t analysed = 0;
+    PlayWhile(plugins, played, [&] { analysed = effects[2]->HandleCode20(KestruneAudioEffectPlugin::kCommandAnalyse, 0); });
     ASSERT_EQ(analysed, 1);
-    EXPECT_GT(blocks, 4);
-    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(played.rounds.load(), 4);
+    EXPECT_EQ(played.allocations, 0);
+    for (int32_t t = 0; t < kCount; ++t) {
+        EXPECT_EQ(effects[t]->fRequestedDelay, 3 * (kCount - 1 - t)) << t;
+        EXPECT_EQ(effects[t]->fInvertPhase.load(), t == kInvertedMember) << t;
+    }
+}
+
+// The main thread keeps the group lock for long stretches (as when the
+// system takes the processor from it while it holds the lock) before and
+// while "Analyse" runs: the members' blocks go on meanwhile instead of
+// waiting, and the analysis still finds every delay.
+TEST_F(KestruneGroupOfEight, BlocksGoOnWhileTheMainThreadKeepsTheGroupLock)
+{
+    constexpr auto kHold = std::chrono::milliseconds(250);
+    PlayedBlocks played;
+    int64_t analysed = 0;
+    int64_t during[3] = {};
+    PlayWhile(plugins, played, [&] {
+        std::thread command([&] { analysed = effects[2]->HandleCode20(KestruneAudioEffectPlugin::kCommandAnalyse, 0); });
+        for (int64_t& rounds : during) {
+            {
+                MLockGuard held(MTrackAlignmentTrack::GetGlobalLock());
+                const int64_t before = played.rounds.load();
+                std::this_thread::sleep_for(kHold);
+                rounds = played.rounds.load() - before;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        command.join();
+    });
+    for (int64_t rounds : during)
+        EXPECT_GE(rounds, 2) << "the members' blocks waited for the group lock";
+    // A block waiting out a hold would take all of it.
+    EXPECT_LT(played.longestMicroseconds, 100000);
+    EXPECT_EQ(played.allocations, 0);
+    ASSERT_EQ(analysed, 1);
     for (int32_t t = 0; t < kCount; ++t) {
         EXPECT_EQ(effects[t]->fRequestedDelay, 3 * (kCount - 1 - t)) << t;
         EXPECT_EQ(effects[t]->fInvertPhase.load(), t == kInvertedMember) << t;

@@ -243,7 +243,7 @@ TEST(TrackAlignmentAnalysis, AnIncompleteRecordingIsNotEvaluated)
     const std::vector<float> source = Noise(40000, 6);
     auto main = CompleteTrack(source, 0, 1.0f);
     auto second = CompleteTrack(source, 3, 1.0f);
-    Step(*main, global).recordingFill -= 1;
+    Step(*main, global).recordingFill = Step(*main, global).recordingFill - 1;
     MTrackAlignmentTrack* members[] = {main.get(), second.get()};
     main->ProcessGroup(members, 2, global);
     EXPECT_EQ(main->fStartMark, 0);
