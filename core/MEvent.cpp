@@ -13,14 +13,22 @@
 
 // Every hold is taken in this file: the hold and its release are inlined
 // into the paths that take it, once per post and once per processed call.
+// Our own lock is taken without a virtual call; a loader's lock shared with
+// us may be another library's class.
 inline MEventLock::MEventLock() : fLock(MGetEventLockPointer())
 {
-    fLock->Lock(MSynchronizer::kWaitForever);
+    if (fLock == &MGetGlobalEventLock())
+        MGetGlobalEventLock().Lock(MSynchronizer::kWaitForever);
+    else
+        fLock->Lock(MSynchronizer::kWaitForever);
 }
 
 inline MEventLock::~MEventLock()
 {
-    fLock->Unlock();
+    if (fLock == &MGetGlobalEventLock())
+        MGetGlobalEventLock().Unlock();
+    else
+        fLock->Unlock();
 }
 
 // ---- Record arrays --------------------------------------------------------------
@@ -41,6 +49,24 @@ void MEventRecordArray::RemoveInside(int32_t index) noexcept
 {
     CloseSlots(static_cast<size_t>(fWidth), fHead + index, 1, false);
     Reset();
+}
+
+// A parameter record moved as bytes. Records are at least a pointer wide
+// and mostly a few pointers: two overlapping fixed copies move them without
+// a call to the C library.
+inline void MoveRecordBytes(void* to, const void* from, size_t size) noexcept
+{
+    auto* target = static_cast<unsigned char*>(to);
+    const auto* source = static_cast<const unsigned char*>(from);
+    if (size >= 8 && size <= 16) {
+        __builtin_memcpy(target, source, 8);
+        __builtin_memcpy(target + size - 8, source + size - 8, 8);
+    } else if (size > 16 && size <= 32) {
+        __builtin_memcpy(target, source, 16);
+        __builtin_memcpy(target + size - 16, source + size - 16, 16);
+    } else {
+        std::memcpy(target, source, size);
+    }
 }
 
 // ---- Targets --------------------------------------------------------------------
@@ -205,14 +231,17 @@ bool MEventBase::PostFromAudioThread(State& state, MEventProcessor* processor, c
     return queued;
 }
 
-void MEventBase::AppendQueuedLocked(State& state, MEventProcessor* processor, const void* params, bool copy)
+// Inlined into the post and the audio thread's move (the compiler would
+// not, for the rollback below): a post pays no call for its slot.
+[[gnu::always_inline]] inline void MEventBase::AppendQueuedLocked(State& state, MEventProcessor* processor,
+                                                                  const void* params, bool copy)
 {
     const MEventRecordOps& ops = *state.ops;
     void* slot = state.queue.Append();
     if (copy)
         ops.copyParams(slot, params);
     else
-        std::memcpy(slot, params, static_cast<size_t>(ops.paramsSize)); // records move as bytes
+        MoveRecordBytes(slot, params, static_cast<size_t>(ops.paramsSize));
     ops.asParams(slot)->processor = processor;
     try {
         *static_cast<MEventBase**>(processor->fPending.Append()) = this;
@@ -452,7 +481,9 @@ void MEventBase::UnlinkFrameLocked(State& state, DispatchFrame& frame)
     }
 }
 
-bool MEventBase::RunDispatch(MEventBase* event, DispatchFrame& frame, void* params)
+// Inlined into Fire and, with ProcessTaken, into the processing loops: one
+// dispatch per call, and no calls around it.
+[[gnu::always_inline]] inline bool MEventBase::RunDispatch(MEventBase* event, DispatchFrame& frame, void* params)
 {
     // When a handler throws, the frame is still linked.
     struct Leave {
@@ -573,7 +604,7 @@ inline bool MEventBase::TakeQueuedLocked(MEventProcessor* from, void* out)
     for (int32_t i = 0; i < state->queue.GetCount(); ++i) {
         void* slot = state->queue.At(i);
         if (!from || state->ops->asParams(slot)->processor == from) {
-            std::memcpy(out, slot, static_cast<size_t>(state->ops->paramsSize)); // records move as bytes
+            MoveRecordBytes(out, slot, static_cast<size_t>(state->ops->paramsSize));
             state->queue.RemoveAt(i);
             return true;
         }
@@ -641,7 +672,7 @@ void MEventBase::DropQueuedWhere(bool (*match)(const void* params, const void* c
     }
 }
 
-void MEventBase::ProcessTaken(MEventBase* event, DispatchFrame& frame, void* params)
+[[gnu::always_inline]] inline void MEventBase::ProcessTaken(MEventBase* event, DispatchFrame& frame, void* params)
 {
     struct Release {
         const MEventRecordOps& ops;

@@ -1,15 +1,18 @@
 #include "core/MProcessLocks.h"
 
-#include <atomic>
-
 namespace {
 
 constinit MLock gModuleLock;
-constinit MLock gGlobalEventLock;
 constinit MLock gModuleTimerLock;
-constinit std::atomic<MSynchronizer*> gEventLockPointer{&gGlobalEventLock};
 
 } // namespace
+
+namespace MProcessLocksDetail {
+
+constinit MLock gGlobalEventLock;
+constinit std::atomic<MSynchronizer*> gEventLockPointer{&gGlobalEventLock};
+
+} // namespace MProcessLocksDetail
 
 MLock& MGetModuleLock() noexcept
 {
@@ -21,17 +24,8 @@ MLock& MGetModuleTimerLock() noexcept
     return gModuleTimerLock;
 }
 
-MLock& MGetGlobalEventLock() noexcept
-{
-    return gGlobalEventLock;
-}
-
-MSynchronizer* MGetEventLockPointer() noexcept
-{
-    return gEventLockPointer.load(std::memory_order_acquire);
-}
-
 void MSetEventLockPointer(MSynchronizer* lock) noexcept
 {
-    gEventLockPointer.store(lock != nullptr ? lock : &gGlobalEventLock, std::memory_order_release);
+    MProcessLocksDetail::gEventLockPointer.store(lock != nullptr ? lock : &MProcessLocksDetail::gGlobalEventLock,
+                                                 std::memory_order_release);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "core/MSynchronizer.h"
 
 // The process-wide locks. They are constant-initialised, so they exist before
@@ -12,13 +14,25 @@ MLock& MGetModuleLock() noexcept;
 MLock& MGetModuleTimerLock() noexcept;
 constexpr int32_t kModuleTimerLockTimeout = 10;
 
+namespace MProcessLocksDetail {
+// Read inline: every event post and every processed call asks for them.
+extern constinit MLock gGlobalEventLock;
+extern constinit std::atomic<MSynchronizer*> gEventLockPointer;
+}  // namespace MProcessLocksDetail
+
 // This library's own event lock. Event code never takes it directly: it goes
 // through the event-lock pointer, read at each use.
-MLock& MGetGlobalEventLock() noexcept;
+inline MLock& MGetGlobalEventLock() noexcept
+{
+    return MProcessLocksDetail::gGlobalEventLock;
+}
 
 // The lock that guards every handler list and queue of events: the global
 // event lock, or the loader's lock after MLibraryDLLInitialize shared it.
-MSynchronizer* MGetEventLockPointer() noexcept;
+inline MSynchronizer* MGetEventLockPointer() noexcept
+{
+    return MProcessLocksDetail::gEventLockPointer.load(std::memory_order_acquire);
+}
 // Points the event lock at another library's lock; null points it back at
 // this library's own.
 void MSetEventLockPointer(MSynchronizer* lock) noexcept;

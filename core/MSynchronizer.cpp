@@ -17,38 +17,14 @@ bool MRetryEveryMillisecond(int32_t timeout, bool (*tryOnce)(void* context), voi
 
 // ---- MLock --------------------------------------------------------------------
 
-int MLock::Lock(int32_t timeout)
+bool MLock::TryWithin(int32_t timeout)
 {
-    const uint32_t caller = CurrentThreadId();
-    if (fOwner.load(std::memory_order_relaxed) == caller) {
-        fCount.store(fCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        return kAcquired;
-    }
-    if (timeout == kWaitForever)
-        OSSpinLockLock(&fWord);
-    else if (timeout == kTryOnce) { // the audio thread's try-locks: one attempt, no retry loop
-        if (!OSSpinLockTry(&fWord))
-            return kNotAcquired;
-    } else if (timeout < 0)
-        return kNotAcquired;
-    else if (!MRetryEveryMillisecond(
-                 timeout, [](void* word) { return OSSpinLockTry(static_cast<OSSpinLock*>(word)); }, &fWord))
-        return kNotAcquired;
-    fOwner.store(caller, std::memory_order_relaxed);
-    fCount.store(1, std::memory_order_relaxed);
-    return kAcquired;
-}
-
-void MLock::Unlock()
-{
-    if (fOwner.load(std::memory_order_relaxed) != CurrentThreadId())
-        return;
-    const int32_t count = fCount.load(std::memory_order_relaxed) - 1;
-    fCount.store(count, std::memory_order_relaxed);
-    if (count == 0) {
-        fOwner.store(0, std::memory_order_relaxed);
-        OSSpinLockUnlock(&fWord);
-    }
+    if (timeout == kTryOnce) // the audio thread's try-locks: one attempt, no retry loop
+        return OSSpinLockTry(&fWord);
+    if (timeout < 0)
+        return false;
+    return MRetryEveryMillisecond(
+        timeout, [](void* word) { return OSSpinLockTry(static_cast<OSSpinLock*>(word)); }, &fWord);
 }
 
 // ---- MMutex -------------------------------------------------------------------

@@ -62,16 +62,45 @@ public:
     // Constant: process-wide locks need no start-up code and no destruction order.
     constexpr MLock() = default;
 
-    int Lock(int32_t timeout) override;
+    // Both are inline: the event lock is taken through them twice for every
+    // posted and processed call.
+    int Lock(int32_t timeout) override
+    {
+        const uint32_t caller = CurrentThreadId();
+        if (fOwner.load(std::memory_order_relaxed) == caller) {
+            fCount.store(fCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            return kAcquired;
+        }
+        if (timeout == kWaitForever)
+            OSSpinLockLock(&fWord);
+        else if (!TryWithin(timeout))
+            return kNotAcquired;
+        fOwner.store(caller, std::memory_order_relaxed);
+        fCount.store(1, std::memory_order_relaxed);
+        return kAcquired;
+    }
     // Only the holding thread may unlock; a call by any other thread, or on a
     // free lock, changes nothing.
-    void Unlock() override;
+    void Unlock() override
+    {
+        if (fOwner.load(std::memory_order_relaxed) != CurrentThreadId())
+            return;
+        const int32_t count = fCount.load(std::memory_order_relaxed) - 1;
+        fCount.store(count, std::memory_order_relaxed);
+        if (count == 0) {
+            fOwner.store(0, std::memory_order_relaxed);
+            OSSpinLockUnlock(&fWord);
+        }
+    }
 
     // How often the holder has locked (0 when free) and its thread id (0 when free).
     int32_t GetLockCount() const { return fCount.load(std::memory_order_relaxed); }
     uint32_t GetOwner() const { return fOwner.load(std::memory_order_relaxed); }
 
 private:
+    // A bounded wait (or one try) for a lock held by another thread.
+    bool TryWithin(int32_t timeout);
+
     OSSpinLock fWord = OS_SPINLOCK_INIT; // the lock proper
     // Written only by the thread that holds fWord. Another thread reading the
     // owner can never see its own id there, so the re-entry test needs no lock.

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/MAudioThread.h"
 #include "core/MEvent.h"
 #include "core/MException.h"
+#include "core/MProcessLocks.h"
 #include "core/MString.h"
 
 namespace {
@@ -783,6 +785,118 @@ TEST_F(EventFixture, DropQueuedIfTakesOnlyTheMatchingCalls)
         EXPECT_EQ(log, c.delivered) << c.what;
         EXPECT_EQ(a.GetQueuedCount(), 0) << c.what;
     }
+}
+
+// Records of every width move as bytes between queue slots: each byte and
+// the processor arrive as posted, in order, on both roads into the queue.
+template <size_t N>
+struct BytesParams : MEventParams {
+    unsigned char bytes[N];
+};
+
+template <class P>
+struct BytesReader : MEventTarget {
+    void On(P* params)
+    {
+        processors.push_back(params->processor);
+        if constexpr (sizeof(P) > sizeof(MEventParams))
+            bytes.emplace_back(params->bytes, params->bytes + sizeof(params->bytes));
+        else
+            bytes.emplace_back();
+    }
+    std::vector<MEventProcessor*> processors;
+    std::vector<std::vector<unsigned char>> bytes;
+};
+
+template <class P>
+void ExpectRecordsArriveWhole(MEventProcessor& processor)
+{
+    SCOPED_TRACE(sizeof(P));
+    MEvent<P> event;
+    BytesReader<P> reader;
+    event.AddHandler(&reader, &BytesReader<P>::On);
+    std::vector<std::vector<unsigned char>> posted;
+    for (int post = 0; post < 4; ++post) {
+        P params{};
+        if constexpr (sizeof(P) > sizeof(MEventParams)) {
+            for (size_t i = 0; i < sizeof(params.bytes); ++i)
+                params.bytes[i] = static_cast<unsigned char>(post * 61 + static_cast<int>(i) * 7 + 1);
+            posted.emplace_back(params.bytes, params.bytes + sizeof(params.bytes));
+        } else {
+            posted.emplace_back();
+        }
+        if (post % 2 == 1) {
+            const MAudioThreadScope audioThread;
+            ASSERT_TRUE(event.Post(&processor, params));
+        } else {
+            ASSERT_TRUE(event.Post(&processor, params));
+        }
+    }
+    processor.ProcessEvents();
+    EXPECT_EQ(reader.bytes, posted);
+    EXPECT_EQ(reader.processors, std::vector<MEventProcessor*>(4, &processor));
+}
+
+TEST_F(EventFixture, RecordsOfEveryWidthArriveWhole)
+{
+    static_assert(sizeof(BytesParams<1>) == 16 && sizeof(BytesParams<9>) == 24 && sizeof(BytesParams<24>) == 32 &&
+                  sizeof(BytesParams<25>) == 40 && sizeof(BytesParams<248>) == MEventBase::kMaxParamsSize);
+    ExpectRecordsArriveWhole<MEventParams>(processor);
+    ExpectRecordsArriveWhole<BytesParams<1>>(processor);
+    ExpectRecordsArriveWhole<BytesParams<8>>(processor);
+    ExpectRecordsArriveWhole<BytesParams<9>>(processor);
+    ExpectRecordsArriveWhole<BytesParams<24>>(processor);
+    ExpectRecordsArriveWhole<BytesParams<25>>(processor);
+    ExpectRecordsArriveWhole<BytesParams<248>>(processor);
+}
+
+// A loader's lock shared with us counts its holds, and each hold checks that
+// our own lock is not held as well.
+class CountingLock final : public MSynchronizer {
+public:
+    int Lock(int32_t timeout) override
+    {
+        ++locks;
+        if (MGetGlobalEventLock().GetLockCount() != 0)
+            ++ownLockHeld;
+        return fLock.Lock(timeout);
+    }
+    void Unlock() override
+    {
+        ++unlocks;
+        fLock.Unlock();
+    }
+    int locks = 0;
+    int unlocks = 0;
+    int ownLockHeld = 0;
+
+private:
+    MLock fLock;
+};
+
+// Posting, processing and asking take the lock the event-lock pointer names
+// at that moment, ours or a loader's, and release the same one.
+TEST_F(EventTest, PostsAndProcessingTakeTheLockThePointerNames)
+{
+    struct Case {
+        bool shared;
+    };
+    for (const Case& c : {Case{true}, Case{false}, Case{true}}) {
+        SCOPED_TRACE(c.shared);
+        CountingLock loaderLock;
+        if (c.shared)
+            MSetEventLockPointer(&loaderLock);
+        event.Post(&processor, From("a"));
+        event.PostIfIdle(&processor, From("b"));
+        EXPECT_EQ(processor.GetPendingCount(), 1);
+        processor.ProcessEvents();
+        MSetEventLockPointer(nullptr);
+        EXPECT_EQ(loaderLock.locks, c.shared ? 5 : 0); // two posts, the count, the call taken, the empty queue
+        EXPECT_EQ(loaderLock.unlocks, loaderLock.locks);
+        EXPECT_EQ(loaderLock.ownLockHeld, 0);
+        EXPECT_EQ(MGetGlobalEventLock().GetLockCount(), 0);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"t:a", "t:a", "t:a"}));
 }
 
 TEST_F(EventTest, DropQueuedIfKeepsEachProcessorsCalls)
