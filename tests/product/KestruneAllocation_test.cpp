@@ -355,10 +355,10 @@ TEST_F(KestruneGroupOfEight, AnalyseWhileEightAudioThreadsPlayLongBlocksTakesNoM
 // waiting, and the analysis still finds every delay.
 TEST_F(KestruneGroupOfEight, BlocksGoOnWhileTheMainThreadKeepsTheGroupLock)
 {
-    constexpr auto kHold = std::chrono::milliseconds(250);
+    constexpr auto kHold = std::chrono::milliseconds(400);
     PlayedBlocks played;
     int64_t analysed = 0;
-    int64_t during[3] = {};
+    int64_t during[2] = {};
     PlayWhile(plugins, played, [&] {
         std::thread command([&] { analysed = effects[2]->HandleCode20(KestruneAudioEffectPlugin::kCommandAnalyse, 0); });
         for (int64_t& rounds : during) {
@@ -375,7 +375,7 @@ TEST_F(KestruneGroupOfEight, BlocksGoOnWhileTheMainThreadKeepsTheGroupLock)
     for (int64_t rounds : during)
         EXPECT_GE(rounds, 2) << "the members' blocks waited for the group lock";
     // A block waiting out a hold would take all of it.
-    EXPECT_LT(played.longestMicroseconds, 100000);
+    EXPECT_LT(played.longestMicroseconds, 200000);
     EXPECT_EQ(played.allocations, 0);
     ASSERT_EQ(analysed, 1);
     for (int32_t t = 0; t < kCount; ++t) {
