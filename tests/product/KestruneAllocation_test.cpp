@@ -285,10 +285,11 @@ void PlayWhile(std::unique_ptr<MVantrelAudioEffectPlugin> (&plugins)[8], PlayedB
         sample = float(int32_t(state >> 8) - 0x800000) / 8388608.0f * 0.5f;
     }
     std::atomic<bool> stop{false};
-    bool stopping = false;
-    // The completion runs before any member goes on, so all stop together.
+    // Set by the barrier's completion, which runs before any member goes
+    // on, so all stop together.
+    std::atomic<bool> stopping{false};
     std::barrier step(kCount, [&]() noexcept {
-        stopping = stop.load();
+        stopping.store(stop.load());
         played.rounds.fetch_add(1);
     });
     std::atomic<int32_t> counting{0};
@@ -303,7 +304,7 @@ void PlayWhile(std::unique_ptr<MVantrelAudioEffectPlugin> (&plugins)[8], PlayedB
             counting.fetch_add(1);
             while (counting.load() < kCount)
                 std::this_thread::yield();
-            for (int64_t position = 0; !stopping; position += kBlock) {
+            for (int64_t position = 0; !stopping.load(); position += kBlock) {
                 for (int32_t s = 0; s < kBlock; ++s) {
                     const size_t at = size_t(4096 + position + s - 3 * t) % source.size();
                     left[size_t(s)] = right[size_t(s)] = sign * source[at];
