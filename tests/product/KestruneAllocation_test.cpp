@@ -291,7 +291,10 @@ TEST_F(KestruneGroupOfEight, AnalyseWhileEightAudioThreadsPlayLongBlocksTakesNoM
             counting.fetch_add(1);
             while (counting.load() < kCount)
                 std::this_thread::yield();
-            for (int64_t position = 0; !stopping; position += kBlock) {
+            // The barrier's completion sets `stopping` between two blocks.
+            for (int64_t position = 0;; position += kBlock) {
+                if (stopping)
+                    break;
                 for (int32_t s = 0; s < kBlock; ++s) {
                     const size_t at = size_t(4096 + position + s - 3 * t) % source.size();
                     left[size_t(s)] = right[size_t(s)] = sign * source[at];
