@@ -9,6 +9,13 @@
 #                bounded run (FUZZ_RUNS inputs each, 3000 by default: a smoke run
 #                of every target; longer runs by hand)
 #   build-tsan/  g++, -Og, ThreadSanitizer: the tests labelled "concurrency"
+# Tests spend much of their time waiting (on the display, on child
+# processes, on the plug-in's own threads), so each build's tests run more
+# at once than there are processors, each executable that plays a user at
+# the display at a virtual display of its own, and the next build compiles
+# beside them at the lowest priority: the sanitizer build beside build/'s
+# tests, the ThreadSanitizer build beside the sanitizer build's tests and
+# fuzzers.
 # Every test is built once under the sanitizers rather than twice, and the
 # sanitizer builds compile each library and each test executable in batches
 # of sixteen sources (the headers are read once a batch, a third of the time),
@@ -46,20 +53,47 @@ stop_virtual_display() {
 start_virtual_display
 
 jobs=$(nproc)
+
+# Tests at once: half as many again as there are processors.
+test_jobs=$(( jobs + (jobs + 1) / 2 ))
+own_displays=OFF
+command -v Xvfb >/dev/null && own_displays=ON
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/kestrune-ccache}
 
-times_file=$(mktemp)
-trap 'rm -f "$times_file"; stop_virtual_display' EXIT
-cpu_seconds() {  # user + system of the processes this shell waited for, as `times` wrote them
-  awk 'END { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file"
-}
+background_pid=""
+background_log=$(mktemp)
+trap 'if [ -n "$background_pid" ]; then kill -- -"$background_pid" 2>/dev/null || true; fi
+      rm -f "$background_log"; stop_virtual_display' EXIT
+# Runs a command and prints its wall and CPU seconds (user + system of the
+# processes it waited for, as `times` writes them in the subshell that ran
+# it, so a step beside it does not count).
 step() {
   local name=$1; shift
-  local start=$SECONDS before
-  times >"$times_file"; before=$(cpu_seconds)
-  "$@"
-  times >"$times_file"
-  echo "--- $name: $((SECONDS - start)) s wall, $(( $(cpu_seconds) - before )) s CPU"
+  local start=$SECONDS times_file
+  times_file=$(mktemp)
+  if ! ( "$@" && times >"$times_file" ); then
+    rm -f "$times_file"
+    return 1
+  fi
+  local cpu
+  cpu=$(awk 'END { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file")
+  rm -f "$times_file"
+  echo "--- $name: $((SECONDS - start)) s wall, $cpu s CPU"
+}
+# A step at the lowest priority beside the next ones, in a process group of
+# its own (ended with the script); its output shows when it is awaited.
+start_background_step() {
+  set -m
+  ( step "$@" ) >"$background_log" 2>&1 &
+  background_pid=$!
+  set +m
+}
+await_background_step() {
+  local pid=$background_pid status=0
+  wait "$pid" || status=$?
+  background_pid=""
+  cat "$background_log"
+  return "$status"
 }
 configure() {
   local dir=$1; shift
@@ -68,7 +102,7 @@ configure() {
 }
 run_tests() {
   local dir=$1; shift
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
+  ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" "$@"
 }
 
 if [ "${KESTRUNE_ALL:-0}" = 1 ]; then
@@ -76,31 +110,42 @@ if [ "${KESTRUNE_ALL:-0}" = 1 ]; then
 else
   shipped_tests="formats/vst2;formats/vst3;tools"
 fi
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_TEST_FOLDERS="$shipped_tests" -DKESTRUNE_UNITY=16
+# The three configurations are made at once: each is mostly one process
+# waiting on the compiler's checks.
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_TEST_FOLDERS="$shipped_tests" -DKESTRUNE_UNITY=16 \
+  -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON -DKESTRUNE_TEST_OWN_DISPLAYS=$own_displays &
+configure_build=$!
 # Assertions stay on in the sanitizer builds (no NDEBUG).
 configure build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DKESTRUNE_SANITIZE=ON -DKESTRUNE_FUZZ=ON -DKESTRUNE_BENCH=OFF -DKESTRUNE_TEST_OPTIMIZATION=-O0 \
-  -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON -DKESTRUNE_UNITY=16 -DKESTRUNE_TEST_PCH=ON
+  -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON -DKESTRUNE_TEST_OWN_DISPLAYS=$own_displays -DKESTRUNE_UNITY=16 \
+  -DKESTRUNE_TEST_PCH=ON &
+configure_asan=$!
+configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1 -DNDEBUG" \
+  -DKESTRUNE_TSAN=ON -DKESTRUNE_BENCH=OFF -DKESTRUNE_TEST_OPTIMIZATION=-O0 -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON \
+  -DKESTRUNE_TEST_OWN_DISPLAYS=$own_displays -DKESTRUNE_UNITY=16 -DKESTRUNE_TEST_PCH=ON &
+configure_tsan=$!
+wait "$configure_build"
+wait "$configure_asan"
+wait "$configure_tsan"
 # The sanitizer build holds every target, the tests' and fuzzers' included.
 step "include check" python3 scripts/check-includes.py build-asan
 
 step "build: build" cmake --build build -j "$jobs"
+start_background_step "build-asan: build" nice -n 19 cmake --build build-asan -j "$jobs"
 step "build: tests" run_tests build
+await_background_step
 
-step "build-asan: build" cmake --build build-asan -j "$jobs"
+start_background_step "build-tsan: build" nice -n 19 cmake --build build-tsan -j "$jobs" --target concurrency_tests
 # The leak checker's walk over a thread's dynamic TLS at exit crashes with
 # this clang and glibc for some TLS layouts of a loaded library; without the
 # interception those blocks are simply not roots, so a leak reads as more,
 # never less.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0" step "build-asan: tests" run_tests build-asan
 step "build-asan: fuzzers" ./scripts/run-fuzzers.sh build-asan "${FUZZ_RUNS:-3000}"
-
-configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1 -DNDEBUG" \
-  -DKESTRUNE_TSAN=ON -DKESTRUNE_BENCH=OFF -DKESTRUNE_TEST_OPTIMIZATION=-O0 -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON \
-  -DKESTRUNE_UNITY=16 -DKESTRUNE_TEST_PCH=ON
-step "build-tsan: build" cmake --build build-tsan -j "$jobs" --target concurrency_tests
+await_background_step
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" step "build-tsan: tests" run_tests build-tsan -L concurrency
 
 echo "All test configurations passed."

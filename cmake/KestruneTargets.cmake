@@ -190,8 +190,14 @@ function(_kestrune_test_executable target folder sources libs)
     target_precompile_headers(${target} REUSE_FROM kestrune_test_headers)
   endif()
   if(KESTRUNE_TEST_WHOLE_EXECUTABLES)
-    add_test(NAME ${target} COMMAND ${target})
+    # KESTRUNE_TEST_LAUNCHER: what the executable is run through, if
+    # anything (kestrune_test_display_lock).
+    add_test(NAME ${target} COMMAND $<TARGET_PROPERTY:${target},KESTRUNE_TEST_LAUNCHER> $<TARGET_FILE:${target}>
+             COMMAND_EXPAND_LISTS)
     set_tests_properties(${target} PROPERTIES LABELS ${folder})
+    if(DEFINED KESTRUNE_TEST_COST_${target})
+      set_tests_properties(${target} PROPERTIES COST ${KESTRUNE_TEST_COST_${target}})
+    endif()
   else()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${folder})
   endif()
@@ -316,15 +322,22 @@ function(kestrune_write_target_manifest file)
   file(REMOVE ${file}.new)
 endfunction()
 
-# x11 display: the tests of the executable holding <file> of <folder> share
-# the one display (pointer, focus, what is on the screen) and run one at a
-# time with every other test that takes this lock.
+# x11 display: the tests of the executable holding <file> of <folder> play
+# a user at the display (pointer, focus, what is on the screen). They share
+# the one display and run one at a time with every other test that takes
+# this lock; with KESTRUNE_TEST_OWN_DISPLAYS (whole executables only) the
+# executable gets a virtual display of its own instead
+# (scripts/with-own-display.sh, a second to start) and runs beside the
+# others.
 function(kestrune_test_display_lock folder file)
   kestrune_test_target(display_target ${folder} ${file})
   if(NOT TARGET "${display_target}")
     return()
   endif()
-  if(KESTRUNE_TEST_WHOLE_EXECUTABLES)
+  if(KESTRUNE_TEST_WHOLE_EXECUTABLES AND KESTRUNE_TEST_OWN_DISPLAYS)
+    set_target_properties(${display_target} PROPERTIES
+      KESTRUNE_TEST_LAUNCHER ${PROJECT_SOURCE_DIR}/scripts/with-own-display.sh)
+  elseif(KESTRUNE_TEST_WHOLE_EXECUTABLES)
     set_tests_properties(${display_target} PROPERTIES RESOURCE_LOCK x11_display)
   else()
     set(lock_file ${CMAKE_CURRENT_BINARY_DIR}/${display_target}_display_lock.cmake)

@@ -200,6 +200,8 @@ TEST(PluginMeterSet, MeasuringViewsAllocateNothing)
 }
 
 // The input queues under a latency, with blocks up to five slices long.
+// 2,000 blocks of 1 to 5,000 samples meet every block length class and
+// queue position many times over, and the editor is rebuilt four times.
 TEST(PluginMeterSet, DelayedInputsAllocateNothing)
 {
     MPluginMeterSet set;
@@ -215,14 +217,14 @@ TEST(PluginMeterSet, DelayedInputsAllocateNothing)
     FillRandomStereo(random, -1.0f, 1.0f, left, right);
     const float* channels[2] = {left.data(), right.data()};
     int allocations = 0;
-    for (int32_t block = 0; block < 10000; ++block) {
+    for (int32_t block = 0; block < 2000; ++block) {
         const int32_t n = size(random);
         {
             AllocationCounter counter;
             set.ProcessInputs(channels, block % 3 ? channels : nullptr, 2, n);
             allocations += counter.Count();
         }
-        if (block % 2500 == 2499) {
+        if (block % 500 == 499) {
             set.EditorClosed();
             set.BuildPanel(nullptr, 0);
         }

@@ -63,6 +63,9 @@ TEST_F(KestruneEffectConcurrency, AnalyseGrowsAPlayingMembersDelayBetweenItsBloc
                 blocksAfter.fetch_add(1);
             if (blocksAfter.load() < 8)
                 position += kBlock;
+            // A host's audio thread waits for the device between blocks: on
+            // one core the pressing thread then gets the processing lock.
+            std::this_thread::yield();
         }
     });
     MPollingEditor editor;
