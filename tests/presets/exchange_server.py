@@ -24,6 +24,10 @@ OFFER = (b'<?xml version="1.0" encoding="utf-8"?>\n<exchange>'
          b'<Directory Name="Shared"><preset name="Inside" ExchangeIndex="4" value="in"/></Directory>'
          b'</exchange>')
 
+# A few kilobytes that unpack to 12 MB, made before the server answers, so a
+# loaded machine's compression does not count against the client's time.
+BOMB = zlib.compress(b'<exchange info="' + b"a" * (12 << 20) + b'"/>', 9)
+
 
 def receive_reply(mode):
     if mode == "plain":
@@ -33,8 +37,7 @@ def receive_reply(mode):
     if mode == "nameless":
         return zlib.compress(b'<exchange><preset name="Good" ExchangeIndex="9"/><Directory Name="D"><preset ExchangeIndex="9"/></Directory></exchange>')
     if mode == "bomb":
-        # A few kilobytes that unpack to 12 MB.
-        return zlib.compress(b'<exchange info="' + b"a" * (12 << 20) + b'"/>', 9)
+        return BOMB
     if mode == "oversized":
         return b"<exchange>" + b"<preset name='x' ExchangeIndex='1'/>" * 300000 + b"</exchange>"
     return zlib.compress(OFFER)
