@@ -116,8 +116,11 @@ TEST_F(PresetExchangeTest, RepliesThatFailLeaveTheFileAsItWas)
             EXPECT_EQ(Text(thrown.GetMessage()), c.message);
         }
         // The stalled server sleeps 5 s and the trickling one takes 8 s; the
-        // exchange gives up at its time-out.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+        // exchange gives up at its time-out. The other replies cost only
+        // work, which a loaded machine under the sanitizers stretches: their
+        // bound only catches a hang.
+        const bool waited = std::string(c.mode) == "stalled" || std::string(c.mode) == "trickle";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(waited ? 4 : 30));
         const std::string file = ReadFile(PresetsPath());
         if (c.stampsTheAttempt) {
             EXPECT_NE(file.find("LastOnlineExchange"), std::string::npos);
