@@ -115,10 +115,8 @@ bool MLockBriefly(MLock& lock, int32_t microseconds) noexcept
         return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
     do {
-#if defined(__x86_64__) || defined(__i386__)
         for (int32_t spin = 0; spin < 16; ++spin)
-            __builtin_ia32_pause();
-#endif
+            OSSpinPause();
         if (lock.Lock(MSynchronizer::kTryOnce) == MSynchronizer::kAcquired)
             return true;
     } while (std::chrono::steady_clock::now() < deadline);

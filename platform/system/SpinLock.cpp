@@ -10,9 +10,7 @@ void OSSpinLockWaitAndLock(volatile OSSpinLock* lock)
             // Read before writing: a shared cache line stays shared while the holder works.
             if (__atomic_load_n(lock, __ATOMIC_RELAXED) == 0 && OSSpinLockTry(lock))
                 return;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
+            OSSpinPause();
         }
         sched_yield();
     }

@@ -44,6 +44,14 @@ inline bool OSSpinLockTry(volatile OSSpinLock* lock)
     return __atomic_exchange_n(lock, 1, __ATOMIC_ACQUIRE) == 0;
 }
 
+// One pause of a spinning wait: the processor eases off the lock's cache line.
+inline void OSSpinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 // Spins a little, then gives the processor away between tries, so a waiter
 // never starves the holder on a machine with fewer cores than threads.
 void OSSpinLockWaitAndLock(volatile OSSpinLock* lock);

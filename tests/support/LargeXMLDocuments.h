@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace large_xml {
 
@@ -58,6 +59,22 @@ inline std::string Packed(const std::string& text)
         return std::string();
     packed.resize(size);
     return packed;
+}
+
+// The states a host restores in the cost probes of the plug-in libraries:
+// one `settings` element of 100,000 attributes that sets the delay to 16
+// (it loads), and one of 2 million elements (it is refused), both packed.
+struct LargeState {
+    const char* what;
+    std::string bytes;
+    bool loads;
+};
+inline std::vector<LargeState> LargeStates()
+{
+    return {
+        {"100,000 attributes", Packed(ManyAttributes("settings", 100000, "parameterDelay=\"16\"", "probe")), true},
+        {"2 million elements", Packed(ManyElements("settings", 2000000, "parameterDelay=\"16\"")), false},
+    };
 }
 
 // A read of the large documents takes a fraction of a second; the time-out

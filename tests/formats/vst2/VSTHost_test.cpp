@@ -518,30 +518,18 @@ TEST_F(VSTHost, LargeChunksLoadOrAreRefusedInTime)
 {
     AEffect* effect = Create().effect;
     ASSERT_NE(effect, nullptr);
-    struct Case {
-        const char* what;
-        std::string chunk;
-        VstIntPtr answer;
-        float delay;
-    };
-    const Case cases[] = {
-        {"100,000 attributes",
-         large_xml::Packed(large_xml::ManyAttributes("settings", 100000, "parameterDelay=\"16\"", "probe")), 1,
-         0.75f},
-        {"2 million elements",
-         large_xml::Packed(large_xml::ManyElements("settings", 2000000, "parameterDelay=\"16\"")), 0, 0.25f},
-    };
-    for (const Case& c : cases) {
+    for (const large_xml::LargeState& c : large_xml::LargeStates()) {
         for (VstInt32 program : {0, 1}) {
             SCOPED_TRACE(std::string(c.what) + (program ? ", a program" : ", the state"));
             effect->setParameter(effect, 0, 0.25f);
-            std::string bytes = c.chunk;
+            std::string bytes = c.bytes;
             VstIntPtr answer = 0;
             const double seconds = large_xml::ThreadSecondsOf(
                 [&] { answer = Dispatch(effect, effSetChunk, program, VstIntPtr(bytes.size()), bytes.data()); });
             EXPECT_LT(seconds, large_xml::kReadTimeOutSeconds);
-            EXPECT_EQ(answer, c.answer);
-            EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), c.delay);
+            EXPECT_EQ(answer, c.loads ? 1 : 0);
+            // Delay 16 of -32 .. 32; a refused state leaves the -16 set before.
+            EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), c.loads ? 0.75f : 0.25f);
         }
     }
 }

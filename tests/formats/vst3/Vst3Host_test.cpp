@@ -781,31 +781,18 @@ TEST_F(Vst3Host, StateFailuresAreAnsweredAsFailures)
 // and leaves the state as it was.
 TEST_F(Vst3Host, LargeStatesLoadOrAreRefusedInTime)
 {
-    struct Case {
-        const char* what;
-        std::string state;
-        tresult answer;
-        double delay;
-    };
-    const Case cases[] = {
-        {"100,000 attributes",
-         large_xml::Packed(large_xml::ManyAttributes("settings", 100000, "parameterDelay=\"16\"", "probe")),
-         kResultOk, 0.75},
-        {"2 million elements",
-         large_xml::Packed(large_xml::ManyElements("settings", 2000000, "parameterDelay=\"16\"")), kResultFalse,
-         0.5},
-    };
-    for (const Case& c : cases) {
+    for (const large_xml::LargeState& c : large_xml::LargeStates()) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(instance.LoadState("<settings parameterDelay=\"0\"/>"), kResultOk);
         const std::string before = instance.SaveState();
         MemoryStream stream;
-        stream.bytes = c.state;
+        stream.bytes = c.bytes;
         tresult answer = kResultFalse;
         EXPECT_LT(large_xml::ThreadSecondsOf([&] { answer = component->setState(&stream); }), large_xml::kReadTimeOutSeconds);
-        EXPECT_EQ(answer, c.answer);
-        EXPECT_DOUBLE_EQ(controller->getParamNormalized(kDelayID), c.delay);
-        if (c.answer != kResultOk) {
+        EXPECT_EQ(answer, c.loads ? kResultOk : kResultFalse);
+        // Delay 16 of -32 .. 32; a refused state leaves the 0 loaded before.
+        EXPECT_DOUBLE_EQ(controller->getParamNormalized(kDelayID), c.loads ? 0.75 : 0.5);
+        if (!c.loads) {
             EXPECT_EQ(instance.SaveState(), before);
         }
     }
