@@ -86,6 +86,10 @@ public:
     int32_t GetGroup() const noexcept { return ClampGroup(fGroup.load(std::memory_order_relaxed)); }
     void SetGroup(int32_t group) noexcept { fGroup.store(group, std::memory_order_relaxed); }
 
+    // The cycle of the instance's latest block that found the locks kept,
+    // kUnknownCounter when none has since its run of blocks began.
+    int32_t GetMissedCycle() const noexcept { return fMissedCycle.load(); }
+
     // A group step has the instance out of the global lock.
     bool IsInGroupStep() const noexcept { return fInStep.load(std::memory_order_acquire); }
 
@@ -266,7 +270,8 @@ int32_t MAudioEffectMultiPlugin<T>::SyncGroupBlock(T* instance, double position)
         if (!own.IsHeld() || !taken.IsHeld()) {
             // It played in that cycle all the same: the step closing it takes it.
             const int32_t counter = ReadPublishedCounter(group, position);
-            instance->fMissedCycle.store(counter, std::memory_order_relaxed);
+            // Before the block reads its recording's mark (see GetMissedCycle).
+            instance->fMissedCycle.store(counter);
             return counter;
         }
         // Taken already: this guard only re-enters it, as proof for the guarded values.

@@ -339,18 +339,22 @@ bool MTrackAlignmentTrack::PrepareGroupStep(MTrackAlignmentTrack* const* members
     if (count < 1)
         return false;
     // The outputs the members handed over become the step's.
+    bool handed = false;
     for (int32_t i = 0; i < count; ++i) {
         MStepState& step = members[i]->fStep.Get(global);
         for (int32_t c = 0; c < kMaxChannels; ++c)
             step.stepCopies[c].swap(step.outputCopies[c]);
         step.stepBlockSize = step.lastBlockSize;
         step.lastBlockSize = 0;
+        handed = handed || step.stepBlockSize > 0;
     }
+    MStepState::MEvaluation& evaluation = fStep.Get(global).evaluation;
     if (RestartSpoiledRecordings(*this, members, count, counter, global))
-        fStep.Get(global).evaluation = {};
+        evaluation = {};
     else
         ChooseEvaluation(*this, members, count, global);
-    return true;
+    // Without a block or a recording to evaluate the step has nothing to do.
+    return handed || evaluation.reference != nullptr;
 }
 
 void MTrackAlignmentTrack::RunGroupStep(MTrackAlignmentTrack* const* members, int32_t count)

@@ -67,20 +67,35 @@ void MTrackAlignmentTrack::ArmAnalysis(std::vector<MTrackAlignmentTrack*>& membe
         }
     } resume{members};
     WaitOutOfStep(members.data(), members.size(), [&](const MSynchronizerGuard& global) {
-        const int32_t counter = GetCounter(GetGroup());
+        const int32_t mark = GetCounter(GetGroup());
         const int32_t algorithm = GetAlgorithmValue();
         for (size_t i = 0; i < members.size(); ++i) {
             MTrackAlignmentTrack* member = members[i];
             member->AllocateRecordingBuffers(rooms[i], global);
             MStepState& step = member->fStep.Get(global);
             // Every arming records afresh, from the same cycle in every member.
-            member->fStartMark.store(counter);
+            member->fStartMark.store(mark);
             step.recordingFill = 0;
             member->fRecordingSpoiled.store(false, std::memory_order_relaxed);
             step.analysisAlgorithm = algorithm;
             step.maximumDelay = maximumDelay;
             // Under the lock still: no cycle after the mark has opened.
             member->fRecordingPaused.store(false);
+        }
+        // A block that missed the lock may have played in the cycle after
+        // the mark, which nobody opened yet, before its member was armed:
+        // then every recording starts one cycle later. The marks are set
+        // before the look, and such a block notes its cycle before it reads
+        // its mark, so one of the two sees the other; a block that started
+        // meanwhile is dropped by the fill's new generation.
+        bool ahead = false;
+        for (MTrackAlignmentTrack* member : members)
+            ahead = ahead || member->GetMissedCycle() > mark;
+        if (ahead) {
+            for (MTrackAlignmentTrack* member : members) {
+                member->fStartMark.store(mark + 1);
+                member->fStep.Get(global).recordingFill = 0;
+            }
         }
     }, writing);
 }

@@ -184,7 +184,7 @@ bool MTrackAlignmentTrack::MRecordingFill::Reserve(uint64_t state, int32_t sampl
 
 void MTrackAlignmentTrack::RecordBlock(int32_t counter, const float* const* inputs, int32_t n)
 {
-    const int32_t mark = fStartMark.load(std::memory_order_relaxed);
+    const int32_t mark = fStartMark.load();
     if (mark == kIdle)
         return;
     if (counter == Groups::kUnknownCounter) {
