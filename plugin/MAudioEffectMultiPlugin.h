@@ -31,9 +31,12 @@
 //   void RunGroupStep(T* const* members, int32_t count)
 // with no lock, the members being the step's until it returns: no other step
 // takes them, and WaitOutOfStep keeps every other thread's changes away.
-// T may hide InstanceAdded and InstanceRemoved. It registers once fully built
-// and leaves before its own parts go, so that no other thread meets a
-// half-built member. Each T has its own list, lock and cycles.
+// T may hide InstanceAdded and InstanceRemoved, and IsWaitingForGroupStep: a
+// member that answers true is taken by the next step of its group even when
+// it played no block in the closed cycle (a member with work for the step
+// whose host stopped calling it). It registers once fully built and leaves
+// before its own parts go, so that no other thread meets a half-built member.
+// Each T has its own list, lock and cycles.
 //
 // Lock order: the instance's own MPlugin lock, then the global lock, then
 // whatever T guards below it.
@@ -75,6 +78,16 @@ public:
     // global lock in `global`.
     template <class Visit>
     static void ForEachInGroup(int32_t group, const MSynchronizerGuard& global, Visit&& visit);
+    // Main thread: fills `members` with the instance's group, itself
+    // included, and keeps them out of every group step until GiveBack, once
+    // no step has any of them. Kept members stay alive: an instance removed
+    // meanwhile on another thread leaves only when it is given back. A
+    // member's blocks go on meanwhile; it opens no step.
+    static void TakeGroupMembers(T* instance, std::vector<T*>& members);
+    static void GiveBack(const std::vector<T*>& members) noexcept;
+    // Every registered instance, in list order (under the global lock).
+    template <class Visit>
+    static void ForEachInstance(const MSynchronizerGuard& global, Visit&& visit);
 
     static int32_t GetInstanceCount();
     static int32_t GetCounter(int32_t group);
@@ -92,6 +105,11 @@ public:
 
     // A group step has the instance out of the global lock.
     bool IsInGroupStep() const noexcept { return fInStep.load(std::memory_order_acquire); }
+    // Told apart from every other registration in this process, an instance
+    // made later at the same address included; 0 before registration.
+    uint64_t GetRegistration() const noexcept { return fRegistration.load(std::memory_order_relaxed); }
+    // What T hides (see above).
+    bool IsWaitingForGroupStep() const noexcept { return false; }
 
     // Before a new run of blocks (InitProcessing): the group's next block
     // opens a fresh cycle, and this instance is in none yet.
@@ -126,6 +144,11 @@ private:
     struct MShared {
         MLock globalLock;
         MGuardedT<MCycles> cycles{globalLock};
+        // Held by a registration or removal through its notifications, so
+        // that no instance they tell leaves meanwhile (taken before the
+        // instance's own lock).
+        MLock notificationLock;
+        uint64_t registrations = 0;
     };
     static MShared& Shared()
     {
@@ -156,9 +179,11 @@ private:
     static bool IsSamePosition(double a, double b) noexcept { return std::fabs(a - b) <= 0.00001; }
 
     std::atomic<int32_t> fGroup{0};
-    // Set under the global lock when a group step takes the instance, cleared
-    // by that step when it gives it back, without the lock.
+    // Set under the global lock when a group step (or TakeGroupMembers) takes
+    // the instance, cleared by whoever took it when it gives it back, without
+    // the lock; every reader acquires what the step did with it.
     std::atomic<bool> fInStep{false};
+    std::atomic<uint64_t> fRegistration{0};
     // The cycle of the instance's latest block that found the locks kept:
     // the step that closes that cycle takes the instance as having played.
     // Written only by the instance's audio thread, so no step's reading
@@ -198,6 +223,7 @@ void MAudioEffectMultiPlugin<T>::Unregister() noexcept
 template <class T>
 void MAudioEffectMultiPlugin<T>::RegisterInstance(T* instance)
 {
+    MLockGuard notifying(Shared().notificationLock);
     MLockGuard own(instance->GetOwnLock());
     std::vector<T*> earlier;
     {
@@ -205,8 +231,10 @@ void MAudioEffectMultiPlugin<T>::RegisterInstance(T* instance)
         std::vector<T*>& instances = Shared().cycles.Get(global).instances;
         earlier = instances;
         instances.push_back(instance);
+        instance->fRegistration.store(++Shared().registrations, std::memory_order_relaxed);
     }
-    // A snapshot, so a registration on another thread cannot change the list under the loop.
+    // A snapshot, so a registration on another thread cannot change the list
+    // under the loop, and no instance in it leaves before it is told.
     for (T* other : earlier)
         other->InstanceAdded(instance);
 }
@@ -214,6 +242,7 @@ void MAudioEffectMultiPlugin<T>::RegisterInstance(T* instance)
 template <class T>
 void MAudioEffectMultiPlugin<T>::UnregisterInstance(T* instance)
 {
+    MLockGuard notifying(Shared().notificationLock);
     MLockGuard own(instance->GetOwnLock());
     std::vector<T*> remaining;
     int32_t index;
@@ -229,9 +258,10 @@ void MAudioEffectMultiPlugin<T>::UnregisterInstance(T* instance)
             instances.shrink_to_fit();
         remaining = instances;
     }
-    // Out of the list no new step takes it; one that has it gives it back.
+    // Out of the list no new step takes it; one that has it (or arming) gives it back.
     while (instance->fInStep.load(std::memory_order_acquire))
         MThread::Sleep(1);
+    instance->fRegistration.store(0, std::memory_order_relaxed);
     for (T* other : remaining)
         other->InstanceRemoved(instance, index);
 }
@@ -294,13 +324,15 @@ int32_t MAudioEffectMultiPlugin<T>::SyncGroupBlock(T* instance, double position)
         // This instance opens a new cycle and closes the previous one. A
         // member that a step still has, or this one when a step has it, sits
         // this step out; the rest are the step's until it gives them back.
-        if (!instance->fInStep.load(std::memory_order_relaxed)) {
+        if (!instance->fInStep.load(std::memory_order_acquire)) {
             for (T* other : cycles.instances) {
+                if (other->GetGroup() != group || count >= kMaxStepMembers ||
+                    other->fInStep.load(std::memory_order_acquire))
+                    continue;
                 bool& joined = other->fProcessed.Get(global);
                 const bool played =
-                    joined || other->fMissedCycle.load(std::memory_order_relaxed) == cycles.counter[group];
-                if (other->GetGroup() == group && played && count < kMaxStepMembers &&
-                    !other->fInStep.load(std::memory_order_relaxed)) {
+                    joined || other->fMissedCycle.load(std::memory_order_acquire) == cycles.counter[group];
+                if (played || other->IsWaitingForGroupStep()) {
                     joined = false;
                     collected[count++] = other;
                 }
@@ -387,6 +419,51 @@ void MAudioEffectMultiPlugin<T>::WaitOutOfStep(T* const* members, size_t count, 
 }
 
 template <class T>
+void MAudioEffectMultiPlugin<T>::TakeGroupMembers(T* instance, std::vector<T*>& members)
+{
+    MLockGuard own(instance->GetOwnLock());
+    members.clear();
+    for (;;) {
+        members.reserve(static_cast<size_t>(GetInstanceCount()));
+        {
+            MLockGuard global(GetGlobalLock());
+            const std::vector<T*>& instances = Shared().cycles.Get(global).instances;
+            if (members.capacity() < instances.size())
+                continue;
+            const int32_t group = instance->GetGroup();
+            bool out = true;
+            for (T* other : instances)
+                out = out && (other->GetGroup() != group || !other->fInStep.load(std::memory_order_acquire));
+            if (out) {
+                for (T* other : instances) {
+                    if (other->GetGroup() == group) {
+                        other->fInStep.store(true, std::memory_order_relaxed);
+                        members.push_back(other);
+                    }
+                }
+                return;
+            }
+        }
+        MThread::Sleep(1);
+    }
+}
+
+template <class T>
+void MAudioEffectMultiPlugin<T>::GiveBack(const std::vector<T*>& members) noexcept
+{
+    for (T* member : members)
+        member->fInStep.store(false, std::memory_order_release);
+}
+
+template <class T>
+template <class Visit>
+void MAudioEffectMultiPlugin<T>::ForEachInstance(const MSynchronizerGuard& global, Visit&& visit)
+{
+    for (T* member : Shared().cycles.Get(global).instances)
+        visit(member);
+}
+
+template <class T>
 template <class Visit>
 void MAudioEffectMultiPlugin<T>::ForEachInGroup(int32_t group, const MSynchronizerGuard& global, Visit&& visit)
 {
@@ -399,7 +476,12 @@ template <class T>
 void MAudioEffectMultiPlugin<T>::StartNewCycle()
 {
     MLockGuard global(GetGlobalLock());
-    Shared().cycles.Get(global).lastPosition[GetGroup()] = -1.0;
+    MCycles& cycles = Shared().cycles.Get(global);
+    const int32_t group = GetGroup();
+    cycles.lastPosition[group] = -1.0;
+    // A block that misses the lock reads the reset too: it is in the cycle
+    // the next block opens, not one after it.
+    Publish(cycles, group);
     fProcessed.Get(global) = false;
     fMissedCycle.store(kUnknownCounter, std::memory_order_relaxed);
 }

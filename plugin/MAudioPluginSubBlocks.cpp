@@ -170,6 +170,9 @@ void MAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int32_t sam
         Process(inputBuses > 0 ? inputs : nullptr, outputs, samples);
     } else {
         double position = musicalPosition;
+        // The host's sample of each sub-block's start, where it gives one.
+        const double firstSample = hostSamplePosition;
+        int32_t done = 0;
         const double quartersPerSample =
             processingSampleRate > 0.0 ? tempo / (processingSampleRate * 60.0) : 0.0;
 
@@ -183,8 +186,11 @@ void MAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int32_t sam
         int32_t remaining = samples;
         while (remaining > 0) {
             int32_t n = std::min(remaining, limit);
-            if (fAdvanceMusicalPosition)
+            if (fAdvanceMusicalPosition) {
                 musicalPosition = position;
+                if (firstSample >= 0.0)
+                    hostSamplePosition = firstSample + done;
+            }
             if (sampleAccurate) {
                 while (!fTimedEvents.IsEmpty()) {
                     const int32_t offset = fTimedEvents.GetEarliestOffset();
@@ -201,6 +207,7 @@ void MAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int32_t sam
             if (sampleAccurate)
                 fTimedEvents.Advance(n);
             remaining -= n;
+            done += n;
             if (remaining > 0) {
                 if (smoothing)
                     InterpolationProcess(n);

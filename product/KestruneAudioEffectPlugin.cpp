@@ -1,6 +1,7 @@
 #include "product/KestruneAudioEffectPlugin.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <vector>
 
@@ -212,12 +213,32 @@ void KestruneAudioEffectPlugin::ProcessUpdate()
     });
 }
 
+int64_t KestruneAudioEffectPlugin::GetBlockSample(const MPluginProcessInfo* info) const noexcept
+{
+    if (!info)
+        return -1;
+    // Far beyond any session; a larger value is no position.
+    constexpr double kLargest = 9.0e15;
+    if (info->samplePosition >= 0.0 && info->samplePosition < kLargest)
+        return static_cast<int64_t>(std::llround(info->samplePosition));
+    // A host that gives only the musical position: at a steady tempo the
+    // two say the same.
+    const double rate = GetSampleRate();
+    if (info->musicalPosition >= 0.0 && info->tempo > 0.0 && rate > 0.0) {
+        const double sample = info->musicalPosition * 60.0 / info->tempo * rate;
+        if (sample < kLargest)
+            return static_cast<int64_t>(std::llround(sample));
+    }
+    return -1;
+}
+
 void KestruneAudioEffectPlugin::Process(MPluginProcessInfo* info, float** inputs, float** outputs, uint32_t samples)
 {
     if (!inputs || !outputs)
         return;
     const double position = info ? info->musicalPosition : -1.0;
-    ProcessBlock(position, inputs, outputs, static_cast<int32_t>(std::min<uint32_t>(samples, 0x7fffffff)));
+    ProcessBlock(position, GetBlockSample(info), inputs, outputs,
+        static_cast<int32_t>(std::min<uint32_t>(samples, 0x7fffffff)));
 }
 
 int64_t KestruneAudioEffectPluginInterface(void* object, int64_t code, MPluginArguments* arguments)

@@ -69,6 +69,8 @@ public:
     MPluginParameterInfo fParameters[kParameterCount];
 
 private:
+    // The host's sample at the block's start, or -1 when it gives none.
+    int64_t GetBlockSample(const MPluginProcessInfo* info) const noexcept;
     std::unique_ptr<MTrackAlignmentUI> fEditorPart;
     // Set by the first preparation (set-up, main thread), never cleared: from
     // then on every refresh rebuilds the log.

@@ -75,7 +75,10 @@ void MultiplyOffsetSpectrum(const float* reference, float* spectrum, int32_t siz
 
 // Fills every member's graph frame from the last output the step took and,
 // each time all frames are full, relaxes the group's two cancellation curves
-// toward the frame's measurement. Runs without the global lock.
+// toward the frame's measurement. A member that handed over less than the
+// longest block adds silence for the rest, so that a block lost to a busy
+// lock leaves the others' frames in step and the curves going. Runs without
+// the global lock.
 void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* members, int32_t count)
 {
     constexpr int32_t kFrame = MTrackAlignmentWork::kFrameSize;
@@ -87,37 +90,31 @@ void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack
     float* summedMagnitudes = magnitudes + kBins;
     float* ratio = summedMagnitudes + kBins;
     float* weighted = ratio + kBins;
-    MTrackAlignmentGroups::MGroupRecord& record = MTrackAlignmentGroups::GetRecord(runner.GetGroup());
+    int32_t block = 0;
+    for (int32_t i = 0; i < count; ++i)
+        block = std::max(block, members[i]->fStep.GetTakenOut().stepBlockSize);
+    if (block < 1)
+        return;
     int32_t offset = 0;
-    for (;;) {
+    while (offset < block) {
         const int32_t fill = members[0]->fStep.GetTakenOut().frameFill;
-        bool incomplete = false;
-        int32_t lastTaken = 0;
+        const int32_t k = std::min(block - offset, kFrame - fill);
         for (int32_t i = 0; i < count; ++i) {
             MTrackAlignmentTrack::MStepState& member = members[i]->fStep.GetTakenOut();
-            member.frameFill = fill;
-            const int32_t k = std::min(member.stepBlockSize - offset, kFrame - fill);
-            lastTaken = k;
-            if (k < 1) {
-                if (fill < kFrame)
-                    return;
-                break;
-            }
             float* frame = member.frame.data() + fill;
-            const int32_t channels = std::max(members[i]->GetChannels(), 1);
-            ippsCopy_32f(member.stepCopies[0].data() + offset, frame, k);
-            for (int32_t c = 1; c < channels; ++c)
-                ippsAdd_32f_I(member.stepCopies[c].data() + offset, frame, k);
-            member.frameFill = fill + k;
-            if (member.frameFill < kFrame) {
-                incomplete = true;
-                continue;
+            const int32_t held = std::clamp(member.stepBlockSize - offset, 0, k);
+            if (held > 0) {
+                const int32_t channels = std::max(members[i]->GetChannels(), 1);
+                ippsCopy_32f(member.stepCopies[0].data() + offset, frame, held);
+                for (int32_t c = 1; c < channels; ++c)
+                    ippsAdd_32f_I(member.stepCopies[c].data() + offset, frame, held);
             }
-            ippsMul_32f(member.frame.data(), runner.fWindow.values.GetData(), member.frame.data(), kFrame);
-            fft.Forward(member.frame.data());
-            ippsAddC_32f_I(1e-15f, member.frame.data(), kFrame);
+            if (held < k)
+                ippsZero_32f(frame + held, k - held);
+            member.frameFill = fill + k;
         }
-        if (incomplete)
+        offset += k;
+        if (fill + k < kFrame)
             return;
 
         ippsZero_32f(sum, kFrame);
@@ -125,6 +122,9 @@ void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack
         for (int32_t i = 0; i < count; ++i) {
             MTrackAlignmentTrack::MStepState& member = members[i]->fStep.GetTakenOut();
             member.frameFill = 0;
+            ippsMul_32f(member.frame.data(), runner.fWindow.values.GetData(), member.frame.data(), kFrame);
+            fft.Forward(member.frame.data());
+            ippsAddC_32f_I(1e-15f, member.frame.data(), kFrame);
             ippsAdd_32f_I(member.frame.data(), sum, kFrame);
             ippsMagnitude_32fc(AsComplex(member.frame.data()), magnitudes, kBins);
             ippsCopy_32f(magnitudes, member.frame.data(), kBins);
@@ -144,98 +144,161 @@ void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack
         for (int32_t b = 0; b < kBins; ++b)
             weighted[b] = 1.0f - weighted[b] * (1.0f - ratio[b]);
 
-        // Painting keeps the curves for a copy; a frame that finds them kept
-        // leaves them as they are rather than wait.
-        MHeldLock taken(record.lock, MHeldLock::MBrief{});
-        if (taken.IsHeld()) {
-            MLockGuard held(record.lock);
-            MTrackAlignmentGroups::MCurves& curves = record.curves.Get(held);
-            const float a = static_cast<float>(runnerStep.graphCoefficients[0]);
+        // Painting copies without a lock; only another step of the group
+        // writing at this moment makes this frame leave the curves as they are.
+        const float a = static_cast<float>(runnerStep.graphCoefficients[0]);
+        const float c = static_cast<float>(runnerStep.graphCoefficients[1]);
+        MTrackAlignmentGroups::GetRecord(runner.GetGroup()).Write(false, [&](MTrackAlignmentGroups::MCurves& curves) {
             for (int32_t b = 0; b < kBins; ++b)
                 curves.curveA[b] = curves.curveA[b] * a + ratio[b] * (1.0f - a);
-            const float c = static_cast<float>(runnerStep.graphCoefficients[1]);
             for (int32_t b = 0; b < kBins; ++b)
                 curves.curveB[b] = curves.curveB[b] * c + weighted[b] * (1.0f - c);
-        }
-        // A member whose block ended exactly with the frame adds nothing; a
-        // negative step would go back over the same samples for ever.
-        offset += std::max(lastTaken, 0);
+        });
     }
 }
+
+using MNote = MTrackAlignmentTrack::MAnalysisNote;
 
 bool IsArmed(const MTrackAlignmentTrack& track)
 {
     return track.fStartMark.load(std::memory_order_relaxed) != MTrackAlignmentTrack::kIdle;
 }
 
-// Starts the group's recordings again when a block of an armed member did
-// not know its place in it: every armed member the step may touch records
-// afresh from the cycle after the one that opens now, since a member that
-// could not join this one may have recorded its block already. One that
-// another step has keeps its mark and is started again by a later step.
-bool RestartSpoiledRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* members, int32_t count,
-    int32_t counter, const MSynchronizerGuard& global)
+int32_t RecordingSize(MTrackAlignmentTrack& track, const MSynchronizerGuard& global)
 {
-    bool spoiled = false;
-    MTrackAlignmentTrack::Groups::ForEachInGroup(runner.GetGroup(), global, [&](MTrackAlignmentTrack* member) {
-        spoiled = spoiled || (IsArmed(*member) && member->fRecordingSpoiled.load(std::memory_order_relaxed));
-    });
-    if (!spoiled)
-        return false;
-    MTrackAlignmentTrack::Groups::ForEachInGroup(runner.GetGroup(), global, [&](MTrackAlignmentTrack* member) {
-        const bool ours = std::find(members, members + count, member) != members + count || member == &runner;
-        if (!IsArmed(*member) || (!ours && member->IsInGroupStep()))
-            return;
-        member->fStartMark.store(counter + 1);
-        member->fStep.Get(global).recordingFill = 0;
-        member->fRecordingSpoiled.store(false, std::memory_order_relaxed);
-    });
-    return true;
+    return static_cast<int32_t>(track.fStep.Get(global).recording[0].size());
 }
 
-// Chooses the evaluation once the runner's recording is complete: the
-// members whose recordings are complete at its size, and the reference among
-// them. Every other member starts its recording again. Under the lock.
-void ChooseEvaluation(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* members, int32_t count,
-    const MSynchronizerGuard& global)
+// What the armed members of the closed cycle's group have recorded, as one
+// step sees it under the global lock.
+struct MGroupRecording {
+    MTrackAlignmentTrack* armed[MTrackAlignmentTrack::Groups::kMaxStepMembers];
+    int32_t count = 0;
+    // An armed member another step has, or one the registry could not give
+    // this step: nothing is decided for the group until it is back.
+    bool elsewhere = false;
+    // A member is at its recording now (it announces that before it looks at the fill).
+    bool writing = false;
+    bool broken = false;
+    bool undecided = false;
+    // The host's latest sample among the members that played lately, and
+    // the longest block any of them played: a new start lies beyond both.
+    int64_t clock = -1;
+    int32_t longestBlock = 1;
+};
+
+MGroupRecording LookAtRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const* members, int32_t count,
+    int32_t counter, const MSynchronizerGuard& global)
 {
-    MTrackAlignmentTrack::MStepState& runnerStep = runner.fStep.Get(global);
-    MTrackAlignmentTrack::MStepState::MEvaluation& evaluation = runnerStep.evaluation;
-    evaluation = {};
-    const int32_t size = static_cast<int32_t>(runnerStep.recording[0].size());
-    const int32_t half = size / 2;
-    if (size < 1 || !IsArmed(runner) || runnerStep.recordingFill != half)
-        return;
-    count = std::min(count, MTrackAlignmentTrack::Groups::kMaxStepMembers);
-    // A member still at its last block is evaluated by a later step: it
-    // announces its writing before it looks at the fill.
-    for (int32_t i = 0; i < count; ++i)
-        if (members[i]->fRecordingWrite.load())
-            return;
-    // So is a complete recording of a member this step did not take (its
-    // block missed the lock, or another step has it): all are evaluated together.
-    bool waiting = false;
+    MGroupRecording group;
     MTrackAlignmentTrack::Groups::ForEachInGroup(runner.GetGroup(), global, [&](MTrackAlignmentTrack* member) {
-        const MTrackAlignmentTrack::MStepState& step = member->fStep.Get(global);
-        waiting = waiting ||
-            (std::find(members, members + count, member) == members + count && IsArmed(*member) &&
-                static_cast<int32_t>(step.recording[0].size()) == size && step.recordingFill == half);
+        // Members that played in the last cycles tell where the host is now.
+        const int32_t cycle = member->fBlockCycle.load(std::memory_order_relaxed);
+        const int64_t end = member->fBlockEnd.load(std::memory_order_relaxed);
+        if (cycle != MTrackAlignmentTrack::Groups::kUnknownCounter && cycle >= counter - 2 && end >= 0) {
+            group.clock = std::max(group.clock, end);
+            group.longestBlock = std::max(group.longestBlock, member->fLongestBlock.load(std::memory_order_relaxed));
+        }
+        if (!IsArmed(*member))
+            return;
+        if (std::find(members, members + count, member) == members + count) {
+            group.elsewhere = true;
+            return;
+        }
     });
+    for (int32_t i = 0; i < count; ++i) {
+        MTrackAlignmentTrack* member = members[i];
+        if (!IsArmed(*member) || member->GetGroup() != runner.GetGroup())
+            continue;
+        group.armed[group.count++] = member;
+        const uint64_t state = member->fStep.Get(global).recordingFill.Look();
+        group.broken = group.broken || MTrackAlignmentTrack::MRecordingFill::IsBroken(state);
+        group.undecided =
+            group.undecided || member->fRecordingStart.load(std::memory_order_relaxed) == MTrackAlignmentTrack::kUndecided;
+        // Read after the fill: a block that completed it was announced before.
+        group.writing = group.writing || member->fRecordingWrite.load();
+    }
+    return group;
+}
+
+// Every armed member records again from a start that no member's block has
+// reached: the latest sample played plus the longest block.
+void StartRecordings(const MGroupRecording& group, const MSynchronizerGuard& global)
+{
+    if (group.clock < 0)
+        return;
+    const int64_t start = group.clock + group.longestBlock;
+    for (int32_t i = 0; i < group.count; ++i) {
+        MTrackAlignmentTrack& member = *group.armed[i];
+        member.fRecordingStart.store(start);
+        member.fStep.Get(global).recordingFill = 0;
+    }
+}
+
+void TellArmed(const MGroupRecording& group, MNote note)
+{
+    for (int32_t i = 0; i < group.count; ++i)
+        group.armed[i]->fAnalysisNote.store(note);
+}
+
+// Chooses the evaluation once the group's recordings allow one: every armed
+// member is here, none is at its recording, none is broken, and each has a
+// complete recording or stopped playing (the host went a second past the
+// recording's end without it). Members of another size are left armed and
+// record again; members that stopped are left out. Under the lock.
+void ChooseEvaluation(MTrackAlignmentTrack& runner, const MGroupRecording& group, const MSynchronizerGuard& global)
+{
+    MTrackAlignmentTrack::MStepState::MEvaluation& evaluation = runner.fStep.Get(global).evaluation;
+    evaluation = {};
+    if (group.count == 0 || group.elsewhere || group.writing || group.undecided)
+        return;
+    // The size: the main track's, else the first complete member's.
+    int32_t size = 0;
+    for (int32_t i = 0; i < group.count; ++i) {
+        MTrackAlignmentTrack& member = *group.armed[i];
+        const int32_t held = RecordingSize(member, global);
+        const bool complete = held > 0 && member.fStep.Get(global).recordingFill == held / 2;
+        if (complete && (size == 0 || member.fMainTrack.load(std::memory_order_relaxed)))
+            size = held;
+    }
+    if (size == 0)
+        return;
+    const int32_t half = size / 2;
+    bool waiting = false;
+    bool stopped = false;
+    for (int32_t i = 0; i < group.count; ++i) {
+        MTrackAlignmentTrack& member = *group.armed[i];
+        if (RecordingSize(member, global) != size || member.fStep.Get(global).recordingFill == half)
+            continue;
+        const double rate = member.GetSampleRate();
+        const int64_t grace = static_cast<int64_t>(std::clamp(rate, 1.0, 1e7));
+        const int64_t end = member.fRecordingStart.load(std::memory_order_relaxed) + half;
+        if (group.clock >= end + grace)
+            stopped = true;
+        else
+            waiting = true;
+    }
     if (waiting)
         return;
 
     MTrackAlignmentTrack* candidate = nullptr;
-    for (int32_t i = 0; i < count; ++i) {
-        MTrackAlignmentTrack* member = members[i];
+    for (int32_t i = 0; i < group.count; ++i) {
+        MTrackAlignmentTrack* member = group.armed[i];
         MTrackAlignmentTrack::MStepState& step = member->fStep.Get(global);
-        if (IsArmed(*member) && static_cast<int32_t>(step.recording[0].size()) == size &&
-            step.recordingFill == half) {
-            evaluation.members[evaluation.count++] = member;
-            if (member->fMainTrack.load(std::memory_order_relaxed))
-                candidate = member;
-        } else {
+        if (RecordingSize(*member, global) != size) {
             // A member recorded at another rate stays armed and records again.
             step.recordingFill = 0;
+        } else if (step.recordingFill != half) {
+            // It stopped playing: out of this analysis, with its delay.
+            member->fStartMark.store(MTrackAlignmentTrack::kIdle);
+            step.recordingFill = 0;
+            member->fAnalysisNote.store(MNote::kLeftOut);
+        } else {
+            evaluation.members[evaluation.count++] = member;
+            if (stopped)
+                member->fAnalysisNote.store(MNote::kOtherLeftOut);
+            if (member->fMainTrack.load(std::memory_order_relaxed))
+                candidate = member;
         }
     }
     if (evaluation.count < 2) {
@@ -257,7 +320,8 @@ void ChooseEvaluation(MTrackAlignmentTrack& runner, MTrackAlignmentTrack* const*
 
 // Finds every chosen member's delay and polarity against the reference.
 // Runs without the global lock: the recordings are complete, so their
-// tracks write nothing into them, and the registry keeps the members.
+// tracks write nothing into them, and the registry keeps the members. The
+// reference's transform serves: it was made for its recording's size.
 void AlignRecordings(MTrackAlignmentTrack& runner)
 {
     MTrackAlignmentTrack::MStepState& runnerStep = runner.fStep.GetTakenOut();
@@ -267,12 +331,12 @@ void AlignRecordings(MTrackAlignmentTrack& runner)
     const int32_t size = evaluation.size;
     const int32_t half = size / 2;
     MTrackAlignmentTrack& reference = *evaluation.reference;
-    // Made before the runner was armed for a recording of this size.
-    const MTrackAlignmentWork::MRecordingWork* work = runnerStep.work->GetRecording(size);
+    MTrackAlignmentTrack::MStepState& referenceStep = reference.fStep.GetTakenOut();
+    const MTrackAlignmentWork::MRecordingWork* work = referenceStep.work->GetRecording(size);
     if (work != nullptr) {
         // The reference's spectrum serves every member.
         float* referenceSpectrum = work->referenceSpectrum.get();
-        TransformRecording(reference, reference.fStep.GetTakenOut(), *work, true, referenceSpectrum);
+        TransformRecording(reference, referenceStep, *work, true, referenceSpectrum);
         OffsetSpectrum(referenceSpectrum, size);
 
         // Lags -d .. d: the peak of a track delayed by L samples lies at half - 1 + L.
@@ -349,10 +413,21 @@ bool MTrackAlignmentTrack::PrepareGroupStep(MTrackAlignmentTrack* const* members
         handed = handed || step.stepBlockSize > 0;
     }
     MStepState::MEvaluation& evaluation = fStep.Get(global).evaluation;
-    if (RestartSpoiledRecordings(*this, members, count, counter, global))
-        evaluation = {};
-    else
-        ChooseEvaluation(*this, members, count, global);
+    evaluation = {};
+    const MGroupRecording group = LookAtRecordings(*this, members, count, counter, global);
+    if (group.count > 0 && !group.elsewhere && !group.writing) {
+        if (group.broken) {
+            // A gap, a late start or a host that went back: nobody's recording
+            // is evaluated; the whole group records again.
+            StartRecordings(group, global);
+            TellArmed(group, MNote::kNotHeardTogether);
+        } else if (group.undecided) {
+            // The first step after arming chooses where the recordings start.
+            StartRecordings(group, global);
+        } else {
+            ChooseEvaluation(*this, group, global);
+        }
+    }
     // Without a block or a recording to evaluate the step has nothing to do.
     return handed || evaluation.reference != nullptr;
 }

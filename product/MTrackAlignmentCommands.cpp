@@ -19,44 +19,55 @@ void MTrackAlignmentUI::Wait(int32_t milliseconds)
 
 namespace {
 MTrackAlignmentUI gNoEditor;
+// How long arming waits for a member's processing lock (milliseconds).
+constexpr int32_t kArmingLockWait = 200;
 }  // namespace
 
-void MTrackAlignmentTrack::ArmAnalysis(std::vector<MTrackAlignmentTrack*>& members)
+void MTrackAlignmentTrack::ArmAnalysis(std::vector<MTrackAlignmentTrack*>& members, std::vector<uint64_t>* registrations)
 {
     const double samples = GetMaximumDelayValue() * GetSampleRate();
-    members.clear();
-    GetGroupMembers(this, members);
     const int32_t maximumDelay = std::isfinite(samples) ? static_cast<int32_t>(std::clamp(samples, -1e9, 1e9)) : 0;
+    std::vector<MTrackAlignmentTrack*> taken;
+    // The group is ours until it is given back: no step uses a member, and
+    // a member removed meanwhile on another thread waits to leave.
+    TakeGroupMembers(this, taken);
+    struct MGiveBack {
+        std::vector<MTrackAlignmentTrack*>& members;
+        ~MGiveBack() { GiveBack(members); }
+    } giveBack{taken};
     // Every delay this analysis can find fits in the members' lines before
     // it runs, so applying it allocates nothing on their audio threads. The
     // set-up made room for the widest window at the member's own rate; only
     // a member at a lower rate than this one's needs more. A member's blocks
     // run under its lock pointer (in a plug-in, the processing lock): the
-    // lines grow between two blocks.
+    // lines grow between two blocks. A member whose set-up keeps that lock
+    // (and waits for us to give it back) is left out of this analysis.
     const int32_t longest = GetLongestDelayFor(maximumDelay);
-    for (MTrackAlignmentTrack* member : members) {
-        if (member->fDelayRoom.load(std::memory_order_relaxed) >= longest)
-            continue;
-        MTryLock block(member, MSynchronizer::kWaitForever);
-        member->ReserveDelayRoom(longest);
+    members.clear();
+    for (MTrackAlignmentTrack* member : taken) {
+        if (member->fDelayRoom.load(std::memory_order_relaxed) < longest) {
+            MTryLock block(member, kArmingLockWait);
+            if (!block.IsLocked() && member->GetLockPointer() != nullptr)
+                continue;
+            member->ReserveDelayRoom(longest);
+        }
+        members.push_back(member);
     }
-    // The recordings are made here, outside the global lock that every
-    // member's blocks take, and only swapped in under it; what they replace
-    // goes with `rooms`, after the lock.
+    // The recordings and transforms are made here, outside the global lock
+    // that every member's blocks take, and only swapped in under it; what
+    // they replace goes with `rooms` and `works`, after the lock.
     std::vector<MRecordingRoom> rooms;
+    std::vector<std::unique_ptr<MTrackAlignmentWork::MRecordingWork>> works;
     rooms.reserve(members.size());
+    works.reserve(members.size());
     for (MTrackAlignmentTrack* member : members) {
-        member->PrepareAnalysis();
+        works.push_back(member->MakeAnalysisWork());
         rooms.push_back(member->MakeRecordingRoom());
     }
-    // The recordings change hands while no step has a member out of the
-    // lock and no member is at its recording; a member's block that meets
-    // the pause records nothing and has the recording started again.
+    // The recordings change hands while no member is at its recording; a
+    // member's block that meets the pause records nothing.
     for (MTrackAlignmentTrack* member : members)
         member->fRecordingPaused.store(true);
-    const auto writing = [](MTrackAlignmentTrack* member, const MSynchronizerGuard&) {
-        return member->fRecordingWrite.load();
-    };
     // However arming ends, no member stays paused.
     struct MResume {
         std::vector<MTrackAlignmentTrack*>& members;
@@ -66,38 +77,41 @@ void MTrackAlignmentTrack::ArmAnalysis(std::vector<MTrackAlignmentTrack*>& membe
                 member->fRecordingPaused.store(false);
         }
     } resume{members};
-    WaitOutOfStep(members.data(), members.size(), [&](const MSynchronizerGuard& global) {
-        const int32_t mark = GetCounter(GetGroup());
-        const int32_t algorithm = GetAlgorithmValue();
-        for (size_t i = 0; i < members.size(); ++i) {
-            MTrackAlignmentTrack* member = members[i];
-            member->AllocateRecordingBuffers(rooms[i], global);
-            MStepState& step = member->fStep.Get(global);
-            // Every arming records afresh, from the same cycle in every member.
-            member->fStartMark.store(mark);
-            step.recordingFill = 0;
-            member->fRecordingSpoiled.store(false, std::memory_order_relaxed);
-            step.analysisAlgorithm = algorithm;
-            step.maximumDelay = maximumDelay;
-            // Under the lock still: no cycle after the mark has opened.
-            member->fRecordingPaused.store(false);
-        }
-        // A block that missed the lock may have played in the cycle after
-        // the mark, which nobody opened yet, before its member was armed:
-        // then every recording starts one cycle later. The marks are set
-        // before the look, and such a block notes its cycle before it reads
-        // its mark, so one of the two sees the other; a block that started
-        // meanwhile is dropped by the fill's new generation.
-        bool ahead = false;
-        for (MTrackAlignmentTrack* member : members)
-            ahead = ahead || member->GetMissedCycle() > mark;
-        if (ahead) {
-            for (MTrackAlignmentTrack* member : members) {
-                member->fStartMark.store(mark + 1);
-                member->fStep.Get(global).recordingFill = 0;
+    const int32_t algorithm = GetAlgorithmValue();
+    for (;;) {
+        {
+            MLockGuard global(GetGlobalLock());
+            bool writing = false;
+            for (MTrackAlignmentTrack* member : members)
+                writing = writing || member->fRecordingWrite.load();
+            if (!writing) {
+                const int32_t mark = GetCounter(GetGroup());
+                for (size_t i = 0; i < members.size(); ++i) {
+                    MTrackAlignmentTrack* member = members[i];
+                    MStepState& step = member->fStep.Get(global);
+                    if (works[i])
+                        step.work->recording.swap(works[i]);
+                    member->AllocateRecordingBuffers(rooms[i], global);
+                    // Every arming records afresh; the next group step
+                    // chooses the one start of every member's recording.
+                    member->fStartMark.store(mark);
+                    member->fRecordingStart.store(kUndecided);
+                    step.recordingFill = 0;
+                    member->fAnalysisNote.store(MAnalysisNote::kNone);
+                    step.analysisAlgorithm = algorithm;
+                    step.maximumDelay = maximumDelay;
+                    member->fRecordingPaused.store(false);
+                }
+                if (registrations) {
+                    registrations->clear();
+                    for (MTrackAlignmentTrack* member : members)
+                        registrations->push_back(member->GetRegistration());
+                }
+                return;
             }
         }
-    }, writing);
+        MThread::Sleep(1);
+    }
 }
 
 bool MTrackAlignmentTrack::IsAnalysisDone() const
@@ -105,26 +119,63 @@ bool MTrackAlignmentTrack::IsAnalysisDone() const
     return fStartMark.load(std::memory_order_relaxed) == kIdle;
 }
 
+MString MTrackAlignmentTrack::GetAnalysisReason(MAnalysisNote note)
+{
+    switch (note) {
+    case MAnalysisNote::kNotHeardTogether:
+        return MTranslateMessage(MString(kNotHeardTogetherReason));
+    case MAnalysisNote::kLeftOut:
+    case MAnalysisNote::kOtherLeftOut:
+        return MTranslateMessage(MString(kStoppedPlayingReason));
+    case MAnalysisNote::kNone:
+        break;
+    }
+    return MString();
+}
+
 bool MTrackAlignmentTrack::Analyse()
 {
     std::vector<MTrackAlignmentTrack*> members;
-    ArmAnalysis(members);
+    std::vector<uint64_t> registrations;
+    ArmAnalysis(members, &registrations);
+    // The pointers stay unread from here on: a member may be removed on
+    // another thread while the group records.
+    members.clear();
     MTrackAlignmentUI& ui = fEditor ? *fEditor : gNoEditor;
     ui.ShowProgress(MTranslateMessage(MString(kAnalysingMessage)), 40.0);
+    MAnalysisNote shown = MAnalysisNote::kNone;
     for (int32_t poll = 0; poll < 80 && !IsAnalysisDone(); ++poll) {
         ui.Wait(100);
         ui.AdvanceProgress(1.0);
+        const MAnalysisNote note = fAnalysisNote.load();
+        if (note != shown) {
+            shown = note;
+            ui.SetProgressNote(MTranslateMessage(MString(kRecordingAgainBecause)) + GetAnalysisReason(note) + ".");
+        }
     }
     ui.CloseProgress();
-    if (!IsAnalysisDone()) {
+    const MAnalysisNote note = fAnalysisNote.load();
+    const MString reason = GetAnalysisReason(note);
+    fAnalysisReason = reason;
+    if (!IsAnalysisDone() || note == MAnalysisNote::kLeftOut) {
         // The members stay armed: a later group step can still evaluate them.
-        ui.ShowInformationMessage(MTranslateMessage(MString(kAnalysisNotDoneMessage)));
+        MString message = MTranslateMessage(MString(kAnalysisNotDoneMessage));
+        if (!reason.IsEmpty())
+            message = MTranslateMessage(MString(kAnalysisNotDoneBecause)) + reason + ".";
+        UpdateLog();
+        ui.ShowInformationMessage(message);
         return false;
     }
-    for (MTrackAlignmentTrack* member : members) {
+    // Only the members still registered are refreshed and disarmed; the
+    // lock keeps them from leaving meanwhile.
+    MLockGuard global(GetGlobalLock());
+    ForEachInstance(global, [&](MTrackAlignmentTrack* member) {
+        if (std::find(registrations.begin(), registrations.end(), member->GetRegistration()) == registrations.end())
+            return;
+        member->fAnalysisReason = reason;
         member->UpdateLog();
         member->fStartMark.store(kIdle, std::memory_order_relaxed);
-    }
+    });
     return true;
 }
 
@@ -176,6 +227,10 @@ void MTrackAlignmentTrack::UpdateLog()
 {
     if (!fEditor)
         return;
-    fEditor->SetLog(FormatLogRow(GetTotalDelay(), GetSampleRate()), fInvertPhase.load(std::memory_order_relaxed),
+    MString row = FormatLogRow(GetTotalDelay(), GetSampleRate());
+    if (!fAnalysisReason.IsEmpty())
+        row += MString("<tr><td width=100%><center>") + MTranslateMessage(MString(kLastAnalysisBecause)) +
+            fAnalysisReason + MString(".</td></tr>");
+    fEditor->SetLog(row, fInvertPhase.load(std::memory_order_relaxed),
         MTrackAlignmentGroups::GetGroupBypass(GetGroup()), fMainTrack.load(std::memory_order_relaxed));
 }

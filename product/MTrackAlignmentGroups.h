@@ -3,9 +3,9 @@
 // all" switch and the two cancellation curves. Groups are the 26 values of
 // the Group parameter; an index outside is clamped.
 
+#include <atomic>
 #include <cstdint>
 
-#include "core/MGuarded.h"
 #include "core/MSynchronizer.h"
 
 namespace MTrackAlignmentGroups {
@@ -18,15 +18,51 @@ struct MCurves {
     float curveB[kCurveSize] = {};
 };
 
-// A group's curves behind their own lock, which painting takes alone.
-struct MGroupRecord {
-    MLock lock;
-    MGuardedT<MCurves> curves{lock};
+// A group's curves. Writers (the group steps, a set-up) take the lock; a
+// reader takes nothing and copies again when a writer was at work meanwhile,
+// so painting never holds a step back.
+class MGroupRecord {
+public:
+    // A consistent copy of both curves; any thread.
+    void Read(MCurves& copy) const noexcept;
+    // The curves as `change(curves)` leaves them: with the lock when `wait`,
+    // else only when the lock is free within a few microseconds (the audio
+    // thread's step). Returns whether it changed them.
+    template <class Change>
+    bool Write(bool wait, Change&& change);
+
+private:
+    void Publish(const MCurves& curves) noexcept;
+
+    MLock fLock;
+    // Odd while a writer publishes.
+    std::atomic<uint32_t> fVersion{0};
+    std::atomic<float> fCurveA[kCurveSize] = {};
+    std::atomic<float> fCurveB[kCurveSize] = {};
+    // The writers' own copy, under the lock.
+    MCurves fWorking;
 };
 
 // Written by the main thread, read once per block by every member.
 bool GetGroupBypass(int32_t group);
 void SetGroupBypass(int32_t group, bool bypass);
 MGroupRecord& GetRecord(int32_t group);
+
+template <class Change>
+bool MGroupRecord::Write(bool wait, Change&& change)
+{
+    if (wait) {
+        MLockGuard held(fLock);
+        change(fWorking);
+        Publish(fWorking);
+        return true;
+    }
+    MHeldLock taken(fLock, MHeldLock::MBrief{});
+    if (!taken.IsHeld())
+        return false;
+    change(fWorking);
+    Publish(fWorking);
+    return true;
+}
 
 }  // namespace MTrackAlignmentGroups

@@ -4,13 +4,14 @@
 #include "core/MException.h"
 #include "platform/ipp/Ipp.h"
 
-void MTrackAlignmentProcessor::ProcessBlock(double position, const float* const* inputs, float* const* outputs,
-    int32_t n) noexcept
+void MTrackAlignmentProcessor::ProcessBlock(double position, int64_t samplePosition, const float* const* inputs,
+    float* const* outputs, int32_t n) noexcept
 {
     if (n < 1)
         return;
     const int32_t counter = SyncGroupBlock(this, position);
-    RecordBlock(counter, inputs, n);
+    NoteBlock(samplePosition, n, counter);
+    RecordBlock(samplePosition, inputs, n);
     const int32_t total = GetTotalDelay();
     const bool bypass = MTrackAlignmentGroups::GetGroupBypass(GetGroup());
     const int32_t channels = GetChannels();

@@ -10,9 +10,11 @@
 class MTrackAlignmentProcessor : public MTrackAlignmentTrack {
 public:
     // One block on the audio thread; `position` is the host's position in
-    // quarter notes (negative when it gives none). Inputs and outputs may be
-    // the same buffers.
-    void ProcessBlock(double position, const float* const* inputs, float* const* outputs, int32_t n) noexcept;
+    // quarter notes and `samplePosition` the host's sample of the block's
+    // start (each negative when the host gives none). Inputs and outputs may
+    // be the same buffers.
+    void ProcessBlock(double position, int64_t samplePosition, const float* const* inputs, float* const* outputs,
+        int32_t n) noexcept;
     void ReserveDelay(int32_t samples) override;
 
     MAudioFilters::Delay<float> fDelayLines[kMaxChannels];

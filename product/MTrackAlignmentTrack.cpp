@@ -55,13 +55,10 @@ void MTrackAlignmentTrack::InitTrack(int32_t channels, double sampleRate)
         step.stepBlockSize = 0;
         StartNewCycle();
         step.frameFill = 0;
-        MTrackAlignmentGroups::MGroupRecord& record = MTrackAlignmentGroups::GetRecord(GetGroup());
-        {
-            MLockGuard held(record.lock);
-            MTrackAlignmentGroups::MCurves& curves = record.curves.Get(held);
+        MTrackAlignmentGroups::GetRecord(GetGroup()).Write(true, [](MTrackAlignmentGroups::MCurves& curves) {
             std::fill(std::begin(curves.curveA), std::end(curves.curveA), 1.0f);
             std::fill(std::begin(curves.curveB), std::end(curves.curveB), 1.0f);
-        }
+        });
         // One curve update per 4096 samples, relaxing with a 0.2 s time constant.
         const double framesPerTimeConstant = 0.2 * sampleRate / kFrameSize;
         const double coefficient =
@@ -102,20 +99,25 @@ int32_t MTrackAlignmentTrack::GetRecordingSize(double sampleRate)
     return static_cast<int32_t>(std::min<int64_t>(size, int64_t(1) << 27));
 }
 
-void MTrackAlignmentTrack::PrepareAnalysis()
+std::unique_ptr<MTrackAlignmentWork::MRecordingWork> MTrackAlignmentTrack::MakeAnalysisWork()
 {
     const int32_t size = GetRecordingSize(GetSampleRate());
     {
         MLockGuard global(GetGlobalLock());
         if (fStep.Get(global).work->GetRecording(size) != nullptr)
-            return;
+            return nullptr;
     }
-    // Made without the lock, which the members' blocks take; the old work
-    // goes after the lock is given back.
-    std::unique_ptr<MTrackAlignmentWork::MRecordingWork> made = MTrackAlignmentWork::MakeRecording(size);
+    // Made without the lock, which the members' blocks take.
+    return MTrackAlignmentWork::MakeRecording(size);
+}
+
+void MTrackAlignmentTrack::PrepareAnalysis()
+{
+    std::unique_ptr<MTrackAlignmentWork::MRecordingWork> made = MakeAnalysisWork();
     if (!made)
         return;
-    // A step this track runs uses its work outside the lock.
+    // A step this track runs uses its work outside the lock; the old work
+    // goes after the lock is given back.
     MTrackAlignmentTrack* self = this;
     WaitOutOfStep(&self, 1, [&](const MSynchronizerGuard& global) { fStep.Get(global).work->recording.swap(made); });
 }
@@ -170,7 +172,7 @@ int32_t MTrackAlignmentTrack::GetLongestDelayFor(int32_t d)
 MTrackAlignmentTrack::MRecordingFill& MTrackAlignmentTrack::MRecordingFill::operator=(int32_t fill) noexcept
 {
     uint64_t state = fState.load();
-    const uint64_t low = static_cast<uint32_t>(fill);
+    const uint64_t low = static_cast<uint32_t>(fill) & kFillBits;
     while (!fState.compare_exchange_weak(state, (((state >> 32) + 1) << 32) | low))
         ;
     return *this;
@@ -178,44 +180,65 @@ MTrackAlignmentTrack::MRecordingFill& MTrackAlignmentTrack::MRecordingFill::oper
 
 bool MTrackAlignmentTrack::MRecordingFill::Reserve(uint64_t state, int32_t samples) noexcept
 {
-    const uint64_t reserved = (state & ~uint64_t(0xffffffffu)) | static_cast<uint32_t>(Fill(state) + samples);
+    const uint64_t reserved = (state & ~kFillBits) | (static_cast<uint64_t>(Fill(state) + samples) & kFillBits);
     return fState.compare_exchange_strong(state, reserved);
 }
 
-void MTrackAlignmentTrack::RecordBlock(int32_t counter, const float* const* inputs, int32_t n)
+bool MTrackAlignmentTrack::MRecordingFill::Break(uint64_t state) noexcept
 {
-    const int32_t mark = fStartMark.load();
-    if (mark == kIdle)
-        return;
-    if (counter == Groups::kUnknownCounter) {
-        fRecordingSpoiled.store(true, std::memory_order_relaxed);
-        return;
-    }
-    if (counter <= mark)
+    return fState.compare_exchange_strong(state, state | kBrokenBit);
+}
+
+void MTrackAlignmentTrack::NoteBlock(int64_t samplePosition, int32_t n, int32_t counter) noexcept
+{
+    fBlockEnd.store(samplePosition >= 0 ? samplePosition + n : -1, std::memory_order_relaxed);
+    fBlockCycle.store(counter, std::memory_order_relaxed);
+    if (n > fLongestBlock.load(std::memory_order_relaxed))
+        fLongestBlock.store(n, std::memory_order_relaxed);
+}
+
+void MTrackAlignmentTrack::RecordBlock(int64_t samplePosition, const float* const* inputs, int32_t n)
+{
+    if (fStartMark.load() == kIdle)
         return;
     // Announced before the look at the pause, which arming sets before it
     // looks at this: one of the two sees the other.
     fRecordingWrite.store(true);
     if (fRecordingPaused.load()) {
         fRecordingWrite.store(false, std::memory_order_release);
-        fRecordingSpoiled.store(true, std::memory_order_relaxed);
         return;
     }
     // The recording is the track's while it writes: arming waits, and a
     // step reads only a complete one.
     MStepState& step = fStep.GetTakenOut();
     const uint64_t state = step.recordingFill.Look();
-    // A reset moves the mark first: a block it leaves out sees the new one.
-    if (counter > fStartMark.load()) {
-        const int32_t size = static_cast<int32_t>(step.recording[0].size());
-        const int32_t fill = MRecordingFill::Fill(state);
-        const int32_t k = std::min(size / 2 - fill, n);
-        if (k >= 1 && step.recordingFill.Reserve(state, k)) {
-            // A channel added after arming has no room for this recording and is left out.
-            const int32_t channels = std::min(GetChannels(), step.recordingChannels);
-            for (int32_t c = 0; c < channels; ++c)
-                if (static_cast<int32_t>(step.recording[c].size()) >= size)
-                    ippsCopy_32f(inputs[c], step.recording[c].data() + fill, k);
+    // A new start is stored before the fill's reset: a block that saw the
+    // old fill fails its exchange whatever start it reads.
+    const int64_t start = fRecordingStart.load();
+    const int32_t size = static_cast<int32_t>(step.recording[0].size());
+    const int32_t fill = MRecordingFill::Fill(state);
+    if (start != kUndecided && !MRecordingFill::IsBroken(state) && fill < size / 2) {
+        const int64_t next = start + fill;
+        const int64_t end = samplePosition + n;
+        // A transport that went this far back before the start is no late thread.
+        const int64_t farBefore = std::max<int64_t>(static_cast<int64_t>(2.0 * GetSampleRate()), 1);
+        if (samplePosition < 0 || samplePosition > next) {
+            // A block of unknown place, a gap, or the start missed.
+            step.recordingFill.Break(state);
+        } else if (end <= next) {
+            // Before the start it waits; over recorded samples, or far back, the host went back.
+            if (fill > 0 || next - end > farBefore)
+                step.recordingFill.Break(state);
+        } else {
+            const int32_t offset = static_cast<int32_t>(next - samplePosition);
+            const int32_t k = std::min(n - offset, size / 2 - fill);
+            if (step.recordingFill.Reserve(state, k)) {
+                // A channel added after arming has no room for this recording and is left out.
+                const int32_t channels = std::min(GetChannels(), step.recordingChannels);
+                for (int32_t c = 0; c < channels; ++c)
+                    if (static_cast<int32_t>(step.recording[c].size()) >= size)
+                        ippsCopy_32f(inputs[c] + offset, step.recording[c].data() + fill, k);
+            }
         }
     }
     fRecordingWrite.store(false, std::memory_order_release);

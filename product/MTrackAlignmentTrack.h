@@ -1,18 +1,18 @@
 #pragma once
 
+#include "core/MString.h"
 #include "dsp/MSignalWindow.h"
 #include "plugin/MAudioEffectMultiPlugin.h"
 #include "product/MTrackAlignmentGroups.h"
 #include "product/MTrackAlignmentUI.h"
+#include "product/MTrackAlignmentWork.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class MString;
 class MXMLItem;
-struct MTrackAlignmentWork;
 
 // One track of the alignment effect as its group sees it: the instance type
 // of the group registry, with every value that the block processing, the
@@ -37,22 +37,41 @@ public:
     static constexpr int32_t kMaxKeptBlock = 1 << 20;
 
     // How far a recording is filled, with a generation that every reset
-    // moves on: the track's own audio thread reserves its block's place in
-    // one exchange that fails when a reset came between its look and its
-    // reservation, so a block meant for the old recording never lands in
-    // the new one. Any thread may reset it.
+    // moves on and a mark that the recording is broken: the track's own
+    // audio thread reserves its block's place (or marks the break) in one
+    // exchange that fails when a reset came between its look and its
+    // exchange, so a block meant for the old recording never lands in the
+    // new one. Any thread may reset it.
     class MRecordingFill {
     public:
-        // A reset: this fill from now on, under a new generation.
+        // A reset: this fill from now on, under a new generation, whole.
         MRecordingFill& operator=(int32_t fill) noexcept;
         operator int32_t() const noexcept { return Fill(fState.load()); }
         uint64_t Look() const noexcept { return fState.load(); }
-        static int32_t Fill(uint64_t state) noexcept { return static_cast<int32_t>(state & 0xffffffffu); }
+        static int32_t Fill(uint64_t state) noexcept { return static_cast<int32_t>(state & kFillBits); }
+        static bool IsBroken(uint64_t state) noexcept { return (state & kBrokenBit) != 0; }
         // Adds `samples` to the fill seen in `state`, unless it changed since.
         bool Reserve(uint64_t state, int32_t samples) noexcept;
+        // Marks the recording seen in `state` broken, unless it changed since.
+        bool Break(uint64_t state) noexcept;
 
     private:
+        static constexpr uint64_t kFillBits = 0x7fffffffu;
+        static constexpr uint64_t kBrokenBit = 0x80000000u;
         std::atomic<uint64_t> fState{0};
+    };
+
+    // Why an analysis left members out or has not finished yet, as the group
+    // step tells every armed member; "Analyse" reads its own.
+    enum class MAnalysisNote : int32_t {
+        kNone,
+        // A recording had a gap or did not start with the others': the
+        // group records again.
+        kNotHeardTogether,
+        // This member stopped playing and was left out; it keeps its delay.
+        kLeftOut,
+        // Another member stopped playing and was left out.
+        kOtherLeftOut,
     };
 
     // What the block processing and the group step share: read and written
@@ -75,9 +94,10 @@ public:
         std::vector<float> frame = std::vector<float>(kFrameSize, 0.0f);
         int32_t frameFill = 0;
         double graphCoefficients[2] = {0.0, 0.0};
-        // Recording of an armed analysis: the buffers change only while
-        // arming holds the track's recording still; the track's own audio
-        // thread fills them without the lock.
+        // Recording of an armed analysis: the host's samples from the
+        // track's recording start on. The buffers change only while arming
+        // holds the track's recording still; the track's own audio thread
+        // fills them without the lock.
         std::vector<float> recording[kMaxChannels];
         int32_t recordingChannels = 0;
         MRecordingFill recordingFill;
@@ -120,11 +140,16 @@ public:
     // the recording and returns whether it did.
     bool Analyse();
     // The arming half of Analyse, for a host that plays the blocks itself:
-    // every member records from the first group step after this call.
-    // `members` receives the group, this instance included.
-    void ArmAnalysis(std::vector<MTrackAlignmentTrack*>& members);
+    // every member records the same host samples, from a start the first
+    // group step after this call chooses. `members` receives the armed
+    // members, this instance included, and `registrations` (when given)
+    // their registrations: the pointers hold only while the member is
+    // registered, which a later look under the global lock tells.
+    void ArmAnalysis(std::vector<MTrackAlignmentTrack*>& members, std::vector<uint64_t>* registrations = nullptr);
     // No analysis is pending in this instance (its start mark is idle).
     bool IsAnalysisDone() const;
+    // The reason a note gives, translated; empty for none.
+    static MString GetAnalysisReason(MAnalysisNote note);
     void ToggleGroupBypass();
     void ToggleMainTrack();
     // Rebuilds the open editor's log and switch states; nothing without an editor.
@@ -142,6 +167,9 @@ public:
     void LoadExtraState(MXMLItem& settings);
     // The open editor, or null (main thread).
     MTrackAlignmentUI* fEditor = nullptr;
+    // Why the last analysis "Analyse" waited for left a track out or did not
+    // finish, for the log; empty when it went well (main thread).
+    MString fAnalysisReason;
 
     virtual void InstanceAdded(MTrackAlignmentTrack* /*instance*/) {}
     virtual void InstanceRemoved(MTrackAlignmentTrack* /*instance*/, int32_t /*index*/) {}
@@ -171,6 +199,9 @@ public:
     // transform's plans measured in the background; takes the global lock
     // only to look and to swap them in. Main thread, before arming.
     void PrepareAnalysis();
+    // The transform and work buffers PrepareAnalysis swaps in, made outside
+    // every lock; null when the track has them already.
+    std::unique_ptr<MTrackAlignmentWork::MRecordingWork> MakeAnalysisWork();
     // Recording buffers made outside every lock for the channels whose
     // recording is shorter than the size for the present sample rate.
     struct MRecordingRoom {
@@ -196,11 +227,15 @@ public:
     // can give this track: found delays span 2 d + 2 samples, and the manual
     // Delay adds up to 32.
     static int32_t GetLongestDelayFor(int32_t d);
-    // Records the block's inputs when armed and the counter has passed the
-    // start mark, without the global lock. A block that cannot know its
-    // place (its cycle unknown, or arming changing the recording) spoils the
-    // recording, which the next group step starts again.
-    void RecordBlock(int32_t counter, const float* const* inputs, int32_t n);
+    // Records the part of the block at `samplePosition` (the host's sample
+    // of its start, negative when unknown) that falls into the recording,
+    // without the global lock. A block that leaves a gap, comes back over
+    // recorded samples or begins after the start breaks the recording, which
+    // the next group step starts again for the whole group.
+    void RecordBlock(int64_t samplePosition, const float* const* inputs, int32_t n);
+    // Notes where the block at `samplePosition` ends and in which cycle it
+    // played, for the step that chooses the next recording start.
+    void NoteBlock(int64_t samplePosition, int32_t n, int32_t counter) noexcept;
     // Copies the block's outputs for the group step and hands them over
     // under the global lock by swapping. A block longer than the room made at
     // set-up keeps none (the curves skip it) rather than allocate on the
@@ -208,6 +243,10 @@ public:
     void KeepOutputCopy(const float* const* outputs, int32_t n);
     // max(0, RequestedDelay + Delay).
     int32_t GetTotalDelay() const;
+
+    // Armed: the next group step takes the track even when its host stopped
+    // calling it, so that its recording is evaluated or left out.
+    bool IsWaitingForGroupStep() const noexcept { return fStartMark.load(std::memory_order_relaxed) != kIdle; }
 
     int32_t GetChannels() const noexcept { return fChannels.load(std::memory_order_relaxed); }
     double GetSampleRate() const noexcept { return fSampleRate.load(std::memory_order_relaxed); }
@@ -243,8 +282,19 @@ public:
     // first, and a block that finds it set records nothing.
     std::atomic<bool> fRecordingWrite{false};
     std::atomic<bool> fRecordingPaused{false};
-    // A block of an armed track did not know its place in the recording.
-    std::atomic<bool> fRecordingSpoiled{false};
+    // The host sample the recording starts at (every armed member of the
+    // group has the same), or kUndecided until a group step chooses it.
+    // Written under the global lock before the fill is reset; read by the
+    // track's own audio thread after it looked at the fill.
+    static constexpr int64_t kUndecided = INT64_MIN;
+    std::atomic<int64_t> fRecordingStart{kUndecided};
+    // Written by the track's own audio thread for every block: the host
+    // sample after it (negative when unknown), the cycle it played in, and
+    // the longest block so far.
+    std::atomic<int64_t> fBlockEnd{-1};
+    std::atomic<int32_t> fBlockCycle{Groups::kUnknownCounter};
+    std::atomic<int32_t> fLongestBlock{0};
+    std::atomic<MAnalysisNote> fAnalysisNote{MAnalysisNote::kNone};
 
 private:
     // The copies the track's own audio thread writes before it hands them

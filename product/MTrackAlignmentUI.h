@@ -10,6 +10,14 @@ inline constexpr const char* kAnalysisNotDoneMessage =
     "that it doesn't receive any signal from the host.";
 // The progress window's text while "Analyse" waits.
 inline constexpr const char* kAnalysingMessage = "Analysing audio...";
+// Why an analysis left a track out or has not finished: the failure message
+// and the log say it after their lead-ins, the progress window while the
+// group records again.
+inline constexpr const char* kNotHeardTogetherReason = "the tracks were not heard together";
+inline constexpr const char* kStoppedPlayingReason = "a track stopped playing";
+inline constexpr const char* kAnalysisNotDoneBecause = "Analysis has not been done: ";
+inline constexpr const char* kRecordingAgainBecause = "Recording again: ";
+inline constexpr const char* kLastAnalysisBecause = "Last analysis: ";
 
 // What the analysis commands need of an open editor: the progress window, the
 // message box, the log control and the two switch buttons. Without a window
@@ -19,6 +27,8 @@ public:
     virtual ~MTrackAlignmentUI() = default;
     virtual void ShowProgress(const MString& /*message*/, double /*stages*/) {}
     virtual void AdvanceProgress(double /*step*/) {}
+    // A line under the progress window's message (empty: none).
+    virtual void SetProgressNote(const MString& /*note*/) {}
     virtual void CloseProgress() {}
     virtual void ShowInformationMessage(const MString& /*message*/) {}
     // The log row (STML markup) and the states of "INV", "Bypass all" and "Main track".

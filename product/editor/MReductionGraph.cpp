@@ -66,12 +66,9 @@ void MReductionGraph::Paint(MGraphEditor* editor, MDrawer* drawer)
                            std::min(saved.y2, area.y2)};
     drawer->SetClipRect(clip);
     const MColor color = GetColor(editor, drawer);
-    {
-        MTrackAlignmentGroups::MGroupRecord& record = MTrackAlignmentGroups::GetRecord(fOwner.GetGroup());
-        MLockGuard held(record.lock);
-        const MTrackAlignmentGroups::MCurves& curves = record.curves.Get(held);
-        std::memcpy(fValues, fCurveIndex == 0 ? curves.curveA : curves.curveB, sizeof fValues);
-    }
+    // A copy that takes no lock: the group steps keep updating the curves while they are painted.
+    MTrackAlignmentGroups::GetRecord(fOwner.GetGroup()).Read(fCurves);
+    std::memcpy(fValues, fCurveIndex == 0 ? fCurves.curveA : fCurves.curveB, sizeof fValues);
     ComputeMapping(editor);
     ComputePoints(fValues, fOwner.GetSampleRate());
     drawer->PolyLineF(fPoints, MDrawColor{color, MColorOp::Alphablend, 1}, {0, 0});

@@ -9,6 +9,7 @@
 #include "core/MArray.h"
 #include "core/MGeometry.h"
 #include "gui/graphs/MGraph.h"
+#include "product/MTrackAlignmentGroups.h"
 
 class MTrackAlignmentTrack;
 
@@ -35,6 +36,8 @@ private:
     int32_t fCurveIndex;
     MArray<MVector2DT<double>> fPoints;
     float fValues[kPointCount] = {};
+    // The group's curves as last copied for painting.
+    MTrackAlignmentGroups::MCurves fCurves;
     // screen = (value - origin) x scale + offset, per axis.
     double fOriginX = 0, fScaleX = 1, fOffsetX = 0;
     double fOriginY = 0, fScaleY = 1, fOffsetY = 0;

@@ -184,6 +184,12 @@ void MTrackAlignmentEditor::AdvanceProgress(double step)
         fProgress->AddProgress(0, step);
 }
 
+void MTrackAlignmentEditor::SetProgressNote(const MString& note)
+{
+    if (fProgress)
+        fProgress->SetStepText(MContent::FromText(note), 0);
+}
+
 void MTrackAlignmentEditor::CloseProgress()
 {
     fProgress.reset();

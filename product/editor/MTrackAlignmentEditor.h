@@ -31,6 +31,7 @@ public:
 
     void ShowProgress(const MString& message, double stages) override;
     void AdvanceProgress(double step) override;
+    void SetProgressNote(const MString& note) override;
     void CloseProgress() override;
     void ShowInformationMessage(const MString& message) override;
     void SetLog(const MString& row, bool invertPhase, bool groupBypass, bool mainTrack) override;

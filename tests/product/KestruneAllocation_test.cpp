@@ -180,6 +180,8 @@ TEST(KestruneAnalysisStepAllocation, TheStepThatFinishesAnAnalysisTakesNoMemory)
             MTrackAlignmentTrack::MStepState& step = tracks[i]->fStep.Get(global);
             for (int32_t s = 0; s < size / 2; ++s)
                 step.recording[0][size_t(s)] = source[size_t(1000 + s - 3 * i)];
+            // As a group step chose the start and the host played past it.
+            tracks[i]->fRecordingStart = 0;
             step.recordingFill = size / 2;
         }
         AllocationCounter counter;

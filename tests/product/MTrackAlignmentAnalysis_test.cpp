@@ -56,6 +56,7 @@ std::unique_ptr<MTrackAlignmentTrack> CompleteTrack(const std::vector<float>& so
     for (int32_t i = 0; i < half; ++i)
         Step(*track, global).recording[0][i] = gain * source[static_cast<size_t>(margin + i - lag)];
     Step(*track, global).recordingFill = half;
+    track->fRecordingStart = 0;
     track->fStartMark = 0;
     return track;
 }
@@ -286,9 +287,8 @@ TEST(TrackAlignmentAnalysis, CancellationCurvesFollowThePhaseOfTheTracks)
         first.InitTrack(1, 48000.0);
         second.InitTrack(1, 48000.0);
         FeedCurves(first, second, c.secondGain, 60);
-        MTrackAlignmentGroups::MGroupRecord& record = MTrackAlignmentGroups::GetRecord(12);
-        MLockGuard held(record.lock);
-        const MTrackAlignmentGroups::MCurves& curves = record.curves.Get(held);
+        MTrackAlignmentGroups::MCurves curves;
+        MTrackAlignmentGroups::GetRecord(12).Read(curves);
         for (int32_t bin = 10; bin < MTrackAlignmentGroups::kCurveSize; bin += 97) {
             EXPECT_GE(curves.curveA[bin], c.low) << bin;
             EXPECT_LE(curves.curveA[bin], c.high) << bin;

@@ -109,7 +109,7 @@ protected:
                 in[s] = source[static_cast<size_t>(1000 + position + s - lags[i])];
             const float* inputs[] = {in.data()};
             float* outputs[] = {out.data()};
-            tracks[i]->ProcessBlock(position / 1000.0, inputs, outputs, kBlock);
+            tracks[i]->ProcessBlock(position / 1000.0, position, inputs, outputs, kBlock);
         }
         if (moving)
             position += kBlock;

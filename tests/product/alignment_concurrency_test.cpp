@@ -175,7 +175,7 @@ void Play(std::vector<Group*> groups, bool moving, std::vector<MHarnessEditor*> 
                     const float* inputs[] = {in.data() + b * kAlignmentBlock};
                     float* outputs[] = {out.data() + b * kAlignmentBlock};
                     const double position = moving ? b * kAlignmentBlock / 24000.0 : 3.0;
-                    track.ProcessBlock(position, inputs, outputs, kAlignmentBlock);
+                    track.ProcessBlock(position, moving ? int64_t(b) * kAlignmentBlock : 0, inputs, outputs, kAlignmentBlock);
                     step.arrive_and_wait();
                 }
             });

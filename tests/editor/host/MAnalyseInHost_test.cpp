@@ -250,9 +250,9 @@ bool AnalysePointsAreTheGroupCurves(AnalyseTrack& track, std::string& why)
     for (int32_t curve = 0; curve < 2; ++curve) {
         std::vector<float> values(MReductionGraph::kPointCount);
         {
-            MLockGuard held(record.lock);
-            const MTrackAlignmentGroups::MCurves& curves = record.curves.Get(held);
-            std::memcpy(values.data(), curve == 0 ? curves.curveA : curves.curveB, values.size() * sizeof(float));
+            auto curves = std::make_unique<MTrackAlignmentGroups::MCurves>();
+            record.Read(*curves);
+            std::memcpy(values.data(), curve == 0 ? curves->curveA : curves->curveB, values.size() * sizeof(float));
         }
         MReductionGraph expected(product, curve);
         expected.ComputeMapping(editor->GetGraphEditor());
@@ -498,11 +498,10 @@ void RunAnalyseOnDisplay()
 
     // The aligned tracks add up: playing on, both curves settle at 0 dB.
     const auto settled = [&] {
-        MTrackAlignmentGroups::MGroupRecord& record = MTrackAlignmentGroups::GetRecord(first.GetGroup());
-        MLockGuard held(record.lock);
-        const MTrackAlignmentGroups::MCurves& curves = record.curves.Get(held);
+        auto curves = std::make_unique<MTrackAlignmentGroups::MCurves>();
+        MTrackAlignmentGroups::GetRecord(first.GetGroup()).Read(*curves);
         for (int32_t bin = 2; bin < MReductionGraph::kPointCount; ++bin)
-            if (curves.curveA[bin] < 0.99995f || curves.curveB[bin] < 0.99995f)
+            if (curves->curveA[bin] < 0.99995f || curves->curveB[bin] < 0.99995f)
                 return false;
         return true;
     };
