@@ -243,7 +243,7 @@ void TellArmed(const MGroupRecording& group, MNote note)
 
 // Chooses the evaluation once the group's recordings allow one: every armed
 // member is here, none is at its recording, none is broken, and each has a
-// complete recording or stopped playing (the host went a second past the
+// complete recording or stopped playing (the host went well past the
 // recording's end without it). Members of another size are left armed and
 // record again; members that stopped are left out. Under the lock.
 void ChooseEvaluation(MTrackAlignmentTrack& runner, const MGroupRecording& group, const MSynchronizerGuard& global)
@@ -270,8 +270,10 @@ void ChooseEvaluation(MTrackAlignmentTrack& runner, const MGroupRecording& group
         MTrackAlignmentTrack& member = *group.armed[i];
         if (RecordingSize(member, global) != size || member.fStep.Get(global).recordingFill == half)
             continue;
+        // A second, or eight of the longest blocks: more than hosts let one
+        // track's thread run ahead of another's.
         const double rate = member.GetSampleRate();
-        const int64_t grace = static_cast<int64_t>(std::clamp(rate, 1.0, 1e7));
+        const int64_t grace = std::max(static_cast<int64_t>(std::clamp(rate, 1.0, 1e7)), 8 * int64_t(group.longestBlock));
         const int64_t end = member.fRecordingStart.load(std::memory_order_relaxed) + half;
         if (group.clock >= end + grace)
             stopped = true;
@@ -340,7 +342,9 @@ void AlignRecordings(MTrackAlignmentTrack& runner)
         OffsetSpectrum(referenceSpectrum, size);
 
         // Lags -d .. d: the peak of a track delayed by L samples lies at half - 1 + L.
-        const int32_t d = std::max(runnerStep.maximumDelay, 0);
+        // Every armed member has the window and algorithm of the "Analyse" that armed it; the runner may be a
+        // member that was not armed at all.
+        const int32_t d = std::max(referenceStep.maximumDelay, 0);
         const int32_t low = std::max(0, half - 1 - d);
         const int32_t high = std::min(size - 1, half - 1 + d);
         const int32_t width = high - low + 1;
@@ -367,7 +371,7 @@ void AlignRecordings(MTrackAlignmentTrack& runner)
             const int32_t n = low + chosen;
             step.foundDelay = half - n - 1;
             minimum = std::min(minimum, step.foundDelay);
-            member.fInvertPhase.store(runnerStep.analysisAlgorithm == 1 && c[n] * inverseSize < 0.0f,
+            member.fInvertPhase.store(referenceStep.analysisAlgorithm == 1 && c[n] * inverseSize < 0.0f,
                 std::memory_order_relaxed);
         }
         reference.fInvertPhase.store(false, std::memory_order_relaxed);

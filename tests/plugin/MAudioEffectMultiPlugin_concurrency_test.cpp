@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -144,6 +145,51 @@ TEST(GroupRegistryLocks, TheStepRunsWithoutTheLockAndKeepsItsMembers)
     EXPECT_TRUE(changed.load());
     EXPECT_TRUE(removed.load());
     EXPECT_FALSE(runner.IsInGroupStep());
+}
+
+}  // namespace
+
+namespace {
+
+// An instance whose removal notice takes a while, as a T's own bookkeeping may.
+class MSlowNotified : public MAudioEffectMultiPlugin<MSlowNotified> {
+public:
+    MSlowNotified() { Register(); }
+    ~MSlowNotified() override { Unregister(); }
+    bool PrepareGroupStep(MSlowNotified* const*, int32_t, int32_t, const MSynchronizerGuard&) { return false; }
+    void RunGroupStep(MSlowNotified* const*, int32_t) {}
+    void InstanceRemoved(MSlowNotified* /*instance*/, int32_t /*index*/)
+    {
+        notices.fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::atomic<int32_t> notices{0};
+};
+
+// Instances removed on several threads at once: each removal tells every
+// instance that remains, and none is told after it is gone (the sanitizers
+// see the reads).
+TEST(GroupRegistryLocks, RemovalsOnSeveralThreadsTellOnlyInstancesThatRemain)
+{
+    constexpr int32_t kCount = 6;
+    std::vector<std::unique_ptr<MSlowNotified>> instances;
+    for (int32_t i = 0; i < kCount; ++i)
+        instances.push_back(std::make_unique<MSlowNotified>());
+    std::atomic<bool> go{false};
+    std::vector<std::thread> removers;
+    for (int32_t i = 0; i + 1 < kCount; ++i) {
+        removers.emplace_back([&, i] {
+            while (!go.load())
+                std::this_thread::yield();
+            instances[size_t(i)].reset();
+        });
+    }
+    go.store(true);
+    for (std::thread& remover : removers)
+        remover.join();
+    // The one left heard of every removal.
+    EXPECT_EQ(instances.back()->notices.load(), kCount - 1);
+    EXPECT_EQ(MAudioEffectMultiPlugin<MSlowNotified>::GetInstanceCount(), 1);
 }
 
 }  // namespace

@@ -139,7 +139,9 @@ TEST(TrackAlignmentAnalysis, WithoutAMainTrackOneDrawPicksTheReference)
         const int32_t lags[] = {0, 10, -6};
         for (int32_t lag : lags)
             tracks.push_back(CompleteTrack(source, lag, 1.0f));
-        Step(*tracks[0], global).maximumDelay = 50;
+        // Arming gives every member the pressed instance's window.
+        for (auto& track : tracks)
+            Step(*track, global).maximumDelay = 50;
         MTrackAlignmentTrack* members[] = {tracks[0].get(), tracks[1].get(), tracks[2].get()};
         MRandom::SetSeeds(seed, 1);
         const uint32_t drawn = MRandom::Step(seed);
@@ -175,7 +177,7 @@ TEST(TrackAlignmentAnalysis, AMemberRecordedAtAnotherRateIsLeftOutAndStaysArmed)
 }
 
 // Every member lines up with the latest one, whatever the group's size; the
-// runner's one set of work buffers serves them all.
+// reference's one transform serves them all.
 TEST(TrackAlignmentAnalysis, GroupsOfOneToTwentySixMembersLineUp)
 {
     // The test thread stands in for the registry: it holds the global lock.
@@ -193,8 +195,10 @@ TEST(TrackAlignmentAnalysis, GroupsOfOneToTwentySixMembersLineUp)
             latest = std::max(latest, lagOf(i));
         }
         tracks[0]->fMainTrack = true;
-        // The runner is the last member: the window and buffers are its own.
-        Step(*tracks.back(), global).maximumDelay = 30;
+        // Arming gives every member the pressed instance's window; the runner,
+        // the last member, lends its curve buffers, the reference its transform.
+        for (auto& track : tracks)
+            Step(*track, global).maximumDelay = 30;
         tracks.back()->ProcessGroup(members.data(), count, global);
         for (int32_t i = 0; i < count; ++i) {
             EXPECT_EQ(tracks[i]->fStartMark, MTrackAlignmentTrack::kIdle) << count << " " << i;
@@ -252,8 +256,10 @@ TEST(TrackAlignmentAnalysis, AnIncompleteRecordingIsNotEvaluated)
     EXPECT_EQ(Step(*second, global).recordingFill, static_cast<int32_t>(Step(*second, global).recording[0].size()) / 2);
 }
 
-// Blocks of output fed to the group step until the curves settle.
-void FeedCurves(MTrackAlignmentTrack& first, MTrackAlignmentTrack& second, float secondGain, int32_t frames)
+// Blocks of output fed to the group step until the curves settle; `silent`,
+// when given, is a member listed first that never hands over a block.
+void FeedCurves(MTrackAlignmentTrack& first, MTrackAlignmentTrack& second, float secondGain, int32_t frames,
+    MTrackAlignmentTrack* silent = nullptr)
 {
     MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
     const std::vector<float> source = Noise(4096 * frames, 7);
@@ -266,8 +272,8 @@ void FeedCurves(MTrackAlignmentTrack& first, MTrackAlignmentTrack& second, float
             const float* outputs[] = {block.data()};
             track->KeepOutputCopy(outputs, 512);
         }
-        MTrackAlignmentTrack* members[] = {&first, &second};
-        first.ProcessGroup(members, 2, global);
+        MTrackAlignmentTrack* members[] = {silent, &first, &second};
+        first.ProcessGroup(silent ? members : members + 1, silent ? 3 : 2, global);
     }
 }
 
@@ -297,6 +303,22 @@ TEST(TrackAlignmentAnalysis, CancellationCurvesFollowThePhaseOfTheTracks)
         }
         EXPECT_EQ(Step(first, global).frameFill, 0);
     }
+}
+
+// A member whose blocks miss the handover (its thread found the lock kept)
+// adds silence: the others' frames go on and the curves keep following them.
+TEST(TrackAlignmentAnalysis, AMemberThatHandsOverNothingLeavesTheCurvesGoing)
+{
+    MTrackAlignmentTrack silent, first, second;
+    for (MTrackAlignmentTrack* track : {&silent, &first, &second}) {
+        track->SetGroup(11);
+        track->InitTrack(1, 48000.0);
+    }
+    FeedCurves(first, second, -1.0f, 60, &silent);
+    MTrackAlignmentGroups::MCurves curves;
+    MTrackAlignmentGroups::GetRecord(11).Read(curves);
+    for (int32_t bin = 10; bin < MTrackAlignmentGroups::kCurveSize; bin += 97)
+        EXPECT_LE(curves.curveA[bin], 0.01f) << bin;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <barrier>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
@@ -273,6 +274,204 @@ TEST(AlignmentConcurrency, AStoppedTransportNeverRunsAGroupStep)
         EXPECT_EQ(track->fRequestedDelay, 0);
         EXPECT_NE(track->fStartMark, MTrackAlignmentTrack::kIdle);
     }
+}
+
+// Another thread keeps the group lock from construction until Release.
+class KeptGroupLock {
+public:
+    KeptGroupLock()
+        : fThread([this] {
+              MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
+              fKept.store(true);
+              while (!fRelease.load())
+                  std::this_thread::yield();
+          })
+    {
+        while (!fKept.load())
+            std::this_thread::yield();
+    }
+    ~KeptGroupLock() { Release(); }
+    void Release()
+    {
+        fRelease.store(true);
+        if (fThread.joinable())
+            fThread.join();
+    }
+
+private:
+    std::atomic<bool> fKept{false}, fRelease{false};
+    std::thread fThread;
+};
+
+class InterleavingEditor : public MTrackAlignmentUI {
+public:
+    void Wait(int32_t) override { onWait(++waits); }
+    void ShowInformationMessage(const MString&) override { ++messages; }
+    std::function<void(int32_t)> onWait;
+    int32_t waits = 0, messages = 0;
+};
+
+// Three tracks of one group, played block by block on this thread in the
+// order a test gives; track 2 is inverted.
+class AlignmentInterleavings : public ::testing::Test {
+protected:
+    static constexpr int32_t kGroup = 23;
+    static constexpr int32_t kBlock = 512;
+    static constexpr double kRate = 8192.0;
+    static constexpr int32_t kLags[3] = {0, 10, -7};
+    static constexpr int32_t kUntouched = 555;
+
+    void SetUp() override
+    {
+        std::mt19937 generator(41);
+        source = MakeSource(Source::kBroadband, 1 << 20, generator);
+        for (int32_t i = 0; i < 3; ++i) {
+            tracks.push_back(std::make_unique<MTrackAlignmentProcessor>());
+            tracks.back()->SetGroup(kGroup);
+            tracks.back()->Register();
+            tracks.back()->InitTrack(1, kRate);
+            tracks.back()->fRequestedDelay = kUntouched;
+            tracks.back()->fMaximumDelayValue = 0.01;
+        }
+        tracks[0]->fMainTrack = true;
+        tracks[2]->fEditor = &editor;
+    }
+
+    // One block of each listed track at the present position.
+    void PlayBlock(std::initializer_list<int32_t> which, int32_t n = kBlock)
+    {
+        std::vector<float> in(static_cast<size_t>(n)), out(static_cast<size_t>(n));
+        for (int32_t i : which) {
+            for (int32_t s = 0; s < n; ++s) {
+                const float value = source[static_cast<size_t>(4096 + position + s - kLags[i])];
+                in[size_t(s)] = i == 2 ? -value : value;
+            }
+            const float* inputs[] = {in.data()};
+            float* outputs[] = {out.data()};
+            tracks[size_t(i)]->ProcessBlock(position / 4096.0, position, inputs, outputs, n);
+        }
+    }
+    void PlayAll(int32_t blocks)
+    {
+        for (int32_t b = 0; b < blocks; ++b, position += kBlock)
+            PlayBlock({0, 1, 2});
+    }
+    // Every track right, or (where `mayLeaveOut`) that track left out with its delay.
+    void ExpectAligned(int32_t mayLeaveOut = -1)
+    {
+        int32_t latest = INT32_MIN;
+        for (int32_t i = 0; i < 3; ++i)
+            if (i != mayLeaveOut || tracks[size_t(i)]->fRequestedDelay != kUntouched)
+                latest = std::max(latest, kLags[i]);
+        for (int32_t i = 0; i < 3; ++i) {
+            if (i == mayLeaveOut && tracks[size_t(i)]->fRequestedDelay == kUntouched)
+                continue;
+            EXPECT_EQ(tracks[size_t(i)]->fRequestedDelay, latest - kLags[i]) << i;
+            EXPECT_EQ(tracks[size_t(i)]->fInvertPhase, i == 2) << i;
+        }
+    }
+    void TearDown() override { tracks[2]->fEditor = nullptr; }
+
+    std::vector<float> source;
+    std::vector<std::unique_ptr<MTrackAlignmentProcessor>> tracks;
+    InterleavingEditor editor;
+    int64_t position = 0;
+};
+
+// A set-up of one member on another thread lands between the click and the
+// group's next cycle, and a block of another member then misses the group
+// lock: it must not record a block before the others.
+TEST_F(AlignmentInterleavings, ASetUpBetweenTheClickAndTheNextCycleRecordsNoMemberEarly)
+{
+    PlayAll(4);
+    editor.onWait = [this](int32_t wait) {
+        if (wait == 1) {
+            std::thread([this] { tracks[0]->InitTrack(1, kRate); }).join();
+            {
+                KeptGroupLock kept;
+                PlayBlock({1});
+            }
+            PlayBlock({0, 2});
+            position += kBlock;
+        }
+        PlayAll(8);
+    };
+    EXPECT_TRUE(tracks[2]->Analyse());
+    EXPECT_EQ(editor.messages, 0);
+    ExpectAligned();
+}
+
+// During the recording the host does not call one member for three blocks
+// while another thread keeps the group lock (the others record without
+// it), and the lock stays kept until every recording is complete: that
+// member's recording has a gap. The group records again, or the
+// member is left out with its delay; no wrong delay comes of it.
+TEST_F(AlignmentInterleavings, AMemberNotPlayedWhileTheLockIsKeptIsNeverEvaluatedWithAGap)
+{
+    PlayAll(4);
+    editor.onWait = [this](int32_t wait) {
+        if (wait == 2) {
+            // No step runs while the lock is kept: when it is given back,
+            // every recording is complete, the gapped one too.
+            KeptGroupLock kept;
+            // Short blocks: the gap is shorter than the search window.
+            for (int32_t b = 0; b < 3; ++b, position += 16)
+                PlayBlock({0, 2}, 16);
+            PlayAll(40);
+        }
+        PlayAll(8);
+    };
+    EXPECT_TRUE(tracks[2]->Analyse());
+    ExpectAligned(1);
+    EXPECT_NE(tracks[1]->fAnalysisNote, MTrackAlignmentTrack::MAnalysisNote::kNone)
+        << "the gap was noticed and told";
+}
+
+// The editor paints the graph as often as it can while two members play on
+// their own threads, one the other's negation: painting holds no step back,
+// and the curves fall to full cancellation.
+TEST(AlignmentCurves, TheCurvesKeepUpdatingWhileTheyArePainted)
+{
+    constexpr int32_t kGroup = 24;
+    constexpr int32_t kBlock = 512;
+    constexpr int32_t kBlocks = 240;
+    std::mt19937 generator(43);
+    const std::vector<float> source = MakeSource(Source::kBroadband, kBlocks * kBlock, generator);
+    MTrackAlignmentProcessor tracks[2];
+    for (MTrackAlignmentProcessor& track : tracks) {
+        track.SetGroup(kGroup);
+        track.Register();
+        track.InitTrack(1, kRate);
+    }
+    std::atomic<bool> done{false};
+    std::thread painter([&] {
+        auto curves = std::make_unique<MTrackAlignmentGroups::MCurves>();
+        while (!done.load())
+            MTrackAlignmentGroups::GetRecord(kGroup).Read(*curves);
+    });
+    std::barrier step(2);
+    std::vector<std::thread> players;
+    for (int32_t t = 0; t < 2; ++t) {
+        players.emplace_back([&, t] {
+            std::vector<float> in(kBlock), out(kBlock);
+            for (int32_t b = 0; b < kBlocks; ++b) {
+                for (int32_t s = 0; s < kBlock; ++s)
+                    in[size_t(s)] = (t == 0 ? 1.0f : -1.0f) * source[size_t(b * kBlock + s)];
+                const float* inputs[] = {in.data()};
+                float* outputs[] = {out.data()};
+                tracks[t].ProcessBlock(b * kBlock / 24000.0, int64_t(b) * kBlock, inputs, outputs, kBlock);
+                step.arrive_and_wait();
+            }
+        });
+    }
+    for (std::thread& player : players)
+        player.join();
+    done.store(true);
+    painter.join();
+    MTrackAlignmentGroups::MCurves curves;
+    MTrackAlignmentGroups::GetRecord(kGroup).Read(curves);
+    for (int32_t bin = 10; bin < MTrackAlignmentGroups::kCurveSize; bin += 97)
+        EXPECT_LE(curves.curveA[bin], 0.05f) << bin;
 }
 
 }  // namespace

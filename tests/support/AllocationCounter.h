@@ -13,6 +13,14 @@
 #include <cstdlib>
 #include <new>
 
+// ThreadSanitizer's runtime reallocates while it starts a thread, before the
+// thread's own state exists: what runs then must carry no instrumentation.
+#if defined(__SANITIZE_THREAD__)
+#define KESTRUNE_UNINSTRUMENTED __attribute__((no_sanitize_thread, noinline))
+#else
+#define KESTRUNE_UNINSTRUMENTED
+#endif
+
 namespace {
 
 std::atomic<int> gAllocations{0};
@@ -20,7 +28,7 @@ thread_local bool tCounting = false;
 // When set, only the allocations made while it answers true count.
 thread_local bool (*tCountingWhen)() = nullptr;
 
-void CountAllocation()
+KESTRUNE_UNINSTRUMENTED void CountAllocation()
 {
     if (tCounting && (tCountingWhen == nullptr || tCountingWhen()))
         gAllocations.fetch_add(1, std::memory_order_relaxed);
@@ -132,7 +140,7 @@ FailureSweep SweepAllocationFailures(Build build)
 
 }  // namespace
 
-extern "C" void* realloc(void* pointer, size_t size)
+extern "C" KESTRUNE_UNINSTRUMENTED void* realloc(void* pointer, size_t size)
 {
     using Realloc = void* (*)(void*, size_t);
     static Realloc next = reinterpret_cast<Realloc>(dlsym(RTLD_NEXT, "realloc"));
