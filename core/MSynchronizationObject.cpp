@@ -104,40 +104,47 @@ constexpr int32_t kMaximumWriteHolds = 0x7fff;
 
 } // namespace
 
-MERWLock::MERWLock()
-{
-    if (pthread_key_create(&fKey, nullptr) != 0)
-        MThrow("Could not create thread local storage.");
-}
-
-MERWLock::~MERWLock()
-{
-    pthread_setspecific(fKey, nullptr); // a later lock may get the same key
-    pthread_key_delete(fKey);
-}
-
 void MERWLock::Count(std::atomic<int32_t>& total, int32_t change)
 {
     // Never two changes at once (see the totals), so no read-modify-write.
     total.store(total.load(std::memory_order_relaxed) + change, std::memory_order_relaxed);
 }
 
-MERWLock::Holds MERWLock::GetHolds() const
+MERWLock::ThreadHolds* MERWLock::FindThreadHolds()
+{
+    const uint32_t thread = CurrentThreadId();
+    for (ThreadHolds& entry : fThreadHolds)
+        if (entry.thread == thread)
+            return &entry;
+    return nullptr;
+}
+
+MERWLock::Holds MERWLock::GetHolds()
 {
     if (fWriter.load(std::memory_order_relaxed) == CurrentThreadId())
         return fWriterHolds;
-    const auto value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pthread_getspecific(fKey)));
-    return {static_cast<int32_t>(value & 0xffff), static_cast<int32_t>(value >> 16)};
+    const ThreadHolds* entry = FindThreadHolds();
+    return entry ? entry->holds : Holds{};
 }
 
 void MERWLock::SetHolds(const Holds& holds)
 {
-    if (fWriter.load(std::memory_order_relaxed) == CurrentThreadId()) {
+    ThreadHolds* entry = FindThreadHolds();
+    const bool writer = fWriter.load(std::memory_order_relaxed) == CurrentThreadId();
+    if (writer)
         fWriterHolds = holds;
+    if (writer || holds.read > 0 || holds.write > 0) {
+        // Within the room the wait set aside (a writer gets here from a wait).
+        if (!entry)
+            entry = &fThreadHolds.emplace_back(ThreadHolds{CurrentThreadId(), {}});
+        if (!writer)
+            entry->holds = holds;
         return;
     }
-    const uint32_t value = (static_cast<uint32_t>(holds.write) << 16) | static_cast<uint32_t>(holds.read);
-    pthread_setspecific(fKey, reinterpret_cast<void*>(static_cast<uintptr_t>(value)));
+    if (entry) {
+        *entry = fThreadHolds.back();
+        fThreadHolds.pop_back();
+    }
 }
 
 bool MERWLock::AcquireAsHolder(int mode)
@@ -180,6 +187,10 @@ bool MERWLock::ReleaseAsHolder(int mode)
 
 void MERWLock::BeginWait(int mode)
 {
+    // Room for this thread's entry, made before anything is counted, so
+    // that a failure leaves the lock as it was.
+    fThreadHolds.reserve(fThreadHolds.size() + size_t(fRoomSetAside) + 1);
+    ++fRoomSetAside;
     if (mode == kRead)
         return;
     ++fWaitingWriters;
@@ -233,6 +244,7 @@ void MERWLock::Acquired(int mode)
 
 void MERWLock::EndWait(bool, int mode)
 {
+    --fRoomSetAside;
     if (mode == kRead)
         return;
     --fWaitingWriters;
@@ -248,7 +260,7 @@ bool MERWLock::Released(int mode)
         return false; // not held by this thread: nothing to release
     --mine;
     Count(mode == kRead ? fReadHolds : fWriteHolds, -1);
-    if (mode != kRead && my.write == 0) // the remaining reads go back to the key
+    if (mode != kRead && my.write == 0) // the remaining reads go back to the thread's entry
         fWriter.store(0, std::memory_order_relaxed);
     SetHolds(my);
     return fReadHolds.load(std::memory_order_relaxed) == 0 && fWriteHolds.load(std::memory_order_relaxed) == 0;

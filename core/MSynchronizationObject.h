@@ -4,6 +4,8 @@
 #include "core/MSynchronizer.h"
 
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
 // A lock built in software over an inner MLock: Acquire polls the hooks, which
 // run with the inner lock held, and gives up the processor between tests.
@@ -50,17 +52,18 @@ private:
 // A read/write lock with per-thread counts: a thread may read and write again
 // while it holds, a writer may read, and a reader may go on to write when it
 // is the only reader. Writers have precedence over threads that start to
-// read. At most 65535 read holds and 32767 write holds per thread. Throws
-// "Could not create thread local storage." when the system has no key left.
-// The thread that writes takes and gives back further holds without the
-// inner lock: nobody else holds anything while it writes.
+// read. At most 65535 read holds and 32767 write holds per thread. Each
+// thread's holds are kept in the lock itself, so a lock takes none of the
+// process's thread-local keys (a window has one: a description of many
+// menus makes many windows). The thread that writes takes and gives back
+// further holds without the inner lock: nobody else holds anything while
+// it writes.
 class MERWLock : public MSynchronizationObject {
 public:
     static constexpr int kRead = 0;
     static constexpr int kWrite = 1;
 
-    MERWLock();
-    ~MERWLock() override;
+    MERWLock() = default;
 
     // Totals of all threads, for diagnostics and tests.
     int32_t GetReadHolds();
@@ -78,13 +81,19 @@ protected:
     bool MustGiveUp(int mode) override;
 
 private:
-    // One thread's holds; kept in the key as (write << 16) | read.
     struct Holds {
         int32_t read = 0;
         int32_t write = 0;
     };
-    Holds GetHolds() const;
+    struct ThreadHolds {
+        uint32_t thread;
+        Holds holds;
+    };
+    // With the inner lock held: the calling thread's holds, and storing
+    // them (no entry is kept for a thread that holds nothing).
+    Holds GetHolds();
     void SetHolds(const Holds& holds);
+    ThreadHolds* FindThreadHolds();
     static void Count(std::atomic<int32_t>& total, int32_t change);
 
     // Totals of all threads. Changed under the inner lock, or by the writer
@@ -98,10 +107,16 @@ private:
     // inner lock by that thread only, so a thread that reads its own id here
     // writes, and every other thread reads some other value.
     std::atomic<uint32_t> fWriter{0};
-    // The writer's own holds while it writes (kept in the key otherwise);
-    // only the writer touches them.
+    // The writer's own holds while it writes (kept in fThreadHolds
+    // otherwise); only the writer touches them.
     Holds fWriterHolds;
-    pthread_key_t fKey;
+    // The holds of every thread that holds the lock, under the inner lock.
+    // A thread that waits has room set aside for its entry, so taking the
+    // lock never allocates once the wait began; the writer's entry stays
+    // while it writes, so its last write hold gives its reads back to it
+    // without allocating either.
+    std::vector<ThreadHolds> fThreadHolds;
+    int32_t fRoomSetAside = 0;
 };
 
 // Holds an MSynchronizationObject in a mode for its scope; a null object holds

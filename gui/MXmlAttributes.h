@@ -23,9 +23,14 @@ constexpr int32_t kXmlMaximalDistance = 100000;
 // few megabytes.
 constexpr int64_t kXmlMaximalRecords = 300000;
 
+// What a menu costs the budget besides its items: it is a window of its own,
+// about the memory of eight controls.
+constexpr int64_t kXmlMenuRecords = 8;
+
 // While one is alive, the records a thread's loading makes add up against
 // one budget of kXmlMaximalRecords; a budget made inside another joins it.
-// MControl::LoadChildrenFromXml makes one, so a whole description shares it.
+// MControl::LoadChildrenFromXml makes one, so a whole description shares it,
+// and so do the menu readers (a menu bar, its menus and their sub-menus).
 class MXmlRecordBudget {
 public:
     MXmlRecordBudget() noexcept;

@@ -6,6 +6,7 @@
 #include "io/MFilePlatform.h"
 #include "io/MFileStream.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -218,17 +219,36 @@ void RemoveDirectory(const MString& path)
 
 void DeleteDirectory(const MString& path)
 {
-    MString folder = ExpandHomePath(path);
-    MStringList entries;
-    entries.Add(folder);
-    // A link, even to a folder, is removed itself: what it points to lies
+    DeleteDirectory(path, {});
+}
+
+void DeleteDirectory(const MString& path, const std::vector<ObjectIdentity>& kept)
+{
+    // Every entry, each folder before its contents (folder by folder, so
+    // that one listing is open at a time), and whether it is a folder. A
+    // link, even to a folder, is removed itself: what it points to lies
     // outside the tree.
-    if (IsDirectory(folder)) {
-        MString base;
-        GetFileList(true, true, base, folder, true, entries, nullptr);
+    MStringList entries;
+    std::vector<bool> folders;
+    entries.Add(ExpandHomePath(path));
+    folders.push_back(IsDirectory(entries[0]));
+    for (int32_t i = 0; i < entries.GetCount(); ++i) {
+        if (!folders[size_t(i)])
+            continue;
+        ObjectIdentity identity;
+        if (GetObjectIdentity(entries[i], identity.device, identity.inode) &&
+            std::find(kept.begin(), kept.end(), identity) != kept.end())
+            MThrowFormatted(MException::kGeneral, "The folder \"{0}\" cannot be deleted.", entries[i]);
+        DirectoryIterator listing;
+        listing.Open(entries[i], true, true, nullptr);
+        DirectoryEntry entry;
+        while (listing.Next(entry)) {
+            entries.Add(JoinPath(entries[i], entry.name));
+            folders.push_back(entry.isFolder);
+        }
     }
     for (int32_t i = entries.GetCount() - 1; i >= 0; --i) {
-        if (IsDirectory(entries[i]))
+        if (folders[size_t(i)])
             RemoveDirectory(entries[i]);
         else
             DeleteFile(entries[i]);

@@ -14,6 +14,7 @@
 #include "io/MFileType.h"
 
 #include <cstdint>
+#include <vector>
 
 class MBitmap;
 class MDateTime;
@@ -60,9 +61,21 @@ void SetFileAttributes(const MString& path, int32_t mode);
 void CreateDir(const MString& path);
 // Removes an empty folder. Throws "Could not remove directory \"{0}\".".
 void RemoveDirectory(const MString& path);
+// An object's device and inode numbers (GetObjectIdentity).
+struct ObjectIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const ObjectIdentity&) const = default;
+};
 // Removes a folder with everything in it, deepest entries first, the folder
-// last; the first failure stops it with that failure.
+// last; the first failure stops it with that failure. The whole tree is
+// listed before anything is removed (links are removed, never followed): a
+// folder in it that cannot be listed, or whose identity is one of kept (a
+// bind mount of a kept folder has its identity), stops the deletion before
+// anything is removed, the first with the listing's failure, the second
+// with "The folder \"{0}\" cannot be deleted." naming the folder met.
 void DeleteDirectory(const MString& path);
+void DeleteDirectory(const MString& path, const std::vector<ObjectIdentity>& kept);
 
 // ---- Files -----------------------------------------------------------------------
 

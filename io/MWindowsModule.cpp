@@ -12,6 +12,7 @@ std::atomic<MWindows*> gWindowManager{nullptr};
 std::atomic<void (*)(MWindows*)> gWindowStepper{nullptr};
 std::atomic<void (*)(MWindows*)> gWindowManagerDestroyer{nullptr};
 std::atomic<void (*)()> gSharedGraphicsReleaser{nullptr};
+std::atomic<void (*)()> gWindowManagerArrived{nullptr};
 
 void StepWindows(void*)
 {
@@ -30,7 +31,14 @@ MWindows* MGetWindowManager() noexcept
 
 void MSetWindowManager(MWindows* manager) noexcept
 {
-    gWindowManager.store(manager);
+    if (gWindowManager.exchange(manager) == nullptr && manager != nullptr)
+        if (void (*arrived)() = gWindowManagerArrived.load())
+            arrived();
+}
+
+void MSetWindowManagerArrivalHook(void (*arrived)()) noexcept
+{
+    gWindowManagerArrived.store(arrived);
 }
 
 void MSetWindowStepper(void (*step)(MWindows* manager)) noexcept

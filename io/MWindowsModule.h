@@ -59,6 +59,10 @@ private:
 // The process's window manager, or null (the state at load).
 MWindows* MGetWindowManager() noexcept;
 void MSetWindowManager(MWindows* manager) noexcept;
+// Called each time the process gets a window manager where it had none (on
+// the thread that sets it; it must not throw): what waited for windows to
+// tell the user (the presets' damage notices) can be told now.
+void MSetWindowManagerArrivalHook(void (*arrived)()) noexcept;
 // How the module tick steps every open window; installed by the GUI.
 void MSetWindowStepper(void (*step)(MWindows* manager)) noexcept;
 // How the module destroys a window manager it owns; installed by the GUI.

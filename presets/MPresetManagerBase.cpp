@@ -8,10 +8,14 @@
 #include "io/MClipboard.h"
 #include "io/MFileStream.h"
 #include "io/MModule.h"
+#include "io/MWindowsModule.h"
 #include "io/MXMLItem.h"
 #include "presets/MPresetExchange.h"
 
+#include <algorithm>
 #include <array>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -25,6 +29,30 @@ MString RootName(const MString& managerName)
     MString name = managerName;
     name += "presets";
     return name;
+}
+
+// The managers whose notices found no view to show them: each is asked again
+// once the process has a window manager. Never destroyed: a manager may go
+// while the process winds down.
+struct UntoldManagers {
+    std::mutex lock;
+    std::vector<MPresetManagerBase*> managers; // guarded by lock
+};
+
+UntoldManagers& Untold()
+{
+    static UntoldManagers* const untold = new UntoldManagers();
+    return *untold;
+}
+
+void TellUntoldManagers() noexcept
+{
+    UntoldManagers& untold = Untold();
+    std::lock_guard<std::mutex> guard(untold.lock);
+    for (MPresetManagerBase* manager : untold.managers)
+        MEntryPoint("MPresetManagerBase::TellUntoldManagers", [manager] { manager->TellDamagedFilesLater(); });
+    // Each that still cannot tell comes back.
+    untold.managers.clear();
 }
 
 }  // namespace
@@ -48,7 +76,7 @@ bool MPresetViewPort::AskPresetName(MString&, MString&, MControl*)
 
 void MPresetViewPort::ShowErrorMessage(const MString&, MControl*) {}
 
-void MPresetViewPort::ReportDamagedFile(const MString&, const MString&, const MString&) {}
+void MPresetViewPort::ReportDamagedFiles(const MArray<MDamagedPresetsFile>&) {}
 
 MPresetViewPort& MPresetViewPort::Headless()
 {
@@ -81,11 +109,11 @@ void MPresetManagerBase::TellDamagedFilesLater()
         fDamagedFileEvent.PostIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
 }
 
-void MPresetManagerBase::AddDamagedFiles(MArray<DamagedFileNotice>&& notices)
+void MPresetManagerBase::AddDamagedFiles(MArray<MDamagedPresetsFile>&& notices)
 {
     {
         std::lock_guard<std::mutex> guard(fDamagedFiles.lock);
-        for (DamagedFileNotice& notice : notices)
+        for (MDamagedPresetsFile& notice : notices)
             fDamagedFiles.pending.Add(std::move(notice));
     }
     fDamagedFileEvent.PostIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
@@ -93,23 +121,33 @@ void MPresetManagerBase::AddDamagedFiles(MArray<DamagedFileNotice>&& notices)
 
 void MPresetManagerBase::OnTellDamagedFiles(MOnNotifyParams*)
 {
-    // Nobody could read it: kept for the next view.
-    if (!fView->ShowsUser())
+    // Nobody could read it: kept for the next view, or for the window
+    // manager the process has none of yet.
+    if (!fView->ShowsUser()) {
+        MEntryPoint("MPresetManagerT::OnTellDamagedFiles", [this] {
+            UntoldManagers& untold = Untold();
+            std::lock_guard<std::mutex> guard(untold.lock);
+            if (std::find(untold.managers.begin(), untold.managers.end(), this) == untold.managers.end())
+                untold.managers.push_back(this);
+            MSetWindowManagerArrivalHook(&TellUntoldManagers);
+        });
         return;
-    MArray<DamagedFileNotice> notices;
+    }
+    MArray<MDamagedPresetsFile> notices;
     {
         std::lock_guard<std::mutex> guard(fDamagedFiles.lock);
         std::swap(notices, fDamagedFiles.pending);
     }
-    MEntryPoint("MPresetManagerT::OnTellDamagedFiles", [&] {
-        for (const DamagedFileNotice& notice : notices)
-            fView->ReportDamagedFile(notice.path, notice.movedTo, notice.message);
-    });
+    if (notices.IsEmpty())
+        return;
+    // What waited is told at once, in one notice: a box per file would
+    // stand a user before dozens of boxes to click away unread.
+    MEntryPoint("MPresetManagerT::OnTellDamagedFiles", [&] { fView->ReportDamagedFiles(notices); });
 }
 
 void MPresetManagerBase::HandOverDamagedFiles() noexcept
 {
-    MArray<DamagedFileNotice> notices;
+    MArray<MDamagedPresetsFile> notices;
     {
         std::lock_guard<std::mutex> guard(fDamagedFiles.lock);
         std::swap(notices, fDamagedFiles.pending);
@@ -130,6 +168,12 @@ void MPresetManagerBase::HandOverDamagedFiles() noexcept
 
 MPresetManagerBase::~MPresetManagerBase()
 {
+    {
+        UntoldManagers& untold = Untold();
+        std::lock_guard<std::mutex> guard(untold.lock);
+        untold.managers.erase(std::remove(untold.managers.begin(), untold.managers.end(), this),
+                              untold.managers.end());
+    }
     HandOverDamagedFiles();
 }
 
@@ -268,8 +312,8 @@ void MPresetManagerBase::ReloadFromFile()
         break;
     case MPresetsFileRead::kDamaged: {
         fFileUnreadable = false;
-        MArray<DamagedFileNotice> found;
-        found.Add(DamagedFileNotice{path, movedTo, message});
+        MArray<MDamagedPresetsFile> found;
+        found.Add(MDamagedPresetsFile{path, movedTo, message});
         AddDamagedFiles(std::move(found));
         break;
     }

@@ -49,7 +49,8 @@ public:
     // through the next view set here.
     void SetViewPort(MPresetViewPort* view);
     // Damaged presets files not told yet are told once the event queue runs,
-    // when the view can show them (else they stay for the next view).
+    // when the view can show them, all in one notice; else they stay for the
+    // next view, or for the window manager the process has none of yet.
     void TellDamagedFilesLater();
     MPresetViewPort& GetViewPort() const { return *fView; }
 
@@ -310,23 +311,17 @@ private:
     bool fUnsavedChange = false;
     // Presets files moved aside that the user has not been told of yet; each
     // is told once, through the view, after the operation that found it (a
-    // message box must not stand while the file's lock is held).
-    struct DamagedFileNotice {
-        MString path;
-        MString movedTo;
-        MString message;
-    };
-    // A manager may read its file on a host's thread (a state load) and go
-    // on another.
+    // message box must not stand while the file's lock is held). A manager
+    // may read its file on a host's thread (a state load) and go on another.
     struct DamagedFileNotices {
         std::mutex lock;
-        MArray<DamagedFileNotice> pending; // guarded by lock
+        MArray<MDamagedPresetsFile> pending; // guarded by lock
     };
     DamagedFileNotices fDamagedFiles;
     NotifyEvent fDamagedFileEvent;
     void OnTellDamagedFiles(MOnNotifyParams* params);
     // Queues notices to be told and asks for the telling.
-    void AddDamagedFiles(MArray<DamagedFileNotice>&& notices);
+    void AddDamagedFiles(MArray<MDamagedPresetsFile>&& notices);
     // A manager that goes before it could tell what it found leaves it to
     // one that stays for the process's life.
     void HandOverDamagedFiles() noexcept;

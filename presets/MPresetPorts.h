@@ -4,6 +4,7 @@
 // show it. The core calls only these; later owners and the window code fill
 // them in.
 
+#include "core/MArray.h"
 #include "core/MString.h"
 
 #include <cstdint>
@@ -11,6 +12,14 @@
 class MContent;
 class MControl;
 class MXMLItem;
+
+// A presets file that did not parse, moved aside: where it was, where it is
+// kept, and the reader's message.
+struct MDamagedPresetsFile {
+    MString path;
+    MString movedTo;
+    MString message;
+};
 
 // What a manager needs of its owner.
 class MPresetOwnerPort {
@@ -53,8 +62,8 @@ public:
     virtual bool AskPresetName(MString& name, MString& info, MControl* parent);
     // An error box with the message.
     virtual void ShowErrorMessage(const MString& message, MControl* parent);
-    // The presets file that did not parse was moved aside to movedTo.
-    virtual void ReportDamagedFile(const MString& path, const MString& movedTo, const MString& message);
+    // Presets files that did not parse were moved aside: all in one notice.
+    virtual void ReportDamagedFiles(const MArray<MDamagedPresetsFile>& files);
     // The document was rebuilt from the file: an open window must drop every
     // pointer into the old document before it goes.
     virtual void DocumentReplaced() {}

@@ -73,9 +73,9 @@ void MPresetStandardView::ShowErrorMessage(const MString& message, MControl* par
     Target().ShowErrorMessage(message, parent);
 }
 
-void MPresetStandardView::ReportDamagedFile(const MString& path, const MString& movedTo, const MString& message)
+void MPresetStandardView::ReportDamagedFiles(const MArray<MDamagedPresetsFile>& files)
 {
-    Target().ReportDamagedFile(path, movedTo, message);
+    Target().ReportDamagedFiles(files);
 }
 
 void MPresetStandardView::DocumentReplaced()

@@ -30,7 +30,7 @@ public:
     bool ShowsUser() const override;
     bool AskPresetName(MString& name, MString& info, MControl* parent) override;
     void ShowErrorMessage(const MString& message, MControl* parent) override;
-    void ReportDamagedFile(const MString& path, const MString& movedTo, const MString& message) override;
+    void ReportDamagedFiles(const MArray<MDamagedPresetsFile>& files) override;
     void DocumentReplaced() override;
     void UpdateCaption(const MString& name) override;
     void RefreshOwnerControl(MControl* control) override;

@@ -6,6 +6,7 @@
 #include "formats/instance/MFormatAdapter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "core/MException.h"
@@ -201,26 +202,53 @@ void MFormatAdapter::ForgetKept() noexcept
 {
     fKeptChanges.clear();
     fKeptEvents.clear();
+    if (fOpenKeptNoteCount > 0)
+        std::memset(fOpenKeptNotes, 0, sizeof fOpenKeptNotes);
+    fOpenKeptNoteCount = 0;
 }
 
 void MFormatAdapter::KeepChange(uint32_t id, double value) noexcept
 {
-    for (MKeptChange& change : fKeptChanges) {
-        if (change.id == id) {
-            change.value = value;
-            return;
-        }
+    const size_t eventsBefore = fKeptEvents.size();
+    const auto kept = std::find_if(fKeptChanges.begin(), fKeptChanges.end(),
+                                   [id](const MKeptChange& change) { return change.id == id; });
+    if (kept != fKeptChanges.end() && kept->eventsBefore == eventsBefore) {
+        kept->value = value;
+    } else if (kept != fKeptChanges.end()) {
+        // An event was kept since: the change moves behind it, and behind
+        // every other kept change, which all came earlier.
+        std::rotate(kept, kept + 1, fKeptChanges.end());
+        fKeptChanges.back() = MKeptChange{id, value, eventsBefore};
+    } else if (fKeptChanges.size() < fKeptChanges.capacity()) {
+        fKeptChanges.push_back(MKeptChange{id, value, eventsBefore});
+    } else {
+        fDroppedKept.fetch_add(1, std::memory_order_relaxed);
     }
-    // Room for every id the host knows was made; an unknown id beyond it
-    // is not worth an allocation on the audio thread.
-    if (fKeptChanges.size() < fKeptChanges.capacity())
-        fKeptChanges.push_back(MKeptChange{id, value});
 }
 
 void MFormatAdapter::KeepEvent(const MMIDIEvent& event) noexcept
 {
-    if (fKeptEvents.size() < fKeptEvents.capacity())
+    const uint8_t kind = event.status & 0xf0;
+    const bool on = kind == 0x90 && (event.data2 & 127) != 0;
+    const bool off = kind == 0x80 || (kind == 0x90 && !on);
+    uint16_t& open = fOpenKeptNotes[event.status & 15][event.data1 & 127];
+    if (off && open > 0) {
+        --open;
+        --fOpenKeptNoteCount;
         fKeptEvents.push_back(event);
+        return;
+    }
+    // The room left holds the note-offs of the kept note-ons first.
+    const size_t needed = on ? 2 : 1;
+    if (fKeptEvents.size() + fOpenKeptNoteCount + needed > fKeptEvents.capacity()) {
+        fDroppedKept.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    fKeptEvents.push_back(event);
+    if (on) {
+        ++open;
+        ++fOpenKeptNoteCount;
+    }
 }
 
 // The block holds the set-up lock, so only a short main-thread step can hold
@@ -250,8 +278,8 @@ void MFormatAdapter::PlayEvent(const MMIDIEvent& event) noexcept
     fPlugin->ScheduleMIDIEvent(event.sampleOffset, event);
 }
 
-// Kept changes, then kept events in their order, at the block's start. While
-// the processing lock is busy they all stay kept.
+// Kept changes and events in the order they came, at the block's start.
+// While the processing lock is busy they all stay kept.
 void MFormatAdapter::PlayKept() noexcept
 {
     if (fKeptChanges.empty() && fKeptEvents.empty())
@@ -263,12 +291,17 @@ void MFormatAdapter::PlayKept() noexcept
 
 void MFormatAdapter::PlayKeptLocked() noexcept
 {
-    for (const MKeptChange& change : fKeptChanges)
-        MEntryPoint("MFormatAdapter::ApplyChange", [&] { ApplyChange(change.id, 0, change.value); });
-    fKeptChanges.clear();
-    for (const MMIDIEvent& event : fKeptEvents)
-        fPlugin->ScheduleMIDIEvent(0, event);
-    fKeptEvents.clear();
+    size_t next = 0;
+    for (size_t played = 0;; ++played) {
+        for (; next < fKeptChanges.size() && fKeptChanges[next].eventsBefore == played; ++next) {
+            const MKeptChange& change = fKeptChanges[next];
+            MEntryPoint("MFormatAdapter::ApplyChange", [&] { ApplyChange(change.id, 0, change.value); });
+        }
+        if (played == fKeptEvents.size())
+            break;
+        fPlugin->ScheduleMIDIEvent(0, fKeptEvents[played]);
+    }
+    ForgetKept();
 }
 
 MFormatAdapter::MBlockSetup::MBlockSetup(MFormatAdapter& adapter) noexcept

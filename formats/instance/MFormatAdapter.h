@@ -26,7 +26,7 @@ struct MProductDescription;
 class MFormatAdapter : public MAudioPluginAdapter {
 public:
     // Events a busy set-up or processing lock keeps, at the most; changes are
-    // kept one per id.
+    // kept one per id. A kept note-on keeps room for its note-off besides.
     static constexpr size_t kKeptEventRoom = 1024;
     // Gestures open at once before the list grows.
     static constexpr size_t kGestureRoom = 256;
@@ -46,6 +46,9 @@ public:
     }
     int32_t GetKeptChangeCount() const noexcept { return int32_t(fKeptChanges.size()); }
     int32_t GetKeptEventCount() const noexcept { return int32_t(fKeptEvents.size()); }
+    // Changes and events a busy set-up or processing lock could not keep for
+    // want of room, since the adapter was made (any thread may read it).
+    uint32_t GetDroppedKeptCount() const noexcept { return fDroppedKept.load(std::memory_order_relaxed); }
 
     // The plug-in's automation to the host, the same in every format: while
     // the sending-automation count is raised, a parameter the host knows has
@@ -157,6 +160,8 @@ private:
     struct MKeptChange {
         uint32_t id;
         double value;
+        // The kept events it came after: it plays after them.
+        size_t eventsBefore;
     };
 
     // With the gesture lock held: opens or restarts one gesture; within
@@ -164,7 +169,13 @@ private:
     void OpenGestureLocked(int32_t index, bool fixedRoom);
     // With the gesture lock held: the openings left in the queue.
     void OpenRequestedGesturesLocked(bool fixedRoom);
+    // A change replaces its id's kept value, which no longer plays, and
+    // plays after the events kept so far. Room for every id the host knows
+    // was made; an id beyond it is dropped and counted.
     void KeepChange(uint32_t id, double value) noexcept;
+    // An event is kept in order. A note-off whose note-on is kept always
+    // finds room: a note-on is kept only while room for its note-off is
+    // left besides. Beyond the room an event is dropped and counted.
     void KeepEvent(const MMIDIEvent& event) noexcept;
     // With the set-up lock held: a change or an event now (an event at its
     // offset), after what is kept; kept while the processing lock is busy.
@@ -180,9 +191,14 @@ private:
     int32_t fUncountedSamples = 0;
     MTransportFollower fTransport;
     // What blocks that met a busy set-up kept (audio thread only; room is
-    // made on the main thread).
+    // made on the main thread), the changes in the order they play.
     std::vector<MKeptChange> fKeptChanges;
     std::vector<MMIDIEvent> fKeptEvents;
+    // Kept note-ons whose note-off was not kept yet, per channel and note,
+    // and in all.
+    uint16_t fOpenKeptNotes[16][128] = {};
+    size_t fOpenKeptNoteCount = 0;
+    std::atomic<uint32_t> fDroppedKept{0};
 };
 
 // A block's hold on the plug-in object's set-up lock (audio thread), which

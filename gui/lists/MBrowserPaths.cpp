@@ -4,6 +4,8 @@
 #include "io/MFile.h"
 #include "io/MModule.h"
 
+#include <vector>
+
 bool MPathBelowRoot(const MString& path, const MString& root, MString& relative)
 {
     const MString full = ExpandHomePath(path);
@@ -37,4 +39,16 @@ bool MIsProtectedFolder(const MString& path)
             return true;
     }
     return false;
+}
+
+void MDeleteUnprotectedFolder(const MString& path)
+{
+    std::vector<MFile::ObjectIdentity> protectedFolders;
+    MFile::ObjectIdentity identity;
+    if (MFile::GetObjectIdentity(MString("/"), identity.device, identity.inode))
+        protectedFolders.push_back(identity);
+    for (int32_t index = 0; index < MModule::kFolderCount; ++index)
+        if (MFile::GetObjectIdentity(MModule::GetSpecialFolderPath(index), identity.device, identity.inode))
+            protectedFolders.push_back(identity);
+    MFile::DeleteDirectory(path, protectedFolders);
 }

@@ -13,6 +13,12 @@ bool MPathBelowRoot(const MString& path, const MString& root, MString& relative)
 // folder that holds one of them, however the path or HOME is spelled
 // (links, "//", "/./"): deleting any of them loses what they hold.
 bool MIsProtectedFolder(const MString& path);
+// Deletes the folder with everything in it (MFile::DeleteDirectory) unless
+// a folder anywhere in its tree is "/" or a special folder, by device and
+// inode: a bind mount of home inside it is home. The whole tree is walked
+// first, so a refused deletion deletes nothing; it throws "The folder
+// \"{0}\" cannot be deleted." naming the folder met.
+void MDeleteUnprotectedFolder(const MString& path);
 // The index of the entry called name: the one spelt exactly so, else the
 // first that differs only in letter case (a user typing a name need not
 // match its case); -1 when none. nameAt(i) gives entry i's name.

@@ -394,7 +394,7 @@ void MDirectoryTreeControl::OnDeleteDirectory(MOnClickParams*)
         if (node != fSelectedItem)
             return;
         try {
-            MFile::DeleteDirectory(path);
+            MDeleteUnprotectedFolder(path);
         } catch (const MException& exception) {
             MShowBrowserError(exception.GetMessage(), this);
             return;

@@ -438,10 +438,14 @@ void MMenuChain::ComputeMenuSize(int32_t& width, int32_t& height)
 
 void MMenu::LoadFromXml(const MXMLItem& element)
 {
+    // Each item is a record of the description, each sub-menu a window too.
+    const MXmlRecordBudget budget;
     MMenuT::LoadFromXml(element);
     for (const MXMLItem* child : element.GetSubItems()) {
         if (!IsMenuItemElement(*child))
             continue;
+        const bool hasSubMenu = HasMenuItemElements(*child);
+        ChargeXmlRecords(hasSubMenu ? 1 + kXmlMenuRecords : 1);
         int32_t icon = -1;
         if (const MAttribute* name = child->FindAttribute("icon"))
             icon = MStdIcon::EnumFromName(name->value);
@@ -449,7 +453,7 @@ void MMenu::LoadFromXml(const MXMLItem& element)
         if (const MAttribute* value = child->FindAttribute("id"))
             id = value->value.ToInteger(10);
         auto item = std::make_unique<MMenuItem>(child->GetAttribute("text", MString()), icon, id);
-        if (HasMenuItemElements(*child)) {
+        if (hasSubMenu) {
             auto subMenu = std::make_unique<MMenu>(nullptr, MString());
             subMenu->LoadFromXml(*child);
             item->SetSubMenu(subMenu.release(), true);

@@ -11,6 +11,7 @@
 #include "gui/MContentDrawing.h"
 #include "gui/MGUIMessage.h"
 #include "gui/MStyle.h"
+#include "gui/MXmlAttributes.h"
 #include "gui/controls/MControlContent.h"
 #include "gui/lists/MDrawerClip.h"
 #include "gui/lists/MMenu.h"
@@ -368,13 +369,17 @@ template class MMenuBarT<MMenu>;
 
 void MMenuBar::LoadFromXml(const MXMLItem& element)
 {
+    // The entries and their menus are records of the description.
+    const MXmlRecordBudget budget;
     MControl::LoadFromXml(element);
     for (const MXMLItem* child : element.GetSubItems()) {
         if (!IsMenuBarItemElement(*child))
             continue;
+        ChargeXmlRecords(1);
         std::unique_ptr<MMenu> menu;
         for (const MXMLItem* grandChild : child->GetSubItems()) {
             if (IsMenuBarItemElement(*grandChild)) {
+                ChargeXmlRecords(kXmlMenuRecords);
                 menu = std::make_unique<MMenu>(nullptr, MString());
                 menu->LoadFromXml(*child);
                 break;

@@ -1225,15 +1225,39 @@ void MPresetWindowView::RefreshOwnerControl(MControl* control)
     control->Invalidate();
 }
 
-void MPresetWindowView::ReportDamagedFile(const MString& path, const MString& movedTo, const MString& message)
+void MPresetWindowView::ReportDamagedFiles(const MArray<MDamagedPresetsFile>& files)
 {
-    MString text = MStringFormatter::Format(
-        PresetWindowText("The presets file \"{0}\" is damaged and has been kept as \"{1}\". New presets are saved in a "
-                         "new file."),
-        path, movedTo);
-    if (!message.IsEmpty()) {
-        text += "\n\n";
-        text += message;
+    if (files.IsEmpty())
+        return;
+    MString text;
+    if (files.GetCount() == 1) {
+        const MDamagedPresetsFile& file = files[0];
+        text = MStringFormatter::Format(
+            PresetWindowText("The presets file \"{0}\" is damaged and has been kept as \"{1}\". New presets are "
+                             "saved in a new file."),
+            file.path, file.movedTo);
+        if (!file.message.IsEmpty()) {
+            text += "\n\n";
+            text += file.message;
+        }
+    } else {
+        // Many files (found while no window could show them) in one box: the
+        // first few by name, where each is kept, and how many more.
+        constexpr int32_t kNamed = 5;
+        text = MStringFormatter::Format(
+            PresetWindowText("{0} presets files are damaged and have been kept aside. New presets are saved in new "
+                             "files."),
+            files.GetCount());
+        text += "\n";
+        for (int32_t i = 0; i < std::min(files.GetCount(), kNamed); ++i) {
+            text += "\n";
+            text += MStringFormatter::Format(PresetWindowText("\"{0}\" is kept as \"{1}\"."), files[i].path,
+                                             files[i].movedTo);
+        }
+        if (files.GetCount() > kNamed) {
+            text += "\n";
+            text += MStringFormatter::Format(PresetWindowText("And {0} more."), files.GetCount() - kNamed);
+        }
     }
     fDialogs.ShowError(fWindow && fWindow->IsShown() ? fWindow.get() : nullptr, text);
 }

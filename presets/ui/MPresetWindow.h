@@ -199,7 +199,7 @@ public:
     bool AskPresetName(MString& name, MString& info, MControl* parent) override;
     void ShowErrorMessage(const MString& message, MControl* parent) override;
     // An error box naming the damaged file and where it was kept.
-    void ReportDamagedFile(const MString& path, const MString& movedTo, const MString& message) override;
+    void ReportDamagedFiles(const MArray<MDamagedPresetsFile>& files) override;
     void DocumentReplaced() override;
     // The owner's control (else the control whose caption bar holds the
     // presets button) shows the settings just applied.

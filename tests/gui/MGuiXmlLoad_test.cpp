@@ -1,17 +1,22 @@
 // A GUI description that throws part way leaves what was made so far to
 // the window, which frees it: nothing leaks (the sanitizer build's leak
-// check sees every case), and the window still lays out.
+// check sees every case), and the window still lays out. What a
+// description makes shares one budget, its menus included.
 
 #include <algorithm>
 #include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include "core/MException.h"
 #include "gui/MControl.h"
 #include "gui/MLayoutGrid.h"
+#include "gui/MXmlAttributes.h"
 #include "gui/controls/MSplitter.h"
+#include "gui/lists/MMenu.h"
+#include "gui/lists/MMenuBar.h"
 #include "io/MXMLItem.h"
 #include "tests/io/XMLTestSupport.h"
 #include "tests/io/StreamTestSupport.h"
@@ -42,6 +47,15 @@ std::string LoadMessage(MControl& window, const MXMLItem& element)
         return Text(e.GetMessage());
     }
     return std::string();
+}
+
+// A description of one element repeated between an opening and a close.
+std::string Repeated(const char* open, const char* element, int count, const char* close)
+{
+    std::string text = open;
+    for (int i = 0; i < count; ++i)
+        text += element;
+    return text + close;
 }
 
 TEST(GuiXmlLoad, AThrowMidLoadLeavesAWholeTree)
@@ -165,12 +179,10 @@ TEST(GuiXmlLoad, TheRecordsOfADescriptionShareOneBudget)
     const Case cases[] = {{1500, true}, {4, false}};
     for (const Case& c : cases) {
         gui_test::TestWindows test;
-        std::string text = "<window><panel>";
-        for (int i = 0; i < c.splitters; ++i)
-            text += "<splitter columns=\"256\" rows=\"256\"/>";
-        text += "</panel></window>";
         MXMLItem element;
-        ASSERT_TRUE(LoadText(element, text)) << c.splitters;
+        ASSERT_TRUE(LoadText(element, Repeated("<window><panel>", "<splitter columns=\"256\" rows=\"256\"/>",
+                                               c.splitters, "</panel></window>")))
+            << c.splitters;
         const size_t heldBefore = HeldHeapBytes();
         const auto start = std::chrono::steady_clock::now();
         MControl window(nullptr, "loaded");
@@ -193,3 +205,46 @@ TEST(GuiXmlLoad, TheRecordsOfADescriptionShareOneBudget)
 }
 
 }  // namespace
+
+// A menu is a window of its own: a description's menu bar, its menus and
+// their items are charged to its budget like its controls, and no window's
+// lock takes one of the process's 1,024 thread-local keys, so a description
+// of 1,100 sub-menus (once refused, and 1,000 left the host 23 keys) loads
+// and leaves the host its keys.
+TEST(GuiXmlLoad, MenusAreChargedToTheBudgetAndTakeNoThreadKey)
+{
+    // The bar (1), its entry (1) and the entry's menu (8), then per
+    // sub-menu its item (1), its window (8) and the item in it (1).
+    constexpr int64_t kBar = 1 + 1 + kXmlMenuRecords;
+    constexpr int64_t kSubMenu = 1 + kXmlMenuRecords + 1;
+    struct Case {
+        int64_t spent; // by the description's other records before the bar
+        int subMenus;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, 1100, ""},
+        {kXmlMaximalRecords - kBar - 5 * kSubMenu, 5, ""},
+        {kXmlMaximalRecords - kBar - 5 * kSubMenu, 6,
+         "The GUI description makes more than 300000 rows, cells and controls."},
+    };
+    for (const Case& c : cases) {
+        gui_test::TestWindows test;
+        MXMLItem element;
+        ASSERT_TRUE(LoadText(element, Repeated("<window><menubar><item text=\"Menu\">",
+                                               "<item text=\"Sub\"><item text=\"Leaf\"/></item>", c.subMenus,
+                                               "</item></menubar></window>")));
+        MControl window(nullptr, "loaded");
+        const MXmlRecordBudget budget;
+        ChargeXmlRecords(c.spent);
+        EXPECT_EQ(LoadMessage(window, element), c.message) << c.subMenus;
+        auto* bar = window.GetChildCount() == 1 ? dynamic_cast<MMenuBar*>(window.GetChild(0)) : nullptr;
+        ASSERT_NE(bar, nullptr);
+        // A refused menu is not made.
+        MMenu* menu = bar->GetItemCount() == 1 ? bar->GetItem(0)->menu : nullptr;
+        EXPECT_EQ(menu ? menu->GetItemCount() : 0, c.message[0] ? 0 : c.subMenus) << c.subMenus;
+        pthread_key_t key;
+        ASSERT_EQ(pthread_key_create(&key, nullptr), 0) << c.subMenus;
+        pthread_key_delete(key);
+    }
+}

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -261,6 +262,40 @@ TEST_F(DeleteTest, DeleteDirectoryRemovesTheTreeButNothingALinkNames)
     MFile::DeleteDirectory(At("tree"));
     EXPECT_EQ(Names("."), std::vector<std::string>{"outside"});
     EXPECT_EQ(Tree(Path("outside")), (std::map<std::string, std::string>{{"keep", "file keep"}}));
+}
+
+// The whole tree is walked before anything goes: a kept folder met anywhere
+// in it (by identity, as a bind mount of it would be met) stops the
+// deletion with nothing deleted, files listed before it included; a kept
+// folder a link names is outside the tree.
+TEST_F(DeleteTest, DeleteDirectoryMeetingAKeptFolderDeletesNothing)
+{
+    struct Case {
+        const char* kept;
+        const char* refused; // null: the tree goes
+    };
+    const Case cases[] = {{"tree/a/b", "tree/a/b"}, {"tree", "tree"}, {"outside", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept);
+        for (const char* folder : {"outside", "tree", "tree/a", "tree/a/b"})
+            MakeFolder(folder);
+        for (const char* file : {"outside/keep", "tree/first", "tree/a/file", "tree/a/b/deep", "tree/z"})
+            WriteFile(file, "x");
+        MakeLink("tree/a/link", Path("outside"));
+        MFile::ObjectIdentity kept;
+        ASSERT_TRUE(MFile::GetObjectIdentity(At(c.kept), kept.device, kept.inode));
+        if (c.refused) {
+            const MException failure = Thrown([&] { MFile::DeleteDirectory(At("tree"), {kept}); });
+            EXPECT_EQ(Text(failure.GetMessage()), "The folder \"" + Path(c.refused) + "\" cannot be deleted.");
+            EXPECT_EQ(Tree(Path("tree")).size(), 7u);
+        } else {
+            MFile::DeleteDirectory(At("tree"), {kept});
+            EXPECT_EQ(Names("."), std::vector<std::string>{"outside"});
+        }
+        EXPECT_EQ(ReadFile("outside/keep"), "x");
+        std::filesystem::remove_all(Path("tree"));
+        std::filesystem::remove_all(Path("outside"));
+    }
 }
 
 TEST_F(DeleteTest, DeleteDirectoryOfALinkRemovesTheLinkOnly)

@@ -1,9 +1,14 @@
 // A presets file that does not parse, or was cut short, is kept aside and
-// the user is told once, naming the kept file; an empty or blank file is an
+// the user is told once, naming the kept file, also when it was found
+// before the process had a window manager; an empty or blank file is an
 // empty library that every command of the window can fill.
+#include "gui/MWindows.h"
+#include "platform/carbon/EventLoop.h"
 #include "presets/MPresetManagerBase.h"
+#include "presets/MPresetStandardView.h"
 #include "presets/ui/MPresetWindow.h"
 #include "tests/presets/PresetWindowTestSupport.h"
+#include "tests/support/gui/MessageBoxTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +136,47 @@ TEST_F(PresetsFileDamageTest, DamageFoundHeadlessIsToldByTheNextView)
     view = std::make_unique<MPresetWindowView>(m.manager, dialogs);
     Settle();
     EXPECT_EQ(dialogs.errors.size(), 1u);
+}
+
+// Found while the process has no window manager (a host scanning plug-ins,
+// a state loaded before any editor opened), by managers that went at once:
+// told as soon as a window manager exists, without waiting for another
+// notice to wake it, and in one box naming the first five files and where
+// each is kept. It once waited for the next notice and then came as a box
+// per file (201).
+TEST(PresetsFileDamageWithoutWindows, IsToldInOneBoxOnceAWindowManagerExists)
+{
+    ASSERT_EQ(MWindows::Get(), nullptr);
+    InstallPresetWindows();
+    for (const int32_t files : {3, 7}) {
+        SCOPED_TRACE(files);
+        TemporaryFolder folder;
+        std::string text = std::to_string(files) +
+                           " presets files are damaged and have been kept aside. New presets are saved in new files.\n";
+        for (int32_t i = 0; i < files; ++i) {
+            const std::string name = "File" + std::to_string(i);
+            const std::string path = folder.Path(name + "presets.xml");
+            WriteFile(path, "<" + name + "presets><preset name=\"A\" value=\"1\"/>");
+            {
+                OwnedManager m(folder.root, name.c_str());
+                m.manager.LoadRandomPreset(nullptr);
+            }
+            EXPECT_TRUE(Exists(path + ".damaged-1")) << name;
+            if (i < 5)
+                text += "\n\"" + path + "\" is kept as \"" + path + ".damaged-1\".";
+        }
+        if (files > 5)
+            text += "\nAnd " + std::to_string(files - 5) + " more.";
+        MGetGlobalEventProcessor()->ProcessEvents();
+        gui_test::TestWindows windows;
+        gui_test::MessageBoxTexts boxes(windows.windows);
+        for (int32_t step = 0; step < 4; ++step) {
+            MGetGlobalEventProcessor()->ProcessEvents();
+            MainEventLoopAdvance(0.1);
+        }
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{text});
+    }
+    MPresetStandardView::Install(nullptr);
 }
 
 }  // namespace

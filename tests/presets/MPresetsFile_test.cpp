@@ -175,10 +175,10 @@ TEST_F(PresetsFileTest, AFileThatDoesNotParseIsMovedAsideAndReported)
     struct View : MPresetViewPort {
         std::string movedTo;
         int reports = 0;
-        void ReportDamagedFile(const MString&, const MString& moved, const MString&) override
+        void ReportDamagedFiles(const MArray<MDamagedPresetsFile>& files) override
         {
             ++reports;
-            movedTo = Text(moved);
+            movedTo = files.GetCount() == 1 ? Text(files[0].movedTo) : std::string();
         }
     } view;
     OwnedManager a(folder.root);

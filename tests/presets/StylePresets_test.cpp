@@ -4,8 +4,6 @@
 
 #include "graphics/MBitmap.h"
 #include "gui/MCaptionButton.h"
-#include "gui/MMessageDialogWindow.h"
-#include "gui/controls/MStatic.h"
 #include "platform/carbon/EventLoop.h"
 #include "presets/MPresetStandardView.h"
 #include "gui/MWindowSystemOffscreen.h"
@@ -20,6 +18,7 @@
 #include "tests/io/ModuleTestSupport.h"
 #include "tests/io/XMLTestSupport.h"
 #include "tests/support/gui/GoldenImages.h"
+#include "tests/support/gui/MessageBoxTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -35,37 +34,6 @@ namespace {
 std::string StylePresetsText(const MString& text) { return styles_test::StyleText(text); }
 
 std::string StylePresetsHex(const MColor& color) { return StylePresetsText(MColor::ToHexText(color)); }
-
-// Every message box that comes up while it lives: its text is kept and the
-// box closed, as a person reading and closing it would.
-class StylePresetsMessageBoxes {
-public:
-    explicit StylePresetsMessageBoxes(MWindows& windows) : fWindows(windows)
-    {
-        InstallEventLoopTimer(GetMainEventLoop(), 0, 0.025, &Look, this, &fTimer);
-    }
-    ~StylePresetsMessageBoxes() { RemoveEventLoopTimer(fTimer); }
-    StylePresetsMessageBoxes(const StylePresetsMessageBoxes&) = delete;
-    StylePresetsMessageBoxes& operator=(const StylePresetsMessageBoxes&) = delete;
-
-    std::vector<std::string> texts;
-
-private:
-    static void Look(EventLoopTimerRef, void* self)
-    {
-        auto* me = static_cast<StylePresetsMessageBoxes*>(self);
-        const MPointerList<MControl>& windows = me->fWindows.GetWindows();
-        for (int32_t i = 0; i < windows.GetCount(); ++i)
-            if (auto* box = dynamic_cast<MMessageDialogWindow*>(windows[i])) {
-                me->texts.push_back(StylePresetsText(static_cast<MStatic*>(box->GetInfo())->GetContent().GetText()));
-                box->Close(1);
-                return;
-            }
-    }
-
-    MWindows& fWindows;
-    EventLoopTimerRef fTimer = nullptr;
-};
 
 }  // namespace
 
@@ -371,7 +339,7 @@ TEST_F(StylePresetsTest, ADamagedPresetsFileReadByAShortLivedManagerIsKeptAndTol
         std::filesystem::remove(kept);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << damaged;
-        StylePresetsMessageBoxes boxes(*windows);
+        gui_test::MessageBoxTexts boxes(*windows);
         c.read();
         for (int32_t step = 0; step < 3; ++step) {
             MGetGlobalEventProcessor()->ProcessEvents();

@@ -16,7 +16,17 @@
 
 namespace format_instance_test {
 
-// Eight parameters; records the notes it plays, in order.
+// What reached the plug-in, in order: 'c' a change (id and value), 'n' a
+// note-on and 'f' a note-off (note number).
+struct Played {
+    char kind;
+    int32_t number;
+    double value = 0.0;
+    bool operator==(const Played&) const = default;
+};
+
+// Eight parameters; records the notes it plays, in order, and when asked
+// what it plays of every kind.
 class NotePlugin : public MAudioPlugin {
 public:
     NotePlugin()
@@ -24,8 +34,22 @@ public:
         fVisibleParameterCount = 8;
         notes.reserve(4096);
     }
-    void ProcessNotePerform(MMIDINoteEvent& note) override { notes.push_back(note.note); }
+    void ProcessNotePerform(MMIDINoteEvent& note) override
+    {
+        notes.push_back(note.note);
+        if (played)
+            played->push_back(Played{note.kind == MMIDINoteEvent::kNoteOn ? 'n' : 'f', note.note});
+    }
+    // The notes sounding now, on every channel.
+    int32_t SoundingNotes() const
+    {
+        int32_t sounding = 0;
+        for (int32_t channel = 0; channel < 16; ++channel)
+            sounding += GetHeldChannelCount(channel);
+        return sounding;
+    }
     std::vector<int32_t> notes;
+    std::vector<Played>* played = nullptr;
 };
 
 struct Call {
@@ -55,19 +79,22 @@ public:
 
     void CountDown(int32_t samples) { CountDownGestures(samples); }
 
-    // One block's changes and notes (offset, id or note, value).
+    // One block's changes and MIDI events (offset, id or note, value, and
+    // the event's status: a note-on, velocity 100, unless told).
     struct HostItem {
         bool note;
         int32_t offset;
         int32_t id;
         double value;
+        uint8_t status = 0x90;
     };
     void Block(const std::vector<HostItem>& items)
     {
         MBlockSetup setup(*this);
         for (const HostItem& item : items) {
             if (item.note) {
-                const uint8_t bytes[4] = {0x90, uint8_t(item.id), 100, 0};
+                const uint8_t velocity = (item.status & 0xf0) == 0x90 ? 100 : 0;
+                const uint8_t bytes[4] = {item.status, uint8_t(item.id), velocity, 0};
                 setup.Event(uint32_t(item.offset), bytes);
             } else {
                 setup.Change(uint32_t(item.id), item.offset, item.value);
@@ -107,6 +134,8 @@ protected:
     void ApplyChange(uint32_t id, int32_t sampleOffset, double value) override
     {
         calls.push_back(Call{'c', int32_t(id), sampleOffset, value});
+        if (fNotes.played)
+            fNotes.played->push_back(Played{'c', int32_t(id), value});
     }
 
 private:

@@ -361,25 +361,88 @@ TEST(FormatAdapterKept, ABusyProcessingLockKeepsTheBlocksEventsInOrder)
     }
 }
 
-// Beyond the room made on the main thread nothing more is kept: the audio
-// thread never allocates for it.
-TEST(FormatAdapterKept, KeepingStopsAtItsRoom)
+// Kept changes and events play in the order they came: a change plays after
+// the events kept before it, with its id's latest value.
+TEST(FormatAdapterKept, KeptChangesAndEventsPlayInTheOrderTheyCame)
+{
+    TestAdapter adapter(new NotePlugin());
+    std::vector<Played> played;
+    played.reserve(64);
+    adapter.Plugin().played = &played;
+    {
+        LockHolder processing(adapter.Plugin().GetProcessingLock());
+        adapter.Block({{false, 0, 3, 0.2},
+                       {true, 5, 60, 0.0},
+                       {false, 6, 3, 0.4},
+                       {false, 7, 5, 0.9},
+                       {true, 8, 61, 0.0},
+                       {false, 9, 6, 0.1},
+                       {true, 10, 60, 0.0, 0x80},
+                       {false, 11, 6, 0.3}});
+    }
+    EXPECT_TRUE(played.empty());
+    adapter.Block({});
+    EXPECT_EQ(played, (std::vector<Played>{
+                          {'n', 60}, {'c', 3, 0.4}, {'c', 5, 0.9}, {'n', 61}, {'f', 60}, {'c', 6, 0.3}}));
+}
+
+// Beyond the room made on the main thread nothing more is kept, and what is
+// not kept is counted: the audio thread never allocates for it. A note-on
+// keeps room for its note-off, so half the room holds note-ons at most,
+// while other events fill it.
+TEST(FormatAdapterKept, KeepingStopsAtItsRoomAndCountsWhatItDrops)
+{
+    const int32_t room = int32_t(MFormatAdapter::kKeptEventRoom);
+    struct Case {
+        const char* what;
+        uint8_t status;
+        int32_t kept;
+    };
+    const Case cases[] = {{"note-ons", 0x90, room / 2}, {"controllers", 0xb0, room}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestAdapter adapter(new NotePlugin());
+        using Item = TestAdapter::HostItem;
+        std::vector<Item> block;
+        for (int32_t id = 0; id < 6; ++id)
+            block.push_back({false, 0, id, 0.5});
+        for (int32_t n = 0; n < room + 10; ++n)
+            block.push_back({true, 0, n % 128, 0.0, c.status});
+        {
+            LockHolder setup(adapter.Plugin().GetSetupLock());
+            AllocationCounter counter;
+            adapter.Block(block);
+            EXPECT_EQ(counter.Count(), 0);
+        }
+        EXPECT_EQ(adapter.GetKeptChangeCount(), 4);
+        EXPECT_EQ(adapter.GetKeptEventCount(), c.kept);
+        EXPECT_EQ(adapter.GetDroppedKeptCount(), uint32_t(2 + room + 10 - c.kept));
+    }
+}
+
+// A burst of 1,024 notes, on and off, while a main-thread step holds the
+// processing lock (it once played as 1,024 note-ons and no note-off): the
+// note-off of every kept note-on is kept, so no note is left sounding, and
+// the note-ons and note-offs that found no room are counted.
+TEST(FormatAdapterKept, NoKeptNoteIsLeftSoundingAndTheDropsAreCounted)
 {
     TestAdapter adapter(new NotePlugin());
     using Item = TestAdapter::HostItem;
+    const int32_t notes = int32_t(MFormatAdapter::kKeptEventRoom);
     std::vector<Item> block;
-    for (int32_t id = 0; id < 6; ++id)
-        block.push_back({false, 0, id, 0.5});
-    for (size_t n = 0; n < MFormatAdapter::kKeptEventRoom + 10; ++n)
-        block.push_back({true, 0, int32_t(n % 128), 0.0});
+    for (uint8_t kind : {0x90, 0x80})
+        for (int32_t n = 0; n < notes; ++n)
+            block.push_back({true, 0, n % 128, 0.0, uint8_t(kind | n / 128)});
     {
-        LockHolder setup(adapter.Plugin().GetSetupLock());
+        LockHolder processing(adapter.Plugin().GetProcessingLock());
         AllocationCounter counter;
         adapter.Block(block);
         EXPECT_EQ(counter.Count(), 0);
     }
-    EXPECT_EQ(adapter.GetKeptChangeCount(), 4);
-    EXPECT_EQ(adapter.GetKeptEventCount(), int32_t(MFormatAdapter::kKeptEventRoom));
+    adapter.Block({});
+    EXPECT_EQ(adapter.Plugin().notes.size(), size_t(notes)) << "half the notes, each on and off";
+    EXPECT_EQ(adapter.Plugin().SoundingNotes(), 0);
+    EXPECT_EQ(adapter.GetDroppedKeptCount(), uint32_t(notes));
 }
 
 // --- The plug-in object and its count ----------------------------------------------------------------

@@ -3,10 +3,19 @@
 // and folders they refuse), closing and deleting under a scrolled tree,
 // the recursive open, the folder buttons, the volumes and the saved state.
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/MEvent.h"
 #include "core/MPath.h"
@@ -316,6 +325,105 @@ TEST_F(DirectoryTreeTest, DeleteRefusesHomeHoweverItOrTheSelectionIsSpelled)
         window.reset();
         windows.reset();
     }
+}
+
+// The environment variable that tells this test's second run, inside a
+// private mount namespace, the fixture its first run made.
+constexpr char kMountedFixture[] = "KESTRUNE_TEST_MOUNTED_FIXTURE";
+// The exit status of a child that could not make the namespace.
+constexpr int kNoNamespace = 77;
+
+bool WriteWhole(const char* path, const std::string& text)
+{
+    const int file = open(path, O_WRONLY);
+    const bool written = file >= 0 && write(file, text.data(), text.size()) == ssize_t(text.size());
+    if (file >= 0)
+        close(file);
+    return written;
+}
+
+// Runs the current test again in a child process with a mount namespace of
+// its own (in a user namespace of its own where the process may not make
+// one alone), the fixture named in its environment. Returns the child's
+// exit status; kNoNamespace when the system permits neither.
+int RunInPrivateMountNamespace(const std::string& fixture)
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const std::string uidMap = "0 " + std::to_string(getuid()) + " 1";
+    const std::string gidMap = "0 " + std::to_string(getgid()) + " 1";
+    const std::string variable = std::string(kMountedFixture) + "=" + fixture;
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        environment.push_back(*entry);
+    environment.push_back(const_cast<char*>(variable.c_str()));
+    environment.push_back(nullptr);
+    char* arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only system calls here: the child of a process with threads.
+        const bool own = unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
+        if (own ? !WriteWhole("/proc/self/setgroups", "deny") || !WriteWhole("/proc/self/uid_map", uidMap) ||
+                      !WriteWhole("/proc/self/gid_map", gidMap)
+                : unshare(CLONE_NEWNS) != 0)
+            _exit(kNoNamespace);
+        // Nothing mounted here reaches the namespace it came from.
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            _exit(kNoNamespace);
+        execve(program.c_str(), arguments, environment.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The folder "doomed" holds "inner", on which home is mounted again (a
+// bind mount: the same folder, by device and inode). Deleting "doomed" is
+// asked (the folder itself is no protected one), then refused, whole: the
+// walk meets home before anything goes, so home's file, and every other
+// file of "doomed", stay. It once deleted home's files through the mount.
+// The mount is made in a private mount namespace, by this test's second
+// run in a child process; skipped where the system permits no namespace.
+TEST_F(DirectoryTreeTest, DeleteRefusesAFolderHoldingABindMountOfHomeAndDeletesNothing)
+{
+    if (const char* fixture = std::getenv(kMountedFixture)) {
+        // Whatever happens, the fixture is this run's own again, with
+        // nothing mounted in the one the first run removes.
+        struct Unmount {
+            std::string& root;
+            const std::string own;
+            const std::string inner;
+            ~Unmount()
+            {
+                umount2(inner.c_str(), MNT_DETACH);
+                root = own;
+            }
+        } unmount{root, root, std::string(fixture) + "/root/doomed/inner"};
+        root = fixture;
+        ASSERT_EQ(mount(Path("home").c_str(), unmount.inner.c_str(), nullptr, MS_BIND, nullptr), 0) << strerror(errno);
+        MakeTree("root", 60);
+        tree->SelectPath(MString("doomed"), false);
+        ASSERT_EQ(ToUTF8(tree->GetPath(tree->GetSelectedItem())), Path("root/doomed"));
+        ScriptedAnswers answers({ScriptedAnswers::Close(MModalValue::Yes), ScriptedAnswers::Close(MModalValue::Yes)});
+        tree->OnDeleteDirectory(nullptr);
+        EXPECT_EQ(answers.GetAnswered(), (std::vector<std::string>{"window", "window"})) << "the question, the error";
+        EXPECT_TRUE(Exists("root/doomed/inner/keep"));
+        EXPECT_EQ(NodeName(tree->GetSelectedItem()), "doomed");
+        return;
+    }
+    for (const char* folder : {"root", "root/doomed", "root/doomed/inner", "root/doomed/a"})
+        MakeFolder(folder);
+    for (const char* file : {"home/keep", "root/doomed/a/file", "root/doomed/z"})
+        WriteFile(file);
+    const int status = RunInPrivateMountNamespace(root);
+    if (status == kNoNamespace)
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+    for (const char* file : {"home/keep", "root/doomed/a/file", "root/doomed/z"})
+        EXPECT_TRUE(Exists(file)) << file;
 }
 
 // Whether a path lies below the root follows the file system's rule for
