@@ -355,8 +355,6 @@ MString DescribeTextFitFinding(const MTextFitFinding& finding)
 
 MTextFitGlyphRun::MTextFitGlyphRun(MDrawer& drawer) : fRecorder(MTextFitRecorder::GetInstalled()), fDrawer(drawer) {}
 
-MTextFitGlyphRun::~MTextFitGlyphRun() = default;
-
 void MTextFitGlyphRun::Measure(char16_t character, const MRectT<int>& cell, const MRectT<int>& glyph,
                                const MAlphaMask* mask, const MColor& color)
 {

@@ -82,6 +82,9 @@ public:
     // paint state.
     void CheckDrawnText(MDrawer& drawer, MFont& font, const MRectT<int>& rect, const MString& text, uint8_t flags,
                         const MColor& color);
+    // Once the text checked last is painted: what it shows, where the
+    // picture it is painted on is watched (WatchPicture).
+    void TakeShown();
     // Lays the text out as the drawers do and records it when it does not fit.
     void Check(MFont& font, const MRectT<int>& rect, const MRectT<int>& clip, const MString& text, uint8_t flags);
     // Measures the text's colour against the pixels under its glyphs before
@@ -109,6 +112,16 @@ public:
     // painting left there, and stops watching.
     void FindPaintedOver();
 
+private:
+    friend class MTextFitGlyphRun;
+
+    // A text painted on the watched picture, to be read again after the paint.
+    struct Painted {
+        MTextFitFinding finding;  // what names it, should it be covered
+        std::vector<MVector2DT<int>> places;
+        std::vector<MColor> shown;
+    };
+
     // Records the text whose inked pixels these are (in any order; they are
     // reordered) when the contrast nine in ten of them reach is too low for
     // its state.
@@ -120,19 +133,8 @@ public:
     // inked pixels' places there.
     void KeepPainted(const MString& text, const MRectT<int>& rect, const MRectT<int>& clip, const MColor& color,
                      std::vector<MVector2DT<int>>&& places);
-    // After a text is painted: what the texts kept since show.
-    void TakeShown();
-
-private:
     MTextFitFinding& Record(MTextFitFinding::Kind kind, const MString& text, const MRectT<int>& rect,
                             const MRectT<int>& clip);
-
-    // A text painted on the watched picture, to be read again after the paint.
-    struct Painted {
-        MTextFitFinding finding;  // what names it, should it be covered
-        std::vector<MVector2DT<int>> places;
-        std::vector<MColor> shown;
-    };
 
     std::vector<MTextFitFinding> fFindings;
     MTextFitRecorder* fPrevious = nullptr;
@@ -149,8 +151,6 @@ private:
 class MTextFitGlyphRun {
 public:
     explicit MTextFitGlyphRun(MDrawer& drawer);
-    // Judges the text measured last.
-    ~MTextFitGlyphRun();
     MTextFitGlyphRun(const MTextFitGlyphRun&) = delete;
     MTextFitGlyphRun& operator=(const MTextFitGlyphRun&) = delete;
 
@@ -158,7 +158,8 @@ public:
     // the mask at glyph (none for a space). A new colour starts a new text.
     void Measure(char16_t character, const MRectT<int>& cell, const MRectT<int>& glyph, const MAlphaMask* mask,
                  const MColor& color);
-    // Judges the glyphs measured since the last call as one text.
+    // Once they are painted: judges the glyphs measured since the last call
+    // as one text.
     void Finish();
 
 private:
