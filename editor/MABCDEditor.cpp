@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/MSynchronizer.h"
 #include "core/MTranslate.h"
@@ -141,18 +142,25 @@ void MABCDEditor::Paint(MDrawer* drawer)
     uint8_t hue = 0, saturation = 0, value = 0;
     MColor::ToHSV(box, hue, saturation, value);
     MColor::FromHSV(box, hue, saturation, 255);
-    MFont* font = drawer->GetFont(-1);
-    for (const auto& corner : corners) {
+    for (const auto& corner : corners)
         drawer->FillRectangle(corner.box, box, MColorOp::Alphablend);
-        if (font)
-            drawer->AlignedTextOut(*font, corner.box, MString(corner.letter), 9, MColor(0, 0, 0, 255),
-                                   MColorOp::Alphablend);
-    }
+    // At a corner the marker rests on the corner's box: there it is a ring
+    // round the letter, which marks the point and comes last, so that the
+    // marker hides none of it.
     const MColor shape = drawer->GetColor(kShapeColor);
     const MVector2DT<int> m = MarkerCentre();
-    drawer->FillCircle(m, kMarkerRadius, WithAlpha(shape, 60, 8), MColorOp::Alphablend);
+    const bool onCorner = std::any_of(std::begin(corners), std::end(corners), [&m](const auto& corner) {
+        return m.x >= corner.box.x1 && m.x <= corner.box.x2 && m.y >= corner.box.y1 && m.y <= corner.box.y2;
+    });
+    if (!onCorner)
+        drawer->FillCircle(m, kMarkerRadius, WithAlpha(shape, 60, 8), MColorOp::Alphablend);
     drawer->Circle(m, kMarkerRadius, shape, MColorOp::Alphablend);
-    drawer->FillCircle(m, 2, shape, MColorOp::Alphablend);
+    if (!onCorner)
+        drawer->FillCircle(m, 2, shape, MColorOp::Alphablend);
+    if (MFont* font = drawer->GetFont(-1))
+        for (const auto& corner : corners)
+            drawer->AlignedTextOut(*font, corner.box, MString(corner.letter), 9, MColor(0, 0, 0, 255),
+                                   MColorOp::Alphablend);
 }
 
 int32_t MABCDEditor::OnMessage(MGUIMessage& message)

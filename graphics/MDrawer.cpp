@@ -43,14 +43,9 @@ void MDrawer::AlignedTextOut(MFont& font, MRectT<int> rect, const MString& text,
     if (color.alpha == 0)
         return;
     MEntryPoint("MDrawer::AlignedTextOut", [&] {
-        if (MTextFitRecorder* recorder = MTextFitRecorder::GetInstalled()) {
-            const MRectT<int> clip = GetClipRect();
-            recorder->Check(font, rect, clip, text, alignment);
-            MVector2DT<int> offset;
-            if (const MBitmap* ground = GetPaintedPixels(offset))
-                recorder->CheckContrast(*ground, offset, font, rect, clip, text, alignment, color,
-                                        KnowsPaintState() && (GetState() & 1) == 0);
-        }
+        MTextFitRecorder* recorder = MTextFitRecorder::GetInstalled();
+        if (recorder)
+            recorder->CheckDrawnText(*this, font, rect, text, alignment, color);
         const MRectT<int> moved = Moved(rect, fOrigin);
         // A one-pixel shadow in the inverted colour under text of readable size.
         const uint8_t shadowAlpha = uint8_t((uint32_t(fTextShadow) * (uint32_t(color.alpha) + 1)) >> 8);
@@ -60,6 +55,8 @@ void MDrawer::AlignedTextOut(MFont& font, MRectT<int> rect, const MString& text,
             DrawAlignedText(font, Moved(moved, {1, 1}), text, alignment, shadow, op);
         }
         DrawAlignedText(font, moved, text, alignment, color, op);
+        if (recorder)
+            recorder->TakeShown();
     });
 }
 

@@ -92,6 +92,7 @@ bool NextParagraphBox(MTextLayout& layout, MSTMLGlyphBox& box)
                 continue;
             const MGlyph& glyph = item.font->GetGlyph(c);
             box.kind = MSTMLGlyphBox::kCharacter;
+            box.character = c;
             box.mask = glyph.mask;
             if (glyph.mask) {
                 box.glyphX = glyph.left + layout.penX;

@@ -28,6 +28,7 @@ struct MSTMLGlyphBox {
         kInlineItem = 1,
     };
     int32_t kind = kCharacter;
+    char16_t character = 0;  // the character a kCharacter box shows
     int32_t glyphX = 0;  // where the character's coverage mask is drawn
     int32_t glyphY = 0;
     const MAlphaMask* mask = nullptr;  // owned by the font's glyph cache; null without pixels

@@ -1,9 +1,12 @@
 #include "graphics/MTextFit.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 #include "graphics/MAlphaMask.h"
 #include "graphics/MBitmap.h"
+#include "graphics/MDrawer.h"
 #include "graphics/MTextLayout.h"
 
 namespace {
@@ -47,14 +50,7 @@ FitPainter PaintedGlyphs(MFont& font, const MRectT<int>& rect, const MRectT<int>
     return painter;
 }
 
-// One inked pixel of a text: the colour it is painted in over its ground,
-// and the same colour at full opacity.
-struct InkedPixel {
-    double contrast;
-    double opaqueContrast;
-    MColor ink;
-    MColor ground;
-};
+using InkedPixel = MTextFitRecorder::InkedPixel;
 
 MColor Blended(const MColor& color, const MColor& ground)
 {
@@ -64,40 +60,76 @@ MColor Blended(const MColor& color, const MColor& ground)
     return MColor(mix(color.red, ground.red), mix(color.green, ground.green), mix(color.blue, ground.blue), 255);
 }
 
-// The glyphs' inked pixels (coverage of half and more) inside the clip and
-// over opaque ground.
+// What a drawer paints over: the bitmap its drawing lands in (null where it
+// lands elsewhere) and where the drawer's (0, 0) lies in it, its clip, and
+// whether it paints for a disabled control.
+struct DrawerGround {
+    const MBitmap* pixels = nullptr;
+    MVector2DT<int> offset;
+    MRectT<int> clip;
+    bool disabled = false;
+};
+
+DrawerGround GroundOf(MDrawer& drawer)
+{
+    DrawerGround ground;
+    ground.clip = drawer.GetClipRect();
+    ground.pixels = drawer.GetPaintedPixels(ground.offset);
+    if (ground.pixels && (ground.pixels->GetWidth() <= 0 || ground.pixels->GetHeight() <= 0 ||
+                          ground.pixels->GetPixels() == nullptr))
+        ground.pixels = nullptr;
+    ground.disabled = drawer.KnowsPaintState() && (drawer.GetState() & 1) == 0;
+    return ground;
+}
+
+// A picture's pixel still shows the colour painted there: font rendering
+// and blending round a little.
+constexpr int32_t kShownTolerance = 24;
+
+// Adds the glyph's inked pixels (coverage of half and more) inside the clip
+// and over opaque ground; with places, also where they lie in the ground.
+void MeasureGlyph(const MBitmap& ground, MVector2DT<int> offset, const MRectT<int>& clip, const MColor& color,
+                  const MRectT<int>& glyph, const MAlphaMask& mask, std::vector<InkedPixel>& pixels,
+                  std::vector<MVector2DT<int>>* places)
+{
+    const int32_t width = std::min(mask.GetWidth(), glyph.x2 + 1 - glyph.x1);
+    const int32_t height = std::min(mask.GetHeight(), glyph.y2 + 1 - glyph.y1);
+    const MRectT<int> whole = ground.GetWholeRect().Offset({-offset.x, -offset.y});
+    const MRectT<int> area{std::max(clip.x1, whole.x1), std::max(clip.y1, whole.y1), std::min(clip.x2, whole.x2),
+                           std::min(clip.y2, whole.y2)};
+    const MColor opaque(color.red, color.green, color.blue, 255);
+    for (int32_t row = 0; row < height; ++row) {
+        const int32_t y = glyph.y1 + row;
+        if (y < area.y1 || y > area.y2)
+            continue;
+        const uint8_t* coverage = mask.GetRow(row);
+        for (int32_t column = 0; column < width; ++column) {
+            const int32_t x = glyph.x1 + column;
+            if (coverage[column] < 128 || x < area.x1 || x > area.x2)
+                continue;
+            const MColor under = ground.GetPixel(x + offset.x, y + offset.y);
+            if (under.alpha != 255)
+                continue;
+            const MColor ink = Blended(color, under);
+            pixels.push_back({GetContrastRatio(ink, under), GetContrastRatio(opaque, under), ink, under});
+            if (places)
+                places->push_back({x + offset.x, y + offset.y});
+        }
+    }
+}
+
+// The glyphs' inked pixels of a laid-out text.
 struct ContrastPainter final : MGlyphPainter {
     const MBitmap* ground = nullptr;
     MVector2DT<int> offset;
     MRectT<int> clip;
     MColor color;
     std::vector<InkedPixel> pixels;
+    std::vector<MVector2DT<int>>* places = nullptr;
 
     void PaintGlyph(const MRectT<int>& glyph, const MAlphaMask& mask) override
     {
-        const int32_t width = std::min(mask.GetWidth(), glyph.x2 + 1 - glyph.x1);
-        const int32_t height = std::min(mask.GetHeight(), glyph.y2 + 1 - glyph.y1);
-        const MRectT<int> whole = ground->GetWholeRect().Offset({-offset.x, -offset.y});
-        const MRectT<int> area{std::max(clip.x1, whole.x1), std::max(clip.y1, whole.y1), std::min(clip.x2, whole.x2),
-                               std::min(clip.y2, whole.y2)};
-        for (int32_t row = 0; row < height; ++row) {
-            const int32_t y = glyph.y1 + row;
-            if (y < area.y1 || y > area.y2)
-                continue;
-            const uint8_t* coverage = mask.GetRow(row);
-            for (int32_t column = 0; column < width; ++column) {
-                const int32_t x = glyph.x1 + column;
-                if (coverage[column] < 128 || x < area.x1 || x > area.x2)
-                    continue;
-                const MColor under = ground->GetPixel(x + offset.x, y + offset.y);
-                if (under.alpha != 255)
-                    continue;
-                const MColor ink = Blended(color, under);
-                pixels.push_back({GetContrastRatio(ink, under),
-                                  GetContrastRatio(MColor(color.red, color.green, color.blue, 255), under), ink,
-                                  under});
-            }
-        }
+        MeasureGlyph(*ground, offset, clip, color, glyph, mask, pixels, places);
     }
 };
 
@@ -141,6 +173,15 @@ void MTextFitRecorder::Check(MFont& font, const MRectT<int>& rect, const MRectT<
                                                                                               whole.totalHeight};
 }
 
+void MTextFitRecorder::CheckDrawnText(MDrawer& drawer, MFont& font, const MRectT<int>& rect, const MString& text,
+                                      uint8_t flags, const MColor& color)
+{
+    const DrawerGround ground = GroundOf(drawer);
+    Check(font, rect, ground.clip, text, flags);
+    if (ground.pixels)
+        CheckContrast(*ground.pixels, ground.offset, font, rect, ground.clip, text, flags, color, ground.disabled);
+}
+
 void MTextFitRecorder::CheckContrast(const MBitmap& ground, MVector2DT<int> offset, MFont& font,
                                      const MRectT<int>& rect, const MRectT<int>& clip, const MString& text,
                                      uint8_t flags, const MColor& color, bool disabled)
@@ -156,12 +197,87 @@ void MTextFitRecorder::CheckContrast(const MBitmap& ground, MVector2DT<int> offs
     painter.offset = offset;
     painter.clip = clip;
     painter.color = color;
+    std::vector<MVector2DT<int>> places;
+    if (&ground == fWatched)
+        painter.places = &places;
     PaintTextGlyphs(layout, painter);
-    if (painter.pixels.empty())
+    JudgeContrast(painter.pixels, text, rect, clip, disabled);
+    KeepPainted(text, rect, clip, color, std::move(places));
+}
+
+void MTextFitRecorder::WatchPicture(const MBitmap& picture)
+{
+    fWatched = &picture;
+    fPainted.clear();
+}
+
+void MTextFitRecorder::KeepPainted(const MString& text, const MRectT<int>& rect, const MRectT<int>& clip,
+                                   const MColor& color, std::vector<MVector2DT<int>>&& places)
+{
+    if (!fWatched || places.empty())
+        return;
+    Painted painted;
+    painted.finding.kind = MTextFitFinding::Covered;
+    if (const MTextFitOwner* owner = MTextFitOwner::GetCurrent()) {
+        painted.finding.owner = owner->GetName();
+        painted.finding.ownerObject = owner->GetObject();
+    }
+    painted.finding.text = text;
+    painted.finding.rect = rect;
+    painted.finding.clip = clip;
+    painted.finding.ink = color;
+    painted.places = std::move(places);
+    fPainted.push_back(std::move(painted));
+}
+
+void MTextFitRecorder::TakeShown()
+{
+    for (size_t i = fPainted.size(); i-- > 0 && fPainted[i].shown.empty();) {
+        Painted& painted = fPainted[i];
+        painted.shown.reserve(painted.places.size());
+        for (const MVector2DT<int>& at : painted.places)
+            painted.shown.push_back(fWatched->GetPixel(at.x, at.y));
+    }
+}
+
+void MTextFitRecorder::FindPaintedOver()
+{
+    const auto same = [](const MColor& a, const MColor& b) {
+        return std::abs(a.red - b.red) <= kShownTolerance && std::abs(a.green - b.green) <= kShownTolerance &&
+               std::abs(a.blue - b.blue) <= kShownTolerance;
+    };
+    for (Painted& painted : fPainted) {
+        size_t hidden = 0;
+        for (size_t k = 0; k < painted.shown.size(); ++k) {
+            const MVector2DT<int> at = painted.places[k];
+            if (at.x >= fWatched->GetWidth() || at.y >= fWatched->GetHeight())
+                continue;
+            const MColor now = fWatched->GetPixel(at.x, at.y);
+            if (same(now, painted.shown[k]))
+                continue;
+            if (hidden++ == 0) {
+                painted.finding.ink = painted.shown[k];
+                painted.finding.ground = now;
+            }
+        }
+        // A stroke across a text hides a few of its pixels: what hides more
+        // than a tenth of them hides the text.
+        if (hidden * 10 <= painted.shown.size())
+            continue;
+        painted.finding.contrast = double(hidden) / double(painted.shown.size());
+        fFindings.push_back(painted.finding);
+    }
+    fWatched = nullptr;
+    fPainted.clear();
+}
+
+void MTextFitRecorder::JudgeContrast(std::vector<InkedPixel>& pixels, const MString& text, const MRectT<int>& rect,
+                                     const MRectT<int>& clip, bool disabled)
+{
+    if (pixels.empty())
         return;
     // A stroke across a graph or a shaded edge darkens a few pixels: what
     // nine in ten inked pixels reach is what a reader meets.
-    std::vector<InkedPixel>& pixels = painter.pixels;
     const size_t tenth = pixels.size() / 10;
     std::nth_element(pixels.begin(), pixels.begin() + ptrdiff_t(tenth), pixels.end(),
                      [](const InkedPixel& a, const InkedPixel& b) { return a.contrast < b.contrast; });
@@ -211,7 +327,7 @@ MString MTextFitRecorder::Describe() const
 
 MString DescribeTextFitFinding(const MTextFitFinding& finding)
 {
-    static const char* const kinds[] = {"cut", "clipped", "faint"};
+    static const char* const kinds[] = {"cut", "clipped", "faint", "covered"};
     MString line(kinds[finding.kind]);
     line += " [";
     line += finding.owner;
@@ -221,6 +337,11 @@ MString DescribeTextFitFinding(const MTextFitFinding& finding)
     line += Rect(finding.rect);
     line += " clip ";
     line += Rect(finding.clip);
+    if (finding.kind == MTextFitFinding::Covered) {
+        line += MString::Format(" %.0f%% of its ink hidden, ", finding.contrast * 100);
+        line += MColor::ToHexText(finding.ground) + " over " + MColor::ToHexText(finding.ink);
+        return line;
+    }
     if (finding.kind != MTextFitFinding::Faint) {
         line += MString::Format(" needs %dx%d", finding.needed.x, finding.needed.y);
         return line;
@@ -230,6 +351,45 @@ MString DescribeTextFitFinding(const MTextFitFinding& finding)
     if (finding.disabled)
         line += MString::Format(", disabled (%.2f at full opacity)", finding.enabledContrast);
     return line;
+}
+
+MTextFitGlyphRun::MTextFitGlyphRun(MDrawer& drawer) : fRecorder(MTextFitRecorder::GetInstalled()), fDrawer(drawer) {}
+
+void MTextFitGlyphRun::Measure(char16_t character, const MRectT<int>& cell, const MRectT<int>& glyph,
+                               const MAlphaMask* mask, const MColor& color)
+{
+    if (!fRecorder)
+        return;
+    if (!fText.IsEmpty() && !(color == fColor))
+        Finish();
+    const DrawerGround ground = GroundOf(fDrawer);
+    if (fText.IsEmpty()) {
+        fColor = color;
+        fRect = cell;
+        fClip = ground.clip;
+        fDisabled = ground.disabled;
+        fOnWatched = ground.pixels && ground.pixels == fRecorder->GetWatchedPicture();
+    } else {
+        fRect = {std::min(fRect.x1, cell.x1), std::min(fRect.y1, cell.y1), std::max(fRect.x2, cell.x2),
+                 std::max(fRect.y2, cell.y2)};
+    }
+    fText += character;
+    if (mask && color.alpha != 0 && ground.pixels)
+        MeasureGlyph(*ground.pixels, ground.offset, ground.clip, color, glyph, *mask, fPixels,
+                     fOnWatched ? &fPlaces : nullptr);
+}
+
+void MTextFitGlyphRun::Finish()
+{
+    if (fRecorder) {
+        fRecorder->JudgeContrast(fPixels, fText, fRect, fClip, fDisabled);
+        // The glyphs are painted by now.
+        fRecorder->KeepPainted(fText, fRect, fClip, fColor, std::move(fPlaces));
+        fRecorder->TakeShown();
+    }
+    fPixels.clear();
+    fPlaces.clear();
+    fText = MString();
 }
 
 MTextFitOwner::MTextFitOwner(const MString& name, const void* object)

@@ -8,7 +8,10 @@
 #include <typeinfo>
 
 #include "core/MSynchronizationObject.h"
+#include "graphics/MDrawer.h"
+#include "graphics/MTextFit.h"
 #include "gui/MControl.h"
+#include "gui/MWindowSystem.h"
 
 namespace {
 
@@ -94,6 +97,17 @@ MString DescribeLayoutFindings(const std::vector<MLayoutFinding>& findings)
 
 void PaintWholeWindow(MControl& window)
 {
+    // The window's own pixels, where it paints into a picture: what the texts
+    // painted there show is read again once the whole window is painted.
+    MTextFitRecorder* recorder = MTextFitRecorder::GetInstalled();
+    MWindowSystem* system = recorder ? window.GetWindowSystem() : nullptr;
+    MDrawer* drawer = system ? system->GetDrawer(&window) : nullptr;
+    MVector2DT<int> offset;
+    const MBitmap* surface = drawer ? drawer->GetPaintedPixels(offset) : nullptr;
+    if (surface)
+        recorder->WatchPicture(*surface);
     window.MarkAllDirty();
     window.PerformPaintDispatch();
+    if (surface)
+        recorder->FindPaintedOver();
 }

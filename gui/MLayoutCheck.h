@@ -39,5 +39,7 @@ MString DescribeLayoutFindings(const std::vector<MLayoutFinding>& findings);
 
 // Marks the whole window dirty and paints it now through its renderer, as
 // the window system's paint entry does; with a text-fit recorder installed
-// on this thread every text the window shows is checked.
+// on this thread every text the window shows is checked, and the texts
+// painted straight into the window's pixels are read again afterwards for
+// painting that hides them.
 void PaintWholeWindow(MControl& window);

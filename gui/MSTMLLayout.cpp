@@ -11,6 +11,7 @@
 #include "graphics/MDrawer.h"
 #include "graphics/MFont.h"
 #include "graphics/MHeldCoordinates.h"
+#include "graphics/MTextFit.h"
 #include "gui/MSTML.h"
 
 namespace {
@@ -454,6 +455,7 @@ void MSTMLParagraph::Paint(MSTMLContext& context, MVector2DT<int> topLeft, MVect
     MTextLayout layout;
     layout.LayoutParagraph({topLeft.x, topLeft.y, bottomRight.x, bottomRight.y}, iterator, ParagraphFlags(format));
     MSTMLGlyphBox glyph;
+    MTextFitGlyphRun measured(drawer);
     while (NextParagraphBox(layout, glyph)) {
         const MSTMLRun* run = iterator.GetCurrentRun();
         if (glyph.kind == MSTMLGlyphBox::kInlineItem) {
@@ -471,11 +473,16 @@ void MSTMLParagraph::Paint(MSTMLContext& context, MVector2DT<int> topLeft, MVect
         }
         if (contrast && iterator.HasTextColor())
             MColor::MakeContrasting(color);
-        if (glyph.mask && !glyph.mask->IsEmpty())
-            drawer.AlphaMask({glyph.glyphX, glyph.glyphY, Held(int64_t(glyph.glyphX) + glyph.mask->GetWidth() - 1),
-                              Held(int64_t(glyph.glyphY) + glyph.mask->GetHeight() - 1)},
-                             *glyph.mask, {0, 0}, color, MColorOp::Alphablend);
+        const bool inked = glyph.mask && !glyph.mask->IsEmpty();
+        const MRectT<int> inkRect = inked ? MRectT<int>{glyph.glyphX, glyph.glyphY,
+                                                        Held(int64_t(glyph.glyphX) + glyph.mask->GetWidth() - 1),
+                                                        Held(int64_t(glyph.glyphY) + glyph.mask->GetHeight() - 1)}
+                                          : glyph.box;
+        measured.Measure(glyph.character, glyph.box, inkRect, inked ? glyph.mask : nullptr, color);
+        if (inked)
+            drawer.AlphaMask(inkRect, *glyph.mask, {0, 0}, color, MColorOp::Alphablend);
     }
+    measured.Finish();
 }
 
 // --- Objects -----------------------------------------------------------------------------

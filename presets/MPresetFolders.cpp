@@ -60,7 +60,8 @@ int32_t CountFolderPresets(const MXMLItem& folder, const MString& filter)
 
 MString FolderRowMarkup(const MString& name, int32_t count, bool selected)
 {
-    const char* format = selected ? "<b>{0}</b> <alpha value=120><i>({1})" : "{0} <alpha value=120><i>({1})";
+    // The count is faded, as far as it stays readable on the current row too.
+    const char* format = selected ? "<b>{0}</b> <alpha value=200><i>({1})" : "{0} <alpha value=200><i>({1})";
     return MStringFormatter::Format(MString(format), EscapeXMLText(name), count);
 }
 

@@ -335,7 +335,11 @@ void BuildStyle(Look look, const std::string& regularFont, const std::string& bo
         font.SetAttribute("italic", row.italic);
     }
     MXMLItem& colors = *root.AddSubItem("colors");
-    colors.SetAttribute("red", "E03C31FF");
+    // The style gives the signal colours' hue and saturation; their
+    // brightness is the text's. Red text (a drop-down's current item, a help
+    // page's headings) keeps 4.5:1 on the dark look's grounds only as a light
+    // red.
+    colors.SetAttribute("red", plain ? "E03C31FF" : "E8A29EFF");
     colors.SetAttribute("green", "3CB043FF");
     colors.SetAttribute("blue", "3A7BD5FF");
     colors.SetAttribute("disabledalpha", "0.45");
@@ -354,6 +358,11 @@ void BuildStyle(Look look, const std::string& regularFont, const std::string& bo
         art.Panel(*element.GetOrCreateSubItem("image"), row.name, row.side, row.side, row.color, false);
         art.Captions(element);
     }
+    // The menu row under the pointer: a darker ground on the dark look, a
+    // light tint of the highlight on the light one, so that its text keeps
+    // the menu's colours, red included.
+    art.Panel(*root.FindFirstSubItem("menu")->AddSubItem("selecteditem"), "menu_selecteditem", 18, 18,
+              plain ? ArtShade(palette.highlight, 24) : ArtShade(palette.background, -24), false);
     for (const char* name : {"button", "captionbutton"}) {
         MXMLItem& element = *root.AddSubItem(name);
         art.Panel(*element.GetOrCreateSubItem("image"), name, 30, 20, palette.title, true);
@@ -391,7 +400,9 @@ void BuildStyle(Look look, const std::string& regularFont, const std::string& bo
     checkIcons.SetAttribute("iconoff", "icon16_checkboxoff");
     checkIcons.SetAttribute("icongrayed", "icon16_checkboxgrayed");
     MXMLItem& list = *root.AddSubItem("listcontrol");
-    list.AddSubItem("selector")->AddSubItem("normal")->SetAttribute("color", MColor::ToHexText(ArtShade(palette.highlight, -40)));
+    // The current row, a shade darker than the selected ones: its dark text,
+    // faded parts too, keeps its contrast.
+    list.AddSubItem("selector")->AddSubItem("normal")->SetAttribute("color", MColor::ToHexText(ArtShade(palette.highlight, -10)));
     list.AddSubItem("selecteditem")->AddSubItem("normal")->SetAttribute("color", MColor::ToHexText(palette.highlight));
     root.AddSubItem("treecontrol")->SetAttribute("parentcrossoffset", 3);
     MXMLItem& splitter = *root.AddSubItem("splitter");

@@ -270,4 +270,50 @@ TEST(TextContrast, TheGroundUnderMostOfTheTextDecides)
     }
 }
 
+// On a watched picture a text is read again once the painting is done:
+// painting over more than a tenth of its ink is found and named, a line
+// across a tenth and painting beside it are not; texts painted on other
+// pictures are not watched.
+TEST(TextPaintedOver, PaintingThatHidesATextAfterItIsFound)
+{
+    struct Case {
+        const char* what;
+        MRectT<int> cover;  // filled after the text; empty for none
+        bool watched;
+        bool found;
+    };
+    // The text's ink covers 0,1 .. 28,10 (three glyphs of 9 by 10, their
+    // coverage the characters' codes: dark grey on the light ground).
+    const Case cases[] = {
+        {"nothing after it", {0, 0, -1, -1}, true, false},
+        {"a box over its first glyph", {0, 0, 8, 9}, true, true},
+        {"a line across it", {0, 5, 28, 5}, true, false},
+        {"a box beside it", {40, 0, 60, 11}, true, false},
+        {"a box over it on a picture not watched", {0, 0, 8, 9}, false, false},
+    };
+    for (const Case& c : cases) {
+        MBitmap picture({100, 30});
+        picture.Fill(MColor(240, 240, 240, 255));
+        MDrawerToMBitmap target(&picture);
+        MTextFitRecorder recorder;
+        if (c.watched)
+            recorder.WatchPicture(picture);
+        MTextFitOwner owner(MString("Window/Pad"), &picture);
+        target.AlignedTextOut(TenPixelFont(), {0, 0, 29, 11}, MString(kInkedText), kTextSingleLine,
+                              MColor(0, 0, 0, 255), MColorOp::Alphablend);
+        if (!c.cover.IsEmpty())
+            target.FillRectangle(c.cover, MColor(200, 200, 200, 255), MColorOp::Copy);
+        recorder.FindPaintedOver();
+        if (!c.found) {
+            EXPECT_TRUE(recorder.GetFindings().empty()) << c.what << ": " << ToUTF8(recorder.Describe());
+            continue;
+        }
+        ASSERT_EQ(recorder.GetFindings().size(), 1u) << c.what;
+        EXPECT_EQ(ToUTF8(recorder.Describe()),
+                  "covered [Window/Pad] \"\u00C4\u00D6\u00DC\" in 0,0,29,11 clip 0,0,99,29 30% of its ink hidden, "
+                  "C8C8C8FF over 373737FF\n")
+            << c.what;
+    }
+}
+
 }  // namespace

@@ -12,8 +12,10 @@
 #include "graphics/MBitmap.h"
 #include "graphics/MDrawerToMBitmap.h"
 #include "graphics/MDrawerUsingStyle.h"
+#include "graphics/MTextFit.h"
 #include "tests/graphics/RasterTestSupport.h"
 #include "tests/gui/STMLTestSupport.h"
+#include "tests/support/Utf8Text.h"
 
 namespace {
 
@@ -114,6 +116,47 @@ TEST(STMLDrawing, DocumentsAgainstTheirPictures)
         const std::string markup = ReadText(std::string(KESTRUNE_TEST_DATA) + "/stml/" + c.document + ".stml");
         ASSERT_FALSE(markup.empty()) << c.document;
         ExpectMatchesGolden(Draw(markup, c.width, c.zoomed), c.golden);
+    }
+}
+
+// Rich text is painted glyph by glyph: each run of one colour is measured
+// against the pixels painted under its glyphs just before them, so a faded
+// run is found and named, and a highlighted run's glyphs count against the
+// block painted for them, not the white page under it.
+TEST(STMLDrawing, RichTextIsMeasuredForContrast)
+{
+    struct Case {
+        const char* markup;
+        const char* found;  // the faint text; empty when none
+    };
+    // The fake font's coverage is the character's code: these ink whole cells.
+    const Case cases[] = {
+        {"\u00C4\u00D6\u00DC", ""},
+        {"\u00C4\u00D6 <alpha value=\"60\">(\u00DC\u00C4)", "(\u00DC\u00C4)"},
+        {"<ci>\u00C4\u00D6\u00DC</ci>", ""},
+    };
+    for (const Case& c : cases) {
+        stml_test::FixedStyle style;
+        auto tree = stml_test::Parse(c.markup);
+        MDrawerUsingStyle<MDrawerToMBitmap> drawer(nullptr, &style);
+        MSTMLContext context;
+        context.tree = tree.get();
+        context.drawer = &drawer;
+        context.defaultColor = MColor(0, 0, 0, 255);
+        MBitmap bitmap({120, 20});
+        bitmap.Fill(MColor(255, 255, 255, 255));
+        drawer.SetTarget(&bitmap);
+        drawer.SetClipRect({0, 0, 119, 19});
+        tree->Layout(context, 120, 20);
+        MTextFitRecorder recorder;
+        tree->Paint(context, {0, 0}, {119, 19}, false);
+        std::string found;
+        for (const MTextFitFinding& finding : recorder.GetFindings()) {
+            EXPECT_EQ(finding.kind, MTextFitFinding::Faint) << c.markup;
+            EXPECT_LT(finding.contrast, MTextContrast::kText) << c.markup;
+            found += ToUTF8(finding.text);
+        }
+        EXPECT_EQ(found, c.found) << c.markup << ": " << ToUTF8(recorder.Describe());
     }
 }
 

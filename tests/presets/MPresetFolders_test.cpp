@@ -86,11 +86,11 @@ TEST(PresetFolderNames, StopsAfterAHundredChanges)
 TEST(PresetFolderRows, NamesNeverReadAsMarkup)
 {
     const MString markup = FolderRowMarkup("<b>Drums & </i>", 7, true);
-    EXPECT_EQ(Text(markup), "<b>&lt;b&gt;Drums &amp; &lt;/i&gt;</b> <alpha value=120><i>(7)");
+    EXPECT_EQ(Text(markup), "<b>&lt;b&gt;Drums &amp; &lt;/i&gt;</b> <alpha value=200><i>(7)");
     MContent content;
     SetContentSTML(content, markup);
     EXPECT_NE(GetContentSTML(content), nullptr);
-    EXPECT_EQ(Text(FolderRowMarkup("Root", 0, false)), "Root <alpha value=120><i>(0)");
+    EXPECT_EQ(Text(FolderRowMarkup("Root", 0, false)), "Root <alpha value=200><i>(0)");
 }
 
 TEST(PresetFolderRows, CountsFollowTheFilter)

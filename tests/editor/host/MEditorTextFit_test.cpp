@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,8 @@
 #include "gui/lists/MMenuItem.h"
 #include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
+#include "presets/ui/MPresetListBox.h"
+#include "presets/ui/MPresetTreeControl.h"
 #include "presets/ui/MPresetWindow.h"
 #include "product/editor/MTrackAlignmentEditorMaker.h"
 #include "product/KestruneProduct.h"
@@ -148,25 +152,72 @@ protected:
                 return found;
         return nullptr;
     }
-    // A user's click in the middle of a control, on its window.
-    static void ClickOn(MControl* control)
+    // A user's pointer at a point of a control (its own coordinates), on its
+    // window: moved there, then the buttons.
+    static void Pointer(MControl* control, MVector2DT<int> at, std::initializer_list<OffscreenInput::Kind> kinds)
     {
         ASSERT_NE(control, nullptr);
         MControl* window = control->GetWindow();
         auto* system = dynamic_cast<MWindowSystemOffscreen*>(window->GetWindowSystem());
         ASSERT_NE(system, nullptr);
         const MRectT<int> frame = system->GetFrame(window);
-        const MVector2DT<int> size = control->GetCurrentSize();
-        for (OffscreenInput::Kind kind : {OffscreenInput::Move, OffscreenInput::Press, OffscreenInput::Release}) {
+        for (OffscreenInput::Kind kind : kinds) {
             OffscreenInput input;
             input.kind = kind;
             input.window = system->GetWindowNumber(window);
-            input.x = frame.x1 + control->GetOrigin().x + size.x / 2;
-            input.y = frame.y1 + control->GetOrigin().y + size.y / 2;
+            input.x = frame.x1 + control->GetOrigin().x + at.x;
+            input.y = frame.y1 + control->GetOrigin().y + at.y;
             system->GetDisplay().PostInput(input);
         }
         system->ProcessEvents(window);
         MGetGlobalEventProcessor()->ProcessEvents();
+    }
+    // A user's click in the middle of a control.
+    static void ClickOn(MControl* control)
+    {
+        ASSERT_NE(control, nullptr);
+        const MVector2DT<int> size = control->GetCurrentSize();
+        Pointer(control, {size.x / 2, size.y / 2},
+                {OffscreenInput::Move, OffscreenInput::Press, OffscreenInput::Release});
+    }
+    // The middle of a row of a list or a menu, in its own coordinates.
+    template <class List>
+    static MVector2DT<int> RowMiddle(List& list, int32_t index)
+    {
+        const MRectT<int> row = list.GetItemRect(index);
+        return {(row.x1 + row.x2) / 2, (row.y1 + row.y2) / 2};
+    }
+    static void HoverRow(MMenu& menu, int32_t index) { Pointer(&menu, RowMiddle(menu, index), {OffscreenInput::Move}); }
+    // The control's window painted whole with the pointer at each point of
+    // the control in turn, as a user moves over its rows; each finding once.
+    static std::string FindingsWhileHovering(MControl& control, const std::vector<MVector2DT<int>>& points)
+    {
+        std::string found;
+        for (const MVector2DT<int> point : points) {
+            Pointer(&control, point, {OffscreenInput::Move});
+            std::istringstream lines(WindowFindings(*control.GetWindow()));
+            for (std::string line; std::getline(lines, line);)
+                if (found.find(line + "\n") == std::string::npos)
+                    found += line + "\n";
+        }
+        return found;
+    }
+    template <class List>
+    static std::string HoveredRowsFindings(List& list)
+    {
+        std::vector<MVector2DT<int>> points;
+        for (int32_t i = 0; i < list.GetItemCount(); ++i)
+            points.push_back(RowMiddle(list, i));
+        return FindingsWhileHovering(list, points);
+    }
+    static std::string HoveredRowsFindings(MPresetTreeControl& tree)
+    {
+        std::vector<MVector2DT<int>> points;
+        const MRectT<int>& client = tree.GetClientRect();
+        const int32_t height = tree.GetItemHeight();
+        for (int32_t y = client.y1 + height / 2; y <= client.y2 && tree.GetItemAtY(y); y += height)
+            points.push_back({(client.x1 + client.x2) / 2, y});
+        return FindingsWhileHovering(tree, points);
     }
     static void ExpectPicture(MControl& window, const std::string& golden)
     {
@@ -218,19 +269,24 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
     ASSERT_EQ(presetWindows.size(), 1u);
     EXPECT_EQ(WindowFindings(*presetWindows[0]), "") << GetParam() << ", the preset window";
     ExpectPicture(*presetWindows[0], std::string("preset_window_") + GetParam());
+    EXPECT_EQ(HoveredRowsFindings(*presetWindows[0]->GetTree()) + HoveredRowsFindings(*presetWindows[0]->GetList()), "")
+        << GetParam() << ", the preset window's rows";
     presettest::ClosePresetWindows();
 
-    // The settings and contact menus, and the settings window.
+    // The settings and contact menus, the pointer over each row, and the
+    // settings window.
     MSettingsMenu& settings = Companion().GetSettingsMenu();
     ClickOn(CaptionControl("settings"));
     ASSERT_NE(settings.GetMenu(), nullptr);
-    EXPECT_EQ(WindowFindings(*settings.GetMenu()), "") << GetParam() << ", the settings menu";
+    EXPECT_EQ(HoveredRowsFindings(*settings.GetMenu()), "") << GetParam() << ", the settings menu";
+    HoverRow(*settings.GetMenu(), 0);
+    ExpectPicture(*settings.GetMenu(), std::string("settings_menu_hovered_") + GetParam());
     settings.GetMenu()->Close(-1);
     MGetGlobalEventProcessor()->ProcessEvents();
     ClickOn(CaptionControl("settingsinfo"));
     MMenu* contact = Companion().GetContactMenu().GetMenu();
     ASSERT_NE(contact, nullptr);
-    EXPECT_EQ(WindowFindings(*contact), "") << GetParam() << ", the contact menu";
+    EXPECT_EQ(HoveredRowsFindings(*contact), "") << GetParam() << ", the contact menu";
     contact->Close(-1);
     MGetGlobalEventProcessor()->ProcessEvents();
     settings.OnSettingsMenu(MSettingsMenu::kSettings);
@@ -240,13 +296,28 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
     MGetGlobalEventProcessor()->ProcessEvents();
 
     // The channel-mode menu and its surround settings.
-    MMenu* modes = Toolbar().BuildChannelModeMenu();
+    ClickOn(Find(Root(), "ChannelMode"));
+    auto* modes = dynamic_cast<MMenu*>(NewestWindow());
     ASSERT_NE(modes, nullptr);
-    modes->Show();
-    EXPECT_EQ(WindowFindings(*modes), "") << GetParam() << ", the channel-mode menu";
+    EXPECT_EQ(HoveredRowsFindings(*modes), "") << GetParam() << ", the channel-mode menu";
     modes->Close(-1);
     MGetGlobalEventProcessor()->ProcessEvents();
     ExpectModalWindowFits("the surround settings", [&] { Toolbar().ChooseChannelModeItem(10); });
+
+    // The drop-downs of Group and Algorithm, the current step marked.
+    for (const char* id : {"Group", "Algorithm"}) {
+        ClickOn(Find(Root(), id));
+        auto* dropDown = dynamic_cast<MMenu*>(NewestWindow());
+        ASSERT_NE(dropDown, nullptr) << id;
+        EXPECT_EQ(HoveredRowsFindings(*dropDown), "") << GetParam() << ", the drop-down of " << id;
+        if (std::string(id) == "Algorithm") {
+            // "Standard with phase", the current step.
+            HoverRow(*dropDown, 1);
+            ExpectPicture(*dropDown, std::string("algorithm_dropdown_hovered_") + GetParam());
+        }
+        dropDown->Close(-1);
+        MGetGlobalEventProcessor()->ProcessEvents();
+    }
 
     // Morph, and the help of the analyse button.
     ExpectModalWindowFits("the morph window", [&] { ClickOn(Find(Root(), "Morph")); });

@@ -497,7 +497,7 @@ TEST(PresetTreeRows, FolderRowsCountEveryPresetBelowAndTheSearchMatches)
         uint8_t alpha = 0;
         int32_t normalFont = 0, currentFont = 0;
         EXPECT_EQ(PresetTreeRowText(node->content, &alpha, &normalFont), c.normal);
-        EXPECT_EQ(alpha, 120);
+        EXPECT_EQ(alpha, 200) << "the count is faded";
         EXPECT_EQ(PresetTreeRowText(node->selectedContent, nullptr, &currentFont), c.current);
         EXPECT_NE(normalFont, currentFont) << "the current row's name is bold";
     }
