@@ -3,7 +3,8 @@
 #   build/       g++, RelWithDebInfo, as shipped: the plug-ins, the tools and
 #                the benchmarks (run by hand), checked where they meet the
 #                outside: the VST 3 validator, the VST2/VST3 host tests on the
-#                built plug-ins, the alignment tool's tests
+#                built plug-ins, the alignment tool's tests, and the group's
+#                concurrency tests at the speed the product runs
 #   build-asan/  clang, -O1, AddressSanitizer + UndefinedBehaviorSanitizer and
 #                libFuzzer's coverage: every test, then every fuzzer for a
 #                bounded run (FUZZ_RUNS inputs each, 3000 by default: a smoke run
@@ -108,7 +109,7 @@ run_tests() {
 if [ "${KESTRUNE_ALL:-0}" = 1 ]; then
   shipped_tests=""
 else
-  shipped_tests="formats/vst2;formats/vst3;tools"
+  shipped_tests="formats/vst2;formats/vst3;tools;product:concurrency"
 fi
 # The three configurations are made at once: each is mostly one process
 # waiting on the compiler's checks.

@@ -147,11 +147,11 @@ bool MTrackAlignmentTrack::Analyse()
     for (int32_t poll = 0; poll < 80 && !IsAnalysisDone(); ++poll) {
         ui.Wait(100);
         ui.AdvanceProgress(1.0);
+        // A member left out ends the analysis; only a new recording goes on.
         const MAnalysisNote note = fAnalysisNote.load();
-        if (note != shown) {
-            shown = note;
+        if (note != shown && note == MAnalysisNote::kNotHeardTogether)
             ui.SetProgressNote(MTranslateMessage(MString(kRecordingAgainBecause)) + GetAnalysisReason(note) + ".");
-        }
+        shown = note;
     }
     ui.CloseProgress();
     const MAnalysisNote note = fAnalysisNote.load();

@@ -1,6 +1,7 @@
 #include "product/MTrackAlignmentProcessor.h"
 
 #include "core/MString.h"
+#include "tests/support/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,7 @@ public:
         progressStages = stages;
     }
     void AdvanceProgress(double step) override { progress += step; }
+    void SetProgressNote(const MString& note) override { progressNote = note; }
     void ShowInformationMessage(const MString& message) override { messages.push_back(message); }
     void SetLog(const MString& row, bool invert, bool bypass, bool main) override
     {
@@ -69,7 +71,7 @@ public:
     }
 
     std::function<void()> onWait;
-    MString progressMessage, log;
+    MString progressMessage, progressNote, log;
     double progressStages = 0.0, progress = 0.0;
     std::vector<MString> messages;
     bool invertPhase = false, groupBypass = false, mainTrack = false;
@@ -99,11 +101,14 @@ protected:
     }
     void TearDown() override { MTrackAlignmentGroups::SetGroupBypass(kGroup, false); }
 
-    // One block of every track; track i hears the source `lags[i]` samples late.
-    void PlayBlock(bool moving)
+    // One block of every track the host calls; track i hears the source
+    // `lags[i]` samples late.
+    void PlayBlock(bool moving, int32_t notCalled = -1)
     {
         const int32_t lags[] = {0, 9, -3};
         for (size_t i = 0; i < tracks.size(); ++i) {
+            if (static_cast<int32_t>(i) == notCalled)
+                continue;
             std::vector<float> in(kBlock), out(kBlock);
             for (int32_t s = 0; s < kBlock; ++s)
                 in[s] = source[static_cast<size_t>(1000 + position + s - lags[i])];
@@ -189,6 +194,59 @@ TEST_F(TrackAlignmentCommandsGroup, MainTrackIsExclusiveAndBypassIsShared)
     tracks[1]->fDelayValue = -5;
     tracks[1]->UpdateLog();
     EXPECT_EQ(editors[1].log, MTrackAlignmentTrack::FormatLogRow(0, 8192.0));
+}
+
+// What "Analyse" tells when the host does not call every track from the
+// start to the end of the recording: the message, the progress window and
+// the log say why, and only right delays are ever set.
+TEST_F(TrackAlignmentCommandsGroup, AnalyseTellsWhyWhenATrackIsNotHeardThroughout)
+{
+    struct Case {
+        const char* name;
+        int32_t pressed;
+        // The host skips this track every other block, or stops calling it once armed.
+        bool everyOther;
+        bool analysed;
+        const char* message;
+        const char* progressNote;
+        // The delays afterwards; track 1 is the one not heard throughout.
+        int32_t delays[3];
+    };
+    const Case cases[] = {
+        {"a track with gaps", 2, true, false, "Analysis has not been done: the tracks were not heard together.",
+            "Recording again: the tracks were not heard together.", {77, 77, 77}},
+        {"a track stopped, pressed in another", 2, false, true, nullptr, "", {0, 77, 3}},
+        {"a track stopped, pressed in it", 1, false, false, "Analysis has not been done: a track stopped playing.", "",
+            {0, 77, 3}},
+    };
+    for (const Case& c : cases) {
+        for (auto& track : tracks) {
+            track->fRequestedDelay = 77;
+            track->fAnalysisReason = MString();
+        }
+        MFakeEditor& editor = editors[c.pressed];
+        editor = MFakeEditor();
+        int32_t block = 0;
+        editor.onWait = [&] {
+            for (int i = 0; i < 4; ++i, ++block)
+                PlayBlock(true, c.everyOther ? (block % 2 == 0 ? 1 : -1) : 1);
+        };
+        EXPECT_EQ(tracks[c.pressed]->Analyse(), c.analysed) << c.name;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(tracks[i]->fRequestedDelay, c.delays[i]) << c.name << " " << i;
+        ASSERT_EQ(editor.messages.size(), c.message ? 1u : 0u) << c.name;
+        if (c.message) {
+            EXPECT_EQ(ToUTF8(editor.messages[0]), c.message) << c.name;
+        }
+        EXPECT_EQ(ToUTF8(editor.progressNote), c.progressNote) << c.name;
+        const MString reason = c.everyOther ? MString("the tracks were not heard together") : MString("a track stopped playing");
+        EXPECT_EQ(ToUTF8(editor.log), ToUTF8(MTrackAlignmentTrack::FormatLogRow(c.delays[c.pressed], 8192.0) +
+                MString("<tr><td width=100%><center>Last analysis: ") + reason + MString(".</td></tr>")))
+            << c.name;
+        // The next analysis starts afresh.
+        for (auto& track : tracks)
+            track->fStartMark = MTrackAlignmentTrack::kIdle;
+    }
 }
 
 }  // namespace

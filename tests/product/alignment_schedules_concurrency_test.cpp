@@ -11,6 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTRUNE_SANITIZED
+#endif
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -363,7 +369,7 @@ int32_t RunCount()
 {
     if (const char* runs = std::getenv("KESTRUNE_SCHEDULE_RUNS"))
         return std::max(1, std::atoi(runs));
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__) || defined(KESTRUNE_SANITIZED)
     return 12;
 #else
     return 48;
