@@ -29,17 +29,14 @@ struct EditorUpdateScene {
     {
         owner.SetGroup(kBenchGroup);
         owner.InitTrack(1, 44100.0);
-        {
-            MTrackAlignmentGroups::MGroupRecord& record = MTrackAlignmentGroups::GetRecord(kBenchGroup);
-            MLockGuard held(record.lock);
-            MTrackAlignmentGroups::MCurves& values = record.curves.Get(held);
+        MTrackAlignmentGroups::GetRecord(kBenchGroup).Write(true, [](MTrackAlignmentGroups::MCurves& values) {
             uint32_t seed = 2024;
             for (int32_t i = 0; i < MTrackAlignmentGroups::kCurveSize; ++i) {
                 seed = seed * 1664525u + 1013904223u;
                 values.curveA[i] = 0.05f + 0.95f * float(seed >> 8) / float(1 << 24);
                 values.curveB[i] = 1.0f - 0.5f * values.curveA[i];
             }
-        }
+        });
         for (int32_t i = 0; i < 2; ++i) {
             curves[i] = std::make_unique<MReductionGraph>(owner, i);
             window.editor->AddGraph(curves[i].get(), false);

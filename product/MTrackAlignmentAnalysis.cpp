@@ -390,8 +390,10 @@ void AlignRecordings(MTrackAlignmentTrack& runner)
     // records into a finished recording; without the work the tracks stay
     // armed and record again.
     const auto finish = [work](MTrackAlignmentTrack& track) {
-        if (work != nullptr)
+        if (work != nullptr) {
+            track.fEvaluations.fetch_add(1);
             track.fStartMark.store(MTrackAlignmentTrack::kIdle);
+        }
         track.fStep.GetTakenOut().recordingFill = 0;
     };
     finish(reference);

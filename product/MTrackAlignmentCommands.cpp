@@ -156,13 +156,12 @@ bool MTrackAlignmentTrack::Analyse()
     ui.CloseProgress();
     const MAnalysisNote note = fAnalysisNote.load();
     const MString reason = GetAnalysisReason(note);
-    fAnalysisReason = reason;
     if (!IsAnalysisDone() || note == MAnalysisNote::kLeftOut) {
+        ShowAnalysisReason(reason);
         // The members stay armed: a later group step can still evaluate them.
         MString message = MTranslateMessage(MString(kAnalysisNotDoneMessage));
         if (!reason.IsEmpty())
             message = MTranslateMessage(MString(kAnalysisNotDoneBecause)) + reason + ".";
-        UpdateLog();
         ui.ShowInformationMessage(message);
         return false;
     }
@@ -172,8 +171,9 @@ bool MTrackAlignmentTrack::Analyse()
     ForEachInstance(global, [&](MTrackAlignmentTrack* member) {
         if (std::find(registrations.begin(), registrations.end(), member->GetRegistration()) == registrations.end())
             return;
-        member->fAnalysisReason = reason;
-        member->UpdateLog();
+        // A member left out says so in its log; the others show their delays.
+        const MAnalysisNote memberNote = member->fAnalysisNote.load();
+        member->ShowAnalysisReason(memberNote == MAnalysisNote::kLeftOut ? GetAnalysisReason(memberNote) : MString());
         member->fStartMark.store(kIdle, std::memory_order_relaxed);
     });
     return true;
@@ -223,14 +223,23 @@ MString MTrackAlignmentTrack::FormatLogRow(int32_t totalDelay, double sampleRate
     return formatter.GetText();
 }
 
+void MTrackAlignmentTrack::ShowAnalysisReason(const MString& reason)
+{
+    fAnalysisReason = reason;
+    fAnalysisReasonEvaluations = fEvaluations.load();
+    UpdateLog();
+}
+
 void MTrackAlignmentTrack::UpdateLog()
 {
     if (!fEditor)
         return;
-    MString row = FormatLogRow(GetTotalDelay(), GetSampleRate());
-    if (!fAnalysisReason.IsEmpty())
-        row += MString("<tr><td width=100%><center>") + MTranslateMessage(MString(kLastAnalysisBecause)) +
-            fAnalysisReason + MString(".</td></tr>");
+    // Why the last analysis did not reach this track takes the delay's row
+    // until a group step evaluates the track after all.
+    const bool why = !fAnalysisReason.IsEmpty() && fEvaluations.load() == fAnalysisReasonEvaluations;
+    const MString row = why ? MString("<tr><td width=100%><center>") + MTranslateMessage(MString(kLastAnalysisBecause)) +
+            fAnalysisReason + MString(".</td></tr>")
+                            : FormatLogRow(GetTotalDelay(), GetSampleRate());
     fEditor->SetLog(row, fInvertPhase.load(std::memory_order_relaxed),
         MTrackAlignmentGroups::GetGroupBypass(GetGroup()), fMainTrack.load(std::memory_order_relaxed));
 }

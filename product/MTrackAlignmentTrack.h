@@ -167,9 +167,13 @@ public:
     void LoadExtraState(MXMLItem& settings);
     // The open editor, or null (main thread).
     MTrackAlignmentUI* fEditor = nullptr;
-    // Why the last analysis "Analyse" waited for left a track out or did not
-    // finish, for the log; empty when it went well (main thread).
+    // Why the last analysis "Analyse" waited for did not reach this track,
+    // for the log, and how many evaluations the track had then; the reason
+    // is empty when it went well (main thread).
     MString fAnalysisReason;
+    uint32_t fAnalysisReasonEvaluations = 0;
+    // The log shows `reason` (empty: the delay) until the track is evaluated.
+    void ShowAnalysisReason(const MString& reason);
 
     virtual void InstanceAdded(MTrackAlignmentTrack* /*instance*/) {}
     virtual void InstanceRemoved(MTrackAlignmentTrack* /*instance*/, int32_t /*index*/) {}
@@ -295,6 +299,8 @@ public:
     std::atomic<int32_t> fBlockCycle{Groups::kUnknownCounter};
     std::atomic<int32_t> fLongestBlock{0};
     std::atomic<MAnalysisNote> fAnalysisNote{MAnalysisNote::kNone};
+    // Counts the group steps that evaluated this track.
+    std::atomic<uint32_t> fEvaluations{0};
 
 private:
     // The copies the track's own audio thread writes before it hands them

@@ -437,22 +437,29 @@ TEST_F(SubBlocks, AFullQueueAppliesItsEarliestEventInsteadOfDroppingAny)
         EXPECT_EQ(plugin.GetHeldNoteCount(0, note), 0) << note;
 }
 
-TEST_F(SubBlocks, MusicalPositionAdvancesPerSubBlock)
+// The host's sample advances with the musical position, so that an effect
+// that places its blocks by either finds each sub-block where it is.
+TEST_F(SubBlocks, MusicalPositionAndHostSampleAdvancePerSubBlock)
 {
     plugin.musicalPosition = 8.0;
+    plugin.hostSamplePosition = 4800.0;
     plugin.tempo = 90.0;
     plugin.ScheduleParameterChange(100, 0, 0.5);
     plugin.ScheduleParameterChange(250, 0, 0.7);
     RunBlock(512);
     const double q = 90.0 / (48000.0 * 60.0);
-    std::vector<double> positions;
-    for (const Happening& h : journal.entries)
-        if (h.kind == Happening::kProcess)
+    std::vector<double> positions, samples;
+    for (const Happening& h : journal.entries) {
+        if (h.kind == Happening::kProcess) {
             positions.push_back(h.value);
+            samples.push_back(h.hostSample);
+        }
+    }
     ASSERT_EQ(positions.size(), 3u);
     EXPECT_DOUBLE_EQ(positions[0], 8.0);
     EXPECT_DOUBLE_EQ(positions[1], 8.0 + 100 * q);
     EXPECT_DOUBLE_EQ(positions[2], 8.0 + 250 * q);
+    EXPECT_EQ(samples, (std::vector<double>{4800.0, 4900.0, 5050.0}));
 
     journal.Clear();
     plugin.fAdvanceMusicalPosition = 0;

@@ -45,6 +45,7 @@ struct Happening {
     int32_t callsBefore;
     int32_t index;  // parameter index, note number or sub-block length
     double value;   // parameter value, velocity or musical position
+    double hostSample = -1.0;  // a sub-block's host sample
 };
 
 // Capacity reserved up front, so recording allocates nothing on the block road.
@@ -180,7 +181,8 @@ public:
 
     void Process(float** inputs, float** outputs, int32_t samples) override
     {
-        fJournal.entries.push_back({Happening::kProcess, fJournal.processCalls, samples, musicalPosition});
+        fJournal.entries.push_back({Happening::kProcess, fJournal.processCalls, samples, musicalPosition,
+                                    hostSamplePosition});
         ++fJournal.processCalls;
         const int32_t channels = fProcessingOutputChannels;
         // One shared write position: every channel advances together.

@@ -220,12 +220,12 @@ TEST_F(TrackAlignmentCommandsGroup, AnalyseTellsWhyWhenATrackIsNotHeardThroughou
             {0, 77, 3}},
     };
     for (const Case& c : cases) {
-        for (auto& track : tracks) {
-            track->fRequestedDelay = 77;
-            track->fAnalysisReason = MString();
+        for (int i = 0; i < 3; ++i) {
+            tracks[i]->fRequestedDelay = 77;
+            tracks[i]->ShowAnalysisReason(MString());
+            editors[i] = MFakeEditor();
         }
         MFakeEditor& editor = editors[c.pressed];
-        editor = MFakeEditor();
         int32_t block = 0;
         editor.onWait = [&] {
             for (int i = 0; i < 4; ++i, ++block)
@@ -239,10 +239,14 @@ TEST_F(TrackAlignmentCommandsGroup, AnalyseTellsWhyWhenATrackIsNotHeardThroughou
             EXPECT_EQ(ToUTF8(editor.messages[0]), c.message) << c.name;
         }
         EXPECT_EQ(ToUTF8(editor.progressNote), c.progressNote) << c.name;
-        const MString reason = c.everyOther ? MString("the tracks were not heard together") : MString("a track stopped playing");
-        EXPECT_EQ(ToUTF8(editor.log), ToUTF8(MTrackAlignmentTrack::FormatLogRow(c.delays[c.pressed], 8192.0) +
-                MString("<tr><td width=100%><center>Last analysis: ") + reason + MString(".</td></tr>")))
+        // The log of a track the analysis did not reach says why, in place of its delay.
+        const std::string why = std::string("<tr><td width=100%><center>Last analysis: ") +
+            (c.everyOther ? "the tracks were not heard together" : "a track stopped playing") + ".</td></tr>";
+        EXPECT_EQ(ToUTF8(editor.log), c.analysed ? ToUTF8(MTrackAlignmentTrack::FormatLogRow(c.delays[c.pressed], 8192.0)) : why)
             << c.name;
+        if (!c.everyOther) {
+            EXPECT_EQ(ToUTF8(editors[1].log), why) << c.name << ", the track left out";
+        }
         // The next analysis starts afresh.
         for (auto& track : tracks)
             track->fStartMark = MTrackAlignmentTrack::kIdle;

@@ -329,7 +329,8 @@ MVector2DT<int> AnalyseDisplaySize()
 
 // Track 1's editor after the analysis, on the headless window system: the
 // state the analysis leaves (11 samples, main track, track 2 inverted, no
-// cancellation) set directly.
+// cancellation) set directly; then the log of an analysis that did not
+// reach the track.
 void RenderAnalysedHeadless()
 {
     ScopedEnvironment forced("KESTRUNE_WINDOW_SYSTEM", "headless");
@@ -362,6 +363,15 @@ void RenderAnalysedHeadless()
         ASSERT_TRUE(tracks[0].Root()->CaptureWindowImage(picture));
     }
     gui_test::ExpectMatchesGolden(picture, "analysed-track1-headless");
+    // An analysis that did not reach the track says why in the log instead.
+    {
+        std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
+        tracks[0].Product().ShowAnalysisReason(MString(kNotHeardTogetherReason));
+        tracks[0].Root()->GetWindow()->PaintNow();
+        MBitmap told;
+        ASSERT_TRUE(tracks[0].Root()->CaptureWindowImage(told));
+        gui_test::ExpectMatchesGolden(told, "analysis-not-done-headless");
+    }
     for (AnalyseTrack& track : tracks)
         track.Close();
 }

@@ -174,13 +174,10 @@ TEST_F(TrackEditorTest, PointsClampLevelsAndOutOfRangeBinsFallOutside)
 
 TEST_F(TrackEditorTest, PaintDrawsOneClippedPolylineOfTheGroupCurve)
 {
-    MTrackAlignmentGroups::MGroupRecord& record = MTrackAlignmentGroups::GetRecord(effect->GetGroup());
-    {
-        MLockGuard held(record.lock);
-        MTrackAlignmentGroups::MCurves& curves = record.curves.Get(held);
+    MTrackAlignmentGroups::GetRecord(effect->GetGroup()).Write(true, [](MTrackAlignmentGroups::MCurves& curves) {
         for (float& value : curves.curveA)
             value = 0.5f;
-    }
+    });
     MGraphEditor* editor = LaidOutGraph();
     TrackPolylineDrawer drawer;
     track->GetCurve(0).Paint(editor, &drawer);
@@ -261,6 +258,23 @@ TEST_F(TrackEditorTest, LogShowsTheDelayInEveryUnit)
     EXPECT_TRUE(track->GetButton("INV")->IsSwitched());
     effect->fRequestedDelay.store(0);
     effect->fInvertPhase.store(false);
+}
+
+// Until a group step evaluates the track, its log says why the last analysis
+// did not reach it, in place of the delay.
+TEST_F(TrackEditorTest, LogSaysWhyTheLastAnalysisDidNotReachTheTrack)
+{
+    effect->fRequestedDelay.store(11);
+    effect->ShowAnalysisReason(MString("the tracks were not heard together"));
+    std::string dump = ToUTF8(DumpSTML(*GetContentSTML(track->GetLog()->GetContent())));
+    EXPECT_NE(dump.find("Last analysis: the tracks were not heard together."), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("\"11\""), std::string::npos) << dump;
+    effect->fEvaluations.fetch_add(1);
+    effect->UpdateLog();
+    dump = ToUTF8(DumpSTML(*GetContentSTML(track->GetLog()->GetContent())));
+    EXPECT_EQ(dump.find("Last analysis"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"11\""), std::string::npos) << dump;
+    effect->fRequestedDelay.store(0);
 }
 
 TEST_F(TrackEditorTest, SwitchesFollowTheSharedState)
