@@ -220,8 +220,10 @@ void MTrackAlignmentTrack::RecordBlock(int64_t samplePosition, const float* cons
     if (start != kUndecided && !MRecordingFill::IsBroken(state) && fill < size / 2) {
         const int64_t next = start + fill;
         const int64_t end = samplePosition + n;
-        // A transport that went this far back before the start is no late thread.
-        const int64_t farBefore = std::max<int64_t>(static_cast<int64_t>(2.0 * GetSampleRate()), 1);
+        // A transport that went this far back before the start is no late
+        // thread: two seconds, or eight of the longest blocks.
+        const int64_t farBefore = std::max<int64_t>(static_cast<int64_t>(2.0 * GetSampleRate()),
+            8 * int64_t(fLongestBlock.load(std::memory_order_relaxed)));
         if (samplePosition < 0 || samplePosition > next) {
             // A block of unknown place, a gap, or the start missed.
             step.recordingFill.Break(state);
