@@ -278,9 +278,10 @@ TEST(TexturedCaptionBar, EveryWayOfClosingAWindowEndsItsModalRunWithCancel)
                                                 {"window manager's close", Way::WindowManager},
                                                 {"Escape", Way::Escape},
                                                 {"the owner's end", Way::OwnerGoes}};
-    for (const auto& [what, way] : ways)
+    for (const auto& entry : ways)
         for (const bool modal : {true, false}) {
-            SCOPED_TRACE(std::string(what) + (modal ? ", modal" : ", not modal"));
+            const Way way = entry.second;
+            SCOPED_TRACE(std::string(entry.first) + (modal ? ", modal" : ", not modal"));
             CaptionFixture fixture;
             MWindowSystemOffscreen system;
             MWindows windows(&system, &fixture.style);
@@ -347,7 +348,7 @@ TEST(TexturedCaptionBar, EveryWayOfClosingAWindowEndsItsModalRunWithCancel)
             MGetGlobalEventProcessor()->ProcessEvents();
             EXPECT_FALSE(window.IsRunningModally());
             EXPECT_FALSE(window.IsVisible());
-            EXPECT_FALSE(window.IsShown());
+            EXPECT_FALSE(window.HasFlag(MControlFlag::Shown));
             EXPECT_FALSE(system.IsVisible(&window));
             if (!modal) {
                 EXPECT_EQ(closed.count, 1);
