@@ -69,6 +69,9 @@ using namespace Vst2;
 namespace {
 
 using ModalClock = std::chrono::steady_clock;
+// How long a window may take to open, or the editor to take a click, on a
+// loaded machine under the sanitizers; a pass waits only as long as it takes.
+constexpr std::chrono::seconds kModalPatience{10};
 
 VstIntPtr ModalHostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
 {
@@ -122,16 +125,16 @@ private:
 };
 
 // The host's interface thread: the editor's idle call every 10 ms. It
-// notes when the last call that returned had begun, so a test sees
-// whether the host got its thread back after a point in time.
+// notes when the last call returned, so a test sees whether the host got
+// its thread back after a point in time: a modal run inside the call holds
+// it until the run ends.
 class ModalHostIdle {
 public:
     explicit ModalHostIdle(AEffect* effect)
         : fThread([this, effect] {
               while (!fStop.load()) {
-                  const int64_t began = Now();
                   ModalDispatch(effect, effEditIdle);
-                  fLastReturnedBegan.store(began);
+                  fLastReturned.store(Now());
                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
               }
               fFinished.store(true);
@@ -144,8 +147,8 @@ public:
     {
         return std::chrono::duration_cast<std::chrono::microseconds>(ModalClock::now().time_since_epoch()).count();
     }
-    // Whether an idle call that began at or after the time has returned.
-    bool ReturnedSince(int64_t time) const { return fLastReturnedBegan.load() >= time; }
+    // Whether an idle call returned at or after the time.
+    bool ReturnedSince(int64_t time) const { return fLastReturned.load() >= time; }
 
     // Stops the thread; a thread that an idle call still holds after
     // seconds ends the process.
@@ -165,7 +168,7 @@ public:
 private:
     std::atomic<bool> fStop{false};
     std::atomic<bool> fFinished{false};
-    std::atomic<int64_t> fLastReturnedBegan{0};
+    std::atomic<int64_t> fLastReturned{0};
     std::thread fThread;
 };
 
@@ -353,7 +356,7 @@ public:
                 if (window.editor && window.points.count("MainTrack"))
                     fEditor = window;
             return fEditor.id != 0 && ModalPainted(fDisplay.GetDisplay(), fEditor.id);
-        });
+        }, {}, kModalPatience);
     }
 
     // Opens the case's windows, closes them newest first the one way, and
@@ -366,7 +369,8 @@ public:
         const int64_t before = MainTrack();
         const auto point = fEditor.points.at("MainTrack");
         fDisplay.Click(fEditor.id, point.first, point.second);
-        EXPECT_TRUE(X11TestHost::WaitFor([&] { return MainTrack() != before; })) << "the editor took no click";
+        EXPECT_TRUE(X11TestHost::WaitFor([&] { return MainTrack() != before; }, {}, kModalPatience))
+            << "the editor took no click";
     }
 
 private:
@@ -385,8 +389,8 @@ private:
             } else {
                 fDisplay.Click(on.id, point->second.first, point->second.second);
             }
-            ASSERT_TRUE(X11TestHost::WaitFor([&] { return NewWindow(before, last); })) << "nothing opened at "
-                                                                                        << step.point;
+            ASSERT_TRUE(X11TestHost::WaitFor([&] { return NewWindow(before, last); }, {}, kModalPatience))
+                << "nothing opened at " << step.point;
             if (!last.menu)
                 opened.push_back(last);
         }
