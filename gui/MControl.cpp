@@ -89,12 +89,14 @@ MControl::~MControl()
     MEntryPoint("MControl::~MControl", [&] {
         MSynchronizationGuard guard(GetLock(), MERWLock::kWrite);
         if (IsWindow()) {
+            // A modal one ends its run with cancel (its loop may be on the
+            // stack below this), any other is hidden.
             while (fOwnedWindows.GetCount() > 0) {
                 MControl* owned = fOwnedWindows[0];
                 fOwnedWindows.RemovePointerAt(0, false, false);
                 owned->fOwnerWindow = nullptr;
-                if (MWindowSystem* system = owned->GetWindowSystem())
-                    system->Close(owned);
+                // A failure leaves no other owned window pointing here.
+                MEntryPoint("MControl::~MControl", [owned] { owned->CloseOwnedWindow(); });
             }
         }
         delete fCaptionContent;

@@ -221,7 +221,8 @@ void MWindowSystemOffscreen::RunModal(MControl* window)
 void MWindowSystemOffscreen::Deliver(const OffscreenInput& input)
 {
     MControl* window = FindWindow(input.window);
-    if (input.kind != OffscreenInput::Key && input.kind != OffscreenInput::KeyRelease)
+    if (input.kind != OffscreenInput::Key && input.kind != OffscreenInput::KeyRelease &&
+        input.kind != OffscreenInput::Close)
         fDisplay->SetPointer(input.x, input.y);
     const uint8_t buttonBit = input.button == 0 ? 1 : input.button == 1 ? 4 : 2;
     uint8_t state = static_cast<uint8_t>((fDisplay->GetButtonsAndModifiers() & 0x0F) | input.modifiers);
@@ -269,6 +270,9 @@ void MWindowSystemOffscreen::Deliver(const OffscreenInput& input)
             case OffscreenInput::Activate:
             case OffscreenInput::Deactivate:
                 MWindowView::Activate(window, input.kind == OffscreenInput::Activate);
+                break;
+            case OffscreenInput::Close:
+                MWindowView::CloseRequest(window);
                 break;
             case OffscreenInput::Files: {
                 MArray<MString> paths;

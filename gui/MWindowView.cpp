@@ -228,6 +228,15 @@ void Activate(MControl* window, bool active)
     window->SendMessage(activation);
 }
 
+void CloseRequest(MControl* window)
+{
+    // Blocked: as a press there would (a popup that closes on an outside
+    // click goes, the blocking window comes to the front).
+    if (TakenByPopup(window, kMsgLeftDown))
+        return;
+    window->CloseIfAllowed();
+}
+
 bool DropFiles(MControl* window, const MArray<MString>& paths) { return window->DropFiles(paths); }
 
 }  // namespace MWindowView

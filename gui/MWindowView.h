@@ -10,8 +10,9 @@
 // the framework's key codes (function keys, keypad); input to a window that
 // a popup or modal window blocks is dropped, except releases (a press
 // brings the popup to the front, or cancels it when it closes on an outside
-// click); dropped files go to the control that accepts files. Positions are
-// window coordinates.
+// click); the window manager's close request closes as the caption's close
+// button does; dropped files go to the control that accepts files. Positions
+// are window coordinates.
 
 #include <cstdint>
 
@@ -63,6 +64,11 @@ bool PlatformKey(MControl* window, MVector2DT<int> point, uint32_t kind, const u
                  int32_t count, int32_t hardwareKey, uint8_t modifiers);
 
 void Activate(MControl* window, bool active);
+// The window manager's close button: what the caption's close button does
+// (the window's own windows first, a modal run ends with cancel, a window
+// that does not run modally is hidden). A window that a popup or modal
+// window blocks stays; the blocking window comes to the front instead.
+void CloseRequest(MControl* window);
 // Refused while a popup or modal window blocks the window.
 bool DropFiles(MControl* window, const MArray<MString>& paths);
 

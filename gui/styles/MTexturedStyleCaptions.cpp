@@ -206,7 +206,9 @@ void Instance::OnCaptionDoubleClick(MOnClickParams*)
         fControl->ToggleMaximize();
 }
 
-void Instance::OnCloseClicked(MOnClickParams*) { fControl->CloseWindow(); }
+// As Escape and the window manager's close: a modal run ends with cancel,
+// a window that does not run modally is hidden.
+void Instance::OnCloseClicked(MOnClickParams*) { fControl->CloseIfAllowed(); }
 void Instance::OnMaximizeClicked(MOnClickParams*) { fControl->ToggleMaximize(); }
 void Instance::OnMinimizeClicked(MOnClickParams*) { fControl->Minimize(); }
 void Instance::OnCollapseClicked(MOnClickParams*) { fControl->ToggleCollapsed(); }

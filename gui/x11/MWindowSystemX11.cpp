@@ -557,12 +557,7 @@ void MWindowSystemX11::Deliver(const X11Event& event)
         break;
     }
     case X11Event::Close:
-        MEntryPoint("MWindowSystemX11::ProcessEvents", [&] {
-            if (window->IsRunningModally())
-                window->Close(MModalValue::Cancel);
-            else
-                window->CloseWindow();
-        });
+        MEntryPoint("MWindowSystemX11::ProcessEvents", [&] { MWindowView::CloseRequest(window); });
         break;
     case X11Event::Destroyed:
         // Gone with the host's parent: nothing of ours may touch it again.

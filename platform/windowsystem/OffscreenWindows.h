@@ -38,7 +38,8 @@ struct OffscreenWindow {
 
 // One queued input event, as a platform view would receive it.
 struct OffscreenInput {
-    enum Kind { Move, Press, Release, Wheel, Key, KeyRelease, Activate, Deactivate, Files };
+    // Close: the window server's close button of the window.
+    enum Kind { Move, Press, Release, Wheel, Key, KeyRelease, Activate, Deactivate, Files, Close };
     Kind kind = Move;
     int32_t window = 0;       // the window number it is sent to
     int32_t x = 0, y = 0;     // screen position of the pointer

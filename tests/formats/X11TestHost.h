@@ -307,6 +307,18 @@ public:
         XSync(fDisplay, False);
     }
 
+    // The window manager's close request (the close button of the frame it
+    // draws): WM_DELETE_WINDOW sent to the window.
+    void SendClose(Window window)
+    {
+        XEvent event{};
+        XClientMessageEvent& request = event.xclient;
+        request = {ClientMessage, 0, True, fDisplay, window, XInternAtom(fDisplay, "WM_PROTOCOLS", False), 32, {}};
+        request.data.l[0] = long(XInternAtom(fDisplay, "WM_DELETE_WINDOW", False));
+        XSendEvent(fDisplay, window, False, NoEventMask, &event);
+        XSync(fDisplay, False);
+    }
+
     // No user at our windows: the keyboard focus follows the pointer again
     // and the pointer goes to the screen's bottom-right corner, away from
     // the test's windows. Both are the server's and outlive the test that

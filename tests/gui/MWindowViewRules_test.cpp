@@ -201,6 +201,16 @@ TEST(WindowViewRules, StateBitsTable)
             << int(c.held) << " " << c.kind << " " << c.controlClick;
 }
 
+// A small window shown modally over the owner without blocking the caller.
+void ShowModalOver(MControl& popup, MControl& owner, bool closesOnOutsideClick)
+{
+    popup.InitAsWindow(&owner, "", 0, {0, 0}, {40, 30}, false);
+    popup.SetFlag(MControlFlag::CloseWhenDeactivated, closesOnOutsideClick);
+    gui_test::PlaceFixed(new MControl(&popup, "ok"), {0, 0}, {40, 30});
+    popup.PrepareWindowForDisplay();
+    popup.ShowModalNonBlocking(MControl::KeepOwner());
+}
+
 // A popup over the window: a press outside cancels one that closes on an
 // outside click, or brings it to the front; a move is swallowed; a release
 // reaches the window, whose
@@ -210,11 +220,7 @@ TEST(WindowViewRules, PopupTakesPressesAndMovesButNotReleases)
     for (const bool closesOnOutsideClick : {true, false}) {
         ViewRulesSetup s;
         MControl popup(nullptr, "popup");
-        popup.InitAsWindow(&s.window, "", 0, {0, 0}, {40, 30}, false);
-        popup.SetFlag(MControlFlag::CloseWhenDeactivated, closesOnOutsideClick);
-        gui_test::PlaceFixed(new MControl(&popup, "ok"), {0, 0}, {40, 30});
-        popup.PrepareWindowForDisplay();
-        popup.ShowModalNonBlocking(MControl::KeepOwner());
+        ShowModalOver(popup, s.window, closesOnOutsideClick);
         ASSERT_EQ(s.window.GetBlockingModalWindow(), &popup);
         s.Add(OffscreenInput::Move);
         s.Click(0, 1, false);
@@ -226,6 +232,30 @@ TEST(WindowViewRules, PopupTakesPressesAndMovesButNotReleases)
             EXPECT_EQ(popup.GetModalResult(), int32_t(MModalValue::Cancel));
         else
             EXPECT_EQ(s.test.system.GetDisplay().GetOrder().front(), s.test.system.GetWindowNumber(&popup));
+    }
+}
+
+// The window manager's close of a window that a modal window blocks: the
+// window stays and the modal window comes to the front, still running; a
+// popup that closes on an outside click goes first, as for a press, and the
+// request is spent.
+TEST(WindowViewRules, AWindowManagersCloseOfABlockedWindowBringsTheBlockingOneToTheFront)
+{
+    for (const bool closesOnOutsideClick : {true, false}) {
+        SCOPED_TRACE(closesOnOutsideClick);
+        ViewRulesSetup s;
+        s.window.Show();
+        MControl dialog(nullptr, "dialog");
+        ShowModalOver(dialog, s.window, closesOnOutsideClick);
+        s.test.system.BringToFront(&s.window);
+        s.Add(OffscreenInput::Close);
+        s.test.Deliver(s.script, &s.window);
+        EXPECT_TRUE(s.window.IsVisible());
+        EXPECT_TRUE(s.test.system.IsVisible(&s.window));
+        EXPECT_EQ(dialog.IsRunningModally(), !closesOnOutsideClick);
+        if (!closesOnOutsideClick) {
+            EXPECT_EQ(s.test.system.GetDisplay().GetOrder().front(), s.test.system.GetWindowNumber(&dialog));
+        }
     }
 }
 

@@ -1,8 +1,11 @@
 // The textured style's caption bar: the panel and its buttons, the button
 // rules and order, owner buttons with separators, hiding, releasing and
-// deleting in either order.
+// deleting in either order; a window closed by its close button, the window
+// manager, Escape or its owner's end.
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,9 +19,11 @@
 #include "gui/controls/MStatic.h"
 #include "gui/styles/MTexturedStyle.h"
 #include "gui/styles/MTexturedStyleCaptions.h"
+#include "tests/gui/ModalScript.h"
 #include "tests/gui/styles/ShippedStyleWindows.h"
 #include "tests/gui/styles/StyleTestSupport.h"
 #include "tests/support/gui/GoldenImages.h"
+#include "tests/support/gui/NotifyCounter.h"
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
 #include "values/MGUIEnumerations.h"
@@ -206,9 +211,9 @@ TEST(TexturedCaptionBar, DeletedWithOrWithoutRelease)
 }
 
 // A captioned window with Close and Help, with or without help to show.
-void CaptionedWindowSetUp(MControl& window, const char* help)
+void CaptionedWindowSetUp(MControl& window, const char* help, MControl* owner = nullptr)
 {
-    window.InitAsWindow(nullptr, "Captioned", 0, {0, 0}, {240, 120}, false);
+    window.InitAsWindow(owner, "Captioned", 0, {0, 0}, {240, 120}, false);
     window.SetFlag(MControlFlag::AutoSaveState, false);
     window.SetControlType(MControlType::EnumFromName("window"));
     window.SetCaptionType(MCaptionType::Normal);
@@ -260,6 +265,95 @@ TEST(TexturedCaptionBar, MadeWhenTheWindowIsLaidOut)
     unhelped.PrepareWindowForDisplay();
     ASSERT_NE(fixture.style.GetCaptionPanel(&unhelped), nullptr);
     EXPECT_EQ(CaptionRow(*fixture.style.GetCaptionPanel(&unhelped)), "Close ");
+}
+
+// Every way a user closes a window. One that runs modally ends its run at
+// once with cancel (the input queued behind the close is still waiting when
+// the run returns, instead of being eaten until the run gives up); one that
+// does not is hidden, no longer counts as shown and tells its close.
+TEST(TexturedCaptionBar, EveryWayOfClosingAWindowEndsItsModalRunWithCancel)
+{
+    enum class Way { CloseButton, WindowManager, Escape, OwnerGoes };
+    const std::pair<const char*, Way> ways[] = {{"close button", Way::CloseButton},
+                                                {"window manager's close", Way::WindowManager},
+                                                {"Escape", Way::Escape},
+                                                {"the owner's end", Way::OwnerGoes}};
+    for (const auto& entry : ways)
+        for (const bool modal : {true, false}) {
+            const Way way = entry.second;
+            SCOPED_TRACE(std::string(entry.first) + (modal ? ", modal" : ", not modal"));
+            CaptionFixture fixture;
+            MWindowSystemOffscreen system;
+            MWindows windows(&system, &fixture.style);
+            auto owner = std::make_unique<MControl>(nullptr, "owner");
+            owner->InitAsWindow(nullptr, "Owner", 0, {300, 300}, {100, 80}, false);
+            owner->SetFlag(MControlFlag::AutoSaveState, false);
+            owner->Show();
+            MControl window(nullptr, "captioned");
+            gui_test::PlaceFixed(new MControl(&window, "content"), {0, 0}, {200, 80});
+            CaptionedWindowSetUp(window, nullptr, owner.get());
+            window.SetFlag(MControlFlag::CloseOnEscape);
+            window.PrepareWindowForDisplay();
+            gui_test::NotifyCounter closed;
+            window.OnClose.AddHandler(&closed, &gui_test::NotifyCounter::Count);
+            const int32_t number = system.GetWindowNumber(&window);
+            const MRectT<int> frame = system.GetFrame(&window);
+            std::vector<OffscreenInput> script;
+            const auto queue = [&](OffscreenInput::Kind kind, int32_t x, int32_t y) {
+                OffscreenInput input;
+                input.kind = kind;
+                input.window = number;
+                input.x = frame.x1 + x;
+                input.y = frame.y1 + y;
+                if (kind == OffscreenInput::Key)
+                    input.key = kKeyEscape;
+                script.push_back(input);
+            };
+            if (way == Way::CloseButton) {
+                ASSERT_NE(fixture.style.GetCaptionPanel(&window), nullptr);
+                MControl* close = fixture.style.GetCaptionPanel(&window)->GetChild(0);
+                ASSERT_EQ(CaptionText(close->GetId()), "Close");
+                const MVector2DT<int> origin = close->GetOrigin(), size = close->GetCurrentSize();
+                for (OffscreenInput::Kind kind : {OffscreenInput::Move, OffscreenInput::Press, OffscreenInput::Release})
+                    queue(kind, origin.x + size.x / 2, origin.y + size.y / 2);
+            } else if (way == Way::WindowManager) {
+                queue(OffscreenInput::Close, 0, 0);
+            } else if (way == Way::Escape) {
+                queue(OffscreenInput::Key, 0, 0);
+            } else {
+                // A move first: the owner goes at the first step's timers.
+                queue(OffscreenInput::Move, 5, 40);
+            }
+            gui_test::DuringModalRun ownerGoes([&] {
+                if (way == Way::OwnerGoes)
+                    owner.reset();
+            });
+            if (modal) {
+                // Behind the close: moves a run that goes on would take.
+                constexpr size_t kAfter = 3;
+                for (size_t i = 0; i < kAfter; ++i)
+                    queue(OffscreenInput::Move, 5, 40);
+                for (const OffscreenInput& input : script)
+                    system.GetDisplay().PostInput(input);
+                EXPECT_EQ(window.ShowModal(MControl::KeepOwner()), MModalValue::Cancel);
+                EXPECT_EQ(system.GetDisplay().GetPendingInputCount(), kAfter) << "the run did not end at the close";
+            } else {
+                window.Show();
+                for (const OffscreenInput& input : script)
+                    system.GetDisplay().PostInput(input);
+                system.ProcessEvents(&window);
+                if (way == Way::OwnerGoes)
+                    owner.reset();
+            }
+            MGetGlobalEventProcessor()->ProcessEvents();
+            EXPECT_FALSE(window.IsRunningModally());
+            EXPECT_FALSE(window.IsVisible());
+            EXPECT_FALSE(window.HasFlag(MControlFlag::Shown));
+            EXPECT_FALSE(system.IsVisible(&window));
+            if (!modal) {
+                EXPECT_EQ(closed.count, 1);
+            }
+        }
 }
 
 // A window with a bar settles: once laid out and painted, further ticks ask

@@ -407,16 +407,29 @@ TEST(X11WindowSystem, RunModalOnAnEmbeddedWindowThrowsInsteadOfBlockingTheHost)
     EXPECT_THROW(s.system->RunModal(&window), MException);
 }
 
+// The window manager's close: a modal run ends with cancel; a window that
+// does not run modally is hidden and no longer counts as shown.
 TEST(X11WindowSystem, WindowManagerCloseEndsAModalRunWithCancel)
 {
-    X11_SETUP_OR_SKIP(s);
-    gui_test::FilledControl panel(nullptr, "panel", {9, 9, 9, 255});
-    panel.InitAsWindow(nullptr, "Panel", 0, {100, 100}, {90, 50}, false);
-    panel.PrepareWindowForDisplay();
-    // What a window manager sends when its close button is pressed.
-    X11TestInput(s.system->GetDisplay()).SendClose(s.system->GetWindowId(&panel));
-    EXPECT_EQ(panel.ShowModal(nullptr), MModalValue::Cancel);
-    EXPECT_FALSE(s.system->IsVisible(&panel));
+    for (const bool modal : {true, false}) {
+        SCOPED_TRACE(modal);
+        X11_SETUP_OR_SKIP(s);
+        gui_test::FilledControl panel(nullptr, "panel", {9, 9, 9, 255});
+        panel.InitAsWindow(nullptr, "Panel", 0, {100, 100}, {90, 50}, false);
+        panel.SetFlag(MControlFlag::AutoSaveState, false);
+        panel.PrepareWindowForDisplay();
+        // What a window manager sends when its close button is pressed.
+        X11TestInput(s.system->GetDisplay()).SendClose(s.system->GetWindowId(&panel));
+        if (modal) {
+            EXPECT_EQ(panel.ShowModal(nullptr), MModalValue::Cancel);
+        } else {
+            panel.Show();
+            s.Settle();
+        }
+        EXPECT_FALSE(s.system->IsVisible(&panel));
+        EXPECT_FALSE(panel.IsVisible());
+        EXPECT_FALSE(panel.HasFlag(MControlFlag::Shown));
+    }
 }
 
 TEST(X11WindowSystem, XErrorsAndAParentTheHostDestroyedDropTheWindowAndEndNothing)
