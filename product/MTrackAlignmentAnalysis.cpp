@@ -182,7 +182,7 @@ struct MGroupRecording {
     bool broken = false;
     bool undecided = false;
     // The host's latest sample among the members that played lately, and
-    // the longest block any of them played: a new start lies beyond both.
+    // the longest block any of them played.
     int64_t clock = -1;
     int32_t longestBlock = 1;
 };
@@ -221,13 +221,14 @@ MGroupRecording LookAtRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTr
     return group;
 }
 
-// Every armed member records again from a start that no member's block has
-// reached: the latest sample played plus the longest block.
+// Every armed member records again from the latest sample a member played:
+// the block that opens the cycle starts there, and no block that played
+// before it reaches past it.
 void StartRecordings(const MGroupRecording& group, const MSynchronizerGuard& global)
 {
     if (group.clock < 0)
         return;
-    const int64_t start = group.clock + group.longestBlock;
+    const int64_t start = group.clock;
     for (int32_t i = 0; i < group.count; ++i) {
         MTrackAlignmentTrack& member = *group.armed[i];
         member.fRecordingStart.store(start);
