@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -107,7 +108,7 @@ protected:
     {
         const int32_t lags[] = {0, 9, -3};
         for (size_t i = 0; i < tracks.size(); ++i) {
-            if (static_cast<int32_t>(i) == notCalled)
+            if (static_cast<int32_t>(i) == notCalled || !tracks[i])
                 continue;
             std::vector<float> in(kBlock), out(kBlock);
             for (int32_t s = 0; s < kBlock; ++s)
@@ -251,6 +252,28 @@ TEST_F(TrackAlignmentCommandsGroup, AnalyseTellsWhyWhenATrackIsNotHeardThroughou
         for (auto& track : tracks)
             track->fStartMark = MTrackAlignmentTrack::kIdle;
     }
+}
+
+// A member removed on another thread while "Analyse" waits: the others are
+// aligned, and nothing reads the removed one afterwards (the sanitizers see
+// every read).
+TEST_F(TrackAlignmentCommandsGroup, AMemberRemovedDuringTheWaitIsNotReadAfterwards)
+{
+    tracks[0]->fMainTrack = true;
+    bool removed = false;
+    editors[0].onWait = [&] {
+        if (!removed) {
+            std::thread([&] { tracks[1].reset(); }).join();
+            removed = true;
+        }
+        for (int i = 0; i < 8; ++i)
+            PlayBlock(true);
+    };
+    EXPECT_TRUE(tracks[0]->Analyse());
+    EXPECT_EQ(tracks[0]->fRequestedDelay, 0);
+    EXPECT_EQ(tracks[2]->fRequestedDelay, 3);
+    EXPECT_EQ(editors[2].log, MTrackAlignmentTrack::FormatLogRow(3, 8192.0));
+    EXPECT_EQ(MTrackAlignmentTrack::GetInstanceCount(), 2);
 }
 
 }  // namespace
