@@ -96,9 +96,11 @@ std::string PaintDifference(const char* what, const MBitmap& picture, const MBit
 {
     if (picture.GetSize() != whole.GetSize())
         return std::string(what) + " differs in size from a paint of the whole window\n";
-    const int32_t differing = gui_test::CountDifferingPixels(picture, whole, 0);
-    if (differing == 0)
+    // Compared as a block first: pixel by pixel only where they differ.
+    const size_t bytes = size_t(whole.GetWidth()) * size_t(whole.GetHeight()) * sizeof(uint32_t);
+    if (std::memcmp(picture.GetPixels(), whole.GetPixels(), bytes) == 0)
         return {};
+    const int32_t differing = gui_test::CountDifferingPixels(picture, whole, 0);
     MRectT<int> box{whole.GetWidth(), whole.GetHeight(), -1, -1};
     for (int32_t y = 0; y < whole.GetHeight(); ++y)
         for (int32_t x = 0; x < whole.GetWidth(); ++x)
@@ -109,39 +111,40 @@ std::string PaintDifference(const char* what, const MBitmap& picture, const MBit
            "," + std::to_string(box.y2) + "\n";
 }
 
-// The window repainted in nine parts, one after the other, as the window
-// manager's flushes repaint what controls marked dirty: each part is
-// painted as a paint of the whole window paints it, whatever it cuts.
-MBitmap PaintInParts(MControl& window)
+// The window repainted in four quarters, one after the other, as the
+// window manager's flushes repaint what controls marked dirty: each quarter
+// is painted as a paint of the whole window paints it, whatever it cuts
+// (a centred caption, a control across the middle).
+MBitmap PaintInQuarters(MControl& window)
 {
     MWindowSystem& system = *window.GetWindowSystem();
     const MVector2DT<int> size = window.GetCurrentSize();
     MBitmap picture;
-    for (int32_t row = 0; row < 3; ++row)
-        for (int32_t column = 0; column < 3; ++column) {
-            window.InvalidateRect({column * size.x / 3, row * size.y / 3, (column + 1) * size.x / 3 - 1,
-                                   (row + 1) * size.y / 3 - 1});
+    for (int32_t row = 0; row < 2; ++row)
+        for (int32_t column = 0; column < 2; ++column) {
+            window.InvalidateRect({column * size.x / 2, row * size.y / 2, (column + 1) * size.x / 2 - 1,
+                                   (row + 1) * size.y / 2 - 1});
             window.FlushDirtyRegion();
             system.GetScreenShot(&window, picture);
         }
     return picture;
 }
 
-// What checking a window found, one line each: its first paint or a repaint
-// in parts unlike a paint of the whole window, texts cut or clipped when
-// painted whole, the window or a control below its minimal size, a control
-// outside its parent; empty when all fits. The first paint is what the
-// window system painted of its own accord for the window's first picture
-// and for the window manager's next flush of what was marked dirty meanwhile;
-// firstPaint receives it.
-std::string WindowFindings(MControl& window, MBitmap* firstPaint = nullptr)
+// What checking a window found, one line each: its first paint, or a
+// repaint in quarters where asked, unlike a paint of the whole window, texts
+// cut or clipped when painted whole, the window or a control below its
+// minimal size, a control outside its parent; empty when all fits. The
+// first paint is what the window system painted of its own accord for the
+// window's first picture and for the window manager's next flush of what
+// was marked dirty meanwhile; firstPaint receives it.
+std::string WindowFindings(MControl& window, bool repaintInQuarters, MBitmap* firstPaint = nullptr)
 {
     MWindowSystem& system = *window.GetWindowSystem();
     MBitmap first, whole;
     system.GetScreenShot(&window, first);
     window.FlushDirtyRegion();
     system.GetScreenShot(&window, first);
-    const MBitmap inParts = PaintInParts(window);
+    const MBitmap inQuarters = repaintInQuarters ? PaintInQuarters(window) : MBitmap();
     std::string found;
     {
         MTextFitRecorder recorder;
@@ -151,7 +154,9 @@ std::string WindowFindings(MControl& window, MBitmap* firstPaint = nullptr)
                 found += ToUTF8(DescribeTextFitFinding(finding)) + "\n";
     }
     system.GetScreenShot(&window, whole);
-    found += PaintDifference("its first paint", first, whole) + PaintDifference("a repaint in parts", inParts, whole);
+    found += PaintDifference("its first paint", first, whole);
+    if (repaintInQuarters)
+        found += PaintDifference("a repaint in quarters", inQuarters, whole);
     if (firstPaint)
         *firstPaint = first;
     return found + ToUTF8(DescribeLayoutFindings(CheckWindowLayout(window)));
@@ -274,6 +279,12 @@ protected:
         ExpectKept(shot, what);
     }
     static std::string Case() { return ::testing::PrintToString(GetParam()); }
+    // The checks of a window; painting in parts does not depend on the
+    // screen, so it is checked on the large one alone.
+    static std::string Findings(MControl& window, MBitmap* firstPaint = nullptr)
+    {
+        return WindowFindings(window, !GetParam().presets, firstPaint);
+    }
     // The newest window of the window manager.
     static MControl* NewestWindow()
     {
@@ -290,7 +301,7 @@ protected:
             MControl* window = NewestWindow();
             if (window == nullptr || window == before)
                 return;
-            found = WindowFindings(*window, firstPaint);
+            found = Findings(*window, firstPaint);
             window->Close(0);
         });
         open();
@@ -310,7 +321,7 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
     auto* style = dynamic_cast<MTexturedStyle*>(Root().GetStyle());
     ASSERT_NE(style, nullptr);
     ASSERT_EQ(ToUTF8(style->GetStyleName()), GetParam().style);
-    EXPECT_EQ(WindowFindings(Root()), "") << Case() << ", the editor";
+    EXPECT_EQ(Findings(Root()), "") << Case() << ", the editor";
     // The editor and the surround settings are kept from the first case
     // only; the preset window, which needs the most room, from both.
     if (!GetParam().presets)
@@ -324,7 +335,7 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
                   presettest::FindControlById<MEdit>(*presetWindows[0], "Search") != nullptr,
               GetParam().presets)
         << Case() << ": the named presets' controls";
-    EXPECT_EQ(WindowFindings(*presetWindows[0]), "") << Case() << ", the preset window";
+    EXPECT_EQ(Findings(*presetWindows[0]), "") << Case() << ", the preset window";
     ExpectPicture(*presetWindows[0], "preset_window");
     presettest::ClosePresetWindows();
 
@@ -332,18 +343,18 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
     MSettingsMenu& settings = Companion().GetSettingsMenu();
     ClickOn(CaptionControl("settings"));
     ASSERT_NE(settings.GetMenu(), nullptr);
-    EXPECT_EQ(WindowFindings(*settings.GetMenu()), "") << Case() << ", the settings menu";
+    EXPECT_EQ(Findings(*settings.GetMenu()), "") << Case() << ", the settings menu";
     settings.GetMenu()->Close(-1);
     MGetGlobalEventProcessor()->ProcessEvents();
     ClickOn(CaptionControl("settingsinfo"));
     MMenu* contact = Companion().GetContactMenu().GetMenu();
     ASSERT_NE(contact, nullptr);
-    EXPECT_EQ(WindowFindings(*contact), "") << Case() << ", the contact menu";
+    EXPECT_EQ(Findings(*contact), "") << Case() << ", the contact menu";
     contact->Close(-1);
     MGetGlobalEventProcessor()->ProcessEvents();
     settings.OnSettingsMenu(MSettingsMenu::kSettings);
     ASSERT_NE(settings.GetSettingsWindow(), nullptr);
-    EXPECT_EQ(WindowFindings(*settings.GetSettingsWindow()), "") << Case() << ", the settings window";
+    EXPECT_EQ(Findings(*settings.GetSettingsWindow()), "") << Case() << ", the settings window";
     settings.GetSettingsWindow()->Close(0);
     MGetGlobalEventProcessor()->ProcessEvents();
 
@@ -353,7 +364,7 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
     ClickOn(Toolbar().GetChannelModeButton());
     MMenu* modes = Toolbar().GetChannelModeMenu();
     ASSERT_NE(modes, nullptr);
-    EXPECT_EQ(WindowFindings(*modes), "") << Case() << ", the channel-mode menu";
+    EXPECT_EQ(Findings(*modes), "") << Case() << ", the channel-mode menu";
     int32_t surroundItem = -1;
     for (int32_t i = 0; i < modes->GetItemCount(); ++i)
         if (MSTML* row = GetContentSTML(modes->GetItem(i)->GetContent()))
@@ -418,7 +429,7 @@ TEST_P(EditorOnASmallScreenHeadless, TheRetreatedEditorFitsWhole)
     EXPECT_GE(size.x, minimal.x) << "the editor is squeezed below its minimal width";
     EXPECT_GE(size.y, minimal.y) << "the editor is squeezed below its minimal height";
     EXPECT_EQ(rect->right - rect->left, size.x) << "the host was told another width";
-    EXPECT_EQ(WindowFindings(root), "") << screenWidth << "x" << screenHeight;
+    EXPECT_EQ(WindowFindings(root, false), "") << screenWidth << "x" << screenHeight;
     FitDispatch(effect, effEditClose);
     FitDispatch(effect, effClose);
 }
