@@ -4,16 +4,16 @@
 // preset: the editor and every window it opens (preset window, settings,
 // channel-mode and contact menus, the Group and Algorithm drop-downs,
 // surround settings, morph, help) are painted whole under the text-fit
-// recorder, the menus, drop-downs and preset rows with the pointer over each
-// row in turn, and no text is cut, clipped or too faint against the ground
-// painted under it, no window and no shown control is smaller than its
-// minimal size (the window system squeezes a window that needs more than
-// the screen) and no control reaches outside its parent. Each window's
-// first paint, as the window system and the window manager's next flush
-// made it, equals a paint of the whole window. The editor's, the preset
-// window's, the surround settings', the settings menu's with its first row
-// hovered and the Algorithm drop-down's with its current step hovered
-// pictures are kept for each style.
+// recorder, the preset window's rows, and on the large screen the menus'
+// and drop-downs' rows, with the pointer over each row in turn. No text is
+// cut, clipped or too faint against the ground painted under it, no window
+// and no shown control is smaller than its minimal size (the window system
+// squeezes a window that needs more than the screen) and no control
+// reaches outside its parent. Each window's first paint, as the window
+// system and the window manager's next flush made it, equals a paint of the
+// whole window. The pictures of the editor, the preset window, the surround
+// settings, the settings menu with its first row hovered and the Algorithm
+// drop-down with its current step hovered are kept for each style.
 
 #include <algorithm>
 #include <cstring>
@@ -339,11 +339,19 @@ protected:
         ExpectKept(shot, what);
     }
     static std::string Case() { return ::testing::PrintToString(GetParam()); }
-    // The checks of a window; painting in parts does not depend on the
-    // screen, so it is checked on the large one alone.
+    // What does not depend on the screen (painting in parts, a menu's or a
+    // drop-down's rows under the pointer) is checked on the large one alone.
+    static bool OnTheLargeScreen() { return !GetParam().presets; }
+    // The checks of a window.
     static std::string Findings(MControl& window, MBitmap* firstPaint = nullptr)
     {
-        return WindowFindings(window, !GetParam().presets, firstPaint);
+        return WindowFindings(window, OnTheLargeScreen(), firstPaint);
+    }
+    // The rows of a menu or a drop-down under the pointer in turn, on the
+    // large screen; empty on the other.
+    static std::string HoveredMenuRowsFindings(MMenu& menu)
+    {
+        return OnTheLargeScreen() ? HoveredRowsFindings(menu) : std::string();
     }
     // The newest window of the window manager.
     static MControl* NewestWindow()
@@ -385,7 +393,7 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
     // The editor, the surround settings and the hovered menu and drop-down
     // are kept from the large screen only; the preset window, which needs
     // the most room, from both screens.
-    if (!GetParam().presets)
+    if (OnTheLargeScreen())
         ExpectPicture(*Root().GetWindow(), "editor");
 
     // The caption's presets button: the plug-in's preset window.
@@ -408,17 +416,18 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
     ClickOn(CaptionControl("settings"));
     ASSERT_NE(settings.GetMenu(), nullptr);
     EXPECT_EQ(Findings(*settings.GetMenu()), "") << Case() << ", the settings menu";
-    EXPECT_EQ(HoveredRowsFindings(*settings.GetMenu()), "") << Case() << ", the settings menu's rows";
-    HoverRow(*settings.GetMenu(), 0);
-    if (!GetParam().presets)
+    EXPECT_EQ(HoveredMenuRowsFindings(*settings.GetMenu()), "") << Case() << ", the settings menu's rows";
+    if (OnTheLargeScreen()) {
+        HoverRow(*settings.GetMenu(), 0);
         ExpectPicture(*settings.GetMenu(), "settings_menu_hovered");
+    }
     settings.GetMenu()->Close(-1);
     MGetGlobalEventProcessor()->ProcessEvents();
     ClickOn(CaptionControl("settingsinfo"));
     MMenu* contact = Companion().GetContactMenu().GetMenu();
     ASSERT_NE(contact, nullptr);
     EXPECT_EQ(Findings(*contact), "") << Case() << ", the contact menu";
-    EXPECT_EQ(HoveredRowsFindings(*contact), "") << Case() << ", the contact menu's rows";
+    EXPECT_EQ(HoveredMenuRowsFindings(*contact), "") << Case() << ", the contact menu's rows";
     contact->Close(-1);
     MGetGlobalEventProcessor()->ProcessEvents();
     settings.OnSettingsMenu(MSettingsMenu::kSettings);
@@ -434,7 +443,7 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
     MMenu* modes = Toolbar().GetChannelModeMenu();
     ASSERT_NE(modes, nullptr);
     EXPECT_EQ(Findings(*modes), "") << Case() << ", the channel-mode menu";
-    EXPECT_EQ(HoveredRowsFindings(*modes), "") << Case() << ", the channel-mode menu's rows";
+    EXPECT_EQ(HoveredMenuRowsFindings(*modes), "") << Case() << ", the channel-mode menu's rows";
     int32_t surroundItem = -1;
     for (int32_t i = 0; i < modes->GetItemCount(); ++i)
         if (MSTML* row = GetContentSTML(modes->GetItem(i)->GetContent()))
@@ -443,7 +452,7 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
     ASSERT_GE(surroundItem, 0);
     MBitmap surround;
     ExpectModalWindowFits("the surround settings", [&] { ChooseMenuItem(*modes, surroundItem); }, &surround);
-    if (!GetParam().presets)
+    if (OnTheLargeScreen())
         ExpectKept(surround, "surround_settings");
 
     // The drop-downs of Group and Algorithm, the current step marked.
@@ -452,8 +461,8 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
         auto* dropDown = dynamic_cast<MMenu*>(NewestWindow());
         ASSERT_NE(dropDown, nullptr) << id;
         EXPECT_EQ(Findings(*dropDown), "") << Case() << ", the drop-down of " << id;
-        EXPECT_EQ(HoveredRowsFindings(*dropDown), "") << Case() << ", the rows of the drop-down of " << id;
-        if (std::string(id) == "Algorithm" && !GetParam().presets) {
+        EXPECT_EQ(HoveredMenuRowsFindings(*dropDown), "") << Case() << ", the rows of the drop-down of " << id;
+        if (std::string(id) == "Algorithm" && OnTheLargeScreen()) {
             // "Standard with phase", the current step.
             HoverRow(*dropDown, 1);
             ExpectPicture(*dropDown, "algorithm_dropdown_hovered");
