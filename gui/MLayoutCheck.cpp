@@ -56,6 +56,11 @@ std::vector<MLayoutFinding> CheckWindowLayout(MControl& window)
                           MVector2DT<int> limit) {
         findings.push_back({kind, &control, DescribeControlForChecks(control), bounds, limit});
     };
+    // The window itself: a window system squeezes one that needs more than
+    // the screen.
+    const MVector2DT<int> windowSize = window.GetCurrentSize(), windowMinimal = window.GetMinimalSize();
+    if (windowSize.x < windowMinimal.x || windowSize.y < windowMinimal.y)
+        note(MLayoutFinding::BelowMinimalSize, window, {0, 0, windowSize.x - 1, windowSize.y - 1}, windowMinimal);
     std::vector<const MControl*> pending{&window};
     while (!pending.empty()) {
         const MControl* control = pending.back();

@@ -31,7 +31,7 @@ MString DescribeControlForChecks(const MControl& control);
 
 // Walks the shown controls under the window (hidden ones and their children
 // are left out) and gives every control outside its parent and every one
-// below its minimal size.
+// below its minimal size, the window itself included.
 std::vector<MLayoutFinding> CheckWindowLayout(MControl& window);
 
 // One line per finding: kind, name, rectangle, the limit it breaks.

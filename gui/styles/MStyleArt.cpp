@@ -17,6 +17,9 @@ namespace MStyleArt {
 
 namespace {
 
+// A scroll bar's breadth, its arrow's length and its pictures' side.
+constexpr int32_t kScrollBarBreadth = 14;
+
 // The mask painted in a colour, with an outline of another where the
 // outline mask covers and the shape does not.
 MBitmap ArtPaint(const MAlphaMask& shape, MColor color, const MAlphaMask* outline, MColor outlineColor)
@@ -299,11 +302,15 @@ void BuildStyle(Look look, const std::string& regularFont, const std::string& bo
     MXMLItem& minimals = *root.AddSubItem("minimalcontrolsizes");
     minimals.SetAttribute("x", 12);
     minimals.SetAttribute("y", 12);
-    // The compact style is what small screens retreat to: a caption button
-    // with an icon alone takes its icon's room, not a text button's, so
-    // that the editor's caption bar fits an 800 pixel wide screen.
-    if (plain)
-        minimals.SetAttribute("captionbuttonx", 36);
+    // A type without a least size of its own takes the default size's 60 by
+    // 20 as its least. A caption button with an icon alone takes its icon's
+    // room, not a text button's, and a scroll bar the breadth of its art,
+    // so that every window's least width fits an 800 pixel wide screen in
+    // either style: the editor's caption bar, the preset window with its
+    // tree and list side by side.
+    minimals.SetAttribute("captionbuttonx", 36);
+    minimals.SetAttribute("vscrollbarx", kScrollBarBreadth);
+    minimals.SetAttribute("hscrollbary", kScrollBarBreadth);
 
     // Icons at 10 and 16 pixels; the style takes the largest its zoom allows.
     root.SetAttribute("IconSizeBase", 16);
@@ -382,9 +389,10 @@ void BuildStyle(Look look, const std::string& regularFont, const std::string& bo
         art.Knob(*root.AddSubItem(name), name, name[0] == 'k' ? 36 : 24);
     for (const char* name : {"hscrollbar", "vscrollbar"}) {
         MXMLItem& element = *root.AddSubItem(name);
-        element.SetAttribute("arrowsize", 14);
-        art.Panel(*element.GetOrCreateSubItem("image"), name, 14, 14, ArtShade(palette.background, -12), false);
-        art.Panel(*element.GetOrCreateSubItem("locator"), (MString(name) + "_locator"), 14, 14,
+        element.SetAttribute("arrowsize", kScrollBarBreadth);
+        art.Panel(*element.GetOrCreateSubItem("image"), name, kScrollBarBreadth, kScrollBarBreadth,
+                  ArtShade(palette.background, -12), false);
+        art.Panel(*element.GetOrCreateSubItem("locator"), (MString(name) + "_locator"), kScrollBarBreadth, kScrollBarBreadth,
                   palette.title, true);
     }
     for (const char* name : {"tabset", "menubar"}) {

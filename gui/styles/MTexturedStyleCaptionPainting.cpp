@@ -33,18 +33,18 @@ private:
 };
 
 // The text's rectangle: narrowed by half the free width when the text fits
-// and the result lies inside the clip, else centred in the clip; a text
-// wider than the rectangle starts at its left edge.
-MRectT<int> CenteredCaptionRect(const MRectT<int>& text, const MRectT<int>& clipped, int32_t textWidth)
+// and the result lies inside the shown part, else centred in the shown part;
+// a text wider than the rectangle starts at its left edge.
+MRectT<int> CenteredCaptionRect(const MRectT<int>& text, const MRectT<int>& shown, int32_t textWidth)
 {
     const int32_t free = text.x2 + 1 - text.x1 - textWidth;
     if (free <= 0)
         return text;
     const MRectT<int> candidate{text.x1 + free / 2, text.y1, text.x2 - free / 2, text.y2};
-    if (candidate.x1 >= clipped.x1 && candidate.x2 <= clipped.x2)
+    if (candidate.x1 >= shown.x1 && candidate.x2 <= shown.x2)
         return candidate;
-    const int32_t clippedFree = (clipped.x2 + 1 - clipped.x1 - textWidth) / 2;
-    return {clipped.x1 + clippedFree, text.y1, clipped.x2 - clippedFree, text.y2};
+    const int32_t shownFree = (shown.x2 + 1 - shown.x1 - textWidth) / 2;
+    return {shown.x1 + shownFree, text.y1, shown.x2 - shownFree, text.y2};
 }
 
 }  // namespace
@@ -95,8 +95,13 @@ void MTexturedStyle::PaintCaption(MControl* control, MDrawer* drawer)
     if (textRect.IsEmpty())
         return;
     CaptionClipGuard guard(*drawer);
-    const MRectT<int> clipped = Intersect(guard.GetSaved(), textRect);
-    drawer->SetClipRect(clipped);
+    drawer->SetClipRect(Intersect(guard.GetSaved(), textRect));
+    // The text is centred in what of its rectangle the control shows, not in
+    // what this paint redraws: a repaint of a part of the caption puts the
+    // text where a paint of the whole window does.
+    MRectT<int> shown = Intersect(control->GetVisibleRect(), textRect);
+    if (shown.IsEmpty())
+        shown = textRect;
     MEntryPoint("PaintCaption", [&] {
         const uint8_t paintState = control->GetPaintState();
         MControl* panel = GetCaptionPanel(control);
@@ -117,7 +122,7 @@ void MTexturedStyle::PaintCaption(MControl* control, MDrawer* drawer)
             if (caption->centerText) {
                 // Centred on the same middle with room on both sides for the
                 // ink that reaches past the last letter's advance.
-                place = CenteredCaptionRect(textRect, clipped, font.GetTextWidth(text));
+                place = CenteredCaptionRect(textRect, shown, font.GetTextWidth(text));
                 const int32_t room = std::min({2, place.x1 - textRect.x1, textRect.x2 - place.x2});
                 place.x1 -= room;
                 place.x2 += room;
@@ -135,7 +140,7 @@ void MTexturedStyle::PaintCaption(MControl* control, MDrawer* drawer)
         if (caption->centerText) {
             int32_t width = 0, height = 0;
             GetContentExtent(content, *drawer, width, height);
-            place = CenteredCaptionRect(textRect, clipped, width);
+            place = CenteredCaptionRect(textRect, shown, width);
         }
         DrawContent(content, *drawer, place);
     });

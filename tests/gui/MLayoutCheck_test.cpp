@@ -1,5 +1,5 @@
 // The layout check names every shown control outside its parent or below
-// its minimal size, and a whole-window paint under the text-fit recorder
+// its minimal size, the window itself included, and a whole-window paint under the text-fit recorder
 // names the control whose text does not fit.
 
 #include <algorithm>
@@ -63,6 +63,18 @@ TEST(LayoutCheck, NamesTheControlsOutsideTheirParentOrBelowTheirMinimalSize)
     EXPECT_EQ(findings[1].control, w.small);
     // A control without an id is named by its class.
     EXPECT_EQ(ToUTF8(DescribeControlForChecks(*w.fine)), "w/panel/gui_test::FilledControl");
+}
+
+// A window system squeezes a window that needs more than the screen: the
+// window itself is named then.
+TEST(LayoutCheck, NamesAWindowBelowItsMinimalSize)
+{
+    CheckedWindow w;
+    w.window.SetMinimalSize({260, 150});
+    EXPECT_EQ(ToUTF8(DescribeLayoutFindings(CheckWindowLayout(w.window))),
+              "below its minimal size [w] 0,0,189,119 limit 260x150\n"
+              "outside its parent [w/panel/past] 60,70,109,89 limit 100x80\n"
+              "below its minimal size [w/panel/small] 5,5,24,14 limit 40x10\n");
 }
 
 TEST(LayoutCheck, AWholeWindowPaintNamesTheControlWhoseTextIsCut)

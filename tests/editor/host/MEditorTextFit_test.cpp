@@ -1,18 +1,27 @@
 // The product's editor as a user first meets it, opened through the VST 2
 // adapter on the headless window system at its default size, in each
-// shipped style: the editor and every window it opens (preset window,
-// settings, channel-mode and contact menus, surround settings, morph, help)
-// are painted whole under the text-fit recorder, and no text is cut,
-// clipped or too faint against the ground painted under it, no shown
-// control reaches outside its parent and none is smaller than its minimal
-// size (caption panels, the arrows of Group and Algorithm). The editor's and
-// the preset window's pictures are kept for each style.
+// shipped style, on a large screen and on an 800x600 one with a stored
+// preset: the editor and every window it opens (preset window, settings,
+// channel-mode and contact menus, the Group and Algorithm drop-downs,
+// surround settings, morph, help) are painted whole under the text-fit
+// recorder, the preset window's rows, and on the large screen the menus'
+// and drop-downs' rows, with the pointer over each row in turn. No text is
+// cut, clipped or too faint against the ground painted under it, no window
+// and no shown control is smaller than its minimal size (the window system
+// squeezes a window that needs more than the screen) and no control
+// reaches outside its parent. Each window's first paint, as the window
+// system and the window manager's next flush made it, equals a paint of the
+// whole window. The pictures of the editor, the preset window, the surround
+// settings, the settings menu with its first row hovered and the Algorithm
+// drop-down with its current step hovered are kept for each style.
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,19 +32,25 @@
 #include "editor/MEditorToolbar.h"
 #include "editor/MEditorWindow.h"
 #include "editor/MMainEditor.h"
+#include "editor/MPluginPresets.h"
 #include "editor/MPluginSettingsWindow.h"
 #include "editor/MSettingsMenu.h"
 #include "editor/MVantrelEditorCompanion.h"
 #include "formats/vst2/MAudioPluginVSTAdapter.h"
 #include "graphics/MTextFit.h"
 #include "gui/MLayoutCheck.h"
+#include "gui/MSTML.h"
+#include "gui/MSTMLContent.h"
 #include "gui/MStyle.h"
 #include "gui/MWindowSystemOffscreen.h"
 #include "graphics/MBitmap.h"
 #include "gui/MWindows.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MEdit.h"
 #include "gui/lists/MMenu.h"
 #include "gui/styles/MTexturedStyle.h"
 #include "gui/lists/MMenuItem.h"
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "presets/ui/MPresetListBox.h"
@@ -48,6 +63,7 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/GoldenImages.h"
+#include "tests/support/gui/MenuTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
 
 using namespace Vst2;
@@ -81,21 +97,99 @@ bool IsGraphLevelLabel(const MTextFitFinding& finding)
     return endsWith(owner, "/Graph") && endsWith(text, " dB");
 }
 
-// What painting a window whole found, one line each: texts cut or clipped,
-// controls outside their parent or below their minimal size; empty when all
-// fits.
-std::string WindowFindings(MControl& window)
+// Where a picture of a window differs from one of the window painted whole;
+// empty when they are the same.
+std::string PaintDifference(const char* what, const MBitmap& picture, const MBitmap& whole)
 {
-    MTextFitRecorder recorder;
-    PaintWholeWindow(window);
+    if (picture.GetSize() != whole.GetSize())
+        return std::string(what) + " differs in size from a paint of the whole window\n";
+    // Compared as a block first: pixel by pixel only where they differ.
+    const size_t bytes = size_t(whole.GetWidth()) * size_t(whole.GetHeight()) * sizeof(uint32_t);
+    if (std::memcmp(picture.GetPixels(), whole.GetPixels(), bytes) == 0)
+        return {};
+    const int32_t differing = gui_test::CountDifferingPixels(picture, whole, 0);
+    MRectT<int> box{whole.GetWidth(), whole.GetHeight(), -1, -1};
+    for (int32_t y = 0; y < whole.GetHeight(); ++y)
+        for (int32_t x = 0; x < whole.GetWidth(); ++x)
+            if (picture.GetRow(y)[x] != whole.GetRow(y)[x])
+                box = {std::min(box.x1, x), std::min(box.y1, y), std::max(box.x2, x), std::max(box.y2, y)};
+    return std::string(what) + " differs from a paint of the whole window in " + std::to_string(differing) +
+           " pixels within " + std::to_string(box.x1) + "," + std::to_string(box.y1) + "," + std::to_string(box.x2) +
+           "," + std::to_string(box.y2) + "\n";
+}
+
+// The window repainted in four quarters, one after the other, as the
+// window manager's flushes repaint what controls marked dirty: each quarter
+// is painted as a paint of the whole window paints it, whatever it cuts
+// (a centred caption, a control across the middle).
+MBitmap PaintInQuarters(MControl& window)
+{
+    MWindowSystem& system = *window.GetWindowSystem();
+    const MVector2DT<int> size = window.GetCurrentSize();
+    MBitmap picture;
+    for (int32_t row = 0; row < 2; ++row)
+        for (int32_t column = 0; column < 2; ++column) {
+            window.InvalidateRect({column * size.x / 2, row * size.y / 2, (column + 1) * size.x / 2 - 1,
+                                   (row + 1) * size.y / 2 - 1});
+            window.FlushDirtyRegion();
+            system.GetScreenShot(&window, picture);
+        }
+    return picture;
+}
+
+// What checking a window found, one line each: its first paint, or a
+// repaint in quarters where asked, unlike a paint of the whole window, texts
+// cut or clipped when painted whole, the window or a control below its
+// minimal size, a control outside its parent; empty when all fits. The
+// first paint is what the window system painted of its own accord for the
+// window's first picture and for the window manager's next flush of what
+// was marked dirty meanwhile; firstPaint receives it.
+std::string WindowFindings(MControl& window, bool repaintInQuarters, MBitmap* firstPaint = nullptr)
+{
+    MWindowSystem& system = *window.GetWindowSystem();
+    MBitmap first, whole;
+    system.GetScreenShot(&window, first);
+    window.FlushDirtyRegion();
+    system.GetScreenShot(&window, first);
+    const MBitmap inQuarters = repaintInQuarters ? PaintInQuarters(window) : MBitmap();
     std::string found;
-    for (const MTextFitFinding& finding : recorder.GetFindings())
-        if (!IsGraphLevelLabel(finding))
-            found += ToUTF8(DescribeTextFitFinding(finding)) + "\n";
+    {
+        MTextFitRecorder recorder;
+        PaintWholeWindow(window);
+        for (const MTextFitFinding& finding : recorder.GetFindings())
+            if (!IsGraphLevelLabel(finding))
+                found += ToUTF8(DescribeTextFitFinding(finding)) + "\n";
+    }
+    system.GetScreenShot(&window, whole);
+    found += PaintDifference("its first paint", first, whole);
+    if (repaintInQuarters)
+        found += PaintDifference("a repaint in quarters", inQuarters, whole);
+    if (firstPaint)
+        *firstPaint = first;
     return found + ToUTF8(DescribeLayoutFindings(CheckWindowLayout(window)));
 }
 
-class EditorTextFit : public ::testing::TestWithParam<const char*> {
+struct FitCase {
+    const char* style;
+    int32_t screenWidth, screenHeight;
+    // A preset stored before the editor opens: the preset window then shows
+    // the controls of named presets (rename, favourites, search, information).
+    bool presets;
+};
+
+void PrintTo(const FitCase& c, std::ostream* out)
+{
+    *out << c.style << " on " << c.screenWidth << "x" << c.screenHeight << (c.presets ? " with a preset" : "");
+}
+
+std::string FitCaseName(const ::testing::TestParamInfo<FitCase>& info)
+{
+    const FitCase& c = info.param;
+    return std::string(c.style) + "_" + std::to_string(c.screenWidth) + "x" + std::to_string(c.screenHeight) +
+           (c.presets ? "_presets" : "");
+}
+
+class EditorTextFit : public ::testing::TestWithParam<FitCase> {
 protected:
     void SetUp() override
     {
@@ -112,12 +206,15 @@ protected:
         ASSERT_TRUE(plugin->InitializeMWindows());
         auto* system = dynamic_cast<MWindowSystemOffscreen*>(MWindows::Get()->GetWindowSystem());
         ASSERT_NE(system, nullptr);
-        const OffscreenRect whole{0, 0, 1279, 1023};
+        const OffscreenRect whole{0, 0, GetParam().screenWidth - 1, GetParam().screenHeight - 1};
         system->GetDisplay().SetScreens({OffscreenScreen{whole, whole}});
         const std::filesystem::path settings(ToUTF8(MWindows::Get()->GetStyleSettingsPath(MWindows::kSettingsBySwitch)));
         std::filesystem::create_directories(settings.parent_path());
-        std::ofstream(settings) << "<StyleConfiguration Style=\"" << GetParam() << "\"/>\n";
+        std::ofstream(settings) << "<StyleConfiguration Style=\"" << GetParam().style << "\"/>\n";
         MWindows::Get()->LoadStyle(nullptr);
+        if (GetParam().presets) {
+            ASSERT_TRUE(Companion().GetPresets().AddPreset("Stored"));
+        }
         ERect* rect = nullptr;
         ASSERT_NE(FitDispatch(effect, effEditGetRect, 0, &rect), 0);
         ASSERT_EQ(FitDispatch(effect, effEditOpen, 0, reinterpret_cast<void*>(uintptr_t(0x3a00007))), 1);
@@ -187,7 +284,13 @@ protected:
         const MRectT<int> row = list.GetItemRect(index);
         return {(row.x1 + row.x2) / 2, (row.y1 + row.y2) / 2};
     }
-    static void HoverRow(MMenu& menu, int32_t index) { Pointer(&menu, RowMiddle(menu, index), {OffscreenInput::Move}); }
+    // The pointer over a row of a menu, and the window manager's next flush
+    // of what the move marked dirty: the screen shows the row hovered.
+    static void HoverRow(MMenu& menu, int32_t index)
+    {
+        Pointer(&menu, RowMiddle(menu, index), {OffscreenInput::Move});
+        menu.GetWindow()->FlushDirtyRegion();
+    }
     // The control's window painted whole with the pointer at each point of
     // the control in turn, as a user moves over its rows; each finding once.
     static std::string FindingsWhileHovering(MControl& control, const std::vector<MVector2DT<int>>& points)
@@ -195,7 +298,7 @@ protected:
         std::string found;
         for (const MVector2DT<int> point : points) {
             Pointer(&control, point, {OffscreenInput::Move});
-            std::istringstream lines(WindowFindings(*control.GetWindow()));
+            std::istringstream lines(WindowFindings(*control.GetWindow(), false));
             for (std::string line; std::getline(lines, line);)
                 if (found.find(line + "\n") == std::string::npos)
                     found += line + "\n";
@@ -219,11 +322,36 @@ protected:
             points.push_back({(client.x1 + client.x2) / 2, y});
         return FindingsWhileHovering(tree, points);
     }
-    static void ExpectPicture(MControl& window, const std::string& golden)
+    // A kept picture: "what_style", with the screen's size and "_presets"
+    // between them in the case with a stored preset.
+    static void ExpectKept(const MBitmap& picture, const char* what)
+    {
+        const FitCase& c = GetParam();
+        const std::string screen = c.presets ? "_" + std::to_string(c.screenWidth) + "x" +
+                                                   std::to_string(c.screenHeight) + "_presets"
+                                             : std::string();
+        gui_test::ExpectMatchesGolden(picture, what + screen + "_" + c.style);
+    }
+    static void ExpectPicture(MControl& window, const char* what)
     {
         MBitmap shot;
-        ASSERT_TRUE(window.GetWindowSystem()->GetScreenShot(&window, shot)) << golden;
-        gui_test::ExpectMatchesGolden(shot, golden);
+        ASSERT_TRUE(window.GetWindowSystem()->GetScreenShot(&window, shot)) << what;
+        ExpectKept(shot, what);
+    }
+    static std::string Case() { return ::testing::PrintToString(GetParam()); }
+    // What does not depend on the screen (painting in parts, a menu's or a
+    // drop-down's rows under the pointer) is checked on the large one alone.
+    static bool OnTheLargeScreen() { return !GetParam().presets; }
+    // The checks of a window.
+    static std::string Findings(MControl& window, MBitmap* firstPaint = nullptr)
+    {
+        return WindowFindings(window, OnTheLargeScreen(), firstPaint);
+    }
+    // The rows of a menu or a drop-down under the pointer in turn, on the
+    // large screen; empty on the other.
+    static std::string HoveredMenuRowsFindings(MMenu& menu)
+    {
+        return OnTheLargeScreen() ? HoveredRowsFindings(menu) : std::string();
     }
     // The newest window of the window manager.
     static MControl* NewestWindow()
@@ -231,8 +359,9 @@ protected:
         const MPointerList<MControl>& windows = MWindows::Get()->GetWindows();
         return windows.GetCount() > 0 ? windows[windows.GetCount() - 1] : nullptr;
     }
-    // The modal window the action opens, checked while it runs, then closed.
-    void ExpectModalWindowFits(const char* what, const std::function<void()>& open)
+    // The modal window the action opens, checked while it runs, then closed;
+    // firstPaint receives its first picture.
+    void ExpectModalWindowFits(const char* what, const std::function<void()>& open, MBitmap* firstPaint = nullptr)
     {
         std::string found = "no window opened";
         MControl* before = NewestWindow();
@@ -240,12 +369,12 @@ protected:
             MControl* window = NewestWindow();
             if (window == nullptr || window == before)
                 return;
-            found = WindowFindings(*window);
+            found = Findings(*window, firstPaint);
             window->Close(0);
         });
         open();
         MGetGlobalEventProcessor()->ProcessEvents();
-        EXPECT_EQ(found, "") << GetParam() << ", " << what;
+        EXPECT_EQ(found, "") << Case() << ", " << what;
     }
 
     gui_test::TemporaryHome home;
@@ -259,18 +388,26 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
 {
     auto* style = dynamic_cast<MTexturedStyle*>(Root().GetStyle());
     ASSERT_NE(style, nullptr);
-    ASSERT_EQ(ToUTF8(style->GetStyleName()), GetParam());
-    EXPECT_EQ(WindowFindings(Root()), "") << GetParam() << ", the editor";
-    ExpectPicture(*Root().GetWindow(), std::string("editor_") + GetParam());
+    ASSERT_EQ(ToUTF8(style->GetStyleName()), GetParam().style);
+    EXPECT_EQ(Findings(Root()), "") << Case() << ", the editor";
+    // The editor, the surround settings and the hovered menu and drop-down
+    // are kept from the large screen only; the preset window, which needs
+    // the most room, from both screens.
+    if (OnTheLargeScreen())
+        ExpectPicture(*Root().GetWindow(), "editor");
 
     // The caption's presets button: the plug-in's preset window.
     ClickOn(CaptionControl("PresetsButton"));
     const std::vector<MPresetWindow*> presetWindows = presettest::OpenPresetWindows();
     ASSERT_EQ(presetWindows.size(), 1u);
-    EXPECT_EQ(WindowFindings(*presetWindows[0]), "") << GetParam() << ", the preset window";
-    ExpectPicture(*presetWindows[0], std::string("preset_window_") + GetParam());
+    EXPECT_EQ(presettest::FindControlById<MButton>(*presetWindows[0], "replace") != nullptr &&
+                  presettest::FindControlById<MEdit>(*presetWindows[0], "Search") != nullptr,
+              GetParam().presets)
+        << Case() << ": the named presets' controls";
+    EXPECT_EQ(Findings(*presetWindows[0]), "") << Case() << ", the preset window";
+    ExpectPicture(*presetWindows[0], "preset_window");
     EXPECT_EQ(HoveredRowsFindings(*presetWindows[0]->GetTree()) + HoveredRowsFindings(*presetWindows[0]->GetList()), "")
-        << GetParam() << ", the preset window's rows";
+        << Case() << ", the preset window's rows";
     presettest::ClosePresetWindows();
 
     // The settings and contact menus, the pointer over each row, and the
@@ -278,42 +415,57 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
     MSettingsMenu& settings = Companion().GetSettingsMenu();
     ClickOn(CaptionControl("settings"));
     ASSERT_NE(settings.GetMenu(), nullptr);
-    EXPECT_EQ(HoveredRowsFindings(*settings.GetMenu()), "") << GetParam() << ", the settings menu";
-    HoverRow(*settings.GetMenu(), 0);
-    ExpectPicture(*settings.GetMenu(), std::string("settings_menu_hovered_") + GetParam());
+    EXPECT_EQ(Findings(*settings.GetMenu()), "") << Case() << ", the settings menu";
+    EXPECT_EQ(HoveredMenuRowsFindings(*settings.GetMenu()), "") << Case() << ", the settings menu's rows";
+    if (OnTheLargeScreen()) {
+        HoverRow(*settings.GetMenu(), 0);
+        ExpectPicture(*settings.GetMenu(), "settings_menu_hovered");
+    }
     settings.GetMenu()->Close(-1);
     MGetGlobalEventProcessor()->ProcessEvents();
     ClickOn(CaptionControl("settingsinfo"));
     MMenu* contact = Companion().GetContactMenu().GetMenu();
     ASSERT_NE(contact, nullptr);
-    EXPECT_EQ(HoveredRowsFindings(*contact), "") << GetParam() << ", the contact menu";
+    EXPECT_EQ(Findings(*contact), "") << Case() << ", the contact menu";
+    EXPECT_EQ(HoveredMenuRowsFindings(*contact), "") << Case() << ", the contact menu's rows";
     contact->Close(-1);
     MGetGlobalEventProcessor()->ProcessEvents();
     settings.OnSettingsMenu(MSettingsMenu::kSettings);
     ASSERT_NE(settings.GetSettingsWindow(), nullptr);
-    EXPECT_EQ(WindowFindings(*settings.GetSettingsWindow()), "") << GetParam() << ", the settings window";
+    EXPECT_EQ(Findings(*settings.GetSettingsWindow()), "") << Case() << ", the settings window";
     settings.GetSettingsWindow()->Close(0);
     MGetGlobalEventProcessor()->ProcessEvents();
 
-    // The channel-mode menu and its surround settings.
-    ClickOn(Find(Root(), "ChannelMode"));
-    auto* modes = dynamic_cast<MMenu*>(NewestWindow());
+    // The channel-mode button's menu with surround support on, the pointer
+    // over each row, and the window its "Surround settings" item opens.
+    MAudioEffectPluginToAudioPluginAdapter::SetSurroundMode(true);
+    ClickOn(Toolbar().GetChannelModeButton());
+    MMenu* modes = Toolbar().GetChannelModeMenu();
     ASSERT_NE(modes, nullptr);
-    EXPECT_EQ(HoveredRowsFindings(*modes), "") << GetParam() << ", the channel-mode menu";
-    modes->Close(-1);
-    MGetGlobalEventProcessor()->ProcessEvents();
-    ExpectModalWindowFits("the surround settings", [&] { Toolbar().ChooseChannelModeItem(10); });
+    EXPECT_EQ(Findings(*modes), "") << Case() << ", the channel-mode menu";
+    EXPECT_EQ(HoveredMenuRowsFindings(*modes), "") << Case() << ", the channel-mode menu's rows";
+    int32_t surroundItem = -1;
+    for (int32_t i = 0; i < modes->GetItemCount(); ++i)
+        if (MSTML* row = GetContentSTML(modes->GetItem(i)->GetContent()))
+            if (ToUTF8(DumpSTML(*row)).find("Surround settings") != std::string::npos)
+                surroundItem = i;
+    ASSERT_GE(surroundItem, 0);
+    MBitmap surround;
+    ExpectModalWindowFits("the surround settings", [&] { ChooseMenuItem(*modes, surroundItem); }, &surround);
+    if (OnTheLargeScreen())
+        ExpectKept(surround, "surround_settings");
 
     // The drop-downs of Group and Algorithm, the current step marked.
     for (const char* id : {"Group", "Algorithm"}) {
         ClickOn(Find(Root(), id));
         auto* dropDown = dynamic_cast<MMenu*>(NewestWindow());
         ASSERT_NE(dropDown, nullptr) << id;
-        EXPECT_EQ(HoveredRowsFindings(*dropDown), "") << GetParam() << ", the drop-down of " << id;
-        if (std::string(id) == "Algorithm") {
+        EXPECT_EQ(Findings(*dropDown), "") << Case() << ", the drop-down of " << id;
+        EXPECT_EQ(HoveredMenuRowsFindings(*dropDown), "") << Case() << ", the rows of the drop-down of " << id;
+        if (std::string(id) == "Algorithm" && OnTheLargeScreen()) {
             // "Standard with phase", the current step.
             HoverRow(*dropDown, 1);
-            ExpectPicture(*dropDown, std::string("algorithm_dropdown_hovered_") + GetParam());
+            ExpectPicture(*dropDown, "algorithm_dropdown_hovered");
         }
         dropDown->Close(-1);
         MGetGlobalEventProcessor()->ProcessEvents();
@@ -324,7 +476,12 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
     ExpectModalWindowFits("a help popup", [&] { Root().ShowHelpPopup(1, Find(Root(), "Analyse")); });
 }
 
-INSTANTIATE_TEST_SUITE_P(ShippedStyles, EditorTextFit, ::testing::Values("Default", "Minimalistic"));
+INSTANTIATE_TEST_SUITE_P(ShippedStyles, EditorTextFit,
+                         ::testing::Values(FitCase{"Default", 1280, 1024, false},
+                                           FitCase{"Minimalistic", 1280, 1024, false},
+                                           FitCase{"Default", 800, 600, true},
+                                           FitCase{"Minimalistic", 800, 600, true}),
+                         FitCaseName);
 
 }  // namespace
 
@@ -367,7 +524,7 @@ TEST_P(EditorOnASmallScreenHeadless, TheRetreatedEditorFitsWhole)
     EXPECT_GE(size.x, minimal.x) << "the editor is squeezed below its minimal width";
     EXPECT_GE(size.y, minimal.y) << "the editor is squeezed below its minimal height";
     EXPECT_EQ(rect->right - rect->left, size.x) << "the host was told another width";
-    EXPECT_EQ(WindowFindings(root), "") << screenWidth << "x" << screenHeight;
+    EXPECT_EQ(WindowFindings(root, false), "") << screenWidth << "x" << screenHeight;
     FitDispatch(effect, effEditClose);
     FitDispatch(effect, effClose);
 }
