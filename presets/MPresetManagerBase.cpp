@@ -4,6 +4,7 @@
 #include "core/MException.h"
 #include "core/MRandom.h"
 #include "core/MStringFormatter.h"
+#include "core/MSynchronizer.h"
 #include "core/MTranslate.h"
 #include "io/MClipboard.h"
 #include "io/MFileStream.h"
@@ -12,10 +13,9 @@
 #include "io/MXMLItem.h"
 #include "presets/MPresetExchange.h"
 
-#include <algorithm>
 #include <array>
 #include <mutex>
-#include <vector>
+#include <utility>
 
 namespace {
 
@@ -31,29 +31,13 @@ MString RootName(const MString& managerName)
     return name;
 }
 
-// The managers whose notices found no view to show them: each is asked again
-// once the process has a window manager. Never destroyed: a manager may go
-// while the process winds down.
-struct UntoldManagers {
-    std::mutex lock;
-    std::vector<MPresetManagerBase*> managers; // guarded by lock
-};
-
-UntoldManagers& Untold()
-{
-    static UntoldManagers* const untold = new UntoldManagers();
-    return *untold;
-}
-
-void TellUntoldManagers() noexcept
-{
-    UntoldManagers& untold = Untold();
-    std::lock_guard<std::mutex> guard(untold.lock);
-    for (MPresetManagerBase* manager : untold.managers)
-        MEntryPoint("MPresetManagerBase::TellUntoldManagers", [manager] { manager->TellDamagedFilesLater(); });
-    // Each that still cannot tell comes back.
-    untold.managers.clear();
-}
+// The managers whose notices found no view to show them, linked through
+// their fNextUntold: each is asked again once the process has a window
+// manager. Constant and holding nothing on the heap, so nothing is left when
+// the library is unloaded and nothing needs destroying in order: a manager
+// may go while the process winds down.
+constinit MLock gUntoldLock;
+constinit MPresetManagerBase* gUntoldManagers = nullptr; // guarded by gUntoldLock
 
 }  // namespace
 
@@ -119,18 +103,38 @@ void MPresetManagerBase::AddDamagedFiles(MArray<MDamagedPresetsFile>&& notices)
     fDamagedFileEvent.PostIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
 }
 
+MPresetManagerBase** MPresetManagerBase::FindUntoldLink(MPresetManagerBase* manager) noexcept
+{
+    MPresetManagerBase** link = &gUntoldManagers;
+    while (*link && *link != manager)
+        link = &(*link)->fNextUntold;
+    return link;
+}
+
+void MPresetManagerBase::TellUntoldManagers() noexcept
+{
+    MLockGuard guard(gUntoldLock);
+    // Each that still cannot tell comes back.
+    MPresetManagerBase* manager = std::exchange(gUntoldManagers, nullptr);
+    while (manager) {
+        MPresetManagerBase* const next = std::exchange(manager->fNextUntold, nullptr);
+        MEntryPoint("MPresetManagerBase::TellUntoldManagers", [manager] { manager->TellDamagedFilesLater(); });
+        manager = next;
+    }
+}
+
 void MPresetManagerBase::OnTellDamagedFiles(MOnNotifyParams*)
 {
     // Nobody could read it: kept for the next view, or for the window
     // manager the process has none of yet.
     if (!fView->ShowsUser()) {
-        MEntryPoint("MPresetManagerT::OnTellDamagedFiles", [this] {
-            UntoldManagers& untold = Untold();
-            std::lock_guard<std::mutex> guard(untold.lock);
-            if (std::find(untold.managers.begin(), untold.managers.end(), this) == untold.managers.end())
-                untold.managers.push_back(this);
-            MSetWindowManagerArrivalHook(&TellUntoldManagers);
-        });
+        {
+            MLockGuard guard(gUntoldLock);
+            MPresetManagerBase** link = FindUntoldLink(this);
+            if (!*link)
+                *link = this;
+        }
+        MSetWindowManagerArrivalHook(&TellUntoldManagers);
         return;
     }
     MArray<MDamagedPresetsFile> notices;
@@ -169,10 +173,10 @@ void MPresetManagerBase::HandOverDamagedFiles() noexcept
 MPresetManagerBase::~MPresetManagerBase()
 {
     {
-        UntoldManagers& untold = Untold();
-        std::lock_guard<std::mutex> guard(untold.lock);
-        untold.managers.erase(std::remove(untold.managers.begin(), untold.managers.end(), this),
-                              untold.managers.end());
+        MLockGuard guard(gUntoldLock);
+        MPresetManagerBase** link = FindUntoldLink(this);
+        if (*link)
+            *link = fNextUntold;
     }
     HandOverDamagedFiles();
 }

@@ -325,6 +325,14 @@ private:
     // A manager that goes before it could tell what it found leaves it to
     // one that stays for the process's life.
     void HandOverDamagedFiles() noexcept;
+    // The managers whose notices wait for a window manager, in the order
+    // they came: the next in that list, under its lock.
+    MPresetManagerBase* fNextUntold = nullptr;
+    // Under the list's lock: the link that points at `manager`, or the
+    // list's null end when it is not listed.
+    static MPresetManagerBase** FindUntoldLink(MPresetManagerBase* manager) noexcept;
+    // The window manager's arrival hook: asks each listed manager again.
+    static void TellUntoldManagers() noexcept;
     MPresetManagerCaptionButton* fPresetsButton = nullptr;
     // Last: its window goes before anything the window points into.
     MPresetStandardView fStandardView{*this};

@@ -179,4 +179,51 @@ TEST(PresetsFileDamageWithoutWindows, IsToldInOneBoxOnceAWindowManagerExists)
     MPresetStandardView::Install(nullptr);
 }
 
+// What each manager's installed view was told, a list of paths a notice.
+std::vector<std::vector<std::string>> gToldPaths;
+
+struct RecordingView : MPresetViewPort {
+    void ReportDamagedFiles(const MArray<MDamagedPresetsFile>& files) override
+    {
+        std::vector<std::string> paths;
+        for (int32_t i = 0; i < files.GetCount(); ++i)
+            paths.push_back(Text(files[i].path));
+        gToldPaths.push_back(paths);
+    }
+    static std::unique_ptr<MPresetViewPort> Make(MPresetManagerBase&) { return std::make_unique<RecordingView>(); }
+};
+
+// Managers that live on wait for the window manager too, and one of them
+// may be told through a view of its own and go before the window manager
+// comes: the others still wait, and each tells its file once a window
+// manager exists, in the order they began to wait.
+TEST(PresetsFileDamageWithoutWindows, AManagerThatGoesWhileOthersWaitLeavesThemWaiting)
+{
+    ASSERT_EQ(MWindows::Get(), nullptr);
+    MPresetStandardView::Install(&RecordingView::Make);
+    gToldPaths.clear();
+    TemporaryFolder folder;
+    std::vector<std::unique_ptr<OwnedManager>> managers;
+    std::vector<std::string> paths;
+    for (const std::string name : {"First", "Gone", "Last"}) {
+        paths.push_back(folder.Path(name + "presets.xml"));
+        WriteFile(paths.back(), "<" + name + "presets><preset name=\"A\" value=\"1\"/>");
+        managers.push_back(std::make_unique<OwnedManager>(folder.root, name.c_str()));
+        managers.back()->manager.LoadRandomPreset(nullptr);
+    }
+    MGetGlobalEventProcessor()->ProcessEvents(); // no window manager: all three wait
+    EXPECT_TRUE(gToldPaths.empty());
+    RecordingView own;
+    managers[1]->manager.SetViewPort(&own);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    managers[1].reset(); // told already: nothing is handed over as it goes
+    {
+        gui_test::TestWindows windows;
+        MGetGlobalEventProcessor()->ProcessEvents();
+        EXPECT_EQ(gToldPaths, (std::vector<std::vector<std::string>>{{paths[1]}, {paths[0]}, {paths[2]}}));
+    }
+    managers.clear();
+    MPresetStandardView::Install(nullptr);
+}
+
 }  // namespace
