@@ -7,13 +7,16 @@
 #include "io/MFile.h"
 #include "io/MFilePlatform.h"
 #include "io/MFileStream.h"
+#include "io/MMemoryStream.h"
 #include "io/MMLParser.h"
 #include "io/MModule.h"
 #include "io/MXMLItem.h"
 #include "io/MZLibStream.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -98,6 +101,26 @@ bool ParseMask(const MString& text, uint64_t& mask)
 // The item file is replaced only once it is complete: the file stream writes
 // aside and renames on Close.
 constexpr int32_t kCreateMode = MFileStream::kWrite | MFileStream::kCreate;
+
+using ItemRecords = std::vector<std::unique_ptr<MCategorizer::Item>>;
+
+// The records sorted by name ignoring case, one per name: of the records of
+// one name the last when keepLast, else the first. One sort where an
+// insertion of each record in order cost the square of the count.
+MList<MCategorizer::Item> SortedByName(ItemRecords& records, bool keepLast)
+{
+    std::stable_sort(records.begin(), records.end(),
+                     [](const auto& a, const auto& b) { return MString::CompareNoCase(a->name, b->name) < 0; });
+    MList<MCategorizer::Item> items;
+    for (size_t first = 0; first < records.size();) {
+        size_t end = first + 1;
+        while (end < records.size() && MString::CompareNoCase(records[first]->name, records[end]->name) == 0)
+            ++end;
+        items.Add(std::move(records[keepLast ? end - 1 : first]));
+        first = end;
+    }
+    return items;
+}
 
 }  // namespace
 
@@ -199,7 +222,9 @@ void MCategorizer::SaveCache(MStream& stream) const
         for (int32_t c = 0; c < categoryCount; ++c)
             entry->SetAttribute(MaskAttributeName(c), static_cast<long long>(item->masks[size_t(c)]));
     }
-    root.SaveCompressed(stream, "utf-8");
+    // An index past what compressed data may unpack to goes plain, which
+    // LoadCache reads as well.
+    root.SaveCompressedOrPlain(stream, "utf-8");
 }
 
 void MCategorizer::SaveCache() const
@@ -223,8 +248,12 @@ void MCategorizer::LoadCache(MStream& stream)
     if (MString::CompareNoCase(root.name, "Cache") != 0)
         ThrowMarkupError("The category index has no \"Cache\" element.");
 
-    MList<Item> items;
+    ItemRecords records;
+    records.reserve(size_t(root.GetSubItemCount()));
     const int32_t categoryCount = fCategories.GetCount();
+    MString maskNames[kMaxCategories];
+    for (int32_t c = 0; c < categoryCount; ++c)
+        maskNames[c] = MaskAttributeName(c);
     MXMLItemIterator entries(&root, "Item");
     while (const MXMLItem* entry = entries.Next()) {
         auto item = std::make_unique<Item>();
@@ -240,17 +269,14 @@ void MCategorizer::LoadCache(MStream& stream)
             }
         }
         for (int32_t c = 0; c < categoryCount; ++c) {
-            const MAttribute* mask = entry->FindAttribute(MaskAttributeName(c));
+            const MAttribute* mask = entry->FindAttribute(maskNames[c]);
             if (mask && !ParseMask(mask->value, item->masks[size_t(c)]))
                 ThrowMarkupError("The category index holds an invalid category mask.");
         }
-        // A name met twice keeps its last record.
-        const int32_t existing = items.FindSorted(item->name, MNoCaseOrder{});
-        if (existing >= 0)
-            items.RemoveAt(existing, false, false);
-        items.InsertSorted(std::move(item), MNoCaseOrder{});
+        records.push_back(std::move(item));
     }
-    fItems = std::move(items);
+    // A name met twice keeps its last record.
+    fItems = SortedByName(records, true);
 }
 
 void MCategorizer::ReadFolder(const MString& extension)
@@ -262,7 +288,7 @@ void MCategorizer::ReadFolder(const MString& extension)
     } catch (const MException&) {
         fItems.ClearPointerArray(false, false);
     }
-    MList<Item> items;
+    ItemRecords records;
     try {
         MFile::DirectoryIterator listing;
         listing.Open(folder, false, true, nullptr);
@@ -281,13 +307,13 @@ void MCategorizer::ReadFolder(const MString& extension)
                 item->value = fItems[recorded]->value;
                 item->time = fItems[recorded]->time;
             }
-            if (items.FindSorted(item->name, MNoCaseOrder{}) < 0)
-                items.InsertSorted(std::move(item), MNoCaseOrder{});
+            records.push_back(std::move(item));
         }
     } catch (const MException&) {
-        items.ClearPointerArray(false, false);
+        records.clear();
     }
-    fItems = std::move(items);
+    // Of names that differ in case only, the first listed stays.
+    fItems = SortedByName(records, false);
 }
 
 void MCategorizer::WriteItemFile(const MString& path, const MXMLItem& element) const
@@ -296,7 +322,8 @@ void MCategorizer::WriteItemFile(const MString& path, const MXMLItem& element) c
     if (!fKey.IsEmpty()) {
         MBlowfishStream cipher(&file, MBufferingStream::kWriting);
         cipher.SetKey(fKey);
-        element.SaveCompressed(cipher, "utf-8");
+        // LoadItem reads what it deciphers up to the bound of a document.
+        element.SaveCompressed(cipher, "utf-8", MXMLItem::kMaximumDocumentBytes);
         cipher.Finish();
     } else {
         element.Write(file, false, "utf-8");
@@ -308,13 +335,11 @@ void MCategorizer::SaveItem(const MString& name, const MCategoryValues& values, 
                             MXMLItem& element)
 {
     const MString path = ItemPath(name);
-    StoreCategoryState(*this, values.masks, element);
-    StoreCategoryItemInfo(*this, info, element);
-    WriteItemFile(path, element);
-
-    // The record follows the file only once the file is in place.
-    Item* record;
+    // The index with the item's record is made first: an index too large to
+    // be read back refuses the item before anything is written.
     const int32_t existing = FindItem(name);
+    const Item kept = existing >= 0 ? *fItems[existing] : Item();
+    Item* record;
     if (existing >= 0) {
         record = fItems[existing];
     } else {
@@ -325,7 +350,23 @@ void MCategorizer::SaveItem(const MString& name, const MCategoryValues& values, 
     }
     record->masks = values.masks;
     record->value = values.value;
-    SaveCache();
+    MMemoryStream index;
+    try {
+        SaveCache(index);
+        StoreCategoryState(*this, values.masks, element);
+        StoreCategoryItemInfo(*this, info, element);
+        WriteItemFile(path, element);
+    } catch (...) {
+        // The record follows the file only once the file is in place.
+        if (existing >= 0)
+            *record = kept;
+        else
+            fItems.RemoveAt(FindItem(name), false, true);
+        throw;
+    }
+    MFileStream file(GetCachePath(), kCreateMode);
+    file.Write(index.GetBytes(), int32_t(index.GetSize()));
+    file.Close();
 }
 
 void MCategorizer::LoadItem(const MString& name, MXMLItem& element) const

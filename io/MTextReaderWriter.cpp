@@ -99,6 +99,16 @@ bool TextReader::ReadLine(MString& line)
     return fCodec->ReadLine(*this, line);
 }
 
+bool TextReader::ReadLinePiece(MString& line, int32_t maximumUnits, bool& cut)
+{
+    cut = false;
+    if (!fCodec) {
+        line.Clear();
+        return false;
+    }
+    return fCodec->ReadLinePiece(*this, line, maximumUnits, cut);
+}
+
 void TextReader::ReadRequired(uint8_t* bytes, int32_t count)
 {
     if (!fStream || fStream->Read(bytes, count) != count)
@@ -107,7 +117,19 @@ void TextReader::ReadRequired(uint8_t* bytes, int32_t count)
 
 int32_t TextReader::ReadFromSource(uint8_t* bytes, int32_t count)
 {
-    return fStream ? fStream->Read(bytes, count) : 0;
+    if (!fStream || fOverLimit)
+        return 0;
+    if (fByteLimit == 0)
+        return fStream->Read(bytes, count);
+    // One byte past the limit is asked for, to tell a text that ends at the
+    // limit from one that goes on.
+    const int64_t room = fByteLimit - fBytesTaken + 1;
+    const int32_t got = fStream->Read(bytes, room < count ? int32_t(room) : count);
+    fBytesTaken += got;
+    if (fBytesTaken <= fByteLimit)
+        return got;
+    fOverLimit = true;
+    return got - int32_t(fBytesTaken - fByteLimit);
 }
 
 } // namespace MEncoding

@@ -63,6 +63,20 @@ public:
     // One line without its line end; false at the end of the data with
     // nothing read (and always false once closed).
     bool ReadLine(MString& line);
+    // The same in pieces of about maximumUnits units: cut tells that the
+    // line goes on in the next piece.
+    bool ReadLinePiece(MString& line, int32_t maximumUnits, bool& cut);
+
+    // The most bytes taken from the stream from here on (0: no limit). The
+    // byte after the limit is not handed on: the text seems to end there,
+    // and IsOverLimit tells it did not.
+    void SetByteLimit(int64_t bytes) noexcept
+    {
+        fByteLimit = bytes > 0 ? bytes : 0;
+        fBytesTaken = 0;
+        fOverLimit = false;
+    }
+    bool IsOverLimit() const noexcept { return fOverLimit; }
 
     const Codec* GetCodec() const { return fCodec; }
     // Another codec for the lines that follow (an XML declaration names the
@@ -78,6 +92,9 @@ protected:
 private:
     MStream* fStream = nullptr;
     const Codec* fCodec = nullptr;
+    int64_t fByteLimit = 0;
+    int64_t fBytesTaken = 0;
+    bool fOverLimit = false;
 };
 
 } // namespace MEncoding
