@@ -10,6 +10,7 @@
 #include "io/MMemoryStream.h"
 #include "io/MMLParser.h"
 #include "io/MModule.h"
+#include "io/MXmlAttributeNames.h"
 #include "io/MXMLItem.h"
 #include "io/MZLibStream.h"
 
@@ -104,13 +105,26 @@ constexpr int32_t kCreateMode = MFileStream::kWrite | MFileStream::kCreate;
 
 using ItemRecords = std::vector<std::unique_ptr<MCategorizer::Item>>;
 
+// The attributes of an index record, found in one pass over a record's own.
+enum : int32_t { kNameAttribute = 0, kTimeAttribute = 1, kMaskAttributes = 2 };
+constexpr int32_t kRecordAttributes = kMaskAttributes + MCategorizer::kMaxCategories;
+
+const MXmlAttributeNames& RecordAttributeNames()
+{
+    static const MXmlAttributeNames names{"name", "time", "c0", "c1", "c2",  "c3",  "c4",  "c5",  "c6",
+                                          "c7",   "c8",   "c9", "c10", "c11", "c12", "c13", "c14", "c15"};
+    return names;
+}
+
 // The records sorted by name ignoring case, one per name: of the records of
 // one name the last when keepLast, else the first. One sort where an
-// insertion of each record in order cost the square of the count.
+// insertion of each record in order cost the square of the count, and none
+// for records in order already, as the index is written.
 MList<MCategorizer::Item> SortedByName(ItemRecords& records, bool keepLast)
 {
-    std::stable_sort(records.begin(), records.end(),
-                     [](const auto& a, const auto& b) { return MString::CompareNoCase(a->name, b->name) < 0; });
+    const auto before = [](const auto& a, const auto& b) { return MString::CompareNoCase(a->name, b->name) < 0; };
+    if (!std::is_sorted(records.begin(), records.end(), before))
+        std::stable_sort(records.begin(), records.end(), before);
     MList<MCategorizer::Item> items;
     for (size_t first = 0; first < records.size();) {
         size_t end = first + 1;
@@ -251,17 +265,15 @@ void MCategorizer::LoadCache(MStream& stream)
     ItemRecords records;
     records.reserve(size_t(root.GetSubItemCount()));
     const int32_t categoryCount = fCategories.GetCount();
-    MString maskNames[kMaxCategories];
-    for (int32_t c = 0; c < categoryCount; ++c)
-        maskNames[c] = MaskAttributeName(c);
     MXMLItemIterator entries(&root, "Item");
     while (const MXMLItem* entry = entries.Next()) {
         auto item = std::make_unique<Item>();
-        const MAttribute* name = entry->FindAttribute("Name");
+        const MXmlFoundAttributes<kRecordAttributes> found(RecordAttributeNames(), *entry);
+        const MAttribute* name = found[kNameAttribute];
         if (!name || !IsInsideFolder(name->value))
             ThrowMarkupError("The category index holds an item name that is no file inside its folder.");
         item->name = name->value;
-        if (const MAttribute* time = entry->FindAttribute("Time")) {
+        if (const MAttribute* time = found[kTimeAttribute]) {
             try {
                 item->time = MDateTime::Parse(time->value);
             } catch (const MException&) {
@@ -269,7 +281,7 @@ void MCategorizer::LoadCache(MStream& stream)
             }
         }
         for (int32_t c = 0; c < categoryCount; ++c) {
-            const MAttribute* mask = entry->FindAttribute(maskNames[c]);
+            const MAttribute* mask = found[kMaskAttributes + c];
             if (mask && !ParseMask(mask->value, item->masks[size_t(c)]))
                 ThrowMarkupError("The category index holds an invalid category mask.");
         }
@@ -322,8 +334,7 @@ void MCategorizer::WriteItemFile(const MString& path, const MXMLItem& element) c
     if (!fKey.IsEmpty()) {
         MBlowfishStream cipher(&file, MBufferingStream::kWriting);
         cipher.SetKey(fKey);
-        // LoadItem reads what it deciphers up to the bound of a document.
-        element.SaveCompressed(cipher, "utf-8", MXMLItem::kMaximumDocumentBytes);
+        element.SaveCompressed(cipher, "utf-8");
         cipher.Finish();
     } else {
         element.Write(file, false, "utf-8");
@@ -375,11 +386,12 @@ void MCategorizer::LoadItem(const MString& name, MXMLItem& element) const
     MXMLItem loaded;
     bool loadedEnciphered = false;
     if (!fKey.IsEmpty()) {
+        MZLibStream inflater;
         try {
             MBlowfishStream cipher(&file, MBufferingStream::kReading);
             cipher.SetKey(fKey);
-            MZLibStream inflater;
             inflater.Init(&cipher, false, 100);
+            inflater.SetOutputLimit(MZLibStream::kMaximumInflatedXML);
             loadedEnciphered = loaded.Load(inflater);
             // Reading to the end lets zlib check its trailer.
             char rest[256];
@@ -388,6 +400,9 @@ void MCategorizer::LoadItem(const MString& name, MXMLItem& element) const
         } catch (const MException&) {
             loadedEnciphered = false;
         }
+        // Too large is no sign of another form: it is refused as it is.
+        if (inflater.IsOverLimit())
+            inflater.ThrowOverLimit();
     }
     if (!loadedEnciphered) {
         // Not enciphered with this key (or no key): compressed or plain XML.

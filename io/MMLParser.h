@@ -46,7 +46,7 @@ public:
         kSpecial = 2, // < > " / ! =
     };
     // The units of a piece of a long line.
-    static constexpr int32_t kPieceUnits = 64 * 1024;
+    static constexpr int32_t kPieceUnits = 8 * 1024;
 
     // Lines come from the reader (not owned), which may get another codec
     // between two lines.

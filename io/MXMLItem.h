@@ -226,8 +226,6 @@ public:
     // would unpack to more than MZLibStream::kMaximumInflatedXML, which
     // LoadCompressed refuses, is refused here before it is finished.
     void SaveCompressed(MStream& stream, const MString& encoding) const;
-    // The same for a reader that takes longer texts.
-    void SaveCompressed(MStream& stream, const MString& encoding, int64_t maximumBytes) const;
     void SaveCompressedToFile(const MString& path, const MString& encoding) const;
     // As SaveCompressed when the compact text fits what compressed data may
     // unpack to, else the compact text plain, which LoadCompressed reads as

@@ -275,14 +275,9 @@ void MXMLItem::SaveToFile(const MString& path, bool compact, const MString& enco
 
 void MXMLItem::SaveCompressed(MStream& stream, const MString& encoding) const
 {
-    SaveCompressed(stream, encoding, MZLibStream::kMaximumInflatedXML);
-}
-
-void MXMLItem::SaveCompressed(MStream& stream, const MString& encoding, int64_t maximumBytes) const
-{
     MZLibStream deflater;
     deflater.Init(&stream, true, 100);
-    Write(deflater, true, encoding, maximumBytes);
+    Write(deflater, true, encoding, MZLibStream::kMaximumInflatedXML);
     deflater.Finish();
     deflater.Close();
 }

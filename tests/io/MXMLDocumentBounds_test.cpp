@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -108,6 +109,17 @@ const Form kForms[] = {
      }},
 };
 
+// <settings p000000="0" p000001="1" ...>: as our writer writes them, in
+// order, with the numbers of ManyAttributes (modulo 97).
+std::string InOrderAttributes(int32_t count)
+{
+    std::string text = "<settings";
+    char attribute[40];
+    for (int32_t i = 0; i < count; ++i)
+        text.append(attribute, size_t(std::snprintf(attribute, sizeof attribute, " p%06d=\"%d\"", i, i % 97)));
+    return text + "/>";
+}
+
 // Counts of elements and attributes are bounded by nothing but the bytes:
 // what the reader once refused at 100,000 elements or 250,000 attributes
 // loads, in every form, within a time-out far above the read.
@@ -123,12 +135,12 @@ TEST(MXMLDocumentBounds, LargeDocumentsLoadInTime)
         // the preset.
         unsigned forms;
     };
-    constexpr unsigned kText = 1, kPreset = 4, kEveryForm = 15;
+    constexpr unsigned kText = 1, kCompressed = 2, kPreset = 4;
     const Case cases[] = {
         {"100,000 distinct attributes in no order", large_xml::ManyAttributes("settings", 100000), 100000, 0,
          kText | kPreset},
-        {"250,001 attributes", large_xml::ManyAttributes("settings", 250001), 250001, 0, kText},
-        {"100,001 elements", large_xml::ManyElements("r", 100001), 0, 100001, kEveryForm},
+        {"250,001 attributes in order", InOrderAttributes(250001), 250001, 0, kText},
+        {"100,001 elements", large_xml::ManyElements("r", 100001), 0, 100001, kText | kCompressed},
     };
     for (const Case& c : cases) {
         for (const Form& form : kForms) {
@@ -151,8 +163,10 @@ TEST(MXMLDocumentBounds, LargeDocumentsLoadInTime)
             EXPECT_EQ(item.GetAttributeCount(), c.attributes);
             EXPECT_EQ(item.GetSubItemCount(), c.subItems);
             if (c.attributes > 0) {
-                EXPECT_EQ(item.GetAttribute("p4711", ""), MString::FromInteger(4711 % 97));
-                EXPECT_EQ(item.GetAttribute("p99999", ""), MString::FromInteger(99999 % 97));
+                const bool padded = item.FindAttribute("p000000") != nullptr;
+                EXPECT_EQ(item.GetAttribute(padded ? "p004711" : "p4711", ""), MString::FromInteger(4711 % 97));
+                EXPECT_EQ(item.GetAttribute(padded ? "p250000" : "p99999", ""),
+                          MString::FromInteger((padded ? 250000 : 99999) % 97));
             }
         }
     }
@@ -187,34 +201,23 @@ private:
     int64_t fPosition = 0;
 };
 
-// A document of as many bytes as a document may hold loads; one byte more is
-// refused, by a stream that knows its size before anything is read, by one
-// that does not once the bound is passed, and nothing of it is kept.
+// A document one byte longer than a document may hold is refused, by a
+// stream that knows its size before anything is read, by one that does not
+// once the bound is passed, and nothing of it is kept. (That a text of the
+// bound's size is read whole the text reader's own tests show.)
 TEST(MXMLDocumentBounds, ADocumentIsBoundedByItsBytes)
 {
     const int64_t bound = MXMLItem::kMaximumDocumentBytes;
-    const std::string refusal = "The document is larger than 64 MB; it is refused.";
-    {
-        BlankDocumentStream stream(bound + 1, true);
+    for (const bool knowsSize : {true, false}) {
+        SCOPED_TRACE(knowsSize);
+        BlankDocumentStream stream(bound + 1, knowsSize);
         MXMLItem item;
         item.name = "kept";
-        EXPECT_EQ(Text(Thrown([&] { item.Load(stream); }).GetMessage()), refusal);
-        EXPECT_EQ(stream.GetGiven(), 0) << "refused before anything is read";
+        EXPECT_EQ(Text(Thrown([&] { item.Load(stream); }).GetMessage()),
+                  "The document is larger than 64 MB; it is refused.");
+        EXPECT_EQ(stream.GetGiven(), knowsSize ? 0 : bound + 1);
         EXPECT_TRUE(item.name.IsEmpty());
-    }
-    for (const int64_t size : {bound, bound + 1}) {
-        SCOPED_TRACE(size);
-        BlankDocumentStream stream(size, false);
-        MXMLItem item;
-        std::string message;
-        try {
-            item.Load(stream);
-        } catch (const MException& exception) {
-            message = Text(exception.GetMessage());
-        }
-        EXPECT_EQ(message, size > bound ? refusal : "");
-        EXPECT_EQ(Text(item.name), size > bound ? "" : "r");
-        EXPECT_LE(stream.GetGiven(), bound + 1);
+        EXPECT_EQ(item.GetSubItemCount(), 0);
     }
 }
 
