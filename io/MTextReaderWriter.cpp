@@ -78,6 +78,8 @@ void TextReader::Open(MStream* stream, const MString& encoding, int32_t bufferSi
 {
     const Codec& codec = FindCodec(encoding);
     fCodec = &codec;
+    fNextLineCodec = nullptr;
+    fLineGoesOn = false;
     fStream = stream;
     codec.ReadPreamble(*this);
     AllocateBlock(bufferSize);
@@ -92,11 +94,8 @@ void TextReader::Close()
 
 bool TextReader::ReadLine(MString& line)
 {
-    if (!fCodec) {
-        line.Clear();
-        return false;
-    }
-    return fCodec->ReadLine(*this, line);
+    bool cut = false;
+    return ReadLinePiece(line, 0x7FFFFFFF, cut);
 }
 
 bool TextReader::ReadLinePiece(MString& line, int32_t maximumUnits, bool& cut)
@@ -106,7 +105,13 @@ bool TextReader::ReadLinePiece(MString& line, int32_t maximumUnits, bool& cut)
         line.Clear();
         return false;
     }
-    return fCodec->ReadLinePiece(*this, line, maximumUnits, cut);
+    if (!fLineGoesOn && fNextLineCodec) {
+        fCodec = fNextLineCodec;
+        fNextLineCodec = nullptr;
+    }
+    const bool read = fCodec->ReadLinePiece(*this, line, maximumUnits, cut);
+    fLineGoesOn = cut;
+    return read;
 }
 
 void TextReader::ReadRequired(uint8_t* bytes, int32_t count)

@@ -80,8 +80,15 @@ public:
 
     const Codec* GetCodec() const { return fCodec; }
     // Another codec for the lines that follow (an XML declaration names the
-    // document's encoding after its first line was read).
-    void SetCodec(const Codec& codec) { fCodec = &codec; }
+    // document's encoding after its first line was read); a line read in
+    // pieces is read to its end with the codec it began with.
+    void SetCodec(const Codec& codec)
+    {
+        if (fLineGoesOn)
+            fNextLineCodec = &codec;
+        else
+            fCodec = &codec;
+    }
     MStream* GetStream() const { return fStream; }
 
     void ReadRequired(uint8_t* bytes, int32_t count) override;
@@ -92,6 +99,8 @@ protected:
 private:
     MStream* fStream = nullptr;
     const Codec* fCodec = nullptr;
+    const Codec* fNextLineCodec = nullptr;
+    bool fLineGoesOn = false; // the last piece read was cut before its line's end
     int64_t fByteLimit = 0;
     int64_t fBytesTaken = 0;
     bool fOverLimit = false;

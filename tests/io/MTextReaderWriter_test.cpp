@@ -207,6 +207,28 @@ TEST(TextReader, CodecChangedBetweenLines)
     EXPECT_EQ(Units(line), u"\x20AC\xE9");
 }
 
+// A line read in pieces is read to its end with the codec it began with:
+// the codec an XML declaration names serves from the next line, however
+// long the declaration's line.
+TEST(TextReader, ACodecChangedInsideALineServesFromTheNextLine)
+{
+    RecordingStream stream("<?xml encoding=\"windows-1252\"?>\xC3\xA9\n\x80\xE9\n");
+    TextReader reader(&stream, "utf-8", 1024);
+    MString piece;
+    bool cut = false;
+    ASSERT_TRUE(reader.ReadLinePiece(piece, 30, cut));
+    ASSERT_TRUE(cut);
+    reader.SetCodec(MEncoding::FindCodec("windows-1252"));
+    std::u16string rest;
+    do {
+        ASSERT_TRUE(reader.ReadLinePiece(piece, 30, cut));
+        rest += Units(piece);
+    } while (cut);
+    EXPECT_EQ(rest, u"\u00E9");
+    ASSERT_TRUE(reader.ReadLinePiece(piece, 30, cut));
+    EXPECT_EQ(Units(piece), u"\x20AC\xE9");
+}
+
 TEST(TextReader, ClosedReaderReadsNothing)
 {
     RecordingStream stream("line\n");
