@@ -746,15 +746,16 @@ TEST_F(CategorizerTest, IndexLoadsBackIntoAnotherCategorizer)
 }
 
 // An index of three categories past what compressed data may unpack to
-// (27,000 items of the longest names a file may have: written plain) is
-// read back whole: every item with every tag. (The 100,000 items of the
-// issue, and the time a load takes, are in bench/categorizer_bench.cpp.)
+// (2,200 items in sub-folders, names of 4,000 bytes: written plain) is read
+// back whole: every item with every tag. (The 100,000 items of the issue,
+// and the time a load takes, are in bench/categorizer_bench.cpp.)
 TEST_F(CategorizerTest, AnIndexPastWhatCompressedDataMayUnpackToReadsBackWhole)
 {
-    constexpr int32_t kItems = 27000;
+    constexpr int32_t kItems = 2200;
     auto masks = [](int32_t i) { return Masks({uint64_t(i % 15 + 1), uint64_t(i % 7 + 1), uint64_t(i % 8)}); };
-    // "000000 nnn….activepreset": 255 bytes, in the order of their numbers.
-    std::string name = std::string(6, '0') + " " + std::string(255 - 6 - 1 - 13, 'n') + ".activepreset";
+    // "000000 nnn…/nnn….activepreset", in the order of their numbers.
+    std::string name = std::string(6, '0') + " " + std::string(2000, 'n') + "/" + std::string(1980, 'n') +
+                       ".activepreset";
     auto nameOf = [&name](int32_t i) {
         for (int32_t digit = 5, rest = i; digit >= 0; --digit, rest /= 10)
             name[size_t(digit)] = char('0' + rest % 10);

@@ -6,6 +6,7 @@
 #include "core/MException.h"
 #include "core/MDateTime.h"
 #include "core/MEvent.h"
+#include "io/MFile.h"
 #include "io/MZLibStream.h"
 #include "presets/MPresetsFile.h"
 
@@ -243,6 +244,28 @@ TEST_F(PresetsFileTest, AFileThatDoesNotParseIsMovedAsideAndReported)
     ASSERT_TRUE(a.manager.AddPreset("Next"));
     EXPECT_EQ(ReadFile(view.movedTo), damaged);
     EXPECT_EQ(RunShell("xmllint --noout " + PresetsPath()), 0);
+}
+
+// A file longer than a document may be (no writer of ours makes one) is no
+// damage: it is left where it is, unread and never replaced, and a change
+// says why it is not saved.
+TEST_F(PresetsFileTest, AFileLongerThanADocumentMayBeIsLeftAsItIs)
+{
+    const std::string start = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Testpresets>";
+    WriteFile(PresetsPath(), start);
+    // The rest is a hole of zeros: nothing of it is read.
+    ASSERT_EQ(::truncate(PresetsPath().c_str(), off_t(MXMLItem::kMaximumDocumentBytes) + 1), 0);
+    std::unique_ptr<MXMLItem> document;
+    MString movedTo;
+    MString message;
+    EXPECT_EQ(ReadPresetsFile(FromUTF8(PresetsPath()), document, movedTo, message), MPresetsFileRead::kUnreadable);
+    OwnedManager a(folder.root);
+    EXPECT_EQ(Text(Thrown([&] { a.manager.AddPreset("Lost"); }).GetMessage()),
+              "The presets file could not be read; it is left as it is.");
+    struct stat status {};
+    ASSERT_EQ(::stat(PresetsPath().c_str(), &status), 0);
+    EXPECT_EQ(int64_t(status.st_size), MXMLItem::kMaximumDocumentBytes + 1);
+    EXPECT_FALSE(MFile::Exists(FromUTF8(PresetsPath() + ".damaged-1")));
 }
 
 TEST_F(PresetsFileTest, AnUnreadableFileIsNeverReplaced)
