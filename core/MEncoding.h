@@ -160,7 +160,15 @@ public:
     // One line without its line end (a line feed or a 0 character; carriage
     // returns are skipped). False at the end of the data with nothing read;
     // a last line without a line end comes back with true.
-    virtual bool ReadLine(ReaderBuffer& reader, MString& line) const = 0;
+    bool ReadLine(ReaderBuffer& reader, MString& line) const
+    {
+        bool cut = false;
+        return ReadLinePiece(reader, line, 0x7FFFFFFF, cut);
+    }
+    // As ReadLine, but a line longer than maximumUnits comes in pieces: a
+    // piece ends once it holds maximumUnits units or more (a character is
+    // never split), and cut then tells that the line goes on in the next.
+    virtual bool ReadLinePiece(ReaderBuffer& reader, MString& line, int32_t maximumUnits, bool& cut) const = 0;
     virtual void WriteText(WriterBuffer& writer, const MString& text) const = 0;
     // The text, then one line feed (no carriage return).
     virtual void WriteLine(WriterBuffer& writer, const MString& text) const;
@@ -177,7 +185,7 @@ public:
     MString GetName() const override;
     MString Decode(const MCHARBuffer& bytes) const override;
     MCHARBuffer Encode(const MString& text, bool terminate) const override;
-    bool ReadLine(ReaderBuffer& reader, MString& line) const override;
+    bool ReadLinePiece(ReaderBuffer& reader, MString& line, int32_t maximumUnits, bool& cut) const override;
     void WriteText(WriterBuffer& writer, const MString& text) const override;
 };
 
@@ -190,7 +198,7 @@ public:
     MCHARBuffer Encode(const MString& text, bool terminate) const override;
     void ReadPreamble(ReaderBuffer& reader) const override;
     void WritePreamble(WriterBuffer& writer) const override;
-    bool ReadLine(ReaderBuffer& reader, MString& line) const override;
+    bool ReadLinePiece(ReaderBuffer& reader, MString& line, int32_t maximumUnits, bool& cut) const override;
     void WriteText(WriterBuffer& writer, const MString& text) const override;
 };
 
@@ -203,7 +211,7 @@ public:
     MString GetName() const override;
     MString Decode(const MCHARBuffer& bytes) const override;
     MCHARBuffer Encode(const MString& text, bool terminate) const override;
-    bool ReadLine(ReaderBuffer& reader, MString& line) const override;
+    bool ReadLinePiece(ReaderBuffer& reader, MString& line, int32_t maximumUnits, bool& cut) const override;
     void WriteText(WriterBuffer& writer, const MString& text) const override;
 };
 
@@ -219,7 +227,7 @@ public:
     MString GetName() const override;
     MString Decode(const MCHARBuffer& bytes) const override;
     MCHARBuffer Encode(const MString& text, bool terminate) const override;
-    bool ReadLine(ReaderBuffer& reader, MString& line) const override;
+    bool ReadLinePiece(ReaderBuffer& reader, MString& line, int32_t maximumUnits, bool& cut) const override;
     void WriteText(WriterBuffer& writer, const MString& text) const override;
 
     const CodePage& GetCodePage() const { return fPage; }

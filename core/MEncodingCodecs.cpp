@@ -99,14 +99,19 @@ int32_t CountPlainWords(const uint8_t* bytes, int32_t count) noexcept
 // Reads one line: take(reader, units) converts the next bytes into 0, 1 or
 // 2 units. Carriage returns are skipped, a line feed or 0 ends the line, and
 // the units go to the line in runs. The end of the data (or any stream
-// failure) ends the line too: true when it holds anything.
+// failure) ends the line too: true when it holds anything. A line that
+// reaches maximumUnits ends there with cut set, between two characters
+// (betweenCharacters() tells when the codec holds no part of one); the rest
+// comes next time.
 //
 // plainAllowed() tells whether the codec reads plain ASCII as itself at this
 // point; the buffered run of such bytes (no line feed, carriage return or 0)
 // then goes to the line at once instead of byte by byte.
-template <class Take, class PlainAllowed>
-bool ReadLineWith(ReaderBuffer& reader, MString& line, Take take, PlainAllowed plainAllowed)
+template <class Take, class PlainAllowed, class BetweenCharacters>
+bool ReadLineWith(ReaderBuffer& reader, MString& line, int32_t maximumUnits, bool& cut, Take take,
+                  PlainAllowed plainAllowed, BetweenCharacters betweenCharacters)
 {
+    cut = false;
     // A reader that passes the same unshared text line after line keeps its block.
     if (line.GetReferenceCount() == 1)
         line.SetLength(0);
@@ -122,9 +127,15 @@ bool ReadLineWith(ReaderBuffer& reader, MString& line, Take take, PlainAllowed p
     };
     try {
         for (;;) {
+            if (line.GetLength() + count >= maximumUnits && betweenCharacters()) {
+                flush();
+                cut = true;
+                return true;
+            }
             if (plainAllowed()) {
                 const uint8_t* bytes = reader.GetUnread();
-                const int32_t available = reader.GetUnreadCount();
+                const int32_t room = maximumUnits - line.GetLength() - count;
+                const int32_t available = reader.GetUnreadCount() < room ? reader.GetUnreadCount() : std::max(room, 0);
                 int32_t plain = CountPlainWords(bytes, available);
                 while (plain < available) {
                     const uint8_t byte = bytes[plain];
@@ -189,10 +200,10 @@ MCHARBuffer UTF8Codec::Encode(const MString& text, bool terminate) const
     });
 }
 
-bool UTF8Codec::ReadLine(ReaderBuffer& reader, MString& line) const
+bool UTF8Codec::ReadLinePiece(ReaderBuffer& reader, MString& line, int32_t maximumUnits, bool& cut) const
 {
     MUTF8Decoder decoder;
-    return ReadLineWith(reader, line, [&decoder](ReaderBuffer& source, char16_t* units) {
+    return ReadLineWith(reader, line, maximumUnits, cut, [&decoder](ReaderBuffer& source, char16_t* units) {
         const uint8_t byte = source.TakeByte();
         // A line end inside a broken character still ends the line: the
         // character is marked as broken, but the next line is not lost.
@@ -203,7 +214,7 @@ bool UTF8Codec::ReadLine(ReaderBuffer& reader, MString& line) const
             return 2;
         }
         return decoder.Put(byte, units);
-    }, [&decoder] { return !decoder.IsInsideCharacter(); });
+    }, [&decoder] { return !decoder.IsInsideCharacter(); }, [&decoder] { return !decoder.IsInsideCharacter(); });
 }
 
 void UTF8Codec::WriteText(WriterBuffer& writer, const MString& text) const
@@ -283,15 +294,15 @@ void UTF16Codec::WritePreamble(WriterBuffer& writer) const
     writer.WriteToTarget(kMark, 2);
 }
 
-bool UTF16Codec::ReadLine(ReaderBuffer& reader, MString& line) const
+bool UTF16Codec::ReadLinePiece(ReaderBuffer& reader, MString& line, int32_t maximumUnits, bool& cut) const
 {
-    return ReadLineWith(reader, line, [](ReaderBuffer& source, char16_t* units) {
+    return ReadLineWith(reader, line, maximumUnits, cut, [](ReaderBuffer& source, char16_t* units) {
         source.Require(2);
         const uint8_t* bytes = source.GetUnread();
         units[0] = char16_t(bytes[0] | bytes[1] << 8);
         source.Skip(2);
         return 1;
-    }, [] { return false; });
+    }, [] { return false; }, [] { return true; });
 }
 
 void UTF16Codec::WriteText(WriterBuffer& writer, const MString& text) const
@@ -318,12 +329,12 @@ MCHARBuffer ASCIICodec::Encode(const MString& text, bool terminate) const
     return text.ToCHARBuffer(terminate);
 }
 
-bool ASCIICodec::ReadLine(ReaderBuffer& reader, MString& line) const
+bool ASCIICodec::ReadLinePiece(ReaderBuffer& reader, MString& line, int32_t maximumUnits, bool& cut) const
 {
-    return ReadLineWith(reader, line, [](ReaderBuffer& source, char16_t* units) {
+    return ReadLineWith(reader, line, maximumUnits, cut, [](ReaderBuffer& source, char16_t* units) {
         units[0] = MString::Widen(char(source.TakeByte()));
         return 1;
-    }, [] { return true; });
+    }, [] { return true; }, [] { return true; });
 }
 
 void ASCIICodec::WriteText(WriterBuffer& writer, const MString& text) const
@@ -405,13 +416,13 @@ MCHARBuffer TableCodec::Encode(const MString& text, bool terminate) const
     });
 }
 
-bool TableCodec::ReadLine(ReaderBuffer& reader, MString& line) const
+bool TableCodec::ReadLinePiece(ReaderBuffer& reader, MString& line, int32_t maximumUnits, bool& cut) const
 {
-    return ReadLineWith(reader, line, [this](ReaderBuffer& source, char16_t* units) {
+    return ReadLineWith(reader, line, maximumUnits, cut, [this](ReaderBuffer& source, char16_t* units) {
         const uint8_t byte = source.TakeByte();
         units[0] = byte < 0x80 ? byte : fPage.decode[byte - 0x80];
         return 1;
-    }, [] { return true; });
+    }, [] { return true; }, [] { return true; });
 }
 
 void TableCodec::WriteText(WriterBuffer& writer, const MString& text) const

@@ -1,7 +1,9 @@
 // Every codec's decoding of outside bytes, whole and line by line: never
 // reads outside the data, and the lines a codec reads (through a small
 // buffer fed a few bytes at a time) are the whole-text decoding of the bytes
-// between the line ends, carriage returns left out.
+// between the line ends, carriage returns left out. Read again in pieces of
+// a few units, the pieces of each line join to the line read whole, and a
+// piece cut before the line's end holds the units asked for.
 //
 // Input: byte 0 chooses the codec, byte 1 the reader's buffer size and the
 // source's delivery size; the rest is the data.
@@ -124,9 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Source source(reinterpret_cast<const uint8_t*>(bytes), length, bufferSize, chunk);
     MString line;
     std::size_t count = 0;
+    std::vector<std::vector<char16_t>> whole;
     while (codec.ReadLine(source, line)) {
         Check(count < expected.size());
         std::vector<char16_t> units = UnitsOf(line);
+        whole.push_back(units);
         // A UTF-8 line whose bytes end inside a character marks it broken
         // where the whole-text decoding drops it.
         if (utf8 && units != expected[count] && !units.empty() && units.back() == 1)
@@ -136,6 +140,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Check(line.IsEmpty());
     Check(count == expected.size());
+
+    const int32_t pieceUnits = 1 + (data[0] >> 5);
+    Source pieces(reinterpret_cast<const uint8_t*>(bytes), length, bufferSize, chunk);
+    std::size_t joinedLines = 0;
+    for (;;) {
+        std::vector<char16_t> joined;
+        bool cut = true;
+        bool read = false;
+        while (cut) {
+            if (!codec.ReadLinePiece(pieces, line, pieceUnits, cut))
+                break;
+            read = true;
+            const std::vector<char16_t> units = UnitsOf(line);
+            Check(!cut || int32_t(units.size()) >= pieceUnits);
+            joined.insert(joined.end(), units.begin(), units.end());
+        }
+        if (!read)
+            break;
+        Check(joinedLines < whole.size() && joined == whole[joinedLines]);
+        ++joinedLines;
+    }
+    Check(joinedLines == whole.size());
     std::free(bytes);
     return 0;
 }

@@ -1,8 +1,10 @@
 // The XML loader over outside bytes: it either fails with an MException or
 // builds a tree, and a tree it builds survives writing and reading again
 // unchanged (the writer's text is the parser's fixed point; trees with a
-// repeated attribute name excepted). The same bytes
-// also go through the tokenizer without lines, as the GUI's markup does.
+// repeated attribute name excepted). Behind blanks that make the reader's
+// first piece of a long line end inside the bytes (where, the last byte
+// chooses), they load the same, or fail the same. The same bytes also go
+// through the tokenizer without lines, as the GUI's markup does.
 #include "io/MMLParser.h"
 #include "io/MMemoryStream.h"
 #include "io/MXMLItem.h"
@@ -48,12 +50,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     MXMLItem item;
     bool loaded = false;
+    bool failed = false;
     try {
         MMemoryStream stream;
         stream.Write(data, int32_t(size));
         stream.Seek(0, MStream::kFromStart);
         loaded = item.Load(stream);
     } catch (const MException&) {
+        failed = true;
+    }
+    if (size > 0) {
+        const size_t cut = size_t(data[size - 1]) * 16 % size;
+        std::string behind(size_t(MMLSource::kPieceUnits) - cut, ' ');
+        behind.append(reinterpret_cast<const char*>(data), size);
+        MXMLItem cutItem;
+        bool cutLoaded = false;
+        bool cutFailed = false;
+        try {
+            MMemoryStream stream;
+            stream.Write(behind.data(), int32_t(behind.size()));
+            stream.Seek(0, MStream::kFromStart);
+            cutLoaded = cutItem.Load(stream);
+        } catch (const MException&) {
+            cutFailed = true;
+        }
+        Check(cutFailed == failed && cutLoaded == loaded);
+        if (loaded)
+            Check(Written(cutItem, true) == Written(item, true));
     }
     if (loaded && !TreeRepeatsAttributeNames(item)) {
         for (bool compact : {true, false}) {

@@ -7,13 +7,17 @@
 #include "io/MFile.h"
 #include "io/MFilePlatform.h"
 #include "io/MFileStream.h"
+#include "io/MMemoryStream.h"
 #include "io/MMLParser.h"
 #include "io/MModule.h"
+#include "io/MXmlAttributeNames.h"
 #include "io/MXMLItem.h"
 #include "io/MZLibStream.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -98,6 +102,39 @@ bool ParseMask(const MString& text, uint64_t& mask)
 // The item file is replaced only once it is complete: the file stream writes
 // aside and renames on Close.
 constexpr int32_t kCreateMode = MFileStream::kWrite | MFileStream::kCreate;
+
+using ItemRecords = std::vector<std::unique_ptr<MCategorizer::Item>>;
+
+// The attributes of an index record, found in one pass over a record's own.
+enum : int32_t { kNameAttribute = 0, kTimeAttribute = 1, kMaskAttributes = 2 };
+constexpr int32_t kRecordAttributes = kMaskAttributes + MCategorizer::kMaxCategories;
+
+const MXmlAttributeNames& RecordAttributeNames()
+{
+    static const MXmlAttributeNames names{"name", "time", "c0", "c1", "c2",  "c3",  "c4",  "c5",  "c6",
+                                          "c7",   "c8",   "c9", "c10", "c11", "c12", "c13", "c14", "c15"};
+    return names;
+}
+
+// The records sorted by name ignoring case, one per name: of the records of
+// one name the last when keepLast, else the first. One sort where an
+// insertion of each record in order cost the square of the count, and none
+// for records in order already, as the index is written.
+MList<MCategorizer::Item> SortedByName(ItemRecords& records, bool keepLast)
+{
+    const auto before = [](const auto& a, const auto& b) { return MString::CompareNoCase(a->name, b->name) < 0; };
+    if (!std::is_sorted(records.begin(), records.end(), before))
+        std::stable_sort(records.begin(), records.end(), before);
+    MList<MCategorizer::Item> items;
+    for (size_t first = 0; first < records.size();) {
+        size_t end = first + 1;
+        while (end < records.size() && MString::CompareNoCase(records[first]->name, records[end]->name) == 0)
+            ++end;
+        items.Add(std::move(records[keepLast ? end - 1 : first]));
+        first = end;
+    }
+    return items;
+}
 
 }  // namespace
 
@@ -199,7 +236,9 @@ void MCategorizer::SaveCache(MStream& stream) const
         for (int32_t c = 0; c < categoryCount; ++c)
             entry->SetAttribute(MaskAttributeName(c), static_cast<long long>(item->masks[size_t(c)]));
     }
-    root.SaveCompressed(stream, "utf-8");
+    // An index past what compressed data may unpack to goes plain, which
+    // LoadCache reads as well.
+    root.SaveCompressedOrPlain(stream, "utf-8");
 }
 
 void MCategorizer::SaveCache() const
@@ -223,16 +262,18 @@ void MCategorizer::LoadCache(MStream& stream)
     if (MString::CompareNoCase(root.name, "Cache") != 0)
         ThrowMarkupError("The category index has no \"Cache\" element.");
 
-    MList<Item> items;
+    ItemRecords records;
+    records.reserve(size_t(root.GetSubItemCount()));
     const int32_t categoryCount = fCategories.GetCount();
     MXMLItemIterator entries(&root, "Item");
     while (const MXMLItem* entry = entries.Next()) {
         auto item = std::make_unique<Item>();
-        const MAttribute* name = entry->FindAttribute("Name");
+        const MXmlFoundAttributes<kRecordAttributes> found(RecordAttributeNames(), *entry);
+        const MAttribute* name = found[kNameAttribute];
         if (!name || !IsInsideFolder(name->value))
             ThrowMarkupError("The category index holds an item name that is no file inside its folder.");
         item->name = name->value;
-        if (const MAttribute* time = entry->FindAttribute("Time")) {
+        if (const MAttribute* time = found[kTimeAttribute]) {
             try {
                 item->time = MDateTime::Parse(time->value);
             } catch (const MException&) {
@@ -240,17 +281,14 @@ void MCategorizer::LoadCache(MStream& stream)
             }
         }
         for (int32_t c = 0; c < categoryCount; ++c) {
-            const MAttribute* mask = entry->FindAttribute(MaskAttributeName(c));
+            const MAttribute* mask = found[kMaskAttributes + c];
             if (mask && !ParseMask(mask->value, item->masks[size_t(c)]))
                 ThrowMarkupError("The category index holds an invalid category mask.");
         }
-        // A name met twice keeps its last record.
-        const int32_t existing = items.FindSorted(item->name, MNoCaseOrder{});
-        if (existing >= 0)
-            items.RemoveAt(existing, false, false);
-        items.InsertSorted(std::move(item), MNoCaseOrder{});
+        records.push_back(std::move(item));
     }
-    fItems = std::move(items);
+    // A name met twice keeps its last record.
+    fItems = SortedByName(records, true);
 }
 
 void MCategorizer::ReadFolder(const MString& extension)
@@ -262,7 +300,7 @@ void MCategorizer::ReadFolder(const MString& extension)
     } catch (const MException&) {
         fItems.ClearPointerArray(false, false);
     }
-    MList<Item> items;
+    ItemRecords records;
     try {
         MFile::DirectoryIterator listing;
         listing.Open(folder, false, true, nullptr);
@@ -281,13 +319,13 @@ void MCategorizer::ReadFolder(const MString& extension)
                 item->value = fItems[recorded]->value;
                 item->time = fItems[recorded]->time;
             }
-            if (items.FindSorted(item->name, MNoCaseOrder{}) < 0)
-                items.InsertSorted(std::move(item), MNoCaseOrder{});
+            records.push_back(std::move(item));
         }
     } catch (const MException&) {
-        items.ClearPointerArray(false, false);
+        records.clear();
     }
-    fItems = std::move(items);
+    // Of names that differ in case only, the first listed stays.
+    fItems = SortedByName(records, false);
 }
 
 void MCategorizer::WriteItemFile(const MString& path, const MXMLItem& element) const
@@ -308,13 +346,11 @@ void MCategorizer::SaveItem(const MString& name, const MCategoryValues& values, 
                             MXMLItem& element)
 {
     const MString path = ItemPath(name);
-    StoreCategoryState(*this, values.masks, element);
-    StoreCategoryItemInfo(*this, info, element);
-    WriteItemFile(path, element);
-
-    // The record follows the file only once the file is in place.
-    Item* record;
+    // The index with the item's record is made first: an index too large to
+    // be read back refuses the item before anything is written.
     const int32_t existing = FindItem(name);
+    const Item kept = existing >= 0 ? *fItems[existing] : Item();
+    Item* record;
     if (existing >= 0) {
         record = fItems[existing];
     } else {
@@ -325,7 +361,23 @@ void MCategorizer::SaveItem(const MString& name, const MCategoryValues& values, 
     }
     record->masks = values.masks;
     record->value = values.value;
-    SaveCache();
+    MMemoryStream index;
+    try {
+        SaveCache(index);
+        StoreCategoryState(*this, values.masks, element);
+        StoreCategoryItemInfo(*this, info, element);
+        WriteItemFile(path, element);
+    } catch (...) {
+        // The record follows the file only once the file is in place.
+        if (existing >= 0)
+            *record = kept;
+        else
+            fItems.RemoveAt(FindItem(name), false, true);
+        throw;
+    }
+    MFileStream file(GetCachePath(), kCreateMode);
+    file.Write(index.GetBytes(), int32_t(index.GetSize()));
+    file.Close();
 }
 
 void MCategorizer::LoadItem(const MString& name, MXMLItem& element) const
@@ -334,11 +386,12 @@ void MCategorizer::LoadItem(const MString& name, MXMLItem& element) const
     MXMLItem loaded;
     bool loadedEnciphered = false;
     if (!fKey.IsEmpty()) {
+        MZLibStream inflater;
         try {
             MBlowfishStream cipher(&file, MBufferingStream::kReading);
             cipher.SetKey(fKey);
-            MZLibStream inflater;
             inflater.Init(&cipher, false, 100);
+            inflater.SetOutputLimit(MZLibStream::kMaximumInflatedXML);
             loadedEnciphered = loaded.Load(inflater);
             // Reading to the end lets zlib check its trailer.
             char rest[256];
@@ -347,6 +400,9 @@ void MCategorizer::LoadItem(const MString& name, MXMLItem& element) const
         } catch (const MException&) {
             loadedEnciphered = false;
         }
+        // Too large is no sign of another form: it is refused as it is.
+        if (inflater.IsOverLimit())
+            inflater.ThrowOverLimit();
     }
     if (!loadedEnciphered) {
         // Not enciphered with this key (or no key): compressed or plain XML.

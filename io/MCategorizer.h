@@ -6,8 +6,10 @@
 //
 // Item file: the caller's element with its "CategoryState" and
 // "CategoryItemInfo" sub-elements, as indented "utf-8" XML; with a key text,
-// Blowfish-CBC over zlib-compressed compact XML instead. Index: zlib-compressed
-// compact XML, root "Cache" with "Version" and one "Item" per record ("Name",
+// Blowfish-CBC over zlib-compressed compact XML instead (unpacking to at
+// most what compressed data may: a larger item is refused when saved). Index: zlib-compressed
+// compact XML (plain once its text passes what compressed data may unpack
+// to), root "Cache" with "Version" and one "Item" per record ("Name",
 // "Time", and the masks as "C0", "C1", ...).
 //
 // Every file lies inside the folder given at construction (by default the

@@ -3,7 +3,6 @@
 #include "core/MEncoding.h"
 #include "core/MException.h"
 #include "core/MSortedArray.h"
-#include "core/MStringFormatter.h"
 #include "core/MTranslate.h"
 #include "io/MTextReaderWriter.h"
 
@@ -153,13 +152,22 @@ bool MMLSource::FillLine()
         return true;
     if (fLineSupplier && !fEnd) {
         // Read into the line itself, so its block serves the next line too.
-        const bool read = fLineSupplier->ReadLine(fLine);
+        const bool read = fLineSupplier->ReadLinePiece(fLine, kPieceUnits, fLineGoesOn);
         UseLine();
         if (read)
             return true;
     }
     fEnd = true;
+    fLineGoesOn = false;
     return false;
+}
+
+bool MMLSource::RunGoesOn(int32_t end)
+{
+    if (end < fLength || !fLineGoesOn)
+        return false;
+    fPosition = end;
+    return FillLine();
 }
 
 bool MMLSource::SkipBlanks()
@@ -224,8 +232,23 @@ MString MMLSource::ReadName()
         return MString();
     if (ClassAt(fPosition) == kSpecial)
         return MString(fUnits[fPosition]);
-    const int32_t end = RunEnd(0, true);
-    MString name = MakeText(fUnits + fPosition, end - fPosition);
+    int32_t end = RunEnd(0, true);
+    MString name;
+    if (end == fLength && fLineGoesOn) {
+        // A name cut by the end of a piece: gathered from the pieces.
+        fScratch.SetLength(0);
+        do {
+            fScratch.Append(fUnits + fPosition, end - fPosition);
+            if (!RunGoesOn(end))
+                break;
+            end = RunEnd(0, true);
+        } while (true);
+        // At the end of the input the position is in an empty line.
+        end = std::min(end, fLength);
+        name = MakeText(fScratch.GetUnits(), fScratch.GetLength());
+    } else {
+        name = MakeText(fUnits + fPosition, end - fPosition);
+    }
     fPosition = end;
     if (ClassAt(end) == kBlank)  // the line's end included
         ++fPosition;
@@ -239,6 +262,8 @@ MString MMLSource::ReadCollapsed(char16_t delimiter, bool failAtEnd)
     MString& result = fScratch;
     result.SetLength(0);
     bool blankSeen = false;
+    // The last run reached the end of a piece the line goes on after.
+    bool runCut = false;
     for (;;) {
         if (!FillLine()) {
             if (failAtEnd)
@@ -246,7 +271,9 @@ MString MMLSource::ReadCollapsed(char16_t delimiter, bool failAtEnd)
             return Keep(result.GetUnits(), result.GetLength());
         }
         if (ClassAt(fPosition) == kBlank) {
-            ++fPosition;
+            do
+                ++fPosition;
+            while (fPosition < fLength && ClassAt(fPosition) == kBlank);
             blankSeen = true;
             continue;
         }
@@ -260,11 +287,13 @@ MString MMLSource::ReadCollapsed(char16_t delimiter, bool failAtEnd)
             return Keep(result.GetUnits(), result.GetLength());
         }
         const int32_t end = RunEnd(delimiter, false);
-        // Runs on two lines are kept apart too: a line break is a blank.
-        if (blankSeen || !result.IsEmpty())
+        // Runs on two lines are kept apart too: a line break is a blank, the
+        // cut between two pieces of a line is not.
+        if (blankSeen || (!result.IsEmpty() && !runCut))
             result += u' ';
         result.Append(fUnits + fPosition, end - fPosition);
         blankSeen = false;
+        runCut = end == fLength && fLineGoesOn;
         fPosition = end;
         if (end < fLength && fUnits[end] == delimiter) {
             ++fPosition;
@@ -336,38 +365,64 @@ int32_t FindFolded(const char16_t* units, int32_t count, const MString& pattern)
 MString MMLSource::ReadUntilString(const MString& terminator)
 {
     MString result;
-    for (;;) {
-        if (!SkipBlanks())
-            ThrowMarkupError("No ending delimiter found.");
+    auto wordEnd = [this] {
         int32_t end = fPosition;
         while (end < fLength && ClassAt(end) != kBlank)
             ++end;
-        const int32_t found = FindFolded(fUnits + fPosition, end - fPosition, terminator);
-        const int32_t taken = found < 0 ? end - fPosition : found;
-        if (taken > 0) {
+        return end;
+    };
+    for (;;) {
+        if (!SkipBlanks())
+            ThrowMarkupError("No ending delimiter found.");
+        int32_t end = wordEnd();
+        if (end < fLength || !fLineGoesOn) {
+            const int32_t found = FindFolded(fUnits + fPosition, end - fPosition, terminator);
+            const int32_t taken = found < 0 ? end - fPosition : found;
+            if (taken > 0) {
+                if (!result.IsEmpty())
+                    result += u' ';
+                result.Append(fUnits + fPosition, taken);
+            }
+            if (found >= 0) {
+                fPosition += found + terminator.GetLength();
+                return result;
+            }
+            fPosition = end;
+            continue;
+        }
+        // A word cut by the end of a piece: gathered from the pieces, and
+        // the terminator sought in it as each piece adds to it.
+        MString word;
+        for (;;) {
+            const int32_t searchFrom = std::max(0, word.GetLength() - terminator.GetLength() + 1);
+            const int32_t pieceStart = word.GetLength();
+            word.Append(fUnits + fPosition, end - fPosition);
+            const int32_t found = FindFolded(word.GetUnits() + searchFrom, word.GetLength() - searchFrom, terminator);
+            if (found >= 0) {
+                if (searchFrom + found > 0) {
+                    if (!result.IsEmpty())
+                        result += u' ';
+                    result.Append(word.GetUnits(), searchFrom + found);
+                }
+                fPosition += searchFrom + found + terminator.GetLength() - pieceStart;
+                return result;
+            }
+            if (!RunGoesOn(end))
+                break;
+            end = wordEnd();
+        }
+        if (!word.IsEmpty()) {
             if (!result.IsEmpty())
                 result += u' ';
-            result.Append(fUnits + fPosition, taken);
+            result += word;
         }
-        if (found >= 0) {
-            fPosition += found + terminator.GetLength();
-            return result;
-        }
-        fPosition = end;
+        fPosition = std::min(end, fLength);
     }
 }
 
 // --- Tokenizer ---------------------------------------------------------------------------
 
 namespace {
-
-// A parse error naming the limit that the document passed.
-[[noreturn]] void ThrowDocumentTooLarge(const char* pattern, int32_t limit)
-{
-    MString message = MTranslateMessage("Invalid file contents. ");
-    message += MStringFormatter::Format(MTranslateMessage(pattern), MString::FromInteger(limit));
-    throw MException(MString(), message, MException::kStreamData);
-}
 
 // The order one sorted insertion after another gives (each before the
 // first name not smaller), made in one sort: names ascending, and a
@@ -446,7 +501,6 @@ bool MMLParser::Parse(MMLSource& source)
 {
     source.BuildCharacterClasses();
     int32_t count = 0;
-    fAttributesRead = 0;
     // One list serves every start tag, so its storage is made once.
     MAttributeList attributes;
     for (;;) {
@@ -534,8 +588,6 @@ bool MMLParser::Parse(MMLSource& source)
                 ThrowMarkupError("Invalid character found where attribute expected.");
             MString value = source.ReadSpecial() == u'"' ? source.ReadDelimited(u'"', false) : source.ReadName();
             DecodeXMLEntitiesInPlace(value);
-            if (++fAttributesRead > fAttributeLimit)
-                ThrowDocumentTooLarge("The document holds more than {0} attributes.", fAttributeLimit);
             auto attribute = std::make_unique<MAttribute>(MAttribute{attributeName, std::move(value)});
             const int32_t count = attributes.GetCount();
             if (inOrder && count > 0 && MNoCaseOrder{}(attributes[count - 1], attribute.get()) >= 0)
@@ -557,11 +609,6 @@ bool MMLParser::Parse(MMLSource& source)
 // --- Tree builder ----------------------------------------------------------------------
 
 namespace MLibraryInternals {
-
-MXMLParser::MXMLParser(MXMLItem& target) : fTarget(target)
-{
-    LimitAttributes(kMaxAttributes);
-}
 
 MXMLParser::~MXMLParser() = default;
 
@@ -618,10 +665,6 @@ bool MXMLParser::OnElement(const MString& name, MAttributeList& attributes, bool
         }
         fCurrent = fCurrent->GetParent();
         return false;
-    }
-    if (++fElements > kMaxElements) {
-        fRefused = true;
-        ThrowDocumentTooLarge("The document holds more than {0} elements.", kMaxElements);
     }
     if (fCurrent) {
         if (fCurrent->GetLevel() >= MXMLItem::kMaxLevel)

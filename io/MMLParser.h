@@ -35,6 +35,9 @@ MString DecodeXMLEntities(const MString& text);
 void DecodeXMLEntitiesInPlace(MString& text);
 
 // The text the tokenizer reads: lines from a text reader, or one given text.
+// A long line comes from the reader in pieces, so no more than a piece is
+// held besides the name, value or text being read; the end of a piece that
+// the line goes on after is no blank.
 class MMLSource {
 public:
     enum : uint8_t {
@@ -42,6 +45,8 @@ public:
         kBlank = 1,   // codes 0 to 32
         kSpecial = 2, // < > " / ! =
     };
+    // The units of a piece of a long line.
+    static constexpr int32_t kPieceUnits = 8 * 1024;
 
     // Lines come from the reader (not owned), which may get another codec
     // between two lines.
@@ -59,8 +64,8 @@ public:
     void BuildCharacterClasses() noexcept;
 
     // True when the current line has a character at the position; otherwise
-    // fetches the next line (true even for an empty one) or, at the end of
-    // the input, sets the end flag and returns false.
+    // fetches the next line or piece (true even for an empty one) or, at the
+    // end of the input, sets the end flag and returns false.
     bool FillLine();
     // Skips blanks; consumes and returns a special character, returns 0 for
     // an ordinary one (left in place) and at the end.
@@ -93,6 +98,9 @@ private:
     // The end of the run of characters from the position that are neither
     // blank nor the stop character (the line's end counts as a blank).
     int32_t RunEnd(char16_t stop, bool specialsStop) const noexcept;
+    // True when a run that reached the end of the current piece goes on in
+    // the next one, which is then fetched.
+    bool RunGoesOn(int32_t end);
     void SetLine(const MString& line);
     // The units as a text; a name or value met a moment ago comes back as
     // a copy of the same text (one block shared, nothing allocated).
@@ -110,6 +118,7 @@ private:
     bool fEnd = false;
     const char16_t* fUnits;  // fLine's units, zero-terminated
     int32_t fLength = 0;
+    bool fLineGoesOn = false; // fLine is a piece the next one continues
     // Short texts made lately, by a hash of their units.
     static constexpr int32_t kRecentTexts = 64;
     static constexpr int32_t kLongestRecentText = 32;
@@ -142,16 +151,6 @@ public:
     // Malformed markup throws MException "Invalid file contents. ..." (code
     // 256).
     bool Parse(MMLSource& source);
-
-protected:
-    // A document with more attributes than this (processing instructions'
-    // included) fails as soon as one more is read.
-    void LimitAttributes(int32_t limit) noexcept { fAttributeLimit = limit; }
-    bool PassedAttributeLimit() const noexcept { return fAttributesRead > fAttributeLimit; }
-
-private:
-    int32_t fAttributeLimit = INT32_MAX;
-    int32_t fAttributesRead = 0;
 };
 
 // Parse errors: "Invalid file contents. " and the specific text, both
@@ -163,18 +162,12 @@ namespace MLibraryInternals {
 // Builds an MXMLItem tree: the target becomes the root element.
 // MXMLItem::Load and every reader of a document built on it (files,
 // compressed XML, the state chunk, stored presets, binary text) parse
-// through it.
+// through it. Its memory and time grow with the text alone: a document is
+// bounded by its bytes (MXMLItem::kMaximumDocumentBytes, and what compressed
+// data may unpack to), not by how many elements or attributes it holds.
 class MXMLParser : public MMLParser {
 public:
-    // The most elements and attributes one document may hold: far beyond
-    // any preset library, state or GUI description, and low enough that a
-    // small compressed input cannot make the reader build a huge tree. One
-    // more is refused with "Invalid file contents. The document holds more
-    // than {0} elements." (or attributes), code 256.
-    static constexpr int32_t kMaxElements = 100000;
-    static constexpr int32_t kMaxAttributes = 250000;
-
-    explicit MXMLParser(MXMLItem& target);
+    explicit MXMLParser(MXMLItem& target) : fTarget(target) {}
     ~MXMLParser() override;
 
     // Parse, then what follows the root's end tag: blanks, comments and
@@ -189,9 +182,9 @@ public:
 
     // True once the root's end tag has been read.
     bool IsRootClosed() const noexcept { return fRootClosed; }
-    // After a failure: true when a limit or content after the root refused
-    // markup that was read as a document so far.
-    bool IsRefused() const noexcept { return fRefused || PassedAttributeLimit(); }
+    // After a failure: true when content after the root refused markup that
+    // was read as a document so far.
+    bool IsRefused() const noexcept { return fRefused; }
 
 private:
     void ReadAfterRoot(MMLSource& source);
@@ -199,7 +192,6 @@ private:
 
     MXMLItem& fTarget;
     MXMLItem* fCurrent = nullptr;
-    int32_t fElements = 0;
     bool fRootClosed = false;
     bool fRefused = false;
 };

@@ -78,6 +78,8 @@ void TextReader::Open(MStream* stream, const MString& encoding, int32_t bufferSi
 {
     const Codec& codec = FindCodec(encoding);
     fCodec = &codec;
+    fNextLineCodec = nullptr;
+    fLineGoesOn = false;
     fStream = stream;
     codec.ReadPreamble(*this);
     AllocateBlock(bufferSize);
@@ -92,11 +94,24 @@ void TextReader::Close()
 
 bool TextReader::ReadLine(MString& line)
 {
+    bool cut = false;
+    return ReadLinePiece(line, 0x7FFFFFFF, cut);
+}
+
+bool TextReader::ReadLinePiece(MString& line, int32_t maximumUnits, bool& cut)
+{
+    cut = false;
     if (!fCodec) {
         line.Clear();
         return false;
     }
-    return fCodec->ReadLine(*this, line);
+    if (!fLineGoesOn && fNextLineCodec) {
+        fCodec = fNextLineCodec;
+        fNextLineCodec = nullptr;
+    }
+    const bool read = fCodec->ReadLinePiece(*this, line, maximumUnits, cut);
+    fLineGoesOn = cut;
+    return read;
 }
 
 void TextReader::ReadRequired(uint8_t* bytes, int32_t count)
@@ -107,7 +122,19 @@ void TextReader::ReadRequired(uint8_t* bytes, int32_t count)
 
 int32_t TextReader::ReadFromSource(uint8_t* bytes, int32_t count)
 {
-    return fStream ? fStream->Read(bytes, count) : 0;
+    if (!fStream || fOverLimit)
+        return 0;
+    if (fByteLimit == 0)
+        return fStream->Read(bytes, count);
+    // One byte past the limit is asked for, to tell a text that ends at the
+    // limit from one that goes on.
+    const int64_t room = fByteLimit - fBytesTaken + 1;
+    const int32_t got = fStream->Read(bytes, room < count ? int32_t(room) : count);
+    fBytesTaken += got;
+    if (fBytesTaken <= fByteLimit)
+        return got;
+    fOverLimit = true;
+    return got - int32_t(fBytesTaken - fByteLimit);
 }
 
 } // namespace MEncoding

@@ -63,11 +63,32 @@ public:
     // One line without its line end; false at the end of the data with
     // nothing read (and always false once closed).
     bool ReadLine(MString& line);
+    // The same in pieces of about maximumUnits units: cut tells that the
+    // line goes on in the next piece.
+    bool ReadLinePiece(MString& line, int32_t maximumUnits, bool& cut);
+
+    // The most bytes taken from the stream from here on (0: no limit). The
+    // byte after the limit is not handed on: the text seems to end there,
+    // and IsOverLimit tells it did not.
+    void SetByteLimit(int64_t bytes) noexcept
+    {
+        fByteLimit = bytes > 0 ? bytes : 0;
+        fBytesTaken = 0;
+        fOverLimit = false;
+    }
+    bool IsOverLimit() const noexcept { return fOverLimit; }
 
     const Codec* GetCodec() const { return fCodec; }
     // Another codec for the lines that follow (an XML declaration names the
-    // document's encoding after its first line was read).
-    void SetCodec(const Codec& codec) { fCodec = &codec; }
+    // document's encoding after its first line was read); a line read in
+    // pieces is read to its end with the codec it began with.
+    void SetCodec(const Codec& codec)
+    {
+        if (fLineGoesOn)
+            fNextLineCodec = &codec;
+        else
+            fCodec = &codec;
+    }
     MStream* GetStream() const { return fStream; }
 
     void ReadRequired(uint8_t* bytes, int32_t count) override;
@@ -78,6 +99,11 @@ protected:
 private:
     MStream* fStream = nullptr;
     const Codec* fCodec = nullptr;
+    const Codec* fNextLineCodec = nullptr;
+    bool fLineGoesOn = false; // the last piece read was cut before its line's end
+    int64_t fByteLimit = 0;
+    int64_t fBytesTaken = 0;
+    bool fOverLimit = false;
 };
 
 } // namespace MEncoding

@@ -127,7 +127,9 @@ int32_t MXMLItem::ReadBinaryTextToBuffer(void* bytes, int32_t size, bool compres
 void MXMLItem::SaveAsBinaryText(MXMLItem& target, const MXMLItem& source, bool compress)
 {
     MMemoryStream written;
-    source.WriteText(written, true, "utf-8", false);
+    // No longer than LoadFromBinaryText takes.
+    source.WriteText(written, true, "utf-8", false,
+                     compress ? MZLibStream::kMaximumInflatedXML : kMaximumDocumentBytes);
     target.WriteBinaryText(written, compress);
 }
 

@@ -49,6 +49,15 @@ public:
     static constexpr int32_t kMaxLevel = 1024;
     // Attached-object mode that makes the item delete its object.
     static constexpr int32_t kOwnedObject = 2;
+    // The most bytes the text of one document may hold, in whatever form
+    // it is stored: no count of elements or attributes is bounded, so the
+    // reader takes whatever a writer of ours can write. A reader refuses a
+    // longer text ("The document is larger than 64 MB; it is refused.", code
+    // 256), a stream that knows its size before anything is read; a writer
+    // refuses to write one ("The document would be larger than 64 MB; it is
+    // not written."). A document read takes about ten times its text, at
+    // most about forty (a text of nothing but empty elements).
+    static constexpr int64_t kMaximumDocumentBytes = int64_t(64) << 20;
 
     // A root with empty name and text, level 0.
     MXMLItem() noexcept;
@@ -203,15 +212,26 @@ public:
 
     // --- Writing XML text and binary values (MXMLWriter.cpp) -----------------
 
-    // The header line and this item as the root, compact or indented.
-    void Write(MStream& stream, bool compact, const MString& encoding) const;
+    // The header line and this item as the root, compact or indented. A
+    // text of more than maximumBytes throws before its end is written (a
+    // file written aside is then never put in place).
+    void Write(MStream& stream, bool compact, const MString& encoding,
+               int64_t maximumBytes = kMaximumDocumentBytes) const;
     // As Write, with or without the header line.
-    void WriteText(MStream& stream, bool compact, const MString& encoding, bool withHeader) const;
+    void WriteText(MStream& stream, bool compact, const MString& encoding, bool withHeader,
+                   int64_t maximumBytes = kMaximumDocumentBytes) const;
     // Creates the file anew (write to a temporary, then rename).
     void SaveToFile(const MString& path, bool compact, const MString& encoding) const;
-    // The compact text through zlib (level 9) into the stream.
+    // The compact text through zlib (level 9) into the stream; a text that
+    // would unpack to more than MZLibStream::kMaximumInflatedXML, which
+    // LoadCompressed refuses, is refused here before it is finished.
     void SaveCompressed(MStream& stream, const MString& encoding) const;
     void SaveCompressedToFile(const MString& path, const MString& encoding) const;
+    // As SaveCompressed when the compact text fits what compressed data may
+    // unpack to, else the compact text plain, which LoadCompressed reads as
+    // well (up to kMaximumDocumentBytes): for documents of ours that may
+    // grow past the bound of compressed data (a state, an index).
+    void SaveCompressedOrPlain(MStream& stream, const MString& encoding) const;
     // Reads compressed XML; data that does not inflate or parse is read again
     // from the same position as plain XML. Data that unpacks to more than
     // MZLibStream::kMaximumInflatedXML is refused with the stream's

@@ -1,6 +1,8 @@
 #include "io/MXMLItem.h"
 
 #include "core/MException.h"
+#include "core/MStringFormatter.h"
+#include "core/MTranslate.h"
 #include "io/MFileStream.h"
 #include "io/MMLParser.h"
 #include "io/MMemoryStream.h"
@@ -16,14 +18,40 @@ struct DocumentRead {
     bool refused = false;    // a failure refused markup read as a document so far
 };
 
+// A text longer than a document may be: nothing of it is kept.
+[[noreturn]] void RefuseLargeDocument(MXMLItem& item)
+{
+    item.Clear();
+    item.name.Clear();
+    const int64_t megabytes = MXMLItem::kMaximumDocumentBytes >> 20;
+    MThrowUntranslated(MStringFormatter::Format(
+                           MTranslateMessage(MString("The document is larger than {0} MB; it is refused.")), megabytes),
+                       MException::kStreamData);
+}
+
+// The bytes left in a stream that knows its size and position, else -1.
+int64_t RemainingBytes(MStream& stream)
+{
+    try {
+        return stream.GetSize() - stream.GetPosition();
+    } catch (const MException&) {
+        return -1;
+    }
+}
+
 // Replaces the item's content with the document the stream holds. Beyond
-// the lenient parse, too many elements or attributes and anything but
-// blanks, comments and processing instructions after the root's end tag
-// are refused ("Invalid file contents. ...", code 256).
+// the lenient parse, a text longer than kMaximumDocumentBytes and anything
+// but blanks, comments and processing instructions after the root's end
+// tag are refused (code 256).
 bool ReadDocument(MXMLItem& item, MStream& stream, DocumentRead& read)
 {
     item.Clear();
+    if (RemainingBytes(stream) > MXMLItem::kMaximumDocumentBytes) {
+        read.refused = true;
+        RefuseLargeDocument(item);
+    }
     MEncoding::TextReader reader(&stream, "utf-8", 1024);
+    reader.SetByteLimit(MXMLItem::kMaximumDocumentBytes);
     MMLSource source(&reader);
     MLibraryInternals::MXMLParser parser(item);
     // The items and texts of a document being read come from an arena of this read.
@@ -33,8 +61,16 @@ bool ReadDocument(MXMLItem& item, MStream& stream, DocumentRead& read)
     try {
         result = parser.ParseDocument(source);
     } catch (const MException&) {
-        read.refused = parser.IsRefused();
+        read.refused = parser.IsRefused() || reader.IsOverLimit();
+        if (reader.IsOverLimit())
+            RefuseLargeDocument(item);
         throw;
+    }
+    // The text seemed to end at the limit: whatever the parse made of it,
+    // the document goes on.
+    if (reader.IsOverLimit()) {
+        read.refused = true;
+        RefuseLargeDocument(item);
     }
     read.rootClosed = parser.IsRootClosed();
     if (result && item.name.IsEmpty())
@@ -92,8 +128,8 @@ void MXMLItem::LoadCompressed(MStream& stream)
             return;
         }
     } catch (const MException&) {
-        // Too many elements or attributes, or content after the root: the
-        // data was compressed XML, and no plain reading can make it whole.
+        // Too long a text, or content after the root: the data was
+        // compressed XML, and no plain reading can make it whole.
         if (read.refused && !inflater.IsOverLimit()) {
             Clear();
             name.Clear();

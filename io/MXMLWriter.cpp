@@ -1,8 +1,11 @@
 #include "io/MXMLItem.h"
 
 #include "core/MException.h"
+#include "core/MStringFormatter.h"
+#include "core/MTranslate.h"
 #include "io/MFileStream.h"
 #include "io/MMLParser.h"
+#include "io/MMemoryStream.h"
 #include "io/MTextReaderWriter.h"
 #include "io/MXMLTreeWalk.h"
 #include "io/MZLibStream.h"
@@ -16,6 +19,30 @@ constexpr int32_t kMaxIndent = 32;
 constexpr int32_t kTextLineLength = 60;
 // Escaped text is handed to the codec in pieces of about this many units.
 constexpr int32_t kChunkLength = 1024;
+
+// Passes the text's bytes on to the target and refuses those past the bound
+// of what its reader takes, before they are written.
+class BoundedOutput final : public MStream {
+public:
+    BoundedOutput(MStream& target, int64_t maximumBytes) : fTarget(target), fMaximum(maximumBytes) {}
+
+    void Write(const void* bytes, int32_t count) override
+    {
+        fWritten += count;
+        if (fWritten > fMaximum) {
+            const int64_t megabytes = (fMaximum + (int64_t(1) << 20) - 1) >> 20;
+            MThrowUntranslated(MStringFormatter::Format(
+                MTranslateMessage(MString("The document would be larger than {0} MB; it is not written.")),
+                megabytes));
+        }
+        fTarget.Write(bytes, count);
+    }
+
+private:
+    MStream& fTarget;
+    int64_t fMaximum;
+    int64_t fWritten = 0;
+};
 
 // Assembles the document's text in chunks and escapes values and texts with
 // one table look-up per character.
@@ -212,14 +239,16 @@ MString EscapeXMLText(const MString& text)
     return escaped;
 }
 
-void MXMLItem::Write(MStream& stream, bool compact, const MString& encoding) const
+void MXMLItem::Write(MStream& stream, bool compact, const MString& encoding, int64_t maximumBytes) const
 {
-    WriteText(stream, compact, encoding, true);
+    WriteText(stream, compact, encoding, true, maximumBytes);
 }
 
-void MXMLItem::WriteText(MStream& stream, bool compact, const MString& encoding, bool withHeader) const
+void MXMLItem::WriteText(MStream& stream, bool compact, const MString& encoding, bool withHeader,
+                         int64_t maximumBytes) const
 {
-    MEncoding::TextWriter writer(&stream, encoding);
+    BoundedOutput bounded(stream, maximumBytes);
+    MEncoding::TextWriter writer(&bounded, encoding);
     XMLTextOutput output(writer);
     if (withHeader) {
         output.Put("<?xml version=\"1.0\" encoding=\"");
@@ -248,7 +277,22 @@ void MXMLItem::SaveCompressed(MStream& stream, const MString& encoding) const
 {
     MZLibStream deflater;
     deflater.Init(&stream, true, 100);
-    Write(deflater, true, encoding);
+    Write(deflater, true, encoding, MZLibStream::kMaximumInflatedXML);
+    deflater.Finish();
+    deflater.Close();
+}
+
+void MXMLItem::SaveCompressedOrPlain(MStream& stream, const MString& encoding) const
+{
+    MMemoryStream text;
+    Write(text, true, encoding);
+    if (text.GetSize() > MZLibStream::kMaximumInflatedXML) {
+        stream.Write(text.GetBytes(), int32_t(text.GetSize()));
+        return;
+    }
+    MZLibStream deflater;
+    deflater.Init(&stream, true, 100);
+    deflater.Write(text.GetBytes(), int32_t(text.GetSize()));
     deflater.Finish();
     deflater.Close();
 }

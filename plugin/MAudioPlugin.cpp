@@ -82,7 +82,9 @@ void MAudioPlugin::SaveStateChunk(MStream& stream)
     settings.name = "settings";
     XMLStoreContext context{1, &settings};
     Store(context);
-    settings.SaveCompressed(stream, "utf-8");
+    // A state past what compressed data may unpack to goes plain, which
+    // LoadStateChunk reads as well.
+    settings.SaveCompressedOrPlain(stream, "utf-8");
 }
 
 bool MAudioPlugin::LoadStateChunk(const void* data, int32_t size)

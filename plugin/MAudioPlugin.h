@@ -53,7 +53,8 @@ public:
     ~MAudioPlugin() override;
 
     // The host's state chunk, the same for every format: the "settings"
-    // element as zlib-compressed XML, appended to the stream.
+    // element as zlib-compressed XML, appended to the stream; as plain XML
+    // when its text passes what compressed data may unpack to.
     void SaveStateChunk(MStream& stream);
     // Parses and checks the whole chunk before anything changes; false (and
     // the state untouched) for a chunk that does not parse or is refused by

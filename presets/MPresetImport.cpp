@@ -99,8 +99,14 @@ void TakeSubItems(MXMLItem& folder, MXMLItem& staged)
     if (folder.GetLevel() + staged.GetDepthBelow() > MXMLItem::kMaxLevel)
         MThrow("XML elements are nested too deeply.");
     folder.RemoveAllSubItems();
+    // Taken from the end, where removing one moves nothing, and adopted in
+    // their order: a large import costs its size, not its square.
+    std::vector<std::unique_ptr<MXMLItem>> taken;
+    taken.reserve(size_t(staged.GetSubItemCount()));
     while (staged.GetSubItemCount() > 0)
-        folder.AdoptSubItem(std::unique_ptr<MXMLItem>(RemoveXMLNodeAt(staged, 0, true, false)));
+        taken.emplace_back(RemoveXMLNodeAt(staged, staged.GetSubItemCount() - 1, true, false));
+    for (auto item = taken.rbegin(); item != taken.rend(); ++item)
+        folder.AdoptSubItem(std::move(*item));
 }
 
 // Imports only ever append, so presets need no name (colour and envelope

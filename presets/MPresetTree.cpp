@@ -326,11 +326,8 @@ void StoreCurrentPresetID(CurrentPresetRecord& record, XMLStoreContext& context)
 
 void ValidatePresetTree(MXMLItem& root, const MPresetTreeLimits& limits)
 {
-    int32_t elements = 0;
     const int32_t rootLevel = root.GetLevel();
     WalkPresetTree(root, [&](MXMLItem& item) {
-        if (++elements > limits.maximumElements)
-            MThrow("The presets are too large.");
         if (item.GetLevel() - rootLevel > limits.maximumDepth)
             MThrow("The presets are nested too deeply.");
         if (IsPresetElement(item)) {

@@ -69,10 +69,11 @@ void StoreStringAttribute(XMLStoreContext& context, const MString& attribute, MS
 void StoreCurrentPresetID(CurrentPresetRecord& record, XMLStoreContext& context);
 
 // The limits an incoming tree (an import, a merge source, an exchange reply)
-// is held to before any of it is merged.
+// is held to before any of it is merged. Its size is bounded by the bytes of
+// the document it was read from, as the library it goes into is by the bytes
+// its writer may write.
 struct MPresetTreeLimits {
     int32_t maximumDepth = 64;
-    int32_t maximumElements = 200000;
     // Off where presets are only ever appended (imports): colour and
     // envelope presets carry no name.
     bool presetNamesRequired = true;

@@ -69,7 +69,9 @@ bool IsBlankFile(const std::string& native)
     return blank;
 }
 
-void CompressOne(MXMLItem& preset)
+// False, the preset left as it was, when its text is longer than compressed
+// data may unpack to: it stays plain, where the library's bound holds it.
+bool CompressOne(MXMLItem& preset)
 {
     const MString name = preset.GetRequiredAttribute("name");
     const MString info = preset.GetAttribute("info", MString());
@@ -80,7 +82,12 @@ void CompressOne(MXMLItem& preset)
     for (const MAttribute* attribute : outside)
         preset.RemoveAttribute(attribute->name);
     MMemoryStream stream;
-    preset.SaveCompressed(stream, "utf-8");
+    try {
+        preset.SaveCompressed(stream, "utf-8");
+    } catch (const MException&) {
+        preset.TakeAttributes(outside);
+        return false;
+    }
     preset.RemoveAllAttributes();
     preset.RemoveAllSubItems();
     preset.text.Clear();
@@ -90,6 +97,7 @@ void CompressOne(MXMLItem& preset)
     preset.SetAttribute("compressed", "1");
     preset.TakeAttributes(outside);
     preset.WriteBinaryText(stream, false);
+    return true;
 }
 
 }  // namespace
@@ -153,6 +161,10 @@ MPresetsFileRead ReadPresetsFile(const MString& path, std::unique_ptr<MXMLItem>&
         return errno == ENOENT ? MPresetsFileRead::kMissing : MPresetsFileRead::kUnreadable;
     if (!S_ISREG(status.st_mode) || ::access(native.c_str(), R_OK) != 0)
         return MPresetsFileRead::kUnreadable;
+    // Longer than any writer of ours writes (an older release did): no
+    // damage, but nothing this reader takes either.
+    if (int64_t(status.st_size) > MXMLItem::kMaximumDocumentBytes)
+        return MPresetsFileRead::kUnreadable;
     auto fresh = std::make_unique<MXMLItem>();
     // An empty or blank file is an empty library, not a damaged one.
     if (IsBlankFile(native)) {
@@ -195,25 +207,22 @@ void WritePresetsFile(MXMLItem& document, const MString& path)
 int32_t CompressPresets(MXMLItem& root)
 {
     int32_t count = 0;
-    bool stopped = false;
     WalkPresetTree(root, [&](MXMLItem& item) -> PresetWalk {
-        if (stopped)
-            return PresetWalk::kStop;
         if (!IsPresetElement(item))
             return PresetWalk::kContinue;
         if (!item.FindAttribute("name")) {
             if (item.GetAttributeCount() == 0 && item.GetSubItemCount() == 0)
                 return PresetWalk::kRemove;
-            stopped = true;
-            return PresetWalk::kStop;
-        }
-        if (item.FindAttribute("compressed"))
+            // Imports take nameless presets (colour and envelope presets
+            // carry no name): such a preset stays as it is, and the presets
+            // after it are compressed all the same.
             return PresetWalk::kSkipChildren;
-        CompressOne(item);
-        ++count;
+        }
+        if (!item.FindAttribute("compressed") && CompressOne(item))
+            ++count;
         return PresetWalk::kSkipChildren;
     });
-    return stopped ? 0 : count;
+    return count;
 }
 
 int CompareFileTime(const MDateTime& a, const MDateTime& b)

@@ -45,7 +45,8 @@ private:
 enum class MPresetsFileRead {
     kLoaded,     // the document holds the file
     kMissing,    // no file: the document is untouched
-    kUnreadable, // exists but cannot be opened: untouched, and never to be replaced
+    kUnreadable, // exists but cannot be opened, or is longer than a document may be:
+                 // untouched, and never to be replaced
     kDamaged,    // did not parse: moved aside (movedTo), the document untouched
 };
 
@@ -62,9 +63,11 @@ MPresetsFileRead ReadPresetsFile(const MString& path, std::unique_ptr<MXMLItem>&
 void WritePresetsFile(MXMLItem& document, const MString& path);
 
 // Compresses every uncompressed preset of the tree in place; the number
-// changed. A nameless preset with content stops the walk (0); an empty one
-// is removed. "Favourite", "ExchangeIndex" and the "SharedAttribute…" and
-// "Probability…" attributes stay on the outer element, where they act.
+// changed. A nameless preset with content stays as it is, and so does one
+// whose text is longer than compressed data may unpack to; an empty
+// nameless one is removed. "Favourite", "ExchangeIndex" and the
+// "SharedAttribute…" and "Probability…" attributes stay on the outer
+// element, where they act.
 int32_t CompressPresets(MXMLItem& root);
 
 // -1, 0 or 1 as a is earlier than, equal to or later than b, to the

@@ -4,11 +4,13 @@
 #include "core/MStringList.h"
 #include "io/MCategorizer.h"
 #include "io/MCryptoStream.h"
+#include "io/MFileStream.h"
 #include "io/MMemoryStream.h"
 #include "io/MXMLItem.h"
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -484,6 +486,37 @@ TEST_F(CategorizerTest, KeyedItemFileIsBlowfishOverZlibAndLoadsBack)
     EXPECT_EQ(Text(loaded.GetAttribute("Preset", "")), "Plain.xml");
 }
 
+// A keyed item file is compressed data: one that unpacks past what
+// compressed data may is refused for its size and leaves the element, and
+// an item that large is refused when saved, before its file is written.
+TEST_F(CategorizerTest, AKeyedItemPastWhatCompressedDataMayUnpackToIsRefused)
+{
+    const std::string refusal = "The compressed data unpacks to more than 8 MB; it is refused.";
+    {
+        MFileStream file(FromUTF8(Path("Large.preset")), MFileStream::kWrite | MFileStream::kCreate);
+        MBlowfishStream cipher(&file, MBufferingStream::kWriting);
+        cipher.SetKey("sesame");
+        const std::string deflated = Deflate("<Large>" + std::string((size_t(8) << 20) + 1, ' ') + "</Large>");
+        cipher.Write(deflated.data(), int32_t(deflated.size()));
+        cipher.Finish();
+        file.Close();
+    }
+    MCategorizer categorizer(Folder(), "sesame");
+    AddCategories(categorizer);
+    MXMLItem element;
+    Settings(element, "Kept");
+    EXPECT_EQ(Text(Thrown([&] { categorizer.LoadItem("Large.preset", element); }).GetMessage()), refusal);
+    EXPECT_EQ(Text(element.GetAttribute("Preset", "")), "Kept");
+
+    const std::string longText((size_t(8) << 20) + 1, 't');
+    element.text = MString::From8Bit(longText.data(), int32_t(longText.size()));
+    EXPECT_EQ(Text(Thrown([&] { categorizer.SaveItem("Larger.preset", Values({}), MCategoryItemInfo(), element); })
+                       .GetMessage()),
+              "The document would be larger than 8 MB; it is not written.");
+    EXPECT_EQ(Names("."), std::vector<std::string>{"Large.preset"});
+    EXPECT_EQ(categorizer.GetItemCount(), 0);
+}
+
 TEST_F(CategorizerTest, DamagedItemFileThrowsAndLeavesTheElement)
 {
     struct Case {
@@ -710,6 +743,54 @@ TEST_F(CategorizerTest, IndexLoadsBackIntoAnotherCategorizer)
         EXPECT_EQ(loaded.GetItem(i).masks, saved.GetItem(i).masks) << i;
         EXPECT_EQ(loaded.GetItem(i).time, MDateTime()) << i;
     }
+}
+
+// An index of three categories past what compressed data may unpack to
+// (2,200 items in sub-folders, names of 4,000 bytes: written plain) is read
+// back whole: every item with every tag. (The 100,000 items of the issue,
+// and the time a load takes, are in bench/categorizer_bench.cpp.)
+TEST_F(CategorizerTest, AnIndexPastWhatCompressedDataMayUnpackToReadsBackWhole)
+{
+    constexpr int32_t kItems = 2200;
+    auto masks = [](int32_t i) { return Masks({uint64_t(i % 15 + 1), uint64_t(i % 7 + 1), uint64_t(i % 8)}); };
+    // "000000 nnn…/nnn….activepreset", in the order of their numbers.
+    std::string name = std::string(6, '0') + " " + std::string(2000, 'n') + "/" + std::string(1980, 'n') +
+                       ".activepreset";
+    auto nameOf = [&name](int32_t i) {
+        for (int32_t digit = 5, rest = i; digit >= 0; --digit, rest /= 10)
+            name[size_t(digit)] = char('0' + rest % 10);
+        return MString::From8Bit(name.data(), int32_t(name.size()));
+    };
+    // The records the categorizer holds, as an index of them gives them.
+    MXMLItem records;
+    records.name = "Cache";
+    for (int32_t i = 0; i < kItems; ++i) {
+        MXMLItem* record = records.AddSubItem("Item");
+        record->SetAttribute("Name", nameOf(i));
+        for (int32_t c = 0; c < 3; ++c)
+            record->SetAttribute(MString("C") + MString::FromInteger(c), static_cast<long long>(masks(i)[size_t(c)]));
+    }
+    MMemoryStream recorded;
+    records.Write(recorded, true, "utf-8");
+    recorded.Seek(0, MStream::kFromStart);
+    MCategorizer writer(Folder());
+    AddCategories(writer);
+    writer.LoadCache(recorded);
+    ASSERT_EQ(writer.GetItemCount(), kItems);
+    // One more saved: the categorizer writes the whole index.
+    Save(writer, "~last.activepreset", {1, 2, 3});
+    EXPECT_EQ(ReadFile("cache.dat").rfind("<?xml", 0), 0u) << "written plain";
+
+    MCategorizer reader(Folder());
+    AddCategories(reader);
+    reader.LoadCache();
+    ASSERT_EQ(reader.GetItemCount(), kItems + 1);
+    int32_t wrong = 0;
+    for (int32_t i = 0; i < kItems; ++i)
+        wrong += reader.GetItem(i).name != nameOf(i) || reader.GetItem(i).masks != masks(i);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(Text(reader.GetItem(kItems).name), "~last.activepreset");
+    EXPECT_EQ(reader.GetItem(kItems).masks, Masks({1, 2, 3}));
 }
 
 TEST_F(CategorizerTest, DamagedIndexThrowsAndKeepsTheItems)

@@ -207,6 +207,28 @@ TEST(TextReader, CodecChangedBetweenLines)
     EXPECT_EQ(Units(line), u"\x20AC\xE9");
 }
 
+// A line read in pieces is read to its end with the codec it began with:
+// the codec an XML declaration names serves from the next line, however
+// long the declaration's line.
+TEST(TextReader, ACodecChangedInsideALineServesFromTheNextLine)
+{
+    RecordingStream stream("<?xml encoding=\"windows-1252\"?>\xC3\xA9\n\x80\xE9\n");
+    TextReader reader(&stream, "utf-8", 1024);
+    MString piece;
+    bool cut = false;
+    ASSERT_TRUE(reader.ReadLinePiece(piece, 30, cut));
+    ASSERT_TRUE(cut);
+    reader.SetCodec(MEncoding::FindCodec("windows-1252"));
+    std::u16string rest;
+    do {
+        ASSERT_TRUE(reader.ReadLinePiece(piece, 30, cut));
+        rest += Units(piece);
+    } while (cut);
+    EXPECT_EQ(rest, u"\u00E9");
+    ASSERT_TRUE(reader.ReadLinePiece(piece, 30, cut));
+    EXPECT_EQ(Units(piece), u"\x20AC\xE9");
+}
+
 TEST(TextReader, ClosedReaderReadsNothing)
 {
     RecordingStream stream("line\n");
@@ -215,6 +237,60 @@ TEST(TextReader, ClosedReaderReadsNothing)
     MString line;
     EXPECT_FALSE(reader.ReadLine(line));
     EXPECT_TRUE(stream.readCounts.empty());
+}
+
+// A long line comes in pieces that join to it: a piece ends once it holds
+// the units asked for, never inside a character of several bytes or
+// between the two units of a pair, and tells that the line goes on; a line
+// that ends just after a piece leaves an empty piece that does not.
+TEST(TextReader, ALineComesInPiecesThatNeverCutACharacter)
+{
+    const std::string line = "ab\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5xyz";
+    const std::u16string units = u"ab\u00E9\u20AC\U0001F3B5xyz";
+    for (int32_t maximum = 1; maximum <= 10; ++maximum) {
+        SCOPED_TRACE(maximum);
+        RecordingStream stream(line + "\n" + line.substr(0, 2) + "\n");
+        TextReader reader(&stream, "utf-8", 3);
+        std::u16string joined;
+        MString piece;
+        bool cut = true;
+        while (cut) {
+            ASSERT_TRUE(reader.ReadLinePiece(piece, maximum, cut));
+            const std::u16string got = Units(piece);
+            joined += got;
+            if (cut) {
+                EXPECT_GE(int32_t(got.size()), maximum);
+                EXPECT_FALSE(got.back() >= 0xD800 && got.back() <= 0xDBFF);
+            }
+        }
+        EXPECT_EQ(joined, units);
+        std::u16string second;
+        do {
+            ASSERT_TRUE(reader.ReadLinePiece(piece, maximum, cut));
+            second += Units(piece);
+        } while (cut);
+        EXPECT_EQ(second, u"ab");
+        EXPECT_FALSE(reader.ReadLinePiece(piece, maximum, cut));
+    }
+}
+
+// The byte limit hands on every byte up to it, and none after: a text of as
+// many bytes as the limit reads whole, one byte more seems to end at the
+// limit and is over it.
+TEST(TextReader, TheByteLimitHandsOnNoByteAfterIt)
+{
+    const std::string text = "0123456789abcdef";
+    for (const int64_t limit : {int64_t(16), int64_t(15), int64_t(1)}) {
+        SCOPED_TRACE(limit);
+        RecordingStream stream(text);
+        TextReader reader(&stream, "utf-8", 4);
+        reader.SetByteLimit(limit);
+        MString line;
+        ASSERT_TRUE(reader.ReadLine(line));
+        EXPECT_EQ(Text(line), text.substr(0, size_t(limit)));
+        EXPECT_EQ(reader.IsOverLimit(), limit < int64_t(text.size()));
+        EXPECT_FALSE(reader.ReadLine(line));
+    }
 }
 
 // --- Round trips ------------------------------------------------------------

@@ -1,6 +1,7 @@
 // What one document read may cost: attributes in any order are ordered once
-// per element, and the elements and attributes of a document are bounded,
-// whichever form the document comes in (text, compressed, binary text).
+// per element, and a document is bounded by its bytes, not by how many
+// elements or attributes it holds, whichever form it comes in (text,
+// compressed, binary text).
 #include "io/MMLParser.h"
 
 #include "tests/io/XMLTestSupport.h"
@@ -9,15 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
-
-constexpr int32_t kMaxElements = MLibraryInternals::MXMLParser::kMaxElements;
-constexpr int32_t kMaxAttributes = MLibraryInternals::MXMLParser::kMaxAttributes;
 
 // The order the reader kept before: each attribute in document order
 // inserted before the first stored name that is not smaller.
@@ -109,33 +109,38 @@ const Form kForms[] = {
      }},
 };
 
-TEST(MXMLDocumentBounds, LargeDocumentsLoadOrAreRefusedInTime)
+// <settings p000000="0" p000001="1" ...>: as our writer writes them, in
+// order, with the numbers of ManyAttributes (modulo 97).
+std::string InOrderAttributes(int32_t count)
 {
-    const std::string tooManyElements =
-        "Invalid file contents. The document holds more than " + std::to_string(kMaxElements) + " elements.";
-    const std::string tooManyAttributes = "Invalid file contents. The document holds more than " +
-                                          std::to_string(kMaxAttributes) + " attributes.";
+    std::string text = "<settings";
+    char attribute[40];
+    for (int32_t i = 0; i < count; ++i)
+        text.append(attribute, size_t(std::snprintf(attribute, sizeof attribute, " p%06d=\"%d\"", i, i % 97)));
+    return text + "/>";
+}
+
+// Counts of elements and attributes are bounded by nothing but the bytes:
+// what the reader once refused at 100,000 elements or 250,000 attributes
+// loads, in every form, within a time-out far above the read.
+TEST(MXMLDocumentBounds, LargeDocumentsLoadInTime)
+{
     struct Case {
         const char* what;
         std::string text;
-        int32_t attributes;  // of the root, when it loads
+        int32_t attributes;  // of the root
         int32_t subItems;
-        const std::string* refusal;  // null: it loads
         // The forms it is read in (bits of kForms' indices): every form
         // meets the same reader, so the costly cases take the text and
-        // the preset, the refusal of many elements every form.
+        // the preset.
         unsigned forms;
     };
-    constexpr unsigned kText = 1, kPreset = 4, kEveryForm = 15;
+    constexpr unsigned kText = 1, kCompressed = 2, kPreset = 4;
     const Case cases[] = {
-        {"100,000 distinct attributes in no order", large_xml::ManyAttributes("settings", 100000), 100000, 0, nullptr,
+        {"100,000 distinct attributes in no order", large_xml::ManyAttributes("settings", 100000), 100000, 0,
          kText | kPreset},
-        {"2 million empty elements", large_xml::ManyElements("r", 2000000), 0, 0, &tooManyElements, kEveryForm},
-        {"as many elements as a document may hold", large_xml::ManyElements("r", kMaxElements - 1), 0,
-         kMaxElements - 1, nullptr, kText},
-        {"one element more", large_xml::ManyElements("r", kMaxElements), 0, 0, &tooManyElements, kText},
-        {"one attribute more than a document may hold", large_xml::ManyAttributes("settings", kMaxAttributes + 1), 0,
-         0, &tooManyAttributes, kText},
+        {"250,001 attributes in order", InOrderAttributes(250001), 250001, 0, kText},
+        {"100,001 elements", large_xml::ManyElements("r", 100001), 0, 100001, kText | kCompressed},
     };
     for (const Case& c : cases) {
         for (const Form& form : kForms) {
@@ -154,23 +159,65 @@ TEST(MXMLDocumentBounds, LargeDocumentsLoadOrAreRefusedInTime)
             });
             // Far above what the read takes: a time-out against a blow-up.
             EXPECT_LT(seconds, large_xml::kReadTimeOutSeconds);
-            if (!c.refusal) {
-                EXPECT_EQ(message, "");
-                EXPECT_EQ(item.GetAttributeCount(), c.attributes);
-                EXPECT_EQ(item.GetSubItemCount(), c.subItems);
-                if (c.attributes > 0) {
-                    EXPECT_EQ(item.GetAttribute("p4711", ""), MString::FromInteger(4711 % 97));
-                    EXPECT_EQ(item.GetAttribute("p99999", ""), MString::FromInteger(99999 % 97));
-                }
-                continue;
-            }
-            // The binary text tells only that it is damaged.
-            EXPECT_EQ(message, std::string(form.name) == "binary text" ? "The binary XML text is damaged."
-                                                                         : *c.refusal);
-            if (std::string(form.name) != "text") {
-                EXPECT_EQ(item.GetSubItemCount(), 0) << "nothing of a refused document is kept";
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(item.GetAttributeCount(), c.attributes);
+            EXPECT_EQ(item.GetSubItemCount(), c.subItems);
+            if (c.attributes > 0) {
+                const bool padded = item.FindAttribute("p000000") != nullptr;
+                EXPECT_EQ(item.GetAttribute(padded ? "p004711" : "p4711", ""), MString::FromInteger(4711 % 97));
+                EXPECT_EQ(item.GetAttribute(padded ? "p250000" : "p99999", ""),
+                          MString::FromInteger((padded ? 250000 : 99999) % 97));
             }
         }
+    }
+}
+
+// A stream of "<r>" and blanks up to its size, "</r>" at its end; it tells
+// its size or not, and counts what it gave.
+class BlankDocumentStream : public MStream {
+public:
+    BlankDocumentStream(int64_t size, bool knowsSize) : fSize(size), fKnowsSize(knowsSize) {}
+    int32_t Read(void* buffer, int32_t count) override
+    {
+        auto* bytes = static_cast<char*>(buffer);
+        const int32_t given = int32_t(std::min<int64_t>(count, fSize - fPosition));
+        std::memset(bytes, ' ', size_t(given));
+        for (int64_t at = fPosition; at < fPosition + given; ++at) {
+            if (at >= 3 && at < fSize - 4)
+                at = fSize - 4 - 1; // the blanks between are written already
+            else
+                bytes[at - fPosition] = at < 3 ? "<r>"[at] : "</r>"[at - (fSize - 4)];
+        }
+        fPosition += given;
+        return given;
+    }
+    int64_t GetSize() override { return fKnowsSize ? fSize : MStream::GetSize(); }
+    int64_t GetPosition() override { return fPosition; }
+    int64_t GetGiven() const { return fPosition; }
+
+private:
+    int64_t fSize;
+    bool fKnowsSize;
+    int64_t fPosition = 0;
+};
+
+// A document one byte longer than a document may hold is refused, by a
+// stream that knows its size before anything is read, by one that does not
+// once the bound is passed, and nothing of it is kept. (That a text of the
+// bound's size is read whole the text reader's own tests show.)
+TEST(MXMLDocumentBounds, ADocumentIsBoundedByItsBytes)
+{
+    const int64_t bound = MXMLItem::kMaximumDocumentBytes;
+    for (const bool knowsSize : {true, false}) {
+        SCOPED_TRACE(knowsSize);
+        BlankDocumentStream stream(bound + 1, knowsSize);
+        MXMLItem item;
+        item.name = "kept";
+        EXPECT_EQ(Text(Thrown([&] { item.Load(stream); }).GetMessage()),
+                  "The document is larger than 64 MB; it is refused.");
+        EXPECT_EQ(stream.GetGiven(), knowsSize ? 0 : bound + 1);
+        EXPECT_TRUE(item.name.IsEmpty());
+        EXPECT_EQ(item.GetSubItemCount(), 0);
     }
 }
 

@@ -4,6 +4,7 @@
 // runs of one element are joined with one blank), so expat's side is
 // normalised the same way before comparing.
 
+#include "io/MMLParser.h"
 #include "io/MXMLItem.h"
 #include "tests/io/XMLTestSupport.h"
 
@@ -190,6 +191,39 @@ TEST(ExpatAfterTheRootTest, WhatFollowsTheRootIsTakenOrRefusedAsExpatDoes)
             loaded = false;
         }
         EXPECT_EQ(loaded, reference.ok) << tail;
+    }
+}
+
+// A line longer than the reader's piece is read in pieces: wherever a piece
+// ends (inside a name, a value, an entity, a text, a comment or CDATA
+// terminator, a character of several bytes), the tree is expat's, and so
+// it is for names, values, texts, comments and CDATA of several pieces.
+TEST(ExpatLongLineTest, OneLineDocumentsReadAsExpatReadsThemWhereverAPieceEnds)
+{
+    const std::string tokens = "<Element.with-a_long:name attribute.name=\"value with blanks &amp; an &lt;entity&gt;\" "
+                               "b=\"x\"/>text run \xC3\xA9t\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x8E\xB5 &quot;q&quot; "
+                               "goes on<!-- a comment-with-dashes- --><![CDATA[ cdata <x> ]]]]><e>more</e>";
+    const std::string start = "<r pad=\"";
+    const size_t piece = size_t(MMLSource::kPieceUnits);
+    std::vector<std::string> documents;
+    for (size_t cut = 0; cut <= tokens.size(); ++cut) {
+        // The pad's characters are one byte and one unit each: the first
+        // piece ends cut bytes into the tokens.
+        const std::string pad(piece - start.size() - 2 - cut, 'x');
+        documents.push_back(start + pad + "\">" + tokens + "</r>");
+    }
+    const std::string longRun(3 * piece + 17, 'n');
+    documents.push_back("<" + longRun + " " + longRun + "=\"" + longRun + "\">" + longRun + "<!--" + longRun +
+                        "--><![CDATA[" + longRun + "]]>" + longRun + "</" + longRun + ">");
+    for (const std::string& document : documents) {
+        SCOPED_TRACE(document.size());
+        const ExpatTree reference(document);
+        ASSERT_TRUE(reference.ok) << reference.error;
+        MXMLItem item;
+        ASSERT_TRUE(LoadText(item, document));
+        int elements = 0;
+        ExpectSameTree(*reference.root, item, "", elements);
+        ASSERT_FALSE(HasFailure());
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "modulation/MLFO.h"
 #include "tests/modulation/EngineTestSupport.h"
@@ -371,6 +372,62 @@ TEST_F(ModulatorState, DeclarationsResetAndParseTypedTexts)
     MString shown;
     m.records[RandomSpeed].converter(shown, m.records[RandomSpeed], MString());
     EXPECT_EQ(shown, MString("200.0%"));
+}
+
+}  // namespace
+
+namespace {
+
+// The chunk the plug-in writes for its host.
+std::vector<char> StateChunk(MVantrelAudioEffectPlugin& plugin)
+{
+    MMemoryStream chunk;
+    plugin.SaveStateChunk(chunk);
+    std::vector<char> bytes(static_cast<size_t>(chunk.GetSize()));
+    chunk.Seek(0, MStream::kFromStart);
+    chunk.Read(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return bytes;
+}
+
+class LargeModulatorState : public engine_test::EngineTest {};
+
+// Every one of the 64 modulators in use, each with a shape drawn across the
+// whole graph: drawing puts one point in each pixel column, about 1,260 on
+// a screen 1,280 pixels wide. The state (80,640 points, past the 250,000
+// attributes the reader once refused) restores whole, every point.
+TEST_F(LargeModulatorState, SixtyFourDrawnShapesRestoreWhole)
+{
+    constexpr int32_t kPoints = 1260;
+    MModulationEngineConfiguration configuration;
+    configuration.modulators = MModulationEngineConfiguration::kMaxModulators;
+    auto plugin = Make(configuration);
+    const int32_t gain = IndexOf(*plugin, "Gain");
+    MModulationEngineImpl& engine = EngineOf(*plugin);
+    ASSERT_EQ(engine.modulators.GetCount(), 64);
+    for (int32_t m = 0; m < 64; ++m) {
+        MLFO& modulator = *engine.modulators[m];
+        modulator.FirstTarget().SetTargetParameter(gain, *plugin);
+        modulator.FirstTarget().parameterEnabled = true;
+        MEnvelope& shape = modulator.shape.envelope;
+        shape.points.ClearPointerArray(false, true);
+        for (int32_t i = 0; i < kPoints; ++i)
+            shape.AddPoint(MEnvelopePoint((i + 0.5) / kPoints, std::sin(0.01 * i + m), PointFlagLockSides | PointFlagProportional));
+    }
+    const std::vector<char> chunk = StateChunk(*plugin);
+
+    auto copy = Make(configuration);
+    ASSERT_TRUE(copy->LoadStateChunk(chunk.data(), static_cast<int32_t>(chunk.size())));
+    MModulationEngineImpl& loaded = EngineOf(*copy);
+    int32_t wrong = 0;
+    for (int32_t m = 0; m < 64; ++m) {
+        const MEnvelope& shape = loaded.modulators[m]->shape.envelope;
+        ASSERT_EQ(shape.GetCount(), kPoints) << m;
+        // Written with 12 significant digits.
+        for (int32_t i = 0; i < kPoints; ++i)
+            wrong += std::fabs(shape[i].x - (i + 0.5) / kPoints) > 1e-12 ||
+                     std::fabs(shape[i].y - std::sin(0.01 * i + m)) > 1e-11;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

@@ -162,9 +162,9 @@ std::string StoredPresetText(const std::string& document)
     return Text(holder.text);
 }
 
-// A preset of 100,000 attributes in no order is taken; one of 2 million
-// elements is refused for its size. Either within a time-out far above
-// what the read takes.
+// A preset of 100,000 attributes in no order is taken; one that unpacks
+// past what compressed data may is refused for its size. Either within a time-out far above what the
+// read takes.
 TEST_F(BarFixture, TheArrowsTakeLargePresetsOrRefuseThemInTime)
 {
     struct Case {
@@ -176,10 +176,8 @@ TEST_F(BarFixture, TheArrowsTakeLargePresetsOrRefuseThemInTime)
     const Case cases[] = {
         {"100,000 attributes",
          StoredPresetText(large_xml::ManyAttributes("preset", 100000, "name=\"P1\" value=\"v1\"")), "P1", nullptr},
-        {"2 million elements", StoredPresetText(large_xml::ManyElements("preset", 2000000, "name=\"P1\" value=\"v1\"")),
-         "P2",
-         "A damaged preset was skipped:\n\"P1\": Invalid file contents. The document holds more than 100000 "
-         "elements."},
+        {"unpacks past 8 MB", StoredPresetText(large_xml::PastCompressedBound("preset", "name=\"P1\" value=\"v1\"")),
+         "P2", "A damaged preset was skipped:\n\"P1\": The compressed data unpacks to more than 8 MB; it is refused."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

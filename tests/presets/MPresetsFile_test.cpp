@@ -6,6 +6,8 @@
 #include "core/MException.h"
 #include "core/MDateTime.h"
 #include "core/MEvent.h"
+#include "io/MFile.h"
+#include "io/MZLibStream.h"
 #include "presets/MPresetsFile.h"
 
 #include <csignal>
@@ -82,19 +84,62 @@ TEST_F(PresetsFileTest, CompressionKeepsTheActingAttributesOutside)
     EXPECT_NE(ReadFile(PresetsPath()).find("compressed=\"1\""), std::string::npos);
 }
 
-TEST_F(PresetsFileTest, NamelessPresetWithContentStopsCompressionAndEmptyOneGoes)
+std::vector<std::string> AttributeNames(const MXMLItem& item)
+{
+    std::vector<std::string> names;
+    for (const MAttribute* attribute : item.GetAttributes())
+        names.push_back(Text(attribute->name));
+    return names;
+}
+
+// A nameless preset with content (imports take them: colour and envelope
+// presets carry no name) and one too long to be stored compressed stay as
+// they are; the presets after them are compressed all the same, and an
+// empty nameless one goes.
+TEST_F(PresetsFileTest, PresetsThatCannotBeCompressedStayAsTheyAreAndTheOthersAreCompressed)
 {
     MXMLItem root;
     root.AddSubItem("preset");  // empty: removed
-    root.AddSubItem("preset")->SetAttribute("name", "A");
+    root.AddSubItem("preset")->SetAttribute("value", "1");
+    MXMLItem* large = root.AddSubItem("preset");
+    large->SetAttribute("name", "Large");
+    large->SetAttribute("Favourite", "1");
+    const std::string longValue(size_t(MZLibStream::kMaximumInflatedXML), 'v');
+    large->SetAttribute("value", MString::From8Bit(longValue.data(), int32_t(longValue.size())));
+    root.AddSubItem("preset")->SetAttribute("name", "B");
     EXPECT_EQ(CompressPresets(root), 1);
-    EXPECT_EQ(root.GetSubItemCount(), 1);
+    ASSERT_EQ(root.GetSubItemCount(), 3);
+    EXPECT_EQ(AttributeNames(*root.GetSubItem(0)), std::vector<std::string>({"value"}));
+    EXPECT_EQ(AttributeNames(*root.GetSubItem(1)), std::vector<std::string>({"Favourite", "name", "value"}));
+    EXPECT_EQ(root.GetSubItem(1)->GetAttribute("value", "").GetLength(), int32_t(MZLibStream::kMaximumInflatedXML));
+    EXPECT_EQ(Text(root.GetSubItem(2)->GetAttribute("compressed", "")), "1");
+}
 
-    MXMLItem stopped;
-    stopped.AddSubItem("preset")->SetAttribute("value", "1");
-    stopped.AddSubItem("preset")->SetAttribute("name", "B");
-    EXPECT_EQ(CompressPresets(stopped), 0);
-    EXPECT_FALSE(stopped.GetSubItem(1)->FindAttribute("compressed"));
+// Through the manager: a library holding a nameless preset stores the next
+// named preset compressed, and both forms read back.
+TEST_F(PresetsFileTest, ALibraryHoldingANamelessPresetStoresTheNextNamedPresetCompressed)
+{
+    WriteFile(PresetsPath(), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Testpresets>"
+                             "<preset value=\"nameless\"/><preset name=\"Old\" value=\"old\"/></Testpresets>\n");
+    {
+        OwnedManager a(folder.root);
+        a.owner.value = "new";
+        ASSERT_TRUE(a.manager.AddPreset("New"));
+    }
+    const std::string file = ReadFile(PresetsPath());
+    EXPECT_NE(file.find("<preset value=\"nameless\"/>"), std::string::npos) << file;
+    OwnedManager b(folder.root);
+    b.manager.LoadPresets(false, nullptr);
+    const MXMLItem& presets = b.manager.GetPresets();
+    ASSERT_EQ(presets.GetSubItemCount(), 3);
+    const char* const values[] = {"nameless", "old", "new"};
+    for (int32_t i = 0; i < 3; ++i) {
+        const MXMLItem& preset = *presets.GetSubItem(i);
+        EXPECT_EQ(preset.FindAttribute("compressed") != nullptr, i > 0) << i;
+        MXMLItem settings;
+        b.manager.DecodePresetSettings(preset, settings);
+        EXPECT_EQ(Text(settings.GetAttribute("value", "")), values[i]);
+    }
 }
 
 TEST_F(PresetsFileTest, TwoManagersOnOneFileSeeEachOthersChanges)
@@ -199,6 +244,28 @@ TEST_F(PresetsFileTest, AFileThatDoesNotParseIsMovedAsideAndReported)
     ASSERT_TRUE(a.manager.AddPreset("Next"));
     EXPECT_EQ(ReadFile(view.movedTo), damaged);
     EXPECT_EQ(RunShell("xmllint --noout " + PresetsPath()), 0);
+}
+
+// A file longer than a document may be (no writer of ours makes one) is no
+// damage: it is left where it is, unread and never replaced, and a change
+// says why it is not saved.
+TEST_F(PresetsFileTest, AFileLongerThanADocumentMayBeIsLeftAsItIs)
+{
+    const std::string start = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Testpresets>";
+    WriteFile(PresetsPath(), start);
+    // The rest is a hole of zeros: nothing of it is read.
+    ASSERT_EQ(::truncate(PresetsPath().c_str(), off_t(MXMLItem::kMaximumDocumentBytes) + 1), 0);
+    std::unique_ptr<MXMLItem> document;
+    MString movedTo;
+    MString message;
+    EXPECT_EQ(ReadPresetsFile(FromUTF8(PresetsPath()), document, movedTo, message), MPresetsFileRead::kUnreadable);
+    OwnedManager a(folder.root);
+    EXPECT_EQ(Text(Thrown([&] { a.manager.AddPreset("Lost"); }).GetMessage()),
+              "The presets file could not be read; it is left as it is.");
+    struct stat status {};
+    ASSERT_EQ(::stat(PresetsPath().c_str(), &status), 0);
+    EXPECT_EQ(int64_t(status.st_size), MXMLItem::kMaximumDocumentBytes + 1);
+    EXPECT_FALSE(MFile::Exists(FromUTF8(PresetsPath() + ".damaged-1")));
 }
 
 TEST_F(PresetsFileTest, AnUnreadableFileIsNeverReplaced)

@@ -49,6 +49,14 @@ inline std::string ManyElements(const std::string& root, int32_t count, const st
     return "<" + root + (head.empty() ? "" : " " + head) + ">" + elements + "</" + root + ">";
 }
 
+// <root head> with blanks past what compressed data may unpack to (8 MiB),
+// then its end tag: refused for its size alone, at no cost of a tree.
+inline std::string PastCompressedBound(const std::string& root, const std::string& head)
+{
+    const std::string start = "<" + root + " " + head + ">";
+    return start + std::string((size_t(8) << 20) + 1, ' ') + "</" + root + ">";
+}
+
 // zlib's format at its fastest level: every reader takes any zlib stream.
 inline std::string Packed(const std::string& text)
 {
@@ -61,9 +69,10 @@ inline std::string Packed(const std::string& text)
     return packed;
 }
 
-// The states a host restores in the cost probes of the plug-in libraries:
-// one `settings` element of 100,000 attributes that sets the delay to 16
-// (it loads), and one of 2 million elements (it is refused), both packed.
+// The states a host restores in the cost probes of the plug-in libraries,
+// each a `settings` element that sets the delay to 16: packed, of 100,000
+// attributes (it loads) and one that unpacks past 8 MiB (it is refused);
+// plain past 8 MiB, as the plug-in writes a state that large (it loads).
 struct LargeState {
     const char* what;
     std::string bytes;
@@ -71,9 +80,11 @@ struct LargeState {
 };
 inline std::vector<LargeState> LargeStates()
 {
+    const std::string delay = "parameterDelay=\"16\"";
     return {
-        {"100,000 attributes", Packed(ManyAttributes("settings", 100000, "parameterDelay=\"16\"", "probe")), true},
-        {"2 million elements", Packed(ManyElements("settings", 2000000, "parameterDelay=\"16\"")), false},
+        {"100,000 attributes", Packed(ManyAttributes("settings", 100000, delay, "probe")), true},
+        {"unpacking past 8 MB", Packed(PastCompressedBound("settings", delay)), false},
+        {"plain, past 8 MB", PastCompressedBound("settings", delay), true},
     };
 }
 

@@ -72,7 +72,7 @@ void MKestruneState::SetNumber(const char* key, double value)
 std::vector<uint8_t> MKestruneState::Encode() const
 {
     MMemoryStream stream;
-    fRoot->SaveCompressed(stream, MString("utf-8"));
+    fRoot->SaveCompressedOrPlain(stream, MString("utf-8"));
     const int64_t size = stream.GetSize();
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     stream.Seek(0, MStream::kFromStart);

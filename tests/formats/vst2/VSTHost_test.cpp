@@ -511,9 +511,9 @@ TEST_F(VSTHost, ChunksThatDoNotLoadAreRefused)
     EXPECT_EQ(Dispatch(effect, effGetChunk, 0, 0, nullptr), 0);
 }
 
-// A host restoring a state or a program of 100,000 attributes waits no
-// longer than a time-out far above the read; one of 2 million elements is
-// refused as fast and leaves the state as it was.
+// A host restoring a large state or program waits no longer than a
+// time-out far above the read; one that unpacks past what compressed data
+// may is refused as fast and leaves the state as it was.
 TEST_F(VSTHost, LargeChunksLoadOrAreRefusedInTime)
 {
     AEffect* effect = Create().effect;

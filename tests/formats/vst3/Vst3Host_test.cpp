@@ -776,9 +776,9 @@ TEST_F(Vst3Host, StateFailuresAreAnsweredAsFailures)
     EXPECT_EQ(component->setState(nullptr), kResultFalse);
 }
 
-// A host restoring a state of 100,000 attributes waits no longer than a
-// time-out far above the read; one of 2 million elements is refused as fast
-// and leaves the state as it was.
+// A host restoring a large state waits no longer than a time-out far above
+// the read; one that unpacks past what compressed data may is refused as
+// fast and leaves the state as it was.
 TEST_F(Vst3Host, LargeStatesLoadOrAreRefusedInTime)
 {
     for (const large_xml::LargeState& c : large_xml::LargeStates()) {
