@@ -132,12 +132,13 @@ TEST(FormatAdapterProcessingLock, ABusyProcessingLockKeepsTheChange)
 // processing lock again and again and, holding only it, takes away what the
 // notes reached (as an editor's special-parameter set changes what a block's
 // MIDI reaches): the two never meet, and every note arrives once, in order.
-// Fewer blocks than the kept events' room: on two busy cores the other
-// thread may win every try, and then every note waits in that room.
+// Fewer blocks than the kept note-ons' room (each keeps room for its
+// note-off): on two busy cores the other thread may win every try, and then
+// every note waits in that room.
 TEST(FormatAdapterProcessingLock, BlockStartNotesNeverMeetAStepHoldingTheProcessingLock)
 {
-    constexpr int32_t kBlocks = 1000;
-    static_assert(size_t(kBlocks) < MFormatAdapter::kKeptEventRoom);
+    constexpr int32_t kBlocks = 500;
+    static_assert(2 * size_t(kBlocks) <= MFormatAdapter::kKeptEventRoom);
     TestAdapter adapter(new NotePlugin());
     NotePlugin& plugin = adapter.Plugin();
     std::vector<int32_t> taken;
