@@ -173,6 +173,9 @@ int32_t RecordingSize(MTrackAlignmentTrack& track, const MSynchronizerGuard& glo
 // step sees it under the global lock.
 struct MGroupRecording {
     MTrackAlignmentTrack* armed[MTrackAlignmentTrack::Groups::kMaxStepMembers];
+    // Each armed member's fill, read once before its writing flag: a fill
+    // read again later might be one its track is still copying into.
+    int32_t fills[MTrackAlignmentTrack::Groups::kMaxStepMembers];
     int32_t count = 0;
     // An armed member another step has, or one the registry could not give
     // this step: nothing is decided for the group until it is back.
@@ -210,8 +213,9 @@ MGroupRecording LookAtRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTr
         MTrackAlignmentTrack* member = members[i];
         if (!IsArmed(*member) || member->GetGroup() != runner.GetGroup())
             continue;
-        group.armed[group.count++] = member;
         const uint64_t state = member->fStep.Get(global).recordingFill.Look();
+        group.fills[group.count] = MTrackAlignmentTrack::MRecordingFill::Fill(state);
+        group.armed[group.count++] = member;
         group.broken = group.broken || MTrackAlignmentTrack::MRecordingFill::IsBroken(state);
         group.undecided =
             group.undecided || member->fRecordingStart.load(std::memory_order_relaxed) == MTrackAlignmentTrack::kUndecided;
@@ -258,7 +262,7 @@ void ChooseEvaluation(MTrackAlignmentTrack& runner, const MGroupRecording& group
     for (int32_t i = 0; i < group.count; ++i) {
         MTrackAlignmentTrack& member = *group.armed[i];
         const int32_t held = RecordingSize(member, global);
-        const bool complete = held > 0 && member.fStep.Get(global).recordingFill == held / 2;
+        const bool complete = held > 0 && group.fills[i] == held / 2;
         if (complete && (size == 0 || member.fMainTrack.load(std::memory_order_relaxed)))
             size = held;
     }
@@ -269,7 +273,7 @@ void ChooseEvaluation(MTrackAlignmentTrack& runner, const MGroupRecording& group
     bool stopped = false;
     for (int32_t i = 0; i < group.count; ++i) {
         MTrackAlignmentTrack& member = *group.armed[i];
-        if (RecordingSize(member, global) != size || member.fStep.Get(global).recordingFill == half)
+        if (RecordingSize(member, global) != size || group.fills[i] == half)
             continue;
         // A second, or eight of the longest blocks: more than hosts let one
         // track's thread run ahead of another's.
@@ -291,7 +295,7 @@ void ChooseEvaluation(MTrackAlignmentTrack& runner, const MGroupRecording& group
         if (RecordingSize(*member, global) != size) {
             // A member recorded at another rate stays armed and records again.
             step.recordingFill = 0;
-        } else if (step.recordingFill != half) {
+        } else if (group.fills[i] != half) {
             // It stopped playing: out of this analysis, with its delay.
             member->fStartMark.store(MTrackAlignmentTrack::kIdle);
             step.recordingFill = 0;
