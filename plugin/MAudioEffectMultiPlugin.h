@@ -69,11 +69,20 @@ public:
     static int32_t SyncGroupBlock(T* instance, double position);
     // Main thread: calls `change` under the global lock once no group step
     // has any of the members out of the lock, waiting for the step to give
-    // them back; `busy(member, global)` names other work of T's own that
-    // keeps a member out (may be null).
+    // them back.
     template <class Change>
-    static void WaitOutOfStep(T* const* members, size_t count, Change&& change,
-        bool (*busy)(T*, const MSynchronizerGuard&) = nullptr);
+    static void WaitOutOfStep(T* const* members, size_t count, Change&& change);
+    // Main thread: calls `attempt(global)` under the global lock until it
+    // answers true, a millisecond apart; `between()` runs before each look,
+    // outside the lock (where what allocates belongs: the members' blocks
+    // take the lock).
+    template <class Attempt, class Between>
+    static void RetryUnderLock(Attempt&& attempt, Between&& between);
+    template <class Attempt>
+    static void RetryUnderLock(Attempt&& attempt)
+    {
+        RetryUnderLock(attempt, [] {});
+    }
     // Every registered member of `group`, in list order; the caller holds the
     // global lock in `global`.
     template <class Visit>
@@ -98,10 +107,6 @@ public:
     // the main thread, read by every member's audio thread.
     int32_t GetGroup() const noexcept { return ClampGroup(fGroup.load(std::memory_order_relaxed)); }
     void SetGroup(int32_t group) noexcept { fGroup.store(group, std::memory_order_relaxed); }
-
-    // The cycle of the instance's latest block that found the locks kept,
-    // kUnknownCounter when none has since its run of blocks began.
-    int32_t GetMissedCycle() const noexcept { return fMissedCycle.load(); }
 
     // A group step has the instance out of the global lock.
     bool IsInGroupStep() const noexcept { return fInStep.load(std::memory_order_acquire); }
@@ -177,6 +182,9 @@ private:
     static void Publish(const MCycles& cycles, int32_t group);
     static int32_t ReadPublishedCounter(int32_t group, double position) noexcept;
     static bool IsSamePosition(double a, double b) noexcept { return std::fabs(a - b) <= 0.00001; }
+    // Appends the instance's group under its own lock, each member taken
+    // out of every step as well when `take` (once no step has any of them).
+    static void CollectGroup(T* instance, std::vector<T*>& members, bool take);
 
     std::atomic<int32_t> fGroup{0};
     // Set under the global lock when a group step (or TakeGroupMembers) takes
@@ -269,21 +277,34 @@ void MAudioEffectMultiPlugin<T>::UnregisterInstance(T* instance)
 template <class T>
 void MAudioEffectMultiPlugin<T>::GetGroupMembers(T* instance, std::vector<T*>& members)
 {
+    CollectGroup(instance, members, false);
+}
+
+template <class T>
+void MAudioEffectMultiPlugin<T>::CollectGroup(T* instance, std::vector<T*>& members, bool take)
+{
     MLockGuard own(instance->GetOwnLock());
-    // The room is made outside the global lock, which the members' blocks
-    // take; an instance registered meanwhile makes it again.
-    for (;;) {
-        members.reserve(members.size() + static_cast<size_t>(GetInstanceCount()));
-        MLockGuard global(GetGlobalLock());
-        const std::vector<T*>& instances = Shared().cycles.Get(global).instances;
-        if (members.capacity() - members.size() < instances.size())
-            continue;
-        const int32_t group = instance->GetGroup();
-        for (T* other : instances)
-            if (other->GetGroup() == group)
+    const size_t held = members.size();
+    RetryUnderLock(
+        [&](const MSynchronizerGuard& global) {
+            const std::vector<T*>& instances = Shared().cycles.Get(global).instances;
+            // An instance registered since the room was made makes it again.
+            if (members.capacity() - held < instances.size())
+                return false;
+            const int32_t group = instance->GetGroup();
+            for (T* other : instances)
+                if (take && other->GetGroup() == group && other->fInStep.load(std::memory_order_acquire))
+                    return false;
+            for (T* other : instances) {
+                if (other->GetGroup() != group)
+                    continue;
+                if (take)
+                    other->fInStep.store(true, std::memory_order_relaxed);
                 members.push_back(other);
-        return;
-    }
+            }
+            return true;
+        },
+        [&] { members.reserve(held + static_cast<size_t>(GetInstanceCount())); });
 }
 
 template <class T>
@@ -300,7 +321,6 @@ int32_t MAudioEffectMultiPlugin<T>::SyncGroupBlock(T* instance, double position)
         if (!own.IsHeld() || !taken.IsHeld()) {
             // It played in that cycle all the same: the step closing it takes it.
             const int32_t counter = ReadPublishedCounter(group, position);
-            // Before the block reads its recording's mark (see GetMissedCycle).
             instance->fMissedCycle.store(counter);
             return counter;
         }
@@ -400,19 +420,27 @@ int32_t MAudioEffectMultiPlugin<T>::ReadPublishedCounter(int32_t group, double p
 
 template <class T>
 template <class Change>
-void MAudioEffectMultiPlugin<T>::WaitOutOfStep(T* const* members, size_t count, Change&& change,
-    bool (*busy)(T*, const MSynchronizerGuard&))
+void MAudioEffectMultiPlugin<T>::WaitOutOfStep(T* const* members, size_t count, Change&& change)
+{
+    RetryUnderLock([&](const MSynchronizerGuard& global) {
+        for (size_t i = 0; i < count; ++i)
+            if (members[i]->fInStep.load(std::memory_order_acquire))
+                return false;
+        change(global);
+        return true;
+    });
+}
+
+template <class T>
+template <class Attempt, class Between>
+void MAudioEffectMultiPlugin<T>::RetryUnderLock(Attempt&& attempt, Between&& between)
 {
     for (;;) {
+        between();
         {
             MLockGuard global(GetGlobalLock());
-            bool out = true;
-            for (size_t i = 0; i < count && out; ++i)
-                out = !members[i]->fInStep.load(std::memory_order_acquire) && !(busy && busy(members[i], global));
-            if (out) {
-                change(global);
+            if (attempt(global))
                 return;
-            }
         }
         MThread::Sleep(1);
     }
@@ -421,31 +449,8 @@ void MAudioEffectMultiPlugin<T>::WaitOutOfStep(T* const* members, size_t count, 
 template <class T>
 void MAudioEffectMultiPlugin<T>::TakeGroupMembers(T* instance, std::vector<T*>& members)
 {
-    MLockGuard own(instance->GetOwnLock());
     members.clear();
-    for (;;) {
-        members.reserve(static_cast<size_t>(GetInstanceCount()));
-        {
-            MLockGuard global(GetGlobalLock());
-            const std::vector<T*>& instances = Shared().cycles.Get(global).instances;
-            if (members.capacity() < instances.size())
-                continue;
-            const int32_t group = instance->GetGroup();
-            bool out = true;
-            for (T* other : instances)
-                out = out && (other->GetGroup() != group || !other->fInStep.load(std::memory_order_acquire));
-            if (out) {
-                for (T* other : instances) {
-                    if (other->GetGroup() == group) {
-                        other->fInStep.store(true, std::memory_order_relaxed);
-                        members.push_back(other);
-                    }
-                }
-                return;
-            }
-        }
-        MThread::Sleep(1);
-    }
+    CollectGroup(instance, members, true);
 }
 
 template <class T>

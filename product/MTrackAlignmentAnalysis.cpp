@@ -246,17 +246,15 @@ void TellArmed(const MGroupRecording& group, MNote note)
         group.armed[i]->fAnalysisNote.store(note);
 }
 
-// Chooses the evaluation once the group's recordings allow one: every armed
-// member is here, none is at its recording, none is broken, and each has a
-// complete recording or stopped playing (the host went well past the
-// recording's end without it). Members of another size are left armed and
-// record again; members that stopped are left out. Under the lock.
+// Chooses the evaluation once the group's recordings allow one. The caller
+// has every armed member here, none at its recording, none broken, and a
+// start chosen; each must have a complete recording or have stopped playing
+// (the host went well past the recording's end without it). Members of
+// another size are left armed and record again; members that stopped are
+// left out. Under the lock.
 void ChooseEvaluation(MTrackAlignmentTrack& runner, const MGroupRecording& group, const MSynchronizerGuard& global)
 {
     MTrackAlignmentTrack::MStepState::MEvaluation& evaluation = runner.fStep.Get(global).evaluation;
-    evaluation = {};
-    if (group.count == 0 || group.elsewhere || group.writing || group.undecided)
-        return;
     // The size: the main track's, else the first complete member's.
     int32_t size = 0;
     for (int32_t i = 0; i < group.count; ++i) {
@@ -269,8 +267,6 @@ void ChooseEvaluation(MTrackAlignmentTrack& runner, const MGroupRecording& group
     if (size == 0)
         return;
     const int32_t half = size / 2;
-    bool waiting = false;
-    bool stopped = false;
     for (int32_t i = 0; i < group.count; ++i) {
         MTrackAlignmentTrack& member = *group.armed[i];
         if (RecordingSize(member, global) != size || group.fills[i] == half)
@@ -280,13 +276,9 @@ void ChooseEvaluation(MTrackAlignmentTrack& runner, const MGroupRecording& group
         const double rate = member.GetSampleRate();
         const int64_t grace = std::max(static_cast<int64_t>(std::clamp(rate, 1.0, 1e7)), 8 * int64_t(group.longestBlock));
         const int64_t end = member.fRecordingStart.load(std::memory_order_relaxed) + half;
-        if (group.clock >= end + grace)
-            stopped = true;
-        else
-            waiting = true;
+        if (group.clock < end + grace)
+            return;
     }
-    if (waiting)
-        return;
 
     MTrackAlignmentTrack* candidate = nullptr;
     for (int32_t i = 0; i < group.count; ++i) {
@@ -302,8 +294,6 @@ void ChooseEvaluation(MTrackAlignmentTrack& runner, const MGroupRecording& group
             member->fAnalysisNote.store(MNote::kLeftOut);
         } else {
             evaluation.members[evaluation.count++] = member;
-            if (stopped)
-                member->fAnalysisNote.store(MNote::kOtherLeftOut);
             if (member->fMainTrack.load(std::memory_order_relaxed))
                 candidate = member;
         }

@@ -78,40 +78,33 @@ void MTrackAlignmentTrack::ArmAnalysis(std::vector<MTrackAlignmentTrack*>& membe
         }
     } resume{members};
     const int32_t algorithm = GetAlgorithmValue();
-    for (;;) {
-        {
-            MLockGuard global(GetGlobalLock());
-            bool writing = false;
-            for (MTrackAlignmentTrack* member : members)
-                writing = writing || member->fRecordingWrite.load();
-            if (!writing) {
-                const int32_t mark = GetCounter(GetGroup());
-                for (size_t i = 0; i < members.size(); ++i) {
-                    MTrackAlignmentTrack* member = members[i];
-                    MStepState& step = member->fStep.Get(global);
-                    if (works[i])
-                        step.work->recording.swap(works[i]);
-                    member->AllocateRecordingBuffers(rooms[i], global);
-                    // Every arming records afresh; the next group step
-                    // chooses the one start of every member's recording.
-                    member->fStartMark.store(mark);
-                    member->fRecordingStart.store(kUndecided);
-                    step.recordingFill = 0;
-                    member->fAnalysisNote.store(MAnalysisNote::kNone);
-                    step.analysisAlgorithm = algorithm;
-                    step.maximumDelay = maximumDelay;
-                    member->fRecordingPaused.store(false);
-                }
-                if (registrations) {
-                    registrations->clear();
-                    for (MTrackAlignmentTrack* member : members)
-                        registrations->push_back(member->GetRegistration());
-                }
-                return;
-            }
+    RetryUnderLock([&](const MSynchronizerGuard& global) {
+        for (MTrackAlignmentTrack* member : members)
+            if (member->fRecordingWrite.load())
+                return false;
+        const int32_t mark = GetCounter(GetGroup());
+        for (size_t i = 0; i < members.size(); ++i) {
+            MTrackAlignmentTrack* member = members[i];
+            MStepState& step = member->fStep.Get(global);
+            if (works[i])
+                step.work->recording.swap(works[i]);
+            member->AllocateRecordingBuffers(rooms[i], global);
+            // Every arming records afresh; the next group step chooses the
+            // one start of every member's recording.
+            member->fStartMark.store(mark);
+            member->fRecordingStart.store(kUndecided);
+            step.recordingFill = 0;
+            member->fAnalysisNote.store(MAnalysisNote::kNone);
+            step.analysisAlgorithm = algorithm;
+            step.maximumDelay = maximumDelay;
         }
-        MThread::Sleep(1);
-    }
+        if (registrations) {
+            registrations->clear();
+            for (MTrackAlignmentTrack* member : members)
+                registrations->push_back(member->GetRegistration());
+        }
+        return true;
+    });
 }
 
 bool MTrackAlignmentTrack::IsAnalysisDone() const
@@ -125,7 +118,6 @@ MString MTrackAlignmentTrack::GetAnalysisReason(MAnalysisNote note)
     case MAnalysisNote::kNotHeardTogether:
         return MTranslateMessage(MString(kNotHeardTogetherReason));
     case MAnalysisNote::kLeftOut:
-    case MAnalysisNote::kOtherLeftOut:
         return MTranslateMessage(MString(kStoppedPlayingReason));
     case MAnalysisNote::kNone:
         break;

@@ -51,18 +51,19 @@ MGroupRecord& GetRecord(int32_t group);
 template <class Change>
 bool MGroupRecord::Write(bool wait, Change&& change)
 {
-    if (wait) {
-        MLockGuard held(fLock);
+    const auto apply = [&] {
         change(fWorking);
         Publish(fWorking);
+    };
+    if (wait) {
+        MLockGuard held(fLock);
+        apply();
         return true;
     }
     MHeldLock taken(fLock, MHeldLock::MBrief{});
-    if (!taken.IsHeld())
-        return false;
-    change(fWorking);
-    Publish(fWorking);
-    return true;
+    if (taken.IsHeld())
+        apply();
+    return taken.IsHeld();
 }
 
 }  // namespace MTrackAlignmentGroups

@@ -70,8 +70,6 @@ public:
         kNotHeardTogether,
         // This member stopped playing and was left out; it keeps its delay.
         kLeftOut,
-        // Another member stopped playing and was left out.
-        kOtherLeftOut,
     };
 
     // What the block processing and the group step share: read and written
