@@ -9,6 +9,7 @@
 #include "io/MFile.h"
 #include "io/MZLibStream.h"
 #include "presets/MPresetsFile.h"
+#include "tests/io/XMLTestSupport.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -82,14 +83,6 @@ TEST_F(PresetsFileTest, CompressionKeepsTheActingAttributesOutside)
     EXPECT_FALSE(inner.FindAttribute("Favourite"));
     // The file was rewritten once, compressed.
     EXPECT_NE(ReadFile(PresetsPath()).find("compressed=\"1\""), std::string::npos);
-}
-
-std::vector<std::string> AttributeNames(const MXMLItem& item)
-{
-    std::vector<std::string> names;
-    for (const MAttribute* attribute : item.GetAttributes())
-        names.push_back(Text(attribute->name));
-    return names;
 }
 
 // A nameless preset with content (imports take them: colour and envelope
