@@ -55,8 +55,9 @@ public:
     // longer text ("The document is larger than 64 MB; it is refused.", code
     // 256), a stream that knows its size before anything is read; a writer
     // refuses to write one ("The document would be larger than 64 MB; it is
-    // not written."). A document read takes about ten times its text, at
-    // most about forty (a text of nothing but empty elements).
+    // not written."). A document read takes about twelve times a text of
+    // attributes, at most about 45 times (a text of nothing but empty
+    // elements).
     static constexpr int64_t kMaximumDocumentBytes = int64_t(64) << 20;
 
     // A root with empty name and text, level 0.

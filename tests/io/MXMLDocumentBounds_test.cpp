@@ -5,6 +5,7 @@
 #include "io/MMLParser.h"
 
 #include "tests/io/XMLTestSupport.h"
+#include "tests/support/HeapBytes.h"
 #include "tests/support/LargeXMLDocuments.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +123,8 @@ std::string InOrderAttributes(int32_t count)
 
 // Counts of elements and attributes are bounded by nothing but the bytes:
 // what the reader once refused at 100,000 elements or 250,000 attributes
-// loads, in every form, within a time-out far above the read.
+// loads, in every form, within a time-out far above the read, and its tree
+// holds memory in proportion to its text.
 TEST(MXMLDocumentBounds, LargeDocumentsLoadInTime)
 {
     struct Case {
@@ -150,6 +152,7 @@ TEST(MXMLDocumentBounds, LargeDocumentsLoadInTime)
             const std::string encoded = form.encode(c.text);
             MXMLItem item;
             std::string message;
+            const size_t heldBefore = HeldHeapBytes();
             const double seconds = large_xml::ThreadSecondsOf([&] {
                 try {
                     form.load(encoded, item);
@@ -159,6 +162,10 @@ TEST(MXMLDocumentBounds, LargeDocumentsLoadInTime)
             });
             // Far above what the read takes: a time-out against a blow-up.
             EXPECT_LT(seconds, large_xml::kReadTimeOutSeconds);
+            // What a document of the largest text may take: the tree holds at
+            // most about 45 times its text (empty elements; attributes about
+            // 12 to 17 times).
+            EXPECT_LE(int64_t(HeldHeapBytes()) - int64_t(heldBefore), 45 * int64_t(c.text.size()));
             EXPECT_EQ(message, "");
             EXPECT_EQ(item.GetAttributeCount(), c.attributes);
             EXPECT_EQ(item.GetSubItemCount(), c.subItems);

@@ -22,14 +22,6 @@ std::string ThrownMessage(Body&& body)
     return Text(Thrown(body).GetMessage());
 }
 
-std::vector<std::string> AttributeNames(const MXMLItem& item)
-{
-    std::vector<std::string> names;
-    for (const MAttribute* attribute : item.GetAttributes())
-        names.push_back(Text(attribute->name));
-    return names;
-}
-
 // The sibling links and parents of every list follow the list's order.
 void ExpectLinksFollowLists(const MXMLItem& item)
 {

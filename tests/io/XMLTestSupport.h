@@ -29,6 +29,14 @@ inline std::string WriteText(const MXMLItem& item, bool compact, const char* enc
     return Contents(stream);
 }
 
+inline std::vector<std::string> AttributeNames(const MXMLItem& item)
+{
+    std::vector<std::string> names;
+    for (const MAttribute* attribute : item.GetAttributes())
+        names.push_back(Text(attribute->name));
+    return names;
+}
+
 inline std::vector<std::string> AttributeTexts(const MXMLItem& item)
 {
     std::vector<std::string> texts;

@@ -9,6 +9,7 @@
 #include "io/MMemoryStream.h"
 #include "io/MModule.h"
 #include "io/MXMLItem.h"
+#include "io/MZLibStream.h"
 #include "plugin/MPluginInstance.h"
 #include "plugin/MPluginUserInterface.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
@@ -264,6 +265,26 @@ TEST_F(Bridge, CompressedChunkRoundTripAndRejectedChunksLeaveTheState)
     }
     ASSERT_TRUE(other->LoadStateChunk(bytes.data(), int32_t(bytes.size())));
     EXPECT_DOUBLE_EQ(EffectOf(*other).fParameters[MTestEffect::kGain].value, -12.0);
+}
+
+// A state whose text passes what compressed data may unpack to (a slot of
+// large settings) is written plain, and restored whole: compressed, the
+// restore once refused it and the host's next save stored the defaults.
+TEST_F(Bridge, AStatePastTheCompressedBoundIsWrittenPlainAndRestoredWhole)
+{
+    auto plugin = Make();
+    const std::string large(size_t(MZLibStream::kMaximumInflatedXML), 'v');
+    plugin->GetSlot(5).SetAttribute("large", MString::From8Bit(large.data(), int32_t(large.size())));
+    MMemoryStream chunk;
+    plugin->SaveStateChunk(chunk);
+    std::string bytes(static_cast<size_t>(chunk.GetSize()), '\0');
+    chunk.Seek(0, MStream::kFromStart);
+    chunk.Read(bytes.data(), int32_t(bytes.size()));
+    EXPECT_EQ(bytes.rfind("<?xml", 0), 0u) << "written plain";
+
+    auto other = Make();
+    ASSERT_TRUE(other->LoadStateChunk(bytes.data(), int32_t(bytes.size())));
+    EXPECT_TRUE(other->GetSlot(5).GetAttribute("large", "") == plugin->GetSlot(5).GetAttribute("large", ""));
 }
 
 TEST_F(Bridge, DefaultSettingsWrittenAndLoadedByNewInstances)

@@ -8,7 +8,9 @@
 #include "core/MEvent.h"
 #include "io/MFile.h"
 #include "io/MZLibStream.h"
+#include "presets/MPresetImport.h"
 #include "presets/MPresetsFile.h"
+#include "tests/io/XMLTestSupport.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -82,14 +84,6 @@ TEST_F(PresetsFileTest, CompressionKeepsTheActingAttributesOutside)
     EXPECT_FALSE(inner.FindAttribute("Favourite"));
     // The file was rewritten once, compressed.
     EXPECT_NE(ReadFile(PresetsPath()).find("compressed=\"1\""), std::string::npos);
-}
-
-std::vector<std::string> AttributeNames(const MXMLItem& item)
-{
-    std::vector<std::string> names;
-    for (const MAttribute* attribute : item.GetAttributes())
-        names.push_back(Text(attribute->name));
-    return names;
 }
 
 // A nameless preset with content (imports take them: colour and envelope
@@ -266,6 +260,33 @@ TEST_F(PresetsFileTest, AFileLongerThanADocumentMayBeIsLeftAsItIs)
     ASSERT_EQ(::stat(PresetsPath().c_str(), &status), 0);
     EXPECT_EQ(int64_t(status.st_size), MXMLItem::kMaximumDocumentBytes + 1);
     EXPECT_FALSE(MFile::Exists(FromUTF8(PresetsPath() + ".damaged-1")));
+}
+
+// An import that would make the library longer than its reader takes (a
+// nameless preset, which imports take and which stays plain) is refused
+// with the writer's message before the file is replaced: the file stays
+// byte for byte, and the library read again holds no trace of the import.
+TEST_F(PresetsFileTest, AnImportPastTheWritersBoundIsRefusedAndChangesNothing)
+{
+    OwnedManager a(folder.root);
+    ASSERT_TRUE(a.manager.AddPreset("Old"));
+    const std::string library = ReadFile(PresetsPath());
+    MXMLItem imported;
+    imported.name = "Directory";
+    MString value;
+    value.AppendRepeated(u'v', int32_t(MXMLItem::kMaximumDocumentBytes));
+    imported.AddSubItem("preset")->SetAttribute("value", value);
+    EXPECT_EQ(Text(Thrown([&] {
+                       a.manager.ChangePresets([&] {
+                           return ImportPresetTree(a.manager.GetPresets(), imported, MPresetImportMode::kAdd) > 0;
+                       });
+                   }).GetMessage()),
+              "The document would be larger than 64 MB; it is not written.");
+    EXPECT_TRUE(ReadFile(PresetsPath()) == library) << "the file changed";
+    a.manager.LoadPresets(false, nullptr);
+    const MXMLItem& presets = a.manager.GetPresets();
+    ASSERT_EQ(presets.GetSubItemCount(), 1);
+    EXPECT_EQ(Text(presets.GetSubItem(0)->GetAttribute("name", "")), "Old");
 }
 
 TEST_F(PresetsFileTest, AnUnreadableFileIsNeverReplaced)
