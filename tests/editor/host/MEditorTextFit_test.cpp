@@ -5,7 +5,8 @@
 // channel-mode and contact menus, the Group and Algorithm drop-downs,
 // surround settings, morph, help) are painted whole under the text-fit
 // recorder, the preset window's rows, and on the large screen the menus'
-// and drop-downs' rows, with the pointer over each row in turn. No text is
+// and drop-downs' rows, with the pointer over each row in turn, and the
+// editor with a text button and a caption button held down. No text is
 // cut, clipped or too faint against the ground painted under it, no window
 // and no shown control is smaller than its minimal size (the window system
 // squeezes a window that needs more than the screen) and no control
@@ -373,6 +374,22 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
     // the most room, from both screens.
     if (OnTheLargeScreen())
         ExpectPicture(*Root().GetWindow(), "editor");
+
+    // A text button and a caption button held down, their text on the
+    // pressed ground, then let go off them, on the large screen (the state
+    // does not depend on the screen).
+    for (const char* id : {"GroupBypass", "PresetsButton"}) {
+        if (!OnTheLargeScreen())
+            break;
+        MControl* button = std::string(id) == "GroupBypass" ? Find(Root(), id) : CaptionControl(id);
+        ASSERT_NE(button, nullptr) << id;
+        const MVector2DT<int> size = button->GetCurrentSize();
+        Pointer(button, {size.x / 2, size.y / 2}, {OffscreenInput::Move, OffscreenInput::Press});
+        ASSERT_NE(button->GetPaintState() & 8, 0) << id << " does not paint pressed";
+        EXPECT_EQ(Findings(Root()), "") << Case() << ", " << id << " pressed";
+        Pointer(button, {size.x / 2, size.y + 40}, {OffscreenInput::Move, OffscreenInput::Release});
+        EXPECT_EQ(button->GetPaintState() & 8, 0) << id;
+    }
 
     // The caption's presets button: the plug-in's preset window.
     ClickOn(CaptionControl("PresetsButton"));
