@@ -376,8 +376,8 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
         ExpectPicture(*Root().GetWindow(), "editor");
 
     // A text button and a caption button held down, their text on the
-    // pressed ground, then let go off them, on the large screen (the state
-    // does not depend on the screen).
+    // pressed ground, then let go off them: on the large screen and without
+    // the repaint in quarters, which the state does not change.
     for (const char* id : {"GroupBypass", "PresetsButton"}) {
         if (!OnTheLargeScreen())
             break;
@@ -386,7 +386,7 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
         const MVector2DT<int> size = button->GetCurrentSize();
         Pointer(button, {size.x / 2, size.y / 2}, {OffscreenInput::Move, OffscreenInput::Press});
         ASSERT_NE(button->GetPaintState() & 8, 0) << id << " does not paint pressed";
-        EXPECT_EQ(Findings(Root()), "") << Case() << ", " << id << " pressed";
+        EXPECT_EQ(WindowFindings(Root(), false), "") << Case() << ", " << id << " pressed";
         Pointer(button, {size.x / 2, size.y + 40}, {OffscreenInput::Move, OffscreenInput::Release});
         EXPECT_EQ(button->GetPaintState() & 8, 0) << id;
     }
