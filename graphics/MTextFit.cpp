@@ -202,7 +202,7 @@ void MTextFitRecorder::CheckContrast(const MBitmap& ground, MVector2DT<int> offs
         painter.places = &places;
     PaintTextGlyphs(layout, painter);
     JudgeContrast(painter.pixels, text, rect, clip, disabled);
-    KeepPainted(text, rect, clip, color, std::move(places));
+    KeepPainted(text, rect, clip, std::move(places));
 }
 
 void MTextFitRecorder::WatchPicture(const MBitmap& picture)
@@ -212,22 +212,11 @@ void MTextFitRecorder::WatchPicture(const MBitmap& picture)
 }
 
 void MTextFitRecorder::KeepPainted(const MString& text, const MRectT<int>& rect, const MRectT<int>& clip,
-                                   const MColor& color, std::vector<MVector2DT<int>>&& places)
+                                   std::vector<MVector2DT<int>>&& places)
 {
     if (!fWatched || places.empty())
         return;
-    Painted painted;
-    painted.finding.kind = MTextFitFinding::Covered;
-    if (const MTextFitOwner* owner = MTextFitOwner::GetCurrent()) {
-        painted.finding.owner = owner->GetName();
-        painted.finding.ownerObject = owner->GetObject();
-    }
-    painted.finding.text = text;
-    painted.finding.rect = rect;
-    painted.finding.clip = clip;
-    painted.finding.ink = color;
-    painted.places = std::move(places);
-    fPainted.push_back(std::move(painted));
+    fPainted.push_back({NewFinding(MTextFitFinding::Covered, text, rect, clip), std::move(places), {}});
 }
 
 void MTextFitRecorder::TakeShown()
@@ -299,8 +288,8 @@ void MTextFitRecorder::JudgeContrast(std::vector<InkedPixel>& pixels, const MStr
     finding.enabledContrast = opaque;
 }
 
-MTextFitFinding& MTextFitRecorder::Record(MTextFitFinding::Kind kind, const MString& text, const MRectT<int>& rect,
-                                          const MRectT<int>& clip)
+MTextFitFinding MTextFitRecorder::NewFinding(MTextFitFinding::Kind kind, const MString& text, const MRectT<int>& rect,
+                                             const MRectT<int>& clip)
 {
     MTextFitFinding finding;
     finding.kind = kind;
@@ -311,7 +300,13 @@ MTextFitFinding& MTextFitRecorder::Record(MTextFitFinding::Kind kind, const MStr
     finding.text = text;
     finding.rect = rect;
     finding.clip = clip;
-    fFindings.push_back(finding);
+    return finding;
+}
+
+MTextFitFinding& MTextFitRecorder::Record(MTextFitFinding::Kind kind, const MString& text, const MRectT<int>& rect,
+                                          const MRectT<int>& clip)
+{
+    fFindings.push_back(NewFinding(kind, text, rect, clip));
     return fFindings.back();
 }
 
@@ -384,7 +379,7 @@ void MTextFitGlyphRun::Finish()
     if (fRecorder) {
         fRecorder->JudgeContrast(fPixels, fText, fRect, fClip, fDisabled);
         // The glyphs are painted by now.
-        fRecorder->KeepPainted(fText, fRect, fClip, fColor, std::move(fPlaces));
+        fRecorder->KeepPainted(fText, fRect, fClip, std::move(fPlaces));
         fRecorder->TakeShown();
     }
     fPixels.clear();

@@ -131,8 +131,11 @@ private:
     const MBitmap* GetWatchedPicture() const noexcept { return fWatched; }
     // Keeps a text measured on the watched picture, about to be painted: its
     // inked pixels' places there.
-    void KeepPainted(const MString& text, const MRectT<int>& rect, const MRectT<int>& clip, const MColor& color,
+    void KeepPainted(const MString& text, const MRectT<int>& rect, const MRectT<int>& clip,
                      std::vector<MVector2DT<int>>&& places);
+    // A finding of the kind, named by the current owner scope.
+    static MTextFitFinding NewFinding(MTextFitFinding::Kind kind, const MString& text, const MRectT<int>& rect,
+                                      const MRectT<int>& clip);
     MTextFitFinding& Record(MTextFitFinding::Kind kind, const MString& text, const MRectT<int>& rect,
                             const MRectT<int>& clip);
 

@@ -29,7 +29,6 @@
 
 #include "core/MGUIDriver.h"
 #include "editor/MEditorWindow.h"
-#include "editor/MMainEditor.h"
 #include "product/editor/MReductionGraph.h"
 #include "product/editor/MTrackAlignmentEditor.h"
 #include "formats/vst2/MAudioPluginVSTAdapter.h"
@@ -42,17 +41,15 @@
 #include "gui/controls/MStatic.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
-#include "plugin/MPluginInstance.h"
 #include "product/KestruneAudioEffectPlugin.h"
-#include "product/KestruneProduct.h"
 #include "product/MTrackAlignmentGroups.h"
-#include "product/editor/MTrackAlignmentEditorMaker.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/formats/vst3/Vst3TestHost.h"
 #include "tools/host/MKestruneState.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/GoldenImages.h"
 #include "tests/support/gui/TestWindows.h"
+#include "tests/editor/host/Vst2EffectHost.h"
 
 // Xlib's macros (None, Status) last, after every header that uses the names.
 #include <X11/Xlib.h>
@@ -72,25 +69,12 @@ constexpr size_t kAnalyseLag = 11;
 // The transport of the host: playing, advanced by the audio thread alone.
 VstTimeInfo gAnalyseTransport{};
 
-VstIntPtr AnalyseHostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
+VstIntPtr AnalyseHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                              float opt)
 {
-    switch (opcode) {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetProductString:
-        std::strcpy(static_cast<char*>(ptr), "Analyse host");
-        return 1;
-    case audioMasterGetTime:
+    if (opcode == audioMasterGetTime)
         return reinterpret_cast<VstIntPtr>(&gAnalyseTransport);
-    default:
-        return 0;
-    }
-}
-
-VstIntPtr AnalyseDispatch(AEffect* effect, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
-                          void* ptr = nullptr, float opt = 0.0f)
-{
-    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    return host_test::TestHostCallback(effect, opcode, index, value, ptr, opt);
 }
 
 // One track as the host holds it: the effect made through the VST 2 adapter
@@ -103,15 +87,9 @@ struct AnalyseTrack {
 
     void Create()
     {
-        InstallKestrune();
-        MInstallMainEditor();
-        MInstallTrackAlignmentEditor();
-        adapter = new Vst2::MAudioPluginVSTAdapter(&AnalyseHostCallback, MPluginInstance::Create());
+        adapter = host_test::NewLinkedKestrune(&AnalyseHostCallback);
         effect = adapter->getAeffect();
-        AnalyseDispatch(effect, effSetSampleRate, 0, 0, nullptr, kAnalyseRate);
-        AnalyseDispatch(effect, effSetBlockSize, 0, kAnalyseBlock);
-        AnalyseDispatch(effect, effOpen);
-        AnalyseDispatch(effect, effMainsChanged, 0, 1);
+        host_test::Start(effect, kAnalyseRate, kAnalyseBlock);
     }
     KestruneAudioEffectPlugin& Product() const
     {
@@ -131,8 +109,8 @@ struct AnalyseTrack {
     {
         if (effect == nullptr)
             return;
-        AnalyseDispatch(effect, effEditClose);
-        AnalyseDispatch(effect, effClose);
+        host_test::Call(effect, effEditClose);
+        host_test::Call(effect, effClose);
         effect = nullptr;
     }
 };
@@ -352,9 +330,8 @@ void RenderAnalysedHeadless()
     tracks[0].Product().fRequestedDelay.store(int32_t(kAnalyseLag));
     tracks[1].Product().fInvertPhase.store(true);
     ERect* rect = nullptr;
-    ASSERT_NE(AnalyseDispatch(tracks[0].effect, effEditGetRect, 0, 0, &rect), 0);
-    ASSERT_EQ(AnalyseDispatch(tracks[0].effect, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x3a00007))),
-              1);
+    ASSERT_NE(host_test::Call(tracks[0].effect, effEditGetRect, &rect), 0);
+    ASSERT_EQ(host_test::Call(tracks[0].effect, effEditOpen, reinterpret_cast<void*>(uintptr_t(0x3a00007))), 1);
     MBitmap picture;
     {
         std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
@@ -446,10 +423,10 @@ Window AnalyseShownEditor(X11TestHost& display, Window parent)
 Window AnalyseOpenEditor(X11TestHost& display, AEffect* effect, int index)
 {
     ERect* rect = nullptr;
-    if (AnalyseDispatch(effect, effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr)
+    if (host_test::Call(effect, effEditGetRect, &rect) == 0 || rect == nullptr)
         return 0;
     const Window parent = AnalyseMakeParent(display, rect->right - rect->left, rect->bottom - rect->top, index);
-    if (AnalyseDispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent)) != 1)
+    if (host_test::Call(effect, effEditOpen, reinterpret_cast<void*>(parent)) != 1)
         return 0;
     return AnalyseShownEditor(display, parent);
 }
@@ -623,25 +600,15 @@ void RunAnalyseInTheBuiltLibrary()
     for (int i = 0; i < 2; ++i) {
         effects[i] = entry(&AnalyseHostCallback);
         ASSERT_NE(effects[i], nullptr);
-        AnalyseDispatch(effects[i], effSetSampleRate, 0, 0, nullptr, kAnalyseRate);
-        AnalyseDispatch(effects[i], effSetBlockSize, 0, kAnalyseBlock);
-        AnalyseDispatch(effects[i], effOpen);
-        AnalyseDispatch(effects[i], effMainsChanged, 0, 1);
+        host_test::Start(effects[i], kAnalyseRate, kAnalyseBlock);
         editors[i] = AnalyseOpenEditor(display, effects[i], i);
         ASSERT_NE(editors[i], 0u) << "editor " << i + 1 << " did not show";
     }
-    const auto state = [&](int track, const char* key) {
-        void* data = nullptr;
-        const VstIntPtr size = AnalyseDispatch(effects[track], effGetChunk, 0, 0, &data);
-        if (size <= 0 || data == nullptr)
-            return int64_t(-999);
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        return MKestruneState(std::vector<uint8_t>(bytes, bytes + size)).GetInteger(key, -999);
-    };
+    const auto state = [&](int track, const char* key) { return host_test::StoredInteger(effects[track], key); };
     AnalyseBuiltRun(d, editors[0], state, AnalyseVst2Blocks(effects[0], effects[1]));
     for (AEffect* effect : effects) {
-        AnalyseDispatch(effect, effEditClose);
-        AnalyseDispatch(effect, effClose);
+        host_test::Call(effect, effEditClose);
+        host_test::Call(effect, effClose);
     }
     dlclose(library);
 }

@@ -18,7 +18,6 @@
 #include "editor/MAudioPluginContactMenu.h"
 #include "editor/MEditorToolbar.h"
 #include "editor/MEditorWindow.h"
-#include "editor/MMainEditor.h"
 #include "editor/MPluginSettingsWindow.h"
 #include "editor/MScreenshotGenerator.h"
 #include "editor/MSettingsMenu.h"
@@ -42,11 +41,8 @@
 #include "core/MStringList.h"
 #include "io/MXMLItem.h"
 #include "plugin/MChannelModes.h"
-#include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "product/KestruneAudioEffectPlugin.h"
-#include "product/KestruneProduct.h"
-#include "product/editor/MTrackAlignmentEditorMaker.h"
 #include "presets/MPresetManagerBase.h"
 #include "presets/ui/MPresetWindow.h"
 #include "tests/presets/PresetWindowFromOwner.h"
@@ -54,6 +50,7 @@
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/MenuTestSupport.h"
 #include "tests/support/gui/TestWindows.h"
+#include "tests/editor/host/Vst2EffectHost.h"
 
 using namespace Vst2;
 
@@ -61,28 +58,18 @@ namespace {
 
 std::vector<std::pair<int32_t, int32_t>> gCaptionHostSizes;
 
-VstIntPtr CaptionHostCallback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float)
+VstIntPtr CaptionHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                              float opt)
 {
     switch (opcode) {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetProductString:
-        std::strcpy(static_cast<char*>(ptr), "Caption host");
-        return 1;
     case audioMasterSizeWindow:
         gCaptionHostSizes.push_back({index, int32_t(value)});
         return 1;
     case audioMasterCanDo:
         return ptr && std::strcmp(static_cast<const char*>(ptr), "sizeWindow") == 0 ? 1 : 0;
     default:
-        return 0;
+        return host_test::TestHostCallback(effect, opcode, index, value, ptr, opt);
     }
-}
-
-VstIntPtr CaptionDispatch(AEffect* effect, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
-                          void* ptr = nullptr, float opt = 0.0f)
-{
-    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
 }
 
 class EditorCaption : public ::testing::Test {
@@ -90,23 +77,17 @@ protected:
     void SetUp() override
     {
         gCaptionHostSizes.clear();
-        InstallKestrune();
-        MInstallMainEditor();
-        MInstallTrackAlignmentEditor();
-        adapter = new Vst2::MAudioPluginVSTAdapter(&CaptionHostCallback, MPluginInstance::Create());
+        adapter = host_test::NewLinkedKestrune(&CaptionHostCallback);
         effect = adapter->getAeffect();
-        CaptionDispatch(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        CaptionDispatch(effect, effSetBlockSize, 0, 512);
-        CaptionDispatch(effect, effOpen);
-        CaptionDispatch(effect, effMainsChanged, 0, 1);
+        host_test::Start(effect, 44100.0f, 512);
         plugin = dynamic_cast<MVantrelAudioEffectPlugin*>(adapter->GetPlugin());
         ASSERT_NE(plugin, nullptr);
     }
     void TearDown() override
     {
         if (effect) {
-            CaptionDispatch(effect, effEditClose);
-            CaptionDispatch(effect, effClose);
+            host_test::Call(effect, effEditClose);
+            host_test::Call(effect, effClose);
         }
     }
 
@@ -114,11 +95,11 @@ protected:
     void Open()
     {
         ERect* rect = nullptr;
-        ASSERT_NE(CaptionDispatch(effect, effEditGetRect, 0, 0, &rect), 0);
+        ASSERT_NE(host_test::Call(effect, effEditGetRect, &rect), 0);
         ASSERT_NE(rect, nullptr);
         told = {rect->right - rect->left, rect->bottom - rect->top};
-        ASSERT_EQ(CaptionDispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x3a00007))), 1);
-        CaptionDispatch(effect, effEditIdle);
+        ASSERT_EQ(host_test::Call(effect, effEditOpen, reinterpret_cast<void*>(uintptr_t(0x3a00007))), 1);
+        host_test::Call(effect, effEditIdle);
     }
     MControl& Root() const { return dynamic_cast<MEditorWindow*>(plugin->GetEditor())->GetRoot(); }
     MWindowSystemOffscreen& System() const
@@ -366,7 +347,7 @@ TEST_F(EditorCaption, TheStyleWindowGoesWithTheEditorAndOpensAgainOverTheNextOne
         ASSERT_NE(menu, nullptr) << round;
         Choose(*menu, MSettingsMenu::kStyle);
         ASSERT_NE(Companion().GetSettingsMenu().GetStyleWindow(), nullptr) << round;
-        CaptionDispatch(effect, effEditClose);
+        host_test::Call(effect, effEditClose);
         plugin->DestroyEditor();
         EXPECT_EQ(Companion().GetSettingsMenu().GetStyleWindow(), nullptr) << round;
         MGetGlobalEventProcessor()->ProcessEvents();

@@ -5,7 +5,8 @@
 // channel-mode and contact menus, the Group and Algorithm drop-downs,
 // surround settings, morph, help) are painted whole under the text-fit
 // recorder, the preset window's rows, and on the large screen the menus'
-// and drop-downs' rows, with the pointer over each row in turn. No text is
+// and drop-downs' rows, with the pointer over each row in turn, and the
+// editor with a text button and a caption button held down. No text is
 // cut, clipped or too faint against the ground painted under it, no window
 // and no shown control is smaller than its minimal size (the window system
 // squeezes a window that needs more than the screen) and no control
@@ -31,7 +32,6 @@
 #include "editor/MAudioPluginContactMenu.h"
 #include "editor/MEditorToolbar.h"
 #include "editor/MEditorWindow.h"
-#include "editor/MMainEditor.h"
 #include "editor/MPluginPresets.h"
 #include "editor/MPluginSettingsWindow.h"
 #include "editor/MSettingsMenu.h"
@@ -51,13 +51,11 @@
 #include "gui/styles/MTexturedStyle.h"
 #include "gui/lists/MMenuItem.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
-#include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "presets/ui/MPresetListBox.h"
 #include "presets/ui/MPresetTreeControl.h"
 #include "presets/ui/MPresetWindow.h"
-#include "product/editor/MTrackAlignmentEditorMaker.h"
-#include "product/KestruneProduct.h"
+#include "tests/editor/host/Vst2EffectHost.h"
 #include "tests/gui/ModalScript.h"
 #include "tests/presets/PresetWindowFromOwner.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -69,22 +67,6 @@
 using namespace Vst2;
 
 namespace {
-
-VstIntPtr FitHostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
-{
-    if (opcode == audioMasterVersion)
-        return 2400;
-    if (opcode == audioMasterGetProductString) {
-        std::strcpy(static_cast<char*>(ptr), "Fit host");
-        return 1;
-    }
-    return 0;
-}
-
-VstIntPtr FitDispatch(AEffect* effect, VstInt32 opcode, VstIntPtr value = 0, void* ptr = nullptr)
-{
-    return effect->dispatcher(effect, opcode, 0, value, ptr, 0.0f);
-}
 
 // The level labels of the analysis graph are the graph's own axis, laid
 // out by the graph's code, not by the editor's layout.
@@ -193,12 +175,9 @@ class EditorTextFit : public ::testing::TestWithParam<FitCase> {
 protected:
     void SetUp() override
     {
-        InstallKestrune();
-        MInstallMainEditor();
-        MInstallTrackAlignmentEditor();
-        adapter = new MAudioPluginVSTAdapter(&FitHostCallback, MPluginInstance::Create());
+        adapter = host_test::NewLinkedKestrune();
         effect = adapter->getAeffect();
-        FitDispatch(effect, effOpen);
+        host_test::Call(effect, effOpen);
         plugin = dynamic_cast<MVantrelAudioEffectPlugin*>(adapter->GetPlugin());
         ASSERT_NE(plugin, nullptr);
         // A screen the style set would give "Default", and the style asked
@@ -216,16 +195,16 @@ protected:
             ASSERT_TRUE(Companion().GetPresets().AddPreset("Stored"));
         }
         ERect* rect = nullptr;
-        ASSERT_NE(FitDispatch(effect, effEditGetRect, 0, &rect), 0);
-        ASSERT_EQ(FitDispatch(effect, effEditOpen, 0, reinterpret_cast<void*>(uintptr_t(0x3a00007))), 1);
-        FitDispatch(effect, effEditIdle);
+        ASSERT_NE(host_test::Call(effect, effEditGetRect, &rect), 0);
+        ASSERT_EQ(host_test::Call(effect, effEditOpen, reinterpret_cast<void*>(uintptr_t(0x3a00007))), 1);
+        host_test::Call(effect, effEditIdle);
     }
     void TearDown() override
     {
         presettest::ClosePresetWindows();
         if (effect) {
-            FitDispatch(effect, effEditClose);
-            FitDispatch(effect, effClose);
+            host_test::Call(effect, effEditClose);
+            host_test::Call(effect, effClose);
         }
     }
 
@@ -396,6 +375,22 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
     if (OnTheLargeScreen())
         ExpectPicture(*Root().GetWindow(), "editor");
 
+    // A text button and a caption button held down, their text on the
+    // pressed ground, then let go off them: on the large screen and without
+    // the repaint in quarters, which the state does not change.
+    for (const char* id : {"GroupBypass", "PresetsButton"}) {
+        if (!OnTheLargeScreen())
+            break;
+        MControl* button = std::string(id) == "GroupBypass" ? Find(Root(), id) : CaptionControl(id);
+        ASSERT_NE(button, nullptr) << id;
+        const MVector2DT<int> size = button->GetCurrentSize();
+        Pointer(button, {size.x / 2, size.y / 2}, {OffscreenInput::Move, OffscreenInput::Press});
+        ASSERT_NE(button->GetPaintState() & 8, 0) << id << " does not paint pressed";
+        EXPECT_EQ(WindowFindings(Root(), false), "") << Case() << ", " << id << " pressed";
+        Pointer(button, {size.x / 2, size.y + 40}, {OffscreenInput::Move, OffscreenInput::Release});
+        EXPECT_EQ(button->GetPaintState() & 8, 0) << id;
+    }
+
     // The caption's presets button: the plug-in's preset window.
     ClickOn(CaptionControl("PresetsButton"));
     const std::vector<MPresetWindow*> presetWindows = presettest::OpenPresetWindows();
@@ -499,12 +494,9 @@ TEST_P(EditorOnASmallScreenHeadless, TheRetreatedEditorFitsWhole)
     const auto [screenWidth, screenHeight] = GetParam();
     gui_test::TemporaryHome home;
     ScopedEnvironment headless{"KESTRUNE_WINDOW_SYSTEM", "headless"};
-    InstallKestrune();
-    MInstallMainEditor();
-    MInstallTrackAlignmentEditor();
-    auto* adapter = new MAudioPluginVSTAdapter(&FitHostCallback, MPluginInstance::Create());
+    MAudioPluginVSTAdapter* adapter = host_test::NewLinkedKestrune();
     AEffect* effect = adapter->getAeffect();
-    FitDispatch(effect, effOpen);
+    host_test::Call(effect, effOpen);
     auto* plugin = dynamic_cast<MVantrelAudioEffectPlugin*>(adapter->GetPlugin());
     ASSERT_NE(plugin, nullptr);
     ASSERT_TRUE(plugin->InitializeMWindows());
@@ -514,9 +506,9 @@ TEST_P(EditorOnASmallScreenHeadless, TheRetreatedEditorFitsWhole)
     system->GetDisplay().SetScreens({OffscreenScreen{whole, whole}});
     MWindows::Get()->LoadStyle(nullptr);
     ERect* rect = nullptr;
-    ASSERT_NE(FitDispatch(effect, effEditGetRect, 0, &rect), 0);
-    ASSERT_EQ(FitDispatch(effect, effEditOpen, 0, reinterpret_cast<void*>(uintptr_t(0x3a00007))), 1);
-    FitDispatch(effect, effEditIdle);
+    ASSERT_NE(host_test::Call(effect, effEditGetRect, &rect), 0);
+    ASSERT_EQ(host_test::Call(effect, effEditOpen, reinterpret_cast<void*>(uintptr_t(0x3a00007))), 1);
+    host_test::Call(effect, effEditIdle);
     MControl& root = dynamic_cast<MEditorWindow*>(plugin->GetEditor())->GetRoot();
     EXPECT_EQ(ToUTF8(dynamic_cast<MTexturedStyle*>(root.GetStyle())->GetStyleName()), "Minimalistic");
     const MVector2DT<int> size = root.GetCurrentSize(), minimal = root.GetMinimalSize();
@@ -525,8 +517,8 @@ TEST_P(EditorOnASmallScreenHeadless, TheRetreatedEditorFitsWhole)
     EXPECT_GE(size.y, minimal.y) << "the editor is squeezed below its minimal height";
     EXPECT_EQ(rect->right - rect->left, size.x) << "the host was told another width";
     EXPECT_EQ(WindowFindings(root, false), "") << screenWidth << "x" << screenHeight;
-    FitDispatch(effect, effEditClose);
-    FitDispatch(effect, effClose);
+    host_test::Call(effect, effEditClose);
+    host_test::Call(effect, effClose);
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallScreens, EditorOnASmallScreenHeadless,

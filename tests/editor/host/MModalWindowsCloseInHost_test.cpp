@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -35,7 +34,6 @@
 
 #include "core/MGUIDriver.h"
 #include "editor/MEditorWindow.h"
-#include "editor/MMainEditor.h"
 #include "editor/MSettingsMenu.h"
 #include "editor/MPluginPresets.h"
 #include "editor/MVantrelEditorCompanion.h"
@@ -48,15 +46,12 @@
 #include "gui/x11/MWindowSystemX11.h"
 #include "platform/carbon/EventLoop.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
-#include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "presets/MPresetManagerBase.h"
-#include "product/KestruneProduct.h"
-#include "product/editor/MTrackAlignmentEditorMaker.h"
 #include "tests/editor/host/RunAloneAndExit.h"
+#include "tests/editor/host/Vst2EffectHost.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/TestWindows.h"
-#include "tools/host/MKestruneState.h"
 
 // Xlib's macros last, after every framework header.
 #include <X11/Xlib.h>
@@ -72,24 +67,6 @@ using ModalClock = std::chrono::steady_clock;
 // How long a window may take to open, or the editor to take a click, on a
 // loaded machine under the sanitizers; a pass waits only as long as it takes.
 constexpr std::chrono::seconds kModalPatience{10};
-
-VstIntPtr ModalHostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
-{
-    switch (opcode) {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetProductString:
-        std::strcpy(static_cast<char*>(ptr), "Modal host");
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-VstIntPtr ModalDispatch(AEffect* effect, VstInt32 opcode, VstIntPtr value = 0, void* ptr = nullptr)
-{
-    return effect->dispatcher(effect, opcode, 0, value, ptr, 0.0f);
-}
 
 // Ends the process, with a message, when the run takes longer than any
 // pass could: a test that fails must not hold the CI run for good.
@@ -133,7 +110,7 @@ public:
     explicit ModalHostIdle(AEffect* effect)
         : fThread([this, effect] {
               while (!fStop.load()) {
-                  ModalDispatch(effect, effEditIdle);
+                  host_test::Call(effect, effEditIdle);
                   fLastReturned.store(Now());
                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
               }
@@ -456,15 +433,7 @@ private:
             }
     }
 
-    int64_t MainTrack()
-    {
-        void* data = nullptr;
-        const VstIntPtr size = fEffect->dispatcher(fEffect, effGetChunk, 0, 0, &data, 0.0f);
-        if (size <= 0 || data == nullptr)
-            return -999;
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        return MKestruneState(std::vector<uint8_t>(bytes, bytes + size)).GetInteger("MainTrack", -999);
-    }
+    int64_t MainTrack() { return host_test::StoredInteger(fEffect, "MainTrack"); }
 
     X11TestHost& fDisplay;
     AEffect* fEffect;
@@ -483,22 +452,16 @@ void RunModalWindowsInHost()
     gui_test::TemporaryHome home;
     // The channel-mode menu offers the surround settings only with it.
     MAudioEffectPluginToAudioPluginAdapter::SetSurroundMode(true);
-    InstallKestrune();
-    MInstallMainEditor();
-    MInstallTrackAlignmentEditor();
-    auto* adapter = new MAudioPluginVSTAdapter(&ModalHostCallback, MPluginInstance::Create());
+    MAudioPluginVSTAdapter* adapter = host_test::NewLinkedKestrune();
     AEffect* effect = adapter->getAeffect();
-    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    ModalDispatch(effect, effSetBlockSize, 512);
-    ModalDispatch(effect, effOpen);
-    ModalDispatch(effect, effMainsChanged, 1);
+    host_test::Start(effect, 48000.0f, 512);
     ERect* rect = nullptr;
-    ASSERT_EQ(ModalDispatch(effect, effEditGetRect, 0, &rect), 1);
+    ASSERT_EQ(host_test::Call(effect, effEditGetRect, &rect), 1);
     const Window parent = display.MakeParent(rect->right - rect->left, rect->bottom - rect->top);
     std::optional<ModalProbe> probe;
     {
         std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
-        ASSERT_EQ(ModalDispatch(effect, effEditOpen, 0, reinterpret_cast<void*>(parent)), 1);
+        ASSERT_EQ(host_test::Call(effect, effEditOpen, reinterpret_cast<void*>(parent)), 1);
         probe.emplace();
         // A preset: the preset window has a folder to add a folder to.
         auto* plugin = dynamic_cast<MVantrelAudioEffectPlugin*>(adapter->GetPlugin());
@@ -520,8 +483,8 @@ void RunModalWindowsInHost()
         std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
         probe.reset();
     }
-    ModalDispatch(effect, effEditClose);
-    ModalDispatch(effect, effClose);
+    host_test::Call(effect, effEditClose);
+    host_test::Call(effect, effClose);
 }
 
 TEST(ModalWindowsInHost, EveryWayOfClosingGivesTheHostItsIdleBackAndTheEditorItsClicks)

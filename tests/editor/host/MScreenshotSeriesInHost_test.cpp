@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -23,17 +22,14 @@
 #include <gtest/gtest.h>
 
 #include "core/MGUIDriver.h"
-#include "editor/MMainEditor.h"
 #include "editor/MScreenshotGenerator.h"
 #include "editor/MVantrelEditorCompanion.h"
 #include "formats/vst2/MAudioPluginVSTAdapter.h"
 #include "gui/MWindows.h"
 #include "io/MModule.h"
-#include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
-#include "product/KestruneProduct.h"
-#include "product/editor/MTrackAlignmentEditorMaker.h"
 #include "tests/editor/host/RunAloneAndExit.h"
+#include "tests/editor/host/Vst2EffectHost.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/TestWindows.h"
 
@@ -45,24 +41,6 @@
 using namespace Vst2;
 
 namespace {
-
-VstIntPtr SeriesHostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
-{
-    switch (opcode) {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetProductString:
-        std::strcpy(static_cast<char*>(ptr), "Series host");
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-VstIntPtr SeriesDispatch(AEffect* effect, VstInt32 opcode, VstIntPtr value = 0, void* ptr = nullptr)
-{
-    return effect->dispatcher(effect, opcode, 0, value, ptr, 0.0f);
-}
 
 // What the host saw of the progress window while the pictures were saved.
 struct SeriesProgressSeen {
@@ -100,15 +78,9 @@ void RunScreenshotSeriesInHost()
     ASSERT_NE(host->GetDisplay(), nullptr);
     X11TestHost& display = *host;
     gui_test::TemporaryHome home;
-    InstallKestrune();
-    MInstallMainEditor();
-    MInstallTrackAlignmentEditor();
-    auto* adapter = new MAudioPluginVSTAdapter(&SeriesHostCallback, MPluginInstance::Create());
+    MAudioPluginVSTAdapter* adapter = host_test::NewLinkedKestrune();
     AEffect* effect = adapter->getAeffect();
-    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    SeriesDispatch(effect, effSetBlockSize, 512);
-    SeriesDispatch(effect, effOpen);
-    SeriesDispatch(effect, effMainsChanged, 1);
+    host_test::Start(effect, 48000.0f, 512);
     auto* plugin = dynamic_cast<MVantrelAudioEffectPlugin*>(adapter->GetPlugin());
     ASSERT_NE(plugin, nullptr);
 
@@ -119,9 +91,9 @@ void RunScreenshotSeriesInHost()
                                "<GPU Doc=\"1\" GenerateScreenshots=\"1\"/>\n";
 
     ERect* rect = nullptr;
-    ASSERT_EQ(SeriesDispatch(effect, effEditGetRect, 0, &rect), 1);
+    ASSERT_EQ(host_test::Call(effect, effEditGetRect, &rect), 1);
     const Window parent = display.MakeParent(rect->right - rect->left, rect->bottom - rect->top);
-    ASSERT_EQ(SeriesDispatch(effect, effEditOpen, 0, reinterpret_cast<void*>(parent)), 1);
+    ASSERT_EQ(host_test::Call(effect, effEditOpen, reinterpret_cast<void*>(parent)), 1);
     std::vector<Window> children;
     ASSERT_TRUE(X11TestHost::WaitFor([&] { return (children = display.Children(parent)).size() == 1; }));
     ASSERT_TRUE(X11TestHost::WaitFor([&] { return display.CountColours(children[0]) >= 8; }));
@@ -169,8 +141,8 @@ void RunScreenshotSeriesInHost()
         std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
         EXPECT_FALSE(MWindows::Get()->IsGenerateScreenshots());
     }
-    SeriesDispatch(effect, effEditClose);
-    SeriesDispatch(effect, effClose);
+    host_test::Call(effect, effEditClose);
+    host_test::Call(effect, effClose);
 }
 
 TEST(ScreenshotSeriesInHost, SavingTheScreenshotsShowsItsProgressWindow)
