@@ -501,8 +501,11 @@ public:
     void HideWindow();
     void CloseWindow();
     // Closes the windows this window owns, then ends its modal run with
-    // cancel, or hides it.
+    // cancel, or hides it. A window embedded in a host is the host's to
+    // hide: only the windows it owns close.
     void CloseOwnedWindow();
+    // Closes the shown windows this window owns; whether there was one.
+    bool CloseWindowsAbove();
     void BringToFront();
     // Blocks in the window system's modal loop until Close; the modal result.
     virtual int32_t ShowModal(MControl* owner);

@@ -347,10 +347,26 @@ public:
     void Type(Window window, KeySym keysym)
     {
         XSetInputFocus(fDisplay, window, RevertToParent, CurrentTime);
+        PressKey(keysym);
+    }
+
+    // A key typed where the keyboard focus is now.
+    void PressKey(KeySym keysym)
+    {
         const KeyCode code = XKeysymToKeycode(fDisplay, keysym);
         XTestFakeKeyEvent(fDisplay, code, True, CurrentTime);
         XTestFakeKeyEvent(fDisplay, code, False, CurrentTime);
         XSync(fDisplay, False);
+    }
+
+    // The window that has the keyboard focus (0 for none, 1 for the
+    // window under the pointer).
+    Window Focus()
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(fDisplay, &focus, &revert);
+        return focus;
     }
 
     // Calls step (the host's idle) every 25 ms until done answers true or
