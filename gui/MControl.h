@@ -463,7 +463,9 @@ public:
     // The base asks the parent; false at the window.
     virtual bool AcceptFiles(const MArray<MString>& paths);
     bool AcceptsDropNow();
-    // The deepest shown modal window that blocks input to this window, or null.
+    // The deepest shown modal window that blocks input to this window, or
+    // null. A window without an owner in a blocking modal run blocks every
+    // window but its own.
     MControl* GetBlockingModalWindow();
     // Pointer positions: in the window, and relative to this control.
     MVector2DT<int> GetMousePosition();
