@@ -372,12 +372,6 @@ void X11Display::SetOverrideRedirect(X11WindowId window, bool on)
     XChangeWindowAttributes(fImplementation->display, window, CWOverrideRedirect, &attributes);
 }
 
-void X11Display::SetTransientFor(X11WindowId window, X11WindowId owner)
-{
-    if (owner)
-        XSetTransientForHint(fImplementation->display, window, owner);
-}
-
 void X11Display::SetTopLevelHints(X11WindowId window, const X11TopLevelHints& hints)
 {
     Implementation& x = *fImplementation;

@@ -1,4 +1,4 @@
-// Stands in for the Cocoa window server on Linux: one Xlib connection per process (windows embedded in a host's window, floating and override-redirect windows, image puts through XShm or XPutImage, input events with their keys, font and ARGB cursors, the work area, errors that drop a window instead of ending the process); leaves out drag and drop, the clipboard and input methods beyond Xutf8LookupString.
+// Stands in for the Cocoa window server on Linux: one Xlib connection per process (windows embedded in a host's window, floating and override-redirect windows with what a window manager is told of them (transient owner, type, input and modal hints, decorations), image puts through XShm or XPutImage, input events with their keys, font and ARGB cursors, the work area, errors that drop a window instead of ending the process); leaves out drag and drop, the clipboard and input methods beyond Xutf8LookupString.
 #pragma once
 // No X header here: Xlib's macros (None, Bool, Status) break other code.
 
@@ -89,7 +89,6 @@ public:
     X11WindowId CreateFloating(int32_t x, int32_t y, int32_t width, int32_t height);
     // Only while unmapped: override-redirect windows bypass the window manager.
     void SetOverrideRedirect(X11WindowId window, bool on);
-    void SetTransientFor(X11WindowId window, X11WindowId owner);
     // Only while unmapped (a window manager reads them when the window maps).
     void SetTopLevelHints(X11WindowId window, const X11TopLevelHints& hints);
     // 0 for none.
