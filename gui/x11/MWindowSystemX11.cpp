@@ -409,6 +409,9 @@ void MWindowSystemX11::Show(MControl* window)
         const bool keysToAnchor = anchorDescriptor && (!anchorDescriptor->fEmbedded || !fWindows ||
                                                        fWindows->IsPluginKeyboardInputEnabled());
         descriptor->fFocusReturn = !popup && keysToAnchor ? anchorDescriptor->fWindow : 0;
+        // A window the user just opened takes the keys (a popup gets them
+        // from the window it blocks).
+        descriptor->fFocusWanted = !popup;
     }
     const MVector2DT<int> size = window->GetCurrentSize();
     if (descriptor->fEmbedded)

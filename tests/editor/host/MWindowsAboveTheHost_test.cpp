@@ -6,16 +6,17 @@
 // in its own top-level window and idles it from its own thread. A user at
 // the display (XTest) opens a modal window (ABCD morphing), an information
 // box (the channel-mode menu's "Activate surround", a box without an
-// owner), a question box (the settings menu's reset) and a menu with the
-// editor's own controls. Each window is transient for the host's window,
-// of the type that fits it, asks for the keyboard and is modal while it
-// runs modally; a box or window paints its own caption, so the window
-// manager draws no frame around it. It opens above the host's window with
-// the keyboard, stays there when the user clicks the host's window, and
-// Escape, its caption's close button or the window manager's close ends it
-// (a question box takes no Escape) with the host's idle call back within a
-// second and the keyboard back with the editor. The run is a process of
-// its own: the window system is chosen once per process.
+// owner), a question box (the settings menu's reset), the preset window
+// and a menu with the editor's own controls. Each window is transient for
+// the host's window, of the type that fits it, asks for the keyboard and is
+// modal while it runs modally; a box or window paints its own caption, so
+// the window manager draws no frame around it. It opens above the host's
+// window with the keyboard, stays there when the user clicks the host's
+// window (a modal one with the keyboard), and Escape, its caption's close
+// button or the window manager's close ends it (a question box takes no
+// Escape) with the host's idle call back within a second and the keyboard
+// back with the editor. The run is a process of its own: the window system
+// is chosen once per process.
 
 #include <chrono>
 #include <cstdlib>
@@ -63,10 +64,12 @@ struct AboveHostStep {
     std::string point;
 };
 
+enum class AboveHostKind { ModalWindow, Window, Menu };
+
 struct AboveHostCase {
     const char* what;
     std::vector<AboveHostStep> opening;
-    bool menu;
+    AboveHostKind kind;
     // Each opening closes the window one of these ways.
     std::vector<AboveHostClosing> closings;
     // A question box: Escape leaves it open.
@@ -76,18 +79,24 @@ struct AboveHostCase {
 const std::vector<AboveHostCase>& AboveHostCases()
 {
     static const std::vector<AboveHostCase> cases = {
-        {"ABCD morphing", {{true, "Morph"}}, false, {AboveHostClosing::Escape, AboveHostClosing::CloseButton}},
+        {"ABCD morphing",
+         {{true, "Morph"}},
+         AboveHostKind::ModalWindow,
+         {AboveHostClosing::Escape, AboveHostClosing::CloseButton}},
         // The box has no owner: it belongs to the window the user clicked in.
         {"an information box",
          {{true, "ChannelMode"}, {false, "item:11"}},
-         false,
+         AboveHostKind::ModalWindow,
          {AboveHostClosing::Escape, AboveHostClosing::WindowManager}},
         {"a question box",
          {{true, "caption:settings"}, {false, "item:" + std::to_string(MSettingsMenu::kResetEditorSizeAndStyle)}},
-         false,
+         AboveHostKind::ModalWindow,
          {AboveHostClosing::WindowManager},
          true},
-        {"a menu", {{true, "caption:settings"}}, true, {AboveHostClosing::Escape}},
+        // Beside the editor, not modal: after a click on the host's window
+        // the keyboard stays there, so its × closes it.
+        {"the preset window", {{true, "caption:PresetsButton"}}, AboveHostKind::Window, {AboveHostClosing::CloseButton}},
+        {"a menu", {{true, "caption:settings"}}, AboveHostKind::Menu, {AboveHostClosing::Escape}},
     };
     return cases;
 }
@@ -115,8 +124,8 @@ public:
         Open(c, window);
         if (window.id != 0) {
             ExpectTheHostsDialog(c, window);
-            if (!c.menu)
-                ExpectAboveAfterAClickOnTheHost(window);
+            if (c.kind != AboveHostKind::Menu)
+                ExpectAboveAfterAClickOnTheHost(c, window);
             if (c.escapeIgnored)
                 ExpectEscapeIgnored(window);
             Close(window, closing);
@@ -143,14 +152,15 @@ private:
     }
 
     // Transient for the host's window, of the type that fits, asking for
-    // the keyboard, modal, with no frame of the window manager's; above
-    // the host's window with the keyboard (a menu leaves the keyboard with
-    // the editor, which hands it the keys).
+    // the keyboard, modal while it runs modally, with no frame of the
+    // window manager's; above the host's window with the keyboard (a menu
+    // leaves the keyboard with the editor, which hands it the keys).
     void ExpectTheHostsDialog(const AboveHostCase& c, const ModalProbedWindow& window)
     {
         using Names = std::vector<std::string>;
         EXPECT_EQ(fDisplay.TransientFor(window.id), fHost);
-        if (c.menu) {
+        const bool menu = c.kind == AboveHostKind::Menu;
+        if (menu) {
             EXPECT_TRUE(fDisplay.IsOverrideRedirect(window.id));
             EXPECT_EQ(fDisplay.AtomNames(window.id, "_NET_WM_WINDOW_TYPE"), Names{"_NET_WM_WINDOW_TYPE_POPUP_MENU"});
         } else {
@@ -158,7 +168,8 @@ private:
             EXPECT_EQ(fDisplay.AtomNames(window.id, "_NET_WM_WINDOW_TYPE"), Names{"_NET_WM_WINDOW_TYPE_DIALOG"});
             EXPECT_TRUE(fDisplay.AsksForInput(window.id));
             const Names state = fDisplay.AtomNames(window.id, "_NET_WM_STATE");
-            EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_MODAL"), state.end());
+            EXPECT_EQ(std::find(state.begin(), state.end(), "_NET_WM_STATE_MODAL") != state.end(),
+                      c.kind == AboveHostKind::ModalWindow);
             const std::vector<long> motif = fDisplay.Longs(window.id, "_MOTIF_WM_HINTS");
             EXPECT_TRUE(motif.size() >= 3 && (motif[0] & 2) != 0 && motif[2] == 0) << "the window manager frames it";
             if (fManaged) {
@@ -166,13 +177,14 @@ private:
             }
         }
         EXPECT_GT(fDisplay.StackingPlace(window.id), fDisplay.StackingPlace(fHost)) << "below the host's window";
-        const Window keys = c.menu ? fEditor.id : window.id;
+        const Window keys = menu ? fEditor.id : window.id;
         EXPECT_TRUE(X11TestHost::WaitFor([&] { return fDisplay.Focus() == keys; })) << "the keyboard is elsewhere";
     }
 
     // A click on a point of the host's window (its frame's title where a
-    // window manager draws one) that the window leaves uncovered.
-    void ExpectAboveAfterAClickOnTheHost(const ModalProbedWindow& window)
+    // window manager draws one) that the window leaves uncovered: a modal
+    // window keeps the keyboard too.
+    void ExpectAboveAfterAClickOnTheHost(const AboveHostCase& c, const ModalProbedWindow& window)
     {
         XWindowAttributes host{}, ours{};
         const Window hostTop = fDisplay.TopLevelOf(fHost), ourTop = fDisplay.TopLevelOf(window.id);
@@ -190,8 +202,10 @@ private:
         fDisplay.ClickAt(uncovered->first, uncovered->second);
         // What the window manager and the editor do with the click is done
         // once the window has the keyboard again; then one more look.
+        const bool keeps = c.kind == AboveHostKind::ModalWindow;
         EXPECT_TRUE(X11TestHost::WaitFor([&] {
-            return fDisplay.Focus() == window.id && fDisplay.StackingPlace(window.id) > fDisplay.StackingPlace(fHost);
+            return (!keeps || fDisplay.Focus() == window.id) &&
+                   fDisplay.StackingPlace(window.id) > fDisplay.StackingPlace(fHost);
         })) << "behind the host's window, or without the keyboard, after a click on the host's window";
         X11TestHost::WaitFor([] { return false; }, {}, std::chrono::milliseconds(200));
         EXPECT_GT(fDisplay.StackingPlace(window.id), fDisplay.StackingPlace(fHost));
