@@ -463,7 +463,9 @@ public:
     // The base asks the parent; false at the window.
     virtual bool AcceptFiles(const MArray<MString>& paths);
     bool AcceptsDropNow();
-    // The deepest shown modal window that blocks input to this window, or null.
+    // The deepest shown modal window that blocks input to this window, or
+    // null. A window without an owner in a blocking modal run blocks every
+    // window but its own.
     MControl* GetBlockingModalWindow();
     // Pointer positions: in the window, and relative to this control.
     MVector2DT<int> GetMousePosition();
@@ -501,8 +503,11 @@ public:
     void HideWindow();
     void CloseWindow();
     // Closes the windows this window owns, then ends its modal run with
-    // cancel, or hides it.
+    // cancel, or hides it. A window embedded in a host is the host's to
+    // hide: only the windows it owns close.
     void CloseOwnedWindow();
+    // Closes the shown windows this window owns; whether there was one.
+    bool CloseWindowsAbove();
     void BringToFront();
     // Blocks in the window system's modal loop until Close; the modal result.
     virtual int32_t ShowModal(MControl* owner);

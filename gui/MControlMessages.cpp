@@ -353,7 +353,13 @@ int32_t MControl::OnMessage(MGUIMessage& message)
                 OnDragFinished(this, {0, 0}, false);
                 return 1;
             }
-            if (fWindow && fWindow->HasFlag(MControlFlag::CloseOnEscape) && fWindow->QueryClose()) {
+            if (!fWindow || !fWindow->HasFlag(MControlFlag::CloseOnEscape))
+                return 0;
+            // The host's child stays: Escape closes our windows above it,
+            // and otherwise goes on to the host.
+            if (fWindow->HasFlag(MControlFlag::Embedded))
+                return fWindow->CloseWindowsAbove() ? 1 : 0;
+            if (fWindow->QueryClose()) {
                 fWindow->CloseOwnedWindow();
                 return 1;
             }
@@ -379,7 +385,10 @@ int32_t MControl::OnMessage(MGUIMessage& message)
     if (message.kind == kMsgKeyUp) {
         if ((message.key >= kKeyLeft && message.key <= kKeyDown) || message.key == kKeyTab)
             return 1;
-        return message.key == kKeyEscape && fWindow && fWindow->HasFlag(MControlFlag::CloseOnEscape) ? 1 : 0;
+        return message.key == kKeyEscape && fWindow && fWindow->HasFlag(MControlFlag::CloseOnEscape) &&
+                       !fWindow->HasFlag(MControlFlag::Embedded)
+                   ? 1
+                   : 0;
     }
     if (message.kind == kMsgActivation && !message.active && IsWindow() &&
         fFlags.Has(MControlFlag::CloseWhenDeactivated) && IsRunningModally()) {

@@ -302,7 +302,28 @@ MControl* MControl::GetBlockingModalWindow()
     MControl* blocking = nullptr;
     for (MControl* found = firstModal(firstModal, start); found; found = firstModal(firstModal, found))
         blocking = found;
-    return blocking;
+    if (blocking || !windows)
+        return blocking;
+    // A window without an owner in a blocking modal run (a box its caller
+    // gave no owner) blocks every window but its own, as a run for the
+    // whole application does; of several, the newest.
+    MControl* root = this;
+    while (root->fOwnerWindow)
+        root = root->fOwnerWindow;
+    const MPointerList<MControl>& all = windows->GetWindows();
+    for (int32_t i = all.GetCount() - 1; i >= 0; --i) {
+        MControl* window = all[i];
+        if (window->fOwnerWindow || !window->IsRunningModally() || window->HasFlag(MControlFlag::NonBlocking) ||
+            !window->IsShown())
+            continue;
+        if (window == root)
+            return nullptr;
+        blocking = window;
+        for (MControl* found = firstModal(firstModal, window); found; found = firstModal(firstModal, found))
+            blocking = found;
+        return blocking;
+    }
+    return nullptr;
 }
 
 // --- Pointer positions --------------------------------------------------------------------

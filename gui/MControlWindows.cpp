@@ -193,10 +193,25 @@ void MControl::CloseOwnedWindow()
 {
     for (int32_t i = 0; i < fOwnedWindows.GetCount(); ++i)
         fOwnedWindows[i]->CloseOwnedWindow();
+    // Hidden, an editor would leave a black hole in the host's window that
+    // takes no click until the host opens it again.
+    if (fFlags.Has(MControlFlag::Embedded))
+        return;
     if (IsRunningModally())
         Close(MModalValue::Cancel);
     else
         HideWindow();
+}
+
+bool MControl::CloseWindowsAbove()
+{
+    bool closed = false;
+    for (int32_t i = 0; i < fOwnedWindows.GetCount(); ++i)
+        if (fOwnedWindows[i]->IsVisible()) {
+            fOwnedWindows[i]->CloseOwnedWindow();
+            closed = true;
+        }
+    return closed;
 }
 
 void MControl::BringToFront()

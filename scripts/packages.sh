@@ -10,6 +10,8 @@ KESTRUNE_PACKAGES=(
   locales-all
   # the X11 window system and its tests under a virtual display
   xvfb libx11-dev libxext-dev libxtst-dev libxrender-dev x11-utils
+  # our windows above a host's, under a real window manager
+  openbox
   # the small-screen check reads the editor on the display
   tesseract-ocr tesseract-ocr-eng
   # the output limiter's reference

@@ -115,6 +115,11 @@ public:
     MRectT<int> fInvalid{0, 0, -1, -1};
     int32_t fModalResult = 0;
     bool fHasModalResult = false;
+    // The keyboard goes to the window once it is viewable (a window manager
+    // maps its frame after we ask).
+    bool fFocusWanted = false;
+    // Where the keyboard goes back when the window closes (0: nowhere).
+    X11WindowId fFocusReturn = 0;
 };
 
 std::unique_ptr<MWindowSystemX11> MWindowSystemX11::Create()
@@ -353,6 +358,38 @@ bool MWindowSystemX11::IsMinimized(MControl* window)
     return descriptor && descriptor->fMinimized;
 }
 
+MControl* MWindowSystemX11::GetAnchor(MControl* window)
+{
+    MControl* anchor = window ? window->GetOwnerWindow() : nullptr;
+    if (!anchor)
+        anchor = FindWindow(fLastInput);
+    for (int32_t depth = 0; anchor && depth < 64; ++depth) {
+        const Descriptor* descriptor = Find(anchor);
+        if (anchor != window && descriptor && descriptor->fWindow && descriptor->fMapped &&
+            (descriptor->fEmbedded || !X11IsPopup(anchor)))
+            return anchor;
+        anchor = anchor->GetOwnerWindow();
+    }
+    return nullptr;
+}
+
+X11TopLevelHints MWindowSystemX11::GetTopLevelHints(MControl* window, MControl* anchor)
+{
+    X11TopLevelHints hints;
+    const X11WindowId anchorId = GetWindowId(anchor);
+    hints.transientFor = anchorId ? fDisplay->GetTopLevel(anchorId) : 0;
+    if (!window)
+        hints.type = X11TopLevelHints::Type::Dialog;
+    else if (window->GetControlType() == kX11MenuControlType)
+        hints.type = X11TopLevelHints::Type::PopupMenu;
+    else if (anchor || window->IsRunningModally())
+        hints.type = X11TopLevelHints::Type::Dialog;
+    hints.modal = !window || window->IsRunningModally();
+    // Our windows paint their own caption: the window manager's would show a second one.
+    hints.decorated = !window || window->GetCaptionType() == MCaptionType::None;
+    return hints;
+}
+
 void MWindowSystemX11::Show(MControl* window)
 {
     Descriptor* descriptor = Find(window);
@@ -360,16 +397,21 @@ void MWindowSystemX11::Show(MControl* window)
         return;
     const X11WindowId id = descriptor->fWindow;
     if (!descriptor->fEmbedded && !descriptor->fMapped) {
-        // A popup bypasses the window manager; a modal panel stays above the
-        // window it belongs to (the host's top-level window for an editor).
+        // A popup bypasses the window manager; any other window is a dialog
+        // that stays above the window it belongs to (the host's top-level
+        // window for an editor; for a window without an owner, the one the
+        // user last worked in) and takes the keyboard while it is open.
         const bool popup = X11IsPopup(window);
         fDisplay->SetOverrideRedirect(id, popup);
-        if (!popup)
-            if (MControl* owner = window->GetOwnerWindow()) {
-                const X11WindowId ownerId = GetWindowId(owner);
-                if (ownerId)
-                    fDisplay->SetTransientFor(id, fDisplay->GetTopLevel(ownerId));
-            }
+        MControl* anchor = GetAnchor(window);
+        fDisplay->SetTopLevelHints(id, GetTopLevelHints(window, anchor));
+        const Descriptor* anchorDescriptor = Find(anchor);
+        const bool keysToAnchor = anchorDescriptor && (!anchorDescriptor->fEmbedded || !fWindows ||
+                                                       fWindows->IsPluginKeyboardInputEnabled());
+        descriptor->fFocusReturn = !popup && keysToAnchor ? anchorDescriptor->fWindow : 0;
+        // A window the user just opened takes the keys (a popup gets them
+        // from the window it blocks).
+        descriptor->fFocusWanted = !popup;
     }
     const MVector2DT<int> size = window->GetCurrentSize();
     if (descriptor->fEmbedded)
@@ -386,6 +428,15 @@ void MWindowSystemX11::Show(MControl* window)
     fDisplay->Flush();
 }
 
+void MWindowSystemX11::TakeFocus(Descriptor* descriptor)
+{
+    if (!descriptor->fFocusWanted || !descriptor->fWindow || !descriptor->fMapped ||
+        !fDisplay->IsOnScreen(descriptor->fWindow))
+        return;
+    descriptor->fFocusWanted = false;
+    fDisplay->Focus(descriptor->fWindow);
+}
+
 void MWindowSystemX11::Close(MControl* window)
 {
     Descriptor* descriptor = Find(window);
@@ -394,6 +445,12 @@ void MWindowSystemX11::Close(MControl* window)
     if (descriptor->fGrabbed)
         fDisplay->UngrabPointer();
     descriptor->fGrabbed = false;
+    // The keyboard goes back before the window goes, so that a window
+    // manager has no focus of ours to hand elsewhere.
+    const bool focused = descriptor->fMapped && (descriptor->fFocusWanted || fDisplay->GetFocus() == descriptor->fWindow);
+    descriptor->fFocusWanted = false;
+    if (focused && FindWindow(descriptor->fFocusReturn) && fDisplay->IsOnScreen(descriptor->fFocusReturn))
+        fDisplay->Focus(descriptor->fFocusReturn);
     fDisplay->Unmap(descriptor->fWindow);
     descriptor->fMapped = false;
     fDisplay->Flush();
@@ -404,8 +461,15 @@ void MWindowSystemX11::BringToFront(MControl* window)
     Descriptor* descriptor = Find(window);
     if (!descriptor)
         return;
-    if (descriptor->fWindow && !descriptor->fEmbedded)
+    if (descriptor->fWindow && !descriptor->fEmbedded) {
         fDisplay->Raise(descriptor->fWindow);
+        // Front and active: a window of ours above the host takes the keys
+        // (a popup leaves them where they are and gets them from there).
+        if (!X11IsPopup(window)) {
+            descriptor->fFocusWanted = true;
+            TakeFocus(descriptor);
+        }
+    }
     MWindowView::Activate(window, true);
 }
 
@@ -554,8 +618,12 @@ void MWindowSystemX11::Deliver(const X11Event& event)
     case X11Event::Exposed: {
         const MRectT<int> area{event.area.left, event.area.top, event.area.right, event.area.bottom};
         Invalidate(window, &area);
+        TakeFocus(descriptor);
         break;
     }
+    case X11Event::Mapped:
+        TakeFocus(descriptor);
+        break;
     case X11Event::Close:
         MEntryPoint("MWindowSystemX11::ProcessEvents", [&] { MWindowView::CloseRequest(window); });
         break;
@@ -610,6 +678,7 @@ void MWindowSystemX11::DeliverMouse(MControl* window, Descriptor* descriptor, co
         fLastPressTime = event.time;
         fLastPressX = event.rootX;
         fLastPressY = event.rootY;
+        fLastInput = descriptor->fWindow;
         // A click takes the keyboard while the plug-in takes keys at all.
         if (!descriptor->fEmbedded || !fWindows || fWindows->IsPluginKeyboardInputEnabled())
             fDisplay->Focus(descriptor->fWindow);
@@ -623,14 +692,26 @@ void MWindowSystemX11::DeliverKey(MControl* window, Descriptor* descriptor, cons
     int32_t hardwareKey = -1;
     X11Display::TranslateKey(event.keysym, event.text, character, hardwareKey);
     const uint8_t state = static_cast<uint8_t>(X11StateBits(event.state) & 0xF0);
-    const MVector2DT<int> point{event.x, event.y};
+    // A menu or modal window of ours above the window takes its keys: a
+    // popup never has the keyboard of its own, and a window manager may
+    // leave it with the window below.
+    MControl* target = window;
+    MVector2DT<int> point{event.x, event.y};
+    if (MControl* blocking = window->GetBlockingModalWindow(); blocking && Find(blocking)) {
+        target = blocking;
+        X11Rect frame;
+        if (const X11WindowId id = GetWindowId(blocking); id && fDisplay->GetScreenFrame(id, frame))
+            point = {event.rootX - frame.left, event.rootY - frame.top};
+    }
+    if (event.kind == X11Event::KeyDown)
+        fLastInput = GetWindowId(target);
     bool taken = false;
     MEntryPoint("MWindowSystemX11::ProcessEvents", [&] {
-        taken = MWindowView::PlatformKey(window, point, event.kind == X11Event::KeyDown ? kMsgKeyDown : kMsgKeyUp,
+        taken = MWindowView::PlatformKey(target, point, event.kind == X11Event::KeyDown ? kMsgKeyDown : kMsgKeyUp,
                                          &character, character ? 1 : 0, hardwareKey, state);
     });
     // What the editor does not take goes on to the host's window.
-    if (!taken && descriptor->fEmbedded && descriptor->fParent && descriptor->fWindow)
+    if (!taken && target == window && descriptor->fEmbedded && descriptor->fParent && descriptor->fWindow)
         fDisplay->ForwardKey(descriptor->fParent, event);
 }
 
@@ -784,6 +865,7 @@ void MWindowSystemX11::ShowNativeMessageBox(const MString& text)
     const X11WindowId alert = fDisplay->CreateFloating(screen.x1 + (screen.x2 - screen.x1 - width) / 2,
                                                        screen.y1 + (screen.y2 - screen.y1 - height) / 2, width, height);
     fDisplay->SetTitle(alert, "Kestrune");
+    fDisplay->SetTopLevelHints(alert, GetTopLevelHints(nullptr, GetAnchor(nullptr)));
     fDisplay->Map(alert);
     fDisplay->Sync();
     if (fAlertShown)

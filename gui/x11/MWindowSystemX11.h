@@ -2,7 +2,8 @@
 // The window system on a Linux display: an editor is a child of the host's
 // X11 window, every other window a top-level window of ours (popups bypass
 // the window manager and grab the pointer, so that a press outside cancels
-// them; modal panels are transient for the window they belong to). Windows
+// them; every other window is a dialog of the window it belongs to, above it
+// with the keyboard, framed by its own caption alone). Windows
 // paint into a software back buffer that is put to the screen, or through
 // their GPU view when the GPU level asks for one and EGL gives it; input goes
 // through the view rules every window system shares.
@@ -116,6 +117,13 @@ private:
     void DeliverMouse(MControl* window, Descriptor* descriptor, const X11Event& event);
     void DeliverKey(MControl* window, Descriptor* descriptor, const X11Event& event);
     void DropFailedWindows();
+    // The window of ours a top-level window belongs to: its owner, else the
+    // one that took the user's last press or key; while that one is hidden
+    // or a popup, the nearest of its owners that shows. Null for none.
+    MControl* GetAnchor(MControl* window);
+    // What the window manager is told of a window (null: the native alert).
+    X11TopLevelHints GetTopLevelHints(MControl* window, MControl* anchor);
+    void TakeFocus(Descriptor* descriptor);
     void Drop(MControl* window, Descriptor* descriptor);
     void MakeNativeWindow(MControl* window, Descriptor* descriptor, X11WindowId parent);
     X11NativeCursor* GetNativeCursor(MCursor* cursor);
@@ -125,6 +133,8 @@ private:
     std::map<X11WindowId, MControl*> fById;
     MRectT<int> fScreenRect{0, 0, -1, -1};
     int32_t fDroppedWindows = 0;
+    // The window that took the user's last press or key.
+    X11WindowId fLastInput = 0;
     // The last press, for double clicks.
     uint32_t fLastButton = 0;
     uint64_t fLastPressTime = 0;

@@ -46,7 +46,10 @@ struct X11Display::Implementation {
     int depth = 0;
     Colormap colormap = 0;
     GC gc = nullptr;
-    Atom wmProtocols = 0, wmDelete = 0, netWorkArea = 0, netWmName = 0, utf8String = 0;
+    Atom wmProtocols = 0, wmDelete = 0, netWorkArea = 0, netWmName = 0, utf8String = 0, wmState = 0;
+    Atom netWmWindowType = 0, netWmState = 0, netWmStateModal = 0, motifWmHints = 0;
+    // _NET_WM_WINDOW_TYPE_NORMAL, _DIALOG, _POPUP_MENU in the order of X11TopLevelHints::Type.
+    Atom netWmWindowTypes[3] = {};
     X11ChannelShifts shifts;
     XIM inputMethod = nullptr;
     std::map<Window, XIC> inputContexts;
@@ -250,6 +253,14 @@ std::shared_ptr<X11Display> X11Display::Get()
     x.netWorkArea = XInternAtom(display, "_NET_WORKAREA", False);
     x.netWmName = XInternAtom(display, "_NET_WM_NAME", False);
     x.utf8String = XInternAtom(display, "UTF8_STRING", False);
+    x.wmState = XInternAtom(display, "WM_STATE", False);
+    x.netWmWindowType = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    x.netWmState = XInternAtom(display, "_NET_WM_STATE", False);
+    x.netWmStateModal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
+    x.motifWmHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    x.netWmWindowTypes[0] = XInternAtom(display, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+    x.netWmWindowTypes[1] = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    x.netWmWindowTypes[2] = XInternAtom(display, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
     x.shifts.redShift = LowestBit(x.visual->red_mask);
     x.shifts.greenShift = LowestBit(x.visual->green_mask);
     x.shifts.blueShift = LowestBit(x.visual->blue_mask);
@@ -345,6 +356,12 @@ X11WindowId X11Display::CreateFloating(int32_t left, int32_t top, int32_t width,
     hints.x = left;
     hints.y = top;
     XSetWMNormalHints(x.display, window, &hints);
+    // The window takes the keyboard when the window manager offers it.
+    XWMHints wmHints{};
+    wmHints.flags = InputHint | StateHint;
+    wmHints.input = True;
+    wmHints.initial_state = NormalState;
+    XSetWMHints(x.display, window, &wmHints);
     return window;
 }
 
@@ -355,10 +372,22 @@ void X11Display::SetOverrideRedirect(X11WindowId window, bool on)
     XChangeWindowAttributes(fImplementation->display, window, CWOverrideRedirect, &attributes);
 }
 
-void X11Display::SetTransientFor(X11WindowId window, X11WindowId owner)
+void X11Display::SetTopLevelHints(X11WindowId window, const X11TopLevelHints& hints)
 {
-    if (owner)
-        XSetTransientForHint(fImplementation->display, window, owner);
+    Implementation& x = *fImplementation;
+    if (hints.transientFor)
+        XSetTransientForHint(x.display, window, hints.transientFor);
+    else
+        XDeleteProperty(x.display, window, XA_WM_TRANSIENT_FOR);
+    const Atom type = x.netWmWindowTypes[int(hints.type)];
+    XChangeProperty(x.display, window, x.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&type), 1);
+    XChangeProperty(x.display, window, x.netWmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&x.netWmStateModal), hints.modal ? 1 : 0);
+    // Motif's hint: flags (2: decorations given), functions, decorations, input mode, status.
+    const long motif[5] = {2, 0, hints.decorated ? 1 : 0, 0, 0};
+    XChangeProperty(x.display, window, x.motifWmHints, x.motifWmHints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(motif), 5);
 }
 
 X11WindowId X11Display::GetTransientFor(X11WindowId window)
@@ -435,6 +464,12 @@ bool X11Display::IsMapped(X11WindowId window)
     return fImplementation->Attributes(window, attributes) && attributes.map_state != IsUnmapped;
 }
 
+bool X11Display::IsOnScreen(X11WindowId window)
+{
+    XWindowAttributes attributes;
+    return fImplementation->Attributes(window, attributes) && attributes.map_state == IsViewable;
+}
+
 bool X11Display::IsOverrideRedirect(X11WindowId window)
 {
     XWindowAttributes attributes;
@@ -445,6 +480,9 @@ X11WindowId X11Display::GetTopLevel(X11WindowId window)
 {
     Implementation& x = *fImplementation;
     Window current = window;
+    // Under a window manager the child of the root is its frame: the client
+    // inside (the highest window with WM_STATE) is what others name.
+    Window client = 0;
     for (int depth = 0; depth < 64 && current; ++depth) {
         Window root = 0, parent = 0;
         Window* children = nullptr;
@@ -452,13 +490,24 @@ X11WindowId X11Display::GetTopLevel(X11WindowId window)
         x.trapping = true;
         x.trapped = 0;
         const Status got = XQueryTree(x.display, current, &root, &parent, &children, &count);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* state = nullptr;
+        const bool managed = got && XGetWindowProperty(x.display, current, x.wmState, 0, 0, False, AnyPropertyType,
+                                                       &type, &format, &items, &remaining, &state) == Success &&
+                             type != 0;
         x.trapping = false;
+        if (state)
+            XFree(state);
         if (children)
             XFree(children);
         if (!got || x.trapped)
             return 0;
+        if (managed)
+            client = current;
         if (parent == root)
-            return current;
+            return client ? client : current;
         current = parent;
     }
     return 0;
@@ -531,6 +580,17 @@ void X11Display::Focus(X11WindowId window)
     XSetInputFocus(x.display, window, RevertToParent, CurrentTime);
     XSync(x.display, False);
     x.trapping = false;
+}
+
+X11WindowId X11Display::GetFocus()
+{
+    Implementation& x = *fImplementation;
+    if (x.lost)
+        return 0;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x.display, &focus, &revert);
+    return focus == x.root || focus == PointerRoot ? 0 : focus;
 }
 
 void X11Display::ForwardKey(X11WindowId target, const X11Event& event)
@@ -837,6 +897,10 @@ bool X11Display::NextEvent(X11Event& event)
     case MappingNotify:
         // Keys read after a keyboard-map change use the new map.
         XRefreshKeyboardMapping(&raw.xmapping);
+        break;
+    case MapNotify:
+        event.kind = X11Event::Mapped;
+        event.window = raw.xmap.window;
         break;
     case DestroyNotify:
         event.kind = X11Event::Destroyed;

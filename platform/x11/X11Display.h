@@ -1,4 +1,4 @@
-// Stands in for the Cocoa window server on Linux: one Xlib connection per process (windows embedded in a host's window, floating and override-redirect windows, image puts through XShm or XPutImage, input events with their keys, font and ARGB cursors, the work area, errors that drop a window instead of ending the process); leaves out drag and drop, the clipboard and input methods beyond Xutf8LookupString.
+// Stands in for the Cocoa window server on Linux: one Xlib connection per process (windows embedded in a host's window, floating and override-redirect windows with what a window manager is told of them (transient owner, type, input and modal hints, decorations), image puts through XShm or XPutImage, input events with their keys, font and ARGB cursors, the work area, errors that drop a window instead of ending the process); leaves out drag and drop, the clipboard and input methods beyond Xutf8LookupString.
 #pragma once
 // No X header here: Xlib's macros (None, Bool, Status) break other code.
 
@@ -31,7 +31,7 @@ enum : uint32_t {
 };
 
 struct X11Event {
-    enum Kind { Other, Press, Release, Motion, KeyDown, KeyUp, Exposed, Configure, Close, FocusGained, FocusLost, Destroyed };
+    enum Kind { Other, Press, Release, Motion, KeyDown, KeyUp, Exposed, Configure, Close, FocusGained, FocusLost, Destroyed, Mapped };
     Kind kind = Other;
     X11WindowId window = 0;
     int32_t x = 0, y = 0;         // window coordinates
@@ -47,6 +47,19 @@ struct X11Event {
 
 // Keysyms the native alert answers.
 enum : uint32_t { kX11KeysymReturn = 0xFF0D, kX11KeysymEscape = 0xFF1B, kX11KeysymPadEnter = 0xFF8D };
+
+// What a window manager is told of a top-level window before it is mapped
+// (the EWMH and ICCCM properties, and Motif's decoration hint).
+struct X11TopLevelHints {
+    enum class Type { Normal, Dialog, PopupMenu };
+    Type type = Type::Normal;
+    // _NET_WM_STATE_MODAL: the window blocks the one it is transient for.
+    bool modal = false;
+    // Off: no frame of the window manager's (the window paints its own caption).
+    bool decorated = true;
+    // WM_TRANSIENT_FOR; 0 for none.
+    X11WindowId transientFor = 0;
+};
 
 // The standard cursors as font cursors.
 enum class X11StandardCursor { Arrow, Crosshair, IBeam, Hand, ClosedHand, LeftRight, UpDown };
@@ -76,7 +89,8 @@ public:
     X11WindowId CreateFloating(int32_t x, int32_t y, int32_t width, int32_t height);
     // Only while unmapped: override-redirect windows bypass the window manager.
     void SetOverrideRedirect(X11WindowId window, bool on);
-    void SetTransientFor(X11WindowId window, X11WindowId owner);
+    // Only while unmapped (a window manager reads them when the window maps).
+    void SetTopLevelHints(X11WindowId window, const X11TopLevelHints& hints);
     // 0 for none.
     X11WindowId GetTransientFor(X11WindowId window);
     void SetTitle(X11WindowId window, const std::string& utf8);
@@ -90,8 +104,11 @@ public:
     // The window's frame in screen coordinates.
     bool GetScreenFrame(X11WindowId window, X11Rect& frame);
     bool IsMapped(X11WindowId window);
+    // Mapped, and so are its ancestors (a window manager's frame included).
+    bool IsOnScreen(X11WindowId window);
     bool IsOverrideRedirect(X11WindowId window);
-    // The top-level window that holds the window (the child of the root).
+    // The top-level client window that holds the window: the one a window
+    // manager manages (it carries WM_STATE), else the child of the root.
     X11WindowId GetTopLevel(X11WindowId window);
 
     // Puts the area of a picture of 32-bit words (red in the low byte) at the
@@ -103,6 +120,8 @@ public:
 
     // The keyboard focus (ignored when the window is not viewable).
     void Focus(X11WindowId window);
+    // The window that has the keyboard focus; 0 for none or the root.
+    X11WindowId GetFocus();
     // Sends a key event on to another window (the host's).
     void ForwardKey(X11WindowId target, const X11Event& event);
 

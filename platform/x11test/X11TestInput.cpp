@@ -78,3 +78,15 @@ void X11TestInput::DestroyWindow(unsigned long window)
     XDestroyWindow(X11TestDisplay(fDisplay), window);
     XSync(X11TestDisplay(fDisplay), False);
 }
+
+void X11TestInput::Frame(unsigned long client, unsigned long frame)
+{
+    Display* display = X11TestDisplay(fDisplay);
+    XReparentWindow(display, client, frame, 0, 0);
+    const Atom state = XInternAtom(display, "WM_STATE", False);
+    // NormalState (1), no icon window.
+    const long normal[2] = {1, 0};
+    XChangeProperty(display, client, state, state, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(normal),
+                    2);
+    XSync(display, False);
+}

@@ -21,6 +21,9 @@ public:
     void SendClose(unsigned long window);
     // Destroys a window behind the back of whoever made it.
     void DestroyWindow(unsigned long window);
+    // What a reparenting window manager does with a top-level window: puts
+    // it into a frame of its own and marks it managed (WM_STATE).
+    void Frame(unsigned long client, unsigned long frame);
 
 private:
     X11Display& fDisplay;

@@ -40,7 +40,8 @@ public:
         }
     }
 
-    X11TestHost() : fDisplay(XOpenDisplay(nullptr))
+    // name: the display's (":N"); null for $DISPLAY.
+    explicit X11TestHost(const char* name = nullptr) : fDisplay(XOpenDisplay(name))
     {
         // A host's errors are its own business: a read of a window that is
         // gone answers nothing instead of ending the test. A host sets its
@@ -227,21 +228,9 @@ public:
 
     void RaiseTopLevel(Window window)
     {
-        const Window root = DefaultRootWindow(fDisplay);
-        for (int depth = 0; depth < 16 && window != 0; ++depth) {
-            Window itsRoot = 0, parent = 0;
-            Window* children = nullptr;
-            unsigned count = 0;
-            if (XQueryTree(fDisplay, window, &itsRoot, &parent, &children, &count) == 0)
-                return;
-            if (children)
-                XFree(children);
-            if (parent == root) {
-                XRaiseWindow(fDisplay, window);
-                XSync(fDisplay, False);
-                return;
-            }
-            window = parent;
+        if (const Window top = TopLevelOf(window)) {
+            XRaiseWindow(fDisplay, top);
+            XSync(fDisplay, False);
         }
     }
 
@@ -291,6 +280,77 @@ public:
         return XGetTransientForHint(fDisplay, window, &owner) != 0 ? owner : 0;
     }
 
+    // The names of the atoms a property of the window lists (a window
+    // type, a state).
+    std::vector<std::string> AtomNames(Window window, const char* property)
+    {
+        std::vector<std::string> names;
+        for (const long atom : Longs(window, property))
+            if (char* name = XGetAtomName(fDisplay, Atom(atom))) {
+                names.emplace_back(name);
+                XFree(name);
+            }
+        return names;
+    }
+
+    // The 32-bit values of a property of the window (empty for none).
+    std::vector<long> Longs(Window window, const char* property)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        std::vector<long> values;
+        if (XGetWindowProperty(fDisplay, window, XInternAtom(fDisplay, property, False), 0, 64, False,
+                               AnyPropertyType, &type, &format, &count, &remaining, &data) == Success &&
+            data != nullptr && format == 32) {
+            const long* longs = reinterpret_cast<const long*>(data);
+            values.assign(longs, longs + count);
+        }
+        if (data)
+            XFree(data);
+        return values;
+    }
+
+    // Whether WM_HINTS ask for the keyboard (the window manager gives it).
+    bool AsksForInput(Window window)
+    {
+        XWMHints* hints = XGetWMHints(fDisplay, window);
+        const bool asks = hints != nullptr && (hints->flags & InputHint) && hints->input;
+        if (hints)
+            XFree(hints);
+        return asks;
+    }
+
+    // The child of the root that holds the window: a window manager's
+    // frame, or the window itself.
+    Window TopLevelOf(Window window)
+    {
+        const Window root = DefaultRootWindow(fDisplay);
+        for (int depth = 0; depth < 16 && window != 0; ++depth) {
+            Window itsRoot = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(fDisplay, window, &itsRoot, &parent, &children, &count) == 0)
+                return 0;
+            if (children)
+                XFree(children);
+            if (parent == root)
+                return window;
+            window = parent;
+        }
+        return 0;
+    }
+
+    // Where the window's top-level window stands in the stacking order
+    // (0 the lowest); -1 when it is not there.
+    int StackingPlace(Window window)
+    {
+        const std::vector<Window> order = Children(DefaultRootWindow(fDisplay));
+        const auto found = std::find(order.begin(), order.end(), TopLevelOf(window));
+        return found == order.end() ? -1 : int(found - order.begin());
+    }
+
     // The user: whether the server takes XTest input at all.
     bool HasUser()
     {
@@ -302,6 +362,19 @@ public:
     void Click(Window window, int x, int y, unsigned button = 1)
     {
         MovePointer(window, x, y);
+        PressButton(button);
+    }
+
+    // A click at a point of the screen.
+    void ClickAt(int rootX, int rootY)
+    {
+        XTestFakeMotionEvent(fDisplay, DefaultScreen(fDisplay), rootX, rootY, CurrentTime);
+        PressButton(1);
+    }
+
+    // The button pressed and released where the pointer is.
+    void PressButton(unsigned button)
+    {
         XTestFakeButtonEvent(fDisplay, button, True, CurrentTime);
         XTestFakeButtonEvent(fDisplay, button, False, CurrentTime);
         XSync(fDisplay, False);
@@ -347,10 +420,26 @@ public:
     void Type(Window window, KeySym keysym)
     {
         XSetInputFocus(fDisplay, window, RevertToParent, CurrentTime);
+        PressKey(keysym);
+    }
+
+    // A key typed where the keyboard focus is now.
+    void PressKey(KeySym keysym)
+    {
         const KeyCode code = XKeysymToKeycode(fDisplay, keysym);
         XTestFakeKeyEvent(fDisplay, code, True, CurrentTime);
         XTestFakeKeyEvent(fDisplay, code, False, CurrentTime);
         XSync(fDisplay, False);
+    }
+
+    // The window that has the keyboard focus (0 for none, 1 for the
+    // window under the pointer).
+    Window Focus()
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(fDisplay, &focus, &revert);
+        return focus;
     }
 
     // Calls step (the host's idle) every 25 ms until done answers true or

@@ -9,6 +9,7 @@
 #include "gui/MControl.h"
 #include "gui/MGUIMessage.h"
 #include "platform/carbon/EventLoop.h"
+#include "tests/gui/ModalScript.h"
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
 #include "values/MGUIEnumerations.h"
@@ -96,6 +97,38 @@ TEST(WindowModal, OwnerArgumentsNullAndKeep)
         EXPECT_EQ(dialog.GetOwnerWindow(), c.ownerAfter);
         EXPECT_EQ(owner.GetOwnedWindowCount(), c.ownerAfter ? 1 : 0);
     }
+}
+
+// A box its caller gave no owner blocks every other window while it runs,
+// as a run for the whole application does, but not a window it owns; of
+// two such runs, the newer blocks the older.
+TEST(WindowModal, ARunWithoutAnOwnerBlocksEveryWindowButItsOwn)
+{
+    gui_test::TestWindows test;
+    MControl editor(nullptr, "editor"), box(nullptr, "box"), boxPanel(nullptr, "panel"), inner(nullptr, "inner");
+    MakeWindow(editor, nullptr);
+    MakeWindow(box, nullptr);
+    MakeWindow(boxPanel, &box);
+    MakeWindow(inner, nullptr);
+    editor.Show();
+    bool nestedRan = false;
+    gui_test::DuringModalRun during([&] {
+        EXPECT_EQ(editor.GetBlockingModalWindow(), &box);
+        EXPECT_EQ(box.GetBlockingModalWindow(), nullptr);
+        boxPanel.Show();
+        EXPECT_EQ(boxPanel.GetBlockingModalWindow(), nullptr);
+        gui_test::DuringModalRun nested([&] {
+            EXPECT_EQ(editor.GetBlockingModalWindow(), &inner);
+            EXPECT_EQ(box.GetBlockingModalWindow(), &inner);
+            EXPECT_EQ(inner.GetBlockingModalWindow(), nullptr);
+        });
+        inner.ShowModal(nullptr);
+        nestedRan = nested.HasRun();
+    });
+    box.ShowModal(nullptr);
+    EXPECT_TRUE(during.HasRun());
+    EXPECT_TRUE(nestedRan);
+    EXPECT_EQ(editor.GetBlockingModalWindow(), nullptr) << "the run is over";
 }
 
 TEST(WindowModal, OwnedWindowsFollowTheirOwner)

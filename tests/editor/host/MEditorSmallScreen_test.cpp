@@ -27,6 +27,7 @@
 #include "graphics/MBitmap.h"
 #include "platform/vst2/Vst2ABI.h"
 #include "tests/support/PngInMemory.h"
+#include "tests/editor/host/OwnDisplay.h"
 #include "tests/support/gui/TestWindows.h"
 
 // Xlib's macros come after every framework header.
@@ -210,50 +211,6 @@ void ReadTheEditorOnTheDisplay()
     SmallScreenDispatch(effect, Vst2::effEditClose);
     SmallScreenDispatch(effect, Vst2::effClose);
 }
-
-// An Xvfb of the given size on a free display number, ended with the object.
-class OwnDisplay {
-public:
-    OwnDisplay(int width, int height)
-    {
-        int numberPipe[2];
-        if (pipe(numberPipe) != 0)
-            return;
-        const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        fServer = fork();
-        if (fServer == 0) {
-            dup2(numberPipe[1], 3);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", size.c_str(),
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(numberPipe[1]);
-        // Xvfb writes the number once it takes connections.
-        char buffer[32] = {};
-        const ssize_t n = fServer > 0 ? read(numberPipe[0], buffer, sizeof buffer - 1) : 0;
-        close(numberPipe[0]);
-        for (ssize_t i = 0; i < n && buffer[i] >= '0' && buffer[i] <= '9'; ++i)
-            fNumber += buffer[i];
-    }
-    ~OwnDisplay()
-    {
-        if (fServer > 0) {
-            kill(fServer, SIGTERM);
-            waitpid(fServer, nullptr, 0);
-        }
-    }
-    OwnDisplay(const OwnDisplay&) = delete;
-    OwnDisplay& operator=(const OwnDisplay&) = delete;
-
-    // ":N", empty when the server did not start.
-    std::string Name() const { return fNumber.empty() ? std::string() : ":" + fNumber; }
-
-private:
-    pid_t fServer = -1;
-    std::string fNumber;
-};
 
 TEST(EditorOnASmallScreen, TesseractReadsTheTitleLabelsAndValues)
 {

@@ -38,6 +38,7 @@
 #include "tools/host/MKestruneState.h"
 // X11 last: its macros break framework headers.
 #include "tests/formats/AnalyseOnDisplay.h"
+#include "tests/formats/EscapeInEditor.h"
 #include "tests/formats/X11TestHost.h"
 
 using namespace Vst2;
@@ -210,6 +211,18 @@ protected:
         return children[0];
     }
 
+    // A new effect idled by the host, its editor open and painted; the
+    // editor's window, 0 when that fails.
+    Window OpenIdledAndSettled(AEffect*& effect)
+    {
+        hostIdles = true;
+        effect = Create();
+        if (effect == nullptr)
+            return 0;
+        const Window window = Open(effect);
+        return window != 0 && !display.Settled(window, Idle(effect)).empty() ? window : 0;
+    }
+
     // The body once for a host that idles the editor every 25 ms and once
     // for one that never does, each time with an effect of its own.
     void ForBothHosts(const std::function<void(AEffect*)>& body)
@@ -367,12 +380,9 @@ TEST_F(VSTEditorHost, AMenuBypassesTheWindowManagerAndAnOutsideClickCancelsIt)
 {
     if (!display.HasUser())
         GTEST_SKIP() << "no XTest on the display";
-    hostIdles = true;
-    AEffect* effect = Create();
-    ASSERT_NE(effect, nullptr);
-    const Window window = Open(effect);
+    AEffect* effect = nullptr;
+    const Window window = OpenIdledAndSettled(effect);
     ASSERT_NE(window, 0u);
-    ASSERT_FALSE(display.Settled(window, Idle(effect)).empty());
     void* data = nullptr;
     const VstIntPtr size = effect->dispatcher(effect, effGetChunk, 0, 0, &data, 0.0f);
     const std::string before(static_cast<const char*>(data), size_t(size));
@@ -398,12 +408,9 @@ TEST_F(VSTEditorHost, TheCaptionButtonsPopUpTheSettingsAndContactMenus)
 {
     if (!display.HasUser())
         GTEST_SKIP() << "no XTest on the display";
-    hostIdles = true;
-    AEffect* effect = Create();
-    ASSERT_NE(effect, nullptr);
-    const Window window = Open(effect);
+    AEffect* effect = nullptr;
+    const Window window = OpenIdledAndSettled(effect);
     ASSERT_NE(window, 0u);
-    ASSERT_FALSE(display.Settled(window, Idle(effect)).empty());
     const std::vector<Window> topLevels = display.MappedTopLevels();
     for (const char* button : {"Button7", "Button8"}) {
         SCOPED_TRACE(button);
@@ -480,6 +487,26 @@ TEST_F(VSTEditorHost, AnalyseShowsItsProgressAndThenTheWholeMessage)
     const std::vector<Window> topLevels = display.MappedTopLevels();
     ClickControl(window, "Analyse");
     ExpectAnalyseShownOnDisplay(display, rendered, topLevels, fParentOf[effect], "vst2");
+    VSTEditorDispatch(effect, effEditClose);
+}
+
+// Escape after a click on a label leaves the editor in the host's window,
+// goes on to the host, and the editor takes the next click.
+TEST_F(VSTEditorHost, EscapeLeavesTheEditorInTheHost)
+{
+    if (!display.HasUser())
+        GTEST_SKIP() << "no XTest on the display";
+    AEffect* effect = nullptr;
+    const Window window = OpenIdledAndSettled(effect);
+    ASSERT_NE(window, 0u);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(reference.Centre("LatencyLabel", x, y));
+    ExpectEscapeKeepsTheEditor(display, fParentOf[effect], window, {x, y}, Idle(effect), [&] {
+        ClickControl(window, "MainTrack");
+        const bool acted = X11TestHost::WaitFor([&] { return StateKey(effect, "MainTrack") == 1; }, Idle(effect));
+        ClickControl(window, "MainTrack");
+        return acted && X11TestHost::WaitFor([&] { return StateKey(effect, "MainTrack") == 0; }, Idle(effect));
+    });
     VSTEditorDispatch(effect, effEditClose);
 }
 

@@ -36,6 +36,7 @@
 #include "tests/support/ScopedEnvironment.h"
 // X11 last: its macros break framework headers.
 #include "tests/formats/AnalyseOnDisplay.h"
+#include "tests/formats/EscapeInEditor.h"
 #include "tests/formats/X11TestHost.h"
 
 using namespace Vst3;
@@ -377,6 +378,31 @@ TEST_F(Vst3EditorHost, AMenuCancelledByAnOutsideClickAndAMessageBoxEndedByReturn
     X11TestHost::WaitFor([] { return false; }, Turn(&loop), std::chrono::milliseconds(500));
     user.join();
     EXPECT_TRUE(ended);
+    instance.view->removed();
+}
+
+// Escape after a click on a label leaves the view in the host's window,
+// goes on to the host, and the view takes the next edit.
+TEST_F(Vst3EditorHost, EscapeLeavesTheViewInTheHost)
+{
+    if (!display.HasUser())
+        GTEST_SKIP() << "no XTest on the display";
+    RunLoop loop;
+    Vst3EditorInstance instance(&loop, nullptr);
+    const Window window = AttachSettled(instance, loop);
+    ASSERT_NE(window, 0u);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(reference.Centre("LatencyLabel", x, y));
+    ExpectEscapeKeepsTheEditor(display, instance.parent, window, {x, y}, Turn(&loop), [&] {
+        const size_t edits = instance.handler.values.size();
+        const double before = instance.controller->getParamNormalized(kVst3EditorDelayID);
+        ClickControl(window, "Delay", 4);
+        const bool acted =
+            X11TestHost::WaitFor([&] { return instance.handler.values.size() > edits; }, Turn(&loop));
+        // The step back: the instance ends as it began.
+        ClickControl(window, "Delay", 5);
+        return acted && X11TestHost::WaitFor([&] { return instance.handler.values.back() == before; }, Turn(&loop));
+    });
     instance.view->removed();
 }
 

@@ -399,6 +399,42 @@ TEST(X11WindowSystem, PopupBypassesTheWindowManagerAndAnOutsidePressCancelsIt)
     }
 }
 
+// Under a reparenting window manager the child of the root is its frame: a
+// window of ours is transient for the client inside it (the host's own
+// window, which the window manager knows), whether the editor owns it or
+// it has no owner and the user last pressed in the editor.
+TEST(X11WindowSystem, AWindowIsTransientForTheHostsWindowInsideAWindowManagersFrame)
+{
+    X11_SETUP_OR_SKIP(s);
+    X11TestInput input(s.system->GetDisplay());
+    if (!input.IsAvailable())
+        GTEST_SKIP() << "the display has no XTest extension";
+    X11Display& display = s.system->GetDisplay();
+    const X11WindowId frame = display.CreateFloating(40, 40, 200, 150);
+    display.Map(frame);
+    input.Frame(s.host, frame);
+    gui_test::FilledControl editor(nullptr, "editor", {20, 120, 40, 255});
+    s.Embed(editor, {60, 40});
+    const X11Rect at = s.ScreenFrame(editor);
+    input.MoveTo(at.left + 5, at.top + 5);
+    X11Click(input, 1);
+    s.Settle();
+    for (const bool owned : {true, false}) {
+        SCOPED_TRACE(owned ? "owned by the editor" : "without an owner");
+        gui_test::FilledControl panel(nullptr, "panel", {9, 9, 9, 255});
+        panel.InitAsWindow(owned ? &editor : nullptr, "Panel", 0, {300, 100}, {90, 50}, false);
+        panel.SetFlag(MControlFlag::AutoSaveState, false);
+        panel.PrepareWindowForDisplay();
+        panel.Show();
+        s.Settle();
+        EXPECT_EQ(display.GetTransientFor(s.system->GetWindowId(&panel)), s.host);
+        panel.HideWindow();
+        s.Settle();
+    }
+    display.Reparent(s.host, display.GetRoot());
+    display.Destroy(frame);
+}
+
 TEST(X11WindowSystem, RunModalOnAnEmbeddedWindowThrowsInsteadOfBlockingTheHost)
 {
     X11_SETUP_OR_SKIP(s);
