@@ -8,6 +8,10 @@
 // defines the replacement functions.
 
 #include <dlfcn.h>
+// Every declaration of realloc comes before ours: g++ takes ours without
+// glibc's exception specification only after them, and a batch of sources
+// may include <malloc.h> later.
+#include <malloc.h>
 
 #include <atomic>
 #include <cstdlib>
