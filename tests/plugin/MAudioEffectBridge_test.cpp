@@ -342,7 +342,6 @@ TEST_F(Bridge, DefaultSettingsUnpackingToAGibibyteAreRefusedWithinTheBound)
     EXPECT_EQ(plugin->fDefaultSettingsLoaded, 0);
     EXPECT_EQ(Saved(*plugin), Saved(*Make())) << "the defaults, as without default settings";
     EXPECT_LE(growth, MXMLItem::kMaximumDocumentBytes + (int64_t(16) << 20));
-    fprintf(stderr, "GROWTH %lld\n", (long long)growth);
 }
 
 // Only the screen width the window manager reports, never anything else.
