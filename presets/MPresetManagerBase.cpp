@@ -268,7 +268,8 @@ void MPresetManagerBase::ReloadFromFile()
     std::unique_ptr<MXMLItem> fresh;
     MString movedTo;
     MString message;
-    switch (ReadPresetsFile(path, fresh, movedTo, message)) {
+    const MPresetsFileRead read = ReadPresetsFile(path, fresh, movedTo, message);
+    switch (read) {
     case MPresetsFileRead::kLoaded: {
         fFileUnreadable = false;
         fUnsavedChange = false;
@@ -344,6 +345,10 @@ void MPresetManagerBase::ReloadFromFile()
     if (!fFileUnreadable)
         fToldUnreadable = MPresetsFileStamp();
     UpdatePresetsFileTime();
+    // No state of the file was read: the next look reads it again, however
+    // it stands then.
+    if (read == MPresetsFileRead::kChanged)
+        fStamp = MPresetsFileStamp();
 }
 
 void MPresetManagerBase::UpdatePresetsFileTime()
