@@ -325,6 +325,7 @@ TEST_F(Bridge, DefaultSettingsWrittenAndLoadedByNewInstances)
 // the creation took over a gigabyte and seconds.
 TEST_F(Bridge, DefaultSettingsUnpackingToAGibibyteAreRefusedWithinTheBound)
 {
+    const std::string defaults = Saved(*Make());
     const std::string bomb = compression_bomb::Zeros(1024);
     ASSERT_FALSE(bomb.empty());
     MXMLItem configuration;
@@ -340,7 +341,7 @@ TEST_F(Bridge, DefaultSettingsUnpackingToAGibibyteAreRefusedWithinTheBound)
         GTEST_SKIP() << "the system keeps no resident-memory peak that can be set back";
     ASSERT_NE(plugin, nullptr);
     EXPECT_EQ(plugin->fDefaultSettingsLoaded, 0);
-    EXPECT_EQ(Saved(*plugin), Saved(*Make())) << "the defaults, as without default settings";
+    EXPECT_EQ(Saved(*plugin), defaults) << "the defaults, as without default settings";
     EXPECT_LE(growth, MXMLItem::kMaximumDocumentBytes + (int64_t(16) << 20));
 }
 
