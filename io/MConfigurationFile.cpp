@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace {
@@ -23,6 +24,44 @@ void Empty(MXMLItem& item)
 {
     item.Clear();
     item.name.Clear();
+}
+
+// The kept file before the first free number (the one the next file kept
+// takes), or empty.
+MString LastKept(const MString& path)
+{
+    MString last;
+    for (int32_t n = 1; n < 1000; ++n) {
+        MString candidate = path;
+        candidate += MString::Format(".damaged-%d", n);
+        if (!MFile::Exists(candidate))
+            break;
+        last = candidate;
+    }
+    return last;
+}
+
+// The bytes of a file; false when it does not read.
+bool ReadBytes(const MString& path, std::string& bytes)
+{
+    try {
+        MFileStream file(path, MFileStream::kRead);
+        bytes.resize(size_t(file.GetSize()));
+        return file.Read(bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
+    } catch (const MException&) {
+        return false;
+    }
+}
+
+// Compared up to a mebibyte, far above any configuration of ours: a larger
+// file is kept again rather than read whole twice.
+bool SameBytes(const MString& a, const MString& b)
+{
+    const int64_t size = MFile::GetFileSize(a);
+    if (size < 0 || size > (int64_t(1) << 20) || size != MFile::GetFileSize(b))
+        return false;
+    std::string first, second;
+    return ReadBytes(a, first) && ReadBytes(b, second) && first == second;
 }
 
 }  // namespace
@@ -51,10 +90,22 @@ MConfigurationRead ReadConfigurationFile(const MString& path, MXMLItem& item)
     file.reset();
     Empty(item);
     MKeptConfigurationFile kept{path, MString(), message};
+    const MString last = LastKept(path);
     try {
         kept.movedTo = MFile::KeepAsDamaged(path);
     } catch (const MException&) {
         return MConfigurationRead::kUnreadable;
+    }
+    // The same bytes kept before (a damaged machine-wide file, copied anew
+    // whenever the user's file is missing): the copy goes and is not told
+    // again, so that reading never fills the folder. What was moved is
+    // compared, never the path, so a file saved meanwhile is never lost.
+    if (!last.IsEmpty() && SameBytes(last, kept.movedTo)) {
+        try {
+            MFile::DeleteFile(kept.movedTo);
+            return MConfigurationRead::kKeptAside;
+        } catch (const MException&) {
+        }
     }
     std::lock_guard<std::mutex> guard(gKeptLock);
     gKept.push_back(std::move(kept));

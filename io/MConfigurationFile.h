@@ -17,7 +17,8 @@ enum class MConfigurationRead {
     kMissing,   // no file: the item is empty
     kLoaded,    // the item holds the file
     kKeptAside, // the reader refused it (damaged, cut short, empty, too large):
-                // kept as "<file>.damaged-<n>" and told; the item is empty
+                // kept as "<file>.damaged-<n>" and told (not again when the
+                // last kept file holds the same bytes); the item is empty
     kUnreadable // it does not open, or could not be kept aside: left where it
                 // is, never to be written over; the item is empty
 };

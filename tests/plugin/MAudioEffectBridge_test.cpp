@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -33,6 +34,19 @@ std::string XMLText(const MXMLItem& item)
     std::string bytes(static_cast<size_t>(stream.GetSize()), '\0');
     stream.Seek(0, MStream::kFromStart);
     stream.Read(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return bytes;
+}
+
+// A file's bytes; empty when there is none.
+std::string BridgeFileBytes(const std::string& name)
+{
+    std::string bytes;
+    if (FILE* file = fopen(name.c_str(), "rb")) {
+        char block[256];
+        for (size_t got; (got = fread(block, 1, sizeof block, file)) > 0;)
+            bytes.append(block, got);
+        fclose(file);
+    }
     return bytes;
 }
 
@@ -415,16 +429,6 @@ TEST_F(Bridge, UnreadableConfigurationIsNeverOverwritten)
 {
     const MString path = MAudioEffectPluginToAudioPluginAdapter::GetGlobalConfigurationPath();
     const std::string kept = Text(path) + ".damaged-1";
-    auto readAll = [](const std::string& name) {
-        std::string bytes;
-        if (FILE* file = fopen(name.c_str(), "rb")) {
-            char block[256];
-            for (size_t got; (got = fread(block, 1, sizeof block, file)) > 0;)
-                bytes.append(block, got);
-            fclose(file);
-        }
-        return bytes;
-    };
     TakeKeptConfigurationFiles();
     const std::string damaged = std::string("\x01\x02 no markup here", 18);
     FILE* file = fopen(Text(path).c_str(), "wb");
@@ -434,12 +438,12 @@ TEST_F(Bridge, UnreadableConfigurationIsNeverOverwritten)
     {
         auto plugin = Make();
         EXPECT_EQ(plugin->fDefaultSettingsLoaded, 0);
-        EXPECT_EQ(readAll(kept), damaged);
+        EXPECT_EQ(BridgeFileBytes(kept), damaged);
         plugin->SetParameter(0, 0, 0.75);
         plugin->SetDefaultSettingsToCurrent();
         plugin->SetDefaultEditorSize(MEditorSize{640, 480});
     }
-    EXPECT_EQ(readAll(kept), damaged) << "the kept file is never written";
+    EXPECT_EQ(BridgeFileBytes(kept), damaged) << "the kept file is never written";
     auto fresh = Make();
     EXPECT_EQ(fresh->fDefaultSettingsLoaded, 1);
     EXPECT_EQ(fresh->GetDefaultEditorSize().width, 640);
@@ -463,6 +467,33 @@ TEST_F(Bridge, UnreadableConfigurationIsNeverOverwritten)
     ASSERT_EQ(::stat(Text(path).c_str(), &status), 0);
     EXPECT_TRUE(S_ISDIR(status.st_mode));
     EXPECT_TRUE(TakeKeptConfigurationFiles().empty()) << "nothing was kept aside";
+}
+
+// A damaged machine-wide configuration is copied anew whenever the user's
+// file is missing: it is kept aside and told once, and the reads after that
+// find the same bytes kept and leave no further copy; the machine-wide file
+// is only read, and a change writes the user's own file.
+TEST_F(Bridge, ADamagedMachineWideConfigurationIsKeptOnce)
+{
+    TakeKeptConfigurationFiles();
+    const std::string machine =
+        Text(MModule::GetDataPath_File_Global(nullptr, MString("MPluginConfiguration.xml"), false));
+    std::filesystem::create_directories(std::filesystem::path(machine).parent_path());
+    const std::string damaged = "<Configuration Surround=\"1\" = />";
+    FILE* file = fopen(machine.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fwrite(damaged.data(), 1, damaged.size(), file);
+    fclose(file);
+    for (int read = 0; read < 3; ++read)
+        EXPECT_FALSE(MAudioEffectPluginToAudioPluginAdapter::GetSurroundMode()) << read;
+    const std::string user = Text(MAudioEffectPluginToAudioPluginAdapter::GetConfigurationPath());
+    EXPECT_EQ(BridgeFileBytes(user + ".damaged-1"), damaged);
+    EXPECT_FALSE(std::filesystem::exists(user + ".damaged-2"));
+    EXPECT_EQ(TakeKeptConfigurationFiles().size(), 1u);
+    EXPECT_EQ(BridgeFileBytes(machine), damaged);
+    MAudioEffectPluginToAudioPluginAdapter::SetSurroundMode(true);
+    EXPECT_TRUE(MAudioEffectPluginToAudioPluginAdapter::GetSurroundMode());
+    EXPECT_TRUE(TakeKeptConfigurationFiles().empty());
 }
 
 TEST_F(Bridge, FailedEffectLoadFailsCreationAndGivesTheCountBack)
