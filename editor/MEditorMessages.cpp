@@ -3,8 +3,11 @@
 #include "core/MStringFormatter.h"
 #include "core/MTranslate.h"
 #include "gui/MMessageBoxes.h"
+#include "io/MConfigurationFile.h"
 #include "io/MFile.h"
 #include "values/MContent.h"
+
+#include <vector>
 
 void MEditorMessages::ShowInformation(const MString& text)
 {
@@ -25,4 +28,11 @@ void MEditorMessages::Open(const MString& address)
 {
     if (!MFile::OpenURL(address))
         ShowError(MStringFormatter::Format(MTranslateMessage(MString("Could not open \"{0}\".")), address));
+}
+
+void MEditorMessages::TellKeptConfigurationFiles()
+{
+    const std::vector<MKeptConfigurationFile> kept = TakeKeptConfigurationFiles();
+    if (!kept.empty())
+        ShowError(DescribeKeptConfigurationFiles(kept));
 }

@@ -21,6 +21,9 @@ protected:
     virtual bool Ask(const MString& question, bool yesIsDefault = true);
     // Gives the address to the browser; an error box when nothing took it.
     virtual void Open(const MString& address);
+    // One error box naming the configuration files kept aside as damaged
+    // that nobody has told yet; nothing when there are none.
+    void TellKeptConfigurationFiles();
 
 private:
     MControl* fMessageParent = nullptr;

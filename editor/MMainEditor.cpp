@@ -126,6 +126,7 @@ public:
 MMainEditor::MMainEditor(MAudioEffectPluginToAudioPluginAdapter& plugin, MEditorWindow& window)
     : fPlugin(plugin), fWindow(window)
 {
+    fTellKeptFilesEvent.AddHandler(this, &MMainEditor::OnTellKeptFiles);
 }
 
 MMainEditor::~MMainEditor()
@@ -167,6 +168,14 @@ void MMainEditor::Create()
             MVantrelEditorCompanion::Of(*maker).OnEditorBuilt();
     });
     fWindow.SetLaidOut(laidOut);
+    // Not from inside the build: a box runs a modal loop of its own.
+    fTellKeptFilesEvent.PostIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
+}
+
+void MMainEditor::OnTellKeptFiles(MOnNotifyParams*)
+{
+    SetMessageParent(&fWindow.GetRoot());
+    MEntryPoint("MMainEditor::OnTellKeptFiles", [&] { TellKeptConfigurationFiles(); });
 }
 
 MControl* MMainEditor::CreateSidePanels(MControl* area)

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/MEvent.h"
+#include "editor/MEditorMessages.h"
 
 class MAudioEffectPluginToAudioPluginAdapter;
 class MCaptionButton;
@@ -22,7 +23,7 @@ class MEditorToolbar;
 class MModulationPanels;
 class MUserControls;
 
-class MMainEditor : public MEventTarget {
+class MMainEditor : public MEventTarget, public MEditorMessages {
 public:
     MMainEditor(MAudioEffectPluginToAudioPluginAdapter& plugin, MEditorWindow& window);
     ~MMainEditor() override;
@@ -54,6 +55,10 @@ private:
     void OnBypassClicked(MOnItemParams<MCaptionButton*>* params);
     void OnExampleClicked(MOnItemParams<MCaptionButton*>* params);
     void OnPanicClicked(MOnItemParams<MCaptionButton*>* params);
+    // Once the editor shows: the configuration files found damaged (by this
+    // build or before it, with no editor to tell) are told over it.
+    void OnTellKeptFiles(MOnNotifyParams* params);
+    MEvent<MOnNotifyParams, MHandlerNoAdditionals> fTellKeptFilesEvent;
 
     MAudioEffectPluginToAudioPluginAdapter& fPlugin;
     MEditorWindow& fWindow;

@@ -9,7 +9,6 @@
 #include "gui/controls/MCheckBox.h"
 #include "gui/controls/MStatic.h"
 #include "io/MModule.h"
-#include "io/MXMLItem.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "presets/MPresetExchange.h"
 #include "presets/MPresetManagerBase.h"
@@ -25,14 +24,6 @@ MCheckBox* MakeSettingsBox(MControl* parent, const char* id, const char* caption
     box->SetChecked(on ? 1 : 0);
     box->SetHelp(MModule::LoadDocumentation(MGetModule(), MString(help)));
     return box;
-}
-
-void WriteConfigurationSwitch(const char* name, bool on)
-{
-    MXMLItem configuration;
-    MAudioEffectPluginToAudioPluginAdapter::LoadConfiguration(configuration);
-    configuration.SetAttribute(MString(name), on ? 1 : 0);
-    MAudioEffectPluginToAudioPluginAdapter::SaveConfiguration(configuration);
 }
 
 }  // namespace
@@ -96,12 +87,24 @@ MString MPluginSettingsWindow::GetExchangeAddress() const
     return MString("http://") + fExchangeHost + MString(kExchangePath);
 }
 
+void MPluginSettingsWindow::WriteSetting(const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const MException& exception) {
+        ShowError(exception.GetMessage());
+    }
+    TellKeptConfigurationFiles();
+}
+
 void MPluginSettingsWindow::OnOnlinePresetExchange(MOnNotifyParams*)
 {
     const bool on = fExchange->GetState() == 1;
-    WriteConfigurationSwitch("OnlinePresetExchange", on);
-    if (fPresets)
-        fPresets->SetExchangeAddress(on ? GetExchangeAddress() : MString());
+    WriteSetting([&] {
+        MAudioEffectPluginToAudioPluginAdapter::WriteConfigurationSwitch("OnlinePresetExchange", on ? 1 : 0);
+        if (fPresets)
+            fPresets->SetExchangeAddress(on ? GetExchangeAddress() : MString());
+    });
 }
 
 void MPluginSettingsWindow::OnExchangeNow(MOnClickParams*)
@@ -123,7 +126,7 @@ void MPluginSettingsWindow::OnExchangeNow(MOnClickParams*)
 
 void MPluginSettingsWindow::OnShowConfirmations(MOnNotifyParams*)
 {
-    MAudioEffectPluginToAudioPluginAdapter::SetConfirmationEnabled(fConfirmations->GetState() == 1);
+    WriteSetting([&] { MAudioEffectPluginToAudioPluginAdapter::SetConfirmationEnabled(fConfirmations->GetState() == 1); });
 }
 
 void MPluginSettingsWindow::OnSampleAccurateEvents(MOnNotifyParams*)
@@ -134,5 +137,5 @@ void MPluginSettingsWindow::OnSampleAccurateEvents(MOnNotifyParams*)
 void MPluginSettingsWindow::OnTabletMode(MOnNotifyParams*)
 {
     MAudioEffectPluginToAudioPluginAdapter::TabletMode() = fTablet->GetState() == 1;
-    MAudioEffectPluginToAudioPluginAdapter::SetEditorMode();
+    WriteSetting([] { MAudioEffectPluginToAudioPluginAdapter::SetEditorMode(); });
 }

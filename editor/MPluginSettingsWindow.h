@@ -6,6 +6,7 @@
 // Main thread.
 
 #include <cstdint>
+#include <functional>
 
 #include "core/MString.h"
 #include "editor/MEditorMessages.h"
@@ -39,6 +40,10 @@ public:
     void OnTabletMode(MOnNotifyParams* params);
 
 private:
+    // Runs a change of the configuration: a refusal is shown, and so is a
+    // damaged file the reading kept aside.
+    void WriteSetting(const std::function<void()>& write);
+
     MAudioEffectPluginToAudioPluginAdapter& fPlugin;
     MPresetManagerBase* fPresets;
     MString fExchangeHost;

@@ -182,6 +182,8 @@ void MSettingsMenu::OnSettingsMenu(int64_t id)
     } catch (const MException& exception) {
         ShowError(exception.GetMessage());
     }
+    // A choice that read a damaged configuration file kept it aside.
+    TellKeptConfigurationFiles();
 }
 
 void MSettingsMenu::OnSettingsWindowClosed(MOnNotifyParams*)

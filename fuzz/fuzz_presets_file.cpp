@@ -1,7 +1,11 @@
 // A presets file from outside bytes (a file of another version, a damaged
-// disk, another program): parsing fails with an MException, or every preset
-// operation on the tree ends in an MException or succeeds, and what is
-// written from it parses again.
+// disk, another program): read from disk as a manager reads it, it loads
+// and stays as it is, or is kept aside byte for byte with the reader's
+// message; parsing fails with an MException, or every preset operation on
+// the tree ends in an MException or succeeds, and what is written from it
+// parses again.
+#include "fuzz/FileFuzzSupport.h"
+
 #include "core/MException.h"
 #include "io/MMemoryStream.h"
 #include "io/MXMLItem.h"
@@ -10,7 +14,10 @@
 #include "presets/MPresetsFile.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -20,12 +27,36 @@ void Check(bool condition)
         std::abort();
 }
 
+// The bytes as a presets file on disk, read as a manager reads it.
+void ReadAsFile(const uint8_t* data, size_t size)
+{
+    const std::string path = FuzzFileFolder() + "/Fuzzpresets.xml";
+    WriteFuzzFile(path, data, size);
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::unique_ptr<MXMLItem> document;
+    MString movedTo;
+    MString message;
+    const MPresetsFileRead read =
+        ReadPresetsFile(FuzzPath(path), document, movedTo, message);
+    if (read == MPresetsFileRead::kDamaged) {
+        const std::string kept = FuzzPathText(movedTo);
+        Check(kept == path + ".damaged-1" && !ReadFuzzFile(path) && ReadFuzzFile(kept) == bytes);
+        Check(!message.IsEmpty() && !document);
+        std::remove(kept.c_str());
+        return;
+    }
+    // A small file this process wrote always opens, and nothing changes it.
+    Check(read == MPresetsFileRead::kLoaded && document && ReadFuzzFile(path) == bytes);
+    std::remove(path.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 65536)
         return 0;
+    ReadAsFile(data, size);
     MXMLItem document;
     try {
         MMemoryStream input;

@@ -4,6 +4,7 @@
 
 #include "core/MException.h"
 #include "core/MTranslate.h"
+#include "io/MConfigurationFile.h"
 #include "io/MModule.h"
 #include "io/MWindowsModule.h"
 #include "io/MXMLItem.h"
@@ -180,12 +181,10 @@ void MWindows::ApplyGPUSettings(const MXMLItem& item)
 
 void MWindows::WriteGPUSettings(const MString& path) const
 {
+    // What else the file holds stays; a file the reader refuses is kept
+    // aside first, and one that does not open is never written over.
     auto item = std::make_unique<MXMLItem>();
-    try {
-        item->LoadFromFile(path);
-    } catch (const MException&) {
-        item = std::make_unique<MXMLItem>();  // a fresh element
-    }
+    ReadConfigurationFileForChange(path, *item);
     item->name = "GPU";
     item->SetAttribute("Enable", static_cast<int>(gGPULevel));
     item->SetAttribute("EnablePluginKeyboardInput", fPluginKeyboardInput ? 1 : 0);

@@ -100,7 +100,9 @@ public:
     // The same from a loaded "GPU" element (also after a fallback).
     void ApplyGPUSettings(const MXMLItem& item);
     // Writes "Enable" and "EnablePluginKeyboardInput" into the file, keeping
-    // its other attributes; a failure to write passes on.
+    // its other attributes; a failure to write passes on. A file the reader
+    // refuses is kept aside first (io/MConfigurationFile.h); one that does
+    // not open throws and is never written over.
     void WriteGPUSettings(const MString& path) const;
     // The outcome of the GPU settings window closed with the box of a level
     // checked (-1: none): false, and nothing changes, for none or the level

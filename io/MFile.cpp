@@ -294,6 +294,21 @@ void Rename(const MString& from, const MString& to)
                         int(int16_t(result)));
 }
 
+MString KeepAsDamaged(const MString& path)
+{
+    for (int32_t n = 1; n < 1000; ++n) {
+        MString candidate = path;
+        candidate += MString::Format(".damaged-%d", n);
+        if (Exists(candidate))
+            continue;
+        // Rename never replaces: a name taken meanwhile fails here, and the
+        // file stays where it was.
+        Rename(path, candidate);
+        return candidate;
+    }
+    MThrowFormatted(MException::kGeneral, "Could not keep \"{0}\" aside: every name for it is taken.", path);
+}
+
 void CopyFile(const MString& from, const MString& to)
 {
     FSRef ref;

@@ -90,6 +90,11 @@ void Rename(const MString& from, const MString& to);
 // existing file). A link is copied as a link to the same place. Open and
 // copy failures pass on.
 void CopyFile(const MString& from, const MString& to);
+// Keeps a file that its reader refused for the user: renames it to the
+// first free "<path>.damaged-<n>" (n from 1 to 999), a name no save writes,
+// and returns that name. Throws when no name is free or the rename fails;
+// the file then stays where it was.
+MString KeepAsDamaged(const MString& path);
 
 // ---- Listings --------------------------------------------------------------------
 

@@ -84,6 +84,10 @@ void MXMLItem::ReadBinaryText(MStream& target, bool compressed) const
     const int64_t position = target.GetPosition();
     if (compressed) {
         CompressedTextReader reader(text);
+        // Unpacked against the bound of every compressed document: a few
+        // kilobytes of text could otherwise fill the memory before any
+        // reader of the bytes looks at them.
+        reader.GetStream().SetOutputLimit(MZLibStream::kMaximumInflatedXML);
         MStream::Copy(reader.GetStream(), target);
     } else {
         MStream::WriteHex(target, text);

@@ -210,6 +210,9 @@ public:
     // closed.", one without any element "The XML does not contain any
     // elements.".
     void LoadWholeFile(const MString& path);
+    // As LoadWholeFile, from the stream's position: for a reader that
+    // checks the file it opened before it reads it.
+    void LoadWhole(MStream& stream);
 
     // --- Writing XML text and binary values (MXMLWriter.cpp) -----------------
 
@@ -244,7 +247,9 @@ public:
     void WriteBinaryText(MStream& source, bool compress);
     void WriteBinaryTextFromBuffer(const void* bytes, int32_t count, bool compress);
     // Decodes the text into the target at its position, then seeks the
-    // target back there.
+    // target back there. Compressed text that unpacks to more than
+    // MZLibStream::kMaximumInflatedXML throws the stream's refusal as soon
+    // as it passes the bound (the target then holds what came before).
     void ReadBinaryText(MStream& target, bool compressed) const;
     // Decodes into bytes[0 .. size); returns the count obtained. A short
     // value fails with mode 0, is padded with zeros with mode 2, and is

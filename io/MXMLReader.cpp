@@ -103,8 +103,13 @@ void MXMLItem::LoadFromFile(const MString& path)
 void MXMLItem::LoadWholeFile(const MString& path)
 {
     MFileStream file(path, MFileStream::kRead);
+    LoadWhole(file);
+}
+
+void MXMLItem::LoadWhole(MStream& stream)
+{
     bool rootClosed = false;
-    if (!LoadDocument(file, rootClosed))
+    if (!LoadDocument(stream, rootClosed))
         MThrow("The XML does not contain any elements.");
     if (!rootClosed)
         ThrowMarkupError("The document ends before its root element is closed.");

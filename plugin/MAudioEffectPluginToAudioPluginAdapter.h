@@ -320,11 +320,16 @@ public:
     // --- Configuration files and default settings ----------------------------
     static MString GetGlobalConfigurationPath();
     static MString GetConfigurationPath();
-    // A missing or unreadable file gives an empty "Configuration" item.
+    // A missing or unreadable file gives an empty "Configuration" item; one
+    // that opens but does not read whole is kept aside as damaged first
+    // (io/MConfigurationFile.h), so the next save never writes over it.
     static void LoadGlobalConfiguration(MXMLItem& item);
     static void SaveGlobalConfiguration(MXMLItem& item);
     static void LoadConfiguration(MXMLItem& item);
     static void SaveConfiguration(MXMLItem& item);
+    // Reads the plug-in configuration, sets one integer attribute and writes
+    // it back; a file that exists but does not open throws and stays as it is.
+    static void WriteConfigurationSwitch(const char* name, int32_t value);
     static bool GetSurroundMode();
     static void SetSurroundMode(bool on);
     static bool IsConfirmationEnabled();
@@ -333,6 +338,8 @@ public:
     static void GetEditorMode();
     static void SetEditorMode();
     bool LoadDefaultSettings();
+    // Settings whose text is longer than compressed data may unpack to are
+    // refused with the writer's message, and the file stays as it was.
     void SetDefaultSettingsToCurrent();
     MEditorSize GetDefaultEditorSize() override;
     void SetDefaultEditorSize(const MEditorSize& size);

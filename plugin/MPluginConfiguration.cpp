@@ -4,41 +4,30 @@
 
 #include "core/MException.h"
 #include "core/MStringScanner.h"
-#include "io/MFile.h"
+#include "io/MConfigurationFile.h"
 #include "io/MMemoryStream.h"
 #include "io/MModule.h"
-#include "io/MFileStream.h"
 #include "io/MXMLItem.h"
+#include "io/MZLibStream.h"
 #include "plugin/MPluginUserInterface.h"
 
 namespace {
 
-enum class ReadResult { kMissing, kLoaded, kUnreadable };
-
-ReadResult ReadConfiguration(const MString& path, MXMLItem& item)
+// A file the reader refuses is kept aside and reads as an empty
+// configuration, as a missing one does; the root is named either way.
+void ReadConfiguration(const MString& path, MXMLItem& item)
 {
-    ReadResult result = ReadResult::kMissing;
-    if (MFile::Exists(path)) {
-        try {
-            // A file without any markup is as unreadable as one that does not open.
-            MFileStream file(path, MFileStream::kRead);
-            result = item.Load(file) ? ReadResult::kLoaded : ReadResult::kUnreadable;
-        } catch (const MException&) {
-            result = ReadResult::kUnreadable;
-        }
-    }
-    if (result != ReadResult::kLoaded)
-        item.name = "Configuration";
-    return result;
+    ReadConfigurationFile(path, item);
+    item.name = "Configuration";
 }
 
-// Reads the file for a change; a file that exists but cannot be read is
+// Reads the file for a change: a file that exists but does not open is
 // refused, so that writing the change back never replaces it with an empty
 // configuration (and its default settings survive).
 void ReadForChange(const MString& path, MXMLItem& item)
 {
-    if (ReadConfiguration(path, item) == ReadResult::kUnreadable)
-        MThrow("The configuration file could not be read.");
+    ReadConfigurationFileForChange(path, item);
+    item.name = "Configuration";
 }
 
 void WriteConfiguration(const MString& path, MXMLItem& item)
@@ -53,15 +42,6 @@ bool ReadSwitch(const char* name, bool absent)
     ReadConfiguration(MAudioEffectPluginToAudioPluginAdapter::GetConfigurationPath(), item);
     const MAttribute* attribute = item.FindAttribute(name);
     return attribute ? static_cast<uint8_t>(attribute->value.ToInteger()) != 0 : absent;
-}
-
-void WriteSwitch(const char* name, int value)
-{
-    const MString path = MAudioEffectPluginToAudioPluginAdapter::GetConfigurationPath();
-    MXMLItem item;
-    ReadForChange(path, item);
-    item.SetAttribute(name, value);
-    WriteConfiguration(path, item);
 }
 
 }  // namespace
@@ -96,6 +76,15 @@ void MAudioEffectPluginToAudioPluginAdapter::SaveConfiguration(MXMLItem& item)
     WriteConfiguration(GetConfigurationPath(), item);
 }
 
+void MAudioEffectPluginToAudioPluginAdapter::WriteConfigurationSwitch(const char* name, int32_t value)
+{
+    const MString path = GetConfigurationPath();
+    MXMLItem item;
+    ReadForChange(path, item);
+    item.SetAttribute(name, value);
+    WriteConfiguration(path, item);
+}
+
 bool MAudioEffectPluginToAudioPluginAdapter::GetSurroundMode()
 {
     return ReadSwitch("Surround", false);
@@ -103,7 +92,7 @@ bool MAudioEffectPluginToAudioPluginAdapter::GetSurroundMode()
 
 void MAudioEffectPluginToAudioPluginAdapter::SetSurroundMode(bool on)
 {
-    WriteSwitch("Surround", on ? 1 : 0);
+    WriteConfigurationSwitch("Surround", on ? 1 : 0);
 }
 
 bool MAudioEffectPluginToAudioPluginAdapter::IsConfirmationEnabled()
@@ -113,7 +102,7 @@ bool MAudioEffectPluginToAudioPluginAdapter::IsConfirmationEnabled()
 
 void MAudioEffectPluginToAudioPluginAdapter::SetConfirmationEnabled(bool on)
 {
-    WriteSwitch("ConfirmationEnabled", on ? 1 : 0);
+    WriteConfigurationSwitch("ConfirmationEnabled", on ? 1 : 0);
 }
 
 bool& MAudioEffectPluginToAudioPluginAdapter::TabletMode()
@@ -134,7 +123,7 @@ void MAudioEffectPluginToAudioPluginAdapter::GetEditorMode()
 
 void MAudioEffectPluginToAudioPluginAdapter::SetEditorMode()
 {
-    WriteSwitch("TabletMode", TabletMode() ? 1 : 0);
+    WriteConfigurationSwitch("TabletMode", TabletMode() ? 1 : 0);
 }
 
 bool MAudioEffectPluginToAudioPluginAdapter::LoadDefaultSettings()
@@ -147,6 +136,8 @@ bool MAudioEffectPluginToAudioPluginAdapter::LoadDefaultSettings()
             const MXMLItem* stored = configuration.FindFirstSubItem("DefaultSettings");
             if (!stored)
                 return false;
+            // Unpacked against the bound of compressed data: text that
+            // unpacks past it is refused before it takes the memory.
             MMemoryStream stream;
             stored->ReadBinaryText(stream, true);
             MXMLItem settings;
@@ -161,19 +152,19 @@ bool MAudioEffectPluginToAudioPluginAdapter::LoadDefaultSettings()
 
 void MAudioEffectPluginToAudioPluginAdapter::SetDefaultSettingsToCurrent()
 {
-    MEntryPoint("MAudioPlugin::SetDefaultSettingsToCurrent", [&] {
-        const MString path = GetGlobalConfigurationPath();
-        MXMLItem configuration;
-        ReadForChange(path, configuration);
-        MXMLItem settings;
-        settings.name = "Settings";
-        XMLStoreContext context{1, &settings};
-        Store(context);
-        MMemoryStream text;
-        settings.Write(text, true, "utf-8");
-        configuration.GetOrCreateSubItem("DefaultSettings")->WriteBinaryText(text, true);
-        WriteConfiguration(path, configuration);
-    });
+    const MString path = GetGlobalConfigurationPath();
+    MXMLItem configuration;
+    ReadForChange(path, configuration);
+    MXMLItem settings;
+    settings.name = "Settings";
+    XMLStoreContext context{1, &settings};
+    Store(context);
+    // No longer than LoadDefaultSettings unpacks: the user hears of it now,
+    // not from a new instance that silently starts without them.
+    MMemoryStream text;
+    settings.Write(text, true, "utf-8", MZLibStream::kMaximumInflatedXML);
+    configuration.GetOrCreateSubItem("DefaultSettings")->WriteBinaryText(text, true);
+    WriteConfiguration(path, configuration);
 }
 
 namespace {

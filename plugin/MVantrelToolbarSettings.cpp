@@ -38,8 +38,9 @@ void MVantrelAudioEffectPlugin::ReadOnlinePresetExchange()
         LoadConfiguration(configuration);
         const MAttribute* exchange = configuration.FindAttribute("OnlinePresetExchange");
         if (!exchange) {
-            configuration.SetAttribute("OnlinePresetExchange", 0);
-            SaveConfiguration(configuration);
+            // Read again for the change: a file that does not open is never
+            // replaced by one that holds this switch alone.
+            WriteConfigurationSwitch("OnlinePresetExchange", 0);
             return;
         }
         // The maker's server is configured, never built in.

@@ -3,6 +3,7 @@
 #include "core/MBuffer.h"
 #include "core/MDateTime.h"
 #include "core/MException.h"
+#include "core/MStringFormatter.h"
 #include "core/MTranslate.h"
 #include "io/MHTTPStream.h"
 #include "io/MMemoryStream.h"
@@ -116,10 +117,15 @@ int32_t PerformOnlinePresetExchange(MPresetManagerBase& manager, const MString& 
         if (local->name.IsEmpty())
             local->name = "presets";
         break;
-    case MPresetsFileRead::kUnreadable:
     case MPresetsFileRead::kDamaged:
+        MThrowUntranslated(MStringFormatter::Format(
+            Translated("The presets file \"{0}\" is damaged and has been kept as \"{1}\". New presets are saved in "
+                       "a new file."),
+            path, movedTo));
+    case MPresetsFileRead::kUnreadable:
+    case MPresetsFileRead::kChanged:
         // Never merged into, never replaced: the exchange stops here.
-        MThrow(Translated("The presets file could not be read; it is left as it is."));
+        MThrowUntranslated(UnreadablePresetsFileMessage(path, message));
     }
     MXMLItem& root = *local;
     root.SetAttribute("LastOnlineExchange", MDateTime::GetCurrent().ToString());

@@ -151,14 +151,20 @@ void MPresetManagerBase::OnTellDamagedFiles(MOnNotifyParams*)
 
 void MPresetManagerBase::HandOverDamagedFiles() noexcept
 {
-    MArray<MDamagedPresetsFile> notices;
+    MArray<MDamagedPresetsFile> pending;
     {
         std::lock_guard<std::mutex> guard(fDamagedFiles.lock);
-        std::swap(notices, fDamagedFiles.pending);
+        std::swap(pending, fDamagedFiles.pending);
     }
-    if (notices.IsEmpty())
-        return;
     try {
+        // A file left where it is is told again by the next manager that
+        // looks at it: only the files moved aside need a keeper.
+        MArray<MDamagedPresetsFile> notices;
+        for (MDamagedPresetsFile& notice : pending)
+            if (!notice.movedTo.IsEmpty())
+                notices.Add(std::move(notice));
+        if (notices.IsEmpty())
+            return;
         // Made on first need and never destroyed: it may still tell while
         // the process winds down.
         static MPresetManagerBase* const keeper = new MPresetManagerBase();
@@ -202,6 +208,7 @@ void MPresetManagerBase::Initialize(MPresetOwnerPort& owner, void* ownerObject, 
     fStamp = MPresetsFileStamp();
     fPresetsFilePath.Clear();
     fFileUnreadable = false;
+    fToldUnreadable = MPresetsFileStamp();
 }
 
 MPresetOwnerPort& MPresetManagerBase::Owner() const
@@ -261,7 +268,8 @@ void MPresetManagerBase::ReloadFromFile()
     std::unique_ptr<MXMLItem> fresh;
     MString movedTo;
     MString message;
-    switch (ReadPresetsFile(path, fresh, movedTo, message)) {
+    const MPresetsFileRead read = ReadPresetsFile(path, fresh, movedTo, message);
+    switch (read) {
     case MPresetsFileRead::kLoaded: {
         fFileUnreadable = false;
         fUnsavedChange = false;
@@ -312,8 +320,20 @@ void MPresetManagerBase::ReloadFromFile()
         }
         break;
     case MPresetsFileRead::kUnreadable:
+    case MPresetsFileRead::kChanged: {
         fFileUnreadable = true;
+        fUnreadableReason = message;
+        // Told once for each state of the file, not at every look: every
+        // look reads an unreadable file again.
+        const MPresetsFileStamp now = MPresetsFileStamp::Take(path);
+        if (!(now == fToldUnreadable)) {
+            fToldUnreadable = now;
+            MArray<MDamagedPresetsFile> found;
+            found.Add(MDamagedPresetsFile{path, MString(), message});
+            AddDamagedFiles(std::move(found));
+        }
         break;
+    }
     case MPresetsFileRead::kDamaged: {
         fFileUnreadable = false;
         MArray<MDamagedPresetsFile> found;
@@ -322,7 +342,13 @@ void MPresetManagerBase::ReloadFromFile()
         break;
     }
     }
+    if (!fFileUnreadable)
+        fToldUnreadable = MPresetsFileStamp();
     UpdatePresetsFileTime();
+    // No state of the file was read: the next look reads it again, however
+    // it stands then.
+    if (read == MPresetsFileRead::kChanged)
+        fStamp = MPresetsFileStamp();
 }
 
 void MPresetManagerBase::UpdatePresetsFileTime()
@@ -335,7 +361,7 @@ void MPresetManagerBase::SavePresets()
     if (fPresetsFilePath.IsEmpty())
         ResolvePresetsFilePath();
     if (fFileUnreadable)
-        MThrow("The presets file could not be read; it is left as it is.");
+        MThrowUntranslated(UnreadablePresetsFileMessage(fPresetsFilePath, fUnreadableReason));
     if (fPresets->name.IsEmpty())
         fPresets->name = RootName(fName);
     CompressPresets(*fPresets);

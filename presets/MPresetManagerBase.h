@@ -307,6 +307,10 @@ private:
     MPresetsFileStamp fStamp;
     // The file exists but could not be read: it is never written over.
     bool fFileUnreadable = false;
+    // Why, in the reader's words; and the state of the file the user was
+    // last told of (never taken: none told).
+    MString fUnreadableReason;
+    MPresetsFileStamp fToldUnreadable;
     // A save failed: the document differs from the file until reloaded.
     bool fUnsavedChange = false;
     // Presets files moved aside that the user has not been told of yet; each

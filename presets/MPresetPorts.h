@@ -14,7 +14,8 @@ class MControl;
 class MXMLItem;
 
 // A presets file that did not parse, moved aside: where it was, where it is
-// kept, and the reader's message.
+// kept, and the reader's message. Without movedTo, a file that could not be
+// read at all (too large, not to be opened) and is left where it is.
 struct MDamagedPresetsFile {
     MString path;
     MString movedTo;
@@ -62,7 +63,8 @@ public:
     virtual bool AskPresetName(MString& name, MString& info, MControl* parent);
     // An error box with the message.
     virtual void ShowErrorMessage(const MString& message, MControl* parent);
-    // Presets files that did not parse were moved aside: all in one notice.
+    // Presets files that did not parse were moved aside, or could not be
+    // read and are left as they are: all in one notice.
     virtual void ReportDamagedFiles(const MArray<MDamagedPresetsFile>& files);
     // The document was rebuilt from the file: an open window must drop every
     // pointer into the old document before it goes.

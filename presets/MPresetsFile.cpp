@@ -3,7 +3,10 @@
 #include "core/MBuffer.h"
 #include "core/MDateTime.h"
 #include "core/MException.h"
+#include "core/MStringFormatter.h"
+#include "core/MTranslate.h"
 #include "io/MFile.h"
+#include "io/MFileStream.h"
 #include "io/MMemoryStream.h"
 #include "io/MXMLItem.h"
 #include "presets/MPresetTree.h"
@@ -39,34 +42,64 @@ bool StaysOutside(const MString& attributeName)
     return false;
 }
 
-// Nothing but blanks (and a byte order mark) up to the end. A file that
-// cannot be read is not blank: the parser then says why.
-bool IsBlankFile(const std::string& native)
+// Nothing but blanks (and a byte order mark) from the stream's position to
+// its end; the position goes back to where it was.
+bool IsBlankText(MStream& stream)
 {
-    const int descriptor = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
     static const unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+    const int64_t start = stream.GetPosition();
     int64_t offset = 0;
     bool inMark = true;
     bool blank = true;
     unsigned char buffer[4096];
     while (blank) {
-        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            blank = got == 0;
+        const int32_t got = stream.Read(buffer, int32_t(sizeof buffer));
+        if (got <= 0)
             break;
-        }
-        for (ssize_t i = 0; i < got && blank; ++i, ++offset) {
+        for (int32_t i = 0; i < got && blank; ++i, ++offset) {
             const unsigned char byte = buffer[i];
             inMark = inMark && offset < 3 && byte == kByteOrderMark[offset];
             blank = inMark || byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r';
         }
     }
-    ::close(descriptor);
+    stream.Seek(start, MStream::kFromStart);
     return blank;
+}
+
+// How one reading of the file that the path names ended.
+enum class ReadingEnd { kLoaded, kBlank, kTooLarge, kRefused };
+
+// Reads the file once, from one opened stream, so that its size and what is
+// read are of the same file. Open failures pass on.
+ReadingEnd ReadOnce(const MString& path, MXMLItem& document, MString& message)
+{
+    MFileStream file(path, MFileStream::kRead);
+    try {
+        // Longer than any writer of ours writes (an older release did):
+        // no damage, but nothing this reader takes either. The reader's
+        // own refusal says so.
+        if (file.GetSize() > MXMLItem::kMaximumDocumentBytes) {
+            document.LoadWhole(file);
+            return ReadingEnd::kLoaded;
+        }
+        // An empty or blank file is an empty library, not a damaged one.
+        if (IsBlankText(file))
+            return ReadingEnd::kBlank;
+        // A file cut short after a whole element still parses: it is
+        // damaged all the same, and kept like any other.
+        document.LoadWhole(file);
+        return ReadingEnd::kLoaded;
+    } catch (const MException& refusal) {
+        message = refusal.GetMessage();
+        return file.GetSize() > MXMLItem::kMaximumDocumentBytes ? ReadingEnd::kTooLarge : ReadingEnd::kRefused;
+    }
+}
+
+// A read is of one state of the file when the path names the same file,
+// of the same size and time, after it as before it.
+bool SameFile(const MPresetsFileStamp& before, const MPresetsFileStamp& after)
+{
+    return before.exists && before == after;
 }
 
 // False, the preset left as it was, when its text is longer than compressed
@@ -156,46 +189,80 @@ MPresetsFileRead ReadPresetsFile(const MString& path, std::unique_ptr<MXMLItem>&
     MString& message)
 {
     const std::string native = NativePath(path);
-    struct stat status {};
-    if (::stat(native.c_str(), &status) != 0)
-        return errno == ENOENT ? MPresetsFileRead::kMissing : MPresetsFileRead::kUnreadable;
-    if (!S_ISREG(status.st_mode) || ::access(native.c_str(), R_OK) != 0)
-        return MPresetsFileRead::kUnreadable;
-    // Longer than any writer of ours writes (an older release did): no
-    // damage, but nothing this reader takes either.
-    if (int64_t(status.st_size) > MXMLItem::kMaximumDocumentBytes)
-        return MPresetsFileRead::kUnreadable;
-    auto fresh = std::make_unique<MXMLItem>();
-    // An empty or blank file is an empty library, not a damaged one.
-    if (IsBlankFile(native)) {
-        document = std::move(fresh);
-        return MPresetsFileRead::kLoaded;
-    }
-    try {
-        // A file cut short after a whole element still parses: it is
-        // damaged all the same, and kept like any other.
-        fresh->LoadWholeFile(path);
-    } catch (const MException& exception) {
-        // A file that opens but does not parse is kept for the user, under a
-        // name no save ever writes.
-        message = exception.GetMessage();
-        for (int32_t n = 1; n < 1000; ++n) {
-            MString candidate = path;
-            candidate += MString::Format(".damaged-%d", n);
-            if (MFile::Exists(candidate))
+    // Another process may save the file while it is read (a new file renamed
+    // into place, or an older writer's in place): a read that spans a change
+    // is no verdict on the file, and is made again.
+    constexpr int kAttempts = 4;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        message.Clear();
+        struct stat status {};
+        const bool seen = ::stat(native.c_str(), &status) == 0;
+        if (!seen && errno == ENOENT)
+            return MPresetsFileRead::kMissing;
+        const MPresetsFileStamp before = MPresetsFileStamp::Take(path);
+        auto fresh = std::make_unique<MXMLItem>();
+        ReadingEnd end = ReadingEnd::kRefused;
+        try {
+            if (seen && !S_ISREG(status.st_mode))
+                MThrow("The presets file is not a regular file.");
+            end = ReadOnce(path, *fresh, message);
+        } catch (const MException& failure) {
+            // Gone or replaced since it was seen: looked at again.
+            if (!(MPresetsFileStamp::Take(path) == before))
                 continue;
-            try {
-                MFile::Rename(path, candidate);
-            } catch (const MException&) {
-                return MPresetsFileRead::kUnreadable;
-            }
-            movedTo = candidate;
-            return MPresetsFileRead::kDamaged;
+            // Not a file this process may read.
+            message = failure.GetMessage();
+            return MPresetsFileRead::kUnreadable;
         }
-        return MPresetsFileRead::kUnreadable;
+        const MPresetsFileStamp after = MPresetsFileStamp::Take(path);
+        if (!SameFile(before, after))
+            continue;
+        switch (end) {
+        case ReadingEnd::kBlank:
+            document = std::make_unique<MXMLItem>();
+            return MPresetsFileRead::kLoaded;
+        case ReadingEnd::kLoaded:
+            document = std::move(fresh);
+            return MPresetsFileRead::kLoaded;
+        case ReadingEnd::kTooLarge:
+            return MPresetsFileRead::kUnreadable;
+        case ReadingEnd::kRefused:
+            break;
+        }
+        // A file that opens but does not parse is kept for the user, under
+        // a name no save ever writes.
+        MString kept;
+        try {
+            kept = MFile::KeepAsDamaged(path);
+        } catch (const MException&) {
+            return MPresetsFileRead::kUnreadable;
+        }
+        // A save between the look above and the move: what was moved is a
+        // newer file. It goes back, and is read again.
+        if (!SameFile(after, MPresetsFileStamp::Take(kept))) {
+            try {
+                MFile::Rename(kept, path);
+                continue;
+            } catch (const MException&) {
+                // Another file took its place meanwhile: this one stays kept.
+            }
+        }
+        movedTo = kept;
+        return MPresetsFileRead::kDamaged;
     }
-    document = std::move(fresh);
-    return MPresetsFileRead::kLoaded;
+    message = MTranslateMessage(MString("The file changed while it was read."));
+    return MPresetsFileRead::kChanged;
+}
+
+MString UnreadablePresetsFileMessage(const MString& path, const MString& reason)
+{
+    MString text = MStringFormatter::Format(
+        MTranslateMessage(MString("The presets file \"{0}\" could not be read; it is left as it is.")), path);
+    if (!reason.IsEmpty()) {
+        text += "\n";
+        text += reason;
+    }
+    return text;
 }
 
 void WritePresetsFile(MXMLItem& document, const MString& path)

@@ -48,14 +48,23 @@ enum class MPresetsFileRead {
     kUnreadable, // exists but cannot be opened, or is longer than a document may be:
                  // untouched, and never to be replaced
     kDamaged,    // did not parse: moved aside (movedTo), the document untouched
+    kChanged,    // changed each time it was read (another process writing it):
+                 // untouched, the document untouched
 };
 
 // Reads the file into a fresh tree; on success it becomes document (an
-// empty or blank file gives an empty tree without a name). A file that does
-// not parse or ends before its root element is closed is renamed to
-// "<file>.damaged-<n>" and the parser's message is returned in message.
+// empty or blank file gives an empty tree without a name). The size checked
+// and the bytes read are of one opened file. A file that does not parse or
+// ends before its root element is closed is renamed to "<file>.damaged-<n>";
+// a read during which the file changed is no verdict on it and is made
+// again, and a file that went on changing is left as it is. Unless loaded
+// or missing, message says why (the reader's own words).
 MPresetsFileRead ReadPresetsFile(const MString& path, std::unique_ptr<MXMLItem>& document, MString& movedTo,
     MString& message);
+
+// "The presets file "<path>" could not be read; it is left as it is.",
+// followed by the reason on a line of its own when there is one.
+MString UnreadablePresetsFileMessage(const MString& path, const MString& reason);
 
 // Writes the document ("utf-8") by write-to-temporary-then-rename: a failed
 // write leaves the old file whole. Characters XML 1.0 cannot carry are taken

@@ -1227,11 +1227,28 @@ void MPresetWindowView::RefreshOwnerControl(MControl* control)
 
 void MPresetWindowView::ReportDamagedFiles(const MArray<MDamagedPresetsFile>& files)
 {
-    if (files.IsEmpty())
-        return;
+    // Many files (found while no window could show them) in one box: the
+    // first few by name, and how many more.
+    constexpr int32_t kNamed = 5;
+    std::vector<const MDamagedPresetsFile*> kept;
+    MString left;
+    int32_t leftCount = 0;
+    for (const MDamagedPresetsFile& file : files) {
+        if (!file.movedTo.IsEmpty()) {
+            kept.push_back(&file);
+        } else if (++leftCount <= kNamed) {
+            if (!left.IsEmpty())
+                left += "\n\n";
+            left += UnreadablePresetsFileMessage(file.path, file.message);
+        }
+    }
+    if (leftCount > kNamed) {
+        left += "\n\n";
+        left += MStringFormatter::Format(PresetWindowText("And {0} more."), leftCount - kNamed);
+    }
     MString text;
-    if (files.GetCount() == 1) {
-        const MDamagedPresetsFile& file = files[0];
+    if (kept.size() == 1) {
+        const MDamagedPresetsFile& file = *kept[0];
         text = MStringFormatter::Format(
             PresetWindowText("The presets file \"{0}\" is damaged and has been kept as \"{1}\". New presets are "
                              "saved in a new file."),
@@ -1240,25 +1257,30 @@ void MPresetWindowView::ReportDamagedFiles(const MArray<MDamagedPresetsFile>& fi
             text += "\n\n";
             text += file.message;
         }
-    } else {
-        // Many files (found while no window could show them) in one box: the
-        // first few by name, where each is kept, and how many more.
-        constexpr int32_t kNamed = 5;
+    } else if (!kept.empty()) {
+        const int32_t count = int32_t(kept.size());
         text = MStringFormatter::Format(
             PresetWindowText("{0} presets files are damaged and have been kept aside. New presets are saved in new "
                              "files."),
-            files.GetCount());
+            count);
         text += "\n";
-        for (int32_t i = 0; i < std::min(files.GetCount(), kNamed); ++i) {
+        for (int32_t i = 0; i < std::min(count, kNamed); ++i) {
             text += "\n";
-            text += MStringFormatter::Format(PresetWindowText("\"{0}\" is kept as \"{1}\"."), files[i].path,
-                                             files[i].movedTo);
+            text += MStringFormatter::Format(PresetWindowText("\"{0}\" is kept as \"{1}\"."), kept[size_t(i)]->path,
+                                             kept[size_t(i)]->movedTo);
         }
-        if (files.GetCount() > kNamed) {
+        if (count > kNamed) {
             text += "\n";
-            text += MStringFormatter::Format(PresetWindowText("And {0} more."), files.GetCount() - kNamed);
+            text += MStringFormatter::Format(PresetWindowText("And {0} more."), count - kNamed);
         }
     }
+    if (!left.IsEmpty()) {
+        if (!text.IsEmpty())
+            text += "\n\n";
+        text += left;
+    }
+    if (text.IsEmpty())
+        return;
     fDialogs.ShowError(fWindow && fWindow->IsShown() ? fWindow.get() : nullptr, text);
 }
 

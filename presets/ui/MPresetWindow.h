@@ -198,7 +198,8 @@ public:
 
     bool AskPresetName(MString& name, MString& info, MControl* parent) override;
     void ShowErrorMessage(const MString& message, MControl* parent) override;
-    // An error box naming the damaged file and where it was kept.
+    // An error box naming the damaged file and where it was kept, and each
+    // file left unread with the reason.
     void ReportDamagedFiles(const MArray<MDamagedPresetsFile>& files) override;
     void DocumentReplaced() override;
     // The owner's control (else the control whose caption bar holds the

@@ -2,7 +2,9 @@
 // states from the configuration file and the plug-in, each change written
 // at once, and a new window showing what the file says.
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "tests/editor/EditorTestPlugin.h"
 #include "tests/support/Utf8Text.h"
+#include "tests/support/gui/MessageBoxTexts.h"
 #include "tests/support/gui/TestWindows.h"
 
 namespace {
@@ -82,6 +85,25 @@ TEST_F(PluginSettingsWindowTest, EachChangeIsWrittenAtOnceAndANewWindowShowsIt)
     EXPECT_EQ(again.GetBox("showconfirmations")->GetState(), 0);
     EXPECT_EQ(again.GetBox("sampleaccurateevents")->GetState(), 0);
     EXPECT_EQ(again.GetBox("TabletMode")->GetState(), 1);
+}
+
+// A configuration file that does not open (a folder in its place) is
+// never written over: each switch says so in a box, and nothing changes.
+// The failure once went unseen while the box showed the new state.
+TEST_F(PluginSettingsWindowTest, ASwitchThatCannotBeWrittenSaysSo)
+{
+    const std::string path = ToUTF8(Bridge::GetConfigurationPath());
+    std::filesystem::create_directories(path);
+    const std::string refusal = "The configuration file \"" + path + "\" could not be read; it is left as it is.";
+    for (const char* id : {"showconfirmations", "TabletMode", "enableonlinepresetexchange"}) {
+        SCOPED_TRACE(id);
+        MPluginSettingsWindow window(*plugin, nullptr, MString("www.vantrel.example"));
+        gui_test::MessageBoxTexts boxes(gui.windows);
+        window.GetBox(id)->Toggle();
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{refusal});
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_TRUE(std::filesystem::is_empty(path));
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 #include "gui/MWindows.h"
 #include "gui/lists/MMenu.h"
 #include "gui/lists/MMenuItem.h"
+#include "io/MConfigurationFile.h"
 #include "io/MXMLItem.h"
+#include "io/MZLibStream.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MPluginUserInterface.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
@@ -124,6 +126,56 @@ TEST_F(SettingsMenuTest, AFailedGPUXmlWriteShowsItsErrorNotRestart)
     EXPECT_EQ(menu->shown[0].find("restart"), std::string::npos) << menu->shown[0];
     EXPECT_EQ(gui.windows.IsPluginKeyboardInputEnabled(), keyboardBefore) << "nothing was stored: nothing changed";
     std::filesystem::remove_all(path);
+}
+
+// A "GPU.xml" its reader refuses is kept aside byte for byte when the
+// keyboard-input switch is written; the switch goes into a fresh file and
+// the menu tells of the kept one. The file was once written over, and the
+// documentation switches it held were lost with it.
+TEST_F(SettingsMenuTest, KeyboardInputKeepsARefusedGPUXmlAsideAndSaysSo)
+{
+    TakeKeptConfigurationFiles();
+    const std::string path = ToUTF8(gui.windows.GetGPUSettingsPath());
+    const std::string damaged = "<GPU Enable=\"1\" Doc=\"1\" GenerateScreenshots=\"1\" = EnablePluginKeyboardInput=\"1\"/>";
+    std::ofstream(path, std::ios::binary) << damaged;
+    menu->OnSettingsMenu(MSettingsMenu::kKeyboardInput);
+    const std::string switched =
+        keyboardBefore ? "info: Keyboard input for plugin windows has been disabled, please restart the host."
+                       : "info: Keyboard input for plugin windows has been enabled, please restart the host.";
+    EXPECT_EQ(menu->shown,
+              (std::vector<std::string>{switched, "error: The configuration file \"" + path +
+                                                      "\" could not be read and has been kept as \"" + path +
+                                                      ".damaged-1\". Its settings are back to their defaults.\n"
+                                                      "Invalid file contents. Special character found where "
+                                                      "attribute expected."}));
+    EXPECT_EQ(FileText(FromUTF8(path + ".damaged-1")), damaged);
+    MXMLItem written;
+    written.LoadFromFile(FromUTF8(path));
+    EXPECT_EQ(ToUTF8(written.GetAttribute(MString("EnablePluginKeyboardInput"), MString())),
+              keyboardBefore ? "0" : "1");
+    EXPECT_FALSE(written.HasAttribute("Doc")) << "a fresh file";
+}
+
+// Settings whose text passes what default settings may unpack to (a slot of
+// large settings) are refused with the writer's words when the user makes
+// them the default, and the global configuration stays as it was. The menu
+// once said they were set and wrote default settings that every new
+// instance refused without a word.
+TEST_F(SettingsMenuTest, DefaultSettingsPastTheCompressedBoundAreRefusedAndChangeNothing)
+{
+    const MString path = MAudioEffectPluginToAudioPluginAdapter::GetGlobalConfigurationPath();
+    plugin->SetDefaultEditorSize(MEditorSize{900, 600});
+    const std::string before = FileText(path);
+    const std::string large(size_t(MZLibStream::kMaximumInflatedXML), 'v');
+    plugin->GetSlot(5).SetAttribute("large", MString::From8Bit(large.data(), int32_t(large.size())));
+    menu->OnSettingsMenu(MSettingsMenu::kDefaultSettings);
+    EXPECT_EQ(menu->shown, std::vector<std::string>{"error: The document would be larger than 8 MB; it is not written."});
+    EXPECT_EQ(FileText(path), before);
+
+    plugin->GetSlot(5).RemoveAttribute("large");
+    menu->OnSettingsMenu(MSettingsMenu::kDefaultSettings);
+    EXPECT_EQ(menu->shown.back(), "info: Default settings have successfuly been set.");
+    EXPECT_EQ(editor_test::MakePreparedKestrune()->fDefaultSettingsLoaded, 1);
 }
 
 TEST_F(SettingsMenuTest, NoChoiceAndUnknownIdsDoNothing)

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "io/MConfigurationFile.h"
 #include "io/MMemoryStream.h"
 #include "io/MModule.h"
 #include "io/MXMLItem.h"
@@ -16,6 +22,8 @@
 #include "tests/io/ModuleTestSupport.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/plugin/TestEffect.h"
+#include "tests/support/CompressionBomb.h"
+#include "tests/support/PeakMemory.h"
 
 namespace {
 
@@ -26,6 +34,19 @@ std::string XMLText(const MXMLItem& item)
     std::string bytes(static_cast<size_t>(stream.GetSize()), '\0');
     stream.Seek(0, MStream::kFromStart);
     stream.Read(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return bytes;
+}
+
+// A file's bytes; empty when there is none.
+std::string BridgeFileBytes(const std::string& name)
+{
+    std::string bytes;
+    if (FILE* file = fopen(name.c_str(), "rb")) {
+        char block[256];
+        for (size_t got; (got = fread(block, 1, sizeof block, file)) > 0;)
+            bytes.append(block, got);
+        fclose(file);
+    }
     return bytes;
 }
 
@@ -311,6 +332,33 @@ TEST_F(Bridge, DefaultSettingsWrittenAndLoadedByNewInstances)
     EXPECT_EQ(fresh->GetDefaultEditorSize().width, 0);
 }
 
+// Default settings that unpack to a gibibyte (a megabyte of zlib data in
+// the global configuration) are refused as soon as they pass what
+// compressed data may unpack to: the instance starts from its defaults,
+// and its creation never holds more than the document bound. Unbounded,
+// the creation took over a gigabyte and seconds.
+TEST_F(Bridge, DefaultSettingsUnpackingToAGibibyteAreRefusedWithinTheBound)
+{
+    const std::string defaults = Saved(*Make());
+    const std::string bomb = compression_bomb::Zeros(1024);
+    ASSERT_FALSE(bomb.empty());
+    MXMLItem configuration;
+    configuration.name = "Configuration";
+    configuration.GetOrCreateSubItem("DefaultSettings")->WriteBinaryTextFromBuffer(bomb.data(), int32_t(bomb.size()),
+                                                                                   false);
+    configuration.SaveToFile(MAudioEffectPluginToAudioPluginAdapter::GetGlobalConfigurationPath(), false, "utf-8");
+    configuration.Clear();
+
+    std::unique_ptr<MVantrelAudioEffectPlugin> plugin;
+    const int64_t growth = peak_memory::PeakGrowth([&] { plugin = Make(); });
+    if (growth < 0)
+        GTEST_SKIP() << "the system keeps no resident-memory peak that can be set back";
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(plugin->fDefaultSettingsLoaded, 0);
+    EXPECT_EQ(Saved(*plugin), defaults) << "the defaults, as without default settings";
+    EXPECT_LE(growth, MXMLItem::kMaximumDocumentBytes + (int64_t(16) << 20));
+}
+
 // Only the screen width the window manager reports, never anything else.
 struct BridgeScreenRecord : MPluginUserInterface {
     void SetWaitCursor(bool) override {}
@@ -373,24 +421,79 @@ TEST_F(Bridge, PluginConfigurationSwitches)
     MAudioEffectPluginToAudioPluginAdapter::TabletMode() = false;
 }
 
+// A configuration the reader refuses is never written over: the instance
+// that reads it keeps it aside byte for byte, starts from the defaults, and
+// the writers then make a fresh file; one that does not open at all makes
+// every writer refuse, and stays.
 TEST_F(Bridge, UnreadableConfigurationIsNeverOverwritten)
 {
     const MString path = MAudioEffectPluginToAudioPluginAdapter::GetGlobalConfigurationPath();
+    const std::string kept = Text(path) + ".damaged-1";
+    TakeKeptConfigurationFiles();
     const std::string damaged = std::string("\x01\x02 no markup here", 18);
     FILE* file = fopen(Text(path).c_str(), "wb");
     ASSERT_NE(file, nullptr);
     fwrite(damaged.data(), 1, damaged.size(), file);
     fclose(file);
-    auto plugin = Make();
-    EXPECT_EQ(plugin->fDefaultSettingsLoaded, 0);
-    plugin->SetDefaultSettingsToCurrent();
-    EXPECT_THROW(plugin->SetDefaultEditorSize(MEditorSize{1, 1}), MException);
-    FILE* again = fopen(Text(path).c_str(), "rb");
-    ASSERT_NE(again, nullptr);
-    std::string kept(damaged.size() + 10, '\0');
-    kept.resize(fread(kept.data(), 1, kept.size(), again));
-    fclose(again);
-    EXPECT_EQ(kept, damaged);
+    {
+        auto plugin = Make();
+        EXPECT_EQ(plugin->fDefaultSettingsLoaded, 0);
+        EXPECT_EQ(BridgeFileBytes(kept), damaged);
+        plugin->SetParameter(0, 0, 0.75);
+        plugin->SetDefaultSettingsToCurrent();
+        plugin->SetDefaultEditorSize(MEditorSize{640, 480});
+    }
+    EXPECT_EQ(BridgeFileBytes(kept), damaged) << "the kept file is never written";
+    auto fresh = Make();
+    EXPECT_EQ(fresh->fDefaultSettingsLoaded, 1);
+    EXPECT_EQ(fresh->GetDefaultEditorSize().width, 640);
+    EXPECT_EQ(TakeKeptConfigurationFiles().size(), 1u);
+
+    // A folder where the file should be does not open: every writer refuses.
+    ASSERT_EQ(std::remove(Text(path).c_str()), 0);
+    ASSERT_EQ(mkdir(Text(path).c_str(), 0755), 0);
+    const std::string refusal = "The configuration file \"" + Text(path) + "\" could not be read; it is left as it is.";
+    for (const auto& write : std::vector<std::function<void()>>{
+             [&] { fresh->SetDefaultSettingsToCurrent(); }, [&] { fresh->SetDefaultEditorSize(MEditorSize{1, 1}); },
+             [&] { fresh->ResetDefaultEditorSize(); }}) {
+        try {
+            write();
+            ADD_FAILURE() << "written";
+        } catch (const MException& exception) {
+            EXPECT_EQ(Text(exception.GetMessage()), refusal);
+        }
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(Text(path).c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_TRUE(TakeKeptConfigurationFiles().empty()) << "nothing was kept aside";
+}
+
+// A damaged machine-wide configuration is copied anew whenever the user's
+// file is missing: it is kept aside and told once, and the reads after that
+// find the same bytes kept and leave no further copy; the machine-wide file
+// is only read, and a change writes the user's own file.
+TEST_F(Bridge, ADamagedMachineWideConfigurationIsKeptOnce)
+{
+    TakeKeptConfigurationFiles();
+    const std::string machine =
+        Text(MModule::GetDataPath_File_Global(nullptr, MString("MPluginConfiguration.xml"), false));
+    std::filesystem::create_directories(std::filesystem::path(machine).parent_path());
+    const std::string damaged = "<Configuration Surround=\"1\" = />";
+    FILE* file = fopen(machine.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fwrite(damaged.data(), 1, damaged.size(), file);
+    fclose(file);
+    for (int read = 0; read < 3; ++read)
+        EXPECT_FALSE(MAudioEffectPluginToAudioPluginAdapter::GetSurroundMode()) << read;
+    const std::string user = Text(MAudioEffectPluginToAudioPluginAdapter::GetConfigurationPath());
+    EXPECT_EQ(BridgeFileBytes(user + ".damaged-1"), damaged);
+    EXPECT_FALSE(std::filesystem::exists(user + ".damaged-2"));
+    EXPECT_EQ(TakeKeptConfigurationFiles().size(), 1u);
+    EXPECT_EQ(BridgeFileBytes(machine), damaged);
+    MAudioEffectPluginToAudioPluginAdapter::SetSurroundMode(true);
+    EXPECT_TRUE(MAudioEffectPluginToAudioPluginAdapter::GetSurroundMode());
+    EXPECT_TRUE(TakeKeptConfigurationFiles().empty());
 }
 
 TEST_F(Bridge, FailedEffectLoadFailsCreationAndGivesTheCountBack)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,6 +115,41 @@ TEST_F(PresetsFileDamageTest, ADamagedFileIsKeptAndToldOnceAnEmptyOneIsAnEmptyLi
         EXPECT_EQ(Rows(), std::vector<std::string>{});
         EXPECT_NE(Folder("Fresh"), nullptr);
     }
+}
+
+// A library longer than a document may be (an older release wrote such
+// files) opens as an empty window with a box that names the file and the
+// reason, once for that file; "Add" says the same, and nothing touches the
+// file. It once opened empty without a word.
+TEST_F(PresetsFileDamageTest, ALibraryPastTheBoundIsNamedWithItsReasonAndLeftAsItIs)
+{
+    WriteFile(PresetsPath(), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Testpresets>");
+    // The rest is a hole of zeros: nothing of it is read.
+    ASSERT_EQ(::truncate(PresetsPath().c_str(), off_t(MXMLItem::kMaximumDocumentBytes) + 1), 0);
+    struct stat written {};
+    ASSERT_EQ(::stat(PresetsPath().c_str(), &written), 0);
+    const std::string told = "The presets file \"" + PresetsPath() +
+                             "\" could not be read; it is left as it is.\nThe document is larger than 64 MB; it is "
+                             "refused.";
+
+    Open(nullptr);
+    EXPECT_EQ(dialogs.errors, std::vector<std::string>{told});
+    EXPECT_TRUE(Rows().empty());
+    m.owner.value = "new";
+    Click(window->GetList(), "add");
+    EXPECT_EQ(dialogs.errors, (std::vector<std::string>{told, told})) << "the add says which file and why";
+    view->ShowPresetWindow(nullptr);
+    window = view->GetWindow();
+    Settle();
+    EXPECT_EQ(dialogs.errors.size(), 2u) << "the file is told once";
+
+    struct stat now {};
+    ASSERT_EQ(::stat(PresetsPath().c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, written.st_ino);
+    EXPECT_EQ(now.st_size, written.st_size);
+    EXPECT_EQ(now.st_mtim.tv_sec, written.st_mtim.tv_sec);
+    EXPECT_EQ(now.st_mtim.tv_nsec, written.st_mtim.tv_nsec);
+    EXPECT_FALSE(Exists(KeptPath()));
 }
 
 // Found while no window layer was there to tell the user (a headless

@@ -12,11 +12,14 @@
 #include "presets/MPresetsFile.h"
 #include "tests/io/XMLTestSupport.h"
 
+#include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
 #include <initializer_list>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -242,7 +245,7 @@ TEST_F(PresetsFileTest, AFileThatDoesNotParseIsMovedAsideAndReported)
 
 // A file longer than a document may be (no writer of ours makes one) is no
 // damage: it is left where it is, unread and never replaced, and a change
-// says why it is not saved.
+// says which file and why it is not saved.
 TEST_F(PresetsFileTest, AFileLongerThanADocumentMayBeIsLeftAsItIs)
 {
     const std::string start = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Testpresets>";
@@ -253,13 +256,109 @@ TEST_F(PresetsFileTest, AFileLongerThanADocumentMayBeIsLeftAsItIs)
     MString movedTo;
     MString message;
     EXPECT_EQ(ReadPresetsFile(FromUTF8(PresetsPath()), document, movedTo, message), MPresetsFileRead::kUnreadable);
+    const std::string reason = "The document is larger than 64 MB; it is refused.";
+    EXPECT_EQ(Text(message), reason);
     OwnedManager a(folder.root);
     EXPECT_EQ(Text(Thrown([&] { a.manager.AddPreset("Lost"); }).GetMessage()),
-              "The presets file could not be read; it is left as it is.");
+              "The presets file \"" + PresetsPath() + "\" could not be read; it is left as it is.\n" + reason);
     struct stat status {};
     ASSERT_EQ(::stat(PresetsPath().c_str(), &status), 0);
     EXPECT_EQ(int64_t(status.st_size), MXMLItem::kMaximumDocumentBytes + 1);
     EXPECT_FALSE(MFile::Exists(FromUTF8(PresetsPath() + ".damaged-1")));
+}
+
+// Another process saves the library while it is read: each save renames a
+// new small library into place, then grows it in place, by an element and
+// then past the bound (as an older release's save did). No look takes the file read across a change
+// for damage: it is read again, or said to be too large or changing, and
+// never moved aside; the library the saves leave is untouched by the looks.
+TEST_F(PresetsFileTest, ALibraryThatChangesWhileItIsReadIsNeverMovedAside)
+{
+    struct View : MPresetViewPort {
+        std::vector<std::string> movedTo, reasons;
+        void ReportDamagedFiles(const MArray<MDamagedPresetsFile>& files) override
+        {
+            for (const MDamagedPresetsFile& file : files) {
+                movedTo.push_back(Text(file.movedTo));
+                reasons.push_back(Text(file.message));
+            }
+        }
+    } view;
+    const std::string path = PresetsPath();
+    const std::string fresh = folder.Path("saving.xml");
+    const std::string library = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Testpresets><Directory Name=\"D\"/>"
+                                "</Testpresets>\n";
+    const std::string more = "<Directory Name=\"More\"/>";
+    // One save, 0 when it worked; only calls a forked child may make.
+    auto save = [&]() -> int {
+        const int file = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (file < 0)
+            return 2;
+        const bool written = ::write(file, library.data(), library.size()) == ssize_t(library.size());
+        ::close(file);
+        if (!written || ::rename(fresh.c_str(), path.c_str()) != 0)
+            return 3;
+        // A reader that moved the file away meanwhile leaves nothing to grow.
+        const int grown = ::open(path.c_str(), O_WRONLY | O_APPEND);
+        if (grown < 0)
+            return errno == ENOENT ? 0 : 4;
+        const bool appended = ::write(grown, more.data(), more.size()) == ssize_t(more.size());
+        ::close(grown);
+        if (!appended)
+            return 5;
+        if (::truncate(path.c_str(), off_t(MXMLItem::kMaximumDocumentBytes) + 1) != 0 && errno != ENOENT)
+            return 6;
+        return 0;
+    };
+    ASSERT_EQ(save(), 0);
+    const pid_t saver = fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        for (;;)
+            if (const int failure = save())
+                _exit(failure);
+    }
+    OwnedManager a(folder.root);
+    a.manager.SetViewPort(&view);
+    // The looks begin once the saver saves, and go on for a tenth of a
+    // second.
+    struct stat first {};
+    ASSERT_EQ(::stat(path.c_str(), &first), 0);
+    for (int wait = 0; wait < 2000; ++wait) {
+        struct stat now {};
+        if (::stat(path.c_str(), &now) == 0 && now.st_ino != first.st_ino)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (std::chrono::steady_clock::now() < end)
+        a.manager.LoadPresets(false, nullptr);
+    ::kill(saver, SIGKILL);
+    int status = 0;
+    ::waitpid(saver, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saver failed: " << WEXITSTATUS(status);
+
+    // The last save stands: a look reads it and leaves it as it is.
+    ASSERT_EQ(save(), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    a.manager.LoadPresets(false, nullptr);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    for (int n = 1; n < 4; ++n)
+        EXPECT_FALSE(MFile::Exists(FromUTF8(path + ".damaged-" + std::to_string(n)))) << n;
+    ASSERT_FALSE(view.reasons.empty()) << "the file past the bound is told";
+    EXPECT_EQ(view.reasons.back(), "The document is larger than 64 MB; it is refused.");
+    for (size_t i = 0; i < view.reasons.size(); ++i) {
+        EXPECT_EQ(view.movedTo[i], "") << view.reasons[i];
+        EXPECT_TRUE(view.reasons[i] == "The document is larger than 64 MB; it is refused." ||
+                    view.reasons[i] == "The file changed while it was read.")
+            << view.reasons[i];
+    }
 }
 
 // An import that would make the library longer than its reader takes (a

@@ -1,0 +1,47 @@
+#pragma once
+// The user's configuration files (the plug-in and global configurations,
+// "GPU.xml"): reading that never loses a file it refuses. Such a file is
+// kept aside as "<file>.damaged-<n>" and the settings read as their
+// defaults, so that the next change writes a fresh file beside the kept
+// one; the user is told of each kept file once, by the next editor that
+// can show it.
+
+#include "core/MString.h"
+
+#include <vector>
+
+class MXMLItem;
+
+// How reading a configuration file ended.
+enum class MConfigurationRead {
+    kMissing,   // no file: the item is empty
+    kLoaded,    // the item holds the file
+    kKeptAside, // the reader refused it (damaged, cut short, empty, too large):
+                // kept as "<file>.damaged-<n>" and told (not again when the
+                // last kept file holds the same bytes); the item is empty
+    kUnreadable // it does not open, or could not be kept aside: left where it
+                // is, never to be written over; the item is empty
+};
+
+// Reads the whole document of the file into item (cleared first).
+MConfigurationRead ReadConfigurationFile(const MString& path, MXMLItem& item);
+
+// As ReadConfigurationFile, for a change that writes the file back: a file
+// left where it is throws "The configuration file \"{0}\" could not be
+// read; it is left as it is.", so that the change never replaces it.
+void ReadConfigurationFileForChange(const MString& path, MXMLItem& item);
+
+// A configuration file the reader refused: where it was, where it is kept
+// and the reader's message.
+struct MKeptConfigurationFile {
+    MString path;
+    MString movedTo;
+    MString message;
+};
+
+// The kept files the user has not been told of yet, oldest first; they are
+// taken, so each is told once. Any thread.
+std::vector<MKeptConfigurationFile> TakeKeptConfigurationFiles();
+
+// The notice of the kept files, one paragraph a file; empty for none.
+MString DescribeKeptConfigurationFiles(const std::vector<MKeptConfigurationFile>& files);

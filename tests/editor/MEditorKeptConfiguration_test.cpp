@@ -1,0 +1,177 @@
+// A configuration file that its reader refuses is never written over when
+// the editor opens: it is kept aside byte for byte as "<file>.damaged-1",
+// the settings read as their defaults, and the user is told once, over the
+// editor. A file that does not open at all stays where it is, unwritten.
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/MEvent.h"
+#include "io/MXMLItem.h"
+#include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
+#include "tests/editor/EditorTestPlugin.h"
+#include "tests/support/Utf8Text.h"
+#include "tests/support/gui/MessageBoxTexts.h"
+#include "tests/support/gui/TestWindows.h"
+
+namespace {
+
+using Bridge = MAudioEffectPluginToAudioPluginAdapter;
+
+// The file's first bytes (all of it up to limit).
+std::string KeptFileText(const std::string& path, size_t limit = 1 << 20)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return "<none>";
+    std::string text(limit, '\0');
+    file.read(text.data(), std::streamsize(limit));
+    text.resize(size_t(file.gcount()));
+    return text;
+}
+
+// The object a path names, as far as a rename keeps it and a write would not.
+struct KeptFileIdentity {
+    ino_t inode = 0;
+    off_t size = -1;
+    int64_t modified = 0;
+    bool operator==(const KeptFileIdentity&) const = default;
+};
+
+KeptFileIdentity IdentityOf(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return {};
+    return {status.st_ino, status.st_size, int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+class EditorKeptConfigurationTest : public ::testing::Test {
+protected:
+    // The product's plug-in with its editor open, and the events the build
+    // posted run (a MessageBoxTexts reads and closes the boxes they show).
+    void OpenEditor()
+    {
+        plugin = editor_test::MakePreparedKestrune();
+        ASSERT_TRUE(plugin->CreateEditor());
+        MGetGlobalEventProcessor()->ProcessEvents();
+    }
+    void CloseEditor()
+    {
+        if (plugin)
+            plugin->DestroyEditor();
+        plugin.reset();
+    }
+    void TearDown() override { CloseEditor(); }
+
+    gui_test::TestWindows gui;
+    std::unique_ptr<MVantrelAudioEffectPlugin> plugin;
+};
+
+TEST_F(EditorKeptConfigurationTest, ARefusedFileIsKeptAsideAndToldAnUnopenedOneStays)
+{
+    enum File { kPlugin, kGlobal };
+    struct Case {
+        const char* what;
+        File file;
+        std::string content;
+        int64_t size;        // above the content: a hole of zeros up to this size
+        const char* reason;  // null: the file does not open; nothing is kept or told
+    };
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    const Case cases[] = {
+        {"a stray =", kPlugin,
+         head + "<Configuration Surround=\"1\" = ConfirmationEnabled=\"0\" TabletMode=\"0\" OnlinePresetExchange=\"1\" "
+                "PresetExchangeAddress=\"http://example.invalid/x\"/>\n",
+         0, "Invalid file contents. Special character found where attribute expected."},
+        {"cut short after a whole element", kPlugin,
+         head + "<Configuration Surround=\"1\" ConfirmationEnabled=\"0\"><Kept by=\"hand\"/>", 0,
+         "Invalid file contents. The document ends before its root element is closed."},
+        {"empty", kPlugin, "", 0, "The XML does not contain any elements."},
+        {"larger than a document may be", kPlugin, head + "<Configuration Surround=\"1\">",
+         MXMLItem::kMaximumDocumentBytes + 1, "The document is larger than 64 MB; it is refused."},
+        {"the global configuration, stray text after the root", kGlobal,
+         head + "<Configuration KestruneDefaultSize=\"900,600\"/>\nstray\n", 0,
+         "Invalid file contents. The document goes on after its root element is closed."},
+        {"a folder where the file should be", kPlugin, "", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path =
+            ToUTF8(c.file == kGlobal ? Bridge::GetGlobalConfigurationPath() : Bridge::GetConfigurationPath());
+        const std::string kept = path + ".damaged-1";
+        std::filesystem::remove_all(path);
+        std::filesystem::remove(kept);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        if (c.reason) {
+            std::ofstream(path, std::ios::binary) << c.content;
+            if (c.size > 0) {
+                ASSERT_EQ(::truncate(path.c_str(), off_t(c.size)), 0);
+            }
+        } else {
+            std::filesystem::create_directories(path);
+        }
+        const KeptFileIdentity written = IdentityOf(path);
+
+        {
+            gui_test::MessageBoxTexts boxes(gui.windows);
+            OpenEditor();
+            const std::vector<std::string> told =
+                c.reason ? std::vector<std::string>{"The configuration file \"" + path +
+                                                    "\" could not be read and has been kept as \"" + kept +
+                                                    "\". Its settings are back to their defaults.\n" + c.reason}
+                         : std::vector<std::string>{};
+            EXPECT_EQ(boxes.texts, told);
+        }
+        if (!c.reason) {
+            EXPECT_TRUE(std::filesystem::is_directory(path)) << "never written over";
+            EXPECT_EQ(IdentityOf(path), written);
+            EXPECT_FALSE(std::filesystem::exists(kept));
+            CloseEditor();
+            std::filesystem::remove_all(path);
+            continue;
+        }
+        // Byte for byte: the same file, renamed.
+        EXPECT_EQ(IdentityOf(kept), written);
+        if (c.size == 0) {
+            EXPECT_EQ(KeptFileText(kept), c.content);
+        } else {
+            EXPECT_EQ(KeptFileText(kept, c.content.size()), c.content);
+        }
+        // The defaults are in force; the toolbar wrote its switch into a fresh
+        // file, and nothing wrote the global configuration.
+        EXPECT_FALSE(Bridge::GetSurroundMode());
+        EXPECT_TRUE(Bridge::IsConfirmationEnabled());
+        MXMLItem configuration;
+        Bridge::LoadConfiguration(configuration);
+        EXPECT_EQ(ToUTF8(configuration.GetAttribute(MString("OnlinePresetExchange"), MString("<none>"))), "0");
+        EXPECT_EQ(configuration.GetAttributeCount(), 1);
+        EXPECT_EQ(ToUTF8(plugin->GetPresetExchangeAddress()), "");
+        if (c.file == kGlobal) {
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
+
+        // Told once: the next editor has nothing to tell, and the kept file
+        // stays as it was.
+        CloseEditor();
+        {
+            gui_test::MessageBoxTexts boxes(gui.windows);
+            OpenEditor();
+            EXPECT_EQ(boxes.texts, std::vector<std::string>{});
+        }
+        EXPECT_EQ(IdentityOf(kept), written);
+        CloseEditor();
+        std::filesystem::remove(kept);
+    }
+}
+
+}  // namespace
