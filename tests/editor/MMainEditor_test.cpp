@@ -287,10 +287,6 @@ TEST_F(MainEditorTest, ClosedEditorIsNeverReached)
     EXPECT_EQ(plugin->GetParametersPanel(), window->GetMainEditor()->GetParameterPanel());
 }
 
-}  // namespace
-
-namespace {
-
 // The notes that reach the plug-in's MIDI listeners.
 struct ExampleNoteRecorder : MMIDIProcessorBase {
     struct Note {
@@ -312,8 +308,6 @@ MCaptionButton* MainEditorCaptionButton(MControl& root, const char* name)
             return root.GetCaptionButton(i);
     return nullptr;
 }
-
-}  // namespace
 
 // Without inputs (an instrument) the caption has "Example" between "Bypass"
 // and "Panic"; each click asks the next block to start, then stop, note 48
@@ -365,3 +359,5 @@ TEST_F(MainEditorTest, AnEffectWithoutInputsSoundsNote48FromItsExampleButton)
     }
     plugin->RemoveChild(&recorder);
 }
+
+}  // namespace

@@ -108,6 +108,8 @@ protected:
 
 } // namespace
 
+namespace {
+
 TEST_F(AutomationAdapters, NumberingFollowsOrderKeysWithTemporaryAdaptersLast)
 {
     struct Case {
@@ -327,9 +329,6 @@ TEST_F(AutomationAdapters, EditorRefreshesAreQueuedOnceAndDrainedOnTheTimer)
     EXPECT_EQ(a.refreshes, 2);
     EXPECT_EQ(b.refreshes, 1);
 }
-
-namespace {
-
 // Listens to the editor timer the way a control of the editor does.
 struct TickProbe : MEventTarget {
     void OnTick(MOnNotifyParams*) { refreshesSeen = adapter->refreshes; }
@@ -338,6 +337,8 @@ struct TickProbe : MEventTarget {
 };
 
 } // namespace
+
+namespace {
 
 TEST_F(AutomationAdapters, EditorControlsHearTheTickBeforeTheRefreshes)
 {
@@ -557,3 +558,5 @@ TEST_F(AutomationAdapters, HostViewOfARealParameterTable)
     plugin.SetParameter(0, 0, -2.0);
     EXPECT_EQ(records[0].value, 0.001);
 }
+
+}  // namespace

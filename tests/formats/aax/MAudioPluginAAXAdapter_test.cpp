@@ -190,8 +190,6 @@ struct AAXAdapter : format_test::FormatTest {
     Transport transport;
 };
 
-}  // namespace
-
 TEST_F(AAXAdapter, CreationAndInitialisation)
 {
     ASSERT_EQ(GetPluginInstanceCount(), 0);
@@ -278,6 +276,8 @@ TEST_F(AAXAdapter, AnAudioUnitAndAnAAXInstanceShareOneModule)
     EXPECT_EQ(MGetModule(), nullptr);
 }
 
+}  // namespace
+
 TEST(AAXAdapterCreation, StemFormatsToChannels)
 {
     struct Case {
@@ -290,6 +290,8 @@ TEST(AAXAdapterCreation, StemFormatsToChannels)
     for (const Case& c : cases)
         EXPECT_EQ(MAudioPluginAAXAdapter::ChannelsOfStemFormat(c.format), c.channels) << std::hex << c.format;
 }
+
+namespace {
 
 TEST_F(AAXAdapter, ProcessRunsTheEffect)
 {
@@ -653,6 +655,8 @@ TEST_F(AAXAdapter, MIDIOutputBeyondTheQueuesRoomIsDropped)
     EXPECT_TRUE(out.posted.empty());
 }
 
+}  // namespace
+
 // --- Descriptions --------------------------------------------------------------------------
 
 namespace {
@@ -739,8 +743,6 @@ struct Collection : AAX_ICollection {
 };
 
 struct AAXDescription : format_test::FormatTest {};
-
-}  // namespace
 
 TEST_F(AAXDescription, NineComponentsWithTheirTypeIDs)
 {
@@ -839,6 +841,8 @@ TEST_F(AAXDescription, NoDescriptorFails)
     ReleaseModuleInstance();
 }
 
+}  // namespace
+
 // --- Editor ------------------------------------------------------------------------------------
 
 namespace {
@@ -872,8 +876,6 @@ struct AAXEditor : AAXAdapter {
     ViewContainer container;
     std::vector<std::string> calls;
 };
-
-}  // namespace
 
 TEST_F(AAXEditor, WithoutAWindowManagerThereIsNoViewAndNothingBreaks)
 {
@@ -976,6 +978,8 @@ TEST_F(AAXEditor, OtherEffectParametersAreNotLinked)
     EXPECT_EQ(gui.GetViewSize(&size), AAX_ERROR_NULL_OBJECT);
 }
 
+}  // namespace
+
 // --- The product ---------------------------------------------------------------------------------
 
 namespace {
@@ -987,8 +991,6 @@ struct AAXProduct : format_test::InstalledInterfaceTest<&KestruneAudioEffectPlug
     Controller controller;
     Transport transport;
 };
-}  // namespace
-
 // The product registers under the maker's and its own codes: manufacturer
 // Vntl, product Kstn, type ids Vntl + k and Vatl + k.
 TEST_F(AAXProduct, TheDescriptionCarriesTheProductsNamesAndCodes)
@@ -1047,3 +1049,5 @@ TEST_F(AAXProduct, ParametersLatencyAndStateOfTheProduct)
     EXPECT_EQ(effect.GetDelayValue(), 8);
     EXPECT_DOUBLE_EQ(effect.GetNoiseFloorValue(), 0.25);
 }
+
+}  // namespace

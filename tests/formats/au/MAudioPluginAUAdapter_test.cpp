@@ -116,8 +116,6 @@ double Decibels(double gain)
 
 struct AUAdapter : format_test::FormatTest {};
 
-}  // namespace
-
 TEST_F(AUAdapter, CreationSetsFormatElementsAndCount)
 {
     ASSERT_EQ(GetPluginInstanceCount(), 0);
@@ -607,6 +605,8 @@ TEST_F(AUAdapter, ParameterTextsAndNamesAsCFStrings)
     CFRelease(name.outName);
 }
 
+}  // namespace
+
 namespace {
 struct MIDISink {
     std::vector<MIDIPacket> packets;
@@ -617,8 +617,6 @@ struct MIDISink {
         return noErr;
     }
 };
-}  // namespace
-
 TEST_F(AUAdapter, MIDIOutputGoesToTheHostCallbackAfterRender)
 {
     Host host;
@@ -680,6 +678,8 @@ TEST_F(AUAdapter, MIDIOutputBeyondTheQueuesRoomIsDropped)
     EXPECT_EQ(sink.packets.size(), room);
 }
 
+}  // namespace
+
 namespace {
 struct Transport {
     double beat;
@@ -688,8 +688,6 @@ struct Transport {
     UInt32 denominator;
     bool playing;
 };
-}  // namespace
-
 TEST_F(AUAdapter, TransportMapping)
 {
     struct Case {
@@ -755,6 +753,8 @@ TEST_F(AUAdapter, TransportWithoutHostCallbacks)
     EXPECT_EQ(plugin.timeSignatureNumerator, 4);
 }
 
+}  // namespace
+
 // --- The product ---------------------------------------------------------------------
 
 namespace {
@@ -763,8 +763,6 @@ const MProductDescription& Kestrune()
     return kKestruneDescription;
 }
 struct AUProduct : format_test::InstalledInterfaceTest<&KestruneAudioEffectPluginInterface, &Kestrune> {};
-}  // namespace
-
 TEST_F(AUProduct, ParametersLatencyAndStateOfTheProduct)
 {
     Host host;
@@ -809,9 +807,6 @@ TEST_F(AUProduct, ParametersLatencyAndStateOfTheProduct)
     EXPECT_DOUBLE_EQ(effect.GetNoiseFloorValue(), 0.25);
     CFRelease(state);
 }
-
-namespace {
-
 // A plug-in whose latency and tail fail with exceptions that are not ours.
 struct FailingTimesPlugin : MAudioPlugin {
     int32_t GetInternalLatency() override { throw std::bad_alloc(); }
@@ -823,8 +818,6 @@ std::vector<std::string>& TimeReports()
     static std::vector<std::string> reports;
     return reports;
 }
-
-}  // namespace
 
 // The host asks for latency and tail outside any guard of the plug-in: the
 // answers fall back to none and the failures are reported by name.
@@ -890,4 +883,6 @@ TEST_F(AUAdapter, PropertyCallsThatRunOutOfMemoryAnswerAFailure)
     }
     CFRelease(identifier.hostName);
 }
+
+}  // namespace
 

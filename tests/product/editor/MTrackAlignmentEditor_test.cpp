@@ -296,8 +296,6 @@ TEST_F(TrackEditorTest, SwitchesFollowTheSharedState)
     EXPECT_FALSE(invert->IsSwitched()) << "the log refresh shows the effect's polarity";
 }
 
-}  // namespace
-
 // The product's controls come through the effect's editor request: an
 // editor opened again builds them anew, and a process without the product's
 // editor library builds the main editor without them.
@@ -318,3 +316,5 @@ TEST_F(TrackEditorTest, TheEffectsEditorRequestBuildsItsControlsEachTimeAnEditor
     EXPECT_EQ(effect->GetEditorPart(), nullptr);
     EXPECT_EQ(effect->fEditor, nullptr);
 }
+
+}  // namespace
