@@ -27,6 +27,7 @@
 
 class MObject;
 class MStream;
+class MZLibStream;
 
 // One attribute, owned by the attribute list of its item.
 struct MAttribute {
@@ -256,8 +257,11 @@ public:
     // "utf-8" XML without header (deflated first when compress is true).
     static void SaveAsBinaryText(MXMLItem& target, const MXMLItem& source, bool compress);
     // Parses the XML that the source's binary text holds into the target.
-    // Text that is no hexadecimal, does not inflate or holds no XML throws
-    // "The binary XML text is damaged." and leaves the target as it was.
+    // Text that is no hexadecimal, does not inflate or holds no XML (when
+    // compressed, no whole document) throws "The binary XML text is
+    // damaged."; compressed text that unpacks past the bound of compressed
+    // XML is refused as LoadCompressed refuses it. Either way the target
+    // stays as it was.
     static void LoadFromBinaryText(const MXMLItem& source, MXMLItem& target, bool compressed);
 
     // Moves every attribute of the list into this item (the list ends
@@ -272,6 +276,11 @@ private:
     void InsertAttribute(std::unique_ptr<MAttribute> attribute);
     // Load, telling whether the root's end tag was read.
     bool LoadDocument(MStream& stream, bool& rootClosed);
+    // The whole document a decompressing stream gives, its trailer checked:
+    // false for data that is damaged, cut short or no document. Data that
+    // unpacks past MZLibStream::kMaximumInflatedXML, or a document refused
+    // as it is, throws and leaves the item empty.
+    bool LoadInflated(MZLibStream& inflater);
     void RelinkSubItems() noexcept;
     void ForgetSubItemCaches() noexcept;
     void ReleaseSubTree() noexcept;

@@ -241,4 +241,32 @@ TEST(MXMLDocumentBounds, ACompressedDocumentWithContentAfterItsRootIsRefused)
     EXPECT_EQ(item.GetAttributeCount(), 0);
 }
 
+// A compressed document that unpacks past what compressed data may unpack
+// to is refused in every form it comes in, never read as far as the bound
+// and returned as if it ended there, and the target keeps what it held.
+TEST(MXMLDocumentBounds, ACompressedDocumentCutAtItsBoundIsRefusedInEveryForm)
+{
+    const std::string pastBound((size_t(8) << 20) + 1, 'x');
+    const struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"blanks in the open root", large_xml::PastCompressedBound("settings", "a=\"1\"")},
+        {"an attribute value", "<settings a=\"" + pastBound + "\"/>"},
+    };
+    for (const Case& c : cases) {
+        for (const Form& form : kForms) {
+            if (std::string(form.name) == "text")
+                continue;
+            SCOPED_TRACE(std::string(c.what) + ", " + form.name);
+            const std::string encoded = form.encode(c.text);
+            MXMLItem item;
+            item.name = "kept";
+            EXPECT_EQ(Text(Thrown([&] { form.load(encoded, item); }).GetMessage()),
+                      "The compressed data unpacks to more than 8 MB; it is refused.");
+            EXPECT_EQ(item.GetAttributeCount(), 0);
+        }
+    }
+}
+
 }  // namespace
