@@ -222,6 +222,9 @@ public:
     // As Write, with or without the header line.
     void WriteText(MStream& stream, bool compact, const MString& encoding, bool withHeader,
                    int64_t maximumBytes = kMaximumDocumentBytes) const;
+    // The bytes WriteText would write, without a bound and without keeping
+    // them: what the item takes in a document, before it is written.
+    int64_t CountTextBytes(bool compact, const MString& encoding, bool withHeader) const;
     // Creates the file anew (write to a temporary, then rename).
     void SaveToFile(const MString& path, bool compact, const MString& encoding) const;
     // The compact text through zlib (level 9) into the stream; a text that

@@ -44,6 +44,16 @@ private:
     int64_t fWritten = 0;
 };
 
+// Counts the bytes written to it and keeps none.
+class ByteCounter final : public MStream {
+public:
+    void Write(const void*, int32_t count) override { fCount += count; }
+    int64_t GetCount() const { return fCount; }
+
+private:
+    int64_t fCount = 0;
+};
+
 // Assembles the document's text in chunks and escapes values and texts with
 // one table look-up per character.
 class XMLTextOutput {
@@ -262,6 +272,13 @@ void MXMLItem::WriteText(MStream& stream, bool compact, const MString& encoding,
         WriteIndented(output, *this);
     output.Flush();
     writer.Close();
+}
+
+int64_t MXMLItem::CountTextBytes(bool compact, const MString& encoding, bool withHeader) const
+{
+    ByteCounter counter;
+    WriteText(counter, compact, encoding, withHeader, INT64_MAX);
+    return counter.GetCount();
 }
 
 void MXMLItem::SaveToFile(const MString& path, bool compact, const MString& encoding) const

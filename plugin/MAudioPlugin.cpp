@@ -14,6 +14,7 @@
 #include "plugin/MChannelModes.h"
 #include "plugin/MEditorBuilder.h"
 #include "plugin/MPluginLocksGuard.h"
+#include "plugin/MPluginUserInterface.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ MAudioPlugin::MAudioPlugin() : fMakerName("Vantrel"), fFactoryPresets(std::make_
     fSettingsLoadedEvent.AddHandler(this, &MAudioPlugin::OnSettingsLoaded);
     fReinitializeEvent.AddHandler(this, &MAudioPlugin::OnReinitialize);
     fProgramChangeEvent.AddHandler(this, &MAudioPlugin::OnProgramChangeEvent);
+    fTellUserEvent.AddHandler(this, &MAudioPlugin::OnTellUser);
 }
 
 MAudioPlugin::~MAudioPlugin()
@@ -76,27 +78,34 @@ bool MAudioPlugin::IsStateUsable(const MXMLItem& settings)
     return MString::CompareNoCase(settings.name, MString("settings")) == 0;
 }
 
-void MAudioPlugin::SaveStateChunk(MStream& stream)
+void MAudioPlugin::StoreStateInto(MXMLItem& settings)
 {
-    MXMLItem settings;
     settings.name = "settings";
     XMLStoreContext context{1, &settings};
     Store(context);
+}
+
+void MAudioPlugin::SaveStateChunk(MStream& stream)
+{
+    MXMLItem settings;
+    StoreStateInto(settings);
     // A state past what compressed data may unpack to goes plain, which
     // LoadStateChunk reads as well.
     settings.SaveCompressedOrPlain(stream, "utf-8");
 }
 
-bool MAudioPlugin::LoadStateChunk(const void* data, int32_t size)
+bool MAudioPlugin::LoadStateChunk(const void* data, int64_t size)
 {
     return MEntryPoint<bool>(
         "MAudioPlugin::LoadStateChunk",
         [&] {
-            if (!data || size <= 0)
+            // Plain text past the bound is refused by every reader, and
+            // compressed data of what may unpack is far shorter: nothing of
+            // a larger chunk is copied or read.
+            if (!data || size <= 0 || size > MXMLItem::kMaximumDocumentBytes)
                 return false;
             MMemoryStream stream;
-            stream.Write(data, size);
-            stream.Seek(0, MStream::kFromStart);
+            stream.Attach(data, int32_t(size));
             MXMLItem settings;
             settings.LoadCompressed(stream);
             if (!IsStateUsable(settings))
@@ -106,6 +115,31 @@ bool MAudioPlugin::LoadStateChunk(const void* data, int32_t size)
             return true;
         },
         false);
+}
+
+int64_t MAudioPlugin::GetStateRoom()
+{
+    // Room for the values that change by themselves (the meters' state,
+    // names, numbers that take more digits) besides what the user adds.
+    constexpr int64_t kMargin = int64_t(64) << 10;
+    MXMLItem settings;
+    StoreStateInto(settings);
+    return MXMLItem::kMaximumDocumentBytes - kMargin - settings.CountTextBytes(true, "utf-8", true);
+}
+
+void MAudioPlugin::TellUserLater(const MString& message)
+{
+    fUntoldMessage = message;
+    fTellUserEvent.CallIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
+}
+
+void MAudioPlugin::OnTellUser(MOnNotifyParams*)
+{
+    if (!fEditorShown || fEditor == nullptr || fUntoldMessage.IsEmpty())
+        return;
+    const MString message = fUntoldMessage;
+    fUntoldMessage.Clear();
+    MGetPluginUserInterface().ShowError(*this, message);
 }
 
 void MAudioPlugin::ActualiseGUIAfterStore()
@@ -368,6 +402,8 @@ void MAudioPlugin::PrepareEditorWindow()
 void MAudioPlugin::SetEditorShown(bool shown)
 {
     fEditorShown = shown ? 1 : 0;
+    if (shown && !fUntoldMessage.IsEmpty())
+        fTellUserEvent.CallIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
     if (!shown) {
         MLockGuard lock(fEditorLock);
         if (fEditor != nullptr)

@@ -264,17 +264,14 @@ VstInt32 MAudioPluginVSTAdapter::getChunk(void** data, bool)
 {
     *data = nullptr;
     try {
-        MMemoryStream stream;
-        WriteState(stream);
-        if (stream.GetSize() <= 0)
-            MThrowUntranslated("The state is empty.");
-        MBuffer chunk(stream.GetBuffer());
-        chunk.Resize(int32_t(stream.GetSize()));
-        fChunk = chunk;
+        // Shared with the state kept for a failed save: the host's pointer
+        // stays valid until its next call.
+        fChunk = WriteState();
         *data = const_cast<char*>(fChunk.GetBytes());
         return fChunk.GetSize();
     } catch (const MException& exception) {
-        // The host would store nothing and believe the state saved.
+        // No state was ever whole (the user is told): the host hears the
+        // failure, no chunk.
         DebugReport("MAudioPluginVSTAdapter::getChunk: " + exception.GetMessage());
     } catch (...) {
         MReportSystemException("MAudioPluginVSTAdapter::getChunk");
