@@ -235,8 +235,10 @@ public:
     // As SaveCompressed when the compact text fits what compressed data may
     // unpack to, else the compact text plain, which LoadCompressed reads as
     // well (up to kMaximumDocumentBytes): for documents of ours that may
-    // grow past the bound of compressed data (a state, an index).
-    void SaveCompressedOrPlain(MStream& stream, const MString& encoding) const;
+    // grow past the bound of compressed data (a state, an index). A text of
+    // more than maximumBytes is refused before anything is appended.
+    void SaveCompressedOrPlain(MStream& stream, const MString& encoding,
+                               int64_t maximumBytes = kMaximumDocumentBytes) const;
     // Reads compressed XML; data that does not inflate or parse is read again
     // from the same position as plain XML. Data that unpacks to more than
     // MZLibStream::kMaximumInflatedXML is refused with the stream's

@@ -299,10 +299,10 @@ void MXMLItem::SaveCompressed(MStream& stream, const MString& encoding) const
     deflater.Close();
 }
 
-void MXMLItem::SaveCompressedOrPlain(MStream& stream, const MString& encoding) const
+void MXMLItem::SaveCompressedOrPlain(MStream& stream, const MString& encoding, int64_t maximumBytes) const
 {
     MMemoryStream text;
-    Write(text, true, encoding);
+    Write(text, true, encoding, maximumBytes);
     if (text.GetSize() > MZLibStream::kMaximumInflatedXML) {
         stream.Write(text.GetBytes(), int32_t(text.GetSize()));
         return;

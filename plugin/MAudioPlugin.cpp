@@ -7,6 +7,8 @@
 
 #include "core/MBuffer.h"
 #include "core/MException.h"
+#include "core/MStringFormatter.h"
+#include "core/MTranslate.h"
 #include "dsp/MAGCLevelMatcher.h"
 #include "io/MMemoryStream.h"
 #include "io/MWindowsModule.h"
@@ -91,7 +93,17 @@ void MAudioPlugin::SaveStateChunk(MStream& stream)
     StoreStateInto(settings);
     // A state past what compressed data may unpack to goes plain, which
     // LoadStateChunk reads as well.
-    settings.SaveCompressedOrPlain(stream, "utf-8");
+    settings.SaveCompressedOrPlain(stream, "utf-8", GetStateBound());
+}
+
+int64_t MAudioPlugin::GetStateBound() const noexcept
+{
+    return fStateBound > 0 ? fStateBound : MXMLItem::kMaximumDocumentBytes;
+}
+
+void MAudioPlugin::SetStateBound(int64_t bytes) noexcept
+{
+    fStateBound = bytes > 0 && bytes < MXMLItem::kMaximumDocumentBytes ? bytes : 0;
 }
 
 bool MAudioPlugin::LoadStateChunk(const void* data, int64_t size)
@@ -119,12 +131,20 @@ bool MAudioPlugin::LoadStateChunk(const void* data, int64_t size)
 
 int64_t MAudioPlugin::GetStateRoom()
 {
-    // Room for the values that change by themselves (the meters' state,
-    // names, numbers that take more digits) besides what the user adds.
-    constexpr int64_t kMargin = int64_t(64) << 10;
+    // The margin keeps room for the values that change by themselves (the
+    // meters' state, names, numbers that take more digits) besides what
+    // the user adds.
     MXMLItem settings;
     StoreStateInto(settings);
-    return MXMLItem::kMaximumDocumentBytes - kMargin - settings.CountTextBytes(true, "utf-8", true);
+    return GetStateBound() - kStateRoomMargin - settings.CountTextBytes(true, "utf-8", true);
+}
+
+MString MAudioPlugin::GetStateRoomRefusal() const
+{
+    return MStringFormatter::Format(
+        MTranslateMessage(MString("The drawing is undone: the plug-in's settings would be larger than {0} MB, "
+                                  "more than a host's project can keep.")),
+        (GetStateBound() + (int64_t(1) << 20) - 1) >> 20);
 }
 
 void MAudioPlugin::TellUserLater(const MString& message)

@@ -1,0 +1,329 @@
+// The state at the bound a host's project can keep (64 MB of text), through
+// the VST 2 and VST 3 entry points of a plug-in with modulators: a state of
+// exactly the bound is handed over and restored whole, and a drawing of a
+// modulator's shape in its own window that would take the state past its
+// room is undone and told, while one within it is kept. The states are a
+// slot of settings that fills the bound, so that only the bound's own text
+// is written and read.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/vst2/MAudioPluginVSTAdapter.h"
+#include "formats/vst3/MAudioPluginVST3Adapter.h"
+#include "formats/vst3/MVST3Factory.h"
+#include "gui/MWindowSystemOffscreen.h"
+#include "gui/graphs/MEnvelopeEditor.h"
+#include "gui/graphs/MGraphEditor.h"
+#include "gui/graphs/MSignalGeneratorEditor.h"
+#include "io/MXMLItem.h"
+#include "modulation/MLFO.h"
+#include "modulation/MModulationEngineImpl.h"
+#include "modulation/editors/MLFOEditor.h"
+#include "gui/controls/MButton.h"
+#include "platform/vst2/Vst2ABI.h"
+#include "plugin/MPluginInstance.h"
+#include "plugin/MVantrelAudioEffectPlugin.h"
+#include "tests/formats/FormatTestSupport.h"
+#include "tests/formats/vst3/Vst3TestHost.h"
+#include "tests/modulation/ModulationTestSupport.h"
+#include "tests/modulation/editors/LFOEditorTestSupport.h"
+#include "tests/support/Utf8Text.h"
+#include "tests/support/gui/MessageBoxTexts.h"
+#include "tests/support/gui/TestWindows.h"
+
+namespace {
+
+enum class BoundFormat { VST2, VST3 };
+
+Vst2::VstIntPtr BoundHostCallback(Vst2::AEffect*, Vst2::VstInt32 opcode, Vst2::VstInt32, Vst2::VstIntPtr, void*,
+                                  float)
+{
+    return opcode == Vst2::audioMasterVersion ? 2400 : 0;
+}
+
+// One instance made and driven through one format's entry points, as a
+// host makes, saves and restores it.
+class BoundHost {
+public:
+    explicit BoundHost(BoundFormat format)
+    {
+        if (format == BoundFormat::VST2) {
+            fVst2 = new Vst2::MAudioPluginVSTAdapter(&BoundHostCallback, MPluginInstance::Create());
+            fPlugin = fVst2->GetPlugin();
+        } else {
+            fObject = MCreateVST3Instance();
+            fVst3 = static_cast<MAudioPluginVST3Adapter*>(static_cast<Vst3::IAudioProcessor*>(fObject));
+            fVst3->initialize(&fApplication);
+            fPlugin = fVst3->GetPlugin();
+        }
+    }
+    ~BoundHost()
+    {
+        if (fVst2 != nullptr) {
+            Vst2::AEffect* effect = fVst2->getAeffect();
+            effect->dispatcher(effect, Vst2::effClose, 0, 0, nullptr, 0.0f);
+        } else if (fVst3 != nullptr) {
+            fVst3->terminate();
+            fObject->release();
+        }
+    }
+    BoundHost(const BoundHost&) = delete;
+    BoundHost& operator=(const BoundHost&) = delete;
+
+    MVantrelAudioEffectPlugin& Plugin() { return static_cast<MVantrelAudioEffectPlugin&>(*fPlugin); }
+    // The first modulator, in use (driving the gain), so that the state keeps its shape.
+    MLFO& Modulator()
+    {
+        MLFO& modulator = *static_cast<MModulationEngineImpl&>(*Plugin().GetModulationEngine()).modulators[0];
+        MString gain("Gain");
+        return DriveWholeRange(modulator, Plugin().FindParameterIndex(gain));
+    }
+
+    // The host's save: the bytes, or nothing with saved false when the
+    // plug-in answered a failure.
+    std::string Save(bool& saved)
+    {
+        if (fVst2 != nullptr) {
+            void* data = nullptr;
+            Vst2::AEffect* effect = fVst2->getAeffect();
+            const Vst2::VstIntPtr size = effect->dispatcher(effect, Vst2::effGetChunk, 0, 0, &data, 0.0f);
+            saved = size > 0 && data != nullptr;
+            return saved ? std::string(static_cast<const char*>(data), size_t(size)) : std::string();
+        }
+        Vst3Test::MemoryStream stream;
+        saved = fVst3->getState(&stream) == Vst3::kResultOk;
+        return stream.bytes;
+    }
+    std::string Save()
+    {
+        bool saved = false;
+        std::string bytes = Save(saved);
+        EXPECT_TRUE(saved);
+        return bytes;
+    }
+    bool Load(const std::string& state)
+    {
+        if (fVst2 != nullptr) {
+            std::string bytes = state;
+            Vst2::AEffect* effect = fVst2->getAeffect();
+            return effect->dispatcher(effect, Vst2::effSetChunk, 0, Vst2::VstIntPtr(bytes.size()), bytes.data(),
+                                      0.0f) == 1;
+        }
+        Vst3Test::MemoryStream stream;
+        stream.bytes = state;
+        return fVst3->setState(&stream) == Vst3::kResultOk;
+    }
+
+private:
+    MAudioPlugin* fPlugin = nullptr;
+    Vst2::MAudioPluginVSTAdapter* fVst2 = nullptr;
+    Vst3Test::HostApplication fApplication;
+    Vst3::FUnknown* fObject = nullptr;
+    MAudioPluginVST3Adapter* fVst3 = nullptr;
+};
+
+class StateBoundInHosts : public format_test::InstalledInterfaceTest<&TestEffectInterface, &ModulatedTestDescription>,
+                          public ::testing::WithParamInterface<BoundFormat> {
+protected:
+    void SetUp() override
+    {
+        fWindows = std::make_unique<gui_test::TestWindows>();
+        InstalledInterfaceTest::SetUp();
+    }
+    void TearDown() override
+    {
+        MGetGlobalEventProcessor()->ProcessEvents();
+        InstalledInterfaceTest::TearDown();
+        fWindows.reset();
+    }
+
+    // An instance whose state's bound is the tests' (the edge is the same
+    // at any size; the full size's round trips are measured in bench/).
+    std::unique_ptr<BoundHost> Make()
+    {
+        auto host = std::make_unique<BoundHost>(GetParam());
+        host->Plugin().SetStateBound(kTestStateBound);
+        return host;
+    }
+
+    // A slot of settings whose one value leaves the state that much room
+    // (negative: the state's text passes its bound less the margin by that).
+    static void LeaveRoom(MVantrelAudioEffectPlugin& plugin, int64_t room)
+    {
+        MXMLItem& slot = plugin.GetSlot(5);
+        slot.SetAttribute("filler", "");
+        const std::string value(size_t(plugin.GetStateRoom() - room), 'f');
+        slot.SetAttribute("filler", MString::From8Bit(value.data(), int32_t(value.size())));
+        ASSERT_EQ(plugin.GetStateRoom(), room);
+    }
+
+    static constexpr int64_t kTestStateBound = int64_t(1) << 20;
+
+    std::unique_ptr<gui_test::TestWindows> fWindows;
+};
+
+// The shape's points (x, y) and their count.
+std::vector<std::pair<double, double>> ShapePoints(MLFO& modulator)
+{
+    std::vector<std::pair<double, double>> points;
+    const MEnvelope& shape = modulator.shape.envelope;
+    for (int32_t i = 0; i < shape.GetCount(); ++i)
+        points.emplace_back(shape[i].x, shape[i].y);
+    return points;
+}
+
+// A state of exactly its bound is handed over and restored whole; one byte
+// more and the host gets the state saved before, whole, and the user is to
+// be told; an instance that never had a whole state answers the failure.
+TEST_P(StateBoundInHosts, AStateOfTheBoundIsHandedOverWholeAndOnePastItNeverIs)
+{
+    std::unique_ptr<BoundHost> host = Make();
+    LeaveRoom(host->Plugin(), -MAudioPlugin::kStateRoomMargin);
+    const std::string atBound = host->Save();
+    {
+        std::unique_ptr<BoundHost> restored = Make();
+        ASSERT_TRUE(restored->Load(atBound));
+        EXPECT_EQ(restored->Save(), atBound);
+        EXPECT_EQ(restored->Plugin().GetStateRoom(), -MAudioPlugin::kStateRoomMargin);
+    }
+    EXPECT_TRUE(host->Plugin().GetUntoldMessage().IsEmpty());
+
+    LeaveRoom(host->Plugin(), -MAudioPlugin::kStateRoomMargin - 1);
+    bool saved = false;
+    EXPECT_EQ(host->Save(saved), atBound);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(ToUTF8(host->Plugin().GetUntoldMessage()),
+              "The settings could not be saved in the host's project: The document would be larger than 1 MB; it "
+              "is not written. The host keeps them as they were last saved or loaded.");
+
+    std::unique_ptr<BoundHost> fresh = Make();
+    LeaveRoom(fresh->Plugin(), -MAudioPlugin::kStateRoomMargin - 1);
+    EXPECT_EQ(fresh->Save(saved), "");
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ToUTF8(fresh->Plugin().GetUntoldMessage()),
+              "The settings could not be saved in the host's project: The document would be larger than 1 MB; it "
+              "is not written.");
+}
+
+// A stroke of the middle button across the custom shape's graph in the
+// modulator's window, a pixel column a move, as a user draws.
+void DrawAcross(MGraphEditor& editor, int32_t fromX, int32_t toX)
+{
+    MControl* window = editor.GetWindow();
+    auto* system = dynamic_cast<MWindowSystemOffscreen*>(window->GetWindowSystem());
+    ASSERT_NE(system, nullptr);
+    const MRectT<int> frame = system->GetFrame(window);
+    const int32_t height = editor.GetCurrentSize().y;
+    auto put = [&](OffscreenInput::Kind kind, int32_t x) {
+        OffscreenInput input;
+        input.kind = kind;
+        input.window = system->GetWindowNumber(window);
+        input.button = 2;
+        input.x = frame.x1 + editor.GetOrigin().x + x;
+        // A curve, not a line: the editor thins points that lie on one.
+        input.y = frame.y1 + editor.GetOrigin().y + int32_t(height / 2 + height / 3 * std::sin(x / 7.0));
+        system->GetDisplay().PostInput(input);
+    };
+    put(OffscreenInput::Move, fromX);
+    put(OffscreenInput::Press, fromX);
+    for (int32_t x = fromX + 1; x <= toX; ++x)
+        put(OffscreenInput::Move, x);
+    put(OffscreenInput::Release, toX);
+    system->ProcessEvents(window);
+    MGetGlobalEventProcessor()->ProcessEvents();
+}
+
+// What a stroke drawn in the custom shape's window of a new instance's
+// first modulator did, the instance with it.
+struct DrawnStroke {
+    std::unique_ptr<BoundHost> host;
+    std::vector<std::pair<double, double>> before, after;
+    std::string savedBefore;
+    std::vector<std::string> boxes;
+    int64_t roomAfter = 0;
+};
+
+// The drawing of a modulator's shape in its own window: with room for it
+// (and for one more point at its longest, which the editor keeps in hand)
+// it is kept, and the state it makes is restored whole; a byte short of it
+// the drawing is undone whole and the user told, and the host's save is the
+// state before it.
+TEST_P(StateBoundInHosts, ADrawingPastTheStatesRoomIsUndoneAndTold)
+{
+    const auto draw = [&](int64_t room) {
+        DrawnStroke stroke;
+        stroke.host = Make();
+        BoundHost& host = *stroke.host;
+        MLFOEditor window(0, host.Modulator(), host.Plugin());
+        LeaveRoom(host.Plugin(), room);
+        stroke.before = ShapePoints(host.Modulator());
+        stroke.savedBefore = host.Save();
+        auto* edit = dynamic_cast<MButton*>(lfo_editor_test::FindLFOEditorControl(*window.GetShapeEditor(), "edit"));
+        EXPECT_NE(edit, nullptr);
+        if (edit == nullptr)
+            return stroke;
+        edit->Click(0, 0);
+        MGetGlobalEventProcessor()->ProcessEvents();
+        auto* shape = dynamic_cast<MEnvelopeEditor*>(
+            window.GetShapeEditor()->GetSubWindow(MSignalGeneratorEditor::kSubWindowCustomShape));
+        EXPECT_NE(shape, nullptr);
+        if (shape == nullptr)
+            return stroke;
+        shape->SetSize({600, 500});
+        gui_test::MessageBoxTexts boxes(fWindows->windows);
+        DrawAcross(*shape->GetGraphEditor(), 50, 350);
+        stroke.after = ShapePoints(host.Modulator());
+        stroke.boxes = boxes.texts;
+        stroke.roomAfter = host.Plugin().GetStateRoom();
+        return stroke;
+    };
+    // What the stroke takes of the state, drawn with ample room.
+    const int64_t ample = int64_t(1) << 19;
+    const DrawnStroke measured = draw(ample);
+    ASSERT_GT(measured.after.size(), measured.before.size() + 200);
+    const int64_t taken = ample - measured.roomAfter;
+
+    struct Case {
+        const char* what;
+        int64_t room;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"room for the stroke and a point more", taken + kMaximumEnvelopePointTextBytes, true},
+        {"a byte short of the stroke", taken - 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DrawnStroke stroke = draw(c.room);
+        BoundHost& host = *stroke.host;
+        if (c.kept) {
+            EXPECT_EQ(stroke.after, measured.after);
+            EXPECT_TRUE(stroke.boxes.empty());
+            const std::string state = host.Save();
+            std::unique_ptr<BoundHost> restored = Make();
+            ASSERT_TRUE(restored->Load(state));
+            EXPECT_EQ(ShapePoints(restored->Modulator()).size(), stroke.after.size());
+            EXPECT_EQ(restored->Save(), state);
+        } else {
+            EXPECT_EQ(stroke.after, stroke.before);
+            EXPECT_EQ(stroke.boxes, std::vector<std::string>{"The drawing is undone: the plug-in's settings would "
+                                                             "be larger than 1 MB, more than a host's project can "
+                                                             "keep."});
+            EXPECT_EQ(host.Save(), stroke.savedBefore);
+        }
+        EXPECT_TRUE(host.Plugin().GetUntoldMessage().IsEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, StateBoundInHosts, ::testing::Values(BoundFormat::VST2, BoundFormat::VST3),
+                         [](const ::testing::TestParamInfo<BoundFormat>& info) {
+                             return std::string(info.param == BoundFormat::VST2 ? "VST2" : "VST3");
+                         });
+
+}  // namespace
