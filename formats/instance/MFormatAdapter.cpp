@@ -360,7 +360,7 @@ MString StateNotSavedMessage(const MString& reason, bool earlierKept)
 
 } // namespace
 
-const MBuffer& MFormatAdapter::WriteState() const
+MBuffer MFormatAdapter::WriteState() const
 {
     std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
     MString failure;
@@ -392,7 +392,9 @@ const MBuffer& MFormatAdapter::WriteState() const
 
 void MFormatAdapter::WriteState(MMemoryStream& stream) const
 {
-    const MBuffer& state = WriteState();
+    // The handle shares its count with the kept state: it goes under the lock.
+    std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
+    const MBuffer state = WriteState();
     stream.Write(state.GetBytes(), state.GetSize());
 }
 

@@ -137,12 +137,13 @@ protected:
 
     // --- State chunk -------------------------------------------------------------------
 
-    // The plug-in's state chunk for the host, valid until the next call. A
+    // The plug-in's state chunk for the host: a handle that shares it with
+    // what the adapter keeps, to be copied and let go under the GUI lock. A
     // state the plug-in cannot write whole (past what a chunk may hold, or
     // for want of memory) is told to the user, and the host gets the last
     // state written or read whole instead, which restores; without one the
     // failure passes on.
-    const MBuffer& WriteState() const;
+    MBuffer WriteState() const;
     // Appends WriteState's bytes to the stream.
     void WriteState(MMemoryStream& stream) const;
     // False, and the state untouched, for no bytes, more than a chunk may

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
 #include "core/MAudioThread.h"
 #include "core/MException.h"
-#include "io/MMemoryStream.h"
+#include "core/MGUIDriver.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MPluginCodes.h"
 #include "plugin/MProductDescription.h"
@@ -266,6 +267,7 @@ VstInt32 MAudioPluginVSTAdapter::getChunk(void** data, bool)
     try {
         // Shared with the state kept for a failed save: the host's pointer
         // stays valid until its next call.
+        std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
         fChunk = WriteState();
         *data = const_cast<char*>(fChunk.GetBytes());
         return fChunk.GetSize();

@@ -244,7 +244,8 @@ tresult MAudioPluginVST3Adapter::getState(IBStream* state)
         [&]() -> tresult {
             if (state == nullptr)
                 return kResultFalse;
-            const MBuffer& chunk = WriteState();
+            std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
+            const MBuffer chunk = WriteState();
             const int32_t size = chunk.GetSize();
             int32_t written = 0;
             // The host only reads the bytes.

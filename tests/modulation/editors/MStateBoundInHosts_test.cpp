@@ -1,10 +1,11 @@
-// The state at the bound a host's project can keep (64 MB of text), through
-// the VST 2 and VST 3 entry points of a plug-in with modulators: a state of
-// exactly the bound is handed over and restored whole, and a drawing of a
-// modulator's shape in its own window that would take the state past its
-// room is undone and told, while one within it is kept. The states are a
-// slot of settings that fills the bound, so that only the bound's own text
-// is written and read.
+// A plug-in's state at its bound, through the VST 2 and VST 3 entry points
+// of a plug-in with modulators: a state of exactly its bound is handed over
+// and restored whole, one byte more never is (the host keeps the state
+// before), and a drawing of a modulator's shape in its own window that
+// would take the state past its room is undone and told, while one within
+// it is kept. The bound is lowered to 1 MiB, where the edge is the same and
+// a test can afford it; bench/xml_document_bounds_bench.cpp goes through
+// the 64 MB one. A slot's one value fills the state to the edge.
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/vst2/MAudioPluginVSTAdapter.h"
-#include "formats/vst3/MAudioPluginVST3Adapter.h"
-#include "formats/vst3/MVST3Factory.h"
 #include "gui/MWindowSystemOffscreen.h"
+#include "gui/controls/MButton.h"
 #include "gui/graphs/MEnvelopeEditor.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "gui/graphs/MSignalGeneratorEditor.h"
@@ -25,12 +24,10 @@
 #include "modulation/MLFO.h"
 #include "modulation/MModulationEngineImpl.h"
 #include "modulation/editors/MLFOEditor.h"
-#include "gui/controls/MButton.h"
-#include "platform/vst2/Vst2ABI.h"
 #include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "tests/formats/FormatTestSupport.h"
-#include "tests/formats/vst3/Vst3TestHost.h"
+#include "tests/formats/StateHost.h"
 #include "tests/modulation/ModulationTestSupport.h"
 #include "tests/modulation/editors/LFOEditorTestSupport.h"
 #include "tests/support/Utf8Text.h"
@@ -39,44 +36,14 @@
 
 namespace {
 
-enum class BoundFormat { VST2, VST3 };
+using format_test::StateFormat;
 
-Vst2::VstIntPtr BoundHostCallback(Vst2::AEffect*, Vst2::VstInt32 opcode, Vst2::VstInt32, Vst2::VstIntPtr, void*,
-                                  float)
-{
-    return opcode == Vst2::audioMasterVersion ? 2400 : 0;
-}
-
-// One instance made and driven through one format's entry points, as a
-// host makes, saves and restores it.
-class BoundHost {
+// The modulated test product behind one format's adapter, as a host makes it.
+class BoundHost : public format_test::StateHost {
 public:
-    explicit BoundHost(BoundFormat format)
-    {
-        if (format == BoundFormat::VST2) {
-            fVst2 = new Vst2::MAudioPluginVSTAdapter(&BoundHostCallback, MPluginInstance::Create());
-            fPlugin = fVst2->GetPlugin();
-        } else {
-            fObject = MCreateVST3Instance();
-            fVst3 = static_cast<MAudioPluginVST3Adapter*>(static_cast<Vst3::IAudioProcessor*>(fObject));
-            fVst3->initialize(&fApplication);
-            fPlugin = fVst3->GetPlugin();
-        }
-    }
-    ~BoundHost()
-    {
-        if (fVst2 != nullptr) {
-            Vst2::AEffect* effect = fVst2->getAeffect();
-            effect->dispatcher(effect, Vst2::effClose, 0, 0, nullptr, 0.0f);
-        } else if (fVst3 != nullptr) {
-            fVst3->terminate();
-            fObject->release();
-        }
-    }
-    BoundHost(const BoundHost&) = delete;
-    BoundHost& operator=(const BoundHost&) = delete;
+    explicit BoundHost(StateFormat format) : StateHost(format, MPluginInstance::Create()) {}
 
-    MVantrelAudioEffectPlugin& Plugin() { return static_cast<MVantrelAudioEffectPlugin&>(*fPlugin); }
+    MVantrelAudioEffectPlugin& Plugin() { return static_cast<MVantrelAudioEffectPlugin&>(StateHost::Plugin()); }
     // The first modulator, in use (driving the gain), so that the state keeps its shape.
     MLFO& Modulator()
     {
@@ -84,22 +51,7 @@ public:
         MString gain("Gain");
         return DriveWholeRange(modulator, Plugin().FindParameterIndex(gain));
     }
-
-    // The host's save: the bytes, or nothing with saved false when the
-    // plug-in answered a failure.
-    std::string Save(bool& saved)
-    {
-        if (fVst2 != nullptr) {
-            void* data = nullptr;
-            Vst2::AEffect* effect = fVst2->getAeffect();
-            const Vst2::VstIntPtr size = effect->dispatcher(effect, Vst2::effGetChunk, 0, 0, &data, 0.0f);
-            saved = size > 0 && data != nullptr;
-            return saved ? std::string(static_cast<const char*>(data), size_t(size)) : std::string();
-        }
-        Vst3Test::MemoryStream stream;
-        saved = fVst3->getState(&stream) == Vst3::kResultOk;
-        return stream.bytes;
-    }
+    using StateHost::Save;
     std::string Save()
     {
         bool saved = false;
@@ -107,29 +59,10 @@ public:
         EXPECT_TRUE(saved);
         return bytes;
     }
-    bool Load(const std::string& state)
-    {
-        if (fVst2 != nullptr) {
-            std::string bytes = state;
-            Vst2::AEffect* effect = fVst2->getAeffect();
-            return effect->dispatcher(effect, Vst2::effSetChunk, 0, Vst2::VstIntPtr(bytes.size()), bytes.data(),
-                                      0.0f) == 1;
-        }
-        Vst3Test::MemoryStream stream;
-        stream.bytes = state;
-        return fVst3->setState(&stream) == Vst3::kResultOk;
-    }
-
-private:
-    MAudioPlugin* fPlugin = nullptr;
-    Vst2::MAudioPluginVSTAdapter* fVst2 = nullptr;
-    Vst3Test::HostApplication fApplication;
-    Vst3::FUnknown* fObject = nullptr;
-    MAudioPluginVST3Adapter* fVst3 = nullptr;
 };
 
 class StateBoundInHosts : public format_test::InstalledInterfaceTest<&TestEffectInterface, &ModulatedTestDescription>,
-                          public ::testing::WithParamInterface<BoundFormat> {
+                          public ::testing::WithParamInterface<StateFormat> {
 protected:
     void SetUp() override
     {
@@ -321,9 +254,9 @@ TEST_P(StateBoundInHosts, ADrawingPastTheStatesRoomIsUndoneAndTold)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFormats, StateBoundInHosts, ::testing::Values(BoundFormat::VST2, BoundFormat::VST3),
-                         [](const ::testing::TestParamInfo<BoundFormat>& info) {
-                             return std::string(info.param == BoundFormat::VST2 ? "VST2" : "VST3");
+INSTANTIATE_TEST_SUITE_P(BothFormats, StateBoundInHosts, ::testing::Values(StateFormat::VST2, StateFormat::VST3),
+                         [](const ::testing::TestParamInfo<StateFormat>& info) {
+                             return std::string(format_test::StateFormatName(info.param));
                          });
 
 }  // namespace
