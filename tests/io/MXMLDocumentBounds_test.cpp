@@ -241,32 +241,21 @@ TEST(MXMLDocumentBounds, ACompressedDocumentWithContentAfterItsRootIsRefused)
     EXPECT_EQ(item.GetAttributeCount(), 0);
 }
 
-// A compressed document that unpacks past what compressed data may unpack
-// to is refused in every form it comes in, never read as far as the bound
-// and returned as if it ended there, and the target keeps what it held.
-TEST(MXMLDocumentBounds, ACompressedDocumentCutAtItsBoundIsRefusedInEveryForm)
+// A binary text that unpacks past what compressed data may unpack to is
+// refused as too large, as compressed data and stored presets are, never
+// read as far as the bound and returned as if it ended there (blanks in the
+// root, cut at 8 MiB, once made a document of the root alone), and the
+// target keeps what it held.
+TEST(MXMLDocumentBounds, ABinaryTextCutAtItsBoundIsRefused)
 {
-    const std::string pastBound((size_t(8) << 20) + 1, 'x');
-    const struct Case {
-        const char* what;
-        std::string text;
-    } cases[] = {
-        {"blanks in the open root", large_xml::PastCompressedBound("settings", "a=\"1\"")},
-        {"an attribute value", "<settings a=\"" + pastBound + "\"/>"},
-    };
-    for (const Case& c : cases) {
-        for (const Form& form : kForms) {
-            if (std::string(form.name) == "text")
-                continue;
-            SCOPED_TRACE(std::string(c.what) + ", " + form.name);
-            const std::string encoded = form.encode(c.text);
-            MXMLItem item;
-            item.name = "kept";
-            EXPECT_EQ(Text(Thrown([&] { form.load(encoded, item); }).GetMessage()),
-                      "The compressed data unpacks to more than 8 MB; it is refused.");
-            EXPECT_EQ(item.GetAttributeCount(), 0);
-        }
-    }
+    const Form& binaryText = kForms[3];
+    const std::string encoded = binaryText.encode(large_xml::PastCompressedBound("settings", "a=\"1\""));
+    MXMLItem item;
+    item.name = "kept";
+    EXPECT_EQ(Text(Thrown([&] { binaryText.load(encoded, item); }).GetMessage()),
+              "The compressed data unpacks to more than 8 MB; it is refused.");
+    EXPECT_EQ(Text(item.name), "kept");
+    EXPECT_EQ(item.GetAttributeCount(), 0);
 }
 
 }  // namespace

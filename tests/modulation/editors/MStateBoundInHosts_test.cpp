@@ -3,9 +3,9 @@
 // and restored whole, one byte more never is (the host keeps the state
 // before), and a drawing of a modulator's shape in its own window that
 // would take the state past its room is undone and told, while one within
-// it is kept. The bound is lowered to 1 MiB, where the edge is the same and
-// a test can afford it; bench/xml_document_bounds_bench.cpp goes through
-// the 64 MB one. A slot's one value fills the state to the edge.
+// it is kept. The bound is lowered to 256 KiB, where the edge is the same
+// and a test can afford it; bench/xml_document_bounds_bench.cpp goes
+// through the 64 MB one. A slot's one value fills the state to the edge.
 
 #include <gtest/gtest.h>
 
@@ -96,7 +96,9 @@ protected:
         ASSERT_EQ(plugin.GetStateRoom(), room);
     }
 
-    static constexpr int64_t kTestStateBound = int64_t(1) << 20;
+    // Four times the margin the room keeps: the state's text and the room
+    // are counted by writing it, which a test can afford at this size.
+    static constexpr int64_t kTestStateBound = int64_t(256) << 10;
 
     std::unique_ptr<gui_test::TestWindows> fWindows;
 };
@@ -172,55 +174,41 @@ void DrawAcross(MGraphEditor& editor, int32_t fromX, int32_t toX)
     MGetGlobalEventProcessor()->ProcessEvents();
 }
 
-// What a stroke drawn in the custom shape's window of a new instance's
-// first modulator did, the instance with it.
-struct DrawnStroke {
-    std::unique_ptr<BoundHost> host;
-    std::vector<std::pair<double, double>> before, after;
-    std::string savedBefore;
-    std::vector<std::string> boxes;
-    int64_t roomAfter = 0;
-};
-
 // The drawing of a modulator's shape in its own window: with room for it
 // (and for one more point at its longest, which the editor keeps in hand)
 // it is kept, and the state it makes is restored whole; a byte short of it
 // the drawing is undone whole and the user told, and the host's save is the
-// state before it.
+// state before it. Each stroke starts from the same shape in one window.
 TEST_P(StateBoundInHosts, ADrawingPastTheStatesRoomIsUndoneAndTold)
 {
+    std::unique_ptr<BoundHost> host = Make();
+    MLFO& modulator = host->Modulator();
+    MLFOEditor window(0, modulator, host->Plugin());
+    auto* edit = dynamic_cast<MButton*>(lfo_editor_test::FindLFOEditorControl(*window.GetShapeEditor(), "edit"));
+    ASSERT_NE(edit, nullptr);
+    edit->Click(0, 0);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    auto* shape = dynamic_cast<MEnvelopeEditor*>(
+        window.GetShapeEditor()->GetSubWindow(MSignalGeneratorEditor::kSubWindowCustomShape));
+    ASSERT_NE(shape, nullptr);
+    shape->SetSize({600, 500});
+    const MEnvelope first = modulator.shape.envelope;
+    const std::vector<std::pair<double, double>> before = ShapePoints(modulator);
+    std::vector<std::string> boxes;
+    // The stroke from the first shape with that much room; the room after.
     const auto draw = [&](int64_t room) {
-        DrawnStroke stroke;
-        stroke.host = Make();
-        BoundHost& host = *stroke.host;
-        MLFOEditor window(0, host.Modulator(), host.Plugin());
-        LeaveRoom(host.Plugin(), room);
-        stroke.before = ShapePoints(host.Modulator());
-        stroke.savedBefore = host.Save();
-        auto* edit = dynamic_cast<MButton*>(lfo_editor_test::FindLFOEditorControl(*window.GetShapeEditor(), "edit"));
-        EXPECT_NE(edit, nullptr);
-        if (edit == nullptr)
-            return stroke;
-        edit->Click(0, 0);
-        MGetGlobalEventProcessor()->ProcessEvents();
-        auto* shape = dynamic_cast<MEnvelopeEditor*>(
-            window.GetShapeEditor()->GetSubWindow(MSignalGeneratorEditor::kSubWindowCustomShape));
-        EXPECT_NE(shape, nullptr);
-        if (shape == nullptr)
-            return stroke;
-        shape->SetSize({600, 500});
-        gui_test::MessageBoxTexts boxes(fWindows->windows);
-        DrawAcross(*shape->GetGraphEditor(), 50, 350);
-        stroke.after = ShapePoints(host.Modulator());
-        stroke.boxes = boxes.texts;
-        stroke.roomAfter = host.Plugin().GetStateRoom();
-        return stroke;
+        modulator.shape.envelope = first;
+        LeaveRoom(host->Plugin(), room);
+        gui_test::MessageBoxTexts shown(fWindows->windows);
+        DrawAcross(*shape->GetGraphEditor(), 50, 150);
+        boxes = shown.texts;
+        return host->Plugin().GetStateRoom();
     };
     // What the stroke takes of the state, drawn with ample room.
-    const int64_t ample = int64_t(1) << 19;
-    const DrawnStroke measured = draw(ample);
-    ASSERT_GT(measured.after.size(), measured.before.size() + 200);
-    const int64_t taken = ample - measured.roomAfter;
+    const int64_t ample = int64_t(100) << 10;
+    const int64_t taken = ample - draw(ample);
+    const std::vector<std::pair<double, double>> drawn = ShapePoints(modulator);
+    ASSERT_GT(drawn.size(), before.size() + 60);
 
     struct Case {
         const char* what;
@@ -233,24 +221,26 @@ TEST_P(StateBoundInHosts, ADrawingPastTheStatesRoomIsUndoneAndTold)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const DrawnStroke stroke = draw(c.room);
-        BoundHost& host = *stroke.host;
+        modulator.shape.envelope = first;
+        LeaveRoom(host->Plugin(), c.room);
+        const std::string saved = host->Save();
+        draw(c.room);
         if (c.kept) {
-            EXPECT_EQ(stroke.after, measured.after);
-            EXPECT_TRUE(stroke.boxes.empty());
-            const std::string state = host.Save();
+            EXPECT_EQ(ShapePoints(modulator), drawn);
+            EXPECT_TRUE(boxes.empty());
+            const std::string state = host->Save();
             std::unique_ptr<BoundHost> restored = Make();
             ASSERT_TRUE(restored->Load(state));
-            EXPECT_EQ(ShapePoints(restored->Modulator()).size(), stroke.after.size());
+            // Written with 12 significant digits: the count, and the same state again.
+            EXPECT_EQ(ShapePoints(restored->Modulator()).size(), drawn.size());
             EXPECT_EQ(restored->Save(), state);
         } else {
-            EXPECT_EQ(stroke.after, stroke.before);
-            EXPECT_EQ(stroke.boxes, std::vector<std::string>{"The drawing is undone: the plug-in's settings would "
-                                                             "be larger than 1 MB, more than a host's project can "
-                                                             "keep."});
-            EXPECT_EQ(host.Save(), stroke.savedBefore);
+            EXPECT_EQ(ShapePoints(modulator), before);
+            EXPECT_EQ(boxes, std::vector<std::string>{"The drawing is undone: the plug-in's settings would be larger "
+                                                      "than 1 MB, more than a host's project can keep."});
+            EXPECT_EQ(host->Save(), saved);
         }
-        EXPECT_TRUE(host.Plugin().GetUntoldMessage().IsEmpty());
+        EXPECT_TRUE(host->Plugin().GetUntoldMessage().IsEmpty());
     }
 }
 
