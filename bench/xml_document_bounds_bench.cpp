@@ -11,7 +11,10 @@
 //   and read back whole, beside reading the library as XML.
 // - the state of 64 modulators whose shapes are drawn across the graph, one
 //   slot (1,260 points each: a screen 1,280 pixels wide) and all eight A-H
-//   slots: written and restored whole, beside reading the chunk as XML.
+//   slots: written and restored whole, beside reading the chunk as XML; at
+//   the bound through the VST 2 and VST 3 entry points (2,250 points each,
+//   restored whole; 2,350, past it: the host's save is the state before),
+//   and the room a drawing asks of such a state beside its save.
 // An iteration that does not read back whole stops with an error.
 #include "bench/NullPluginAdapter.h"
 #include "bench/PresetsBenchOwner.h"
@@ -21,11 +24,13 @@
 #include "io/MXMLItem.h"
 #include "modulation/MLFO.h"
 #include "modulation/MModulationEngineImpl.h"
+#include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "presets/MPresetImport.h"
 #include "presets/MPresetManagerT.h"
 #include "presets/MPresetTree.h"
 #include "presets/MPresetsFile.h"
+#include "tests/formats/StateHost.h"
 #include "tests/plugin/TestEffect.h"
 
 #include <benchmark/benchmark.h>
@@ -382,13 +387,13 @@ std::vector<char> StateChunk(MVantrelAudioEffectPlugin& plugin)
 
 // Every modulator in use with its shape drawn across a graph of that many
 // pixel columns, in one slot or copied to all eight.
-void DrawShapes(ModulatedInstance& instance, int32_t points, bool everySlot)
+void DrawShapes(MVantrelAudioEffectPlugin& plugin, int32_t points, bool everySlot)
 {
-    MModulationEngineImpl& engine = instance.Engine();
-    const int32_t gain = instance.plugin.GetParameterIndexFromID(MString("Gain"));
+    MModulationEngineImpl& engine = *static_cast<MModulationEngineImpl*>(plugin.GetModulationEngine());
+    const int32_t gain = plugin.GetParameterIndexFromID(MString("Gain"));
     for (int32_t m = 0; m < engine.modulators.GetCount(); ++m) {
         MLFO& modulator = *engine.modulators[m];
-        modulator.FirstTarget().SetTargetParameter(gain, instance.plugin);
+        modulator.FirstTarget().SetTargetParameter(gain, plugin);
         modulator.FirstTarget().parameterEnabled = true;
         MEnvelope& shape = modulator.shape.envelope;
         shape.points.ClearPointerArray(false, true);
@@ -399,14 +404,14 @@ void DrawShapes(ModulatedInstance& instance, int32_t points, bool everySlot)
     if (!everySlot)
         return;
     for (int32_t slot = MVantrelAudioEffectPlugin::kSlotCount - 1; slot >= 0; --slot) {
-        instance.plugin.AdoptSlot(slot);
-        instance.plugin.StoreCurrentSlot();
+        plugin.AdoptSlot(slot);
+        plugin.StoreCurrentSlot();
     }
 }
 
-bool RestoredWhole(ModulatedInstance& instance, int32_t points)
+bool RestoredWhole(MVantrelAudioEffectPlugin& plugin, int32_t points)
 {
-    MModulationEngineImpl& engine = instance.Engine();
+    MModulationEngineImpl& engine = *static_cast<MModulationEngineImpl*>(plugin.GetModulationEngine());
     for (int32_t m = 0; m < engine.modulators.GetCount(); ++m) {
         const MEnvelope& shape = engine.modulators[m]->shape.envelope;
         if (shape.GetCount() != points)
@@ -423,13 +428,13 @@ void BM_StateOf64DrawnModulators(benchmark::State& state)
     const int32_t points = int32_t(state.range(0));
     const bool everySlot = state.range(1) != 0;
     ModulatedInstance source;
-    DrawShapes(source, points, everySlot);
+    DrawShapes(source.plugin, points, everySlot);
     int64_t bytes = 0;
     for (auto _ : state) {
         const std::vector<char> chunk = StateChunk(source.plugin);
         bytes = int64_t(chunk.size());
         ModulatedInstance copy;
-        if (!copy.plugin.LoadStateChunk(chunk.data(), int32_t(chunk.size())) || !RestoredWhole(copy, points))
+        if (!copy.plugin.LoadStateChunk(chunk.data(), int32_t(chunk.size())) || !RestoredWhole(copy.plugin, points))
             state.SkipWithError("the state did not restore whole");
     }
     state.counters["chunk_MB"] = double(bytes) / (1 << 20);
@@ -439,7 +444,7 @@ void BM_StateOf64DrawnModulators(benchmark::State& state)
 void BM_StateOf64DrawnModulatorsXML(benchmark::State& state)
 {
     ModulatedInstance source;
-    DrawShapes(source, int32_t(state.range(0)), state.range(1) != 0);
+    DrawShapes(source.plugin, int32_t(state.range(0)), state.range(1) != 0);
     const std::vector<char> chunk = StateChunk(source.plugin);
     for (auto _ : state) {
         MMemoryStream stream;
@@ -453,5 +458,73 @@ void BM_StateOf64DrawnModulatorsXML(benchmark::State& state)
 
 BENCHMARK(BM_StateOf64DrawnModulators)->Args({1260, 0})->Args({1260, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StateOf64DrawnModulatorsXML)->Args({1260, 0})->Args({1260, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// --- The state at its bound through a host's entry points ---------------------------------
+
+// 64 modulators behind the VST 2 or the VST 3 adapter, as a host makes it.
+std::unique_ptr<format_test::StateHost> HostedModulatedInstance(bool vst3)
+{
+    auto* plugin = new MVantrelAudioEffectPlugin();
+    MModulationEngineConfiguration configuration;
+    configuration.modulators = MModulationEngineConfiguration::kMaxModulators;
+    plugin->SetModulationEngine(std::make_unique<MModulationEngineImpl>(configuration));
+    const MEditorSize size{100, 100};
+    plugin->Initialize("Testrune", "Testrune", "Testrune", "Testmaker", &TestEffectInterface, &size);
+    return std::make_unique<format_test::StateHost>(vst3 ? format_test::StateFormat::VST3 : format_test::StateFormat::VST2,
+                                                    MPluginInstance::Adopt(plugin));
+}
+
+// The state through the VST 2 (0) or VST 3 (1) entry points: all
+// eight A-H slots of 64 modulators drawn with 2,250 points each (62.5 MiB,
+// under the bound) is saved and restored whole; drawn with 2,350 (past the
+// bound) the host's save is the state before, whole, where it was nothing,
+// and the user is to be told.
+void BM_DrawnStateAtTheBoundThroughTheHost(benchmark::State& state)
+{
+    const bool vst3 = state.range(0) != 0;
+    const std::unique_ptr<format_test::StateHost> source = HostedModulatedInstance(vst3);
+    auto& plugin = static_cast<MVantrelAudioEffectPlugin&>(source->Plugin());
+    int64_t bytes = 0;
+    bool saved = false;
+    for (auto _ : state) {
+        DrawShapes(plugin, 2250, true);
+        const std::string under = source->Save(saved);
+        bytes = int64_t(under.size());
+        const std::unique_ptr<format_test::StateHost> copy = HostedModulatedInstance(vst3);
+        if (!saved || !copy->Load(under) ||
+            !RestoredWhole(static_cast<MVantrelAudioEffectPlugin&>(copy->Plugin()), 2250)) {
+            state.SkipWithError("the state under the bound did not restore whole");
+            break;
+        }
+        DrawShapes(plugin, 2350, true);
+        if (source->Save(saved) != under || !saved || plugin.GetUntoldMessage().IsEmpty()) {
+            state.SkipWithError("the host did not get the state before, or the user is not told");
+            break;
+        }
+    }
+    state.SetLabel(vst3 ? "VST3" : "VST2");
+    state.counters["chunk_MB"] = double(bytes) / (1 << 20);
+}
+
+// What a stroke's first point costs at the bound: the state written whole
+// to count it (MAudioPlugin::GetStateRoom), beside the host's save of it.
+void BM_StateRoomAtTheBound(benchmark::State& state)
+{
+    ModulatedInstance instance;
+    DrawShapes(instance.plugin, 2250, true);
+    const bool room = state.range(0) != 0;
+    for (auto _ : state) {
+        if (room) {
+            benchmark::DoNotOptimize(instance.plugin.GetStateRoom());
+        } else {
+            MMemoryStream chunk;
+            instance.plugin.SaveStateChunk(chunk);
+        }
+    }
+    state.SetLabel(room ? "the room" : "the save");
+}
+
+BENCHMARK(BM_DrawnStateAtTheBoundThroughTheHost)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StateRoomAtTheBound)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

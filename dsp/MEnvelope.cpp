@@ -188,6 +188,17 @@ void MEnvelope::Store(XMLStoreContext& context)
         ValidateEnvelopePoints(*this);
 }
 
+int64_t EnvelopeTextBytes(MEnvelope& envelope)
+{
+    // Under a root, so that the points are written without the line feeds
+    // of the first two levels, as in a state.
+    MXMLItem root;
+    root.name = "r";
+    XMLStoreContext context{1, root.AddSubItem("e")};
+    envelope.Store(context);
+    return root.CountTextBytes(true, "utf-8", false);
+}
+
 void StoreEnvelopePointList(XMLStoreContext& context, MEnvelopePointList& points, const MString& elementName,
                             bool clear)
 {

@@ -112,6 +112,16 @@ struct MEnvelope {
     void Store(XMLStoreContext& context);
 };
 
+// The most text one point's element takes in a compact document, every
+// attribute at its longest, and the most the envelope's element takes
+// besides its points (its own attributes, tags, line feeds).
+constexpr int64_t kMaximumEnvelopePointTextBytes = 512;
+constexpr int64_t kMaximumEnvelopeFrameTextBytes = 1024;
+// The text the envelope takes in a compact document, its points nested as
+// in a state (below the document's second level), under a one-letter
+// element name: it changes as what the envelope adds to a document does.
+int64_t EnvelopeTextBytes(MEnvelope& envelope);
+
 // Appends (minX, y0) and (maxX, y1), flags Locked | LockSides | Proportional.
 void AddDefaultPoints(MEnvelope& envelope, double y0, double y1);
 // Clamps the points into the ranges, separates equal x by 1e-10 (deleting a

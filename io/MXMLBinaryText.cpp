@@ -9,6 +9,7 @@
 #include "io/MZLibStream.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -143,22 +144,24 @@ void MXMLItem::LoadFromBinaryText(const MXMLItem& source, MXMLItem& target, bool
     // never leaves the target half replaced.
     MXMLItem parsed;
     bool hasMarkup = false;
-    try {
-        if (source.text.GetLength() % 2 != 0)
-            MThrowUntranslated("Odd number of hexadecimal digits.");
-        if (compressed) {
-            // Read as it unpacks, under the bound of every compressed document.
-            CompressedTextReader reader(source.text);
-            reader.GetStream().SetOutputLimit(MZLibStream::kMaximumInflatedXML);
-            hasMarkup = parsed.Load(reader.GetStream());
-        } else {
+    if (source.text.GetLength() % 2 == 0 && compressed) {
+        // Read as it unpacks and as every compressed document is read: whole,
+        // within its bound; one cut at the bound is refused as too large.
+        std::unique_ptr<CompressedTextReader> reader;
+        try {
+            reader = std::make_unique<CompressedTextReader>(source.text);
+        } catch (const MException&) {
+        }
+        hasMarkup = reader && parsed.LoadInflated(reader->GetStream());
+    } else if (source.text.GetLength() % 2 == 0) {
+        try {
             MMemoryStream bytes;
             source.ReadBinaryText(bytes, false);
             bytes.Seek(0, MStream::kFromStart);
             hasMarkup = parsed.Load(bytes);
+        } catch (const MException&) {
+            hasMarkup = false;
         }
-    } catch (const MException&) {
-        hasMarkup = false;
     }
     if (!hasMarkup)
         MThrow("The binary XML text is damaged.");

@@ -27,6 +27,7 @@
 
 class MObject;
 class MStream;
+class MZLibStream;
 
 // One attribute, owned by the attribute list of its item.
 struct MAttribute {
@@ -224,6 +225,9 @@ public:
     // As Write, with or without the header line.
     void WriteText(MStream& stream, bool compact, const MString& encoding, bool withHeader,
                    int64_t maximumBytes = kMaximumDocumentBytes) const;
+    // The bytes WriteText would write, without a bound and without keeping
+    // them: what the item takes in a document, before it is written.
+    int64_t CountTextBytes(bool compact, const MString& encoding, bool withHeader) const;
     // Creates the file anew (write to a temporary, then rename).
     void SaveToFile(const MString& path, bool compact, const MString& encoding) const;
     // The compact text through zlib (level 9) into the stream; a text that
@@ -234,8 +238,10 @@ public:
     // As SaveCompressed when the compact text fits what compressed data may
     // unpack to, else the compact text plain, which LoadCompressed reads as
     // well (up to kMaximumDocumentBytes): for documents of ours that may
-    // grow past the bound of compressed data (a state, an index).
-    void SaveCompressedOrPlain(MStream& stream, const MString& encoding) const;
+    // grow past the bound of compressed data (a state, an index). A text of
+    // more than maximumBytes is refused before anything is appended.
+    void SaveCompressedOrPlain(MStream& stream, const MString& encoding,
+                               int64_t maximumBytes = kMaximumDocumentBytes) const;
     // Reads compressed XML; data that does not inflate or parse is read again
     // from the same position as plain XML. Data that unpacks to more than
     // MZLibStream::kMaximumInflatedXML is refused with the stream's
@@ -261,8 +267,11 @@ public:
     // "utf-8" XML without header (deflated first when compress is true).
     static void SaveAsBinaryText(MXMLItem& target, const MXMLItem& source, bool compress);
     // Parses the XML that the source's binary text holds into the target.
-    // Text that is no hexadecimal, does not inflate or holds no XML throws
-    // "The binary XML text is damaged." and leaves the target as it was.
+    // Text that is no hexadecimal, does not inflate or holds no XML (when
+    // compressed, no whole document) throws "The binary XML text is
+    // damaged."; compressed text that unpacks past the bound of compressed
+    // XML is refused as LoadCompressed refuses it. Either way the target
+    // stays as it was.
     static void LoadFromBinaryText(const MXMLItem& source, MXMLItem& target, bool compressed);
 
     // Moves every attribute of the list into this item (the list ends
@@ -277,6 +286,11 @@ private:
     void InsertAttribute(std::unique_ptr<MAttribute> attribute);
     // Load, telling whether the root's end tag was read.
     bool LoadDocument(MStream& stream, bool& rootClosed);
+    // The whole document a decompressing stream gives, its trailer checked:
+    // false for data that is damaged, cut short or no document. Data that
+    // unpacks past MZLibStream::kMaximumInflatedXML, or a document refused
+    // as it is, throws and leaves the item empty.
+    bool LoadInflated(MZLibStream& inflater);
     void RelinkSubItems() noexcept;
     void ForgetSubItemCaches() noexcept;
     void ReleaseSubTree() noexcept;

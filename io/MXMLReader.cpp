@@ -115,13 +115,10 @@ void MXMLItem::LoadWhole(MStream& stream)
         ThrowMarkupError("The document ends before its root element is closed.");
 }
 
-void MXMLItem::LoadCompressed(MStream& stream)
+bool MXMLItem::LoadInflated(MZLibStream& inflater)
 {
-    const int64_t start = stream.GetPosition();
-    MZLibStream inflater;
     DocumentRead read;
     try {
-        inflater.Init(&stream, false, 100);
         inflater.SetOutputLimit(MZLibStream::kMaximumInflatedXML);
         // Compressed data always holds a whole document: one that ends
         // before its root is closed was cut short or damaged.
@@ -130,7 +127,7 @@ void MXMLItem::LoadCompressed(MStream& stream)
             char rest[256];
             while (inflater.Read(rest, sizeof rest) > 0) {
             }
-            return;
+            return true;
         }
     } catch (const MException&) {
         // Too long a text, or content after the root: the data was
@@ -141,12 +138,30 @@ void MXMLItem::LoadCompressed(MStream& stream)
             throw;
         }
     }
-    // Too large is no sign of plain XML, whatever the parser made of the
-    // cut: it is refused as it is.
+    // Too large is no sign of damage, whatever the parser made of the cut
+    // (a failed read ends its text as the end of the data would): it is
+    // refused as it is.
     if (inflater.IsOverLimit()) {
         Clear();
         name.Clear();
         inflater.ThrowOverLimit();
+    }
+    return false;
+}
+
+void MXMLItem::LoadCompressed(MStream& stream)
+{
+    const int64_t start = stream.GetPosition();
+    {
+        MZLibStream inflater;
+        bool ready = false;
+        try {
+            inflater.Init(&stream, false, 100);
+            ready = true;
+        } catch (const MException&) {
+        }
+        if (ready && LoadInflated(inflater))
+            return;
     }
     stream.Seek(start, MStream::kFromStart);
     Load(stream);

@@ -44,6 +44,16 @@ private:
     int64_t fWritten = 0;
 };
 
+// Counts the bytes written to it and keeps none.
+class ByteCounter final : public MStream {
+public:
+    void Write(const void*, int32_t count) override { fCount += count; }
+    int64_t GetCount() const { return fCount; }
+
+private:
+    int64_t fCount = 0;
+};
+
 // Assembles the document's text in chunks and escapes values and texts with
 // one table look-up per character.
 class XMLTextOutput {
@@ -264,6 +274,13 @@ void MXMLItem::WriteText(MStream& stream, bool compact, const MString& encoding,
     writer.Close();
 }
 
+int64_t MXMLItem::CountTextBytes(bool compact, const MString& encoding, bool withHeader) const
+{
+    ByteCounter counter;
+    WriteText(counter, compact, encoding, withHeader, INT64_MAX);
+    return counter.GetCount();
+}
+
 void MXMLItem::SaveToFile(const MString& path, bool compact, const MString& encoding) const
 {
     // Close finishes the safe save and reports a failed one; a throw before
@@ -282,10 +299,10 @@ void MXMLItem::SaveCompressed(MStream& stream, const MString& encoding) const
     deflater.Close();
 }
 
-void MXMLItem::SaveCompressedOrPlain(MStream& stream, const MString& encoding) const
+void MXMLItem::SaveCompressedOrPlain(MStream& stream, const MString& encoding, int64_t maximumBytes) const
 {
     MMemoryStream text;
-    Write(text, true, encoding);
+    Write(text, true, encoding, maximumBytes);
     if (text.GetSize() > MZLibStream::kMaximumInflatedXML) {
         stream.Write(text.GetBytes(), int32_t(text.GetSize()));
         return;

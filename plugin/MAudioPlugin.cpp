@@ -7,6 +7,8 @@
 
 #include "core/MBuffer.h"
 #include "core/MException.h"
+#include "core/MStringFormatter.h"
+#include "core/MTranslate.h"
 #include "dsp/MAGCLevelMatcher.h"
 #include "io/MMemoryStream.h"
 #include "io/MWindowsModule.h"
@@ -14,6 +16,7 @@
 #include "plugin/MChannelModes.h"
 #include "plugin/MEditorBuilder.h"
 #include "plugin/MPluginLocksGuard.h"
+#include "plugin/MPluginUserInterface.h"
 
 namespace {
 
@@ -34,6 +37,7 @@ MAudioPlugin::MAudioPlugin() : fMakerName("Vantrel"), fFactoryPresets(std::make_
     fSettingsLoadedEvent.AddHandler(this, &MAudioPlugin::OnSettingsLoaded);
     fReinitializeEvent.AddHandler(this, &MAudioPlugin::OnReinitialize);
     fProgramChangeEvent.AddHandler(this, &MAudioPlugin::OnProgramChangeEvent);
+    fTellUserEvent.AddHandler(this, &MAudioPlugin::OnTellUser);
 }
 
 MAudioPlugin::~MAudioPlugin()
@@ -76,27 +80,44 @@ bool MAudioPlugin::IsStateUsable(const MXMLItem& settings)
     return MString::CompareNoCase(settings.name, MString("settings")) == 0;
 }
 
-void MAudioPlugin::SaveStateChunk(MStream& stream)
+void MAudioPlugin::StoreStateInto(MXMLItem& settings)
 {
-    MXMLItem settings;
     settings.name = "settings";
     XMLStoreContext context{1, &settings};
     Store(context);
-    // A state past what compressed data may unpack to goes plain, which
-    // LoadStateChunk reads as well.
-    settings.SaveCompressedOrPlain(stream, "utf-8");
 }
 
-bool MAudioPlugin::LoadStateChunk(const void* data, int32_t size)
+void MAudioPlugin::SaveStateChunk(MStream& stream)
+{
+    MXMLItem settings;
+    StoreStateInto(settings);
+    // A state past what compressed data may unpack to goes plain, which
+    // LoadStateChunk reads as well.
+    settings.SaveCompressedOrPlain(stream, "utf-8", GetStateBound());
+}
+
+int64_t MAudioPlugin::GetStateBound() const noexcept
+{
+    return fStateBound > 0 ? fStateBound : MXMLItem::kMaximumDocumentBytes;
+}
+
+void MAudioPlugin::SetStateBound(int64_t bytes) noexcept
+{
+    fStateBound = bytes > 0 && bytes < MXMLItem::kMaximumDocumentBytes ? bytes : 0;
+}
+
+bool MAudioPlugin::LoadStateChunk(const void* data, int64_t size)
 {
     return MEntryPoint<bool>(
         "MAudioPlugin::LoadStateChunk",
         [&] {
-            if (!data || size <= 0)
+            // Plain text past the bound is refused by every reader, and
+            // compressed data of what may unpack is far shorter: nothing of
+            // a larger chunk is copied or read.
+            if (!data || size <= 0 || size > MXMLItem::kMaximumDocumentBytes)
                 return false;
             MMemoryStream stream;
-            stream.Write(data, size);
-            stream.Seek(0, MStream::kFromStart);
+            stream.Attach(data, int32_t(size));
             MXMLItem settings;
             settings.LoadCompressed(stream);
             if (!IsStateUsable(settings))
@@ -106,6 +127,39 @@ bool MAudioPlugin::LoadStateChunk(const void* data, int32_t size)
             return true;
         },
         false);
+}
+
+int64_t MAudioPlugin::GetStateRoom()
+{
+    // The margin keeps room for the values that change by themselves (the
+    // meters' state, names, numbers that take more digits) besides what
+    // the user adds.
+    MXMLItem settings;
+    StoreStateInto(settings);
+    return GetStateBound() - kStateRoomMargin - settings.CountTextBytes(true, "utf-8", true);
+}
+
+MString MAudioPlugin::GetStateRoomRefusal() const
+{
+    return MStringFormatter::Format(
+        MTranslateMessage(MString("The drawing is undone: the plug-in's settings would be larger than {0} MB, "
+                                  "more than a host's project can keep.")),
+        (GetStateBound() + (int64_t(1) << 20) - 1) >> 20);
+}
+
+void MAudioPlugin::TellUserLater(const MString& message)
+{
+    fUntoldMessage = message;
+    fTellUserEvent.CallIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
+}
+
+void MAudioPlugin::OnTellUser(MOnNotifyParams*)
+{
+    if (!fEditorShown || fEditor == nullptr || fUntoldMessage.IsEmpty())
+        return;
+    const MString message = fUntoldMessage;
+    fUntoldMessage.Clear();
+    MGetPluginUserInterface().ShowError(*this, message);
 }
 
 void MAudioPlugin::ActualiseGUIAfterStore()
@@ -368,6 +422,8 @@ void MAudioPlugin::PrepareEditorWindow()
 void MAudioPlugin::SetEditorShown(bool shown)
 {
     fEditorShown = shown ? 1 : 0;
+    if (shown && !fUntoldMessage.IsEmpty())
+        fTellUserEvent.CallIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
     if (!shown) {
         MLockGuard lock(fEditorLock);
         if (fEditor != nullptr)

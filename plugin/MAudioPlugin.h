@@ -54,12 +54,34 @@ public:
 
     // The host's state chunk, the same for every format: the "settings"
     // element as zlib-compressed XML, appended to the stream; as plain XML
-    // when its text passes what compressed data may unpack to.
+    // when its text passes what compressed data may unpack to. A text past
+    // the state's bound (GetStateBound) is refused before anything is
+    // appended.
     void SaveStateChunk(MStream& stream);
-    // Parses and checks the whole chunk before anything changes; false (and
-    // the state untouched) for a chunk that does not parse or is refused by
-    // IsStateUsable.
-    bool LoadStateChunk(const void* data, int32_t size);
+    // The most text the state may take: what a chunk may hold
+    // (MXMLItem::kMaximumDocumentBytes, beyond which no reader takes it),
+    // or less where it is lowered (a host that keeps less; the tests of
+    // the edge, at a size they can afford).
+    int64_t GetStateBound() const noexcept;
+    void SetStateBound(int64_t bytes) noexcept;
+    // Parses and checks the whole chunk before anything changes, reading the
+    // caller's bytes where they are; false (and the state untouched) for a
+    // chunk larger than a chunk may be, checked before anything is read, or
+    // one that does not parse or is refused by IsStateUsable.
+    bool LoadStateChunk(const void* data, int64_t size);
+    // Main thread: the bytes the state's text may still grow by before it
+    // passes its bound, short of a margin for what changes without the
+    // user (negative when it is past that already). It writes the whole
+    // state to count it: asked once an edit would grow it.
+    int64_t GetStateRoom();
+    static constexpr int64_t kStateRoomMargin = int64_t(64) << 10;
+    // What tells the user that an edit was refused for want of that room.
+    MString GetStateRoomRefusal() const;
+    // Main thread: a failure where no box could show it (a host's save):
+    // shown in an error box over the editor once it shows, at once when it
+    // does already. A later message replaces one not shown yet.
+    void TellUserLater(const MString& message);
+    const MString& GetUntoldMessage() const noexcept { return fUntoldMessage; }
 
     // --- Virtual operations, in the order of the class's table ------------
 
@@ -358,6 +380,9 @@ private:
     void OnSettingsLoaded(MOnNotifyParams* params);
     void OnReinitialize(MOnNotifyParams* params);
     void OnProgramChangeEvent(MOnItemParams<int32_t>* params);
+    void OnTellUser(MOnNotifyParams* params);
+    // The whole state written into the "settings" element.
+    void StoreStateInto(MXMLItem& settings);
 
     int32_t GetChannelCount() const noexcept;
     MAudioPluginParameterRegistry& Parameters();
@@ -419,6 +444,12 @@ private:
     MAudioPluginEditor* fEditor = nullptr;
     uint8_t fEditorPrepared = 0;
     uint8_t fEditorShown = 0;
+    // Below MXMLItem::kMaximumDocumentBytes, or 0 for that.
+    int64_t fStateBound = 0;
+    // What TellUserLater keeps until the editor shows, and the call that
+    // shows it.
+    MString fUntoldMessage;
+    MOnNotifyEvent fTellUserEvent;
 
 public:
     MEditorSize fEditorSize;

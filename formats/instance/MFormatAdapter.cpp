@@ -7,10 +7,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <utility>
 
 #include "core/MException.h"
 #include "core/MGUIDriver.h"
+#include "core/MStringFormatter.h"
+#include "core/MTranslate.h"
 #include "io/MMemoryStream.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MProductDescription.h"
@@ -343,16 +347,66 @@ void MFormatAdapter::MBlockSetup::Event(uint32_t sampleOffset, const uint8_t byt
 // The host's main thread, while our message thread may run the deferred
 // work that reads and changes the same settings: under the GUI lock.
 
-void MFormatAdapter::WriteState(MMemoryStream& stream) const
+namespace {
+
+MString StateNotSavedMessage(const MString& reason, bool earlierKept)
+{
+    MString text = MStringFormatter::Format(
+        MTranslateMessage(MString("The settings could not be saved in the host's project: {0}")), reason);
+    if (earlierKept)
+        text += MString(" ") + MTranslateMessage(MString("The host keeps them as they were last saved or loaded."));
+    return text;
+}
+
+} // namespace
+
+MBuffer MFormatAdapter::WriteState() const
 {
     std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
-    fPlugin->SaveStateChunk(stream);
+    MString failure;
+    std::exception_ptr thrown;
+    try {
+        MMemoryStream written;
+        fPlugin->SaveStateChunk(written);
+        if (written.GetSize() <= 0)
+            MThrowUntranslated("The state is empty.");
+        written.Compact();
+        fSavedState = written.GetBuffer();
+        return fSavedState;
+    } catch (const MException& exception) {
+        failure = exception.GetMessage();
+        thrown = std::current_exception();
+    } catch (const std::bad_alloc&) {
+        failure = MOutOfMemoryMessage();
+        thrown = std::current_exception();
+    }
+    // A host that stored nothing, or a state its reader refuses, would
+    // reopen the project without the user's work: it gets the last whole
+    // state, and the user hears why the newest is not in it.
+    const bool kept = fSavedState.GetSize() > 0;
+    fPlugin->TellUserLater(StateNotSavedMessage(failure, kept));
+    if (!kept)
+        std::rethrow_exception(thrown);
+    return fSavedState;
+}
+
+void MFormatAdapter::WriteState(MMemoryStream& stream) const
+{
+    // The handle shares its count with the kept state: it goes under the lock.
+    std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
+    const MBuffer state = WriteState();
+    stream.Write(state.GetBytes(), state.GetSize());
 }
 
 bool MFormatAdapter::ReadState(const void* bytes, int64_t size)
 {
-    if (bytes == nullptr || size <= 0 || size > 0x7fffffff)
+    if (bytes == nullptr || size <= 0)
         return false;
     std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
-    return fPlugin->LoadStateChunk(bytes, int32_t(size));
+    if (!fPlugin->LoadStateChunk(bytes, size))
+        return false;
+    // What the host restored is the state to fall back on until one is
+    // written (the plug-in took no more than a chunk may hold).
+    fSavedState.CopyFrom(bytes, int32_t(size));
+    return true;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/MAudioThread.h"
+#include "core/MBuffer.h"
 #include "core/MBoundedQueue.h"
 #include "core/MSynchronizer.h"
 #include "dsp/MMIDIState.h"
@@ -136,10 +137,18 @@ protected:
 
     // --- State chunk -------------------------------------------------------------------
 
-    // Appends the plug-in's state chunk to the stream.
+    // The plug-in's state chunk for the host: a handle that shares it with
+    // what the adapter keeps, to be copied and let go under the GUI lock. A
+    // state the plug-in cannot write whole (past what a chunk may hold, or
+    // for want of memory) is told to the user, and the host gets the last
+    // state written or read whole instead, which restores; without one the
+    // failure passes on.
+    MBuffer WriteState() const;
+    // Appends WriteState's bytes to the stream.
     void WriteState(MMemoryStream& stream) const;
-    // False, and the state untouched, for no bytes or bytes that hold no
-    // state the plug-in takes.
+    // False, and the state untouched, for no bytes, more than a chunk may
+    // hold (nothing of them read) or bytes that hold no state the plug-in
+    // takes. The bytes are read where they are.
     bool ReadState(const void* bytes, int64_t size);
 
     MAudioPlugin* fPlugin = nullptr;
@@ -186,6 +195,8 @@ private:
     void PlayKeptLocked() noexcept;
 
     MPluginInstance fInstance;
+    // The last state written or read whole, under the GUI lock.
+    mutable MBuffer fSavedState;
     MGestures fGestures;
     // Samples played since the countdown last ran (audio thread only).
     int32_t fUncountedSamples = 0;

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
 #include "core/MAudioThread.h"
 #include "core/MException.h"
-#include "io/MMemoryStream.h"
+#include "core/MGUIDriver.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MPluginCodes.h"
 #include "plugin/MProductDescription.h"
@@ -264,17 +265,15 @@ VstInt32 MAudioPluginVSTAdapter::getChunk(void** data, bool)
 {
     *data = nullptr;
     try {
-        MMemoryStream stream;
-        WriteState(stream);
-        if (stream.GetSize() <= 0)
-            MThrowUntranslated("The state is empty.");
-        MBuffer chunk(stream.GetBuffer());
-        chunk.Resize(int32_t(stream.GetSize()));
-        fChunk = chunk;
+        // Shared with the state kept for a failed save: the host's pointer
+        // stays valid until its next call.
+        std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
+        fChunk = WriteState();
         *data = const_cast<char*>(fChunk.GetBytes());
         return fChunk.GetSize();
     } catch (const MException& exception) {
-        // The host would store nothing and believe the state saved.
+        // No state was ever whole (the user is told): the host hears the
+        // failure, no chunk.
         DebugReport("MAudioPluginVSTAdapter::getChunk: " + exception.GetMessage());
     } catch (...) {
         MReportSystemException("MAudioPluginVSTAdapter::getChunk");

@@ -9,6 +9,7 @@
 #include "core/MException.h"
 #include "core/MGUIDriver.h"
 #include "io/MMemoryStream.h"
+#include "io/MXMLItem.h"
 #include "plugin/MAudioPlugin.h"
 
 using namespace Vst3;
@@ -38,6 +39,19 @@ double Unit(double value) noexcept
 MString Text(const char16_t* text)
 {
     return MString(text);
+}
+
+// The bytes from the host's stream's position to its end where it can tell
+// them (it seeks), else -1; the stream is put back where it was.
+int64_t RemainingBytes(IBStream& stream)
+{
+    int64_t position = 0;
+    int64_t end = 0;
+    if (stream.tell(&position) != kResultOk || stream.seek(0, IBStream::kIBSeekEnd, &end) != kResultOk)
+        return -1;
+    if (stream.seek(position, IBStream::kIBSeekSet, nullptr) != kResultOk)
+        MThrowUntranslated("The host's state stream does not seek back.");
+    return std::max(end - position, int64_t(0));
 }
 
 }  // namespace
@@ -230,11 +244,12 @@ tresult MAudioPluginVST3Adapter::getState(IBStream* state)
         [&]() -> tresult {
             if (state == nullptr)
                 return kResultFalse;
-            MMemoryStream memory;
-            WriteState(memory);
-            const int32_t size = int32_t(memory.GetSize());
+            std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
+            const MBuffer chunk = WriteState();
+            const int32_t size = chunk.GetSize();
             int32_t written = 0;
-            const tresult result = state->write(memory.GetWritableBytes(), size, &written);
+            // The host only reads the bytes.
+            const tresult result = state->write(const_cast<char*>(chunk.GetBytes()), size, &written);
             if (result == kResultOk && written != size)
                 return kResultFalse;
             return result;
@@ -249,8 +264,17 @@ tresult MAudioPluginVST3Adapter::setState(IBStream* state)
         [&]() -> tresult {
             if (state == nullptr)
                 return kResultFalse;
+            // No more than a chunk may hold is ever taken: a stream that
+            // tells a larger size is refused before a byte is read, any
+            // other once it passes the bound.
+            const int64_t bound = MXMLItem::kMaximumDocumentBytes;
+            const int64_t told = RemainingBytes(*state);
+            if (told > bound)
+                return kResultFalse;
             MMemoryStream memory;
-            char piece[1024];
+            if (told > 0)
+                memory.SetCapacity(int32_t(told));
+            char piece[16384];
             for (;;) {
                 int32_t read = 0;
                 // A failed read is no end of the data: what came before it
@@ -259,7 +283,10 @@ tresult MAudioPluginVST3Adapter::setState(IBStream* state)
                     return kResultFalse;
                 if (read <= 0)
                     break;
-                memory.Write(piece, std::min(read, int32_t(sizeof(piece))));
+                read = std::min(read, int32_t(sizeof(piece)));
+                if (memory.GetSize() + read > bound)
+                    return kResultFalse;
+                memory.Write(piece, read);
             }
             // Read completely before anything changes: unreadable data
             // leaves the plug-in as it was.
@@ -267,7 +294,7 @@ tresult MAudioPluginVST3Adapter::setState(IBStream* state)
             // The load and the controller's copy in one turn of the GUI
             // lock: our message thread's deferred work changes the same.
             std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
-            if (!ReadState(memory.GetWritableBytes(), size))
+            if (!ReadState(memory.GetBytes(), size))
                 return kResultFalse;
             FollowPluginInController();
             return kResultOk;

@@ -7,6 +7,7 @@
 // in MEnvelopeGraphPainting.cpp.
 
 #include <cstdint>
+#include <functional>
 
 #include "core/MArray.h"
 #include "core/MEvent.h"
@@ -146,6 +147,15 @@ public:
     int32_t GetMaximumPointCount() const { return fMaximumPointCount; }
     void SetMaximumPointCount(int32_t count) { fMaximumPointCount = count; }
     void SetPointTextFunction(PointTextFunction function) { fPointTextFunction = function; }
+    // The bytes of text the document that keeps the envelope may still
+    // grow by (negative: none), asked once an edit (a stroke of drawing, a
+    // double click, the menu's insert) would first add a point, and the
+    // message that tells the user, when the edit ends, that it was refused
+    // for want of it: an edit that would take more is undone whole, the
+    // envelope as it was before it. Without one the envelope grows without
+    // limit.
+    using DocumentRoom = std::function<int64_t()>;
+    void SetDocumentRoom(DocumentRoom room, const MString& refusal);
     double GetFillBase() const { return fFillBase; }
     void SetFillBase(double base) { fFillBase = base; }
     int32_t GetDragState() const { return fDragState; }
@@ -189,6 +199,13 @@ private:
     int32_t OnDoubleClick(MGraphEditor* editor, MGUIMessage& message, MVector2DT<int> local);
     int32_t OnWheel(MGraphEditor* editor, MGUIMessage& message, MVector2DT<int> local);
     int32_t OnKeyUp(MGraphEditor* editor, MGUIMessage& message);
+    // A new edit: the room is asked again at its first point.
+    void BeginEdit() { fEditRoom = EditRoom(); }
+    // Without the data lock: whether one more point keeps the document
+    // within its room. A refusal undoes the edit and holds for its rest.
+    bool HasRoomForPoint(MGraphEditor* editor);
+    // At the end of an edit: the message of a refusal, once.
+    void TellRefusal(MGraphEditor* editor);
     void PaintControls(MGraphEditor* editor, MDrawer* drawer, const MEnvelope& copy, MColor line);
     void PaintDragHint(MGraphEditor* editor, MDrawer* drawer, const MEnvelope& copy);
 
@@ -214,6 +231,19 @@ private:
     MPointListF fFillBuffer;
     MArray<double> fColumnValues;
     StepSequence fStepSequence;
+    // What the current edit may add: the room asked at its first point plus
+    // the envelope's own text then (the envelope's text may grow to it),
+    // and the envelope then, which a refusal puts back.
+    struct EditRoom {
+        bool measured = false;
+        int64_t budget = 0;
+        bool refused = false;
+        bool told = false;
+        MEnvelope before;
+    };
+    DocumentRoom fDocumentRoom;
+    MString fRoomRefusal;
+    EditRoom fEditRoom;
 };
 
 // The envelope as a polyline filling a drawer, one value per column inside

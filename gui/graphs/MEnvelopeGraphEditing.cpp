@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/MSynchronizationObject.h"
 #include "core/MTranslate.h"
 #include "dsp/MSettingStore.h"
+#include "gui/MMessageBoxes.h"
 #include "gui/graphs/MEnvelopeGraph.h"
 #include "gui/graphs/MEnvelopeGraphMenu.h"
 #include "gui/graphs/MGraphEditor.h"
@@ -188,6 +190,7 @@ int32_t MEnvelopeGraph::OnMouse(MGraphEditor* editor, MGUIMessage& message)
     const MVector2DT<int> local{message.x - origin.x, message.y - origin.y};
     switch (message.kind) {
     case kMsgLeftDown: {
+        BeginEdit();
         MSynchronizationGuard guard(editor->GetLock(), MERWLock::kWrite);
         return OnLeftDown(editor, message, local);
     }
@@ -200,21 +203,29 @@ int32_t MEnvelopeGraph::OnMouse(MGraphEditor* editor, MGUIMessage& message)
         return 1;
     }
     case kMsgMiddleDown:
+        BeginEdit();
         DrawAt(editor, local.x, local.y, local.x);
         fLastMouse = local;
         return 1;
     case kMsgLeftUp: {
-        MSynchronizationGuard guard(editor->GetLock(), MERWLock::kWrite);
-        return OnLeftUp(editor, message);
+        int32_t handled = 0;
+        {
+            MSynchronizationGuard guard(editor->GetLock(), MERWLock::kWrite);
+            handled = OnLeftUp(editor, message);
+        }
+        TellRefusal(editor);
+        return handled;
     }
     case kMsgRightUp: return OnRightUp(editor, message, local);
     case kMsgMiddleUp:
+        TellRefusal(editor);
         if (!HasFlag(kChangesPending))
             return 0;
         SetFlag(kChangesPending, false);
         FireBoth();
         return 1;
     case kMsgLeftDoubleClick: {
+        BeginEdit();
         MSynchronizationGuard guard(editor->GetLock(), MERWLock::kWrite);
         return OnDoubleClick(editor, message, local);
     }
@@ -617,7 +628,9 @@ void MEnvelopeGraph::ExecuteMenuCommand(MGraphEditor* editor, int32_t command, M
                                         const MArray<int32_t>& points)
 {
     if (command == kMenuInsertPoint) {
+        BeginEdit();
         AddPoint(editor, mouse.x, mouse.y, 0);
+        TellRefusal(editor);
         return;
     }
     if (command != kMenuClearPoints)
@@ -639,8 +652,60 @@ void MEnvelopeGraph::ExecuteMenuCommand(MGraphEditor* editor, int32_t command, M
 
 // --- Editing operations --------------------------------------------------------------------
 
+void MEnvelopeGraph::SetDocumentRoom(DocumentRoom room, const MString& refusal)
+{
+    fDocumentRoom = std::move(room);
+    fRoomRefusal = refusal;
+}
+
+bool MEnvelopeGraph::HasRoomForPoint(MGraphEditor* editor)
+{
+    if (!fDocumentRoom)
+        return true;
+    if (fEditRoom.refused)
+        return false;
+    if (!fEditRoom.measured) {
+        // The document's owner writes it whole to count it: without the
+        // data lock, which its store takes.
+        const int64_t room = fDocumentRoom();
+        MSynchronizerGuard data(GetLock());
+        fEditRoom.budget = room + EnvelopeTextBytes(*fEnvelope);
+        fEditRoom.before = *fEnvelope;
+        fEditRoom.measured = true;
+    }
+    {
+        MSynchronizerGuard data(GetLock());
+        // Every point at its longest first, which spares counting the text
+        // while the room is ample.
+        const int64_t count = fEnvelope->GetCount() + 1;
+        if (kMaximumEnvelopeFrameTextBytes + count * kMaximumEnvelopePointTextBytes <= fEditRoom.budget ||
+            EnvelopeTextBytes(*fEnvelope) + kMaximumEnvelopePointTextBytes <= fEditRoom.budget)
+            return true;
+        // Undone whole: a shape cut off where the room ran out is no shape
+        // the user drew.
+        *fEnvelope = fEditRoom.before;
+        fEditRoom.before = MEnvelope();
+        fEditRoom.refused = true;
+    }
+    SetFlag(kDragging, false);
+    fDragIndex = -1;
+    MarkChanged(true);
+    editor->Invalidate();
+    return false;
+}
+
+void MEnvelopeGraph::TellRefusal(MGraphEditor* editor)
+{
+    if (!fEditRoom.refused || fEditRoom.told)
+        return;
+    fEditRoom.told = true;
+    ShowErrorMessage(MContent::FromText(fRoomRefusal), editor);
+}
+
 void MEnvelopeGraph::AddPoint(MGraphEditor* editor, int32_t mx, int32_t my, int32_t direction)
 {
+    if (!HasRoomForPoint(editor))
+        return;
     {
         MSynchronizerGuard data(GetLock());
         MEnvelope& envelope = *fEnvelope;
@@ -742,6 +807,10 @@ void MEnvelopeGraph::ErasePointsInRange(MGraphEditor* editor, int32_t mx, int32_
 
 void MEnvelopeGraph::DrawAt(MGraphEditor* editor, int32_t mx, int32_t my, int32_t previousX)
 {
+    // Checked before the points under the stroke go, which a refused
+    // stroke leaves as they were.
+    if (!HasRoomForPoint(editor))
+        return;
     bool kept = false;
     bool roomForPoint = false;
     const int32_t direction = previousX - mx;

@@ -1,6 +1,7 @@
 #include "gui/graphs/MSignalGeneratorEditor.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "core/MSynchronizationObject.h"
@@ -407,7 +408,23 @@ MControl* MSignalGeneratorEditor::MakeSubWindow(int32_t kind)
         advanced->OnHarmonic.AddHandler(this, &MSignalGeneratorEditor::OnAdvancedHarmonic);
         window = advanced;
     }
+    // Every envelope the generator keeps grows within the room of its document.
+    if (fDocumentRoom) {
+        if (auto* shape = dynamic_cast<MEnvelopeEditor*>(window))
+            shape->GetGraph().SetDocumentRoom(fDocumentRoom, fRoomRefusal);
+        if (auto* advanced = dynamic_cast<MSignalGeneratorEditorAdvanced*>(window)) {
+            for (MEnvelopeEditorControl* transform : {advanced->GetTransform(), advanced->GetAmplitudeTransform()})
+                if (transform)
+                    transform->GetGraph().SetDocumentRoom(fDocumentRoom, fRoomRefusal);
+        }
+    }
     return window;
+}
+
+void MSignalGeneratorEditor::SetDocumentRoom(std::function<int64_t()> room, const MString& refusal)
+{
+    fDocumentRoom = std::move(room);
+    fRoomRefusal = refusal;
 }
 
 MControl* MSignalGeneratorEditor::OpenSubWindow(int32_t kind)

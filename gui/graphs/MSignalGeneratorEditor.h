@@ -9,6 +9,7 @@
 // OnSubWindow with the button meanwhile.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/MEvent.h"
@@ -155,6 +156,9 @@ public:
     // Deletes the open window of the kind and opens a new one from the
     // factory (connected to the editor's changes and shown); null without one.
     MControl* OpenSubWindow(int32_t kind);
+    // The room of the document the generator is kept in, for the envelope
+    // graphs of the sub-windows made afterwards (MEnvelopeGraph::SetDocumentRoom).
+    void SetDocumentRoom(std::function<int64_t()> room, const MString& refusal);
     MControl* GetSubWindow(int32_t kind) const { return fSubWindows[kind]; }
     // The advanced window's item k: even k = 2j fires kItemAdvancedEven with
     // j, odd k = 2j + 1 fires kItemAdvancedOdd with j.
@@ -213,6 +217,8 @@ private:
     int32_t fGridColumns = 3;
     MControl* fGraphNames[2] = {};
     MControl* fSubWindows[kSubWindowCount] = {};
+    std::function<int64_t()> fDocumentRoom;
+    MString fRoomRefusal;
     std::unique_ptr<MBitmap> fShapeIcons[16];
     std::unique_ptr<MMenu> fMenu;
     std::unique_ptr<MSignalGeneratorEditorPresets> fPresets;

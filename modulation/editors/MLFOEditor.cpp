@@ -260,6 +260,10 @@ void MLFOEditor::BuildNormalPage()
     fShapeEditor->SetCaption(MPageBuilder::Text("Modulator shape"), 2);
     fShapeEditor->SetLayoutRatio({fShapeEditor->GetLayoutRatio().x, 0});
     fShapeEditor->SetHelp(MPageBuilder::Text("<name>Signal generator</name> defines modulation LFO shape."));
+    // A shape drawn past what a host's project can keep of the state is
+    // refused as it is drawn, not when the host saves.
+    MAudioPlugin& plugin = fPlugin;
+    fShapeEditor->SetDocumentRoom([&plugin] { return plugin.GetStateRoom(); }, plugin.GetStateRoomRefusal());
     page.Top()->AddControl(fShapeEditor);
     page.Gap();
 

@@ -134,3 +134,46 @@ TEST(EnvelopeSettingsStore, PointsReplacedInDocumentOrderAndValidated)
 }
 
 }  // namespace
+
+namespace {
+
+// The text an envelope's points may take is checked against the bounds a
+// point and an envelope's own attributes are counted with before any text
+// is written: points with every attribute at its longest (numbers with a
+// sign, twelve digits and an exponent of three digits, the longest names,
+// flags of ten digits), and an envelope with every setting and range.
+TEST(EnvelopeSettingsStore, TheLongestPointAndEnvelopeTextsStayWithinTheirBounds)
+{
+    // "-1.23456789012e+100": written, unlike a value within 1e-20 of 0.
+    const double longest = -1.23456789012e100;
+    MEnvelope envelope(-1e300, 1e300, -1e300, 1e300);
+    envelope.rangesStored = true;
+    envelope.drawingMode = 255;
+    envelope.snapToGridX = 255;
+    envelope.snapToGridY = 255;
+    envelope.overrideUnitsX = -2147483647 - 1;
+    envelope.overrideUnitsY = -2147483647 - 1;
+    envelope.minX = envelope.minY = -1.23456789012e300;
+    envelope.maxX = envelope.maxY = 1.23456789012e300;
+    const int64_t frame = EnvelopeTextBytes(envelope);
+    EXPECT_LE(frame, kMaximumEnvelopeFrameTextBytes);
+
+    for (uint32_t type = 0; type < PointTypeCount; ++type) {
+        SCOPED_TRACE(type);
+        MEnvelopePoint point(longest, longest, 0xFFFFFFFFu & ~uint32_t(PointFlagLockSides));
+        point.c = point.cx = longest;
+        point.SmoothX1 = point.SmoothX2 = longest;
+        point.type = type;
+        point.smoothingType = SmoothingTypeMode2;
+        MEnvelope one = envelope;
+        AppendPoint(one.points, point);
+        // Every attribute of the point is written.
+        MXMLItem written;
+        XMLStoreContext context{1, &written};
+        point.Store(context);
+        EXPECT_EQ(written.GetAttributeCount(), type == PointTypeMode3 ? 8 : 9);
+        EXPECT_LE(EnvelopeTextBytes(one) - frame, kMaximumEnvelopePointTextBytes);
+    }
+}
+
+} // namespace

@@ -89,6 +89,10 @@ TEST(XMLBinaryTextTree, DamagedTextThrowsAndLeavesTheTargetAlone)
     const std::string good = ToUTF8(deflated.text);
     std::string flipped = good;
     flipped[20] = flipped[20] == '0' ? '1' : '0';
+    // Whole deflate data of a document that ends before its root is closed.
+    const std::string unclosed = "<settings Version=\"3\"><Group/>";
+    MXMLItem cut;
+    cut.WriteBinaryTextFromBuffer(unclosed.data(), int32_t(unclosed.size()), true);
 
     struct Case {
         const char* what;
@@ -104,6 +108,7 @@ TEST(XMLBinaryTextTree, DamagedTextThrowsAndLeavesTheTargetAlone)
         {"deflate data cut short", good.substr(0, good.size() / 2), true},
         {"deflate data damaged", flipped, true},
         {"plain text read as deflated", ToUTF8(plain.text), true},
+        {"deflated document cut before its root is closed", ToUTF8(cut.text), true},
         {"no digits in deflated text", "zz", true},
     };
     for (const Case& c : cases) {

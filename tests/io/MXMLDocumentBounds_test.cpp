@@ -241,4 +241,21 @@ TEST(MXMLDocumentBounds, ACompressedDocumentWithContentAfterItsRootIsRefused)
     EXPECT_EQ(item.GetAttributeCount(), 0);
 }
 
+// A binary text that unpacks past what compressed data may unpack to is
+// refused as too large, as compressed data and stored presets are, never
+// read as far as the bound and returned as if it ended there (blanks in the
+// root, cut at 8 MiB, once made a document of the root alone), and the
+// target keeps what it held.
+TEST(MXMLDocumentBounds, ABinaryTextCutAtItsBoundIsRefused)
+{
+    const Form& binaryText = kForms[3];
+    const std::string encoded = binaryText.encode(large_xml::PastCompressedBound("settings", "a=\"1\""));
+    MXMLItem item;
+    item.name = "kept";
+    EXPECT_EQ(Text(Thrown([&] { binaryText.load(encoded, item); }).GetMessage()),
+              "The compressed data unpacks to more than 8 MB; it is refused.");
+    EXPECT_EQ(Text(item.name), "kept");
+    EXPECT_EQ(item.GetAttributeCount(), 0);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -28,14 +29,18 @@
 namespace {
 
 std::atomic<int> gAllocations{0};
+// The bytes those allocations asked for (a reallocation its new size).
+std::atomic<int64_t> gAllocatedBytes{0};
 thread_local bool tCounting = false;
 // When set, only the allocations made while it answers true count.
 thread_local bool (*tCountingWhen)() = nullptr;
 
-KESTRUNE_UNINSTRUMENTED void CountAllocation()
+KESTRUNE_UNINSTRUMENTED void CountAllocation(size_t size)
 {
-    if (tCounting && (tCountingWhen == nullptr || tCountingWhen()))
+    if (tCounting && (tCountingWhen == nullptr || tCountingWhen())) {
         gAllocations.fetch_add(1, std::memory_order_relaxed);
+        gAllocatedBytes.fetch_add(int64_t(size), std::memory_order_relaxed);
+    }
 }
 
 // Counters on several threads add up in one count: make them all before any
@@ -46,6 +51,7 @@ struct AllocationCounter {
     explicit AllocationCounter(bool (*when)() = nullptr)
     {
         gAllocations = 0;
+        gAllocatedBytes = 0;
         tCountingWhen = when;
         tCounting = true;
     }
@@ -55,6 +61,9 @@ struct AllocationCounter {
         tCountingWhen = nullptr;
     }
     int Count() const { return gAllocations.load(); }
+    // The sum of what the counted calls asked for: no less than the most
+    // they held at once.
+    int64_t Bytes() const { return gAllocatedBytes.load(); }
 };
 
 // The operator new calls of this thread still to pass before one fails (0:
@@ -148,7 +157,7 @@ extern "C" KESTRUNE_UNINSTRUMENTED void* realloc(void* pointer, size_t size)
 {
     using Realloc = void* (*)(void*, size_t);
     static Realloc next = reinterpret_cast<Realloc>(dlsym(RTLD_NEXT, "realloc"));
-    CountAllocation();
+    CountAllocation(size);
     return next(pointer, size);
 }
 
@@ -156,7 +165,7 @@ extern "C" KESTRUNE_UNINSTRUMENTED void* realloc(void* pointer, size_t size)
 // allocator that made it (the library's sorts take nothrow blocks).
 void* operator new(size_t size)
 {
-    CountAllocation();
+    CountAllocation(size);
     FailWhenDue();
     if (void* block = std::malloc(size ? size : 1)) {
         NoteBlock(block, 1);
@@ -172,7 +181,7 @@ void* operator new[](size_t size)
 
 void* operator new(size_t size, const std::nothrow_t&) noexcept
 {
-    CountAllocation();
+    CountAllocation(size);
     if (FailureDue())
         return nullptr;
     void* block = std::malloc(size ? size : 1);

@@ -163,13 +163,23 @@ public:
     void LoadState(const std::string& state)
     {
         if (fVst2 != nullptr) {
-            std::string bytes = state;
-            Dispatch(Vst2::effSetChunk, 0, Vst2::VstIntPtr(bytes.size()), bytes.data());
-        } else if (fVst3 != nullptr) {
+            LoadStateBytes(state.data(), int64_t(state.size()));
+        } else {
             Vst3Test::MemoryStream stream;
             stream.bytes = state;
-            static_cast<Vst3::IComponent*>(fVst3)->setState(&stream);
+            LoadStateStream(stream);
         }
+    }
+    // A state as a VST 2 host hands it over, where it lies; true when taken.
+    bool LoadStateBytes(const void* bytes, int64_t size)
+    {
+        return fVst2 != nullptr &&
+               Dispatch(Vst2::effSetChunk, 0, Vst2::VstIntPtr(size), const_cast<void*>(bytes)) == 1;
+    }
+    // A state as a VST 3 host hands it over; true when taken.
+    bool LoadStateStream(Vst3::IBStream& stream)
+    {
+        return fVst3 != nullptr && static_cast<Vst3::IComponent*>(fVst3)->setState(&stream) == Vst3::kResultOk;
     }
 
     // The prepared block through the adapter, as the host's audio thread

@@ -19,6 +19,8 @@
 #include "tests/formats/GUIDriverTestPump.h"
 #include "plugin/MAudioPlugin.h"
 #include "plugin/MPluginInstance.h"
+#include "plugin/MPluginUserInterface.h"
+#include "tests/plugin/RecordingUserInterface.h"
 
 using namespace Vst2;
 
@@ -645,6 +647,56 @@ TEST_F(VSTAdapter, FailingEditorWindowAnswersFalse)
         }
     }
     SetDebugReportHook(previous);
+}
+
+// A save the host asked for that could not be written whole is told in the
+// editor, which no box could be during the host's call: once the editor
+// shows, at the next turn of the main thread while it does, each failure
+// once. Meanwhile the host holds the chunk saved before.
+TEST_F(VSTAdapter, AFailedSaveIsToldInTheEditorOnceItShows)
+{
+    plugin_test::RecordingUserInterface shown;
+    MSetPluginUserInterface(&shown);
+    const auto texts = [&] {
+        std::vector<std::string> utf8;
+        for (const MString& error : shown.errors) {
+            const MCHARBuffer text = error.ToUTF8(false);
+            utf8.emplace_back(text.GetBytes(), size_t(text.GetSize()));
+        }
+        return utf8;
+    };
+    MAudioPluginVSTAdapter& adapter = Make();
+    TestPlugin& plugin = Plugin(adapter);
+    AEffect* effect = adapter.getAeffect();
+    const auto chunk = [&] {
+        void* data = nullptr;
+        const VstIntPtr size = effect->dispatcher(effect, effGetChunk, 0, 0, &data, 0.0f);
+        return data != nullptr && size > 0 ? std::string(static_cast<const char*>(data), size_t(size)) : std::string();
+    };
+    const std::string saved = chunk();
+    ASSERT_FALSE(saved.empty());
+
+    // A bound the state passes: no save can be written whole.
+    plugin.SetStateBound(16);
+    EXPECT_EQ(chunk(), saved);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_TRUE(shown.errors.empty()) << "no editor shows yet";
+
+    const std::string told = "The settings could not be saved in the host's project: The document would be larger "
+                             "than 1 MB; it is not written. The host keeps them as they were last saved or loaded.";
+    ERect* rect = nullptr;
+    ASSERT_TRUE(adapter.getEditor()->getRect(&rect));
+    ASSERT_TRUE(adapter.getEditor()->open(reinterpret_cast<void*>(uintptr_t(0x4200011))));
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_EQ(texts(), std::vector<std::string>{told});
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_EQ(shown.errors.size(), 1u) << "told once";
+
+    EXPECT_EQ(chunk(), saved);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    EXPECT_EQ(texts(), (std::vector<std::string>{told, told}));
+    adapter.getEditor()->close();
+    MSetPluginUserInterface(nullptr);
 }
 
 TEST_F(VSTAdapter, InstancesAreCounted)
