@@ -157,18 +157,22 @@ struct FitCase {
     // A preset stored before the editor opens: the preset window then shows
     // the controls of named presets (rename, favourites, search, information).
     bool presets;
+    // A word list in the data folder: the preset window adds its random
+    // name, import-all, authors and sort buttons.
+    bool wordList = false;
 };
 
 void PrintTo(const FitCase& c, std::ostream* out)
 {
-    *out << c.style << " on " << c.screenWidth << "x" << c.screenHeight << (c.presets ? " with a preset" : "");
+    *out << c.style << " on " << c.screenWidth << "x" << c.screenHeight << (c.presets ? " with a preset" : "")
+         << (c.wordList ? " and a word list" : "");
 }
 
 std::string FitCaseName(const ::testing::TestParamInfo<FitCase>& info)
 {
     const FitCase& c = info.param;
     return std::string(c.style) + "_" + std::to_string(c.screenWidth) + "x" + std::to_string(c.screenHeight) +
-           (c.presets ? "_presets" : "");
+           (c.presets ? "_presets" : "") + (c.wordList ? "_wordlist" : "");
 }
 
 class EditorTextFit : public ::testing::TestWithParam<FitCase> {
@@ -191,6 +195,11 @@ protected:
         std::filesystem::create_directories(settings.parent_path());
         std::ofstream(settings) << "<StyleConfiguration Style=\"" << GetParam().style << "\"/>\n";
         MWindows::Get()->LoadStyle(nullptr);
+        if (GetParam().wordList) {
+            const std::filesystem::path words(ToUTF8(Companion().GetPresets().GetManager().GetWordListPath()));
+            std::filesystem::create_directories(words.parent_path());
+            std::ofstream(words) << "amber\nbright\ncalm\n";
+        }
         if (GetParam().presets) {
             ASSERT_TRUE(Companion().GetPresets().AddPreset("Stored"));
         }
@@ -302,13 +311,16 @@ protected:
         return FindingsWhileHovering(tree, points);
     }
     // A kept picture: "what_style", with the screen's size and "_presets"
-    // between them in the case with a stored preset.
+    // between them in the case with a stored preset; with a word list
+    // "_wordlist" instead of the size, one picture on every screen: the
+    // window needs no more room than the smallest gives.
     static void ExpectKept(const MBitmap& picture, const char* what)
     {
         const FitCase& c = GetParam();
-        const std::string screen = c.presets ? "_" + std::to_string(c.screenWidth) + "x" +
-                                                   std::to_string(c.screenHeight) + "_presets"
-                                             : std::string();
+        const std::string screen =
+            c.wordList ? std::string("_wordlist")
+            : c.presets ? "_" + std::to_string(c.screenWidth) + "x" + std::to_string(c.screenHeight) + "_presets"
+                        : std::string();
         gui_test::ExpectMatchesGolden(picture, what + screen + "_" + c.style);
     }
     static void ExpectPicture(MControl& window, const char* what)
@@ -475,7 +487,11 @@ INSTANTIATE_TEST_SUITE_P(ShippedStyles, EditorTextFit,
                          ::testing::Values(FitCase{"Default", 1280, 1024, false},
                                            FitCase{"Minimalistic", 1280, 1024, false},
                                            FitCase{"Default", 800, 600, true},
-                                           FitCase{"Minimalistic", 800, 600, true}),
+                                           FitCase{"Minimalistic", 800, 600, true},
+                                           FitCase{"Default", 800, 600, true, true},
+                                           FitCase{"Minimalistic", 800, 600, true, true},
+                                           FitCase{"Default", 1024, 768, true, true},
+                                           FitCase{"Minimalistic", 1024, 768, true, true}),
                          FitCaseName);
 
 }  // namespace
