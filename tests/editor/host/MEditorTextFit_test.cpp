@@ -1,9 +1,11 @@
 // The product's editor as a user first meets it, opened through the VST 2
 // adapter on the headless window system at its default size, in each
 // shipped style, on a large screen and on an 800x600 one with a stored
-// preset: the editor and every window it opens (preset window, settings,
-// channel-mode and contact menus, the Group and Algorithm drop-downs,
-// surround settings, morph, help) are painted whole under the text-fit
+// preset, and with a word list too on 800x600 and 1024x768: the editor and
+// every window it opens (preset window, settings, channel-mode and contact
+// menus, the Group and Algorithm drop-downs, surround settings, morph, the
+// help windows, whose rich text is also judged as the font's smoothing
+// paints it) are painted whole under the text-fit
 // recorder, the preset window's rows, and on the large screen the menus'
 // and drop-downs' rows, with the pointer over each row in turn, and the
 // editor with a text button and a caption button held down. No text is
@@ -126,7 +128,8 @@ MBitmap PaintInQuarters(MControl& window)
 // first paint is what the window system painted of its own accord for the
 // window's first picture and for the window manager's next flush of what
 // was marked dirty meanwhile; firstPaint receives it.
-std::string WindowFindings(MControl& window, bool repaintInQuarters, MBitmap* firstPaint = nullptr)
+std::string WindowFindings(MControl& window, bool repaintInQuarters, MBitmap* firstPaint = nullptr,
+                           bool judgeAsPainted = false)
 {
     MWindowSystem& system = *window.GetWindowSystem();
     MBitmap first, whole;
@@ -137,6 +140,7 @@ std::string WindowFindings(MControl& window, bool repaintInQuarters, MBitmap* fi
     std::string found;
     {
         MTextFitRecorder recorder;
+        recorder.SetJudgeAsPainted(judgeAsPainted);
         PaintWholeWindow(window);
         for (const MTextFitFinding& finding : recorder.GetFindings())
             if (!IsGraphLevelLabel(finding))
@@ -237,6 +241,13 @@ protected:
                 return found;
         return nullptr;
     }
+    // A button of the style's own caption bar of a window ("Help", "Close").
+    static MControl* StyleCaptionControl(MControl& window, const char* id)
+    {
+        auto* style = dynamic_cast<MTexturedStyle*>(window.GetStyle());
+        MControl* bar = style ? style->GetCaptionPanel(&window) : nullptr;
+        return bar ? Find(*bar, id) : nullptr;
+    }
     // A user's pointer at a point of a control (its own coordinates), on its
     // window: moved there, then the buttons.
     static void Pointer(MControl* control, MVector2DT<int> at, std::initializer_list<OffscreenInput::Kind> kinds)
@@ -334,9 +345,9 @@ protected:
     // drop-down's rows under the pointer) is checked on the large one alone.
     static bool OnTheLargeScreen() { return !GetParam().presets; }
     // The checks of a window.
-    static std::string Findings(MControl& window, MBitmap* firstPaint = nullptr)
+    static std::string Findings(MControl& window, MBitmap* firstPaint = nullptr, bool judgeAsPainted = false)
     {
-        return WindowFindings(window, OnTheLargeScreen(), firstPaint);
+        return WindowFindings(window, OnTheLargeScreen(), firstPaint, judgeAsPainted);
     }
     // The rows of a menu or a drop-down under the pointer in turn, on the
     // large screen; empty on the other.
@@ -352,7 +363,8 @@ protected:
     }
     // The modal window the action opens, checked while it runs, then closed;
     // firstPaint receives its first picture.
-    void ExpectModalWindowFits(const char* what, const std::function<void()>& open, MBitmap* firstPaint = nullptr)
+    void ExpectModalWindowFits(const char* what, const std::function<void()>& open, MBitmap* firstPaint = nullptr,
+                               bool judgeAsPainted = false)
     {
         std::string found = "no window opened";
         MControl* before = NewestWindow();
@@ -360,7 +372,7 @@ protected:
             MControl* window = NewestWindow();
             if (window == nullptr || window == before)
                 return;
-            found = Findings(*window, firstPaint);
+            found = Findings(*window, firstPaint, judgeAsPainted);
             window->Close(0);
         });
         open();
@@ -480,7 +492,14 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
 
     // Morph, and the help of the analyse button.
     ExpectModalWindowFits("the morph window", [&] { ClickOn(Find(Root(), "Morph")); });
-    ExpectModalWindowFits("a help popup", [&] { Root().ShowHelpPopup(1, Find(Root(), "Analyse")); });
+    // The help windows' rich text judged as the font's smoothing paints it:
+    // the words the help marks green, its red names, and the hint about F1
+    // that a window's help ends its parts' list with.
+    ExpectModalWindowFits("a help popup", [&] { Root().ShowHelpPopup(1, Find(Root(), "Analyse")); }, nullptr, true);
+    ExpectModalWindowFits("the help of Algorithm", [&] { Root().ShowHelpPopup(0, Find(Root(), "Algorithm")); },
+                          nullptr, true);
+    ExpectModalWindowFits("the editor's help", [&] { ClickOn(StyleCaptionControl(Root(), "Help")); }, nullptr,
+                          true);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedStyles, EditorTextFit,
