@@ -361,21 +361,38 @@ void MStyleWizard::OnDemonstrationChanged(MOnNotifyParams* params)
 
 void MStyleWizard::Apply()
 {
-    MWindows* windows = MWindows::Get();
     MStyle* style = WizardStyle(this);
     if (!style)
         return;
-    if (windows)
-        windows->PrepareChangeStyle(nullptr);
-    style->Load(fSettings);
-    style->ComputeMetrics(windows);
+    MApplyStyleSettings(*style, fSettings, MWindows::Get());
     RecomputeSize();
-    if (windows)
-        windows->RecomputeWindowsOfStyle(nullptr);
 }
 
 bool MStyleWizard::Run(MControl* owner)
 {
-    MStyleWizard wizard("StyleWizard");
-    return wizard.ShowModal(owner) == 1;
+    // What the wizard changes as the user chooses, and what making it fit
+    // the screen may change (a smaller size, the compact style), come back
+    // unless it is finished: its Cancel, the caption's close, the window
+    // manager's close and Escape leave the style and the editor mode as
+    // they were.
+    MWindows* windows = MWindows::Get();
+    MStyle* style = windows ? windows->GetDefaultStyle() : nullptr;
+    std::unique_ptr<MStyleOpening> opening = style ? std::make_unique<MStyleOpening>(*style) : nullptr;
+    const int32_t editorMode = MWindows::GetEditorMode();
+    const auto restore = [&] {
+        if (opening)
+            opening->Restore(windows);
+        MWindows::SetEditorMode(editorMode);
+    };
+    bool finished = false;
+    try {
+        MStyleWizard wizard("StyleWizard");
+        finished = wizard.ShowModal(owner) == 1;
+    } catch (const MException&) {
+        restore();
+        throw;
+    }
+    if (!finished)
+        restore();
+    return finished;
 }

@@ -57,6 +57,7 @@
 #include "presets/ui/MPresetListBox.h"
 #include "presets/ui/MPresetTreeControl.h"
 #include "presets/ui/MPresetWindow.h"
+#include "tests/editor/host/HeadlessEditor.h"
 #include "tests/editor/host/Vst2EffectHost.h"
 #include "tests/gui/ModalScript.h"
 #include "tests/presets/PresetWindowFromOwner.h"
@@ -67,6 +68,7 @@
 #include "tests/support/gui/TestWindows.h"
 
 using namespace Vst2;
+using namespace headless_editor;
 
 namespace {
 
@@ -183,22 +185,10 @@ class EditorTextFit : public ::testing::TestWithParam<FitCase> {
 protected:
     void SetUp() override
     {
-        adapter = host_test::NewLinkedKestrune();
-        effect = adapter->getAeffect();
-        host_test::Call(effect, effOpen);
-        plugin = dynamic_cast<MVantrelAudioEffectPlugin*>(adapter->GetPlugin());
-        ASSERT_NE(plugin, nullptr);
         // A screen the style set would give "Default", and the style asked
         // for in the user's style settings, as a user who chose it has them.
-        ASSERT_TRUE(plugin->InitializeMWindows());
-        auto* system = dynamic_cast<MWindowSystemOffscreen*>(MWindows::Get()->GetWindowSystem());
-        ASSERT_NE(system, nullptr);
-        const OffscreenRect whole{0, 0, GetParam().screenWidth - 1, GetParam().screenHeight - 1};
-        system->GetDisplay().SetScreens({OffscreenScreen{whole, whole}});
-        const std::filesystem::path settings(ToUTF8(MWindows::Get()->GetStyleSettingsPath(MWindows::kSettingsBySwitch)));
-        std::filesystem::create_directories(settings.parent_path());
-        std::ofstream(settings) << "<StyleConfiguration Style=\"" << GetParam().style << "\"/>\n";
-        MWindows::Get()->LoadStyle(nullptr);
+        host.Start(GetParam().screenWidth, GetParam().screenHeight, GetParam().style);
+        plugin = host.plugin;
         if (GetParam().wordList) {
             const std::filesystem::path words(ToUTF8(Companion().GetPresets().GetManager().GetWordListPath()));
             std::filesystem::create_directories(words.parent_path());
@@ -207,22 +197,16 @@ protected:
         if (GetParam().presets) {
             ASSERT_TRUE(Companion().GetPresets().AddPreset("Stored"));
         }
-        ERect* rect = nullptr;
-        ASSERT_NE(host_test::Call(effect, effEditGetRect, &rect), 0);
-        ASSERT_EQ(host_test::Call(effect, effEditOpen, reinterpret_cast<void*>(uintptr_t(0x3a00007))), 1);
-        host_test::Call(effect, effEditIdle);
+        host.OpenEditor();
     }
     void TearDown() override
     {
         presettest::ClosePresetWindows();
-        if (effect) {
-            host_test::Call(effect, effEditClose);
-            host_test::Call(effect, effClose);
-        }
+        host.Close();
     }
 
-    MControl& Root() const { return dynamic_cast<MEditorWindow*>(plugin->GetEditor())->GetRoot(); }
-    MVantrelEditorCompanion& Companion() const { return MVantrelEditorCompanion::Of(*plugin); }
+    MControl& Root() const { return host.Root(); }
+    MVantrelEditorCompanion& Companion() const { return host.Companion(); }
     MEditorToolbar& Toolbar() const
     {
         return *dynamic_cast<MEditorWindow*>(plugin->GetEditor())->GetMainEditor()->GetToolbar();
@@ -231,50 +215,6 @@ protected:
     {
         MCaptionButton* button = presettest::CaptionButtonNamed(Root(), name);
         return button ? Root().GetStyle()->GetCaptionButtonControl(button) : nullptr;
-    }
-    static MControl* Find(MControl& under, const char* id)
-    {
-        if (under.GetId() == MString(id))
-            return &under;
-        for (int32_t i = 0; i < under.GetChildCount(); ++i)
-            if (MControl* found = Find(*under.GetChild(i), id))
-                return found;
-        return nullptr;
-    }
-    // A button of the style's own caption bar of a window ("Help", "Close").
-    static MControl* StyleCaptionControl(MControl& window, const char* id)
-    {
-        auto* style = dynamic_cast<MTexturedStyle*>(window.GetStyle());
-        MControl* bar = style ? style->GetCaptionPanel(&window) : nullptr;
-        return bar ? Find(*bar, id) : nullptr;
-    }
-    // A user's pointer at a point of a control (its own coordinates), on its
-    // window: moved there, then the buttons.
-    static void Pointer(MControl* control, MVector2DT<int> at, std::initializer_list<OffscreenInput::Kind> kinds)
-    {
-        ASSERT_NE(control, nullptr);
-        MControl* window = control->GetWindow();
-        auto* system = dynamic_cast<MWindowSystemOffscreen*>(window->GetWindowSystem());
-        ASSERT_NE(system, nullptr);
-        const MRectT<int> frame = system->GetFrame(window);
-        for (OffscreenInput::Kind kind : kinds) {
-            OffscreenInput input;
-            input.kind = kind;
-            input.window = system->GetWindowNumber(window);
-            input.x = frame.x1 + control->GetOrigin().x + at.x;
-            input.y = frame.y1 + control->GetOrigin().y + at.y;
-            system->GetDisplay().PostInput(input);
-        }
-        system->ProcessEvents(window);
-        MGetGlobalEventProcessor()->ProcessEvents();
-    }
-    // A user's click in the middle of a control.
-    static void ClickOn(MControl* control)
-    {
-        ASSERT_NE(control, nullptr);
-        const MVector2DT<int> size = control->GetCurrentSize();
-        Pointer(control, {size.x / 2, size.y / 2},
-                {OffscreenInput::Move, OffscreenInput::Press, OffscreenInput::Release});
     }
     // The middle of a row of a list or a menu, in its own coordinates.
     template <class List>
@@ -382,8 +322,7 @@ protected:
 
     gui_test::TemporaryHome home;
     ScopedEnvironment headless{"KESTRUNE_WINDOW_SYSTEM", "headless"};
-    MAudioPluginVSTAdapter* adapter = nullptr;
-    AEffect* effect = nullptr;
+    headless_editor::EditorHost host;
     MVantrelAudioEffectPlugin* plugin = nullptr;
 };
 
@@ -529,22 +468,12 @@ TEST_P(EditorOnASmallScreenHeadless, TheRetreatedEditorFitsWhole)
     const auto [screenWidth, screenHeight] = GetParam();
     gui_test::TemporaryHome home;
     ScopedEnvironment headless{"KESTRUNE_WINDOW_SYSTEM", "headless"};
-    MAudioPluginVSTAdapter* adapter = host_test::NewLinkedKestrune();
-    AEffect* effect = adapter->getAeffect();
-    host_test::Call(effect, effOpen);
-    auto* plugin = dynamic_cast<MVantrelAudioEffectPlugin*>(adapter->GetPlugin());
-    ASSERT_NE(plugin, nullptr);
-    ASSERT_TRUE(plugin->InitializeMWindows());
-    auto* system = dynamic_cast<MWindowSystemOffscreen*>(MWindows::Get()->GetWindowSystem());
-    ASSERT_NE(system, nullptr);
-    const OffscreenRect whole{0, 0, screenWidth - 1, screenHeight - 1};
-    system->GetDisplay().SetScreens({OffscreenScreen{whole, whole}});
-    MWindows::Get()->LoadStyle(nullptr);
+    EditorHost host;
+    host.Start(screenWidth, screenHeight, nullptr);
     ERect* rect = nullptr;
-    ASSERT_NE(host_test::Call(effect, effEditGetRect, &rect), 0);
-    ASSERT_EQ(host_test::Call(effect, effEditOpen, reinterpret_cast<void*>(uintptr_t(0x3a00007))), 1);
-    host_test::Call(effect, effEditIdle);
-    MControl& root = dynamic_cast<MEditorWindow*>(plugin->GetEditor())->GetRoot();
+    host.OpenEditor(&rect);
+    ASSERT_NE(rect, nullptr);
+    MControl& root = host.Root();
     EXPECT_EQ(ToUTF8(dynamic_cast<MTexturedStyle*>(root.GetStyle())->GetStyleName()), "Minimalistic");
     const MVector2DT<int> size = root.GetCurrentSize(), minimal = root.GetMinimalSize();
     EXPECT_LE(minimal.x, screenWidth) << "the editor needs more than the screen's width";
@@ -552,8 +481,7 @@ TEST_P(EditorOnASmallScreenHeadless, TheRetreatedEditorFitsWhole)
     EXPECT_GE(size.y, minimal.y) << "the editor is squeezed below its minimal height";
     EXPECT_EQ(rect->right - rect->left, size.x) << "the host was told another width";
     EXPECT_EQ(WindowFindings(root, false), "") << screenWidth << "x" << screenHeight;
-    host_test::Call(effect, effEditClose);
-    host_test::Call(effect, effClose);
+    host.Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallScreens, EditorOnASmallScreenHeadless,
