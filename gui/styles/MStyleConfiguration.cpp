@@ -246,6 +246,10 @@ void MTexturedStyleConfiguration::BuildControls()
 
     MPanel* size = new MPanel(this, "size");
     size->SetCaption(MTranslateMessage("Size"), MCaptionType::Normal);
+    // The panels keep their own height and the style list takes the rest:
+    // shared out by equal weights, three times the list's 300 pixels made
+    // the window 982 pixels high, more than a 1024 by 768 screen.
+    size->SetLayoutRatio({size->GetLayoutRatio().x, 0});
     column->AddControl(size);
     MButton* link = new MButton(size, "Link", MContent(MString(), MStdIcon::EnumFromName("link")));
     link->SetMode(MButton::kSwitchable, true);
@@ -282,6 +286,7 @@ void MTexturedStyleConfiguration::BuildColorPanel(MLayout* column)
 {
     MPanel* colors = new MPanel(this, "colors");
     colors->SetCaption(MTranslateMessage("Color settings"), MCaptionType::Normal);
+    colors->SetLayoutRatio({colors->GetLayoutRatio().x, 0});
     column->AddControl(colors);
     if (gStyleSchemeButtonsMaker)
         fSchemePresets = gStyleSchemeButtonsMaker(*this, colors);

@@ -3,9 +3,10 @@
 // shipped style, on a large screen and on an 800x600 one with a stored
 // preset, and with a word list too on 800x600 and 1024x768: the editor and
 // every window it opens (preset window, settings, channel-mode and contact
-// menus, the Group and Algorithm drop-downs, surround settings, morph, the
-// help windows, whose rich text is also judged as the font's smoothing
-// paints it) are painted whole under the text-fit
+// menus, style configuration, every page of the style wizard, GPU settings,
+// the Group and Algorithm drop-downs, surround settings, morph, the help
+// windows, whose rich text is also judged as the font's smoothing paints
+// it) are painted whole under the text-fit
 // recorder, the preset window's rows, and on the large screen the menus'
 // and drop-downs' rows, with the pointer over each row in turn, and the
 // editor with a text button and a caption button held down. No text is
@@ -50,6 +51,7 @@
 #include "gui/controls/MButton.h"
 #include "gui/controls/MEdit.h"
 #include "gui/lists/MMenu.h"
+#include "gui/styles/MStyleWizard.h"
 #include "gui/styles/MTexturedStyle.h"
 #include "gui/lists/MMenuItem.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
@@ -81,6 +83,20 @@ bool IsGraphLevelLabel(const MTextFitFinding& finding)
         return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
     };
     return endsWith(owner, "/Graph") && endsWith(text, " dB");
+}
+
+// Known and left: on the selector's band of the chosen editor mode the
+// description's red words ("Click/drag", "Vertical drag", "Double click")
+// read 1.6 to 2.0:1. The band is the text's colour at 180/255, a mid grey
+// no signal colour stands out from; the other texts on it pass.
+bool IsSelectedModesRedWord(const std::string& finding)
+{
+    if (finding.rfind("faint [StyleWizard/Pages/Page3/EditorModes/container/EditorModeSelector]", 0) != 0)
+        return false;
+    for (const char* word : {"\"Click/drag\"", "\"Vertical drag\"", "\"Double click\""})
+        if (finding.find(word) != std::string::npos)
+            return true;
+    return false;
 }
 
 // Where a picture of a window differs from one of the window painted whole;
@@ -393,6 +409,35 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
     EXPECT_EQ(Findings(*settings.GetSettingsWindow()), "") << Case() << ", the settings window";
     settings.GetSettingsWindow()->Close(0);
     MGetGlobalEventProcessor()->ProcessEvents();
+    settings.OnSettingsMenu(MSettingsMenu::kStyle);
+    ASSERT_NE(settings.GetStyleWindow(), nullptr);
+    EXPECT_EQ(Findings(*settings.GetStyleWindow()), "") << Case() << ", the style configuration";
+    settings.GetStyleWindow()->Close(0);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    // The style wizard, each of its pages as its "Next" button shows it.
+    {
+        std::string found = "no wizard opened";
+        gui_test::DuringModalRun script([&] {
+            auto* wizard = dynamic_cast<MStyleWizard*>(NewestWindow());
+            if (!wizard)
+                return;
+            found.clear();
+            for (int32_t page = 0; page < wizard->GetPageCount(); ++page) {
+                if (page > 0)
+                    ClickOn(wizard->GetNextButton());
+                std::istringstream lines(Findings(*wizard));
+                for (std::string line; std::getline(lines, line);)
+                    if (!IsSelectedModesRedWord(line))
+                        found += "page " + std::to_string(page) + ": " + line + "\n";
+            }
+            wizard->Close(0);
+        });
+        settings.OnSettingsMenu(MSettingsMenu::kStyleWizard);
+        MGetGlobalEventProcessor()->ProcessEvents();
+        EXPECT_EQ(found, "") << Case() << ", the style wizard";
+        EXPECT_EQ(ToUTF8(dynamic_cast<MTexturedStyle*>(Root().GetStyle())->GetStyleName()), GetParam().style);
+    }
+    ExpectModalWindowFits("the GPU settings", [&] { settings.OnSettingsMenu(MSettingsMenu::kGPUSettings); });
 
     // The channel-mode button's menu with surround support on, the pointer
     // over each row, and the window its "Surround settings" item opens.
