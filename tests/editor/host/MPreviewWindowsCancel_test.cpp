@@ -4,8 +4,9 @@
 // system. Closed by the caption's close button, the window manager's close,
 // Escape or their Cancel, they leave the editor's style, its size and the
 // size the host was told as they were; OK keeps the change. The wizard is
-// opened on a screen it does not fit in "Default" too, where making it fit
-// switched the style before the user chose anything.
+// opened on a screen it does not fit in "Default" too (smaller than the
+// 800x600 it is made for), where making it fit switches the style before
+// the user chose anything.
 
 #include <cstdint>
 #include <ostream>
@@ -49,9 +50,9 @@ struct PreviewCase {
 void PrintTo(const PreviewCase& c, std::ostream* out) { *out << c.what; }
 
 const PreviewCase kPreviewCases[] = {
-    {"the wizard, nothing chosen, its close button, 1024x768", PreviewWindow::Wizard, false,
-     PreviewClose::CloseButton, 1024, 768, false},
-    {"the wizard, nothing chosen, Escape, 1024x768", PreviewWindow::Wizard, false, PreviewClose::Escape, 1024, 768,
+    {"the wizard, nothing chosen, its close button, 640x480", PreviewWindow::Wizard, false,
+     PreviewClose::CloseButton, 640, 480, false},
+    {"the wizard, nothing chosen, Escape, 640x480", PreviewWindow::Wizard, false, PreviewClose::Escape, 640, 480,
      false},
     {"the wizard, a style chosen, its close button", PreviewWindow::Wizard, true, PreviewClose::CloseButton, 1920,
      1080, false},
