@@ -383,6 +383,9 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
     EXPECT_EQ(HoveredRowsFindings(*presetWindows[0]->GetTree()) + HoveredRowsFindings(*presetWindows[0]->GetList()), "")
         << Case() << ", the preset window's rows";
     presettest::ClosePresetWindows();
+    // A word list changes the preset window alone.
+    if (GetParam().wordList)
+        return;
 
     // The settings and contact menus, the pointer over each row, and the
     // settings window.
@@ -414,8 +417,9 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
     EXPECT_EQ(Findings(*settings.GetStyleWindow()), "") << Case() << ", the style configuration";
     settings.GetStyleWindow()->Close(0);
     MGetGlobalEventProcessor()->ProcessEvents();
-    // The style wizard, each of its pages as its "Next" button shows it.
-    {
+    // The style wizard, each of its pages as its "Next" button shows it, on
+    // the small screen: it needs as much room on every screen.
+    if (!OnTheLargeScreen()) {
         std::string found = "no wizard opened";
         gui_test::DuringModalRun script([&] {
             auto* wizard = dynamic_cast<MStyleWizard*>(NewestWindow());
