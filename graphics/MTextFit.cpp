@@ -111,7 +111,11 @@ void MeasureGlyph(const MBitmap& ground, MVector2DT<int> offset, const MRectT<in
             if (under.alpha != 255)
                 continue;
             const MColor ink = Blended(color, under);
-            pixels.push_back({GetContrastRatio(ink, under), GetContrastRatio(opaque, under), ink, under});
+            MColor smoothed = color;
+            smoothed.alpha = uint8_t((int32_t(color.alpha) * coverage[column] + 127) / 255);
+            const MColor painted = Blended(smoothed, under);
+            pixels.push_back({GetContrastRatio(ink, under), GetContrastRatio(opaque, under), ink, under,
+                              GetContrastRatio(painted, under), painted});
             if (places)
                 places->push_back({x + offset.x, y + offset.y});
         }
@@ -270,10 +274,20 @@ void MTextFitRecorder::JudgeContrast(std::vector<InkedPixel>& pixels, const MStr
     const size_t tenth = pixels.size() / 10;
     std::nth_element(pixels.begin(), pixels.begin() + ptrdiff_t(tenth), pixels.end(),
                      [](const InkedPixel& a, const InkedPixel& b) { return a.contrast < b.contrast; });
-    const InkedPixel shown = pixels[tenth];
+    InkedPixel shown = pixels[tenth];
     std::nth_element(pixels.begin(), pixels.begin() + ptrdiff_t(tenth), pixels.end(),
                      [](const InkedPixel& a, const InkedPixel& b) { return a.opaqueContrast < b.opaqueContrast; });
     const double opaque = pixels[tenth].opaqueContrast;
+    if (fJudgeAsPainted && !disabled) {
+        const auto strongest = pixels.end() - 1 - ptrdiff_t(tenth);
+        std::nth_element(pixels.begin(), strongest, pixels.end(),
+                         [](const InkedPixel& a, const InkedPixel& b) { return a.paintedContrast < b.paintedContrast; });
+        if (strongest->paintedContrast < shown.contrast) {
+            shown.contrast = strongest->paintedContrast;
+            shown.ink = strongest->painted;
+            shown.ground = strongest->ground;
+        }
+    }
     const double limit = disabled ? MTextContrast::kDisabledText : MTextContrast::kText;
     const bool faint = shown.contrast < limit;
     const bool undimmed = disabled && shown.contrast > opaque * MTextContrast::kDisabledDimming;

@@ -102,7 +102,17 @@ public:
         double opaqueContrast;
         MColor ink;
         MColor ground;
+        // The pixel as its glyph's coverage paints it.
+        double paintedContrast;
+        MColor painted;
     };
+    // From now on, enabled text is also judged as the font's smoothing
+    // paints it: each inked pixel as its glyph's coverage blends the colour
+    // over the ground, by what the most inked tenth of them reach (the
+    // strokes a reader's eye finds). Thin strokes of small text then read
+    // less than the colour itself gives: a colour just at the limit fails.
+    void SetJudgeAsPainted(bool on) noexcept { fJudgeAsPainted = on; }
+
     // From now on, the inked pixels of every text measured on the picture
     // are kept, as they show once the text is painted, until
     // FindPaintedOver reads them again; the picture must live until then.
@@ -142,6 +152,7 @@ private:
     std::vector<MTextFitFinding> fFindings;
     MTextFitRecorder* fPrevious = nullptr;
     const MBitmap* fWatched = nullptr;
+    bool fJudgeAsPainted = false;
     std::vector<Painted> fPainted;
 };
 

@@ -12,6 +12,8 @@
 #include "graphics/MTextFit.h"
 #include "gui/MControl.h"
 #include "gui/MWindowSystem.h"
+#include "gui/controls/MStatic.h"
+#include "gui/controls/MScroller.h"
 
 namespace {
 
@@ -37,6 +39,14 @@ MString ControlPart(const MControl& control)
 }
 
 MString Bounds(const MRectT<int>& r) { return MString::Format("%d,%d,%d,%d", r.x1, r.y1, r.x2, r.y2); }
+
+// The panel a scroller moves under its bars is larger than the scroller by
+// design; what it holds is checked inside it as everywhere.
+bool IsScrolledContainer(const MControl& parent, const MControl& child)
+{
+    const auto* scroller = dynamic_cast<const MScroller*>(&parent);
+    return scroller && static_cast<const MControl*>(scroller->GetContainer()) == &child;
+}
 
 }  // namespace
 
@@ -74,7 +84,8 @@ std::vector<MLayoutFinding> CheckWindowLayout(MControl& window)
             const MRectT<int> bounds{child->GetPositionInParentX(), child->GetPositionInParentY(),
                                      child->GetPositionInParentX() + childSize.x - 1,
                                      child->GetPositionInParentY() + childSize.y - 1};
-            if (bounds.x1 < 0 || bounds.y1 < 0 || bounds.x2 >= size.x || bounds.y2 >= size.y)
+            if ((bounds.x1 < 0 || bounds.y1 < 0 || bounds.x2 >= size.x || bounds.y2 >= size.y) &&
+                !IsScrolledContainer(*control, *child))
                 note(MLayoutFinding::OutsideParent, *child, bounds, size);
             const MVector2DT<int> minimal = child->GetMinimalSize();
             if (!child->IsCollapsed() && (childSize.x < minimal.x || childSize.y < minimal.y))

@@ -23,6 +23,9 @@ private:
 };
 
 constexpr int32_t kTimeLineLineRoom = 16;
+// The steps that are not current are dimmed, yet read 4.5:1 in the shipped
+// styles: at 150 the dark style's grey titles read 4.38:1.
+constexpr uint8_t kTimeLineOtherOpacity = 170;
 
 } // namespace
 
@@ -75,8 +78,8 @@ void MTimeLine::Paint(MDrawer* drawer)
         drawer->FillCircle({left + half, y}, current ? 4 : 2, shape.color, MColorOp::Alphablend);
         SetFont(current && fCurrentFont != -1 ? fCurrentFont : font.GetSaved());
         MContentData& data = (*fItems)[i].Edit();
-        data.textOpacity = current ? 255 : 150;
-        data.pictureOpacity = current ? 255 : 150;
+        data.textOpacity = current ? 255 : kTimeLineOtherOpacity;
+        data.pictureOpacity = current ? 255 : kTimeLineOtherOpacity;
         DrawContent((*fItems)[i], *drawer, {left, area.y1, left + slot, area.y2 - kTimeLineLineRoom});
     }
 }

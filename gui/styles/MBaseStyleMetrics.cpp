@@ -26,6 +26,11 @@ namespace {
 constexpr int32_t kLargestIconSizeBase = 512;
 // The font-size retry shrinks this many times at most.
 constexpr int32_t kFontSizeRetries = 64;
+// What the dark signal colours keep against a light style's own ground,
+// where the help marks words with them: value 128 left green at 4.51:1 on
+// the light look, and the font's smoothing of thin strokes showed 4.2 to
+// 4.4. With 5:1 the smoothed strokes keep 4.5:1.
+constexpr double kMarkedTextContrast = 5.0;
 
 int32_t MetricsInteger(const MXMLItem& item, const MString& key, int32_t fallback)
 {
@@ -399,6 +404,7 @@ void MBaseStyle::ComputeColors(MXMLItem& root)
     fColors[0] = fColors[1] = text;
     fAltColors[0] = fAltColors[1] = contrast;
     const uint8_t brightness = LargestChannel(text);
+    const bool lightGround = LargestChannel(fMainColors[0]) >= 128;
     MXMLItem& colors = *root.GetOrCreateSubItem("colors");
     static const char* const signalNames[] = {"red", "green", "blue"};
     for (int32_t i = 0; i < 3; ++i) {
@@ -409,7 +415,11 @@ void MBaseStyle::ComputeColors(MXMLItem& root)
         MColor color = parsed;
         MColor::FromHSV(color, hue, saturation, brightness);
         MColor alternative = parsed;
-        MColor::FromHSV(alternative, hue, saturation, 128);
+        uint8_t alternativeValue = 128;
+        MColor::FromHSV(alternative, hue, saturation, alternativeValue);
+        while (lightGround && alternativeValue > 0 &&
+               GetContrastRatio(alternative, fMainColors[0]) < kMarkedTextContrast)
+            MColor::FromHSV(alternative, hue, saturation, --alternativeValue);
         fColors[2 + i] = color;
         fAltColors[2 + i] = alternative;
     }

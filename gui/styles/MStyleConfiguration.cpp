@@ -8,6 +8,7 @@
 #include "gui/MCaptionButton.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "gui/MStyle.h"
 #include "gui/MWindows.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MColorButton.h"
@@ -55,15 +56,52 @@ MButton* ConfigurationButton(MControl* parent, const char* icon, const char* hel
 
 }  // namespace
 
+void MApplyStyleSettings(MStyle& style, MXMLItem& settings, MWindows* windows)
+{
+    if (windows)
+        windows->PrepareChangeStyle(nullptr);
+    style.Load(settings);
+    style.ComputeMetrics(windows);
+    if (windows)
+        windows->RecomputeWindowsOfStyle(&style);
+}
+
+MStyleOpening::MStyleOpening(MStyle& style) : fStyle(style)
+{
+    fStyle.Save(fSettings);
+    if (MWindows* windows = MWindows::Get()) {
+        const MPointerList<MControl>& shown = windows->GetWindows();
+        for (int32_t i = 0; i < shown.GetCount(); ++i)
+            if (shown[i]->GetStyle() == &style)
+                fSizes.emplace_back(shown[i], shown[i]->GetSize());
+    }
+}
+
+void MStyleOpening::Restore(MWindows* windows)
+{
+    MApplyStyleSettings(fStyle, fSettings, windows);
+    // Laid out again in the same style a window takes its least size; the
+    // user's (or the host's) size of then comes back.
+    if (MWindows* manager = MWindows::Get()) {
+        const MPointerList<MControl>& shown = manager->GetWindows();
+        for (const auto& [window, size] : fSizes)
+            for (int32_t i = 0; i < shown.GetCount(); ++i)
+                if (shown[i] == window && window->GetStyle() == &fStyle)
+                    window->SetSize(size);
+    }
+}
+
 MBaseStyleConfiguration::MBaseStyleConfiguration(MControl* owner, MBaseStyle* style)
-    : MControl(nullptr, "MBaseStyleConfiguration"), fStyle(style)
+    : MControl(nullptr, "MBaseStyleConfiguration"), fStyle(style), fOpening(*style)
 {
     InitAsWindow(owner, MTranslateMessage("Style configuration"), 0, {0, 0}, {300, 200}, false);
     SetFlag(MControlFlag::AutoSaveState, true);
     SetFlag(MControlFlag::SaveSubControlState, false);
-    fStyle->Save(fOpening);
-    fSchemeList = "StyleSettings_" + fOpening.GetAttribute("Style", MString());
+    fSchemeList = "StyleSettings_" + fOpening.GetSettings().GetAttribute("Style", MString());
     ReadColorSwitches();
+    // First of the close handlers: whoever shows the window reads IsChanged
+    // after it.
+    OnClose.AddHandler(this, &MBaseStyleConfiguration::OnClosed);
 }
 
 MBaseStyleConfiguration::~MBaseStyleConfiguration()
@@ -118,15 +156,10 @@ bool MBaseStyleConfiguration::LoadColorScheme(int32_t index)
 
 void MBaseStyleConfiguration::ApplySettings(MXMLItem& record)
 {
-    MWindows* windows = ConfigurationWindows(fStyle);
-    if (windows)
-        windows->PrepareChangeStyle(nullptr);
-    fStyle->Load(record);
-    fStyle->ComputeMetrics(fStyle->GetOwner());
+    fAtOpening = false;
     fChanged = true;
+    MApplyStyleSettings(*fStyle, record, ConfigurationWindows(fStyle));
     ReadColorSwitches();
-    if (windows)
-        windows->RecomputeWindowsOfStyle(fStyle);
 }
 
 void MBaseStyleConfiguration::ApplyColors()
@@ -136,6 +169,7 @@ void MBaseStyleConfiguration::ApplyColors()
         root.SetAttribute("MainColor" + MString::FromInteger(i), MColor::ToHexText(fStyle->GetConfiguredMainColor(i)));
     root.SetAttribute("InvertColors", fStyle->IsInverted() ? 1 : 0);
     root.SetAttribute("EnableUpperCase", fStyle->IsUpperCase() ? 1 : 0);
+    fAtOpening = false;
     fStyle->ComputeMetrics(fStyle->GetOwner());
     fChanged = true;
     ReadColorSwitches();
@@ -146,8 +180,34 @@ void MBaseStyleConfiguration::ApplyColors()
 
 void MBaseStyleConfiguration::Cancel()
 {
-    ApplySettings(fOpening);
+    RestoreOpening();
     Close(kConfigurationCancel);
+}
+
+void MBaseStyleConfiguration::RestoreOpening()
+{
+    // A cancel counts as a change, restoring or not: whoever showed the
+    // window saves the settings and tells the host the editor's size.
+    fChanged = true;
+    if (fAtOpening)
+        return;
+    fOpening.Restore(ConfigurationWindows(fStyle));
+    fAtOpening = true;
+    ReadColorSwitches();
+}
+
+int32_t MBaseStyleConfiguration::ShowModal(MControl* owner)
+{
+    const int32_t result = MControl::ShowModal(owner);
+    if (result != MModalValue::Ok)
+        RestoreOpening();
+    return result;
+}
+
+void MBaseStyleConfiguration::OnClosed(MOnNotifyParams*)
+{
+    if (GetModalResult() != MModalValue::Ok)
+        MEntryPoint("MBaseStyleConfiguration::OnClosed", [&] { RestoreOpening(); });
 }
 
 // --- The textured style's part -------------------------------------------------------
@@ -156,7 +216,7 @@ MTexturedStyleConfiguration::MTexturedStyleConfiguration(MControl* owner, MBaseS
     : MBaseStyleConfiguration(owner, style)
 {
     fStyle->ListStyles(fStyleNames);
-    const MString current = fOpening.GetAttribute("Style", MString());
+    const MString current = fOpening.GetSettings().GetAttribute("Style", MString());
     for (int32_t i = 0; i < fStyleNames.GetCount(); ++i)
         if (MString::CompareNoCase(fStyleNames[i], current) == 0)
             fSelectedStyle = i;
@@ -186,6 +246,10 @@ void MTexturedStyleConfiguration::BuildControls()
 
     MPanel* size = new MPanel(this, "size");
     size->SetCaption(MTranslateMessage("Size"), MCaptionType::Normal);
+    // The panels keep their own height and the style list takes the rest:
+    // shared out by equal weights, three times the list's 300 pixels made
+    // the window 982 pixels high, more than a 1024 by 768 screen.
+    size->SetLayoutRatio({size->GetLayoutRatio().x, 0});
     column->AddControl(size);
     MButton* link = new MButton(size, "Link", MContent(MString(), MStdIcon::EnumFromName("link")));
     link->SetMode(MButton::kSwitchable, true);
@@ -222,6 +286,7 @@ void MTexturedStyleConfiguration::BuildColorPanel(MLayout* column)
 {
     MPanel* colors = new MPanel(this, "colors");
     colors->SetCaption(MTranslateMessage("Color settings"), MCaptionType::Normal);
+    colors->SetLayoutRatio({colors->GetLayoutRatio().x, 0});
     column->AddControl(colors);
     if (gStyleSchemeButtonsMaker)
         fSchemePresets = gStyleSchemeButtonsMaker(*this, colors);

@@ -1,11 +1,15 @@
 #pragma once
 // The state and apply logic of the style configuration window: every change
-// is applied to the style at once (its windows re-laid out), Cancel brings
-// back the settings of the moment the window opened. The textured style's
-// part adds the style files and the two zoom choices with their link.
+// is applied to the style at once (its windows re-laid out); closing it any
+// way but OK (Cancel, the caption's close, the window manager's close,
+// Escape) brings back the settings of the moment the window opened. The
+// textured style's part adds the style files and the two zoom choices with
+// their link.
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/MString.h"
 #include "core/MStringList.h"
@@ -14,7 +18,31 @@
 
 class MBaseStyle;
 class MCaptionButton;
+class MStyle;
 class MStyleSchemePresets;
+class MWindows;
+
+// The style takes the settings: its metrics are computed again and every
+// window drawn in it is laid out again.
+void MApplyStyleSettings(MStyle& style, MXMLItem& settings, MWindows* windows);
+
+// The style's settings and the sizes of the windows drawn in it at one
+// moment: what a window that shows style changes as the user makes them
+// puts back when it is closed any way but OK.
+class MStyleOpening {
+public:
+    explicit MStyleOpening(MStyle& style);
+
+    const MXMLItem& GetSettings() const noexcept { return fSettings; }
+    // The settings again, then every window of that moment still open at
+    // its size of then.
+    void Restore(MWindows* windows);
+
+private:
+    MStyle& fStyle;
+    MXMLItem fSettings;
+    std::vector<std::pair<MControl*, MVector2DT<int>>> fSizes;
+};
 
 // The zoom steps offered to the user, in percent.
 constexpr int32_t kStyleZoomPercents[9] = {80, 90, 100, 120, 140, 160, 180, 200, 250};
@@ -27,7 +55,7 @@ public:
     MBaseStyleConfiguration(MControl* owner, MBaseStyle* style);
 
     bool IsChanged() const noexcept { return fChanged; }
-    const MXMLItem& GetOpeningSettings() const noexcept { return fOpening; }
+    const MXMLItem& GetOpeningSettings() const noexcept { return fOpening.GetSettings(); }
 
     // The style, its windows and the changed flag after the style loaded the record.
     void ApplySettings(MXMLItem& record);
@@ -36,6 +64,12 @@ public:
     void ApplyColors();
     // The settings at opening again; closes with cancel (2).
     void Cancel();
+    // The settings at opening again, and the windows' sizes of then, unless
+    // the style still has them; counts as a change either way, as Cancel.
+    void RestoreOpening();
+
+    // Run blocking: any result but OK restores the opening settings.
+    int32_t ShowModal(MControl* owner) override;
     // A stored colour scheme of the selected style (the index-th "preset" of
     // its list) taken as the configured main colours, inversion and upper
     // case, then applied as the colour buttons apply; false when the style
@@ -55,12 +89,17 @@ public:
 
 protected:
     void ReadColorSwitches();
+    // A run without blocking ends here, before the owner's close handlers:
+    // any result but OK restores the opening settings.
+    void OnClosed(MOnNotifyParams*);
     // The presets bar follows the style named by the scheme list.
     void UpdatePresetFolder();
 
     MBaseStyle* fStyle;
     bool fChanged = false;
-    MXMLItem fOpening;
+    // The style holds the settings at opening: nothing to restore.
+    bool fAtOpening = true;
+    MStyleOpening fOpening;
     MString fSchemeList;
     bool fInvert = false;
     bool fUpperCase = true;

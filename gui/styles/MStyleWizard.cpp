@@ -13,6 +13,7 @@
 #include "gui/MSTMLContent.h"
 #include "gui/MStyle.h"
 #include "gui/MWindows.h"
+#include "gui/controls/MScroller.h"
 #include "gui/controls/MSelector.h"
 #include "gui/controls/MStatic.h"
 #include "gui/styles/MBaseStyle.h"
@@ -25,6 +26,19 @@ namespace {
 
 constexpr int32_t kWizardPageIcon = 24;
 constexpr int32_t kWizardPreviewBorder = 30;
+// The least room of a page. What a page holds beyond it (the previews, the
+// three editor modes side by side, the texts) scrolls: at their natural
+// size the pages made the wizard about 2800 pixels wide, wider than any
+// screen, so that it was squeezed and cut everywhere.
+constexpr MVector2DT<int> kWizardPageArea{600, 330};
+// The width the texts wrap to, inside the viewer's margins and its bar.
+constexpr int32_t kWizardTextWidth = 540;
+// A preview's least room, inside its border and under the page's selectors.
+constexpr MVector2DT<int> kWizardPreviewArea{kWizardPageArea.x - 2 * kWizardPreviewBorder, 200};
+// Scroll bars along both axes, or the vertical one; "empty" control type.
+constexpr int32_t kWizardBothBars = 3;
+constexpr int32_t kWizardVerticalBar = 2;
+constexpr int32_t kWizardScrollerType = 0;
 constexpr const char* kWizardEditorModeNames[3] = {"Sliders", "Knobs", "Buttons"};
 constexpr const char* kWizardDemonstrationLabels[4] = {"Percents", "Volume", "Panorama", "Frequency"};
 
@@ -83,9 +97,11 @@ const char* const kWizardModeDescriptions[3] = {
     "</grid>"                                                                                                 \
     "<bottom><control><horizontal><button text=\"Ok\"/><button text=\"Cancel\"/></horizontal></control></bottom>"
 
+// The panels and the row one under the other, so that the preview scrolls
+// along the wheel's axis.
 const char* const kWizardDemonstration =
     "<window caption=\"Demonstration window\" captiontype=\"Large\" autosavestate=\"0\">"
-    "<top>"
+    "<vertical>"
     "<panel caption=\"Sliders\" captiontype=\"small\" collapsable=\"1\">" WIZARD_VALUE_GRID("tracker") "</panel>"
     "<panel caption=\"Knobs\" captiontype=\"small\" collapsable=\"1\">"
     "<vertical><control><horizontal>"
@@ -108,7 +124,7 @@ const char* const kWizardDemonstration =
     "<control><grid columns=\"2\"><label text=\"Edit\"/><edit text=\"Some nonsense...\"/></grid></control>"
     "</vertical></panel>"
     "</horizontal></control>"
-    "</top>"
+    "</vertical>"
     "</window>";
 
 #undef WIZARD_VALUE_GRID
@@ -129,12 +145,25 @@ MSelector* WizardSelector(MControl* page, const char* id, int32_t* selection)
     return selector;
 }
 
-// A page-filling static that shows the markup.
+// A page-filling viewer that shows the markup wrapped to its width.
 void WizardInfoPanel(MControl* page, const char* id, const char* markup)
 {
     MContent content;
     SetContentSTML(content, MTranslateMessage(markup));
-    (new MLayoutVertical(page))->AddControl(new MStatic(page, id, content, true));
+    auto* viewer = new MViewer(page, id, content, false);
+    // Wrapped to the page's least width: the lines of the texts are longer.
+    viewer->GetStatic()->SetMinimalClientSize({kWizardTextWidth, 0});
+    viewer->SetMinimalClientSize(kWizardPageArea);
+    (new MLayoutVertical(page))->AddControl(viewer);
+}
+
+// A page-filling scroller whose container the page's controls go into.
+MContainer* WizardScrolledArea(MControl* page, const char* id, int32_t bars)
+{
+    auto* scroller = new MScroller(page, id, bars, kWizardScrollerType);
+    scroller->SetMinimalClientSize(kWizardPageArea);
+    (new MLayoutVertical(page))->AddControl(scroller);
+    return scroller->GetContainer();
 }
 
 }  // namespace
@@ -195,15 +224,16 @@ MStyleWizard::~MStyleWizard()
 
 MControl* MStyleWizard::AddPreview(MControl* page)
 {
-    MContainer* show = new MContainer(page, "Show");
+    auto* show = new MScroller(page, "Show", kWizardBothBars, kWizardScrollerType);
     show->SetLayoutBorder({kWizardPreviewBorder, kWizardPreviewBorder});
+    show->SetMinimalClientSize(kWizardPreviewArea);
     (new MLayoutVertical(page))->AddControl(show);
     MMemoryStream stream;
     stream.Write(kWizardDemonstration, int32_t(std::strlen(kWizardDemonstration)));
     stream.Seek(0, MStream::kFromStart);
     MXMLItem description;
     description.Load(stream);
-    MControl::LoadChildrenFromXml(show, description, true);
+    MControl::LoadChildrenFromXml(show->GetContainer(), description, true);
     return show;
 }
 
@@ -233,14 +263,17 @@ void MStyleWizard::BuildSizePage()
 
 void MStyleWizard::BuildEditorModePage()
 {
-    MControl* page = GetPage(3);
+    // The three descriptions one under the other, then the three modes side
+    // by side; what the page cannot show scrolls.
+    MControl* page = WizardScrolledArea(GetPage(3), "EditorModes", kWizardVerticalBar);
     fEditorModeSelector = WizardSelector(page, "EditorModeSelector", &fEditorMode);
+    fEditorModeSelector->SetMode(MSelector::kGrid, true);
     for (const char* description : kWizardModeDescriptions) {
         MContent item;
         SetContentSTML(item, MTranslateMessage(description));
         fEditorModeSelector->AddItem(item);
     }
-    fEditorModeSelector->SetColumns(3);
+    fEditorModeSelector->SetColumns(1);
     fEditorModeSelector->OnChange.AddHandler(this, &MStyleWizard::OnEditorModeChanged);
 
     fDemonstrationValues[0] = std::make_unique<MValuePercents>(MValueBinding<double>::Own(0.0), 0.0, 1.0);
@@ -361,21 +394,38 @@ void MStyleWizard::OnDemonstrationChanged(MOnNotifyParams* params)
 
 void MStyleWizard::Apply()
 {
-    MWindows* windows = MWindows::Get();
     MStyle* style = WizardStyle(this);
     if (!style)
         return;
-    if (windows)
-        windows->PrepareChangeStyle(nullptr);
-    style->Load(fSettings);
-    style->ComputeMetrics(windows);
+    MApplyStyleSettings(*style, fSettings, MWindows::Get());
     RecomputeSize();
-    if (windows)
-        windows->RecomputeWindowsOfStyle(nullptr);
 }
 
 bool MStyleWizard::Run(MControl* owner)
 {
-    MStyleWizard wizard("StyleWizard");
-    return wizard.ShowModal(owner) == 1;
+    // What the wizard changes as the user chooses, and what making it fit
+    // the screen may change (a smaller size, the compact style), come back
+    // unless it is finished: its Cancel, the caption's close, the window
+    // manager's close and Escape leave the style and the editor mode as
+    // they were.
+    MWindows* windows = MWindows::Get();
+    MStyle* style = windows ? windows->GetDefaultStyle() : nullptr;
+    std::unique_ptr<MStyleOpening> opening = style ? std::make_unique<MStyleOpening>(*style) : nullptr;
+    const int32_t editorMode = MWindows::GetEditorMode();
+    const auto restore = [&] {
+        if (opening)
+            opening->Restore(windows);
+        MWindows::SetEditorMode(editorMode);
+    };
+    bool finished = false;
+    try {
+        MStyleWizard wizard("StyleWizard");
+        finished = wizard.ShowModal(owner) == 1;
+    } catch (const MException&) {
+        restore();
+        throw;
+    }
+    if (!finished)
+        restore();
+    return finished;
 }

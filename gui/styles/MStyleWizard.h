@@ -2,7 +2,8 @@
 // The "User interface configuration wizard": five pages (introduction,
 // style and colour scheme, size, editor mode, tips) whose choices are
 // applied to the running style at once; the window manager saves them when
-// the wizard is finished. The style and size pages show a live
+// the wizard is finished, and closed any other way it leaves the style and
+// the editor mode as they were. The style and size pages show a live
 // demonstration window in the style; the editor-mode page shows four values
 // in each of the three modes.
 
@@ -51,7 +52,8 @@ public:
     static const char* GetDemonstrationDescription() noexcept;
 
     // The window manager's first-run and settings-menu hook: the wizard run
-    // modally over the owner; true when it was finished.
+    // modally over the owner; true when it was finished. Otherwise the style
+    // and the editor mode are put back as they were before it was built.
     static bool Run(MControl* owner);
 
 private:

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include "core/MEvent.h"
 #include "core/MException.h"
 #include "core/MPath.h"
+#include "core/MStringFormatter.h"
 #include "core/MStringList.h"
+#include "core/MTranslate.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MControl.h"
+#include "gui/MMessageBoxes.h"
 #include "gui/MWindows.h"
 #include "gui/controls/MTracker.h"
 #include "gui/styles/MTexturedStyleKnobs.h"
@@ -14,6 +18,7 @@
 #include "gui/styles/MTexturedStyleTypes.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
+#include "io/MModule.h"
 #include "io/MResources.h"
 #include "io/MXMLItem.h"
 #include "values/MGUIEnumerations.h"
@@ -32,7 +37,76 @@ MVector2DT<int> TexturedNaturalSize(const MTexturedStyleDefinition::Element& ele
     return {normal.shape.width, normal.value ? normal.shape.width : normal.shape.height};
 }
 
+// Where the library keeps the styles it carries.
+constexpr const char* kShippedStylesPrefix = "MTexturedStyles/";
+
+// The newest window shown: the editor a host was opening when the style
+// was loaded.
+MControl* NewestShownWindow()
+{
+    MWindows* windows = MWindows::Get();
+    if (!windows)
+        return nullptr;
+    const MPointerList<MControl>& list = windows->GetWindows();
+    for (int32_t i = list.GetCount(); i-- > 0;)
+        if (list[i]->IsVisible())
+            return list[i];
+    return nullptr;
+}
+
+// The entry of a "settings.xml" for this screen: every fitting one is taken
+// in turn and the last stays; empty when none fits.
+MString ChooseStyleNameByScreen(const MXMLItem& document, MWindows* windows)
+{
+    MVector2DT<int> screen{1024, 748};
+    if (windows && windows->GetWindowSystem()) {
+        const MRectT<int> rect = windows->GetWindowSystem()->GetCachedScreenRect(nullptr);
+        screen = {rect.x2 + 1 - rect.x1, rect.y2 + 1 - rect.y1};
+    }
+    MString chosen;
+    MXMLItemIterator defaults(const_cast<MXMLItem*>(&document), "Default");
+    while (MXMLItem* entry = defaults.Next()) {
+        const int64_t maxX = entry->GetAttribute("MaxX", "2147483647").ToInteger();
+        const int64_t maxY = entry->GetAttribute("MaxY", "2147483647").ToInteger();
+        if (screen.x <= maxX && screen.y <= maxY) {
+            if (!MTexturedStyle::IsSafeStyleName(entry->text))
+                MThrow("Invalid style name.");
+            chosen = entry->text;
+        }
+    }
+    return chosen;
+}
+
 }  // namespace
+
+// Tells the user, from the main thread's next pump, that the library's own
+// style stands in for a style file: the host's call that loaded the style
+// returns first, and the box comes over the window shown by then. Once for
+// the style: a style loaded again from the same broken folder tells no more.
+class MTexturedStyle::ShippedStyleNotice : public MEventTarget {
+public:
+    ShippedStyleNotice() { fEvent.AddHandler(this, &ShippedStyleNotice::OnTell); }
+
+    void Tell(const MString& text)
+    {
+        if (fTold)
+            return;
+        fTold = true;
+        fText = text;
+        fEvent.Post(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
+    }
+
+private:
+    void OnTell(MOnNotifyParams*)
+    {
+        MEntryPoint("MTexturedStyle::TellShippedStyle",
+                    [&] { ShowErrorMessage(MContent::FromText(fText), NewestShownWindow()); });
+    }
+
+    MOnNotifyEvent fEvent;
+    MString fText;
+    bool fTold = false;
+};
 
 MTexturedStyle::MTexturedStyle() = default;
 
@@ -52,31 +126,23 @@ bool MTexturedStyle::IsSafeStyleName(const MString& name)
 
 void MTexturedStyle::LoadStyleFile(const MString& folder, const MString& name, const char* extension)
 {
-    MFileStream file(JoinPath(folder, name + "." + extension), MFileStream::kRead);
+    const MString path = JoinPath(folder, name + "." + extension);
+    // Named first: a file that fails is the one the user is told of.
+    fStyleFile = path;
+    MFileStream file(path, MFileStream::kRead);
     LoadResources(file);
     fStyleName = name;
+    fShippedStandIn = false;
 }
 
 void MTexturedStyle::ChooseByScreenSize(const MString& folder)
 {
+    fStyleFile = JoinPath(folder, "settings.xml");
     MXMLItem document;
-    document.LoadFromFile(JoinPath(folder, "settings.xml"));
-    MVector2DT<int> screen{1024, 748};
-    MWindows* windows = fOwner ? fOwner : MWindows::Get();
-    if (windows && windows->GetWindowSystem()) {
-        const MRectT<int> rect = windows->GetWindowSystem()->GetCachedScreenRect(nullptr);
-        screen = {rect.x2 + 1 - rect.x1, rect.y2 + 1 - rect.y1};
-    }
-    MXMLItemIterator defaults(&document, "Default");
-    while (MXMLItem* entry = defaults.Next()) {
-        const int64_t maxX = entry->GetAttribute("MaxX", "2147483647").ToInteger();
-        const int64_t maxY = entry->GetAttribute("MaxY", "2147483647").ToInteger();
-        if (screen.x <= maxX && screen.y <= maxY) {
-            if (!IsSafeStyleName(entry->text))
-                MThrow("Invalid style name.");
-            LoadStyleFile(folder, entry->text, "mstyle");
-        }
-    }
+    document.LoadFromFile(fStyleFile);
+    const MString name = ChooseStyleNameByScreen(document, fOwner ? fOwner : MWindows::Get());
+    if (!name.IsEmpty())
+        LoadStyleFile(folder, name, "mstyle");
 }
 
 void MTexturedStyle::ChooseFirstStyleFile(const MString& folder)
@@ -97,26 +163,84 @@ void MTexturedStyle::ChooseFirstStyleFile(const MString& folder)
     LoadStyleFile(folder, names[0], extension);
 }
 
+bool MTexturedStyle::StandInShippedStyle(const MString& name, MString file, const MString& reason)
+{
+    MModule* module = MGetModule();
+    if (!module)
+        return false;
+    MResources& shipped = module->GetResources();
+    const MString prefix = kShippedStylesPrefix;
+    MString chosen = IsSafeStyleName(name) && shipped.Has(prefix + name + ".mstyle") ? name : MString();
+    if (chosen.IsEmpty() && shipped.Has(prefix + "settings.xml")) {
+        try {
+            MXMLItem document;
+            document.Load(shipped.Find(prefix + "settings.xml").GetStream());
+            chosen = ChooseStyleNameByScreen(document, fOwner ? fOwner : MWindows::Get());
+        } catch (const MException&) {
+            chosen = MString();
+        }
+    }
+    for (int32_t i = 0; chosen.IsEmpty() && i < shipped.GetCount(); ++i) {
+        const MString& id = shipped.GetResource(i).GetId();
+        const MString extension = ".mstyle";
+        if (id.GetLength() > prefix.GetLength() + extension.GetLength() &&
+            MString::CompareNoCase(id.Mid(0, prefix.GetLength()), prefix) == 0 &&
+            MString::CompareNoCase(id.Mid(id.GetLength() - extension.GetLength(), extension.GetLength()), extension) == 0)
+            chosen = id.Mid(prefix.GetLength(), id.GetLength() - prefix.GetLength() - extension.GetLength());
+    }
+    if (chosen.IsEmpty() || !shipped.Has(prefix + chosen + ".mstyle"))
+        return false;
+    LoadResources(shipped.Find(prefix + chosen + ".mstyle").GetStream());
+    fStyleName = chosen;
+    fStyleFile = MString();
+    fShippedStandIn = true;
+    if (!fNotice)
+        fNotice = std::make_unique<ShippedStyleNotice>();
+    MString text = MStringFormatter::Format(
+        MTranslateMessage("The style file \"{0}\" could not be read, so the style that came with the software is "
+                          "used instead. Reinstalling the software restores the style files."),
+        file);
+    if (!reason.IsEmpty())
+        text += "\n\n" + reason;
+    fNotice->Tell(text);
+    return true;
+}
+
 void MTexturedStyle::Load(MXMLItem& record)
 {
+    XMLNodeCopy(fLoadedRecord, record);
+    fStyleFile = MString();
     const MString folder = GetStylesFolder();
     const MString name = record.GetAttribute("Style", MString());
     // A name with a path in it would reach outside the styles folder.
-    if (!name.IsEmpty() && IsSafeStyleName(name) && MFile::Exists(JoinPath(folder, name + ".mstyle"))) {
-        try {
-            LoadStyleFile(folder, name, "mstyle");
-            MBaseStyle::Load(record);
-            return;
-        } catch (const MException&) {
-            // Chosen again below.
-        } catch (...) {
-            MReportSystemException("Load style");
-        }
-    }
+    const bool named = !name.IsEmpty() && IsSafeStyleName(name);
+    // The file that failed first and why: what the user is told of.
+    MString failedFile, reason;
     try {
-        ChooseByScreenSize(folder);
-    } catch (const MException&) {
-        ChooseFirstStyleFile(folder);
+        // The file the settings name, when it is there; else the folder's
+        // choice.
+        if (named && MFile::Exists(JoinPath(folder, name + ".mstyle"))) {
+            LoadStyleFile(folder, name, "mstyle");
+        } else {
+            try {
+                ChooseByScreenSize(folder);
+            } catch (const MException& failure) {
+                failedFile = fStyleFile;
+                reason = failure.GetMessage();
+                ChooseFirstStyleFile(folder);
+            }
+        }
+    } catch (const MException& failure) {
+        if (failedFile.IsEmpty()) {
+            failedFile = fStyleFile.IsEmpty() ? folder : fStyleFile;
+            reason = failure.GetMessage();
+        }
+        if (!StandInShippedStyle(named ? name : MString(), failedFile, reason))
+            throw;
+    } catch (...) {
+        MReportSystemException("Load style");
+        if (!StandInShippedStyle(named ? name : MString(), fStyleFile.IsEmpty() ? folder : fStyleFile, MString()))
+            throw;
     }
     MBaseStyle::Load(record);
 }
@@ -130,6 +254,21 @@ void MTexturedStyle::Save(MXMLItem& record)
 // --- Metrics -------------------------------------------------------------------------
 
 void MTexturedStyle::ComputeMetrics(MWindows* owner)
+{
+    try {
+        ComputeDefinition(owner);
+    } catch (const MException& failure) {
+        // A file that reads but whose definition does not compute: the
+        // library's style of its name, with the settings it was loaded with.
+        if (fShippedStandIn || fStyleFile.IsEmpty() ||
+            !StandInShippedStyle(fStyleName, fStyleFile, failure.GetMessage()))
+            throw;
+        MBaseStyle::Load(fLoadedRecord);
+        ComputeDefinition(owner);
+    }
+}
+
+void MTexturedStyle::ComputeDefinition(MWindows* owner)
 {
     MBaseStyle::ComputeMetrics(owner);
     ReadDefinition(GetDefinition());

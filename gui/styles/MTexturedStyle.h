@@ -1,15 +1,19 @@
 #pragma once
 // The skinned style: a base style whose look comes from a style file's XML
 // definition, chosen by the settings, by the screen size ("settings.xml")
-// or as the first style file of the styles folder. It reads the definition
+// or as the first style file of the styles folder. A style file that is
+// missing or damaged never leaves it without a look: the style the library
+// carries stands in, and the user is told once. It reads the definition
 // into its element records and fills the per-type borders, offsets, layout
 // borders and sizes from them.
 
 #include <cstdint>
+#include <memory>
 
 #include "core/MString.h"
 #include "gui/styles/MBaseStyle.h"
 #include "gui/styles/MTexturedStyleElements.h"
+#include "io/MXMLItem.h"
 
 class MTexturedStyle : public MBaseStyle {
 public:
@@ -124,10 +128,17 @@ public:
     static bool IsSafeStyleName(const MString& name);
 
 private:
+    class ShippedStyleNotice;
+
     // Loads folder/name.extension into the resource set; the name becomes the style's.
     void LoadStyleFile(const MString& folder, const MString& name, const char* extension);
     void ChooseByScreenSize(const MString& folder);
     void ChooseFirstStyleFile(const MString& folder);
+    // The style the library carries stands in for the file that failed: the
+    // one of the name, else its own screen-size choice, else its first; the
+    // user is told once. False when the library carries no style.
+    bool StandInShippedStyle(const MString& name, MString file, const MString& reason);
+    void ComputeDefinition(MWindows* owner);
     void ReadDefinition(MXMLItem& root);
     void FillTypeEntries();
     void RaiseSizes(int32_t type, const MTexturedStyleDefinition::Element& element);
@@ -159,5 +170,12 @@ private:
     int32_t fTreeInvertLineColor = 0;
     MTexturedStyleDefinition::Element fSplitterVertical, fSplitterHorizontal;
     MString fStyleName;
+    // The file the look came from; empty for the library's own.
+    MString fStyleFile;
+    bool fShippedStandIn = false;
+    // The settings the look was loaded with, for a stand-in that replaces a
+    // file whose definition does not compute.
+    MXMLItem fLoadedRecord;
+    std::unique_ptr<ShippedStyleNotice> fNotice;
     TypeEntry fTypeEntries[MStyleCounts::kControlTypes];
 };

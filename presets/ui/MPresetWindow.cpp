@@ -255,8 +255,12 @@ void MPresetWindow::Build(MControl*)
     openAll->AddClickHandler(this, &MPresetWindow::OnOpenAll);
     fTree->AddCaptionButton(openAll);
 
-    // The row attached first lies at the very bottom.
+    // The row attached first lies at the very bottom. The buttons the word
+    // list adds get a row of their own above the row they belong to: in one
+    // row they made the window about 1150 pixels wide, and on a smaller
+    // screen every label was cut.
     MLayout* fileRow = new MLayoutBottom(fTree);
+    MLayout* wordListFileRow = fHasWordList ? new MLayoutBottom(fTree) : fileRow;
     AddButton(fTree, fileRow, "export", "Export", "export",
               "<name><img icon=export> Export button</name> lets you export the selected folder including all "
               "presets and subfolder into a file, which you can then transfer to any computer.",
@@ -267,11 +271,11 @@ void MPresetWindow::Build(MControl*)
               "that the new presets replace previous ones, or keep both.",
               &MPresetWindow::OnImportPresets);
     if (fHasWordList) {
-        AddButton(fTree, fileRow, "importall", "Import all", "import",
+        AddButton(fTree, wordListFileRow, "importall", "Import all", "import",
                   "<name><img icon=import> Import all button</name> lets you import all files from specified "
                   "directory and add them to selected folder.",
                   &MPresetWindow::OnImportAllFiles);
-        AddButton(fTree, fileRow, "authors", "Authors", "analyse",
+        AddButton(fTree, wordListFileRow, "authors", "Authors", "analyse",
                   "<name><img icon=analyse> Authors</name> displays report of authors creating the presets.",
                   &MPresetWindow::OnAuthorsReport);
     }
@@ -348,6 +352,7 @@ void MPresetWindow::Build(MControl*)
     }
 
     MLayout* presetRow = new MLayoutBottom(fList);
+    MLayout* wordListPresetRow = fHasWordList ? new MLayoutBottom(fList) : presetRow;
     fLoadButton = AddButton(fList, presetRow, "load", "Load", "load",
                             "<name><img icon=load> Load button</name> loads specified preset. Note that you can do "
                             "the same thing by double-clicking the preset item or pressing enter key.",
@@ -356,12 +361,12 @@ void MPresetWindow::Build(MControl*)
               "<name><img icon=add> Add button</name> creates a new preset using current settings.",
               &MPresetWindow::OnAddPreset);
     if (fHasWordList)
-        AddButton(fList, presetRow, "add", nullptr, "add",
+        AddButton(fList, wordListPresetRow, "add", nullptr, "add",
                   "<name><img icon=add> Add button</name> saves a new preset with random name.",
                   &MPresetWindow::OnAddRandomNamedPreset)
             ->SetFlag(MControlFlag::TabStop, true);
     if (fHasWordList && fNamed)
-        AddButton(fList, presetRow, "randomrename", "Random", "pencil",
+        AddButton(fList, wordListPresetRow, "randomrename", "Random", "pencil",
                   "<name><img icon=pencil> Random rename button</name> changes the name of the preset to a random "
                   "name.",
                   &MPresetWindow::OnRandomRename)
@@ -379,7 +384,7 @@ void MPresetWindow::Build(MControl*)
                                     "<name><img icon=delete> Delete button</name> deletes the specified preset.",
                                     &MPresetWindow::OnDeletePreset);
     if (fHasWordList && fNamed)
-        fSortButton = AddButton(fList, presetRow, "sort", "Sort", "rotate",
+        fSortButton = AddButton(fList, wordListPresetRow, "sort", "Sort", "rotate",
                                 "<name><img icon=rotate> Sort button</name> sorts the presets by name. Note that this "
                                 "change is permanent.",
                                 &MPresetWindow::OnSortPresets);

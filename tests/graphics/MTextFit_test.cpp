@@ -140,6 +140,10 @@ struct ContrastCase {
     bool disabled;
     bool faint;
     double contrast;  // of the pixel shown; 0 where nothing is recorded
+    // Judged also as the font's smoothing paints it (these glyphs' coverage
+    // is their code: 77 to 86 in 100 for the inked text).
+    bool asPainted = false;
+    const char16_t* characters = kInkedText;
 };
 
 const ContrastCase kContrastCases[] = {
@@ -152,6 +156,15 @@ const ContrastCase kContrastCases[] = {
     {"disabled text as bright as enabled", {245, 245, 245, 255}, {30, 30, 30, 255}, true, true, 15.29},
     {"disabled text nearly gone", {245, 245, 245, 255}, {30, 30, 30, 40}, true, true, 1.37},
     {"ground not painted yet", {245, 245, 245, 0}, {255, 255, 255, 255}, false, false, 0},
+    // What the smoothing leaves of the lightest grey that reads on white:
+    // strokes of full coverage keep it, thinner ones do not; a darker grey
+    // keeps 4.5:1 in them.
+    {"the lightest grey, strokes of full coverage, as painted", {255, 255, 255, 255}, {0x76, 0x76, 0x76, 255},
+     false, false, 0, true, u"\u00FF\u00FF\u00FF"},
+    {"the lightest grey, strokes inked 86 in 100, as painted", {255, 255, 255, 255}, {0x76, 0x76, 0x76, 255},
+     false, true, 3.50, true},
+    {"a darker grey, strokes inked 86 in 100, as painted", {255, 255, 255, 255}, {0x50, 0x50, 0x50, 255}, false,
+     false, 0, true},
 };
 
 // The text is measured against the pixels under its glyphs before it is
@@ -164,12 +177,13 @@ TEST(TextContrast, RecordsTextThatDoesNotStandOutFromItsGround)
         MDrawerToMBitmap target(&picture);
         MDrawer view(&target, {30, 40});
         MTextFitRecorder recorder;
+        recorder.SetJudgeAsPainted(c.asPainted);
         if (c.disabled) {
             recorder.CheckContrast(picture, {30, 40}, TenPixelFont(), {5, 6, 64, 17}, {0, 0, 99, 49},
-                                   MString(kInkedText), kTextSingleLine, c.text, true);
+                                   MString(c.characters), kTextSingleLine, c.text, true);
         } else {
             view.SetClipRect({0, 0, 99, 49});
-            view.AlignedTextOut(TenPixelFont(), {5, 6, 64, 17}, MString(kInkedText), kTextSingleLine, c.text,
+            view.AlignedTextOut(TenPixelFont(), {5, 6, 64, 17}, MString(c.characters), kTextSingleLine, c.text,
                                 MColorOp::Alphablend);
         }
         if (!c.faint) {

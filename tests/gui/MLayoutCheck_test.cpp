@@ -11,6 +11,7 @@
 #include "graphics/MTextFit.h"
 #include "gui/MControl.h"
 #include "gui/MLayoutCheck.h"
+#include "gui/controls/MScroller.h"
 #include "gui/controls/MStatic.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/PaintedControls.h"
@@ -67,6 +68,38 @@ TEST(LayoutCheck, NamesTheControlsOutsideTheirParentOrBelowTheirMinimalSize)
 
 // A window system squeezes a window that needs more than the screen: the
 // window itself is named then.
+// The panel a scroller moves under its bars is larger than the scroller by
+// design: it is not outside its parent, while what it holds is checked as
+// everywhere. A plain container as large is outside.
+TEST(LayoutCheck, AScrollersPanelMayBeLargerThanTheScroller)
+{
+    for (const bool scrolled : {true, false}) {
+        gui_test::TestWindows test;
+        MControl window{nullptr, "w"};
+        MControl* area = nullptr;
+        MControl* holder = nullptr;
+        if (scrolled) {
+            auto* scroller = new MScroller(&window, "area", 3, 0);
+            area = scroller;
+            holder = scroller->GetContainer();
+        } else {
+            area = new MContainer(&window, "area");
+            holder = new MContainer(area, "container");
+        }
+        auto* past = new FilledControl(holder, "past", {200, 0, 0, 255});
+        window.InitAsWindow(nullptr, "", 0, {100, 100}, {200, 150}, false);
+        PlaceFixed(area, {10, 10}, {100, 80});
+        PlaceFixed(holder, {0, 0}, {300, 200});
+        PlaceFixed(past, {280, 10}, {50, 20});
+        window.PrepareWindowForDisplay();
+        if (!scrolled)
+            PlaceFixed(holder, {0, 0}, {300, 200});
+        const std::string found = ToUTF8(DescribeLayoutFindings(CheckWindowLayout(window)));
+        EXPECT_EQ(found.find("[w/area/container]") != std::string::npos, !scrolled) << found;
+        EXPECT_NE(found.find("outside its parent [w/area/container/past]"), std::string::npos) << found;
+    }
+}
+
 TEST(LayoutCheck, NamesAWindowBelowItsMinimalSize)
 {
     CheckedWindow w;

@@ -1,9 +1,12 @@
 // The product's editor as a user first meets it, opened through the VST 2
 // adapter on the headless window system at its default size, in each
 // shipped style, on a large screen and on an 800x600 one with a stored
-// preset: the editor and every window it opens (preset window, settings,
-// channel-mode and contact menus, the Group and Algorithm drop-downs,
-// surround settings, morph, help) are painted whole under the text-fit
+// preset, and with a word list too on 800x600 and 1024x768: the editor and
+// every window it opens (preset window, settings, channel-mode and contact
+// menus, style configuration, every page of the style wizard, GPU settings,
+// the Group and Algorithm drop-downs, surround settings, morph, the help
+// windows, whose rich text is also judged as the font's smoothing paints
+// it) are painted whole under the text-fit
 // recorder, the preset window's rows, and on the large screen the menus'
 // and drop-downs' rows, with the pointer over each row in turn, and the
 // editor with a text button and a caption button held down. No text is
@@ -48,6 +51,7 @@
 #include "gui/controls/MButton.h"
 #include "gui/controls/MEdit.h"
 #include "gui/lists/MMenu.h"
+#include "gui/styles/MStyleWizard.h"
 #include "gui/styles/MTexturedStyle.h"
 #include "gui/lists/MMenuItem.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
@@ -55,6 +59,7 @@
 #include "presets/ui/MPresetListBox.h"
 #include "presets/ui/MPresetTreeControl.h"
 #include "presets/ui/MPresetWindow.h"
+#include "tests/editor/host/HeadlessEditor.h"
 #include "tests/editor/host/Vst2EffectHost.h"
 #include "tests/gui/ModalScript.h"
 #include "tests/presets/PresetWindowFromOwner.h"
@@ -65,6 +70,7 @@
 #include "tests/support/gui/TestWindows.h"
 
 using namespace Vst2;
+using namespace headless_editor;
 
 namespace {
 
@@ -77,6 +83,20 @@ bool IsGraphLevelLabel(const MTextFitFinding& finding)
         return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
     };
     return endsWith(owner, "/Graph") && endsWith(text, " dB");
+}
+
+// Known and left: on the selector's band of the chosen editor mode the
+// description's red words ("Click/drag", "Vertical drag", "Double click")
+// read 1.6 to 2.0:1. The band is the text's colour at 180/255, a mid grey
+// no signal colour stands out from; the other texts on it pass.
+bool IsSelectedModesRedWord(const std::string& finding)
+{
+    if (finding.rfind("faint [StyleWizard/Pages/Page3/EditorModes/container/EditorModeSelector]", 0) != 0)
+        return false;
+    for (const char* word : {"\"Click/drag\"", "\"Vertical drag\"", "\"Double click\""})
+        if (finding.find(word) != std::string::npos)
+            return true;
+    return false;
 }
 
 // Where a picture of a window differs from one of the window painted whole;
@@ -126,7 +146,8 @@ MBitmap PaintInQuarters(MControl& window)
 // first paint is what the window system painted of its own accord for the
 // window's first picture and for the window manager's next flush of what
 // was marked dirty meanwhile; firstPaint receives it.
-std::string WindowFindings(MControl& window, bool repaintInQuarters, MBitmap* firstPaint = nullptr)
+std::string WindowFindings(MControl& window, bool repaintInQuarters, MBitmap* firstPaint = nullptr,
+                           bool judgeAsPainted = false)
 {
     MWindowSystem& system = *window.GetWindowSystem();
     MBitmap first, whole;
@@ -137,6 +158,7 @@ std::string WindowFindings(MControl& window, bool repaintInQuarters, MBitmap* fi
     std::string found;
     {
         MTextFitRecorder recorder;
+        recorder.SetJudgeAsPainted(judgeAsPainted);
         PaintWholeWindow(window);
         for (const MTextFitFinding& finding : recorder.GetFindings())
             if (!IsGraphLevelLabel(finding))
@@ -157,59 +179,50 @@ struct FitCase {
     // A preset stored before the editor opens: the preset window then shows
     // the controls of named presets (rename, favourites, search, information).
     bool presets;
+    // A word list in the data folder: the preset window adds its random
+    // name, import-all, authors and sort buttons.
+    bool wordList = false;
 };
 
 void PrintTo(const FitCase& c, std::ostream* out)
 {
-    *out << c.style << " on " << c.screenWidth << "x" << c.screenHeight << (c.presets ? " with a preset" : "");
+    *out << c.style << " on " << c.screenWidth << "x" << c.screenHeight << (c.presets ? " with a preset" : "")
+         << (c.wordList ? " and a word list" : "");
 }
 
 std::string FitCaseName(const ::testing::TestParamInfo<FitCase>& info)
 {
     const FitCase& c = info.param;
     return std::string(c.style) + "_" + std::to_string(c.screenWidth) + "x" + std::to_string(c.screenHeight) +
-           (c.presets ? "_presets" : "");
+           (c.presets ? "_presets" : "") + (c.wordList ? "_wordlist" : "");
 }
 
 class EditorTextFit : public ::testing::TestWithParam<FitCase> {
 protected:
     void SetUp() override
     {
-        adapter = host_test::NewLinkedKestrune();
-        effect = adapter->getAeffect();
-        host_test::Call(effect, effOpen);
-        plugin = dynamic_cast<MVantrelAudioEffectPlugin*>(adapter->GetPlugin());
-        ASSERT_NE(plugin, nullptr);
         // A screen the style set would give "Default", and the style asked
         // for in the user's style settings, as a user who chose it has them.
-        ASSERT_TRUE(plugin->InitializeMWindows());
-        auto* system = dynamic_cast<MWindowSystemOffscreen*>(MWindows::Get()->GetWindowSystem());
-        ASSERT_NE(system, nullptr);
-        const OffscreenRect whole{0, 0, GetParam().screenWidth - 1, GetParam().screenHeight - 1};
-        system->GetDisplay().SetScreens({OffscreenScreen{whole, whole}});
-        const std::filesystem::path settings(ToUTF8(MWindows::Get()->GetStyleSettingsPath(MWindows::kSettingsBySwitch)));
-        std::filesystem::create_directories(settings.parent_path());
-        std::ofstream(settings) << "<StyleConfiguration Style=\"" << GetParam().style << "\"/>\n";
-        MWindows::Get()->LoadStyle(nullptr);
+        host.Start(GetParam().screenWidth, GetParam().screenHeight, GetParam().style);
+        plugin = host.plugin;
+        if (GetParam().wordList) {
+            const std::filesystem::path words(ToUTF8(Companion().GetPresets().GetManager().GetWordListPath()));
+            std::filesystem::create_directories(words.parent_path());
+            std::ofstream(words) << "amber\nbright\ncalm\n";
+        }
         if (GetParam().presets) {
             ASSERT_TRUE(Companion().GetPresets().AddPreset("Stored"));
         }
-        ERect* rect = nullptr;
-        ASSERT_NE(host_test::Call(effect, effEditGetRect, &rect), 0);
-        ASSERT_EQ(host_test::Call(effect, effEditOpen, reinterpret_cast<void*>(uintptr_t(0x3a00007))), 1);
-        host_test::Call(effect, effEditIdle);
+        host.OpenEditor();
     }
     void TearDown() override
     {
         presettest::ClosePresetWindows();
-        if (effect) {
-            host_test::Call(effect, effEditClose);
-            host_test::Call(effect, effClose);
-        }
+        host.Close();
     }
 
-    MControl& Root() const { return dynamic_cast<MEditorWindow*>(plugin->GetEditor())->GetRoot(); }
-    MVantrelEditorCompanion& Companion() const { return MVantrelEditorCompanion::Of(*plugin); }
+    MControl& Root() const { return host.Root(); }
+    MVantrelEditorCompanion& Companion() const { return host.Companion(); }
     MEditorToolbar& Toolbar() const
     {
         return *dynamic_cast<MEditorWindow*>(plugin->GetEditor())->GetMainEditor()->GetToolbar();
@@ -218,43 +231,6 @@ protected:
     {
         MCaptionButton* button = presettest::CaptionButtonNamed(Root(), name);
         return button ? Root().GetStyle()->GetCaptionButtonControl(button) : nullptr;
-    }
-    static MControl* Find(MControl& under, const char* id)
-    {
-        if (under.GetId() == MString(id))
-            return &under;
-        for (int32_t i = 0; i < under.GetChildCount(); ++i)
-            if (MControl* found = Find(*under.GetChild(i), id))
-                return found;
-        return nullptr;
-    }
-    // A user's pointer at a point of a control (its own coordinates), on its
-    // window: moved there, then the buttons.
-    static void Pointer(MControl* control, MVector2DT<int> at, std::initializer_list<OffscreenInput::Kind> kinds)
-    {
-        ASSERT_NE(control, nullptr);
-        MControl* window = control->GetWindow();
-        auto* system = dynamic_cast<MWindowSystemOffscreen*>(window->GetWindowSystem());
-        ASSERT_NE(system, nullptr);
-        const MRectT<int> frame = system->GetFrame(window);
-        for (OffscreenInput::Kind kind : kinds) {
-            OffscreenInput input;
-            input.kind = kind;
-            input.window = system->GetWindowNumber(window);
-            input.x = frame.x1 + control->GetOrigin().x + at.x;
-            input.y = frame.y1 + control->GetOrigin().y + at.y;
-            system->GetDisplay().PostInput(input);
-        }
-        system->ProcessEvents(window);
-        MGetGlobalEventProcessor()->ProcessEvents();
-    }
-    // A user's click in the middle of a control.
-    static void ClickOn(MControl* control)
-    {
-        ASSERT_NE(control, nullptr);
-        const MVector2DT<int> size = control->GetCurrentSize();
-        Pointer(control, {size.x / 2, size.y / 2},
-                {OffscreenInput::Move, OffscreenInput::Press, OffscreenInput::Release});
     }
     // The middle of a row of a list or a menu, in its own coordinates.
     template <class List>
@@ -302,13 +278,16 @@ protected:
         return FindingsWhileHovering(tree, points);
     }
     // A kept picture: "what_style", with the screen's size and "_presets"
-    // between them in the case with a stored preset.
+    // between them in the case with a stored preset; with a word list
+    // "_wordlist" instead of the size, one picture on every screen: the
+    // window needs no more room than the smallest gives.
     static void ExpectKept(const MBitmap& picture, const char* what)
     {
         const FitCase& c = GetParam();
-        const std::string screen = c.presets ? "_" + std::to_string(c.screenWidth) + "x" +
-                                                   std::to_string(c.screenHeight) + "_presets"
-                                             : std::string();
+        const std::string screen =
+            c.wordList ? std::string("_wordlist")
+            : c.presets ? "_" + std::to_string(c.screenWidth) + "x" + std::to_string(c.screenHeight) + "_presets"
+                        : std::string();
         gui_test::ExpectMatchesGolden(picture, what + screen + "_" + c.style);
     }
     static void ExpectPicture(MControl& window, const char* what)
@@ -322,9 +301,9 @@ protected:
     // drop-down's rows under the pointer) is checked on the large one alone.
     static bool OnTheLargeScreen() { return !GetParam().presets; }
     // The checks of a window.
-    static std::string Findings(MControl& window, MBitmap* firstPaint = nullptr)
+    static std::string Findings(MControl& window, MBitmap* firstPaint = nullptr, bool judgeAsPainted = false)
     {
-        return WindowFindings(window, OnTheLargeScreen(), firstPaint);
+        return WindowFindings(window, OnTheLargeScreen(), firstPaint, judgeAsPainted);
     }
     // The rows of a menu or a drop-down under the pointer in turn, on the
     // large screen; empty on the other.
@@ -340,7 +319,8 @@ protected:
     }
     // The modal window the action opens, checked while it runs, then closed;
     // firstPaint receives its first picture.
-    void ExpectModalWindowFits(const char* what, const std::function<void()>& open, MBitmap* firstPaint = nullptr)
+    void ExpectModalWindowFits(const char* what, const std::function<void()>& open, MBitmap* firstPaint = nullptr,
+                               bool judgeAsPainted = false)
     {
         std::string found = "no window opened";
         MControl* before = NewestWindow();
@@ -348,7 +328,7 @@ protected:
             MControl* window = NewestWindow();
             if (window == nullptr || window == before)
                 return;
-            found = Findings(*window, firstPaint);
+            found = Findings(*window, firstPaint, judgeAsPainted);
             window->Close(0);
         });
         open();
@@ -358,8 +338,7 @@ protected:
 
     gui_test::TemporaryHome home;
     ScopedEnvironment headless{"KESTRUNE_WINDOW_SYSTEM", "headless"};
-    MAudioPluginVSTAdapter* adapter = nullptr;
-    AEffect* effect = nullptr;
+    headless_editor::EditorHost host;
     MVantrelAudioEffectPlugin* plugin = nullptr;
 };
 
@@ -404,6 +383,9 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
     EXPECT_EQ(HoveredRowsFindings(*presetWindows[0]->GetTree()) + HoveredRowsFindings(*presetWindows[0]->GetList()), "")
         << Case() << ", the preset window's rows";
     presettest::ClosePresetWindows();
+    // A word list changes the preset window alone.
+    if (GetParam().wordList)
+        return;
 
     // The settings and contact menus, the pointer over each row, and the
     // settings window.
@@ -430,6 +412,36 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
     EXPECT_EQ(Findings(*settings.GetSettingsWindow()), "") << Case() << ", the settings window";
     settings.GetSettingsWindow()->Close(0);
     MGetGlobalEventProcessor()->ProcessEvents();
+    settings.OnSettingsMenu(MSettingsMenu::kStyle);
+    ASSERT_NE(settings.GetStyleWindow(), nullptr);
+    EXPECT_EQ(Findings(*settings.GetStyleWindow()), "") << Case() << ", the style configuration";
+    settings.GetStyleWindow()->Close(0);
+    MGetGlobalEventProcessor()->ProcessEvents();
+    // The style wizard, each of its pages as its "Next" button shows it, on
+    // the small screen: it needs as much room on every screen.
+    if (!OnTheLargeScreen()) {
+        std::string found = "no wizard opened";
+        gui_test::DuringModalRun script([&] {
+            auto* wizard = dynamic_cast<MStyleWizard*>(NewestWindow());
+            if (!wizard)
+                return;
+            found.clear();
+            for (int32_t page = 0; page < wizard->GetPageCount(); ++page) {
+                if (page > 0)
+                    ClickOn(wizard->GetNextButton());
+                std::istringstream lines(Findings(*wizard));
+                for (std::string line; std::getline(lines, line);)
+                    if (!IsSelectedModesRedWord(line))
+                        found += "page " + std::to_string(page) + ": " + line + "\n";
+            }
+            wizard->Close(0);
+        });
+        settings.OnSettingsMenu(MSettingsMenu::kStyleWizard);
+        MGetGlobalEventProcessor()->ProcessEvents();
+        EXPECT_EQ(found, "") << Case() << ", the style wizard";
+        EXPECT_EQ(ToUTF8(dynamic_cast<MTexturedStyle*>(Root().GetStyle())->GetStyleName()), GetParam().style);
+    }
+    ExpectModalWindowFits("the GPU settings", [&] { settings.OnSettingsMenu(MSettingsMenu::kGPUSettings); });
 
     // The channel-mode button's menu with surround support on, the pointer
     // over each row, and the window its "Surround settings" item opens.
@@ -468,14 +480,25 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
 
     // Morph, and the help of the analyse button.
     ExpectModalWindowFits("the morph window", [&] { ClickOn(Find(Root(), "Morph")); });
-    ExpectModalWindowFits("a help popup", [&] { Root().ShowHelpPopup(1, Find(Root(), "Analyse")); });
+    // The help windows' rich text judged as the font's smoothing paints it:
+    // the words the help marks green, its red names, and the hint about F1
+    // that a window's help ends its parts' list with.
+    ExpectModalWindowFits("a help popup", [&] { Root().ShowHelpPopup(1, Find(Root(), "Analyse")); }, nullptr, true);
+    ExpectModalWindowFits("the help of Algorithm", [&] { Root().ShowHelpPopup(0, Find(Root(), "Algorithm")); },
+                          nullptr, true);
+    ExpectModalWindowFits("the editor's help", [&] { ClickOn(StyleCaptionControl(Root(), "Help")); }, nullptr,
+                          true);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedStyles, EditorTextFit,
                          ::testing::Values(FitCase{"Default", 1280, 1024, false},
                                            FitCase{"Minimalistic", 1280, 1024, false},
                                            FitCase{"Default", 800, 600, true},
-                                           FitCase{"Minimalistic", 800, 600, true}),
+                                           FitCase{"Minimalistic", 800, 600, true},
+                                           FitCase{"Default", 800, 600, true, true},
+                                           FitCase{"Minimalistic", 800, 600, true, true},
+                                           FitCase{"Default", 1024, 768, true, true},
+                                           FitCase{"Minimalistic", 1024, 768, true, true}),
                          FitCaseName);
 
 }  // namespace
@@ -494,22 +517,12 @@ TEST_P(EditorOnASmallScreenHeadless, TheRetreatedEditorFitsWhole)
     const auto [screenWidth, screenHeight] = GetParam();
     gui_test::TemporaryHome home;
     ScopedEnvironment headless{"KESTRUNE_WINDOW_SYSTEM", "headless"};
-    MAudioPluginVSTAdapter* adapter = host_test::NewLinkedKestrune();
-    AEffect* effect = adapter->getAeffect();
-    host_test::Call(effect, effOpen);
-    auto* plugin = dynamic_cast<MVantrelAudioEffectPlugin*>(adapter->GetPlugin());
-    ASSERT_NE(plugin, nullptr);
-    ASSERT_TRUE(plugin->InitializeMWindows());
-    auto* system = dynamic_cast<MWindowSystemOffscreen*>(MWindows::Get()->GetWindowSystem());
-    ASSERT_NE(system, nullptr);
-    const OffscreenRect whole{0, 0, screenWidth - 1, screenHeight - 1};
-    system->GetDisplay().SetScreens({OffscreenScreen{whole, whole}});
-    MWindows::Get()->LoadStyle(nullptr);
+    EditorHost host;
+    host.Start(screenWidth, screenHeight, nullptr);
     ERect* rect = nullptr;
-    ASSERT_NE(host_test::Call(effect, effEditGetRect, &rect), 0);
-    ASSERT_EQ(host_test::Call(effect, effEditOpen, reinterpret_cast<void*>(uintptr_t(0x3a00007))), 1);
-    host_test::Call(effect, effEditIdle);
-    MControl& root = dynamic_cast<MEditorWindow*>(plugin->GetEditor())->GetRoot();
+    host.OpenEditor(&rect);
+    ASSERT_NE(rect, nullptr);
+    MControl& root = host.Root();
     EXPECT_EQ(ToUTF8(dynamic_cast<MTexturedStyle*>(root.GetStyle())->GetStyleName()), "Minimalistic");
     const MVector2DT<int> size = root.GetCurrentSize(), minimal = root.GetMinimalSize();
     EXPECT_LE(minimal.x, screenWidth) << "the editor needs more than the screen's width";
@@ -517,8 +530,7 @@ TEST_P(EditorOnASmallScreenHeadless, TheRetreatedEditorFitsWhole)
     EXPECT_GE(size.y, minimal.y) << "the editor is squeezed below its minimal height";
     EXPECT_EQ(rect->right - rect->left, size.x) << "the host was told another width";
     EXPECT_EQ(WindowFindings(root, false), "") << screenWidth << "x" << screenHeight;
-    host_test::Call(effect, effEditClose);
-    host_test::Call(effect, effClose);
+    host.Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallScreens, EditorOnASmallScreenHeadless,

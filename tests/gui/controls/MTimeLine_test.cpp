@@ -79,7 +79,7 @@ TEST(TimeLinePainting, LabelsSitInTheirSlotsAndTheCurrentOneIsOpaque)
         int32_t current;
         uint8_t opacities[3];
     };
-    const Case cases[] = {{1, {150, 255, 150}}, {7, {150, 150, 150}}};
+    const Case cases[] = {{1, {170, 255, 170}}, {7, {170, 170, 170}}};
     for (const Case& c : cases) {
         TimeLineWindow w;
         w.line->SetCurrent(c.current);

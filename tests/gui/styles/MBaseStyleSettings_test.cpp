@@ -101,8 +101,9 @@ TEST(BaseStyleSettings, SchemeComesFromTheStylesListAndBringsItsItems)
     style.ComputeMetrics(nullptr);
     EXPECT_EQ(styles_test::StyleText(schemes.requested), "StyleSettings_Dark");
     EXPECT_EQ(style.GetMainColor(0), (MColor{0xDD, 0xDD, 0xDD, 0xFF}));
-    // The preset's "colors" item came under the root: red is now green.
-    EXPECT_EQ(style.GetStandardColor(2, true), (MColor{0, 128, 0, 255}));
+    // The preset's "colors" item came under the root: red is now green,
+    // for the light ground darkened from value 128 to keep 5:1 on it.
+    EXPECT_EQ(style.GetStandardColor(2, true), (MColor{0, 0x6A, 0, 255}));
 }
 
 TEST(BaseStyleSettings, FindColorSchemeCountsPresetsInDocumentOrder)

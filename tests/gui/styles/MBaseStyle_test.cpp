@@ -187,6 +187,34 @@ TEST(BaseStyleMetrics, StandardColoursFollowMainColourTwo)
     }
 }
 
+// The signal colours' alternatives mark words on light grounds: on a light
+// style's own ground each keeps 5:1, darkened from value 128 where it must
+// (green and yellow are light at 128); on a dark style they stay at 128.
+TEST(BaseStyleMetrics, SignalAlternativesKeepFiveToOneOnALightGround)
+{
+    struct Case {
+        const char* ground;  // main colour 0
+        int32_t index;       // the standard colour: 2 red, 3 green, 4 blue
+        const char* color;
+        MColor alternative;
+    };
+    const Case cases[] = {
+        {"F5F5F5FF", 3, "3CB043FF", {0x29, 0x78, 0x2C, 255}},  // green: 4.55:1 at 128, now 5.05:1
+        {"F5F5F5FF", 2, "E03C31FF", {0x80, 0x21, 0x1C, 255}},  // red: 8.95:1 at 128
+        {"FFFFFFFF", 4, "FFFF00FF", {0x74, 0x73, 0x00, 255}},  // a yellow blue: 3.8:1 at 128
+        {"202020FF", 3, "3CB043FF", {0x2B, 0x80, 0x2F, 255}},  // dark: for light fills, as before
+    };
+    const char* const signals[] = {"red", "green", "blue"};
+    for (const Case& c : cases) {
+        StyleFile file;
+        file.Root().SetAttribute("MainColor0", c.ground);
+        file.Root().AddSubItem("colors")->SetAttribute(signals[c.index - 2], c.color);
+        FlatStyle style;
+        ComputeBaseStyle(style, file);
+        EXPECT_EQ(style.GetStandardColor(c.index, true), c.alternative) << c.ground << " " << c.color;
+    }
+}
+
 TEST(BaseStyleColor, OverrideInversionAndOpacityFactors)
 {
     gui_test::TestWindows test;

@@ -14,6 +14,7 @@
 #include "gui/MSTMLContent.h"
 #include "gui/controls/MControlValue.h"
 #include "gui/controls/MKnob.h"
+#include "gui/controls/MScroller.h"
 #include "gui/controls/MStatic.h"
 #include "gui/controls/MTracker.h"
 #include "io/MMemoryStream.h"
@@ -39,6 +40,10 @@ struct WizardSetup {
 
     WizardSetup(double zoom, int32_t styleFiles)
     {
+        // A screen the wizard fits at every zoom: its fit to the screen
+        // would lower the zoom before the wizard reads it.
+        const OffscreenRect screen{0, 0, 3839, 2399};
+        system.GetDisplay().SetScreens({OffscreenScreen{screen, screen}});
         const std::filesystem::path folder = home.GetRoot() / "wizardstyles";
         std::filesystem::create_directories(folder);
         for (int32_t i = 0; i < styleFiles; ++i)
@@ -210,14 +215,15 @@ TEST(StyleWizardPreviews, DemonstrationWindowsTextsAndTheTwelveValueControls)
         EXPECT_EQ(valueButtons, 4) << page;
         EXPECT_EQ(knobs, 3) << page << ": two knobs and a rotator";
     }
+    // The texts wrap to the page's width in a viewer.
     for (const char* id : {"Info", "Tips"}) {
-        MStatic* info = nullptr;
+        MViewer* info = nullptr;
         for (int32_t page : {0, 4})
             for (int32_t i = 0; i < wizard.GetPage(page)->GetChildCount(); ++i)
                 if (styles_test::StyleText(wizard.GetPage(page)->GetChild(i)->GetId()) == id)
-                    info = dynamic_cast<MStatic*>(wizard.GetPage(page)->GetChild(i));
+                    info = dynamic_cast<MViewer*>(wizard.GetPage(page)->GetChild(i));
         ASSERT_NE(info, nullptr) << id;
-        EXPECT_NE(GetContentSTML(info->GetContent()), nullptr) << id << " shows markup";
+        EXPECT_NE(GetContentSTML(info->GetStatic()->GetContent()), nullptr) << id << " shows markup";
     }
     for (int32_t mode = 0; mode < 3; ++mode)
         EXPECT_NE(GetContentSTML(wizard.GetEditorModeSelector()->GetItem(mode)), nullptr) << mode;

@@ -1,0 +1,210 @@
+// The windows that show a change while the user makes it (the style
+// wizard, the style configuration), opened from the editor's settings menu
+// as a user opens them, through the VST 2 adapter on the headless window
+// system. Closed by the caption's close button, the window manager's close,
+// Escape or their Cancel, they leave the editor's style, its size and the
+// size the host was told as they were; OK keeps the change. The wizard is
+// opened on a screen it does not fit in "Default" too (smaller than the
+// 800x600 it is made for), where making it fit switches the style before
+// the user chose anything.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "editor/MSettingsMenu.h"
+#include "gui/MGUIMessage.h"
+#include "gui/controls/MButton.h"
+#include "gui/controls/MSelector.h"
+#include "gui/lists/MMenu.h"
+#include "gui/lists/MMenuItem.h"
+#include "gui/styles/MStyleConfiguration.h"
+#include "gui/styles/MStyleWizard.h"
+#include "tests/editor/host/HeadlessEditor.h"
+#include "tests/gui/ModalScript.h"
+#include "tests/presets/PresetWindowFromOwner.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/gui/MenuTestSupport.h"
+#include "tests/support/gui/TestWindows.h"
+
+using namespace headless_editor;
+
+namespace {
+
+enum class PreviewWindow { Wizard, Configuration };
+enum class PreviewClose { CloseButton, WindowManager, Escape, Cancel, Ok };
+
+struct PreviewCase {
+    const char* what;
+    PreviewWindow window;
+    // The user chooses "Minimalistic" before closing.
+    bool chooses;
+    PreviewClose close;
+    int32_t screenWidth, screenHeight;
+    // The editor shows the change afterwards.
+    bool kept;
+};
+
+void PrintTo(const PreviewCase& c, std::ostream* out) { *out << c.what; }
+
+const PreviewCase kPreviewCases[] = {
+    {"the wizard, nothing chosen, its close button, 640x480", PreviewWindow::Wizard, false,
+     PreviewClose::CloseButton, 640, 480, false},
+    {"the wizard, nothing chosen, Escape, 640x480", PreviewWindow::Wizard, false, PreviewClose::Escape, 640, 480,
+     false},
+    {"the wizard, a style chosen, its close button", PreviewWindow::Wizard, true, PreviewClose::CloseButton, 1920,
+     1080, false},
+    {"the wizard, a style chosen, the window manager's close", PreviewWindow::Wizard, true,
+     PreviewClose::WindowManager, 1920, 1080, false},
+    {"the wizard, a style chosen, Escape", PreviewWindow::Wizard, true, PreviewClose::Escape, 1920, 1080, false},
+    {"the wizard, a style chosen, Cancel", PreviewWindow::Wizard, true, PreviewClose::Cancel, 1920, 1080, false},
+    {"the configuration, a style chosen, its close button", PreviewWindow::Configuration, true,
+     PreviewClose::CloseButton, 1920, 1080, false},
+    {"the configuration, a style chosen, the window manager's close", PreviewWindow::Configuration, true,
+     PreviewClose::WindowManager, 1920, 1080, false},
+    {"the configuration, a style chosen, Escape", PreviewWindow::Configuration, true, PreviewClose::Escape, 1920,
+     1080, false},
+    {"the configuration, a style chosen, Cancel", PreviewWindow::Configuration, true, PreviewClose::Cancel, 1920,
+     1080, false},
+    {"the configuration, a style chosen, OK", PreviewWindow::Configuration, true, PreviewClose::Ok, 1920, 1080,
+     true},
+};
+
+class PreviewWindowsCancel : public ::testing::TestWithParam<PreviewCase> {
+protected:
+    void SetUp() override
+    {
+        host.Start(GetParam().screenWidth, GetParam().screenHeight, "Default");
+        host.OpenEditor();
+    }
+    void TearDown() override { host.Close(); }
+
+    std::string StyleName() const
+    {
+        auto* style = dynamic_cast<MTexturedStyle*>(host.Root().GetStyle());
+        return style ? ToUTF8(style->GetStyleName()) : std::string();
+    }
+    MVector2DT<int> HostSize() const
+    {
+        Vst2::ERect* rect = nullptr;
+        host_test::Call(host.effect, Vst2::effEditGetRect, &rect);
+        return rect ? MVector2DT<int>{rect->right - rect->left, rect->bottom - rect->top} : MVector2DT<int>{};
+    }
+    // The settings menu from the caption's button, and one of its items
+    // chosen; the window it opens is running once the deferred events ran.
+    void ChooseSettingsItem(int64_t id)
+    {
+        MCaptionButton* button = presettest::CaptionButtonNamed(host.Root(), "settings");
+        ASSERT_NE(button, nullptr);
+        ClickOn(host.Root().GetStyle()->GetCaptionButtonControl(button));
+        MMenu* menu = host.Companion().GetSettingsMenu().GetMenu();
+        ASSERT_NE(menu, nullptr);
+        for (int32_t i = 0; i < menu->GetItemCount(); ++i)
+            if (menu->GetItem(i)->id == id) {
+                ASSERT_TRUE(ChooseMenuItem(*menu, i));
+                MGetGlobalEventProcessor()->ProcessEvents();
+                return;
+            }
+        FAIL() << "no item " << id;
+    }
+    // The user's click on an item of a selector.
+    static void ChooseItem(MSelector* selector, int32_t index)
+    {
+        ASSERT_NE(selector, nullptr);
+        const MRectT<int> item = selector->GetItemRect(index);
+        Pointer(selector, {(item.x1 + item.x2) / 2, (item.y1 + item.y2) / 2},
+                {OffscreenInput::Move, OffscreenInput::Press, OffscreenInput::Release});
+    }
+    // "Minimalistic" in a list of style names.
+    static int32_t Minimalistic(const MStringList& names)
+    {
+        for (int32_t i = 0; i < names.GetCount(); ++i)
+            if (names[i] == MString("Minimalistic"))
+                return i;
+        return -1;
+    }
+    static void CloseWindow(MControl& window, PreviewClose close, MControl* cancel, MControl* ok)
+    {
+        switch (close) {
+        case PreviewClose::CloseButton:
+            ClickOn(StyleCaptionControl(window, "Close"));
+            break;
+        case PreviewClose::WindowManager: {
+            OffscreenInput input;
+            input.kind = OffscreenInput::Close;
+            Deliver(window, {input});
+            break;
+        }
+        case PreviewClose::Escape: {
+            auto* system = dynamic_cast<MWindowSystemOffscreen*>(window.GetWindowSystem());
+            ASSERT_NE(system, nullptr);
+            gui_test::QueueKeyPress(*system, &window, kKeyEscape);
+            Deliver(window, {});
+            break;
+        }
+        case PreviewClose::Cancel:
+            ClickOn(cancel);
+            break;
+        case PreviewClose::Ok:
+            ClickOn(ok);
+            break;
+        }
+    }
+
+    gui_test::TemporaryHome home;
+    ScopedEnvironment headless{"KESTRUNE_WINDOW_SYSTEM", "headless"};
+    EditorHost host;
+};
+
+TEST_P(PreviewWindowsCancel, EveryCloseButOkLeavesTheStyleAndTheSizesAsTheyWere)
+{
+    const PreviewCase& c = GetParam();
+    ASSERT_EQ(StyleName(), "Default");
+    const MVector2DT<int> size = host.Root().GetCurrentSize(), told = HostSize();
+    EXPECT_EQ(told, size);
+    MSettingsMenu& settings = host.Companion().GetSettingsMenu();
+    if (c.window == PreviewWindow::Wizard) {
+        bool ran = false;
+        gui_test::DuringModalRun script([&] {
+            const MPointerList<MControl>& windows = MWindows::Get()->GetWindows();
+            auto* wizard = dynamic_cast<MStyleWizard*>(windows[windows.GetCount() - 1]);
+            ASSERT_NE(wizard, nullptr) << "the wizard is not running";
+            ran = true;
+            if (c.chooses) {
+                ClickOn(wizard->GetNextButton());
+                ChooseItem(wizard->GetStyleSelector(), Minimalistic(wizard->GetStyleNames()));
+                EXPECT_EQ(StyleName(), "Minimalistic") << "the choice shows at once";
+            }
+            CloseWindow(*wizard, c.close, wizard->GetCancelButton(), nullptr);
+        });
+        ChooseSettingsItem(MSettingsMenu::kStyleWizard);
+        ASSERT_TRUE(ran);
+    } else {
+        ChooseSettingsItem(MSettingsMenu::kStyle);
+        auto* window = dynamic_cast<MTexturedStyleConfiguration*>(settings.GetStyleWindow());
+        ASSERT_NE(window, nullptr);
+        ChooseItem(dynamic_cast<MSelector*>(window->FindPart("Styles")), Minimalistic(window->GetStyleNames()));
+        EXPECT_EQ(StyleName(), "Minimalistic") << "the choice shows at once";
+        CloseWindow(*window, c.close, window->FindPart("cancel"), window->FindPart("ok"));
+        ASSERT_FALSE(window->IsVisible()) << "the window stayed open";
+    }
+    MGetGlobalEventProcessor()->ProcessEvents();
+    host_test::Call(host.effect, Vst2::effEditIdle);
+    EXPECT_EQ(StyleName(), c.kept ? "Minimalistic" : "Default");
+    if (!c.kept) {
+        EXPECT_EQ(host.Root().GetCurrentSize(), size) << "the editor's size";
+        EXPECT_EQ(HostSize(), told) << "the size the host was told";
+    }
+}
+
+std::string PreviewCaseName(const ::testing::TestParamInfo<PreviewCase>& info)
+{
+    return "Case" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(PreviewingWindows, PreviewWindowsCancel, ::testing::ValuesIn(kPreviewCases),
+                         PreviewCaseName);
+
+}  // namespace
