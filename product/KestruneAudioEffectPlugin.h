@@ -69,7 +69,7 @@ public:
     MPluginParameterInfo fParameters[kParameterCount];
 
 private:
-    // The host's sample at the block's start, or -1 when it gives none.
+    // The host's sample at the block's start, or kUnknownSample when it gives none.
     int64_t GetBlockSample(const MPluginProcessInfo* info) const noexcept;
     std::unique_ptr<MTrackAlignmentUI> fEditorPart;
     // Set by the first preparation (set-up, main thread), never cleared: from

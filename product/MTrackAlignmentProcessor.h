@@ -9,10 +9,11 @@
 // group's cancellation curves.
 class MTrackAlignmentProcessor : public MTrackAlignmentTrack {
 public:
-    // One block on the audio thread; `position` is the host's position in
-    // quarter notes and `samplePosition` the host's sample of the block's
-    // start (each negative when the host gives none). Inputs and outputs may
-    // be the same buffers.
+    // One block on the audio thread; `position` places the block in the
+    // group's cycles (Groups::kNoPosition when the host gives none) and
+    // `samplePosition` is the host's sample of the block's start
+    // (kUnknownSample when it gives none). Inputs and outputs may be the
+    // same buffers.
     void ProcessBlock(double position, int64_t samplePosition, const float* const* inputs, float* const* outputs,
         int32_t n) noexcept;
     void ReserveDelay(int32_t samples) override;

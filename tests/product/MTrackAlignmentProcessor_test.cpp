@@ -90,32 +90,46 @@ TEST(TrackAlignmentProcessor, BypassPassesTheInputAndKeepsTheLineFilled)
         EXPECT_EQ(out[i], -(53.0f + static_cast<float>(i))) << i;
 }
 
-// The recording takes the host's samples from its start on, wherever the
-// blocks begin; a block that leaves a gap, comes back over what was recorded,
-// misses the start or has no place breaks it, and records nothing more.
-TEST(TrackAlignmentProcessor, RecordsTheHostSamplesFromItsStart)
+// The recording holds the track's own blocks whole, one after the other,
+// from the block after its block at the start on, wherever the host's
+// position goes from there (a loop's seam, a play rate other than 1), and
+// notes where the position jumped. A block that passes the start without a
+// block there (the start inside a block, or a block skipped), or a block of
+// the recording without a position, breaks it and records nothing more.
+TEST(TrackAlignmentProcessor, RecordsTheTracksBlocksFromTheBlockAfterItsStart)
 {
     struct Block {
         int64_t sample;
         int32_t n;
     };
+    using MBreak = MTrackAlignmentTrack::MRecordingBreak;
+    constexpr int64_t kStart = 100000;
+    constexpr int64_t kNone = MTrackAlignmentTrack::kUnknownSample;
     struct Case {
         const char* what;
         std::vector<Block> blocks;
+        int32_t begins;  // the block the recording begins with, -1: none
         int32_t fill;
-        bool broken;
+        int32_t jumps;   // where the position does not go on, the first block counted
+        MBreak broken;
     };
-    constexpr int64_t kStart = 100000;
     const Case cases[] = {
-        {"before the start", {{kStart - 64, 64}}, 0, false},
-        {"across the start", {{kStart - 100, 256}}, 156, false},
-        {"from the start on", {{kStart, 256}, {kStart + 256, 100}, {kStart + 356, 256}}, 612, false},
-        {"a gap", {{kStart, 256}, {kStart + 300, 256}}, 256, true},
-        {"the start missed", {{kStart + 1, 256}}, 0, true},
-        {"back over recorded samples", {{kStart, 256}, {kStart, 256}}, 256, true},
-        {"no place", {{kStart - 64, 64}, {-1, 256}}, 0, true},
-        {"the transport far back", {{kStart - 96001 - 64, 64}}, 0, true},
-        {"the last block only fills", {{kStart, 131000}, {kStart + 131000, 256}}, 131072, false},
+        {"before the start", {{kStart - 64, 64}}, -1, 0, 0, MBreak::kNone},
+        {"the block at the start only marks it", {{kStart, 256}}, -1, 0, 0, MBreak::kNone},
+        {"from the block after the start on", {{kStart, 256}, {kStart + 256, 100}, {kStart + 356, 256}}, 1, 356, 1,
+            MBreak::kNone},
+        {"back before the start, the track waits for it",
+            {{kStart + 5000, 256}, {kStart - 512, 256}, {kStart, 256}, {kStart + 256, 64}}, 3, 64, 1, MBreak::kNone},
+        {"a loop's seam", {{kStart, 256}, {kStart + 256, 256}, {kStart - 5000, 256}, {kStart - 4744, 256}}, 1, 768, 2,
+            MBreak::kNone},
+        {"a play rate of 2", {{kStart, 256}, {kStart + 512, 256}, {kStart + 1024, 256}}, 1, 512, 2, MBreak::kNone},
+        {"the start inside a block", {{kStart - 100, 256}, {kStart + 156, 256}}, -1, 0, 0, MBreak::kOtherPosition},
+        {"a block skipped at the start", {{kStart - 256, 256}, {kStart + 256, 256}}, -1, 0, 0, MBreak::kSkipped},
+        {"a block without a position", {{kStart, 256}, {kStart + 256, 256}, {kNone, 256}}, 1, 256, 1,
+            MBreak::kNoPlace},
+        {"the first block without a position", {{kStart, 256}, {kNone, 256}}, -1, 0, 0, MBreak::kNoPlace},
+        {"the last block only fills", {{kStart, 256}, {kStart + 256, 131000}, {kStart + 131256, 256}}, 1, 131072, 1,
+            MBreak::kNone},
     };
     for (const Case& c : cases) {
         MTestTrack track(15);
@@ -129,19 +143,28 @@ TEST(TrackAlignmentProcessor, RecordsTheHostSamplesFromItsStart)
         track.fRecordingStart = kStart;
         step.recordingFill = 0;
         double position = 0.0;
-        for (const Block& block : c.blocks) {
-            // Sample i of a block holds its host sample number (less the start), channel 1 half of it.
+        // What the recording must hold: the blocks from the one it begins with, one after the other.
+        std::vector<float> expected;
+        for (size_t b = 0; b < c.blocks.size(); ++b) {
+            const Block& block = c.blocks[b];
+            // Sample i of a block holds a number of its own, channel 1 half of it.
             std::vector<float> in(static_cast<size_t>(block.n));
             for (int32_t i = 0; i < block.n; ++i)
-                in[size_t(i)] = static_cast<float>(block.sample + i - kStart);
+                in[size_t(i)] = static_cast<float>(1000 * b + i);
+            if (c.begins >= 0 && b >= size_t(c.begins))
+                expected.insert(expected.end(), in.begin(), in.end());
             track.RunAt(in, position += 1.0, block.sample);
         }
         const uint64_t state = step.recordingFill.Look();
         EXPECT_EQ(MTrackAlignmentTrack::MRecordingFill::Fill(state), c.fill) << c.what;
-        EXPECT_EQ(MTrackAlignmentTrack::MRecordingFill::IsBroken(state), c.broken) << c.what;
+        EXPECT_EQ(MTrackAlignmentTrack::MRecordingFill::IsBroken(state), c.broken != MBreak::kNone) << c.what;
+        if (c.broken != MBreak::kNone) {
+            EXPECT_EQ(track.fBreak.load(), c.broken) << c.what;
+        }
+        EXPECT_EQ(step.trailBreaks, c.jumps) << c.what;
         for (int32_t i = 0; i < c.fill; i += 97) {
-            ASSERT_EQ(step.recording[0][size_t(i)], static_cast<float>(i)) << c.what << " at " << i;
-            ASSERT_EQ(step.recording[1][size_t(i)], 0.5f * static_cast<float>(i)) << c.what << " at " << i;
+            ASSERT_EQ(step.recording[0][size_t(i)], expected[size_t(i)]) << c.what << " at " << i;
+            ASSERT_EQ(step.recording[1][size_t(i)], 0.5f * expected[size_t(i)]) << c.what << " at " << i;
         }
     }
 }
@@ -161,8 +184,10 @@ TEST(TrackAlignmentProcessor, RecordingBuffersFollowTheRateKeepTheirMemoryAndAdd
     track.fRecordingStart = 0;
     track.InitTrack(2, 48000.0);
     EXPECT_EQ(step.recording[0].size(), 524288u);
-    // The second channel came after arming: it has no buffer for this recording.
+    // The second channel came after arming: it has no buffer for this
+    // recording, which begins after the block at the start.
     track.Run(Ramp(64, 1.0f), 0.0);
+    track.Run(Ramp(64, 1.0f), 0.25);
     EXPECT_EQ(step.recordingFill, 64);
     EXPECT_TRUE(step.recording[1].empty());
     MTrackAlignmentTrack::MRecordingRoom again = track.MakeRecordingRoom();

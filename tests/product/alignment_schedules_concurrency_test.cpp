@@ -210,7 +210,7 @@ public:
                 continue;
             const int32_t delay = member->track->fRequestedDelay.load();
             const bool inverted = member->track->fInvertPhase.load();
-            if (member->track->fAnalysisNote.load() == MTrackAlignmentTrack::MAnalysisNote::kLeftOut) {
+            if (MTrackAlignmentTrack::IsLeftOut(member->track->fAnalysisNote.load())) {
                 EXPECT_EQ(delay, kUntouched) << name << ": a member left out keeps its delay";
                 EXPECT_FALSE(inverted) << name << ": a member left out keeps its polarity";
             }
