@@ -8,6 +8,14 @@
 
 #include "core/MString.h"
 #include "core/MThread.h"
+#include "formats/instance/MFormatAdapter.h"
+#include "plugin/MAudioPlugin.h"
+#include "plugin/MPluginInstance.h"
+#include "product/KestruneAudioEffectPlugin.h"
+#include "tests/io/ModuleTestSupport.h"
+#include "tests/plugin/PluginTestSupport.h"
+#include "tests/product/KestruneTestSupport.h"
+#include "tests/support/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +27,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -395,3 +406,330 @@ TEST(AlignmentSchedules, EveryRunEndsRightOrUnchangedAndTold)
 }
 
 }  // namespace alignment_schedules
+
+// The timelines hosts really play, told through the product's own road: a
+// plug-in object per track behind a format adapter that hands it the host's
+// transport (the transport follower, the sub-blocks, the block's sample),
+// each track on an audio thread of its own, a block at a time, while
+// "Analyse" waits on the main thread and each of its polls lets the host
+// play 100 ms. 48 kHz, blocks of 512, microphones 0, +37, inverted +101 and
+// +240; "Analyse" pressed in the fourth track.
+namespace alignment_timelines {
+
+constexpr double kRate = 48000.0;
+constexpr int32_t kBlock = 512;
+constexpr int32_t kMembers = 4;
+constexpr int32_t kPressed = 3;
+constexpr int32_t kLags[kMembers] = {0, 37, 101, 240};
+constexpr float kPolarities[kMembers] = {1.0f, 1.0f, -1.0f, 1.0f};
+constexpr int32_t kUntouched = 777;
+constexpr int32_t kGroup = 22;
+// Blocks the host plays before the click.
+constexpr int64_t kBeforeClick = 8;
+
+using MNote = MTrackAlignmentTrack::MAnalysisNote;
+
+// The adapter a format would be: it owns the plug-in object and hands it the
+// host's transport before each block.
+class TimelineAdapter final : public MFormatAdapter {
+public:
+    explicit TimelineAdapter(std::unique_ptr<MVantrelAudioEffectPlugin> plugin)
+        : MFormatAdapter(MPluginInstance::Adopt(plugin.release()))
+    {
+        LinkPlugin("Timeline");
+    }
+    ~TimelineAdapter() { ReleasePlugin("TimelineAdapter::~TimelineAdapter"); }
+
+    void Block(const MHostTransport& host, const float* input, float* output, int32_t n)
+    {
+        HandTransport(host, n);
+        float* inputs[MAudioPlugin::kChannelSlots] = {const_cast<float*>(input)};
+        float* outputs[MAudioPlugin::kChannelSlots] = {output};
+        fPlugin->Process(inputs, outputs, n, true);
+    }
+
+    void SendBypassAutomation(bool) override {}
+    void GenerateMIDIEvent(const MMIDIEvent&) override {}
+    void ReportLatency() override {}
+    bool ChangeEditorSize(const MEditorSize&) override { return false; }
+
+protected:
+    void SendValue(int32_t, double) override {}
+};
+
+// One block of the host's timeline: its length, the position the host tells
+// (in samples, and in quarter notes at the tempo), and where its audio starts.
+struct HostBlock {
+    int32_t n;
+    double sample;
+    double quarters;
+    double tempo;
+    bool playing;
+    int64_t audio;
+};
+
+enum class Expect { kExact, kNotDone, kLeftOut };
+
+struct Timeline {
+    const char* name;
+    Expect expect;
+    // For kNotDone the reason told; for kLeftOut the note the suspended member gets.
+    const char* reason = nullptr;
+    double loopSeconds = 0.0;  // a loop of this length from 10 s on
+    double rate = 1.0;         // the host's position per sample played
+    bool tempoRamp = false;    // 120 to 150 bpm over 8 s
+    bool preRoll = false;      // playback from -3 s
+    bool givesSamples = true;  // the host tells its sample position
+    bool givesMusical = true;  // the host tells its musical position
+    int32_t offset = 0;        // member m is told positions m x offset samples later
+    int32_t shift = 0;         // member m plays, and is told, m x shift samples later
+    int32_t madeApart = 0;     // member m is made, and first called, m x madeApart blocks after the first
+    int32_t stoppedBlocks = 0; // the transport stands still for the first blocks
+    bool suspended = false;    // member 1 falls silent after the click, and its host stops calling it,
+    int64_t resumedAfter = -1; // until this many blocks after the click (-1: for good)
+};
+
+// Where a timeline's audio follows the host's position, and where it is the
+// audio played (the position going on at another rate or with the tempo).
+bool AudioFollowsPosition(const Timeline& t)
+{
+    return t.rate == 1.0 && !t.tempoRamp;
+}
+
+std::vector<HostBlock> MakeHostBlocks(const Timeline& t, int64_t count)
+{
+    std::vector<HostBlock> blocks;
+    const double loopStart = 10.0 * kRate;
+    const double loopEnd = loopStart + t.loopSeconds * kRate;
+    double sample = t.preRoll ? -3.0 * kRate : t.loopSeconds > 0.0 ? loopStart : 1.0 * kRate;
+    double quarters = sample / kRate * 2.0;
+    int64_t played = 0;
+    for (int64_t b = 0; b < count; ++b) {
+        HostBlock block{kBlock, sample, quarters, 120.0, b >= t.stoppedBlocks, 0};
+        if (t.tempoRamp)
+            block.tempo = 120.0 + 30.0 * std::min(1.0, static_cast<double>(played) / (8.0 * kRate));
+        // The host splits the block that holds the loop's end: the seam is
+        // at the same place in every track.
+        if (t.loopSeconds > 0.0 && sample + kBlock > loopEnd)
+            block.n = static_cast<int32_t>(loopEnd - sample);
+        block.audio = AudioFollowsPosition(t) ? static_cast<int64_t>(std::llround(sample)) : played;
+        blocks.push_back(block);
+        if (!block.playing)
+            continue;
+        played += block.n;
+        sample += t.rate * block.n;
+        quarters += block.n * block.tempo / (60.0 * kRate);
+        if (t.loopSeconds > 0.0 && sample >= loopEnd) {
+            sample = loopStart;
+            quarters = loopStart / kRate * 2.0;
+        }
+    }
+    return blocks;
+}
+
+// What the host tells member m of one block.
+MHostTransport TransportOf(const Timeline& t, const HostBlock& block, int32_t m)
+{
+    MHostTransport host;
+    host.playing = block.playing;
+    host.tempo = block.tempo;
+    const int32_t moved = m * (t.offset + t.shift);
+    if (t.givesSamples)
+        host.samplePosition = block.sample + moved;
+    if (t.givesMusical)
+        host.musicalPosition = block.quarters + moved * block.tempo / (60.0 * kRate);
+    return host;
+}
+
+// The editor of the pressed track: each poll lets the host play 100 ms.
+class TimelineEditor : public MTrackAlignmentUI {
+public:
+    explicit TimelineEditor(std::function<void()> poll) : fPoll(std::move(poll)) {}
+    void ShowInformationMessage(const MString& message) override { messages.push_back(message); }
+    void Wait(int32_t) override
+    {
+        ++polls;
+        fPoll();
+    }
+    std::vector<MString> messages;
+    int32_t polls = 0;
+
+private:
+    std::function<void()> fPoll;
+};
+
+class AlignmentTimelines : public DataFoldersTest {
+protected:
+    // Plays `timeline` and presses "Analyse"; returns what it answered.
+    bool Play(const Timeline& t)
+    {
+        constexpr int64_t kBlocks = 2000;
+        const std::vector<HostBlock> blocks = MakeHostBlocks(t, kBlocks);
+        for (int32_t m = 0; m < kMembers; ++m) {
+            kestrune_test::PreparedPlugin prepared =
+                kestrune_test::MakePreparedPlugin(&fakeAdapter, 1, kRate, kGroup, kBlock);
+            effects[m] = prepared.effect;
+            effects[m]->fRequestedDelay = kUntouched;
+            adapters[m] = std::make_unique<TimelineAdapter>(std::move(prepared.plugin));
+        }
+        effects[0]->fMainTrack = true;
+        std::atomic<int64_t> allowed{0};
+        std::atomic<int64_t> done[kMembers] = {};
+        std::atomic<bool> stop{false};
+        const int64_t click = kBeforeClick + (kMembers - 1) * t.madeApart;
+        std::barrier step(kMembers);
+        std::vector<std::thread> threads;
+        for (int32_t m = 0; m < kMembers; ++m) {
+            threads.emplace_back([&, m] {
+                std::vector<float> in(kBlock), out(kBlock);
+                for (int64_t b = 0; b < kBlocks; ++b) {
+                    while (b >= allowed.load() && !stop.load())
+                        std::this_thread::yield();
+                    if (stop.load())
+                        break;
+                    const HostBlock& block = blocks[size_t(b)];
+                    const bool made = b >= m * t.madeApart;
+                    const int64_t since = b - click;
+                    const bool silent = t.suspended && m == 1 && since >= 0 &&
+                        (t.resumedAfter < 0 || since < t.resumedAfter);
+                    if (made && !silent) {
+                        const int64_t audio = block.audio + m * t.shift;
+                        for (int32_t s = 0; s < block.n; ++s) {
+                            const int64_t at = audio + s;
+                            in[size_t(s)] = kPolarities[m] * alignment_schedules::Noise(at - kLags[m], 0) +
+                                0.01f * alignment_schedules::Noise(at, static_cast<uint64_t>(m) + 1);
+                        }
+                        adapters[m]->Block(TransportOf(t, block, m), in.data(), out.data(), block.n);
+                    }
+                    done[m].store(b + 1);
+                    step.arrive_and_wait();
+                }
+            });
+        }
+        // The host plays up to `block` and waits for every track.
+        const auto playTo = [&](int64_t block) {
+            allowed.store(std::min(block, kBlocks));
+            for (auto& member : done)
+                while (member.load() < std::min(block, kBlocks))
+                    std::this_thread::yield();
+        };
+        // Each poll, 100 ms of the host's audio.
+        int64_t played = click;
+        int64_t pending = 0;
+        TimelineEditor editor([&] {
+            pending += static_cast<int64_t>(0.1 * kRate);
+            while (pending > 0 && played < kBlocks)
+                pending -= blocks[size_t(played++)].n;
+            playTo(played);
+        });
+        playTo(click);
+        effects[kPressed]->MTrackAlignmentTrack::fEditor = &editor;
+        const bool analysed = effects[kPressed]->Analyse();
+        effects[kPressed]->MTrackAlignmentTrack::fEditor = nullptr;
+        stop.store(true);
+        for (std::thread& thread : threads)
+            thread.join();
+        messages = editor.messages;
+        polls = editor.polls;
+        return analysed;
+    }
+
+    // Every member changed right against every other, with no delay below 0.
+    void ExpectRelativelyRight(const Timeline& t, int32_t except)
+    {
+        int32_t smallest = INT32_MAX;
+        for (int32_t a = 0; a < kMembers; ++a) {
+            if (a == except)
+                continue;
+            smallest = std::min(smallest, effects[a]->fRequestedDelay.load());
+            for (int32_t b = 0; b < kMembers; ++b) {
+                if (b == except)
+                    continue;
+                EXPECT_EQ(effects[a]->fRequestedDelay.load() - effects[b]->fRequestedDelay.load(), kLags[b] - kLags[a])
+                    << t.name << ": " << a << " against " << b;
+                EXPECT_EQ(effects[a]->fInvertPhase.load() != effects[b]->fInvertPhase.load(),
+                    kPolarities[a] != kPolarities[b])
+                    << t.name << ": " << a << " against " << b;
+            }
+        }
+        EXPECT_EQ(smallest, 0) << t.name;
+    }
+
+    void Check(const Timeline& t, bool analysed)
+    {
+        switch (t.expect) {
+        case Expect::kExact:
+            EXPECT_TRUE(analysed) << t.name;
+            EXPECT_TRUE(messages.empty()) << t.name << ": " << (messages.empty() ? "" : ToUTF8(messages[0]));
+            ExpectRelativelyRight(t, -1);
+            break;
+        case Expect::kNotDone:
+            EXPECT_FALSE(analysed) << t.name;
+            ASSERT_EQ(messages.size(), 1u) << t.name;
+            EXPECT_EQ(ToUTF8(messages[0]), std::string("Analysis has not been done: ") + t.reason + ".") << t.name;
+            for (int32_t m = 0; m < kMembers; ++m) {
+                EXPECT_EQ(effects[m]->fRequestedDelay.load(), kUntouched) << t.name << ": " << m;
+                EXPECT_FALSE(effects[m]->fInvertPhase.load()) << t.name << ": " << m;
+            }
+            break;
+        case Expect::kLeftOut:
+            // The others are aligned without waiting for the whole 8 s.
+            EXPECT_TRUE(analysed) << t.name;
+            EXPECT_LT(polls, 80) << t.name;
+            EXPECT_EQ(effects[1]->fRequestedDelay.load(), kUntouched) << t.name;
+            EXPECT_FALSE(effects[1]->fInvertPhase.load()) << t.name;
+            EXPECT_EQ(ToUTF8(MTrackAlignmentTrack::GetAnalysisReason(effects[1]->fAnalysisNote.load())), t.reason)
+                << t.name;
+            ExpectRelativelyRight(t, 1);
+            break;
+        }
+    }
+
+    plugin_test::FakeAdapter fakeAdapter;
+    std::unique_ptr<TimelineAdapter> adapters[kMembers];
+    KestruneAudioEffectPlugin* effects[kMembers] = {};
+    std::vector<MString> messages;
+    int32_t polls = 0;
+};
+
+const char* const kDifferentPositions = "the host gave the tracks different positions";
+
+const Timeline kTimelines[] = {
+    {.name = "plain playback", .expect = Expect::kExact},
+    {.name = "pressed while stopped, then played", .expect = Expect::kExact, .stoppedBlocks = 30},
+    {.name = "a loop of 0.5 s", .expect = Expect::kExact, .loopSeconds = 0.5},
+    {.name = "a loop of 1 s", .expect = Expect::kExact, .loopSeconds = 1.0},
+    {.name = "a loop of 2 s (a bar at 120 bpm)", .expect = Expect::kExact, .loopSeconds = 2.0},
+    {.name = "a loop of 2.5 s", .expect = Expect::kExact, .loopSeconds = 2.5},
+    {.name = "a loop of 4 s", .expect = Expect::kExact, .loopSeconds = 4.0},
+    {.name = "a play rate of 0.5", .expect = Expect::kExact, .rate = 0.5},
+    {.name = "a play rate of 0.75", .expect = Expect::kExact, .rate = 0.75},
+    {.name = "a play rate of 1.01", .expect = Expect::kExact, .rate = 1.01},
+    {.name = "a play rate of 1.5", .expect = Expect::kExact, .rate = 1.5},
+    {.name = "a play rate of 2", .expect = Expect::kExact, .rate = 2.0},
+    {.name = "a tempo ramp from 120 to 150 bpm, musical position only", .expect = Expect::kExact, .tempoRamp = true,
+        .givesSamples = false},
+    {.name = "pre-roll from -3 s", .expect = Expect::kExact, .preRoll = true},
+    {.name = "pre-roll from -3 s without a musical position, instances made a block apart",
+        .expect = Expect::kExact, .preRoll = true, .givesMusical = false, .madeApart = 1},
+    {.name = "positions told 64 samples apart per track, the audio aligned", .expect = Expect::kNotDone,
+        .reason = kDifferentPositions, .offset = 64},
+    {.name = "positions and audio 64 samples apart per track", .expect = Expect::kNotDone,
+        .reason = kDifferentPositions, .shift = 64},
+    {.name = "a track suspended while silent", .expect = Expect::kLeftOut, .reason = "it stopped playing",
+        .suspended = true},
+    {.name = "a track suspended while silent, called again", .expect = Expect::kLeftOut,
+        .reason = "it was not heard with the others", .suspended = true, .resumedAfter = 60},
+};
+
+TEST_F(AlignmentTimelines, AnalyseIsExactOrToldWhyInEveryHostTimeline)
+{
+    for (const Timeline& t : kTimelines) {
+        const bool analysed = Play(t);
+        Check(t, analysed);
+        for (auto& adapter : adapters)
+            adapter.reset();
+    }
+}
+
+}  // namespace alignment_timelines
