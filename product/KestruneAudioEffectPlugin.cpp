@@ -213,8 +213,9 @@ void KestruneAudioEffectPlugin::ProcessUpdate()
     });
 }
 
-int64_t KestruneAudioEffectPlugin::GetBlockSample(const MPluginProcessInfo* info) const noexcept
+int64_t KestruneAudioEffectPlugin::GetBlockSample(const MPluginProcessInfo* info, MSampleSource& source) const noexcept
 {
+    source = MSampleSource::kHost;
     if (!info)
         return kUnknownSample;
     // Far beyond any session; a larger value is no position. -1 is the
@@ -229,6 +230,7 @@ int64_t KestruneAudioEffectPlugin::GetBlockSample(const MPluginProcessInfo* info
     const double quarters = info->musicalPosition;
     if (std::isfinite(quarters) && quarters != -1.0 && info->tempo > 0.0 && rate > 0.0) {
         const double derived = quarters * 60.0 / info->tempo * rate;
+        source = MSampleSource::kMusicalPosition;
         if (std::fabs(derived) < kLargest)
             return static_cast<int64_t>(std::llround(derived));
     }
@@ -242,9 +244,11 @@ void KestruneAudioEffectPlugin::Process(MPluginProcessInfo* info, float** inputs
     // The group's cycles follow the same place the recording does: the
     // host's sample, which every member is told alike, where the musical
     // position may be the adapter's own count from the instance's activation.
-    const int64_t sample = GetBlockSample(info);
+    MSampleSource source;
+    const int64_t sample = GetBlockSample(info, source);
     const double position = sample != kUnknownSample ? static_cast<double>(sample) : Groups::kNoPosition;
-    ProcessBlock(position, sample, inputs, outputs, static_cast<int32_t>(std::min<uint32_t>(samples, 0x7fffffff)));
+    ProcessBlock(position, sample, inputs, outputs, static_cast<int32_t>(std::min<uint32_t>(samples, 0x7fffffff)),
+        source);
 }
 
 int64_t KestruneAudioEffectPluginInterface(void* object, int64_t code, MPluginArguments* arguments)

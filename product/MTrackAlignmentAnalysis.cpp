@@ -261,6 +261,10 @@ void TellArmed(const MGroupRecording& group, MNote note)
         group.armed[i].track->fAnalysisNote.store(note);
 }
 
+// A recording whose blocks' samples went at another speed than the blocks
+// in this many steps, and in a quarter of its steps or more.
+constexpr int32_t kSpeedSteps = 8;
+
 // Where an armed member's recording stands.
 enum class MStanding { kPending, kOtherSize, kComplete, kBroken, kStopped, kLagging, kMissedStart };
 
@@ -299,13 +303,22 @@ MNote LeftOutNoteOf(MStanding standing, MBreak why)
     }
 }
 
-// The most telling reason first: other positions, then blocks not heard together, then a stop.
+// The most telling reason first: another speed, other positions, then
+// blocks not heard together, then a stop.
 int32_t RankOf(MNote note)
 {
-    return note == MNote::kDifferentPositions ? 3
-        : note == MNote::kNotHeardTogether    ? 2
-        : note == MNote::kTrackStopped        ? 1
-                                              : 0;
+    switch (note) {
+    case MNote::kOtherSpeed:
+        return 4;
+    case MNote::kDifferentPositions:
+        return 3;
+    case MNote::kNotHeardTogether:
+        return 2;
+    case MNote::kTrackStopped:
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 // Decides what becomes of the group's recordings; every armed member is
@@ -391,9 +404,14 @@ void DecideRecordings(MTrackAlignmentTrack& runner, MGroupRecording& group, cons
         return !tied && best >= 0 && standing[i] == MStanding::kComplete && sameTrail(i, best);
     };
     const int32_t usable = tied ? 0 : bestCount;
-    if (usable < 2 && !(usable == 1 && others == 1)) {
+    // Blocks whose host's sample went at another speed than they played,
+    // alike in every member whose trail is the best's: the delays heard
+    // need not be the tracks' own, so nothing is evaluated.
+    const bool otherSpeed = usable > 0 && stepOf(best).speedSteps >= kSpeedSteps &&
+        4 * stepOf(best).speedSteps >= stepOf(best).trailSteps;
+    if (otherSpeed || (usable < 2 && !(usable == 1 && others == 1))) {
         // Nothing to evaluate: the whole group records again.
-        MNote note = MNote::kNone;
+        MNote note = otherSpeed ? MNote::kOtherSpeed : MNote::kNone;
         for (int32_t i = 0; i < group.count; ++i) {
             if (standing[i] == MStanding::kOtherSize || standing[i] == MStanding::kPending || evaluated(i))
                 continue;

@@ -117,7 +117,8 @@ MString MTrackAlignmentTrack::GetAnalysisReason(MAnalysisNote note)
 {
     // In the order of the notes.
     static constexpr const char* kReasons[] = {nullptr, kNotHeardTogetherReason, kDifferentPositionsReason,
-        kStoppedPlayingReason, kLeftOutStoppedReason, kLeftOutNotHeardReason, kLeftOutOtherPositionReason};
+        kStoppedPlayingReason, kOtherSpeedReason, kLeftOutStoppedReason, kLeftOutNotHeardReason,
+        kLeftOutOtherPositionReason};
     const auto index = static_cast<size_t>(note);
     return index < std::size(kReasons) && kReasons[index] ? MTranslateMessage(MString(kReasons[index])) : MString();
 }

@@ -211,10 +211,12 @@ void MTrackAlignmentTrack::NoteBlock(int64_t samplePosition, int32_t n, int32_t 
     fStreamSamples.store(fStreamSamples.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
 }
 
-void MTrackAlignmentTrack::RecordBlock(int64_t samplePosition, const float* const* inputs, int32_t n)
+void MTrackAlignmentTrack::RecordBlock(int64_t samplePosition, MSampleSource source, const float* const* inputs,
+    int32_t n)
 {
     const MBlockPlace previous = fPreviousBlock;
-    fPreviousBlock = MBlockPlace{samplePosition, n};
+    const MBlockPlace block{samplePosition, n, source};
+    fPreviousBlock = block;
     if (fStartMark.load() == kIdle)
         return;
     // Announced before the look at the pause, which arming sets before it
@@ -237,14 +239,14 @@ void MTrackAlignmentTrack::RecordBlock(int64_t samplePosition, const float* cons
     if (start != kUndecided && !MRecordingFill::IsBroken(state) && fill < half) {
         if (fill > 0) {
             if (known)
-                AppendBlock(step, state, false, previous, samplePosition, inputs, n);
+                AppendBlock(step, state, false, previous, block, inputs);
             else
                 BreakRecording(step, state, MRecordingBreak::kNoPlace);
         } else if (previous.sample == start) {
             // The block after the track's block at the start begins the
             // recording, wherever the host's position goes from there.
             if (known)
-                AppendBlock(step, state, true, previous, samplePosition, inputs, n);
+                AppendBlock(step, state, true, previous, block, inputs);
             else
                 BreakRecording(step, state, MRecordingBreak::kNoPlace);
         } else if (known && previous.sample != kUnknownSample && previous.sample < start && start < samplePosition) {
@@ -259,8 +261,10 @@ void MTrackAlignmentTrack::RecordBlock(int64_t samplePosition, const float* cons
 }
 
 void MTrackAlignmentTrack::AppendBlock(MStepState& step, uint64_t state, bool begins, const MBlockPlace& previous,
-    int64_t samplePosition, const float* const* inputs, int32_t n)
+    const MBlockPlace& block, const float* const* inputs)
 {
+    const int64_t samplePosition = block.sample;
+    const int32_t n = block.n;
     const int32_t half = static_cast<int32_t>(step.recording[0].size()) / 2;
     const int32_t fill = MRecordingFill::Fill(state);
     const int32_t k = std::min(n, half - fill);
@@ -269,6 +273,17 @@ void MTrackAlignmentTrack::AppendBlock(MStepState& step, uint64_t state, bool be
     if (begins) {
         step.trail = 0;
         step.trailBreaks = 0;
+        step.trailSteps = 0;
+        step.speedSteps = 0;
+    } else if (previous.source == MSampleSource::kHost && block.source == MSampleSource::kHost &&
+        previous.sample != kUnknownSample) {
+        // Off by more than a sample's rounding, not back by a block or more
+        // (a loop's seam), not ahead by many (a jump): the host's position
+        // goes at another speed than the blocks.
+        const int64_t off = samplePosition - (previous.sample + previous.n);
+        ++step.trailSteps;
+        if ((off < -1 || off > 1) && off >= -int64_t(previous.n) && off <= 8 * int64_t(previous.n))
+            ++step.speedSteps;
     }
     if (begins || previous.sample == kUnknownSample || previous.sample + previous.n != samplePosition) {
         step.trail = Mix(step.trail ^ Mix(static_cast<uint64_t>(fill)) ^ Mix(~static_cast<uint64_t>(samplePosition)));

@@ -73,6 +73,10 @@ public:
         kDifferentPositions,
         // or too few members were left once one stopped playing.
         kTrackStopped,
+        // Not done: the host's sample position went on at another speed
+        // than the blocks played (a shuttle, a play rate other than 1), so
+        // the delays the members hear need not be the tracks' own.
+        kOtherSpeed,
         // The others were aligned and this member was left out, keeping its
         // delay and polarity: it stopped playing,
         kLeftOutStopped,
@@ -133,6 +137,11 @@ public:
         // once the recording is complete.
         uint64_t trail = 0;
         int32_t trailBreaks = 0;
+        // The recorded blocks after the first whose host's sample went on
+        // from the one before, and those of them whose sample went on a
+        // little more or less than the block (a play rate other than 1).
+        int32_t trailSteps = 0;
+        int32_t speedSteps = 0;
         // The track's stream of samples when the group step last chose the
         // start, to tell how far each member played since; what a step saw
         // the track play last, and how far the member that played most had
@@ -273,6 +282,10 @@ public:
     static int32_t GetLongestDelayFor(int32_t d);
     // The host sample of a block whose host gives no position.
     static constexpr int64_t kUnknownSample = INT64_MIN + 1;
+    // How a block's sample was found: the host's own, or worked out from the
+    // host's musical position at its tempo (which under a tempo change goes
+    // on at another speed than the blocks).
+    enum class MSampleSource : int32_t { kHost, kMusicalPosition };
     // Records the block at `samplePosition` (the host's sample of its start,
     // or kUnknownSample), without the global lock. The recording holds the
     // track's own blocks whole, one after the other, from the block after
@@ -281,7 +294,7 @@ public:
     // trail tells the group step whether they did. A block that passes the
     // start without a block there, or one without a position, breaks the
     // recording, and the step leaves the track out.
-    void RecordBlock(int64_t samplePosition, const float* const* inputs, int32_t n);
+    void RecordBlock(int64_t samplePosition, MSampleSource source, const float* const* inputs, int32_t n);
     // Notes where the block at `samplePosition` starts, in which cycle it
     // played, and that the track's stream of samples went on by n, for the
     // step that chooses the next recording start and tells who stopped.
@@ -360,11 +373,12 @@ private:
     struct MBlockPlace {
         int64_t sample = kUnknownSample;
         int32_t n = 0;
+        MSampleSource source = MSampleSource::kHost;
     } fPreviousBlock;
     // Appends the block to the recording seen in `state`, whose place it
     // reserves; `begins` for the recording's first block.
     void AppendBlock(MStepState& step, uint64_t state, bool begins, const MBlockPlace& previous,
-        int64_t samplePosition, const float* const* inputs, int32_t n);
+        const MBlockPlace& block, const float* const* inputs);
     // Marks the recording seen in `state` broken, for `why`.
     void BreakRecording(MStepState& step, uint64_t state, MRecordingBreak why) noexcept;
 };

@@ -15,6 +15,7 @@ inline constexpr const char* kAnalysingMessage = "Analysing audio...";
 inline constexpr const char* kNotHeardTogetherReason = "the tracks were not heard together";
 inline constexpr const char* kDifferentPositionsReason = "the host gave the tracks different positions";
 inline constexpr const char* kStoppedPlayingReason = "a track stopped playing";
+inline constexpr const char* kOtherSpeedReason = "the host played at another speed";
 inline constexpr const char* kAnalysisNotDoneBecause = "Analysis has not been done: ";
 inline constexpr const char* kRecordingAgainBecause = "Recording again: ";
 inline constexpr const char* kLastAnalysisBecause = "Last analysis: ";

@@ -23,7 +23,8 @@ public:
     {
         return RunAt(in, position, static_cast<int64_t>(position * 256.0));
     }
-    std::vector<float> RunAt(const std::vector<float>& in, double position, int64_t sample)
+    std::vector<float> RunAt(const std::vector<float>& in, double position, int64_t sample,
+        MSampleSource source = MSampleSource::kHost)
     {
         std::vector<std::vector<float>> inputs(fChannels, in), outputs(fChannels, std::vector<float>(in.size()));
         for (size_t c = 1; c < inputs.size(); ++c)
@@ -35,7 +36,7 @@ public:
             inPointers.push_back(inputs[c].data());
             outPointers.push_back(outputs[c].data());
         }
-        ProcessBlock(position, sample, inPointers.data(), outPointers.data(), static_cast<int32_t>(in.size()));
+        ProcessBlock(position, sample, inPointers.data(), outPointers.data(), static_cast<int32_t>(in.size()), source);
         if (fChannels > 1) {
             for (size_t i = 0; i < in.size(); ++i)
                 EXPECT_FLOAT_EQ(outputs[1][i], 0.5f * outputs[0][i]);
@@ -93,14 +94,16 @@ TEST(TrackAlignmentProcessor, BypassPassesTheInputAndKeepsTheLineFilled)
 // The recording holds the track's own blocks whole, one after the other,
 // from the block after its block at the start on, wherever the host's
 // position goes from there (a loop's seam, a play rate other than 1), and
-// notes where the position jumped. A block that passes the start without a
-// block there (the start inside a block, or a block skipped), or a block of
-// the recording without a position, breaks it and records nothing more.
+// notes where the position jumped, and where the host's own sample went a
+// little more or less than the block. A block that passes the start without
+// a block there (the start inside a block, or a block skipped), or a block
+// of the recording without a position, breaks it and records nothing more.
 TEST(TrackAlignmentProcessor, RecordsTheTracksBlocksFromTheBlockAfterItsStart)
 {
     struct Block {
         int64_t sample;
         int32_t n;
+        bool musical = false;  // worked out from the musical position
     };
     using MBreak = MTrackAlignmentTrack::MRecordingBreak;
     constexpr int64_t kStart = 100000;
@@ -112,24 +115,36 @@ TEST(TrackAlignmentProcessor, RecordsTheTracksBlocksFromTheBlockAfterItsStart)
         int32_t fill;
         int32_t jumps;   // where the position does not go on, the first block counted
         MBreak broken;
+        // Steps from one recorded block to the next between the host's own
+        // samples, and those that went on by a little more or less than the block.
+        int32_t steps = 0, speedSteps = 0;
     };
     const Case cases[] = {
         {"before the start", {{kStart - 64, 64}}, -1, 0, 0, MBreak::kNone},
         {"the block at the start only marks it", {{kStart, 256}}, -1, 0, 0, MBreak::kNone},
         {"from the block after the start on", {{kStart, 256}, {kStart + 256, 100}, {kStart + 356, 256}}, 1, 356, 1,
-            MBreak::kNone},
+            MBreak::kNone, 1, 0},
         {"back before the start, the track waits for it",
             {{kStart + 5000, 256}, {kStart - 512, 256}, {kStart, 256}, {kStart + 256, 64}}, 3, 64, 1, MBreak::kNone},
         {"a loop's seam", {{kStart, 256}, {kStart + 256, 256}, {kStart - 5000, 256}, {kStart - 4744, 256}}, 1, 768, 2,
-            MBreak::kNone},
-        {"a play rate of 2", {{kStart, 256}, {kStart + 512, 256}, {kStart + 1024, 256}}, 1, 512, 2, MBreak::kNone},
+            MBreak::kNone, 2, 0},
+        {"a play rate of 2", {{kStart, 256}, {kStart + 512, 256}, {kStart + 1024, 256}}, 1, 512, 2, MBreak::kNone, 1,
+            1},
+        {"a play rate of 0.5", {{kStart, 256}, {kStart + 128, 256}, {kStart + 256, 256}, {kStart + 384, 256}}, 1,
+            768, 3, MBreak::kNone, 2, 2},
+        {"a sample's rounding", {{kStart, 256}, {kStart + 256, 256}, {kStart + 513, 256}, {kStart + 768, 256}}, 1,
+            768, 3, MBreak::kNone, 2, 0},
+        {"a jump ahead", {{kStart, 256}, {kStart + 256, 256}, {kStart + 50000, 256}}, 1, 512, 2, MBreak::kNone, 1, 0},
+        {"a tempo change, the samples from the musical position",
+            {{kStart, 256, true}, {kStart + 256, 256, true}, {kStart + 490, 256, true}, {kStart + 730, 256, true}}, 1,
+            768, 3, MBreak::kNone, 0, 0},
         {"the start inside a block", {{kStart - 100, 256}, {kStart + 156, 256}}, -1, 0, 0, MBreak::kOtherPosition},
         {"a block skipped at the start", {{kStart - 256, 256}, {kStart + 256, 256}}, -1, 0, 0, MBreak::kSkipped},
         {"a block without a position", {{kStart, 256}, {kStart + 256, 256}, {kNone, 256}}, 1, 256, 1,
             MBreak::kNoPlace},
         {"the first block without a position", {{kStart, 256}, {kNone, 256}}, -1, 0, 0, MBreak::kNoPlace},
         {"the last block only fills", {{kStart, 256}, {kStart + 256, 131000}, {kStart + 131256, 256}}, 1, 131072, 1,
-            MBreak::kNone},
+            MBreak::kNone, 1, 0},
     };
     for (const Case& c : cases) {
         MTestTrack track(15);
@@ -153,7 +168,8 @@ TEST(TrackAlignmentProcessor, RecordsTheTracksBlocksFromTheBlockAfterItsStart)
                 in[size_t(i)] = static_cast<float>(1000 * b + i);
             if (c.begins >= 0 && b >= size_t(c.begins))
                 expected.insert(expected.end(), in.begin(), in.end());
-            track.RunAt(in, position += 1.0, block.sample);
+            track.RunAt(in, position += 1.0, block.sample,
+                block.musical ? MTrackAlignmentTrack::MSampleSource::kMusicalPosition : MTrackAlignmentTrack::MSampleSource::kHost);
         }
         const uint64_t state = step.recordingFill.Look();
         EXPECT_EQ(MTrackAlignmentTrack::MRecordingFill::Fill(state), c.fill) << c.what;
@@ -162,6 +178,8 @@ TEST(TrackAlignmentProcessor, RecordsTheTracksBlocksFromTheBlockAfterItsStart)
             EXPECT_EQ(track.fBreak.load(), c.broken) << c.what;
         }
         EXPECT_EQ(step.trailBreaks, c.jumps) << c.what;
+        EXPECT_EQ(step.trailSteps, c.steps) << c.what;
+        EXPECT_EQ(step.speedSteps, c.speedSteps) << c.what;
         for (int32_t i = 0; i < c.fill; i += 97) {
             ASSERT_EQ(step.recording[0][size_t(i)], expected[size_t(i)]) << c.what << " at " << i;
             ASSERT_EQ(step.recording[1][size_t(i)], 0.5f * expected[size_t(i)]) << c.what << " at " << i;

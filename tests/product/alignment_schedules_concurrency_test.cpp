@@ -475,8 +475,10 @@ struct Timeline {
     Expect expect;
     // For kNotDone the reason told; for kLeftOut the note the suspended member gets.
     const char* reason = nullptr;
+    double from = 1.0;         // where playback starts, in seconds
     double loopSeconds = 0.0;  // a loop of this length from 10 s on
     double rate = 1.0;         // the host's position per sample played
+    bool resampled = false;    // and the audio played at that speed
     bool tempoRamp = false;    // 120 to 150 bpm over 8 s
     bool preRoll = false;      // playback from -3 s
     bool givesSamples = true;  // the host tells its sample position
@@ -493,7 +495,19 @@ struct Timeline {
 // audio played (the position going on at another rate or with the tempo).
 bool AudioFollowsPosition(const Timeline& t)
 {
-    return t.rate == 1.0 && !t.tempoRamp;
+    return (t.rate == 1.0 || t.resampled) && !t.tempoRamp;
+}
+
+// The microphone's signal at a place of the timeline, between two samples
+// where the host plays at another speed.
+float MicrophoneAt(double at, int32_t m)
+{
+    const double whole = std::floor(at);
+    const auto sample = static_cast<int64_t>(whole);
+    const float part = static_cast<float>(at - whole);
+    const float source = (1.0f - part) * alignment_schedules::Noise(sample - kLags[m], 0) +
+        part * alignment_schedules::Noise(sample + 1 - kLags[m], 0);
+    return kPolarities[m] * source + 0.01f * alignment_schedules::Noise(sample, static_cast<uint64_t>(m) + 1);
 }
 
 std::vector<HostBlock> MakeHostBlocks(const Timeline& t, int64_t count)
@@ -501,7 +515,7 @@ std::vector<HostBlock> MakeHostBlocks(const Timeline& t, int64_t count)
     std::vector<HostBlock> blocks;
     const double loopStart = 10.0 * kRate;
     const double loopEnd = loopStart + t.loopSeconds * kRate;
-    double sample = t.preRoll ? -3.0 * kRate : t.loopSeconds > 0.0 ? loopStart : 1.0 * kRate;
+    double sample = t.preRoll ? -3.0 * kRate : t.loopSeconds > 0.0 ? loopStart : t.from * kRate;
     double quarters = sample / kRate * 2.0;
     int64_t played = 0;
     for (int64_t b = 0; b < count; ++b) {
@@ -593,12 +607,10 @@ protected:
                     const bool silent = t.suspended && m == 1 && since >= 0 &&
                         (t.resumedAfter < 0 || since < t.resumedAfter);
                     if (made && !silent) {
-                        const int64_t audio = block.audio + m * t.shift;
-                        for (int32_t s = 0; s < block.n; ++s) {
-                            const int64_t at = audio + s;
-                            in[size_t(s)] = kPolarities[m] * alignment_schedules::Noise(at - kLags[m], 0) +
-                                0.01f * alignment_schedules::Noise(at, static_cast<uint64_t>(m) + 1);
-                        }
+                        const double audio = t.resampled ? block.sample : double(block.audio + m * t.shift);
+                        const double speed = t.resampled ? t.rate : 1.0;
+                        for (int32_t s = 0; s < block.n; ++s)
+                            in[size_t(s)] = MicrophoneAt(audio + speed * s, m);
                         adapters[m]->Block(TransportOf(t, block, m), in.data(), out.data(), block.n);
                     }
                     done[m].store(b + 1);
@@ -693,6 +705,7 @@ protected:
 };
 
 const char* const kDifferentPositions = "the host gave the tracks different positions";
+const char* const kOtherSpeed = "the host played at another speed";
 
 const Timeline kTimelines[] = {
     {.name = "plain playback", .expect = Expect::kExact},
@@ -702,13 +715,15 @@ const Timeline kTimelines[] = {
     {.name = "a loop of 2 s (a bar at 120 bpm)", .expect = Expect::kExact, .loopSeconds = 2.0},
     {.name = "a loop of 2.5 s", .expect = Expect::kExact, .loopSeconds = 2.5},
     {.name = "a loop of 4 s", .expect = Expect::kExact, .loopSeconds = 4.0},
-    {.name = "a play rate of 0.5", .expect = Expect::kExact, .rate = 0.5},
-    {.name = "a play rate of 0.75", .expect = Expect::kExact, .rate = 0.75},
-    {.name = "a play rate of 1.01", .expect = Expect::kExact, .rate = 1.01},
-    {.name = "a play rate of 1.5", .expect = Expect::kExact, .rate = 1.5},
-    {.name = "a play rate of 2", .expect = Expect::kExact, .rate = 2.0},
-    {.name = "a tempo ramp from 120 to 150 bpm, musical position only", .expect = Expect::kExact, .tempoRamp = true,
-        .givesSamples = false},
+    {.name = "a play rate of 0.5", .expect = Expect::kNotDone, .reason = kOtherSpeed, .rate = 0.5},
+    {.name = "a shuttle at half speed, the audio played at that speed", .expect = Expect::kNotDone,
+        .reason = kOtherSpeed, .rate = 0.5, .resampled = true},
+    {.name = "a play rate of 0.75", .expect = Expect::kNotDone, .reason = kOtherSpeed, .rate = 0.75},
+    {.name = "a play rate of 1.01", .expect = Expect::kNotDone, .reason = kOtherSpeed, .rate = 1.01},
+    {.name = "a play rate of 1.5", .expect = Expect::kNotDone, .reason = kOtherSpeed, .rate = 1.5},
+    {.name = "a play rate of 2", .expect = Expect::kNotDone, .reason = kOtherSpeed, .rate = 2.0},
+    {.name = "a tempo ramp from 120 to 150 bpm at 60 s, musical position only", .expect = Expect::kExact,
+        .from = 60.0, .tempoRamp = true, .givesSamples = false},
     {.name = "pre-roll from -3 s", .expect = Expect::kExact, .preRoll = true},
     {.name = "pre-roll from -3 s without a musical position, instances made a block apart",
         .expect = Expect::kExact, .preRoll = true, .givesMusical = false, .madeApart = 1},
