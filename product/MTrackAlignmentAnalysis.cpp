@@ -189,8 +189,7 @@ struct MGroupRecording {
     // A member is at its recording now (it announces that before it looks at the fill).
     bool writing = false;
     bool undecided = false;
-    // The host's latest block start among the members that played lately,
-    // and the longest block any armed member played.
+    // Where the host is now, and the longest block any armed member played.
     int64_t clock = MTrackAlignmentTrack::kUnknownSample;
     int32_t longestBlock = 1;
 };
@@ -205,16 +204,27 @@ MGroupRecording LookAtRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTr
         if (IsArmed(*member) && std::find(members, members + count, member) == members + count)
             group.elsewhere = true;
     });
-    // Members that played in the last cycles tell where the host is now. A
-    // cycle per member and block where the members' positions differ.
+    // Where the host is now: the latest block start of the members that
+    // played in the last cycles (a cycle per member and block where their
+    // positions differ), the furthest along the way the host's positions
+    // go: the largest, or the smallest where most of them went back (a
+    // tempo ramp's positions worked out from the musical position, a host
+    // playing backwards).
     const int32_t recent = counter - 2 - 2 * groupSize;
+    int64_t largest = INT64_MIN, smallest = INT64_MAX;
+    int32_t back = 0, on = 0;
     MTrackAlignmentTrack::Groups::ForEachInGroup(runner.GetGroup(), global, [&](MTrackAlignmentTrack* member) {
         const int32_t cycle = member->fBlockCycle.load(std::memory_order_relaxed);
         const int64_t start = member->fBlockStart.load(std::memory_order_relaxed);
-        if (cycle != MTrackAlignmentTrack::Groups::kUnknownCounter && cycle >= recent &&
-            start != MTrackAlignmentTrack::kUnknownSample)
-            group.clock = group.clock == MTrackAlignmentTrack::kUnknownSample ? start : std::max(group.clock, start);
+        if (cycle == MTrackAlignmentTrack::Groups::kUnknownCounter || cycle < recent ||
+            start == MTrackAlignmentTrack::kUnknownSample)
+            return;
+        largest = std::max(largest, start);
+        smallest = std::min(smallest, start);
+        (member->fBlockWentBack.load(std::memory_order_relaxed) ? back : on) += 1;
     });
+    if (back + on > 0)
+        group.clock = back > on ? smallest : largest;
     for (int32_t i = 0; i < count && group.count < kMaxMembers; ++i) {
         MTrackAlignmentTrack* member = members[i];
         if (!IsArmed(*member) || member->GetGroup() != runner.GetGroup())

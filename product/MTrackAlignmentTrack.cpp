@@ -204,6 +204,10 @@ uint64_t Mix(uint64_t x) noexcept
 
 void MTrackAlignmentTrack::NoteBlock(int64_t samplePosition, int32_t n, int32_t counter) noexcept
 {
+    // The previous block is still the one RecordBlock keeps.
+    const int64_t previous = fPreviousBlock.sample;
+    fBlockWentBack.store(samplePosition != kUnknownSample && previous != kUnknownSample && samplePosition < previous,
+        std::memory_order_relaxed);
     fBlockStart.store(samplePosition, std::memory_order_relaxed);
     fBlockCycle.store(counter, std::memory_order_relaxed);
     if (n > fLongestBlock.load(std::memory_order_relaxed))

@@ -297,7 +297,8 @@ public:
     void RecordBlock(int64_t samplePosition, MSampleSource source, const float* const* inputs, int32_t n);
     // Notes where the block at `samplePosition` starts, in which cycle it
     // played, and that the track's stream of samples went on by n, for the
-    // step that chooses the next recording start and tells who stopped.
+    // step that chooses the next recording start and tells who stopped;
+    // before the block's RecordBlock.
     void NoteBlock(int64_t samplePosition, int32_t n, int32_t counter) noexcept;
     // Copies the block's outputs for the group step and hands them over
     // under the global lock by swapping. A block longer than the room made at
@@ -352,9 +353,12 @@ public:
     static constexpr int64_t kUndecided = INT64_MIN;
     std::atomic<int64_t> fRecordingStart{kUndecided};
     // Written by the track's own audio thread for every block: the host
-    // sample of its start (kUnknownSample when unknown), the cycle it played
-    // in, the longest block so far, and the samples of every block so far.
+    // sample of its start (kUnknownSample when unknown) and whether it went
+    // back, the cycle it played in, the longest block so far, and the
+    // samples of every block so far.
     std::atomic<int64_t> fBlockStart{kUnknownSample};
+    // The block's sample lay before the previous block's.
+    std::atomic<bool> fBlockWentBack{false};
     std::atomic<int32_t> fBlockCycle{Groups::kUnknownCounter};
     std::atomic<int32_t> fLongestBlock{0};
     std::atomic<int64_t> fStreamSamples{0};
