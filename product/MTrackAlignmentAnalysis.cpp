@@ -247,9 +247,10 @@ MGroupRecording LookAtRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTr
     return group;
 }
 
-// Every armed member records again, from the block after its block at the
-// latest start a member played: that member begins with its next block,
-// and the others, a few blocks behind at most, when they get there.
+// Every armed member records again, from the second block after its block
+// at the start the host is at now: the member that played it begins with
+// its second next block, and the others, a few blocks behind at most, when
+// they get there.
 void StartRecordings(const MGroupRecording& group, const MSynchronizerGuard& global)
 {
     if (group.clock == MTrackAlignmentTrack::kUnknownSample)

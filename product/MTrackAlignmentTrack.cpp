@@ -218,8 +218,10 @@ void MTrackAlignmentTrack::NoteBlock(int64_t samplePosition, int32_t n, int32_t 
 void MTrackAlignmentTrack::RecordBlock(int64_t samplePosition, MSampleSource source, const float* const* inputs,
     int32_t n)
 {
+    const MBlockPlace before = fBlockBeforePrevious;
     const MBlockPlace previous = fPreviousBlock;
     const MBlockPlace block{samplePosition, n, source};
+    fBlockBeforePrevious = previous;
     fPreviousBlock = block;
     if (fStartMark.load() == kIdle)
         return;
@@ -246,9 +248,12 @@ void MTrackAlignmentTrack::RecordBlock(int64_t samplePosition, MSampleSource sou
                 AppendBlock(step, state, false, previous, block, inputs);
             else
                 BreakRecording(step, state, MRecordingBreak::kNoPlace);
-        } else if (previous.sample == start) {
-            // The block after the track's block at the start begins the
-            // recording, wherever the host's position goes from there.
+        } else if (before.sample == start) {
+            // The second block after the track's block at the start begins
+            // the recording, wherever the host's position goes from there.
+            // The step chose the start while the other members played on:
+            // one of them may have played the block after it meanwhile, so
+            // every member lets that one pass.
             if (known)
                 AppendBlock(step, state, true, previous, block, inputs);
             else

@@ -288,10 +288,10 @@ public:
     enum class MSampleSource : int32_t { kHost, kMusicalPosition };
     // Records the block at `samplePosition` (the host's sample of its start,
     // or kUnknownSample), without the global lock. The recording holds the
-    // track's own blocks whole, one after the other, from the block after
-    // its block at the start on: where the host's position jumps (a loop, a
-    // play rate other than 1) every member's blocks jump alike, and the
-    // trail tells the group step whether they did. A block that passes the
+    // track's own blocks whole, one after the other, from the second block
+    // after its block at the start on: where the host's position jumps (a
+    // loop, a play rate other than 1) every member's blocks jump alike, and
+    // the trail tells the group step whether they did. A block that passes the
     // start without a block there, or one without a position, breaks the
     // recording, and the step leaves the track out.
     void RecordBlock(int64_t samplePosition, MSampleSource source, const float* const* inputs, int32_t n);
@@ -346,8 +346,9 @@ public:
     // first, and a block that finds it set records nothing.
     std::atomic<bool> fRecordingWrite{false};
     std::atomic<bool> fRecordingPaused{false};
-    // The host sample of the block after which every armed member of the
-    // group starts recording, or kUndecided until a group step chooses it.
+    // The host sample of the block whose second next block every armed
+    // member of the group records first, or kUndecided until a group step
+    // chooses it.
     // Written under the global lock before the fill is reset; read by the
     // track's own audio thread after it looked at the fill.
     static constexpr int64_t kUndecided = INT64_MIN;
@@ -373,12 +374,14 @@ private:
     // The copies the track's own audio thread writes before it hands them
     // over (sized at set-up, with the other two sets).
     std::vector<float> fBlockCopies[kMaxChannels];
-    // The track's previous block (its own audio thread's).
+    // The track's previous block and the one before it (its own audio
+    // thread's).
     struct MBlockPlace {
         int64_t sample = kUnknownSample;
         int32_t n = 0;
         MSampleSource source = MSampleSource::kHost;
-    } fPreviousBlock;
+    };
+    MBlockPlace fPreviousBlock, fBlockBeforePrevious;
     // Appends the block to the recording seen in `state`, whose place it
     // reserves; `begins` for the recording's first block.
     void AppendBlock(MStepState& step, uint64_t state, bool begins, const MBlockPlace& previous,

@@ -39,11 +39,11 @@ namespace {
 constexpr int kMaxOrder = 27;
 constexpr int kFlagCount = 4;
 constexpr size_t kAlignment = 64;
-// A direction is measured in rounds, each holding the planning lock for at
-// most its time, the first this long and each next one twice the last's, in
-// seconds, up to the longest.
+// A direction is measured in at most two rounds, each holding the planning
+// lock for at most its time, in seconds: a short one, and when that was cut
+// short, a long one.
 constexpr double kMeasureSeconds = 0.25;
-constexpr double kLongestMeasureSeconds = 4.0;
+constexpr double kLongestMeasureSeconds = 8.0;
 
 // Guards FFTW's planner and the creation of specs.
 std::mutex gPlanningLock;
@@ -168,16 +168,17 @@ __attribute__((destructor(101))) void ReleasePlans()
 // no measurement holds it unbounded in wall time: with the cores busy, one
 // kept it waiting for minutes. But a measurement cut short keeps the plan
 // found so far, which at 2^18 runs half again as long as a whole
-// measurement's. So each direction is measured in rounds of growing limits,
-// each holding the lock on its own (a set-up waits one round at most),
-// until a round ends within its limit: the planner searched it whole.
+// measurement's. So each direction is measured in a short round, and when
+// that did not end within its limit, in a long one that searches 2^18
+// whole; each round holds the lock on its own (a set-up waits one round at
+// most).
 void MeasurePlans(int order)
 {
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
     PlanPair& plans = gMeasuredPlans[order];
     for (Direction direction : {Direction::kForward, Direction::kInverse}) {
         fftwf_plan measured = nullptr;
-        for (double limit = kMeasureSeconds;; limit *= 2.0) {
+        for (double limit = kMeasureSeconds;; limit = kLongestMeasureSeconds) {
             // Between two rounds whoever waits for the lock gets it first.
             if (measured != nullptr)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -92,13 +92,13 @@ TEST(TrackAlignmentProcessor, BypassPassesTheInputAndKeepsTheLineFilled)
 }
 
 // The recording holds the track's own blocks whole, one after the other,
-// from the block after its block at the start on, wherever the host's
+// from the second block after its block at the start on, wherever the host's
 // position goes from there (a loop's seam, a play rate other than 1), and
 // notes where the position jumped, and where the host's own sample went a
 // little more or less than the block. A block that passes the start without
 // a block there (the start inside a block, or a block skipped), or a block
 // of the recording without a position, breaks it and records nothing more.
-TEST(TrackAlignmentProcessor, RecordsTheTracksBlocksFromTheBlockAfterItsStart)
+TEST(TrackAlignmentProcessor, RecordsTheTracksBlocksFromTheSecondBlockAfterItsStart)
 {
     struct Block {
         int64_t sample;
@@ -121,29 +121,39 @@ TEST(TrackAlignmentProcessor, RecordsTheTracksBlocksFromTheBlockAfterItsStart)
     };
     const Case cases[] = {
         {"before the start", {{kStart - 64, 64}}, -1, 0, 0, MBreak::kNone},
-        {"the block at the start only marks it", {{kStart, 256}}, -1, 0, 0, MBreak::kNone},
-        {"from the block after the start on", {{kStart, 256}, {kStart + 256, 100}, {kStart + 356, 256}}, 1, 356, 1,
-            MBreak::kNone, 1, 0},
+        {"the block at the start and the one after only mark it", {{kStart, 256}, {kStart + 256, 256}}, -1, 0, 0,
+            MBreak::kNone},
+        {"from the second block after the start on",
+            {{kStart, 256}, {kStart + 256, 64}, {kStart + 320, 100}, {kStart + 420, 256}}, 2, 356, 1, MBreak::kNone,
+            1, 0},
         {"back before the start, the track waits for it",
-            {{kStart + 5000, 256}, {kStart - 512, 256}, {kStart, 256}, {kStart + 256, 64}}, 3, 64, 1, MBreak::kNone},
-        {"a loop's seam", {{kStart, 256}, {kStart + 256, 256}, {kStart - 5000, 256}, {kStart - 4744, 256}}, 1, 768, 2,
-            MBreak::kNone, 2, 0},
-        {"a play rate of 2", {{kStart, 256}, {kStart + 512, 256}, {kStart + 1024, 256}}, 1, 512, 2, MBreak::kNone, 1,
-            1},
-        {"a play rate of 0.5", {{kStart, 256}, {kStart + 128, 256}, {kStart + 256, 256}, {kStart + 384, 256}}, 1,
+            {{kStart + 5000, 256}, {kStart - 512, 256}, {kStart, 256}, {kStart + 256, 64}, {kStart + 320, 64}}, 4,
+            64, 1, MBreak::kNone},
+        {"a loop's seam",
+            {{kStart, 256}, {kStart + 256, 256}, {kStart + 512, 256}, {kStart - 5000, 256}, {kStart - 4744, 256}}, 2,
+            768, 2, MBreak::kNone, 2, 0},
+        {"a play rate of 2", {{kStart, 256}, {kStart + 512, 256}, {kStart + 1024, 256}, {kStart + 1536, 256}}, 2,
+            512, 2, MBreak::kNone, 1, 1},
+        {"a play rate of 0.5",
+            {{kStart, 256}, {kStart + 128, 256}, {kStart + 256, 256}, {kStart + 384, 256}, {kStart + 512, 256}}, 2,
             768, 3, MBreak::kNone, 2, 2},
-        {"a sample's rounding", {{kStart, 256}, {kStart + 256, 256}, {kStart + 513, 256}, {kStart + 768, 256}}, 1,
+        {"a sample's rounding",
+            {{kStart, 256}, {kStart + 256, 256}, {kStart + 512, 256}, {kStart + 769, 256}, {kStart + 1024, 256}}, 2,
             768, 3, MBreak::kNone, 2, 0},
-        {"a jump ahead", {{kStart, 256}, {kStart + 256, 256}, {kStart + 50000, 256}}, 1, 512, 2, MBreak::kNone, 1, 0},
+        {"a jump ahead", {{kStart, 256}, {kStart + 256, 256}, {kStart + 512, 256}, {kStart + 50000, 256}}, 2, 512, 2,
+            MBreak::kNone, 1, 0},
         {"a tempo change, the samples from the musical position",
-            {{kStart, 256, true}, {kStart + 256, 256, true}, {kStart + 490, 256, true}, {kStart + 730, 256, true}}, 1,
-            768, 3, MBreak::kNone, 0, 0},
+            {{kStart, 256, true}, {kStart + 256, 256, true}, {kStart + 512, 256, true}, {kStart + 746, 256, true},
+                {kStart + 986, 256, true}},
+            2, 768, 3, MBreak::kNone, 0, 0},
         {"the start inside a block", {{kStart - 100, 256}, {kStart + 156, 256}}, -1, 0, 0, MBreak::kOtherPosition},
         {"a block skipped at the start", {{kStart - 256, 256}, {kStart + 256, 256}}, -1, 0, 0, MBreak::kSkipped},
-        {"a block without a position", {{kStart, 256}, {kStart + 256, 256}, {kNone, 256}}, 1, 256, 1,
+        {"a block without a position", {{kStart, 256}, {kStart + 256, 256}, {kStart + 512, 256}, {kNone, 256}}, 2, 256,
+            1, MBreak::kNoPlace},
+        {"the first block without a position", {{kStart, 256}, {kStart + 256, 256}, {kNone, 256}}, -1, 0, 0,
             MBreak::kNoPlace},
-        {"the first block without a position", {{kStart, 256}, {kNone, 256}}, -1, 0, 0, MBreak::kNoPlace},
-        {"the last block only fills", {{kStart, 256}, {kStart + 256, 131000}, {kStart + 131256, 256}}, 1, 131072, 1,
+        {"the last block only fills",
+            {{kStart, 256}, {kStart + 256, 256}, {kStart + 512, 131000}, {kStart + 131512, 256}}, 2, 131072, 1,
             MBreak::kNone, 1, 0},
     };
     for (const Case& c : cases) {
@@ -203,9 +213,10 @@ TEST(TrackAlignmentProcessor, RecordingBuffersFollowTheRateKeepTheirMemoryAndAdd
     track.InitTrack(2, 48000.0);
     EXPECT_EQ(step.recording[0].size(), 524288u);
     // The second channel came after arming: it has no buffer for this
-    // recording, which begins after the block at the start.
+    // recording, which begins with the second block after the start.
     track.Run(Ramp(64, 1.0f), 0.0);
     track.Run(Ramp(64, 1.0f), 0.25);
+    track.Run(Ramp(64, 1.0f), 0.5);
     EXPECT_EQ(step.recordingFill, 64);
     EXPECT_TRUE(step.recording[1].empty());
     MTrackAlignmentTrack::MRecordingRoom again = track.MakeRecordingRoom();

@@ -587,18 +587,24 @@ protected:
             adapters[m] = std::make_unique<TimelineAdapter>(std::move(prepared.plugin));
         }
         effects[0]->fMainTrack = true;
+        // The blocks the host lets the tracks play, and those every track has
+        // played; the threads sleep between them.
         std::atomic<int64_t> allowed{0};
-        std::atomic<int64_t> done[kMembers] = {};
+        std::atomic<int64_t> played{0};
         std::atomic<bool> stop{false};
         const int64_t click = kBeforeClick + (kMembers - 1) * t.madeApart;
-        std::barrier step(kMembers);
+        const auto everyTrackPlayed = [&played]() noexcept {
+            played.fetch_add(1);
+            played.notify_all();
+        };
+        std::barrier step(kMembers, everyTrackPlayed);
         std::vector<std::thread> threads;
         for (int32_t m = 0; m < kMembers; ++m) {
             threads.emplace_back([&, m] {
                 std::vector<float> in(kBlock), out(kBlock);
                 for (int64_t b = 0; b < kBlocks; ++b) {
-                    while (b >= allowed.load() && !stop.load())
-                        std::this_thread::yield();
+                    for (int64_t now = allowed.load(); b >= now && !stop.load(); now = allowed.load())
+                        allowed.wait(now);
                     if (stop.load())
                         break;
                     const HostBlock& block = blocks[size_t(b)];
@@ -613,32 +619,34 @@ protected:
                             in[size_t(s)] = MicrophoneAt(audio + speed * s, m);
                         adapters[m]->Block(TransportOf(t, block, m), in.data(), out.data(), block.n);
                     }
-                    done[m].store(b + 1);
                     step.arrive_and_wait();
                 }
             });
         }
         // The host plays up to `block` and waits for every track.
         const auto playTo = [&](int64_t block) {
-            allowed.store(std::min(block, kBlocks));
-            for (auto& member : done)
-                while (member.load() < std::min(block, kBlocks))
-                    std::this_thread::yield();
+            const int64_t target = std::min(block, kBlocks);
+            allowed.store(target);
+            allowed.notify_all();
+            for (int64_t now = played.load(); now < target; now = played.load())
+                played.wait(now);
         };
         // Each poll, 100 ms of the host's audio.
-        int64_t played = click;
+        int64_t next = click;
         int64_t pending = 0;
         TimelineEditor editor([&] {
             pending += static_cast<int64_t>(0.1 * kRate);
-            while (pending > 0 && played < kBlocks)
-                pending -= blocks[size_t(played++)].n;
-            playTo(played);
+            while (pending > 0 && next < kBlocks)
+                pending -= blocks[size_t(next++)].n;
+            playTo(next);
         });
         playTo(click);
         effects[kPressed]->MTrackAlignmentTrack::fEditor = &editor;
         const bool analysed = effects[kPressed]->Analyse();
         effects[kPressed]->MTrackAlignmentTrack::fEditor = nullptr;
         stop.store(true);
+        allowed.fetch_add(1);
+        allowed.notify_all();
         for (std::thread& thread : threads)
             thread.join();
         messages = editor.messages;
