@@ -412,11 +412,13 @@ TEST(AlignmentSchedules, EveryRunEndsRightOrUnchangedAndTold)
 // transport (the transport follower, the sub-blocks, the block's sample),
 // each track on an audio thread of its own, a block at a time, while
 // "Analyse" waits on the main thread and each of its polls lets the host
-// play 100 ms. 48 kHz, blocks of 512, microphones 0, +37, inverted +101 and
-// +240; "Analyse" pressed in the fourth track.
+// play 100 ms. Blocks of 512, microphones 0, +37, inverted +101 and +240
+// samples, "Analyse" pressed in the fourth track with a maximum delay of
+// 30 ms; 12 kHz, which records 2.73 s as 44.1 and 48 kHz do, in a quarter
+// of the blocks (under the sanitizers the blocks are what costs).
 namespace alignment_timelines {
 
-constexpr double kRate = 48000.0;
+constexpr double kRate = 12000.0;
 constexpr int32_t kBlock = 512;
 constexpr int32_t kMembers = 4;
 constexpr int32_t kPressed = 3;
@@ -475,12 +477,11 @@ struct Timeline {
     Expect expect;
     // For kNotDone the reason told; for kLeftOut the note the suspended member gets.
     const char* reason = nullptr;
-    double from = 1.0;         // where playback starts, in seconds
+    double from = 1.0;         // where playback starts, in seconds (before 0: a pre-roll)
     double loopSeconds = 0.0;  // a loop of this length from 10 s on
     double rate = 1.0;         // the host's position per sample played
     bool resampled = false;    // and the audio played at that speed
     bool tempoRamp = false;    // 120 to 150 bpm over 8 s
-    bool preRoll = false;      // playback from -3 s
     bool givesSamples = true;  // the host tells its sample position
     bool givesMusical = true;  // the host tells its musical position
     int32_t offset = 0;        // member m is told positions m x offset samples later
@@ -515,7 +516,7 @@ std::vector<HostBlock> MakeHostBlocks(const Timeline& t, int64_t count)
     std::vector<HostBlock> blocks;
     const double loopStart = 10.0 * kRate;
     const double loopEnd = loopStart + t.loopSeconds * kRate;
-    double sample = t.preRoll ? -3.0 * kRate : t.loopSeconds > 0.0 ? loopStart : t.from * kRate;
+    double sample = t.loopSeconds > 0.0 ? loopStart : t.from * kRate;
     double quarters = sample / kRate * 2.0;
     int64_t played = 0;
     for (int64_t b = 0; b < count; ++b) {
@@ -587,6 +588,7 @@ protected:
             adapters[m] = std::make_unique<TimelineAdapter>(std::move(prepared.plugin));
         }
         effects[0]->fMainTrack = true;
+        effects[kPressed]->fParameters[KestruneAudioEffectPlugin::kMaxDelay].value = 0.03;
         // The blocks the host lets the tracks play, and those every track has
         // played; the threads sleep between them.
         std::atomic<int64_t> allowed{0};
@@ -732,9 +734,9 @@ const Timeline kTimelines[] = {
     {.name = "a play rate of 2", .expect = Expect::kNotDone, .reason = kOtherSpeed, .rate = 2.0},
     {.name = "a tempo ramp from 120 to 150 bpm at 60 s, musical position only", .expect = Expect::kExact,
         .from = 60.0, .tempoRamp = true, .givesSamples = false},
-    {.name = "pre-roll from -3 s", .expect = Expect::kExact, .preRoll = true},
-    {.name = "pre-roll from -3 s without a musical position, instances made a block apart",
-        .expect = Expect::kExact, .preRoll = true, .givesMusical = false, .madeApart = 1},
+    {.name = "pre-roll from -3 s", .expect = Expect::kExact, .from = -3.0},
+    {.name = "pre-roll from -6 s without a musical position, instances made a block apart",
+        .expect = Expect::kExact, .from = -6.0, .givesMusical = false, .madeApart = 1},
     {.name = "positions told 64 samples apart per track, the audio aligned", .expect = Expect::kNotDone,
         .reason = kDifferentPositions, .offset = 64},
     {.name = "positions and audio 64 samples apart per track", .expect = Expect::kNotDone,
