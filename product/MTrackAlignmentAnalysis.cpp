@@ -338,13 +338,14 @@ int32_t RankOf(MNote note)
 // played most since the start (it stopped playing when it played nothing
 // while that member played a grace, else the host called it less often)
 // or played a whole recording and a grace without beginning (it missed the
-// start). The
-// complete members whose trails are equal, the most of them (with a tie,
-// those whose positions jumped least), are evaluated; every other member
-// is left out and told why, keeping its delay and polarity; members of
-// another size record again. Without two members to evaluate, the whole
-// group records again and is told why, unless it had one member to
-// record. Under the lock.
+// start); and not at all once fewer than two members can still be
+// evaluated. The complete members whose trails are equal, the most of them
+// (with a tie, those whose positions jumped least), are evaluated; every
+// other member is left out and told why, keeping its delay and polarity;
+// members of another size record again. Without two members to evaluate,
+// or when their host's samples went at another speed than their blocks,
+// the whole group records again and is told why, unless it had one member
+// to record. Under the lock.
 void DecideRecordings(MTrackAlignmentTrack& runner, MGroupRecording& group, const MSynchronizerGuard& global)
 {
     // The size: the main track's, else the first complete member's.

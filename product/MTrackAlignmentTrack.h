@@ -291,9 +291,10 @@ public:
     // track's own blocks whole, one after the other, from the second block
     // after its block at the start on: where the host's position jumps (a
     // loop, a play rate other than 1) every member's blocks jump alike, and
-    // the trail tells the group step whether they did. A block that passes the
-    // start without a block there, or one without a position, breaks the
-    // recording, and the step leaves the track out.
+    // the trail tells the group step whether they did. A block that passes
+    // the start without a block there, or one without a position, breaks
+    // the recording: the step leaves the track out, or has the group record
+    // again when too few members are left.
     void RecordBlock(int64_t samplePosition, MSampleSource source, const float* const* inputs, int32_t n);
     // Notes where the block at `samplePosition` starts, in which cycle it
     // played, and that the track's stream of samples went on by n, for the
