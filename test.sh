@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the includes, builds, and runs every test:
 #   build/       g++, RelWithDebInfo, as shipped: the plug-ins, the tools and
-#                the benchmarks (run by hand), checked where they meet the
-#                outside: the VST 3 validator, the VST2/VST3 host tests on the
-#                built plug-ins, the alignment tool's tests, and the group's
-#                concurrency tests at the speed the product runs
+#                the benchmarks, checked where they meet the outside: the
+#                VST 3 validator, the VST2/VST3 host tests on the built
+#                plug-ins, the alignment tool's tests, and the group's
+#                concurrency tests at the speed the product runs; then every
+#                benchmark runs once, briefly, and one that reports an error
+#                fails the run (measuring is done by hand)
 #   build-asan/  clang, -O1, AddressSanitizer + UndefinedBehaviorSanitizer and
 #                libFuzzer's coverage: every test, then every fuzzer for a
 #                bounded run (FUZZ_RUNS inputs each, 3000 by default: a smoke run
@@ -105,6 +107,29 @@ run_tests() {
   local dir=$1; shift
   ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" "$@"
 }
+# Every benchmark once, briefly (a few milliseconds each): the figures mean
+# nothing here (bench/README.md tells how to measure), but a benchmark that
+# reports an error (SkipWithError) fails the run, as one that crashes does.
+run_benchmarks() {
+  local dir=$1 report status=0
+  report=$(mktemp)
+  "$dir/bench/kestrune_bench" --benchmark_min_time=0.005 --benchmark_out="$report" \
+    --benchmark_out_format=json >/dev/null || status=$?
+  if [ "$status" = 0 ]; then
+    python3 - "$report" <<'PYTHON' || status=$?
+import json, sys
+with open(sys.argv[1]) as report:
+    runs = json.load(report)["benchmarks"]
+failed = [run for run in runs if run.get("error_occurred")]
+for run in failed:
+    print(f"benchmark {run['name']}: {run.get('error_message', 'error')}")
+print(f"{len(runs)} benchmarks ran, {len(failed)} reported an error")
+sys.exit(1 if failed or not runs else 0)
+PYTHON
+  fi
+  rm -f "$report"
+  return "$status"
+}
 
 if [ "${KESTRUNE_ALL:-0}" = 1 ]; then
   shipped_tests=""
@@ -137,6 +162,7 @@ step "include check" python3 scripts/check-includes.py build-asan
 step "build: build" cmake --build build -j "$jobs"
 start_background_step "build-asan: build" nice -n 19 cmake --build build-asan -j "$jobs"
 step "build: tests" run_tests build
+step "build: benchmarks" run_benchmarks build
 await_background_step
 
 start_background_step "build-tsan: build" nice -n 19 cmake --build build-tsan -j "$jobs" --target concurrency_tests

@@ -74,6 +74,8 @@ void RunGroupStep(benchmark::State& state, bool rewrite)
             MTrackAlignmentTrack::MStepState& step = r.tracks[i]->fStep.Get(global);
             if (rewrite)
                 step.recording[0] = r.saved[i];
+            // As a group step chose the start and every member recorded from it.
+            r.tracks[i]->fRecordingStart = 0;
             step.recordingFill = static_cast<int32_t>(r.saved[i].size() / 2);
             r.tracks[i]->fStartMark = 0;
         }

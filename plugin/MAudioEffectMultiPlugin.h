@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "core/MException.h"
@@ -60,8 +61,12 @@ public:
     static void GetGroupMembers(T* instance, std::vector<T*>& members);
     // Returned by SyncGroupBlock when the block's cycle is not known.
     static constexpr int32_t kUnknownCounter = -1;
-    // Joins the block at `position` (quarter notes, negative when the host
-    // gives none); the first member at a new position runs the group step
+    // The position of a block whose host gives none. Any other value is a
+    // position, a negative one too (a pre-roll).
+    static constexpr double kNoPosition = std::numeric_limits<double>::quiet_NaN();
+    // Joins the block at `position` (any unit T chooses, one for the whole
+    // group; kNoPosition when the host gives none); the first member at a
+    // new position runs the group step
     // over the members of the previous cycle. Returns the group's counter.
     // When another thread keeps the locks, the block joins no cycle and the
     // counter is read from what the last holders published, or is
@@ -100,7 +105,7 @@ public:
 
     static int32_t GetInstanceCount();
     static int32_t GetCounter(int32_t group);
-    // A negative position starts the group's next cycle afresh.
+    // kNoPosition starts the group's next cycle afresh.
     static void SetLastPosition(int32_t group, double position);
 
     // The instance's group, 0 .. 25 (values outside are clamped). Written by
@@ -139,12 +144,12 @@ protected:
 private:
     struct MCycles {
         std::vector<T*> instances;
-        // The host position that opened each group's cycle; negative = none.
+        // The host position that opened each group's cycle, or kNoPosition.
         double lastPosition[kGroupCount];
         // Group steps run per group.
         int32_t counter[kGroupCount] = {};
 
-        MCycles() { std::fill(std::begin(lastPosition), std::end(lastPosition), -1.0); }
+        MCycles() { std::fill(std::begin(lastPosition), std::end(lastPosition), kNoPosition); }
     };
     struct MShared {
         MLock globalLock;
@@ -170,8 +175,9 @@ private:
         static constexpr uint32_t kSlots = 16;
         std::atomic<uint32_t> latest{0};
         std::atomic<int32_t> counters[kSlots] = {};
-        std::atomic<double> positions[kSlots] = {-1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0,
-            -1.0, -1.0, -1.0, -1.0, -1.0};
+        std::atomic<double> positions[kSlots] = {kNoPosition, kNoPosition, kNoPosition, kNoPosition, kNoPosition,
+            kNoPosition, kNoPosition, kNoPosition, kNoPosition, kNoPosition, kNoPosition, kNoPosition, kNoPosition,
+            kNoPosition, kNoPosition, kNoPosition};
     };
     static MPublishedCycle& Published(int32_t group)
     {
@@ -328,7 +334,7 @@ int32_t MAudioEffectMultiPlugin<T>::SyncGroupBlock(T* instance, double position)
         MLockGuard global(GetGlobalLock());
         MCycles& cycles = Shared().cycles.Get(global);
         bool& processed = instance->fProcessed.Get(global);
-        if (cycles.lastPosition[group] < 0.0) {
+        if (std::isnan(cycles.lastPosition[group])) {
             cycles.lastPosition[group] = position;
             processed = true;
             Publish(cycles, group);
@@ -413,7 +419,7 @@ int32_t MAudioEffectMultiPlugin<T>::ReadPublishedCounter(int32_t group, double p
         return kUnknownCounter;
     // Another position opens the next cycle, whoever gets to open it, as it
     // would for a member that played in the present one.
-    if (last < 0.0 || IsSamePosition(last, position))
+    if (std::isnan(last) || IsSamePosition(last, position))
         return counter;
     return counter + 1;
 }
@@ -483,7 +489,7 @@ void MAudioEffectMultiPlugin<T>::StartNewCycle()
     MLockGuard global(GetGlobalLock());
     MCycles& cycles = Shared().cycles.Get(global);
     const int32_t group = GetGroup();
-    cycles.lastPosition[group] = -1.0;
+    cycles.lastPosition[group] = kNoPosition;
     // A block that misses the lock reads the reset too: it is in the cycle
     // the next block opens, not one after it.
     Publish(cycles, group);

@@ -213,32 +213,42 @@ void KestruneAudioEffectPlugin::ProcessUpdate()
     });
 }
 
-int64_t KestruneAudioEffectPlugin::GetBlockSample(const MPluginProcessInfo* info) const noexcept
+int64_t KestruneAudioEffectPlugin::GetBlockSample(const MPluginProcessInfo* info, MSampleSource& source) const noexcept
 {
+    source = MSampleSource::kHost;
     if (!info)
-        return -1;
-    // Far beyond any session; a larger value is no position.
+        return kUnknownSample;
+    // Far beyond any session; a larger value is no position. -1 is the
+    // framework's "none"; any other negative sample is a pre-roll's.
     constexpr double kLargest = 9.0e15;
-    if (info->samplePosition >= 0.0 && info->samplePosition < kLargest)
-        return static_cast<int64_t>(std::llround(info->samplePosition));
+    const double sample = info->samplePosition;
+    if (std::isfinite(sample) && sample != -1.0 && std::fabs(sample) < kLargest)
+        return static_cast<int64_t>(std::llround(sample));
     // A host that gives only the musical position: at a steady tempo the
-    // two say the same.
+    // two say the same, and under a tempo change every member is told alike.
     const double rate = GetSampleRate();
-    if (info->musicalPosition >= 0.0 && info->tempo > 0.0 && rate > 0.0) {
-        const double sample = info->musicalPosition * 60.0 / info->tempo * rate;
-        if (sample < kLargest)
-            return static_cast<int64_t>(std::llround(sample));
+    const double quarters = info->musicalPosition;
+    if (std::isfinite(quarters) && quarters != -1.0 && info->tempo > 0.0 && rate > 0.0) {
+        const double derived = quarters * 60.0 / info->tempo * rate;
+        source = MSampleSource::kMusicalPosition;
+        if (std::fabs(derived) < kLargest)
+            return static_cast<int64_t>(std::llround(derived));
     }
-    return -1;
+    return kUnknownSample;
 }
 
 void KestruneAudioEffectPlugin::Process(MPluginProcessInfo* info, float** inputs, float** outputs, uint32_t samples)
 {
     if (!inputs || !outputs)
         return;
-    const double position = info ? info->musicalPosition : -1.0;
-    ProcessBlock(position, GetBlockSample(info), inputs, outputs,
-        static_cast<int32_t>(std::min<uint32_t>(samples, 0x7fffffff)));
+    // The group's cycles follow the same place the recording does: the
+    // host's sample, which every member is told alike, where the musical
+    // position may be the adapter's own count from the instance's activation.
+    MSampleSource source;
+    const int64_t sample = GetBlockSample(info, source);
+    const double position = sample != kUnknownSample ? static_cast<double>(sample) : Groups::kNoPosition;
+    ProcessBlock(position, sample, inputs, outputs, static_cast<int32_t>(std::min<uint32_t>(samples, 0x7fffffff)),
+        source);
 }
 
 int64_t KestruneAudioEffectPluginInterface(void* object, int64_t code, MPluginArguments* arguments)

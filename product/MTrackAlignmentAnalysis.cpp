@@ -158,35 +158,39 @@ void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack
 }
 
 using MNote = MTrackAlignmentTrack::MAnalysisNote;
+using MBreak = MTrackAlignmentTrack::MRecordingBreak;
+constexpr int32_t kMaxMembers = MTrackAlignmentTrack::Groups::kMaxStepMembers;
 
 bool IsArmed(const MTrackAlignmentTrack& track)
 {
     return track.fStartMark.load(std::memory_order_relaxed) != MTrackAlignmentTrack::kIdle;
 }
 
-int32_t RecordingSize(MTrackAlignmentTrack& track, const MSynchronizerGuard& global)
-{
-    return static_cast<int32_t>(track.fStep.Get(global).recording[0].size());
-}
+// One armed member's recording as one step sees it under the global lock.
+struct MMemberRecording {
+    MTrackAlignmentTrack* track = nullptr;
+    // The fill, read once before the member's writing flag: a fill read
+    // again later might be one its track is still copying into.
+    int32_t fill = 0;
+    bool broken = false;
+    int32_t size = 0;
+    // Samples the member played since the start was chosen.
+    int64_t played = 0;
+    bool IsComplete() const { return !broken && size > 0 && fill == size / 2; }
+};
 
-// What the armed members of the closed cycle's group have recorded, as one
-// step sees it under the global lock.
+// What the armed members of the closed cycle's group have recorded.
 struct MGroupRecording {
-    MTrackAlignmentTrack* armed[MTrackAlignmentTrack::Groups::kMaxStepMembers];
-    // Each armed member's fill, read once before its writing flag: a fill
-    // read again later might be one its track is still copying into.
-    int32_t fills[MTrackAlignmentTrack::Groups::kMaxStepMembers];
+    MMemberRecording armed[kMaxMembers];
     int32_t count = 0;
     // An armed member another step has, or one the registry could not give
     // this step: nothing is decided for the group until it is back.
     bool elsewhere = false;
     // A member is at its recording now (it announces that before it looks at the fill).
     bool writing = false;
-    bool broken = false;
     bool undecided = false;
-    // The host's latest sample among the members that played lately, and
-    // the longest block any of them played.
-    int64_t clock = -1;
+    // Where the host is now, and the longest block any armed member played.
+    int64_t clock = MTrackAlignmentTrack::kUnknownSample;
     int32_t longestBlock = 1;
 };
 
@@ -194,116 +198,269 @@ MGroupRecording LookAtRecordings(MTrackAlignmentTrack& runner, MTrackAlignmentTr
     int32_t counter, const MSynchronizerGuard& global)
 {
     MGroupRecording group;
+    int32_t groupSize = 0;
     MTrackAlignmentTrack::Groups::ForEachInGroup(runner.GetGroup(), global, [&](MTrackAlignmentTrack* member) {
-        // Members that played in the last cycles tell where the host is now.
-        const int32_t cycle = member->fBlockCycle.load(std::memory_order_relaxed);
-        const int64_t end = member->fBlockEnd.load(std::memory_order_relaxed);
-        if (cycle != MTrackAlignmentTrack::Groups::kUnknownCounter && cycle >= counter - 2 && end >= 0) {
-            group.clock = std::max(group.clock, end);
-            group.longestBlock = std::max(group.longestBlock, member->fLongestBlock.load(std::memory_order_relaxed));
-        }
-        if (!IsArmed(*member))
-            return;
-        if (std::find(members, members + count, member) == members + count) {
+        ++groupSize;
+        if (IsArmed(*member) && std::find(members, members + count, member) == members + count)
             group.elsewhere = true;
-            return;
-        }
     });
-    for (int32_t i = 0; i < count; ++i) {
+    // Where the host is now: the latest block start of the members that
+    // played in the last cycles (a cycle per member and block where their
+    // positions differ), the furthest along the way the host's positions
+    // go: the largest, or the smallest where most of them went back (a
+    // tempo ramp's positions worked out from the musical position, a host
+    // playing backwards).
+    const int32_t recent = counter - 2 - 2 * groupSize;
+    int64_t largest = INT64_MIN, smallest = INT64_MAX;
+    int32_t back = 0, on = 0;
+    MTrackAlignmentTrack::Groups::ForEachInGroup(runner.GetGroup(), global, [&](MTrackAlignmentTrack* member) {
+        const int32_t cycle = member->fBlockCycle.load(std::memory_order_relaxed);
+        const int64_t start = member->fBlockStart.load(std::memory_order_relaxed);
+        if (cycle == MTrackAlignmentTrack::Groups::kUnknownCounter || cycle < recent ||
+            start == MTrackAlignmentTrack::kUnknownSample)
+            return;
+        largest = std::max(largest, start);
+        smallest = std::min(smallest, start);
+        (member->fBlockWentBack.load(std::memory_order_relaxed) ? back : on) += 1;
+    });
+    if (back + on > 0)
+        group.clock = back > on ? smallest : largest;
+    for (int32_t i = 0; i < count && group.count < kMaxMembers; ++i) {
         MTrackAlignmentTrack* member = members[i];
         if (!IsArmed(*member) || member->GetGroup() != runner.GetGroup())
             continue;
-        const uint64_t state = member->fStep.Get(global).recordingFill.Look();
-        group.fills[group.count] = MTrackAlignmentTrack::MRecordingFill::Fill(state);
-        group.armed[group.count++] = member;
-        group.broken = group.broken || MTrackAlignmentTrack::MRecordingFill::IsBroken(state);
-        group.undecided =
-            group.undecided || member->fRecordingStart.load(std::memory_order_relaxed) == MTrackAlignmentTrack::kUndecided;
+        MMemberRecording& look = group.armed[group.count++];
+        const MTrackAlignmentTrack::MStepState& step = member->fStep.Get(global);
+        const uint64_t state = step.recordingFill.Look();
+        look.track = member;
+        look.fill = MTrackAlignmentTrack::MRecordingFill::Fill(state);
+        look.broken = MTrackAlignmentTrack::MRecordingFill::IsBroken(state);
+        look.size = static_cast<int32_t>(step.recording[0].size());
         // Read after the fill: a block that completed it was announced before.
         group.writing = group.writing || member->fRecordingWrite.load();
+        const int64_t stream = member->fStreamSamples.load(std::memory_order_relaxed);
+        look.played = stream - step.streamAtStart;
+        group.undecided =
+            group.undecided || member->fRecordingStart.load(std::memory_order_relaxed) == MTrackAlignmentTrack::kUndecided;
+        group.longestBlock = std::max(group.longestBlock, member->fLongestBlock.load(std::memory_order_relaxed));
     }
     return group;
 }
 
-// Every armed member records again from the latest sample a member played:
-// the block that opens the cycle starts there, and no block that played
-// before it reaches past it.
+// Every armed member records again, from the second block after its block
+// at the start the host is at now: the member that played it begins with
+// its second next block, and the others, a few blocks behind at most, when
+// they get there.
 void StartRecordings(const MGroupRecording& group, const MSynchronizerGuard& global)
 {
-    if (group.clock < 0)
+    if (group.clock == MTrackAlignmentTrack::kUnknownSample)
         return;
-    const int64_t start = group.clock;
     for (int32_t i = 0; i < group.count; ++i) {
-        MTrackAlignmentTrack& member = *group.armed[i];
-        member.fRecordingStart.store(start);
-        member.fStep.Get(global).recordingFill = 0;
+        MTrackAlignmentTrack& member = *group.armed[i].track;
+        MTrackAlignmentTrack::MStepState& step = member.fStep.Get(global);
+        member.fRecordingStart.store(group.clock);
+        step.streamAtStart = member.fStreamSamples.load(std::memory_order_relaxed);
+        step.playedSeen = 0;
+        step.furthestWhenSeen = 0;
+        step.recordingFill = 0;
     }
 }
 
 void TellArmed(const MGroupRecording& group, MNote note)
 {
     for (int32_t i = 0; i < group.count; ++i)
-        group.armed[i]->fAnalysisNote.store(note);
+        group.armed[i].track->fAnalysisNote.store(note);
 }
 
-// Chooses the evaluation once the group's recordings allow one. The caller
-// has every armed member here, none at its recording, none broken, and a
-// start chosen; each must have a complete recording or have stopped playing
-// (the host went well past the recording's end without it). Members of
-// another size are left armed and record again; members that stopped are
-// left out. Under the lock.
-void ChooseEvaluation(MTrackAlignmentTrack& runner, const MGroupRecording& group, const MSynchronizerGuard& global)
+// A recording whose blocks' samples went at another speed than the blocks
+// in this many steps, and in a quarter of its steps or more.
+constexpr int32_t kSpeedSteps = 8;
+
+// Where an armed member's recording stands.
+enum class MStanding { kPending, kOtherSize, kComplete, kBroken, kStopped, kLagging, kMissedStart };
+
+// A second, or eight of the longest blocks: more than hosts let one
+// track's thread run ahead of another's.
+int64_t GraceOf(const MTrackAlignmentTrack& member, const MGroupRecording& group)
 {
-    MTrackAlignmentTrack::MStepState::MEvaluation& evaluation = runner.fStep.Get(global).evaluation;
+    const double rate = member.GetSampleRate();
+    return std::max(static_cast<int64_t>(std::clamp(rate, 1.0, 1e7)), 8 * int64_t(group.longestBlock));
+}
+
+// Why the group records again, or why a member was left out, from what
+// became of its recording.
+MNote RestartNoteOf(MStanding standing, MBreak why)
+{
+    if (standing == MStanding::kBroken && why == MBreak::kOtherPosition)
+        return MNote::kDifferentPositions;
+    if (standing == MStanding::kStopped)
+        return MNote::kTrackStopped;
+    // A block without a position: the host stopped playing, which the
+    // plain failure message tells.
+    if (standing == MStanding::kBroken && why == MBreak::kNoPlace)
+        return MNote::kNone;
+    return MNote::kNotHeardTogether;
+}
+
+MNote LeftOutNoteOf(MStanding standing, MBreak why)
+{
+    switch (RestartNoteOf(standing, why)) {
+    case MNote::kDifferentPositions:
+        return MNote::kLeftOutOtherPosition;
+    case MNote::kTrackStopped:
+        return MNote::kLeftOutStopped;
+    default:
+        return MNote::kLeftOutNotHeard;
+    }
+}
+
+// The most telling reason first: another speed, other positions, then
+// blocks not heard together, then a stop.
+int32_t RankOf(MNote note)
+{
+    switch (note) {
+    case MNote::kOtherSpeed:
+        return 4;
+    case MNote::kDifferentPositions:
+        return 3;
+    case MNote::kNotHeardTogether:
+        return 2;
+    case MNote::kTrackStopped:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// Decides what becomes of the group's recordings; every armed member is
+// here, none at its recording, and a start was chosen. A member is waited
+// for while it records, unless it played a grace less than the member that
+// played most since the start (it stopped playing when it played nothing
+// while that member played a grace, else the host called it less often)
+// or played a whole recording and a grace without beginning (it missed the
+// start); and not at all once fewer than two members can still be
+// evaluated. The complete members whose trails are equal, the most of them
+// (with a tie, those whose positions jumped least), are evaluated; every
+// other member is left out and told why, keeping its delay and polarity;
+// members of another size record again. Without two members to evaluate,
+// or when their host's samples went at another speed than their blocks,
+// the whole group records again and is told why, unless it had one member
+// to record. Under the lock.
+void DecideRecordings(MTrackAlignmentTrack& runner, MGroupRecording& group, const MSynchronizerGuard& global)
+{
     // The size: the main track's, else the first complete member's.
     int32_t size = 0;
     for (int32_t i = 0; i < group.count; ++i) {
-        MTrackAlignmentTrack& member = *group.armed[i];
-        const int32_t held = RecordingSize(member, global);
-        const bool complete = held > 0 && group.fills[i] == held / 2;
-        if (complete && (size == 0 || member.fMainTrack.load(std::memory_order_relaxed)))
-            size = held;
+        const MMemberRecording& look = group.armed[i];
+        if (look.IsComplete() && (size == 0 || look.track->fMainTrack.load(std::memory_order_relaxed)))
+            size = look.size;
     }
-    if (size == 0)
-        return;
-    const int32_t half = size / 2;
+    int64_t furthest = 0;
+    for (int32_t i = 0; i < group.count; ++i)
+        furthest = std::max(furthest, group.armed[i].played);
+    MStanding standing[kMaxMembers];
+    int32_t pending = 0, complete = 0, others = 0;
     for (int32_t i = 0; i < group.count; ++i) {
-        MTrackAlignmentTrack& member = *group.armed[i];
-        if (RecordingSize(member, global) != size || group.fills[i] == half)
-            continue;
-        // A second, or eight of the longest blocks: more than hosts let one
-        // track's thread run ahead of another's.
-        const double rate = member.GetSampleRate();
-        const int64_t grace = std::max(static_cast<int64_t>(std::clamp(rate, 1.0, 1e7)), 8 * int64_t(group.longestBlock));
-        const int64_t end = member.fRecordingStart.load(std::memory_order_relaxed) + half;
-        if (group.clock < end + grace)
-            return;
+        const MMemberRecording& look = group.armed[i];
+        MTrackAlignmentTrack::MStepState& step = look.track->fStep.Get(global);
+        if (look.played != step.playedSeen) {
+            step.playedSeen = look.played;
+            step.furthestWhenSeen = furthest;
+        }
+        const int64_t grace = GraceOf(*look.track, group);
+        if (size != 0 && look.size != size)
+            standing[i] = MStanding::kOtherSize;
+        else if (look.IsComplete())
+            standing[i] = MStanding::kComplete;
+        else if (look.broken)
+            standing[i] = MStanding::kBroken;
+        else if (furthest - look.played >= grace)
+            standing[i] = furthest - step.furthestWhenSeen >= grace ? MStanding::kStopped : MStanding::kLagging;
+        else if (look.fill == 0 && look.played >= look.size / 2 + grace)
+            standing[i] = MStanding::kMissedStart;
+        else
+            standing[i] = MStanding::kPending;
+        pending += standing[i] == MStanding::kPending ? 1 : 0;
+        complete += standing[i] == MStanding::kComplete ? 1 : 0;
+        others += standing[i] == MStanding::kOtherSize ? 0 : 1;
     }
+    // Waited for while it can still make two to evaluate.
+    if (pending > 0 && (pending + complete >= 2 || others < 2))
+        return;
 
+    // The evaluated class: equal trails, the most members, then the fewest jumps.
+    const auto stepOf = [&](int32_t i) -> const MTrackAlignmentTrack::MStepState& {
+        return group.armed[i].track->fStep.Get(global);
+    };
+    const auto sameTrail = [&](int32_t a, int32_t b) {
+        return stepOf(a).trail == stepOf(b).trail && stepOf(a).trailBreaks == stepOf(b).trailBreaks;
+    };
+    int32_t best = -1, bestCount = 0;
+    bool tied = false;
+    for (int32_t i = 0; i < group.count && pending == 0; ++i) {
+        if (standing[i] != MStanding::kComplete || (best >= 0 && sameTrail(i, best)))
+            continue;
+        int32_t same = 0;
+        for (int32_t j = 0; j < group.count; ++j)
+            same += standing[j] == MStanding::kComplete && sameTrail(i, j) ? 1 : 0;
+        const int32_t breaks = stepOf(i).trailBreaks;
+        if (best < 0 || same > bestCount || (same == bestCount && breaks < stepOf(best).trailBreaks)) {
+            tied = false;
+            best = i;
+            bestCount = same;
+        } else if (same == bestCount && breaks == stepOf(best).trailBreaks) {
+            tied = true;
+        }
+    }
+    const auto evaluated = [&](int32_t i) {
+        return !tied && best >= 0 && standing[i] == MStanding::kComplete && sameTrail(i, best);
+    };
+    const int32_t usable = tied ? 0 : bestCount;
+    // Blocks whose host's sample went at another speed than they played,
+    // alike in every member whose trail is the best's: the delays heard
+    // need not be the tracks' own, so nothing is evaluated.
+    const bool otherSpeed = usable > 0 && stepOf(best).speedSteps >= kSpeedSteps &&
+        4 * stepOf(best).speedSteps >= stepOf(best).trailSteps;
+    if (otherSpeed || (usable < 2 && !(usable == 1 && others == 1))) {
+        // Nothing to evaluate: the whole group records again.
+        MNote note = otherSpeed ? MNote::kOtherSpeed : MNote::kNone;
+        for (int32_t i = 0; i < group.count; ++i) {
+            if (standing[i] == MStanding::kOtherSize || standing[i] == MStanding::kPending || evaluated(i))
+                continue;
+            const MNote why = RestartNoteOf(standing[i], group.armed[i].track->fBreak.load(std::memory_order_relaxed));
+            if (RankOf(why) > RankOf(note))
+                note = why;
+        }
+        StartRecordings(group, global);
+        if (note != MNote::kNone)
+            TellArmed(group, note);
+        return;
+    }
+    MTrackAlignmentTrack::MStepState::MEvaluation& evaluation = runner.fStep.Get(global).evaluation;
     MTrackAlignmentTrack* candidate = nullptr;
     for (int32_t i = 0; i < group.count; ++i) {
-        MTrackAlignmentTrack* member = group.armed[i];
+        MTrackAlignmentTrack* member = group.armed[i].track;
         MTrackAlignmentTrack::MStepState& step = member->fStep.Get(global);
-        if (RecordingSize(*member, global) != size) {
+        if (standing[i] == MStanding::kOtherSize) {
             // A member recorded at another rate stays armed and records again.
             step.recordingFill = 0;
-        } else if (group.fills[i] != half) {
-            // It stopped playing: out of this analysis, with its delay.
+        } else if (!evaluated(i)) {
+            // Out of this analysis, with its delay and polarity.
+            member->fAnalysisNote.store(LeftOutNoteOf(standing[i], member->fBreak.load(std::memory_order_relaxed)));
             member->fStartMark.store(MTrackAlignmentTrack::kIdle);
             step.recordingFill = 0;
-            member->fAnalysisNote.store(MNote::kLeftOut);
         } else {
+            member->fAnalysisNote.store(MNote::kNone);
             evaluation.members[evaluation.count++] = member;
             if (member->fMainTrack.load(std::memory_order_relaxed))
                 candidate = member;
         }
     }
     if (evaluation.count < 2) {
-        if (evaluation.count == 1) {
-            MTrackAlignmentTrack& alone = *evaluation.members[0];
-            alone.fStartMark.store(MTrackAlignmentTrack::kIdle);
-            alone.fStep.Get(global).recordingFill = 0;
-        }
+        // The group's only member to record: no delay changes.
+        MTrackAlignmentTrack& alone = *evaluation.members[0];
+        alone.fStartMark.store(MTrackAlignmentTrack::kIdle);
+        alone.fStep.Get(global).recordingFill = 0;
         evaluation.count = 0;
         return;
     }
@@ -415,19 +572,14 @@ bool MTrackAlignmentTrack::PrepareGroupStep(MTrackAlignmentTrack* const* members
     }
     MStepState::MEvaluation& evaluation = fStep.Get(global).evaluation;
     evaluation = {};
-    const MGroupRecording group = LookAtRecordings(*this, members, count, counter, global);
+    // On the stack of the audio thread that runs the step: no allocation.
+    MGroupRecording group = LookAtRecordings(*this, members, count, counter, global);
     if (group.count > 0 && !group.elsewhere && !group.writing) {
-        if (group.broken) {
-            // A gap, a late start or a host that went back: nobody's recording
-            // is evaluated; the whole group records again.
-            StartRecordings(group, global);
-            TellArmed(group, MNote::kNotHeardTogether);
-        } else if (group.undecided) {
+        if (group.undecided)
             // The first step after arming chooses where the recordings start.
             StartRecordings(group, global);
-        } else {
-            ChooseEvaluation(*this, group, global);
-        }
+        else
+            DecideRecordings(*this, group, global);
     }
     // Without a block or a recording to evaluate the step has nothing to do.
     return handed || evaluation.reference != nullptr;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 void MTrackAlignmentUI::Wait(int32_t milliseconds)
 {
@@ -114,16 +115,27 @@ bool MTrackAlignmentTrack::IsAnalysisDone() const
 
 MString MTrackAlignmentTrack::GetAnalysisReason(MAnalysisNote note)
 {
-    switch (note) {
-    case MAnalysisNote::kNotHeardTogether:
-        return MTranslateMessage(MString(kNotHeardTogetherReason));
-    case MAnalysisNote::kLeftOut:
-        return MTranslateMessage(MString(kStoppedPlayingReason));
-    case MAnalysisNote::kNone:
-        break;
-    }
-    return MString();
+    // In the order of the notes.
+    static constexpr const char* kReasons[] = {nullptr, kNotHeardTogetherReason, kDifferentPositionsReason,
+        kStoppedPlayingReason, kOtherSpeedReason, kLeftOutStoppedReason, kLeftOutNotHeardReason,
+        kLeftOutOtherPositionReason};
+    const auto index = static_cast<size_t>(note);
+    return index < std::size(kReasons) && kReasons[index] ? MTranslateMessage(MString(kReasons[index])) : MString();
 }
+
+namespace {
+
+// What the log of a track says in place of its delay after an analysis
+// that did not reach it.
+MString LogReasonOf(MTrackAlignmentTrack::MAnalysisNote note)
+{
+    const MString reason = MTrackAlignmentTrack::GetAnalysisReason(note);
+    if (MTrackAlignmentTrack::IsLeftOut(note))
+        return MTranslateMessage(MString(kLeftOutLogBecause)) + reason;
+    return reason;
+}
+
+}  // namespace
 
 bool MTrackAlignmentTrack::Analyse()
 {
@@ -139,16 +151,16 @@ bool MTrackAlignmentTrack::Analyse()
     for (int32_t poll = 0; poll < 80 && !IsAnalysisDone(); ++poll) {
         ui.Wait(100);
         ui.AdvanceProgress(1.0);
-        // A member left out ends the analysis; only a new recording goes on.
+        // Why the group records again; a member left out ends the wait.
         const MAnalysisNote note = fAnalysisNote.load();
-        if (note != shown && note == MAnalysisNote::kNotHeardTogether)
+        if (note != shown && note != MAnalysisNote::kNone && !IsLeftOut(note))
             ui.SetProgressNote(MTranslateMessage(MString(kRecordingAgainBecause)) + GetAnalysisReason(note) + ".");
         shown = note;
     }
     ui.CloseProgress();
     const MAnalysisNote note = fAnalysisNote.load();
     const MString reason = GetAnalysisReason(note);
-    if (!IsAnalysisDone() || note == MAnalysisNote::kLeftOut) {
+    if (!IsAnalysisDone()) {
         ShowAnalysisReason(reason);
         // The members stay armed: a later group step can still evaluate them.
         MString message = MTranslateMessage(MString(kAnalysisNotDoneMessage));
@@ -159,15 +171,21 @@ bool MTrackAlignmentTrack::Analyse()
     }
     // Only the members still registered are refreshed and disarmed; the
     // lock keeps them from leaving meanwhile.
-    MLockGuard global(GetGlobalLock());
-    ForEachInstance(global, [&](MTrackAlignmentTrack* member) {
-        if (std::find(registrations.begin(), registrations.end(), member->GetRegistration()) == registrations.end())
-            return;
-        // A member left out says so in its log; the others show their delays.
-        const MAnalysisNote memberNote = member->fAnalysisNote.load();
-        member->ShowAnalysisReason(memberNote == MAnalysisNote::kLeftOut ? GetAnalysisReason(memberNote) : MString());
-        member->fStartMark.store(kIdle, std::memory_order_relaxed);
-    });
+    {
+        MLockGuard global(GetGlobalLock());
+        ForEachInstance(global, [&](MTrackAlignmentTrack* member) {
+            if (std::find(registrations.begin(), registrations.end(), member->GetRegistration()) == registrations.end())
+                return;
+            // A member left out says so in its log; the others show their delays.
+            const MAnalysisNote memberNote = member->fAnalysisNote.load();
+            member->ShowAnalysisReason(IsLeftOut(memberNote) ? LogReasonOf(memberNote) : MString());
+            member->fStartMark.store(kIdle, std::memory_order_relaxed);
+        });
+    }
+    if (IsLeftOut(note)) {
+        ui.ShowInformationMessage(MTranslateMessage(MString(kLeftOutBecause)) + reason + ".");
+        return false;
+    }
     return true;
 }
 

@@ -5,13 +5,13 @@
 #include "platform/ipp/Ipp.h"
 
 void MTrackAlignmentProcessor::ProcessBlock(double position, int64_t samplePosition, const float* const* inputs,
-    float* const* outputs, int32_t n) noexcept
+    float* const* outputs, int32_t n, MSampleSource source) noexcept
 {
     if (n < 1)
         return;
     const int32_t counter = SyncGroupBlock(this, position);
     NoteBlock(samplePosition, n, counter);
-    RecordBlock(samplePosition, inputs, n);
+    RecordBlock(samplePosition, source, inputs, n);
     const int32_t total = GetTotalDelay();
     const bool bypass = MTrackAlignmentGroups::GetGroupBypass(GetGroup());
     const int32_t channels = GetChannels();

@@ -9,12 +9,13 @@
 // group's cancellation curves.
 class MTrackAlignmentProcessor : public MTrackAlignmentTrack {
 public:
-    // One block on the audio thread; `position` is the host's position in
-    // quarter notes and `samplePosition` the host's sample of the block's
-    // start (each negative when the host gives none). Inputs and outputs may
-    // be the same buffers.
+    // One block on the audio thread; `position` places the block in the
+    // group's cycles (Groups::kNoPosition when the host gives none) and
+    // `samplePosition` is the host's sample of the block's start
+    // (kUnknownSample when it gives none), found as `source` says. Inputs and
+    // outputs may be the same buffers.
     void ProcessBlock(double position, int64_t samplePosition, const float* const* inputs, float* const* outputs,
-        int32_t n) noexcept;
+        int32_t n, MSampleSource source = MSampleSource::kHost) noexcept;
     void ReserveDelay(int32_t samples) override;
 
     MAudioFilters::Delay<float> fDelayLines[kMaxChannels];

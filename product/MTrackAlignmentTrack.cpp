@@ -189,16 +189,40 @@ bool MTrackAlignmentTrack::MRecordingFill::Break(uint64_t state) noexcept
     return fState.compare_exchange_strong(state, state | kBrokenBit);
 }
 
+namespace {
+
+// One step of a well-mixing 64-bit hash (the finaliser of SplitMix64).
+uint64_t Mix(uint64_t x) noexcept
+{
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+}  // namespace
+
 void MTrackAlignmentTrack::NoteBlock(int64_t samplePosition, int32_t n, int32_t counter) noexcept
 {
-    fBlockEnd.store(samplePosition >= 0 ? samplePosition + n : -1, std::memory_order_relaxed);
+    // The previous block is still the one RecordBlock keeps.
+    const int64_t previous = fPreviousBlock.sample;
+    fBlockWentBack.store(samplePosition != kUnknownSample && previous != kUnknownSample && samplePosition < previous,
+        std::memory_order_relaxed);
+    fBlockStart.store(samplePosition, std::memory_order_relaxed);
     fBlockCycle.store(counter, std::memory_order_relaxed);
     if (n > fLongestBlock.load(std::memory_order_relaxed))
         fLongestBlock.store(n, std::memory_order_relaxed);
+    fStreamSamples.store(fStreamSamples.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
 }
 
-void MTrackAlignmentTrack::RecordBlock(int64_t samplePosition, const float* const* inputs, int32_t n)
+void MTrackAlignmentTrack::RecordBlock(int64_t samplePosition, MSampleSource source, const float* const* inputs,
+    int32_t n)
 {
+    const MBlockPlace before = fBlockBeforePrevious;
+    const MBlockPlace previous = fPreviousBlock;
+    const MBlockPlace block{samplePosition, n, source};
+    fBlockBeforePrevious = previous;
+    fPreviousBlock = block;
     if (fStartMark.load() == kIdle)
         return;
     // Announced before the look at the pause, which arming sets before it
@@ -215,35 +239,78 @@ void MTrackAlignmentTrack::RecordBlock(int64_t samplePosition, const float* cons
     // A new start is stored before the fill's reset: a block that saw the
     // old fill fails its exchange whatever start it reads.
     const int64_t start = fRecordingStart.load();
-    const int32_t size = static_cast<int32_t>(step.recording[0].size());
+    const int32_t half = static_cast<int32_t>(step.recording[0].size()) / 2;
     const int32_t fill = MRecordingFill::Fill(state);
-    if (start != kUndecided && !MRecordingFill::IsBroken(state) && fill < size / 2) {
-        const int64_t next = start + fill;
-        const int64_t end = samplePosition + n;
-        // A transport that went this far back before the start is no late
-        // thread: two seconds, or eight of the longest blocks.
-        const int64_t farBefore = std::max<int64_t>(static_cast<int64_t>(2.0 * GetSampleRate()),
-            8 * int64_t(fLongestBlock.load(std::memory_order_relaxed)));
-        if (samplePosition < 0 || samplePosition > next) {
-            // A block of unknown place, a gap, or the start missed.
-            step.recordingFill.Break(state);
-        } else if (end <= next) {
-            // Before the start it waits; over recorded samples, or far back, the host went back.
-            if (fill > 0 || next - end > farBefore)
-                step.recordingFill.Break(state);
-        } else {
-            const int32_t offset = static_cast<int32_t>(next - samplePosition);
-            const int32_t k = std::min(n - offset, size / 2 - fill);
-            if (step.recordingFill.Reserve(state, k)) {
-                // A channel added after arming has no room for this recording and is left out.
-                const int32_t channels = std::min(GetChannels(), step.recordingChannels);
-                for (int32_t c = 0; c < channels; ++c)
-                    if (static_cast<int32_t>(step.recording[c].size()) >= size)
-                        ippsCopy_32f(inputs[c] + offset, step.recording[c].data() + fill, k);
-            }
+    const bool known = samplePosition != kUnknownSample;
+    if (start != kUndecided && !MRecordingFill::IsBroken(state) && fill < half) {
+        if (fill > 0) {
+            if (known)
+                AppendBlock(step, state, false, previous, block, inputs);
+            else
+                BreakRecording(step, state, MRecordingBreak::kNoPlace);
+        } else if (before.sample == start) {
+            // The second block after the track's block at the start begins
+            // the recording, wherever the host's position goes from there.
+            // The step chose the start while the other members played on:
+            // one of them may have played the block after it meanwhile, so
+            // every member lets that one pass.
+            if (known)
+                AppendBlock(step, state, true, previous, block, inputs);
+            else
+                BreakRecording(step, state, MRecordingBreak::kNoPlace);
+        } else if (known && previous.sample != kUnknownSample && previous.sample < start && start < samplePosition) {
+            // Past the start without a block there: the start lay inside the
+            // previous block (the host's positions for this track are not the
+            // others'), or the host did not call the track there.
+            const bool goesOn = previous.sample + previous.n == samplePosition;
+            BreakRecording(step, state, goesOn ? MRecordingBreak::kOtherPosition : MRecordingBreak::kSkipped);
         }
     }
     fRecordingWrite.store(false, std::memory_order_release);
+}
+
+void MTrackAlignmentTrack::AppendBlock(MStepState& step, uint64_t state, bool begins, const MBlockPlace& previous,
+    const MBlockPlace& block, const float* const* inputs)
+{
+    const int64_t samplePosition = block.sample;
+    const int32_t n = block.n;
+    const int32_t half = static_cast<int32_t>(step.recording[0].size()) / 2;
+    const int32_t fill = MRecordingFill::Fill(state);
+    const int32_t k = std::min(n, half - fill);
+    // Written before the exchange that makes them count; a block whose
+    // exchange fails leaves them to the recording's next first block.
+    if (begins) {
+        step.trail = 0;
+        step.trailBreaks = 0;
+        step.trailSteps = 0;
+        step.speedSteps = 0;
+    } else if (previous.source == MSampleSource::kHost && block.source == MSampleSource::kHost &&
+        previous.sample != kUnknownSample) {
+        // Off by more than a sample's rounding, not back by a block or more
+        // (a loop's seam), not ahead by many (a jump): the host's position
+        // goes at another speed than the blocks.
+        const int64_t off = samplePosition - (previous.sample + previous.n);
+        ++step.trailSteps;
+        if ((off < -1 || off > 1) && off >= -int64_t(previous.n) && off <= 8 * int64_t(previous.n))
+            ++step.speedSteps;
+    }
+    if (begins || previous.sample == kUnknownSample || previous.sample + previous.n != samplePosition) {
+        step.trail = Mix(step.trail ^ Mix(static_cast<uint64_t>(fill)) ^ Mix(~static_cast<uint64_t>(samplePosition)));
+        ++step.trailBreaks;
+    }
+    if (!step.recordingFill.Reserve(state, k))
+        return;
+    // A channel added after arming has no room for this recording and is left out.
+    const int32_t channels = std::min(GetChannels(), step.recordingChannels);
+    for (int32_t c = 0; c < channels; ++c)
+        if (static_cast<int32_t>(step.recording[c].size()) >= 2 * half)
+            ippsCopy_32f(inputs[c], step.recording[c].data() + fill, k);
+}
+
+void MTrackAlignmentTrack::BreakRecording(MStepState& step, uint64_t state, MRecordingBreak why) noexcept
+{
+    fBreak.store(why, std::memory_order_relaxed);
+    step.recordingFill.Break(state);
 }
 
 void MTrackAlignmentTrack::KeepOutputCopy(const float* const* outputs, int32_t n)

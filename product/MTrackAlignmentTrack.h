@@ -61,15 +61,44 @@ public:
         std::atomic<uint64_t> fState{0};
     };
 
-    // Why an analysis left members out or has not finished yet, as the group
-    // step tells every armed member; "Analyse" reads its own.
+    // Why an analysis has not finished yet or left this member out, as the
+    // group step tells every armed member; "Analyse" reads its own.
     enum class MAnalysisNote : int32_t {
         kNone,
-        // A recording had a gap or did not start with the others': the
-        // group records again.
+        // The group records again: the members' recordings did not hold the
+        // same blocks of the host,
         kNotHeardTogether,
-        // This member stopped playing and was left out; it keeps its delay.
-        kLeftOut,
+        // the host gave the members different positions for the blocks they
+        // played together,
+        kDifferentPositions,
+        // or too few members were left once one stopped playing.
+        kTrackStopped,
+        // Not done: the host's sample position went on at another speed
+        // than the blocks played (a shuttle, a play rate other than 1), so
+        // the delays the members hear need not be the tracks' own.
+        kOtherSpeed,
+        // The others were aligned and this member was left out, keeping its
+        // delay and polarity: it stopped playing,
+        kLeftOutStopped,
+        // its blocks were not the others' (the host skipped some, or moved it
+        // alone),
+        kLeftOutNotHeard,
+        // or its host gave it another position than the others'.
+        kLeftOutOtherPosition,
+    };
+    static bool IsLeftOut(MAnalysisNote note) noexcept { return note >= MAnalysisNote::kLeftOutStopped; }
+    // What a member's own blocks found wrong with its recording (the
+    // recording is marked broken with it).
+    enum class MRecordingBreak : int32_t {
+        kNone,
+        // Its blocks went past the start without the block at the start:
+        // the host did not call it there,
+        kSkipped,
+        // or the start lay inside one of its blocks: its host's positions
+        // are not the others'.
+        kOtherPosition,
+        // A block of the recording came without a position.
+        kNoPlace,
     };
 
     // What the block processing and the group step share: read and written
@@ -99,6 +128,28 @@ public:
         std::vector<float> recording[kMaxChannels];
         int32_t recordingChannels = 0;
         MRecordingFill recordingFill;
+        // Where the host's positions do not simply go on from one recorded
+        // block to the next (the first block, a loop's seam, a jump, a play
+        // rate other than 1): their places in the recording and positions,
+        // hashed, and their count. Members whose trails are equal recorded
+        // the same blocks of the host. Written by the track's own audio
+        // thread before the block's place is reserved; read by a step only
+        // once the recording is complete.
+        uint64_t trail = 0;
+        int32_t trailBreaks = 0;
+        // The recorded blocks after the first whose host's sample went on
+        // from the one before, and those of them whose sample went on a
+        // little more or less than the block (a play rate other than 1).
+        int32_t trailSteps = 0;
+        int32_t speedSteps = 0;
+        // The track's stream of samples when the group step last chose the
+        // start, to tell how far each member played since; what a step saw
+        // the track play last, and how far the member that played most had
+        // played then, to tell a track that stopped from one the host calls
+        // less often.
+        int64_t streamAtStart = 0;
+        int64_t playedSeen = 0;
+        int64_t furthestWhenSeen = 0;
         int32_t foundDelay = 0;
         // Of the member whose "Analyse" armed the group.
         int32_t analysisAlgorithm = 1;
@@ -229,14 +280,26 @@ public:
     // can give this track: found delays span 2 d + 2 samples, and the manual
     // Delay adds up to 32.
     static int32_t GetLongestDelayFor(int32_t d);
-    // Records the part of the block at `samplePosition` (the host's sample
-    // of its start, negative when unknown) that falls into the recording,
-    // without the global lock. A block that leaves a gap, comes back over
-    // recorded samples or begins after the start breaks the recording, which
-    // the next group step starts again for the whole group.
-    void RecordBlock(int64_t samplePosition, const float* const* inputs, int32_t n);
-    // Notes where the block at `samplePosition` ends and in which cycle it
-    // played, for the step that chooses the next recording start.
+    // The host sample of a block whose host gives no position.
+    static constexpr int64_t kUnknownSample = INT64_MIN + 1;
+    // How a block's sample was found: the host's own, or worked out from the
+    // host's musical position at its tempo (which under a tempo change goes
+    // on at another speed than the blocks).
+    enum class MSampleSource : int32_t { kHost, kMusicalPosition };
+    // Records the block at `samplePosition` (the host's sample of its start,
+    // or kUnknownSample), without the global lock. The recording holds the
+    // track's own blocks whole, one after the other, from the second block
+    // after its block at the start on: where the host's position jumps (a
+    // loop, a play rate other than 1) every member's blocks jump alike, and
+    // the trail tells the group step whether they did. A block that passes
+    // the start without a block there, or one without a position, breaks
+    // the recording: the step leaves the track out, or has the group record
+    // again when too few members are left.
+    void RecordBlock(int64_t samplePosition, MSampleSource source, const float* const* inputs, int32_t n);
+    // Notes where the block at `samplePosition` starts, in which cycle it
+    // played, and that the track's stream of samples went on by n, for the
+    // step that chooses the next recording start and tells who stopped;
+    // before the block's RecordBlock.
     void NoteBlock(int64_t samplePosition, int32_t n, int32_t counter) noexcept;
     // Copies the block's outputs for the group step and hands them over
     // under the global lock by swapping. A block longer than the room made at
@@ -284,18 +347,26 @@ public:
     // first, and a block that finds it set records nothing.
     std::atomic<bool> fRecordingWrite{false};
     std::atomic<bool> fRecordingPaused{false};
-    // The host sample the recording starts at (every armed member of the
-    // group has the same), or kUndecided until a group step chooses it.
+    // The host sample of the block whose second next block every armed
+    // member of the group records first, or kUndecided until a group step
+    // chooses it.
     // Written under the global lock before the fill is reset; read by the
     // track's own audio thread after it looked at the fill.
     static constexpr int64_t kUndecided = INT64_MIN;
     std::atomic<int64_t> fRecordingStart{kUndecided};
     // Written by the track's own audio thread for every block: the host
-    // sample after it (negative when unknown), the cycle it played in, and
-    // the longest block so far.
-    std::atomic<int64_t> fBlockEnd{-1};
+    // sample of its start (kUnknownSample when unknown) and whether it went
+    // back, the cycle it played in, the longest block so far, and the
+    // samples of every block so far.
+    std::atomic<int64_t> fBlockStart{kUnknownSample};
+    // The block's sample lay before the previous block's.
+    std::atomic<bool> fBlockWentBack{false};
     std::atomic<int32_t> fBlockCycle{Groups::kUnknownCounter};
     std::atomic<int32_t> fLongestBlock{0};
+    std::atomic<int64_t> fStreamSamples{0};
+    // Why the track's own blocks broke its recording: written before the
+    // fill's exchange that makes it count.
+    std::atomic<MRecordingBreak> fBreak{MRecordingBreak::kNone};
     std::atomic<MAnalysisNote> fAnalysisNote{MAnalysisNote::kNone};
     // Counts the group steps that evaluated this track.
     std::atomic<uint32_t> fEvaluations{0};
@@ -304,5 +375,19 @@ private:
     // The copies the track's own audio thread writes before it hands them
     // over (sized at set-up, with the other two sets).
     std::vector<float> fBlockCopies[kMaxChannels];
+    // The track's previous block and the one before it (its own audio
+    // thread's).
+    struct MBlockPlace {
+        int64_t sample = kUnknownSample;
+        int32_t n = 0;
+        MSampleSource source = MSampleSource::kHost;
+    };
+    MBlockPlace fPreviousBlock, fBlockBeforePrevious;
+    // Appends the block to the recording seen in `state`, whose place it
+    // reserves; `begins` for the recording's first block.
+    void AppendBlock(MStepState& step, uint64_t state, bool begins, const MBlockPlace& previous,
+        const MBlockPlace& block, const float* const* inputs);
+    // Marks the recording seen in `state` broken, for `why`.
+    void BreakRecording(MStepState& step, uint64_t state, MRecordingBreak why) noexcept;
 };
 // RecordBlock, KeepOutputCopy and GetTotalDelay run on the track's audio thread.

@@ -10,14 +10,22 @@ inline constexpr const char* kAnalysisNotDoneMessage =
     "that it doesn't receive any signal from the host.";
 // The progress window's text while "Analyse" waits.
 inline constexpr const char* kAnalysingMessage = "Analysing audio...";
-// Why an analysis left a track out or has not finished: the failure message
-// and the log say it after their lead-ins, the progress window while the
-// group records again.
+// Why an analysis has not finished: the failure message and the log say it
+// after their lead-ins, the progress window while the group records again.
 inline constexpr const char* kNotHeardTogetherReason = "the tracks were not heard together";
+inline constexpr const char* kDifferentPositionsReason = "the host gave the tracks different positions";
 inline constexpr const char* kStoppedPlayingReason = "a track stopped playing";
+inline constexpr const char* kOtherSpeedReason = "the host played at another speed";
 inline constexpr const char* kAnalysisNotDoneBecause = "Analysis has not been done: ";
 inline constexpr const char* kRecordingAgainBecause = "Recording again: ";
 inline constexpr const char* kLastAnalysisBecause = "Last analysis: ";
+// Why the others were aligned without a track: its message and its log say
+// it after their lead-ins.
+inline constexpr const char* kLeftOutStoppedReason = "it stopped playing";
+inline constexpr const char* kLeftOutNotHeardReason = "it was not heard with the others";
+inline constexpr const char* kLeftOutOtherPositionReason = "the host gave it another position";
+inline constexpr const char* kLeftOutBecause = "The other tracks were aligned; this track was left out: ";
+inline constexpr const char* kLeftOutLogBecause = "left out, ";
 
 // What the analysis commands need of an open editor: the progress window, the
 // message box, the log control and the two switch buttons. Without a window

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -38,8 +39,11 @@ namespace {
 constexpr int kMaxOrder = 27;
 constexpr int kFlagCount = 4;
 constexpr size_t kAlignment = 64;
-// The longest one direction's measurement holds the planning lock, in seconds.
+// A direction is measured in at most two rounds, each holding the planning
+// lock for at most its time, in seconds: a short one, and when that was cut
+// short, a long one.
 constexpr double kMeasureSeconds = 0.25;
+constexpr double kLongestMeasureSeconds = 8.0;
 
 // Guards FFTW's planner and the creation of specs.
 std::mutex gPlanningLock;
@@ -159,28 +163,50 @@ __attribute__((destructor(101))) void ReleasePlans()
 }
 
 // Runs on the measuring thread, below the priority of the process's other
-// threads: measuring takes a core for seconds at the largest sizes. Each
-// direction holds the planning lock on its own, so a set-up elsewhere waits
-// for one measurement at most.
+// threads: measuring takes a core for seconds at the largest sizes. A
+// set-up of a new size (the user's Analyse) waits for the planning lock, so
+// no measurement holds it unbounded in wall time: with the cores busy, one
+// kept it waiting for minutes. But a measurement cut short keeps the plan
+// found so far, which at 2^18 runs half again as long as a whole
+// measurement's. So each direction is measured in a short round, and when
+// that did not end within its limit, in a long one that searches 2^18
+// whole; each round holds the lock on its own (a set-up waits one round at
+// most).
 void MeasurePlans(int order)
 {
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
     PlanPair& plans = gMeasuredPlans[order];
     for (Direction direction : {Direction::kForward, Direction::kInverse}) {
-        const std::lock_guard<std::mutex> lock(gPlanningLock);
-        if (gReleased)
-            return;
-        fftwf_plan& plan = direction == Direction::kForward ? plans.forward : plans.inverse;
-        // Bounded in wall time: this thread runs at the lowest priority, and a
-        // set-up of a new size (the user's Analyse) waits for this lock. With
-        // the cores busy, an unbounded measurement kept it waiting for minutes.
-        fftwf_set_timelimit(kMeasureSeconds);
-        plan = MakePlan(order, direction, FFTW_MEASURE);
-        fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
-        if (plan == nullptr)
-            return;
-        if (direction == Direction::kInverse)
-            gMeasured[order].store(&plans, std::memory_order_release);
+        fftwf_plan measured = nullptr;
+        for (double limit = kMeasureSeconds;; limit = kLongestMeasureSeconds) {
+            // Between two rounds whoever waits for the lock gets it first.
+            if (measured != nullptr)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const std::lock_guard<std::mutex> lock(gPlanningLock);
+            if (gReleased) {
+                if (measured != nullptr)
+                    fftwf_destroy_plan(measured);
+                return;
+            }
+            const auto start = std::chrono::steady_clock::now();
+            fftwf_set_timelimit(limit);
+            fftwf_plan plan = MakePlan(order, direction, FFTW_MEASURE);
+            fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (plan != nullptr) {
+                if (measured != nullptr)
+                    fftwf_destroy_plan(measured);
+                measured = plan;
+            }
+            if (plan == nullptr || seconds < 0.9 * limit || limit >= kLongestMeasureSeconds) {
+                if (measured == nullptr)
+                    return;
+                (direction == Direction::kForward ? plans.forward : plans.inverse) = measured;
+                if (direction == Direction::kInverse)
+                    gMeasured[order].store(&plans, std::memory_order_release);
+                break;
+            }
+        }
     }
 }
 

@@ -291,7 +291,7 @@ TEST_F(KestruneTwoTracks, ArmAndDoneCommandsLetAHostPlayTheBlocks)
         {"nothing pending counts as done", 1, KestruneAudioEffectPlugin::kCommandIsAnalysisDone, 1},
         {"arming answers at once", 0, KestruneAudioEffectPlugin::kCommandArmAnalysis, 1},
         {"armed", 0, KestruneAudioEffectPlugin::kCommandIsAnalysisDone, 0},
-        {"recording from the next block", 15, KestruneAudioEffectPlugin::kCommandIsAnalysisDone, 0},
+        {"recording from the second block after the start", 16, KestruneAudioEffectPlugin::kCommandIsAnalysisDone, 0},
         {"recorded, not yet evaluated", 1, KestruneAudioEffectPlugin::kCommandIsAnalysisDone, 0},
         {"evaluated by the next group step", 1, KestruneAudioEffectPlugin::kCommandIsAnalysisDone, 1},
         {"unknown command", 0, 6, -1},

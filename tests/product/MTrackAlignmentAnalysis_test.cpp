@@ -256,6 +256,108 @@ TEST(TrackAlignmentAnalysis, AnIncompleteRecordingIsNotEvaluated)
     EXPECT_EQ(Step(*second, global).recordingFill, static_cast<int32_t>(Step(*second, global).recording[0].size()) / 2);
 }
 
+// What the group step makes of four members' recordings: the complete
+// members whose trails are equal, the most of them (then those whose
+// positions jumped least), are evaluated; every other member is left out
+// with its delay and told why; with fewer than two to evaluate, or with
+// recordings whose samples went at another speed, nothing changes and the
+// whole group is told why it records again; a member still recording is
+// waited for.
+TEST(TrackAlignmentAnalysis, TheMembersWhoseTrailsAgreeAreEvaluatedAndTheOthersToldWhy)
+{
+    // The test thread stands in for the registry: it holds the global lock.
+    MLockGuard global(MTrackAlignmentTrack::GetGlobalLock());
+    using MNote = MTrackAlignmentTrack::MAnalysisNote;
+    using MBreak = MTrackAlignmentTrack::MRecordingBreak;
+    enum Kind { kComplete, kBroken, kStopped, kRecording };
+    struct Member {
+        Kind kind;
+        uint64_t trail = 1;  // complete members: the trail and its jumps
+        int32_t breaks = 1;
+        MBreak why = MBreak::kNone;  // broken members
+    };
+    struct Case {
+        const char* name;
+        Member members[4];
+        int32_t speedSteps;  // of every complete member, in 40 steps
+        bool decided;
+        MNote notes[4];  // kNone: evaluated, when decided
+    };
+    constexpr MNote N = MNote::kNone;
+    const Case cases[] = {
+        {"every trail alike", {{kComplete}, {kComplete}, {kComplete}, {kComplete}}, 0, true, {N, N, N, N}},
+        {"one trail apart", {{kComplete}, {kComplete, 2, 2}, {kComplete}, {kComplete}}, 0, true,
+            {N, MNote::kLeftOutNotHeard, N, N}},
+        {"two against two, the fewer jumps win", {{kComplete, 2, 2}, {kComplete, 2, 2}, {kComplete}, {kComplete}}, 0,
+            true, {MNote::kLeftOutNotHeard, MNote::kLeftOutNotHeard, N, N}},
+        {"two against two alike in jumps", {{kComplete, 2}, {kComplete, 2}, {kComplete}, {kComplete}}, 0, true,
+            {MNote::kNotHeardTogether, MNote::kNotHeardTogether, MNote::kNotHeardTogether,
+                MNote::kNotHeardTogether}},
+        {"one told another position", {{kComplete}, {kBroken, 1, 1, MBreak::kOtherPosition}, {kComplete}, {kComplete}},
+            0, true, {N, MNote::kLeftOutOtherPosition, N, N}},
+        {"one skipped at the start", {{kComplete}, {kComplete}, {kBroken, 1, 1, MBreak::kSkipped}, {kComplete}}, 0,
+            true, {N, N, MNote::kLeftOutNotHeard, N}},
+        {"one stopped", {{kComplete}, {kComplete}, {kComplete}, {kStopped}}, 0, true,
+            {N, N, N, MNote::kLeftOutStopped}},
+        {"three told other positions",
+            {{kComplete}, {kBroken, 1, 1, MBreak::kOtherPosition}, {kBroken, 1, 1, MBreak::kOtherPosition},
+                {kBroken, 1, 1, MBreak::kSkipped}},
+            0, true,
+            {MNote::kDifferentPositions, MNote::kDifferentPositions, MNote::kDifferentPositions,
+                MNote::kDifferentPositions}},
+        {"three stopped", {{kComplete}, {kStopped}, {kStopped}, {kStopped}}, 0, true,
+            {MNote::kTrackStopped, MNote::kTrackStopped, MNote::kTrackStopped, MNote::kTrackStopped}},
+        {"at another speed", {{kComplete}, {kComplete}, {kComplete}, {kComplete}}, 10, true,
+            {MNote::kOtherSpeed, MNote::kOtherSpeed, MNote::kOtherSpeed, MNote::kOtherSpeed}},
+        {"a few steps at another speed", {{kComplete}, {kComplete}, {kComplete}, {kComplete}}, 7, true,
+            {N, N, N, N}},
+        {"one still recording", {{kComplete}, {kRecording}, {kComplete}, {kComplete}}, 0, false, {N, N, N, N}},
+    };
+    const std::vector<float> source = Noise(40000, 10);
+    const int32_t lags[] = {0, 6, -4, 9};
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<MTrackAlignmentTrack>> tracks;
+        MTrackAlignmentTrack* members[4];
+        for (int32_t i = 0; i < 4; ++i) {
+            tracks.push_back(CompleteTrack(source, lags[i], 1.0f));
+            MTrackAlignmentTrack& track = *tracks.back();
+            MTrackAlignmentTrack::MStepState& step = Step(track, global);
+            const Member& m = c.members[i];
+            track.fRequestedDelay = 99;
+            step.maximumDelay = 30;
+            step.trail = m.trail;
+            step.trailBreaks = m.breaks;
+            step.trailSteps = 40;
+            step.speedSteps = c.speedSteps;
+            // A second at this rate played since the start; a member that
+            // stopped played none of it, one still recording nearly all.
+            track.fStreamSamples = m.kind == kStopped ? 0 : m.kind == kRecording ? 8000 : 8192;
+            if (m.kind == kRecording || m.kind == kStopped)
+                step.recordingFill = 100;
+            if (m.kind == kBroken) {
+                track.fBreak = m.why;
+                step.recordingFill.Break(step.recordingFill.Look());
+            }
+            members[i] = &track;
+        }
+        tracks[0]->fMainTrack = true;
+        tracks[0]->ProcessGroup(members, 4, global);
+        int32_t latest = INT32_MIN;
+        for (int32_t i = 0; i < 4; ++i)
+            if (c.decided && c.notes[i] == N)
+                latest = std::max(latest, lags[i]);
+        for (int32_t i = 0; i < 4; ++i) {
+            const MTrackAlignmentTrack& track = *tracks[size_t(i)];
+            EXPECT_EQ(track.fAnalysisNote.load(), c.notes[i]) << c.name << " " << i;
+            const bool evaluated = c.decided && c.notes[i] == N;
+            EXPECT_EQ(track.fRequestedDelay.load(), evaluated ? latest - lags[i] : 99) << c.name << " " << i;
+            // Left out: done with its delay; recording again or waited for: still armed.
+            EXPECT_EQ(track.IsAnalysisDone(), evaluated || MTrackAlignmentTrack::IsLeftOut(c.notes[i]))
+                << c.name << " " << i;
+        }
+    }
+}
+
 // Blocks of output fed to the group step until the curves settle; `silent`,
 // when given, is a member listed first that never hands over a block.
 void FeedCurves(MTrackAlignmentTrack& first, MTrackAlignmentTrack& second, float secondGain, int32_t frames,

@@ -103,8 +103,9 @@ protected:
     void TearDown() override { MTrackAlignmentGroups::SetGroupBypass(kGroup, false); }
 
     // One block of every track the host calls; track i hears the source
-    // `lags[i]` samples late.
-    void PlayBlock(bool moving, int32_t notCalled = -1)
+    // `lags[i]` samples late, and its host tells it the position
+    // `offsets[i]` samples off the others'.
+    void PlayBlock(bool moving, int32_t notCalled = -1, const int32_t* offsets = nullptr)
     {
         const int32_t lags[] = {0, 9, -3};
         for (size_t i = 0; i < tracks.size(); ++i) {
@@ -115,7 +116,8 @@ protected:
                 in[s] = source[static_cast<size_t>(1000 + position + s - lags[i])];
             const float* inputs[] = {in.data()};
             float* outputs[] = {out.data()};
-            tracks[i]->ProcessBlock(position / 1000.0, position, inputs, outputs, kBlock);
+            const int32_t told = position + (offsets ? offsets[i] : 0);
+            tracks[i]->ProcessBlock(told / 1000.0, told, inputs, outputs, kBlock);
         }
         if (moving)
             position += kBlock;
@@ -198,27 +200,48 @@ TEST_F(TrackAlignmentCommandsGroup, MainTrackIsExclusiveAndBypassIsShared)
 }
 
 // What "Analyse" tells when the host does not call every track from the
-// start to the end of the recording: the message, the progress window and
-// the log say why, and only right delays are ever set.
+// start to the end of the recording, or tells them different positions: the
+// message, the progress window and the logs say why, and only right delays
+// are ever set. A track left out keeps its delay while the others are
+// aligned; the group records again while fewer than two tracks remain.
 TEST_F(TrackAlignmentCommandsGroup, AnalyseTellsWhyWhenATrackIsNotHeardThroughout)
 {
+    enum Host { kSkipsTrack1, kSkipsTracks1And2, kStopsTrack1, kMovesTrack1, kMovesTracks1And2 };
     struct Case {
         const char* name;
+        Host host;
         int32_t pressed;
-        // The host skips this track every other block, or stops calling it once armed.
-        bool everyOther;
         bool analysed;
-        const char* message;
+        const char* message;  // none when null
         const char* progressNote;
-        // The delays afterwards; track 1 is the one not heard throughout.
+        // The delays afterwards, and the log of the pressed track and of track 1.
         int32_t delays[3];
+        const char* pressedLog;  // the delay's row when null
+        const char* track1Log;
     };
+    const char* const kNotHeard = "Last analysis: left out, it was not heard with the others.";
+    const char* const kStopped = "Last analysis: left out, it stopped playing.";
     const Case cases[] = {
-        {"a track with gaps", 2, true, false, "Analysis has not been done: the tracks were not heard together.",
-            "Recording again: the tracks were not heard together.", {77, 77, 77}},
-        {"a track stopped, pressed in another", 2, false, true, nullptr, "", {0, 77, 3}},
-        {"a track stopped, pressed in it", 1, false, false, "Analysis has not been done: a track stopped playing.", "",
-            {0, 77, 3}},
+        {"a track with gaps, pressed in another", kSkipsTrack1, 2, true, nullptr, "", {0, 77, 3}, nullptr, kNotHeard},
+        {"a track with gaps, pressed in it", kSkipsTrack1, 1, false,
+            "The other tracks were aligned; this track was left out: it was not heard with the others.", "",
+            {0, 77, 3}, kNotHeard, kNotHeard},
+        {"a track stopped, pressed in another", kStopsTrack1, 2, true, nullptr, "", {0, 77, 3}, nullptr, kStopped},
+        {"a track stopped, pressed in it", kStopsTrack1, 1, false,
+            "The other tracks were aligned; this track was left out: it stopped playing.", "", {0, 77, 3}, kStopped,
+            kStopped},
+        {"two tracks with gaps of their own", kSkipsTracks1And2, 2, false,
+            "Analysis has not been done: the tracks were not heard together.",
+            "Recording again: the tracks were not heard together.", {77, 77, 77},
+            "Last analysis: the tracks were not heard together.", nullptr},
+        {"a track told another position, pressed in it", kMovesTrack1, 1, false,
+            "The other tracks were aligned; this track was left out: the host gave it another position.", "",
+            {0, 77, 3}, "Last analysis: left out, the host gave it another position.",
+            "Last analysis: left out, the host gave it another position."},
+        {"every track told another position", kMovesTracks1And2, 0, false,
+            "Analysis has not been done: the host gave the tracks different positions.",
+            "Recording again: the host gave the tracks different positions.", {77, 77, 77},
+            "Last analysis: the host gave the tracks different positions.", nullptr},
     };
     for (const Case& c : cases) {
         for (int i = 0; i < 3; ++i) {
@@ -228,9 +251,20 @@ TEST_F(TrackAlignmentCommandsGroup, AnalyseTellsWhyWhenATrackIsNotHeardThroughou
         }
         MFakeEditor& editor = editors[c.pressed];
         int32_t block = 0;
+        // Told 100 samples early, 200 late: the start lies inside their blocks.
+        const bool moves = c.host == kMovesTrack1 || c.host == kMovesTracks1And2;
+        const int32_t offsets[] = {0, moves ? -100 : 0, c.host == kMovesTracks1And2 ? 200 : 0};
+        // The host's positions as they are before the click.
+        PlayBlock(true, -1, offsets);
         editor.onWait = [&] {
-            for (int i = 0; i < 4; ++i, ++block)
-                PlayBlock(true, c.everyOther ? (block % 2 == 0 ? 1 : -1) : 1);
+            for (int i = 0; i < 4; ++i, ++block) {
+                int32_t skipped = c.host == kStopsTrack1 ? 1 : -1;
+                if (c.host != kStopsTrack1 && !moves && block % 2 == 0)
+                    skipped = 1;
+                if (c.host == kSkipsTracks1And2 && block % 3 == 0)
+                    skipped = 2;
+                PlayBlock(true, skipped, offsets);
+            }
         };
         EXPECT_EQ(tracks[c.pressed]->Analyse(), c.analysed) << c.name;
         for (int i = 0; i < 3; ++i)
@@ -241,12 +275,12 @@ TEST_F(TrackAlignmentCommandsGroup, AnalyseTellsWhyWhenATrackIsNotHeardThroughou
         }
         EXPECT_EQ(ToUTF8(editor.progressNote), c.progressNote) << c.name;
         // The log of a track the analysis did not reach says why, in place of its delay.
-        const std::string why = std::string("<tr><td width=100%><center>Last analysis: ") +
-            (c.everyOther ? "the tracks were not heard together" : "a track stopped playing") + ".</td></tr>";
-        EXPECT_EQ(ToUTF8(editor.log), c.analysed ? ToUTF8(MTrackAlignmentTrack::FormatLogRow(c.delays[c.pressed], 8192.0)) : why)
+        const auto row = [](const char* text) { return std::string("<tr><td width=100%><center>") + text + "</td></tr>"; };
+        EXPECT_EQ(ToUTF8(editor.log),
+            c.pressedLog ? row(c.pressedLog) : ToUTF8(MTrackAlignmentTrack::FormatLogRow(c.delays[c.pressed], 8192.0)))
             << c.name;
-        if (!c.everyOther) {
-            EXPECT_EQ(ToUTF8(editors[1].log), why) << c.name << ", the track left out";
+        if (c.track1Log) {
+            EXPECT_EQ(ToUTF8(editors[1].log), row(c.track1Log)) << c.name << ", the track left out";
         }
         // The next analysis starts afresh.
         for (auto& track : tracks)

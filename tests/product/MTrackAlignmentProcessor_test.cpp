@@ -23,7 +23,8 @@ public:
     {
         return RunAt(in, position, static_cast<int64_t>(position * 256.0));
     }
-    std::vector<float> RunAt(const std::vector<float>& in, double position, int64_t sample)
+    std::vector<float> RunAt(const std::vector<float>& in, double position, int64_t sample,
+        MSampleSource source = MSampleSource::kHost)
     {
         std::vector<std::vector<float>> inputs(fChannels, in), outputs(fChannels, std::vector<float>(in.size()));
         for (size_t c = 1; c < inputs.size(); ++c)
@@ -35,7 +36,7 @@ public:
             inPointers.push_back(inputs[c].data());
             outPointers.push_back(outputs[c].data());
         }
-        ProcessBlock(position, sample, inPointers.data(), outPointers.data(), static_cast<int32_t>(in.size()));
+        ProcessBlock(position, sample, inPointers.data(), outPointers.data(), static_cast<int32_t>(in.size()), source);
         if (fChannels > 1) {
             for (size_t i = 0; i < in.size(); ++i)
                 EXPECT_FLOAT_EQ(outputs[1][i], 0.5f * outputs[0][i]);
@@ -90,32 +91,70 @@ TEST(TrackAlignmentProcessor, BypassPassesTheInputAndKeepsTheLineFilled)
         EXPECT_EQ(out[i], -(53.0f + static_cast<float>(i))) << i;
 }
 
-// The recording takes the host's samples from its start on, wherever the
-// blocks begin; a block that leaves a gap, comes back over what was recorded,
-// misses the start or has no place breaks it, and records nothing more.
-TEST(TrackAlignmentProcessor, RecordsTheHostSamplesFromItsStart)
+// The recording holds the track's own blocks whole, one after the other,
+// from the second block after its block at the start on, wherever the host's
+// position goes from there (a loop's seam, a play rate other than 1), and
+// notes where the position jumped, and where the host's own sample went a
+// little more or less than the block. A block that passes the start without
+// a block there (the start inside a block, or a block skipped), or a block
+// of the recording without a position, breaks it and records nothing more.
+TEST(TrackAlignmentProcessor, RecordsTheTracksBlocksFromTheSecondBlockAfterItsStart)
 {
     struct Block {
         int64_t sample;
         int32_t n;
+        bool musical = false;  // worked out from the musical position
     };
+    using MBreak = MTrackAlignmentTrack::MRecordingBreak;
+    constexpr int64_t kStart = 100000;
+    constexpr int64_t kNone = MTrackAlignmentTrack::kUnknownSample;
     struct Case {
         const char* what;
         std::vector<Block> blocks;
+        int32_t begins;  // the block the recording begins with, -1: none
         int32_t fill;
-        bool broken;
+        int32_t jumps;   // where the position does not go on, the first block counted
+        MBreak broken;
+        // Steps from one recorded block to the next between the host's own
+        // samples, and those that went on by a little more or less than the block.
+        int32_t steps = 0, speedSteps = 0;
     };
-    constexpr int64_t kStart = 100000;
     const Case cases[] = {
-        {"before the start", {{kStart - 64, 64}}, 0, false},
-        {"across the start", {{kStart - 100, 256}}, 156, false},
-        {"from the start on", {{kStart, 256}, {kStart + 256, 100}, {kStart + 356, 256}}, 612, false},
-        {"a gap", {{kStart, 256}, {kStart + 300, 256}}, 256, true},
-        {"the start missed", {{kStart + 1, 256}}, 0, true},
-        {"back over recorded samples", {{kStart, 256}, {kStart, 256}}, 256, true},
-        {"no place", {{kStart - 64, 64}, {-1, 256}}, 0, true},
-        {"the transport far back", {{kStart - 96001 - 64, 64}}, 0, true},
-        {"the last block only fills", {{kStart, 131000}, {kStart + 131000, 256}}, 131072, false},
+        {"before the start", {{kStart - 64, 64}}, -1, 0, 0, MBreak::kNone},
+        {"the block at the start and the one after only mark it", {{kStart, 256}, {kStart + 256, 256}}, -1, 0, 0,
+            MBreak::kNone},
+        {"from the second block after the start on",
+            {{kStart, 256}, {kStart + 256, 64}, {kStart + 320, 100}, {kStart + 420, 256}}, 2, 356, 1, MBreak::kNone,
+            1, 0},
+        {"back before the start, the track waits for it",
+            {{kStart + 5000, 256}, {kStart - 512, 256}, {kStart, 256}, {kStart + 256, 64}, {kStart + 320, 64}}, 4,
+            64, 1, MBreak::kNone},
+        {"a loop's seam",
+            {{kStart, 256}, {kStart + 256, 256}, {kStart + 512, 256}, {kStart - 5000, 256}, {kStart - 4744, 256}}, 2,
+            768, 2, MBreak::kNone, 2, 0},
+        {"a play rate of 2", {{kStart, 256}, {kStart + 512, 256}, {kStart + 1024, 256}, {kStart + 1536, 256}}, 2,
+            512, 2, MBreak::kNone, 1, 1},
+        {"a play rate of 0.5",
+            {{kStart, 256}, {kStart + 128, 256}, {kStart + 256, 256}, {kStart + 384, 256}, {kStart + 512, 256}}, 2,
+            768, 3, MBreak::kNone, 2, 2},
+        {"a sample's rounding",
+            {{kStart, 256}, {kStart + 256, 256}, {kStart + 512, 256}, {kStart + 769, 256}, {kStart + 1024, 256}}, 2,
+            768, 3, MBreak::kNone, 2, 0},
+        {"a jump ahead", {{kStart, 256}, {kStart + 256, 256}, {kStart + 512, 256}, {kStart + 50000, 256}}, 2, 512, 2,
+            MBreak::kNone, 1, 0},
+        {"a tempo change, the samples from the musical position",
+            {{kStart, 256, true}, {kStart + 256, 256, true}, {kStart + 512, 256, true}, {kStart + 746, 256, true},
+                {kStart + 986, 256, true}},
+            2, 768, 3, MBreak::kNone, 0, 0},
+        {"the start inside a block", {{kStart - 100, 256}, {kStart + 156, 256}}, -1, 0, 0, MBreak::kOtherPosition},
+        {"a block skipped at the start", {{kStart - 256, 256}, {kStart + 256, 256}}, -1, 0, 0, MBreak::kSkipped},
+        {"a block without a position", {{kStart, 256}, {kStart + 256, 256}, {kStart + 512, 256}, {kNone, 256}}, 2, 256,
+            1, MBreak::kNoPlace},
+        {"the first block without a position", {{kStart, 256}, {kStart + 256, 256}, {kNone, 256}}, -1, 0, 0,
+            MBreak::kNoPlace},
+        {"the last block only fills",
+            {{kStart, 256}, {kStart + 256, 256}, {kStart + 512, 131000}, {kStart + 131512, 256}}, 2, 131072, 1,
+            MBreak::kNone, 1, 0},
     };
     for (const Case& c : cases) {
         MTestTrack track(15);
@@ -129,19 +168,31 @@ TEST(TrackAlignmentProcessor, RecordsTheHostSamplesFromItsStart)
         track.fRecordingStart = kStart;
         step.recordingFill = 0;
         double position = 0.0;
-        for (const Block& block : c.blocks) {
-            // Sample i of a block holds its host sample number (less the start), channel 1 half of it.
+        // What the recording must hold: the blocks from the one it begins with, one after the other.
+        std::vector<float> expected;
+        for (size_t b = 0; b < c.blocks.size(); ++b) {
+            const Block& block = c.blocks[b];
+            // Sample i of a block holds a number of its own, channel 1 half of it.
             std::vector<float> in(static_cast<size_t>(block.n));
             for (int32_t i = 0; i < block.n; ++i)
-                in[size_t(i)] = static_cast<float>(block.sample + i - kStart);
-            track.RunAt(in, position += 1.0, block.sample);
+                in[size_t(i)] = static_cast<float>(1000 * b + i);
+            if (c.begins >= 0 && b >= size_t(c.begins))
+                expected.insert(expected.end(), in.begin(), in.end());
+            track.RunAt(in, position += 1.0, block.sample,
+                block.musical ? MTrackAlignmentTrack::MSampleSource::kMusicalPosition : MTrackAlignmentTrack::MSampleSource::kHost);
         }
         const uint64_t state = step.recordingFill.Look();
         EXPECT_EQ(MTrackAlignmentTrack::MRecordingFill::Fill(state), c.fill) << c.what;
-        EXPECT_EQ(MTrackAlignmentTrack::MRecordingFill::IsBroken(state), c.broken) << c.what;
+        EXPECT_EQ(MTrackAlignmentTrack::MRecordingFill::IsBroken(state), c.broken != MBreak::kNone) << c.what;
+        if (c.broken != MBreak::kNone) {
+            EXPECT_EQ(track.fBreak.load(), c.broken) << c.what;
+        }
+        EXPECT_EQ(step.trailBreaks, c.jumps) << c.what;
+        EXPECT_EQ(step.trailSteps, c.steps) << c.what;
+        EXPECT_EQ(step.speedSteps, c.speedSteps) << c.what;
         for (int32_t i = 0; i < c.fill; i += 97) {
-            ASSERT_EQ(step.recording[0][size_t(i)], static_cast<float>(i)) << c.what << " at " << i;
-            ASSERT_EQ(step.recording[1][size_t(i)], 0.5f * static_cast<float>(i)) << c.what << " at " << i;
+            ASSERT_EQ(step.recording[0][size_t(i)], expected[size_t(i)]) << c.what << " at " << i;
+            ASSERT_EQ(step.recording[1][size_t(i)], 0.5f * expected[size_t(i)]) << c.what << " at " << i;
         }
     }
 }
@@ -161,8 +212,11 @@ TEST(TrackAlignmentProcessor, RecordingBuffersFollowTheRateKeepTheirMemoryAndAdd
     track.fRecordingStart = 0;
     track.InitTrack(2, 48000.0);
     EXPECT_EQ(step.recording[0].size(), 524288u);
-    // The second channel came after arming: it has no buffer for this recording.
+    // The second channel came after arming: it has no buffer for this
+    // recording, which begins with the second block after the start.
     track.Run(Ramp(64, 1.0f), 0.0);
+    track.Run(Ramp(64, 1.0f), 0.25);
+    track.Run(Ramp(64, 1.0f), 0.5);
     EXPECT_EQ(step.recordingFill, 64);
     EXPECT_TRUE(step.recording[1].empty());
     MTrackAlignmentTrack::MRecordingRoom again = track.MakeRecordingRoom();

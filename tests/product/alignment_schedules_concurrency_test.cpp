@@ -8,6 +8,14 @@
 
 #include "core/MString.h"
 #include "core/MThread.h"
+#include "formats/instance/MFormatAdapter.h"
+#include "plugin/MAudioPlugin.h"
+#include "plugin/MPluginInstance.h"
+#include "product/KestruneAudioEffectPlugin.h"
+#include "tests/io/ModuleTestSupport.h"
+#include "tests/plugin/PluginTestSupport.h"
+#include "tests/product/KestruneTestSupport.h"
+#include "tests/support/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +27,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -210,7 +221,7 @@ public:
                 continue;
             const int32_t delay = member->track->fRequestedDelay.load();
             const bool inverted = member->track->fInvertPhase.load();
-            if (member->track->fAnalysisNote.load() == MTrackAlignmentTrack::MAnalysisNote::kLeftOut) {
+            if (MTrackAlignmentTrack::IsLeftOut(member->track->fAnalysisNote.load())) {
                 EXPECT_EQ(delay, kUntouched) << name << ": a member left out keeps its delay";
                 EXPECT_FALSE(inverted) << name << ": a member left out keeps its polarity";
             }
@@ -395,3 +406,355 @@ TEST(AlignmentSchedules, EveryRunEndsRightOrUnchangedAndTold)
 }
 
 }  // namespace alignment_schedules
+
+// The timelines hosts really play, told through the product's own road: a
+// plug-in object per track behind a format adapter that hands it the host's
+// transport (the transport follower, the sub-blocks, the block's sample),
+// each track on an audio thread of its own, a block at a time, while
+// "Analyse" waits on the main thread and each of its polls lets the host
+// play 100 ms. Blocks of 512, microphones 0, +37, inverted +101 and +240
+// samples, "Analyse" pressed in the fourth track with a maximum delay of
+// 30 ms; 12 kHz, which records 2.73 s as 44.1 and 48 kHz do, in a quarter
+// of the blocks (under the sanitizers the blocks are what costs).
+namespace alignment_timelines {
+
+constexpr double kRate = 12000.0;
+constexpr int32_t kBlock = 512;
+constexpr int32_t kMembers = 4;
+constexpr int32_t kPressed = 3;
+constexpr int32_t kLags[kMembers] = {0, 37, 101, 240};
+constexpr float kPolarities[kMembers] = {1.0f, 1.0f, -1.0f, 1.0f};
+constexpr int32_t kUntouched = 777;
+constexpr int32_t kGroup = 22;
+// Blocks the host plays before the click.
+constexpr int64_t kBeforeClick = 8;
+
+using MNote = MTrackAlignmentTrack::MAnalysisNote;
+
+// The adapter a format would be: it owns the plug-in object and hands it the
+// host's transport before each block.
+class TimelineAdapter final : public MFormatAdapter {
+public:
+    explicit TimelineAdapter(std::unique_ptr<MVantrelAudioEffectPlugin> plugin)
+        : MFormatAdapter(MPluginInstance::Adopt(plugin.release()))
+    {
+        LinkPlugin("Timeline");
+    }
+    ~TimelineAdapter() { ReleasePlugin("TimelineAdapter::~TimelineAdapter"); }
+
+    void Block(const MHostTransport& host, const float* input, float* output, int32_t n)
+    {
+        HandTransport(host, n);
+        float* inputs[MAudioPlugin::kChannelSlots] = {const_cast<float*>(input)};
+        float* outputs[MAudioPlugin::kChannelSlots] = {output};
+        fPlugin->Process(inputs, outputs, n, true);
+    }
+
+    void SendBypassAutomation(bool) override {}
+    void GenerateMIDIEvent(const MMIDIEvent&) override {}
+    void ReportLatency() override {}
+    bool ChangeEditorSize(const MEditorSize&) override { return false; }
+
+protected:
+    void SendValue(int32_t, double) override {}
+};
+
+// One block of the host's timeline: its length, the position the host tells
+// (in samples, and in quarter notes at the tempo), and where its audio starts.
+struct HostBlock {
+    int32_t n;
+    double sample;
+    double quarters;
+    double tempo;
+    bool playing;
+    int64_t audio;
+};
+
+enum class Expect { kExact, kNotDone, kLeftOut };
+
+struct Timeline {
+    const char* name;
+    Expect expect;
+    // For kNotDone the reason told; for kLeftOut the note the suspended member gets.
+    const char* reason = nullptr;
+    double from = 1.0;         // where playback starts, in seconds (before 0: a pre-roll)
+    double loopSeconds = 0.0;  // a loop of this length from 10 s on
+    double rate = 1.0;         // the host's position per sample played
+    bool resampled = false;    // and the audio played at that speed
+    bool tempoRamp = false;    // 120 to 150 bpm over 8 s
+    bool givesSamples = true;  // the host tells its sample position
+    bool givesMusical = true;  // the host tells its musical position
+    int32_t offset = 0;        // member m is told positions m x offset samples later
+    int32_t shift = 0;         // member m plays, and is told, m x shift samples later
+    int32_t madeApart = 0;     // member m is made, and first called, m x madeApart blocks after the first
+    int32_t stoppedBlocks = 0; // the transport stands still for the first blocks
+    bool suspended = false;    // member 1 falls silent after the click, and its host stops calling it,
+    int64_t resumedAfter = -1; // until this many blocks after the click (-1: for good)
+};
+
+// Where a timeline's audio follows the host's position, and where it is the
+// audio played (the position going on at another rate or with the tempo).
+bool AudioFollowsPosition(const Timeline& t)
+{
+    return (t.rate == 1.0 || t.resampled) && !t.tempoRamp;
+}
+
+// The microphone's signal at a place of the timeline, between two samples
+// where the host plays at another speed.
+float MicrophoneAt(double at, int32_t m)
+{
+    const double whole = std::floor(at);
+    const auto sample = static_cast<int64_t>(whole);
+    const float part = static_cast<float>(at - whole);
+    const float source = (1.0f - part) * alignment_schedules::Noise(sample - kLags[m], 0) +
+        part * alignment_schedules::Noise(sample + 1 - kLags[m], 0);
+    return kPolarities[m] * source + 0.01f * alignment_schedules::Noise(sample, static_cast<uint64_t>(m) + 1);
+}
+
+std::vector<HostBlock> MakeHostBlocks(const Timeline& t, int64_t count)
+{
+    std::vector<HostBlock> blocks;
+    const double loopStart = 10.0 * kRate;
+    const double loopEnd = loopStart + t.loopSeconds * kRate;
+    double sample = t.loopSeconds > 0.0 ? loopStart : t.from * kRate;
+    double quarters = sample / kRate * 2.0;
+    int64_t played = 0;
+    for (int64_t b = 0; b < count; ++b) {
+        HostBlock block{kBlock, sample, quarters, 120.0, b >= t.stoppedBlocks, 0};
+        if (t.tempoRamp)
+            block.tempo = 120.0 + 30.0 * std::min(1.0, static_cast<double>(played) / (8.0 * kRate));
+        // The host splits the block that holds the loop's end: the seam is
+        // at the same place in every track.
+        if (t.loopSeconds > 0.0 && sample + kBlock > loopEnd)
+            block.n = static_cast<int32_t>(loopEnd - sample);
+        block.audio = AudioFollowsPosition(t) ? static_cast<int64_t>(std::llround(sample)) : played;
+        blocks.push_back(block);
+        if (!block.playing)
+            continue;
+        played += block.n;
+        sample += t.rate * block.n;
+        quarters += block.n * block.tempo / (60.0 * kRate);
+        if (t.loopSeconds > 0.0 && sample >= loopEnd) {
+            sample = loopStart;
+            quarters = loopStart / kRate * 2.0;
+        }
+    }
+    return blocks;
+}
+
+// What the host tells member m of one block.
+MHostTransport TransportOf(const Timeline& t, const HostBlock& block, int32_t m)
+{
+    MHostTransport host;
+    host.playing = block.playing;
+    host.tempo = block.tempo;
+    const int32_t moved = m * (t.offset + t.shift);
+    if (t.givesSamples)
+        host.samplePosition = block.sample + moved;
+    if (t.givesMusical)
+        host.musicalPosition = block.quarters + moved * block.tempo / (60.0 * kRate);
+    return host;
+}
+
+// The editor of the pressed track: each poll lets the host play 100 ms.
+class TimelineEditor : public MTrackAlignmentUI {
+public:
+    explicit TimelineEditor(std::function<void()> poll) : fPoll(std::move(poll)) {}
+    void ShowInformationMessage(const MString& message) override { messages.push_back(message); }
+    void Wait(int32_t) override
+    {
+        ++polls;
+        fPoll();
+    }
+    std::vector<MString> messages;
+    int32_t polls = 0;
+
+private:
+    std::function<void()> fPoll;
+};
+
+class AlignmentTimelines : public DataFoldersTest {
+protected:
+    // Plays `timeline` and presses "Analyse"; returns what it answered.
+    bool Play(const Timeline& t)
+    {
+        constexpr int64_t kBlocks = 2000;
+        const std::vector<HostBlock> blocks = MakeHostBlocks(t, kBlocks);
+        for (int32_t m = 0; m < kMembers; ++m) {
+            kestrune_test::PreparedPlugin prepared =
+                kestrune_test::MakePreparedPlugin(&fakeAdapter, 1, kRate, kGroup, kBlock);
+            effects[m] = prepared.effect;
+            effects[m]->fRequestedDelay = kUntouched;
+            adapters[m] = std::make_unique<TimelineAdapter>(std::move(prepared.plugin));
+        }
+        effects[0]->fMainTrack = true;
+        effects[kPressed]->fParameters[KestruneAudioEffectPlugin::kMaxDelay].value = 0.03;
+        // The blocks the host lets the tracks play, and those every track has
+        // played; the threads sleep between them.
+        std::atomic<int64_t> allowed{0};
+        std::atomic<int64_t> played{0};
+        std::atomic<bool> stop{false};
+        const int64_t click = kBeforeClick + (kMembers - 1) * t.madeApart;
+        const auto everyTrackPlayed = [&played]() noexcept {
+            played.fetch_add(1);
+            played.notify_all();
+        };
+        std::barrier step(kMembers, everyTrackPlayed);
+        std::vector<std::thread> threads;
+        for (int32_t m = 0; m < kMembers; ++m) {
+            threads.emplace_back([&, m] {
+                std::vector<float> in(kBlock), out(kBlock);
+                for (int64_t b = 0; b < kBlocks; ++b) {
+                    for (int64_t now = allowed.load(); b >= now && !stop.load(); now = allowed.load())
+                        allowed.wait(now);
+                    if (stop.load())
+                        break;
+                    const HostBlock& block = blocks[size_t(b)];
+                    const bool made = b >= m * t.madeApart;
+                    const int64_t since = b - click;
+                    const bool silent = t.suspended && m == 1 && since >= 0 &&
+                        (t.resumedAfter < 0 || since < t.resumedAfter);
+                    if (made && !silent) {
+                        const double audio = t.resampled ? block.sample : double(block.audio + m * t.shift);
+                        const double speed = t.resampled ? t.rate : 1.0;
+                        for (int32_t s = 0; s < block.n; ++s)
+                            in[size_t(s)] = MicrophoneAt(audio + speed * s, m);
+                        adapters[m]->Block(TransportOf(t, block, m), in.data(), out.data(), block.n);
+                    }
+                    step.arrive_and_wait();
+                }
+            });
+        }
+        // The host plays up to `block` and waits for every track.
+        const auto playTo = [&](int64_t block) {
+            const int64_t target = std::min(block, kBlocks);
+            allowed.store(target);
+            allowed.notify_all();
+            for (int64_t now = played.load(); now < target; now = played.load())
+                played.wait(now);
+        };
+        // Each poll, 100 ms of the host's audio.
+        int64_t next = click;
+        int64_t pending = 0;
+        TimelineEditor editor([&] {
+            pending += static_cast<int64_t>(0.1 * kRate);
+            while (pending > 0 && next < kBlocks)
+                pending -= blocks[size_t(next++)].n;
+            playTo(next);
+        });
+        playTo(click);
+        effects[kPressed]->MTrackAlignmentTrack::fEditor = &editor;
+        const bool analysed = effects[kPressed]->Analyse();
+        effects[kPressed]->MTrackAlignmentTrack::fEditor = nullptr;
+        stop.store(true);
+        allowed.fetch_add(1);
+        allowed.notify_all();
+        for (std::thread& thread : threads)
+            thread.join();
+        messages = editor.messages;
+        polls = editor.polls;
+        return analysed;
+    }
+
+    // Every member changed right against every other, with no delay below 0.
+    void ExpectRelativelyRight(const Timeline& t, int32_t except)
+    {
+        int32_t smallest = INT32_MAX;
+        for (int32_t a = 0; a < kMembers; ++a) {
+            if (a == except)
+                continue;
+            smallest = std::min(smallest, effects[a]->fRequestedDelay.load());
+            for (int32_t b = 0; b < kMembers; ++b) {
+                if (b == except)
+                    continue;
+                EXPECT_EQ(effects[a]->fRequestedDelay.load() - effects[b]->fRequestedDelay.load(), kLags[b] - kLags[a])
+                    << t.name << ": " << a << " against " << b;
+                EXPECT_EQ(effects[a]->fInvertPhase.load() != effects[b]->fInvertPhase.load(),
+                    kPolarities[a] != kPolarities[b])
+                    << t.name << ": " << a << " against " << b;
+            }
+        }
+        EXPECT_EQ(smallest, 0) << t.name;
+    }
+
+    void Check(const Timeline& t, bool analysed)
+    {
+        switch (t.expect) {
+        case Expect::kExact:
+            EXPECT_TRUE(analysed) << t.name;
+            EXPECT_TRUE(messages.empty()) << t.name << ": " << (messages.empty() ? "" : ToUTF8(messages[0]));
+            ExpectRelativelyRight(t, -1);
+            break;
+        case Expect::kNotDone:
+            EXPECT_FALSE(analysed) << t.name;
+            ASSERT_EQ(messages.size(), 1u) << t.name;
+            EXPECT_EQ(ToUTF8(messages[0]), std::string("Analysis has not been done: ") + t.reason + ".") << t.name;
+            for (int32_t m = 0; m < kMembers; ++m) {
+                EXPECT_EQ(effects[m]->fRequestedDelay.load(), kUntouched) << t.name << ": " << m;
+                EXPECT_FALSE(effects[m]->fInvertPhase.load()) << t.name << ": " << m;
+            }
+            break;
+        case Expect::kLeftOut:
+            // The others are aligned without waiting for the whole 8 s.
+            EXPECT_TRUE(analysed) << t.name;
+            EXPECT_LT(polls, 80) << t.name;
+            EXPECT_EQ(effects[1]->fRequestedDelay.load(), kUntouched) << t.name;
+            EXPECT_FALSE(effects[1]->fInvertPhase.load()) << t.name;
+            EXPECT_EQ(ToUTF8(MTrackAlignmentTrack::GetAnalysisReason(effects[1]->fAnalysisNote.load())), t.reason)
+                << t.name;
+            ExpectRelativelyRight(t, 1);
+            break;
+        }
+    }
+
+    plugin_test::FakeAdapter fakeAdapter;
+    std::unique_ptr<TimelineAdapter> adapters[kMembers];
+    KestruneAudioEffectPlugin* effects[kMembers] = {};
+    std::vector<MString> messages;
+    int32_t polls = 0;
+};
+
+const char* const kDifferentPositions = "the host gave the tracks different positions";
+const char* const kOtherSpeed = "the host played at another speed";
+
+const Timeline kTimelines[] = {
+    {.name = "plain playback", .expect = Expect::kExact},
+    {.name = "pressed while stopped, then played", .expect = Expect::kExact, .stoppedBlocks = 30},
+    {.name = "a loop of 0.5 s", .expect = Expect::kExact, .loopSeconds = 0.5},
+    {.name = "a loop of 1 s", .expect = Expect::kExact, .loopSeconds = 1.0},
+    {.name = "a loop of 2 s (a bar at 120 bpm)", .expect = Expect::kExact, .loopSeconds = 2.0},
+    {.name = "a loop of 2.5 s", .expect = Expect::kExact, .loopSeconds = 2.5},
+    {.name = "a loop of 4 s", .expect = Expect::kExact, .loopSeconds = 4.0},
+    {.name = "a play rate of 0.5", .expect = Expect::kNotDone, .reason = kOtherSpeed, .rate = 0.5},
+    {.name = "a shuttle at half speed, the audio played at that speed", .expect = Expect::kNotDone,
+        .reason = kOtherSpeed, .rate = 0.5, .resampled = true},
+    {.name = "a play rate of 0.75", .expect = Expect::kNotDone, .reason = kOtherSpeed, .rate = 0.75},
+    {.name = "a play rate of 1.01", .expect = Expect::kNotDone, .reason = kOtherSpeed, .rate = 1.01},
+    {.name = "a play rate of 1.5", .expect = Expect::kNotDone, .reason = kOtherSpeed, .rate = 1.5},
+    {.name = "a play rate of 2", .expect = Expect::kNotDone, .reason = kOtherSpeed, .rate = 2.0},
+    {.name = "a tempo ramp from 120 to 150 bpm at 60 s, musical position only", .expect = Expect::kExact,
+        .from = 60.0, .tempoRamp = true, .givesSamples = false},
+    {.name = "pre-roll from -3 s", .expect = Expect::kExact, .from = -3.0},
+    {.name = "pre-roll from -6 s without a musical position, instances made a block apart",
+        .expect = Expect::kExact, .from = -6.0, .givesMusical = false, .madeApart = 1},
+    {.name = "positions told 64 samples apart per track, the audio aligned", .expect = Expect::kNotDone,
+        .reason = kDifferentPositions, .offset = 64},
+    {.name = "positions and audio 64 samples apart per track", .expect = Expect::kNotDone,
+        .reason = kDifferentPositions, .shift = 64},
+    {.name = "a track suspended while silent", .expect = Expect::kLeftOut, .reason = "it stopped playing",
+        .suspended = true},
+    {.name = "a track suspended while silent, called again", .expect = Expect::kLeftOut,
+        .reason = "it was not heard with the others", .suspended = true, .resumedAfter = 60},
+};
+
+TEST_F(AlignmentTimelines, AnalyseIsExactOrToldWhyInEveryHostTimeline)
+{
+    for (const Timeline& t : kTimelines) {
+        const bool analysed = Play(t);
+        Check(t, analysed);
+        for (auto& adapter : adapters)
+            adapter.reset();
+    }
+}
+
+}  // namespace alignment_timelines

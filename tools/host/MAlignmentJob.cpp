@@ -78,9 +78,9 @@ int64_t Command(const MVST2Library& library, void* effect, uint64_t command)
     return library.GetInterfaceFunction()(effect, MPluginCode::kCommand, &arguments);
 }
 
-// Plays the analysed tracks from `start` of every take: one block before
-// it, then "Analyse" is armed in the main track's instance, so the effect
-// records from `start` on; the blocks go on until the group step has
+// Plays the analysed tracks from `start` of every take: two blocks before
+// it, "Analyse" armed in the main track's instance after the first, so the
+// effect records from `start` on; the blocks go on until the group step has
 // evaluated the recording. Answers every track's state.
 std::vector<std::vector<uint8_t>> Analyse(const MVST2Library& library, const MAlignmentOptions& options,
                                           const std::vector<MAudioSource*>& tracks, size_t mainTrack,
@@ -104,11 +104,13 @@ std::vector<std::vector<uint8_t>> Analyse(const MVST2Library& library, const MAl
             instances[t]->Process(player.Read(*tracks[t], t, position, block), block);
         transport.Advance(block);
     };
-    // The first block only opens the group's cycle; the recording starts
-    // with the group step of the next one.
-    play(start - block);
+    // The first block only opens the group's cycle; the group step of the
+    // next one chooses the first block as the start, and every member
+    // records from the second block after it.
+    play(start - 2 * block);
     if (Command(library, effect, KestruneAudioEffectPlugin::kCommandArmAnalysis) != 1)
         Fail("The analysis could not be started.");
+    play(start - block);
     const int64_t blocks = GetRecordedLength(sampleRate) / block + 3;
     bool done = false;
     for (int64_t b = 0; b < blocks && !done; ++b) {
