@@ -1,10 +1,11 @@
 // The windows that show a change while the user makes it (the style
 // wizard and the style configuration, opened from the editor's settings
-// menu; ABCD morphing, from the editor's "Morph" button), opened as a user
-// opens them, through the VST 2 adapter on the headless window system.
-// Closed by the caption's close button, the window manager's close, Escape
-// or their Cancel, they leave the editor's style, its size and the size the
-// host was told, or the parameters, as they were; OK keeps the change. The
+// menu; the colour editor of the configuration's main colour buttons; ABCD
+// morphing, from the editor's "Morph" button), opened as a user opens them,
+// through the VST 2 adapter on the headless window system. Closed by the
+// caption's close button, the window manager's close, Escape or their
+// Cancel, they leave the editor's style, its size and the size the host was
+// told, the colour, or the parameters, as they were; OK keeps the change. The
 // style configuration leaves them so too when the host closes the editor
 // under it, or destroys the editor, and it does not come back when the
 // editor opens again. The wizard is opened on a screen it does not fit in
@@ -24,6 +25,7 @@
 #include "editor/MSettingsMenu.h"
 #include "gui/MGUIMessage.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MColorEditor.h"
 #include "gui/controls/MSelector.h"
 #include "gui/lists/MMenu.h"
 #include "gui/lists/MMenuItem.h"
@@ -40,7 +42,7 @@ using namespace headless_editor;
 
 namespace {
 
-enum class PreviewWindow { Wizard, Configuration, Morph };
+enum class PreviewWindow { Wizard, Configuration, Morph, Color };
 // How the window goes: its own ways, or the host closing the editor under
 // it (and opening it again), or destroying the editor with it open (an AAX
 // view that goes destroys it).
@@ -89,6 +91,10 @@ const PreviewCase kPreviewCases[] = {
     {"the morph, dragged to A, the window manager's close", PreviewWindow::Morph, true, PreviewClose::WindowManager,
      1920, 1080, false},
     {"the morph, dragged to A, Escape", PreviewWindow::Morph, true, PreviewClose::Escape, 1920, 1080, false},
+    {"the configuration's colour editor, a colour picked, its close button", PreviewWindow::Color, true,
+     PreviewClose::CloseButton, 1920, 1080, false},
+    {"the configuration's colour editor, a colour picked, Escape", PreviewWindow::Color, true, PreviewClose::Escape,
+     1920, 1080, false},
 };
 
 class PreviewWindowsCancel : public ::testing::TestWithParam<PreviewCase> {
@@ -231,6 +237,30 @@ TEST_P(PreviewWindowsCancel, EveryCloseButOkLeavesTheStyleTheSizesAndTheParamete
         CloseWindow(*window, c.close, window->FindPart("cancel"), window->FindPart("ok"));
         EXPECT_TRUE(settings.GetStyleWindow() == nullptr || !settings.GetStyleWindow()->IsVisible())
             << "the window is open";
+    } else if (c.window == PreviewWindow::Color) {
+        // The configuration's first main colour: its button opens the
+        // colour editor over the configuration, and a press on the editor's
+        // field picks another colour, which the style shows at once.
+        ChooseSettingsItem(MSettingsMenu::kStyle);
+        auto* window = dynamic_cast<MTexturedStyleConfiguration*>(settings.GetStyleWindow());
+        ASSERT_NE(window, nullptr);
+        const std::string before = ToUTF8(MColor::ToHexText(window->GetStyle()->GetMainColor(0)));
+        bool ran = false;
+        gui_test::DuringModalRun script([&] {
+            auto* editor = Newest<MColorEditor>();
+            ASSERT_NE(editor, nullptr) << "the colour editor is not running";
+            ran = true;
+            MColorEditorField* field = editor->GetField();
+            Pointer(field, {5, 5}, {OffscreenInput::Move, OffscreenInput::Press, OffscreenInput::Release});
+            EXPECT_NE(ToUTF8(MColor::ToHexText(window->GetStyle()->GetMainColor(0))), before)
+                << "the colour shows at once";
+            CloseWindow(*editor, c.close, nullptr, nullptr);
+        });
+        ClickOn(window->FindPart("maincoloreditor0"));
+        ASSERT_TRUE(ran);
+        MGetGlobalEventProcessor()->ProcessEvents();
+        EXPECT_EQ(ToUTF8(MColor::ToHexText(window->GetStyle()->GetMainColor(0))), before);
+        ClickOn(window->FindPart("cancel"));
     } else {
         // A's delay, then B chosen on the editor's slot selector and given
         // another: the morph opens in B's corner, and a drag to A's corner
