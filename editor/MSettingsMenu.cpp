@@ -51,6 +51,10 @@ MSettingsMenu::~MSettingsMenu()
 
 void MSettingsMenu::CloseWindows()
 {
+    // A style configuration still running over the editor that goes ends as
+    // its Cancel does.
+    if (fStyleWindow && fStyleWindow->IsRunningModally())
+        fStyleWindow->Cancel();
     fStyleWindow.reset();
     fSettingsWindow.reset();
 }

@@ -17,11 +17,6 @@ int Moved(int value, int64_t by)
     return Held(int64_t(value) + by);
 }
 
-MRectT<int> Moved(const MRectT<int>& rect, MVector2DT<int> origin)
-{
-    return {Moved(rect.x1, origin.x), Moved(rect.y1, origin.y), Moved(rect.x2, origin.x), Moved(rect.y2, origin.y)};
-}
-
 MRectT<int> MovedBack(const MRectT<int>& rect, MVector2DT<int> origin)
 {
     const int64_t x = -int64_t(origin.x), y = -int64_t(origin.y);

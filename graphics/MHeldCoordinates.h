@@ -17,3 +17,9 @@ inline MVector2DT<int> Moved(MVector2DT<int> point, MVector2DT<int> offset)
 {
     return {Held(int64_t(point.x) + offset.x), Held(int64_t(point.y) + offset.y)};
 }
+
+inline MRectT<int> Moved(const MRectT<int>& rect, MVector2DT<int> offset)
+{
+    return {Held(int64_t(rect.x1) + offset.x), Held(int64_t(rect.y1) + offset.y), Held(int64_t(rect.x2) + offset.x),
+            Held(int64_t(rect.y2) + offset.y)};
+}

@@ -5,6 +5,7 @@
 #include "core/MSynchronizationObject.h"
 #include "graphics/MColor.h"
 #include "graphics/MDrawer.h"
+#include "graphics/MHeldCoordinates.h"
 #include "gui/MContentDrawing.h"
 #include "io/MXMLItem.h"
 #include "values/MStorable.h"
@@ -14,6 +15,8 @@ namespace {
 constexpr int32_t kSelectorControlType = 15;
 constexpr int32_t kSelectorCursorLink = 4;
 constexpr int32_t kSelectorColor = 1;
+// The standard colours from red on (red, green, blue) mark words.
+constexpr int32_t kSelectorFirstSignalColor = 2;
 
 MColor SelectorAlpha(MColor color, int32_t alpha)
 {
@@ -37,6 +40,29 @@ MColor SelectorDerived(MColor color)
     color.blue = scale(color.blue);
     return color;
 }
+
+// The drawer of the selected item's content on its band. The band is the
+// text colour at 180/255 over the ground, a mid tone on which the contrasting
+// text keeps 4.5:1 and little else: a red that did would be all but black on
+// a dark style's band and all but white on a light one's. Words a content
+// marks red, green or blue take the band's text colour there, as a selected
+// row's text does in a list.
+class SelectorBandDrawer : public MDrawer {
+public:
+    explicit SelectorBandDrawer(MDrawer& drawer) : MDrawer(&drawer, {0, 0})
+    {
+        SetTextShadow(drawer.GetTextShadow());
+    }
+    MColor GetColor(int32_t id) override { return MDrawer::GetColor(id >= kSelectorFirstSignalColor ? 0 : id); }
+    // An offset view's text slot passes rectangles on as they come: text
+    // reaches the control's drawer with that drawer's origin added here, as
+    // its own AlignedTextOut adds it.
+    void DrawAlignedText(MFont& font, MRectT<int> rect, const MString& text, uint8_t alignment, const MColor& color,
+                         MColorOp op) override
+    {
+        MDrawer::DrawAlignedText(font, Moved(rect, GetInner()->GetOrigin()), text, alignment, color, op);
+    }
+};
 
 } // namespace
 
@@ -215,8 +241,11 @@ void MSelector::Paint(MDrawer* drawer)
                                               MColorOp::Alphablend);
                 // The band is the control's own colour: its text the other one.
                 SetFlag(MControlFlag::Inverted, !savedInverted);
+                SelectorBandDrawer band(*drawer);
+                DrawContent(*fItems[i], band, rect);
+            } else {
+                DrawContent(*fItems[i], *drawer, rect);
             }
-            DrawContent(*fItems[i], *drawer, rect);
             SetFlag(MControlFlag::Inverted, savedInverted);
         } else {
             if (selected || i == fHovered)

@@ -114,6 +114,14 @@ int32_t MEnvelopeEditor::ShowModal(MControl* owner)
     return result;
 }
 
+bool MEnvelopeEditor::QueryClose()
+{
+    if (!MWindow::QueryClose())
+        return false;
+    RestoreBackup();
+    return true;
+}
+
 void MEnvelopeEditor::RestoreBackup()
 {
     {

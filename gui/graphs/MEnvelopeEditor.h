@@ -67,6 +67,10 @@ public:
     int32_t ShowModal(MControl* owner) override;
     // Copies the backup into the envelope and posts the window's OnChange.
     void RestoreBackup();
+    // Its caption's close, the window manager's close and Escape are its
+    // Cancel, with a modal run or without one (a sub-window whose edits
+    // reach the envelope at once).
+    bool QueryClose() override;
 
     MEnvelopeGraph& GetGraph() { return fGraph; }
     MGraphEditor* GetGraphEditor() const { return fEditor; }

@@ -274,6 +274,14 @@ void MStepSequencerEditor::OnCancel()
     ExecuteOnChange();
 }
 
+bool MStepSequencerEditor::QueryClose()
+{
+    if (!MWindow::QueryClose())
+        return false;
+    OnCancel();
+    return true;
+}
+
 void MStepSequencerEditor::OnRandomValues()
 {
     const int32_t q = GetQuantization();

@@ -54,6 +54,10 @@ public:
     void UpdateAxes();
     // Puts back what the window started with and reports the change.
     void OnCancel();
+    // Its caption's close, the window manager's close and Escape are its
+    // Cancel: the window shows without a modal run, and its edits have
+    // reached the caller already.
+    bool QueryClose() override;
     void OnRandomValues();
     // Nothing without a generator.
     void OnRandomShapes();

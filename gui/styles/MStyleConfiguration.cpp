@@ -6,6 +6,7 @@
 #include "core/MTranslate.h"
 #include "graphics/MColor.h"
 #include "gui/MCaptionButton.h"
+#include "gui/MGUIMessage.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "gui/MStyle.h"
@@ -202,6 +203,17 @@ int32_t MBaseStyleConfiguration::ShowModal(MControl* owner)
     if (result != MModalValue::Ok)
         RestoreOpening();
     return result;
+}
+
+int32_t MBaseStyleConfiguration::OnMessage(MGUIMessage& message)
+{
+    // Its own close sets a result before it hides; its owner's hiding ends
+    // the run with none.
+    if (message.kind == kMsgHidden && IsWindow() && !IsVisible() && GetModalResult() == MModalValue::None) {
+        SetFlag(MControlFlag::Shown, false);
+        MEntryPoint("MBaseStyleConfiguration::OnMessage", [&] { RestoreOpening(); });
+    }
+    return MControl::OnMessage(message);
 }
 
 void MBaseStyleConfiguration::OnClosed(MOnNotifyParams*)

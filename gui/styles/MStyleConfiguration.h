@@ -70,6 +70,10 @@ public:
 
     // Run blocking: any result but OK restores the opening settings.
     int32_t ShowModal(MControl* owner) override;
+    // Hidden by its owner while it runs (the host closing the editor it
+    // previews on), it ends as its Cancel does: the opening settings again,
+    // and it does not come back with its owner.
+    int32_t OnMessage(MGUIMessage& message) override;
     // A stored colour scheme of the selected style (the index-th "preset" of
     // its list) taken as the configured main colours, inversion and upper
     // case, then applied as the colour buttons apply; false when the style

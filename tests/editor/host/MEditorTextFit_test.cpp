@@ -3,7 +3,8 @@
 // shipped style, on a large screen and on an 800x600 one with a stored
 // preset, and with a word list too on 800x600 and 1024x768: the editor and
 // every window it opens (preset window, settings, channel-mode and contact
-// menus, style configuration, every page of the style wizard, GPU settings,
+// menus, style configuration, every page of the style wizard and each
+// editor mode chosen on its page, GPU settings,
 // the Group and Algorithm drop-downs, surround settings, morph, the help
 // windows, whose rich text is also judged as the font's smoothing paints
 // it) are painted whole under the text-fit
@@ -50,6 +51,8 @@
 #include "gui/MWindows.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MEdit.h"
+#include "gui/controls/MScroller.h"
+#include "gui/controls/MSelector.h"
 #include "gui/lists/MMenu.h"
 #include "gui/styles/MStyleWizard.h"
 #include "gui/styles/MTexturedStyle.h"
@@ -83,20 +86,6 @@ bool IsGraphLevelLabel(const MTextFitFinding& finding)
         return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
     };
     return endsWith(owner, "/Graph") && endsWith(text, " dB");
-}
-
-// Known and left: on the selector's band of the chosen editor mode the
-// description's red words ("Click/drag", "Vertical drag", "Double click")
-// read 1.6 to 2.0:1. The band is the text's colour at 180/255, a mid grey
-// no signal colour stands out from; the other texts on it pass.
-bool IsSelectedModesRedWord(const std::string& finding)
-{
-    if (finding.rfind("faint [StyleWizard/Pages/Page3/EditorModes/container/EditorModeSelector]", 0) != 0)
-        return false;
-    for (const char* word : {"\"Click/drag\"", "\"Vertical drag\"", "\"Double click\""})
-        if (finding.find(word) != std::string::npos)
-            return true;
-    return false;
 }
 
 // Where a picture of a window differs from one of the window painted whole;
@@ -311,6 +300,48 @@ protected:
     {
         return OnTheLargeScreen() ? HoveredRowsFindings(menu) : std::string();
     }
+    // The style wizard's page of the editor modes.
+    static constexpr int32_t kEditorModePage = 3;
+    // Each editor mode chosen as a user chooses it: the wheel over the page
+    // until its description shows whole, then a click on it; the wizard
+    // painted whole with that description on the chosen band, its red words
+    // included. Each finding once.
+    static std::string ChosenEditorModesFindings(MStyleWizard& wizard)
+    {
+        MSelector* modes = wizard.GetEditorModeSelector();
+        auto* page = dynamic_cast<MScroller*>(Find(wizard, "EditorModes"));
+        if (!modes || !page)
+            return "no editor modes to choose\n";
+        std::string found;
+        for (int32_t mode = 0; mode < modes->GetItemCount(); ++mode) {
+            MRectT<int> item = modes->GetItemRect(mode);
+            for (int32_t turn = 0; turn < 100; ++turn) {
+                item = modes->GetItemRect(mode);
+                const int32_t top = modes->GetOrigin().y + item.y1, bottom = modes->GetOrigin().y + item.y2;
+                const MRectT<int>& view = page->GetClientRect();
+                const int32_t lines = top < page->GetOrigin().y + view.y1      ? 1
+                                      : bottom > page->GetOrigin().y + view.y2 ? -1
+                                                                               : 0;
+                if (lines == 0)
+                    break;
+                OffscreenInput wheel;
+                wheel.kind = OffscreenInput::Wheel;
+                wheel.wheel = lines;
+                const MRectT<int> frame = wizard.GetWindowSystem()->GetFrame(&wizard);
+                wheel.x = frame.x1 + page->GetOrigin().x + view.x1 + 10;
+                wheel.y = frame.y1 + page->GetOrigin().y + view.y1 + 10;
+                Deliver(wizard, {wheel});
+            }
+            Pointer(modes, RowMiddle(*modes, mode), {OffscreenInput::Move, OffscreenInput::Press, OffscreenInput::Release});
+            if (modes->GetSelection() != mode)
+                found += "a click did not choose editor mode " + std::to_string(mode) + "\n";
+            std::istringstream lines(Findings(wizard));
+            for (std::string line; std::getline(lines, line);)
+                if (found.find(line + "\n") == std::string::npos)
+                    found += line + "\n";
+        }
+        return found;
+    }
     // The newest window of the window manager.
     static MControl* NewestWindow()
     {
@@ -429,10 +460,12 @@ TEST_P(EditorTextFit, TheEditorAndEveryWindowItOpensShowTheirTextsWhole)
             for (int32_t page = 0; page < wizard->GetPageCount(); ++page) {
                 if (page > 0)
                     ClickOn(wizard->GetNextButton());
-                std::istringstream lines(Findings(*wizard));
+                std::string findings = Findings(*wizard);
+                if (page == kEditorModePage)
+                    findings += ChosenEditorModesFindings(*wizard);
+                std::istringstream lines(findings);
                 for (std::string line; std::getline(lines, line);)
-                    if (!IsSelectedModesRedWord(line))
-                        found += "page " + std::to_string(page) + ": " + line + "\n";
+                    found += "page " + std::to_string(page) + ": " + line + "\n";
             }
             wizard->Close(0);
         });

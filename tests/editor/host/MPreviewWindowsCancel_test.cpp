@@ -1,12 +1,16 @@
 // The windows that show a change while the user makes it (the style
-// wizard, the style configuration), opened from the editor's settings menu
-// as a user opens them, through the VST 2 adapter on the headless window
-// system. Closed by the caption's close button, the window manager's close,
-// Escape or their Cancel, they leave the editor's style, its size and the
-// size the host was told as they were; OK keeps the change. The wizard is
-// opened on a screen it does not fit in "Default" too (smaller than the
-// 800x600 it is made for), where making it fit switches the style before
-// the user chose anything.
+// wizard and the style configuration, opened from the editor's settings
+// menu; the colour editor of the configuration's main colour buttons; ABCD
+// morphing, from the editor's "Morph" button), opened as a user opens them,
+// through the VST 2 adapter on the headless window system. Closed by the
+// caption's close button, the window manager's close, Escape or their
+// Cancel, they leave the editor's style, its size and the size the host was
+// told, the colour, or the parameters, as they were; OK keeps the change. The
+// style configuration leaves them so too when the host closes the editor
+// under it, or destroys the editor, and it does not come back when the
+// editor opens again. The wizard is opened on a screen it does not fit in
+// "Default" too (smaller than the 800x600 it is made for), where making it
+// fit switches the style before the user chose anything.
 
 #include <cstdint>
 #include <ostream>
@@ -14,9 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/MABCDEditor.h"
+#include "editor/MEditorToolbar.h"
+#include "editor/MEditorWindow.h"
+#include "editor/MMainEditor.h"
 #include "editor/MSettingsMenu.h"
 #include "gui/MGUIMessage.h"
 #include "gui/controls/MButton.h"
+#include "gui/controls/MColorEditor.h"
 #include "gui/controls/MSelector.h"
 #include "gui/lists/MMenu.h"
 #include "gui/lists/MMenuItem.h"
@@ -33,17 +42,20 @@ using namespace headless_editor;
 
 namespace {
 
-enum class PreviewWindow { Wizard, Configuration };
-enum class PreviewClose { CloseButton, WindowManager, Escape, Cancel, Ok };
+enum class PreviewWindow { Wizard, Configuration, Morph, Color };
+// How the window goes: its own ways, or the host closing the editor under
+// it (and opening it again), or destroying the editor with it open (an AAX
+// view that goes destroys it).
+enum class PreviewClose { CloseButton, WindowManager, Escape, Cancel, Ok, HostClosesEditor, EditorDestroyed };
 
 struct PreviewCase {
     const char* what;
     PreviewWindow window;
-    // The user chooses "Minimalistic" before closing.
+    // The user chooses "Minimalistic" (or drags the morph to A) before closing.
     bool chooses;
     PreviewClose close;
     int32_t screenWidth, screenHeight;
-    // The editor shows the change afterwards.
+    // The editor (or the plug-in) shows the change afterwards.
     bool kept;
 };
 
@@ -70,6 +82,19 @@ const PreviewCase kPreviewCases[] = {
      1080, false},
     {"the configuration, a style chosen, OK", PreviewWindow::Configuration, true, PreviewClose::Ok, 1920, 1080,
      true},
+    {"the configuration, a style chosen, the host closes the editor", PreviewWindow::Configuration, true,
+     PreviewClose::HostClosesEditor, 1920, 1080, false},
+    {"the configuration, a style chosen, the editor destroyed", PreviewWindow::Configuration, true,
+     PreviewClose::EditorDestroyed, 1920, 1080, false},
+    {"the morph, dragged to A, its close button", PreviewWindow::Morph, true, PreviewClose::CloseButton, 1920, 1080,
+     false},
+    {"the morph, dragged to A, the window manager's close", PreviewWindow::Morph, true, PreviewClose::WindowManager,
+     1920, 1080, false},
+    {"the morph, dragged to A, Escape", PreviewWindow::Morph, true, PreviewClose::Escape, 1920, 1080, false},
+    {"the configuration's colour editor, a colour picked, its close button", PreviewWindow::Color, true,
+     PreviewClose::CloseButton, 1920, 1080, false},
+    {"the configuration's colour editor, a colour picked, Escape", PreviewWindow::Color, true, PreviewClose::Escape,
+     1920, 1080, false},
 };
 
 class PreviewWindowsCancel : public ::testing::TestWithParam<PreviewCase> {
@@ -125,7 +150,22 @@ protected:
                 return i;
         return -1;
     }
-    static void CloseWindow(MControl& window, PreviewClose close, MControl* cancel, MControl* ok)
+    // The newest window of the window manager, when it is of the class.
+    template <class Window>
+    static Window* Newest()
+    {
+        const MPointerList<MControl>& windows = MWindows::Get()->GetWindows();
+        return windows.GetCount() > 0 ? dynamic_cast<Window*>(windows[windows.GetCount() - 1]) : nullptr;
+    }
+    // The host's parameter of the name; -1 when there is none.
+    int32_t Parameter(const char* name) const
+    {
+        for (int32_t i = 0; i < host.plugin->GetParameterCount(); ++i)
+            if (ToUTF8(host.plugin->GetParameterName(i)) == name)
+                return i;
+        return -1;
+    }
+    void CloseWindow(MControl& window, PreviewClose close, MControl* cancel, MControl* ok)
     {
         switch (close) {
         case PreviewClose::CloseButton:
@@ -150,6 +190,14 @@ protected:
         case PreviewClose::Ok:
             ClickOn(ok);
             break;
+        case PreviewClose::HostClosesEditor:
+            host_test::Call(host.effect, Vst2::effEditClose);
+            host.OpenEditor();
+            break;
+        case PreviewClose::EditorDestroyed:
+            host.plugin->DestroyEditor();
+            host.OpenEditor();
+            break;
         }
     }
 
@@ -158,7 +206,7 @@ protected:
     EditorHost host;
 };
 
-TEST_P(PreviewWindowsCancel, EveryCloseButOkLeavesTheStyleAndTheSizesAsTheyWere)
+TEST_P(PreviewWindowsCancel, EveryCloseButOkLeavesTheStyleTheSizesAndTheParametersAsTheyWere)
 {
     const PreviewCase& c = GetParam();
     ASSERT_EQ(StyleName(), "Default");
@@ -168,8 +216,7 @@ TEST_P(PreviewWindowsCancel, EveryCloseButOkLeavesTheStyleAndTheSizesAsTheyWere)
     if (c.window == PreviewWindow::Wizard) {
         bool ran = false;
         gui_test::DuringModalRun script([&] {
-            const MPointerList<MControl>& windows = MWindows::Get()->GetWindows();
-            auto* wizard = dynamic_cast<MStyleWizard*>(windows[windows.GetCount() - 1]);
+            auto* wizard = Newest<MStyleWizard>();
             ASSERT_NE(wizard, nullptr) << "the wizard is not running";
             ran = true;
             if (c.chooses) {
@@ -181,14 +228,68 @@ TEST_P(PreviewWindowsCancel, EveryCloseButOkLeavesTheStyleAndTheSizesAsTheyWere)
         });
         ChooseSettingsItem(MSettingsMenu::kStyleWizard);
         ASSERT_TRUE(ran);
-    } else {
+    } else if (c.window == PreviewWindow::Configuration) {
         ChooseSettingsItem(MSettingsMenu::kStyle);
         auto* window = dynamic_cast<MTexturedStyleConfiguration*>(settings.GetStyleWindow());
         ASSERT_NE(window, nullptr);
         ChooseItem(dynamic_cast<MSelector*>(window->FindPart("Styles")), Minimalistic(window->GetStyleNames()));
         EXPECT_EQ(StyleName(), "Minimalistic") << "the choice shows at once";
         CloseWindow(*window, c.close, window->FindPart("cancel"), window->FindPart("ok"));
-        ASSERT_FALSE(window->IsVisible()) << "the window stayed open";
+        EXPECT_TRUE(settings.GetStyleWindow() == nullptr || !settings.GetStyleWindow()->IsVisible())
+            << "the window is open";
+    } else if (c.window == PreviewWindow::Color) {
+        // The configuration's first main colour: its button opens the
+        // colour editor over the configuration, and a press on the editor's
+        // field picks another colour, which the style shows at once.
+        ChooseSettingsItem(MSettingsMenu::kStyle);
+        auto* window = dynamic_cast<MTexturedStyleConfiguration*>(settings.GetStyleWindow());
+        ASSERT_NE(window, nullptr);
+        const std::string before = ToUTF8(MColor::ToHexText(window->GetStyle()->GetMainColor(0)));
+        bool ran = false;
+        gui_test::DuringModalRun script([&] {
+            auto* editor = Newest<MColorEditor>();
+            ASSERT_NE(editor, nullptr) << "the colour editor is not running";
+            ran = true;
+            MColorEditorField* field = editor->GetField();
+            Pointer(field, {5, 5}, {OffscreenInput::Move, OffscreenInput::Press, OffscreenInput::Release});
+            EXPECT_NE(ToUTF8(MColor::ToHexText(window->GetStyle()->GetMainColor(0))), before)
+                << "the colour shows at once";
+            CloseWindow(*editor, c.close, nullptr, nullptr);
+        });
+        ClickOn(window->FindPart("maincoloreditor0"));
+        ASSERT_TRUE(ran);
+        MGetGlobalEventProcessor()->ProcessEvents();
+        EXPECT_EQ(ToUTF8(MColor::ToHexText(window->GetStyle()->GetMainColor(0))), before);
+        ClickOn(window->FindPart("cancel"));
+    } else {
+        // A's delay, then B chosen on the editor's slot selector and given
+        // another: the morph opens in B's corner, and a drag to A's corner
+        // (top left) blends every parameter to A's.
+        const int32_t delay = Parameter("Delay");
+        ASSERT_GE(delay, 0);
+        host.effect->setParameter(host.effect, delay, 0.25f);
+        MSelector* slots =
+            dynamic_cast<MEditorWindow*>(host.plugin->GetEditor())->GetMainEditor()->GetToolbar()->GetSlotSelector();
+        ChooseItem(slots, 1);
+        host.effect->setParameter(host.effect, delay, 0.875f);
+        const double before = host.plugin->GetParameter(delay);
+        bool ran = false;
+        gui_test::DuringModalRun script([&] {
+            auto* morph = Newest<MABCDEditor>();
+            ASSERT_NE(morph, nullptr) << "the morph is not running";
+            ran = true;
+            const MRectT<int> marker = morph->GetMarkerRect();
+            const MVector2DT<int> at{(marker.x1 + marker.x2) / 2, (marker.y1 + marker.y2) / 2};
+            Pointer(morph, at, {OffscreenInput::Move, OffscreenInput::Press});
+            Pointer(morph, {at.x - 2000, at.y - 2000}, {OffscreenInput::Move, OffscreenInput::Release});
+            EXPECT_NEAR(host.plugin->GetParameter(delay), 0.25, 1e-3) << "the blend shows at once";
+            CloseWindow(*morph, c.close, Find(*morph, "cancelbutton"), Find(*morph, "okbutton"));
+        });
+        ClickOn(Find(host.Root(), "Morph"));
+        ASSERT_TRUE(ran);
+        MGetGlobalEventProcessor()->ProcessEvents();
+        EXPECT_NEAR(host.plugin->GetParameter(delay), c.kept ? 0.25 : before, 1e-6);
+        return;
     }
     MGetGlobalEventProcessor()->ProcessEvents();
     host_test::Call(host.effect, Vst2::effEditIdle);

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <fstream>
 #include <string>
@@ -21,7 +23,9 @@
 #include "gui/controls/MButton.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "gui/graphs/MSignalGeneratorAdvancedWindow.h"
+#include "gui/graphs/MEnvelopeEditor.h"
 #include "gui/graphs/MSignalGeneratorEditor.h"
+#include "gui/graphs/MStepSequencerEditor.h"
 #include "gui/graphs/MSignalGeneratorViewer.h"
 #include "gui/MDocumentation.h"
 #include "gui/MGUIMessage.h"
@@ -30,6 +34,7 @@
 #include "io/MModule.h"
 #include "io/MXMLItem.h"
 #include "tests/gui/graphs/GraphTestSupport.h"
+#include "tests/gui/ModalScript.h"
 #include "tests/support/gui/MenuTestSupport.h"
 
 namespace {
@@ -361,6 +366,131 @@ TEST(SignalGeneratorEditorSubWindows, ButtonsReplaceTheirWindowAndTheHooksRefres
         delete w.editor;
     }
     EXPECT_EQ(ProbeSubWindow::alive, 0) << "the editor deletes its sub-windows";
+}
+
+// Input for a window of the test's display at a point of one of its
+// controls, then the events the controls posted on the way.
+void GeneratorWindowInput(GeneratorWindow& w, MControl* control, MVector2DT<int> at,
+                          std::initializer_list<OffscreenInput::Kind> kinds, int32_t clicks = 1)
+{
+    MControl* window = control->GetWindow();
+    const MRectT<int> frame = w.test.system.GetFrame(window);
+    std::vector<OffscreenInput> script;
+    for (OffscreenInput::Kind kind : kinds) {
+        OffscreenInput input;
+        input.kind = kind;
+        input.window = w.test.system.GetWindowNumber(window);
+        input.x = frame.x1 + control->GetOrigin().x + at.x;
+        input.y = frame.y1 + control->GetOrigin().y + at.y;
+        input.clicks = clicks;
+        script.push_back(input);
+    }
+    w.test.Deliver(script, window);
+}
+
+void GeneratorClick(GeneratorWindow& w, MControl* control, int32_t clicks = 1)
+{
+    ASSERT_NE(control, nullptr);
+    const MVector2DT<int> size = control->GetCurrentSize();
+    GeneratorWindowInput(w, control, {size.x / 2, size.y / 2},
+                         {OffscreenInput::Move, OffscreenInput::Press, OffscreenInput::Release}, clicks);
+}
+
+// The step sequencer and custom shape windows show without a modal run and
+// edit the generator at once. Opened by the editor's "Edit" buttons and
+// edited as a user does, they are closed by the window manager's close
+// (where the caption's close button leads too), Escape, their Cancel or
+// OK: every way but OK puts back what the window started with.
+TEST(SignalGeneratorEditorSubWindows, EveryCloseButOkPutsBackWhatTheWindowStartedWith)
+{
+    enum class Way { WindowManager, Escape, Cancel, Ok };
+    struct Case {
+        const char* what;
+        int32_t window;
+        Way way;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"steps, the window manager's close", MSignalGeneratorEditor::kSubWindowStepSequencer, Way::WindowManager,
+         false},
+        {"steps, Escape", MSignalGeneratorEditor::kSubWindowStepSequencer, Way::Escape, false},
+        {"steps, Cancel", MSignalGeneratorEditor::kSubWindowStepSequencer, Way::Cancel, false},
+        {"steps, OK", MSignalGeneratorEditor::kSubWindowStepSequencer, Way::Ok, true},
+        {"custom shape, the window manager's close", MSignalGeneratorEditor::kSubWindowCustomShape,
+         Way::WindowManager, false},
+        {"custom shape, Escape", MSignalGeneratorEditor::kSubWindowCustomShape, Way::Escape, false},
+        {"custom shape, Cancel", MSignalGeneratorEditor::kSubWindowCustomShape, Way::Cancel, false},
+        {"custom shape, OK", MSignalGeneratorEditor::kSubWindowCustomShape, Way::Ok, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GeneratorWindow w;
+        MSignalGenerator& generator = w.editor->GetGenerator();
+        const bool steps = c.window == MSignalGeneratorEditor::kSubWindowStepSequencer;
+        // What the window edits: the steps' values, or the custom shape's points.
+        const auto edited = [&] {
+            return steps ? std::vector<float>(std::begin(generator.stepValues), std::end(generator.stepValues))
+                         : std::vector<float>{float(generator.envelope.GetCount())};
+        };
+        const std::vector<float> before = edited();
+        // The mode panel's "Edit" buttons: the custom shape's, then the steps'.
+        std::vector<MControl*> buttons;
+        const std::function<void(MControl*)> collect = [&](MControl* control) {
+            for (int32_t i = 0; i < control->GetChildCount(); ++i) {
+                if (control->GetChild(i)->GetId() == MString("edit"))
+                    buttons.push_back(control->GetChild(i));
+                collect(control->GetChild(i));
+            }
+        };
+        collect(w.editor);
+        ASSERT_EQ(buttons.size(), 2u);
+        GeneratorClick(w, buttons[steps ? 1 : 0]);
+        MControl* window = w.editor->GetSubWindow(c.window);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->IsVisible());
+        MButton* cancel = nullptr;
+        MButton* ok = nullptr;
+        if (steps) {
+            auto* stepWindow = dynamic_cast<MStepSequencerEditor*>(window);
+            ASSERT_NE(stepWindow, nullptr);
+            cancel = stepWindow->GetButtons().cancelButton;
+            ok = stepWindow->GetButtons().okButton;
+            MRandom::SetSeeds(5, 1);
+            GeneratorClick(w, FindById(window, "RandomValues"));
+        } else {
+            auto* shapeWindow = dynamic_cast<MEnvelopeEditor*>(window);
+            ASSERT_NE(shapeWindow, nullptr);
+            cancel = shapeWindow->GetButtons().cancelButton;
+            ok = shapeWindow->GetButtons().okButton;
+            // A double click in the graph adds a point.
+            MGraphEditor* graph = shapeWindow->GetGraphEditor();
+            const MRectT<int>& area = graph->GetGraphRect();
+            const MVector2DT<int> middle{(area.x1 + area.x2) / 2, (area.y1 + area.y2) / 2};
+            GeneratorWindowInput(w, graph, middle, {OffscreenInput::Move, OffscreenInput::Press,
+                                                    OffscreenInput::Release});
+            GeneratorWindowInput(w, graph, middle, {OffscreenInput::Press, OffscreenInput::Release}, 2);
+        }
+        const std::vector<float> changed = edited();
+        ASSERT_NE(changed, before) << "the edit reached the generator at once";
+        switch (c.way) {
+        case Way::WindowManager:
+            GeneratorWindowInput(w, window, {0, 0}, {OffscreenInput::Close});
+            break;
+        case Way::Escape:
+            gui_test::QueueKeyPress(w.test.system, window, kKeyEscape);
+            w.test.system.ProcessEvents(window);
+            MGetGlobalEventProcessor()->ProcessEvents();
+            break;
+        case Way::Cancel:
+            GeneratorClick(w, cancel);
+            break;
+        case Way::Ok:
+            GeneratorClick(w, ok);
+            break;
+        }
+        EXPECT_FALSE(window->IsVisible()) << "the window is open";
+        EXPECT_EQ(edited(), c.kept ? changed : before);
+    }
 }
 
 TEST(SignalGeneratorEditorSubWindows, ButtonsDocumentTheirWindowAsASubWindow)
