@@ -1,9 +1,11 @@
 #include "platform/ipp/IppFFT.h"
+#include "platform/ipp/IppFFTTesting.h"
 
 #include <dlfcn.h>
 #include <fftw3.h>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -44,17 +47,34 @@ constexpr size_t kAlignment = 64;
 // short, a long one.
 constexpr double kMeasureSeconds = 0.25;
 constexpr double kLongestMeasureSeconds = 8.0;
+// A measured plan and the estimated one are timed in turns this many times
+// each, after one run each that warms the caches.
+constexpr int kTimings = 3;
 
-// Guards FFTW's planner and the creation of specs.
+// Guards FFTW's planner, which is not thread-safe, and the plans it makes.
+// Specs are kept apart from it: a set-up of an order planned before takes
+// no lock, so it never waits behind a measurement.
 std::mutex gPlanningLock;
-// Written only under the lock; the pairs are published through the specs.
+// Set-ups waiting for the planning lock; a measuring thread starts no round
+// while one waits.
+std::atomic<int> gSetUpsWaiting{0};
+// Held by a measuring thread while it runs plans outside the planning lock.
+std::mutex gTimingLock;
+// Written only under the planning lock, published through gEstimated.
 PlanPair gPlans[kMaxOrder + 1];
+std::atomic<const PlanPair*> gEstimated[kMaxOrder + 1];
 std::atomic<IppsFFTSpec_R_32f*> gSpecs[kMaxOrder + 1][kFlagCount];
-// Measured pairs: written under the lock by the measuring thread, then
-// published for every spec of the order.
+// What an order runs once measuring is over: each direction's measured plan
+// where it ran faster than the estimated one, else the estimated plan.
+// Written under the planning lock by the measuring thread, then published
+// for every spec of the order.
 PlanPair gMeasuredPlans[kMaxOrder + 1];
 std::atomic<const PlanPair*> gMeasured[kMaxOrder + 1];
 std::atomic<bool> gMeasureRequested[kMaxOrder + 1];
+// The planner flags of each kind of plan (tests make one kind slow).
+std::atomic<unsigned> gEstimateFlags{FFTW_ESTIMATE};
+std::atomic<unsigned> gMeasureFlags{FFTW_MEASURE};
+std::atomic<void (*)()> gRoundHook{nullptr};
 
 int FlagIndex(int flag)
 {
@@ -67,12 +87,17 @@ int FlagIndex(int flag)
     }
 }
 
+// The caller holds the planning lock.
+void DestroyPlan(fftwf_plan plan)
+{
+    if (plan != nullptr)
+        fftwf_destroy_plan(plan);
+}
+
 void DestroyPlans(PlanPair& plans)
 {
-    if (plans.forward != nullptr)
-        fftwf_destroy_plan(plans.forward);
-    if (plans.inverse != nullptr)
-        fftwf_destroy_plan(plans.inverse);
+    DestroyPlan(plans.forward);
+    DestroyPlan(plans.inverse);
     plans = PlanPair{};
 }
 
@@ -99,16 +124,48 @@ fftwf_plan MakePlan(int order, Direction direction, unsigned rigour)
     return plan;
 }
 
-// Both estimated plans of an order unless they exist; the caller holds the planning lock.
-bool MakeEstimatedPlans(int order, PlanPair& plans)
+// Both estimated plans of an order, made unless they exist, or null; the
+// caller holds the planning lock.
+const PlanPair* MakeEstimatedPlans(int order)
 {
+    PlanPair& plans = gPlans[order];
     if (plans.forward != nullptr)
-        return true;
-    plans.forward = MakePlan(order, Direction::kForward, FFTW_ESTIMATE);
-    plans.inverse = MakePlan(order, Direction::kInverse, FFTW_ESTIMATE);
-    if (plans.forward == nullptr || plans.inverse == nullptr)
+        return &plans;
+    const unsigned rigour = gEstimateFlags.load();
+    plans.forward = MakePlan(order, Direction::kForward, rigour);
+    plans.inverse = MakePlan(order, Direction::kInverse, rigour);
+    if (plans.forward == nullptr || plans.inverse == nullptr) {
         DestroyPlans(plans);
-    return plans.forward != nullptr;
+        return nullptr;
+    }
+    gEstimated[order].store(&plans, std::memory_order_release);
+    return &plans;
+}
+
+// The estimated plans of an order for a set-up, or null. Only an order never
+// planned needs FFTW's planner: its set-up waits for the measuring round in
+// progress, if one is, and for no other, since no round starts while a
+// set-up waits.
+const PlanPair* EstimatedPlans(int order)
+{
+    if (const PlanPair* plans = gEstimated[order].load(std::memory_order_acquire))
+        return plans;
+    gSetUpsWaiting.fetch_add(1);
+    const std::lock_guard<std::mutex> lock(gPlanningLock);
+    gSetUpsWaiting.fetch_sub(1);
+    return MakeEstimatedPlans(order);
+}
+
+// The planning lock for a measuring thread, taken once no set-up waits for it.
+std::unique_lock<std::mutex> LockForMeasuring()
+{
+    for (;;) {
+        std::unique_lock<std::mutex> lock(gPlanningLock);
+        if (gSetUpsWaiting.load() == 0)
+            return lock;
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // Keeps the loaded image that holds `address` for the rest of the process.
@@ -137,96 +194,179 @@ void KeepThisImageLoaded()
     (void)kept;
 }
 
-// Set under the planning lock when the plans go with the image; a
-// measuring thread that gets the lock after that plans nothing.
+// Set with the planning and the timing lock held when the plans go with the
+// image; a measuring thread that gets either lock after that plans and
+// times nothing.
 bool gReleased = false;
 
 // The plans and specs of this image go with it. A prioritised destructor
 // runs after the image's static destructors, when nothing of the image runs
 // any more, and before FFTW itself is finalised. While a measuring thread
-// plans, everything stays: the process is ending and the planner is busy.
+// plans or times plans, everything stays: the process is ending and FFTW is
+// busy.
 __attribute__((destructor(101))) void ReleasePlans()
 {
-    const std::unique_lock<std::mutex> lock(gPlanningLock, std::try_to_lock);
-    if (!lock.owns_lock())
+    const std::unique_lock<std::mutex> planning(gPlanningLock, std::try_to_lock);
+    const std::unique_lock<std::mutex> timing(gTimingLock, std::try_to_lock);
+    if (!planning.owns_lock() || !timing.owns_lock())
         return;
     gReleased = true;
     for (auto& specs : gSpecs)
         for (auto& slot : specs)
             delete slot.exchange(nullptr);
-    for (auto& measured : gMeasured)
-        measured.store(nullptr);
-    for (PlanPair& plans : gPlans)
-        DestroyPlans(plans);
-    for (PlanPair& plans : gMeasuredPlans)
-        DestroyPlans(plans);
-}
-
-// Runs on the measuring thread, below the priority of the process's other
-// threads: measuring takes a core for seconds at the largest sizes. A
-// set-up of a new size (the user's Analyse) waits for the planning lock, so
-// no measurement holds it unbounded in wall time: with the cores busy, one
-// kept it waiting for minutes. But a measurement cut short keeps the plan
-// found so far, which at 2^18 runs half again as long as a whole
-// measurement's. So each direction is measured in a short round, and when
-// that did not end within its limit, in a long one that searches 2^18
-// whole; each round holds the lock on its own (a set-up waits one round at
-// most).
-void MeasurePlans(int order)
-{
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
-    PlanPair& plans = gMeasuredPlans[order];
-    for (Direction direction : {Direction::kForward, Direction::kInverse}) {
-        fftwf_plan measured = nullptr;
-        for (double limit = kMeasureSeconds;; limit = kLongestMeasureSeconds) {
-            // Between two rounds whoever waits for the lock gets it first.
-            if (measured != nullptr)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            const std::lock_guard<std::mutex> lock(gPlanningLock);
-            if (gReleased) {
-                if (measured != nullptr)
-                    fftwf_destroy_plan(measured);
-                return;
-            }
-            const auto start = std::chrono::steady_clock::now();
-            fftwf_set_timelimit(limit);
-            fftwf_plan plan = MakePlan(order, direction, FFTW_MEASURE);
-            fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (plan != nullptr) {
-                if (measured != nullptr)
-                    fftwf_destroy_plan(measured);
-                measured = plan;
-            }
-            if (plan == nullptr || seconds < 0.9 * limit || limit >= kLongestMeasureSeconds) {
-                if (measured == nullptr)
-                    return;
-                (direction == Direction::kForward ? plans.forward : plans.inverse) = measured;
-                if (direction == Direction::kInverse)
-                    gMeasured[order].store(&plans, std::memory_order_release);
-                break;
-            }
-        }
+    for (int order = 0; order <= kMaxOrder; ++order) {
+        gMeasured[order].store(nullptr);
+        gEstimated[order].store(nullptr);
+        // A direction that kept its estimated plan goes with the estimated pair.
+        PlanPair& inUse = gMeasuredPlans[order];
+        if (inUse.forward == gPlans[order].forward)
+            inUse.forward = nullptr;
+        if (inUse.inverse == gPlans[order].inverse)
+            inUse.inverse = nullptr;
+        DestroyPlans(inUse);
+        DestroyPlans(gPlans[order]);
     }
 }
 
-// The plans this transform set runs: the measured ones once they exist.
+// One direction's measured plan, or null when FFTW made none or the plans
+// went with the image. A set-up of a new size (the user's Analyse) waits
+// for the planning lock, so no round holds it unbounded in wall time: with
+// the cores busy, one kept it waiting for minutes. But a measurement cut
+// short keeps the plan found so far, which at 2^18 runs half again as long
+// as a whole measurement's. So a direction is measured in a short round,
+// and when that did not end within its limit, in a long one that searches
+// 2^18 whole; each round holds the lock on its own.
+fftwf_plan MeasurePlan(int order, Direction direction)
+{
+    fftwf_plan measured = nullptr;
+    for (double limit = kMeasureSeconds;; limit = kLongestMeasureSeconds) {
+        const std::unique_lock<std::mutex> lock = LockForMeasuring();
+        if (gReleased) {
+            DestroyPlan(measured);
+            return nullptr;
+        }
+        if (auto hook = gRoundHook.load())
+            hook();
+        const auto start = std::chrono::steady_clock::now();
+        fftwf_set_timelimit(limit);
+        fftwf_plan plan = MakePlan(order, direction, gMeasureFlags.load());
+        fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (plan != nullptr) {
+            DestroyPlan(measured);
+            measured = plan;
+        }
+        if (plan == nullptr || seconds < 0.9 * limit || limit >= kLongestMeasureSeconds)
+            return measured;
+    }
+}
+
+// This thread's processor time in seconds: what the other threads of a busy
+// core take from it does not count.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// Whether `measured` runs its transform in less time than `estimated`: the
+// best of a few runs of each, taken in turns, each run at least 2^14
+// points' work. The arrays hold zeros, which the transforms keep, so no
+// run meets a denormal.
+bool RunsFaster(fftwf_plan measured, fftwf_plan estimated, int order, Direction direction)
+{
+    const size_t length = size_t{1} << order;
+    float* real = fftwf_alloc_real(length);
+    fftwf_complex* spectrum = fftwf_alloc_complex(length / 2 + 1);
+    bool faster = false;
+    if (real != nullptr && spectrum != nullptr) {
+        std::memset(real, 0, length * sizeof(float));
+        std::memset(spectrum, 0, (length / 2 + 1) * sizeof(fftwf_complex));
+        const int runs = order >= 14 ? 1 : 1 << (14 - order);
+        const fftwf_plan plans[2] = {measured, estimated};
+        double best[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+        for (int timing = 0; timing <= kTimings; ++timing) {
+            for (int which = 0; which < 2; ++which) {
+                const double start = ThreadSeconds();
+                for (int run = 0; run < runs; ++run) {
+                    if (direction == Direction::kForward)
+                        fftwf_execute_dft_r2c(plans[which], real, spectrum);
+                    else
+                        fftwf_execute_dft_c2r(plans[which], spectrum, real);
+                }
+                const double seconds = ThreadSeconds() - start;
+                // The first turn only warms the caches.
+                if (timing > 0 && seconds < best[which])
+                    best[which] = seconds;
+            }
+        }
+        faster = best[0] < best[1];
+    }
+    fftwf_free(real);
+    fftwf_free(spectrum);
+    return faster;
+}
+
+// Runs on the measuring thread, below the priority of the process's other
+// threads: measuring takes a core for seconds at the largest sizes. A round
+// cut short by its limit (every core busy) can keep a plan slower than the
+// estimated one, and FFTW keeps that result, so measuring again would not
+// mend it: a measured plan takes over a direction only where a quick timing
+// of both on this thread finds it faster. The timing runs outside the
+// planning lock.
+void MeasurePlans(int order)
+{
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+    PlanPair estimated;
+    {
+        const std::unique_lock<std::mutex> lock = LockForMeasuring();
+        const PlanPair* plans = gReleased ? nullptr : MakeEstimatedPlans(order);
+        if (plans == nullptr)
+            return;
+        estimated = *plans;
+    }
+    PlanPair measured;
+    measured.forward = MeasurePlan(order, Direction::kForward);
+    if (measured.forward != nullptr)
+        measured.inverse = MeasurePlan(order, Direction::kInverse);
+    PlanPair chosen = estimated;
+    bool complete = measured.inverse != nullptr;
+    if (complete) {
+        const std::lock_guard<std::mutex> timing(gTimingLock);
+        complete = !gReleased;
+        if (complete && RunsFaster(measured.forward, estimated.forward, order, Direction::kForward))
+            chosen.forward = measured.forward;
+        if (complete && RunsFaster(measured.inverse, estimated.inverse, order, Direction::kInverse))
+            chosen.inverse = measured.inverse;
+    }
+    // Destroying a plan is the planner's work too.
+    const std::unique_lock<std::mutex> lock = LockForMeasuring();
+    if (!complete || gReleased)
+        chosen = PlanPair{};
+    if (measured.forward != chosen.forward)
+        DestroyPlan(measured.forward);
+    if (measured.inverse != chosen.inverse)
+        DestroyPlan(measured.inverse);
+    if (chosen.forward == nullptr)
+        return;
+    gMeasuredPlans[order] = chosen;
+    gMeasured[order].store(&gMeasuredPlans[order], std::memory_order_release);
+}
+
+// The plans this transform set runs: those chosen by measuring once it is over.
 const PlanPair& PlansOf(const IppsFFTSpec_R_32f& spec)
 {
     const PlanPair* measured = gMeasured[spec.order].load(std::memory_order_acquire);
     return measured != nullptr ? *measured : *spec.estimated;
 }
 
-IppsFFTSpec_R_32f* CreateSpec(int order, int flag)
+IppsFFTSpec_R_32f* CreateSpec(int order, int flag, const PlanPair* estimated)
 {
-    KeepFFTWLoaded();
-    PlanPair& plans = gPlans[order];
-    if (!MakeEstimatedPlans(order, plans))
-        return nullptr;
     const int length = 1 << order;
     const Ipp32f byN = 1.0f / static_cast<Ipp32f>(length);
     const Ipp32f bySqrtN = static_cast<Ipp32f>(1.0 / std::sqrt(static_cast<double>(length)));
-    auto* spec = new (std::nothrow) IppsFFTSpec_R_32f{order, length, 1.0f, 1.0f, &plans};
+    auto* spec = new (std::nothrow) IppsFFTSpec_R_32f{order, length, 1.0f, 1.0f, estimated};
     if (spec == nullptr)
         return nullptr;
     if (flag == IPP_FFT_DIV_FWD_BY_N)
@@ -337,14 +477,16 @@ IppStatus ippsFFTInitAlloc_R_32f(IppsFFTSpec_R_32f** ppFFTSpec, int order, int f
     std::atomic<IppsFFTSpec_R_32f*>& slot = gSpecs[order][flagIndex];
     IppsFFTSpec_R_32f* spec = slot.load(std::memory_order_acquire);
     if (spec == nullptr) {
-        const std::lock_guard<std::mutex> lock(gPlanningLock);
-        spec = slot.load(std::memory_order_relaxed);
-        if (spec == nullptr) {
-            spec = CreateSpec(order, flag);
-            if (spec == nullptr)
-                return ippStsMemAllocErr;
-            slot.store(spec, std::memory_order_release);
-        }
+        KeepFFTWLoaded();
+        const PlanPair* estimated = EstimatedPlans(order);
+        IppsFFTSpec_R_32f* made = estimated != nullptr ? CreateSpec(order, flag, estimated) : nullptr;
+        if (made == nullptr)
+            return ippStsMemAllocErr;
+        // Two first set-ups at once each make one; the first stored serves both.
+        if (slot.compare_exchange_strong(spec, made, std::memory_order_acq_rel, std::memory_order_acquire))
+            spec = made;
+        else
+            delete made;
     }
     *ppFFTSpec = spec;
     return ippStsNoErr;
@@ -473,4 +615,15 @@ int ippsFFTHasMeasured_R_32f(int order)
     if (order < 0 || order > kMaxOrder)
         return 0;
     return gMeasured[order].load(std::memory_order_acquire) != nullptr ? 1 : 0;
+}
+
+void IppFFTPlanWithoutSIMDForTesting(bool estimated, bool measured)
+{
+    gEstimateFlags.store(FFTW_ESTIMATE | (estimated ? FFTW_NO_SIMD : 0u));
+    gMeasureFlags.store(FFTW_MEASURE | (measured ? FFTW_NO_SIMD : 0u));
+}
+
+void IppFFTSetMeasuringRoundHookForTesting(void (*hook)())
+{
+    gRoundHook.store(hook);
 }

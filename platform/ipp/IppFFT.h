@@ -12,12 +12,15 @@ enum {
 };
 
 // The transform of one size and normalisation. Specs are shared and kept for
-// the life of the process: the first request of an order plans it (under a
-// process-wide lock, since FFTW's planner is not thread-safe); every later
-// request of that order and flag returns the same spec without locking or
-// allocating, so a real-time caller only plans the first time. A spec's
-// plans are estimated (FFTW_ESTIMATE) until measured plans of its order are
-// asked for and made; from then on its transforms run the measured ones.
+// the life of the process: the first request of an order plans it under a
+// process-wide lock, since FFTW's planner is not thread-safe, and may wait
+// for a measuring round in progress (below). A first request of another flag
+// of a planned order makes its spec without that lock, so it never waits for
+// a measurement; every later request of that order and flag returns the same
+// spec without locking or allocating, so a real-time caller only plans the
+// first time. A spec's plans are estimated (FFTW_ESTIMATE) until measured
+// plans of its order are asked for and made; from then on its transforms run
+// each direction's measured plan where that ran faster.
 typedef struct IppsFFTSpec_R_32f IppsFFTSpec_R_32f;
 
 // Supported orders: 0 .. 27 (1 .. 2^27 points). The hint is accepted and
@@ -56,8 +59,11 @@ IppStatus ippsFFTInv_CCSToR_32f_DestroySrc(Ipp32f* pSrc, Ipp32f* pDst, const Ipp
 // Not IPP's. Starts measuring plans of 2^order points on a thread of the
 // stand-in's own, once per order and process, and returns at once. FFTW
 // times its candidates (FFTW_MEASURE), which takes seconds at 2^18 and holds
-// the planning lock meanwhile; the transforms of every spec of the order
-// then run the fastest plans found, with results equal within rounding.
+// the planning lock meanwhile, in rounds of bounded wall time. The thread
+// then times each direction's measured plan beside the estimated one, and
+// the transforms of every spec of the order run the faster of the two, with
+// results equal within rounding: a measurement cut short on busy cores can
+// find a plan slower than the estimate.
 IppStatus ippsFFTRequestMeasured_R_32f(int order);
-// 1 once the measured plans of the order are in use, else 0.
+// 1 once measuring the order is over and the plans it chose are in use, else 0.
 int ippsFFTHasMeasured_R_32f(int order);

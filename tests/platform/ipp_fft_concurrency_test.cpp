@@ -1,4 +1,5 @@
 #include "platform/ipp/IppFFT.h"
+#include "platform/ipp/IppFFTTesting.h"
 #include "tests/platform/IppTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -149,6 +151,119 @@ TEST(IppFFTConcurrency, TransformsRunWhilePlansAreMeasured)
         EXPECT_NEAR(values[i], signal[i], 1e-5f) << i;
     }
     ippsFFTFree_R_32f(spec);
+}
+
+// While a measuring round holds FFTW's planner (held here by the round's
+// hook, as a long measurement holds it), a set-up of another normalisation
+// of an order planned before returns at once; only a set-up of an order
+// never planned needs the planner, and waits until the round ends.
+TEST(IppFFTConcurrency, ASetUpOfAPlannedOrderDoesNotWaitForAMeasuringRound)
+{
+    constexpr int kPlannedOrder = 7, kNewOrder = 6, kMeasuredOrder = 5;
+    IppsFFTSpec_R_32f* planned = nullptr;
+    ASSERT_EQ(ippsFFTInitAlloc_R_32f(&planned, kPlannedOrder, IPP_FFT_DIV_INV_BY_N, ippAlgHintFast), ippStsNoErr);
+    static std::atomic<bool> inRound, endRound;
+    inRound = false;
+    endRound = false;
+    IppFFTSetMeasuringRoundHookForTesting([] {
+        inRound = true;
+        while (!endRound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ASSERT_EQ(ippsFFTRequestMeasured_R_32f(kMeasuredOrder), ippStsNoErr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!inRound && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(inRound);
+
+    struct Case {
+        int order;
+        int flag;
+        bool waitsForTheRound;
+    };
+    const Case cases[] = {
+        {kPlannedOrder, IPP_FFT_DIV_FWD_BY_N, false},
+        {kPlannedOrder, IPP_FFT_DIV_BY_SQRTN, false},
+        {kPlannedOrder, IPP_FFT_NODIV_BY_ANY, false},
+        {kNewOrder, IPP_FFT_DIV_INV_BY_N, true},
+    };
+    std::vector<std::future<IppsFFTSpec_R_32f*>> setUps;
+    for (const Case& c : cases) {
+        setUps.push_back(std::async(std::launch::async, [c] {
+            IppsFFTSpec_R_32f* spec = nullptr;
+            return ippsFFTInitAlloc_R_32f(&spec, c.order, c.flag, ippAlgHintFast) == ippStsNoErr ? spec : nullptr;
+        }));
+    }
+    for (size_t i = 0; i < setUps.size(); ++i) {
+        // A set-up that waits cannot end while the round goes on; one that
+        // does not ends within moments (the bound only ends a failing test).
+        const auto patience = cases[i].waitsForTheRound ? std::chrono::milliseconds(100) : std::chrono::seconds(10);
+        const std::future_status expected =
+            cases[i].waitsForTheRound ? std::future_status::timeout : std::future_status::ready;
+        EXPECT_EQ(setUps[i].wait_for(patience), expected) << i;
+    }
+    endRound = true;
+    IppFFTSetMeasuringRoundHookForTesting(nullptr);
+    for (size_t i = 0; i < setUps.size(); ++i) {
+        IppsFFTSpec_R_32f* spec = setUps[i].get();
+        EXPECT_NE(spec, nullptr) << i;
+        ippsFFTFree_R_32f(spec);
+    }
+    ippsFFTFree_R_32f(planned);
+}
+
+// Plans made without SIMD while a test asks for them.
+struct PlansWithoutSIMD {
+    PlansWithoutSIMD(bool estimated, bool measured) { IppFFTPlanWithoutSIMDForTesting(estimated, measured); }
+    ~PlansWithoutSIMD() { IppFFTPlanWithoutSIMDForTesting(false, false); }
+};
+
+// A measured plan takes over a direction only where it runs faster than the
+// estimated one on that transform: one made without SIMD on purpose is left
+// out, one that beats an estimated plan without SIMD takes over. Which plan
+// runs shows in the results' last bits.
+TEST(IppFFTConcurrency, AMeasuredPlanTakesOverOnlyWhereItRunsFaster)
+{
+    struct Case {
+        int order;
+        bool slowEstimated, slowMeasured;
+        bool takesOver;
+    };
+    const Case cases[] = {
+        {9, false, true, false},
+        {8, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "order " << c.order);
+        const PlansWithoutSIMD slow(c.slowEstimated, c.slowMeasured);
+        ASSERT_EQ(ippsFFTHasMeasured_R_32f(c.order), 0);
+        IppsFFTSpec_R_32f* spec = nullptr;
+        ASSERT_EQ(ippsFFTInitAlloc_R_32f(&spec, c.order, IPP_FFT_NODIV_BY_ANY, ippAlgHintFast), ippStsNoErr);
+        const std::vector<Ipp32f> signal = Noise(1 << c.order, 300 + c.order);
+        // The forward transform of the signal and the inverse of its spectrum.
+        auto transforms = [&] {
+            std::vector<Ipp32f> forward = signal;
+            ippsFFTFwd_RToPerm_32f_I(forward.data(), spec, nullptr);
+            std::vector<Ipp32f> inverse = forward;
+            ippsFFTInv_PermToR_32f_I(inverse.data(), spec, nullptr);
+            return std::pair{forward, inverse};
+        };
+        const auto [forward, inverse] = transforms();
+        ASSERT_EQ(ippsFFTRequestMeasured_R_32f(c.order), ippStsNoErr);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!ippsFFTHasMeasured_R_32f(c.order) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(ippsFFTHasMeasured_R_32f(c.order), 1);
+        std::vector<Ipp32f> forwardAfter = signal;
+        ippsFFTFwd_RToPerm_32f_I(forwardAfter.data(), spec, nullptr);
+        std::vector<Ipp32f> inverseAfter = forward;
+        ippsFFTInv_PermToR_32f_I(inverseAfter.data(), spec, nullptr);
+        EXPECT_EQ(forwardAfter != forward, c.takesOver);
+        EXPECT_EQ(inverseAfter != inverse, c.takesOver);
+        for (size_t i = 0; i < signal.size(); ++i)
+            EXPECT_NEAR(inverseAfter[i], inverse[i], 1e-3f) << i;
+        ippsFFTFree_R_32f(spec);
+    }
 }
 
 } // namespace
