@@ -25,6 +25,8 @@ class MGroupRecord {
 public:
     // A consistent copy of both curves; any thread.
     void Read(MCurves& copy) const noexcept;
+    // Changes with every publish of the curves; any thread.
+    uint32_t GetVersion() const noexcept { return fVersion.load(std::memory_order_acquire); }
     // The curves as `change(curves)` leaves them: with the lock when `wait`,
     // else only when the lock is free within a few microseconds (the audio
     // thread's step). Returns whether it changed them.

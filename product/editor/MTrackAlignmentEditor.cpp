@@ -16,6 +16,7 @@
 #include "gui/dialogs/MProgressWindow.h"
 #include "gui/graphs/MGraphEditor.h"
 #include "product/KestruneAudioEffectPlugin.h"
+#include "product/MTrackAlignmentGroups.h"
 
 namespace {
 
@@ -223,6 +224,16 @@ void MTrackAlignmentEditor::Wait(int32_t milliseconds)
 
 void MTrackAlignmentEditor::ProcessUpdate()
 {
+    // The host's idle comes tens of times a second: the graph is repainted
+    // only when what it draws moved.
+    const int32_t group = fEffect.GetGroup();
+    const uint32_t version = MTrackAlignmentGroups::GetRecord(group).GetVersion();
+    const double rate = fEffect.GetSampleRate();
+    if (group == fShownGroup && version == fShownVersion && rate == fShownRate)
+        return;
+    fShownGroup = group;
+    fShownVersion = version;
+    fShownRate = rate;
     fGraph->Invalidate();
 }
 

@@ -69,4 +69,9 @@ private:
     std::unique_ptr<MProgressWindow> fProgress;
     MString fLastMessage;
     int32_t fPolls = 0;
+    // What the graph was last asked to show: the group, its curves' version
+    // and the rate (an odd version never stands for published curves).
+    int32_t fShownGroup = -1;
+    uint32_t fShownVersion = 1;
+    double fShownRate = 0.0;
 };

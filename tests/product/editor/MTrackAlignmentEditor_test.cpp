@@ -137,6 +137,37 @@ TEST_F(TrackEditorTest, EditorAttachesAndDetachesFromTheEffect)
     EXPECT_TRUE(effect->fMainTrack.load());
 }
 
+// The host's idle calls come tens of times a second; the graph repaints on
+// one only when its group's curves, its group or its rate moved since.
+TEST_F(TrackEditorTest, TheGraphRepaintsOnTheHostsIdleOnlyWhenWhatItDrawsMoved)
+{
+    MGraphEditor* graph = LaidOutGraph();
+    MControl* window = graph->GetWindow();
+    ASSERT_NE(window, nullptr);
+    const auto repaintsOnIdle = [&] {
+        gui.windows.OnTimer();
+        gui.system.Paint(window);
+        EXPECT_FALSE(graph->GetPaintingInfo().hasPending);
+        plugin->ProcessUpdate();
+        return graph->GetPaintingInfo().hasPending;
+    };
+    EXPECT_TRUE(repaintsOnIdle()) << "the first idle shows the curves";
+    EXPECT_FALSE(repaintsOnIdle()) << "nothing moved";
+    EXPECT_FALSE(repaintsOnIdle()) << "nothing moved";
+    MTrackAlignmentGroups::GetRecord(effect->GetGroup()).Write(true, [](MTrackAlignmentGroups::MCurves& curves) {
+        curves.curveA[3] = 0.5f;
+    });
+    EXPECT_TRUE(repaintsOnIdle()) << "the group's curves moved";
+    EXPECT_FALSE(repaintsOnIdle());
+    effect->fParameters[KestruneAudioEffectPlugin::kGroup].enumeration.index = 20;
+    plugin->InitProcessing();
+    EXPECT_TRUE(repaintsOnIdle()) << "another group";
+    plugin->SetSampleRate(48000.0);
+    plugin->InitProcessing();
+    EXPECT_TRUE(repaintsOnIdle()) << "another rate";
+    EXPECT_FALSE(repaintsOnIdle());
+}
+
 TEST_F(TrackEditorTest, MappingPutsTheRangeOnTheGraphRectangle)
 {
     MReductionGraph& graph = track->GetCurve(0);
