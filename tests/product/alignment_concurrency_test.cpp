@@ -429,34 +429,61 @@ TEST_F(AlignmentInterleavings, AMemberNotPlayedWhileTheLockIsKeptIsNeverEvaluate
 
 // The editor paints the graph as often as it can while two members play on
 // their own threads, one the other's negation: painting holds no step back,
-// and the curves fall toward full cancellation.
+// and the curves it copies fall toward full cancellation. A frame whose
+// block a busy handover lost measures no cancellation (a slow build loses
+// more), so the members play until the painter saw the curves most of the
+// way down, ten times as long as a quiet machine needs at the most.
 TEST(AlignmentCurves, TheCurvesKeepUpdatingWhileTheyArePainted)
 {
     constexpr int32_t kGroup = 24;
     constexpr int32_t kBlock = 512;
-    constexpr int32_t kBlocks = 240;
+    constexpr int32_t kSourceBlocks = 240;
+    constexpr int32_t kMaxBlocks = 10 * kSourceBlocks;
     std::mt19937 generator(43);
-    const std::vector<float> source = MakeSource(Source::kBroadband, kBlocks * kBlock, generator);
+    const std::vector<float> source = MakeSource(Source::kBroadband, kSourceBlocks * kBlock, generator);
     MTrackAlignmentProcessor tracks[2];
     for (MTrackAlignmentProcessor& track : tracks) {
         track.SetGroup(kGroup);
         track.Register();
         track.InitTrack(1, kRate);
     }
-    std::atomic<bool> done{false};
+    const auto mostlyCancelled = [](const MTrackAlignmentGroups::MCurves& curves) {
+        for (int32_t bin = 10; bin < MTrackAlignmentGroups::kCurveSize; bin += 97)
+            if (curves.curveA[bin] > 0.3f)
+                return false;
+        return true;
+    };
+    {
+        auto start = std::make_unique<MTrackAlignmentGroups::MCurves>();
+        MTrackAlignmentGroups::GetRecord(kGroup).Read(*start);
+        ASSERT_FALSE(mostlyCancelled(*start)) << "a set-up starts the curves at no cancellation";
+    }
+    std::atomic<bool> done{false}, cancelled{false};
+    std::atomic<int32_t> reads{0};
     std::thread painter([&] {
         auto curves = std::make_unique<MTrackAlignmentGroups::MCurves>();
-        while (!done.load())
+        while (!done.load()) {
             MTrackAlignmentGroups::GetRecord(kGroup).Read(*curves);
+            reads.fetch_add(1);
+            if (mostlyCancelled(*curves))
+                cancelled.store(true);
+        }
     });
-    std::barrier step(2);
+    // Both players leave after the same block: the barrier's completion decides.
+    std::atomic<bool> keepPlaying{true};
+    std::atomic<int32_t> played{0};
+    std::barrier step(2, [&]() noexcept {
+        const int32_t blocks = played.fetch_add(1) + 1;
+        keepPlaying.store(blocks < kMaxBlocks && !cancelled.load());
+    });
     std::vector<std::thread> players;
     for (int32_t t = 0; t < 2; ++t) {
         players.emplace_back([&, t] {
             std::vector<float> in(kBlock), out(kBlock);
-            for (int32_t b = 0; b < kBlocks; ++b) {
+            for (int32_t b = 0; keepPlaying.load(); ++b) {
+                const float* samples = source.data() + size_t(b % kSourceBlocks) * kBlock;
                 for (int32_t s = 0; s < kBlock; ++s)
-                    in[size_t(s)] = (t == 0 ? 1.0f : -1.0f) * source[size_t(b * kBlock + s)];
+                    in[size_t(s)] = (t == 0 ? 1.0f : -1.0f) * samples[s];
                 const float* inputs[] = {in.data()};
                 float* outputs[] = {out.data()};
                 tracks[t].ProcessBlock(b * kBlock / 24000.0, int64_t(b) * kBlock, inputs, outputs, kBlock);
@@ -470,11 +497,10 @@ TEST(AlignmentCurves, TheCurvesKeepUpdatingWhileTheyArePainted)
     painter.join();
     MTrackAlignmentGroups::MCurves curves;
     MTrackAlignmentGroups::GetRecord(kGroup).Read(curves);
-    // Thirty frames relax a curve to a few thousandths; a frame that lost a
-    // block to a busy handover (a slow build loses more) measures less
-    // cancellation, so the bound only asks that the curves went most of the way.
-    for (int32_t bin = 10; bin < MTrackAlignmentGroups::kCurveSize; bin += 97)
-        EXPECT_LE(curves.curveA[bin], 0.3f) << bin;
+    // Thirty frames relax a curve to a few thousandths.
+    EXPECT_TRUE(cancelled.load()) << "after " << played.load() << " blocks and " << reads.load()
+                                  << " copies the curves never read below 0.3; bin 10 ends at " << curves.curveA[10];
+    EXPECT_GT(reads.load(), 0);
 }
 
 }  // namespace
