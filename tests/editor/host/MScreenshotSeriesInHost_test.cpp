@@ -7,6 +7,7 @@
 // it away again. Each run is a fresh process: the window system is chosen
 // once per process.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -51,20 +52,21 @@ struct SeriesProgressSeen {
     size_t colours = 0;
 };
 
-// Looks at the display until the window shows or the saving step ended.
+// Looks at the display until the window shows painted or the saving step
+// ended: a server may show a window mapped a moment before its first paint.
 SeriesProgressSeen SeriesWatch(X11TestHost& display, const std::vector<Window>& before, const std::atomic<bool>& ended)
 {
     SeriesProgressSeen seen;
-    while (!seen.found && !ended.load()) {
+    while (seen.colours <= 2 && !ended.load()) {
         for (Window window : display.NewTopLevels(before)) {
             if (display.Name(window) != "Saving screenshots")
                 continue;
             const X11TestHost::Shown shown = display.Show(window);
             seen.found = true;
-            seen.viewable = shown.viewable;
-            seen.width = shown.width;
-            seen.height = shown.height;
-            seen.colours = display.CountColours(window);
+            seen.viewable = seen.viewable || shown.viewable;
+            seen.width = std::max(seen.width, shown.width);
+            seen.height = std::max(seen.height, shown.height);
+            seen.colours = std::max(seen.colours, display.CountColours(window));
             break;
         }
     }
