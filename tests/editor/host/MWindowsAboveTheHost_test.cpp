@@ -36,7 +36,7 @@
 #include "gui/x11/MWindowSystemX11.h"
 #include "platform/carbon/EventLoop.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
-#include "tests/editor/host/OwnDisplay.h"
+#include "tests/support/OwnDisplay.h"
 #include "tests/editor/host/RunAloneAndExit.h"
 #include "tests/editor/host/Vst2EffectHost.h"
 #include "tests/support/ScopedEnvironment.h"
