@@ -3,10 +3,10 @@
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslate.h"
-#include "core/MBuffer.h"
 #include "core/MPath.h"
 #include "io/MFile.h"
 #include "io/MFileLock.h"
+#include "io/MFilePlatform.h"
 #include "io/MFileStream.h"
 #include "io/MXMLItem.h"
 
@@ -89,17 +89,12 @@ bool SameBytes(const MString& a, const MString& b)
     }
 }
 
-std::string NativePath(const MString& path)
-{
-    const MCHARBuffer bytes = path.ToUTF8(false);
-    return std::string(bytes.GetBytes(), size_t(bytes.GetSize()));
-}
-
 // Why a file that is there does not open, in the system's words; empty when
 // it opens now.
 MString OpenFailureReason(const MString& path)
 {
-    const std::string native = NativePath(path);
+    std::string native;
+    MFilePlatform::ToUTF8(path, native);
     struct stat status {};
     if (::stat(native.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         return MTranslateMessage(MString("It is a folder, not a file."));
@@ -137,8 +132,10 @@ bool IsMissing(const MString& path)
 {
     if (MFile::Exists(path))
         return false;
+    std::string native;
     struct stat status {};
-    return ::lstat(NativePath(path).c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    return !MFilePlatform::ToUTF8(path, native) ||
+           (::lstat(native.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR));
 }
 
 // A change's refusal says itself that the file is left: only a read that

@@ -1,7 +1,7 @@
 #include "io/MFileLock.h"
 
-#include "core/MBuffer.h"
 #include "core/MException.h"
+#include "io/MFilePlatform.h"
 
 #include <cerrno>
 #include <chrono>
@@ -15,10 +15,11 @@
 
 namespace {
 
+// Empty for a path the platform cannot take.
 std::string LockPathOf(const MString& path)
 {
-    const MCHARBuffer bytes = path.ToUTF8(false);
-    return std::string(bytes.GetBytes(), size_t(bytes.GetSize())) + ".lock";
+    std::string native;
+    return MFilePlatform::ToUTF8(path, native) ? native + ".lock" : std::string();
 }
 
 // The lock files this process holds, and how often: two descriptions of one
@@ -31,7 +32,7 @@ std::map<std::string, int> gHeld; // guarded by gHeldLock
 
 MFileLock::MFileLock(const MString& path, int32_t timeout) : fLockPath(LockPathOf(path))
 {
-    fDescriptor = ::open(fLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fDescriptor = fLockPath.empty() ? -1 : ::open(fLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fDescriptor < 0)
         MThrow("Could not acquire lock.");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
@@ -69,7 +70,7 @@ bool MFileLock::IsHeldElsewhere(const MString& path) noexcept
         }
         // No lock file: nobody ever locked it. A shared try takes nothing
         // from anyone for longer than the look.
-        const int descriptor = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+        const int descriptor = lockPath.empty() ? -1 : ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
         if (descriptor < 0)
             return false;
         const bool held = ::flock(descriptor, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
