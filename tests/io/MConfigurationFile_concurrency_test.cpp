@@ -17,7 +17,8 @@ using ConfigurationFileConcurrency = TemporaryFolderTest;
 
 TEST_F(ConfigurationFileConcurrency, TwoThreadsChangingOneFileLoseNoChange)
 {
-    const MString path = At("Configuration.xml");
+    // Each thread names the file with a text of its own, as each instance does.
+    const std::string file = Path("Configuration.xml");
     constexpr int kChanges = 200;
     TakeKeptConfigurationFiles();
     std::atomic<int> ready{0};
@@ -25,6 +26,7 @@ TEST_F(ConfigurationFileConcurrency, TwoThreadsChangingOneFileLoseNoChange)
     std::vector<std::thread> writers;
     for (int w = 0; w < 2; ++w) {
         writers.emplace_back([&, w] {
+            const MString path = FromUTF8(file);
             const MString name = w == 0 ? "First" : "Second";
             ++ready;
             while (ready.load() < 2)
@@ -47,7 +49,7 @@ TEST_F(ConfigurationFileConcurrency, TwoThreadsChangingOneFileLoseNoChange)
     EXPECT_EQ(lost, (std::vector<int>{0, 0}));
     EXPECT_EQ(failed, (std::vector<int>{0, 0}));
     MXMLItem item;
-    ASSERT_EQ(ReadConfigurationFile(path, item), MConfigurationRead::kLoaded);
+    ASSERT_EQ(ReadConfigurationFile(FromUTF8(file), item), MConfigurationRead::kLoaded);
     EXPECT_EQ(Text(item.GetAttribute("First", MString())), std::to_string(kChanges));
     EXPECT_EQ(Text(item.GetAttribute("Second", MString())), std::to_string(kChanges));
     EXPECT_TRUE(TakeKeptConfigurationFiles().empty());
