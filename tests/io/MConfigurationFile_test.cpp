@@ -1,7 +1,7 @@
 // A configuration file that does not open (no permission, a folder in its
-// place) reads as its defaults and stays where it is; the user is told
-// once, with the reason, however often it is read, and again only once it
-// has read in between.
+// place), or a damaged one that cannot be kept aside, reads as its defaults
+// and stays where it is; the user is told once, with the reason, however
+// often it is read, and again only once it has read in between.
 #include "io/MConfigurationFile.h"
 #include "io/MXMLItem.h"
 #include "tests/io/FileTestSupport.h"
@@ -100,6 +100,25 @@ TEST_F(ConfigurationFileTest, AFileThatDoesNotOpenIsLeftAndToldOnce)
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     }
+}
+
+// A damaged file that cannot be kept aside (every name for the kept file is
+// taken) is left where it is, unwritten, and told once with both reasons.
+TEST_F(ConfigurationFileTest, ADamagedFileThatCannotBeKeptAsideIsLeftAndToldOnce)
+{
+    const std::string path = Path("Configuration.xml");
+    const std::string damaged = "<Configuration Surround=\"1\" = />";
+    WriteFile("Configuration.xml", damaged);
+    for (int n = 1; n < 1000; ++n)
+        WriteFile("Configuration.xml.damaged-" + std::to_string(n), "");
+    TakeKeptConfigurationFiles();
+    EXPECT_EQ(ReadAndTell(FromUTF8(path)),
+              "left: The configuration file \"" + path +
+                  "\" could not be read; it is left as it is, and its settings are at their defaults.\n"
+                  "Invalid file contents. Special character found where attribute expected.\n"
+                  "Could not keep \"" + path + "\" aside: every name for it is taken.");
+    EXPECT_EQ(ReadAndTell(FromUTF8(path)), "left: ");
+    EXPECT_EQ(ReadFile("Configuration.xml"), damaged);
 }
 
 // Told again should it fail again after a read that worked: a new cause.
