@@ -5,6 +5,7 @@
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslate.h"
+#include "io/MFileLock.h"
 #include "io/MHTTPStream.h"
 #include "io/MMemoryStream.h"
 #include "io/MXMLItem.h"
@@ -104,7 +105,7 @@ int32_t PerformOnlinePresetExchange(MPresetManagerBase& manager, const MString& 
     }
 
     const MString path = manager.GetPresetsFilePath();
-    MPresetsFileLock lock(path);
+    MFileLock lock(path);
     std::unique_ptr<MXMLItem> local;
     MString movedTo;
     MString message;

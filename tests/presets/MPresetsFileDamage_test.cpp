@@ -157,7 +157,7 @@ TEST_F(PresetsFileDamageTest, ALibraryPastTheBoundIsNamedWithItsReasonAndLeftAsI
 TEST_F(PresetsFileDamageTest, DamageFoundHeadlessIsToldByTheNextView)
 {
     const std::string damaged = "<Testpresets><preset name=\"A\" value=\"1\"/>";
-    WriteFile(PresetsPath(), damaged);
+    WriteSettledFile(PresetsPath(), damaged);
     m.manager.LoadRandomPreset(nullptr);
     Settle();
     EXPECT_EQ(ReadFile(KeptPath()), damaged);
@@ -192,7 +192,7 @@ TEST(PresetsFileDamageWithoutWindows, IsToldInOneBoxOnceAWindowManagerExists)
         for (int32_t i = 0; i < files; ++i) {
             const std::string name = "File" + std::to_string(i);
             const std::string path = folder.Path(name + "presets.xml");
-            WriteFile(path, "<" + name + "presets><preset name=\"A\" value=\"1\"/>");
+            WriteSettledFile(path, "<" + name + "presets><preset name=\"A\" value=\"1\"/>");
             {
                 OwnedManager m(folder.root, name.c_str());
                 m.manager.LoadRandomPreset(nullptr);
@@ -243,7 +243,7 @@ TEST(PresetsFileDamageWithoutWindows, AManagerThatGoesWhileOthersWaitLeavesThemW
     std::vector<std::string> paths;
     for (const std::string name : {"First", "Gone", "Last"}) {
         paths.push_back(folder.Path(name + "presets.xml"));
-        WriteFile(paths.back(), "<" + name + "presets><preset name=\"A\" value=\"1\"/>");
+        WriteSettledFile(paths.back(), "<" + name + "presets><preset name=\"A\" value=\"1\"/>");
         managers.push_back(std::make_unique<OwnedManager>(folder.root, name.c_str()));
         managers.back()->manager.LoadRandomPreset(nullptr);
     }
