@@ -163,7 +163,7 @@ configure_tsan=$!
 # scripts/compiled-alone.txt); the batches of the builds above can hide an
 # include a source lacks.
 configure build-alone -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKESTRUNE_FUZZ=ON &
+  -DKESTRUNE_FUZZ=ON -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON &
 configure_alone=$!
 wait "$configure_build"
 wait "$configure_asan"

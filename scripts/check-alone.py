@@ -167,6 +167,9 @@ def main():
         entries = json.load(file)
     if any("/Unity/unity_" in entry["file"] for entry in entries):
         sys.exit(f"{options.build_dir} compiles its sources in batches: configure it without KESTRUNE_UNITY")
+    # A precompiled header is seen by every source that uses it.
+    if any("cmake_pch" in entry["file"] for entry in entries):
+        sys.exit(f"{options.build_dir} precompiles headers: configure it with CMAKE_DISABLE_PRECOMPILE_HEADERS=ON")
 
     record = {} if options.all else read_record(options.record)
     trees = {}

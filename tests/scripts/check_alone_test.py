@@ -47,15 +47,15 @@ class CheckAloneTest(unittest.TestCase):
         with open(path, "w") as file:
             file.write(text)
 
-    def commands(self, sources, unity=False):
+    def commands(self, sources, generated=None):
         entries = []
         for source in sources:
             output = os.path.join("objects", source + ".o")
             command = f"{COMPILER} -I{self.tree} -std=c++17 -o {output} -c {os.path.join(self.tree, source)}"
             entries.append({"directory": self.build, "command": command, "file": os.path.join(self.tree, source)})
-        if unity:
-            entries = [{"directory": self.build, "file": os.path.join(self.build, "CMakeFiles/x.dir/Unity/unity_0_cxx.cxx"),
-                        "command": f"{COMPILER} -c CMakeFiles/x.dir/Unity/unity_0_cxx.cxx"}]
+        if generated:
+            entries.append({"directory": self.build, "file": os.path.join(self.build, generated),
+                            "command": f"{COMPILER} -c {generated}"})
         with open(os.path.join(self.build, "compile_commands.json"), "w") as file:
             json.dump(entries, file)
 
@@ -126,12 +126,17 @@ class CheckAloneTest(unittest.TestCase):
         self.assertEqual(status, 0, output)
         self.assertIn("2 compiled alone", output)
 
-    def test_a_build_in_batches_is_refused(self):
-        self.commands([], unity=True)
-        status, output = self.run_check()
-        self.assertNotEqual(status, 0)
-        self.assertIn("configure it without KESTRUNE_UNITY", output)
-
+    def test_a_build_that_hides_includes_is_refused(self):
+        cases = [
+            ("CMakeFiles/x.dir/Unity/unity_0_cxx.cxx", "configure it without KESTRUNE_UNITY"),
+            ("CMakeFiles/x.dir/cmake_pch.hxx.cxx", "CMAKE_DISABLE_PRECOMPILE_HEADERS=ON"),
+        ]
+        for generated, expected in cases:
+            with self.subTest(generated):
+                self.commands(["core/MShape.cpp"], generated)
+                status, output = self.run_check()
+                self.assertNotEqual(status, 0)
+                self.assertIn(expected, output)
 
 if __name__ == "__main__":
     unittest.main()
