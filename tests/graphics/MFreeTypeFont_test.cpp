@@ -235,7 +235,7 @@ TEST(FreeTypeFontGlyphs, SpacingShiftsAndWidensGlyphs)
 
 // --- Outsized glyphs ------------------------------------------------------------------
 
-// A font of data/fonts (made by make-fonts.py there), kept alive with it.
+// A font of data/fonts (make-fonts.py there tells each), kept alive with it.
 struct FixtureFont {
     FixtureFont(const std::string& file, double pixels, bool bold = false, bool italic = false)
     {

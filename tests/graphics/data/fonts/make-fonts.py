@@ -11,7 +11,10 @@ outsized-strike.ttf    the same outlines as the subset, with a one-bit strike
                        for 13 pixels per em: 'A' 200 x 200 pixels (15 em),
                        the bullet 78 x 8 (6 em), 'g' 7 x 10.
 
-Run it from this folder; it rewrites both files.
+Beside them: font-face-huge-glyph.ttf, a damaged face the font fuzzer found
+(its 'A' asked for a mask of 20,059 x 18,358 pixels at 13 pixels an em).
+
+It rewrites both files wherever it is run from.
 """
 import io
 import os
