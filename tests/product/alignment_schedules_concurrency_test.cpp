@@ -785,6 +785,9 @@ protected:
 
     void Check(const Timeline& t, bool analysed)
     {
+        for (int32_t m = 0; m < kMembers && t.automated; ++m)
+            EXPECT_EQ(effects[m]->fParameters[KestruneAudioEffectPlugin::kDelay].integer.value, 0)
+                << t.name << ": the automation sets Delay to the value it has";
         switch (t.expect) {
         case Expect::kExact:
             EXPECT_TRUE(analysed) << t.name;
