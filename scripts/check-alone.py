@@ -148,8 +148,9 @@ def write_record(path, passed):
 
 
 def compile_alone(entry, command):
-    result = subprocess.run(command, cwd=entry["directory"], capture_output=True, text=True)
-    return result.returncode, result.stdout + result.stderr
+    result = subprocess.run(command, cwd=entry["directory"], capture_output=True)
+    # A diagnostic quotes the source's bytes as they are.
+    return result.returncode, (result.stdout + result.stderr).decode("utf-8", errors="replace")
 
 
 def main():

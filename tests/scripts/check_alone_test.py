@@ -22,8 +22,9 @@ FILES = {
     # Includes the whole class.
     "core/MShape.cpp": '#include "core/MShape.h"\nint Square() { return MShape().Corners(); }\n',
     # Sees the class only declared: it compiles after core/MShape.cpp in one
-    # batch, and never alone.
-    "gui/MPainter.cpp": '#include "core/MShapeFwd.h"\nint Paint(const MShape& s) { return s.Corners(); }\n',
+    # batch, and never alone. The compiler quotes the line, bytes that are
+    # not UTF-8 with it.
+    "gui/MPainter.cpp": '#include "core/MShapeFwd.h"\nint Paint(const MShape& s) { return s.Corners(); }  // \xc1\n',
     "gui/MCounter.cpp": '#include "core/MCount.h"\nint Count() { return 1; }\n',
 }
 
@@ -44,8 +45,8 @@ class CheckAloneTest(unittest.TestCase):
     def write(self, name, text):
         path = os.path.join(self.tree, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as file:
-            file.write(text)
+        with open(path, "wb") as file:
+            file.write(text.encode("latin-1"))
 
     def commands(self, sources, generated=None):
         entries = []
