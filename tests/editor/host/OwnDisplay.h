@@ -34,12 +34,17 @@ public:
             _exit(127);
         }
         close(numberPipe[1]);
-        // Xvfb writes the number once it takes connections.
-        char buffer[32] = {};
-        const ssize_t n = fServer > 0 ? read(numberPipe[0], buffer, sizeof buffer - 1) : 0;
-        close(numberPipe[0]);
-        for (ssize_t i = 0; i < n && buffer[i] >= '0' && buffer[i] <= '9'; ++i)
-            fNumber += buffer[i];
+        // Xvfb writes the number and a line feed once it takes connections,
+        // not always in one write: the line is read whole, and the pipe
+        // stays open while the server lives (a write into a closed pipe
+        // would end it).
+        fNumberPipe = numberPipe[0];
+        std::string line;
+        char c = 0;
+        while (fServer > 0 && line.size() < 16 && read(fNumberPipe, &c, 1) == 1 && c != '\n')
+            line += c;
+        for (size_t i = 0; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+            fNumber += line[i];
     }
     ~OwnDisplay()
     {
@@ -47,6 +52,7 @@ public:
             kill(fServer, SIGTERM);
             waitpid(fServer, nullptr, 0);
         }
+        close(fNumberPipe);
     }
     OwnDisplay(const OwnDisplay&) = delete;
     OwnDisplay& operator=(const OwnDisplay&) = delete;
@@ -56,6 +62,7 @@ public:
 
 private:
     pid_t fServer = -1;
+    int fNumberPipe = -1;
     std::string fNumber;
 };
 
