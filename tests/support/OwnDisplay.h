@@ -58,14 +58,17 @@ private:
             _exit(127);
         }
         close(numberPipe[1]);
-        // The number ends with a newline; the pipe ends empty when the server does.
+        // Xvfb writes the number and a line feed once it takes connections,
+        // not always in one write: the line is read whole, and the pipe
+        // stays open while the server lives (a write into a closed pipe
+        // would end it). The pipe ends empty when the server does.
+        fNumberPipe = numberPipe[0];
         std::string number;
         char buffer[32];
         ssize_t n;
         while (number.find('\n') == std::string::npos &&
-               ((n = read(numberPipe[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
+               ((n = read(fNumberPipe, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
             number.append(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0)));
-        close(numberPipe[0]);
         for (char c : number) {
             if (c < '0' || c > '9')
                 break;
@@ -81,9 +84,14 @@ private:
             waitpid(fServer, nullptr, 0);
             fServer = -1;
         }
+        if (fNumberPipe >= 0) {
+            close(fNumberPipe);
+            fNumberPipe = -1;
+        }
     }
 
     pid_t fServer = -1;
+    int fNumberPipe = -1;
     std::string fNumber;
 };
 
