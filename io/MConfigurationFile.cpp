@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,57 +35,6 @@ void Empty(MXMLItem& item)
 {
     item.Clear();
     item.name.Clear();
-}
-
-// The kept file before the first free number (the one the next file kept
-// takes), or empty.
-MString LastKept(const MString& path)
-{
-    MString last;
-    for (int32_t n = 1; n < 1000; ++n) {
-        MString candidate = path;
-        candidate += MString::Format(".damaged-%d", n);
-        if (!MFile::Exists(candidate))
-            break;
-        last = candidate;
-    }
-    return last;
-}
-
-// Fills the block from the stream as far as the stream goes; the count read.
-int32_t ReadBlock(MFileStream& file, char* block, int32_t size)
-{
-    int32_t filled = 0;
-    while (filled < size) {
-        const int32_t got = file.Read(block + filled, size - filled);
-        if (got <= 0)
-            break;
-        filled += got;
-    }
-    return filled;
-}
-
-// Whether the two files hold the same bytes, compared a block at a time so
-// that a file of any size is compared without being held.
-bool SameBytes(const MString& a, const MString& b)
-{
-    try {
-        MFileStream first(a, MFileStream::kRead);
-        MFileStream second(b, MFileStream::kRead);
-        if (first.GetSize() != second.GetSize())
-            return false;
-        constexpr int32_t kBlock = 1 << 16;
-        std::vector<char> left(kBlock), right(kBlock);
-        for (;;) {
-            const int32_t got = ReadBlock(first, left.data(), kBlock);
-            if (ReadBlock(second, right.data(), kBlock) != got || std::memcmp(left.data(), right.data(), size_t(got)) != 0)
-                return false;
-            if (got < kBlock)
-                return true;
-        }
-    } catch (const MException&) {
-        return false;
-    }
 }
 
 // Why a file that is there does not open, in the system's words; empty when
@@ -176,7 +124,6 @@ MConfigurationRead Read(const MString& path, MXMLItem& item, bool noteLeft)
     file.reset();
     Empty(item);
     MKeptConfigurationFile kept{path, MString(), message};
-    const MString last = LastKept(path);
     try {
         kept.movedTo = MFile::KeepAsDamaged(path);
     } catch (const MException& failure) {
@@ -184,16 +131,9 @@ MConfigurationRead Read(const MString& path, MXMLItem& item, bool noteLeft)
     }
     ForgetLeftAsItIs(path);
     // The same bytes kept before (a damaged machine-wide file, copied anew
-    // whenever the user's file is missing): the copy goes and is not told
-    // again, so that reading never fills the folder. What was moved is
-    // compared, never the path, so a file saved meanwhile is never lost.
-    if (!last.IsEmpty() && SameBytes(last, kept.movedTo)) {
-        try {
-            MFile::DeleteFile(kept.movedTo);
-            return MConfigurationRead::kKeptAside;
-        } catch (const MException&) {
-        }
-    }
+    // whenever the user's file is missing): not told again.
+    if (MFile::DropRepeatedKeep(path, kept.movedTo))
+        return MConfigurationRead::kKeptAside;
     std::lock_guard<std::mutex> guard(gKeptLock);
     gKept.push_back(std::move(kept));
     return MConfigurationRead::kKeptAside;

@@ -112,7 +112,9 @@ int32_t PerformOnlinePresetExchange(MPresetManagerBase& manager, const MString& 
     switch (ReadPresetsFile(path, local, movedTo, message)) {
     case MPresetsFileRead::kLoaded:
     case MPresetsFileRead::kMissing:
-        // A missing, empty or blank file is an empty library.
+    case MPresetsFileRead::kDamagedAsBefore:
+        // A missing, empty or blank file is an empty library, and so is a
+        // damaged one the user was told of when it was kept first.
         if (!local)
             local = std::make_unique<MXMLItem>();
         if (local->name.IsEmpty())

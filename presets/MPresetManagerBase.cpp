@@ -341,6 +341,10 @@ void MPresetManagerBase::ReloadFromFile()
         AddDamagedFiles(std::move(found));
         break;
     }
+    case MPresetsFileRead::kDamagedAsBefore:
+        // Told when it was kept first.
+        fFileUnreadable = false;
+        break;
     }
     if (!fFileUnreadable)
         fToldUnreadable = MPresetsFileStamp();

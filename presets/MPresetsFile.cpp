@@ -248,6 +248,10 @@ MPresetsFileRead ReadPresetsFile(const MString& path, std::unique_ptr<MXMLItem>&
                 // Another file took its place meanwhile: this one stays kept.
             }
         }
+        // A damaged machine-wide library comes back whenever the user has
+        // none of their own: kept and told once.
+        if (MFile::DropRepeatedKeep(path, kept))
+            return MPresetsFileRead::kDamagedAsBefore;
         movedTo = kept;
         return MPresetsFileRead::kDamaged;
     }

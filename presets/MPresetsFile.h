@@ -32,6 +32,9 @@ enum class MPresetsFileRead {
     kUnreadable, // exists but cannot be opened, or is longer than a document may be:
                  // untouched, and never to be replaced
     kDamaged,    // did not parse: moved aside (movedTo), the document untouched
+    kDamagedAsBefore, // did not parse, and held the bytes of the file last moved
+                      // aside (a damaged machine-wide library copied anew): gone,
+                      // nothing new to tell, the document untouched
     kChanged,    // changed each time it was read, or does not read whole and may
                  // be half written (another process writing it): untouched, the
                  // document untouched; to be read again later
@@ -43,10 +46,11 @@ enum class MPresetsFileRead {
 // ends before its root element is closed is renamed to "<file>.damaged-<n>"
 // once it is settled: one written in the last seconds, or whose lock another
 // process holds, may be half written by a writer that pauses, and is left as
-// it is (an empty or blank one too). A read during which the file changed is
-// no verdict on it and is made again, and a file that went on changing is
-// left as it is. Unless loaded or missing, message says why (the reader's
-// own words).
+// it is (an empty or blank one too). A kept file that repeats the one kept
+// before it is deleted (MFile::DropRepeatedKeep). A read during which the
+// file changed is no verdict on it and is made again, and a file that went
+// on changing is left as it is. Unless loaded or missing, message says why
+// (the reader's own words).
 MPresetsFileRead ReadPresetsFile(const MString& path, std::unique_ptr<MXMLItem>& document, MString& movedTo,
     MString& message);
 
