@@ -423,9 +423,9 @@ TEST_F(VSTEditorHost, TheCaptionButtonsPopUpTheSettingsAndContactMenus)
     VSTEditorDispatch(effect, effEditClose);
 }
 
-// "Analyse" without playback ends in a message box, a window of its own
-// kept above the host's window; Return ends it and the editor takes clicks
-// again.
+// "Analyse" in a track alone in its group ends in a message box, a window
+// of its own kept above the host's window; Return ends it and the editor
+// takes clicks again.
 TEST_F(VSTEditorHost, AMessageBoxEndsOnReturn)
 {
     if (!display.HasUser())
@@ -439,8 +439,6 @@ TEST_F(VSTEditorHost, AMessageBoxEndsOnReturn)
     const Window parent = fParentOf[effect];
 
     ClickControl(window, "Analyse");
-    // The progress window first, then, after the recording waited for
-    // audio in vain, the message box.
     Window box = 0;
     ASSERT_TRUE(X11TestHost::WaitFor(
         [&] {
@@ -477,10 +475,13 @@ TEST_F(VSTEditorHost, AnalyseShowsItsProgressAndThenTheWholeMessage)
     if (HasFatalFailure())
         return;
     // Our own thread drives the editor: this thread looks at the display
-    // while the click's handler waits.
+    // while the click's handler waits. A second track of the group, which
+    // the host never plays, so that the group records (alone in its group
+    // a track says so at once).
     hostIdles = false;
     AEffect* effect = Create();
     ASSERT_NE(effect, nullptr);
+    ASSERT_NE(Create(), nullptr);
     const Window window = Open(effect);
     ASSERT_NE(window, 0u);
     ASSERT_FALSE(display.Settled(window).empty());

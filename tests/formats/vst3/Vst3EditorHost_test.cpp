@@ -327,8 +327,8 @@ TEST_F(Vst3EditorHost, TheUsersEditReachesTheComponentHandler)
 }
 
 // The channel-mode menu is an override-redirect window; a click outside
-// closes it without a choice. "Analyse" without playback ends in a message
-// box kept above the host's window, which Return ends.
+// closes it without a choice. "Analyse" in a track alone in its group ends
+// in a message box kept above the host's window, which Return ends.
 TEST_F(Vst3EditorHost, AMenuCancelledByAnOutsideClickAndAMessageBoxEndedByReturn)
 {
     if (!display.HasUser())
@@ -422,8 +422,12 @@ TEST_F(Vst3EditorHost, AnalyseShowsItsProgressAndThenTheWholeMessage)
     if (HasFatalFailure())
         return;
     // No run loop from the host: our own thread drives the view, and this
-    // thread looks at the display while the click's handler waits.
+    // thread looks at the display while the click's handler waits. A second
+    // track of the group, which the host never plays, so that the group
+    // records (alone in its group a track says so at once).
     Vst3EditorInstance instance(nullptr, nullptr);
+    Vst3EditorInstance other(nullptr, nullptr);
+    ASSERT_NE(other.component, nullptr);
     const Window window = Attach(instance, nullptr);
     ASSERT_NE(window, 0u);
     ASSERT_FALSE(display.Settled(window).empty());
