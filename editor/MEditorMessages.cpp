@@ -30,8 +30,10 @@ void MEditorMessages::Open(const MString& address)
         ShowError(MStringFormatter::Format(MTranslateMessage(MString("Could not open \"{0}\".")), address));
 }
 
-void MEditorMessages::TellKeptConfigurationFiles()
+void MEditorMessages::TellKeptConfigurationFiles(const MString& shownRefusal)
 {
+    if (!shownRefusal.IsEmpty())
+        ForgetKeptConfigurationFilesToldBy(shownRefusal);
     const std::vector<MKeptConfigurationFile> kept = TakeKeptConfigurationFiles();
     if (!kept.empty())
         ShowError(DescribeKeptConfigurationFiles(kept));

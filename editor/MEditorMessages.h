@@ -22,8 +22,9 @@ protected:
     // Gives the address to the browser; an error box when nothing took it.
     virtual void Open(const MString& address);
     // One error box naming the configuration files kept aside as damaged
-    // that nobody has told yet; nothing when there are none.
-    void TellKeptConfigurationFiles();
+    // that nobody has told yet; nothing when there are none. A refusal just
+    // shown (a change's message) has told of the file it names.
+    void TellKeptConfigurationFiles(const MString& shownRefusal = MString());
 
 private:
     MControl* fMessageParent = nullptr;

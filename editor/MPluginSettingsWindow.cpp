@@ -89,12 +89,14 @@ MString MPluginSettingsWindow::GetExchangeAddress() const
 
 void MPluginSettingsWindow::WriteSetting(const std::function<void()>& write)
 {
+    MString refusal;
     try {
         write();
     } catch (const MException& exception) {
-        ShowError(exception.GetMessage());
+        refusal = exception.GetMessage();
+        ShowError(refusal);
     }
-    TellKeptConfigurationFiles();
+    TellKeptConfigurationFiles(refusal);
 }
 
 void MPluginSettingsWindow::OnOnlinePresetExchange(MOnNotifyParams*)

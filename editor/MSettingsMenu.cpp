@@ -131,6 +131,7 @@ void MSettingsMenu::OnSettingsMenu(int64_t id)
 {
     MControl* editorWindow = GetEditorWindow();
     SetMessageParent(editorWindow);
+    MString refusal;
     try {
         switch (id) {
         case kStyle:
@@ -184,10 +185,11 @@ void MSettingsMenu::OnSettingsMenu(int64_t id)
             break;
         }
     } catch (const MException& exception) {
-        ShowError(exception.GetMessage());
+        refusal = exception.GetMessage();
+        ShowError(refusal);
     }
     // A choice that read a damaged configuration file kept it aside.
-    TellKeptConfigurationFiles();
+    TellKeptConfigurationFiles(refusal);
 }
 
 void MSettingsMenu::OnSettingsWindowClosed(MOnNotifyParams*)

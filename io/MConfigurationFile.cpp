@@ -74,6 +74,12 @@ void ForgetLeftAsItIs(const MString& path)
     gLeftTold.erase(std::remove(gLeftTold.begin(), gLeftTold.end(), path), gLeftTold.end());
 }
 
+MString RefusalOf(const MString& path)
+{
+    return MStringFormatter::Format(
+        MTranslateMessage(MString("The configuration file \"{0}\" could not be read; it is left as it is.")), path);
+}
+
 // No file at the path. One that cannot be looked at (a folder on the way
 // that may not be searched) is there all the same, and does not open.
 bool IsMissing(const MString& path)
@@ -149,9 +155,7 @@ MConfigurationRead ReadConfigurationFile(const MString& path, MXMLItem& item)
 void ReadConfigurationFileForChange(const MString& path, MXMLItem& item)
 {
     if (Read(path, item, false) == MConfigurationRead::kUnreadable)
-        MThrowUntranslated(MStringFormatter::Format(
-            MTranslateMessage(MString("The configuration file \"{0}\" could not be read; it is left as it is.")),
-            path));
+        MThrowUntranslated(RefusalOf(path));
 }
 
 void ChangeConfigurationFile(const MString& path, const MString& rootName,
@@ -171,6 +175,17 @@ std::vector<MKeptConfigurationFile> TakeKeptConfigurationFiles()
     std::lock_guard<std::mutex> guard(gKeptLock);
     std::swap(taken, gKept);
     return taken;
+}
+
+void ForgetKeptConfigurationFilesToldBy(const MString& refusal)
+{
+    // The path stays among the files told of, so later reads note it no more.
+    std::lock_guard<std::mutex> guard(gKeptLock);
+    gKept.erase(std::remove_if(gKept.begin(), gKept.end(),
+                               [&](const MKeptConfigurationFile& kept) {
+                                   return kept.movedTo.IsEmpty() && RefusalOf(kept.path) == refusal;
+                               }),
+                gKept.end());
 }
 
 MString DescribeKeptConfigurationFiles(const std::vector<MKeptConfigurationFile>& files)

@@ -55,5 +55,10 @@ struct MKeptConfigurationFile {
 // taken, so each is told once. Any thread.
 std::vector<MKeptConfigurationFile> TakeKeptConfigurationFiles();
 
+// What a refused change told the user (the message of
+// ReadConfigurationFileForChange): the files left as they are that it names
+// are not told of again, until they read. Any thread.
+void ForgetKeptConfigurationFilesToldBy(const MString& refusal);
+
 // The notice of the kept files, one paragraph a file; empty for none.
 MString DescribeKeptConfigurationFiles(const std::vector<MKeptConfigurationFile>& files);

@@ -38,7 +38,8 @@ struct GPUSettingsFixture {
         all << in.rdbuf();
         return all.str();
     }
-    MString Path() const { return MString(path.c_str()); }
+    // An owned copy: what the reader notes of a file outlives the fixture.
+    MString Path() const { return MString::From8Bit(path.c_str(), static_cast<int32_t>(path.size())); }
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "gui/controls/MStatic.h"
 #include "platform/carbon/EventLoop.h"
 #include "tests/support/Utf8Text.h"
+#include "values/MGUIEnumerations.h"
 
 namespace gui_test {
 
@@ -37,17 +38,25 @@ private:
     {
         auto* me = static_cast<MessageBoxTexts*>(self);
         const MPointerList<MControl>& windows = me->fWindows.GetWindows();
-        for (int32_t i = 0; i < windows.GetCount(); ++i)
-            if (auto* box = dynamic_cast<MMessageDialogWindow*>(windows[i])) {
-                me->texts.push_back(ToUTF8(static_cast<MStatic*>(box->GetInfo())->GetContent().GetText()));
-                // The font the style hands the text's control draws it.
-                auto* font = dynamic_cast<MFreeTypeFont*>(box->GetInfo()->GetFont());
-                me->inCapitals.push_back(font != nullptr && font->GetUpperCase());
-                if (me->fSeen)
-                    me->fSeen(*box);
-                box->Close(1);
-                return;
-            }
+        for (int32_t i = 0; i < windows.GetCount(); ++i) {
+            auto* box = dynamic_cast<MMessageDialogWindow*>(windows[i]);
+            // A box closed here stays listed until its run ends.
+            if (box == nullptr || box->GetModalResult() != MModalValue::None)
+                continue;
+            me->texts.push_back(ToUTF8(static_cast<MStatic*>(box->GetInfo())->GetContent().GetText()));
+            // The font the style hands the text's control draws it.
+            auto* font = dynamic_cast<MFreeTypeFont*>(box->GetInfo()->GetFont());
+            me->inCapitals.push_back(font != nullptr && font->GetUpperCase());
+            if (me->fSeen)
+                me->fSeen(*box);
+            box->Close(1);
+            // The next box may come as soon as this one ends (opened by what
+            // opened this one), and an unanswered run without a script ends
+            // in a few steps of a real-time loop: it is looked for at once.
+            RemoveEventLoopTimer(me->fTimer);
+            InstallEventLoopTimer(GetMainEventLoop(), 0, 0.025, &Look, me, &me->fTimer);
+            return;
+        }
     }
 
     MWindows& fWindows;
