@@ -54,6 +54,7 @@
 #include "gui/controls/MScroller.h"
 #include "gui/controls/MSelector.h"
 #include "gui/lists/MMenu.h"
+#include "gui/styles/MStyleConfiguration.h"
 #include "gui/styles/MStyleWizard.h"
 #include "gui/styles/MTexturedStyle.h"
 #include "gui/lists/MMenuItem.h"

@@ -25,6 +25,7 @@
 
 #include "core/MGUIDriver.h"
 #include "formats/vst2/MAudioPluginVSTAdapter.h"
+#include "gui/MCaptionButton.h"
 #include "gui/MWindows.h"
 #include "gui/lists/MMenu.h"
 #include "gui/lists/MMenuItem.h"
