@@ -12,6 +12,8 @@
 #                bounded run (FUZZ_RUNS inputs each, 3000 by default: a smoke run
 #                of every target; longer runs by hand)
 #   build-tsan/  g++, -Og, ThreadSanitizer: the tests labelled "concurrency"
+#   build-alone/ configured only: every source compiled alone, syntax only,
+#                where it changed since it last did (scripts/check-alone.py)
 # Tests spend much of their time waiting (on the display, on child
 # processes, on the plug-in's own threads), so each build's tests run more
 # at once than there are processors, each executable that plays a user at
@@ -24,31 +26,36 @@
 # of sixteen sources (the headers are read once a batch, a third of the time),
 # which keeps a 2-core CI run inside its budget as the code grows. build/
 # batches its sources too (less than half the CPU time of one object per
-# source); a source that lacks an include shows in a developer's build,
-# which compiles one object per source by default. KESTRUNE_ALL=1 builds and
-# runs every test in build/ as well.
+# source). A batch can hide an include that a source lacks: the sources
+# check compiles each source on its own, which for the whole tree takes
+# longer than the builds (a source's headers are read for each source), so
+# only the sources whose text, headers or command changed since they last
+# passed; the record of those that passed is committed. KESTRUNE_ALL=1
+# builds and runs every test in build/ as well.
 # Each step prints its wall and CPU seconds.
 set -euo pipefail
 cd "$(dirname "$0")"
 source ./scripts/packages.sh
 install_missing_packages
 
-# One virtual display for the whole run when none is set, so that the tests
-# of the X11 window system run in build/ and under the sanitizers.
+# One virtual display for the whole run when none is set: the tests of the
+# X11 window system and the X11 benchmarks need one. A run that cannot have
+# one says so now, not at the first step that needed it.
+source ./scripts/xvfb.sh
 start_virtual_display() {
-  [ -n "${DISPLAY:-}" ] && return 0
-  command -v Xvfb >/dev/null || return 0
-  local number_file
-  number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
-  virtual_display_pid=$!
-  for _ in $(seq 50); do [ -s "$number_file" ] && break; sleep 0.1; done
-  if [ -s "$number_file" ]; then
-    export DISPLAY=":$(head -n1 "$number_file")"
-  else
-    kill "$virtual_display_pid" 2>/dev/null || true
+  if [ -n "${DISPLAY:-}" ]; then
+    if ! xdpyinfo >/dev/null 2>&1; then
+      echo "test.sh: the display $DISPLAY does not answer; unset DISPLAY to run at a virtual display of its own" >&2
+      exit 1
+    fi
+    return 0
   fi
-  rm -f "$number_file"
+  if ! start_xvfb 1280x1024x24; then
+    echo "test.sh: the GUI tests and the X11 benchmarks need a display" >&2
+    exit 1
+  fi
+  virtual_display_pid=$xvfb_pid
+  export DISPLAY=$xvfb_display
 }
 stop_virtual_display() {
   if [ -n "${virtual_display_pid:-}" ]; then kill "$virtual_display_pid" 2>/dev/null || true; fi
@@ -59,8 +66,6 @@ jobs=$(nproc)
 
 # Tests at once: half as many again as there are processors.
 test_jobs=$(( jobs + (jobs + 1) / 2 ))
-own_displays=OFF
-command -v Xvfb >/dev/null && own_displays=ON
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/kestrune-ccache}
 
 background_pid=""
@@ -139,25 +144,34 @@ fi
 # The three configurations are made at once: each is mostly one process
 # waiting on the compiler's checks.
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_TEST_FOLDERS="$shipped_tests" -DKESTRUNE_UNITY=16 \
-  -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON -DKESTRUNE_TEST_OWN_DISPLAYS=$own_displays &
+  -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON -DKESTRUNE_TEST_OWN_DISPLAYS=ON &
 configure_build=$!
 # Assertions stay on in the sanitizer builds (no NDEBUG).
 configure build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DKESTRUNE_SANITIZE=ON -DKESTRUNE_FUZZ=ON -DKESTRUNE_BENCH=OFF -DKESTRUNE_TEST_OPTIMIZATION=-O0 \
-  -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON -DKESTRUNE_TEST_OWN_DISPLAYS=$own_displays -DKESTRUNE_UNITY=16 \
+  -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON -DKESTRUNE_TEST_OWN_DISPLAYS=ON -DKESTRUNE_UNITY=16 \
   -DKESTRUNE_TEST_PCH=ON &
 configure_asan=$!
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-Og -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1 -DNDEBUG" \
   -DKESTRUNE_TSAN=ON -DKESTRUNE_BENCH=OFF -DKESTRUNE_TEST_OPTIMIZATION=-O0 -DKESTRUNE_TEST_WHOLE_EXECUTABLES=ON \
-  -DKESTRUNE_TEST_OWN_DISPLAYS=$own_displays -DKESTRUNE_UNITY=16 -DKESTRUNE_TEST_PCH=ON &
+  -DKESTRUNE_TEST_OWN_DISPLAYS=ON -DKESTRUNE_UNITY=16 -DKESTRUNE_TEST_PCH=ON &
 configure_tsan=$!
+# Configured only: each source is compiled alone, syntax only, as a plain
+# build compiles it, wherever it changed since it last passed (the record
+# scripts/compiled-alone.txt); the batches of the builds above can hide an
+# include a source lacks.
+configure build-alone -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKESTRUNE_FUZZ=ON -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON &
+configure_alone=$!
 wait "$configure_build"
 wait "$configure_asan"
 wait "$configure_tsan"
+wait "$configure_alone"
 # The sanitizer build holds every target, the tests' and fuzzers' included.
 step "include check" python3 scripts/check-includes.py build-asan
+step "sources alone" python3 scripts/check-alone.py build-alone --record scripts/compiled-alone.txt --jobs "$jobs"
 
 step "build: build" cmake --build build -j "$jobs"
 start_background_step "build-asan: build" nice -n 19 cmake --build build-asan -j "$jobs"

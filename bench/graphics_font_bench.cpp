@@ -3,7 +3,9 @@
 // - GetTextWidth of a 64-character text with every glyph cached;
 // - FreeType's advance query (FT_Get_Advance, hinted advances of the face's
 //   own size) for each character, the fastest uncached way to the same sums;
-// - FT_Load_Char with rendering (what a cache miss costs the font).
+// - FT_Load_Char with rendering, FreeType's cost of a glyph, beside
+//   RenderGlyph, what a cache miss costs the font (the glyph's size checked
+//   before it is rendered, and its mask made).
 // DejaVu Sans at 16 pixels (fonts-dejavu-core).
 
 #include <benchmark/benchmark.h>
@@ -14,8 +16,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "core/MString.h"
+#include "graphics/MAlphaMask.h"
 #include "graphics/MFreeTypeFont.h"
 
 namespace {
@@ -23,13 +27,18 @@ namespace {
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kText = "Kestrune aligns the tracks of a group by their delay and polarity.";
 
-void CachedTextWidth(benchmark::State& state)
+void OpenAt16Pixels(MFreeTypeFont& font)
 {
-    MFreeTypeFont font;
     MFontDescriptor descriptor;
     descriptor.path = kFontFile;
     font.LoadFromDescriptor(descriptor);
     font.SetSize(-16, 0);
+}
+
+void CachedTextWidth(benchmark::State& state)
+{
+    MFreeTypeFont font;
+    OpenAt16Pixels(font);
     const MString text(kText);
     benchmark::DoNotOptimize(font.GetTextWidth(text));  // renders every glyph once
     for (auto _ : state)
@@ -84,5 +93,23 @@ void FreeTypeRenderedGlyphs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(std::strlen(kText)));
 }
 BENCHMARK(FreeTypeRenderedGlyphs);
+
+void FontRenderedGlyphs(benchmark::State& state)
+{
+    MFreeTypeFont font;
+    OpenAt16Pixels(font);
+    MGlyph glyph;
+    std::unique_ptr<MAlphaMask> mask;
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (const char* c = kText; *c; ++c) {
+            font.RenderGlyph(char16_t(*c), glyph, mask);
+            sum += glyph.advanceX;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(std::strlen(kText)));
+}
+BENCHMARK(FontRenderedGlyphs);
 
 }  // namespace

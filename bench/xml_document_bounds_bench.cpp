@@ -474,11 +474,11 @@ std::unique_ptr<format_test::StateHost> HostedModulatedInstance(bool vst3)
                                                     MPluginInstance::Adopt(plugin));
 }
 
-// The state through the VST 2 (0) or VST 3 (1) entry points: all
-// eight A-H slots of 64 modulators drawn with 2,250 points each (62.5 MiB,
-// under the bound) is saved and restored whole; drawn with 2,350 (past the
-// bound) the host's save is the state before, whole, where it was nothing,
-// and the user is to be told.
+// A drawn state at the 64 MB bound, through the VST 2 (0) or VST 3 (1)
+// entry points: all eight A-H slots of 64 modulators drawn with 2,250
+// points each (62.5 MiB, under the bound) is saved and restored whole;
+// drawn with 2,350 (past the bound) the host's save is the state before,
+// whole, and the user is to be told.
 void BM_DrawnStateAtTheBoundThroughTheHost(benchmark::State& state)
 {
     const bool vst3 = state.range(0) != 0;

@@ -28,6 +28,9 @@ struct MTransportInfo {
     // Set by the adapters; GetTransportInfo sets it while the host is not
     // playing, so the effect knows the positions mean nothing.
     uint8_t transportIdle = 0;
+    // The musical position is the adapter's own count from its activation,
+    // standing in for a host that gives none: no place the host told.
+    uint8_t musicalPositionCounted = 0;
 };
 
 // One block's transport as an adapter hands it over, whole.
@@ -43,6 +46,7 @@ struct MBlockTransport {
     uint8_t playing = 0;
     uint8_t positionJumped = 0;
     uint8_t playingStateChanged = 0;
+    uint8_t musicalPositionCounted = 0;
 };
 
 // The transport of the current block. The adapters hand it over before each
@@ -67,6 +71,7 @@ struct MMIDIState : MTransportInfo {
         playing = transport.playing;
         positionJumped = transport.positionJumped;
         playingStateChanged = transport.playingStateChanged;
+        musicalPositionCounted = transport.musicalPositionCounted;
         MarkTransportUpdated();
     }
     // A block came; its transport was not read (the plug-in keeps its own).

@@ -14,7 +14,11 @@
 #include "core/MBuffer.h"
 #include "core/MString.h"
 
+#include <ctime>
+
+#include <fcntl.h>
 #include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 inline const std::string& FuzzFileFolder()
@@ -40,6 +44,16 @@ inline void WriteFuzzFile(const std::string& path, const uint8_t* data, size_t s
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     if (!file)
+        std::abort();
+}
+
+// The file's time a minute back.
+inline void SetFuzzFileTimeBack(const std::string& path)
+{
+    timespec times[2] = {{0, UTIME_OMIT}, {}};
+    clock_gettime(CLOCK_REALTIME, &times[1]);
+    times[1].tv_sec -= 60;
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
         std::abort();
 }
 

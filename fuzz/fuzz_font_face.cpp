@@ -1,8 +1,11 @@
 // Font files from anywhere (fonts handed over in memory): a face FreeType
 // rejects is reported, one it opens is styled, sized and its glyphs are
-// rendered into masks whose every coverage byte and span is read.
+// rendered into masks whose every coverage byte and span is read; no mask
+// may be larger than a few em (a damaged glyph is refused, not drawn).
 // Seeds: DejaVu faces cut down to a few glyphs (Debian's python3-fonttools:
-// python3 -m fontTools.subset DejaVuSans.ttf --text="Ag é•").
+// python3 -m fontTools.subset DejaVuSans.ttf --text="Ag é•"), one with a
+// bitmap strike of outsized glyphs (tests/graphics/data/fonts), and a
+// damaged face whose 'A' once asked for a mask of 20,059 x 18,358 pixels.
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const MException&) {
         return 0;
     }
+    // 13 pixels an em, widened by a quarter and slanted by a quarter of the
+    // height at most.
+    constexpr int32_t kFewEms = 10 * 13;
     uint32_t sum = 0;
     for (const char16_t code : {u'A', u'g', u' ', u'\u00e9', u'\u2022', char16_t(0), char16_t(0xFFFF)}) {
         const MGlyph& glyph = font.GetGlyph(code);
@@ -30,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         if (!glyph.mask)
             continue;
+        if (glyph.mask->GetWidth() > kFewEms * 3 / 2 || glyph.mask->GetHeight() > kFewEms)
+            std::abort();
         for (int32_t y = 0; y < glyph.mask->GetHeight(); ++y)
             for (int32_t x = 0; x < glyph.mask->GetWidth(); ++x)
                 sum += glyph.mask->GetRow(y)[x];

@@ -1,7 +1,7 @@
 // A presets file from outside bytes (a file of another version, a damaged
 // disk, another program): read from disk as a manager reads it, it loads
 // and stays as it is, or is kept aside byte for byte with the reader's
-// message; parsing fails with an MException, or every preset operation on
+// message once it is no longer fresh (a fresh one is left as it is); parsing fails with an MException, or every preset operation on
 // the tree ends in an MException or succeeds, and what is written from it
 // parses again.
 #include "fuzz/FileFuzzSupport.h"
@@ -36,6 +36,14 @@ void ReadAsFile(const uint8_t* data, size_t size)
     std::unique_ptr<MXMLItem> document;
     MString movedTo;
     MString message;
+    // Written a moment ago: it may still be being written, so what does not
+    // read whole is left as it is, to be read again.
+    const MPresetsFileRead fresh = ReadPresetsFile(FuzzPath(path), document, movedTo, message);
+    Check(fresh == MPresetsFileRead::kLoaded || (fresh == MPresetsFileRead::kChanged && !message.IsEmpty()));
+    Check(ReadFuzzFile(path) == bytes && !ReadFuzzFile(path + ".damaged-1"));
+    document.reset();
+    // As an earlier session left it.
+    SetFuzzFileTimeBack(path);
     const MPresetsFileRead read =
         ReadPresetsFile(FuzzPath(path), document, movedTo, message);
     if (read == MPresetsFileRead::kDamaged) {

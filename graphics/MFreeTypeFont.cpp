@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <bit>
@@ -243,7 +244,17 @@ void MFreeTypeFont::RenderGlyph(char16_t code, MGlyph& glyph, std::unique_ptr<MA
     glyph = MGlyph();
     mask.reset();
     glyph.valid = true;
-    if (!fFace || FT_Load_Char(fFace, code, FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT) != 0)
+    // The glyph is loaded without pixels first (its hinted outline, or a
+    // strike's bitmap metrics alone), so that one larger than its size can
+    // need costs nothing to refuse.
+    if (!fFace || FT_Load_Char(fFace, code, FT_LOAD_FORCE_AUTOHINT | FT_LOAD_BITMAP_METRICS_ONLY) != 0)
+        return;
+    if (!FitsItsSize(*fFace->glyph))
+        return;
+    const FT_Error error = fFace->glyph->format == FT_GLYPH_FORMAT_OUTLINE
+                               ? FT_Render_Glyph(fFace->glyph, FT_RENDER_MODE_NORMAL)
+                               : FT_Load_Char(fFace, code, FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT);
+    if (error != 0)
         return;
     const FT_GlyphSlot slot = fFace->glyph;
     if (slot->bitmap.width > 0 && slot->bitmap.rows > 0) {
@@ -256,6 +267,40 @@ void MFreeTypeFont::RenderGlyph(char16_t code, MGlyph& glyph, std::unique_ptr<MA
     glyph.advanceY = int32_t(slot->advance.y / 64);
     glyph.left = slot->bitmap_left;
     glyph.top = HeldInt(double(fAscender) - slot->bitmap_top - fVerticalShift + fVerticalSpace / 2);
+}
+
+bool MFreeTypeFont::FitsItsSize(const FT_GlyphSlotRec_& slot) const
+{
+    double width, height;
+    if (slot.format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot.outline, &box);
+        // Whole pixels, as the renderer rounds the box out.
+        width = std::ceil(double(box.xMax) / 64) - std::floor(double(box.xMin) / 64);
+        height = std::ceil(double(box.yMax) / 64) - std::floor(double(box.yMin) / 64);
+    } else if (slot.format == FT_GLYPH_FORMAT_BITMAP) {
+        width = slot.bitmap.width;
+        height = slot.bitmap.rows;
+    } else {
+        return false;
+    }
+    const MVector2DT<double> largest = GetLargestGlyphSize();
+    return width <= largest.x && height <= largest.y;
+}
+
+MVector2DT<double> MFreeTypeFont::GetLargestGlyphSize() const noexcept
+{
+    if (!fFace || !fFace->size)
+        return {0, 0};
+    // The square of kLargestGlyphEms em as the synthetic styles slant and
+    // widen it.
+    FT_Matrix matrix;
+    FT_Get_Transform(fFace, &matrix, nullptr);
+    const double emX = std::max<int>(fFace->size->metrics.x_ppem, 1) * kLargestGlyphEms;
+    const double emY = std::max<int>(fFace->size->metrics.y_ppem, 1) * kLargestGlyphEms;
+    const auto part = [](FT_Fixed value) { return std::fabs(double(value) / 0x10000); };
+    return {part(matrix.xx) * emX + part(matrix.xy) * emY + kGlyphSlackPixels,
+            part(matrix.yx) * emX + part(matrix.yy) * emY + kGlyphSlackPixels};
 }
 
 const MGlyph& MFreeTypeFont::Rendered(char16_t code, CachedGlyph& cached)

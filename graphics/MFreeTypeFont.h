@@ -23,6 +23,7 @@ class MStream;
 class MStringList;
 class MXMLItem;
 struct FT_FaceRec_;
+struct FT_GlyphSlotRec_;
 
 // A font file and the name and style it offers.
 class MFontDescriptor : public MObject {
@@ -76,8 +77,12 @@ public:
     // required font size.", keeping the old metrics.
     virtual void SetSize(double height, double width);
     // Renders one character into the record; a failure gives an empty,
-    // valid record that advances by 0. An override that renders differently
-    // after a change of its own calls MeasuresChanged.
+    // valid record that advances by 0. A glyph larger than its size can need
+    // (8 em each way, as the synthetic style slants and widens it) is such a
+    // failure, refused before it is drawn: real glyphs, wide ligatures and
+    // symbols and tall stacks included, stay within a few em, while a
+    // damaged font's glyph can ask for a mask of gigabytes. An override that
+    // renders differently after a change of its own calls MeasuresChanged.
     virtual void RenderGlyph(char16_t code, MGlyph& glyph, std::unique_ptr<MAlphaMask>& mask);
     // The cached record, rendered on first use; a to z as A to Z when the
     // font is set to capitals.
@@ -168,6 +173,15 @@ private:
     static constexpr int32_t kBucketCount = 64;
 
     const MGlyph& Rendered(char16_t code, CachedGlyph& cached);
+    // The largest glyph mask, in pixels, at the size and synthetic style:
+    // kLargestGlyphEms em each way, slanted and widened as the style
+    // transforms glyphs, and a few pixels for hinting and anti-aliasing.
+    MVector2DT<double> GetLargestGlyphSize() const noexcept;
+    // Whether the glyph loaded in the slot, outline or strike bitmap, fits
+    // GetLargestGlyphSize.
+    bool FitsItsSize(const FT_GlyphSlotRec_& slot) const;
+    static constexpr int32_t kLargestGlyphEms = 8;
+    static constexpr int32_t kGlyphSlackPixels = 4;
     void OpenFace(const void* bytes, int32_t size, const MString* path);
 
     FT_FaceRec_* fFace = nullptr;

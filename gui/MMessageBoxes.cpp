@@ -23,7 +23,7 @@ struct MessageBoxButtonSpec {
 // runs it; the modal result.
 int32_t RunMessageBox(MControl* owner, const MString& title, const char* defaultTitle, const MContent& text,
                       int32_t bitmap, const MessageBoxButtonSpec* buttons, int32_t count, int32_t defaultButton,
-                      bool closeOnEscape)
+                      bool closeOnEscape, bool asWritten = false)
 {
     MCursorOverrideSuspension cursor;
     MMessageDialogWindow box(owner, title.IsEmpty() ? MDialogText(defaultTitle) : title, text,
@@ -35,15 +35,23 @@ int32_t RunMessageBox(MControl* owner, const MString& title, const char* default
         button->SetModalValue(buttons[i].modalValue);
     }
     box.SetFlag(MControlFlag::CloseOnEscape, closeOnEscape);
+    if (asWritten)
+        box.GetInfo()->SetFlag(MControlFlag::UpperCase, false);
     return box.ShowModal(MControl::KeepOwner());
 }
+
+const MessageBoxButtonSpec kErrorBoxClose[] = {{"Close", "close", MModalValue::Ok}};
 
 }  // namespace
 
 void ShowErrorMessage(const MContent& text, MControl* owner, const MString& title)
 {
-    static const MessageBoxButtonSpec close[] = {{"Close", "close", MModalValue::Ok}};
-    RunMessageBox(owner, title, "Error", text, kBoxExclamationBitmap, close, 1, 0, true);
+    RunMessageBox(owner, title, "Error", text, kBoxExclamationBitmap, kErrorBoxClose, 1, 0, true);
+}
+
+void ShowErrorMessageAsWritten(const MContent& text, MControl* owner, const MString& title)
+{
+    RunMessageBox(owner, title, "Error", text, kBoxExclamationBitmap, kErrorBoxClose, 1, 0, true, true);
 }
 
 bool AskQuestion(const MContent& text, MControl* owner, bool yesIsDefault, const MString& title)

@@ -13,6 +13,9 @@ class MControl;
 
 // One "Close" button; Escape closes the box. An empty title shows "Error".
 void ShowErrorMessage(const MContent& text, MControl* owner, const MString& title = MString());
+// The same for a text that names files: drawn as written, never in the
+// style's capitals, so that a path reads as it is on disk.
+void ShowErrorMessageAsWritten(const MContent& text, MControl* owner, const MString& title = MString());
 
 // "Yes" and "No"; true only for Yes. Escape does nothing; closing the box
 // any other way answers No. An empty title shows "Question".

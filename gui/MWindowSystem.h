@@ -48,6 +48,11 @@ public:
     virtual void* GetNativeWindow(MControl* window) = 0;
     virtual void* GetNativeView(MControl* window) = 0;
     virtual bool IsVisible(MControl* window) = 0;
+    // Whether the user sees the window: on the screen, and for an editor
+    // in a host's window, that window shown and adopted by the window
+    // manager, so that a window of ours owned by it stacks above it with
+    // the keyboard. Without a screen, whether it is visible.
+    virtual bool IsShownOnScreen(MControl* window) { return IsVisible(window); }
     virtual void SetTitle(MControl* window) = 0;
     virtual void SetPosition(MControl* window, MVector2DT<int> point) = 0;
     virtual void SetFrame(MControl* window, const MRectT<int>& frame) = 0;

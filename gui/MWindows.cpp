@@ -146,13 +146,11 @@ void MWindows::ReadGPUSettings(const MString& path)
 {
     if (gGPUFallenBack)
         return;
-    try {
-        auto item = std::make_unique<MXMLItem>();
-        item->LoadFromFile(path);
+    // A damaged file is kept aside and one that does not open is left, each
+    // told by the next editor; either, or none, keeps the switches.
+    auto item = std::make_unique<MXMLItem>();
+    if (ReadConfigurationFile(path, *item) == MConfigurationRead::kLoaded)
         ApplyGPUSettings(*item);
-    } catch (const MException&) {
-        // A missing or unreadable file keeps the switches.
-    }
 }
 
 void MWindows::ApplyGPUSettings(const MXMLItem& item)
@@ -183,12 +181,10 @@ void MWindows::WriteGPUSettings(const MString& path) const
 {
     // What else the file holds stays; a file the reader refuses is kept
     // aside first, and one that does not open is never written over.
-    auto item = std::make_unique<MXMLItem>();
-    ReadConfigurationFileForChange(path, *item);
-    item->name = "GPU";
-    item->SetAttribute("Enable", static_cast<int>(gGPULevel));
-    item->SetAttribute("EnablePluginKeyboardInput", fPluginKeyboardInput ? 1 : 0);
-    item->SaveToFile(path, false, "utf-8");
+    ChangeConfigurationFile(path, "GPU", [this](MXMLItem& item) {
+        item.SetAttribute("Enable", static_cast<int>(gGPULevel));
+        item.SetAttribute("EnablePluginKeyboardInput", fPluginKeyboardInput ? 1 : 0);
+    });
 }
 
 bool MWindows::ApplyGPUSettingsChoice(int32_t checkedLevel, const MString& path, MString* message)

@@ -95,14 +95,17 @@ public:
     // "GenerateScreenshots" and "GenerateDocumentation", each stored as it is
     // read; a missing or unreadable file or a value that is not a number ends
     // the reading and keeps what was stored. A level outside 0..2 keeps the
-    // level. Nothing after a fallback to software.
+    // level. Nothing after a fallback to software. The file is read as every
+    // configuration file is (io/MConfigurationFile.h): a damaged one is kept
+    // aside and one that does not open is left, each told by the next editor.
     void ReadGPUSettings(const MString& path);
     // The same from a loaded "GPU" element (also after a fallback).
     void ApplyGPUSettings(const MXMLItem& item);
     // Writes "Enable" and "EnablePluginKeyboardInput" into the file, keeping
     // its other attributes; a failure to write passes on. A file the reader
     // refuses is kept aside first (io/MConfigurationFile.h); one that does
-    // not open throws and is never written over.
+    // not open throws and is never written over. Read and written under the
+    // file's lock.
     void WriteGPUSettings(const MString& path) const;
     // The outcome of the GPU settings window closed with the box of a level
     // checked (-1: none): false, and nothing changes, for none or the level

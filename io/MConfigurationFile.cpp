@@ -3,15 +3,24 @@
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslate.h"
+#include "core/MPath.h"
 #include "io/MFile.h"
+#include "io/MFileLock.h"
+#include "io/MFilePlatform.h"
 #include "io/MFileStream.h"
 #include "io/MXMLItem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +28,8 @@ namespace {
 // threads (a bus layout at creation), the editor tells on the main thread.
 std::mutex gKeptLock;
 std::vector<MKeptConfigurationFile> gKept; // guarded by gKeptLock
+// The files left where they are that are noted already.
+std::vector<MString> gLeftTold; // guarded by gKeptLock
 
 void Empty(MXMLItem& item)
 {
@@ -26,63 +37,86 @@ void Empty(MXMLItem& item)
     item.name.Clear();
 }
 
-// The kept file before the first free number (the one the next file kept
-// takes), or empty.
-MString LastKept(const MString& path)
+// Why a file that is there does not open, in the system's words; empty when
+// it opens now.
+MString OpenFailureReason(const MString& path)
 {
-    MString last;
-    for (int32_t n = 1; n < 1000; ++n) {
-        MString candidate = path;
-        candidate += MString::Format(".damaged-%d", n);
-        if (!MFile::Exists(candidate))
-            break;
-        last = candidate;
+    std::string native;
+    MFilePlatform::ToUTF8(path, native);
+    struct stat status {};
+    if (::stat(native.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return MTranslateMessage(MString("It is a folder, not a file."));
+    // Non-blocking: a pipe in its place must not hold the reader.
+    const int descriptor = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor >= 0) {
+        ::close(descriptor);
+        return MString();
     }
-    return last;
+    const std::string reason = std::error_code(errno, std::generic_category()).message();
+    return MStringFromPlatformText(reason.c_str());
 }
 
-// The bytes of a file; false when it does not read.
-bool ReadBytes(const MString& path, std::string& bytes)
+// A file left where it is, with its settings read as their defaults, is told
+// once until it reads again: every read of it finds it so.
+void NoteLeftAsItIs(const MString& path, const MString& reason)
 {
-    try {
-        MFileStream file(path, MFileStream::kRead);
-        bytes.resize(size_t(file.GetSize()));
-        return file.Read(bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
-    } catch (const MException&) {
-        return false;
-    }
+    std::lock_guard<std::mutex> guard(gKeptLock);
+    if (std::find(gLeftTold.begin(), gLeftTold.end(), path) != gLeftTold.end())
+        return;
+    gLeftTold.push_back(path);
+    gKept.push_back(MKeptConfigurationFile{path, MString(), reason});
 }
 
-// Compared up to a mebibyte, far above any configuration of ours: a larger
-// file is kept again rather than read whole twice.
-bool SameBytes(const MString& a, const MString& b)
+// A file that reads (or is gone) is told again should it stop reading.
+void ForgetLeftAsItIs(const MString& path)
 {
-    const int64_t size = MFile::GetFileSize(a);
-    if (size < 0 || size > (int64_t(1) << 20) || size != MFile::GetFileSize(b))
-        return false;
-    std::string first, second;
-    return ReadBytes(a, first) && ReadBytes(b, second) && first == second;
+    std::lock_guard<std::mutex> guard(gKeptLock);
+    gLeftTold.erase(std::remove(gLeftTold.begin(), gLeftTold.end(), path), gLeftTold.end());
 }
 
-}  // namespace
+// No file at the path. One that cannot be looked at (a folder on the way
+// that may not be searched) is there all the same, and does not open.
+bool IsMissing(const MString& path)
+{
+    if (MFile::Exists(path))
+        return false;
+    std::string native;
+    struct stat status {};
+    return !MFilePlatform::ToUTF8(path, native) ||
+           (::lstat(native.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR));
+}
 
-MConfigurationRead ReadConfigurationFile(const MString& path, MXMLItem& item)
+// A change's refusal says itself that the file is left: only a read that
+// takes the defaults in silence notes it.
+MConfigurationRead LeftAsItIs(const MString& path, const MString& reason, bool note)
+{
+    if (note)
+        NoteLeftAsItIs(path, reason);
+    return MConfigurationRead::kUnreadable;
+}
+
+MConfigurationRead Read(const MString& path, MXMLItem& item, bool noteLeft)
 {
     Empty(item);
-    if (!MFile::Exists(path))
+    if (IsMissing(path)) {
+        ForgetLeftAsItIs(path);
         return MConfigurationRead::kMissing;
+    }
     std::unique_ptr<MFileStream> file;
     try {
         file = std::make_unique<MFileStream>(path, MFileStream::kRead);
     } catch (const MException&) {
         // Gone since it was seen, or not a file this process may read.
-        return MFile::Exists(path) ? MConfigurationRead::kUnreadable : MConfigurationRead::kMissing;
+        if (IsMissing(path))
+            return MConfigurationRead::kMissing;
+        return LeftAsItIs(path, OpenFailureReason(path), noteLeft);
     }
     MString message;
     try {
         // What was opened is what is read: a save that renames a new file
         // into place meanwhile changes nothing here.
         item.LoadWhole(*file);
+        ForgetLeftAsItIs(path);
         return MConfigurationRead::kLoaded;
     } catch (const MException& refusal) {
         message = refusal.GetMessage();
@@ -90,34 +124,45 @@ MConfigurationRead ReadConfigurationFile(const MString& path, MXMLItem& item)
     file.reset();
     Empty(item);
     MKeptConfigurationFile kept{path, MString(), message};
-    const MString last = LastKept(path);
     try {
         kept.movedTo = MFile::KeepAsDamaged(path);
-    } catch (const MException&) {
-        return MConfigurationRead::kUnreadable;
+    } catch (const MException& failure) {
+        return LeftAsItIs(path, message + "\n" + failure.GetMessage(), noteLeft);
     }
+    ForgetLeftAsItIs(path);
     // The same bytes kept before (a damaged machine-wide file, copied anew
-    // whenever the user's file is missing): the copy goes and is not told
-    // again, so that reading never fills the folder. What was moved is
-    // compared, never the path, so a file saved meanwhile is never lost.
-    if (!last.IsEmpty() && SameBytes(last, kept.movedTo)) {
-        try {
-            MFile::DeleteFile(kept.movedTo);
-            return MConfigurationRead::kKeptAside;
-        } catch (const MException&) {
-        }
-    }
+    // whenever the user's file is missing): not told again.
+    if (MFile::DropRepeatedKeep(path, kept.movedTo))
+        return MConfigurationRead::kKeptAside;
     std::lock_guard<std::mutex> guard(gKeptLock);
     gKept.push_back(std::move(kept));
     return MConfigurationRead::kKeptAside;
 }
 
+}  // namespace
+
+MConfigurationRead ReadConfigurationFile(const MString& path, MXMLItem& item)
+{
+    return Read(path, item, true);
+}
+
 void ReadConfigurationFileForChange(const MString& path, MXMLItem& item)
 {
-    if (ReadConfigurationFile(path, item) == MConfigurationRead::kUnreadable)
+    if (Read(path, item, false) == MConfigurationRead::kUnreadable)
         MThrowUntranslated(MStringFormatter::Format(
             MTranslateMessage(MString("The configuration file \"{0}\" could not be read; it is left as it is.")),
             path));
+}
+
+void ChangeConfigurationFile(const MString& path, const MString& rootName,
+                             const std::function<void(MXMLItem&)>& change)
+{
+    MFileLock lock(path);
+    MXMLItem item;
+    ReadConfigurationFileForChange(path, item);
+    item.name = rootName;
+    change(item);
+    item.SaveToFile(path, false, "utf-8");
 }
 
 std::vector<MKeptConfigurationFile> TakeKeptConfigurationFiles()
@@ -136,10 +181,16 @@ MString DescribeKeptConfigurationFiles(const std::vector<MKeptConfigurationFile>
     for (size_t i = 0; i < std::min(files.size(), kNamed); ++i) {
         if (!text.IsEmpty())
             text += "\n\n";
-        text += MStringFormatter::Format(
-            MTranslateMessage(MString("The configuration file \"{0}\" could not be read and has been kept as "
-                                      "\"{1}\". Its settings are back to their defaults.")),
-            files[i].path, files[i].movedTo);
+        if (files[i].movedTo.IsEmpty())
+            text += MStringFormatter::Format(
+                MTranslateMessage(MString("The configuration file \"{0}\" could not be read; it is left as it is, "
+                                          "and its settings are at their defaults.")),
+                files[i].path);
+        else
+            text += MStringFormatter::Format(
+                MTranslateMessage(MString("The configuration file \"{0}\" could not be read and has been kept as "
+                                          "\"{1}\". Its settings are back to their defaults.")),
+                files[i].path, files[i].movedTo);
         if (!files[i].message.IsEmpty()) {
             text += "\n";
             text += files[i].message;

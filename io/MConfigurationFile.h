@@ -4,10 +4,12 @@
 // kept aside as "<file>.damaged-<n>" and the settings read as their
 // defaults, so that the next change writes a fresh file beside the kept
 // one; the user is told of each kept file once, by the next editor that
-// can show it.
+// can show it, and so of a file that does not open and stays where it is.
+// A change reads and writes the file under its lock (io/MFileLock.h).
 
 #include "core/MString.h"
 
+#include <functional>
 #include <vector>
 
 class MXMLItem;
@@ -20,7 +22,8 @@ enum class MConfigurationRead {
                 // kept as "<file>.damaged-<n>" and told (not again when the
                 // last kept file holds the same bytes); the item is empty
     kUnreadable // it does not open, or could not be kept aside: left where it
-                // is, never to be written over; the item is empty
+                // is, never to be written over, and told (once until it reads
+                // again); the item is empty
 };
 
 // Reads the whole document of the file into item (cleared first).
@@ -28,11 +31,20 @@ MConfigurationRead ReadConfigurationFile(const MString& path, MXMLItem& item);
 
 // As ReadConfigurationFile, for a change that writes the file back: a file
 // left where it is throws "The configuration file \"{0}\" could not be
-// read; it is left as it is.", so that the change never replaces it.
+// read; it is left as it is.", so that the change never replaces it; that
+// refusal tells the user, so the file is not noted to be told.
 void ReadConfigurationFileForChange(const MString& path, MXMLItem& item);
 
+
+// A change of the file that no other instance or process loses, nor loses
+// theirs: under the file's lock, reads it as ReadConfigurationFileForChange
+// does, names the root, lets change work on it and writes it back safely.
+// The lock's and the writer's failures pass on.
+void ChangeConfigurationFile(const MString& path, const MString& rootName,
+                             const std::function<void(MXMLItem&)>& change);
+
 // A configuration file the reader refused: where it was, where it is kept
-// and the reader's message.
+// (empty: left where it is) and the reader's message.
 struct MKeptConfigurationFile {
     MString path;
     MString movedTo;

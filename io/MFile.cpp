@@ -2,6 +2,7 @@
 #include "io/MFile.h"
 
 #include "core/MDateTime.h"
+#include "core/MException.h"
 #include "core/MStringList.h"
 #include "io/MFilePlatform.h"
 #include "io/MFileStream.h"
@@ -12,7 +13,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +71,64 @@ void CopyLink(const std::string& linkText, const MString& to)
 }
 
 std::atomic<MFile::IconLoader> gIconLoader{nullptr};
+
+// The name the file gets when it is kept aside as the n-th.
+MString DamagedName(const MString& path, int32_t n)
+{
+    MString name = path;
+    name += MString::Format(".damaged-%d", n);
+    return name;
+}
+
+// Fills the block from the stream as far as the stream goes; the count read.
+int32_t ReadBlock(MFileStream& file, char* block, int32_t size)
+{
+    int32_t filled = 0;
+    while (filled < size) {
+        const int32_t got = file.Read(block + filled, size - filled);
+        if (got <= 0)
+            break;
+        filled += got;
+    }
+    return filled;
+}
+
+// Whether the two files hold the same bytes, compared a block at a time so
+// that a file of any size is compared without being held.
+bool SameBytes(const MString& a, const MString& b)
+{
+    try {
+        MFileStream first(a, MFileStream::kRead);
+        MFileStream second(b, MFileStream::kRead);
+        if (first.GetSize() != second.GetSize())
+            return false;
+        constexpr int32_t kBlock = 1 << 16;
+        std::vector<char> left(kBlock), right(kBlock);
+        for (;;) {
+            const int32_t got = ReadBlock(first, left.data(), kBlock);
+            if (ReadBlock(second, right.data(), kBlock) != got || std::memcmp(left.data(), right.data(), size_t(got)) != 0)
+                return false;
+            if (got < kBlock)
+                return true;
+        }
+    } catch (const MException&) {
+        return false;
+    }
+}
+
+// Gives the copy the modification time of what it was copied from: it holds
+// what the source held then, and is no file being written now.
+void TakeModificationTime(const MString& from, const MString& to)
+{
+    std::string source, target;
+    struct stat status {};
+    if (!MFilePlatform::ToUTF8(ExpandHomePath(from), source) || !MFilePlatform::ToUTF8(ExpandHomePath(to), target) ||
+        ::stat(source.c_str(), &status) != 0)
+        return;
+    const timespec times[2] = {{0, UTIME_OMIT}, status.st_mtim};
+    // Not taken (a file system without times): the copy is as new as it is.
+    ::utimensat(AT_FDCWD, target.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
 
 }  // namespace
 
@@ -297,8 +358,7 @@ void Rename(const MString& from, const MString& to)
 MString KeepAsDamaged(const MString& path)
 {
     for (int32_t n = 1; n < 1000; ++n) {
-        MString candidate = path;
-        candidate += MString::Format(".damaged-%d", n);
+        const MString candidate = DamagedName(path, n);
         if (Exists(candidate))
             continue;
         // Rename never replaces: a name taken meanwhile fails here, and the
@@ -307,6 +367,25 @@ MString KeepAsDamaged(const MString& path)
         return candidate;
     }
     MThrowFormatted(MException::kGeneral, "Could not keep \"{0}\" aside: every name for it is taken.", path);
+}
+
+bool DropRepeatedKeep(const MString& path, const MString& kept)
+{
+    // Kept as the n-th, it was kept just after the (n-1)-th: every name
+    // before the first free one was taken.
+    for (int32_t n = 2; n < 1000; ++n) {
+        if (DamagedName(path, n) != kept)
+            continue;
+        if (!SameBytes(DamagedName(path, n - 1), kept))
+            return false;
+        try {
+            DeleteFile(kept);
+            return true;
+        } catch (const MException&) {
+            return false;
+        }
+    }
+    return false;
 }
 
 void CopyFile(const MString& from, const MString& to)
@@ -323,6 +402,7 @@ void CopyFile(const MString& from, const MString& to)
     target.Close();
     source.Close();
     // The copy keeps the permissions a new file gets (0666 less the umask).
+    TakeModificationTime(from, to);
 }
 
 void SetDirectoryIconLoader(IconLoader loader)

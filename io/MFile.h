@@ -87,14 +87,26 @@ void DeleteFile(const MString& path);
 // {2}).".
 void Rename(const MString& from, const MString& to);
 // Copies a file's data into a new file to (saved safely, replacing an
-// existing file). A link is copied as a link to the same place. Open and
-// copy failures pass on.
+// existing file), which takes the modification time of from: it holds what
+// from held then, and is not a file being written now. A link is copied as
+// a link to the same place. Open and copy failures pass on.
 void CopyFile(const MString& from, const MString& to);
 // Keeps a file that its reader refused for the user: renames it to the
 // first free "<path>.damaged-<n>" (n from 1 to 999), a name no save writes,
 // and returns that name. Throws when no name is free or the rename fails;
 // the file then stays where it was.
 MString KeepAsDamaged(const MString& path);
+// After KeepAsDamaged: whether the file it kept as "<path>.damaged-<n>"
+// holds the same bytes as the one kept just before it ("<path>.damaged-
+// <n-1>"), as a damaged file does that comes back unchanged (a machine-wide
+// file copied anew whenever the user's own is missing). The repeat is then
+// deleted, so that reading never fills the folder, and true returned: the
+// user knows of the earlier copy and is not told again. What was moved is
+// compared, never the path, so a file saved meanwhile is never lost. Files
+// of any size are compared a block at a time. False, the kept file left as
+// it is, when it differs, was kept first or could not be deleted; never
+// throws.
+bool DropRepeatedKeep(const MString& path, const MString& kept);
 
 // ---- Listings --------------------------------------------------------------------
 

@@ -631,9 +631,11 @@ void MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing(float** inputs
             fProcessInfo.samplePosition = transport.hostSamplePosition;
             fProcessInfo.timeSignatureNumerator = transport.timeSignatureNumerator;
             fProcessInfo.timeSignatureDenominator = transport.timeSignatureDenominator;
+            fProcessInfo.musicalPositionCounted = transport.musicalPositionCounted;
         } else {
             fProcessInfo.musicalPosition = fProcessInfo.barStart = fProcessInfo.samplePosition = -1.0;
             fProcessInfo.timeSignatureNumerator = fProcessInfo.timeSignatureDenominator = -1;
+            fProcessInfo.musicalPositionCounted = 0;
         }
         fProcessInfo.playing = transport.playing;
         fProcessInfo.positionJumped = transport.positionJumped;

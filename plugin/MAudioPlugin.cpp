@@ -149,6 +149,8 @@ MString MAudioPlugin::GetStateRoomRefusal() const
 
 void MAudioPlugin::TellUserLater(const MString& message)
 {
+    if (std::find(fToldMessages.begin(), fToldMessages.end(), message) != fToldMessages.end())
+        return;
     fUntoldMessage = message;
     fTellUserEvent.CallIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
 }
@@ -159,6 +161,11 @@ void MAudioPlugin::OnTellUser(MOnNotifyParams*)
         return;
     const MString message = fUntoldMessage;
     fUntoldMessage.Clear();
+    // A few causes are remembered: the messages of one cause are alike.
+    constexpr size_t kToldRemembered = 8;
+    if (fToldMessages.size() == kToldRemembered)
+        fToldMessages.erase(fToldMessages.begin());
+    fToldMessages.push_back(message);
     MGetPluginUserInterface().ShowError(*this, message);
 }
 

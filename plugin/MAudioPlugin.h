@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/MArray.h"
 #include "core/MEvent.h"
@@ -79,8 +80,13 @@ public:
     MString GetStateRoomRefusal() const;
     // Main thread: a failure where no box could show it (a host's save):
     // shown in an error box over the editor once it shows, at once when it
-    // does already. A later message replaces one not shown yet.
+    // does already. A later message replaces one not shown yet. Each message
+    // is shown once (a host that saves every few minutes fails alike each
+    // time) until ForgetToldMessages.
     void TellUserLater(const MString& message);
+    // What failed has worked since (a save): its message is shown again
+    // should it fail again.
+    void ForgetToldMessages() noexcept { fToldMessages.clear(); }
     const MString& GetUntoldMessage() const noexcept { return fUntoldMessage; }
 
     // --- Virtual operations, in the order of the class's table ------------
@@ -446,9 +452,10 @@ private:
     uint8_t fEditorShown = 0;
     // Below MXMLItem::kMaximumDocumentBytes, or 0 for that.
     int64_t fStateBound = 0;
-    // What TellUserLater keeps until the editor shows, and the call that
-    // shows it.
+    // What TellUserLater keeps until the editor shows, the messages shown
+    // since ForgetToldMessages (the last few), and the call that shows it.
     MString fUntoldMessage;
+    std::vector<MString> fToldMessages;
     MOnNotifyEvent fTellUserEvent;
 
 public:

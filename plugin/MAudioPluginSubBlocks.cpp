@@ -121,6 +121,7 @@ void MAudioPlugin::GetTransportInfo(MTransportInfo& info) const
         info.musicalPosition = -1.0;
         info.barStartPosition = -1.0;
         info.hostSamplePosition = -1.0;
+        info.musicalPositionCounted = 0;
         info.timeSignatureNumerator = -1;
         info.timeSignatureDenominator = -1;
         info.positionJumped = 0;
@@ -170,7 +171,8 @@ void MAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int32_t sam
         Process(inputBuses > 0 ? inputs : nullptr, outputs, samples);
     } else {
         double position = musicalPosition;
-        // The host's sample of each sub-block's start, where it gives one.
+        // The host's sample of each sub-block's start, where it gives one
+        // (-1 is none; any other negative sample is a pre-roll's).
         const double firstSample = hostSamplePosition;
         int32_t done = 0;
         const double quartersPerSample =
@@ -188,7 +190,7 @@ void MAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int32_t sam
             int32_t n = std::min(remaining, limit);
             if (fAdvanceMusicalPosition) {
                 musicalPosition = position;
-                if (firstSample >= 0.0)
+                if (firstSample != -1.0)
                     hostSamplePosition = firstSample + done;
             }
             if (sampleAccurate) {

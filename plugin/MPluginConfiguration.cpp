@@ -1,10 +1,12 @@
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/MException.h"
 #include "core/MStringScanner.h"
 #include "io/MConfigurationFile.h"
+#include "io/MFileLock.h"
 #include "io/MMemoryStream.h"
 #include "io/MModule.h"
 #include "io/MXMLItem.h"
@@ -21,17 +23,19 @@ void ReadConfiguration(const MString& path, MXMLItem& item)
     item.name = "Configuration";
 }
 
-// Reads the file for a change: a file that exists but does not open is
-// refused, so that writing the change back never replaces it with an empty
-// configuration (and its default settings survive).
-void ReadForChange(const MString& path, MXMLItem& item)
+// A change read, made and written under the file's lock, so that other
+// instances and processes changing the file meanwhile keep their changes. A
+// file that exists but does not open is refused, so that writing the change
+// back never replaces it with an empty configuration (and its default
+// settings survive).
+void ChangeConfiguration(const MString& path, const std::function<void(MXMLItem&)>& change)
 {
-    ReadConfigurationFileForChange(path, item);
-    item.name = "Configuration";
+    ChangeConfigurationFile(path, "Configuration", change);
 }
 
 void WriteConfiguration(const MString& path, MXMLItem& item)
 {
+    MFileLock lock(path);
     item.name = "Configuration";
     item.SaveToFile(path, false, "utf-8");
 }
@@ -78,11 +82,7 @@ void MAudioEffectPluginToAudioPluginAdapter::SaveConfiguration(MXMLItem& item)
 
 void MAudioEffectPluginToAudioPluginAdapter::WriteConfigurationSwitch(const char* name, int32_t value)
 {
-    const MString path = GetConfigurationPath();
-    MXMLItem item;
-    ReadForChange(path, item);
-    item.SetAttribute(name, value);
-    WriteConfiguration(path, item);
+    ChangeConfiguration(GetConfigurationPath(), [&](MXMLItem& item) { item.SetAttribute(name, value); });
 }
 
 bool MAudioEffectPluginToAudioPluginAdapter::GetSurroundMode()
@@ -152,9 +152,6 @@ bool MAudioEffectPluginToAudioPluginAdapter::LoadDefaultSettings()
 
 void MAudioEffectPluginToAudioPluginAdapter::SetDefaultSettingsToCurrent()
 {
-    const MString path = GetGlobalConfigurationPath();
-    MXMLItem configuration;
-    ReadForChange(path, configuration);
     MXMLItem settings;
     settings.name = "Settings";
     XMLStoreContext context{1, &settings};
@@ -163,8 +160,9 @@ void MAudioEffectPluginToAudioPluginAdapter::SetDefaultSettingsToCurrent()
     // not from a new instance that silently starts without them.
     MMemoryStream text;
     settings.Write(text, true, "utf-8", MZLibStream::kMaximumInflatedXML);
-    configuration.GetOrCreateSubItem("DefaultSettings")->WriteBinaryText(text, true);
-    WriteConfiguration(path, configuration);
+    ChangeConfiguration(GetGlobalConfigurationPath(), [&](MXMLItem& configuration) {
+        configuration.GetOrCreateSubItem("DefaultSettings")->WriteBinaryText(text, true);
+    });
 }
 
 namespace {
@@ -203,19 +201,14 @@ void MAudioEffectPluginToAudioPluginAdapter::SetDefaultEditorSizeToCurrent()
 
 void MAudioEffectPluginToAudioPluginAdapter::SetDefaultEditorSize(const MEditorSize& size)
 {
-    const MString path = GetGlobalConfigurationPath();
-    MXMLItem configuration;
-    ReadForChange(path, configuration);
-    configuration.SetAttribute(DefaultSizeName(fProductName),
-                               MString::FromInteger(size.width) + "," + MString::FromInteger(size.height));
-    WriteConfiguration(path, configuration);
+    ChangeConfiguration(GetGlobalConfigurationPath(), [&](MXMLItem& configuration) {
+        configuration.SetAttribute(DefaultSizeName(fProductName),
+                                   MString::FromInteger(size.width) + "," + MString::FromInteger(size.height));
+    });
 }
 
 void MAudioEffectPluginToAudioPluginAdapter::ResetDefaultEditorSize()
 {
-    const MString path = GetGlobalConfigurationPath();
-    MXMLItem configuration;
-    ReadForChange(path, configuration);
-    configuration.RemoveAttribute(DefaultSizeName(fProductName));
-    WriteConfiguration(path, configuration);
+    ChangeConfiguration(GetGlobalConfigurationPath(),
+                        [&](MXMLItem& configuration) { configuration.RemoveAttribute(DefaultSizeName(fProductName)); });
 }

@@ -121,4 +121,6 @@ struct MPluginProcessInfo {
     uint8_t playStateChanged = 0;
     uint8_t transportUpdated = 0;
     uint8_t fifthFlag = 1;
+    // The musical position is the adapter's own count, not the host's.
+    uint8_t musicalPositionCounted = 0;
 };

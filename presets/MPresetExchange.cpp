@@ -5,6 +5,7 @@
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslate.h"
+#include "io/MFileLock.h"
 #include "io/MHTTPStream.h"
 #include "io/MMemoryStream.h"
 #include "io/MXMLItem.h"
@@ -104,14 +105,16 @@ int32_t PerformOnlinePresetExchange(MPresetManagerBase& manager, const MString& 
     }
 
     const MString path = manager.GetPresetsFilePath();
-    MPresetsFileLock lock(path);
+    MFileLock lock(path);
     std::unique_ptr<MXMLItem> local;
     MString movedTo;
     MString message;
     switch (ReadPresetsFile(path, local, movedTo, message)) {
     case MPresetsFileRead::kLoaded:
     case MPresetsFileRead::kMissing:
-        // A missing, empty or blank file is an empty library.
+    case MPresetsFileRead::kDamagedAsBefore:
+        // A missing, empty or blank file is an empty library, and so is a
+        // damaged one the user was told of when it was kept first.
         if (!local)
             local = std::make_unique<MXMLItem>();
         if (local->name.IsEmpty())

@@ -289,7 +289,7 @@ void MPresetManagerBase::ReloadFromFile()
         if (CompressPresets(*fPresets) > 0) {
             // Written back only when nobody changed the file meanwhile.
             try {
-                MPresetsFileLock lock(path, 0);
+                MFileLock lock(path, 0);
                 if (MPresetsFileStamp::Take(path) == before)
                     WritePresetsFile(*fPresets, path);
             } catch (const MException&) {
@@ -341,6 +341,10 @@ void MPresetManagerBase::ReloadFromFile()
         AddDamagedFiles(std::move(found));
         break;
     }
+    case MPresetsFileRead::kDamagedAsBefore:
+        // Told when it was kept first.
+        fFileUnreadable = false;
+        break;
     }
     if (!fFileUnreadable)
         fToldUnreadable = MPresetsFileStamp();
@@ -356,12 +360,17 @@ void MPresetManagerBase::UpdatePresetsFileTime()
     fStamp = MPresetsFileStamp::Take(fPresetsFilePath);
 }
 
+void MPresetManagerBase::RefuseChangeOfUnreadableFile() const
+{
+    if (fFileUnreadable)
+        MThrowUntranslated(UnreadablePresetsFileMessage(fPresetsFilePath, fUnreadableReason));
+}
+
 void MPresetManagerBase::SavePresets()
 {
     if (fPresetsFilePath.IsEmpty())
         ResolvePresetsFilePath();
-    if (fFileUnreadable)
-        MThrowUntranslated(UnreadablePresetsFileMessage(fPresetsFilePath, fUnreadableReason));
+    RefuseChangeOfUnreadableFile();
     if (fPresets->name.IsEmpty())
         fPresets->name = RootName(fName);
     CompressPresets(*fPresets);

@@ -18,6 +18,7 @@
 #include "presets/MPresetPorts.h"
 #include "presets/MPresetStandardView.h"
 #include "presets/MPresetTree.h"
+#include "io/MFileLock.h"
 #include "presets/MPresetsFile.h"
 
 #include <cstdint>
@@ -86,14 +87,19 @@ public:
     // Compresses and writes the document, then takes the stamp. Throws when
     // the file could not be read (it is never replaced then).
     void SavePresets();
+    // Throws what SavePresets would when the file could not be read at the
+    // last look: a change is refused before it touches the document, which
+    // stays as last read.
+    void RefuseChangeOfUnreadableFile() const;
     void UpdatePresetsFileTime();
     // A change of the document under the file's lock: reload, change, save.
     // change returns false when there is nothing to save.
     template <typename Change>
     auto ChangePresets(Change&& change)
     {
-        MPresetsFileLock lock(ResolvePresetsFilePath());
+        MFileLock lock(ResolvePresetsFilePath());
         LoadPresets(false, nullptr);
+        RefuseChangeOfUnreadableFile();
         auto result = KeepCurrentPreset(change);
         if (result)
             SavePresets();

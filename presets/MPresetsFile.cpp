@@ -6,20 +6,17 @@
 #include "core/MStringFormatter.h"
 #include "core/MTranslate.h"
 #include "io/MFile.h"
+#include "io/MFileLock.h"
 #include "io/MFileStream.h"
 #include "io/MMemoryStream.h"
 #include "io/MXMLItem.h"
 #include "presets/MPresetTree.h"
 
 #include <cerrno>
-#include <chrono>
+#include <ctime>
 #include <string>
-#include <thread>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -102,6 +99,29 @@ bool SameFile(const MPresetsFileStamp& before, const MPresetsFileStamp& after)
     return before.exists && before == after;
 }
 
+// How long after its last write a file that does not read whole may still be
+// half written by a writer that rewrites it in place and pauses between its
+// writes (another program, an older release). Damage is the state a file
+// keeps, not one it passes through.
+constexpr int64_t kWriteSettleNanoseconds = int64_t(10) * 1000000000;
+
+// Whether a file that does not read whole may be in the middle of a write:
+// written a moment ago (a clock set back counts as a moment), or locked by
+// another process for a change.
+bool MayBeHalfWritten(const MString& path, const MPresetsFileStamp& stamp)
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t age = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec - stamp.modifiedNanoseconds;
+    return (age > -kWriteSettleNanoseconds && age < kWriteSettleNanoseconds) || MFileLock::IsHeldElsewhere(path);
+}
+
+MPresetsFileRead HalfWritten(MString& message)
+{
+    message = MTranslateMessage(MString("The file may still be being written; it is read again later."));
+    return MPresetsFileRead::kChanged;
+}
+
 // False, the preset left as it was, when its text is longer than compressed
 // data may unpack to: it stays plain, where the library's bound holds it.
 bool CompressOne(MXMLItem& preset)
@@ -159,32 +179,6 @@ bool MPresetsFileStamp::operator==(const MPresetsFileStamp& other) const
         && modifiedNanoseconds == other.modifiedNanoseconds && inode == other.inode;
 }
 
-MPresetsFileLock::MPresetsFileLock(const MString& presetsPath, int32_t timeout)
-{
-    const std::string lockPath = NativePath(presetsPath) + ".lock";
-    fDescriptor = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fDescriptor < 0)
-        MThrow("Could not acquire lock.");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
-    while (::flock(fDescriptor, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            ::close(fDescriptor);
-            MThrow("Could not acquire lock.");
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::close(fDescriptor);
-            MThrow("Could not acquire lock.");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
-MPresetsFileLock::~MPresetsFileLock()
-{
-    ::flock(fDescriptor, LOCK_UN);
-    ::close(fDescriptor);
-}
-
 MPresetsFileRead ReadPresetsFile(const MString& path, std::unique_ptr<MXMLItem>& document, MString& movedTo,
     MString& message)
 {
@@ -219,6 +213,9 @@ MPresetsFileRead ReadPresetsFile(const MString& path, std::unique_ptr<MXMLItem>&
             continue;
         switch (end) {
         case ReadingEnd::kBlank:
+            // A rewrite in place empties the file before it writes.
+            if (MayBeHalfWritten(path, after))
+                return HalfWritten(message);
             document = std::make_unique<MXMLItem>();
             return MPresetsFileRead::kLoaded;
         case ReadingEnd::kLoaded:
@@ -229,6 +226,10 @@ MPresetsFileRead ReadPresetsFile(const MString& path, std::unique_ptr<MXMLItem>&
         case ReadingEnd::kRefused:
             break;
         }
+        // Moved aside now, a file still being written would take the rest of
+        // its writes where no library is read, and the library would be lost.
+        if (MayBeHalfWritten(path, after))
+            return HalfWritten(message);
         // A file that opens but does not parse is kept for the user, under
         // a name no save ever writes.
         MString kept;
@@ -247,6 +248,10 @@ MPresetsFileRead ReadPresetsFile(const MString& path, std::unique_ptr<MXMLItem>&
                 // Another file took its place meanwhile: this one stays kept.
             }
         }
+        // A damaged machine-wide library comes back whenever the user has
+        // none of their own: kept and told once.
+        if (MFile::DropRepeatedKeep(path, kept))
+            return MPresetsFileRead::kDamagedAsBefore;
         movedTo = kept;
         return MPresetsFileRead::kDamaged;
     }

@@ -1,8 +1,7 @@
 #pragma once
-// The presets file on disk: its stamp, the lock file that serialises
-// reload-change-save between managers and processes, reading that never
-// empties or overwrites a file it could not read, and the compression of
-// presets.
+// The presets file on disk: its stamp, reading that never empties or
+// overwrites a file it could not read, and the compression of presets.
+// Reload-change-save runs under the file's MFileLock (io/MFileLock.h).
 
 #include "core/MString.h"
 
@@ -26,21 +25,6 @@ struct MPresetsFileStamp {
     bool operator==(const MPresetsFileStamp& other) const;
 };
 
-// An exclusive lock on "<file>.lock" beside the presets file, held for one
-// reload-change-save. Waits up to timeout milliseconds, then throws "Could
-// not acquire lock.". The lock file itself is left in place.
-class MPresetsFileLock {
-public:
-    static constexpr int32_t kDefaultTimeout = 10000;
-    explicit MPresetsFileLock(const MString& presetsPath, int32_t timeout = kDefaultTimeout);
-    ~MPresetsFileLock();
-    MPresetsFileLock(const MPresetsFileLock&) = delete;
-    MPresetsFileLock& operator=(const MPresetsFileLock&) = delete;
-
-private:
-    int fDescriptor = -1;
-};
-
 // How reading a presets file ended.
 enum class MPresetsFileRead {
     kLoaded,     // the document holds the file
@@ -48,17 +32,25 @@ enum class MPresetsFileRead {
     kUnreadable, // exists but cannot be opened, or is longer than a document may be:
                  // untouched, and never to be replaced
     kDamaged,    // did not parse: moved aside (movedTo), the document untouched
-    kChanged,    // changed each time it was read (another process writing it):
-                 // untouched, the document untouched
+    kDamagedAsBefore, // did not parse, and held the bytes of the file last moved
+                      // aside (a damaged machine-wide library copied anew): gone,
+                      // nothing new to tell, the document untouched
+    kChanged,    // changed each time it was read, or does not read whole and may
+                 // be half written (another process writing it): untouched, the
+                 // document untouched; to be read again later
 };
 
 // Reads the file into a fresh tree; on success it becomes document (an
 // empty or blank file gives an empty tree without a name). The size checked
 // and the bytes read are of one opened file. A file that does not parse or
-// ends before its root element is closed is renamed to "<file>.damaged-<n>";
-// a read during which the file changed is no verdict on it and is made
-// again, and a file that went on changing is left as it is. Unless loaded
-// or missing, message says why (the reader's own words).
+// ends before its root element is closed is renamed to "<file>.damaged-<n>"
+// once it is settled: one written in the last seconds, or whose lock another
+// process holds, may be half written by a writer that pauses, and is left as
+// it is (an empty or blank one too). A kept file that repeats the one kept
+// before it is deleted (MFile::DropRepeatedKeep). A read during which the
+// file changed is no verdict on it and is made again, and a file that went
+// on changing is left as it is. Unless loaded or missing, message says why
+// (the reader's own words).
 MPresetsFileRead ReadPresetsFile(const MString& path, std::unique_ptr<MXMLItem>& document, MString& movedTo,
     MString& message);
 

@@ -226,14 +226,19 @@ int64_t KestruneAudioEffectPlugin::GetBlockSample(const MPluginProcessInfo* info
         return static_cast<int64_t>(std::llround(sample));
     // A host that gives only the musical position: at a steady tempo the
     // two say the same, and under a tempo change every member is told alike.
+    // A position the adapter counted from its own activation is no place of
+    // the host's: instances made apart count apart.
     const double rate = GetSampleRate();
     const double quarters = info->musicalPosition;
-    if (std::isfinite(quarters) && quarters != -1.0 && info->tempo > 0.0 && rate > 0.0) {
+    if (std::isfinite(quarters) && quarters != -1.0 && !info->musicalPositionCounted && info->tempo > 0.0 &&
+        rate > 0.0) {
         const double derived = quarters * 60.0 / info->tempo * rate;
         source = MSampleSource::kMusicalPosition;
         if (std::fabs(derived) < kLargest)
             return static_cast<int64_t>(std::llround(derived));
     }
+    if (info->playing)
+        source = MSampleSource::kNone;
     return kUnknownSample;
 }
 
@@ -242,8 +247,8 @@ void KestruneAudioEffectPlugin::Process(MPluginProcessInfo* info, float** inputs
     if (!inputs || !outputs)
         return;
     // The group's cycles follow the same place the recording does: the
-    // host's sample, which every member is told alike, where the musical
-    // position may be the adapter's own count from the instance's activation.
+    // host's sample, which every member is told alike, or its musical
+    // position, never the adapter's own count from the instance's activation.
     MSampleSource source;
     const int64_t sample = GetBlockSample(info, source);
     const double position = sample != kUnknownSample ? static_cast<double>(sample) : Groups::kNoPosition;

@@ -70,7 +70,8 @@ public:
 
 private:
     // The host's sample at the block's start, or kUnknownSample when it
-    // gives none; `source` tells how it was found.
+    // gives none; `source` tells how it was found, or that the host plays
+    // without a position.
     int64_t GetBlockSample(const MPluginProcessInfo* info, MSampleSource& source) const noexcept;
     std::unique_ptr<MTrackAlignmentUI> fEditorPart;
     // Set by the first preparation (set-up, main thread), never cleared: from

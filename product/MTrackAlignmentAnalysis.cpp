@@ -8,6 +8,7 @@
 #include "product/MTrackAlignmentWork.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -157,6 +158,8 @@ void UpdateCancellationCurves(MTrackAlignmentTrack& runner, MTrackAlignmentTrack
     }
 }
 
+std::atomic<void (*)()> gBeforeResultsStored{nullptr};
+
 using MNote = MTrackAlignmentTrack::MAnalysisNote;
 using MBreak = MTrackAlignmentTrack::MRecordingBreak;
 constexpr int32_t kMaxMembers = MTrackAlignmentTrack::Groups::kMaxStepMembers;
@@ -273,8 +276,23 @@ void TellArmed(const MGroupRecording& group, MNote note)
 }
 
 // A recording whose blocks' samples went at another speed than the blocks
-// in this many steps, and in a quarter of its steps or more.
+// in this many steps, and a little more or less than the blocks in a quarter
+// of its steps or more; or that broke off from the block before, by any step
+// back or forth, in almost every block: in seven steps of eight, or at least
+// every quarter of a second of the recording (a host block cut into parts,
+// for a parameter's change, goes on inside itself). That is a play rate other
+// than 1, back or forth, slow or fast: a loop's seam breaks off once a loop,
+// a jump once.
 constexpr int32_t kSpeedSteps = 8;
+
+bool PlayedAtAnotherSpeed(const MTrackAlignmentTrack::MStepState& step, int32_t recorded, double sampleRate)
+{
+    if (step.speedSteps >= kSpeedSteps && 4 * step.speedSteps >= step.trailSteps)
+        return true;
+    const double quarterSecond = 0.25 * std::clamp(sampleRate, 1.0, 1e7);
+    return step.brokenSteps >= kSpeedSteps &&
+        (8 * step.brokenSteps >= 7 * step.trailSteps || step.brokenSteps * quarterSecond >= recorded);
+}
 
 // Where an armed member's recording stands.
 enum class MStanding { kPending, kOtherSize, kComplete, kBroken, kStopped, kLagging, kMissedStart };
@@ -341,11 +359,12 @@ int32_t RankOf(MNote note)
 // start); and not at all once fewer than two members can still be
 // evaluated. The complete members whose trails are equal, the most of them
 // (with a tie, those whose positions jumped least), are evaluated; every
-// other member is left out and told why, keeping its delay and polarity;
-// members of another size record again. Without two members to evaluate,
-// or when their host's samples went at another speed than their blocks,
-// the whole group records again and is told why, unless it had one member
-// to record. Under the lock.
+// other member is left out and told why, keeping its delay and polarity,
+// once the others' results are stored; members of another size record
+// again. Without two members to evaluate, or when their host's samples went
+// at another speed than their blocks, the whole group records again and is
+// told why, unless it had one member to record, which is told that no other
+// track was heard. Under the lock.
 void DecideRecordings(MTrackAlignmentTrack& runner, MGroupRecording& group, const MSynchronizerGuard& global)
 {
     // The size: the main track's, else the first complete member's.
@@ -419,8 +438,8 @@ void DecideRecordings(MTrackAlignmentTrack& runner, MGroupRecording& group, cons
     // Blocks whose host's sample went at another speed than they played,
     // alike in every member whose trail is the best's: the delays heard
     // need not be the tracks' own, so nothing is evaluated.
-    const bool otherSpeed = usable > 0 && stepOf(best).speedSteps >= kSpeedSteps &&
-        4 * stepOf(best).speedSteps >= stepOf(best).trailSteps;
+    const bool otherSpeed = usable > 0 &&
+        PlayedAtAnotherSpeed(stepOf(best), group.armed[best].size / 2, group.armed[best].track->GetSampleRate());
     if (otherSpeed || (usable < 2 && !(usable == 1 && others == 1))) {
         // Nothing to evaluate: the whole group records again.
         MNote note = otherSpeed ? MNote::kOtherSpeed : MNote::kNone;
@@ -445,10 +464,12 @@ void DecideRecordings(MTrackAlignmentTrack& runner, MGroupRecording& group, cons
             // A member recorded at another rate stays armed and records again.
             step.recordingFill = 0;
         } else if (!evaluated(i)) {
-            // Out of this analysis, with its delay and polarity.
+            // Out of this analysis, with its delay and polarity; it stays
+            // armed until the others' results are stored, so that "Analyse"
+            // pressed in it answers with them there.
             member->fAnalysisNote.store(LeftOutNoteOf(standing[i], member->fBreak.load(std::memory_order_relaxed)));
-            member->fStartMark.store(MTrackAlignmentTrack::kIdle);
             step.recordingFill = 0;
+            evaluation.leftOut[evaluation.leftOutCount++] = member;
         } else {
             member->fAnalysisNote.store(MNote::kNone);
             evaluation.members[evaluation.count++] = member;
@@ -457,8 +478,10 @@ void DecideRecordings(MTrackAlignmentTrack& runner, MGroupRecording& group, cons
         }
     }
     if (evaluation.count < 2) {
-        // The group's only member to record: no delay changes.
+        // The group's only member to record: nothing to align it with, and
+        // no delay changes.
         MTrackAlignmentTrack& alone = *evaluation.members[0];
+        alone.fAnalysisNote.store(MNote::kNoOtherTrack);
         alone.fStartMark.store(MTrackAlignmentTrack::kIdle);
         alone.fStep.Get(global).recordingFill = 0;
         evaluation.count = 0;
@@ -523,9 +546,10 @@ void AlignRecordings(MTrackAlignmentTrack& runner)
             const int32_t n = low + chosen;
             step.foundDelay = half - n - 1;
             minimum = std::min(minimum, step.foundDelay);
-            member.fInvertPhase.store(referenceStep.analysisAlgorithm == 1 && c[n] * inverseSize < 0.0f,
-                std::memory_order_relaxed);
+            step.foundInverted = referenceStep.analysisAlgorithm == 1 && c[n] * inverseSize < 0.0f;
         }
+        if (void (*hook)() = gBeforeResultsStored.load())
+            hook();
         reference.fInvertPhase.store(false, std::memory_order_relaxed);
         if (minimum >= 0) {
             reference.fRequestedDelay.store(0, std::memory_order_relaxed);
@@ -535,7 +559,9 @@ void AlignRecordings(MTrackAlignmentTrack& runner)
         }
         for (int32_t i = 0; i < evaluation.count; ++i) {
             MTrackAlignmentTrack& member = *evaluation.members[i];
-            member.fRequestedDelay.store(member.fStep.GetTakenOut().foundDelay - minimum, std::memory_order_relaxed);
+            const MTrackAlignmentTrack::MStepState& step = member.fStep.GetTakenOut();
+            member.fRequestedDelay.store(step.foundDelay - minimum, std::memory_order_relaxed);
+            member.fInvertPhase.store(step.foundInverted, std::memory_order_relaxed);
         }
     }
     // The marks go idle before the fills go back to the start, so no track
@@ -551,6 +577,11 @@ void AlignRecordings(MTrackAlignmentTrack& runner)
     finish(reference);
     for (int32_t i = 0; i < evaluation.count; ++i)
         finish(*evaluation.members[i]);
+    // The members left out are told only now, with the others' results
+    // stored; without the work nothing was aligned, and they stay armed
+    // with the others.
+    for (int32_t i = 0; i < evaluation.leftOutCount && work != nullptr; ++i)
+        evaluation.leftOut[i]->fStartMark.store(MTrackAlignmentTrack::kIdle);
 }
 
 }  // namespace
@@ -583,6 +614,11 @@ bool MTrackAlignmentTrack::PrepareGroupStep(MTrackAlignmentTrack* const* members
     }
     // Without a block or a recording to evaluate the step has nothing to do.
     return handed || evaluation.reference != nullptr;
+}
+
+void MTrackAlignmentTrack::SetBeforeResultsStoredHookForTesting(void (*hook)())
+{
+    gBeforeResultsStored.store(hook);
 }
 
 void MTrackAlignmentTrack::RunGroupStep(MTrackAlignmentTrack* const* members, int32_t count)

@@ -110,15 +110,16 @@ void MTrackAlignmentTrack::ArmAnalysis(std::vector<MTrackAlignmentTrack*>& membe
 
 bool MTrackAlignmentTrack::IsAnalysisDone() const
 {
-    return fStartMark.load(std::memory_order_relaxed) == kIdle;
+    // Acquires what the step stored before it made the mark idle.
+    return fStartMark.load(std::memory_order_acquire) == kIdle;
 }
 
 MString MTrackAlignmentTrack::GetAnalysisReason(MAnalysisNote note)
 {
     // In the order of the notes.
     static constexpr const char* kReasons[] = {nullptr, kNotHeardTogetherReason, kDifferentPositionsReason,
-        kStoppedPlayingReason, kOtherSpeedReason, kLeftOutStoppedReason, kLeftOutNotHeardReason,
-        kLeftOutOtherPositionReason};
+        kStoppedPlayingReason, kOtherSpeedReason, kNoOtherTrackReason, kNoPositionReason, kLeftOutStoppedReason,
+        kLeftOutNotHeardReason, kLeftOutOtherPositionReason};
     const auto index = static_cast<size_t>(note);
     return index < std::size(kReasons) && kReasons[index] ? MTranslateMessage(MString(kReasons[index])) : MString();
 }
@@ -142,30 +143,46 @@ bool MTrackAlignmentTrack::Analyse()
     std::vector<MTrackAlignmentTrack*> members;
     std::vector<uint64_t> registrations;
     ArmAnalysis(members, &registrations);
-    // The pointers stay unread from here on: a member may be removed on
-    // another thread while the group records.
-    members.clear();
     MTrackAlignmentUI& ui = fEditor ? *fEditor : gNoEditor;
-    ui.ShowProgress(MTranslateMessage(MString(kAnalysingMessage)), 40.0);
-    MAnalysisNote shown = MAnalysisNote::kNone;
-    for (int32_t poll = 0; poll < 80 && !IsAnalysisDone(); ++poll) {
-        ui.Wait(100);
-        ui.AdvanceProgress(1.0);
-        // Why the group records again; a member left out ends the wait.
-        const MAnalysisNote note = fAnalysisNote.load();
-        if (note != shown && note != MAnalysisNote::kNone && !IsLeftOut(note))
-            ui.SetProgressNote(MTranslateMessage(MString(kRecordingAgainBecause)) + GetAnalysisReason(note) + ".");
-        shown = note;
+    if (members.size() < 2) {
+        // No other instance of the group to align with in this process.
+        fAnalysisNote.store(MAnalysisNote::kNoOtherTrack);
+        fStartMark.store(kIdle);
+    } else {
+        // The pointers stay unread from here on: a member may be removed on
+        // another thread while the group records.
+        members.clear();
+        ui.ShowProgress(MTranslateMessage(MString(kAnalysingMessage)), 40.0);
+        MAnalysisNote shown = MAnalysisNote::kNone;
+        for (int32_t poll = 0; poll < 80 && !IsAnalysisDone(); ++poll) {
+            ui.Wait(100);
+            ui.AdvanceProgress(1.0);
+            // Why the group records again; a member left out ends the wait.
+            const MAnalysisNote note = fAnalysisNote.load();
+            if (note != shown && note != MAnalysisNote::kNone && !IsLeftOut(note))
+                ui.SetProgressNote(MTranslateMessage(MString(kRecordingAgainBecause)) + GetAnalysisReason(note) + ".");
+            shown = note;
+        }
+        ui.CloseProgress();
     }
-    ui.CloseProgress();
-    const MAnalysisNote note = fAnalysisNote.load();
+    const bool done = IsAnalysisDone();
+    MAnalysisNote note = fAnalysisNote.load();
+    // Nothing told why, and the host played this track without a position:
+    // no block could be placed, so no group step ever ran.
+    if (!done && note == MAnalysisNote::kNone && fBlockWithoutPosition.load(std::memory_order_relaxed))
+        note = MAnalysisNote::kNoPosition;
     const MString reason = GetAnalysisReason(note);
-    if (!IsAnalysisDone()) {
+    if (!done || note == MAnalysisNote::kNoOtherTrack) {
         ShowAnalysisReason(reason);
-        // The members stay armed: a later group step can still evaluate them.
+        // The members stay armed: a later group step can still evaluate them
+        // (a track alone was disarmed: there is nothing to evaluate).
         MString message = MTranslateMessage(MString(kAnalysisNotDoneMessage));
-        if (!reason.IsEmpty())
-            message = MTranslateMessage(MString(kAnalysisNotDoneBecause)) + reason + ".";
+        if (!reason.IsEmpty()) {
+            message = MTranslateMessage(MString(kAnalysisNotDoneBecause)) + reason;
+            if (note == MAnalysisNote::kNoOtherTrack)
+                message += MString(" (") + MTranslateMessage(MString(kOneHostProcessHint)) + MString(")");
+            message += MString(".");
+        }
         ui.ShowInformationMessage(message);
         return false;
     }

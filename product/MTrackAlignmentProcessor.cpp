@@ -10,7 +10,7 @@ void MTrackAlignmentProcessor::ProcessBlock(double position, int64_t samplePosit
     if (n < 1)
         return;
     const int32_t counter = SyncGroupBlock(this, position);
-    NoteBlock(samplePosition, n, counter);
+    NoteBlock(samplePosition, source, n, counter);
     RecordBlock(samplePosition, source, inputs, n);
     const int32_t total = GetTotalDelay();
     const bool bypass = MTrackAlignmentGroups::GetGroupBypass(GetGroup());

@@ -12,8 +12,8 @@ public:
     // One block on the audio thread; `position` places the block in the
     // group's cycles (Groups::kNoPosition when the host gives none) and
     // `samplePosition` is the host's sample of the block's start
-    // (kUnknownSample when it gives none), found as `source` says. Inputs and
-    // outputs may be the same buffers.
+    // (kUnknownSample when it gives none), found as `source` says (kNone: the
+    // host plays without one). Inputs and outputs may be the same buffers.
     void ProcessBlock(double position, int64_t samplePosition, const float* const* inputs, float* const* outputs,
         int32_t n, MSampleSource source = MSampleSource::kHost) noexcept;
     void ReserveDelay(int32_t samples) override;

@@ -202,11 +202,13 @@ uint64_t Mix(uint64_t x) noexcept
 
 }  // namespace
 
-void MTrackAlignmentTrack::NoteBlock(int64_t samplePosition, int32_t n, int32_t counter) noexcept
+void MTrackAlignmentTrack::NoteBlock(int64_t samplePosition, MSampleSource source, int32_t n, int32_t counter) noexcept
 {
     // The previous block is still the one RecordBlock keeps.
     const int64_t previous = fPreviousBlock.sample;
     fBlockWentBack.store(samplePosition != kUnknownSample && previous != kUnknownSample && samplePosition < previous,
+        std::memory_order_relaxed);
+    fBlockWithoutPosition.store(samplePosition == kUnknownSample && source == MSampleSource::kNone,
         std::memory_order_relaxed);
     fBlockStart.store(samplePosition, std::memory_order_relaxed);
     fBlockCycle.store(counter, std::memory_order_relaxed);
@@ -284,15 +286,21 @@ void MTrackAlignmentTrack::AppendBlock(MStepState& step, uint64_t state, bool be
         step.trailBreaks = 0;
         step.trailSteps = 0;
         step.speedSteps = 0;
+        step.brokenSteps = 0;
     } else if (previous.source == MSampleSource::kHost && block.source == MSampleSource::kHost &&
         previous.sample != kUnknownSample) {
-        // Off by more than a sample's rounding, not back by a block or more
-        // (a loop's seam), not ahead by many (a jump): the host's position
-        // goes at another speed than the blocks.
+        // Off by more than a sample's rounding: a loop's seam, a jump, or a
+        // play rate other than 1, which breaks off in every block. Off by
+        // less than a block back or eight ahead, where no seam lands and a
+        // jump rarely does: a play rate near 1 too, whose rounding lets
+        // some blocks go on.
         const int64_t off = samplePosition - (previous.sample + previous.n);
         ++step.trailSteps;
-        if ((off < -1 || off > 1) && off >= -int64_t(previous.n) && off <= 8 * int64_t(previous.n))
-            ++step.speedSteps;
+        if (off < -1 || off > 1) {
+            ++step.brokenSteps;
+            if (off >= -int64_t(previous.n) && off <= 8 * int64_t(previous.n))
+                ++step.speedSteps;
+        }
     }
     if (begins || previous.sample == kUnknownSample || previous.sample + previous.n != samplePosition) {
         step.trail = Mix(step.trail ^ Mix(static_cast<uint64_t>(fill)) ^ Mix(~static_cast<uint64_t>(samplePosition)));

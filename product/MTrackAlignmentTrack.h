@@ -74,9 +74,16 @@ public:
         // or too few members were left once one stopped playing.
         kTrackStopped,
         // Not done: the host's sample position went on at another speed
-        // than the blocks played (a shuttle, a play rate other than 1), so
-        // the delays the members hear need not be the tracks' own.
+        // than the blocks played (a shuttle, a play rate other than 1, back
+        // or forth), so the delays the members hear need not be the tracks'
+        // own.
         kOtherSpeed,
+        // Not done: no other member of the group was armed or recorded (a
+        // track alone, or instances in host processes of their own).
+        kNoOtherTrack,
+        // Not done: the host played without telling a position of its own,
+        // so no block could be placed and no step ran ("Analyse" tells it).
+        kNoPosition,
         // The others were aligned and this member was left out, keeping its
         // delay and polarity: it stopped playing,
         kLeftOutStopped,
@@ -138,9 +145,13 @@ public:
         uint64_t trail = 0;
         int32_t trailBreaks = 0;
         // The recorded blocks after the first whose host's sample went on
-        // from the one before, and those of them whose sample went on a
-        // little more or less than the block (a play rate other than 1).
+        // from the one before; those of them whose sample broke off from
+        // the end of the one before, by any step back or forth (a loop's
+        // seam, a jump, or, in almost every block, a play rate other than
+        // 1); and of these the ones off by less than a block back or eight
+        // ahead (a play rate near 1, whose rounding lets some blocks go on).
         int32_t trailSteps = 0;
+        int32_t brokenSteps = 0;
         int32_t speedSteps = 0;
         // The track's stream of samples when the group step last chose the
         // start, to tell how far each member played since; what a step saw
@@ -151,18 +162,23 @@ public:
         int64_t playedSeen = 0;
         int64_t furthestWhenSeen = 0;
         int32_t foundDelay = 0;
+        bool foundInverted = false;
         // Of the member whose "Analyse" armed the group.
         int32_t analysisAlgorithm = 1;
         int32_t maximumDelay = 0;
         // The transforms and work buffers this track uses when it runs the step.
         std::unique_ptr<MTrackAlignmentWork> work;
         // The evaluation that the running step chose under the lock: the
-        // reference and the other members whose recordings it aligns.
+        // reference and the other members whose recordings it aligns, and
+        // the members it leaves out, which stay armed until the others'
+        // results are stored.
         struct MEvaluation {
             int32_t size = 0;
             MTrackAlignmentTrack* reference = nullptr;
             int32_t count = 0;
             MTrackAlignmentTrack* members[Groups::kMaxStepMembers] = {};
+            int32_t leftOutCount = 0;
+            MTrackAlignmentTrack* leftOut[Groups::kMaxStepMembers] = {};
         } evaluation;
     };
 
@@ -235,6 +251,9 @@ public:
     bool PrepareGroupStep(MTrackAlignmentTrack* const* members, int32_t count, int32_t counter,
         const MSynchronizerGuard& global);
     void RunGroupStep(MTrackAlignmentTrack* const* members, int32_t count);
+    // Test hook: called by a step on its audio thread once it found an
+    // evaluation's delays and before it stores them; null for none.
+    static void SetBeforeResultsStoredHookForTesting(void (*hook)());
     // Both halves with the lock held throughout (no block runs beside it).
     void ProcessGroup(MTrackAlignmentTrack* const* members, int32_t count, const MSynchronizerGuard& global);
 
@@ -284,8 +303,10 @@ public:
     static constexpr int64_t kUnknownSample = INT64_MIN + 1;
     // How a block's sample was found: the host's own, or worked out from the
     // host's musical position at its tempo (which under a tempo change goes
-    // on at another speed than the blocks).
-    enum class MSampleSource : int32_t { kHost, kMusicalPosition };
+    // on at another speed than the blocks); or not at all, while the host
+    // plays (kUnknownSample as the sample; a block of a stopped host is
+    // kUnknownSample of any other source).
+    enum class MSampleSource : int32_t { kHost, kMusicalPosition, kNone };
     // Records the block at `samplePosition` (the host's sample of its start,
     // or kUnknownSample), without the global lock. The recording holds the
     // track's own blocks whole, one after the other, from the second block
@@ -297,10 +318,11 @@ public:
     // again when too few members are left.
     void RecordBlock(int64_t samplePosition, MSampleSource source, const float* const* inputs, int32_t n);
     // Notes where the block at `samplePosition` starts, in which cycle it
-    // played, and that the track's stream of samples went on by n, for the
-    // step that chooses the next recording start and tells who stopped;
-    // before the block's RecordBlock.
-    void NoteBlock(int64_t samplePosition, int32_t n, int32_t counter) noexcept;
+    // played, whether the host played it without a position, and that the
+    // track's stream of samples went on by n, for the step that chooses the
+    // next recording start and tells who stopped and for "Analyse"; before
+    // the block's RecordBlock.
+    void NoteBlock(int64_t samplePosition, MSampleSource source, int32_t n, int32_t counter) noexcept;
     // Copies the block's outputs for the group step and hands them over
     // under the global lock by swapping. A block longer than the room made at
     // set-up keeps none (the curves skip it) rather than allocate on the
@@ -361,6 +383,8 @@ public:
     std::atomic<int64_t> fBlockStart{kUnknownSample};
     // The block's sample lay before the previous block's.
     std::atomic<bool> fBlockWentBack{false};
+    // The host played the block without a position of its own.
+    std::atomic<bool> fBlockWithoutPosition{false};
     std::atomic<int32_t> fBlockCycle{Groups::kUnknownCounter};
     std::atomic<int32_t> fLongestBlock{0};
     std::atomic<int64_t> fStreamSamples{0};

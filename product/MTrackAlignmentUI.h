@@ -16,8 +16,12 @@ inline constexpr const char* kNotHeardTogetherReason = "the tracks were not hear
 inline constexpr const char* kDifferentPositionsReason = "the host gave the tracks different positions";
 inline constexpr const char* kStoppedPlayingReason = "a track stopped playing";
 inline constexpr const char* kOtherSpeedReason = "the host played at another speed";
+inline constexpr const char* kNoOtherTrackReason = "no other track of the group was heard";
+inline constexpr const char* kNoPositionReason = "the host gave the tracks no position";
 inline constexpr const char* kAnalysisNotDoneBecause = "Analysis has not been done: ";
 inline constexpr const char* kRecordingAgainBecause = "Recording again: ";
+// What the failure message adds, in brackets, when no other track was heard.
+inline constexpr const char* kOneHostProcessHint = "instances find each other only within one host process";
 inline constexpr const char* kLastAnalysisBecause = "Last analysis: ";
 // Why the others were aligned without a track: its message and its log say
 // it after their lead-ins.

@@ -10,25 +10,14 @@ if ! command -v Xvfb >/dev/null; then
   unset DISPLAY
   exec "$@"
 fi
-number_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
-server=$!
-# Xvfb writes the number once it takes connections.
-for _ in $(seq 100); do
-  [ -s "$number_file" ] && break
-  kill -0 "$server" 2>/dev/null || break
-  sleep 0.05
-done
-if [ ! -s "$number_file" ]; then
-  rm -f "$number_file"
-  kill "$server" 2>/dev/null
-  echo "with-own-display.sh: Xvfb did not start" >&2
+source "$(dirname "$0")/xvfb.sh"
+if ! start_xvfb 1280x1024x24; then
+  echo "with-own-display.sh: cannot run $1" >&2
   exit 1
 fi
-export DISPLAY=":$(head -n1 "$number_file")"
-rm -f "$number_file"
+export DISPLAY=$xvfb_display
 "$@"
 status=$?
-kill "$server" 2>/dev/null
-wait "$server" 2>/dev/null
+kill "$xvfb_pid" 2>/dev/null
+wait "$xvfb_pid" 2>/dev/null
 exit "$status"

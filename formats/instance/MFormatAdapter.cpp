@@ -372,6 +372,7 @@ MBuffer MFormatAdapter::WriteState() const
             MThrowUntranslated("The state is empty.");
         written.Compact();
         fSavedState = written.GetBuffer();
+        fPlugin->ForgetToldMessages();
         return fSavedState;
     } catch (const MException& exception) {
         failure = exception.GetMessage();

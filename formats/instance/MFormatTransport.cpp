@@ -39,6 +39,7 @@ MBlockTransport MTransportFollower::Follow(const MHostTransport& host, int32_t s
         block.musicalPosition = *host.musicalPosition;
     } else {
         block.musicalPosition = fRunningPosition;
+        block.musicalPositionCounted = 1;
         fRunningPosition += samples * block.tempo / ((sampleRate > 0.0 ? sampleRate : 44100.0) * 60.0);
     }
     if (host.numerator > 0 && host.denominator > 0) {

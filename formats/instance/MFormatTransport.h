@@ -41,7 +41,9 @@ public:
     // Rules, in order:
     // - the tempo is the host's when it is a positive number, else 120;
     // - the musical position is the host's when it is a number, else the
-    //   running position, which then advances by the block at that tempo;
+    //   running position, which then advances by the block at that tempo
+    //   and is marked counted: it began at this adapter's activation, so
+    //   two instances count apart;
     // - the meter is the host's when both parts are positive, else 4/4;
     // - the bar start is the host's brought to the nearest step of 1/f
     //   quarter note (f = denominator / 4, at least 1), else the start of the

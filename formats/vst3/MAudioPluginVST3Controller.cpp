@@ -349,10 +349,12 @@ tresult MAudioPluginVST3Adapter::MEditor::getSize(ViewRect* size)
     return MEntryPoint(
         "MAudioPluginVST3Adapter::MEditor::getSize",
         [&] {
+            // Making the editor is the GUI's work: our message thread's pump
+            // waits for it.
+            std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
             if (fAdapter == nullptr || !fAdapter->fPlugin->CreateEditor())
                 return tresult(kResultOk);
             MAudioPlugin& plugin = *fAdapter->fPlugin;
-            std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
             MLockGuard lock(plugin.GetEditorLock());
             // The window's size as shown (its collapsed size when collapsed),
             // as VST2's rectangle; the stored size while the editor reports none.

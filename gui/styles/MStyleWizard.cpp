@@ -175,6 +175,11 @@ MStyleWizard::MStyleWizard(const MString& id)
 {
     fSettings.name = "StyleSettings";
     SetHelpFlags(9);
+    // Every opening shows the settings in force: a choice of an earlier run
+    // kept in the window's state would show a style that a close like
+    // Cancel put back, and choosing it again would change nothing. The
+    // window keeps only its place and size.
+    SetFlag(MControlFlag::SaveSubControlState, false);
     for (const char* title : {"Introduction", "Style", "Size", "Editor mode", "Tips"})
         AddPage(MContent(MTranslateMessage(title), kWizardPageIcon));
     CreateContents(true);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/MEvent.h"
 #include "core/MException.h"
 #include "core/MPath.h"
 #include "core/MStringFormatter.h"
@@ -10,7 +9,7 @@
 #include "core/MTranslate.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MControl.h"
-#include "gui/MMessageBoxes.h"
+#include "gui/MTellWhenShown.h"
 #include "gui/MWindows.h"
 #include "gui/controls/MTracker.h"
 #include "gui/styles/MTexturedStyleKnobs.h"
@@ -40,20 +39,6 @@ MVector2DT<int> TexturedNaturalSize(const MTexturedStyleDefinition::Element& ele
 // Where the library keeps the styles it carries.
 constexpr const char* kShippedStylesPrefix = "MTexturedStyles/";
 
-// The newest window shown: the editor a host was opening when the style
-// was loaded.
-MControl* NewestShownWindow()
-{
-    MWindows* windows = MWindows::Get();
-    if (!windows)
-        return nullptr;
-    const MPointerList<MControl>& list = windows->GetWindows();
-    for (int32_t i = list.GetCount(); i-- > 0;)
-        if (list[i]->IsVisible())
-            return list[i];
-    return nullptr;
-}
-
 // The entry of a "settings.xml" for this screen: every fitting one is taken
 // in turn and the last stays; empty when none fits.
 MString ChooseStyleNameByScreen(const MXMLItem& document, MWindows* windows)
@@ -78,35 +63,6 @@ MString ChooseStyleNameByScreen(const MXMLItem& document, MWindows* windows)
 }
 
 }  // namespace
-
-// Tells the user, from the main thread's next pump, that the library's own
-// style stands in for a style file: the host's call that loaded the style
-// returns first, and the box comes over the window shown by then. Once for
-// the style: a style loaded again from the same broken folder tells no more.
-class MTexturedStyle::ShippedStyleNotice : public MEventTarget {
-public:
-    ShippedStyleNotice() { fEvent.AddHandler(this, &ShippedStyleNotice::OnTell); }
-
-    void Tell(const MString& text)
-    {
-        if (fTold)
-            return;
-        fTold = true;
-        fText = text;
-        fEvent.Post(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
-    }
-
-private:
-    void OnTell(MOnNotifyParams*)
-    {
-        MEntryPoint("MTexturedStyle::TellShippedStyle",
-                    [&] { ShowErrorMessage(MContent::FromText(fText), NewestShownWindow()); });
-    }
-
-    MOnNotifyEvent fEvent;
-    MString fText;
-    bool fTold = false;
-};
 
 MTexturedStyle::MTexturedStyle() = default;
 
@@ -194,15 +150,18 @@ bool MTexturedStyle::StandInShippedStyle(const MString& name, MString file, cons
     fStyleName = chosen;
     fStyleFile = MString();
     fShippedStandIn = true;
-    if (!fNotice)
-        fNotice = std::make_unique<ShippedStyleNotice>();
+    if (fStandInTold)
+        return true;
+    fStandInTold = true;
     MString text = MStringFormatter::Format(
-        MTranslateMessage("The style file \"{0}\" could not be read, so the style that came with the software is "
+        MTranslateMessage("The style file \"{0}\" could not be opened, so the style that came with the software is "
                           "used instead. Reinstalling the software restores the style files."),
         file);
-    if (!reason.IsEmpty())
+    // A file that is there failed for a reason worth telling; a missing
+    // one's reason would only name it again.
+    if (!reason.IsEmpty() && MFile::Exists(file))
         text += "\n\n" + reason;
-    fNotice->Tell(text);
+    MTellWhenShown(text);
     return true;
 }
 

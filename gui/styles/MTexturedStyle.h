@@ -128,15 +128,14 @@ public:
     static bool IsSafeStyleName(const MString& name);
 
 private:
-    class ShippedStyleNotice;
-
     // Loads folder/name.extension into the resource set; the name becomes the style's.
     void LoadStyleFile(const MString& folder, const MString& name, const char* extension);
     void ChooseByScreenSize(const MString& folder);
     void ChooseFirstStyleFile(const MString& folder);
     // The style the library carries stands in for the file that failed: the
     // one of the name, else its own screen-size choice, else its first; the
-    // user is told once. False when the library carries no style.
+    // user is told once, once a window of ours shows (gui/MTellWhenShown.h).
+    // False when the library carries no style.
     bool StandInShippedStyle(const MString& name, MString file, const MString& reason);
     void ComputeDefinition(MWindows* owner);
     void ReadDefinition(MXMLItem& root);
@@ -176,6 +175,8 @@ private:
     // The settings the look was loaded with, for a stand-in that replaces a
     // file whose definition does not compute.
     MXMLItem fLoadedRecord;
-    std::unique_ptr<ShippedStyleNotice> fNotice;
+    // The user was told of a stand-in: a style loaded again from the same
+    // broken folder tells no more.
+    bool fStandInTold = false;
     TypeEntry fTypeEntries[MStyleCounts::kControlTypes];
 };

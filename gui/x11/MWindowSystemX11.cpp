@@ -1,8 +1,10 @@
 #include "gui/x11/MWindowSystemX11.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "core/MArray.h"
 #include "core/MBuffer.h"
@@ -30,6 +32,10 @@ constexpr uint32_t kX11DescriptorTag = 0x57335744u;
 constexpr uint32_t kX11NativeCursorTag = 0x57334344u;
 // The control type of menus ("menu").
 constexpr int32_t kX11MenuControlType = 20;
+// How long a window manager that shows a host's window may take to mark it
+// as its own (WM_STATE) before the window counts as shown all the same: one
+// that never does would keep what waits for it from the user.
+constexpr std::chrono::seconds kX11AdoptionPatience{2};
 
 // A window that bypasses the window manager and holds the pointer: a menu,
 // or any window that closes when it stops being active. A modal run hides
@@ -120,6 +126,12 @@ public:
     bool fFocusWanted = false;
     // Where the keyboard goes back when the window closes (0: nowhere).
     X11WindowId fFocusReturn = 0;
+    // The window it is transient for while the window manager still adopts
+    // that one's top-level window: its owner is told again once known.
+    X11WindowId fOwnerToSettle = 0;
+    // When the window was first seen on the screen in a top-level window
+    // the window manager had not marked as its own yet.
+    std::optional<std::chrono::steady_clock::time_point> fUnadoptedSince;
 };
 
 std::unique_ptr<MWindowSystemX11> MWindowSystemX11::Create()
@@ -373,11 +385,11 @@ MControl* MWindowSystemX11::GetAnchor(MControl* window)
     return nullptr;
 }
 
-X11TopLevelHints MWindowSystemX11::GetTopLevelHints(MControl* window, MControl* anchor)
+X11TopLevelHints MWindowSystemX11::GetTopLevelHints(MControl* window, MControl* anchor, bool* ownerKnown)
 {
     X11TopLevelHints hints;
     const X11WindowId anchorId = GetWindowId(anchor);
-    hints.transientFor = anchorId ? fDisplay->GetTopLevel(anchorId) : 0;
+    hints.transientFor = anchorId ? fDisplay->GetTopLevel(anchorId, ownerKnown) : 0;
     if (!window)
         hints.type = X11TopLevelHints::Type::Dialog;
     else if (window->GetControlType() == kX11MenuControlType)
@@ -404,7 +416,9 @@ void MWindowSystemX11::Show(MControl* window)
         const bool popup = X11IsPopup(window);
         fDisplay->SetOverrideRedirect(id, popup);
         MControl* anchor = GetAnchor(window);
-        fDisplay->SetTopLevelHints(id, GetTopLevelHints(window, anchor));
+        bool ownerKnown = true;
+        fDisplay->SetTopLevelHints(id, GetTopLevelHints(window, anchor, &ownerKnown));
+        descriptor->fOwnerToSettle = ownerKnown ? 0 : GetWindowId(anchor);
         const Descriptor* anchorDescriptor = Find(anchor);
         const bool keysToAnchor = anchorDescriptor && (!anchorDescriptor->fEmbedded || !fWindows ||
                                                        fWindows->IsPluginKeyboardInputEnabled());
@@ -747,11 +761,49 @@ void MWindowSystemX11::EndModal(MControl* window, int32_t result)
     descriptor->fHasModalResult = true;
 }
 
+bool MWindowSystemX11::IsShownOnScreen(MControl* window)
+{
+    Descriptor* descriptor = Find(window);
+    if (!descriptor)
+        return false;
+    bool adopted = false;
+    const bool viewable = descriptor->fWindow && descriptor->fMapped && fDisplay->IsOnScreen(descriptor->fWindow);
+    if (viewable)
+        fDisplay->GetTopLevel(descriptor->fWindow, &adopted);
+    if (!viewable || adopted) {
+        descriptor->fUnadoptedSince.reset();
+        return viewable;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!descriptor->fUnadoptedSince)
+        descriptor->fUnadoptedSince = now;
+    return now - *descriptor->fUnadoptedSince >= kX11AdoptionPatience;
+}
+
+void MWindowSystemX11::SettleOwners()
+{
+    for (const auto& [id, window] : fById) {
+        Descriptor* descriptor = Find(window);
+        if (!descriptor || !descriptor->fOwnerToSettle || !descriptor->fMapped)
+            continue;
+        bool known = true;
+        const X11WindowId owner = fDisplay->Exists(descriptor->fOwnerToSettle)
+                                      ? fDisplay->GetTopLevel(descriptor->fOwnerToSettle, &known)
+                                      : 0;
+        if (!known)
+            continue;
+        descriptor->fOwnerToSettle = 0;
+        if (owner)
+            fDisplay->SetTransientFor(id, owner);
+    }
+}
+
 void MWindowSystemX11::Pump()
 {
     ProcessEvents(nullptr);
     if (fDisplay->IsLost())
         return;
+    SettleOwners();
     MRunMainLoopOnce();
     PaintPending();
     fDisplay->Flush();
@@ -865,7 +917,7 @@ void MWindowSystemX11::ShowNativeMessageBox(const MString& text)
     const X11WindowId alert = fDisplay->CreateFloating(screen.x1 + (screen.x2 - screen.x1 - width) / 2,
                                                        screen.y1 + (screen.y2 - screen.y1 - height) / 2, width, height);
     fDisplay->SetTitle(alert, "Kestrune");
-    fDisplay->SetTopLevelHints(alert, GetTopLevelHints(nullptr, GetAnchor(nullptr)));
+    fDisplay->SetTopLevelHints(alert, GetTopLevelHints(nullptr, GetAnchor(nullptr), nullptr));
     fDisplay->Map(alert);
     fDisplay->Sync();
     if (fAlertShown)

@@ -63,6 +63,10 @@ public:
     void* GetNativeWindow(MControl* window) override;
     void* GetNativeView(MControl* window) override;
     bool IsVisible(MControl* window) override;
+    // Mapped and viewable; an editor's once the window manager marked the
+    // host's top-level window as its own (or no window manager runs, or it
+    // took longer than a window manager takes).
+    bool IsShownOnScreen(MControl* window) override;
     void SetTitle(MControl* window) override;
     void SetPosition(MControl* window, MVector2DT<int> point) override;
     void SetFrame(MControl* window, const MRectT<int>& frame) override;
@@ -121,8 +125,13 @@ private:
     // one that took the user's last press or key; while that one is hidden
     // or a popup, the nearest of its owners that shows. Null for none.
     MControl* GetAnchor(MControl* window);
-    // What the window manager is told of a window (null: the native alert).
-    X11TopLevelHints GetTopLevelHints(MControl* window, MControl* anchor);
+    // What the window manager is told of a window (null: the native alert);
+    // ownerKnown, when given, is false while the anchor's top-level window
+    // is still being adopted by the window manager.
+    X11TopLevelHints GetTopLevelHints(MControl* window, MControl* anchor, bool* ownerKnown);
+    // The windows shown while their owner's top-level window was being
+    // adopted are told it once the window manager has.
+    void SettleOwners();
     void TakeFocus(Descriptor* descriptor);
     void Drop(MControl* window, Descriptor* descriptor);
     void MakeNativeWindow(MControl* window, Descriptor* descriptor, X11WindowId parent);

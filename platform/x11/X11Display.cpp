@@ -375,10 +375,7 @@ void X11Display::SetOverrideRedirect(X11WindowId window, bool on)
 void X11Display::SetTopLevelHints(X11WindowId window, const X11TopLevelHints& hints)
 {
     Implementation& x = *fImplementation;
-    if (hints.transientFor)
-        XSetTransientForHint(x.display, window, hints.transientFor);
-    else
-        XDeleteProperty(x.display, window, XA_WM_TRANSIENT_FOR);
+    SetTransientFor(window, hints.transientFor);
     const Atom type = x.netWmWindowTypes[int(hints.type)];
     XChangeProperty(x.display, window, x.netWmWindowType, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&type), 1);
@@ -476,9 +473,11 @@ bool X11Display::IsOverrideRedirect(X11WindowId window)
     return fImplementation->Attributes(window, attributes) && attributes.override_redirect;
 }
 
-X11WindowId X11Display::GetTopLevel(X11WindowId window)
+X11WindowId X11Display::GetTopLevel(X11WindowId window, bool* known)
 {
     Implementation& x = *fImplementation;
+    if (known)
+        *known = true;
     Window current = window;
     // Under a window manager the child of the root is its frame: the client
     // inside (the highest window with WM_STATE) is what others name.
@@ -506,11 +505,30 @@ X11WindowId X11Display::GetTopLevel(X11WindowId window)
             return 0;
         if (managed)
             client = current;
-        if (parent == root)
+        if (parent == root) {
+            // Without WM_STATE on the way up, a window manager (the one
+            // client that redirects the root's children) is still adopting
+            // the window, and the child of the root may be its frame.
+            XWindowAttributes rootAttributes;
+            if (!client && known && x.Attributes(root, rootAttributes) &&
+                (rootAttributes.all_event_masks & SubstructureRedirectMask) != 0)
+                *known = false;
             return client ? client : current;
+        }
         current = parent;
     }
     return 0;
+}
+
+void X11Display::SetTransientFor(X11WindowId window, X11WindowId owner)
+{
+    Implementation& x = *fImplementation;
+    if (x.lost)
+        return;
+    if (owner)
+        XSetTransientForHint(x.display, window, owner);
+    else
+        XDeleteProperty(x.display, window, XA_WM_TRANSIENT_FOR);
 }
 
 void X11Display::Put(X11WindowId window, const uint32_t* pixels, int32_t width, int32_t height, const X11Rect& area)

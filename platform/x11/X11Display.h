@@ -109,7 +109,14 @@ public:
     bool IsOverrideRedirect(X11WindowId window);
     // The top-level client window that holds the window: the one a window
     // manager manages (it carries WM_STATE), else the child of the root.
-    X11WindowId GetTopLevel(X11WindowId window);
+    // While a window manager runs but has not yet marked a window above
+    // this one as its own (it is still adopting the host's window, and the
+    // child of the root may already be its frame), known is false and the
+    // child of the root stands in.
+    X11WindowId GetTopLevel(X11WindowId window, bool* known = nullptr);
+    // WM_TRANSIENT_FOR of a window, mapped or not (a window manager follows
+    // a change).
+    void SetTransientFor(X11WindowId window, X11WindowId owner);
 
     // Puts the area of a picture of 32-bit words (red in the low byte) at the
     // same place in the window, converted to the window's visual.

@@ -30,6 +30,7 @@
 #include "presets/MPresetManagerBase.h"
 #include "presets/MPresetStandardView.h"
 #include "presets/MPresetTree.h"
+#include "io/MFileLock.h"
 #include "presets/MPresetsFile.h"
 #include "values/MGUIEnumerations.h"
 
@@ -698,11 +699,12 @@ void MPresetWindow::RunCommand(Body&& body)
 template <class Change>
 void MPresetWindow::ChangeDocument(Change&& change)
 {
-    MPresetsFileLock lock(fManager.GetPresetsFilePath());
+    MFileLock lock(fManager.GetPresetsFilePath());
     const uint32_t generation = fDocumentGeneration;
     fManager.LoadPresets(false, nullptr);
     if (generation != fDocumentGeneration)
         throw MPresetDocumentMoved();
+    fManager.RefuseChangeOfUnreadableFile();
     if (!fManager.KeepCurrentPreset(change))
         return;
     try {

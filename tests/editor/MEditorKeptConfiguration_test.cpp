@@ -1,7 +1,9 @@
 // A configuration file that its reader refuses is never written over when
 // the editor opens: it is kept aside byte for byte as "<file>.damaged-1",
 // the settings read as their defaults, and the user is told once, over the
-// editor. A file that does not open at all stays where it is, unwritten.
+// editor. A file that does not open at all stays where it is, unwritten,
+// and is told once too. So are a damaged "GPU.xml" read as the window
+// manager starts and a damaged machine-wide configuration however large.
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,9 @@
 #include <unistd.h>
 
 #include "core/MEvent.h"
+#include "gui/MWindows.h"
+#include "io/MConfigurationFile.h"
+#include "io/MModule.h"
 #include "io/MXMLItem.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
@@ -85,24 +90,25 @@ TEST_F(EditorKeptConfigurationTest, ARefusedFileIsKeptAsideAndToldAnUnopenedOneS
         File file;
         std::string content;
         int64_t size;        // above the content: a hole of zeros up to this size
-        const char* reason;  // null: the file does not open; nothing is kept or told
+        const char* reason;  // the reader's, or why it does not open
+        bool opens;          // false: a folder in its place, left as it is
     };
     const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
     const Case cases[] = {
         {"a stray =", kPlugin,
          head + "<Configuration Surround=\"1\" = ConfirmationEnabled=\"0\" TabletMode=\"0\" OnlinePresetExchange=\"1\" "
                 "PresetExchangeAddress=\"http://example.invalid/x\"/>\n",
-         0, "Invalid file contents. Special character found where attribute expected."},
+         0, "Invalid file contents. Special character found where attribute expected.", true},
         {"cut short after a whole element", kPlugin,
          head + "<Configuration Surround=\"1\" ConfirmationEnabled=\"0\"><Kept by=\"hand\"/>", 0,
-         "Invalid file contents. The document ends before its root element is closed."},
-        {"empty", kPlugin, "", 0, "The XML does not contain any elements."},
+         "Invalid file contents. The document ends before its root element is closed.", true},
+        {"empty", kPlugin, "", 0, "The XML does not contain any elements.", true},
         {"larger than a document may be", kPlugin, head + "<Configuration Surround=\"1\">",
-         MXMLItem::kMaximumDocumentBytes + 1, "The document is larger than 64 MB; it is refused."},
+         MXMLItem::kMaximumDocumentBytes + 1, "The document is larger than 64 MB; it is refused.", true},
         {"the global configuration, stray text after the root", kGlobal,
          head + "<Configuration KestruneDefaultSize=\"900,600\"/>\nstray\n", 0,
-         "Invalid file contents. The document goes on after its root element is closed."},
-        {"a folder where the file should be", kPlugin, "", 0, nullptr},
+         "Invalid file contents. The document goes on after its root element is closed.", true},
+        {"a folder where the file should be", kPlugin, "", 0, "It is a folder, not a file.", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,7 +118,7 @@ TEST_F(EditorKeptConfigurationTest, ARefusedFileIsKeptAsideAndToldAnUnopenedOneS
         std::filesystem::remove_all(path);
         std::filesystem::remove(kept);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        if (c.reason) {
+        if (c.opens) {
             std::ofstream(path, std::ios::binary) << c.content;
             if (c.size > 0) {
                 ASSERT_EQ(::truncate(path.c_str(), off_t(c.size)), 0);
@@ -125,17 +131,24 @@ TEST_F(EditorKeptConfigurationTest, ARefusedFileIsKeptAsideAndToldAnUnopenedOneS
         {
             gui_test::MessageBoxTexts boxes(gui.windows);
             OpenEditor();
-            const std::vector<std::string> told =
-                c.reason ? std::vector<std::string>{"The configuration file \"" + path +
-                                                    "\" could not be read and has been kept as \"" + kept +
-                                                    "\". Its settings are back to their defaults.\n" + c.reason}
-                         : std::vector<std::string>{};
-            EXPECT_EQ(boxes.texts, told);
+            const std::string told =
+                c.opens ? "The configuration file \"" + path + "\" could not be read and has been kept as \"" + kept +
+                              "\". Its settings are back to their defaults.\n" + c.reason
+                        : "The configuration file \"" + path +
+                              "\" could not be read; it is left as it is, and its settings are at their "
+                              "defaults.\n" + c.reason;
+            EXPECT_EQ(boxes.texts, std::vector<std::string>{told});
         }
-        if (!c.reason) {
+        if (!c.opens) {
             EXPECT_TRUE(std::filesystem::is_directory(path)) << "never written over";
             EXPECT_EQ(IdentityOf(path), written);
             EXPECT_FALSE(std::filesystem::exists(kept));
+            CloseEditor();
+            {
+                gui_test::MessageBoxTexts boxes(gui.windows);
+                OpenEditor();
+                EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << "told once";
+            }
             CloseEditor();
             std::filesystem::remove_all(path);
             continue;
@@ -171,6 +184,61 @@ TEST_F(EditorKeptConfigurationTest, ARefusedFileIsKeptAsideAndToldAnUnopenedOneS
         EXPECT_EQ(IdentityOf(kept), written);
         CloseEditor();
         std::filesystem::remove(kept);
+    }
+}
+
+// Read before any editor opens, where no box can show: a damaged "GPU.xml"
+// as the window manager starts, and a damaged machine-wide configuration
+// over a mebibyte that every read copies anew while the user has no file of
+// their own. Each is kept aside once and told once, by the first editor.
+TEST_F(EditorKeptConfigurationTest, FilesReadBeforeTheEditorAreKeptOnceAndToldOnce)
+{
+    struct Case {
+        const char* what;
+        std::string (*path)();  // the file the user is told of
+        std::string (*damage)(); // damages the file that is read; its bytes
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"GPU.xml", [] { return ToUTF8(MWindows::Get()->GetGPUSettingsPath()); },
+         [] {
+             const std::string path = ToUTF8(MWindows::Get()->GetGPUSettingsPath());
+             const std::string damaged = "<GPU Enable=\"1\" Doc=\"1\" = EnablePluginKeyboardInput=\"0\"/>";
+             std::ofstream(path, std::ios::binary) << damaged;
+             // As the window manager's start reads it.
+             MWindows::Get()->ReadGPUSettings(MWindows::Get()->GetGPUSettingsPath());
+             return damaged;
+         },
+         "Invalid file contents. Special character found where attribute expected."},
+        {"a machine-wide configuration of two mebibytes", [] { return ToUTF8(Bridge::GetConfigurationPath()); },
+         [] {
+             const std::string machine =
+                 ToUTF8(MModule::GetDataPath_File_Global(nullptr, MString("MPluginConfiguration.xml"), false));
+             const std::string damaged = "<Configuration Surround=\"1\" = />" + std::string(size_t(2) << 20, ' ');
+             std::ofstream(machine, std::ios::binary) << damaged;
+             std::filesystem::remove(ToUTF8(Bridge::GetConfigurationPath()));
+             return damaged;
+         },
+         "Invalid file contents. Special character found where attribute expected."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TakeKeptConfigurationFiles();
+        const std::string damaged = c.damage();
+        const std::string path = c.path();
+        const std::string told = "The configuration file \"" + path + "\" could not be read and has been kept as \"" +
+                                 path + ".damaged-1\". Its settings are back to their defaults.\n" + c.reason;
+        for (int opening = 0; opening < 3; ++opening) {
+            gui_test::MessageBoxTexts boxes(gui.windows);
+            OpenEditor();
+            EXPECT_EQ(boxes.texts, opening == 0 ? std::vector<std::string>{told} : std::vector<std::string>{})
+                << opening;
+            CloseEditor();
+        }
+        EXPECT_TRUE(KeptFileText(path + ".damaged-1", damaged.size() + 1) == damaged);
+        EXPECT_FALSE(std::filesystem::exists(path + ".damaged-2"));
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + ".damaged-1");
     }
 }
 

@@ -79,15 +79,23 @@ public:
         return {0, height + 10};
     }
 
-    Window MakeParent(int width, int height, int x = 0, int y = 0)
+    // Unmapped, a host maps it after it opened the editor inside (MapParent).
+    Window MakeParent(int width, int height, int x = 0, int y = 0, bool mapped = true)
     {
         const int screen = DefaultScreen(fDisplay);
         const Window window = XCreateSimpleWindow(fDisplay, RootWindow(fDisplay, screen), x, y, unsigned(width),
                                                   unsigned(height), 0, 0, WhitePixel(fDisplay, screen));
+        fParents.push_back(window);
+        if (mapped)
+            XMapWindow(fDisplay, window);
+        // The plug-in's connection makes its window inside: it must exist.
+        XSync(fDisplay, False);
+        return window;
+    }
+    void MapParent(Window window)
+    {
         XMapWindow(fDisplay, window);
         XSync(fDisplay, False);
-        fParents.push_back(window);
-        return window;
     }
 
     std::vector<Window> Children(Window parent)
@@ -265,6 +273,25 @@ public:
             XFree(name);
         }
         return found;
+    }
+
+    // A viewable top-level window of the name: a child of the root, or the
+    // client inside a window manager's frame; 0 for none.
+    Window FindShownNamed(const std::string& name)
+    {
+        std::vector<std::pair<Window, int>> open;
+        for (Window window : MappedTopLevels())
+            open.emplace_back(window, 0);
+        while (!open.empty()) {
+            const auto [window, depth] = open.back();
+            open.pop_back();
+            if (Name(window) == name && Show(window).viewable)
+                return window;
+            if (depth < 3)
+                for (Window child : Children(window))
+                    open.emplace_back(child, depth + 1);
+        }
+        return 0;
     }
 
     bool IsOverrideRedirect(Window window)

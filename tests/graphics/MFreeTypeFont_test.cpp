@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -228,6 +231,115 @@ TEST(FreeTypeFontGlyphs, SpacingShiftsAndWidensGlyphs)
     EXPECT_EQ(after.advanceX, before.advanceX + 3);
     EXPECT_EQ(after.top, before.top - 3 + 2);
     EXPECT_EQ(spaced.font.GetLineHeight(), plain.font.GetLineHeight() + 4);
+}
+
+// --- Outsized glyphs ------------------------------------------------------------------
+
+// A font of data/fonts (make-fonts.py there tells each), kept alive with it.
+struct FixtureFont {
+    FixtureFont(const std::string& file, double pixels, bool bold = false, bool italic = false)
+    {
+        std::ifstream in(std::string(KESTRUNE_TEST_DATA) + "/fonts/" + file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        font.LoadFromMemory(bytes.data(), int32_t(bytes.size()));
+        font.SetStyle(bold, italic);
+        font.SetSize(-pixels, 0);
+    }
+    std::vector<uint8_t> bytes;
+    MFreeTypeFont font;
+};
+
+// What a glyph's mask may cost: a few em each way, as far as the synthetic
+// styles widen (by a quarter) and slant (a quarter of the height) it.
+void ExpectWithinAFewEms(const MGlyph& glyph, double pixels, bool bold, bool italic, const std::string& what)
+{
+    constexpr double kFewEms = 10;
+    if (!glyph.mask)
+        return;
+    EXPECT_LE(glyph.mask->GetWidth(), kFewEms * pixels * ((bold ? 1.25 : 1) + (italic ? 0.25 : 0))) << what;
+    EXPECT_LE(glyph.mask->GetHeight(), kFewEms * pixels) << what;
+}
+
+// A glyph larger than its size can need is refused, like one that cannot be
+// loaded (no mask, no advance); the face's other glyphs render as before,
+// and glyphs as wide or tall as real fonts have (ligatures, symbols, stacked
+// marks: a few em) are drawn whole.
+TEST(FreeTypeFontGlyphs, OutsizedGlyphsAreRefusedAndTheRestOfTheFaceDraws)
+{
+    enum Expect { kRefused, kAsInTheSubset, kWhole };
+    struct Case {
+        const char* file;
+        double pixels;
+        bool bold, italic;
+        char16_t code;
+        Expect expect;
+        double emsWide, emsTall;  // kWhole: the glyph's designed size
+    };
+    const Case cases[] = {
+        // Outlines: 'A' 15 em across, the bullet 6 em wide, e-acute 5 em tall.
+        {"outsized-outlines.ttf", 13, false, false, u'A', kRefused, 0, 0},
+        {"outsized-outlines.ttf", 13, false, false, u'g', kAsInTheSubset, 0, 0},
+        {"outsized-outlines.ttf", 13, false, false, u'\u2022', kWhole, 6, 0},
+        {"outsized-outlines.ttf", 13, false, false, u'\u00e9', kWhole, 0, 5},
+        {"outsized-outlines.ttf", 40, false, false, u'A', kRefused, 0, 0},
+        {"outsized-outlines.ttf", 40, false, false, u'g', kAsInTheSubset, 0, 0},
+        {"outsized-outlines.ttf", 40, false, false, u'\u2022', kWhole, 6, 0},
+        {"outsized-outlines.ttf", 40, false, false, u'\u00e9', kWhole, 0, 5},
+        {"outsized-outlines.ttf", 2, false, false, u'A', kRefused, 0, 0},
+        {"outsized-outlines.ttf", 2, false, false, u'\u2022', kWhole, 6, 0},
+        {"outsized-outlines.ttf", 16, true, true, u'A', kRefused, 0, 0},
+        {"outsized-outlines.ttf", 16, true, true, u'g', kAsInTheSubset, 0, 0},
+        {"outsized-outlines.ttf", 16, true, true, u'\u2022', kWhole, 6 * 1.25, 0},
+        {"outsized-outlines.ttf", 16, true, true, u'\u00e9', kWhole, 0, 5},
+        // A one-bit strike for 13 pixels: 'A' 200 x 200, the bullet 78 x 8,
+        // 'g' 7 x 10; the outlines at other sizes.
+        {"outsized-strike.ttf", 13, false, false, u'A', kRefused, 0, 0},
+        {"outsized-strike.ttf", 13, false, false, u'\u2022', kWhole, 6, 0},
+        {"outsized-strike.ttf", 13, false, false, u'g', kWhole, 7.0 / 13, 10.0 / 13},
+        {"outsized-strike.ttf", 20, false, false, u'A', kAsInTheSubset, 0, 0},
+        // A fuzzer's find: a damaged face whose 'A' asked for 20,059 x 18,358
+        // pixels at 13 (its other glyphs are outsized too).
+        {"font-face-huge-glyph.ttf", 13, true, false, u'A', kRefused, 0, 0},
+        {"font-face-huge-glyph.ttf", 13, false, false, u'A', kRefused, 0, 0},
+        {"font-face-huge-glyph.ttf", 13, true, false, u'g', kRefused, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.file) + " " + std::to_string(int(c.pixels)) + " px" +
+                                 (c.bold ? " bold" : "") + (c.italic ? " italic" : "") + " U+" +
+                                 std::to_string(int(c.code));
+        FixtureFont fixture(c.file, c.pixels, c.bold, c.italic);
+        // The outsized 'A' first: the face goes on working after it.
+        fixture.font.GetGlyph(u'A');
+        const MGlyph& glyph = fixture.font.GetGlyph(c.code);
+        ASSERT_TRUE(glyph.valid) << what;
+        ExpectWithinAFewEms(glyph, c.pixels, c.bold, c.italic, what);
+        switch (c.expect) {
+        case kRefused:
+            EXPECT_EQ(glyph.mask, nullptr) << what;
+            EXPECT_EQ(glyph.advanceX, 0) << what;
+            break;
+        case kAsInTheSubset: {
+            FixtureFont subset("dejavu-sans-subset.ttf", c.pixels, c.bold, c.italic);
+            const MGlyph& reference = subset.font.GetGlyph(c.code);
+            ASSERT_NE(glyph.mask, nullptr) << what;
+            ASSERT_NE(reference.mask, nullptr) << what;
+            EXPECT_EQ(glyph.advanceX, reference.advanceX) << what;
+            EXPECT_EQ(glyph.left, reference.left) << what;
+            EXPECT_EQ(glyph.top, reference.top) << what;
+            ASSERT_EQ(glyph.mask->GetSize(), reference.mask->GetSize()) << what;
+            for (int32_t y = 0; y < glyph.mask->GetHeight(); ++y)
+                EXPECT_EQ(std::memcmp(glyph.mask->GetRow(y), reference.mask->GetRow(y), size_t(glyph.mask->GetWidth())), 0)
+                    << what << " row " << y;
+            break;
+        }
+        case kWhole:
+            ASSERT_NE(glyph.mask, nullptr) << what;
+            EXPECT_GE(glyph.mask->GetWidth(), c.emsWide * c.pixels - 1) << what;
+            EXPECT_GE(glyph.mask->GetHeight(), c.emsTall * c.pixels - 1) << what;
+            EXPECT_GT(glyph.advanceX, 0) << what;
+            break;
+        }
+    }
 }
 
 // --- Measure identity ---------------------------------------------------------------

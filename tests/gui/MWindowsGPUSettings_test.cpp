@@ -3,6 +3,7 @@
 // checked by xmllint.
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/MBuffer.h"
 #include "core/MString.h"
 #include "gui/MWindows.h"
+#include "io/MConfigurationFile.h"
 #include "tests/support/gui/TestWindows.h"
 
 namespace {
@@ -76,6 +78,53 @@ TEST(WindowsGPUSettings, ReadingTheSwitches)
         EXPECT_EQ(f.test.windows.IsDocumentationMode(), c.doc) << c.what;
         EXPECT_EQ(f.test.windows.IsGenerateScreenshots(), c.screenshots) << c.what;
         EXPECT_EQ(f.test.windows.IsGenerateDocumentation(), c.documentation) << c.what;
+    }
+}
+
+// Read as the window manager starts, where no box can show: a file its
+// reader refuses is kept aside byte for byte and one that does not open is
+// left where it is; the switches stay, and each is told once, by the next
+// editor (whose notice takes them from here).
+TEST(WindowsGPUSettings, ARefusedOrUnopenedFileIsKeptOrLeftAndToldOnce)
+{
+    struct Case {
+        const char* what;
+        const char* damaged; // null: a folder in its place
+        const char* told;    // after the path
+    };
+    const Case cases[] = {
+        {"cut short", "<GPU Enable=\"2\" Doc=\"1\"><Kept by=\"hand\"/>",
+         "\" could not be read and has been kept as \"{}.damaged-1\". Its settings are back to their defaults.\n"
+         "Invalid file contents. The document ends before its root element is closed."},
+        {"a folder in its place", nullptr,
+         "\" could not be read; it is left as it is, and its settings are at their defaults.\n"
+         "It is a folder, not a file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GPUSettingsFixture f;
+        TakeKeptConfigurationFiles();
+        if (c.damaged)
+            f.Write(c.damaged);
+        else
+            std::filesystem::create_directories(f.path);
+        for (int read = 0; read < 2; ++read)
+            f.test.windows.ReadGPUSettings(f.Path());
+        EXPECT_EQ(MWindows::GetGPULevel(), 1);
+        EXPECT_FALSE(f.test.windows.IsDocumentationMode());
+        std::string told = "The configuration file \"" + f.path + c.told;
+        if (const size_t at = told.find("{}"); at != std::string::npos)
+            told.replace(at, 2, f.path);
+        EXPECT_EQ(GPUSettingsUtf8(DescribeKeptConfigurationFiles(TakeKeptConfigurationFiles())), told);
+        if (c.damaged) {
+            std::ifstream kept(f.path + ".damaged-1");
+            std::stringstream bytes;
+            bytes << kept.rdbuf();
+            EXPECT_EQ(bytes.str(), c.damaged);
+            EXPECT_FALSE(std::filesystem::exists(f.path));
+        } else {
+            EXPECT_TRUE(std::filesystem::is_directory(f.path));
+        }
     }
 }
 

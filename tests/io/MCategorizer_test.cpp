@@ -747,7 +747,7 @@ TEST_F(CategorizerTest, IndexLoadsBackIntoAnotherCategorizer)
 
 // An index of three categories past what compressed data may unpack to
 // (2,200 items in sub-folders, names of 4,000 bytes: written plain) is read
-// back whole: every item with every tag. (The 100,000 items of the issue,
+// back whole: every item with every tag. (Indexes of up to 100,000 items,
 // and the time a load takes, are in bench/categorizer_bench.cpp.)
 TEST_F(CategorizerTest, AnIndexPastWhatCompressedDataMayUnpackToReadsBackWhole)
 {

@@ -13,6 +13,8 @@
 #include <map>
 #include <set>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 // The drawing layer's bitmap is not linked into these tests: this one keeps
@@ -466,6 +468,22 @@ TEST_F(CopyTest, ALinkIsCopiedAsALink)
     EXPECT_EQ(ReadFile("outside/secret"), "secret");
 }
 
+// A copy holds what its source held when the source was last written: it
+// takes that time, to the nanosecond, so that no reader takes it for a file
+// being written now.
+TEST_F(CopyTest, ACopyTakesTheModificationTimeOfItsSource)
+{
+    WriteFile("source", "settled");
+    const timespec written[2] = {{0, UTIME_OMIT}, {1500000000, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Path("source").c_str(), written, 0), 0);
+    MFile::CopyFile(At("source"), At("copy"));
+    struct stat status {};
+    ASSERT_EQ(stat(Path("copy").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mtim.tv_sec, written[1].tv_sec);
+    EXPECT_EQ(status.st_mtim.tv_nsec, written[1].tv_nsec);
+    EXPECT_EQ(ReadFile("copy"), "settled");
+}
+
 // Copies a tree the way the data folders do: a file with CopyFile, a folder
 // by creating it and copying each of its entries (sorted, not recursive).
 void CopyTree(const MString& source, const MString& destination)
@@ -501,6 +519,55 @@ TEST_F(CopyTest, ARecursiveCopyMatchesCpAndNeverFollowsALinkOutOfTheTree)
     EXPECT_EQ(Tree(Path("copy")), Tree(Path("reference")));
     EXPECT_EQ(Tree(Path("copy"))["sub/outside-folder"], "link " + Path("outside"));
     EXPECT_EQ(Tree(Path("outside")), (std::map<std::string, std::string>{{"secret", "file secret"}}));
+}
+
+// ---- Keeping files aside ----------------------------------------------------------
+
+using KeepTest = TemporaryFolderTest;
+
+// A file kept aside that repeats the file kept just before it byte for byte
+// goes, and the earlier one stays as it was; one that differs anywhere, past
+// the first mebibyte too, or is kept first, stays.
+TEST_F(KeepTest, ARepeatOfTheLastKeptFileGoesAnyOtherStays)
+{
+    const std::string large((size_t(1) << 20) + 70000, 'x');
+    std::string largeChangedLast = large;
+    largeChangedLast.back() = 'y';
+    struct Case {
+        const char* what;
+        const char* before; // kept first (null: nothing)
+        std::string kept;
+        bool goes;
+    };
+    const Case cases[] = {
+        {"kept first", nullptr, "<a", false},
+        {"the same few bytes", "<a", "<a", true},
+        {"the same bytes, over a mebibyte", large.c_str(), large, true},
+        {"its last byte differs, over a mebibyte", large.c_str(), largeChangedLast, false},
+        {"one byte longer", "<a", "<ab", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeFolder("work");
+        const MString library = At("work/library.xml");
+        if (c.before) {
+            WriteFile("work/library.xml", c.before);
+            ASSERT_EQ(Text(MFile::KeepAsDamaged(library)), Path("work/library.xml.damaged-1"));
+        }
+        WriteFile("work/library.xml", c.kept);
+        const MString kept = MFile::KeepAsDamaged(library);
+        EXPECT_EQ(MFile::DropRepeatedKeep(library, kept), c.goes);
+        EXPECT_FALSE(Present("work/library.xml"));
+        if (c.goes) {
+            EXPECT_FALSE(MFile::Exists(kept));
+        } else {
+            EXPECT_TRUE(ReadFile(Text(kept).substr(root.size() + 1)) == c.kept);
+        }
+        if (c.before) {
+            EXPECT_TRUE(ReadFile("work/library.xml.damaged-1") == c.before);
+        }
+        MFile::DeleteDirectory(At("work"));
+    }
 }
 
 // ---- Folders and attributes ------------------------------------------------------

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "io/MConfigurationFile.h"
 #include "io/MMemoryStream.h"
@@ -470,30 +473,96 @@ TEST_F(Bridge, UnreadableConfigurationIsNeverOverwritten)
 }
 
 // A damaged machine-wide configuration is copied anew whenever the user's
-// file is missing: it is kept aside and told once, and the reads after that
-// find the same bytes kept and leave no further copy; the machine-wide file
-// is only read, and a change writes the user's own file.
+// file is missing: it is kept aside and told once, whatever its size, and
+// the reads after that find the same bytes kept and leave no further copy;
+// the machine-wide file is only read, and a change writes the user's own
+// file.
 TEST_F(Bridge, ADamagedMachineWideConfigurationIsKeptOnce)
 {
-    TakeKeptConfigurationFiles();
+    struct Case {
+        const char* what;
+        size_t padding; // bytes after the damage
+    };
+    const Case cases[] = {{"a few bytes", 0}, {"two mebibytes", size_t(2) << 20}};
     const std::string machine =
         Text(MModule::GetDataPath_File_Global(nullptr, MString("MPluginConfiguration.xml"), false));
     std::filesystem::create_directories(std::filesystem::path(machine).parent_path());
-    const std::string damaged = "<Configuration Surround=\"1\" = />";
-    FILE* file = fopen(machine.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fwrite(damaged.data(), 1, damaged.size(), file);
-    fclose(file);
-    for (int read = 0; read < 3; ++read)
-        EXPECT_FALSE(MAudioEffectPluginToAudioPluginAdapter::GetSurroundMode()) << read;
-    const std::string user = Text(MAudioEffectPluginToAudioPluginAdapter::GetConfigurationPath());
-    EXPECT_EQ(BridgeFileBytes(user + ".damaged-1"), damaged);
-    EXPECT_FALSE(std::filesystem::exists(user + ".damaged-2"));
-    EXPECT_EQ(TakeKeptConfigurationFiles().size(), 1u);
-    EXPECT_EQ(BridgeFileBytes(machine), damaged);
-    MAudioEffectPluginToAudioPluginAdapter::SetSurroundMode(true);
-    EXPECT_TRUE(MAudioEffectPluginToAudioPluginAdapter::GetSurroundMode());
-    EXPECT_TRUE(TakeKeptConfigurationFiles().empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TakeKeptConfigurationFiles();
+        const std::string damaged = "<Configuration Surround=\"1\" = />" + std::string(c.padding, ' ');
+        FILE* file = fopen(machine.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        fwrite(damaged.data(), 1, damaged.size(), file);
+        fclose(file);
+        for (int read = 0; read < 5; ++read)
+            EXPECT_FALSE(MAudioEffectPluginToAudioPluginAdapter::GetSurroundMode()) << read;
+        const std::string user = Text(MAudioEffectPluginToAudioPluginAdapter::GetConfigurationPath());
+        EXPECT_TRUE(BridgeFileBytes(user + ".damaged-1") == damaged);
+        EXPECT_FALSE(std::filesystem::exists(user + ".damaged-2"));
+        EXPECT_EQ(TakeKeptConfigurationFiles().size(), 1u);
+        EXPECT_TRUE(BridgeFileBytes(machine) == damaged);
+        MAudioEffectPluginToAudioPluginAdapter::SetSurroundMode(true);
+        EXPECT_TRUE(MAudioEffectPluginToAudioPluginAdapter::GetSurroundMode());
+        EXPECT_TRUE(TakeKeptConfigurationFiles().empty());
+        std::filesystem::remove(user);
+        std::filesystem::remove(user + ".damaged-1");
+    }
+}
+
+// Two processes (two hosts) each set a switch of their own in the plug-in
+// configuration, over and over at once: neither change is ever lost. Each
+// checks after every change that its switch holds what it set, and the
+// file holds both last values at the end.
+TEST_F(Bridge, TwoProcessesChangingTheConfigurationLoseNoChange)
+{
+    using Adapter = MAudioEffectPluginToAudioPluginAdapter;
+    struct Writer {
+        std::function<void(bool)> set;
+        std::function<bool()> get;
+    };
+    const Writer writers[] = {
+        {[](bool on) { Adapter::SetSurroundMode(on); }, [] { return Adapter::GetSurroundMode(); }},
+        {[](bool on) { Adapter::SetConfirmationEnabled(!on); }, [] { return !Adapter::IsConfirmationEnabled(); }},
+    };
+    constexpr int kChanges = 300;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    pid_t children[2];
+    for (int w = 0; w < 2; ++w) {
+        children[w] = fork();
+        ASSERT_GE(children[w], 0);
+        if (children[w] == 0) {
+            ::close(start[1]);
+            char go = 0;
+            if (::read(start[0], &go, 1) != 0)
+                _exit(100);
+            int lost = 0;
+            for (int i = 0; i < kChanges; ++i) {
+                // The last change sets the switch away from its default.
+                const bool on = i % 2 == 1;
+                try {
+                    writers[w].set(on);
+                    if (writers[w].get() != on)
+                        ++lost;
+                } catch (...) {
+                    _exit(101);
+                }
+            }
+            _exit(std::min(lost, 99));
+        }
+    }
+    // Both go at once: the pipe's end closes.
+    ::close(start[0]);
+    ::close(start[1]);
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "changes lost, or a writer failed (100 and above)";
+    }
+    for (const Writer& writer : writers)
+        EXPECT_TRUE(writer.get());
 }
 
 TEST_F(Bridge, FailedEffectLoadFailsCreationAndGivesTheCountBack)

@@ -438,28 +438,43 @@ TEST_F(SubBlocks, AFullQueueAppliesItsEarliestEventInsteadOfDroppingAny)
 }
 
 // The host's sample advances with the musical position, so that an effect
-// that places its blocks by either finds each sub-block where it is.
+// that places its blocks by either finds each sub-block where it is: a
+// pre-roll's negative sample too; -1 is no sample.
 TEST_F(SubBlocks, MusicalPositionAndHostSampleAdvancePerSubBlock)
 {
-    plugin.musicalPosition = 8.0;
-    plugin.hostSamplePosition = 4800.0;
-    plugin.tempo = 90.0;
-    plugin.ScheduleParameterChange(100, 0, 0.5);
-    plugin.ScheduleParameterChange(250, 0, 0.7);
-    RunBlock(512);
+    struct Case {
+        const char* what;
+        double first;
+        std::vector<double> samples;
+    };
+    const Case cases[] = {
+        {"a sample", 4800.0, {4800.0, 4900.0, 5050.0}},
+        {"a pre-roll's sample", -4800.0, {-4800.0, -4700.0, -4550.0}},
+        {"a pre-roll that passes 0", -100.0, {-100.0, 0.0, 150.0}},
+        {"no sample", -1.0, {-1.0, -1.0, -1.0}},
+    };
     const double q = 90.0 / (48000.0 * 60.0);
-    std::vector<double> positions, samples;
-    for (const Happening& h : journal.entries) {
-        if (h.kind == Happening::kProcess) {
-            positions.push_back(h.value);
-            samples.push_back(h.hostSample);
+    for (const Case& c : cases) {
+        journal.Clear();
+        plugin.musicalPosition = 8.0;
+        plugin.hostSamplePosition = c.first;
+        plugin.tempo = 90.0;
+        plugin.ScheduleParameterChange(100, 0, 0.5);
+        plugin.ScheduleParameterChange(250, 0, 0.7);
+        RunBlock(512);
+        std::vector<double> positions, samples;
+        for (const Happening& h : journal.entries) {
+            if (h.kind == Happening::kProcess) {
+                positions.push_back(h.value);
+                samples.push_back(h.hostSample);
+            }
         }
+        ASSERT_EQ(positions.size(), 3u) << c.what;
+        EXPECT_DOUBLE_EQ(positions[0], 8.0) << c.what;
+        EXPECT_DOUBLE_EQ(positions[1], 8.0 + 100 * q) << c.what;
+        EXPECT_DOUBLE_EQ(positions[2], 8.0 + 250 * q) << c.what;
+        EXPECT_EQ(samples, c.samples) << c.what;
     }
-    ASSERT_EQ(positions.size(), 3u);
-    EXPECT_DOUBLE_EQ(positions[0], 8.0);
-    EXPECT_DOUBLE_EQ(positions[1], 8.0 + 100 * q);
-    EXPECT_DOUBLE_EQ(positions[2], 8.0 + 250 * q);
-    EXPECT_EQ(samples, (std::vector<double>{4800.0, 4900.0, 5050.0}));
 
     journal.Clear();
     plugin.fAdvanceMusicalPosition = 0;

@@ -6,6 +6,7 @@
 
 #include "core/MDateTime.h"
 #include "core/MException.h"
+#include "io/MFile.h"
 #include "presets/MPresetExchange.h"
 
 #include <chrono>
@@ -206,6 +207,51 @@ TEST_F(PresetExchangeTest, AnUnreadablePresetsFileStopsTheExchangeBeforeSending)
     WriteFile(PresetsPath(), "<Testpresets><preset");
     EXPECT_THROW(Exchange(), MException);
     EXPECT_EQ(Log(), "receive Test\n");
+}
+
+// A damaged library that repeats the file kept aside last (a damaged
+// machine-wide library, copied anew while the user has none of their own)
+// was told of when that file was kept: the exchange takes it as an empty
+// library and writes what it receives to a new file. A library damaged
+// otherwise is kept too, and stops the exchange with its notice.
+TEST_F(PresetExchangeTest, ALibraryDamagedAsTheOneKeptBeforeIsAnEmptyLibrary)
+{
+    struct Case {
+        const char* what;
+        const char* library;
+        const char* told; // null: the exchange goes on
+    };
+    const std::string keptBefore = "<Testpresets><preset name=\"A\" value=\"1\"/>";
+    const Case cases[] = {
+        {"the same bytes as the file kept before", keptBefore.c_str(), nullptr},
+        {"damaged otherwise", "<Testpresets><preset name=\"B\" value=\"2\"/>",
+         "is damaged and has been kept as"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start("deflated");
+        WriteSettledFile(PresetsPath() + ".damaged-1", keptBefore);
+        WriteSettledFile(PresetsPath(), c.library);
+        if (c.told) {
+            const std::string message = Text(Thrown([&] { Exchange(); }).GetMessage());
+            EXPECT_NE(message.find(std::string(c.told) + " \"" + PresetsPath() + ".damaged-2\""), std::string::npos)
+                << message;
+            EXPECT_EQ(ReadFile(PresetsPath() + ".damaged-2"), c.library);
+            EXPECT_EQ(Log(), "receive Test\n");
+        } else {
+            int32_t merged = 0;
+            EXPECT_NO_THROW(merged = Exchange());
+            EXPECT_GT(merged, 0);
+            MXMLItem written;
+            written.LoadFromFile(FromUTF8(PresetsPath()));
+            EXPECT_NE(written.FindSubItemByAttribute("preset", "name", "Fresh"), nullptr);
+            EXPECT_EQ(written.FindSubItemByAttribute("preset", "name", "A"), nullptr);
+            EXPECT_FALSE(MFile::Exists(FromUTF8(PresetsPath() + ".damaged-2")));
+        }
+        EXPECT_EQ(ReadFile(PresetsPath() + ".damaged-1"), keptBefore);
+        std::remove((PresetsPath() + ".damaged-1").c_str());
+        std::remove((PresetsPath() + ".damaged-2").c_str());
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "gui/MWindows.h"
 #include "platform/carbon/EventLoop.h"
 #include "presets/MPresetManagerBase.h"
+#include "presets/MPresetManagerT.h"
 #include "presets/MPresetStandardView.h"
 #include "presets/ui/MPresetWindow.h"
 #include "tests/presets/PresetWindowTestSupport.h"
@@ -12,12 +13,41 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// An owner that names no folder of its own: its library lies where every
+// product manager's does, in the user's data folder, copied there from the
+// machine-wide data folder while the user has none.
+struct FactoryOwner {
+    std::string value = "0";
+};
+
+}  // namespace
+
+template <>
+struct MPresetOwnerTraits<FactoryOwner> {
+    static bool SavePreset(FactoryOwner& owner, MXMLItem& preset, int32_t, MControl*, bool)
+    {
+        // Named as the user would name it.
+        preset.SetAttribute("name", "Mine");
+        preset.SetAttribute("value", presettest::FromUTF8(owner.value));
+        return true;
+    }
+    static bool LoadPreset(FactoryOwner& owner, MXMLItem& settings, MControl*)
+    {
+        owner.value = presettest::Text(settings.GetAttribute("value", MString()));
+        return true;
+    }
+};
 
 namespace {
 
@@ -117,6 +147,72 @@ TEST_F(PresetsFileDamageTest, ADamagedFileIsKeptAndToldOnceAnEmptyOneIsAnEmptyLi
     }
 }
 
+// A damaged machine-wide library is copied anew whenever the user has no
+// library of their own, so that every look finds it again: the presets
+// window names it once, where it is kept and why, shows no presets, and new
+// presets go to the user's own new file. However often it is looked at and
+// whatever its size, one copy is kept, and the machine-wide file is only
+// read. Between the looks the user's copy is made older than a write in
+// progress could be.
+TEST_F(PresetsFileDamageTest, ADamagedMachineWideLibraryIsKeptAndToldOnce)
+{
+    struct Case {
+        const char* what;
+        size_t padding; // blanks after the damage
+    };
+    const Case cases[] = {{"a few bytes", 0}, {"over a mebibyte", (size_t(1) << 20) + 4096}};
+    const std::string machine = std::string(std::getenv("VANTREL_MACHINE_DATA")) + "/Factorypresets.xml";
+    const std::string user = std::string(std::getenv("XDG_DATA_HOME")) + "/Vantrel/Factorypresets.xml";
+    const std::string kept = user + ".damaged-1";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string damaged = "<Factorypresets><preset name=\"A\" value=\"1\"/>" + std::string(c.padding, ' ');
+        WriteSettledFile(machine, damaged);
+        dialogs = ScriptedPresetDialogs();
+        FactoryOwner owner;
+        MPresetManagerT<FactoryOwner> manager;
+        manager.Initialize(&owner, "Factory", nullptr);
+        view = std::make_unique<MPresetWindowView>(manager, dialogs);
+        window = view->CreateWindow(nullptr);
+        window->Show();
+        Settle();
+        for (int look = 2; look <= 5; ++look) {
+            if (Exists(user))
+                SetFileTimeBack(user);
+            view->ShowPresetWindow(nullptr);
+            window = view->GetWindow();
+            Settle();
+        }
+        const std::vector<std::string> told{"The presets file \"" + user + "\" is damaged and has been kept as \"" +
+                                            kept + "\". New presets are saved in a new file.\n\nInvalid file contents. "
+                                            "The document ends before its root element is closed."};
+        EXPECT_EQ(dialogs.errors, told);
+        EXPECT_TRUE(ReadFile(kept) == damaged);
+        EXPECT_FALSE(Exists(user + ".damaged-2"));
+        EXPECT_TRUE(Rows().empty());
+
+        owner.value = "new";
+        Click(window->GetList(), "add");
+        EXPECT_EQ(dialogs.errors, told) << "the add is not refused";
+        auto document = std::make_unique<MXMLItem>();
+        document->LoadFromFile(FromUTF8(user));
+        ASSERT_EQ(document->GetSubItemCount(), 1);
+        MXMLItem settings;
+        LoadCompressedSubtree(*document->GetSubItem(0), settings);
+        EXPECT_EQ(Text(settings.GetAttribute("value", MString())), "new");
+        view->ShowPresetWindow(nullptr);
+        window = view->GetWindow();
+        Settle();
+        EXPECT_EQ(Rows(), std::vector<std::string>{"Mine"});
+        EXPECT_EQ(dialogs.errors, told);
+        EXPECT_TRUE(ReadFile(kept) == damaged) << "the kept file is never written";
+        EXPECT_FALSE(Exists(user + ".damaged-2"));
+        EXPECT_TRUE(ReadFile(machine) == damaged) << "the machine-wide file is only read";
+        view.reset();
+        std::filesystem::remove_all(std::filesystem::path(user).parent_path());
+    }
+}
+
 // A library longer than a document may be (an older release wrote such
 // files) opens as an empty window with a box that names the file and the
 // reason, once for that file; "Add" says the same, and nothing touches the
@@ -157,7 +253,7 @@ TEST_F(PresetsFileDamageTest, ALibraryPastTheBoundIsNamedWithItsReasonAndLeftAsI
 TEST_F(PresetsFileDamageTest, DamageFoundHeadlessIsToldByTheNextView)
 {
     const std::string damaged = "<Testpresets><preset name=\"A\" value=\"1\"/>";
-    WriteFile(PresetsPath(), damaged);
+    WriteSettledFile(PresetsPath(), damaged);
     m.manager.LoadRandomPreset(nullptr);
     Settle();
     EXPECT_EQ(ReadFile(KeptPath()), damaged);
@@ -192,7 +288,7 @@ TEST(PresetsFileDamageWithoutWindows, IsToldInOneBoxOnceAWindowManagerExists)
         for (int32_t i = 0; i < files; ++i) {
             const std::string name = "File" + std::to_string(i);
             const std::string path = folder.Path(name + "presets.xml");
-            WriteFile(path, "<" + name + "presets><preset name=\"A\" value=\"1\"/>");
+            WriteSettledFile(path, "<" + name + "presets><preset name=\"A\" value=\"1\"/>");
             {
                 OwnedManager m(folder.root, name.c_str());
                 m.manager.LoadRandomPreset(nullptr);
@@ -243,7 +339,7 @@ TEST(PresetsFileDamageWithoutWindows, AManagerThatGoesWhileOthersWaitLeavesThemW
     std::vector<std::string> paths;
     for (const std::string name : {"First", "Gone", "Last"}) {
         paths.push_back(folder.Path(name + "presets.xml"));
-        WriteFile(paths.back(), "<" + name + "presets><preset name=\"A\" value=\"1\"/>");
+        WriteSettledFile(paths.back(), "<" + name + "presets><preset name=\"A\" value=\"1\"/>");
         managers.push_back(std::make_unique<OwnedManager>(folder.root, name.c_str()));
         managers.back()->manager.LoadRandomPreset(nullptr);
     }

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,6 +42,28 @@ int RunShell(const std::string& command)
 {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What a view is told of the files that could not be read: where each was
+// kept (empty: left as it is) and why.
+struct ToldFilesView : MPresetViewPort {
+    std::vector<std::string> movedTo, reasons;
+    void ReportDamagedFiles(const MArray<MDamagedPresetsFile>& files) override
+    {
+        for (const MDamagedPresetsFile& file : files) {
+            movedTo.push_back(Text(file.movedTo));
+            reasons.push_back(Text(file.message));
+        }
+    }
+};
+
+// Adds one preset per name whose value is the name.
+void AddPresetsValuedByName(OwnedManager& owned, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        owned.owner.value = name;
+        ASSERT_TRUE(owned.manager.AddPreset(name));
+    }
 }
 
 TEST_F(PresetsFileTest, AddedPresetsMakeAFileThatXmllintAndZlibRead)
@@ -227,7 +250,7 @@ TEST_F(PresetsFileTest, AFileThatDoesNotParseIsMovedAsideAndReported)
     a.manager.SetViewPort(&view);
     ASSERT_TRUE(a.manager.AddPreset("Kept"));
     const std::string damaged = "<?xml version=\"1.0\"?>\n<Testpresets><preset name=\"x\"";
-    WriteFile(PresetsPath(), damaged);
+    WriteSettledFile(PresetsPath(), damaged);
     a.manager.LoadPresets(false, nullptr);
     // Told after the operation that found it, not while the file is locked.
     EXPECT_EQ(view.reports, 0);
@@ -274,16 +297,7 @@ TEST_F(PresetsFileTest, AFileLongerThanADocumentMayBeIsLeftAsItIs)
 // never moved aside; the library the saves leave is untouched by the looks.
 TEST_F(PresetsFileTest, ALibraryThatChangesWhileItIsReadIsNeverMovedAside)
 {
-    struct View : MPresetViewPort {
-        std::vector<std::string> movedTo, reasons;
-        void ReportDamagedFiles(const MArray<MDamagedPresetsFile>& files) override
-        {
-            for (const MDamagedPresetsFile& file : files) {
-                movedTo.push_back(Text(file.movedTo));
-                reasons.push_back(Text(file.message));
-            }
-        }
-    } view;
+    ToldFilesView view;
     const std::string path = PresetsPath();
     const std::string fresh = folder.Path("saving.xml");
     const std::string library = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Testpresets><Directory Name=\"D\"/>"
@@ -358,6 +372,139 @@ TEST_F(PresetsFileTest, ALibraryThatChangesWhileItIsReadIsNeverMovedAside)
         EXPECT_TRUE(view.reasons[i] == "The document is larger than 64 MB; it is refused." ||
                     view.reasons[i] == "The file changed while it was read.")
             << view.reasons[i];
+    }
+}
+
+// Another program rewrites the library in place (an older release, a copy
+// tool) and pauses part way: every look meanwhile leaves the file where it
+// is and the presets as they were last read, says once why it is not read,
+// and a change made meanwhile is refused and writes nothing; once the writer
+// has finished, the library reads whole with the writer's presets. A writer
+// holding the library's lock is waited for however long ago it last wrote.
+// A library cut short that nobody has written for a minute is damaged, and
+// kept aside as ever.
+TEST_F(PresetsFileTest, ALibraryRewrittenInPlaceIsNeverMovedAsideWhileItsWriterPauses)
+{
+    struct Case {
+        const char* what;
+        size_t firstBytes;   // written before the pause (npos: half)
+        bool locks;          // the writer holds the library's lock throughout
+        bool timeSetBack;    // the half-written file's time a minute back: a long pause
+        bool finishes;       // the writer writes the rest after the pause
+        bool changes;        // an add is tried during the pause (the lock's holder
+                             // would make it wait its ten seconds)
+    };
+    const size_t half = std::string::npos;
+    const Case cases[] = {
+        {"a pause right after a write", half, false, false, true, true},
+        {"a pause after emptying, before the first write", 0, false, false, true, true},
+        {"a long pause under the library's lock", half, true, true, true, false},
+        {"a writer gone a minute ago, its library cut short", half, false, true, false, false},
+    };
+    const std::string written = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Testpresets>"
+                                "<preset name=\"New1\" value=\"1\"/><preset name=\"New2\" value=\"2\"/>"
+                                "<preset name=\"New3\" value=\"3\"/></Testpresets>\n";
+    const std::string halfWritten = "The file may still be being written; it is read again later.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryFolder here;
+        const std::string path = here.Path("Testpresets.xml");
+        const std::string kept = path + ".damaged-1";
+        const std::string first = written.substr(0, c.firstBytes == half ? written.size() / 2 : c.firstBytes);
+        ToldFilesView view;
+        OwnedManager a(here.root);
+        a.manager.SetViewPort(&view);
+        AddPresetsValuedByName(a, {"Old1", "Old2"});
+        const auto names = [&] {
+            MPresetList list;
+            CollectPresetList(a.manager.GetPresets(), list, false);
+            std::vector<std::string> found;
+            for (int32_t i = 0; i < list.GetCount(); ++i)
+                found.push_back(Text(list[i]->GetAttribute("name", "")));
+            return found;
+        };
+
+        // The writer: a process of its own, told when to go on by a pipe.
+        int paused[2], goOn[2];
+        ASSERT_EQ(::pipe(paused), 0);
+        ASSERT_EQ(::pipe(goOn), 0);
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            ::close(paused[0]);
+            ::close(goOn[1]);
+            const std::string lockPath = path + ".lock";
+            const int lock = c.locks ? ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0644) : -1;
+            if (c.locks && (lock < 0 || ::flock(lock, LOCK_EX) != 0))
+                _exit(2);
+            const int file = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+            if (file < 0 || ::write(file, first.data(), first.size()) != ssize_t(first.size()))
+                _exit(3);
+            if (c.timeSetBack) {
+                timespec times[2] = {{0, UTIME_OMIT}, {}};
+                clock_gettime(CLOCK_REALTIME, &times[1]);
+                times[1].tv_sec -= 60;
+                if (::futimens(file, times) != 0)
+                    _exit(4);
+            }
+            char signal = 'p';
+            if (::write(paused[1], &signal, 1) != 1 || ::read(goOn[0], &signal, 1) != 1)
+                _exit(5);
+            if (c.finishes) {
+                const std::string rest = written.substr(first.size());
+                if (::write(file, rest.data(), rest.size()) != ssize_t(rest.size()))
+                    _exit(6);
+            }
+            _exit(0);
+        }
+        ::close(paused[1]);
+        ::close(goOn[0]);
+        char signal = 0;
+        ASSERT_EQ(::read(paused[0], &signal, 1), 1) << "the writer paused";
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+        // Looks, and a change, during the pause.
+        for (int look = 0; look < 3; ++look) {
+            a.manager.LoadPresets(false, nullptr);
+            MGetGlobalEventProcessor()->ProcessEvents();
+        }
+        if (c.changes) {
+            a.owner.value = "During";
+            EXPECT_EQ(Text(Thrown([&] { a.manager.AddPreset("During"); }).GetMessage()),
+                      "The presets file \"" + path + "\" could not be read; it is left as it is.\n" + halfWritten)
+                << "nothing is written over a library being written";
+            MGetGlobalEventProcessor()->ProcessEvents();
+        }
+        if (c.finishes) {
+            struct stat now {};
+            ASSERT_EQ(::stat(path.c_str(), &now), 0) << "the library is where it was";
+            EXPECT_EQ(now.st_ino, before.st_ino);
+            EXPECT_FALSE(MFile::Exists(FromUTF8(kept)));
+            EXPECT_EQ(ReadFile(path), first);
+            EXPECT_EQ(names(), (std::vector<std::string>{"Old1", "Old2"})) << "the presets as last read";
+            EXPECT_EQ(view.reasons, std::vector<std::string>{halfWritten}) << "told once for the pause";
+            EXPECT_EQ(view.movedTo, std::vector<std::string>{""});
+        } else {
+            EXPECT_EQ(ReadFile(kept), first) << "a library nobody writes is damaged";
+            EXPECT_EQ(view.movedTo, std::vector<std::string>{kept});
+        }
+
+        ASSERT_EQ(::write(goOn[1], &signal, 1), 1);
+        ::close(goOn[1]);
+        ::close(paused[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        if (!c.finishes)
+            continue;
+        a.manager.LoadPresets(false, nullptr);
+        EXPECT_EQ(names(), (std::vector<std::string>{"New1", "New2", "New3"}));
+        a.owner.value = "After";
+        ASSERT_TRUE(a.manager.AddPreset("After"));
+        EXPECT_EQ(names(), (std::vector<std::string>{"New1", "New2", "New3", "After"}));
+        EXPECT_FALSE(MFile::Exists(FromUTF8(kept)));
     }
 }
 
@@ -568,15 +715,6 @@ TEST_F(PresetsFileTest, TwoProcessesAddingAHundredPresetsEachLoseNone)
     for (MXMLItem* preset : reader.manager.GetPresets().GetSubItems())
         names.insert(Text(preset->GetAttribute("name", "")));
     EXPECT_EQ(names.size(), 200u);
-}
-
-// Adds one preset per name whose value is the name.
-void AddPresetsValuedByName(OwnedManager& owned, std::initializer_list<const char*> names)
-{
-    for (const char* name : names) {
-        owned.owner.value = name;
-        ASSERT_TRUE(owned.manager.AddPreset(name));
-    }
 }
 
 // A click reads the library as it is on disk, though it keeps the path it

@@ -20,7 +20,11 @@
 #include <functional>
 #include <string>
 
+#include <ctime>
+
+#include <fcntl.h>
 #include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace presettest {
@@ -39,6 +43,23 @@ inline std::string ReadFile(const std::string& path)
 inline void WriteFile(const std::string& path, const std::string& content)
 {
     std::ofstream(path, std::ios::binary) << content;
+}
+
+// A file as an earlier session left it: its time a minute back, so that no
+// reader takes it for a file still being written.
+inline void SetFileTimeBack(const std::string& path)
+{
+    timespec times[2] = {{0, UTIME_OMIT}, {}};
+    clock_gettime(CLOCK_REALTIME, &times[1]);
+    times[1].tv_sec -= 60;
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        ADD_FAILURE() << "could not set the time of " << path;
+}
+
+inline void WriteSettledFile(const std::string& path, const std::string& content)
+{
+    WriteFile(path, content);
+    SetFileTimeBack(path);
 }
 
 // Python's canonical XML (C14N 2.0) of files, without whitespace-only

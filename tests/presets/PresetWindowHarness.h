@@ -48,11 +48,12 @@ struct PresetWindowHarness : ::testing::Test {
     std::unique_ptr<MPresetWindowView> view;
     MPresetWindow* window = nullptr;
 
-    // Writes the document first unless it is null.
+    // Writes the document first, as an earlier session left it, unless it is
+    // null.
     void OpenWindow(const char* document)
     {
         if (document)
-            WriteFile(PresetsPath(), document);
+            WriteSettledFile(PresetsPath(), document);
         view = std::make_unique<MPresetWindowView>(m.manager, dialogs);
         window = view->CreateWindow(nullptr);
         window->Show();

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -339,6 +340,9 @@ TEST_F(StylePresetsTest, ADamagedPresetsFileReadByAShortLivedManagerIsKeptAndTol
         std::filesystem::remove(kept);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << damaged;
+        // Damaged in an earlier session: nobody is writing it.
+        std::filesystem::last_write_time(path,
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
         gui_test::MessageBoxTexts boxes(*windows);
         c.read();
         for (int32_t step = 0; step < 3; ++step) {

@@ -226,6 +226,7 @@ TEST(TrackAlignmentAnalysis, AnAnalysisArmedAgainAtALowerRateIsEvaluated)
     EXPECT_EQ(second->fRequestedDelay, 0);
 }
 
+// Nothing to align it with: its delay stays, and it is told so.
 TEST(TrackAlignmentAnalysis, ASingleCompleteMemberOnlyBecomesIdle)
 {
     // The test thread stands in for the registry: it holds the global lock.
@@ -239,6 +240,7 @@ TEST(TrackAlignmentAnalysis, ASingleCompleteMemberOnlyBecomesIdle)
     EXPECT_EQ(alone->fStartMark, MTrackAlignmentTrack::kIdle);
     EXPECT_EQ(alone->fRequestedDelay, 8);
     EXPECT_TRUE(alone->fInvertPhase);
+    EXPECT_EQ(alone->fAnalysisNote.load(), MTrackAlignmentTrack::MAnalysisNote::kNoOtherTrack);
 }
 
 TEST(TrackAlignmentAnalysis, AnIncompleteRecordingIsNotEvaluated)
@@ -282,6 +284,9 @@ TEST(TrackAlignmentAnalysis, TheMembersWhoseTrailsAgreeAreEvaluatedAndTheOthersT
         int32_t speedSteps;  // of every complete member, in 40 steps
         bool decided;
         MNote notes[4];  // kNone: evaluated, when decided
+        // Further steps of every complete member whose sample broke off
+        // by more (a seam, a jump, a play rate far from 1).
+        int32_t otherBreaks = 0;
     };
     constexpr MNote N = MNote::kNone;
     const Case cases[] = {
@@ -311,6 +316,14 @@ TEST(TrackAlignmentAnalysis, TheMembersWhoseTrailsAgreeAreEvaluatedAndTheOthersT
             {MNote::kOtherSpeed, MNote::kOtherSpeed, MNote::kOtherSpeed, MNote::kOtherSpeed}},
         {"a few steps at another speed", {{kComplete}, {kComplete}, {kComplete}, {kComplete}}, 7, true,
             {N, N, N, N}},
+        {"broken off in almost every step (played backwards, or fast)",
+            {{kComplete}, {kComplete}, {kComplete}, {kComplete}}, 0, true,
+            {MNote::kOtherSpeed, MNote::kOtherSpeed, MNote::kOtherSpeed, MNote::kOtherSpeed}, 35},
+        {"broken off every quarter second, in fewer steps (the host's blocks played in parts)",
+            {{kComplete}, {kComplete}, {kComplete}, {kComplete}}, 0, true,
+            {MNote::kOtherSpeed, MNote::kOtherSpeed, MNote::kOtherSpeed, MNote::kOtherSpeed}, 8},
+        {"broken off every half second (a loop's seams)", {{kComplete}, {kComplete}, {kComplete}, {kComplete}}, 0,
+            true, {N, N, N, N}, 4},
         {"one still recording", {{kComplete}, {kRecording}, {kComplete}, {kComplete}}, 0, false, {N, N, N, N}},
     };
     const std::vector<float> source = Noise(40000, 10);
@@ -329,6 +342,7 @@ TEST(TrackAlignmentAnalysis, TheMembersWhoseTrailsAgreeAreEvaluatedAndTheOthersT
             step.trailBreaks = m.breaks;
             step.trailSteps = 40;
             step.speedSteps = c.speedSteps;
+            step.brokenSteps = c.speedSteps + c.otherBreaks;
             // A second at this rate played since the start; a member that
             // stopped played none of it, one still recording nearly all.
             track.fStreamSamples = m.kind == kStopped ? 0 : m.kind == kRecording ? 8000 : 8192;

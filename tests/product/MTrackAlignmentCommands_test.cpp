@@ -288,6 +288,63 @@ TEST_F(TrackAlignmentCommandsGroup, AnalyseTellsWhyWhenATrackIsNotHeardThroughou
     }
 }
 
+// "Analyse" in a track that has no other member of its group to align with,
+// alone in its host process or left alone while it records, answers that
+// nothing was done and why, and changes nothing.
+TEST_F(TrackAlignmentCommandsGroup, AnalyseWithoutAnotherTrackIsNotDone)
+{
+    struct Case {
+        const char* name;
+        bool aloneAtTheClick;  // else the others are removed at the first poll
+    };
+    const Case cases[] = {
+        {"alone in its host process", true},
+        {"the others removed while it records", false},
+    };
+    for (const Case& c : cases) {
+        for (int i = 1; i < 3; ++i) {
+            if (tracks[i])
+                continue;
+            tracks[i] = std::make_unique<MTrackAlignmentProcessor>();
+            tracks[i]->SetGroup(kGroup);
+            tracks[i]->Register();
+            tracks[i]->InitTrack(1, 8192.0);
+            tracks[i]->fEditor = &editors[i];
+        }
+        tracks[0]->fMainTrack = true;
+        tracks[0]->fRequestedDelay = 77;
+        tracks[0]->fInvertPhase = true;
+        tracks[0]->ShowAnalysisReason(MString());
+        editors[0] = MFakeEditor();
+        const auto removeOthers = [this] {
+            tracks[1].reset();
+            tracks[2].reset();
+        };
+        if (c.aloneAtTheClick)
+            removeOthers();
+        editors[0].onWait = [&] {
+            if (tracks[1])
+                removeOthers();
+            for (int i = 0; i < 8; ++i)
+                PlayBlock(true);
+        };
+        EXPECT_FALSE(tracks[0]->Analyse()) << c.name;
+        ASSERT_EQ(editors[0].messages.size(), 1u) << c.name;
+        EXPECT_EQ(ToUTF8(editors[0].messages[0]),
+            "Analysis has not been done: no other track of the group was heard (instances find each other only "
+            "within one host process).")
+            << c.name;
+        EXPECT_EQ(ToUTF8(editors[0].log),
+            "<tr><td width=100%><center>Last analysis: no other track of the group was heard.</td></tr>")
+            << c.name;
+        EXPECT_EQ(tracks[0]->fRequestedDelay, 77) << c.name;
+        EXPECT_TRUE(tracks[0]->fInvertPhase) << c.name;
+        // Answered once its recording was there, or at once; nothing stays armed.
+        EXPECT_LT(editors[0].waits, c.aloneAtTheClick ? 1 : 80) << c.name;
+        EXPECT_TRUE(tracks[0]->IsAnalysisDone()) << c.name;
+    }
+}
+
 // A member removed on another thread while "Analyse" waits: the others are
 // aligned, and nothing reads the removed one afterwards (the sanitizers see
 // every read).

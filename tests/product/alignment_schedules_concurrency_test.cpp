@@ -442,9 +442,13 @@ public:
     }
     ~TimelineAdapter() { ReleasePlugin("TimelineAdapter::~TimelineAdapter"); }
 
-    void Block(const MHostTransport& host, const float* input, float* output, int32_t n)
+    // `automated`: the host changes a parameter (Delay, to the value it has)
+    // a third into the block, which the plug-in plays in two parts.
+    void Block(const MHostTransport& host, const float* input, float* output, int32_t n, bool automated)
     {
         HandTransport(host, n);
+        if (automated)
+            fPlugin->ScheduleParameterChange(n / 3, 0, 0.5);
         float* inputs[MAudioPlugin::kChannelSlots] = {const_cast<float*>(input)};
         float* outputs[MAudioPlugin::kChannelSlots] = {output};
         fPlugin->Process(inputs, outputs, n, true);
@@ -478,7 +482,8 @@ struct Timeline {
     // For kNotDone the reason told; for kLeftOut the note the suspended member gets.
     const char* reason = nullptr;
     double from = 1.0;         // where playback starts, in seconds (before 0: a pre-roll)
-    double loopSeconds = 0.0;  // a loop of this length from 10 s on
+    double loopSeconds = 0.0;  // a loop of this length from 10 s on (playing from 10 s, or from `from` in it),
+    bool seamInside = false;   // its seam inside a block, not at a block's end
     double rate = 1.0;         // the host's position per sample played
     bool resampled = false;    // and the audio played at that speed
     bool tempoRamp = false;    // 120 to 150 bpm over 8 s
@@ -488,8 +493,11 @@ struct Timeline {
     int32_t shift = 0;         // member m plays, and is told, m x shift samples later
     int32_t madeApart = 0;     // member m is made, and first called, m x madeApart blocks after the first
     int32_t stoppedBlocks = 0; // the transport stands still for the first blocks
-    bool suspended = false;    // member 1 falls silent after the click, and its host stops calling it,
+    int32_t suspended = -1;    // this member falls silent after the click, and its host stops calling it,
     int64_t resumedAfter = -1; // until this many blocks after the click (-1: for good)
+    bool alone = false;        // the pressed track is the only one in the process
+    bool automated = false;    // the host changes a parameter inside every block
+    double sampleRate = kRate;
 };
 
 // Where a timeline's audio follows the host's position, and where it is the
@@ -511,21 +519,33 @@ float MicrophoneAt(double at, int32_t m)
     return kPolarities[m] * source + 0.01f * alignment_schedules::Noise(sample, static_cast<uint64_t>(m) + 1);
 }
 
+double LoopStart(const Timeline& t)
+{
+    return 10.0 * t.sampleRate;
+}
+
+double LoopEnd(const Timeline& t)
+{
+    return LoopStart(t) + t.loopSeconds * t.sampleRate;
+}
+
 std::vector<HostBlock> MakeHostBlocks(const Timeline& t, int64_t count)
 {
     std::vector<HostBlock> blocks;
-    const double loopStart = 10.0 * kRate;
-    const double loopEnd = loopStart + t.loopSeconds * kRate;
-    double sample = t.loopSeconds > 0.0 ? loopStart : t.from * kRate;
-    double quarters = sample / kRate * 2.0;
+    const double loopStart = LoopStart(t);
+    const double loopEnd = LoopEnd(t);
+    const double from = t.from * t.sampleRate;
+    double sample = t.loopSeconds > 0.0 && (from < loopStart || from >= loopEnd) ? loopStart : from;
+    double quarters = sample / t.sampleRate * 2.0;
     int64_t played = 0;
     for (int64_t b = 0; b < count; ++b) {
         HostBlock block{kBlock, sample, quarters, 120.0, b >= t.stoppedBlocks, 0};
         if (t.tempoRamp)
-            block.tempo = 120.0 + 30.0 * std::min(1.0, static_cast<double>(played) / (8.0 * kRate));
+            block.tempo = 120.0 + 30.0 * std::min(1.0, static_cast<double>(played) / (8.0 * t.sampleRate));
         // The host splits the block that holds the loop's end: the seam is
-        // at the same place in every track.
-        if (t.loopSeconds > 0.0 && sample + kBlock > loopEnd)
+        // at the same place in every track. Or it plays the block whole,
+        // across the seam, and the next block goes on behind it.
+        if (t.loopSeconds > 0.0 && !t.seamInside && sample + kBlock > loopEnd)
             block.n = static_cast<int32_t>(loopEnd - sample);
         block.audio = AudioFollowsPosition(t) ? static_cast<int64_t>(std::llround(sample)) : played;
         blocks.push_back(block);
@@ -533,13 +553,25 @@ std::vector<HostBlock> MakeHostBlocks(const Timeline& t, int64_t count)
             continue;
         played += block.n;
         sample += t.rate * block.n;
-        quarters += block.n * block.tempo / (60.0 * kRate);
+        quarters += block.n * block.tempo / (60.0 * t.sampleRate);
         if (t.loopSeconds > 0.0 && sample >= loopEnd) {
-            sample = loopStart;
-            quarters = loopStart / kRate * 2.0;
+            sample -= loopEnd - loopStart;
+            quarters -= (loopEnd - loopStart) / t.sampleRate * 2.0;
         }
     }
     return blocks;
+}
+
+// Where the audio of sample s of member m's block comes from.
+double AudioAt(const Timeline& t, const HostBlock& block, int32_t m, int32_t s)
+{
+    if (t.resampled)
+        return block.sample + t.rate * s;
+    double at = static_cast<double>(block.audio + m * t.shift + s);
+    // Across a loop's seam the audio goes on from the loop's start.
+    if (t.loopSeconds > 0.0 && block.audio + s >= LoopEnd(t))
+        at -= LoopEnd(t) - LoopStart(t);
+    return at;
 }
 
 // What the host tells member m of one block.
@@ -552,18 +584,57 @@ MHostTransport TransportOf(const Timeline& t, const HostBlock& block, int32_t m)
     if (t.givesSamples)
         host.samplePosition = block.sample + moved;
     if (t.givesMusical)
-        host.musicalPosition = block.quarters + moved * block.tempo / (60.0 * kRate);
+        host.musicalPosition = block.quarters + moved * block.tempo / (60.0 * t.sampleRate);
     return host;
+}
+
+// A step's results held back on its audio thread, once it found them and
+// before it stores them, until "Analyse" looked at its track once and polled
+// again, or answered: an answer that does not wait for them comes while they
+// are held. The poll during which a step begins to hold them ends there (the
+// host's main thread does not wait for a busy audio thread).
+struct HeldResults {
+    std::atomic<int32_t> holds{0};
+    std::atomic<int32_t> polls{0};
+    std::atomic<bool> answered{false};
+    // Moves on with every block the host finished and every hold.
+    std::atomic<int64_t> events{0};
+
+    void Moved()
+    {
+        events.fetch_add(1);
+        events.notify_all();
+    }
+};
+HeldResults gHeld;
+
+void HoldResults()
+{
+    const int32_t from = gHeld.polls.load();
+    gHeld.holds.fetch_add(1);
+    gHeld.Moved();
+    // Generous: only a hang would take it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!gHeld.answered.load() && gHeld.polls.load() <= from && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // The editor of the pressed track: each poll lets the host play 100 ms.
 class TimelineEditor : public MTrackAlignmentUI {
 public:
-    explicit TimelineEditor(std::function<void()> poll) : fPoll(std::move(poll)) {}
-    void ShowInformationMessage(const MString& message) override { messages.push_back(message); }
+    TimelineEditor(std::function<void()> poll, std::function<void()> answer)
+        : fPoll(std::move(poll)), fAnswer(std::move(answer))
+    {
+    }
+    void ShowInformationMessage(const MString& message) override
+    {
+        fAnswer();
+        messages.push_back(message);
+    }
     void Wait(int32_t) override
     {
         ++polls;
+        gHeld.polls.fetch_add(1);
         fPoll();
     }
     std::vector<MString> messages;
@@ -571,23 +642,39 @@ public:
 
 private:
     std::function<void()> fPoll;
+    std::function<void()> fAnswer;
 };
 
 class AlignmentTimelines : public DataFoldersTest {
 protected:
+    void SetUp() override
+    {
+        DataFoldersTest::SetUp();
+        MTrackAlignmentTrack::SetBeforeResultsStoredHookForTesting(&HoldResults);
+    }
+    void TearDown() override
+    {
+        MTrackAlignmentTrack::SetBeforeResultsStoredHookForTesting(nullptr);
+        DataFoldersTest::TearDown();
+    }
+
     // Plays `timeline` and presses "Analyse"; returns what it answered.
     bool Play(const Timeline& t)
     {
         constexpr int64_t kBlocks = 2000;
         const std::vector<HostBlock> blocks = MakeHostBlocks(t, kBlocks);
         for (int32_t m = 0; m < kMembers; ++m) {
+            effects[m] = nullptr;
+            if (t.alone && m != kPressed)
+                continue;
             kestrune_test::PreparedPlugin prepared =
-                kestrune_test::MakePreparedPlugin(&fakeAdapter, 1, kRate, kGroup, kBlock);
+                kestrune_test::MakePreparedPlugin(&fakeAdapter, 1, t.sampleRate, kGroup, kBlock);
             effects[m] = prepared.effect;
             effects[m]->fRequestedDelay = kUntouched;
             adapters[m] = std::make_unique<TimelineAdapter>(std::move(prepared.plugin));
         }
-        effects[0]->fMainTrack = true;
+        if (effects[0])
+            effects[0]->fMainTrack = true;
         effects[kPressed]->fParameters[KestruneAudioEffectPlugin::kMaxDelay].value = 0.03;
         // The blocks the host lets the tracks play, and those every track has
         // played; the threads sleep between them.
@@ -597,7 +684,7 @@ protected:
         const int64_t click = kBeforeClick + (kMembers - 1) * t.madeApart;
         const auto everyTrackPlayed = [&played]() noexcept {
             played.fetch_add(1);
-            played.notify_all();
+            gHeld.Moved();
         };
         std::barrier step(kMembers, everyTrackPlayed);
         std::vector<std::thread> threads;
@@ -610,42 +697,62 @@ protected:
                     if (stop.load())
                         break;
                     const HostBlock& block = blocks[size_t(b)];
-                    const bool made = b >= m * t.madeApart;
+                    const bool made = adapters[m] && b >= m * t.madeApart;
                     const int64_t since = b - click;
-                    const bool silent = t.suspended && m == 1 && since >= 0 &&
-                        (t.resumedAfter < 0 || since < t.resumedAfter);
+                    const bool silent =
+                        m == t.suspended && since >= 0 && (t.resumedAfter < 0 || since < t.resumedAfter);
                     if (made && !silent) {
-                        const double audio = t.resampled ? block.sample : double(block.audio + m * t.shift);
-                        const double speed = t.resampled ? t.rate : 1.0;
                         for (int32_t s = 0; s < block.n; ++s)
-                            in[size_t(s)] = MicrophoneAt(audio + speed * s, m);
-                        adapters[m]->Block(TransportOf(t, block, m), in.data(), out.data(), block.n);
+                            in[size_t(s)] = MicrophoneAt(AudioAt(t, block, m, s), m);
+                        adapters[m]->Block(TransportOf(t, block, m), in.data(), out.data(), block.n, t.automated);
                     }
                     step.arrive_and_wait();
                 }
             });
         }
+        // Until every track played `target` blocks, or (`untilHeld`) a step
+        // begins to hold its results.
+        const auto waitFor = [&](int64_t target, bool untilHeld) {
+            const int32_t holds = gHeld.holds.load();
+            for (int64_t seen = gHeld.events.load();
+                 played.load() < target && !(untilHeld && gHeld.holds.load() != holds); seen = gHeld.events.load())
+                gHeld.events.wait(seen);
+        };
         // The host plays up to `block` and waits for every track.
         const auto playTo = [&](int64_t block) {
             const int64_t target = std::min(block, kBlocks);
             allowed.store(target);
             allowed.notify_all();
-            for (int64_t now = played.load(); now < target; now = played.load())
-                played.wait(now);
+            waitFor(target, true);
         };
         // Each poll, 100 ms of the host's audio.
         int64_t next = click;
         int64_t pending = 0;
-        TimelineEditor editor([&] {
-            pending += static_cast<int64_t>(0.1 * kRate);
-            while (pending > 0 && next < kBlocks)
-                pending -= blocks[size_t(next++)].n;
-            playTo(next);
-        });
+        // Every member's delay and polarity at the moment of the answer.
+        const auto answer = [&] {
+            for (int32_t m = 0; m < kMembers; ++m) {
+                delays[m] = effects[m] ? effects[m]->fRequestedDelay.load() : kUntouched;
+                inverted[m] = effects[m] && effects[m]->fInvertPhase.load();
+            }
+            gHeld.answered.store(true);
+        };
+        TimelineEditor editor(
+            [&] {
+                pending += static_cast<int64_t>(0.1 * t.sampleRate);
+                while (pending > 0 && next < kBlocks)
+                    pending -= blocks[size_t(next++)].n;
+                playTo(next);
+            },
+            answer);
         playTo(click);
+        gHeld.answered.store(false);
         effects[kPressed]->MTrackAlignmentTrack::fEditor = &editor;
         const bool analysed = effects[kPressed]->Analyse();
         effects[kPressed]->MTrackAlignmentTrack::fEditor = nullptr;
+        if (editor.messages.empty())
+            answer();
+        // The blocks a held step kept back are played before the host stops.
+        waitFor(allowed.load(), false);
         stop.store(true);
         allowed.fetch_add(1);
         allowed.notify_all();
@@ -656,21 +763,20 @@ protected:
         return analysed;
     }
 
-    // Every member changed right against every other, with no delay below 0.
+    // Every member but `except` changed right against every other at the
+    // answer, with no delay below 0.
     void ExpectRelativelyRight(const Timeline& t, int32_t except)
     {
         int32_t smallest = INT32_MAX;
         for (int32_t a = 0; a < kMembers; ++a) {
             if (a == except)
                 continue;
-            smallest = std::min(smallest, effects[a]->fRequestedDelay.load());
+            smallest = std::min(smallest, delays[a]);
             for (int32_t b = 0; b < kMembers; ++b) {
                 if (b == except)
                     continue;
-                EXPECT_EQ(effects[a]->fRequestedDelay.load() - effects[b]->fRequestedDelay.load(), kLags[b] - kLags[a])
-                    << t.name << ": " << a << " against " << b;
-                EXPECT_EQ(effects[a]->fInvertPhase.load() != effects[b]->fInvertPhase.load(),
-                    kPolarities[a] != kPolarities[b])
+                EXPECT_EQ(delays[a] - delays[b], kLags[b] - kLags[a]) << t.name << ": " << a << " against " << b;
+                EXPECT_EQ(inverted[a] != inverted[b], kPolarities[a] != kPolarities[b])
                     << t.name << ": " << a << " against " << b;
             }
         }
@@ -679,6 +785,9 @@ protected:
 
     void Check(const Timeline& t, bool analysed)
     {
+        for (int32_t m = 0; m < kMembers && t.automated; ++m)
+            EXPECT_EQ(effects[m]->fParameters[KestruneAudioEffectPlugin::kDelay].integer.value, 0)
+                << t.name << ": the automation sets Delay to the value it has";
         switch (t.expect) {
         case Expect::kExact:
             EXPECT_TRUE(analysed) << t.name;
@@ -690,32 +799,46 @@ protected:
             ASSERT_EQ(messages.size(), 1u) << t.name;
             EXPECT_EQ(ToUTF8(messages[0]), std::string("Analysis has not been done: ") + t.reason + ".") << t.name;
             for (int32_t m = 0; m < kMembers; ++m) {
+                if (!effects[m])
+                    continue;
                 EXPECT_EQ(effects[m]->fRequestedDelay.load(), kUntouched) << t.name << ": " << m;
                 EXPECT_FALSE(effects[m]->fInvertPhase.load()) << t.name << ": " << m;
             }
             break;
-        case Expect::kLeftOut:
-            // The others are aligned without waiting for the whole 8 s.
-            EXPECT_TRUE(analysed) << t.name;
+        case Expect::kLeftOut: {
+            // The others are aligned without waiting for the whole 8 s; the
+            // pressed track left out says so, once their results are there.
+            const int32_t out = t.suspended;
+            EXPECT_EQ(analysed, out != kPressed) << t.name;
             EXPECT_LT(polls, 80) << t.name;
-            EXPECT_EQ(effects[1]->fRequestedDelay.load(), kUntouched) << t.name;
-            EXPECT_FALSE(effects[1]->fInvertPhase.load()) << t.name;
-            EXPECT_EQ(ToUTF8(MTrackAlignmentTrack::GetAnalysisReason(effects[1]->fAnalysisNote.load())), t.reason)
+            if (out == kPressed) {
+                ASSERT_EQ(messages.size(), 1u) << t.name;
+                EXPECT_EQ(ToUTF8(messages[0]),
+                    std::string("The other tracks were aligned; this track was left out: ") + t.reason + ".")
+                    << t.name;
+            }
+            EXPECT_EQ(delays[out], kUntouched) << t.name;
+            EXPECT_FALSE(inverted[out]) << t.name;
+            EXPECT_EQ(ToUTF8(MTrackAlignmentTrack::GetAnalysisReason(effects[out]->fAnalysisNote.load())), t.reason)
                 << t.name;
-            ExpectRelativelyRight(t, 1);
+            ExpectRelativelyRight(t, out);
             break;
+        }
         }
     }
 
     plugin_test::FakeAdapter fakeAdapter;
     std::unique_ptr<TimelineAdapter> adapters[kMembers];
     KestruneAudioEffectPlugin* effects[kMembers] = {};
+    int32_t delays[kMembers] = {};
+    bool inverted[kMembers] = {};
     std::vector<MString> messages;
     int32_t polls = 0;
 };
 
 const char* const kDifferentPositions = "the host gave the tracks different positions";
 const char* const kOtherSpeed = "the host played at another speed";
+const char* const kNoPosition = "the host gave the tracks no position";
 
 const Timeline kTimelines[] = {
     {.name = "plain playback", .expect = Expect::kExact},
@@ -725,6 +848,10 @@ const Timeline kTimelines[] = {
     {.name = "a loop of 2 s (a bar at 120 bpm)", .expect = Expect::kExact, .loopSeconds = 2.0},
     {.name = "a loop of 2.5 s", .expect = Expect::kExact, .loopSeconds = 2.5},
     {.name = "a loop of 4 s", .expect = Expect::kExact, .loopSeconds = 4.0},
+    {.name = "a loop of 0.5 s, its seam inside a block", .expect = Expect::kExact, .loopSeconds = 0.5,
+        .seamInside = true},
+    {.name = "a loop of 8 s, its seam inside a block 1.5 s after the start", .expect = Expect::kExact,
+        .from = 16.5, .loopSeconds = 8.0, .seamInside = true},
     {.name = "a play rate of 0.5", .expect = Expect::kNotDone, .reason = kOtherSpeed, .rate = 0.5},
     {.name = "a shuttle at half speed, the audio played at that speed", .expect = Expect::kNotDone,
         .reason = kOtherSpeed, .rate = 0.5, .resampled = true},
@@ -732,19 +859,54 @@ const Timeline kTimelines[] = {
     {.name = "a play rate of 1.01", .expect = Expect::kNotDone, .reason = kOtherSpeed, .rate = 1.01},
     {.name = "a play rate of 1.5", .expect = Expect::kNotDone, .reason = kOtherSpeed, .rate = 1.5},
     {.name = "a play rate of 2", .expect = Expect::kNotDone, .reason = kOtherSpeed, .rate = 2.0},
+    {.name = "a shuttle backwards (rate -1), the audio reversed", .expect = Expect::kNotDone, .reason = kOtherSpeed,
+        .from = 60.0, .rate = -1.0, .resampled = true},
+    {.name = "a shuttle backwards at half speed (rate -0.5), the audio played so", .expect = Expect::kNotDone,
+        .reason = kOtherSpeed, .from = 60.0, .rate = -0.5, .resampled = true},
+    {.name = "plain playback, a parameter automated inside every block", .expect = Expect::kExact,
+        .automated = true},
+    {.name = "a shuttle backwards (rate -1), a parameter automated inside every block", .expect = Expect::kNotDone,
+        .reason = kOtherSpeed, .from = 60.0, .rate = -1.0, .resampled = true, .automated = true},
+    {.name = "a play rate of 10, a parameter automated inside every block", .expect = Expect::kNotDone,
+        .reason = kOtherSpeed, .rate = 10.0, .resampled = true, .automated = true},
+    {.name = "a play rate of 4, the audio played at that speed", .expect = Expect::kNotDone,
+        .reason = kOtherSpeed, .rate = 4.0, .resampled = true},
+    {.name = "a play rate of 10, the audio played at that speed", .expect = Expect::kNotDone,
+        .reason = kOtherSpeed, .rate = 10.0, .resampled = true},
+    {.name = "a play rate of 32, the audio played at that speed", .expect = Expect::kNotDone,
+        .reason = kOtherSpeed, .rate = 32.0, .resampled = true},
     {.name = "a tempo ramp from 120 to 150 bpm at 60 s, musical position only", .expect = Expect::kExact,
         .from = 60.0, .tempoRamp = true, .givesSamples = false},
     {.name = "pre-roll from -3 s", .expect = Expect::kExact, .from = -3.0},
+    {.name = "pre-roll from -10 s, a parameter automated inside every block", .expect = Expect::kExact,
+        .from = -10.0, .automated = true},
     {.name = "pre-roll from -6 s without a musical position, instances made a block apart",
         .expect = Expect::kExact, .from = -6.0, .givesMusical = false, .madeApart = 1},
+    {.name = "no sample or musical position", .expect = Expect::kNotDone, .reason = kNoPosition,
+        .givesSamples = false, .givesMusical = false},
+    {.name = "no sample or musical position, instances made a block apart", .expect = Expect::kNotDone,
+        .reason = kNoPosition, .givesSamples = false, .givesMusical = false, .madeApart = 1},
+    {.name = "no sample or musical position, instances made 0.5 s apart", .expect = Expect::kNotDone,
+        .reason = kNoPosition, .givesSamples = false, .givesMusical = false, .madeApart = 12},
+    {.name = "no sample or musical position, instances made 3 s apart", .expect = Expect::kNotDone,
+        .reason = kNoPosition, .givesSamples = false, .givesMusical = false, .madeApart = 70},
     {.name = "positions told 64 samples apart per track, the audio aligned", .expect = Expect::kNotDone,
         .reason = kDifferentPositions, .offset = 64},
     {.name = "positions and audio 64 samples apart per track", .expect = Expect::kNotDone,
         .reason = kDifferentPositions, .shift = 64},
+    {.name = "positions and audio a block apart per track (a host rendering ahead)", .expect = Expect::kExact,
+        .shift = kBlock},
     {.name = "a track suspended while silent", .expect = Expect::kLeftOut, .reason = "it stopped playing",
-        .suspended = true},
+        .suspended = 1},
     {.name = "a track suspended while silent, called again", .expect = Expect::kLeftOut,
-        .reason = "it was not heard with the others", .suspended = true, .resumedAfter = 60},
+        .reason = "it was not heard with the others", .suspended = 1, .resumedAfter = 60},
+    {.name = "the pressed track suspended while silent, at 96 kHz", .expect = Expect::kLeftOut,
+        .reason = "it stopped playing", .suspended = kPressed, .sampleRate = 96000.0},
+    {.name = "the pressed track suspended while silent, at 192 kHz", .expect = Expect::kLeftOut,
+        .reason = "it stopped playing", .suspended = kPressed, .sampleRate = 192000.0},
+    {.name = "a track alone in its group", .expect = Expect::kNotDone,
+        .reason = "no other track of the group was heard (instances find each other only within one host process)",
+        .alone = true},
 };
 
 TEST_F(AlignmentTimelines, AnalyseIsExactOrToldWhyInEveryHostTimeline)

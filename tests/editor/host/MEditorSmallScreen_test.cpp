@@ -27,7 +27,7 @@
 #include "graphics/MBitmap.h"
 #include "platform/vst2/Vst2ABI.h"
 #include "tests/support/PngInMemory.h"
-#include "tests/editor/host/OwnDisplay.h"
+#include "tests/support/OwnDisplay.h"
 #include "tests/support/gui/TestWindows.h"
 
 // Xlib's macros come after every framework header.

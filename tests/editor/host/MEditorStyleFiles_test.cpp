@@ -3,8 +3,11 @@
 // style, a file cut short, an empty one). The editor opened through the
 // VST 2 adapter (effEditOpen, as a host opens it) opens all the same, in
 // the shipped style of the name asked for, and the user is told once: one
-// message naming the file, shown by the editor's next idle; the editor
-// opened again tells nothing more.
+// message that names the file by its path, drawn as written, shown from
+// the editor's idle once the editor shows and not before (the main thread's
+// pump that the library's own thread runs between the host's asking for
+// the editor's size and its opening tells nothing); the editor opened
+// again tells nothing more.
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "core/MEvent.h"
+#include "core/MTimer.h"
 #include "editor/MEditorWindow.h"
 #include "formats/vst2/MAudioPluginVSTAdapter.h"
 #include "gui/MWindows.h"
@@ -23,6 +27,7 @@
 #include "io/MModule.h"
 #include "io/MResources.h"
 #include "io/MXMLItem.h"
+#include "platform/carbon/EventLoop.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "tests/editor/host/Vst2EffectHost.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -146,6 +151,12 @@ protected:
 
     gui_test::TemporaryHome home;
     ScopedEnvironment headless{"KESTRUNE_WINDOW_SYSTEM", "headless"};
+    // The main loop's clock moves as the test moves it: a box's modal run
+    // steps it 25 ms at a time, at each of which the reader of boxes looks.
+    struct VirtualTime {
+        VirtualTime() { MainEventLoopSetVirtualTime(true); }
+        ~VirtualTime() { MainEventLoopSetVirtualTime(false); }
+    } virtualTime;
     AEffect* effect = nullptr;
 };
 
@@ -159,21 +170,30 @@ TEST_P(EditorStyleFiles, TheEditorOpensInTheShippedStyleAndTheUserIsToldOnce)
     auto* plugin = dynamic_cast<MVantrelAudioEffectPlugin*>(adapter->GetPlugin());
     ASSERT_NE(plugin, nullptr);
     std::vector<std::string> told;
+    std::vector<bool> inCapitals;
     for (int32_t opening = 0; opening < 2; ++opening) {
         SCOPED_TRACE(opening == 0 ? "the first opening" : "the second opening");
         ERect* rect = nullptr;
         ASSERT_NE(host_test::Call(effect, effEditGetRect, &rect), 0);
-        ASSERT_EQ(host_test::Call(effect, effEditOpen, reinterpret_cast<void*>(uintptr_t(0x3a00007))), 1)
-            << "the editor did not open";
         MWindows* windows = MWindows::Get();
         ASSERT_NE(windows, nullptr);
         {
             gui_test::MessageBoxTexts boxes(*windows);
-            // The host's idle, then the deferred events of the main thread's
-            // pump, which the library's own thread runs in a host.
-            host_test::Call(effect, effEditIdle);
-            MGetGlobalEventProcessor()->ProcessEvents();
+            // The main thread's pump, which the library's own thread runs
+            // in a host while the host makes its window.
+            MRunMainLoopOnce();
+            EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << "told before the editor showed";
+            ASSERT_EQ(host_test::Call(effect, effEditOpen, reinterpret_cast<void*>(uintptr_t(0x3a00007))), 1)
+                << "the editor did not open";
+            // The host's idle every 10 ms, each running the pump, until a
+            // box came (or half a second passed).
+            for (int32_t idle = 0; idle < 50 && boxes.texts.empty(); ++idle) {
+                host_test::Call(effect, effEditIdle);
+                MainEventLoopAdvance(0.01);
+                MGetGlobalEventProcessor()->ProcessEvents();
+            }
             told.insert(told.end(), boxes.texts.begin(), boxes.texts.end());
+            inCapitals.insert(inCapitals.end(), boxes.inCapitals.begin(), boxes.inCapitals.end());
         }
         auto* editor = dynamic_cast<MEditorWindow*>(plugin->GetEditor());
         ASSERT_NE(editor, nullptr);
@@ -187,7 +207,14 @@ TEST_P(EditorStyleFiles, TheEditorOpensInTheShippedStyleAndTheUserIsToldOnce)
         host_test::Call(effect, effEditClose);
     }
     ASSERT_EQ(told.size(), 1u) << "the user is told once";
-    EXPECT_NE(told[0].find(c.named), std::string::npos) << told[0];
+    const std::string path =
+        ToUTF8(MModule::GetDataPath_GlobalRoots(MModule::kFolderUserData)) + "/MTexturedStyles/" + c.named;
+    EXPECT_EQ(told[0].rfind("The style file \"" + path + "\" could not be opened, so the style that came with the "
+                            "software is used instead.",
+                            0),
+              0u)
+        << told[0];
+    EXPECT_FALSE(inCapitals[0]) << "the path is drawn in capitals, unlike it is on disk";
 }
 
 std::string StyleFilesCaseName(const ::testing::TestParamInfo<StyleFilesCase>& info)

@@ -52,6 +52,7 @@
 #include "gui/controls/MButton.h"
 #include "gui/controls/MEdit.h"
 #include "gui/controls/MScroller.h"
+#include "gui/styles/MStyleConfiguration.h"
 #include "gui/controls/MSelector.h"
 #include "gui/lists/MMenu.h"
 #include "gui/styles/MStyleConfiguration.h"

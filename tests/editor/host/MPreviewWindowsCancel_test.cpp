@@ -13,6 +13,7 @@
 // fit switches the style before the user chose anything.
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -142,6 +143,13 @@ protected:
         Pointer(selector, {(item.x1 + item.x2) / 2, (item.y1 + item.y2) / 2},
                 {OffscreenInput::Move, OffscreenInput::Press, OffscreenInput::Release});
     }
+    // A click on "Minimalistic" on the wizard's Style page, which the
+    // editor shows at once.
+    void ChooseMinimalistic(MStyleWizard& wizard)
+    {
+        ChooseItem(wizard.GetStyleSelector(), Minimalistic(wizard.GetStyleNames()));
+        EXPECT_EQ(StyleName(), "Minimalistic") << "the choice shows at once";
+    }
     // "Minimalistic" in a list of style names.
     static int32_t Minimalistic(const MStringList& names)
     {
@@ -156,6 +164,20 @@ protected:
     {
         const MPointerList<MControl>& windows = MWindows::Get()->GetWindows();
         return windows.GetCount() > 0 ? dynamic_cast<Window*>(windows[windows.GetCount() - 1]) : nullptr;
+    }
+    // The wizard from the settings menu, and what the user does in it while
+    // it runs.
+    void RunWizard(const std::function<void(MStyleWizard&)>& user)
+    {
+        bool ran = false;
+        gui_test::DuringModalRun script([&] {
+            auto* wizard = Newest<MStyleWizard>();
+            ASSERT_NE(wizard, nullptr) << "the wizard is not running";
+            ran = true;
+            user(*wizard);
+        });
+        ChooseSettingsItem(MSettingsMenu::kStyleWizard);
+        ASSERT_TRUE(ran);
     }
     // The host's parameter of the name; -1 when there is none.
     int32_t Parameter(const char* name) const
@@ -214,20 +236,13 @@ TEST_P(PreviewWindowsCancel, EveryCloseButOkLeavesTheStyleTheSizesAndTheParamete
     EXPECT_EQ(told, size);
     MSettingsMenu& settings = host.Companion().GetSettingsMenu();
     if (c.window == PreviewWindow::Wizard) {
-        bool ran = false;
-        gui_test::DuringModalRun script([&] {
-            auto* wizard = Newest<MStyleWizard>();
-            ASSERT_NE(wizard, nullptr) << "the wizard is not running";
-            ran = true;
+        RunWizard([&](MStyleWizard& wizard) {
             if (c.chooses) {
-                ClickOn(wizard->GetNextButton());
-                ChooseItem(wizard->GetStyleSelector(), Minimalistic(wizard->GetStyleNames()));
-                EXPECT_EQ(StyleName(), "Minimalistic") << "the choice shows at once";
+                ClickOn(wizard.GetNextButton());
+                ChooseMinimalistic(wizard);
             }
-            CloseWindow(*wizard, c.close, wizard->GetCancelButton(), nullptr);
+            CloseWindow(wizard, c.close, wizard.GetCancelButton(), nullptr);
         });
-        ChooseSettingsItem(MSettingsMenu::kStyleWizard);
-        ASSERT_TRUE(ran);
     } else if (c.window == PreviewWindow::Configuration) {
         ChooseSettingsItem(MSettingsMenu::kStyle);
         auto* window = dynamic_cast<MTexturedStyleConfiguration*>(settings.GetStyleWindow());
@@ -306,6 +321,50 @@ std::string PreviewCaseName(const ::testing::TestParamInfo<PreviewCase>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(PreviewingWindows, PreviewWindowsCancel, ::testing::ValuesIn(kPreviewCases),
+                         PreviewCaseName);
+
+// The wizard opened again after a close that put the style back: it shows
+// the style in force on its Style page, a pick there shows at once and
+// Finish keeps it.
+class StyleWizardOpenedAgain : public PreviewWindowsCancel {};
+
+const PreviewCase kWizardClosedCases[] = {
+    {"closed by its close button", PreviewWindow::Wizard, true, PreviewClose::CloseButton, 1920, 1080, false},
+    {"closed by the window manager", PreviewWindow::Wizard, true, PreviewClose::WindowManager, 1920, 1080, false},
+    {"closed by Escape", PreviewWindow::Wizard, true, PreviewClose::Escape, 1920, 1080, false},
+    {"closed by Cancel", PreviewWindow::Wizard, true, PreviewClose::Cancel, 1920, 1080, false},
+};
+
+TEST_P(StyleWizardOpenedAgain, ShowsTheStyleInForceAndAPickThenShowsAndIsKept)
+{
+    const PreviewCase& c = GetParam();
+    RunWizard([&](MStyleWizard& wizard) {
+        ClickOn(wizard.GetNextButton());
+        ChooseMinimalistic(wizard);
+        CloseWindow(wizard, c.close, wizard.GetCancelButton(), nullptr);
+    });
+    MGetGlobalEventProcessor()->ProcessEvents();
+    ASSERT_EQ(StyleName(), "Default");
+    RunWizard([&](MStyleWizard& wizard) {
+        ClickOn(wizard.GetNextButton());
+        const MStringList& names = wizard.GetStyleNames();
+        const int32_t shown = wizard.GetStyleSelector()->GetSelection();
+        ASSERT_TRUE(shown >= 0 && shown < names.GetCount());
+        EXPECT_EQ(ToUTF8(names[shown]), "Default") << "the Style page shows another style than the one in force";
+        ChooseMinimalistic(wizard);
+        // Next to the last page, then Finish; a run left without an answer
+        // would end as Cancel.
+        for (int32_t page = wizard.GetCurrentPage(); page + 1 < wizard.GetPageCount(); ++page)
+            ClickOn(wizard.GetNextButton());
+        ASSERT_EQ(wizard.GetCurrentPage(), wizard.GetPageCount() - 1);
+        ClickOn(wizard.GetNextButton());
+    });
+    MGetGlobalEventProcessor()->ProcessEvents();
+    host_test::Call(host.effect, Vst2::effEditIdle);
+    EXPECT_EQ(StyleName(), "Minimalistic") << "Finish did not keep the pick";
+}
+
+INSTANTIATE_TEST_SUITE_P(PreviewingWindows, StyleWizardOpenedAgain, ::testing::ValuesIn(kWizardClosedCases),
                          PreviewCaseName);
 
 }  // namespace

@@ -36,7 +36,7 @@
 #include "gui/x11/MWindowSystemX11.h"
 #include "platform/carbon/EventLoop.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
-#include "tests/editor/host/OwnDisplay.h"
+#include "tests/support/OwnDisplay.h"
 #include "tests/editor/host/RunAloneAndExit.h"
 #include "tests/editor/host/Vst2EffectHost.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -281,24 +281,10 @@ TEST(WindowsAboveTheHost, AreTheHostsDialogsAboveItWithTheKeyboardAndCloseEveryW
         GTEST_SKIP() << unavailable;
     // openbox on a display of our own; the run's process (a death test
     // runs this body again) finds both there already.
-    std::optional<OwnDisplay> server;
-    std::optional<OwnWindowManager> manager;
-    std::optional<ScopedEnvironment> pointed, managed;
-    if (!std::getenv(kAboveHostManagedSwitch) && OwnWindowManager::IsInstalled() &&
-        std::system("command -v Xvfb > /dev/null 2>&1") == 0) {
-        server.emplace(1024, 768);
-        ASSERT_FALSE(server->Name().empty()) << "Xvfb did not start";
-        manager.emplace(server->Name(), [&] {
-            X11TestHost own(server->Name().c_str());
-            return own.GetDisplay() != nullptr &&
-                   !own.Longs(DefaultRootWindow(own.GetDisplay()), "_NET_SUPPORTING_WM_CHECK").empty();
-        });
-        ASSERT_TRUE(manager->IsRunning()) << "openbox did not take the display";
-        pointed.emplace("DISPLAY", server->Name().c_str());
-        managed.emplace(kAboveHostManagedSwitch, "1");
-    } else if (!std::getenv(kAboveHostManagedSwitch)) {
+    const ModalOpenboxDisplay openbox(kAboveHostManagedSwitch, 1024, 768);
+    ASSERT_EQ(openbox.GetFailure(), "");
+    if (!openbox.IsRunning())
         std::fprintf(stderr, "no openbox (or Xvfb): the windows are checked without a window manager\n");
-    }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunAloneAndExit(&RunWindowsAboveTheHost), testing::ExitedWithCode(0), "");
 }

@@ -32,7 +32,9 @@
 #include "gui/styles/MTexturedStyle.h"
 #include "gui/x11/MWindowSystemX11.h"
 #include "platform/carbon/EventLoop.h"
+#include "tests/support/OwnDisplay.h"
 #include "tests/editor/host/Vst2EffectHost.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/formats/X11TestHost.h"
 
@@ -76,6 +78,52 @@ private:
     std::thread fThread;
 };
 
+// openbox on a display of the test's own, named in DISPLAY and marked by
+// the switch while the object lives, for a run in a death test's child: the
+// child runs the test's body again and, finding the switch set, starts
+// nothing. Without openbox or Xvfb nothing starts.
+class ModalOpenboxDisplay {
+public:
+    ModalOpenboxDisplay(const char* switchName, int width, int height)
+    {
+        if (std::getenv(switchName)) {
+            fInRun = true;
+            return;
+        }
+        if (!OwnWindowManager::IsInstalled() || std::system("command -v Xvfb > /dev/null 2>&1") != 0)
+            return;
+        fServer.emplace(width, height);
+        const std::string name = fServer->Name();
+        if (name.empty()) {
+            fFailure = "Xvfb did not start";
+            return;
+        }
+        fManager.emplace(name, [&] {
+            X11TestHost own(name.c_str());
+            return own.GetDisplay() != nullptr &&
+                   !own.Longs(DefaultRootWindow(own.GetDisplay()), "_NET_SUPPORTING_WM_CHECK").empty();
+        });
+        if (!fManager->IsRunning()) {
+            fFailure = "openbox did not take the display";
+            return;
+        }
+        fPointed.emplace("DISPLAY", name.c_str());
+        fSwitch.emplace(switchName, "1");
+    }
+
+    // openbox runs at DISPLAY, started here or for the run's process.
+    bool IsRunning() const { return fInRun || fSwitch.has_value(); }
+    // Why openbox does not run although it is installed; empty otherwise.
+    const std::string& GetFailure() const { return fFailure; }
+
+private:
+    bool fInRun = false;
+    std::string fFailure;
+    std::optional<OwnDisplay> fServer;
+    std::optional<OwnWindowManager> fManager;
+    std::optional<ScopedEnvironment> fPointed, fSwitch;
+};
+
 // The host's interface thread: the editor's idle call every 10 ms. It
 // notes when the last call returned, so a test sees whether the host got
 // its thread back after a point in time: a modal run inside the call holds
@@ -83,9 +131,18 @@ private:
 class ModalHostIdle {
 public:
     explicit ModalHostIdle(Vst2::AEffect* effect)
-        : fThread([this, effect] {
+        : ModalHostIdle({}, [effect] { host_test::Call(effect, Vst2::effEditIdle); })
+    {
+    }
+    // The thread opens the editor first (HasOpened once the call returned),
+    // then gives it its idle.
+    ModalHostIdle(std::function<void()> open, std::function<void()> idle)
+        : fThread([this, open = std::move(open), idle = std::move(idle)] {
+              if (open)
+                  open();
+              fOpened.store(true);
               while (!fStop.load()) {
-                  host_test::Call(effect, Vst2::effEditIdle);
+                  idle();
                   fLastReturned.store(Now());
                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
               }
@@ -94,6 +151,8 @@ public:
     {
     }
     ~ModalHostIdle() { Stop(); }
+
+    bool HasOpened() const { return fOpened.load(); }
 
     static int64_t Now()
     {
@@ -120,6 +179,7 @@ public:
 private:
     std::atomic<bool> fStop{false};
     std::atomic<bool> fFinished{false};
+    std::atomic<bool> fOpened{false};
     std::atomic<int64_t> fLastReturned{0};
     std::thread fThread;
 };

@@ -229,8 +229,8 @@ TEST(FormatAdapterTransport, OneBlockFromTheHostsRecord)
     }
 }
 
-// What the rules keep from block to block: the running position, jumps and
-// the playing state.
+// What the rules keep from block to block: the running position (marked
+// counted: it is no place of the host's), jumps and the playing state.
 TEST(FormatAdapterTransport, BlockAfterBlock)
 {
     struct Step {
@@ -240,18 +240,18 @@ TEST(FormatAdapterTransport, BlockAfterBlock)
         bool playing;
         std::optional<bool> hostSaysChanged;
         double expectedPosition;
-        uint8_t jumped, changed;
+        uint8_t jumped, changed, counted;
     };
     const Step steps[] = {
-        {"no position: the running one from 0", std::nullopt, 120.0, true, std::nullopt, 0.0, 0, 1},
-        {"480 samples at 48 kHz and 120 BPM are 0.02", std::nullopt, 120.0, true, std::nullopt, 0.02, 0, 0},
-        {"at 60 BPM the next block advances half as far", std::nullopt, 60.0, true, std::nullopt, 0.04, 0, 0},
-        {"the host's position 2.04: no jump", 2.04, 120.0, true, std::nullopt, 2.04, 0, 0},
-        {"4.1 while playing: a jump", 4.1, 120.0, true, std::nullopt, 4.1, 1, 0},
-        {"stopped and moved: no jump", 40.0, 120.0, false, std::nullopt, 40.0, 0, 1},
-        {"playing from where it stopped", 40.0, 120.0, true, std::nullopt, 40.0, 0, 1},
-        {"a host that tells the change itself", 40.1, 120.0, true, true, 40.1, 0, 1},
-        {"the running position went on where it was", std::nullopt, 120.0, true, false, 0.05, 1, 0},
+        {"no position: the running one from 0", std::nullopt, 120.0, true, std::nullopt, 0.0, 0, 1, 1},
+        {"480 samples at 48 kHz and 120 BPM are 0.02", std::nullopt, 120.0, true, std::nullopt, 0.02, 0, 0, 1},
+        {"at 60 BPM the next block advances half as far", std::nullopt, 60.0, true, std::nullopt, 0.04, 0, 0, 1},
+        {"the host's position 2.04: no jump", 2.04, 120.0, true, std::nullopt, 2.04, 0, 0, 0},
+        {"4.1 while playing: a jump", 4.1, 120.0, true, std::nullopt, 4.1, 1, 0, 0},
+        {"stopped and moved: no jump", 40.0, 120.0, false, std::nullopt, 40.0, 0, 1, 0},
+        {"playing from where it stopped", 40.0, 120.0, true, std::nullopt, 40.0, 0, 1, 0},
+        {"a host that tells the change itself", 40.1, 120.0, true, true, 40.1, 0, 1, 0},
+        {"the running position went on where it was", std::nullopt, 120.0, true, false, 0.05, 1, 0, 1},
     };
     MTransportFollower follower;
     for (const Step& step : steps) {
@@ -265,6 +265,7 @@ TEST(FormatAdapterTransport, BlockAfterBlock)
         EXPECT_EQ(block.positionJumped, step.jumped) << step.what;
         EXPECT_EQ(block.playingStateChanged, step.changed) << step.what;
         EXPECT_EQ(block.playing, step.playing ? 1 : 0) << step.what;
+        EXPECT_EQ(block.musicalPositionCounted, step.counted) << step.what;
     }
     follower.Restart();
     EXPECT_EQ(follower.Follow(MHostTransport{}, 480, 48000.0).musicalPosition, 0.0);
@@ -289,6 +290,7 @@ TEST(FormatAdapterTransport, TheAdapterHandsTheBlockToThePlugin)
     EXPECT_EQ(plugin.hostSamplePosition, 96000.0);
     EXPECT_EQ(plugin.playing, 1);
     EXPECT_EQ(plugin.positionJumped, 1);
+    EXPECT_EQ(plugin.musicalPositionCounted, 0);
 
     plugin.fAdvanceMusicalPosition = 0;
     plugin.transportUpdated = 0;
@@ -296,6 +298,13 @@ TEST(FormatAdapterTransport, TheAdapterHandsTheBlockToThePlugin)
     adapter.Transport(host, 64);
     EXPECT_EQ(plugin.transportUpdated, 1);
     EXPECT_EQ(plugin.musicalPosition, 6.5);
+
+    // Without the host's musical position the plug-in object is told that
+    // its position is the adapter's count.
+    plugin.fAdvanceMusicalPosition = 1;
+    host.musicalPosition.reset();
+    adapter.Transport(host, 64);
+    EXPECT_EQ(plugin.musicalPositionCounted, 1);
 }
 
 // --- What a busy set-up keeps --------------------------------------------------------------------

@@ -89,6 +89,13 @@ struct TestPlugin : MAudioPlugin {
         ++blocks;
     }
     void ProcessUpdate() override { ++updates; }
+    // A store that fails as a full memory or a broken setting would.
+    void Store(XMLStoreContext& context) override
+    {
+        if (!storeRefusal.empty())
+            MThrowUntranslated(MString(storeRefusal.c_str()));
+        MAudioPlugin::Store(context);
+    }
     // Only with eight channels per bus does a bus hold eight slots.
     void Process(float** inputs, float**, int32_t) override
     {
@@ -108,6 +115,7 @@ struct TestPlugin : MAudioPlugin {
 
     std::vector<std::string> parameterNames;
     bool windows = true;
+    std::string storeRefusal; // empty: the store works
     MEditorSize editorSize{300, 200};
     FakeEditor* editor = nullptr;
     MMIDIState seen;
@@ -651,8 +659,9 @@ TEST_F(VSTAdapter, FailingEditorWindowAnswersFalse)
 
 // A save the host asked for that could not be written whole is told in the
 // editor, which no box could be during the host's call: once the editor
-// shows, at the next turn of the main thread while it does, each failure
-// once. Meanwhile the host holds the chunk saved before.
+// shows, at the next turn of the main thread while it does. Meanwhile the
+// host holds the chunk saved before. A host that saves every few minutes
+// fails alike each time: each cause is told once, until a save works.
 TEST_F(VSTAdapter, AFailedSaveIsToldInTheEditorOnceItShows)
 {
     plugin_test::RecordingUserInterface shown;
@@ -673,7 +682,7 @@ TEST_F(VSTAdapter, AFailedSaveIsToldInTheEditorOnceItShows)
         const VstIntPtr size = effect->dispatcher(effect, effGetChunk, 0, 0, &data, 0.0f);
         return data != nullptr && size > 0 ? std::string(static_cast<const char*>(data), size_t(size)) : std::string();
     };
-    const std::string saved = chunk();
+    std::string saved = chunk();
     ASSERT_FALSE(saved.empty());
 
     // A bound the state passes: no save can be written whole.
@@ -682,19 +691,52 @@ TEST_F(VSTAdapter, AFailedSaveIsToldInTheEditorOnceItShows)
     MGetGlobalEventProcessor()->ProcessEvents();
     EXPECT_TRUE(shown.errors.empty()) << "no editor shows yet";
 
-    const std::string told = "The settings could not be saved in the host's project: The document would be larger "
-                             "than 1 MB; it is not written. The host keeps them as they were last saved or loaded.";
+    const std::string tooLarge = "The settings could not be saved in the host's project: The document would be larger "
+                                 "than 1 MB; it is not written. The host keeps them as they were last saved or loaded.";
+    const std::string refused = "The settings could not be saved in the host's project: The store failed. The host "
+                                "keeps them as they were last saved or loaded.";
     ERect* rect = nullptr;
     ASSERT_TRUE(adapter.getEditor()->getRect(&rect));
     ASSERT_TRUE(adapter.getEditor()->open(reinterpret_cast<void*>(uintptr_t(0x4200011))));
     MGetGlobalEventProcessor()->ProcessEvents();
-    EXPECT_EQ(texts(), std::vector<std::string>{told});
+    EXPECT_EQ(texts(), std::vector<std::string>{tooLarge});
     MGetGlobalEventProcessor()->ProcessEvents();
     EXPECT_EQ(shown.errors.size(), 1u) << "told once";
 
-    EXPECT_EQ(chunk(), saved);
-    MGetGlobalEventProcessor()->ProcessEvents();
-    EXPECT_EQ(texts(), (std::vector<std::string>{told, told}));
+    // The host's saves while the editor shows.
+    struct Save {
+        const char* what;
+        int64_t bound;       // 0: the state's own bound
+        const char* refusal; // the store's; null: none
+        const char* told;    // null: nothing more
+    };
+    const Save saves[] = {
+        {"the same failure at the next autosave", 16, nullptr, nullptr},
+        {"and at the one after", 16, nullptr, nullptr},
+        {"another cause", 0, "The store failed.", refused.c_str()},
+        {"the first cause once more", 16, nullptr, nullptr},
+        {"a save that works", 0, nullptr, nullptr},
+        {"the first cause after a save that worked", 16, nullptr, tooLarge.c_str()},
+        {"the other cause after it", 0, "The store failed.", refused.c_str()},
+    };
+    std::vector<std::string> told = texts();
+    for (const Save& save : saves) {
+        SCOPED_TRACE(save.what);
+        plugin.SetStateBound(save.bound);
+        plugin.storeRefusal = save.refusal ? save.refusal : "";
+        const std::string now = chunk();
+        if (save.bound == 0 && !save.refusal) {
+            EXPECT_FALSE(now.empty());
+            saved = now;
+        }
+        EXPECT_EQ(now, saved) << "the host holds the last whole state";
+        MGetGlobalEventProcessor()->ProcessEvents();
+        MGetGlobalEventProcessor()->ProcessEvents();
+        if (save.told)
+            told.push_back(save.told);
+        EXPECT_EQ(texts(), told);
+    }
+    plugin.storeRefusal.clear();
     adapter.getEditor()->close();
     MSetPluginUserInterface(nullptr);
 }

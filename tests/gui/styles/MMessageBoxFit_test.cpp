@@ -88,10 +88,9 @@ const ShownMessage kShownMessages[] = {
     {BoxKind::Information, "Basic GPU acceleration has been enabled. Please restart your host."},
     {BoxKind::Information, "GPU acceleration has been enabled. Please restart your host."},
     {BoxKind::Error,
-     "The style file \"/home/user/.local/share/Vantrel/MTexturedStyles/Minimalistic.mstyle\" could not be read, so "
-     "the style that came with the software is used instead. Reinstalling the software restores the style files."
-     "\n\nFile \"/home/user/.local/share/Vantrel/MTexturedStyles/Minimalistic.mstyle\" could not be open. Make "
-     "sure it exists."},
+     "The style file \"/home/user/.local/share/Vantrel/MTexturedStyles/Minimalistic.mstyle\" could not be opened, "
+     "so the style that came with the software is used instead. Reinstalling the software restores the style files."
+     "\n\nInvalid file contents. Could not read required data from stream."},
     {BoxKind::Error, "Could not acquire lock."},
     {BoxKind::Error, "Invalid file contents. Could not read required data from stream."},
 };

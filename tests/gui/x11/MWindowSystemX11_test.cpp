@@ -30,6 +30,7 @@
 #include "platform/x11/X11Display.h"
 #include "platform/x11test/X11TestInput.h"
 #include "tests/gui/ModalScript.h"
+#include "tests/support/OwnDisplay.h"
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
 #include "values/MGUIEnumerations.h"
@@ -692,43 +693,24 @@ TEST(X11ConnectionLost, AServerThatGoesAwayEndsNothing)
     if (system("command -v Xvfb > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "no Xvfb to start a display of our own";
     // A display of our own, which this test ends under the child's feet.
-    char numberFile[] = "/tmp/kestrune-x11-lost-XXXXXX";
-    const int numberDescriptor = mkstemp(numberFile);
-    ASSERT_GE(numberDescriptor, 0);
-    const pid_t server = fork();
-    ASSERT_GE(server, 0);
-    if (server == 0) {
-        dup2(numberDescriptor, 3);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "320x240x24",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(numberDescriptor);
-    std::string number;
-    for (int i = 0; i < 500 && number.empty(); ++i) {
-        usleep(10000);
-        number = X11RunTool(std::string("head -n1 ") + numberFile);
-        while (!number.empty() && (number.back() == '\n' || number.back() == ' '))
-            number.pop_back();
-    }
-    ASSERT_FALSE(number.empty());
-    const std::string ready = std::string(numberFile) + ".ready";
+    OwnDisplay display(320, 240);
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    const std::string ready = "/tmp/kestrune-x11-lost-" + std::to_string(getpid()) + ".ready";
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string command = "DISPLAY=:" + number + " KESTRUNE_X11_LOST_READY=" + ready + " " + self +
+    const std::string command = "DISPLAY=" + display.Name() + " KESTRUNE_X11_LOST_READY=" + ready + " " + self +
                                 " --gtest_filter=X11ConnectionLost.ChildSide 2>&1";
     FILE* child = popen(command.c_str(), "r");
     ASSERT_NE(child, nullptr);
-    for (int i = 0; i < 1000 && access(ready.c_str(), F_OK) != 0; ++i)
+    // A child under the sanitizers on a busy machine may take long to start.
+    for (int i = 0; i < 6000 && access(ready.c_str(), F_OK) != 0; ++i)
         usleep(10000);
-    kill(server, SIGKILL);
-    waitpid(server, nullptr, 0);
+    display.Kill();
     std::string output;
     char buffer[512];
     while (fgets(buffer, sizeof buffer, child))
         output += buffer;
     const int status = pclose(child);
-    std::remove(numberFile);
     std::remove(ready.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
     EXPECT_NE(output.find("the process goes on"), std::string::npos) << output;

@@ -9,6 +9,7 @@
 #include "gui/controls/MEdit.h"
 #include "gui/lists/MMenu.h"
 #include "gui/lists/MMenuItem.h"
+#include "io/MFileLock.h"
 #include "io/MXMLItem.h"
 #include "presets/MPresetTree.h"
 #include "presets/MPresetsFile.h"
@@ -263,7 +264,7 @@ TEST_F(PresetWindowFixture, TheOwnerIsAskedWhileThePresetsFileIsNotLocked)
     m.owner.onSave = [&] {
         ++saves;
         try {
-            MPresetsFileLock probe(FromUTF8(PresetsPath()), 0);
+            MFileLock probe(FromUTF8(PresetsPath()), 0);
         } catch (const MException&) {
             ++savesWhileLocked;
         }

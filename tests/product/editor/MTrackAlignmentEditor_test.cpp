@@ -256,6 +256,15 @@ TEST_F(TrackEditorTest, GraphAxesShowRoundFrequenciesAndWholeLevelLabels)
 
 TEST_F(TrackEditorTest, StoppedHostGetsTheMessageAfterEightyPolls)
 {
+    // A second track of the group, which the stopped host does not play either.
+    std::unique_ptr<MVantrelAudioEffectPlugin> second =
+        CreatePluginInstance(&KestruneAudioEffectPluginInterface, &kKestruneDescription);
+    second->SetChannels(2, 2);
+    second->SetSampleRate(44100.0);
+    static_cast<KestruneAudioEffectPlugin*>(static_cast<MPlugin*>(second->GetEffect()))
+        ->fParameters[KestruneAudioEffectPlugin::kGroup]
+        .enumeration.index = 19;
+    second->InitProcessing();
     MainEventLoopSetVirtualTime(true);
     const EventTime start = GetCurrentEventTime();
     track->GetButton("Analyse")->OnButtonClick.Fire(MOnClickParams(nullptr, track->GetButton("Analyse"), {0, 0}));
@@ -273,6 +282,23 @@ TEST_F(TrackEditorTest, StoppedHostGetsTheMessageAfterEightyPolls)
     plugin->ProcessUpdate();
     const std::string dump = ToUTF8(DumpSTML(*GetContentSTML(track->GetLog()->GetContent())));
     EXPECT_NE(dump.find("\"11\""), std::string::npos) << dump;
+    effect->fRequestedDelay.store(0);
+}
+
+// The only track of its group in the process: the click answers at once
+// that no other track was heard, and nothing stays armed.
+TEST_F(TrackEditorTest, AloneInItsGroupTheClickSaysSoAtOnce)
+{
+    effect->fRequestedDelay.store(11);
+    track->GetButton("Analyse")->OnButtonClick.Fire(MOnClickParams(nullptr, track->GetButton("Analyse"), {0, 0}));
+    EXPECT_EQ(track->GetPollCount(), 0);
+    EXPECT_EQ(ToUTF8(track->GetLastMessage()),
+        "Analysis has not been done: no other track of the group was heard (instances find each other only within "
+        "one host process).");
+    EXPECT_TRUE(effect->IsAnalysisDone());
+    EXPECT_EQ(effect->fRequestedDelay.load(), 11);
+    const std::string dump = ToUTF8(DumpSTML(*GetContentSTML(track->GetLog()->GetContent())));
+    EXPECT_NE(dump.find("Last analysis: no other track of the group was heard."), std::string::npos) << dump;
     effect->fRequestedDelay.store(0);
 }
 

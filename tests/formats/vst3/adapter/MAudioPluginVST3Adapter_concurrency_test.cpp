@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "core/MGUIDriver.h"
@@ -207,6 +208,66 @@ TEST(VST3AdapterConcurrency, AHostRunLoopDrivesTheViewAndOurMessageThreadTheRest
     MGUIDriver::SetInstancesHoldThread(false);
     EXPECT_EQ(pump.overlaps.load(), 0);
     EXPECT_EQ(pump.value, long(pump.byHost.load() + pump.byOthers.load()));
+}
+
+// Whether the GUI lock was held while the editor was made: another thread,
+// as our message thread's pump, cannot take it then.
+struct LockNotingEditorPlugin : EditorPlugin {
+    MAudioPluginEditor* CreateEditorWindow() override
+    {
+        std::thread other([this] {
+            std::recursive_mutex& gui = MGUIDriver::GetLock();
+            madeUnderTheLock = !gui.try_lock();
+            if (!madeUnderTheLock)
+                gui.unlock();
+        });
+        other.join();
+        return EditorPlugin::CreateEditorWindow();
+    }
+    bool madeUnderTheLock = false;
+};
+
+// The host's first call into the view makes the editor with the GUI lock
+// held: no pump of our thread runs beside the half-made editor.
+TEST(VST3AdapterConcurrency, TheHostsCallThatMakesTheEditorHoldsTheGUILock)
+{
+    struct Case {
+        const char* what;
+        void (*call)(IPlugView& view);
+    };
+    const Case cases[] = {
+        {"the size asked first",
+         [](IPlugView& view) {
+             ViewRect size{};
+             EXPECT_EQ(view.getSize(&size), kResultOk);
+         }},
+        {"attached first",
+         [](IPlugView& view) {
+             EXPECT_EQ(view.attached(reinterpret_cast<void*>(uintptr_t(0x3a00013)), kPlatformTypeX11EmbedWindowID),
+                       kResultOk);
+             view.removed();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostApplication host;
+        auto* plugin = new LockNotingEditorPlugin();
+        auto* adapter = new MAudioPluginVST3Adapter(MPluginInstance::Adopt(plugin));
+        ASSERT_EQ(adapter->initialize(&host), kResultOk);
+        IPlugView* view = adapter->createView("editor");
+        ASSERT_NE(view, nullptr);
+        RunLoop runLoop;
+        RunLoopOffering<PlugFrame> frame;
+        frame.runLoop = &runLoop;
+        view->setFrame(&frame);
+        c.call(*view);
+        EXPECT_NE(plugin->GetEditor(), nullptr) << "the call made no editor";
+        EXPECT_TRUE(plugin->madeUnderTheLock);
+        view->setFrame(nullptr);
+        view->release();
+        adapter->terminate();
+        EXPECT_EQ(adapter->release(), 0u);
+    }
 }
 
 // A program change in one block, as a host's data event.

@@ -2,11 +2,13 @@
 // A display of a test's own: an Xvfb of a given size on a free display
 // number, and a window manager (openbox) on it, each ended with its object.
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -16,17 +18,39 @@
 #include <vector>
 
 // An Xvfb of the given size on a free display number, ended with the object.
+// Xvfb writes its number once it takes connections: that is waited for as
+// long as the server lives, however slow the machine; a server that ends
+// first (two taking one free number at once) is started again.
 class OwnDisplay {
 public:
     OwnDisplay(int width, int height)
     {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        for (int tries = 0; tries < 3 && fNumber.empty(); ++tries)
+            Start(size);
+    }
+    ~OwnDisplay() { End(SIGTERM); }
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+
+    // ":N", empty when the server did not start.
+    std::string Name() const { return fNumber.empty() ? std::string() : ":" + fNumber; }
+
+    // Ends the server at once, under its clients' feet.
+    void Kill() { End(SIGKILL); }
+
+private:
+    void Start(const std::string& size)
+    {
         int numberPipe[2];
         if (pipe(numberPipe) != 0)
             return;
-        const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
         fServer = fork();
         if (fServer == 0) {
             dup2(numberPipe[1], 3);
+            for (int end : numberPipe)
+                if (end != 3)
+                    close(end);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 2);
             execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", size.c_str(),
@@ -34,34 +58,45 @@ public:
             _exit(127);
         }
         close(numberPipe[1]);
-        // Xvfb writes the number once it takes connections.
-        char buffer[32] = {};
-        const ssize_t n = fServer > 0 ? read(numberPipe[0], buffer, sizeof buffer - 1) : 0;
-        close(numberPipe[0]);
-        for (ssize_t i = 0; i < n && buffer[i] >= '0' && buffer[i] <= '9'; ++i)
-            fNumber += buffer[i];
+        // Xvfb writes the number and a line feed once it takes connections,
+        // not always in one write: the line is read whole, and the pipe
+        // stays open while the server lives (a write into a closed pipe
+        // would end it). The pipe ends empty when the server does.
+        fNumberPipe = numberPipe[0];
+        std::string number;
+        char buffer[32];
+        ssize_t n;
+        while (number.find('\n') == std::string::npos &&
+               ((n = read(fNumberPipe, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
+            number.append(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0)));
+        for (char c : number) {
+            if (c < '0' || c > '9')
+                break;
+            fNumber += c;
+        }
+        if (fNumber.empty())
+            End(SIGTERM);
     }
-    ~OwnDisplay()
+    void End(int signal)
     {
         if (fServer > 0) {
-            kill(fServer, SIGTERM);
+            kill(fServer, signal);
             waitpid(fServer, nullptr, 0);
+            fServer = -1;
+        }
+        if (fNumberPipe >= 0) {
+            close(fNumberPipe);
+            fNumberPipe = -1;
         }
     }
-    OwnDisplay(const OwnDisplay&) = delete;
-    OwnDisplay& operator=(const OwnDisplay&) = delete;
 
-    // ":N", empty when the server did not start.
-    std::string Name() const { return fNumber.empty() ? std::string() : ":" + fNumber; }
-
-private:
     pid_t fServer = -1;
+    int fNumberPipe = -1;
     std::string fNumber;
 };
 
 // A window manager on a display, ended with the object: started once
-// ready (the window manager has taken the display) answers true, which is
-// asked for up to ten seconds.
+// ready (the window manager has taken the display) answers true.
 class OwnWindowManager {
 public:
     static bool IsInstalled() { return std::system("command -v openbox > /dev/null 2>&1") == 0; }
@@ -69,8 +104,10 @@ public:
     OwnWindowManager(const std::string& display, const std::function<bool()>& ready)
     {
         // A loaded display server may turn the first connection away: a
-        // window manager that ends before it is ready starts again.
-        for (int tries = 0; tries < 400 && !fRunning; ++tries) {
+        // window manager that ends before it is ready starts again. A busy
+        // machine may take long to start one: a minute is allowed.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!fRunning && std::chrono::steady_clock::now() < deadline) {
             if (fManager <= 0 || waitpid(fManager, nullptr, WNOHANG) == fManager)
                 fManager = Start(display);
             fRunning = fManager > 0 && ready();
