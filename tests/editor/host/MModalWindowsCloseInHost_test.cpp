@@ -108,15 +108,7 @@ public:
     }
 
     // The editor's window, once the probe has seen it with its controls.
-    bool FindEditor()
-    {
-        return X11TestHost::WaitFor([&] {
-            for (const ModalProbedWindow& window : fProbe.Windows())
-                if (window.editor && window.points.count("MainTrack"))
-                    fEditor = window;
-            return fEditor.id != 0 && ModalPainted(fDisplay.GetDisplay(), fEditor.id);
-        }, {}, kModalPatience);
-    }
+    bool FindEditor() { return ModalShownEditor(fDisplay, fProbe, "MainTrack", fEditor); }
 
     // Opens the case's windows, closes them newest first the one way, and
     // has the editor take a click.

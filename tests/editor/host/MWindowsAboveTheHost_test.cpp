@@ -108,15 +108,7 @@ public:
     {
     }
 
-    bool FindEditor()
-    {
-        return X11TestHost::WaitFor([&] {
-            for (const ModalProbedWindow& window : fProbe.Windows())
-                if (window.editor && window.points.count("Morph"))
-                    fEditor = window;
-            return fEditor.id != 0 && ModalPainted(fDisplay.GetDisplay(), fEditor.id);
-        }, {}, std::chrono::seconds(10));
-    }
+    bool FindEditor() { return ModalShownEditor(fDisplay, fProbe, "Morph", fEditor); }
 
     void Run(const AboveHostCase& c, AboveHostClosing closing)
     {

@@ -228,7 +228,7 @@ MControl* ModalFindVisible(MControl& under, const MString& id)
 }
 
 // The controls a case names: "tree/add" is "add" inside "tree".
-const char* const kModalNamedControls[] = {"ChannelMode", "Morph", "Analyse", "MainTrack", "tree/add"};
+const char* const kModalNamedControls[] = {"ChannelMode", "Morph", "Analyse", "MainTrack", "tree/add", "okbutton"};
 
 // The first visible control of each name, in one walk of the tree; within
 // is the name of the nearest enclosing control that a name starts with.
@@ -330,6 +330,18 @@ inline bool ModalNewWindow(X11TestHost& display, ModalProbe& probe, const std::v
         }
     }
     return false;
+}
+
+// The editor's window once the probe has seen it with the named control
+// and it shows painted; whether that happened in time.
+inline bool ModalShownEditor(X11TestHost& display, ModalProbe& probe, const char* control, ModalProbedWindow& found)
+{
+    return X11TestHost::WaitFor([&] {
+        for (const ModalProbedWindow& window : probe.Windows())
+            if (window.editor && window.points.count(control))
+                found = window;
+        return found.id != 0 && ModalPainted(display.GetDisplay(), found.id);
+    }, {}, kModalPatience);
 }
 
 // Why a test that plays a user at the display cannot run here; empty
