@@ -636,6 +636,11 @@ void MWindowSystemX11::Deliver(const X11Event& event)
         break;
     }
     case X11Event::Mapped:
+        // What was put before the server showed the window is lost, and an
+        // expose that should follow is not all a window may get (a box
+        // mapped as the run before it ends was seen unpainted): the whole
+        // window is painted once it is mapped.
+        Invalidate(window, nullptr);
         TakeFocus(descriptor);
         break;
     case X11Event::Close:
