@@ -30,9 +30,15 @@ void MEditorMessages::Open(const MString& address)
         ShowError(MStringFormatter::Format(MTranslateMessage(MString("Could not open \"{0}\".")), address));
 }
 
-void MEditorMessages::TellKeptConfigurationFiles()
+MString MEditorMessages::TakeKeptConfigurationNotice()
 {
     const std::vector<MKeptConfigurationFile> kept = TakeKeptConfigurationFiles();
-    if (!kept.empty())
-        ShowError(DescribeKeptConfigurationFiles(kept));
+    return kept.empty() ? MString() : DescribeKeptConfigurationFiles(kept);
+}
+
+void MEditorMessages::TellKeptConfigurationFiles()
+{
+    const MString notice = TakeKeptConfigurationNotice();
+    if (!notice.IsEmpty())
+        ShowError(notice);
 }

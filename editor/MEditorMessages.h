@@ -24,6 +24,8 @@ protected:
     // One error box naming the configuration files kept aside as damaged
     // that nobody has told yet; nothing when there are none.
     void TellKeptConfigurationFiles();
+    // The text of that box, taken (told once); empty when there are none.
+    static MString TakeKeptConfigurationNotice();
 
 private:
     MControl* fMessageParent = nullptr;
