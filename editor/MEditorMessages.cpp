@@ -30,11 +30,17 @@ void MEditorMessages::Open(const MString& address)
         ShowError(MStringFormatter::Format(MTranslateMessage(MString("Could not open \"{0}\".")), address));
 }
 
+MString MEditorMessages::TakeKeptConfigurationNotice()
+{
+    const std::vector<MKeptConfigurationFile> kept = TakeKeptConfigurationFiles();
+    return kept.empty() ? MString() : DescribeKeptConfigurationFiles(kept);
+}
+
 void MEditorMessages::TellKeptConfigurationFiles(const MString& shownRefusal)
 {
     if (!shownRefusal.IsEmpty())
         ForgetKeptConfigurationFilesToldBy(shownRefusal);
-    const std::vector<MKeptConfigurationFile> kept = TakeKeptConfigurationFiles();
-    if (!kept.empty())
-        ShowError(DescribeKeptConfigurationFiles(kept));
+    const MString notice = TakeKeptConfigurationNotice();
+    if (!notice.IsEmpty())
+        ShowError(notice);
 }

@@ -25,6 +25,8 @@ protected:
     // that nobody has told yet; nothing when there are none. A refusal just
     // shown (a change's message) has told of the file it names.
     void TellKeptConfigurationFiles(const MString& shownRefusal = MString());
+    // The text of that box, taken (told once); empty when there are none.
+    static MString TakeKeptConfigurationNotice();
 
 private:
     MControl* fMessageParent = nullptr;

@@ -16,6 +16,7 @@ namespace {
 class MEditorRootPanel final : public MPanel {
 public:
     explicit MEditorRootPanel(MAudioPlugin::MEditor& editor) : MPanel(nullptr, "Editor", true), fEditor(editor) {}
+    MAudioPlugin::MEditor& GetEditor() const noexcept { return fEditor; }
     // Once the controls under it are placed too: the plug-in reads their sizes.
     void PlacementDone() override { fEditor.UpdatePlacement(); }
     void ResetState() override
@@ -50,6 +51,12 @@ MEditorWindow::~MEditorWindow()
     fRoot->DeleteChildren(0);
     fRoot->ClearCaptionButtons();
     fMainEditor.reset();
+}
+
+MEditorWindow* MEditorWindow::OfRoot(MControl& control) noexcept
+{
+    auto* root = dynamic_cast<MEditorRootPanel*>(&control);
+    return root ? dynamic_cast<MEditorWindow*>(&root->GetEditor()) : nullptr;
 }
 
 void MEditorWindow::SetMainEditor(std::unique_ptr<MMainEditor> editor)

@@ -17,6 +17,8 @@ public:
     ~MEditorWindow() override;
 
     MControl& GetRoot() const noexcept;
+    // The editor whose root the control is; null for any other control.
+    static MEditorWindow* OfRoot(MControl& control) noexcept;
     // The built contents of the current opening (null before the build).
     MMainEditor* GetMainEditor() const noexcept { return fMainEditor.get(); }
     void SetMainEditor(std::unique_ptr<MMainEditor> editor);

@@ -19,6 +19,8 @@
 #include "gui/MCaptionButton.h"
 #include "gui/MControl.h"
 #include "gui/MLayouts.h"
+#include "gui/MTellWhenShown.h"
+#include "gui/MWindows.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MCollapsableContainer.h"
 #include "gui/controls/MSplitter.h"
@@ -121,6 +123,14 @@ public:
     }
 };
 
+// A first-run style wizard finished over an editor built before the choice:
+// it builds again in the editor mode chosen, as after the settings menu's.
+void RebuildTheEditorAfterTheWizard(MControl& owner)
+{
+    if (MEditorWindow* window = MEditorWindow::OfRoot(owner))
+        window->GetPlugin().CreateEditor(true);
+}
+
 }  // namespace
 
 MMainEditor::MMainEditor(MAudioEffectPluginToAudioPluginAdapter& plugin, MEditorWindow& window)
@@ -168,14 +178,20 @@ void MMainEditor::Create()
             MVantrelEditorCompanion::Of(*maker).OnEditorBuilt();
     });
     fWindow.SetLaidOut(laidOut);
-    // Not from inside the build: a box runs a modal loop of its own.
+    // After the build, which may read a damaged file too.
     fTellKeptFilesEvent.PostIfIdle(MGetGlobalEventProcessor(), MOnNotifyParams(nullptr, this));
 }
 
 void MMainEditor::OnTellKeptFiles(MOnNotifyParams*)
 {
-    SetMessageParent(&fWindow.GetRoot());
-    MEntryPoint("MMainEditor::OnTellKeptFiles", [&] { TellKeptConfigurationFiles(); });
+    // The build may run inside the host's call that opens the editor, and
+    // our message thread's pump may run before the host shows its window:
+    // the box waits until the editor is on the screen.
+    MEntryPoint("MMainEditor::OnTellKeptFiles", [&] {
+        const MString notice = TakeKeptConfigurationNotice();
+        if (!notice.IsEmpty())
+            MTellWhenShown(notice);
+    });
 }
 
 MControl* MMainEditor::CreateSidePanels(MControl* area)
@@ -338,6 +354,7 @@ void MInstallMainEditor() noexcept
     static MMainEditorBuilder builder;
     if (!MGetEditorBuilder())
         MSetEditorBuilder(&builder);
+    MWindows::SetFirstRunWizardFinishedHook(&RebuildTheEditorAfterTheWizard);
     MInstallPluginDialogs();
     // Every preset manager's buttons open its window from here on.
     InstallPresetWindows();

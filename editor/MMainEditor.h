@@ -55,8 +55,8 @@ private:
     void OnBypassClicked(MOnItemParams<MCaptionButton*>* params);
     void OnExampleClicked(MOnItemParams<MCaptionButton*>* params);
     void OnPanicClicked(MOnItemParams<MCaptionButton*>* params);
-    // Once the editor shows: the configuration files found damaged (by this
-    // build or before it, with no editor to tell) are told over it.
+    // The configuration files found damaged (by this build or before it,
+    // with no editor to tell) are told over the editor once it shows.
     void OnTellKeptFiles(MOnNotifyParams* params);
     MEvent<MOnNotifyParams, MHandlerNoAdditionals> fTellKeptFilesEvent;
 

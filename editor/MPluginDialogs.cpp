@@ -5,6 +5,7 @@
 #include "editor/MEditorWindow.h"
 #include "gui/MMessageBoxes.h"
 #include "gui/MSTMLContent.h"
+#include "gui/MTellWhenShown.h"
 #include "gui/MWindow.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindows.h"
@@ -61,6 +62,7 @@ public:
     {
         ShowErrorMessage(MContent::FromText(message), DialogOwner(plugin));
     }
+    void ShowErrorWhenShown(MAudioPlugin&, const MString& message) override { MTellWhenShown(message); }
     int32_t GetScreenWidth() override
     {
         MWindows* windows = MWindows::Get();

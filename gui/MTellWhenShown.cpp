@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include "core/MException.h"
 #include "gui/MControl.h"
@@ -13,29 +14,29 @@
 
 namespace {
 
-// While texts wait, every turn of the main loop that comes 5 ms after the
+// While anything waits, every turn of the main loop that comes 5 ms after the
 // last one looks: a host idles its editor every 10 ms or more, so the first
-// idle after the window shows tells them.
+// idle after the window shows runs it.
 constexpr EventTimerInterval kTellWhenShownInterval = 0.005;
 
-class MTextsWaitingToBeShown {
+class MWaitingUntilShown {
 public:
-    static MTextsWaitingToBeShown& Get()
+    static MWaitingUntilShown& Get()
     {
-        static MTextsWaitingToBeShown waiting;
+        static MWaitingUntilShown waiting;
         return waiting;
     }
-    ~MTextsWaitingToBeShown()
+    ~MWaitingUntilShown()
     {
         std::lock_guard<std::mutex> lock(fLock);
         if (fTimer)
             RemoveEventLoopTimer(fTimer);
     }
 
-    void Add(const MString& text)
+    void Add(std::function<void(MControl&)> action)
     {
         std::lock_guard<std::mutex> lock(fLock);
-        fTexts.push_back(text);
+        fActions.push_back(std::move(action));
         if (!fTimer)
             InstallEventLoopTimer(GetMainEventLoop(), 0, kTellWhenShownInterval, &OnTimer, this, &fTimer);
     }
@@ -43,13 +44,13 @@ public:
     int32_t Count()
     {
         std::lock_guard<std::mutex> lock(fLock);
-        return int32_t(fTexts.size());
+        return int32_t(fActions.size());
     }
 
 private:
     static void OnTimer(EventLoopTimerRef, void* self)
     {
-        MEntryPoint("MTellWhenShown", [self] { static_cast<MTextsWaitingToBeShown*>(self)->TellWhatWaits(); });
+        MEntryPoint("MTellWhenShown", [self] { static_cast<MWaitingUntilShown*>(self)->RunWhatWaits(); });
     }
 
     // The newest window of ours the user sees; null for none.
@@ -67,41 +68,46 @@ private:
         return nullptr;
     }
 
-    // A box runs the main loop: the boxes of the texts queued meanwhile come
+    // A modal window runs the main loop: what was queued meanwhile comes
     // after it, not inside it.
-    void TellWhatWaits()
+    void RunWhatWaits()
     {
-        if (fTelling)
+        if (fRunning)
             return;
-        fTelling = true;
+        fRunning = true;
         for (;;) {
             MControl* owner = NewestShownWindow();
-            MString text;
+            std::function<void(MControl&)> action;
             {
                 std::lock_guard<std::mutex> lock(fLock);
-                if (!owner || fTexts.empty())
+                if (!owner || fActions.empty())
                     break;
-                text = fTexts.front();
-                fTexts.pop_front();
-                if (fTexts.empty() && fTimer) {
+                action = std::move(fActions.front());
+                fActions.pop_front();
+                if (fActions.empty() && fTimer) {
                     RemoveEventLoopTimer(fTimer);
                     fTimer = nullptr;
                 }
             }
-            MEntryPoint("MTellWhenShown", [&] { ShowErrorMessageAsWritten(MContent::FromText(text), owner); });
+            MEntryPoint("MRunWhenShown", [&] { action(*owner); });
         }
-        fTelling = false;
+        fRunning = false;
     }
 
     std::mutex fLock;
-    std::deque<MString> fTexts;        // guarded by fLock
-    EventLoopTimerRef fTimer = nullptr; // guarded by fLock
+    std::deque<std::function<void(MControl&)>> fActions; // guarded by fLock
+    EventLoopTimerRef fTimer = nullptr;                  // guarded by fLock
     // Only the thread that pumps reads it, under the GUI lock.
-    bool fTelling = false;
+    bool fRunning = false;
 };
 
 }  // namespace
 
-void MTellWhenShown(const MString& text) { MTextsWaitingToBeShown::Get().Add(text); }
+void MRunWhenShown(std::function<void(MControl& owner)> action) { MWaitingUntilShown::Get().Add(std::move(action)); }
 
-int32_t MCountTextsWaitingToBeShown() { return MTextsWaitingToBeShown::Get().Count(); }
+void MTellWhenShown(const MString& text)
+{
+    MRunWhenShown([text](MControl& owner) { ShowErrorMessageAsWritten(MContent::FromText(text), &owner); });
+}
+
+int32_t MCountWaitingUntilShown() { return MWaitingUntilShown::Get().Count(); }

@@ -1,20 +1,29 @@
 #pragma once
-// What the user is told of something found while no window of ours showed
-// (a style file read while a host made the editor, a configuration file
-// kept aside): each text in an error box, drawn as written, over the
-// newest window of ours that the user sees on the screen (the window
-// system's IsShownOnScreen), from the main thread's pump once one shows.
-// A host's call that makes or opens the editor never runs the box, and no
-// box comes before the host and its window manager show the window it
-// belongs to, so that it stacks above that window with the keyboard.
+// What waits for the user to see a window of ours: something found while
+// none showed (a style file read while a host made the editor, a
+// configuration file kept aside, a host's save that failed) and the
+// windows that must not open inside a host's call (the first-run style
+// wizard). Each runs from the main thread's pump once a window of ours is
+// on the screen (the window system's IsShownOnScreen), with the newest such
+// window as its owner. A host's call that makes or opens the editor never
+// runs a modal window, and none comes before the host and its window
+// manager show the window it belongs to, so that it stacks above that
+// window with the keyboard.
 
 #include <cstdint>
+#include <functional>
 
 #include "core/MString.h"
 
-// Queues the text; any thread may. The texts are told in the order queued,
-// one box after the other.
+class MControl;
+
+// Queues the action; any thread may. What waits runs in the order queued,
+// one after the other: a modal window of one comes before the next starts.
+void MRunWhenShown(std::function<void(MControl& owner)> action);
+
+// Queues an error box with the text, drawn as written (a path reads as it
+// is on disk).
 void MTellWhenShown(const MString& text);
 
-// How many texts wait to be told.
-int32_t MCountTextsWaitingToBeShown();
+// How many texts and actions wait.
+int32_t MCountWaitingUntilShown();

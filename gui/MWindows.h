@@ -132,8 +132,14 @@ public:
     // Takes the window system (a headless one when none is given) and the
     // style (a textured one loaded from the settings when none is given);
     // "Could not load required resources. ..." when no style can be made.
-    // Runs the first-run wizard when it is due and no settings were found.
+    // When the first-run wizard is due and no settings were found, queues
+    // RunFirstRunWizard until a window of ours shows (gui/MTellWhenShown.h).
     void Initialize(MModule* owner, MXMLItem* defaults, MStyle* style, MWindowSystem* system);
+    // While the first-run wizard is due and no settings were found: the
+    // wizard over the owner, then the settings saved by the product switch
+    // whether it was finished or not (a finished one wrote the shared file
+    // first), then, when finished, the installed follow-up. Once a process.
+    void RunFirstRunWizard(MControl& owner);
     // Chooses and loads the current style: a built-in "mstyle" resource, else
     // the settings file (with the product's defaults when its own file is
     // missing), else the defaults; then the style's metrics.
@@ -164,6 +170,11 @@ public:
     // the hook answers "not finished".
     using StyleWizardHook = bool (*)(MControl* owner);
     static void SetStyleWizardHook(StyleWizardHook hook) noexcept;
+    // What follows a first-run wizard that was finished, over the window it
+    // ran over (an editor built before the choice builds again in the
+    // chosen editor mode); nothing until one is installed.
+    using FirstRunWizardFinishedHook = void (*)(MControl& owner);
+    static void SetFirstRunWizardFinishedHook(FirstRunWizardFinishedHook hook) noexcept;
 
     // Screen fitting (gui/styles/MWindowsScreenFit.cpp): the owner's rebuild
     // of a window's contents for a new editor mode.

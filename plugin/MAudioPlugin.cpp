@@ -166,7 +166,7 @@ void MAudioPlugin::OnTellUser(MOnNotifyParams*)
     if (fToldMessages.size() == kToldRemembered)
         fToldMessages.erase(fToldMessages.begin());
     fToldMessages.push_back(message);
-    MGetPluginUserInterface().ShowError(*this, message);
+    MGetPluginUserInterface().ShowErrorWhenShown(*this, message);
 }
 
 void MAudioPlugin::ActualiseGUIAfterStore()

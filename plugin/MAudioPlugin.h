@@ -79,10 +79,11 @@ public:
     // What tells the user that an edit was refused for want of that room.
     MString GetStateRoomRefusal() const;
     // Main thread: a failure where no box could show it (a host's save):
-    // shown in an error box over the editor once it shows, at once when it
-    // does already. A later message replaces one not shown yet. Each message
-    // is shown once (a host that saves every few minutes fails alike each
-    // time) until ForgetToldMessages.
+    // shown in an error box once the editor opens and is on the screen
+    // (MPluginUserInterface::ShowErrorWhenShown), never inside the host's
+    // call that opens it. A later message replaces one still waiting for
+    // the editor. Each message is shown once (a host that saves every few
+    // minutes fails alike each time) until ForgetToldMessages.
     void TellUserLater(const MString& message);
     // What failed has worked since (a save): its message is shown again
     // should it fail again.

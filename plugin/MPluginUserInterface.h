@@ -32,6 +32,10 @@ public:
     virtual void ShowInformation(MAudioPlugin& plugin, const MString& markup, const MString& caption) = 0;
     // An error box with the message text and no caption of its own.
     virtual void ShowError(MAudioPlugin& plugin, const MString& message) = 0;
+    // The same box once a window of ours shows on the screen, from the
+    // pump: what a host's call found is never told inside it or before the
+    // host shows its window. Here at once.
+    virtual void ShowErrorWhenShown(MAudioPlugin& plugin, const MString& message) { ShowError(plugin, message); }
     // The width of the main screen as the window manager keeps it; 0 while
     // there is no window manager.
     virtual int32_t GetScreenWidth() { return 0; }

@@ -12,6 +12,7 @@
 #include "gui/MStyle.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MMessageBoxes.h"
+#include "gui/MTellWhenShown.h"
 #include "gui/x11/MWindowSystemChoice.h"
 #include "gui/MWindows.h"
 #include "gui/opengl/MOpenGLWindowView.h"
@@ -33,6 +34,8 @@ bool gProductStyleSettings = true;
 
 bool StyleWizardNotFinished(MControl*) { return false; }
 MWindows::StyleWizardHook gStyleWizardHook = &StyleWizardNotFinished;
+void NothingFollowsTheFirstRunWizard(MControl&) {}
+MWindows::FirstRunWizardFinishedHook gFirstRunWizardFinishedHook = &NothingFollowsTheFirstRunWizard;
 
 constexpr const char* kStyleSettingsFileName = "StyleSettings.cfg";
 constexpr const char* kEditorModeNames[] = {"Sliders", "Knobs", "Buttons"};
@@ -57,6 +60,11 @@ void MWindows::SetProductStyleSettings(bool on) noexcept { gProductStyleSettings
 void MWindows::SetStyleWizardHook(StyleWizardHook hook) noexcept
 {
     gStyleWizardHook = hook ? hook : &StyleWizardNotFinished;
+}
+
+void MWindows::SetFirstRunWizardFinishedHook(FirstRunWizardFinishedHook hook) noexcept
+{
+    gFirstRunWizardFinishedHook = hook ? hook : &NothingFollowsTheFirstRunWizard;
 }
 
 MWindows* MWindows::CreateInstance(MModule* owner, MXMLItem* defaults, MStyle* style, MWindowSystem* system)
@@ -111,10 +119,30 @@ void MWindows::Initialize(MModule* owner, MXMLItem* defaults, MStyle* style, MWi
             "Could not load required resources. The software hasn't been installed correctly. Please reinstall the "
             "software and contact our support if it won't help.")));
     }
-    if (gFirstRunWizardDue && fSettingsSource < 0) {
-        RunStyleWizard(nullptr, kSettingsShared);
-        SaveStyleSettings(kSettingsBySwitch);
-    }
+    // The first editor is made inside a host's call, before the host shows
+    // it: the wizard runs over it once it is on the screen.
+    if (gFirstRunWizardDue && fSettingsSource < 0)
+        MRunWhenShown([](MControl& owner) {
+            if (MWindows* windows = Get())
+                windows->RunFirstRunWizard(owner);
+        });
+}
+
+void MWindows::RunFirstRunWizard(MControl& owner)
+{
+    // A manager made again before the first one ran it queues it again.
+    if (!gFirstRunWizardDue || fSettingsSource >= 0)
+        return;
+    gFirstRunWizardDue = false;
+    const bool finished = RunStyleWizard(&owner, kSettingsShared);
+    MEntryPointShowingMessage(
+        "MWindows::RunFirstRunWizard",
+        [&] {
+            SaveStyleSettings(kSettingsBySwitch);
+            if (finished)
+                gFirstRunWizardFinishedHook(owner);
+        },
+        [&](const MString& message) { ShowErrorMessage(MContent(message), &owner); });
 }
 
 void MWindows::LoadStyle(MXMLItem* defaults)

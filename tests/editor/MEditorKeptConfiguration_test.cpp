@@ -1,10 +1,11 @@
 // A configuration file that its reader refuses is never written over when
 // the editor opens: it is kept aside byte for byte as "<file>.damaged-1",
 // the settings read as their defaults, and the user is told once, over the
-// editor. A file that does not open at all stays where it is, unwritten,
+// editor once it shows. A file that does not open at all stays where it is, unwritten,
 // and is told once too. So are a damaged "GPU.xml" read as the window
 // manager starts and a damaged machine-wide configuration however large.
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "io/MConfigurationFile.h"
 #include "io/MModule.h"
 #include "io/MXMLItem.h"
+#include "platform/carbon/EventLoop.h"
 #include "plugin/MAudioEffectPluginToAudioPluginAdapter.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "tests/editor/EditorTestPlugin.h"
@@ -60,20 +62,45 @@ KeptFileIdentity IdentityOf(const std::string& path)
     return {status.st_ino, status.st_size, int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
+// Turns of the main loop 10 ms apart, as a host's idle runs them; a box's
+// modal run steps the clock on by itself.
+void TurnTheMainLoop()
+{
+    for (int turn = 0; turn < 10; ++turn) {
+        MainEventLoopAdvance(0.01);
+        MGetGlobalEventProcessor()->ProcessEvents();
+    }
+}
+
 class EditorKeptConfigurationTest : public ::testing::Test {
 protected:
-    // The product's plug-in with its editor open, and the events the build
-    // posted run (a MessageBoxTexts reads and closes the boxes they show).
-    void OpenEditor()
+    EditorKeptConfigurationTest() { MainEventLoopSetVirtualTime(true); }
+    ~EditorKeptConfigurationTest() override { MainEventLoopSetVirtualTime(false); }
+
+    // The product's plug-in with its editor made, as a host has it made
+    // when it asks for its size, and the events the build posted run: no
+    // box comes while the editor is not on the screen. Then the editor is
+    // opened and shown as a host does, and the main loop turns (the boxes
+    // reads and closes the boxes it brings).
+    void OpenEditor(const gui_test::MessageBoxTexts& boxes)
     {
         plugin = editor_test::MakePreparedKestrune();
         ASSERT_TRUE(plugin->CreateEditor());
         MGetGlobalEventProcessor()->ProcessEvents();
+        TurnTheMainLoop();
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << "told before the editor showed";
+        plugin->PrepareEditorWindow();
+        plugin->GetEditor()->AttachToHostView(reinterpret_cast<void*>(uintptr_t(0x3a00007)));
+        plugin->SetEditorShown(true);
+        plugin->GetEditor()->Show();
+        TurnTheMainLoop();
     }
     void CloseEditor()
     {
-        if (plugin)
+        if (plugin) {
+            plugin->SetEditorShown(false);
             plugin->DestroyEditor();
+        }
         plugin.reset();
     }
     void TearDown() override { CloseEditor(); }
@@ -130,7 +157,7 @@ TEST_F(EditorKeptConfigurationTest, ARefusedFileIsKeptAsideAndToldAnUnopenedOneS
 
         {
             gui_test::MessageBoxTexts boxes(gui.windows);
-            OpenEditor();
+            OpenEditor(boxes);
             const std::string told =
                 c.opens ? "The configuration file \"" + path + "\" could not be read and has been kept as \"" + kept +
                               "\". Its settings are back to their defaults.\n" + c.reason
@@ -146,7 +173,7 @@ TEST_F(EditorKeptConfigurationTest, ARefusedFileIsKeptAsideAndToldAnUnopenedOneS
             CloseEditor();
             {
                 gui_test::MessageBoxTexts boxes(gui.windows);
-                OpenEditor();
+                OpenEditor(boxes);
                 EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << "told once";
             }
             CloseEditor();
@@ -178,7 +205,7 @@ TEST_F(EditorKeptConfigurationTest, ARefusedFileIsKeptAsideAndToldAnUnopenedOneS
         CloseEditor();
         {
             gui_test::MessageBoxTexts boxes(gui.windows);
-            OpenEditor();
+            OpenEditor(boxes);
             EXPECT_EQ(boxes.texts, std::vector<std::string>{});
         }
         EXPECT_EQ(IdentityOf(kept), written);
@@ -230,7 +257,7 @@ TEST_F(EditorKeptConfigurationTest, FilesReadBeforeTheEditorAreKeptOnceAndToldOn
                                  path + ".damaged-1\". Its settings are back to their defaults.\n" + c.reason;
         for (int opening = 0; opening < 3; ++opening) {
             gui_test::MessageBoxTexts boxes(gui.windows);
-            OpenEditor();
+            OpenEditor(boxes);
             EXPECT_EQ(boxes.texts, opening == 0 ? std::vector<std::string>{told} : std::vector<std::string>{})
                 << opening;
             CloseEditor();

@@ -38,7 +38,7 @@ TEST(TellWhenShown, TextsWaitForAShownWindowAndComeInTheirOrderOverIt)
 {
     gui_test::TestWindows test;
     TellWhenShownVirtualTime virtualTime;
-    ASSERT_EQ(MCountTextsWaitingToBeShown(), 0);
+    ASSERT_EQ(MCountWaitingUntilShown(), 0);
     MControl window(nullptr, "window");
     gui_test::PlaceFixed(new MControl(&window, "field"), {0, 0}, {60, 30});
     window.InitAsWindow(nullptr, "", 0, {100, 100}, {200, 100}, false);
@@ -50,7 +50,7 @@ TEST(TellWhenShown, TextsWaitForAShownWindowAndComeInTheirOrderOverIt)
     MTellWhenShown("A second text.");
     TellWhenShownTurns(10);
     EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << "told while no window showed";
-    EXPECT_EQ(MCountTextsWaitingToBeShown(), 2);
+    EXPECT_EQ(MCountWaitingUntilShown(), 2);
 
     window.Show();
     TellWhenShownTurns(1);
@@ -58,7 +58,7 @@ TEST(TellWhenShown, TextsWaitForAShownWindowAndComeInTheirOrderOverIt)
                                "The style file \"/home/user/Styles/Default.mstyle\" could not be opened.",
                                "A second text."}));
     EXPECT_EQ(owners, (std::vector<MControl*>{&window, &window}));
-    EXPECT_EQ(MCountTextsWaitingToBeShown(), 0);
+    EXPECT_EQ(MCountWaitingUntilShown(), 0);
     window.HideWindow();
 }
 

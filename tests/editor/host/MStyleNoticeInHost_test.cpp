@@ -1,19 +1,29 @@
-// The style files' notice as a host meets it: a styles folder whose
-// "settings.xml" names style files that are gone, or whose style files are
-// no style, under the built VST 2 library and VST 3 bundle, on a display
-// without a window manager and under openbox. The host asks the editor's
-// size, makes its window, lets the plug-in's own thread run a while, opens
-// the editor in the window (effEditOpen, IPlugView::attached) and only then
-// shows the window, as many hosts do. The opening returns at once and no
-// box shows while the host's window is hidden; once it shows, the host's
-// idle (the VST 3 view's run loop) brings one error box, transient for the
-// host's own window, above it and with the keyboard: Return closes it and
-// gives the host its idle back. Each run is a process of its own: a host
-// loads a library once per process.
+// What the host's calls that make and open the editor find, as a host
+// meets it, on a display without a window manager and under openbox: the
+// style files' notice (a styles folder whose "settings.xml" names style
+// files that are gone, or whose style files are no style), a damaged
+// configuration file kept aside, a host's save that failed before the
+// editor opened, and the first-run style wizard. The host asks the
+// editor's size, makes its window, lets the plug-in's own thread run a
+// while, opens the editor in the window (effEditOpen, IPlugView::attached)
+// and only then shows the window, as many hosts do. Each call returns at
+// once and no window of ours shows while the host's window is hidden; once
+// it shows, the host's idle (the VST 3 view's run loop) brings one box, or
+// the wizard, transient for the host's own window, above it and with the
+// keyboard: Return closes the box, Escape the wizard as its Cancel, and
+// the host gets its idle back. The notices go through the built VST 2
+// library and VST 3 bundle; the save and the wizard need what no host can
+// reach (a state's bound, the first start's switch), so they go through the
+// adapters linked into the test, made as the libraries' entries make them.
+// Each run is a process of its own: a host loads a library once per
+// process.
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -23,10 +33,16 @@
 
 #include <gtest/gtest.h>
 
+#include "core/MGUIDriver.h"
+#include "formats/vst3/MAudioPluginVST3Adapter.h"
+#include "formats/vst3/MVST3Factory.h"
+#include "gui/MWindows.h"
 #include "io/MMemoryStream.h"
 #include "io/MModule.h"
 #include "io/MResources.h"
 #include "platform/vst2/Vst2ABI.h"
+#include "plugin/MAudioPlugin.h"
+#include "product/KestruneModule.h"
 #include "tests/editor/host/RunAloneAndExit.h"
 #include "tests/formats/vst3/Vst3BundleModule.h"
 #include "tests/support/Utf8Text.h"
@@ -46,33 +62,63 @@ namespace {
 constexpr char kNoticeManagedSwitch[] = "KESTRUNE_TEST_NOTICE_UNDER_OPENBOX";
 
 enum class NoticeFormat { Vst2, Vst3 };
-enum class NoticeFolder {
-    FilesGone, // "settings.xml" naming style files that are not there
-    NoStyle,   // every style file bytes that are no style
+enum class NoticeCause {
+    StyleFilesGone,       // "settings.xml" naming style files that are not there
+    NoStyle,              // every style file bytes that are no style
+    DamagedGPUSettings,   // a "GPU.xml" its reader refuses, read as the window manager starts
+    DamagedConfiguration, // a "MPluginConfiguration.xml" its reader refuses, read as the editor builds
+    FailedSave,           // the host's save could not be written whole before the editor opened
+    FirstRunWizard,       // the first start, without style settings: the style wizard is due
 };
 
 struct NoticeCase {
     const char* what;
     NoticeFormat format;
-    NoticeFolder folder;
+    NoticeCause cause;
     bool openbox;
 };
 
 void PrintTo(const NoticeCase& c, std::ostream* out) { *out << c.what; }
 
 const NoticeCase kNoticeCases[] = {
-    {"VST 2, style files gone, no window manager", NoticeFormat::Vst2, NoticeFolder::FilesGone, false},
-    {"VST 2, no style in the files, openbox", NoticeFormat::Vst2, NoticeFolder::NoStyle, true},
-    {"VST 3, no style in the files, no window manager", NoticeFormat::Vst3, NoticeFolder::NoStyle, false},
-    {"VST 3, style files gone, openbox", NoticeFormat::Vst3, NoticeFolder::FilesGone, true},
+    {"VST 2, style files gone, no window manager", NoticeFormat::Vst2, NoticeCause::StyleFilesGone, false},
+    {"VST 2, no style in the files, openbox", NoticeFormat::Vst2, NoticeCause::NoStyle, true},
+    {"VST 3, no style in the files, no window manager", NoticeFormat::Vst3, NoticeCause::NoStyle, false},
+    {"VST 3, style files gone, openbox", NoticeFormat::Vst3, NoticeCause::StyleFilesGone, true},
+};
+
+const NoticeCase kOpeningCases[] = {
+    {"VST 2, damaged GPU.xml, no window manager", NoticeFormat::Vst2, NoticeCause::DamagedGPUSettings, false},
+    {"VST 2, damaged configuration, openbox", NoticeFormat::Vst2, NoticeCause::DamagedConfiguration, true},
+    {"VST 3, damaged configuration, no window manager", NoticeFormat::Vst3, NoticeCause::DamagedConfiguration,
+     false},
+    {"VST 3, damaged GPU.xml, openbox", NoticeFormat::Vst3, NoticeCause::DamagedGPUSettings, true},
+    {"VST 2, a failed save, no window manager", NoticeFormat::Vst2, NoticeCause::FailedSave, false},
+    {"VST 2, a failed save, openbox", NoticeFormat::Vst2, NoticeCause::FailedSave, true},
+    {"VST 3, a failed save, no window manager", NoticeFormat::Vst3, NoticeCause::FailedSave, false},
+    {"VST 3, a failed save, openbox", NoticeFormat::Vst3, NoticeCause::FailedSave, true},
+    {"VST 2, the first-run wizard, no window manager", NoticeFormat::Vst2, NoticeCause::FirstRunWizard, false},
+    {"VST 2, the first-run wizard, openbox", NoticeFormat::Vst2, NoticeCause::FirstRunWizard, true},
+    {"VST 3, the first-run wizard, no window manager", NoticeFormat::Vst3, NoticeCause::FirstRunWizard, false},
+    {"VST 3, the first-run wizard, openbox", NoticeFormat::Vst3, NoticeCause::FirstRunWizard, true},
 };
 
 // The case a run's process plays.
 const NoticeCase* gNoticeCase = nullptr;
 
+// The save and the wizard are made ready inside the process, through the
+// adapters linked into the test.
+bool IsLinked(NoticeCause cause) { return cause == NoticeCause::FailedSave || cause == NoticeCause::FirstRunWizard; }
+
+// The title of the window that comes once the host shows its window.
+std::string ShownWindowName(NoticeCause cause)
+{
+    return cause == NoticeCause::FirstRunWizard ? "User interface configuration wizard" : "Error";
+}
+
 // The user's styles folder as the case has it, before the library first
 // looks at it.
-void WriteNoticeStylesFolder(NoticeFolder folder)
+void WriteNoticeStylesFolder(NoticeCause cause)
 {
     const std::filesystem::path styles =
         ToUTF8(MModule::GetDataPath_GlobalRoots(MModule::kFolderUserData)) + "/MTexturedStyles";
@@ -86,55 +132,169 @@ void WriteNoticeStylesFolder(NoticeFolder folder)
     const MBuffer settings = shipped.Find("MTexturedStyles/settings.xml").ReadBytes();
     std::ofstream(styles / "settings.xml", std::ios::binary)
         .write(settings.GetBytes(), std::streamsize(settings.GetSize()));
-    if (folder == NoticeFolder::NoStyle)
+    if (cause == NoticeCause::NoStyle)
         for (const char* name : {"Default.mstyle", "Minimalistic.mstyle"})
             std::ofstream(styles / name, std::ios::binary) << "This is no style.\n";
 }
 
-// From the moment the host's call to open the editor began: the call
-// returns, no box shows while the host's window is hidden, and once the
-// host shows it one box comes above it, transient for it, with the
-// keyboard, and Return ends it.
-void ExpectTheNoticeAfterTheOpening(X11TestHost& display, Window parent, ModalHostIdle& host)
+// The user's files as the case has them, before the library first looks.
+void PrepareTheHome(NoticeCause cause)
 {
+    const auto damage = [](const char* name, const char* text) {
+        const std::filesystem::path path = ToUTF8(MModule::GetDataPath_File_User(nullptr, MString(name), false));
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    };
+    switch (cause) {
+    case NoticeCause::StyleFilesGone:
+    case NoticeCause::NoStyle:
+        WriteNoticeStylesFolder(cause);
+        break;
+    case NoticeCause::DamagedGPUSettings:
+        damage("GPU.xml", "<GPU Enable=\"1\" = EnablePluginKeyboardInput=\"1\"/>");
+        break;
+    case NoticeCause::DamagedConfiguration:
+        damage("MPluginConfiguration.xml", "<Configuration Surround=\"1\" = ConfirmationEnabled=\"0\"/>");
+        break;
+    case NoticeCause::FailedSave:
+    case NoticeCause::FirstRunWizard:
+        break;
+    }
+}
+
+// What the libraries' entries install before they make an instance.
+void InstallTheLinkedLibrary()
+{
+    InstallKestruneModule();
+    InstallKestrune();
+    MInstallMainEditor();
+    MInstallTrackAlignmentEditor();
+    MGUIDriver::SetInstancesHoldThread(true);
+}
+
+// Before the host first asks for the editor: the first start's switch of a
+// process whose user has no style settings, or a host's save that cannot
+// be written whole after one that was (the host keeps that one). save
+// hands the host's save to the instance.
+void BeforeTheEditor(NoticeCause cause, MAudioPlugin* plugin, const std::function<bool()>& save)
+{
+    if (cause == NoticeCause::FirstRunWizard) {
+        std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
+        MWindows::SetFirstRunWizardDue(true);
+    }
+    if (cause == NoticeCause::FailedSave) {
+        ASSERT_NE(plugin, nullptr);
+        EXPECT_TRUE(save()) << "the first save";
+        // A bound the state passes: no save can be written whole.
+        plugin->SetStateBound(16);
+        EXPECT_TRUE(save()) << "the host keeps the state saved before";
+        EXPECT_FALSE(plugin->GetUntoldMessage().IsEmpty());
+    }
+}
+
+// A host's call that must return at once; one that a window of ours holds
+// fails, and the window named is closed so that the run ends.
+void ExpectReturnsAtOnce(X11TestHost& display, const std::function<void()>& call, const std::string& name,
+                         const char* what)
+{
+    std::atomic<bool> returned{false};
+    std::thread host([&] {
+        call();
+        returned.store(true);
+    });
+    const bool atOnce = X11TestHost::WaitFor([&] { return returned.load(); }, {}, std::chrono::seconds(10));
+    EXPECT_TRUE(atOnce) << what << " did not return: a window of ours ran inside it";
+    X11TestHost::WaitFor([&] {
+        if (const Window held = display.FindShownNamed(name))
+            display.SendClose(held);
+        return returned.load();
+    }, {}, std::chrono::seconds(20));
+    host.join();
+}
+
+// After the wizard ended as Cancel: the settings are saved in the product's
+// own file, as every first start saves them, and the shared file is not
+// written.
+void ExpectTheCancelledWizardsSettings()
+{
+    std::string own, shared;
+    {
+        std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
+        MWindows* windows = MWindows::Get();
+        ASSERT_NE(windows, nullptr);
+        own = ToUTF8(windows->GetStyleSettingsPath(MWindows::kSettingsProduct));
+        shared = ToUTF8(windows->GetStyleSettingsPath(MWindows::kSettingsShared));
+    }
+    EXPECT_TRUE(X11TestHost::WaitFor([&] { return std::filesystem::exists(own); })) << own;
+    EXPECT_FALSE(std::filesystem::exists(shared)) << shared;
+}
+
+// From the moment the host's call to open the editor began: the call
+// returns, no window of ours shows while the host's window is hidden, and
+// once the host shows it the case's window comes above it, transient for
+// it, with the keyboard, and its key ends it.
+void ExpectShownAfterTheOpening(X11TestHost& display, Window parent, ModalHostIdle& host, NoticeCause cause)
+{
+    const std::string name = ShownWindowName(cause);
     const bool opened = X11TestHost::WaitFor([&] { return host.HasOpened(); }, {}, std::chrono::seconds(10));
-    EXPECT_TRUE(opened) << "the host's call that opens the editor did not return: a box ran inside it";
+    EXPECT_TRUE(opened) << "the host's call that opens the editor did not return: a window ran inside it";
     if (!opened) {
-        // The box that holds the call is closed, so that the run ends.
+        // The window that holds the call is closed, so that the run ends.
         X11TestHost::WaitFor([&] {
-            if (const Window box = display.FindShownNamed("Error"))
-                display.SendClose(box);
+            if (const Window held = display.FindShownNamed(name))
+                display.SendClose(held);
             return host.HasOpened();
         }, {}, std::chrono::seconds(20));
         return;
     }
     // The editor is open in a window the user does not see yet: several
-    // idles of the host pass without a box.
+    // idles of the host pass without a window of ours.
     const int64_t hidden = ModalHostIdle::Now();
     ASSERT_TRUE(X11TestHost::WaitFor([&] { return host.ReturnedSince(hidden); }, {}, std::chrono::seconds(10)));
     X11TestHost::WaitFor([] { return false; }, {}, std::chrono::milliseconds(300));
-    EXPECT_EQ(display.FindShownNamed("Error"), 0u) << "a box showed before the host showed its window";
+    EXPECT_EQ(display.FindShownNamed(name), 0u) << "\"" << name << "\" showed before the host showed its window";
 
     display.MapParent(parent);
-    Window box = 0;
-    ASSERT_TRUE(X11TestHost::WaitFor([&] { return (box = display.FindShownNamed("Error")) != 0; }, {},
+    Window shown = 0;
+    ASSERT_TRUE(X11TestHost::WaitFor([&] { return (shown = display.FindShownNamed(name)) != 0; }, {},
                                      std::chrono::seconds(20)))
-        << "no box told of the style files";
-    EXPECT_EQ(display.TransientFor(box), parent) << "the box is not transient for the host's window";
-    EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.Focus() == box; })) << "the keyboard is elsewhere";
-    EXPECT_GT(display.StackingPlace(box), display.StackingPlace(parent)) << "below the host's window";
+        << "no \"" << name << "\" came";
+    EXPECT_EQ(display.TransientFor(shown), parent) << "not transient for the host's window";
+    EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.Focus() == shown; })) << "the keyboard is elsewhere";
+    EXPECT_GT(display.StackingPlace(shown), display.StackingPlace(parent)) << "below the host's window";
     const int64_t asked = ModalHostIdle::Now();
-    display.PressKey(XK_Return);
-    EXPECT_TRUE(X11TestHost::WaitFor([&] { return !display.Show(box).viewable && host.ReturnedSince(asked); }))
-        << "Return did not end the box and give the host its idle back";
-    if (display.Show(box).viewable)
-        display.SendClose(box);
+    display.PressKey(cause == NoticeCause::FirstRunWizard ? XK_Escape : XK_Return);
+    EXPECT_TRUE(X11TestHost::WaitFor([&] { return !display.Show(shown).viewable && host.ReturnedSince(asked); }))
+        << "its key did not end it and give the host its idle back";
+    if (display.Show(shown).viewable)
+        display.SendClose(shown);
+    if (cause == NoticeCause::FirstRunWizard)
+        ExpectTheCancelledWizardsSettings();
 }
 
 // While a host makes its window, the plug-in's own thread runs its pump.
 void LetThePluginsThreadRun() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
 
-void RunTheVst2Library(X11TestHost& display)
+// The effect opened: the editor as the host makes, opens and shows it.
+void RunTheVst2Editor(X11TestHost& display, Vst2::AEffect* effect, NoticeCause cause)
+{
+    Vst2::ERect* rect = nullptr;
+    ExpectReturnsAtOnce(
+        display, [&] { EXPECT_EQ(host_test::Call(effect, Vst2::effEditGetRect, &rect), 1); }, ShownWindowName(cause),
+        "effEditGetRect");
+    ASSERT_NE(rect, nullptr);
+    const Window parent = display.MakeParent(rect->right - rect->left, rect->bottom - rect->top, 0, 0, false);
+    LetThePluginsThreadRun();
+    {
+        ModalHostIdle host([&] { host_test::Call(effect, Vst2::effEditOpen, reinterpret_cast<void*>(parent)); },
+                           [&] { host_test::Call(effect, Vst2::effEditIdle); });
+        ExpectShownAfterTheOpening(display, parent, host, cause);
+    }
+    host_test::Call(effect, Vst2::effEditClose);
+    host_test::Call(effect, Vst2::effClose);
+}
+
+void RunTheVst2Library(X11TestHost& display, NoticeCause cause)
 {
     void* library = dlopen(KESTRUNE_VST2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
@@ -143,49 +303,77 @@ void RunTheVst2Library(X11TestHost& display)
     Vst2::AEffect* effect = entry(&host_test::TestHostCallback);
     ASSERT_NE(effect, nullptr);
     host_test::Call(effect, Vst2::effOpen);
-    Vst2::ERect* rect = nullptr;
-    ASSERT_EQ(host_test::Call(effect, Vst2::effEditGetRect, &rect), 1);
-    ASSERT_NE(rect, nullptr);
-    const Window parent = display.MakeParent(rect->right - rect->left, rect->bottom - rect->top, 0, 0, false);
-    LetThePluginsThreadRun();
-    {
-        ModalHostIdle host([&] { host_test::Call(effect, Vst2::effEditOpen, reinterpret_cast<void*>(parent)); },
-                           [&] { host_test::Call(effect, Vst2::effEditIdle); });
-        ExpectTheNoticeAfterTheOpening(display, parent, host);
-    }
-    host_test::Call(effect, Vst2::effEditClose);
-    host_test::Call(effect, Vst2::effClose);
+    RunTheVst2Editor(display, effect, cause);
 }
 
-void RunTheVst3Bundle(X11TestHost& display)
+void RunTheLinkedVst2Adapter(X11TestHost& display, NoticeCause cause)
+{
+    InstallTheLinkedLibrary();
+    auto* adapter = new Vst2::MAudioPluginVSTAdapter(&host_test::TestHostCallback, MPluginInstance::Create());
+    Vst2::AEffect* effect = adapter->getAeffect();
+    host_test::Call(effect, Vst2::effOpen);
+    BeforeTheEditor(cause, adapter->GetPlugin(), [&] {
+        void* data = nullptr;
+        return host_test::Call(effect, Vst2::effGetChunk, &data) > 0 && data != nullptr;
+    });
+    RunTheVst2Editor(display, effect, cause);
+}
+
+// The editor's view as the host makes, opens and shows it.
+void RunTheVst3View(X11TestHost& display, Vst3::IEditController* controller, NoticeCause cause)
 {
     using namespace Vst3;
-    Vst3Test::BundleModule module(KESTRUNE_VST3_MODULE);
-    ASSERT_NE(module.factory, nullptr) << dlerror();
-    Vst3Test::HostApplication context;
     Vst3Test::RunLoop loop;
     Vst3Test::RunLoopOffering<Vst3Test::PlugFrame> frame;
     frame.runLoop = &loop;
+    IPlugView* view = controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    view->setFrame(&frame);
+    ViewRect size{};
+    ExpectReturnsAtOnce(
+        display, [&] { EXPECT_EQ(view->getSize(&size), kResultOk); }, ShownWindowName(cause), "getSize");
+    const Window parent = display.MakeParent(size.right - size.left, size.bottom - size.top, 0, 0, false);
+    LetThePluginsThreadRun();
     {
-        Vst3Test::HostedInstance instance(module.factory, Vst3Test::kKestruneClassID, context);
-        ASSERT_NE(instance.controller, nullptr);
-        IPlugView* view = instance.controller->createView("editor");
-        ASSERT_NE(view, nullptr);
-        view->setFrame(&frame);
-        ViewRect size{};
-        ASSERT_EQ(view->getSize(&size), kResultOk);
-        const Window parent = display.MakeParent(size.right - size.left, size.bottom - size.top, 0, 0, false);
-        LetThePluginsThreadRun();
-        {
-            ModalHostIdle host(
-                [&] { EXPECT_EQ(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID"), kResultOk); },
-                [&] { loop.Turn(); });
-            ExpectTheNoticeAfterTheOpening(display, parent, host);
-        }
-        view->removed();
-        view->setFrame(nullptr);
-        view->release();
+        ModalHostIdle host(
+            [&] { EXPECT_EQ(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID"), kResultOk); },
+            [&] { loop.Turn(); });
+        ExpectShownAfterTheOpening(display, parent, host, cause);
     }
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+}
+
+void RunTheVst3Bundle(X11TestHost& display, NoticeCause cause)
+{
+    Vst3Test::BundleModule module(KESTRUNE_VST3_MODULE);
+    ASSERT_NE(module.factory, nullptr) << dlerror();
+    Vst3Test::HostApplication context;
+    Vst3Test::HostedInstance instance(module.factory, Vst3Test::kKestruneClassID, context);
+    ASSERT_NE(instance.controller, nullptr);
+    RunTheVst3View(display, instance.controller, cause);
+}
+
+void RunTheLinkedVst3Adapter(X11TestHost& display, NoticeCause cause)
+{
+    InstallTheLinkedLibrary();
+    ASSERT_TRUE(MVST3ModuleEntry());
+    Vst3::IPluginFactory* factory = MGetVST3Factory();
+    ASSERT_NE(factory, nullptr);
+    Vst3Test::HostApplication context;
+    {
+        Vst3Test::HostedInstance instance(factory, Vst3Test::kKestruneClassID, context);
+        ASSERT_NE(instance.controller, nullptr);
+        auto& adapter = *static_cast<MAudioPluginVST3Adapter*>(instance.processor);
+        BeforeTheEditor(cause, adapter.GetPlugin(), [&] {
+            Vst3Test::MemoryStream state;
+            return instance.component->getState(&state) == Vst3::kResultOk && !state.bytes.empty();
+        });
+        RunTheVst3View(display, instance.controller, cause);
+    }
+    factory->release();
+    MVST3ModuleExit();
 }
 
 void RunNoticeCase()
@@ -196,22 +384,20 @@ void RunNoticeCase()
     X11TestHost::OpenRetrying(opened);
     ASSERT_NE(opened->GetDisplay(), nullptr);
     gui_test::TemporaryHome home;
-    WriteNoticeStylesFolder(c.folder);
+    PrepareTheHome(c.cause);
     if (c.format == NoticeFormat::Vst2)
-        RunTheVst2Library(*opened);
+        IsLinked(c.cause) ? RunTheLinkedVst2Adapter(*opened, c.cause) : RunTheVst2Library(*opened, c.cause);
     else
-        RunTheVst3Bundle(*opened);
+        IsLinked(c.cause) ? RunTheLinkedVst3Adapter(*opened, c.cause) : RunTheVst3Bundle(*opened, c.cause);
 }
 
-class StyleNoticeInHost : public ::testing::TestWithParam<NoticeCase> {};
-
-TEST_P(StyleNoticeInHost, ComesAfterTheOpeningOverTheShownHostWindowWithTheKeyboard)
+// The case in a process of its own, on openbox's display when it asks for
+// one: the run's process (a death test runs the test's body again) finds
+// both there already.
+void RunInItsOwnProcess(const NoticeCase& c)
 {
-    const NoticeCase& c = GetParam();
     if (const std::string unavailable = ModalHostUnavailable(); !unavailable.empty())
         GTEST_SKIP() << unavailable;
-    // openbox on a display of our own; the run's process (a death test
-    // runs this body again) finds both there already.
     std::optional<ModalOpenboxDisplay> openbox;
     if (c.openbox) {
         openbox.emplace(kNoticeManagedSwitch, 1024, 768);
@@ -229,6 +415,23 @@ std::string NoticeCaseName(const ::testing::TestParamInfo<NoticeCase>& info)
     return "Case" + std::to_string(info.index);
 }
 
+class StyleNoticeInHost : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(StyleNoticeInHost, ComesAfterTheOpeningOverTheShownHostWindowWithTheKeyboard)
+{
+    RunInItsOwnProcess(GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(StyleFiles, StyleNoticeInHost, ::testing::ValuesIn(kNoticeCases), NoticeCaseName);
+
+class AfterTheOpeningInHost : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(AfterTheOpeningInHost, ComesOverTheShownHostWindowWithTheKeyboard)
+{
+    RunInItsOwnProcess(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(WhatTheHostsCallsFind, AfterTheOpeningInHost, ::testing::ValuesIn(kOpeningCases),
+                         NoticeCaseName);
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/MEvent.h"
 #include "core/MException.h"
 #include "gui/MMessageDialogWindow.h"
 #include "gui/MWindows.h"
@@ -16,6 +18,7 @@
 #include "values/MGUIEnumerations.h"
 #include "io/MModule.h"
 #include "io/MXMLItem.h"
+#include "platform/carbon/EventLoop.h"
 #include "tests/gui/dialogs/DialogScript.h"
 #include "tests/support/gui/TestStyle.h"
 #include "tests/support/gui/TestWindows.h"
@@ -53,15 +56,29 @@ public:
 };
 
 int gWizardRuns = 0;
-bool FinishingWizard(MControl*)
+// The window each wizard ran over, and each follow-up of a finished one.
+std::vector<MControl*> gWizardOwners, gFollowUps;
+bool FinishingWizard(MControl* owner)
 {
     ++gWizardRuns;
+    gWizardOwners.push_back(owner);
     return true;
 }
-bool CancelledWizard(MControl*)
+bool CancelledWizard(MControl* owner)
 {
     ++gWizardRuns;
+    gWizardOwners.push_back(owner);
     return false;
+}
+void RecordFollowUp(MControl& owner) { gFollowUps.push_back(&owner); }
+
+// Turns of the main loop 10 ms apart, as a host's idle runs them.
+void ManagerTurns(int32_t turns)
+{
+    for (int32_t i = 0; i < turns; ++i) {
+        MainEventLoopAdvance(0.01);
+        MGetGlobalEventProcessor()->ProcessEvents();
+    }
 }
 
 struct ManagerSetup {
@@ -78,8 +95,14 @@ struct ManagerSetup {
         MWindows::SetFirstRunWizardDue(false);
         MWindows::SetEditorMode(2);
         gWizardRuns = 0;
+        gWizardOwners.clear();
+        gFollowUps.clear();
     }
-    ~ManagerSetup() { MWindows::SetStyleWizardHook(nullptr); }
+    ~ManagerSetup()
+    {
+        MWindows::SetStyleWizardHook(nullptr);
+        MWindows::SetFirstRunWizardFinishedHook(nullptr);
+    }
     std::string Path(int32_t location) const { return ManagerText(test.windows.GetStyleSettingsPath(location)); }
     void Write(int32_t location, const std::string& text) const { std::ofstream(Path(location)) << text; }
     std::string Read(int32_t location) const
@@ -152,6 +175,8 @@ TEST(WindowsManager, SavedSettingsAreValidXmlAndReadBack)
     EXPECT_TRUE(s.Read(MWindows::kSettingsShared).empty());
 }
 
+// The first editor is made inside a host's call: the first-run wizard waits
+// until a window of ours shows, then runs over it from the main loop, once.
 TEST(WindowsManager, FirstRunWizardWritesWhereItShould)
 {
     struct Case {
@@ -160,14 +185,35 @@ TEST(WindowsManager, FirstRunWizardWritesWhereItShould)
     };
     for (const Case& c : {Case{&FinishingWizard, true}, Case{&CancelledWizard, false}, Case{nullptr, false}}) {
         ManagerSetup s;
+        MainEventLoopSetVirtualTime(true);
         MWindows::SetStyleWizardHook(c.hook);
+        MWindows::SetFirstRunWizardFinishedHook(&RecordFollowUp);
         MWindows::SetFirstRunWizardDue(true);
         s.test.windows.SetSettingsSource(-1);
         s.test.windows.Initialize(nullptr, nullptr, &s.style, &s.test.system);
+        ManagerTurns(10);
+        EXPECT_EQ(gWizardRuns, 0) << "ran while no window showed";
+        EXPECT_TRUE(s.Read(MWindows::kSettingsProduct).empty());
+
+        MControl window(nullptr, "window");
+        window.InitAsWindow(nullptr, "", 0, {100, 100}, {200, 100}, false);
+        window.Show();
+        ManagerTurns(10);
         EXPECT_EQ(gWizardRuns, c.hook ? 1 : 0);
+        EXPECT_EQ(gWizardOwners, c.hook ? std::vector<MControl*>{&window} : std::vector<MControl*>{});
         EXPECT_EQ(!s.Read(MWindows::kSettingsShared).empty(), c.sharedWritten);
         // The product's own file is written whether the wizard finished or not.
         EXPECT_FALSE(s.Read(MWindows::kSettingsProduct).empty());
+        EXPECT_EQ(gFollowUps, c.sharedWritten ? std::vector<MControl*>{&window} : std::vector<MControl*>{});
+        EXPECT_FALSE(MWindows::IsFirstRunWizardDue());
+
+        // Once a process: a manager initialised again finds it done.
+        s.test.windows.SetSettingsSource(-1);
+        s.test.windows.Initialize(nullptr, nullptr, &s.style, &s.test.system);
+        ManagerTurns(10);
+        EXPECT_EQ(gWizardRuns, c.hook ? 1 : 0);
+        window.HideWindow();
+        MainEventLoopSetVirtualTime(false);
     }
 }
 

@@ -259,7 +259,7 @@ void RunAdoption()
         EXPECT_EQ(display.GetTopLevel(editorId, &known), host);
         EXPECT_TRUE(known);
     }
-    EXPECT_EQ(MCountTextsWaitingToBeShown(), 0);
+    EXPECT_EQ(MCountWaitingUntilShown(), 0);
     editor.AttachToHostView(nullptr, 0);
     XDestroyWindow(hostDisplay, host);
     XCloseDisplay(hostDisplay);
