@@ -11,6 +11,7 @@
 #include "gui/MLayouts.h"
 #include "gui/MMessageBoxes.h"
 #include "gui/MSTMLContent.h"
+#include "gui/MTellWhenShown.h"
 #include "gui/controls/MButton.h"
 #include "gui/controls/MControlContent.h"
 #include "gui/controls/MEdit.h"
@@ -129,6 +130,8 @@ void MPresetWindowDialogs::ShowError(MControl* owner, const MString& message)
 {
     ::ShowErrorMessage(MessageContent(message), owner);
 }
+
+void MPresetWindowDialogs::ShowErrorWhenShown(const MString& message) { MTellWhenShown(message); }
 
 void MPresetWindowDialogs::ShowInformation(MControl* owner, const MString& message)
 {
@@ -1288,7 +1291,13 @@ void MPresetWindowView::ReportDamagedFiles(const MArray<MDamagedPresetsFile>& fi
     }
     if (text.IsEmpty())
         return;
-    fDialogs.ShowError(fWindow && fWindow->IsShown() ? fWindow.get() : nullptr, text);
+    if (fWindow && fWindow->IsShown()) {
+        fDialogs.ShowError(fWindow.get(), text);
+        return;
+    }
+    // Found by a host's call or before the editor shows: never a box inside
+    // the host's call, nor one under a window the host has not shown yet.
+    fDialogs.ShowErrorWhenShown(text);
 }
 
 void MPresetWindowView::DocumentReplaced()

@@ -49,6 +49,10 @@ public:
     // 3 yes, 4 no, anything else cancel.
     virtual int32_t AskQuestionWithCancel(MControl* owner, const MString& question);
     virtual void ShowError(MControl* owner, const MString& message);
+    // An error found while no window of ours shows (a host's call read the
+    // file): told after that call, over the first window of ours the user
+    // sees, as written.
+    virtual void ShowErrorWhenShown(const MString& message);
     virtual void ShowInformation(MControl* owner, const MString& message);
     // The "mpresets" file to write (save) or read; for reading also the
     // text to put in front of every imported preset's information.

@@ -1,6 +1,7 @@
 #pragma once
 // What the help and documentation tests share: the main loop on its
-// virtual clock, and the error box's text.
+// virtual clock (documentation mode lets windows settle for 2.5 s of it),
+// and the error box's text.
 
 
 #include <string>
@@ -11,17 +12,9 @@
 #include "gui/controls/MStatic.h"
 #include "platform/carbon/EventLoop.h"
 #include "tests/support/gui/TestWindows.h"
+#include "tests/support/gui/VirtualMainLoopTime.h"
 
 namespace gui_test {
-
-// The main loop's clock is virtual while it lives: documentation mode lets
-// windows settle for 2.5 s of it, and modal runs step it.
-struct VirtualMainLoopTime {
-    VirtualMainLoopTime() { MainEventLoopSetVirtualTime(true); }
-    ~VirtualMainLoopTime() { MainEventLoopSetVirtualTime(false); }
-    VirtualMainLoopTime(const VirtualMainLoopTime&) = delete;
-    VirtualMainLoopTime& operator=(const VirtualMainLoopTime&) = delete;
-};
 
 // Reads the text of the first error box shown while it lives: a timer of
 // the main loop looks for the box (the newest window) every millisecond of

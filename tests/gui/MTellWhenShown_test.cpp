@@ -15,15 +15,9 @@
 #include "tests/support/gui/MessageBoxTexts.h"
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
+#include "tests/support/gui/VirtualMainLoopTime.h"
 
 namespace {
-
-// The main loop's clock moves as the test moves it: a box's modal run steps
-// it 25 ms at a time, at each of which the reader of boxes looks.
-struct TellWhenShownVirtualTime {
-    TellWhenShownVirtualTime() { MainEventLoopSetVirtualTime(true); }
-    ~TellWhenShownVirtualTime() { MainEventLoopSetVirtualTime(false); }
-};
 
 // Turns of the main loop 10 ms apart, as a host's idle runs them.
 void TellWhenShownTurns(int32_t turns)
@@ -37,7 +31,9 @@ void TellWhenShownTurns(int32_t turns)
 TEST(TellWhenShown, TextsWaitForAShownWindowAndComeInTheirOrderOverIt)
 {
     gui_test::TestWindows test;
-    TellWhenShownVirtualTime virtualTime;
+    // A box's modal run steps the clock 25 ms at a time, at each of which
+    // the reader of boxes looks.
+    gui_test::VirtualMainLoopTime virtualTime;
     ASSERT_EQ(MCountWaitingUntilShown(), 0);
     MControl window(nullptr, "window");
     gui_test::PlaceFixed(new MControl(&window, "field"), {0, 0}, {60, 30});

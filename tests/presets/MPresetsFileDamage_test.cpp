@@ -2,6 +2,7 @@
 // the user is told once, naming the kept file, also when it was found
 // before the process had a window manager; an empty or blank file is an
 // empty library that every command of the window can fill.
+#include "gui/MControl.h"
 #include "gui/MWindows.h"
 #include "platform/carbon/EventLoop.h"
 #include "presets/MPresetManagerBase.h"
@@ -10,6 +11,7 @@
 #include "presets/ui/MPresetWindow.h"
 #include "tests/presets/PresetWindowTestSupport.h"
 #include "tests/support/gui/MessageBoxTexts.h"
+#include "tests/support/gui/VirtualMainLoopTime.h"
 
 #include <gtest/gtest.h>
 
@@ -272,11 +274,12 @@ TEST_F(PresetsFileDamageTest, DamageFoundHeadlessIsToldByTheNextView)
 
 // Found while the process has no window manager (a host scanning plug-ins,
 // a state loaded before any editor opened), by managers that went at once:
-// told as soon as a window manager exists, without waiting for another
+// told once a window manager exists and a window of ours shows (never
+// inside the host's call that made it), without waiting for another
 // notice to wake it, and in one box naming the first five files and where
 // each is kept. It once waited for the next notice and then came as a box
 // per file (201).
-TEST(PresetsFileDamageWithoutWindows, IsToldInOneBoxOnceAWindowManagerExists)
+TEST(PresetsFileDamageWithoutWindows, IsToldInOneBoxOnceAWindowOfOursShows)
 {
     ASSERT_EQ(MWindows::Get(), nullptr);
     InstallPresetWindows();
@@ -301,11 +304,23 @@ TEST(PresetsFileDamageWithoutWindows, IsToldInOneBoxOnceAWindowManagerExists)
             text += "\nAnd " + std::to_string(files - 5) + " more.";
         MGetGlobalEventProcessor()->ProcessEvents();
         gui_test::TestWindows windows;
+        // The box's modal run steps the clock, at each step of which the
+        // reader of boxes looks, however fast the machine.
+        gui_test::VirtualMainLoopTime time;
         gui_test::MessageBoxTexts boxes(windows.windows);
-        for (int32_t step = 0; step < 4; ++step) {
-            MGetGlobalEventProcessor()->ProcessEvents();
-            MainEventLoopAdvance(0.1);
-        }
+        auto turns = [] {
+            for (int32_t step = 0; step < 4; ++step) {
+                MGetGlobalEventProcessor()->ProcessEvents();
+                MainEventLoopAdvance(0.1);
+            }
+        };
+        turns();
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << "told before a window of ours showed";
+        MControl editor(nullptr, "editor");
+        editor.InitAsWindow(nullptr, "", 0, {100, 100}, {200, 100}, false);
+        editor.Show();
+        turns();
+        editor.HideWindow();
         EXPECT_EQ(boxes.texts, std::vector<std::string>{text});
     }
     MPresetStandardView::Install(nullptr);

@@ -292,9 +292,9 @@ TEST_F(PresetsFileTest, AFileLongerThanADocumentMayBeIsLeftAsItIs)
 
 // Another process saves the library while it is read: each save renames a
 // new small library into place, then grows it in place, by an element and
-// then past the bound (as an older release's save did). No look takes the file read across a change
-// for damage: it is read again, or said to be too large or changing, and
-// never moved aside; the library the saves leave is untouched by the looks.
+// then past the bound (as an older release's save did). No look takes the
+// file read across a change for damage: it is read again, or said to be
+// too large, changing or being written, and never moved aside; the library the saves leave is untouched by the looks.
 TEST_F(PresetsFileTest, ALibraryThatChangesWhileItIsReadIsNeverMovedAside)
 {
     ToldFilesView view;
@@ -369,8 +369,11 @@ TEST_F(PresetsFileTest, ALibraryThatChangesWhileItIsReadIsNeverMovedAside)
     EXPECT_EQ(view.reasons.back(), "The document is larger than 64 MB; it is refused.");
     for (size_t i = 0; i < view.reasons.size(); ++i) {
         EXPECT_EQ(view.movedTo[i], "") << view.reasons[i];
+        // A look between two of a save's steps finds a library that does
+        // not parse and was written a moment ago: read again later.
         EXPECT_TRUE(view.reasons[i] == "The document is larger than 64 MB; it is refused." ||
-                    view.reasons[i] == "The file changed while it was read.")
+                    view.reasons[i] == "The file changed while it was read." ||
+                    view.reasons[i] == "The file may still be being written; it is read again later.")
             << view.reasons[i];
     }
 }

@@ -87,6 +87,9 @@ struct ScriptedPresetDialogs : MPresetWindowDialogs {
         return NextAnswer();
     }
     void ShowError(MControl*, const MString& message) override { errors.push_back(Text(message)); }
+    // Told once a window shows: recorded as said, the waiting is the box
+    // layer's.
+    void ShowErrorWhenShown(const MString& message) override { errors.push_back(Text(message)); }
     std::function<void()> whileInformationShown;  // runs while the box is up
     void ShowInformation(MControl*, const MString& message) override
     {

@@ -2,8 +2,9 @@
 // meets it, on a display without a window manager and under openbox: the
 // style files' notice (a styles folder whose "settings.xml" names style
 // files that are gone, or whose style files are no style), a damaged
-// configuration file kept aside, a host's save that failed before the
-// editor opened, and the first-run style wizard. The host asks the
+// configuration file kept aside, the product's presets library found
+// damaged and kept aside before the editor opened, a host's save that
+// failed before the editor opened, and the first-run style wizard. The host asks the
 // editor's size, makes its window, lets the plug-in's own thread run a
 // while, opens the editor in the window (effEditOpen, IPlugView::attached)
 // and only then shows the window, as many hosts do. Each call returns at
@@ -28,6 +29,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -67,6 +69,7 @@ enum class NoticeCause {
     NoStyle,              // every style file bytes that are no style
     DamagedGPUSettings,   // a "GPU.xml" its reader refuses, read as the window manager starts
     DamagedConfiguration, // a "MPluginConfiguration.xml" its reader refuses, read as the editor builds
+    DamagedPresets,       // the product's presets library cut short, read by a preset step before the editor
     FailedSave,           // the host's save could not be written whole before the editor opened
     FirstRunWizard,       // the first start, without style settings: the style wizard is due
 };
@@ -93,6 +96,10 @@ const NoticeCase kOpeningCases[] = {
     {"VST 3, damaged configuration, no window manager", NoticeFormat::Vst3, NoticeCause::DamagedConfiguration,
      false},
     {"VST 3, damaged GPU.xml, openbox", NoticeFormat::Vst3, NoticeCause::DamagedGPUSettings, true},
+    {"VST 2, damaged presets library, no window manager", NoticeFormat::Vst2, NoticeCause::DamagedPresets, false},
+    {"VST 2, damaged presets library, openbox", NoticeFormat::Vst2, NoticeCause::DamagedPresets, true},
+    {"VST 3, damaged presets library, no window manager", NoticeFormat::Vst3, NoticeCause::DamagedPresets, false},
+    {"VST 3, damaged presets library, openbox", NoticeFormat::Vst3, NoticeCause::DamagedPresets, true},
     {"VST 2, a failed save, no window manager", NoticeFormat::Vst2, NoticeCause::FailedSave, false},
     {"VST 2, a failed save, openbox", NoticeFormat::Vst2, NoticeCause::FailedSave, true},
     {"VST 3, a failed save, no window manager", NoticeFormat::Vst3, NoticeCause::FailedSave, false},
@@ -137,6 +144,80 @@ void WriteNoticeStylesFolder(NoticeCause cause)
             std::ofstream(styles / name, std::ios::binary) << "This is no style.\n";
 }
 
+// The product's presets library in the user's data folder.
+std::filesystem::path KestrunePresetsPath()
+{
+    return ToUTF8(MModule::GetDataPath_File_User(nullptr, MString("Kestrunepresets.xml"), false));
+}
+
+// A project whose state steps to the next preset at MIDI controller 64,
+// as the product's settings store it; the host plays the controller up.
+constexpr char kStepsPresetsAtController64[] =
+    "<settings><PreviousNextPresetController Enabled=\"1\" Controller=\"64\" Channel=\"0\"/></settings>";
+constexpr int32_t kStepController = 64;
+constexpr int32_t kStepBlock = 256;
+
+// The step read the library while no editor was made: it found it damaged
+// and kept it aside, and the notice waits for a window.
+void ExpectTheLibraryKeptAside()
+{
+    const std::filesystem::path kept = KestrunePresetsPath().string() + ".damaged-1";
+    EXPECT_TRUE(X11TestHost::WaitFor([&] { return std::filesystem::exists(kept); }, {}, std::chrono::seconds(20)))
+        << "the preset step did not read the library: " << kept;
+    EXPECT_FALSE(std::filesystem::exists(KestrunePresetsPath()));
+}
+
+// The effect opened: the project's state loaded, the effect resumed and a
+// block played with the controller up.
+void StepThePresetsByMIDI(Vst2::AEffect* effect)
+{
+    effect->dispatcher(effect, Vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    effect->dispatcher(effect, Vst2::effSetBlockSize, 0, kStepBlock, nullptr, 0.0f);
+    std::string state = kStepsPresetsAtController64;
+    ASSERT_EQ(effect->dispatcher(effect, Vst2::effSetChunk, 0, Vst2::VstIntPtr(state.size()), state.data(), 0.0f), 1);
+    effect->dispatcher(effect, Vst2::effMainsChanged, 0, 1, nullptr, 0.0f);
+    Vst2::VstMidiEvent controller{};
+    controller.type = Vst2::kVstMidiType;
+    controller.byteSize = sizeof controller;
+    controller.midiData[0] = char(0xB0);
+    controller.midiData[1] = char(kStepController);
+    controller.midiData[2] = char(127);
+    Vst2::VstEvents events{};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<Vst2::VstEvent*>(&controller);
+    effect->dispatcher(effect, Vst2::effProcessEvents, 0, 0, &events, 0.0f);
+    std::vector<std::vector<float>> in(size_t(effect->numInputs), std::vector<float>(kStepBlock));
+    std::vector<std::vector<float>> out(size_t(effect->numOutputs), std::vector<float>(kStepBlock));
+    std::vector<float*> inputs, outputs;
+    for (auto& channel : in)
+        inputs.push_back(channel.data());
+    for (auto& channel : out)
+        outputs.push_back(channel.data());
+    effect->processReplacing(effect, inputs.data(), outputs.data(), kStepBlock);
+    ExpectTheLibraryKeptAside();
+}
+
+// The same through the VST 3 component: the controller is its MIDI
+// controller parameter.
+void StepThePresetsByMIDI(Vst3Test::HostedInstance& instance)
+{
+    using namespace Vst3;
+    Vst3Test::MemoryStream state;
+    state.bytes = kStepsPresetsAtController64;
+    ASSERT_EQ(instance.component->setState(&state), kResultOk);
+    ProcessSetup setup{kRealtime, kSample32, kStepBlock, 48000.0};
+    ASSERT_EQ(instance.processor->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(instance.component->setActive(1), kResultOk);
+    instance.processor->setProcessing(1);
+    Vst3Test::StereoBlock block(kStepBlock);
+    Vst3Test::ParameterChanges changes;
+    changes.Add(MAudioPluginVST3Adapter::kControllerBaseID + kStepController, 0, 1.0);
+    block.data.inputParameterChanges = &changes;
+    EXPECT_EQ(instance.processor->process(block.data), kResultOk);
+    instance.processor->setProcessing(0);
+    ExpectTheLibraryKeptAside();
+}
+
 // The user's files as the case has them, before the library first looks.
 void PrepareTheHome(NoticeCause cause)
 {
@@ -156,6 +237,13 @@ void PrepareTheHome(NoticeCause cause)
     case NoticeCause::DamagedConfiguration:
         damage("MPluginConfiguration.xml", "<Configuration Surround=\"1\" = ConfirmationEnabled=\"0\"/>");
         break;
+    case NoticeCause::DamagedPresets: {
+        damage("Kestrunepresets.xml", "<Kestrunepresets><preset name=\"A\" value=\"1\"/>");
+        // Written in an earlier session, not by a writer still at it.
+        const std::filesystem::path path = KestrunePresetsPath();
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
+        break;
+    }
     case NoticeCause::FailedSave:
     case NoticeCause::FirstRunWizard:
         break;
@@ -303,6 +391,8 @@ void RunTheVst2Library(X11TestHost& display, NoticeCause cause)
     Vst2::AEffect* effect = entry(&host_test::TestHostCallback);
     ASSERT_NE(effect, nullptr);
     host_test::Call(effect, Vst2::effOpen);
+    if (cause == NoticeCause::DamagedPresets)
+        StepThePresetsByMIDI(effect);
     RunTheVst2Editor(display, effect, cause);
 }
 
@@ -352,7 +442,11 @@ void RunTheVst3Bundle(X11TestHost& display, NoticeCause cause)
     Vst3Test::HostApplication context;
     Vst3Test::HostedInstance instance(module.factory, Vst3Test::kKestruneClassID, context);
     ASSERT_NE(instance.controller, nullptr);
+    if (cause == NoticeCause::DamagedPresets)
+        StepThePresetsByMIDI(instance);
     RunTheVst3View(display, instance.controller, cause);
+    if (cause == NoticeCause::DamagedPresets)
+        instance.component->setActive(0);
 }
 
 void RunTheLinkedVst3Adapter(X11TestHost& display, NoticeCause cause)
