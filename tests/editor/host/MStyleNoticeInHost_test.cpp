@@ -4,10 +4,10 @@
 // files that are gone, or whose style files are no style), a damaged
 // configuration file kept aside, the product's presets library found
 // damaged and kept aside before the editor opened, a host's save that
-// failed before the editor opened, and the first-run style wizard. The host asks the
-// editor's size, makes its window, lets the plug-in's own thread run a
-// while, opens the editor in the window (effEditOpen, IPlugView::attached)
-// and only then shows the window, as many hosts do. Each call returns at
+// failed before the editor opened, and the first-run style wizard. The
+// host asks the editor's size, makes its window, lets the plug-in's own
+// thread run a while, opens the editor in the window (effEditOpen,
+// IPlugView::attached) and only then shows the window, as many hosts do. Each call returns at
 // once and no window of ours shows while the host's window is hidden; once
 // it shows, the host's idle (the VST 3 view's run loop) brings one box, or
 // the wizard, transient for the host's own window, above it and with the
