@@ -2,7 +2,6 @@
 // the user is told once, naming the kept file, also when it was found
 // before the process had a window manager; an empty or blank file is an
 // empty library that every command of the window can fill.
-#include "gui/MControl.h"
 #include "gui/MWindows.h"
 #include "platform/carbon/EventLoop.h"
 #include "presets/MPresetManagerBase.h"
@@ -11,7 +10,6 @@
 #include "presets/ui/MPresetWindow.h"
 #include "tests/presets/PresetWindowTestSupport.h"
 #include "tests/support/gui/MessageBoxTexts.h"
-#include "tests/support/gui/VirtualMainLoopTime.h"
 
 #include <gtest/gtest.h>
 
@@ -304,24 +302,9 @@ TEST(PresetsFileDamageWithoutWindows, IsToldInOneBoxOnceAWindowOfOursShows)
             text += "\nAnd " + std::to_string(files - 5) + " more.";
         MGetGlobalEventProcessor()->ProcessEvents();
         gui_test::TestWindows windows;
-        // The box's modal run steps the clock, at each step of which the
-        // reader of boxes looks, however fast the machine.
-        gui_test::VirtualMainLoopTime time;
-        gui_test::MessageBoxTexts boxes(windows.windows);
-        auto turns = [] {
-            for (int32_t step = 0; step < 4; ++step) {
-                MGetGlobalEventProcessor()->ProcessEvents();
-                MainEventLoopAdvance(0.1);
-            }
-        };
-        turns();
-        EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << "told before a window of ours showed";
-        MControl editor(nullptr, "editor");
-        editor.InitAsWindow(nullptr, "", 0, {100, 100}, {200, 100}, false);
-        editor.Show();
-        turns();
-        editor.HideWindow();
-        EXPECT_EQ(boxes.texts, std::vector<std::string>{text});
+        const gui_test::BoxesAroundAShownWindow told = gui_test::BoxesBeforeAndAfterAWindowShows(windows.windows);
+        EXPECT_EQ(told.before, std::vector<std::string>{}) << "told before a window of ours showed";
+        EXPECT_EQ(told.after, std::vector<std::string>{text});
     }
     MPresetStandardView::Install(nullptr);
 }

@@ -20,7 +20,6 @@
 #include "tests/io/XMLTestSupport.h"
 #include "tests/support/gui/GoldenImages.h"
 #include "tests/support/gui/MessageBoxTexts.h"
-#include "tests/support/gui/VirtualMainLoopTime.h"
 
 #include <gtest/gtest.h>
 
@@ -345,26 +344,10 @@ TEST_F(StylePresetsTest, ADamagedPresetsFileReadByAShortLivedManagerIsKeptAndTol
         // Damaged in an earlier session: nobody is writing it.
         std::filesystem::last_write_time(path,
                                          std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
-        // The box's modal run steps the clock, at each step of which the
-        // reader of boxes looks, however fast the machine.
-        gui_test::VirtualMainLoopTime time;
-        gui_test::MessageBoxTexts boxes(*windows);
         c.read();
-        auto turns = [] {
-            for (int32_t step = 0; step < 3; ++step) {
-                MGetGlobalEventProcessor()->ProcessEvents();
-                MainEventLoopAdvance(0.1);
-            }
-        };
-        turns();
-        EXPECT_EQ(boxes.texts, std::vector<std::string>{}) << "told while no window of ours showed";
-        // The user's next window of ours, the editor opened later.
-        MControl editor(nullptr, "editor");
-        editor.InitAsWindow(nullptr, "", 0, {100, 100}, {200, 100}, false);
-        editor.Show();
-        turns();
-        editor.HideWindow();
-        EXPECT_EQ(boxes.texts, (std::vector<std::string>{
+        const gui_test::BoxesAroundAShownWindow told = gui_test::BoxesBeforeAndAfterAWindowShows(*windows);
+        EXPECT_EQ(told.before, std::vector<std::string>{}) << "told while no window of ours showed";
+        EXPECT_EQ(told.after, (std::vector<std::string>{
                                    "The presets file \"" + path + "\" is damaged and has been kept as \"" + kept +
                                    "\". New presets are saved in a new file.\n\nInvalid file contents. The document "
                                    "ends before its root element is closed."}));

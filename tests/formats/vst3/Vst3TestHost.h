@@ -299,6 +299,18 @@ public:
     RunLoop* runLoop = nullptr;
 };
 
+// A host's frame set on a view, offering the host's run loop, which the
+// test turns.
+struct FrameWithRunLoop {
+    explicit FrameWithRunLoop(IPlugView& view)
+    {
+        frame.runLoop = &runLoop;
+        view.setFrame(&frame);
+    }
+    RunLoop runLoop;
+    RunLoopOffering<PlugFrame> frame;
+};
+
 template <class Interface>
 Interface* Query(FUnknown* object)
 {

@@ -9,12 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/MEvent.h"
 #include "graphics/MFreeTypeFont.h"
+#include "gui/MControl.h"
 #include "gui/MMessageDialogWindow.h"
 #include "gui/MWindows.h"
 #include "gui/controls/MStatic.h"
 #include "platform/carbon/EventLoop.h"
 #include "tests/support/Utf8Text.h"
+#include "tests/support/gui/VirtualMainLoopTime.h"
 #include "values/MGUIEnumerations.h"
 
 namespace gui_test {
@@ -63,5 +66,36 @@ private:
     std::function<void(MMessageDialogWindow&)> fSeen;
     EventLoopTimerRef fTimer = nullptr;
 };
+
+// The boxes that came while no window of ours showed, and then those that
+// came once one showed (the editor a host shows later): each a few turns of
+// the main loop, on its virtual clock so that every step of a box's modal
+// run is looked at, however fast the machine.
+struct BoxesAroundAShownWindow {
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+};
+
+inline BoxesAroundAShownWindow BoxesBeforeAndAfterAWindowShows(MWindows& windows)
+{
+    VirtualMainLoopTime time;
+    MessageBoxTexts boxes(windows);
+    auto turns = [] {
+        for (int32_t step = 0; step < 4; ++step) {
+            MGetGlobalEventProcessor()->ProcessEvents();
+            MainEventLoopAdvance(0.1);
+        }
+    };
+    turns();
+    BoxesAroundAShownWindow told;
+    told.before = std::exchange(boxes.texts, {});
+    MControl editor(nullptr, "editor");
+    editor.InitAsWindow(nullptr, "", 0, {100, 100}, {200, 100}, false);
+    editor.Show();
+    turns();
+    editor.HideWindow();
+    told.after = std::move(boxes.texts);
+    return told;
+}
 
 }  // namespace gui_test

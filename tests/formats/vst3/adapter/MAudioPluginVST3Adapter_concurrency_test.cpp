@@ -180,10 +180,8 @@ TEST(VST3AdapterConcurrency, AHostRunLoopDrivesTheViewAndOurMessageThreadTheRest
 
     IPlugView* view = adapter->createView("editor");
     ASSERT_NE(view, nullptr);
-    RunLoop runLoop;
-    RunLoopOffering<PlugFrame> frame;
-    frame.runLoop = &runLoop;
-    view->setFrame(&frame);
+    FrameWithRunLoop framed(*view);
+    RunLoop& runLoop = framed.runLoop;
     ASSERT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t(0x3a00011)), kPlatformTypeX11EmbedWindowID), kResultOk);
     ASSERT_NE(runLoop.timer, nullptr);
     // A run of ours that was waiting for the lock while the view attached
@@ -256,10 +254,7 @@ TEST(VST3AdapterConcurrency, TheHostsCallThatMakesTheEditorHoldsTheGUILock)
         ASSERT_EQ(adapter->initialize(&host), kResultOk);
         IPlugView* view = adapter->createView("editor");
         ASSERT_NE(view, nullptr);
-        RunLoop runLoop;
-        RunLoopOffering<PlugFrame> frame;
-        frame.runLoop = &runLoop;
-        view->setFrame(&frame);
+        FrameWithRunLoop framed(*view);
         c.call(*view);
         EXPECT_NE(plugin->GetEditor(), nullptr) << "the call made no editor";
         EXPECT_TRUE(plugin->madeUnderTheLock);
