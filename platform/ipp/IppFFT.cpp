@@ -2,6 +2,7 @@
 #include "platform/ipp/IppFFTTesting.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <fftw3.h>
 
 #include <sys/resource.h>
@@ -318,6 +319,8 @@ bool RunsFaster(fftwf_plan measured, fftwf_plan estimated, int order, Direction 
 void MeasurePlans(int order)
 {
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+    // The name a host's thread list shows.
+    pthread_setname_np(pthread_self(), kIppFFTMeasuringThreadName);
     PlanPair estimated;
     {
         const std::unique_lock<std::mutex> lock = LockForMeasuring();

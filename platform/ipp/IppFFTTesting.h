@@ -8,3 +8,7 @@ void IppFFTPlanWithoutSIMDForTesting(bool estimated, bool measured);
 // Called by a measuring thread at the start of each measuring round, with
 // the planning lock held; null for none.
 void IppFFTSetMeasuringRoundHookForTesting(void (*hook)());
+
+// The name of a thread that measures plans: it runs detached at the lowest
+// priority for seconds, and a test that counts its own threads leaves it out.
+constexpr char kIppFFTMeasuringThreadName[] = "FFTPlanMeasure";

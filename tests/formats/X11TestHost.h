@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ipp/IppFFTTesting.h"
+
 class X11TestHost {
 public:
     // A loaded display server may turn a connection away for a moment:
@@ -492,22 +494,31 @@ public:
         return current == &X11TestHost::CountError;
     }
 
+    // The threads of the process but the FFT's plan measuring, which an
+    // instance's analysis starts and which ends on its own, seconds later on
+    // a busy machine, in the middle of the next test.
     static long CountThreads()
     {
-        return long(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                  std::filesystem::directory_iterator()));
+        long count = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+            count += ThreadName(task.path()) != kIppFFTMeasuringThreadName;
+        return count;
+    }
+
+    static std::string ThreadName(const std::filesystem::path& task)
+    {
+        std::ifstream comm(task / "comm");
+        std::string line;
+        std::getline(comm, line);
+        return line;
     }
 
     // The threads of the process that carry the name.
     static long CountThreadsNamed(const std::string& name)
     {
         long count = 0;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-            std::ifstream comm(task.path() / "comm");
-            std::string line;
-            if (std::getline(comm, line) && line == name)
-                ++count;
-        }
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+            count += ThreadName(task.path()) == name;
         return count;
     }
 
