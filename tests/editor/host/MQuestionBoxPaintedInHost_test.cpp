@@ -199,14 +199,7 @@ TEST(QuestionBoxInHost, ShowsWhatItPaintedASecondAfterItMapsEveryTimeInOneSessio
 {
     if (const std::string unavailable = ModalHostUnavailable(); !unavailable.empty())
         GTEST_SKIP() << unavailable;
-    // openbox on a display of our own; the run's process (a death test runs
-    // this body again) finds it there already.
-    ModalOpenboxDisplay openbox(kQuestionManagedSwitch, 1024, 768);
-    ASSERT_EQ(openbox.GetFailure(), "");
-    if (!openbox.IsRunning())
-        std::fprintf(stderr, "no openbox (or Xvfb): the boxes are checked without a window manager\n");
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunAloneAndExit(&RunQuestionBoxes), testing::ExitedWithCode(0), "");
+    RunAloneUnderOpenbox(kQuestionManagedSwitch, &RunQuestionBoxes, "the boxes");
 }
 
 }  // namespace

@@ -271,14 +271,7 @@ TEST(WindowsAboveTheHost, AreTheHostsDialogsAboveItWithTheKeyboardAndCloseEveryW
 {
     if (const std::string unavailable = ModalHostUnavailable(); !unavailable.empty())
         GTEST_SKIP() << unavailable;
-    // openbox on a display of our own; the run's process (a death test
-    // runs this body again) finds both there already.
-    const ModalOpenboxDisplay openbox(kAboveHostManagedSwitch, 1024, 768);
-    ASSERT_EQ(openbox.GetFailure(), "");
-    if (!openbox.IsRunning())
-        std::fprintf(stderr, "no openbox (or Xvfb): the windows are checked without a window manager\n");
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunAloneAndExit(&RunWindowsAboveTheHost), testing::ExitedWithCode(0), "");
+    RunAloneUnderOpenbox(kAboveHostManagedSwitch, &RunWindowsAboveTheHost, "the windows");
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "gui/x11/MWindowSystemX11.h"
 #include "platform/carbon/EventLoop.h"
 #include "tests/support/OwnDisplay.h"
+#include "tests/editor/host/RunAloneAndExit.h"
 #include "tests/editor/host/Vst2EffectHost.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Utf8Text.h"
@@ -123,6 +124,20 @@ private:
     std::optional<OwnWindowManager> fManager;
     std::optional<ScopedEnvironment> fPointed, fSwitch;
 };
+
+// Runs the scenario in a process of its own under openbox on a display of
+// the test's own (the death test runs the body again in that process, which
+// finds both there already); where openbox or Xvfb is missing, on the
+// display as it is, saying so. checked names what the scenario checks.
+inline void RunAloneUnderOpenbox(const char* switchName, void (*scenario)(), const char* checked)
+{
+    const ModalOpenboxDisplay openbox(switchName, 1024, 768);
+    ASSERT_EQ(openbox.GetFailure(), "");
+    if (!openbox.IsRunning())
+        std::fprintf(stderr, "no openbox (or Xvfb): %s are checked without a window manager\n", checked);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunAloneAndExit(scenario), testing::ExitedWithCode(0), "");
+}
 
 // The host's interface thread: the editor's idle call every 10 ms. It
 // notes when the last call returned, so a test sees whether the host got
