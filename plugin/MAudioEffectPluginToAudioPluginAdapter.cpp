@@ -620,6 +620,7 @@ void MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessingOnce(float**, f
 void MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing(float** inputs, int32_t samples)
 {
     MEntryPoint("MAudioEffectPluginToAudioPluginAdapter::PrepareForProcessing", [&] {
+        fProcessInfo.subBlockOffset = fSubBlockOffset;
         if (!fTransportNeeded)
             return;
         MTransportInfo transport;

@@ -123,4 +123,8 @@ struct MPluginProcessInfo {
     uint8_t fifthFlag = 1;
     // The musical position is the adapter's own count, not the host's.
     uint8_t musicalPositionCounted = 0;
+    // Samples of the host's block played before this sub-block: 0 for a
+    // whole block and for its first part. A later part's sample position is
+    // the block's start plus this, whatever the host's play rate.
+    int32_t subBlockOffset = 0;
 };

@@ -253,7 +253,7 @@ void KestruneAudioEffectPlugin::Process(MPluginProcessInfo* info, float** inputs
     const int64_t sample = GetBlockSample(info, source);
     const double position = sample != kUnknownSample ? static_cast<double>(sample) : Groups::kNoPosition;
     ProcessBlock(position, sample, inputs, outputs, static_cast<int32_t>(std::min<uint32_t>(samples, 0x7fffffff)),
-        source);
+        source, info ? std::max(info->subBlockOffset, int32_t(0)) : 0);
 }
 
 int64_t KestruneAudioEffectPluginInterface(void* object, int64_t code, MPluginArguments* arguments)

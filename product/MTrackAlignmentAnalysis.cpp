@@ -275,23 +275,17 @@ void TellArmed(const MGroupRecording& group, MNote note)
         group.armed[i].track->fAnalysisNote.store(note);
 }
 
-// A recording whose blocks' samples went at another speed than the blocks
-// in this many steps, and a little more or less than the blocks in a quarter
-// of its steps or more; or that broke off from the block before, by any step
-// back or forth, in almost every block: in seven steps of eight, or at least
-// every quarter of a second of the recording (a host block cut into parts,
-// for a parameter's change, goes on inside itself). That is a play rate other
-// than 1, back or forth, slow or fast: a loop's seam breaks off once a loop,
-// a jump once.
-constexpr int32_t kSpeedSteps = 8;
-
-bool PlayedAtAnotherSpeed(const MTrackAlignmentTrack::MStepState& step, int32_t recorded, double sampleRate)
+// A recording the host played at another rate than 1, back or forth, slow
+// or fast: less than half of it went on from one host's block to the next
+// (where every block is off, or most are), or its blocks' small offsets add
+// up to more than the rounding of a position allows, which leaves each
+// stretch between two jumps off by a sample at most. A loop's seams and a
+// locate jump now and then, and the blocks between go on.
+bool PlayedAtAnotherSpeed(const MTrackAlignmentTrack::MStepState& step)
 {
-    if (step.speedSteps >= kSpeedSteps && 4 * step.speedSteps >= step.trailSteps)
+    if (step.stepSamples > 0 && 2 * step.steadySamples < step.stepSamples)
         return true;
-    const double quarterSecond = 0.25 * std::clamp(sampleRate, 1.0, 1e7);
-    return step.brokenSteps >= kSpeedSteps &&
-        (8 * step.brokenSteps >= 7 * step.trailSteps || step.brokenSteps * quarterSecond >= recorded);
+    return std::abs(step.drift) > int64_t(step.jumps) + 1;
 }
 
 // Where an armed member's recording stands.
@@ -439,7 +433,7 @@ void DecideRecordings(MTrackAlignmentTrack& runner, MGroupRecording& group, cons
     // alike in every member whose trail is the best's: the delays heard
     // need not be the tracks' own, so nothing is evaluated.
     const bool otherSpeed = usable > 0 &&
-        PlayedAtAnotherSpeed(stepOf(best), group.armed[best].size / 2, group.armed[best].track->GetSampleRate());
+        PlayedAtAnotherSpeed(stepOf(best));
     if (otherSpeed || (usable < 2 && !(usable == 1 && others == 1))) {
         // Nothing to evaluate: the whole group records again.
         MNote note = otherSpeed ? MNote::kOtherSpeed : MNote::kNone;

@@ -5,13 +5,13 @@
 #include "platform/ipp/Ipp.h"
 
 void MTrackAlignmentProcessor::ProcessBlock(double position, int64_t samplePosition, const float* const* inputs,
-    float* const* outputs, int32_t n, MSampleSource source) noexcept
+    float* const* outputs, int32_t n, MSampleSource source, int32_t subBlockOffset) noexcept
 {
     if (n < 1)
         return;
     const int32_t counter = SyncGroupBlock(this, position);
     NoteBlock(samplePosition, source, n, counter);
-    RecordBlock(samplePosition, source, inputs, n);
+    RecordBlock(samplePosition, source, inputs, n, subBlockOffset);
     const int32_t total = GetTotalDelay();
     const bool bypass = MTrackAlignmentGroups::GetGroupBypass(GetGroup());
     const int32_t channels = GetChannels();

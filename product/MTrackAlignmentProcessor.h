@@ -13,9 +13,11 @@ public:
     // group's cycles (Groups::kNoPosition when the host gives none) and
     // `samplePosition` is the host's sample of the block's start
     // (kUnknownSample when it gives none), found as `source` says (kNone: the
-    // host plays without one). Inputs and outputs may be the same buffers.
+    // host plays without one); `subBlockOffset` is how much of the host's
+    // block the plug-in played before this part of it. Inputs and outputs
+    // may be the same buffers.
     void ProcessBlock(double position, int64_t samplePosition, const float* const* inputs, float* const* outputs,
-        int32_t n, MSampleSource source = MSampleSource::kHost) noexcept;
+        int32_t n, MSampleSource source = MSampleSource::kHost, int32_t subBlockOffset = 0) noexcept;
     void ReserveDelay(int32_t samples) override;
 
     MAudioFilters::Delay<float> fDelayLines[kMaxChannels];

@@ -218,13 +218,23 @@ void MTrackAlignmentTrack::NoteBlock(int64_t samplePosition, MSampleSource sourc
 }
 
 void MTrackAlignmentTrack::RecordBlock(int64_t samplePosition, MSampleSource source, const float* const* inputs,
-    int32_t n)
+    int32_t n, int32_t subBlockOffset)
 {
     const MBlockPlace before = fBlockBeforePrevious;
     const MBlockPlace previous = fPreviousBlock;
     const MBlockPlace block{samplePosition, n, source};
     fBlockBeforePrevious = previous;
     fPreviousBlock = block;
+    // A later part of the host's block goes on from the part before whatever
+    // the host's play rate: only where the host's blocks meet does its
+    // position tell the rate.
+    const bool hostStep = subBlockOffset <= 0;
+    if (hostStep) {
+        fPreviousHostBlock = fHostBlock;
+        fHostBlock = block;
+    } else {
+        fHostBlock.n = static_cast<int32_t>(std::min<int64_t>(int64_t(fHostBlock.n) + n, INT32_MAX));
+    }
     if (fStartMark.load() == kIdle)
         return;
     // Announced before the look at the pause, which arming sets before it
@@ -247,7 +257,7 @@ void MTrackAlignmentTrack::RecordBlock(int64_t samplePosition, MSampleSource sou
     if (start != kUndecided && !MRecordingFill::IsBroken(state) && fill < half) {
         if (fill > 0) {
             if (known)
-                AppendBlock(step, state, false, previous, block, inputs);
+                AppendBlock(step, state, false, hostStep, previous, block, inputs);
             else
                 BreakRecording(step, state, MRecordingBreak::kNoPlace);
         } else if (before.sample == start) {
@@ -257,7 +267,7 @@ void MTrackAlignmentTrack::RecordBlock(int64_t samplePosition, MSampleSource sou
             // one of them may have played the block after it meanwhile, so
             // every member lets that one pass.
             if (known)
-                AppendBlock(step, state, true, previous, block, inputs);
+                AppendBlock(step, state, true, hostStep, previous, block, inputs);
             else
                 BreakRecording(step, state, MRecordingBreak::kNoPlace);
         } else if (known && previous.sample != kUnknownSample && previous.sample < start && start < samplePosition) {
@@ -271,8 +281,8 @@ void MTrackAlignmentTrack::RecordBlock(int64_t samplePosition, MSampleSource sou
     fRecordingWrite.store(false, std::memory_order_release);
 }
 
-void MTrackAlignmentTrack::AppendBlock(MStepState& step, uint64_t state, bool begins, const MBlockPlace& previous,
-    const MBlockPlace& block, const float* const* inputs)
+void MTrackAlignmentTrack::AppendBlock(MStepState& step, uint64_t state, bool begins, bool hostStep,
+    const MBlockPlace& previous, const MBlockPlace& block, const float* const* inputs)
 {
     const int64_t samplePosition = block.sample;
     const int32_t n = block.n;
@@ -281,26 +291,30 @@ void MTrackAlignmentTrack::AppendBlock(MStepState& step, uint64_t state, bool be
     const int32_t k = std::min(n, half - fill);
     // Written before the exchange that makes them count; a block whose
     // exchange fails leaves them to the recording's next first block.
+    const MBlockPlace& before = fPreviousHostBlock;
     if (begins) {
         step.trail = 0;
         step.trailBreaks = 0;
-        step.trailSteps = 0;
-        step.speedSteps = 0;
-        step.brokenSteps = 0;
-    } else if (previous.source == MSampleSource::kHost && block.source == MSampleSource::kHost &&
-        previous.sample != kUnknownSample) {
-        // Off by more than a sample's rounding: a loop's seam, a jump, or a
-        // play rate other than 1, which breaks off in every block. Off by
-        // less than a block back or eight ahead, where no seam lands and a
-        // jump rarely does: a play rate near 1 too, whose rounding lets
-        // some blocks go on.
-        const int64_t off = samplePosition - (previous.sample + previous.n);
-        ++step.trailSteps;
-        if (off < -1 || off > 1) {
-            ++step.brokenSteps;
-            if (off >= -int64_t(previous.n) && off <= 8 * int64_t(previous.n))
-                ++step.speedSteps;
-        }
+        step.stepSamples = 0;
+        step.steadySamples = 0;
+        step.drift = 0;
+        step.jumps = 0;
+    } else if (hostStep && before.source == MSampleSource::kHost && block.source == MSampleSource::kHost &&
+        before.sample != kUnknownSample) {
+        // At a play rate of 1 the host's sample goes on from one block to the
+        // next but where it jumps (a loop's seam, a locate), and a rounded
+        // position is off by a sample at most, back as often as forth. At
+        // another rate it is off at every block: by a block or more far from
+        // 1, by a sample or two near it, which add up.
+        const int64_t off = samplePosition - (before.sample + before.n);
+        const int64_t played = before.n;
+        step.stepSamples += played;
+        if (off >= -1 && off <= 1)
+            step.steadySamples += played;
+        if ((off >= -2 && off <= 2) || 8 * std::abs(off) <= played)
+            step.drift += off;
+        else
+            ++step.jumps;
     }
     if (begins || previous.sample == kUnknownSample || previous.sample + previous.n != samplePosition) {
         step.trail = Mix(step.trail ^ Mix(static_cast<uint64_t>(fill)) ^ Mix(~static_cast<uint64_t>(samplePosition)));

@@ -144,15 +144,17 @@ public:
         // once the recording is complete.
         uint64_t trail = 0;
         int32_t trailBreaks = 0;
-        // The recorded blocks after the first whose host's sample went on
-        // from the one before; those of them whose sample broke off from
-        // the end of the one before, by any step back or forth (a loop's
-        // seam, a jump, or, in almost every block, a play rate other than
-        // 1); and of these the ones off by less than a block back or eight
-        // ahead (a play rate near 1, whose rounding lets some blocks go on).
-        int32_t trailSteps = 0;
-        int32_t brokenSteps = 0;
-        int32_t speedSteps = 0;
+        // The host's blocks recorded after the first, by the samples of the
+        // host's block before each (a block the plug-in played in parts
+        // counts once, whole): all of them, and those the host's sample went
+        // on from, within a sample's rounding. Where it did not, a small
+        // offset (a play rate near 1, a rate of 1 rounded) adds to the
+        // drift; a larger one is a jump (a loop's seam, a locate, or a play
+        // rate far from 1).
+        int64_t stepSamples = 0;
+        int64_t steadySamples = 0;
+        int64_t drift = 0;
+        int32_t jumps = 0;
         // The track's stream of samples when the group step last chose the
         // start, to tell how far each member played since; what a step saw
         // the track play last, and how far the member that played most had
@@ -316,7 +318,9 @@ public:
     // the start without a block there, or one without a position, breaks
     // the recording: the step leaves the track out, or has the group record
     // again when too few members are left.
-    void RecordBlock(int64_t samplePosition, MSampleSource source, const float* const* inputs, int32_t n);
+    // `subBlockOffset`: how much of the host's block came before this part.
+    void RecordBlock(int64_t samplePosition, MSampleSource source, const float* const* inputs, int32_t n,
+        int32_t subBlockOffset = 0);
     // Notes where the block at `samplePosition` starts, in which cycle it
     // played, whether the host played it without a position, and that the
     // track's stream of samples went on by n, for the step that chooses the
@@ -407,9 +411,13 @@ private:
         MSampleSource source = MSampleSource::kHost;
     };
     MBlockPlace fPreviousBlock, fBlockBeforePrevious;
+    // The host's block this one is part of (its start and the samples of it
+    // played so far), and the host's block before it, whole.
+    MBlockPlace fHostBlock, fPreviousHostBlock;
     // Appends the block to the recording seen in `state`, whose place it
-    // reserves; `begins` for the recording's first block.
-    void AppendBlock(MStepState& step, uint64_t state, bool begins, const MBlockPlace& previous,
+    // reserves; `begins` for the recording's first block, `hostStep` when it
+    // begins a host's block.
+    void AppendBlock(MStepState& step, uint64_t state, bool begins, bool hostStep, const MBlockPlace& previous,
         const MBlockPlace& block, const float* const* inputs);
     // Marks the recording seen in `state` broken, for `why`.
     void BreakRecording(MStepState& step, uint64_t state, MRecordingBreak why) noexcept;

@@ -278,53 +278,60 @@ TEST(TrackAlignmentAnalysis, TheMembersWhoseTrailsAgreeAreEvaluatedAndTheOthersT
         int32_t breaks = 1;
         MBreak why = MBreak::kNone;  // broken members
     };
+    // How the host's sample went on over the recording of every complete
+    // member, in 40 host's blocks of 512 samples.
+    struct Played {
+        int64_t stepSamples = 40 * 512;
+        int64_t steadySamples = 40 * 512;
+        int64_t drift = 0;
+        int32_t jumps = 0;
+    };
     struct Case {
         const char* name;
         Member members[4];
-        int32_t speedSteps;  // of every complete member, in 40 steps
         bool decided;
         MNote notes[4];  // kNone: evaluated, when decided
-        // Further steps of every complete member whose sample broke off
-        // by more (a seam, a jump, a play rate far from 1).
-        int32_t otherBreaks = 0;
+        Played played = {};
     };
     constexpr MNote N = MNote::kNone;
+    constexpr MNote S = MNote::kOtherSpeed;
     const Case cases[] = {
-        {"every trail alike", {{kComplete}, {kComplete}, {kComplete}, {kComplete}}, 0, true, {N, N, N, N}},
-        {"one trail apart", {{kComplete}, {kComplete, 2, 2}, {kComplete}, {kComplete}}, 0, true,
+        {"every trail alike", {{kComplete}, {kComplete}, {kComplete}, {kComplete}}, true, {N, N, N, N}},
+        {"one trail apart", {{kComplete}, {kComplete, 2, 2}, {kComplete}, {kComplete}}, true,
             {N, MNote::kLeftOutNotHeard, N, N}},
-        {"two against two, the fewer jumps win", {{kComplete, 2, 2}, {kComplete, 2, 2}, {kComplete}, {kComplete}}, 0,
+        {"two against two, the fewer jumps win", {{kComplete, 2, 2}, {kComplete, 2, 2}, {kComplete}, {kComplete}},
             true, {MNote::kLeftOutNotHeard, MNote::kLeftOutNotHeard, N, N}},
-        {"two against two alike in jumps", {{kComplete, 2}, {kComplete, 2}, {kComplete}, {kComplete}}, 0, true,
+        {"two against two alike in jumps", {{kComplete, 2}, {kComplete, 2}, {kComplete}, {kComplete}}, true,
             {MNote::kNotHeardTogether, MNote::kNotHeardTogether, MNote::kNotHeardTogether,
                 MNote::kNotHeardTogether}},
         {"one told another position", {{kComplete}, {kBroken, 1, 1, MBreak::kOtherPosition}, {kComplete}, {kComplete}},
-            0, true, {N, MNote::kLeftOutOtherPosition, N, N}},
-        {"one skipped at the start", {{kComplete}, {kComplete}, {kBroken, 1, 1, MBreak::kSkipped}, {kComplete}}, 0,
-            true, {N, N, MNote::kLeftOutNotHeard, N}},
-        {"one stopped", {{kComplete}, {kComplete}, {kComplete}, {kStopped}}, 0, true,
-            {N, N, N, MNote::kLeftOutStopped}},
+            true, {N, MNote::kLeftOutOtherPosition, N, N}},
+        {"one skipped at the start", {{kComplete}, {kComplete}, {kBroken, 1, 1, MBreak::kSkipped}, {kComplete}}, true,
+            {N, N, MNote::kLeftOutNotHeard, N}},
+        {"one stopped", {{kComplete}, {kComplete}, {kComplete}, {kStopped}}, true, {N, N, N, MNote::kLeftOutStopped}},
         {"three told other positions",
             {{kComplete}, {kBroken, 1, 1, MBreak::kOtherPosition}, {kBroken, 1, 1, MBreak::kOtherPosition},
                 {kBroken, 1, 1, MBreak::kSkipped}},
-            0, true,
+            true,
             {MNote::kDifferentPositions, MNote::kDifferentPositions, MNote::kDifferentPositions,
                 MNote::kDifferentPositions}},
-        {"three stopped", {{kComplete}, {kStopped}, {kStopped}, {kStopped}}, 0, true,
+        {"three stopped", {{kComplete}, {kStopped}, {kStopped}, {kStopped}}, true,
             {MNote::kTrackStopped, MNote::kTrackStopped, MNote::kTrackStopped, MNote::kTrackStopped}},
-        {"at another speed", {{kComplete}, {kComplete}, {kComplete}, {kComplete}}, 10, true,
-            {MNote::kOtherSpeed, MNote::kOtherSpeed, MNote::kOtherSpeed, MNote::kOtherSpeed}},
-        {"a few steps at another speed", {{kComplete}, {kComplete}, {kComplete}, {kComplete}}, 7, true,
-            {N, N, N, N}},
-        {"broken off in almost every step (played backwards, or fast)",
-            {{kComplete}, {kComplete}, {kComplete}, {kComplete}}, 0, true,
-            {MNote::kOtherSpeed, MNote::kOtherSpeed, MNote::kOtherSpeed, MNote::kOtherSpeed}, 35},
-        {"broken off every quarter second, in fewer steps (the host's blocks played in parts)",
-            {{kComplete}, {kComplete}, {kComplete}, {kComplete}}, 0, true,
-            {MNote::kOtherSpeed, MNote::kOtherSpeed, MNote::kOtherSpeed, MNote::kOtherSpeed}, 8},
-        {"broken off every half second (a loop's seams)", {{kComplete}, {kComplete}, {kComplete}, {kComplete}}, 0,
-            true, {N, N, N, N}, 4},
-        {"one still recording", {{kComplete}, {kRecording}, {kComplete}, {kComplete}}, 0, false, {N, N, N, N}},
+        {"off at every host's block (backwards, slow or fast)", {{kComplete}, {kComplete}, {kComplete}, {kComplete}},
+            true, {S, S, S, S}, {40 * 512, 0, 0, 40}},
+        {"off at 31 of 40 host's blocks", {{kComplete}, {kComplete}, {kComplete}, {kComplete}}, true, {S, S, S, S},
+            {40 * 512, 9 * 512, 0, 31}},
+        {"off at 20 of 40 host's blocks (a loop about two blocks long)",
+            {{kComplete}, {kComplete}, {kComplete}, {kComplete}}, true, {N, N, N, N}, {40 * 512, 20 * 512, 0, 20}},
+        {"off at a few host's blocks (a loop's seams, a locate)", {{kComplete}, {kComplete}, {kComplete}, {kComplete}},
+            true, {N, N, N, N}, {40 * 512, 36 * 512, 0, 4}},
+        {"a sample off in most host's blocks, adding up (a play rate near 1)",
+            {{kComplete}, {kComplete}, {kComplete}, {kComplete}}, true, {S, S, S, S}, {40 * 512, 40 * 512, 30, 0}},
+        {"a sample off now and then, one way, over a few jumps", {{kComplete}, {kComplete}, {kComplete}, {kComplete}},
+            true, {S, S, S, S}, {40 * 512, 36 * 512, -6, 4}},
+        {"a sample off now and then, no more than a rounding between jumps",
+            {{kComplete}, {kComplete}, {kComplete}, {kComplete}}, true, {N, N, N, N}, {40 * 512, 36 * 512, 5, 4}},
+        {"one still recording", {{kComplete}, {kRecording}, {kComplete}, {kComplete}}, false, {N, N, N, N}},
     };
     const std::vector<float> source = Noise(40000, 10);
     const int32_t lags[] = {0, 6, -4, 9};
@@ -340,9 +347,10 @@ TEST(TrackAlignmentAnalysis, TheMembersWhoseTrailsAgreeAreEvaluatedAndTheOthersT
             step.maximumDelay = 30;
             step.trail = m.trail;
             step.trailBreaks = m.breaks;
-            step.trailSteps = 40;
-            step.speedSteps = c.speedSteps;
-            step.brokenSteps = c.speedSteps + c.otherBreaks;
+            step.stepSamples = c.played.stepSamples;
+            step.steadySamples = c.played.steadySamples;
+            step.drift = c.played.drift;
+            step.jumps = c.played.jumps;
             // A second at this rate played since the start; a member that
             // stopped played none of it, one still recording nearly all.
             track.fStreamSamples = m.kind == kStopped ? 0 : m.kind == kRecording ? 8000 : 8192;

@@ -24,7 +24,7 @@ public:
         return RunAt(in, position, static_cast<int64_t>(position * 256.0));
     }
     std::vector<float> RunAt(const std::vector<float>& in, double position, int64_t sample,
-        MSampleSource source = MSampleSource::kHost)
+        MSampleSource source = MSampleSource::kHost, int32_t subBlockOffset = 0)
     {
         std::vector<std::vector<float>> inputs(fChannels, in), outputs(fChannels, std::vector<float>(in.size()));
         for (size_t c = 1; c < inputs.size(); ++c)
@@ -36,7 +36,8 @@ public:
             inPointers.push_back(inputs[c].data());
             outPointers.push_back(outputs[c].data());
         }
-        ProcessBlock(position, sample, inPointers.data(), outPointers.data(), static_cast<int32_t>(in.size()), source);
+        ProcessBlock(position, sample, inPointers.data(), outPointers.data(), static_cast<int32_t>(in.size()), source,
+            subBlockOffset);
         if (fChannels > 1) {
             for (size_t i = 0; i < in.size(); ++i)
                 EXPECT_FLOAT_EQ(outputs[1][i], 0.5f * outputs[0][i]);
@@ -94,16 +95,18 @@ TEST(TrackAlignmentProcessor, BypassPassesTheInputAndKeepsTheLineFilled)
 // The recording holds the track's own blocks whole, one after the other,
 // from the second block after its block at the start on, wherever the host's
 // position goes from there (a loop's seam, a play rate other than 1), and
-// notes where the position jumped, and where the host's own sample went a
-// little more or less than the block. A block that passes the start without
-// a block there (the start inside a block, or a block skipped), or a block
-// of the recording without a position, breaks it and records nothing more.
+// notes where the position jumped, and, from one host's block to the next,
+// how much went on and by how much the host's own sample was off. A block
+// that passes the start without a block there (the start inside a block, or
+// a block skipped), or a block of the recording without a position, breaks
+// it and records nothing more.
 TEST(TrackAlignmentProcessor, RecordsTheTracksBlocksFromTheSecondBlockAfterItsStart)
 {
     struct Block {
         int64_t sample;
         int32_t n;
         bool musical = false;  // worked out from the musical position
+        int32_t part = 0;      // samples of the host's block played before this part
     };
     using MBreak = MTrackAlignmentTrack::MRecordingBreak;
     constexpr int64_t kStart = 100000;
@@ -115,9 +118,11 @@ TEST(TrackAlignmentProcessor, RecordsTheTracksBlocksFromTheSecondBlockAfterItsSt
         int32_t fill;
         int32_t jumps;   // where the position does not go on, the first block counted
         MBreak broken;
-        // Steps from one recorded block to the next between the host's own
-        // samples, and those that went on by a little more or less than the block.
-        int32_t steps = 0, speedSteps = 0;
+        // Between the host's own samples, from one recorded host's block to
+        // the next: the samples of the blocks before, those after which the
+        // sample went on, the small offsets' sum and the larger ones.
+        int64_t stepSamples = 0, steadySamples = 0, drift = 0;
+        int32_t hostJumps = 0;
     };
     const Case cases[] = {
         {"before the start", {{kStart - 64, 64}}, -1, 0, 0, MBreak::kNone},
@@ -125,27 +130,34 @@ TEST(TrackAlignmentProcessor, RecordsTheTracksBlocksFromTheSecondBlockAfterItsSt
             MBreak::kNone},
         {"from the second block after the start on",
             {{kStart, 256}, {kStart + 256, 64}, {kStart + 320, 100}, {kStart + 420, 256}}, 2, 356, 1, MBreak::kNone,
-            1, 0},
+            100, 100},
         {"back before the start, the track waits for it",
             {{kStart + 5000, 256}, {kStart - 512, 256}, {kStart, 256}, {kStart + 256, 64}, {kStart + 320, 64}}, 4,
             64, 1, MBreak::kNone},
         {"a loop's seam",
             {{kStart, 256}, {kStart + 256, 256}, {kStart + 512, 256}, {kStart - 5000, 256}, {kStart - 4744, 256}}, 2,
-            768, 2, MBreak::kNone, 2, 0},
+            768, 2, MBreak::kNone, 512, 256, 0, 1},
         {"a play rate of 2", {{kStart, 256}, {kStart + 512, 256}, {kStart + 1024, 256}, {kStart + 1536, 256}}, 2,
-            512, 2, MBreak::kNone, 1, 1},
+            512, 2, MBreak::kNone, 256, 0, 0, 1},
         {"a play rate of 0.5",
             {{kStart, 256}, {kStart + 128, 256}, {kStart + 256, 256}, {kStart + 384, 256}, {kStart + 512, 256}}, 2,
-            768, 3, MBreak::kNone, 2, 2},
+            768, 3, MBreak::kNone, 512, 0, 0, 2},
+        {"a play rate near 1, a sample more each block",
+            {{kStart, 64}, {kStart + 65, 64}, {kStart + 130, 64}, {kStart + 195, 64}, {kStart + 260, 64}}, 2, 192, 3,
+            MBreak::kNone, 128, 128, 2, 0},
         {"a sample's rounding",
             {{kStart, 256}, {kStart + 256, 256}, {kStart + 512, 256}, {kStart + 769, 256}, {kStart + 1024, 256}}, 2,
-            768, 3, MBreak::kNone, 2, 0},
+            768, 3, MBreak::kNone, 512, 512, 0, 0},
         {"a jump ahead", {{kStart, 256}, {kStart + 256, 256}, {kStart + 512, 256}, {kStart + 50000, 256}}, 2, 512, 2,
-            MBreak::kNone, 1, 0},
+            MBreak::kNone, 256, 0, 0, 1},
+        {"the host's blocks played backwards in two parts, which count as one block",
+            {{kStart, 100}, {kStart + 100, 200, false, 100}, {kStart - 300, 100}, {kStart - 200, 200, false, 100},
+                {kStart - 600, 100}, {kStart - 500, 200, false, 100}},
+            2, 600, 2, MBreak::kNone, 300, 0, 0, 1},
         {"a tempo change, the samples from the musical position",
             {{kStart, 256, true}, {kStart + 256, 256, true}, {kStart + 512, 256, true}, {kStart + 746, 256, true},
                 {kStart + 986, 256, true}},
-            2, 768, 3, MBreak::kNone, 0, 0},
+            2, 768, 3, MBreak::kNone},
         {"the start inside a block", {{kStart - 100, 256}, {kStart + 156, 256}}, -1, 0, 0, MBreak::kOtherPosition},
         {"a block skipped at the start", {{kStart - 256, 256}, {kStart + 256, 256}}, -1, 0, 0, MBreak::kSkipped},
         {"a block without a position", {{kStart, 256}, {kStart + 256, 256}, {kStart + 512, 256}, {kNone, 256}}, 2, 256,
@@ -154,7 +166,7 @@ TEST(TrackAlignmentProcessor, RecordsTheTracksBlocksFromTheSecondBlockAfterItsSt
             MBreak::kNoPlace},
         {"the last block only fills",
             {{kStart, 256}, {kStart + 256, 256}, {kStart + 512, 131000}, {kStart + 131512, 256}}, 2, 131072, 1,
-            MBreak::kNone, 1, 0},
+            MBreak::kNone, 131000, 131000},
     };
     for (const Case& c : cases) {
         MTestTrack track(15);
@@ -179,7 +191,9 @@ TEST(TrackAlignmentProcessor, RecordsTheTracksBlocksFromTheSecondBlockAfterItsSt
             if (c.begins >= 0 && b >= size_t(c.begins))
                 expected.insert(expected.end(), in.begin(), in.end());
             track.RunAt(in, position += 1.0, block.sample,
-                block.musical ? MTrackAlignmentTrack::MSampleSource::kMusicalPosition : MTrackAlignmentTrack::MSampleSource::kHost);
+                block.musical ? MTrackAlignmentTrack::MSampleSource::kMusicalPosition
+                              : MTrackAlignmentTrack::MSampleSource::kHost,
+                block.part);
         }
         const uint64_t state = step.recordingFill.Look();
         EXPECT_EQ(MTrackAlignmentTrack::MRecordingFill::Fill(state), c.fill) << c.what;
@@ -188,8 +202,10 @@ TEST(TrackAlignmentProcessor, RecordsTheTracksBlocksFromTheSecondBlockAfterItsSt
             EXPECT_EQ(track.fBreak.load(), c.broken) << c.what;
         }
         EXPECT_EQ(step.trailBreaks, c.jumps) << c.what;
-        EXPECT_EQ(step.trailSteps, c.steps) << c.what;
-        EXPECT_EQ(step.speedSteps, c.speedSteps) << c.what;
+        EXPECT_EQ(step.stepSamples, c.stepSamples) << c.what;
+        EXPECT_EQ(step.steadySamples, c.steadySamples) << c.what;
+        EXPECT_EQ(step.drift, c.drift) << c.what;
+        EXPECT_EQ(step.jumps, c.hostJumps) << c.what;
         for (int32_t i = 0; i < c.fill; i += 97) {
             ASSERT_EQ(step.recording[0][size_t(i)], expected[size_t(i)]) << c.what << " at " << i;
             ASSERT_EQ(step.recording[1][size_t(i)], 0.5f * expected[size_t(i)]) << c.what << " at " << i;

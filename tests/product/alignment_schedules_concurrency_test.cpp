@@ -442,13 +442,14 @@ public:
     }
     ~TimelineAdapter() { ReleasePlugin("TimelineAdapter::~TimelineAdapter"); }
 
-    // `automated`: the host changes a parameter (Delay, to the value it has)
-    // a third into the block, which the plug-in plays in two parts.
-    void Block(const MHostTransport& host, const float* input, float* output, int32_t n, bool automated)
+    // `automatedAt`: the host changes a parameter (Delay, to the value it
+    // has) that far into the block (0: not at all), which the plug-in plays
+    // in two parts.
+    void Block(const MHostTransport& host, const float* input, float* output, int32_t n, double automatedAt)
     {
         HandTransport(host, n);
-        if (automated)
-            fPlugin->ScheduleParameterChange(n / 3, 0, 0.5);
+        if (automatedAt > 0.0)
+            fPlugin->ScheduleParameterChange(static_cast<int32_t>(automatedAt * n), 0, 0.5);
         float* inputs[MAudioPlugin::kChannelSlots] = {const_cast<float*>(input)};
         float* outputs[MAudioPlugin::kChannelSlots] = {output};
         fPlugin->Process(inputs, outputs, n, true);
@@ -472,6 +473,7 @@ struct HostBlock {
     double tempo;
     bool playing;
     int64_t audio;
+    double rate = 1.0;  // the host's position per sample played in this block
 };
 
 enum class Expect { kExact, kNotDone, kLeftOut };
@@ -486,6 +488,10 @@ struct Timeline {
     bool seamInside = false;   // its seam inside a block, not at a block's end
     double rate = 1.0;         // the host's position per sample played
     bool resampled = false;    // and the audio played at that speed
+    int32_t rateBlocks = 0;    // the rate only in the first rateBlocks of every ratePeriod blocks, 1 in the others
+    int32_t ratePeriod = 0;
+    int32_t locateEvery = 0;   // the host locates 1.5 s ahead every this many blocks
+    bool halfSample = false;   // the told position half a sample off, a hair either way: rounded up and down
     bool tempoRamp = false;    // 120 to 150 bpm over 8 s
     bool givesSamples = true;  // the host tells its sample position
     bool givesMusical = true;  // the host tells its musical position
@@ -497,6 +503,8 @@ struct Timeline {
     int64_t resumedAfter = -1; // until this many blocks after the click (-1: for good)
     bool alone = false;        // the pressed track is the only one in the process
     bool automated = false;    // the host changes a parameter inside every block
+    double automatedAt = 1.0 / 3.0;  // that far into it
+    int32_t block = kBlock;    // the host's block
     double sampleRate = kRate;
 };
 
@@ -505,6 +513,11 @@ struct Timeline {
 bool AudioFollowsPosition(const Timeline& t)
 {
     return (t.rate == 1.0 || t.resampled) && !t.tempoRamp;
+}
+
+double RateOf(const Timeline& t, int64_t b)
+{
+    return t.ratePeriod == 0 || b % t.ratePeriod < t.rateBlocks ? t.rate : 1.0;
 }
 
 // The microphone's signal at a place of the timeline, between two samples
@@ -539,21 +552,25 @@ std::vector<HostBlock> MakeHostBlocks(const Timeline& t, int64_t count)
     double quarters = sample / t.sampleRate * 2.0;
     int64_t played = 0;
     for (int64_t b = 0; b < count; ++b) {
-        HostBlock block{kBlock, sample, quarters, 120.0, b >= t.stoppedBlocks, 0};
+        HostBlock block{t.block, sample, quarters, 120.0, b >= t.stoppedBlocks, 0, RateOf(t, b)};
         if (t.tempoRamp)
             block.tempo = 120.0 + 30.0 * std::min(1.0, static_cast<double>(played) / (8.0 * t.sampleRate));
         // The host splits the block that holds the loop's end: the seam is
         // at the same place in every track. Or it plays the block whole,
         // across the seam, and the next block goes on behind it.
-        if (t.loopSeconds > 0.0 && !t.seamInside && sample + kBlock > loopEnd)
+        if (t.loopSeconds > 0.0 && !t.seamInside && sample + t.block > loopEnd)
             block.n = static_cast<int32_t>(loopEnd - sample);
         block.audio = AudioFollowsPosition(t) ? static_cast<int64_t>(std::llround(sample)) : played;
         blocks.push_back(block);
         if (!block.playing)
             continue;
         played += block.n;
-        sample += t.rate * block.n;
+        sample += block.rate * block.n;
         quarters += block.n * block.tempo / (60.0 * t.sampleRate);
+        if (t.locateEvery > 0 && (b + 1) % t.locateEvery == 0) {
+            sample += 1.5 * t.sampleRate;
+            quarters += 1.5 * 2.0;
+        }
         if (t.loopSeconds > 0.0 && sample >= loopEnd) {
             sample -= loopEnd - loopStart;
             quarters -= (loopEnd - loopStart) / t.sampleRate * 2.0;
@@ -566,7 +583,7 @@ std::vector<HostBlock> MakeHostBlocks(const Timeline& t, int64_t count)
 double AudioAt(const Timeline& t, const HostBlock& block, int32_t m, int32_t s)
 {
     if (t.resampled)
-        return block.sample + t.rate * s;
+        return block.sample + block.rate * s;
     double at = static_cast<double>(block.audio + m * t.shift + s);
     // Across a loop's seam the audio goes on from the loop's start.
     if (t.loopSeconds > 0.0 && block.audio + s >= LoopEnd(t))
@@ -583,6 +600,8 @@ MHostTransport TransportOf(const Timeline& t, const HostBlock& block, int32_t m)
     const int32_t moved = m * (t.offset + t.shift);
     if (t.givesSamples)
         host.samplePosition = block.sample + moved;
+    if (t.givesSamples && t.halfSample)
+        host.samplePosition += std::fmod(block.sample / t.block, 2.0) < 1.0 ? 0.49 : 0.51;
     if (t.givesMusical)
         host.musicalPosition = block.quarters + moved * block.tempo / (60.0 * t.sampleRate);
     return host;
@@ -661,14 +680,15 @@ protected:
     // Plays `timeline` and presses "Analyse"; returns what it answered.
     bool Play(const Timeline& t)
     {
-        constexpr int64_t kBlocks = 2000;
+        // Enough for every poll "Analyse" makes, whatever the block.
+        const int64_t kBlocks = std::max<int64_t>(2000, static_cast<int64_t>(12.0 * t.sampleRate / t.block));
         const std::vector<HostBlock> blocks = MakeHostBlocks(t, kBlocks);
         for (int32_t m = 0; m < kMembers; ++m) {
             effects[m] = nullptr;
             if (t.alone && m != kPressed)
                 continue;
             kestrune_test::PreparedPlugin prepared =
-                kestrune_test::MakePreparedPlugin(&fakeAdapter, 1, t.sampleRate, kGroup, kBlock);
+                kestrune_test::MakePreparedPlugin(&fakeAdapter, 1, t.sampleRate, kGroup, t.block);
             effects[m] = prepared.effect;
             effects[m]->fRequestedDelay = kUntouched;
             adapters[m] = std::make_unique<TimelineAdapter>(std::move(prepared.plugin));
@@ -690,7 +710,7 @@ protected:
         std::vector<std::thread> threads;
         for (int32_t m = 0; m < kMembers; ++m) {
             threads.emplace_back([&, m] {
-                std::vector<float> in(kBlock), out(kBlock);
+                std::vector<float> in(static_cast<size_t>(t.block)), out(static_cast<size_t>(t.block));
                 for (int64_t b = 0; b < kBlocks; ++b) {
                     for (int64_t now = allowed.load(); b >= now && !stop.load(); now = allowed.load())
                         allowed.wait(now);
@@ -704,7 +724,8 @@ protected:
                     if (made && !silent) {
                         for (int32_t s = 0; s < block.n; ++s)
                             in[size_t(s)] = MicrophoneAt(AudioAt(t, block, m, s), m);
-                        adapters[m]->Block(TransportOf(t, block, m), in.data(), out.data(), block.n, t.automated);
+                        adapters[m]->Block(TransportOf(t, block, m), in.data(), out.data(), block.n,
+                            t.automated ? t.automatedAt : 0.0);
                     }
                     step.arrive_and_wait();
                 }
@@ -867,6 +888,9 @@ const Timeline kTimelines[] = {
         .automated = true},
     {.name = "a shuttle backwards (rate -1), a parameter automated inside every block", .expect = Expect::kNotDone,
         .reason = kOtherSpeed, .from = 60.0, .rate = -1.0, .resampled = true, .automated = true},
+    {.name = "a shuttle backwards (rate -1), a parameter automated three quarters into every block",
+        .expect = Expect::kNotDone, .reason = kOtherSpeed, .from = 60.0, .rate = -1.0, .resampled = true,
+        .automated = true, .automatedAt = 0.75},
     {.name = "a play rate of 10, a parameter automated inside every block", .expect = Expect::kNotDone,
         .reason = kOtherSpeed, .rate = 10.0, .resampled = true, .automated = true},
     {.name = "a play rate of 4, the audio played at that speed", .expect = Expect::kNotDone,
@@ -904,6 +928,40 @@ const Timeline kTimelines[] = {
         .reason = "it stopped playing", .suspended = kPressed, .sampleRate = 96000.0},
     {.name = "the pressed track suspended while silent, at 192 kHz", .expect = Expect::kLeftOut,
         .reason = "it stopped playing", .suspended = kPressed, .sampleRate = 192000.0},
+    {.name = "a loop of 0.1 s", .expect = Expect::kExact, .loopSeconds = 0.1},
+    {.name = "a loop of 0.25 s", .expect = Expect::kExact, .loopSeconds = 0.25},
+    {.name = "a loop of 0.1 s, its seam inside a block", .expect = Expect::kExact, .loopSeconds = 0.1,
+        .seamInside = true},
+    {.name = "a loop of 0.25 s, its seam inside a block", .expect = Expect::kExact, .loopSeconds = 0.25,
+        .seamInside = true},
+    {.name = "a loop of 0.1 s, a parameter automated inside every block", .expect = Expect::kExact,
+        .loopSeconds = 0.1, .automated = true},
+    {.name = "a locate every 9 blocks at 48 kHz", .expect = Expect::kExact, .locateEvery = 9,
+        .sampleRate = 48000.0},
+    {.name = "positions half a sample off, rounded up and down", .expect = Expect::kExact, .halfSample = true},
+    {.name = "positions half a sample off in blocks of 16", .expect = Expect::kExact, .halfSample = true,
+        .block = 16},
+    {.name = "plain playback in blocks of 16384 at 48 kHz", .expect = Expect::kExact, .block = 16384,
+        .sampleRate = 48000.0},
+    {.name = "a loop of 2 s in blocks of 16384 at 48 kHz", .expect = Expect::kExact, .loopSeconds = 2.0,
+        .block = 16384, .sampleRate = 48000.0},
+    {.name = "a play rate of 1.01 in blocks of 64, the audio played at that speed", .expect = Expect::kNotDone,
+        .reason = kOtherSpeed, .rate = 1.01, .resampled = true, .block = 64},
+    {.name = "a play rate of 0.99 in blocks of 64, the audio played at that speed", .expect = Expect::kNotDone,
+        .reason = kOtherSpeed, .rate = 0.99, .resampled = true, .block = 64},
+    {.name = "a semitone up in blocks of 16, the audio played at that speed", .expect = Expect::kNotDone,
+        .reason = kOtherSpeed, .rate = 1.0594630943592953, .resampled = true, .block = 16},
+    {.name = "a play rate of 1.01 in blocks of 64 at 48 kHz, a parameter automated inside every block",
+        .expect = Expect::kNotDone, .reason = kOtherSpeed, .rate = 1.01, .resampled = true, .automated = true,
+        .block = 64, .sampleRate = 48000.0},
+    {.name = "a shuttle backwards (rate -1) in blocks of 16384 at 48 kHz", .expect = Expect::kNotDone,
+        .reason = kOtherSpeed, .from = 60.0, .rate = -1.0, .resampled = true, .block = 16384,
+        .sampleRate = 48000.0},
+    {.name = "a play rate of 10 in blocks of 16384 at 48 kHz", .expect = Expect::kNotDone, .reason = kOtherSpeed,
+        .rate = 10.0, .resampled = true, .block = 16384, .sampleRate = 48000.0},
+    {.name = "backwards in 7 of every 9 blocks of 16384 at 48 kHz", .expect = Expect::kNotDone,
+        .reason = kOtherSpeed, .from = 60.0, .rate = -1.0, .resampled = true, .rateBlocks = 7, .ratePeriod = 9,
+        .block = 16384, .sampleRate = 48000.0},
     {.name = "a track alone in its group", .expect = Expect::kNotDone,
         .reason = "no other track of the group was heard (instances find each other only within one host process)",
         .alone = true},
