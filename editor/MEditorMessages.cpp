@@ -1,5 +1,6 @@
 #include "editor/MEditorMessages.h"
 
+#include "core/MException.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslate.h"
 #include "gui/MMessageBoxes.h"
@@ -16,7 +17,7 @@ void MEditorMessages::ShowInformation(const MString& text)
 
 void MEditorMessages::ShowError(const MString& text)
 {
-    ::ShowErrorMessage(MContent::FromText(text), fMessageParent);
+    ::ShowErrorMessageAsWritten(MContent::FromText(text), fMessageParent);
 }
 
 bool MEditorMessages::Ask(const MString& question, bool yesIsDefault)
@@ -43,4 +44,16 @@ void MEditorMessages::TellKeptConfigurationFiles(const MString& shownRefusal)
     const MString notice = TakeKeptConfigurationNotice();
     if (!notice.IsEmpty())
         ShowError(notice);
+}
+
+void MEditorMessages::RunCommand(const std::function<void()>& command)
+{
+    MString refusal;
+    try {
+        command();
+    } catch (const MException& exception) {
+        refusal = exception.GetMessage();
+        ShowError(refusal);
+    }
+    TellKeptConfigurationFiles(refusal);
 }

@@ -275,13 +275,17 @@ void MEditorToolbar::ChooseChannelModeItem(int64_t id)
 
 void MEditorToolbar::ToggleSurroundSupport()
 {
-    // Process-wide: instances made from now on read it; this one keeps its
-    // channels and mode.
-    const bool wasOn = MAudioEffectPluginToAudioPluginAdapter::GetSurroundMode();
-    MAudioEffectPluginToAudioPluginAdapter::SetSurroundMode(!wasOn);
-    MContent message;
-    SetContentSTML(message, MTranslateMessage(MString(wasOn ? kSurroundDeactivatedMessage : kSurroundActivatedMessage)));
-    ShowInformationMessage(message, nullptr);
+    SetMessageParent(fChannelMode ? fChannelMode->GetWindow() : nullptr);
+    RunCommand([&] {
+        // Process-wide: instances made from now on read it; this one keeps
+        // its channels and mode.
+        const bool wasOn = MAudioEffectPluginToAudioPluginAdapter::GetSurroundMode();
+        MAudioEffectPluginToAudioPluginAdapter::SetSurroundMode(!wasOn);
+        MContent message;
+        SetContentSTML(message,
+                       MTranslateMessage(MString(wasOn ? kSurroundDeactivatedMessage : kSurroundActivatedMessage)));
+        ShowInformationMessage(message, nullptr);
+    });
 }
 
 void MEditorToolbar::OnChannelModeMenuClosed(MOnNotifyParams*)

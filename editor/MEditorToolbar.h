@@ -10,6 +10,7 @@
 
 #include "core/MEvent.h"
 #include "core/MString.h"
+#include "editor/MEditorMessages.h"
 
 class MButton;
 class MCaptionButton;
@@ -20,7 +21,7 @@ class MSelector;
 class MVantrelAudioEffectPlugin;
 struct MOnClickParams;
 
-class MEditorToolbar : public MEventTarget {
+class MEditorToolbar : public MEventTarget, public MEditorMessages {
 public:
     // The clipboard's data type and element name of the plug-in settings.
     static const char* const kSettingsType;
@@ -57,7 +58,9 @@ public:
     void ChooseChannelModeItem(int64_t id);
 
     // "Activate surround": switches the process-wide surround support and
-    // tells the user to restart the host.
+    // tells the user to restart the host. A refused change (the
+    // configuration's lock or file) changes nothing and says why in one
+    // error box over the editor.
     void ToggleSurroundSupport();
 
     // The caption's title as plain text: the product and its version.

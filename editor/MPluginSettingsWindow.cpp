@@ -87,22 +87,10 @@ MString MPluginSettingsWindow::GetExchangeAddress() const
     return MString("http://") + fExchangeHost + MString(kExchangePath);
 }
 
-void MPluginSettingsWindow::WriteSetting(const std::function<void()>& write)
-{
-    MString refusal;
-    try {
-        write();
-    } catch (const MException& exception) {
-        refusal = exception.GetMessage();
-        ShowError(refusal);
-    }
-    TellKeptConfigurationFiles(refusal);
-}
-
 void MPluginSettingsWindow::OnOnlinePresetExchange(MOnNotifyParams*)
 {
     const bool on = fExchange->GetState() == 1;
-    WriteSetting([&] {
+    RunCommand([&] {
         MAudioEffectPluginToAudioPluginAdapter::WriteConfigurationSwitch("OnlinePresetExchange", on ? 1 : 0);
         if (fPresets)
             fPresets->SetExchangeAddress(on ? GetExchangeAddress() : MString());
@@ -128,7 +116,7 @@ void MPluginSettingsWindow::OnExchangeNow(MOnClickParams*)
 
 void MPluginSettingsWindow::OnShowConfirmations(MOnNotifyParams*)
 {
-    WriteSetting([&] { MAudioEffectPluginToAudioPluginAdapter::SetConfirmationEnabled(fConfirmations->GetState() == 1); });
+    RunCommand([&] { MAudioEffectPluginToAudioPluginAdapter::SetConfirmationEnabled(fConfirmations->GetState() == 1); });
 }
 
 void MPluginSettingsWindow::OnSampleAccurateEvents(MOnNotifyParams*)
@@ -139,5 +127,5 @@ void MPluginSettingsWindow::OnSampleAccurateEvents(MOnNotifyParams*)
 void MPluginSettingsWindow::OnTabletMode(MOnNotifyParams*)
 {
     MAudioEffectPluginToAudioPluginAdapter::TabletMode() = fTablet->GetState() == 1;
-    WriteSetting([] { MAudioEffectPluginToAudioPluginAdapter::SetEditorMode(); });
+    RunCommand([] { MAudioEffectPluginToAudioPluginAdapter::SetEditorMode(); });
 }

@@ -6,7 +6,6 @@
 // Main thread.
 
 #include <cstdint>
-#include <functional>
 
 #include "core/MString.h"
 #include "editor/MEditorMessages.h"
@@ -40,10 +39,6 @@ public:
     void OnTabletMode(MOnNotifyParams* params);
 
 private:
-    // Runs a change of the configuration: a refusal is shown, and so is a
-    // damaged file the reading kept aside.
-    void WriteSetting(const std::function<void()>& write);
-
     MAudioEffectPluginToAudioPluginAdapter& fPlugin;
     MPresetManagerBase* fPresets;
     MString fExchangeHost;

@@ -131,8 +131,8 @@ void MSettingsMenu::OnSettingsMenu(int64_t id)
 {
     MControl* editorWindow = GetEditorWindow();
     SetMessageParent(editorWindow);
-    MString refusal;
-    try {
+    // A choice that read a damaged configuration file kept it aside.
+    RunCommand([&] {
         switch (id) {
         case kStyle:
             ShowStyleConfiguration();
@@ -184,12 +184,7 @@ void MSettingsMenu::OnSettingsMenu(int64_t id)
         default:
             break;
         }
-    } catch (const MException& exception) {
-        refusal = exception.GetMessage();
-        ShowError(refusal);
-    }
-    // A choice that read a damaged configuration file kept it aside.
-    TellKeptConfigurationFiles(refusal);
+    });
 }
 
 void MSettingsMenu::OnSettingsWindowClosed(MOnNotifyParams*)

@@ -192,8 +192,16 @@ bool MWindows::ApplyGPUSettingsChoice(int32_t checkedLevel, const MString& path,
     // Closing the window with no box checked changes nothing.
     if (checkedLevel < 0 || checkedLevel > kHighestGPULevel || checkedLevel == gGPULevel)
         return false;
+    // Not written: the next start would not have it, so this one keeps the
+    // old level too; the writer's refusal is what the user hears.
+    const int32_t before = gGPULevel;
     gGPULevel = checkedLevel;
-    WriteGPUSettings(path);
+    try {
+        WriteGPUSettings(path);
+    } catch (const MException&) {
+        gGPULevel = before;
+        throw;
+    }
     if (message) {
         const char* text =
             checkedLevel == 0

@@ -110,7 +110,8 @@ public:
     // The outcome of the GPU settings window closed with the box of a level
     // checked (-1: none): false, and nothing changes, for none or the level
     // already set; else the level changes, "GPU.xml" is written and message
-    // gets the text to show.
+    // gets the text to show. A write refused throws its refusal, with the
+    // level as it was.
     bool ApplyGPUSettingsChoice(int32_t checkedLevel, const MString& path, MString* message);
     // The GPU settings window, modal over the owner: a box per level, the
     // current one checked; its choice goes through ApplyGPUSettingsChoice and

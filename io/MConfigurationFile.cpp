@@ -15,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
@@ -52,8 +51,18 @@ MString OpenFailureReason(const MString& path)
         ::close(descriptor);
         return MString();
     }
-    const std::string reason = std::error_code(errno, std::generic_category()).message();
-    return MStringFromPlatformText(reason.c_str());
+    return MFilePlatform::SystemErrorText(errno);
+}
+
+// Why a file cannot be written where it is, in the system's words: its
+// folder refuses new files (read-only, no permission). Empty when the
+// folder takes them.
+MString WriteFailureReason(const MString& path)
+{
+    std::string folder;
+    if (!MFilePlatform::ToUTF8(MFile::GetDirectory(path), folder) || folder.empty())
+        return MString();
+    return ::access(folder.c_str(), W_OK) == 0 ? MString() : MFilePlatform::SystemErrorText(errno);
 }
 
 // A file left where it is, with its settings read as their defaults, is told
@@ -80,6 +89,16 @@ MString RefusalOf(const MString& path)
         MTranslateMessage(MString("The configuration file \"{0}\" could not be read; it is left as it is.")), path);
 }
 
+// Whether the refusal is that of the file: its sentence, alone or with a
+// reason after it.
+bool IsRefusalOf(const MString& refusal, const MString& path)
+{
+    const MString head = RefusalOf(path);
+    return refusal == head ||
+           (refusal.GetLength() > head.GetLength() && refusal.Mid(0, head.GetLength()) == head &&
+            refusal[head.GetLength()] == u'\n');
+}
+
 // No file at the path. One that cannot be looked at (a folder on the way
 // that may not be searched) is there all the same, and does not open.
 bool IsMissing(const MString& path)
@@ -92,16 +111,20 @@ bool IsMissing(const MString& path)
            (::lstat(native.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR));
 }
 
-// A change's refusal says itself that the file is left: only a read that
-// takes the defaults in silence notes it.
-MConfigurationRead LeftAsItIs(const MString& path, const MString& reason, bool note)
+// A change's refusal says itself that the file is left, and why: only a
+// read that takes the defaults in silence notes it.
+MConfigurationRead LeftAsItIs(const MString& path, const MString& reason, MString* refusalReason)
 {
-    if (note)
+    if (refusalReason)
+        *refusalReason = reason;
+    else
         NoteLeftAsItIs(path, reason);
     return MConfigurationRead::kUnreadable;
 }
 
-MConfigurationRead Read(const MString& path, MXMLItem& item, bool noteLeft)
+// refusalReason null: a read that notes a file left as it is; else a
+// change's, which learns why.
+MConfigurationRead Read(const MString& path, MXMLItem& item, MString* refusalReason)
 {
     Empty(item);
     if (IsMissing(path)) {
@@ -115,7 +138,7 @@ MConfigurationRead Read(const MString& path, MXMLItem& item, bool noteLeft)
         // Gone since it was seen, or not a file this process may read.
         if (IsMissing(path))
             return MConfigurationRead::kMissing;
-        return LeftAsItIs(path, OpenFailureReason(path), noteLeft);
+        return LeftAsItIs(path, OpenFailureReason(path), refusalReason);
     }
     MString message;
     try {
@@ -133,7 +156,7 @@ MConfigurationRead Read(const MString& path, MXMLItem& item, bool noteLeft)
     try {
         kept.movedTo = MFile::KeepAsDamaged(path);
     } catch (const MException& failure) {
-        return LeftAsItIs(path, message + "\n" + failure.GetMessage(), noteLeft);
+        return LeftAsItIs(path, message + "\n" + failure.GetMessage(), refusalReason);
     }
     ForgetLeftAsItIs(path);
     // The same bytes kept before (a damaged machine-wide file, copied anew
@@ -149,13 +172,31 @@ MConfigurationRead Read(const MString& path, MXMLItem& item, bool noteLeft)
 
 MConfigurationRead ReadConfigurationFile(const MString& path, MXMLItem& item)
 {
-    return Read(path, item, true);
+    return Read(path, item, nullptr);
 }
 
 void ReadConfigurationFileForChange(const MString& path, MXMLItem& item)
 {
-    if (Read(path, item, false) == MConfigurationRead::kUnreadable)
-        MThrowUntranslated(RefusalOf(path));
+    MString reason;
+    if (Read(path, item, &reason) != MConfigurationRead::kUnreadable)
+        return;
+    MString refusal = RefusalOf(path);
+    if (!reason.IsEmpty())
+        refusal += "\n" + reason;
+    MThrowUntranslated(refusal);
+}
+
+void SaveConfigurationFile(const MString& path, const MXMLItem& item)
+{
+    try {
+        item.SaveToFile(path, false, "utf-8");
+    } catch (const MException& failure) {
+        // The writer names the file; its folder tells why.
+        const MString reason = WriteFailureReason(path);
+        if (reason.IsEmpty())
+            throw;
+        throw MException(failure.GetContext(), failure.GetMessage() + "\n" + reason, failure.GetCode());
+    }
 }
 
 void ChangeConfigurationFile(const MString& path, const MString& rootName,
@@ -166,7 +207,7 @@ void ChangeConfigurationFile(const MString& path, const MString& rootName,
     ReadConfigurationFileForChange(path, item);
     item.name = rootName;
     change(item);
-    item.SaveToFile(path, false, "utf-8");
+    SaveConfigurationFile(path, item);
 }
 
 std::vector<MKeptConfigurationFile> TakeKeptConfigurationFiles()
@@ -183,7 +224,7 @@ void ForgetKeptConfigurationFilesToldBy(const MString& refusal)
     std::lock_guard<std::mutex> guard(gKeptLock);
     gKept.erase(std::remove_if(gKept.begin(), gKept.end(),
                                [&](const MKeptConfigurationFile& kept) {
-                                   return kept.movedTo.IsEmpty() && RefusalOf(kept.path) == refusal;
+                                   return kept.movedTo.IsEmpty() && IsRefusalOf(refusal, kept.path);
                                }),
                 gKept.end());
 }

@@ -31,15 +31,21 @@ MConfigurationRead ReadConfigurationFile(const MString& path, MXMLItem& item);
 
 // As ReadConfigurationFile, for a change that writes the file back: a file
 // left where it is throws "The configuration file \"{0}\" could not be
-// read; it is left as it is.", so that the change never replaces it; that
-// refusal tells the user, so the file is not noted to be told.
+// read; it is left as it is." with the reason on the next line, so that the
+// change never replaces it; that refusal tells the user, so the file is not
+// noted to be told.
 void ReadConfigurationFileForChange(const MString& path, MXMLItem& item);
 
+// Writes the item as the whole file. The writer's failure names the file;
+// where the folder takes no new file, the system's reason follows on the
+// next line ("Permission denied", "Read-only file system").
+void SaveConfigurationFile(const MString& path, const MXMLItem& item);
 
 // A change of the file that no other instance or process loses, nor loses
 // theirs: under the file's lock, reads it as ReadConfigurationFileForChange
-// does, names the root, lets change work on it and writes it back safely.
-// The lock's and the writer's failures pass on.
+// does, names the root, lets change work on it and writes it back safely
+// (SaveConfigurationFile). The lock's and the writer's failures pass on,
+// each naming its file and why.
 void ChangeConfigurationFile(const MString& path, const MString& rootName,
                              const std::function<void(MXMLItem&)>& change);
 

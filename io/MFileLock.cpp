@@ -1,8 +1,12 @@
 #include "io/MFileLock.h"
 
 #include "core/MException.h"
+#include "core/MStringFormatter.h"
+#include "core/MTranslate.h"
 #include "io/MFilePlatform.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <map>
@@ -28,20 +32,72 @@ std::string LockPathOf(const MString& path)
 std::mutex gHeldLock;
 std::map<std::string, int> gHeld; // guarded by gHeldLock
 
+std::atomic<int32_t> gDefaultTimeout{MFileLock::kDefaultTimeout};
+
+bool IsHeldHere(const std::string& lockPath)
+{
+    std::lock_guard<std::mutex> guard(gHeldLock);
+    return gHeld.count(lockPath) != 0;
+}
+
+// Whole seconds as they are, a part of one with the digits it needs.
+MString SecondsText(int32_t milliseconds)
+{
+    MString text = MString::FromInteger(milliseconds / 1000);
+    if (int32_t fraction = milliseconds % 1000; fraction != 0) {
+        int32_t digits = 3;
+        for (; fraction % 10 == 0; fraction /= 10)
+            --digits;
+        text += ".";
+        text += MString::FromInteger(fraction, 10, digits, u'0');
+    }
+    return text;
+}
+
+// The lock file, as the user's path names it.
+[[noreturn]] void ThrowNotMade(const MString& lock, int error)
+{
+    MThrowUntranslated(MFilePlatform::OpenFailureMessage(lock, true) + "\n" + MFilePlatform::SystemErrorText(error),
+                       MException::kStreamSetup);
+}
+
+[[noreturn]] void ThrowNotAcquired(const MString& why)
+{
+    MThrowUntranslated(MTranslateMessage(MString("Could not acquire lock.")) + "\n" + why);
+}
+
 }  // namespace
+
+MFileLock::MFileLock(const MString& path) : MFileLock(path, GetDefaultTimeout()) {}
 
 MFileLock::MFileLock(const MString& path, int32_t timeout) : fLockPath(LockPathOf(path))
 {
-    fDescriptor = fLockPath.empty() ? -1 : ::open(fLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const MString lock = path + MString(".lock");
+    if (fLockPath.empty())
+        ThrowNotMade(lock, EINVAL);
+    fDescriptor = ::open(fLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fDescriptor < 0)
-        MThrow("Could not acquire lock.");
+        ThrowNotMade(lock, errno);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
     while (::flock(fDescriptor, LOCK_EX | LOCK_NB) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
-            ::close(fDescriptor);
-            MThrow("Could not acquire lock.");
+        const int error = errno;
+        const bool held = error == EWOULDBLOCK || error == EINTR;
+        if (held && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::close(fDescriptor);
+        if (!held)
+            ThrowNotAcquired(MStringFormatter::Format(MTranslateMessage(MString("\"{0}\" could not be locked.")), lock) +
+                             "\n" + MFilePlatform::SystemErrorText(error));
+        // A holder in this process is one of its own changes, not a hung
+        // program elsewhere.
+        const char* const pattern =
+            IsHeldHere(fLockPath)
+                ? "Timed out after {0} s waiting for another change in this process that holds \"{1}\"."
+                : "Timed out after {0} s waiting for another process that holds \"{1}\".";
+        ThrowNotAcquired(MStringFormatter::Format(MTranslateMessage(MString(pattern)),
+                                                  SecondsText(std::max(timeout, int32_t(0))), lock));
     }
     std::lock_guard<std::mutex> guard(gHeldLock);
     ++gHeld[fLockPath];
@@ -81,3 +137,7 @@ bool MFileLock::IsHeldElsewhere(const MString& path) noexcept
         return false;
     }
 }
+
+void MFileLock::SetDefaultTimeout(int32_t milliseconds) noexcept { gDefaultTimeout.store(milliseconds); }
+
+int32_t MFileLock::GetDefaultTimeout() noexcept { return gDefaultTimeout.load(); }

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <string>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -41,13 +43,24 @@ Name::Name(const MString& name) : text(name), buffer(text.ToWCHARBuffer(false))
     length = UniCharCount(buffer.GetCount());
 }
 
+MString SystemErrorText(int error)
+{
+    const std::string text = std::error_code(error, std::generic_category()).message();
+    return MStringFromPlatformText(text.c_str());
+}
+
+MString OpenFailureMessage(const MString& path, bool create)
+{
+    return MStringFormatter::Format(
+        MTranslateMessage(create ? "File \"{0}\" could not be created. Make sure there is no write-protected file "
+                                   "already existing."
+                                 : "File \"{0}\" could not be open. Make sure it exists."),
+        path);
+}
+
 void ThrowOpenFailure(const MString& path, bool create)
 {
-    if (create)
-        MThrowFormatted(MException::kStreamSetup,
-                        "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
-                        path);
-    MThrowFormatted(MException::kStreamSetup, "File \"{0}\" could not be open. Make sure it exists.", path);
+    throw MException(MString(), OpenFailureMessage(path, create), MException::kStreamSetup);
 }
 
 void ThrowNotInitialized()

@@ -45,6 +45,15 @@ template <typename Make>
 bool MakeFreshObject(const MString& folder, Make make, MString& made);
 MString FreshHiddenName();
 
+// The system's words for an errno value ("Permission denied", "Read-only
+// file system"), as the user reads them after our message.
+MString SystemErrorText(int error);
+
+// "File \"{0}\" could not be open. Make sure it exists." or, to create,
+// "File \"{0}\" could not be created. Make sure there is no
+// write-protected file already existing.", translated, with the path.
+MString OpenFailureMessage(const MString& path, bool create);
+
 // The file streams' failures, each naming the stream's path where the
 // message has a place for it.
 [[noreturn]] void ThrowOpenFailure(const MString& path, bool create);  // code 257

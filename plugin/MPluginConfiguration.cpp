@@ -37,7 +37,7 @@ void WriteConfiguration(const MString& path, MXMLItem& item)
 {
     MFileLock lock(path);
     item.name = "Configuration";
-    item.SaveToFile(path, false, "utf-8");
+    SaveConfigurationFile(path, item);
 }
 
 bool ReadSwitch(const char* name, bool absent)

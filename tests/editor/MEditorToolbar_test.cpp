@@ -3,8 +3,13 @@
 // clipboard without usable settings changes nothing.
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +29,8 @@
 #include "gui/lists/MMenu.h"
 #include "gui/lists/MMenuItem.h"
 #include "io/MClipboard.h"
+#include "io/MConfigurationFile.h"
+#include "io/MFileLock.h"
 #include "io/MXMLItem.h"
 #include "plugin/MModulationEngine.h"
 #include "plugin/MPluginInstance.h"
@@ -34,7 +41,9 @@
 #include "tests/editor/EditorModulationFakes.h"
 #include "product/KestruneProduct.h"
 #include "product/editor/MTrackAlignmentEditorMaker.h"
+#include "tests/support/FileLockHolder.h"
 #include "tests/support/Utf8Text.h"
+#include "tests/support/gui/MessageBoxTexts.h"
 #include "tests/support/gui/TestWindows.h"
 #include "values/MGUIEnumerations.h"
 
@@ -182,6 +191,94 @@ TEST_F(EditorToolbarTest, ActivateSurroundSwitchesTheSupportAndSaysSo)
         const std::string icon = "image kind=1 id=" + std::to_string(MStdIcon::EnumFromName(c.icon)) + " ";
         EXPECT_NE(ToUTF8(DumpSTML(*row)).find(icon), std::string::npos) << c.icon << ToUTF8(DumpSTML(*row));
     }
+}
+
+// "Activate surround" whose change is refused (the configuration's lock
+// held by another process past the wait, a lock that cannot be made, a
+// configuration that does not open) shows one error box that names the file
+// and why, and changes nothing: neither the support nor
+// the file, and no box says it switched. The refusal once went unseen.
+// With the way clear again it switches and says so, as before.
+TEST_F(EditorToolbarTest, ARefusedSurroundSwitchSaysWhyAndChangesNothing)
+{
+    ToolbarInstance one;
+    ASSERT_NE(one.toolbar, nullptr);
+    const std::string path = ToUTF8(MAudioEffectPluginToAudioPluginAdapter::GetConfigurationPath());
+    MAudioEffectPluginToAudioPluginAdapter::SetSurroundMode(false);
+    const auto fileText = [&] {
+        std::ifstream file(path, std::ios::binary);
+        return file ? std::string(std::istreambuf_iterator<char>(file), {}) : std::string("<none>");
+    };
+    const std::string written = fileText();
+    // The menu the channel-mode button opens, "Activate surround" chosen.
+    const auto activate = [&] {
+        one.toolbar->GetChannelModeButton()->Click(0, 0);
+        MGetGlobalEventProcessor()->ProcessEvents();
+        MMenu* menu = one.toolbar->GetChannelModeMenu();
+        ASSERT_NE(menu, nullptr);
+        for (int32_t i = 0; i < menu->GetItemCount(); ++i)
+            if (menu->GetItem(i)->id == 11)
+                menu->SetSelected(i, false);
+        menu->ExecuteSelectedItem();
+        MGetGlobalEventProcessor()->ProcessEvents();
+    };
+    struct Case {
+        const char* what;
+        const char* inTheWay; // a folder made after the path; null: another process holds the lock
+        std::string told;
+    };
+    const Case cases[] = {
+        {"the lock held by another process past the wait", nullptr,
+         "Could not acquire lock.\nTimed out after 0.2 s waiting for another process that holds \"" + path +
+             ".lock\"."},
+        {"a lock that cannot be made", ".lock",
+         "File \"" + path +
+             ".lock\" could not be created. Make sure there is no write-protected file already existing.\n"
+             "Is a directory"},
+        {"a configuration that does not open", "",
+         "The configuration file \"" + path + "\" could not be read; it is left as it is.\nIt is a folder, not a file."},
+    };
+    MFileLock::SetDefaultTimeout(200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<FileLockHolder> holder;
+        if (c.inTheWay) {
+            std::filesystem::remove(path + c.inTheWay);
+            std::filesystem::create_directories(path + c.inTheWay);
+        } else {
+            holder.emplace(path);
+            ASSERT_TRUE(holder->IsHeld());
+        }
+        {
+            gui_test::MessageBoxTexts boxes(gui.windows);
+            activate();
+            EXPECT_EQ(boxes.texts, std::vector<std::string>{c.told});
+        }
+        EXPECT_FALSE(MAudioEffectPluginToAudioPluginAdapter::GetSurroundMode());
+        if (c.inTheWay && *c.inTheWay == 0) {
+            EXPECT_TRUE(std::filesystem::is_empty(path));
+            std::filesystem::remove(path);
+            std::ofstream(path, std::ios::binary) << written;
+        } else {
+            EXPECT_EQ(fileText(), written);
+        }
+        if (c.inTheWay)
+            std::filesystem::remove_all(path + c.inTheWay);
+    }
+    MFileLock::SetDefaultTimeout(MFileLock::kDefaultTimeout);
+    TakeKeptConfigurationFiles();
+    {
+        std::vector<std::string> shown;
+        gui_test::MessageBoxTexts boxes(gui.windows, [&](MMessageDialogWindow& box) {
+            auto* info = dynamic_cast<MControlContent*>(box.GetInfo());
+            MSTML* text = info ? GetContentSTML(info->GetContent()) : nullptr;
+            shown.push_back(text ? ToUTF8(DumpSTML(*text)) : std::string());
+        });
+        activate();
+        ASSERT_EQ(shown.size(), 1u) << "the box that says it switched, alone";
+        EXPECT_NE(shown[0].find("Surround support has just been activated."), std::string::npos) << shown[0];
+    }
+    EXPECT_TRUE(MAudioEffectPluginToAudioPluginAdapter::GetSurroundMode());
 }
 
 TEST_F(EditorToolbarTest, ABTogglesBetweenTheLastTwoSlots)

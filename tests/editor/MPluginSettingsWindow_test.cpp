@@ -88,13 +88,14 @@ TEST_F(PluginSettingsWindowTest, EachChangeIsWrittenAtOnceAndANewWindowShowsIt)
 }
 
 // A configuration file that does not open (a folder in its place) is
-// never written over: each switch says so in a box, and nothing changes.
-// The failure once went unseen while the box showed the new state.
+// never written over: each switch says so, and why, in a box, and nothing
+// changes. The failure once went unseen while the box showed the new state.
 TEST_F(PluginSettingsWindowTest, ASwitchThatCannotBeWrittenSaysSo)
 {
     const std::string path = ToUTF8(Bridge::GetConfigurationPath());
     std::filesystem::create_directories(path);
-    const std::string refusal = "The configuration file \"" + path + "\" could not be read; it is left as it is.";
+    const std::string refusal = "The configuration file \"" + path +
+                                "\" could not be read; it is left as it is.\nIt is a folder, not a file.";
     for (const char* id : {"showconfirmations", "TabletMode", "enableonlinepresetexchange"}) {
         SCOPED_TRACE(id);
         MPluginSettingsWindow window(*plugin, nullptr, MString("www.vantrel.example"));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/MBuffer.h"
+#include "core/MException.h"
 #include "core/MString.h"
 #include "gui/MWindows.h"
 #include "io/MConfigurationFile.h"
@@ -189,5 +190,40 @@ TEST(WindowsGPUSettings, SettingsWindowOutcome)
         // Only a change writes the file, and never a level of -1.
         EXPECT_EQ(f.Read().empty(), !c.changed) << c.checked;
         EXPECT_EQ(f.Read().find("Enable=\"-1\""), std::string::npos);
+    }
+}
+
+// A choice whose "GPU.xml" cannot be written (its lock cannot be made, or
+// the file does not open) throws the refusal, naming the file and why, and
+// the level stays as it was: the windows made from now on would otherwise
+// use a level the next start does not have, after a box that said it failed.
+TEST(WindowsGPUSettings, ARefusedChoiceKeepsTheLevel)
+{
+    struct Case {
+        const char* what;
+        const char* folder; // made in the way, after the path
+        const char* told;   // after the path
+    };
+    const Case cases[] = {
+        {"a lock that cannot be made", ".lock",
+         ".lock\" could not be created. Make sure there is no write-protected file already existing.\n"
+         "Is a directory"},
+        {"a file that does not open", "", "\" could not be read; it is left as it is.\nIt is a folder, not a file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GPUSettingsFixture f;
+        std::filesystem::create_directories(f.path + c.folder);
+        MString message;
+        std::string refusal;
+        try {
+            f.test.windows.ApplyGPUSettingsChoice(0, f.Path(), &message);
+        } catch (const MException& exception) {
+            refusal = GPUSettingsUtf8(exception.GetMessage());
+        }
+        EXPECT_EQ(refusal, (*c.folder ? "File \"" : "The configuration file \"") + f.path + c.told);
+        EXPECT_EQ(MWindows::GetGPULevel(), 1);
+        EXPECT_TRUE(message.IsEmpty());
+        std::filesystem::remove_all(f.path + c.folder);
     }
 }

@@ -455,7 +455,8 @@ TEST_F(Bridge, UnreadableConfigurationIsNeverOverwritten)
     // A folder where the file should be does not open: every writer refuses.
     ASSERT_EQ(std::remove(Text(path).c_str()), 0);
     ASSERT_EQ(mkdir(Text(path).c_str(), 0755), 0);
-    const std::string refusal = "The configuration file \"" + Text(path) + "\" could not be read; it is left as it is.";
+    const std::string refusal = "The configuration file \"" + Text(path) +
+                                "\" could not be read; it is left as it is.\nIt is a folder, not a file.";
     for (const auto& write : std::vector<std::function<void()>>{
              [&] { fresh->SetDefaultSettingsToCurrent(); }, [&] { fresh->SetDefaultEditorSize(MEditorSize{1, 1}); },
              [&] { fresh->ResetDefaultEditorSize(); }}) {

@@ -178,12 +178,9 @@ private:
 
 void RunModalWindowsInHost()
 {
-    ModalWatchdog watchdog(std::chrono::seconds(120));
-    std::optional<X11TestHost> host;
-    X11TestHost::OpenRetrying(host);
-    ASSERT_NE(host->GetDisplay(), nullptr);
-    X11TestHost& display = *host;
-    gui_test::TemporaryHome home;
+    ModalScenario scenario(std::chrono::seconds(120));
+    ASSERT_NE(scenario.GetDisplay(), nullptr);
+    X11TestHost& display = *scenario.GetDisplay();
     // The channel-mode menu offers the surround settings only with it.
     MAudioEffectPluginToAudioPluginAdapter::SetSurroundMode(true);
     ModalHostEditor editor(display, [](MAudioPluginVSTAdapter& adapter) {
@@ -205,10 +202,7 @@ void RunModalWindowsInHost()
 
 TEST(ModalWindowsInHost, EveryWayOfClosingGivesTheHostItsIdleBackAndTheEditorItsClicks)
 {
-    if (const std::string unavailable = ModalHostUnavailable(); !unavailable.empty())
-        GTEST_SKIP() << unavailable;
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunAloneAndExit(&RunModalWindowsInHost), testing::ExitedWithCode(0), "");
+    RunAloneOnTheDisplay(&RunModalWindowsInHost);
 }
 
 }  // namespace

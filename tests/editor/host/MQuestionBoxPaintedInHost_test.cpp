@@ -174,12 +174,9 @@ void AskOnce(X11TestHost& display, ModalProbe& probe, ModalHostIdle& idle, const
 
 void RunQuestionBoxes()
 {
-    ModalWatchdog watchdog(std::chrono::seconds(400));
-    std::optional<X11TestHost> host;
-    X11TestHost::OpenRetrying(host);
-    ASSERT_NE(host->GetDisplay(), nullptr);
-    X11TestHost& display = *host;
-    gui_test::TemporaryHome home;
+    ModalScenario scenario(std::chrono::seconds(400));
+    ASSERT_NE(scenario.GetDisplay(), nullptr);
+    X11TestHost& display = *scenario.GetDisplay();
     ModalHostEditor editor(display);
     ASSERT_TRUE(editor.IsOpen());
     ModalProbe& probe = editor.GetProbe();

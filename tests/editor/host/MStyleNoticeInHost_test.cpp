@@ -473,16 +473,14 @@ void RunTheLinkedVst3Adapter(X11TestHost& display, NoticeCause cause)
 void RunNoticeCase()
 {
     const NoticeCase& c = *gNoticeCase;
-    ModalWatchdog watchdog(std::chrono::seconds(120));
-    std::optional<X11TestHost> opened;
-    X11TestHost::OpenRetrying(opened);
-    ASSERT_NE(opened->GetDisplay(), nullptr);
-    gui_test::TemporaryHome home;
+    ModalScenario scenario(std::chrono::seconds(120));
+    ASSERT_NE(scenario.GetDisplay(), nullptr);
+    X11TestHost& display = *scenario.GetDisplay();
     PrepareTheHome(c.cause);
     if (c.format == NoticeFormat::Vst2)
-        IsLinked(c.cause) ? RunTheLinkedVst2Adapter(*opened, c.cause) : RunTheVst2Library(*opened, c.cause);
+        IsLinked(c.cause) ? RunTheLinkedVst2Adapter(display, c.cause) : RunTheVst2Library(display, c.cause);
     else
-        IsLinked(c.cause) ? RunTheLinkedVst3Adapter(*opened, c.cause) : RunTheVst3Bundle(*opened, c.cause);
+        IsLinked(c.cause) ? RunTheLinkedVst3Adapter(display, c.cause) : RunTheVst3Bundle(display, c.cause);
 }
 
 // The case in a process of its own, on openbox's display when it asks for

@@ -246,13 +246,10 @@ private:
 
 void RunWindowsAboveTheHost()
 {
-    ModalWatchdog watchdog(std::chrono::seconds(120));
-    std::optional<X11TestHost> host;
-    X11TestHost::OpenRetrying(host);
-    ASSERT_NE(host->GetDisplay(), nullptr);
-    X11TestHost& display = *host;
+    ModalScenario scenario(std::chrono::seconds(120));
+    ASSERT_NE(scenario.GetDisplay(), nullptr);
+    X11TestHost& display = *scenario.GetDisplay();
     const bool managed = std::getenv(kAboveHostManagedSwitch) != nullptr;
-    gui_test::TemporaryHome home;
     ModalHostEditor editor(display);
     ASSERT_TRUE(editor.IsOpen());
     ModalHostIdle idle(editor.GetEffect());

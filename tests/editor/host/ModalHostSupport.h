@@ -37,6 +37,7 @@
 #include "tests/editor/host/Vst2EffectHost.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Utf8Text.h"
+#include "tests/support/gui/TestWindows.h"
 #include "tests/formats/X11TestHost.h"
 
 namespace {
@@ -77,6 +78,25 @@ private:
     std::condition_variable fDone;
     bool fEnded = false;
     std::thread fThread;
+};
+
+// What a scenario run alone starts with: its watchdog, the display opened
+// (retried while a fresh Xvfb starts) and then a home of its own.
+class ModalScenario {
+public:
+    explicit ModalScenario(std::chrono::seconds limit) : fWatchdog(limit)
+    {
+        X11TestHost::OpenRetrying(fHost);
+        fHome.emplace();
+    }
+
+    // Null when the display did not open.
+    X11TestHost* GetDisplay() { return fHost && fHost->GetDisplay() != nullptr ? &*fHost : nullptr; }
+
+private:
+    ModalWatchdog fWatchdog;
+    std::optional<X11TestHost> fHost;
+    std::optional<gui_test::TemporaryHome> fHome;
 };
 
 // openbox on a display of the test's own, named in DISPLAY and marked by
@@ -367,6 +387,17 @@ inline std::string ModalHostUnavailable()
     if (display.GetDisplay() == nullptr)
         return "no X display";
     return display.HasUser() ? std::string() : "no XTest on the display";
+}
+
+// Runs the scenario in a process of its own on the display as it is (the
+// death test runs the test's body again in that process); skipped, saying
+// why, where no user can be played at the display.
+inline void RunAloneOnTheDisplay(void (*scenario)())
+{
+    if (const std::string unavailable = ModalHostUnavailable(); !unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunAloneAndExit(scenario), testing::ExitedWithCode(0), "");
 }
 
 // After a close was asked for at asked: the window is off the screen and

@@ -92,6 +92,16 @@ const ShownMessage kShownMessages[] = {
      "so the style that came with the software is used instead. Reinstalling the software restores the style files."
      "\n\nInvalid file contents. Could not read required data from stream."},
     {BoxKind::Error, "Could not acquire lock."},
+    // a change of a configuration file refused, with the file and why
+    {BoxKind::Error,
+     "File \"/home/user/.local/share/Vantrel/MPluginConfiguration.xml.lock\" could not be created. Make sure there "
+     "is no write-protected file already existing.\nRead-only file system"},
+    {BoxKind::Error,
+     "Could not acquire lock.\nTimed out after 10 s waiting for another process that holds "
+     "\"/home/user/.local/share/Vantrel/GlobalConfiguration.xml.lock\"."},
+    {BoxKind::Error,
+     "The configuration file \"/home/user/.local/share/Vantrel/MPluginConfiguration.xml\" could not be read; it is "
+     "left as it is.\nPermission denied"},
     {BoxKind::Error, "Invalid file contents. Could not read required data from stream."},
 };
 
