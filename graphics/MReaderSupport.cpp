@@ -13,29 +13,33 @@ namespace {
 
 std::atomic<uint64_t> gImagePixelLimit{kDefaultImagePixelLimit};
 
-// The library handle for the process's lifetime.
-struct FreeTypeLibrary {
-    FreeTypeLibrary()
-    {
-        if (FT_Init_FreeType(&library) != 0)
-            library = nullptr;
-    }
-    ~FreeTypeLibrary()
-    {
-        if (library)
-            FT_Done_FreeType(library);
-    }
-    FT_Library library = nullptr;
-};
+// The process's library, made on first use and released only when the
+// image goes, after every static destructor and exit handler of the image:
+// a module that a host left open at its exit closes its styles' faces in
+// the image's exit handler, which runs after the static objects made since
+// the module are gone.
+std::atomic<FT_Library> gFreeTypeLibrary{nullptr};
+
+__attribute__((destructor(101))) void ReleaseFreeTypeLibrary()
+{
+    if (FT_Library library = gFreeTypeLibrary.exchange(nullptr))
+        FT_Done_FreeType(library);
+}
 
 }  // namespace
 
 FT_LibraryRec_* MGetFreeTypeLibrary()
 {
-    static FreeTypeLibrary instance;
-    if (!instance.library)
+    static const FT_Library library = [] {
+        FT_Library made = nullptr;
+        if (FT_Init_FreeType(&made) != 0)
+            return FT_Library(nullptr);
+        gFreeTypeLibrary.store(made);
+        return made;
+    }();
+    if (!library)
         MThrow("Could not initialize FreeType.");
-    return instance.library;
+    return library;
 }
 
 uint64_t SetImagePixelLimit(uint64_t pixels) noexcept

@@ -38,7 +38,9 @@ MModule* CreateDefaultModule()
 
 // The exit handler runs when this library's image goes (its own exit list
 // runs at dlclose, the program's at exit). It is registered once a module
-// exists, so it runs before the static objects the module uses are gone.
+// exists, so it runs before the static objects made before the module are
+// gone; the objects made later that the module's end uses (the fonts'
+// FreeType library) outlive every static destructor of the image.
 void RegisterExitHandler()
 {
     static const bool registered = (std::atexit(&MLibraryExitHandler), true);

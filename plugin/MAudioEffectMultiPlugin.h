@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "core/MException.h"
@@ -160,10 +161,15 @@ private:
         MLock notificationLock;
         uint64_t registrations = 0;
     };
+    // Never destroyed: a host that exits with instances open may have its
+    // audio thread still in a block while the process's static objects go.
+    // Once the last instance has left, the list holds no memory, so an
+    // unloaded library leaves nothing behind.
     static MShared& Shared()
     {
-        static MShared shared;
-        return shared;
+        alignas(MShared) static unsigned char storage[sizeof(MShared)];
+        static MShared* const shared = new (storage) MShared;
+        return *shared;
     }
     static int32_t ClampGroup(int32_t group) noexcept { return std::clamp(group, int32_t(0), kGroupCount - 1); }
 

@@ -76,6 +76,9 @@ std::atomic<bool> gMeasureRequested[kMaxOrder + 1];
 std::atomic<unsigned> gEstimateFlags{FFTW_ESTIMATE};
 std::atomic<unsigned> gMeasureFlags{FFTW_MEASURE};
 std::atomic<void (*)()> gRoundHook{nullptr};
+// Specs handed out and not given back: their holders may still run
+// transforms.
+std::atomic<long> gSpecsHeld{0};
 
 int FlagIndex(int flag)
 {
@@ -204,9 +207,12 @@ bool gReleased = false;
 // runs after the image's static destructors, when nothing of the image runs
 // any more, and before FFTW itself is finalised. While a measuring thread
 // plans or times plans, everything stays: the process is ending and FFTW is
-// busy.
+// busy. So it does while a spec is held: a host that ends its process with
+// instances open may have its audio thread still in a transform.
 __attribute__((destructor(101))) void ReleasePlans()
 {
+    if (gSpecsHeld.load() > 0)
+        return;
     const std::unique_lock<std::mutex> planning(gPlanningLock, std::try_to_lock);
     const std::unique_lock<std::mutex> timing(gTimingLock, std::try_to_lock);
     if (!planning.owns_lock() || !timing.owns_lock())
@@ -491,13 +497,17 @@ IppStatus ippsFFTInitAlloc_R_32f(IppsFFTSpec_R_32f** ppFFTSpec, int order, int f
         else
             delete made;
     }
+    gSpecsHeld.fetch_add(1);
     *ppFFTSpec = spec;
     return ippStsNoErr;
 }
 
 IppStatus ippsFFTFree_R_32f(IppsFFTSpec_R_32f* pFFTSpec)
 {
-    return pFFTSpec == nullptr ? ippStsNullPtrErr : ippStsNoErr;
+    if (pFFTSpec == nullptr)
+        return ippStsNullPtrErr;
+    gSpecsHeld.fetch_sub(1);
+    return ippStsNoErr;
 }
 
 IppStatus ippsFFTGetBufSize_R_32f(const IppsFFTSpec_R_32f* pFFTSpec, int* pBufferSize)

@@ -26,7 +26,9 @@ typedef struct IppsFFTSpec_R_32f IppsFFTSpec_R_32f;
 // Supported orders: 0 .. 27 (1 .. 2^27 points). The hint is accepted and
 // changes nothing.
 IppStatus ippsFFTInitAlloc_R_32f(IppsFFTSpec_R_32f** ppFFTSpec, int order, int flag, IppHintAlgorithm hint);
-// Releases the caller's use of a spec; the shared spec itself stays.
+// Releases the caller's use of a spec; the shared spec itself stays. When
+// the image goes while specs are held, every spec and plan stays: their
+// holders may still run transforms as the process ends.
 IppStatus ippsFFTFree_R_32f(IppsFFTSpec_R_32f* pFFTSpec);
 // The bytes of work buffer a transform needs; any alignment will do.
 IppStatus ippsFFTGetBufSize_R_32f(const IppsFFTSpec_R_32f* pFFTSpec, int* pBufferSize);

@@ -22,6 +22,7 @@
 #include "tests/support/LargeXMLDocuments.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/gui/TestWindows.h"
+#include "tests/formats/HostExit.h"
 // X11 last: its macros break framework headers.
 #include "tests/formats/X11TestHost.h"
 
@@ -88,6 +89,32 @@ public:
     EntryProc fLegacyEntry = nullptr;
     MPluginInterfaceFunction fInterface = nullptr;
 };
+
+std::vector<float> Ramp(size_t n)
+{
+    std::vector<float> samples(n);
+    for (size_t i = 0; i < n; ++i)
+        samples[i] = 0.001f * float(i + 1);
+    return samples;
+}
+
+// The host's transport while playing, advanced block by block.
+VstTimeInfo PlayingTransport(double sampleRate)
+{
+    VstTimeInfo info{};
+    info.sampleRate = sampleRate;
+    info.tempo = 120.0;
+    info.timeSigNumerator = 4;
+    info.timeSigDenominator = 4;
+    info.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid;
+    return info;
+}
+
+void AdvanceTransport(VstTimeInfo& info, int frames)
+{
+    info.samplePos += frames;
+    info.ppqPos = info.samplePos / info.sampleRate * info.tempo / 60.0;
+}
 
 class VSTHost : public ::testing::Test {
 protected:
@@ -184,6 +211,42 @@ protected:
         return fLibrary.fInterface(object, MPluginCode::kCommand, &arguments);
     }
 
+    // Plays the case's host up to its exit; the exit codes below the
+    // host's status tell which step failed.
+    [[noreturn]] void ExitWithTheEffectOpen(const host_exit::Case& c, X11TestHost& display)
+    {
+        host_exit::BeforeTheInstance(c);
+        Host& host = Create();
+        AEffect* effect = host.effect;
+        if (effect == nullptr)
+            std::_Exit(10);
+        // Playing: every block opens a new cycle of the instances' group.
+        VstTimeInfo transport = PlayingTransport(48000.0);
+        host.timeInfo = &transport;
+        if (c.editor != host_exit::Editor::kNever) {
+            ERect* rect = nullptr;
+            if (Dispatch(effect, effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr)
+                std::_Exit(11);
+            const Window parent = display.MakeParent(rect->right - rect->left, rect->bottom - rect->top);
+            // Painted by our message thread: this host never idles the editor.
+            std::vector<Window> children;
+            if (Dispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent)) != 1 ||
+                !X11TestHost::WaitFor([&] {
+                    return (children = display.Children(parent)).size() == 1 && display.CountColours(children[0]) >= 8;
+                }))
+                std::_Exit(12);
+            if (c.editor == host_exit::Editor::kClosed)
+                Dispatch(effect, effEditClose);
+        }
+        std::vector<float> input = Ramp(512), outLeft(512), outRight(512);
+        float* inputs[2] = {input.data(), input.data()};
+        float* outputs[2] = {outLeft.data(), outRight.data()};
+        host_exit::Exit(c, [effect, &inputs, &outputs, &transport] {
+            effect->processReplacing(effect, inputs, outputs, 512);
+            AdvanceTransport(transport, 512);
+        });
+    }
+
     static constexpr VstInt32 kUniqueID = ('K' << 24) | ('s' << 16) | ('t' << 8) | 'n';
     // The library's settings and window state stay the test's own: what
     // another run stored (another editor size) does not reach it.
@@ -191,32 +254,6 @@ protected:
     Library fLibrary;
     std::vector<std::unique_ptr<Host>> fHosts;
 };
-
-std::vector<float> Ramp(size_t n)
-{
-    std::vector<float> samples(n);
-    for (size_t i = 0; i < n; ++i)
-        samples[i] = 0.001f * float(i + 1);
-    return samples;
-}
-
-// The host's transport while playing, advanced block by block.
-VstTimeInfo PlayingTransport(double sampleRate)
-{
-    VstTimeInfo info{};
-    info.sampleRate = sampleRate;
-    info.tempo = 120.0;
-    info.timeSigNumerator = 4;
-    info.timeSigDenominator = 4;
-    info.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid;
-    return info;
-}
-
-void AdvanceTransport(VstTimeInfo& info, int frames)
-{
-    info.samplePos += frames;
-    info.ppqPos = info.samplePos / info.sampleRate * info.tempo / 60.0;
-}
 
 TEST_F(VSTHost, EntryNamesAndTheProductInterfaceFunction)
 {
@@ -624,6 +661,20 @@ TEST_F(VSTHost, AHostThatExitsWithAnEffectOpenEndsCleanly)
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// The same host with more going on as it exits: the editor open, or opened
+// and closed, on the display (the styles' fonts, the library's connection,
+// our message thread painting), its audio thread still in process, exit
+// called on another thread. The status is the host's: no signal, no
+// sanitizer report, no hang.
+TEST_F(VSTHost, AHostThatExitsWithTheEditorOrTheAudioStillThereEndsWithItsStatus)
+{
+    X11TestHost display;
+    host_exit::ExpectEveryCaseToEndWithTheHostsStatus(
+        display.GetDisplay() != nullptr, [&](const host_exit::Case& c) { ExitWithTheEffectOpen(c, display); });
+    if (display.GetDisplay() == nullptr)
+        GTEST_SKIP() << "no X display: the editor's cases did not run";
 }
 
 TEST_F(VSTHost, TailIsTheTracksDelay)

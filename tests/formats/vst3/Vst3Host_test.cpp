@@ -16,6 +16,7 @@
 #include "tools/host/MKestruneState.h"
 #include "tests/formats/vst3/Vst3BundleModule.h"
 #include "tests/formats/vst3/Vst3TestHost.h"
+#include "tests/formats/HostExit.h"
 #include "tests/formats/X11TestHost.h"
 #include "tests/support/LargeXMLDocuments.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -936,6 +937,71 @@ TEST(Vst3ModuleUnload, AfterTheEditorTheLibraryLeavesNothingBehind)
     if (display.GetDisplay() == nullptr)
         GTEST_SKIP() << "no X display";
     EXPECT_EXIT(std::exit(ShowTheEditorAndUnload(display)), testing::ExitedWithCode(0), "unloaded cleanly");
+}
+
+// A host that ends its process with exit() holding the module and an
+// instance that plays: it never calls ModuleExit, never releases the
+// controller or the factory. The exit codes below the host's status tell
+// which step failed.
+[[noreturn]] void ExitWithTheInstanceOpen(const host_exit::Case& c, X11TestHost& display)
+{
+    HostApplication context;
+    host_exit::BeforeTheInstance(c);
+    void* handle = dlopen(KESTRUNE_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
+    auto entry = handle ? reinterpret_cast<EntryFunction>(dlsym(handle, "ModuleEntry")) : nullptr;
+    auto getFactory = handle ? reinterpret_cast<GetFactoryFunction>(dlsym(handle, "GetPluginFactory")) : nullptr;
+    if (!entry || !getFactory || !entry(handle))
+        std::_Exit(10);
+    HostedInstance instance(getFactory(), kKestruneClassID, context);
+    ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
+    if (!instance.IsMade() || instance.processor->setupProcessing(setup) != kResultOk ||
+        instance.component->setActive(1) != kResultOk)
+        std::_Exit(11);
+    instance.processor->setProcessing(1);
+    if (c.editor != host_exit::Editor::kNever) {
+        IPlugView* view = instance.controller->createView("editor");
+        ViewRect size{};
+        if (!view || view->getSize(&size) != kResultOk)
+            std::_Exit(12);
+        const Window parent = display.MakeParent(size.right - size.left, size.bottom - size.top);
+        // Painted by our message thread: this host offers no run loop.
+        std::vector<Window> children;
+        if (view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") != kResultOk ||
+            !X11TestHost::WaitFor([&] {
+                return (children = display.Children(parent)).size() == 1 && display.CountColours(children[0]) >= 8;
+            }))
+            std::_Exit(13);
+        if (c.editor == host_exit::Editor::kClosed) {
+            view->removed();
+            view->release();
+        }
+    }
+    // Playing: every block opens a new cycle of the instances' group.
+    ProcessContext transport = {};
+    transport.state = ProcessContext::kPlaying | ProcessContext::kTempoValid | ProcessContext::kProjectTimeMusicValid;
+    transport.sampleRate = 48000.0;
+    transport.tempo = 120.0;
+    StereoBlock block(512);
+    block.data.processContext = &transport;
+    IAudioProcessor* processor = instance.processor;
+    host_exit::Exit(c, [processor, &block, &transport] {
+        processor->process(block.data);
+        transport.projectTimeSamples += 512;
+        transport.projectTimeMusic = double(transport.projectTimeSamples) / 24000.0;
+    });
+}
+
+// Its status is the host's, whatever the editor and the audio thread were
+// doing: no signal, no sanitizer report, no hang.
+TEST(Vst3HostExit, AHostThatExitsWithoutModuleExitEndsWithItsStatus)
+{
+    X11TestHost display;
+    host_exit::ExpectEveryCaseToEndWithTheHostsStatus(display.GetDisplay() != nullptr, [&](const host_exit::Case& c) {
+        TemporaryHome home;
+        ExitWithTheInstanceOpen(c, display);
+    });
+    if (display.GetDisplay() == nullptr)
+        GTEST_SKIP() << "no X display: the editor's cases did not run";
 }
 
 TEST_F(Vst3Host, AViewMayOutliveItsController)
