@@ -244,17 +244,9 @@ void MFreeTypeFont::RenderGlyph(char16_t code, MGlyph& glyph, std::unique_ptr<MA
     glyph = MGlyph();
     mask.reset();
     glyph.valid = true;
-    // The glyph is loaded without pixels first (its hinted outline, or a
-    // strike's bitmap metrics alone), so that one larger than its size can
-    // need costs nothing to refuse.
-    if (!fFace || FT_Load_Char(fFace, code, FT_LOAD_FORCE_AUTOHINT | FT_LOAD_BITMAP_METRICS_ONLY) != 0)
-        return;
-    if (!FitsItsSize(*fFace->glyph))
-        return;
-    const FT_Error error = fFace->glyph->format == FT_GLYPH_FORMAT_OUTLINE
-                               ? FT_Render_Glyph(fFace->glyph, FT_RENDER_MODE_NORMAL)
-                               : FT_Load_Char(fFace, code, FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT);
-    if (error != 0)
+    // What FreeType drew is measured again before a mask is made of it,
+    // whatever the face's tables said of its size.
+    if (!fFace || !LoadPixels(code) || !FitsItsSize(*fFace->glyph))
         return;
     const FT_GlyphSlot slot = fFace->glyph;
     if (slot->bitmap.width > 0 && slot->bitmap.rows > 0) {
@@ -267,6 +259,27 @@ void MFreeTypeFont::RenderGlyph(char16_t code, MGlyph& glyph, std::unique_ptr<MA
     glyph.advanceY = int32_t(slot->advance.y / 64);
     glyph.left = slot->bitmap_left;
     glyph.top = HeldInt(double(fAscender) - slot->bitmap_top - fVerticalShift + fVerticalSpace / 2);
+}
+
+bool MFreeTypeFont::LoadPixels(char16_t code)
+{
+    constexpr FT_Int32 kHinted = FT_LOAD_FORCE_AUTOHINT;
+    // Loaded without pixels first (the hinted outline, or a strike's bitmap
+    // metrics alone), so that a glyph larger than its size can need costs
+    // nothing to refuse.
+    if (FT_Load_Char(fFace, code, kHinted | FT_LOAD_BITMAP_METRICS_ONLY) != 0 || !FitsItsSize(*fFace->glyph))
+        return false;
+    if (fFace->glyph->format == FT_GLYPH_FORMAT_BITMAP) {
+        // The strike alone: where its pixels fail to load, FreeType would
+        // quietly render the outline instead, whose size nothing checked.
+        // That outline is loaded on its own and measured like any other.
+        if (FT_Load_Char(fFace, code, kHinted | FT_LOAD_SBITS_ONLY) == 0)
+            return fFace->glyph->format == FT_GLYPH_FORMAT_BITMAP;
+        if (FT_Load_Char(fFace, code, kHinted | FT_LOAD_NO_BITMAP) != 0 || !FitsItsSize(*fFace->glyph))
+            return false;
+    }
+    return fFace->glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
+           FT_Render_Glyph(fFace->glyph, FT_RENDER_MODE_NORMAL) == 0;
 }
 
 bool MFreeTypeFont::FitsItsSize(const FT_GlyphSlotRec_& slot) const
