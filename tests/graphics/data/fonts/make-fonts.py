@@ -11,7 +11,9 @@ outsized-strike.ttf    the same outlines as the subset, with a one-bit strike
                        for 13 pixels per em: 'A' 200 x 200 pixels (15 em),
                        the bullet 78 x 8 (6 em), 'g' 7 x 10.
 colour-strike.ttf      the same strike in colour (PNG images, opaque black).
-outsized-bitmaps.bdf   the same strike's glyphs as a face of bitmaps alone.
+outsized-bitmaps.bdf   the same strike's glyphs as a face of bitmaps alone,
+                       and an e-acute whose 7 x 10 bitmap is missing (a
+                       damaged glyph: FreeType gives its size and no bytes).
 short-strike.ttf       a strike for 13 pixels per em whose 'A' and 'g' say
                        9 x 10 and 7 x 10 and hold 0 and 2 of their rows, so
                        that FreeType draws their outlines instead: 'A' as in
@@ -159,16 +161,17 @@ def short_strike():
 
 
 def outsized_bitmaps():
-    def glyph(name, width, height):
+    def glyph(name, width, height, bitmap=True):
         rows = "".join("ff" * ((width + 7) // 8) + "\n" for _ in range(height))
-        code = {"A": 65, "g": 103, "bullet": 0x2022}[name]
+        code = {"A": 65, "g": 103, "bullet": 0x2022, "eacute": 0xE9}[name]
         return (f"STARTCHAR {name}\nENCODING {code}\nSWIDTH {width * 1000 // 13} 0\nDWIDTH {width + 1} 0\n"
-                f"BBX {width} {height} 0 0\nBITMAP\n{rows}ENDCHAR\n")
+                f"BBX {width} {height} 0 0\n" + (f"BITMAP\n{rows}" if bitmap else "") + "ENDCHAR\n")
+    glyphs = STRIKE + [("eacute", 7, 10, False)]
     with open(os.path.join(HERE, "outsized-bitmaps.bdf"), "w") as bdf:
         bdf.write("STARTFONT 2.1\nFONT -Kestrune-Outsized-Medium-R-Normal--13-130-72-72-C-80-ISO10646-1\n"
-                  "SIZE 13 72 72\nFONTBOUNDINGBOX 200 200 0 -3\nSTARTPROPERTIES 6\nFAMILY_NAME \"Outsized\"\nPIXEL_SIZE 13\n"
-                  'FONT_ASCENT 12\nFONT_DESCENT 3\nCHARSET_REGISTRY "ISO10646"\nCHARSET_ENCODING "1"\n'
-                  f"ENDPROPERTIES\nCHARS {len(STRIKE)}\n" + "".join(glyph(*g) for g in STRIKE) + "ENDFONT\n")
+                  "SIZE 13 72 72\nFONTBOUNDINGBOX 200 200 0 -3\nSTARTPROPERTIES 6\nFAMILY_NAME \"Outsized\"\n"
+                  'PIXEL_SIZE 13\nFONT_ASCENT 12\nFONT_DESCENT 3\nCHARSET_REGISTRY "ISO10646"\nCHARSET_ENCODING "1"\n'
+                  f"ENDPROPERTIES\nCHARS {len(glyphs)}\n" + "".join(glyph(*g) for g in glyphs) + "ENDFONT\n")
 
 
 outsized_outlines()
