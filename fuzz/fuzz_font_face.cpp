@@ -3,9 +3,13 @@
 // rendered into masks whose every coverage byte and span is read; no mask
 // may be larger than a few em (a damaged glyph is refused, not drawn).
 // Seeds: DejaVu faces cut down to a few glyphs (Debian's python3-fonttools:
-// python3 -m fontTools.subset DejaVuSans.ttf --text="Ag é•"), one with a
-// bitmap strike of outsized glyphs (tests/graphics/data/fonts), and a
-// damaged face whose 'A' once asked for a mask of 20,059 x 18,358 pixels.
+// python3 -m fontTools.subset DejaVuSans.ttf --text="Ag é•"), faces with a
+// strike of outsized glyphs, in one bit and in colour, one of outsized
+// bitmaps alone (BDF) and one whose strike holds fewer rows than its metrics
+// say (tests/graphics/data/fonts), and the damaged faces it found: one whose
+// 'A' once asked for a mask of 20,059 x 18,358 pixels, one whose 'g' read as
+// 3 x 83 from its strike's metrics and was drawn from its outline, 143 x 304,
+// and a BDF face whose 'A' came with a size and no rows.
 
 #include <cstdint>
 #include <cstdlib>

@@ -47,6 +47,19 @@ int32_t HeldInt(double value)
     return int32_t(value);
 }
 
+// Whether a bitmap holds the rows its size needs, for the layouts
+// CopyCoverage reads. A damaged face's glyph can come with a size and no
+// bytes (a BDF glyph without its BITMAP).
+bool HoldsItsRows(const FT_Bitmap& bitmap)
+{
+    if (bitmap.width == 0 || bitmap.rows == 0)
+        return true;
+    const uint64_t rowBytes = bitmap.pixel_mode == FT_PIXEL_MODE_MONO   ? (uint64_t(bitmap.width) + 7) / 8
+                              : bitmap.pixel_mode == FT_PIXEL_MODE_GRAY ? uint64_t(bitmap.width)
+                                                                        : 0;
+    return bitmap.buffer && uint64_t(std::abs(int64_t(bitmap.pitch))) >= rowBytes;
+}
+
 // Copies a rendered FreeType bitmap into a coverage mask, top row first;
 // one-bit bitmaps (embedded strikes) become 0 or 255. False for layouts
 // that carry no coverage (colour glyphs).
@@ -56,7 +69,7 @@ bool CopyCoverage(const FT_Bitmap& bitmap, MAlphaMask& mask)
         return false;
     const int32_t width = int32_t(bitmap.width), rows = int32_t(bitmap.rows);
     mask.SetSize({width, rows});
-    const ptrdiff_t stride = std::abs(bitmap.pitch);
+    const ptrdiff_t stride = std::abs(ptrdiff_t(bitmap.pitch));
     for (int32_t y = 0; y < rows; ++y) {
         // A negative pitch stores the bottom row first.
         const unsigned char* from = bitmap.buffer + (bitmap.pitch >= 0 ? y : rows - 1 - y) * stride;
@@ -244,17 +257,10 @@ void MFreeTypeFont::RenderGlyph(char16_t code, MGlyph& glyph, std::unique_ptr<MA
     glyph = MGlyph();
     mask.reset();
     glyph.valid = true;
-    // The glyph is loaded without pixels first (its hinted outline, or a
-    // strike's bitmap metrics alone), so that one larger than its size can
-    // need costs nothing to refuse.
-    if (!fFace || FT_Load_Char(fFace, code, FT_LOAD_FORCE_AUTOHINT | FT_LOAD_BITMAP_METRICS_ONLY) != 0)
-        return;
-    if (!FitsItsSize(*fFace->glyph))
-        return;
-    const FT_Error error = fFace->glyph->format == FT_GLYPH_FORMAT_OUTLINE
-                               ? FT_Render_Glyph(fFace->glyph, FT_RENDER_MODE_NORMAL)
-                               : FT_Load_Char(fFace, code, FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT);
-    if (error != 0)
+    // What FreeType drew is measured again before a mask is made of it,
+    // whatever the face's tables said of its size; pixels missing from it
+    // fail the glyph.
+    if (!fFace || !LoadPixels(code) || !FitsItsSize(*fFace->glyph) || !HoldsItsRows(fFace->glyph->bitmap))
         return;
     const FT_GlyphSlot slot = fFace->glyph;
     if (slot->bitmap.width > 0 && slot->bitmap.rows > 0) {
@@ -267,6 +273,27 @@ void MFreeTypeFont::RenderGlyph(char16_t code, MGlyph& glyph, std::unique_ptr<MA
     glyph.advanceY = int32_t(slot->advance.y / 64);
     glyph.left = slot->bitmap_left;
     glyph.top = HeldInt(double(fAscender) - slot->bitmap_top - fVerticalShift + fVerticalSpace / 2);
+}
+
+bool MFreeTypeFont::LoadPixels(char16_t code)
+{
+    constexpr FT_Int32 kHinted = FT_LOAD_FORCE_AUTOHINT;
+    // Loaded without pixels first (the hinted outline, or a strike's bitmap
+    // metrics alone), so that a glyph larger than its size can need costs
+    // nothing to refuse.
+    if (FT_Load_Char(fFace, code, kHinted | FT_LOAD_BITMAP_METRICS_ONLY) != 0 || !FitsItsSize(*fFace->glyph))
+        return false;
+    if (fFace->glyph->format == FT_GLYPH_FORMAT_BITMAP) {
+        // The strike alone: where its pixels fail to load, FreeType would
+        // quietly render the outline instead, whose size nothing checked.
+        // That outline is loaded on its own and measured like any other.
+        if (FT_Load_Char(fFace, code, kHinted | FT_LOAD_SBITS_ONLY) == 0)
+            return fFace->glyph->format == FT_GLYPH_FORMAT_BITMAP;
+        if (FT_Load_Char(fFace, code, kHinted | FT_LOAD_NO_BITMAP) != 0 || !FitsItsSize(*fFace->glyph))
+            return false;
+    }
+    return fFace->glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
+           FT_Render_Glyph(fFace->glyph, FT_RENDER_MODE_NORMAL) == 0;
 }
 
 bool MFreeTypeFont::FitsItsSize(const FT_GlyphSlotRec_& slot) const

@@ -177,9 +177,13 @@ private:
     // kLargestGlyphEms em each way, slanted and widened as the style
     // transforms glyphs, and a few pixels for hinting and anti-aliasing.
     MVector2DT<double> GetLargestGlyphSize() const noexcept;
-    // Whether the glyph loaded in the slot, outline or strike bitmap, fits
+    // Whether the glyph in the slot, outline or bitmap, fits
     // GetLargestGlyphSize.
     bool FitsItsSize(const FT_GlyphSlotRec_& slot) const;
+    // Loads the character's pixels into the face's slot: a strike's bitmap,
+    // or its outline rendered, each measured with FitsItsSize before its
+    // pixels are made. False for a glyph refused or failed.
+    bool LoadPixels(char16_t code);
     static constexpr int32_t kLargestGlyphEms = 8;
     static constexpr int32_t kGlyphSlackPixels = 4;
     void OpenFace(const void* bytes, int32_t size, const MString* path);

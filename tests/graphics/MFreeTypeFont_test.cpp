@@ -297,6 +297,21 @@ TEST(FreeTypeFontGlyphs, OutsizedGlyphsAreRefusedAndTheRestOfTheFaceDraws)
         {"outsized-strike.ttf", 13, false, false, u'\u2022', kWhole, 6, 0},
         {"outsized-strike.ttf", 13, false, false, u'g', kWhole, 7.0 / 13, 10.0 / 13},
         {"outsized-strike.ttf", 20, false, false, u'A', kAsInTheSubset, 0, 0},
+        // The same strike in colour, which FreeType flattens to coverage, and
+        // as a face of bitmaps alone, beside an e-acute whose bitmap is
+        // missing.
+        {"colour-strike.ttf", 13, false, false, u'A', kRefused, 0, 0},
+        {"colour-strike.ttf", 13, false, false, u'g', kWhole, 7.0 / 13, 10.0 / 13},
+        {"outsized-bitmaps.bdf", 13, false, false, u'A', kRefused, 0, 0},
+        {"outsized-bitmaps.bdf", 13, false, false, u'g', kWhole, 7.0 / 13, 10.0 / 13},
+        {"outsized-bitmaps.bdf", 13, false, false, u'\u00e9', kRefused, 0, 0},
+        // A strike for 13 pixels whose 'A' and 'g' hold fewer rows than their
+        // metrics say, so that FreeType draws their outlines instead: 'A' as
+        // in the subset, 'g' 15 em tall; the bullet's 78 x 8 bitmap is whole.
+        {"short-strike.ttf", 13, false, false, u'g', kRefused, 0, 0},
+        {"short-strike.ttf", 13, true, true, u'g', kRefused, 0, 0},
+        {"short-strike.ttf", 13, false, false, u'A', kAsInTheSubset, 0, 0},
+        {"short-strike.ttf", 13, false, false, u'\u2022', kWhole, 6, 0},
         // A fuzzer's find: a damaged face whose 'A' asked for 20,059 x 18,358
         // pixels at 13 (its other glyphs are outsized too).
         {"font-face-huge-glyph.ttf", 13, true, false, u'A', kRefused, 0, 0},
