@@ -51,6 +51,7 @@
 #include "tests/editor/host/RunAloneAndExit.h"
 #include "tests/editor/host/Vst2EffectHost.h"
 #include "tests/support/Utf8Text.h"
+#include "tests/support/gui/StyleSettingsFiles.h"
 #include "tests/support/gui/TestWindows.h"
 
 // Xlib's macros last, after every framework header.
@@ -184,6 +185,7 @@ void RunModalWindowsInHost()
     ASSERT_NE(host->GetDisplay(), nullptr);
     X11TestHost& display = *host;
     gui_test::TemporaryHome home;
+    gui_test::WriteEarlierStyleSettings();
     // The channel-mode menu offers the surround settings only with it.
     MAudioEffectPluginToAudioPluginAdapter::SetSurroundMode(true);
     ModalHostEditor editor(display, [](MAudioPluginVSTAdapter& adapter) {

@@ -30,6 +30,7 @@
 #include "gui/x11/MWindowSystemX11.h"
 #include "platform/carbon/EventLoop.h"
 #include "tests/editor/host/RunAloneAndExit.h"
+#include "tests/support/gui/StyleSettingsFiles.h"
 #include "tests/support/gui/TestWindows.h"
 
 // Xlib's macros last, after every framework header.
@@ -180,6 +181,7 @@ void RunQuestionBoxes()
     ASSERT_NE(host->GetDisplay(), nullptr);
     X11TestHost& display = *host;
     gui_test::TemporaryHome home;
+    gui_test::WriteEarlierStyleSettings();
     ModalHostEditor editor(display);
     ASSERT_TRUE(editor.IsOpen());
     ModalProbe& probe = editor.GetProbe();

@@ -40,6 +40,7 @@
 #include "tests/editor/host/RunAloneAndExit.h"
 #include "tests/editor/host/Vst2EffectHost.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/gui/StyleSettingsFiles.h"
 #include "tests/support/gui/TestWindows.h"
 
 // Xlib's macros last, after every framework header.
@@ -253,6 +254,7 @@ void RunWindowsAboveTheHost()
     X11TestHost& display = *host;
     const bool managed = std::getenv(kAboveHostManagedSwitch) != nullptr;
     gui_test::TemporaryHome home;
+    gui_test::WriteEarlierStyleSettings();
     ModalHostEditor editor(display);
     ASSERT_TRUE(editor.IsOpen());
     ModalHostIdle idle(editor.GetEffect());
