@@ -133,13 +133,15 @@ public:
     // Takes the window system (a headless one when none is given) and the
     // style (a textured one loaded from the settings when none is given);
     // "Could not load required resources. ..." when no style can be made.
-    // When the first-run wizard is due and no settings were found, queues
-    // RunFirstRunWizard until a window of ours shows (gui/MTellWhenShown.h).
+    // When the first-run wizard is due (the module's start-up makes it so)
+    // and no settings were found, queues RunFirstRunWizard until a window of
+    // ours shows (gui/MTellWhenShown.h).
     void Initialize(MModule* owner, MXMLItem* defaults, MStyle* style, MWindowSystem* system);
-    // While the first-run wizard is due and no settings were found: the
-    // wizard over the owner, then the settings saved by the product switch
-    // whether it was finished or not (a finished one wrote the shared file
-    // first), then, when finished, the installed follow-up. Once a process.
+    // When Initialize queued it and it is still due with no settings loaded:
+    // the wizard over the owner, then the settings saved by the product
+    // switch whether it was finished or not (a finished one wrote the shared
+    // file first), then, when finished, the installed follow-up. Once a
+    // process.
     void RunFirstRunWizard(MControl& owner);
     // Chooses and loads the current style: a built-in "mstyle" resource, else
     // the settings file (with the product's defaults when its own file is
@@ -163,6 +165,7 @@ public:
     // Process-wide switches: 0 "Sliders", 1 "Knobs", 2 "Buttons".
     static int32_t GetEditorMode() noexcept;
     static void SetEditorMode(int32_t mode) noexcept;
+    // The module's switches (io/MWindowsModule.h), on from its start-up.
     static bool IsFirstRunWizardDue() noexcept;
     static void SetFirstRunWizardDue(bool due) noexcept;
     static bool IsProductStyleSettings() noexcept;
@@ -208,4 +211,5 @@ private:
     std::unique_ptr<MStyle> fOwnedStyle;
     std::unique_ptr<MWindowSystem> fOwnedWindowSystem;
     int32_t fSettingsSource = -1;
+    bool fFirstRunWizardPending = false; // Initialize found it due without settings
 };

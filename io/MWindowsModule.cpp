@@ -13,6 +13,10 @@ std::atomic<void (*)(MWindows*)> gWindowStepper{nullptr};
 std::atomic<void (*)(MWindows*)> gWindowManagerDestroyer{nullptr};
 std::atomic<void (*)()> gSharedGraphicsReleaser{nullptr};
 std::atomic<void (*)()> gWindowManagerArrived{nullptr};
+// The module may start on a host's loading thread, the GUI reads them on
+// the main thread.
+std::atomic<bool> gFirstRunWizardDue{false};
+std::atomic<bool> gProductStyleSettings{true};
 
 void StepWindows(void*)
 {
@@ -39,6 +43,26 @@ void MSetWindowManager(MWindows* manager) noexcept
 void MSetWindowManagerArrivalHook(void (*arrived)()) noexcept
 {
     gWindowManagerArrived.store(arrived);
+}
+
+bool MIsFirstRunWizardDue() noexcept
+{
+    return gFirstRunWizardDue.load();
+}
+
+void MSetFirstRunWizardDue(bool due) noexcept
+{
+    gFirstRunWizardDue.store(due);
+}
+
+bool MIsProductStyleSettings() noexcept
+{
+    return gProductStyleSettings.load();
+}
+
+void MSetProductStyleSettings(bool on) noexcept
+{
+    gProductStyleSettings.store(on);
 }
 
 void MSetWindowStepper(void (*step)(MWindows* manager)) noexcept
@@ -81,6 +105,11 @@ void MWindowsModule::Initialize()
         AddService("MWindowsCreateStyle", static_cast<ServiceMethod>(&MWindowsModule::WindowsCreateStyle));
         AddService("MWindowsRegisterStyle", static_cast<ServiceMethod>(&MWindowsModule::WindowsRegisterStyle));
         Start(kTickMilliseconds);
+        // A start without style settings shows the style wizard once the
+        // first editor is on the screen; the window manager clears it when
+        // the settings load.
+        MSetFirstRunWizardDue(true);
+        MSetProductStyleSettings(true);
     });
 }
 

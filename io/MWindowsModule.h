@@ -21,7 +21,8 @@ public:
     ~MWindowsModule() override;
 
     // MModule::Initialize, then the services "MWindowsConfiguration",
-    // "MWindowsCreateStyle" and "MWindowsRegisterStyle", then the timer.
+    // "MWindowsCreateStyle" and "MWindowsRegisterStyle", then the timer; the
+    // first-run wizard and the product's own style settings are switched on.
     void Initialize() override;
     // MModule::DLLLoaded, then, when a window manager exists, hands it to
     // the loaded library through its "MWindowsConfiguration".
@@ -63,6 +64,14 @@ void MSetWindowManager(MWindows* manager) noexcept;
 // the thread that sets it; it must not throw): what waited for windows to
 // tell the user (the presets' damage notices) can be told now.
 void MSetWindowManagerArrivalHook(void (*arrived)()) noexcept;
+// The window manager's start-up switches, process-wide and on from the
+// module's start-up: the first-run style wizard is due (cleared once style
+// settings load, and in a host that must not show it), and the product's
+// own style settings file comes before the shared one.
+bool MIsFirstRunWizardDue() noexcept;
+void MSetFirstRunWizardDue(bool due) noexcept;
+bool MIsProductStyleSettings() noexcept;
+void MSetProductStyleSettings(bool on) noexcept;
 // How the module tick steps every open window; installed by the GUI.
 void MSetWindowStepper(void (*step)(MWindows* manager)) noexcept;
 // How the module destroys a window manager it owns; installed by the GUI.

@@ -292,6 +292,9 @@ bool MAudioPlugin::ApplyOutputGain(double*)
 // Without a registered editor builder there is no GUI and so no editor.
 bool MAudioPlugin::InitializeMWindows()
 {
+    // An AAX host's editor never shows the first-run style wizard.
+    if (MString::CompareNoCase(fFormatName, MString("AAX")) == 0)
+        MSetFirstRunWizardDue(false);
     MEditorBuilder* builder = MGetEditorBuilder();
     return builder != nullptr && builder->InitializeWindows();
 }

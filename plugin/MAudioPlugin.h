@@ -126,8 +126,9 @@ public:
     virtual void FinalizeOutput(float** inputs, float** outputs, int32_t samples);
     virtual void PrepareForProcessingOnce(float** inputs, float** outputs, int32_t samples);
     virtual bool ApplyOutputGain(double* gain);
-    // Creates the process-wide window manager. This library has none: the
-    // base answers false, so no editor is created. A GUI library overrides it.
+    // Creates the process-wide window manager through the installed editor
+    // builder; false without one (no GUI, so no editor). In an AAX host the
+    // first-run style wizard is called off first.
     virtual bool InitializeMWindows();
     // A new editor for this plug-in, or null when no GUI exists.
     virtual MAudioPluginEditor* CreateEditorWindow();

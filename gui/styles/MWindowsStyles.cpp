@@ -27,10 +27,10 @@
 
 namespace {
 
-// Main thread only, like every switch of the window manager.
+// Main thread only, like every switch of the window manager; the first-run
+// wizard's and the product settings' are the module's (io/MWindowsModule.h),
+// which switches them on at its start-up.
 int32_t gEditorMode = 2;
-bool gFirstRunWizardDue = false;
-bool gProductStyleSettings = true;
 
 bool StyleWizardNotFinished(MControl*) { return false; }
 MWindows::StyleWizardHook gStyleWizardHook = &StyleWizardNotFinished;
@@ -52,10 +52,10 @@ int32_t ReadEditorMode(const MXMLItem& item)
 
 int32_t MWindows::GetEditorMode() noexcept { return gEditorMode; }
 void MWindows::SetEditorMode(int32_t mode) noexcept { gEditorMode = mode; }
-bool MWindows::IsFirstRunWizardDue() noexcept { return gFirstRunWizardDue; }
-void MWindows::SetFirstRunWizardDue(bool due) noexcept { gFirstRunWizardDue = due; }
-bool MWindows::IsProductStyleSettings() noexcept { return gProductStyleSettings; }
-void MWindows::SetProductStyleSettings(bool on) noexcept { gProductStyleSettings = on; }
+bool MWindows::IsFirstRunWizardDue() noexcept { return MIsFirstRunWizardDue(); }
+void MWindows::SetFirstRunWizardDue(bool due) noexcept { MSetFirstRunWizardDue(due); }
+bool MWindows::IsProductStyleSettings() noexcept { return MIsProductStyleSettings(); }
+void MWindows::SetProductStyleSettings(bool on) noexcept { MSetProductStyleSettings(on); }
 
 void MWindows::SetStyleWizardHook(StyleWizardHook hook) noexcept
 {
@@ -120,8 +120,11 @@ void MWindows::Initialize(MModule* owner, MXMLItem* defaults, MStyle* style, MWi
             "software and contact our support if it won't help.")));
     }
     // The first editor is made inside a host's call, before the host shows
-    // it: the wizard runs over it once it is on the screen.
-    if (gFirstRunWizardDue && fSettingsSource < 0)
+    // it: the wizard runs over it once it is on the screen. It is this
+    // manager's: one that takes its place later found settings or queued
+    // its own.
+    fFirstRunWizardPending = MIsFirstRunWizardDue() && fSettingsSource < 0;
+    if (fFirstRunWizardPending)
         MRunWhenShown([](MControl& owner) {
             if (MWindows* windows = Get())
                 windows->RunFirstRunWizard(owner);
@@ -130,10 +133,11 @@ void MWindows::Initialize(MModule* owner, MXMLItem* defaults, MStyle* style, MWi
 
 void MWindows::RunFirstRunWizard(MControl& owner)
 {
-    // A manager made again before the first one ran it queues it again.
-    if (!gFirstRunWizardDue || fSettingsSource >= 0)
+    // Settings loaded since (or an AAX host) call it off.
+    if (!fFirstRunWizardPending || !MIsFirstRunWizardDue() || fSettingsSource >= 0)
         return;
-    gFirstRunWizardDue = false;
+    fFirstRunWizardPending = false;
+    MSetFirstRunWizardDue(false);
     const bool finished = RunStyleWizard(&owner, kSettingsShared);
     MEntryPointShowingMessage(
         "MWindows::RunFirstRunWizard",
@@ -168,7 +172,7 @@ void MWindows::LoadStyle(MXMLItem* defaults)
             XMLNodeCopyInto(*item, *defaults);
         gEditorMode = ReadEditorMode(*item);
         style->Load(*item);
-        gFirstRunWizardDue = false;
+        MSetFirstRunWizardDue(false);
     } catch (const MException&) {
         fSettingsSource = -1;
         if (defaults) {
@@ -183,13 +187,13 @@ void MWindows::LoadStyle(MXMLItem* defaults)
 
 MString MWindows::GetStyleSettingsPath(int32_t location) const
 {
-    const bool product = location == kSettingsProduct || (location == kSettingsBySwitch && gProductStyleSettings);
+    const bool product = location == kSettingsProduct || (location == kSettingsBySwitch && MIsProductStyleSettings());
     return MModule::GetDataPath_File_User(product ? GetModule() : nullptr, kStyleSettingsFileName, product);
 }
 
 bool MWindows::LoadStyleSettingsFile(MXMLItem& item)
 {
-    if (gProductStyleSettings) {
+    if (MIsProductStyleSettings()) {
         const MString own = GetStyleSettingsPath(kSettingsProduct);
         if (MFile::Exists(own)) {
             item.LoadFromFile(own);

@@ -100,6 +100,22 @@ TEST(WindowsModule, TheStyleServicesAnswerZeroAndGiveNoStyle)
     module.Stop();
 }
 
+// A start of the module is a start without style settings until the window
+// manager finds some: the first-run wizard is due, and the product's own
+// settings come before the shared ones, whatever the switches held before.
+TEST(WindowsModule, ItsStartMakesTheFirstRunWizardDueAndTheProductsSettingsFirst)
+{
+    MSetFirstRunWizardDue(false);
+    MSetProductStyleSettings(false);
+    MWindowsModule module;
+    EXPECT_FALSE(MIsFirstRunWizardDue()) << "made due before the module's start";
+    module.Initialize();
+    EXPECT_TRUE(MIsFirstRunWizardDue());
+    EXPECT_TRUE(MIsProductStyleSettings());
+    module.Stop();
+    MSetFirstRunWizardDue(false);
+}
+
 TEST(WindowsModule, TickRepaintsWhatTheControlsCollected)
 {
     WindowsModuleSetup s;

@@ -23,6 +23,7 @@
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "tests/editor/host/Vst2EffectHost.h"
 #include "tests/support/Utf8Text.h"
+#include "tests/support/gui/StyleSettingsFiles.h"
 
 namespace headless_editor {
 
@@ -89,8 +90,8 @@ inline void ClickOn(MControl* control)
 
 // The product made through the adapter, its window manager on a headless
 // screen of the size, and the style a user chose in the style settings
-// (none: the user has no style settings); OpenEditor opens the editor as a
-// host does.
+// (none: settings that name no style, so the screen's size chooses; either
+// way not a first start); OpenEditor opens the editor as a host does.
 class EditorHost {
 public:
     void Start(int32_t screenWidth, int32_t screenHeight, const char* style)
@@ -105,12 +106,10 @@ public:
         ASSERT_NE(system, nullptr);
         const OffscreenRect whole{0, 0, screenWidth - 1, screenHeight - 1};
         system->GetDisplay().SetScreens({OffscreenScreen{whole, whole}});
-        if (style) {
-            const std::filesystem::path settings(
-                ToUTF8(MWindows::Get()->GetStyleSettingsPath(MWindows::kSettingsBySwitch)));
-            std::filesystem::create_directories(settings.parent_path());
-            std::ofstream(settings) << "<StyleConfiguration Style=\"" << style << "\"/>\n";
-        }
+        const std::filesystem::path settings(
+            ToUTF8(MWindows::Get()->GetStyleSettingsPath(MWindows::kSettingsBySwitch)));
+        std::filesystem::create_directories(settings.parent_path());
+        std::ofstream(settings) << gui_test::StyleSettingsChoosing(style);
         MWindows::Get()->LoadStyle(nullptr);
     }
     // The rectangle the host asks for first, then the editor opened in its

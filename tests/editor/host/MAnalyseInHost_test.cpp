@@ -48,6 +48,7 @@
 #include "tools/host/MKestruneState.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/GoldenImages.h"
+#include "tests/support/gui/StyleSettingsFiles.h"
 #include "tests/support/gui/TestWindows.h"
 #include "tests/editor/host/Vst2EffectHost.h"
 
@@ -313,6 +314,7 @@ void RenderAnalysedHeadless()
 {
     ScopedEnvironment forced("KESTRUNE_WINDOW_SYSTEM", "headless");
     gui_test::TemporaryHome home;
+    gui_test::WriteEarlierStyleSettings();
     AnalyseTrack tracks[2];
     for (AnalyseTrack& track : tracks)
         track.Create();
@@ -448,6 +450,7 @@ void RunAnalyseOnDisplay()
     int event = 0, error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(d, &event, &error, &major, &minor)) << "the display has no XTest";
     gui_test::TemporaryHome home;
+    gui_test::WriteEarlierStyleSettings();
     AnalyseTrack tracks[2];
     for (AnalyseTrack& track : tracks)
         track.Create();
@@ -591,6 +594,7 @@ void RunAnalyseInTheBuiltLibrary()
     X11TestHost& display = *host;
     Display* d = display.GetDisplay();
     gui_test::TemporaryHome home;
+    gui_test::WriteEarlierStyleSettings();
     void* library = dlopen(KESTRUNE_VST2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "VSTPluginMain"));
@@ -657,6 +661,7 @@ void RunAnalyseInTheBuiltBundle()
     X11TestHost& display = *host;
     Display* d = display.GetDisplay();
     gui_test::TemporaryHome home;
+    gui_test::WriteEarlierStyleSettings();
     void* module = dlopen(KESTRUNE_VST3_MODULE, RTLD_LAZY | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
     auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(module, "ModuleEntry"));

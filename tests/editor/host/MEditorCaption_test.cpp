@@ -49,6 +49,7 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/MenuTestSupport.h"
+#include "tests/support/gui/StyleSettingsFiles.h"
 #include "tests/support/gui/TestWindows.h"
 #include "tests/editor/host/Vst2EffectHost.h"
 
@@ -165,6 +166,7 @@ protected:
     }
 
     gui_test::TemporaryHome home;
+    gui_test::EarlierStyleSettings styleSettings;
     ScopedEnvironment headless{"KESTRUNE_WINDOW_SYSTEM", "headless"};
     Vst2::MAudioPluginVSTAdapter* adapter = nullptr;
     AEffect* effect = nullptr;

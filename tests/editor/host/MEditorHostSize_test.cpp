@@ -22,6 +22,7 @@
 #include "platform/vst2/Vst2ABI.h"
 #include "tests/editor/host/RunAloneAndExit.h"
 #include "tests/formats/vst3/Vst3TestHost.h"
+#include "tests/support/gui/StyleSettingsFiles.h"
 #include "tests/support/gui/TestWindows.h"
 
 // Xlib's macros come after every framework header.
@@ -89,6 +90,7 @@ void OpenTheBuiltVst2Library()
     ASSERT_NE(opened->GetDisplay(), nullptr);
     X11TestHost& host = *opened;
     gui_test::TemporaryHome home;
+    gui_test::WriteEarlierStyleSettings();
     void* library = dlopen(KESTRUNE_VST2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     auto entry = reinterpret_cast<Vst2::AEffect* (*)(Vst2::audioMasterCallback)>(dlsym(library, "VSTPluginMain"));
@@ -113,6 +115,7 @@ void OpenTheBuiltVst3Bundle()
     ASSERT_NE(opened->GetDisplay(), nullptr);
     X11TestHost& host = *opened;
     gui_test::TemporaryHome home;
+    gui_test::WriteEarlierStyleSettings();
     void* module = dlopen(KESTRUNE_VST3_MODULE, RTLD_LAZY | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
     auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(module, "ModuleEntry"));

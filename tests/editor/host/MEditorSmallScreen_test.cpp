@@ -28,6 +28,7 @@
 #include "platform/vst2/Vst2ABI.h"
 #include "tests/support/PngInMemory.h"
 #include "tests/support/OwnDisplay.h"
+#include "tests/support/gui/StyleSettingsFiles.h"
 #include "tests/support/gui/TestWindows.h"
 
 // Xlib's macros come after every framework header.
@@ -162,6 +163,7 @@ void ReadTheEditorOnTheDisplay()
     const int screenHeight = DisplayHeight(display, DefaultScreen(display));
     const std::string screen = std::to_string(screenWidth) + "x" + std::to_string(screenHeight);
     gui_test::TemporaryHome home;
+    gui_test::WriteEarlierStyleSettings();
     void* library = dlopen(KESTRUNE_VST2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     auto entry = reinterpret_cast<Vst2::AEffect* (*)(Vst2::audioMasterCallback)>(dlsym(library, "VSTPluginMain"));

@@ -33,6 +33,7 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/MessageBoxTexts.h"
+#include "tests/support/gui/StyleSettingsFiles.h"
 #include "tests/support/gui/TestWindows.h"
 
 using namespace Vst2;
@@ -133,12 +134,13 @@ protected:
             }
             std::ofstream(folder / file.name, std::ios::binary) << bytes;
         }
-        if (c.chosen) {
-            const std::filesystem::path settings =
-                ToUTF8(MModule::GetDataPath_File_User(MGetModule(), "StyleSettings.cfg", true));
-            std::filesystem::create_directories(settings.parent_path());
-            std::ofstream(settings) << "<StyleConfiguration Style=\"" << c.chosen << "\"/>\n";
-        }
+        // The user's style settings: the style chosen, or one that names
+        // none (the screen's size chooses); not a first start, whose wizard
+        // would come after the notice.
+        const std::filesystem::path settings =
+            ToUTF8(MModule::GetDataPath_File_User(MGetModule(), "StyleSettings.cfg", true));
+        std::filesystem::create_directories(settings.parent_path());
+        std::ofstream(settings) << gui_test::StyleSettingsChoosing(c.chosen);
     }
 
     // A failed expectation leaves no instance behind: the next case starts

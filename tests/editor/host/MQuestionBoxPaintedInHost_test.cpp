@@ -30,6 +30,7 @@
 #include "gui/x11/MWindowSystemX11.h"
 #include "platform/carbon/EventLoop.h"
 #include "tests/editor/host/RunAloneAndExit.h"
+#include "tests/support/gui/StyleSettingsFiles.h"
 #include "tests/support/gui/TestWindows.h"
 
 // Xlib's macros last, after every framework header.

@@ -32,6 +32,7 @@
 #include "tests/editor/host/RunAloneAndExit.h"
 #include "tests/editor/host/Vst2EffectHost.h"
 #include "tests/support/Utf8Text.h"
+#include "tests/support/gui/StyleSettingsFiles.h"
 #include "tests/support/gui/TestWindows.h"
 
 // Xlib's macros last, after every framework header.
@@ -80,6 +81,7 @@ void RunScreenshotSeriesInHost()
     ASSERT_NE(host->GetDisplay(), nullptr);
     X11TestHost& display = *host;
     gui_test::TemporaryHome home;
+    gui_test::WriteEarlierStyleSettings();
     MAudioPluginVSTAdapter* adapter = host_test::NewLinkedKestrune();
     AEffect* effect = adapter->getAeffect();
     host_test::Start(effect, 48000.0f, 512);

@@ -12,11 +12,11 @@
 // it shows, the host's idle (the VST 3 view's run loop) brings one box, or
 // the wizard, transient for the host's own window, above it and with the
 // keyboard: Return closes the box, Escape the wizard as its Cancel, and
-// the host gets its idle back. The notices go through the built VST 2
-// library and VST 3 bundle; the save and the wizard need what no host can
-// reach (a state's bound, the first start's switch), so they go through the
-// adapters linked into the test, made as the libraries' entries make them.
-// Each run is a process of its own: a host loads a library once per
+// the host gets its idle back. The notices and the wizard (a home without
+// style settings) go through the built VST 2 library and VST 3 bundle; the
+// save needs what no host can reach (a state's bound), so it goes through
+// the adapters linked into the test, made as the libraries' entries make
+// them. Each run is a process of its own: a host loads a library once per
 // process.
 
 #include <atomic>
@@ -24,7 +24,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -38,7 +37,6 @@
 #include "core/MGUIDriver.h"
 #include "formats/vst3/MAudioPluginVST3Adapter.h"
 #include "formats/vst3/MVST3Factory.h"
-#include "gui/MWindows.h"
 #include "io/MMemoryStream.h"
 #include "io/MModule.h"
 #include "io/MResources.h"
@@ -48,6 +46,7 @@
 #include "tests/editor/host/RunAloneAndExit.h"
 #include "tests/formats/vst3/Vst3BundleModule.h"
 #include "tests/support/Utf8Text.h"
+#include "tests/support/gui/StyleSettingsFiles.h"
 #include "tests/support/gui/TestWindows.h"
 #include "tools/stylegen/MEmbeddedStyles.h"
 
@@ -113,9 +112,9 @@ const NoticeCase kOpeningCases[] = {
 // The case a run's process plays.
 const NoticeCase* gNoticeCase = nullptr;
 
-// The save and the wizard are made ready inside the process, through the
-// adapters linked into the test.
-bool IsLinked(NoticeCause cause) { return cause == NoticeCause::FailedSave || cause == NoticeCause::FirstRunWizard; }
+// The save is made ready inside the process, through the adapters linked
+// into the test.
+bool IsLinked(NoticeCause cause) { return cause == NoticeCause::FailedSave; }
 
 // The title of the window that comes once the host shows its window.
 std::string ShownWindowName(NoticeCause cause)
@@ -218,9 +217,12 @@ void StepThePresetsByMIDI(Vst3Test::HostedInstance& instance)
     ExpectTheLibraryKeptAside();
 }
 
-// The user's files as the case has them, before the library first looks.
+// The user's files as the case has them, before the library first looks:
+// the style settings an earlier start left, but for the first start.
 void PrepareTheHome(NoticeCause cause)
 {
+    if (cause != NoticeCause::FirstRunWizard)
+        gui_test::WriteEarlierStyleSettings();
     const auto damage = [](const char* name, const char* text) {
         const std::filesystem::path path = ToUTF8(MModule::GetDataPath_File_User(nullptr, MString(name), false));
         std::filesystem::create_directories(path.parent_path());
@@ -260,16 +262,11 @@ void InstallTheLinkedLibrary()
     MGUIDriver::SetInstancesHoldThread(true);
 }
 
-// Before the host first asks for the editor: the first start's switch of a
-// process whose user has no style settings, or a host's save that cannot
-// be written whole after one that was (the host keeps that one). save
-// hands the host's save to the instance.
+// Before the host first asks for the editor: a host's save that cannot be
+// written whole after one that was (the host keeps that one). save hands
+// the host's save to the instance.
 void BeforeTheEditor(NoticeCause cause, MAudioPlugin* plugin, const std::function<bool()>& save)
 {
-    if (cause == NoticeCause::FirstRunWizard) {
-        std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
-        MWindows::SetFirstRunWizardDue(true);
-    }
     if (cause == NoticeCause::FailedSave) {
         ASSERT_NE(plugin, nullptr);
         EXPECT_TRUE(save()) << "the first save";
@@ -305,14 +302,8 @@ void ExpectReturnsAtOnce(X11TestHost& display, const std::function<void()>& call
 // written.
 void ExpectTheCancelledWizardsSettings()
 {
-    std::string own, shared;
-    {
-        std::lock_guard<std::recursive_mutex> gui(MGUIDriver::GetLock());
-        MWindows* windows = MWindows::Get();
-        ASSERT_NE(windows, nullptr);
-        own = ToUTF8(windows->GetStyleSettingsPath(MWindows::kSettingsProduct));
-        shared = ToUTF8(windows->GetStyleSettingsPath(MWindows::kSettingsShared));
-    }
+    const std::filesystem::path own = gui_test::ProductStyleSettingsPath(Module::kName);
+    const std::filesystem::path shared = gui_test::SharedStyleSettingsPath();
     EXPECT_TRUE(X11TestHost::WaitFor([&] { return std::filesystem::exists(own); })) << own;
     EXPECT_FALSE(std::filesystem::exists(shared)) << shared;
 }

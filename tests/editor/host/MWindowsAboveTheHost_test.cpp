@@ -40,6 +40,7 @@
 #include "tests/editor/host/RunAloneAndExit.h"
 #include "tests/editor/host/Vst2EffectHost.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/gui/StyleSettingsFiles.h"
 #include "tests/support/gui/TestWindows.h"
 
 // Xlib's macros last, after every framework header.

@@ -37,6 +37,7 @@
 #include "tests/editor/host/Vst2EffectHost.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Utf8Text.h"
+#include "tests/support/gui/StyleSettingsFiles.h"
 #include "tests/support/gui/TestWindows.h"
 #include "tests/formats/X11TestHost.h"
 
@@ -88,6 +89,7 @@ public:
     {
         X11TestHost::OpenRetrying(fHost);
         fHome.emplace();
+        gui_test::WriteEarlierStyleSettings();
     }
 
     // Null when the display did not open.

@@ -40,6 +40,7 @@
 #include "tests/presets/PresetWindowFromOwner.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Utf8Text.h"
+#include "tests/support/gui/StyleSettingsFiles.h"
 #include "tests/support/gui/TestWindows.h"
 
 namespace {
@@ -58,7 +59,8 @@ public:
     void SetUp() override
     {
         // One instance of the product's module, which carries its shipped
-        // styles.
+        // styles, in a home with style settings (no first-run wizard).
+        gui_test::WriteEarlierStyleSettings();
         InstallKestrune();
         MInstallMainEditor();
         MInstallTrackAlignmentEditor();

@@ -17,6 +17,7 @@
 #include "formats/aax/MAudioPluginAAXAdapter.h"
 #include "formats/au/MAudioPluginAUAdapter.h"
 #include "io/MModule.h"
+#include "io/MWindowsModule.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "plugin/MSendingAutomationScope.h"
 #include "product/KestruneAudioEffectPlugin.h"
@@ -895,6 +896,19 @@ TEST_F(AAXEditor, WithoutAWindowManagerThereIsNoViewAndNothingBreaks)
     EXPECT_EQ(instance.adapter->GetEditorLink(), nullptr);
     ProcessAll({&instance});
     EXPECT_EQ(instance.Effect().fProcessedSamples, 16);
+}
+
+// An AAX host never shows the first-run style wizard: the module's start
+// made it due, and the editor's window set-up calls it off before any
+// window manager is made.
+TEST_F(AAXEditor, TheEditorCallsOffTheFirstRunWizard)
+{
+    Instance instance(controller, transport, 2, 16);
+    ASSERT_TRUE(MIsFirstRunWizardDue()) << "the module's start did not make it due";
+    std::unique_ptr<AAX_CEffectGUI> gui = OpenGUI(instance);
+    gui->CreateViewContainer();
+    EXPECT_FALSE(MIsFirstRunWizardDue());
+    gui->DeleteViewContainer();
 }
 
 TEST_F(AAXEditor, AttachesPreparesShowsAndClosesTheEditorWindow)

@@ -34,6 +34,7 @@
 #include "tests/formats/AnalyseWindowsReference.h"
 #include "tests/formats/HeadlessEditorReference.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/gui/StyleSettingsFiles.h"
 #include "tests/support/gui/TestWindows.h"
 #include "tools/host/MKestruneState.h"
 // X11 last: its macros break framework headers.
@@ -312,6 +313,7 @@ protected:
     // First: both modules (the library's and the linked-in one) start in
     // it, so they read the same settings and nothing else writes them.
     gui_test::TemporaryHome fHome;
+    gui_test::EarlierStyleSettings fStyleSettings;
     X11TestHost display;
     HeadlessEditorPicture reference;
     bool hostIdles = false;

@@ -21,6 +21,7 @@
 #include "tools/host/MKestruneState.h"
 #include "tests/support/LargeXMLDocuments.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/gui/StyleSettingsFiles.h"
 #include "tests/support/gui/TestWindows.h"
 #include "tests/formats/HostExit.h"
 // X11 last: its macros break framework headers.
@@ -251,6 +252,7 @@ protected:
     // The library's settings and window state stay the test's own: what
     // another run stored (another editor size) does not reach it.
     gui_test::TemporaryHome fHome;
+    gui_test::EarlierStyleSettings fStyleSettings;
     Library fLibrary;
     std::vector<std::unique_ptr<Host>> fHosts;
 };
@@ -870,6 +872,8 @@ TEST_F(VSTHost, EditorInsideTheHostsWindowOnADisplay)
 // library, in a process of its own; the exit code tells which check failed.
 int ShowTheEditorAndUnloadVST2(X11TestHost& display)
 {
+    gui_test::TemporaryHome home;
+    gui_test::WriteEarlierStyleSettings();
     const long threadsBefore = X11TestHost::CountThreads();
     void* handle = dlopen(KESTRUNE_VST2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)

@@ -19,6 +19,7 @@
 #include "tests/formats/HeadlessEditorReference.h"
 #include "tests/formats/vst3/Vst3BundleModule.h"
 #include "tests/formats/vst3/Vst3TestHost.h"
+#include "tests/support/gui/StyleSettingsFiles.h"
 
 using namespace Vst3Test;
 
@@ -58,6 +59,7 @@ std::string FileText(const std::filesystem::path& path)
 int EachFormatReadsWhatTheOtherStored()
 {
     TemporaryHome home;
+    gui_test::WriteEarlierStyleSettings();
     setenv("KESTRUNE_WINDOW_SYSTEM", "headless", 1);
     if (!StoreEditorWindowSize(std::filesystem::path(home.GetRoot()) / ".local" / "share" / "Vantrel" / "libkestrune",
                                kWidth, kHeight))

@@ -7,6 +7,9 @@
 #include <dlfcn.h>
 
 #include "tests/formats/vst3/Vst3TestHost.h"
+#ifdef KESTRUNE_VST3_MODULE
+#include "tests/support/gui/StyleSettingsFiles.h"
+#endif
 
 namespace Vst3Test {
 
@@ -53,10 +56,12 @@ public:
 };
 
 #ifdef KESTRUNE_VST3_MODULE
-// What lives as long as the process: the home, the host context the
-// factory is given and the module, closed first.
+// What lives as long as the process: the home (with the style settings of
+// an earlier start: the editors open without the first-run wizard), the
+// host context the factory is given and the module, closed first.
 struct BundleProcess {
     TemporaryHome home;
+    gui_test::EarlierStyleSettings styleSettings;
     HostApplication context;
     BundleModule module;
 };

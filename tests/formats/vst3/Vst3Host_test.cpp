@@ -17,6 +17,7 @@
 #include "tests/formats/vst3/Vst3BundleModule.h"
 #include "tests/formats/vst3/Vst3TestHost.h"
 #include "tests/formats/HostExit.h"
+#include "tests/support/gui/StyleSettingsFiles.h"
 #include "tests/formats/X11TestHost.h"
 #include "tests/support/LargeXMLDocuments.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -891,6 +892,7 @@ TEST_F(Vst3Host, ViewInsideTheHostsWindowOnADisplay)
 int ShowTheEditorAndUnload(X11TestHost& display)
 {
     TemporaryHome home;
+    gui_test::WriteEarlierStyleSettings();
     HostApplication context;
     const long threadsBefore = X11TestHost::CountThreads();
     void* handle = dlopen(KESTRUNE_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);

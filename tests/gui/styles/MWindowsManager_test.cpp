@@ -217,6 +217,37 @@ TEST(WindowsManager, FirstRunWizardWritesWhereItShould)
     }
 }
 
+// The first-run wizard is the manager's that found no settings: one that
+// takes the process's place before a window of ours showed (another
+// library's handed in, or the next module's) runs none, though the switch
+// is still on, and saves nothing.
+TEST(WindowsManager, TheFirstRunWizardIsTheManagersThatQueuedIt)
+{
+    MainEventLoopSetVirtualTime(true);
+    {
+        ManagerSetup queuing;
+        MWindows::SetStyleWizardHook(&FinishingWizard);
+        MWindows::SetFirstRunWizardDue(true);
+        queuing.test.windows.SetSettingsSource(-1);
+        queuing.test.windows.Initialize(nullptr, nullptr, &queuing.style, &queuing.test.system);
+        ManagerTurns(10);
+        EXPECT_EQ(gWizardRuns, 0) << "ran while no window showed";
+    }
+    ManagerSetup s;
+    MWindows::SetStyleWizardHook(&FinishingWizard);
+    MWindows::SetFirstRunWizardDue(true);
+    MControl window(nullptr, "window");
+    window.InitAsWindow(nullptr, "", 0, {100, 100}, {200, 100}, false);
+    window.Show();
+    ManagerTurns(10);
+    EXPECT_EQ(gWizardRuns, 0) << "the manager in place ran the wizard another queued";
+    EXPECT_TRUE(MWindows::IsFirstRunWizardDue());
+    EXPECT_TRUE(s.Read(MWindows::kSettingsProduct).empty());
+    window.HideWindow();
+    MWindows::SetFirstRunWizardDue(false);
+    MainEventLoopSetVirtualTime(false);
+}
+
 bool BrokenWizard(MControl*)
 {
     ++gWizardRuns;

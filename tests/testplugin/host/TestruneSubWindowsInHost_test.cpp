@@ -45,6 +45,7 @@
 #include "modulation/editors/MMultiParameterEditor.h"
 #include "tests/formats/HeadlessEditorReference.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/gui/StyleSettingsFiles.h"
 #include "tests/testplugin/TestruneEditor.h"
 #include "tests/testplugin/TestrunePlugin.h"
 // X11 last: its macros break framework headers.
@@ -200,6 +201,9 @@ SubWindowsReference RenderSubWindowsReference()
 {
     ScopedEnvironment headless("KESTRUNE_WINDOW_SYSTEM", "headless");
     testrune::TestruneSetUp setUp(SubWindowsConfiguration());
+    // The process's home has the style settings of an earlier start: no
+    // first-run wizard over the linked editor nor the library's.
+    gui_test::WriteEarlierStyleSettings();
     SubWindowsReference reference;
     IPluginFactory* factory = testrune::TestruneLinkedFactory();
     HostApplication host;
