@@ -180,6 +180,7 @@ private:
 void RunModalWindowsInHost()
 {
     ModalScenario scenario(std::chrono::seconds(120));
+    gui_test::WriteEarlierStyleSettings();
     ASSERT_NE(scenario.GetDisplay(), nullptr);
     X11TestHost& display = *scenario.GetDisplay();
     // The channel-mode menu offers the surround settings only with it.

@@ -176,6 +176,7 @@ void AskOnce(X11TestHost& display, ModalProbe& probe, ModalHostIdle& idle, const
 void RunQuestionBoxes()
 {
     ModalScenario scenario(std::chrono::seconds(400));
+    gui_test::WriteEarlierStyleSettings();
     ASSERT_NE(scenario.GetDisplay(), nullptr);
     X11TestHost& display = *scenario.GetDisplay();
     ModalHostEditor editor(display);

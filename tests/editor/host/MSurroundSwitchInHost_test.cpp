@@ -46,6 +46,7 @@
 #include <X11/Xlib.h>
 
 #include "tests/editor/host/ModalHostSupport.h"
+#include "tests/support/gui/StyleSettingsFiles.h"
 #include "tests/formats/X11TestHost.h"
 
 namespace {
@@ -198,6 +199,7 @@ std::string SurroundFileText(const std::string& path)
 void RunSurroundSwitch()
 {
     ModalScenario scenario(std::chrono::seconds(120));
+    gui_test::WriteEarlierStyleSettings();
     ASSERT_NE(scenario.GetDisplay(), nullptr);
     X11TestHost& display = *scenario.GetDisplay();
     // A hung holder is given up on at once, not after ten seconds.

@@ -248,6 +248,7 @@ private:
 void RunWindowsAboveTheHost()
 {
     ModalScenario scenario(std::chrono::seconds(120));
+    gui_test::WriteEarlierStyleSettings();
     ASSERT_NE(scenario.GetDisplay(), nullptr);
     X11TestHost& display = *scenario.GetDisplay();
     const bool managed = std::getenv(kAboveHostManagedSwitch) != nullptr;

@@ -37,7 +37,6 @@
 #include "tests/editor/host/Vst2EffectHost.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Utf8Text.h"
-#include "tests/support/gui/StyleSettingsFiles.h"
 #include "tests/support/gui/TestWindows.h"
 #include "tests/formats/X11TestHost.h"
 
@@ -89,7 +88,6 @@ public:
     {
         X11TestHost::OpenRetrying(fHost);
         fHome.emplace();
-        gui_test::WriteEarlierStyleSettings();
     }
 
     // Null when the display did not open.
