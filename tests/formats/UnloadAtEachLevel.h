@@ -5,6 +5,8 @@
 // settings window writes it). Afterwards nothing of the library's is left,
 // the threads EGL's driver paints with included.
 
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "core/MGUIDriver.h"
 #include "tests/formats/X11TestHost.h"
@@ -52,10 +56,31 @@ inline bool DriverThreadsPaint(int gpu, long threadsBefore)
            X11TestHost::CountThreads() - X11TestHost::CountThreadsNamed(MGUIDriver::kThreadName) > threadsBefore;
 }
 
+// Mesa's driver (dri/*_dri.so), which EGL loads for the editor, keeps
+// blocks it makes once per process in its own globals; EGL unloads it when
+// its display ends, and the leak checker then finds those blocks held by
+// nothing. This host keeps the driver mapped, as a host that loaded it
+// itself would: what the run checks is that the driver's threads end.
+inline void KeepGraphicsDriversMapped()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("/dri/") != std::string::npos)
+                static_cast<std::vector<std::string>*>(found)->push_back(name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers)
+        dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 // In the run's process, once the editor shows: the exit code that says the
 // driver's threads cannot be seen here, or 0 to go on.
 inline int CheckDriverThreadsPaint(int gpu, long threadsBefore)
 {
+    KeepGraphicsDriversMapped();
     if (DriverThreadsPaint(gpu, threadsBefore))
         return 0;
     std::fprintf(stderr, "no thread of a graphics driver\n");
