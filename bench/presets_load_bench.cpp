@@ -6,6 +6,7 @@
 #include "bench/PresetsBenchOwner.h"
 #include "io/MXMLItem.h"
 #include "presets/MPresetManagerT.h"
+#include "tests/support/OwnHome.h"
 #include "tests/support/Utf8Text.h"
 
 #include <benchmark/benchmark.h>
@@ -20,15 +21,13 @@ namespace {
 
 constexpr int kBenchPresetCount = 5000;
 
-// The folder with "Benchpresets.xml", made once per run and left for the
-// system's temporary-file cleaning.
+// The folder with "Benchpresets.xml", made once per run in the run's own
+// temporary folder.
 const PresetsBenchOwner& BenchFolder()
 {
     static PresetsBenchOwner* owner = [] {
         auto* made = new PresetsBenchOwner;
-        std::string pattern = "/tmp/kestrune-presets-bench-XXXXXX";
-        if (mkdtemp(pattern.data()))
-            made->folder = pattern;
+        made->folder = own_home::MakeTemporaryFolder("kestrune-presets-bench");
         MPresetManagerT<PresetsBenchOwner> manager;
         manager.Initialize(made, "Bench", nullptr);
         MXMLItem& root = manager.GetPresets();

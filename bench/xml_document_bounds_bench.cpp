@@ -32,6 +32,7 @@
 #include "presets/MPresetsFile.h"
 #include "tests/formats/StateHost.h"
 #include "tests/plugin/TestEffect.h"
+#include "tests/support/OwnHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,8 +75,8 @@ double PeakGrowthMegabytes(Call&& call)
 
 std::string TemporaryFolder(const char* name)
 {
-    std::string folder = std::string("/tmp/kestrune-") + name + "-XXXXXX";
-    if (!mkdtemp(folder.data()))
+    const std::string folder = own_home::MakeTemporaryFolder(std::string("kestrune-") + name);
+    if (folder.empty())
         std::abort();
     return folder;
 }

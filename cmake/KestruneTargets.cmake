@@ -157,6 +157,36 @@ function(_kestrune_test_headers)
     [["core/MException.h"]] [["core/MString.h"]])
 endfunction()
 
+# What every test shares to run in a home of its own
+# (tests/support/OwnHome.h): the main of the test executables, and the
+# launcher the other tests run through (kestrune_add_test).
+function(_kestrune_test_support)
+  if(TARGET kestrune_test_main)
+    return()
+  endif()
+  add_library(kestrune_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  add_executable(kestrune_own_home ${PROJECT_SOURCE_DIR}/tests/support/OwnHomeRun.cpp)
+  foreach(target kestrune_test_main kestrune_own_home)
+    set_target_properties(${target} PROPERTIES KESTRUNE_TEST ON)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  endforeach()
+  target_link_libraries(kestrune_test_main PUBLIC GTest::gtest)
+endfunction()
+
+# A test that is not a GoogleTest executable of ours (a script, a tool, the
+# VST 3 validator), run in a home of its own, as those executables run:
+#   kestrune_add_test(NAME <name> COMMAND <command> [<argument>...])
+# A command that names a target runs that target's file.
+function(kestrune_add_test)
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "" "NAME" "COMMAND")
+  _kestrune_test_support()
+  list(POP_FRONT ARG_COMMAND command)
+  if(TARGET ${command})
+    set(command $<TARGET_FILE:${command}>)
+  endif()
+  add_test(NAME ${ARG_NAME} COMMAND $<TARGET_FILE:kestrune_own_home> ${command} ${ARG_COMMAND})
+endfunction()
+
 function(_kestrune_test_executable target folder sources libs)
   # AllocationCounter.h replaces operator new and realloc for the whole
   # executable: two files defining them would not link.
@@ -174,7 +204,9 @@ function(_kestrune_test_executable target folder sources libs)
   endif()
   add_executable(${target} ${sources})
   set_target_properties(${target} PROPERTIES KESTRUNE_TEST ON)
-  target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # The main enters a home of the process's own (tests/support/TestMain.cpp).
+  _kestrune_test_support()
+  target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock kestrune_test_main Threads::Threads)
   target_compile_definitions(${target} PRIVATE KESTRUNE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
                                                 KESTRUNE_PYTHON3="${Python3_EXECUTABLE}")
   # The tests' own code builds in two thirds of the time at -O1 as at -O2

@@ -75,6 +75,7 @@ void EndThreadAtExit()
 }
 
 std::atomic<long> gGUIPumpCount{0};
+thread_local bool tIsMessageThread = false;
 std::atomic<long long> gLastHostIdle{0};
 
 long long NowMilliseconds()
@@ -88,6 +89,7 @@ long long NowMilliseconds()
 // is ending never sees a later acquire's start as its own.
 void GUIDriverThread(unsigned long generation)
 {
+    tIsMessageThread = true;
     GUIDriverState& state = DriverState();
     std::unique_lock<std::mutex> lock(state.guard);
     while (state.generation == generation) {
@@ -211,6 +213,8 @@ bool MGUIDriver::IsThreadRunning()
     std::lock_guard<std::mutex> lock(state.guard);
     return state.threadUsers > 0;
 }
+
+bool MGUIDriver::IsMessageThread() noexcept { return tIsMessageThread; }
 
 long MGUIDriver::GetPumpCount() { return gGUIPumpCount.load(); }
 

@@ -37,6 +37,10 @@ public:
     static void ReleaseThread();
     static void HostIdled();
     static bool IsThreadRunning();
+    // Whether the calling thread is our message thread. Its pump holds the
+    // GUI lock that every host call into the editor waits for: no modal
+    // window may run there.
+    static bool IsMessageThread() noexcept;
     // How often the pump ran (any driver).
     static long GetPumpCount();
 

@@ -13,6 +13,7 @@
 
 #include "core/MBuffer.h"
 #include "core/MString.h"
+#include "tests/support/OwnHome.h"
 
 #include <ctime>
 
@@ -24,9 +25,8 @@
 inline const std::string& FuzzFileFolder()
 {
     static const std::string folder = [] {
-        const char* temporary = std::getenv("TMPDIR");
-        std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/kestrune-fuzz-XXXXXX";
-        if (!mkdtemp(pattern.data()))
+        const std::string folder = own_home::MakeTemporaryFolder("kestrune-fuzz");
+        if (folder.empty())
             std::abort();
         std::atexit([] {
             nftw(
@@ -34,7 +34,7 @@ inline const std::string& FuzzFileFolder()
                 [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
                 FTW_DEPTH | FTW_PHYS);
         });
-        return pattern;
+        return folder;
     }();
     return folder;
 }

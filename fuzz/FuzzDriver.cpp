@@ -1,12 +1,14 @@
 // libFuzzer's entry points for the one fuzzing executable: the target is the
 // name the executable was started under (the link "fuzz_<target>"), or the
-// environment's KESTRUNE_FUZZ_TARGET.
+// environment's KESTRUNE_FUZZ_TARGET. The process runs in a home of its own.
 
 #include "fuzz/FuzzDriver.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "tests/support/OwnHome.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ const KestruneFuzzTarget* FindTarget(const char* name)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    // Every target reads and writes settings in a home of the process's own.
+    own_home::Enter();
     const char* name = std::getenv("KESTRUNE_FUZZ_TARGET");
     if (name == nullptr || *name == 0) {
         const char* path = (*argv)[0];

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/MException.h"
 #include "io/MXMLItem.h"
@@ -14,11 +15,13 @@
 #include "plugin/MPluginInstance.h"
 #include "plugin/MVantrelAudioEffectPlugin.h"
 #include "tests/modulation/ModulationTestSupport.h"
+#include "tests/support/OwnHome.h"
 
 namespace {
 
 MVantrelAudioEffectPlugin* gActivePresetFilePlugin = nullptr;
-char gActivePresetFileFolder[] = "/tmp/kestrune-fuzz-active-file-XXXXXX";
+// Outlives every MString made of it, which may keep the pointer.
+std::string gActivePresetFileFolder;
 const char* const kActivePresetFileName = "Fuzz.activepreset";
 
 void ActivePresetFileCheck(bool condition)
@@ -31,17 +34,14 @@ void ActivePresetFileCheck(bool condition)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (mkdtemp(gActivePresetFileFolder)) {
-        setenv("HOME", gActivePresetFileFolder, 1);
-        setenv("VANTREL_MACHINE_DATA", gActivePresetFileFolder, 1);
-        unsetenv("XDG_DATA_HOME");
-    }
+    gActivePresetFileFolder = own_home::MakeTemporaryFolder("kestrune-fuzz-active-file");
+    ActivePresetFileCheck(!gActivePresetFileFolder.empty());
     gActivePresetFilePlugin = CreatePluginInstance(&TestEffectInterface, &ModulatedTestDescription()).release();
     MActivePresets& active = gActivePresetFilePlugin->GetActivePresets();
     active.easyMode = true;
     active.fileForm = false;
     active.withoutEditor = false;
-    active.folder = MString(gActivePresetFileFolder);
+    active.folder = MString(gActivePresetFileFolder.c_str());
     return 0;
 }
 
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 16))
         return 0;
-    const std::string path = std::string(gActivePresetFileFolder) + "/" + kActivePresetFileName;
+    const std::string path = gActivePresetFileFolder + "/" + kActivePresetFileName;
     if (FILE* file = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, file);
         std::fclose(file);

@@ -29,12 +29,6 @@ void ActivePresetsCheck(bool condition)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/kestrune-fuzz-active-XXXXXX";
-    if (mkdtemp(folder)) {
-        setenv("HOME", folder, 1);
-        setenv("VANTREL_MACHINE_DATA", folder, 1);
-        unsetenv("XDG_DATA_HOME");
-    }
     gActivePresetsPlugin = CreatePluginInstance(&TestEffectInterface, &ModulatedTestDescription()).release();
     return 0;
 }

@@ -38,12 +38,6 @@ std::vector<double> Values(MAudioPlugin& plugin)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Configuration files go to a folder of our own, never the user's.
-    char folder[] = "/tmp/kestrune-fuzz-format-XXXXXX";
-    if (mkdtemp(folder)) {
-        setenv("HOME", folder, 1);
-        unsetenv("XDG_DATA_HOME");
-    }
     SetPluginInterface(&TestEffectInterface);
     SetProductDescription(&TestProductDescription());
     gAAX.reset(MAudioPluginAAXAdapter::Create());

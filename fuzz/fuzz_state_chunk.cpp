@@ -34,12 +34,6 @@ std::string Saved()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Configuration files go to a folder of our own, never the user's.
-    char folder[] = "/tmp/kestrune-fuzz-state-XXXXXX";
-    if (mkdtemp(folder)) {
-        setenv("HOME", folder, 1);
-        unsetenv("XDG_DATA_HOME");
-    }
     gPlugin = CreatePluginInstance(&TestEffectInterface, &TestProductDescription()).release();
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "core/MBuffer.h"
+#include "tests/support/OwnHome.h"
 #include "gui/MControlXmlLoader.h"
 #include "gui/lists/MDirectoryTreeControl.h"
 #include "gui/lists/MTreeControl.h"
@@ -30,9 +31,9 @@ const MString& FuzzTreeFolder()
     // The text outlives the process's use of it: an MString made from a
     // char pointer may keep that pointer.
     static const std::string base = [] {
-        std::string pattern = "/tmp/kestrune-fuzz-tree-XXXXXX";
-        const char* made = mkdtemp(pattern.data());
-        const std::string folder = made ? made : "/tmp";
+        std::string folder = own_home::MakeTemporaryFolder("kestrune-fuzz-tree");
+        if (folder.empty())
+            std::abort();
         for (const char* sub : {"/a", "/a/b", "/a/b/c", "/a/B2", "/d"})
             mkdir((folder + sub).c_str(), 0755);
         return folder;

@@ -111,12 +111,6 @@ void Texts(const uint8_t* record)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The module's folders go to a folder of our own, never the user's.
-    char folder[] = "/tmp/kestrune-fuzz-vst3-XXXXXX";
-    if (mkdtemp(folder)) {
-        setenv("HOME", folder, 1);
-        unsetenv("XDG_DATA_HOME");
-    }
     InstallKestrune();
     FUnknown* object = MCreateVST3Instance();
     if (object == nullptr)

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/MException.h"
+#include "core/MGUIDriver.h"
 #include "gui/MControl.h"
 #include "gui/MMessageBoxes.h"
 #include "gui/MWindowSystem.h"
@@ -69,10 +70,13 @@ private:
     }
 
     // A modal window runs the main loop: what was queued meanwhile comes
-    // after it, not inside it.
+    // after it, not inside it. Our message thread holds the GUI lock while
+    // it pumps: a window run there would hold every call of the host (the
+    // editor's close, a save) until the user answered it, so what waits
+    // comes with the host's own idle or run loop.
     void RunWhatWaits()
     {
-        if (fRunning)
+        if (fRunning || MGUIDriver::IsMessageThread())
             return;
         fRunning = true;
         for (;;) {

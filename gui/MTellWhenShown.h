@@ -5,10 +5,12 @@
 // windows that must not open inside a host's call (the first-run style
 // wizard). Each runs from the main thread's pump once a window of ours is
 // on the screen (the window system's IsShownOnScreen), with the newest such
-// window as its owner. A host's call that makes or opens the editor never
-// runs a modal window, and none comes before the host and its window
-// manager show the window it belongs to, so that it stacks above that
-// window with the keyboard.
+// window as its owner: inside a host, from the host's idle or run loop,
+// never from our message thread, whose pump holds the lock every host call
+// waits for. A host's call that makes or opens the editor never runs a
+// modal window, and none comes before the host and its window manager show
+// the window it belongs to, so that it stacks above that window with the
+// keyboard.
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the VST 3 SDK's validator on a built bundle, standard or extensive
-# suite, with HOME in a temporary folder so the plug-in's settings files go
-# there. Passes only on "0 tests failed"; exits 77 (a skip) when the
+# suite (ctest starts it in a home of its own, so the plug-in's settings
+# files go there). Passes only on "0 tests failed"; exits 77 (a skip) when the
 # validator is not installed beside the project.
 set -uo pipefail
 validator=$1
@@ -18,9 +18,7 @@ if ldd "$bundle"/Contents/x86_64-linux/*.so 2>/dev/null | grep -qE 'lib(a|t|ub)s
   echo "Skipped: $bundle is built with sanitizers; the normal build's bundle is validated"
   exit 77
 fi
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-output=$(HOME=$home timeout 300 "$validator" "$@" "$bundle" 2>&1)
+output=$(timeout 300 "$validator" "$@" "$bundle" 2>&1)
 status=$?
 # Here-strings, not pipes: under pipefail an early-exiting grep -q would
 # leave echo dying of SIGPIPE on the long output and fail a passing run.

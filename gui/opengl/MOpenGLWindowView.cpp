@@ -116,6 +116,9 @@ std::unique_ptr<MWindowGPUView> MMakeOpenGLX11WindowView(MControl* window)
         return nullptr;
     }
     gX11ViewFailure.clear();
+    // EGL's display on the connection ends before the connection does:
+    // kept, the driver's threads would outlive a library the host unloads.
+    system->GetDisplay().CallBeforeClose(&OpenGLContext::ReleaseX11Display);
     if (!context->MakeCurrent())
         MThrow("Could not make the OpenGL context of the X11 window current.");
     auto view = std::make_unique<OpenGLWindowView>(std::move(context));

@@ -58,16 +58,31 @@ EGLDisplay SurfacelessDisplay(std::string* error)
     return display;
 }
 
-// EGL's display on an Xlib connection (the process keeps one connection, so
-// one display is initialised and kept, like the surfaceless one).
-EGLDisplay X11PlatformDisplay(void* xlibDisplay, std::string* error)
+// EGL's display on the process's Xlib connection and the context every X11
+// window's context shares its objects with, so that textures cached on
+// images (and anything else made in one window) are valid in every other.
+// Both are made on first use and kept while the connection lives: dropping
+// the shared context while images still hold texture names would leave
+// those names pointing at nothing. They end with the connection
+// (ReleaseX11Display), and the driver's threads with them.
+struct X11Egl {
+    std::mutex lock;
+    void* connection = nullptr;
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext shared = EGL_NO_CONTEXT;
+};
+
+X11Egl& TheX11Egl()
 {
-    static std::mutex lock;
-    static void* initialisedFor = nullptr;
-    static EGLDisplay display = EGL_NO_DISPLAY;
-    const std::lock_guard<std::mutex> guard(lock);
-    if (display != EGL_NO_DISPLAY && initialisedFor == xlibDisplay)
-        return display;
+    static X11Egl egl;
+    return egl;
+}
+
+// With the lock held: EGL's display on the Xlib connection, initialised.
+EGLDisplay X11PlatformDisplay(X11Egl& egl, void* xlibDisplay, std::string* error)
+{
+    if (egl.display != EGL_NO_DISPLAY && egl.connection == xlibDisplay)
+        return egl.display;
     const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!extensions || !std::strstr(extensions, "EGL_EXT_platform_x11")) {
         if (error)
@@ -88,9 +103,10 @@ EGLDisplay X11PlatformDisplay(void* xlibDisplay, std::string* error)
             *error = EglFailure("eglInitialize (X11)");
         return EGL_NO_DISPLAY;
     }
-    display = candidate;
-    initialisedFor = xlibDisplay;
-    return display;
+    egl.display = candidate;
+    egl.connection = xlibDisplay;
+    egl.shared = EGL_NO_CONTEXT;
+    return egl.display;
 }
 
 bool ChooseRgba8Config(EGLDisplay display, EGLint surfaceBit, EGLConfig* config)
@@ -123,28 +139,16 @@ bool ChooseWindowConfig(EGLDisplay display, unsigned long visualId, EGLConfig* c
     return false;
 }
 
-// The context every X11 window's context shares its objects with, so that
-// textures cached on images (and anything else made in one window) are valid
-// in every other. Made once per EGL display without a surface and kept for
-// the process, like the display: dropping it while images still hold texture
-// names would leave those names pointing at nothing.
-EGLContext X11ShareContext(EGLDisplay display, EGLConfig config, std::string* error)
+// With the lock held: the shared context of the display, made without a
+// surface.
+EGLContext X11ShareContext(X11Egl& egl, EGLConfig config, std::string* error)
 {
-    static std::mutex lock;
-    static EGLDisplay madeFor = EGL_NO_DISPLAY;
-    static EGLContext context = EGL_NO_CONTEXT;
-    const std::lock_guard<std::mutex> guard(lock);
-    if (context != EGL_NO_CONTEXT && madeFor == display)
-        return context;
-    const EGLContext made = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
-    if (made == EGL_NO_CONTEXT) {
-        if (error)
-            *error = EglFailure("eglCreateContext (shared)");
-        return EGL_NO_CONTEXT;
-    }
-    context = made;
-    madeFor = display;
-    return context;
+    if (egl.shared != EGL_NO_CONTEXT)
+        return egl.shared;
+    egl.shared = eglCreateContext(egl.display, config, EGL_NO_CONTEXT, nullptr);
+    if (egl.shared == EGL_NO_CONTEXT && error)
+        *error = EglFailure("eglCreateContext (shared)");
+    return egl.shared;
 }
 
 EGLSurface CreateBuffer(EGLDisplay display, EGLConfig config, int width, int height)
@@ -225,7 +229,9 @@ std::unique_ptr<OpenGLContext> OpenGLContext::CreateOnX11Window(void* xlibDispla
     result->fHandles = std::make_unique<Handles>();
     Handles& handles = *result->fHandles;
     handles.onWindow = true;
-    handles.display = X11PlatformDisplay(xlibDisplay, error);
+    X11Egl& egl = TheX11Egl();
+    const std::lock_guard<std::mutex> guard(egl.lock);
+    handles.display = X11PlatformDisplay(egl, xlibDisplay, error);
     if (handles.display == EGL_NO_DISPLAY)
         return nullptr;
     if (!eglBindAPI(EGL_OPENGL_API)) {
@@ -253,10 +259,27 @@ std::unique_ptr<OpenGLContext> OpenGLContext::CreateOnX11Window(void* xlibDispla
             *error = EglFailure("eglCreatePlatformWindowSurfaceEXT");
         return nullptr;
     }
-    const EGLContext share = X11ShareContext(handles.display, handles.config, error);
+    const EGLContext share = X11ShareContext(egl, handles.config, error);
     if (share == EGL_NO_CONTEXT)
         return nullptr;
     return Finish(std::move(result), std::max(width, 1), std::max(height, 1), error, share);
+}
+
+void OpenGLContext::ReleaseX11Display(void* xlibDisplay)
+{
+    X11Egl& egl = TheX11Egl();
+    const std::lock_guard<std::mutex> guard(egl.lock);
+    if (egl.display == EGL_NO_DISPLAY || egl.connection != xlibDisplay)
+        return;
+    // A context still current here would keep the display alive.
+    if (eglGetCurrentDisplay() == egl.display)
+        eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (egl.shared != EGL_NO_CONTEXT)
+        eglDestroyContext(egl.display, egl.shared);
+    eglTerminate(egl.display);
+    egl.display = EGL_NO_DISPLAY;
+    egl.connection = nullptr;
+    egl.shared = EGL_NO_CONTEXT;
 }
 
 std::unique_ptr<OpenGLContext> OpenGLContext::Finish(std::unique_ptr<OpenGLContext> result, int width, int height,

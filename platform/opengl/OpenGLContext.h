@@ -20,6 +20,10 @@ public:
     static std::unique_ptr<OpenGLContext> CreateOnX11Window(void* xlibDisplay, unsigned long window,
                                                             unsigned long visualId, int width, int height,
                                                             std::string* error);
+    // Ends what EGL holds on the Xlib connection (its display, the shared
+    // context, the driver's threads), once the windows' contexts are gone
+    // and before the connection closes; a connection without any is left.
+    static void ReleaseX11Display(void* xlibDisplay);
     ~OpenGLContext();
     OpenGLContext(const OpenGLContext&) = delete;
     OpenGLContext& operator=(const OpenGLContext&) = delete;

@@ -53,6 +53,7 @@ struct X11Display::Implementation {
     X11ChannelShifts shifts;
     XIM inputMethod = nullptr;
     std::map<Window, XIC> inputContexts;
+    std::vector<void (*)(void*)> beforeClose;
     std::map<int, Cursor> fontCursors;
 
     // Errors: logged, counted, their windows dropped; a trap takes them
@@ -291,6 +292,8 @@ X11Display::X11Display(std::unique_ptr<Implementation> implementation) : fImplem
 
 X11Display::~X11Display()
 {
+    for (void (*hook)(void*) : fImplementation->beforeClose)
+        hook(fImplementation->display);
     if (gX11Connection == fImplementation.get()) {
         XSetErrorHandler(gX11PreviousErrorHandler);
         XSetIOErrorHandler(gX11PreviousIOErrorHandler);
@@ -302,6 +305,13 @@ int X11Display::GetFileDescriptor() const { return ConnectionNumber(fImplementat
 X11WindowId X11Display::GetRoot() const { return fImplementation->root; }
 bool X11Display::UsesSharedMemory() const { return fImplementation->shmAvailable; }
 void* X11Display::GetNativeDisplay() const { return fImplementation->display; }
+
+void X11Display::CallBeforeClose(void (*hook)(void* nativeDisplay))
+{
+    std::vector<void (*)(void*)>& hooks = fImplementation->beforeClose;
+    if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end())
+        hooks.push_back(hook);
+}
 
 unsigned long X11Display::GetVisualId() const { return XVisualIDFromVisual(fImplementation->visual); }
 

@@ -166,8 +166,13 @@ public:
     // tells keypad keys.
     static void TranslateKey(uint32_t keysym, const std::string& text, uint32_t& character, int32_t& hardwareKey);
 
-    // Xlib's Display, for what only tests do (XTest).
+    // Xlib's Display, for what only tests do (XTest) and what draws on our
+    // windows (EGL).
     void* GetNativeDisplay() const;
+    // Called with Xlib's Display just before the connection closes, so that
+    // what was made on it (EGL's display) ends first; a hook added again is
+    // called once.
+    void CallBeforeClose(void (*hook)(void* nativeDisplay));
     // The visual every window of ours is made with (an OpenGL surface on
     // one must match it).
     unsigned long GetVisualId() const;

@@ -33,6 +33,7 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Utf8Text.h"
 #include "tests/support/gui/TestWindows.h"
+#include "tests/support/OwnHome.h"
 
 namespace {
 
@@ -337,9 +338,8 @@ public:
 // argument; an opener that fails, or none, shows the user why.
 TEST(ContactMenuAddresses, MailAndPagesGoToTheDesktopsOpener)
 {
-    char pattern[] = "/tmp/kestrune-opener-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    const std::string folder = own_home::MakeTemporaryFolder("kestrune-opener");
+    ASSERT_FALSE(folder.empty());
     const std::string opened = folder + "/opened";
     const std::string recorder = folder + "/opener";
     std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" << opened << "'\n";

@@ -532,8 +532,12 @@ public:
             return 20;
         if (!Children(parent).empty())
             return 21;
-        if (CountThreads() != threadsBefore)
+        if (CountThreads() != threadsBefore) {
+            std::fprintf(stderr, "%ld threads before the library loaded; now:\n", threadsBefore);
+            for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+                std::fprintf(stderr, "  %s\n", ThreadName(task.path()).c_str());
             return 22;
+        }
         if (!HasItsOwnErrorHandler())
             return 23;
         if (!SeesItsOwnErrors(parent))

@@ -3,6 +3,7 @@
 #include "core/MException.h"
 #include "tests/io/XMLTestSupport.h"
 #include "tests/support/Utf8Text.h"
+#include "tests/support/OwnHome.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,7 @@ void FillBinaryTextTree(MXMLItem& root)
 
 std::string BinaryTextPython(const std::string& hex, bool compressed)
 {
-    char pattern[] = "/tmp/binarytextXXXXXX";
-    const std::string folder = mkdtemp(pattern);
+    const std::string folder = own_home::MakeTemporaryFolder("binarytext");
     const std::string input = folder + "/hex.txt", output = folder + "/out.txt";
     std::ofstream(input) << hex;
     const std::string script = std::string("import sys, zlib, xml.etree.ElementTree as ET\n"

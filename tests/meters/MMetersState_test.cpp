@@ -7,6 +7,7 @@
 #include "io/MXMLItem.h"
 #include "meters/MMeterView.h"
 #include "tests/io/XMLTestSupport.h"
+#include "tests/support/OwnHome.h"
 
 using namespace MMeters;
 
@@ -35,8 +36,8 @@ struct OpenMeters {
 // xmllint's reading of an XPath expression on the written element.
 std::string XmllintXPath(const std::string& xml, const std::string& expression)
 {
-    char path[] = "/tmp/meters_stateXXXXXX";
-    const int descriptor = mkstemp(path);
+    std::string path = own_home::TemporaryFolder() + "/meters_stateXXXXXX";
+    const int descriptor = mkstemp(path.data());
     if (descriptor < 0)
         return "mkstemp failed";
     close(descriptor);
@@ -49,7 +50,7 @@ std::string XmllintXPath(const std::string& xml, const std::string& expression)
             output += buffer;
         pclose(pipe);
     }
-    std::remove(path);
+    std::remove(path.c_str());
     while (!output.empty() && output.back() == '\n')
         output.pop_back();
     return output;

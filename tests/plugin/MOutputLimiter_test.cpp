@@ -1,4 +1,5 @@
 #include "plugin/MOutputLimiter.h"
+#include "tests/support/OwnHome.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,7 @@ struct LimiterCase {
 // One run of the script for every case (NumPy starts once).
 std::vector<LimiterReference> RunLimiterReference(const std::vector<LimiterCase>& cases)
 {
-    char pattern[] = "/tmp/limiterXXXXXX";
-    const std::string folder = mkdtemp(pattern);
+    const std::string folder = own_home::MakeTemporaryFolder("limiter");
     std::string command = KESTRUNE_PYTHON3 " " KESTRUNE_TEST_DATA "/limiter_reference.py";
     std::vector<std::string> files;
     for (size_t k = 0; k < cases.size(); ++k) {

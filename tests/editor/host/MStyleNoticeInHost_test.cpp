@@ -12,11 +12,14 @@
 // it shows, the host's idle (the VST 3 view's run loop) brings one box, or
 // the wizard, transient for the host's own window, above it and with the
 // keyboard: Return closes the box, Escape the wizard as its Cancel, and
-// the host gets its idle back. The notices and the wizard (a home without
-// style settings) go through the built VST 2 library and VST 3 bundle; the
-// save needs what no host can reach (a state's bound), so it goes through
-// the adapters linked into the test, made as the libraries' entries make
-// them. Each run is a process of its own: a host loads a library once per
+// the host gets its idle back. A host that never idles the editor (the
+// plug-in's own thread drives it) sees no window of ours and gets every
+// call back at once, however long its window shows; the notice waits for a
+// host that does. The notices and the wizard (a home without style
+// settings) go through the built VST 2 library and VST 3 bundle; the save
+// needs what no host can reach (a state's bound), so it goes through the
+// adapters linked into the test, made as the libraries' entries make them.
+// Each run is a process of its own: a host loads a library once per
 // process.
 
 #include <atomic>
@@ -308,10 +311,32 @@ void ExpectTheCancelledWizardsSettings()
     EXPECT_FALSE(std::filesystem::exists(shared)) << shared;
 }
 
+// Once the host's window shows: the case's window comes above it,
+// transient for it, with the keyboard, and its key ends it and gives the
+// host its idle back.
+void ExpectOverTheShownHostWindow(X11TestHost& display, Window parent, ModalHostIdle& host, NoticeCause cause)
+{
+    const std::string name = ShownWindowName(cause);
+    Window shown = 0;
+    ASSERT_TRUE(X11TestHost::WaitFor([&] { return (shown = display.FindShownNamed(name)) != 0; }, {},
+                                     std::chrono::seconds(20)))
+        << "no \"" << name << "\" came";
+    EXPECT_EQ(display.TransientFor(shown), parent) << "not transient for the host's window";
+    EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.Focus() == shown; })) << "the keyboard is elsewhere";
+    EXPECT_GT(display.StackingPlace(shown), display.StackingPlace(parent)) << "below the host's window";
+    const int64_t asked = ModalHostIdle::Now();
+    display.PressKey(cause == NoticeCause::FirstRunWizard ? XK_Escape : XK_Return);
+    EXPECT_TRUE(X11TestHost::WaitFor([&] { return !display.Show(shown).viewable && host.ReturnedSince(asked); }))
+        << "its key did not end it and give the host its idle back";
+    if (display.Show(shown).viewable)
+        display.SendClose(shown);
+    if (cause == NoticeCause::FirstRunWizard)
+        ExpectTheCancelledWizardsSettings();
+}
+
 // From the moment the host's call to open the editor began: the call
 // returns, no window of ours shows while the host's window is hidden, and
-// once the host shows it the case's window comes above it, transient for
-// it, with the keyboard, and its key ends it.
+// once the host shows it the case's window comes over it.
 void ExpectShownAfterTheOpening(X11TestHost& display, Window parent, ModalHostIdle& host, NoticeCause cause)
 {
     const std::string name = ShownWindowName(cause);
@@ -334,21 +359,22 @@ void ExpectShownAfterTheOpening(X11TestHost& display, Window parent, ModalHostId
     EXPECT_EQ(display.FindShownNamed(name), 0u) << "\"" << name << "\" showed before the host showed its window";
 
     display.MapParent(parent);
-    Window shown = 0;
-    ASSERT_TRUE(X11TestHost::WaitFor([&] { return (shown = display.FindShownNamed(name)) != 0; }, {},
-                                     std::chrono::seconds(20)))
-        << "no \"" << name << "\" came";
-    EXPECT_EQ(display.TransientFor(shown), parent) << "not transient for the host's window";
-    EXPECT_TRUE(X11TestHost::WaitFor([&] { return display.Focus() == shown; })) << "the keyboard is elsewhere";
-    EXPECT_GT(display.StackingPlace(shown), display.StackingPlace(parent)) << "below the host's window";
-    const int64_t asked = ModalHostIdle::Now();
-    display.PressKey(cause == NoticeCause::FirstRunWizard ? XK_Escape : XK_Return);
-    EXPECT_TRUE(X11TestHost::WaitFor([&] { return !display.Show(shown).viewable && host.ReturnedSince(asked); }))
-        << "its key did not end it and give the host its idle back";
-    if (display.Show(shown).viewable)
-        display.SendClose(shown);
-    if (cause == NoticeCause::FirstRunWizard)
-        ExpectTheCancelledWizardsSettings();
+    ExpectOverTheShownHostWindow(display, parent, host, cause);
+}
+
+// The editor open in the host's shown window, which the host never idles:
+// the plug-in's own thread drives it past the time its window needs to
+// count as shown without a window manager's word, and no window of ours
+// comes from that thread, whose pump holds the lock every host call waits
+// for. The host's save and its close of the editor return at once.
+void ExpectNothingHoldsTheNeverIdledHost(X11TestHost& display, const std::function<void()>& save,
+                                         const std::function<void()>& close)
+{
+    const std::string name = ShownWindowName(NoticeCause::DamagedConfiguration);
+    X11TestHost::WaitFor([] { return false; }, {}, std::chrono::seconds(3));
+    EXPECT_EQ(display.FindShownNamed(name), 0u) << "\"" << name << "\" came from the plug-in's own thread";
+    ExpectReturnsAtOnce(display, save, name, "the host's save");
+    ExpectReturnsAtOnce(display, close, name, "the host's close of the editor");
 }
 
 // While a host makes its window, the plug-in's own thread runs its pump.
@@ -373,18 +399,50 @@ void RunTheVst2Editor(X11TestHost& display, Vst2::AEffect* effect, NoticeCause c
     host_test::Call(effect, Vst2::effClose);
 }
 
-void RunTheVst2Library(X11TestHost& display, NoticeCause cause)
+// The built library's effect, opened; null (and a failure) when it cannot be.
+Vst2::AEffect* OpenTheVst2Library()
 {
     void* library = dlopen(KESTRUNE_VST2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    auto entry = reinterpret_cast<Vst2::AEffect* (*)(Vst2::audioMasterCallback)>(dlsym(library, "VSTPluginMain"));
-    ASSERT_NE(entry, nullptr);
-    Vst2::AEffect* effect = entry(&host_test::TestHostCallback);
+    EXPECT_NE(library, nullptr) << dlerror();
+    auto entry = library ? reinterpret_cast<Vst2::AEffect* (*)(Vst2::audioMasterCallback)>(
+                               dlsym(library, "VSTPluginMain"))
+                         : nullptr;
+    EXPECT_NE(entry, nullptr);
+    Vst2::AEffect* effect = entry ? entry(&host_test::TestHostCallback) : nullptr;
+    EXPECT_NE(effect, nullptr);
+    if (effect)
+        host_test::Call(effect, Vst2::effOpen);
+    return effect;
+}
+
+void RunTheVst2Library(X11TestHost& display, NoticeCause cause)
+{
+    Vst2::AEffect* effect = OpenTheVst2Library();
     ASSERT_NE(effect, nullptr);
-    host_test::Call(effect, Vst2::effOpen);
     if (cause == NoticeCause::DamagedPresets)
         StepThePresetsByMIDI(effect);
     RunTheVst2Editor(display, effect, cause);
+}
+
+// The editor in the host's shown window, never idled; then the editor of a
+// host that idles it brings the notice.
+void RunTheNeverIdledVst2Library(X11TestHost& display)
+{
+    Vst2::AEffect* effect = OpenTheVst2Library();
+    ASSERT_NE(effect, nullptr);
+    Vst2::ERect* rect = nullptr;
+    ASSERT_EQ(host_test::Call(effect, Vst2::effEditGetRect, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    const Window parent = display.MakeParent(rect->right - rect->left, rect->bottom - rect->top);
+    ASSERT_EQ(host_test::Call(effect, Vst2::effEditOpen, reinterpret_cast<void*>(parent)), 1);
+    ExpectNothingHoldsTheNeverIdledHost(
+        display,
+        [&] {
+            void* data = nullptr;
+            EXPECT_GT(host_test::Call(effect, Vst2::effGetChunk, &data), 0);
+        },
+        [&] { host_test::Call(effect, Vst2::effEditClose); });
+    RunTheVst2Editor(display, effect, NoticeCause::DamagedConfiguration);
 }
 
 void RunTheLinkedVst2Adapter(X11TestHost& display, NoticeCause cause)
@@ -426,6 +484,36 @@ void RunTheVst3View(X11TestHost& display, Vst3::IEditController* controller, Not
     view->release();
 }
 
+// The view in the host's shown window, whose frame offers no run loop;
+// then a view the host's run loop drives brings the notice.
+void RunTheNeverIdledVst3Bundle(X11TestHost& display)
+{
+    using namespace Vst3;
+    Vst3Test::BundleModule module(KESTRUNE_VST3_MODULE);
+    ASSERT_NE(module.factory, nullptr) << dlerror();
+    Vst3Test::HostApplication context;
+    Vst3Test::HostedInstance instance(module.factory, Vst3Test::kKestruneClassID, context);
+    ASSERT_NE(instance.controller, nullptr);
+    Vst3Test::RunLoopOffering<Vst3Test::PlugFrame> frame;
+    IPlugView* view = instance.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    view->setFrame(&frame);
+    ViewRect size{};
+    ASSERT_EQ(view->getSize(&size), kResultOk);
+    const Window parent = display.MakeParent(size.right - size.left, size.bottom - size.top);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID"), kResultOk);
+    ExpectNothingHoldsTheNeverIdledHost(
+        display,
+        [&] {
+            Vst3Test::MemoryStream state;
+            EXPECT_EQ(instance.component->getState(&state), kResultOk);
+        },
+        [&] { view->removed(); });
+    view->setFrame(nullptr);
+    view->release();
+    RunTheVst3View(display, instance.controller, NoticeCause::DamagedConfiguration);
+}
+
 void RunTheVst3Bundle(X11TestHost& display, NoticeCause cause)
 {
     Vst3Test::BundleModule module(KESTRUNE_VST3_MODULE);
@@ -461,36 +549,50 @@ void RunTheLinkedVst3Adapter(X11TestHost& display, NoticeCause cause)
     MVST3ModuleExit();
 }
 
-void RunNoticeCase()
+// The case's process: a display, a home as the case has it, and the
+// host's run on them.
+void RunInTheCasesHome(void (*host)(X11TestHost& display, const NoticeCase& c))
 {
     const NoticeCase& c = *gNoticeCase;
     ModalScenario scenario(std::chrono::seconds(120));
     ASSERT_NE(scenario.GetDisplay(), nullptr);
     X11TestHost& display = *scenario.GetDisplay();
     PrepareTheHome(c.cause);
-    if (c.format == NoticeFormat::Vst2)
-        IsLinked(c.cause) ? RunTheLinkedVst2Adapter(display, c.cause) : RunTheVst2Library(display, c.cause);
-    else
-        IsLinked(c.cause) ? RunTheLinkedVst3Adapter(display, c.cause) : RunTheVst3Bundle(display, c.cause);
+    host(*opened, c);
 }
 
-// The case in a process of its own, on openbox's display when it asks for
+void RunNoticeCase()
+{
+    RunInTheCasesHome([](X11TestHost& display, const NoticeCase& c) {
+        if (c.format == NoticeFormat::Vst2)
+            IsLinked(c.cause) ? RunTheLinkedVst2Adapter(display, c.cause) : RunTheVst2Library(display, c.cause);
+        else
+            IsLinked(c.cause) ? RunTheLinkedVst3Adapter(display, c.cause) : RunTheVst3Bundle(display, c.cause);
+    });
+}
+
+// The run in a process of its own, on openbox's display when it asks for
 // one: the run's process (a death test runs the test's body again) finds
 // both there already.
-void RunInItsOwnProcess(const NoticeCase& c)
+void RunInItsOwnProcess(bool underOpenbox, void (*run)())
 {
     if (const std::string unavailable = ModalHostUnavailable(); !unavailable.empty())
         GTEST_SKIP() << unavailable;
     std::optional<ModalOpenboxDisplay> openbox;
-    if (c.openbox) {
+    if (underOpenbox) {
         openbox.emplace(kNoticeManagedSwitch, 1024, 768);
         ASSERT_EQ(openbox->GetFailure(), "");
         if (!openbox->IsRunning())
             GTEST_SKIP() << "no openbox or no Xvfb";
     }
-    gNoticeCase = &c;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunAloneAndExit(&RunNoticeCase), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunAloneAndExit(run), testing::ExitedWithCode(0), "");
+}
+
+void RunInItsOwnProcess(const NoticeCase& c)
+{
+    gNoticeCase = &c;
+    RunInItsOwnProcess(c.openbox, &RunNoticeCase);
 }
 
 std::string NoticeCaseName(const ::testing::TestParamInfo<NoticeCase>& info)
@@ -515,6 +617,33 @@ TEST_P(AfterTheOpeningInHost, ComesOverTheShownHostWindowWithTheKeyboard)
 }
 
 INSTANTIATE_TEST_SUITE_P(WhatTheHostsCallsFind, AfterTheOpeningInHost, ::testing::ValuesIn(kOpeningCases),
+                         NoticeCaseName);
+
+// A damaged configuration read as the editor builds, in a host that never
+// idles the editor.
+const NoticeCase kNeverIdledCases[] = {
+    {"VST 2, damaged configuration, never idled, no window manager", NoticeFormat::Vst2,
+     NoticeCause::DamagedConfiguration, false},
+    {"VST 3, damaged configuration, no run loop, openbox", NoticeFormat::Vst3, NoticeCause::DamagedConfiguration,
+     true},
+};
+
+void RunNeverIdledCase()
+{
+    RunInTheCasesHome([](X11TestHost& display, const NoticeCase& c) {
+        c.format == NoticeFormat::Vst2 ? RunTheNeverIdledVst2Library(display) : RunTheNeverIdledVst3Bundle(display);
+    });
+}
+
+class NeverIdledHost : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(NeverIdledHost, GetsItsCallsBackAndTheNoticeWaitsForAHostThatIdles)
+{
+    gNoticeCase = &GetParam();
+    RunInItsOwnProcess(GetParam().openbox, &RunNeverIdledCase);
+}
+
+INSTANTIATE_TEST_SUITE_P(WhatTheHostsCallsFind, NeverIdledHost, ::testing::ValuesIn(kNeverIdledCases),
                          NoticeCaseName);
 
 }  // namespace

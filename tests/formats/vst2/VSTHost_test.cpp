@@ -25,7 +25,7 @@
 #include "tests/support/gui/TestWindows.h"
 #include "tests/formats/HostExit.h"
 // X11 last: its macros break framework headers.
-#include "tests/formats/X11TestHost.h"
+#include "tests/formats/UnloadAtEachLevel.h"
 
 using namespace Vst2;
 
@@ -868,12 +868,14 @@ TEST_F(VSTHost, EditorInsideTheHostsWindowOnADisplay)
     }
 }
 
-// The whole life of a host that shows the editor once and unloads the
-// library, in a process of its own; the exit code tells which check failed.
-int ShowTheEditorAndUnloadVST2(X11TestHost& display)
+// The whole life of a host that shows the editor once, painted at the GPU
+// level, and unloads the library, in a process of its own; the exit code
+// tells which check failed.
+int ShowTheEditorAndUnloadVST2(X11TestHost& display, int gpu)
 {
     gui_test::TemporaryHome home;
     gui_test::WriteEarlierStyleSettings();
+    WriteUnloadGPUSettings(gpu);
     const long threadsBefore = X11TestHost::CountThreads();
     void* handle = dlopen(KESTRUNE_VST2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
@@ -893,21 +895,25 @@ int ShowTheEditorAndUnloadVST2(X11TestHost& display)
     if (effect->dispatcher(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f) != 1 ||
         !X11TestHost::WaitFor([&] { return display.Children(parent).size() == 1; }))
         return 13;
+    if (const int unseen = CheckDriverThreadsPaint(gpu, threadsBefore))
+        return unseen;
     effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
     dlclose(handle);
     return display.CheckNothingLeftAfterUnload(KESTRUNE_VST2_LIBRARY, parent, threadsBefore);
 }
 
-TEST(VSTLibraryUnload, AfterTheEditorTheLibraryLeavesNothingBehind)
+class VSTLibraryUnload : public ::testing::TestWithParam<UnloadLevel> {};
+
+TEST_P(VSTLibraryUnload, AfterTheEditorTheLibraryLeavesNothingBehind)
 {
-    // A fresh process: the library must not be loaded before.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     X11TestHost display;
     if (display.GetDisplay() == nullptr)
         GTEST_SKIP() << "no X display";
-    EXPECT_EXIT(std::exit(ShowTheEditorAndUnloadVST2(display)), testing::ExitedWithCode(0), "unloaded cleanly");
+    ExpectTheUnloadLeavesNothing(display, &ShowTheEditorAndUnloadVST2, GetParam().gpu);
 }
+
+INSTANTIATE_TEST_SUITE_P(PaintedAtEachLevel, VSTLibraryUnload, ::testing::ValuesIn(kUnloadLevels));
 
 TEST_F(VSTHost, OldHostsSeeAtLeastTwoInputs)
 {

@@ -19,6 +19,7 @@
 #include "tests/formats/HostExit.h"
 #include "tests/support/gui/StyleSettingsFiles.h"
 #include "tests/formats/X11TestHost.h"
+#include "tests/formats/UnloadAtEachLevel.h"
 #include "tests/support/LargeXMLDocuments.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -885,14 +886,15 @@ TEST_F(Vst3Host, ViewInsideTheHostsWindowOnADisplay)
 }
 
 // The whole life of a host that shows the editor once and unloads the
-// library, in a process of its own: afterwards the library is gone, none
-// of its threads is left, the host's X error handler is its own again and
-// an error on the host's connection reaches it. The exit code tells which
-// check failed.
-int ShowTheEditorAndUnload(X11TestHost& display)
+// library, in a process of its own, the editor painted at the GPU level:
+// afterwards the library is gone, none of its threads is left, the host's X
+// error handler is its own again and an error on the host's connection
+// reaches it. The exit code tells which check failed.
+int ShowTheEditorAndUnload(X11TestHost& display, int gpu)
 {
     TemporaryHome home;
     gui_test::WriteEarlierStyleSettings();
+    WriteUnloadGPUSettings(gpu);
     HostApplication context;
     const long threadsBefore = X11TestHost::CountThreads();
     void* handle = dlopen(KESTRUNE_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
@@ -919,6 +921,8 @@ int ShowTheEditorAndUnload(X11TestHost& display)
     if (view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") != kResultOk ||
         !X11TestHost::WaitFor([&] { return display.Children(parent).size() == 1; }))
         return 15;
+    if (const int unseen = CheckDriverThreadsPaint(gpu, threadsBefore))
+        return unseen;
     view->removed();
     view->release();
     controller->terminate();
@@ -931,15 +935,17 @@ int ShowTheEditorAndUnload(X11TestHost& display)
     return display.CheckNothingLeftAfterUnload(KESTRUNE_VST3_MODULE, parent, threadsBefore);
 }
 
-TEST(Vst3ModuleUnload, AfterTheEditorTheLibraryLeavesNothingBehind)
+class Vst3ModuleUnload : public ::testing::TestWithParam<UnloadLevel> {};
+
+TEST_P(Vst3ModuleUnload, AfterTheEditorTheLibraryLeavesNothingBehind)
 {
-    // A fresh process: the library must not be loaded before.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     X11TestHost display;
     if (display.GetDisplay() == nullptr)
         GTEST_SKIP() << "no X display";
-    EXPECT_EXIT(std::exit(ShowTheEditorAndUnload(display)), testing::ExitedWithCode(0), "unloaded cleanly");
+    ExpectTheUnloadLeavesNothing(display, &ShowTheEditorAndUnload, GetParam().gpu);
 }
+
+INSTANTIATE_TEST_SUITE_P(PaintedAtEachLevel, Vst3ModuleUnload, ::testing::ValuesIn(kUnloadLevels));
 
 // A host that ends its process with exit() holding the module and an
 // instance that plays: it never calls ModuleExit, never releases the

@@ -15,6 +15,7 @@
 
 #include "graphics/MAlphaMask.h"
 #include "gui/graphs/MEnvelopePreviews.h"
+#include "tests/support/OwnHome.h"
 #include <unistd.h>
 
 namespace {
@@ -23,8 +24,8 @@ namespace {
 // could not run.
 std::vector<std::string> EnvelopePreviewReferences()
 {
-    char name[] = "/tmp/kestrune-preview-XXXXXX";
-    const int descriptor = mkstemp(name);
+    std::string name = own_home::TemporaryFolder() + "/kestrune-preview-XXXXXX";
+    const int descriptor = mkstemp(name.data());
     if (descriptor < 0)
         return {};
     {
@@ -53,7 +54,7 @@ std::vector<std::string> EnvelopePreviewReferences()
             output.clear();
     }
     close(descriptor);
-    std::remove(name);
+    std::remove(name.c_str());
     std::vector<std::string> lines;
     std::istringstream stream(output);
     for (std::string line; std::getline(stream, line);)

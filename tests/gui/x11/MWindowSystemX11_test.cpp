@@ -34,6 +34,7 @@
 #include "tests/support/gui/PaintedControls.h"
 #include "tests/support/gui/TestWindows.h"
 #include "values/MGUIEnumerations.h"
+#include "tests/support/OwnHome.h"
 
 namespace {
 
@@ -695,7 +696,7 @@ TEST(X11ConnectionLost, AServerThatGoesAwayEndsNothing)
     // A display of our own, which this test ends under the child's feet.
     OwnDisplay display(320, 240);
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const std::string ready = "/tmp/kestrune-x11-lost-" + std::to_string(getpid()) + ".ready";
+    const std::string ready = own_home::TemporaryFolder() + "/kestrune-x11-lost-" + std::to_string(getpid()) + ".ready";
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
     const std::string command = "DISPLAY=" + display.Name() + " KESTRUNE_X11_LOST_READY=" + ready + " " + self +
