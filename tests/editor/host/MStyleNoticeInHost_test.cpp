@@ -558,7 +558,7 @@ void RunInTheCasesHome(void (*host)(X11TestHost& display, const NoticeCase& c))
     ASSERT_NE(scenario.GetDisplay(), nullptr);
     X11TestHost& display = *scenario.GetDisplay();
     PrepareTheHome(c.cause);
-    host(*opened, c);
+    host(display, c);
 }
 
 void RunNoticeCase()
