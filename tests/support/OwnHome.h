@@ -71,7 +71,9 @@ inline std::string Enter()
         inherited && inherited[0] == '/' && std::filesystem::is_directory(inherited))
         return inherited;
     const std::string root = MakeTemporaryFolder("kestrune-test");
-    bool made = !root.empty() && mkdir((root + "/runtime").c_str(), 0700) == 0;
+    // Open to look through: tests that change files as another user (nobody)
+    // reach their folders below it.
+    bool made = !root.empty() && chmod(root.c_str(), 0755) == 0 && mkdir((root + "/runtime").c_str(), 0700) == 0;
     for (const char* folder : {"home", "tmp", "machine"})
         made = made && mkdir((root + "/" + folder).c_str(), 0755) == 0;
     if (!made) {
