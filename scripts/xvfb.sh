@@ -21,7 +21,9 @@ start_xvfb() {
   fi
   for attempt in 1 2 3; do
     number_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+    # -noreset: a server resets when its last client leaves, turning
+    # connections away meanwhile.
+    Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
     xvfb_pid=$!
     deadline=$((SECONDS + ${KESTRUNE_XVFB_WAIT:-120}))
     while [ ! -s "$number_file" ] && kill -0 "$xvfb_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do

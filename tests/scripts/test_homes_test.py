@@ -144,6 +144,7 @@ def differences(before, after):
 
 CLONE_NEWNS = 0x00020000
 CLONE_NEWUSER = 0x10000000
+CLONE_NEWNET = 0x40000000
 MS_BIND = 4096
 MS_REC = 16384
 MS_PRIVATE = 1 << 18
@@ -151,14 +152,17 @@ MS_PRIVATE = 1 << 18
 
 def private_tmp(folder):
     """In the child before it runs the command: a mount namespace of its own
-    (with a user namespace, as any user may make one) whose /tmp is folder.
-    The user namespace maps the user's own id alone: a test that turns into
-    another user (nobody) cannot run there, which the executables checked
-    here never do."""
+    (with a user namespace, as any user may make one) whose /tmp is folder,
+    and a network namespace of its own: an X server started there names its
+    abstract socket after its display as one outside does, and abstract
+    sockets belong to the network namespace, so a display number taken in
+    both would reach the other's server. The user namespace maps the user's
+    own id alone: a test that turns into another user (nobody) cannot run
+    there, which the executables checked here never do."""
     def enter():
         libc = ctypes.CDLL(None, use_errno=True)
         uid, gid = os.getuid(), os.getgid()
-        if libc.unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0:
+        if libc.unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWNET) != 0:
             os._exit(90)
         for name, text in (("setgroups", "deny"), ("uid_map", f"{uid} {uid} 1"), ("gid_map", f"{gid} {gid} 1")):
             with open(f"/proc/self/{name}", "w") as file:

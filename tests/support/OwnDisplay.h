@@ -53,7 +53,9 @@ private:
                     close(end);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", size.c_str(),
+            // -noreset: a server resets when its last client leaves and
+            // turns connections away meanwhile, as after a probe.
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0", size.c_str(),
                    static_cast<char*>(nullptr));
             _exit(127);
         }
