@@ -936,6 +936,8 @@ const Timeline kTimelines[] = {
         .seamInside = true},
     {.name = "a loop of 0.1 s, a parameter automated inside every block", .expect = Expect::kExact,
         .loopSeconds = 0.1, .automated = true},
+    {.name = "a loop shorter than two blocks, its seam inside a block: most blocks jump, told as another speed",
+        .expect = Expect::kNotDone, .reason = kOtherSpeed, .loopSeconds = 0.1, .seamInside = true, .block = 1024},
     {.name = "a locate every 9 blocks at 48 kHz", .expect = Expect::kExact, .locateEvery = 9,
         .sampleRate = 48000.0},
     {.name = "positions half a sample off, rounded up and down", .expect = Expect::kExact, .halfSample = true},
