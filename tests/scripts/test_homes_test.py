@@ -150,7 +150,18 @@ MS_REC = 16384
 MS_PRIVATE = 1 << 18
 
 
-def private_tmp(folder):
+def entries_of_tmp(paths):
+    """The entries of /tmp that hold one of paths: a checkout or a build
+    below /tmp, which a /tmp of the run's own would hide."""
+    entries = set()
+    for path in paths:
+        relative = os.path.relpath(os.path.realpath(path), os.path.realpath("/tmp"))
+        if relative != "." and not relative.startswith(".."):
+            entries.add(relative.split(os.sep)[0])
+    return sorted(entries)
+
+
+def private_tmp(folder, kept=()):
     """In the child before it runs the command: a mount namespace of its own
     (with a user namespace, as any user may make one) whose /tmp is folder,
     and a network namespace of its own: an X server started there names its
@@ -158,7 +169,8 @@ def private_tmp(folder):
     sockets belong to the network namespace, so a display number taken in
     both would reach the other's server. The user namespace maps the user's
     own id alone: a test that turns into another user (nobody) cannot run
-    there, which the executables checked here never do."""
+    there, which the executables checked here never do. The entries of /tmp
+    named in kept (their mount points made in folder) stay as they are."""
     def enter():
         libc = ctypes.CDLL(None, use_errno=True)
         uid, gid = os.getuid(), os.getgid()
@@ -167,9 +179,14 @@ def private_tmp(folder):
         for name, text in (("setgroups", "deny"), ("uid_map", f"{uid} {uid} 1"), ("gid_map", f"{gid} {gid} 1")):
             with open(f"/proc/self/{name}", "w") as file:
                 file.write(text)
-        if (libc.mount(b"none", b"/", None, MS_REC | MS_PRIVATE, None) != 0 or
-                libc.mount(folder.encode(), b"/tmp", None, MS_BIND | MS_REC, None) != 0):
+        if libc.mount(b"none", b"/", None, MS_REC | MS_PRIVATE, None) != 0:
             os._exit(91)
+        for entry in kept:
+            if libc.mount(os.path.join("/tmp", entry).encode(), os.path.join(folder, entry).encode(), None,
+                          MS_BIND | MS_REC, None) != 0:
+                os._exit(92)
+        if libc.mount(folder.encode(), b"/tmp", None, MS_BIND | MS_REC, None) != 0:
+            os._exit(93)
     return enter
 
 
@@ -191,6 +208,7 @@ class UntouchedHomeTest(unittest.TestCase):
         if not private:
             print("No mount namespace of its own here: /tmp itself is not checked")
         display = [OWN_DISPLAY] if shutil.which("Xvfb") else []
+        kept = entries_of_tmp([ROOT, work] + executables)
         runs = []
         for variant in ("local", "xdg"):
             for executable in executables:
@@ -203,11 +221,13 @@ class UntouchedHomeTest(unittest.TestCase):
                 environment.update(populate(root, variant))
                 tmp = os.path.join(root, "private-tmp")
                 os.makedirs(tmp)
+                for entry in kept:
+                    os.makedirs(os.path.join(tmp, entry))
                 before = snapshot(root)
                 log = open(os.path.join(work, name + ".log"), "w")
                 process = subprocess.Popen(display + [executable], env=environment, stdout=log,
                                            stderr=subprocess.STDOUT, cwd=root,
-                                           preexec_fn=private_tmp(tmp) if private else None)
+                                           preexec_fn=private_tmp(tmp, kept) if private else None)
                 runs.append((name, root, before, process, log))
         failures = []
         for name, root, before, process, log in runs:
