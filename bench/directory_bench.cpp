@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "gui/lists/MDirectoryTreeDynamic.h"
+#include "tests/support/OwnHome.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ const std::string& BenchFolder(int count, bool folders)
     for (const auto& entry : made)
         if (entry.first == key)
             return entry.second;
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrune-bench-dir-XXXXXX").string();
-    const std::string folder = mkdtemp(pattern.data()) ? pattern : std::string();
+    const std::string folder = own_home::MakeTemporaryFolder("kestrune-bench-dir");
     for (int i = 0; i < count; ++i) {
         char name[64];
         snprintf(name, sizeof name, "%s/%cntry %07d.wav", folder.c_str(), (i * 7919) % 3 ? 'e' : 'E', (i * 7919) % count);

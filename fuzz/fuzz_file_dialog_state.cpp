@@ -21,6 +21,7 @@
 #include "core/MBuffer.h"
 #include "gui/dialogs/MFileDialog.h"
 #include "io/MFileType.h"
+#include "tests/support/OwnHome.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ struct FileDialogFuzzFolderHolder {
     std::string path;
     FileDialogFuzzFolderHolder()
     {
-        path = (std::filesystem::temp_directory_path() / "kestrune-file-dialog-fuzz-XXXXXX").string();
-        if (!mkdtemp(path.data()))
+        path = own_home::MakeTemporaryFolder("kestrune-file-dialog-fuzz");
+        if (path.empty())
             std::abort();
         std::filesystem::create_directories(std::filesystem::path(path) / "sub" / "deeper");
         for (const char* name : {"a.wav", "b.mp3", "c.txt", "sub/d.wav"})

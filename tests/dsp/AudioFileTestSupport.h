@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include "tests/support/OwnHome.h"
 
 namespace audio_test {
 
@@ -20,12 +21,7 @@ class TemporaryFolder {
 public:
     TemporaryFolder()
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kestrune-audio-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) != nullptr)
-            fPath = buffer.data();
+        fPath = own_home::MakeTemporaryFolder("kestrune-audio");
     }
     ~TemporaryFolder()
     {

@@ -24,6 +24,7 @@
 #include "plugin/MPluginUserInterface.h"
 #include "tests/support/PngInMemory.h"
 #include "tests/support/Utf8Text.h"
+#include "tests/support/OwnHome.h"
 
 namespace {
 
@@ -129,9 +130,8 @@ class ScreenshotGeneratorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrune-shots-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        folder = own_home::MakeTemporaryFolder("kestrune-shots");
+        ASSERT_FALSE(folder.empty());
         styleFile = folder + "/StyleSettings.cfg";
     }
     void TearDown() override

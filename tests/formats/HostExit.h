@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/OwnHome.h"
 
 namespace host_exit {
 
@@ -74,11 +75,7 @@ public:
     ChildrenTemporaryFolder& operator=(const ChildrenTemporaryFolder&) = delete;
 
 private:
-    static std::string Make()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrune-exit-XXXXXX").string();
-        return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-    }
+    static std::string Make() { return own_home::MakeTemporaryFolder("kestrune-exit"); }
 
     std::string fRoot;
     ScopedEnvironment fTemporary;

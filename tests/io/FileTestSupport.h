@@ -9,6 +9,7 @@
 #include "core/MBuffer.h"
 #include "core/MString.h"
 #include "tests/support/Utf8Text.h"
+#include "tests/support/OwnHome.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +34,8 @@ class TemporaryFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* temporary = std::getenv("TMPDIR");
-        std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/kestrune-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = own_home::MakeTemporaryFolder("kestrune-files");
+        ASSERT_FALSE(root.empty());
     }
 
     void TearDown() override

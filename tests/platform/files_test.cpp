@@ -1,4 +1,5 @@
 #include "platform/files/Files.h"
+#include "tests/support/OwnHome.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,8 @@ class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* temporary = std::getenv("TMPDIR");
-        std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/kestrune-platform-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = own_home::MakeTemporaryFolder("kestrune-platform");
+        ASSERT_FALSE(root.empty());
         ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const uint8_t*>(root.c_str()), &folder, nullptr), noErr);
     }
     void TearDown() override

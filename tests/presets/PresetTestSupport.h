@@ -8,6 +8,7 @@
 #include "io/MXMLItem.h"
 #include "presets/MPresetManagerT.h"
 #include "tests/io/FileTestSupport.h"
+#include "tests/support/OwnHome.h"
 
 #include <gtest/gtest.h>
 
@@ -83,10 +84,7 @@ class TemporaryFolder {
 public:
     TemporaryFolder()
     {
-        const char* temporary = std::getenv("TMPDIR");
-        std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/kestrune-presets-XXXXXX";
-        if (mkdtemp(pattern.data()))
-            root = pattern;
+        root = own_home::MakeTemporaryFolder("kestrune-presets");
     }
     ~TemporaryFolder()
     {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/vst3/Vst3EditController.h"
+#include "tests/support/OwnHome.h"
 
 namespace Vst3Test {
 
@@ -410,12 +411,9 @@ class TemporaryHome {
 public:
     TemporaryHome()
     {
-        const char* temporary = std::getenv("TMPDIR");
-        std::string pattern = std::string(temporary != nullptr && *temporary != 0 ? temporary : "/tmp") +
-                              "/kestrune-vst3-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
+        fRoot = own_home::MakeTemporaryFolder("kestrune-vst3");
+        if (fRoot.empty())
             return;
-        fRoot = pattern;
         const std::string machine = fRoot + "/machine";
         mkdir(machine.c_str(), 0700);
         setenv("HOME", fRoot.c_str(), 1);

@@ -20,6 +20,7 @@
 #include "core/MString.h"
 #include "platform/folders/Folders.h"
 #include "tests/support/Utf8Text.h"
+#include "tests/support/OwnHome.h"
 
 namespace directory_test {
 
@@ -88,9 +89,8 @@ class DirectoryFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrune-tree-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = own_home::MakeTemporaryFolder("kestrune-tree");
+        ASSERT_FALSE(root.empty());
         MakeFolder("home");
         MakeFolder("system");
         if (const char* home = std::getenv("HOME"))

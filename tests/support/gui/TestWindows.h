@@ -15,6 +15,7 @@
 #include "gui/MWindowSystemOffscreen.h"
 #include "gui/MWindows.h"
 #include "tests/support/gui/TestStyle.h"
+#include "tests/support/OwnHome.h"
 
 namespace gui_test {
 
@@ -22,9 +23,7 @@ class TemporaryHome {
 public:
     TemporaryHome()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrune-gui-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            fRoot = pattern;
+        fRoot = own_home::MakeTemporaryFolder("kestrune-gui");
         for (const char* folder : {"home", "data", "machine"})
             std::filesystem::create_directories(fRoot / folder);
         Set("HOME", fRoot / "home", fHome);
