@@ -1,7 +1,10 @@
 // Every message and question box the product and the framework show, laid
-// out in our shipped "Default" style on screens of common sizes: the box
-// is sized to its wrapped text, so every glyph of every line the text lays
-// out in lies inside the area the text is drawn into (nothing cut).
+// out in our shipped styles on screens of common sizes: the box is sized to
+// its wrapped text, so every glyph of every line the text lays out in lies
+// inside the area the text is drawn into (nothing cut). The editor's error
+// boxes, which name files, are drawn as written (never in the style's
+// capitals): one of each cause of a refused change is kept as a picture in
+// both styles.
 
 #include <algorithm>
 #include <memory>
@@ -20,12 +23,13 @@
 #include "gui/styles/MTexturedStyle.h"
 #include "tests/gui/ModalScript.h"
 #include "tests/gui/styles/StyleTestSupport.h"
+#include "tests/support/gui/GoldenImages.h"
 #include "tests/support/gui/TestWindows.h"
 #include "tests/support/gui/TextFitDrawer.h"
 
 namespace {
 
-enum class BoxKind { Information, Error, Question, QuestionWithCancel };
+enum class BoxKind { Information, Error, ErrorAsWritten, Question, QuestionWithCancel };
 
 struct ShownMessage {
     BoxKind kind;
@@ -92,14 +96,15 @@ const ShownMessage kShownMessages[] = {
      "so the style that came with the software is used instead. Reinstalling the software restores the style files."
      "\n\nInvalid file contents. Could not read required data from stream."},
     {BoxKind::Error, "Could not acquire lock."},
-    // a change of a configuration file refused, with the file and why
-    {BoxKind::Error,
+    // a change of a configuration file refused, with the file and why, as
+    // the editor shows it
+    {BoxKind::ErrorAsWritten,
      "File \"/home/user/.local/share/Vantrel/MPluginConfiguration.xml.lock\" could not be created. Make sure there "
      "is no write-protected file already existing.\nRead-only file system"},
-    {BoxKind::Error,
+    {BoxKind::ErrorAsWritten,
      "Could not acquire lock.\nTimed out after 10 s waiting for another process that holds "
      "\"/home/user/.local/share/Vantrel/GlobalConfiguration.xml.lock\"."},
-    {BoxKind::Error,
+    {BoxKind::ErrorAsWritten,
      "The configuration file \"/home/user/.local/share/Vantrel/MPluginConfiguration.xml\" could not be read; it is "
      "left as it is.\nPermission denied"},
     {BoxKind::Error, "Invalid file contents. Could not read required data from stream."},
@@ -114,9 +119,9 @@ struct ShippedStyleWindows {
     MWindowSystemOffscreen system;
     std::unique_ptr<MWindows> windows;
 
-    explicit ShippedStyleWindows(MVector2DT<int> screen)
+    ShippedStyleWindows(MVector2DT<int> screen, MStyleArt::Look look)
     {
-        styles_test::LoadShipped(style, styles_test::ShippedStyleBytes(MStyleArt::Look::Default));
+        styles_test::LoadShipped(style, styles_test::ShippedStyleBytes(look));
         system.GetDisplay().SetScreens({{{0, 0, screen.x - 1, screen.y - 1}, {0, 25, screen.x - 1, screen.y - 1}}});
         windows = std::make_unique<MWindows>(&system, &style);
     }
@@ -133,17 +138,22 @@ void RunBox(BoxKind kind, const MString& text)
     switch (kind) {
     case BoxKind::Information: ShowInformationMessage(content, nullptr); break;
     case BoxKind::Error: ShowErrorMessage(content, nullptr); break;
+    case BoxKind::ErrorAsWritten: ShowErrorMessageAsWritten(content, nullptr); break;
     case BoxKind::Question: AskQuestion(content, nullptr, true); break;
     case BoxKind::QuestionWithCancel: AskQuestionWithCancel(content, nullptr, 1); break;
     }
 }
 
+constexpr MStyleArt::Look kLooks[] = {MStyleArt::Look::Default, MStyleArt::Look::Minimalistic};
+
 TEST(MessageBoxFit, EveryShownMessageFitsItsBox)
 {
+    for (const MStyleArt::Look look : kLooks)
     for (const MVector2DT<int> screen : kScreens) {
-        ShippedStyleWindows shipped(screen);
+        ShippedStyleWindows shipped(screen, look);
         for (const ShownMessage& message : kShownMessages) {
-            SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y) + ": " + message.text);
+            SCOPED_TRACE(std::string(MStyleArt::LookName(look)) + " " + std::to_string(screen.x) + "x" +
+                         std::to_string(screen.y) + ": " + message.text);
             bool seen = false;
             gui_test::DuringModalRun script([&] {
                 MMessageDialogWindow* box = shipped.Box();
@@ -163,6 +173,34 @@ TEST(MessageBoxFit, EveryShownMessageFitsItsBox)
             });
             RunBox(message.kind, MString(message.text));
             EXPECT_TRUE(seen);
+        }
+    }
+}
+
+// The editor's refusal boxes as the user sees them, in both styles.
+TEST(MessageBoxFit, ARefusedChangeIsDrawnAsWrittenInBothStyles)
+{
+    for (const MStyleArt::Look look : kLooks) {
+        ShippedStyleWindows shipped({1280, 1024}, look);
+        int32_t index = 0;
+        for (const ShownMessage& message : kShownMessages) {
+            if (message.kind != BoxKind::ErrorAsWritten)
+                continue;
+            SCOPED_TRACE(message.text);
+            bool seen = false;
+            gui_test::DuringModalRun script([&] {
+                MMessageDialogWindow* box = shipped.Box();
+                ASSERT_NE(box, nullptr);
+                MBitmap shot;
+                ASSERT_TRUE(box->GetWindowSystem()->GetScreenShot(box, shot));
+                gui_test::ExpectMatchesGolden(shot, "refused_change_" + std::to_string(index) + "_" +
+                                                        MStyleArt::LookName(look));
+                seen = true;
+                box->Close(MModalValue::Ok);
+            });
+            RunBox(message.kind, MString(message.text));
+            EXPECT_TRUE(seen);
+            ++index;
         }
     }
 }
